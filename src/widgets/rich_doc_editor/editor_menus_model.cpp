@@ -5,6 +5,7 @@
 #include "core/editor/insert_menu.h"
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/link_preview_text.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <cmath>
@@ -298,20 +299,20 @@ QVariantMap EditorMenusModel::startNumberTexts() const {
 
 QObject* EditorMenusModel::wikiList() const { return wikiList_; }
 
-QObject* EditorMenusModel::linkDialog() const { return state_ ? state_->linkDialog() : nullptr; }
+QObject* EditorMenusModel::linkDialog() const { return state_ ? state_->links().linkDialog() : nullptr; }
 
-bool EditorMenusModel::linkMenuVisible() const { return state_ && state_->linkMenuOpen(); }
+bool EditorMenusModel::linkMenuVisible() const { return state_ && state_->links().linkMenuOpen(); }
 
 QRectF EditorMenusModel::linkMenuBox() const {
     if (!linkMenuVisible()) return {};
-    const auto& menu = *state_->linkMenu();
+    const auto& menu = *state_->links().linkMenu();
     const QPointF at = state_->toOverlay(menu.globalPos);
     return QRectF(at, QSizeF(260, 48.0 * menu.rows.size()));
 }
 
 QVariantList EditorMenusModel::linkMenuRows() const {
     if (!linkMenuVisible()) return {};
-    return rowsToList(state_->linkMenu()->rows);
+    return rowsToList(state_->links().linkMenu()->rows);
 }
 
 bool EditorMenusModel::blockMenuVisible() const { return state_ && state_->blockCleanMenu().has_value(); }
@@ -351,12 +352,12 @@ void EditorMenusModel::tapBlockMenuRow(const QString& id) {
 
 void EditorMenusModel::tapLinkMenuRow(const QString& id) {
     if (!state_) return;
-    state_->closeLinkMenu(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
+    state_->links().closeLinkMenu(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
 }
 
 QVariantMap EditorMenusModel::linkCard() const {
-    if (!state_ || !state_->linkCard()) return {{"visible", false}};
-    const auto& card = *state_->linkCard();
+    if (!state_ || !state_->links().linkCard()) return {{"visible", false}};
+    const auto& card = *state_->links().linkCard();
     const QColor text = colorFromHex(state_->params().fontColorHex, Qt::black);
     return {{"visible", true},
             {"preview", card.preview},

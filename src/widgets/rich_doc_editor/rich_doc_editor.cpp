@@ -25,6 +25,7 @@
 #include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/rich_doc_editor/latex_preview_panel.h"
 #include "widgets/rich_doc_editor/editor_magnifier.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/toolbar/find_replace_panel.h"
 
 #include <QtCore/QVariantAnimation>
@@ -147,7 +148,7 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     installMathEditDialogPresenter(this, *s);
     // A local file opens only after the user saw its path and said yes.
     QPointer<RichDocEditor> self(this);
-    s->confirmOpenLocalFile = [self](QString path) { return tessik::detail_rich_doc_editor::askToOpenLocalFile(self, path); };
+    s->links().confirmOpenLocalFile = [self](QString path) { return tessik::detail_rich_doc_editor::askToOpenLocalFile(self, path); };
     connect(s, &RichDocEditorState::documentInstalled, this, [this] {
         applyBody();
         surface_->setEditor(state_->editor());

@@ -7,6 +7,7 @@
 #include "core/doc_codec/ecma_regex.h"
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/text_replace.h"
 
 namespace detail_rich_doc_editor_insert {
 
@@ -87,16 +88,6 @@ void RichDocEditorState::applyInlineAttributions(const docedit::NodePtr& node, i
     }
     for (const auto& a : attributions) t.tryAddAttribution(a, start, last);
     editor_->execute(docedit::request<docedit::ReplaceNodeRequest>(node->id(), cloneTextNodeWithNewText(node, t)));
-}
-
-docedit::NodePtr RichDocEditorState::cloneTextNodeWithNewText(const docedit::NodePtr& node, const docedit::AttributedText& text) {
-    if (auto* l = docedit::nodeAs<docedit::ListItemNode>(node)) {
-        return std::make_shared<docedit::ListItemNode>(l->id(), l->type(), text, l->indent());
-    }
-    if (auto* t = docedit::nodeAs<docedit::TaskNode>(node)) {
-        return std::make_shared<docedit::TaskNode>(t->id(), text, t->isComplete(), t->indent());
-    }
-    return std::make_shared<docedit::ParagraphNode>(node->id(), text, node->metadata());
 }
 
 docedit::AttributedText RichDocEditorState::cloneAttributedTextKeepingAllSpans(const docedit::AttributedText& text) {

@@ -11,6 +11,7 @@
 #include "core/doc_editor/edit_requests.h"
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 
 namespace detail_rich_doc_editor_key_actions {
 
@@ -66,7 +67,7 @@ void RichDocEditorState::buildKeyboardActions() {
 
     // The wiki link list takes its keys while it is up.
     chain.append(QStringLiteral("wikiLinkCompletion"),
-                 [this](KeyContext& ctx, const KeyEventInfo& e) { return wikiLinkKeyboardAction(ctx, e); });
+                 [this](KeyContext& ctx, const KeyEventInfo& e) { return links_->wikiLinkKeyboardAction(ctx, e); });
     // Link syntax moves and goes as one unit, before any other action sees the key.
     chain.append(QStringLiteral("linkDeletionProtection"),
                  [this](KeyContext& ctx, const KeyEventInfo& e) { return fixLinkDeletionProtection(ctx, e); });

@@ -6,6 +6,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_codec/codec_chars.h"
@@ -94,7 +95,7 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
         if (e.key == Qt::Key_Control) ctrlHeld_ = controlKeyDown_ = down;
         if (e.key == Qt::Key_Meta) metaHeld_ = metaKeyDown_ = down;
         // Over a link the hand shows while the key that opens it is held.
-        if ((e.key == Qt::Key_Control || e.key == Qt::Key_Meta) && isPointerOverLink_ && !isFormatPainterArmed()) {
+        if ((e.key == Qt::Key_Control || e.key == Qt::Key_Meta) && links_->isPointerOverLink() && !isFormatPainterArmed()) {
             scheduleCursorUpdate(controlKeyDown_ || metaKeyDown_ ? Qt::PointingHandCursor : Qt::IBeamCursor);
         }
     }

@@ -1,19 +1,32 @@
 // The link command: the caret or selection pre-fills the link dialog, and its
 // result is written as a web link, a wiki link or a block reference.
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 
 #include "core/doc_editor/edit_requests.h"
 #include "core/links/link_edits.h"
+#include "widgets/rich_doc_editor/editor_context.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QCoro/QCoroSignal>
 #include <QtCore/QPointer>
 
-QCoro::Task<std::optional<UniversalLinkResult>> RichDocEditorState::showUniversalLinkDialog(
-    QString displayText, QString target, std::optional<QString> dialogTitle) {
-    QPointer<RichDocEditorState> self(this);
+EditorLinks::EditorLinks(EditorContext& context, EditorLinksHost& host) : context_(context), host_(host) {}
+
+EditorLinks::~EditorLinks() = default;
+
+void EditorLinks::dispose() {
+    dismissWikiLinkOverlay();
+    pendingWikiLink_.reset();
     if (linkDialog_) linkDialog_->cancel();
-    UniversalLinkDialogState::Sources sources{params_.queryWikiLinks, params_.fetchNoteBlocks};
+    hoverLinkTimer_.reset();
+    dismissLinkPreview();
+}
+
+QCoro::Task<std::optional<UniversalLinkResult>> EditorLinks::showUniversalLinkDialog(
+    QString displayText, QString target, std::optional<QString> dialogTitle) {
+    QPointer<EditorLinks> self(this);
+    if (linkDialog_) linkDialog_->cancel();
+    UniversalLinkDialogState::Sources sources{context_.params().queryWikiLinks, context_.params().fetchNoteBlocks};
     auto dialog = std::make_unique<UniversalLinkDialogState>(std::move(displayText), std::move(target),
                                                              std::move(dialogTitle), std::move(sources));
     QPointer<UniversalLinkDialogState> shown(dialog.get());
@@ -31,20 +44,20 @@ QCoro::Task<std::optional<UniversalLinkResult>> RichDocEditorState::showUniversa
     co_return result;
 }
 
-QCoro::Task<> RichDocEditorState::insertUniversalLinkAsync() {
-    QPointer<RichDocEditorState> self(this);
-    if (!document_ || !composer_ || !editor_) co_return;
-    removeSelectionToolbarWys(true);
-    std::optional<ParagraphCtx> ctx = paragraphCtx();
-    if (!ctx && params_.controller) {
-        if (const auto remembered = params_.controller->lastKnownSelection();
+QCoro::Task<> EditorLinks::insertUniversalLinkAsync() {
+    QPointer<EditorLinks> self(this);
+    if (!context_.document() || !context_.composer()) co_return;
+    host_.removeSelectionToolbar();
+    std::optional<EditorParagraphRange> ctx = host_.paragraphRange();
+    if (!ctx && context_.params().controller) {
+        if (const auto remembered = context_.params().controller->lastKnownSelection();
             remembered && remembered->base.nodeId == remembered->extent.nodeId && remembered->base.position.isText() &&
             remembered->extent.position.isText()) {
             if (auto p = std::dynamic_pointer_cast<const docedit::ParagraphNode>(
-                    document_->nodeById(remembered->extent.nodeId))) {
+                    context_.document()->nodeById(remembered->extent.nodeId))) {
                 const int a = remembered->base.position.offset;
                 const int b = remembered->extent.position.offset;
-                ctx = ParagraphCtx{p, std::min(a, b), std::max(a, b), a == b};
+                ctx = EditorParagraphRange{p, std::min(a, b), std::max(a, b), a == b};
             }
         }
     }
@@ -52,17 +65,17 @@ QCoro::Task<> RichDocEditorState::insertUniversalLinkAsync() {
         // Somewhere to write: a first paragraph, the last one, or a new last one.
         std::shared_ptr<const docedit::ParagraphNode> p;
         int offset = 0;
-        const int count = document_->nodeCount();
-        const docedit::NodePtr last = count > 0 ? document_->nodeAt(count - 1) : nullptr;
+        const int count = context_.document()->nodeCount();
+        const docedit::NodePtr last = count > 0 ? context_.document()->nodeAt(count - 1) : nullptr;
         if (auto lastParagraph = std::dynamic_pointer_cast<const docedit::ParagraphNode>(last)) {
             p = lastParagraph;
             offset = p->text().length();
         } else {
-            auto fresh = std::make_shared<docedit::ParagraphNode>(nid(), docedit::AttributedText());
-            document_->insertNodeAt(count, fresh);
+            auto fresh = std::make_shared<docedit::ParagraphNode>(host_.newNodeId(), docedit::AttributedText());
+            context_.document()->insertNodeAt(count, fresh);
             p = fresh;
         }
-        ctx = ParagraphCtx{p, offset, offset, true};
+        ctx = EditorParagraphRange{p, offset, offset, true};
     }
     QString display;
     QString target;
@@ -73,20 +86,20 @@ QCoro::Task<> RichDocEditorState::insertUniversalLinkAsync() {
     }
     auto dialog = showUniversalLinkDialog(display, target);
     const std::optional<UniversalLinkResult> result = co_await std::move(dialog);
-    if (!self || !result || !mounted_) co_return;
+    if (!self || !result || !context_.mounted()) co_return;
     if (result->asBlock && result->type == QLatin1String("wiki")) {
-        auto inserting = insertRefBlockNodeAtCaret(result->blockId, result->text, result->refMode, result->refPreview,
-                                                   result->target);
+        auto inserting = host_.insertRefBlock(result->blockId, result->text, result->refMode, result->refPreview,
+                                              result->target);
         co_await std::move(inserting);
         co_return;
     }
     writeUniversalLinkResult(*result, ctx->node->id(), ctx->start, ctx->end);
 }
 
-void RichDocEditorState::writeUniversalLinkResult(const UniversalLinkResult& result, const QString& nodeId, int start,
-                                                  int end) {
-    if (!document_ || !editor_) return;
-    const auto* p = docedit::nodeAs<docedit::ParagraphNode>(document_->nodeById(nodeId));
+void EditorLinks::writeUniversalLinkResult(const UniversalLinkResult& result, const QString& nodeId, int start,
+                                           int end) {
+    if (!context_.document()) return;
+    const auto* p = docedit::nodeAs<docedit::ParagraphNode>(context_.document()->nodeById(nodeId));
     if (!p) return;
     const auto& text = p->text();
     int s = std::clamp(start, 0, text.length());
@@ -114,7 +127,7 @@ void RichDocEditorState::writeUniversalLinkResult(const UniversalLinkResult& res
         linked.addAttribution(link, 0, int(visible.size()) - 1);
         rewritten = links::spliceKeepingSpans(text, s, s, linked);
     }
-    editor_->execute(docedit::RequestBatch{
+    context_.execute(docedit::RequestBatch{
         docedit::request<docedit::ReplaceNodeRequest>(
             nodeId, std::make_shared<docedit::ParagraphNode>(nodeId, rewritten, p->metadata())),
         docedit::request<docedit::ChangeSelectionRequest>(
@@ -124,12 +137,12 @@ void RichDocEditorState::writeUniversalLinkResult(const UniversalLinkResult& res
     removeLinkFromComposerPreferences();
 }
 
-void RichDocEditorState::removeLinkFromComposerPreferences() {
-    if (!composer_) return;
-    const auto styles = composer_->typingStyles();
+void EditorLinks::removeLinkFromComposerPreferences() {
+    if (!context_.composer()) return;
+    const auto styles = context_.composer()->typingStyles();
     docedit::AttributionList kept;
     for (const auto& a : styles) {
         if (!dynamic_cast<const docedit::LinkAttribution*>(a.get())) kept.append(a);
     }
-    if (kept.size() != styles.size()) composer_->setTypingStyles(kept);
+    if (kept.size() != styles.size()) context_.composer()->setTypingStyles(kept);
 }

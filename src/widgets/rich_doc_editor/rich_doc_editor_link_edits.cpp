@@ -1,12 +1,15 @@
 // What the user does with a link that exists: rewrite its text or target,
 // remove it keeping the text, delete the linked text, and open it.
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 
 #include "core/doc_editor/edit_requests.h"
 #include "core/links/link_edits.h"
 #include "core/links/link_opening.h"
+#include "core/links/link_syntax.h"
 #include "platform/clipboard.h"
 #include "utils/bilingual.h"
+#include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/text_replace.h"
 
 #include <QtCore/QPointer>
 
@@ -14,59 +17,87 @@ namespace detail_rich_doc_editor_link_edits {
 
 using namespace docedit;
 
-void replaceAndPlaceCaret(Editor& editor, const NodePtr& node, const AttributedText& text, int caret) {
-    editor.execute(RequestBatch{
-        request<ReplaceNodeRequest>(node->id(), RichDocEditorState::cloneTextNodeWithNewText(node, text)),
+void replaceAndPlaceCaret(EditorContext& context, const NodePtr& node, const AttributedText& text, int caret) {
+    context.execute(RequestBatch{
+        request<ReplaceNodeRequest>(node->id(), cloneTextNodeWithNewText(node, text)),
         request<ChangeSelectionRequest>(
             DocumentSelection::collapsed(DocumentPosition::text(node->id(), caret, TextAffinity::Downstream)),
             reason::kUserInteraction)});
 }
 
-void rewriteNativeLinkSpan(docedit::Editor* editor, const docedit::NodePtr& node,
+void rewriteNativeLinkSpan(EditorContext& context, const docedit::NodePtr& node,
                            const QString& visible, const docedit::AttributionPtr& link,
-                           RichDocEditorState::LinkRange range) {
+                           EditorLinks::LinkRange range) {
     const auto* textNode = docedit::asText(node);
-    if (!editor || !textNode || textNode->text().isEmpty()) return;
+    if (!context.document() || !textNode || textNode->text().isEmpty()) return;
     const auto& text = textNode->text();
     const int s = std::clamp(range.start, 0, text.length());
     const int e = std::clamp(range.end, 0, text.length() - 1);
     if (e < s) return;
     const docedit::AttributedText rewritten = links::rewriteLinkRange(text, s, e, visible, link);
-    replaceAndPlaceCaret(*editor, node, rewritten, s + int(visible.size()));
+    replaceAndPlaceCaret(context, node, rewritten, s + int(visible.size()));
 }
 
 }  // namespace detail_rich_doc_editor_link_edits
 
-void RichDocEditorState::replaceNativeWebLinkSpanInParagraph(const docedit::NodePtr& node, const QString& text,
-                                                             const QString& target, LinkRange range) {
-    detail_rich_doc_editor_link_edits::rewriteNativeLinkSpan(editor_.get(), node, text, std::make_shared<docedit::LinkAttribution>(target), range);
+const docedit::AttributionPtr& EditorLinks::wikiSyntaxAttr() { return links::sharedWikiSyntax(); }
+
+std::shared_ptr<const docedit::LinkAttribution> EditorLinks::linkAtIndex(const docedit::AttributedText& text,
+                                                                         int index) {
+    if (index < 0 || index >= text.length()) return nullptr;
+    for (const auto& a : text.attributionsAt(index)) {
+        if (auto link = std::dynamic_pointer_cast<const docedit::LinkAttribution>(a)) return link;
+    }
+    return nullptr;
 }
 
-void RichDocEditorState::replaceNativeWikiLinkSpanInParagraph(const docedit::NodePtr& node, const QString& text,
-                                                              const QString& target, LinkRange range) {
-    detail_rich_doc_editor_link_edits::rewriteNativeLinkSpan(editor_.get(), node, text, std::make_shared<docedit::WikiLinkAttribution>(target),
-                                                             range);
+std::optional<EditorLinks::LinkSpan> EditorLinks::findUniversalLinkSpanAtOffset(
+    const docedit::AttributedText& text, int offset) {
+    if (text.isEmpty()) return std::nullopt;
+    const int at = std::clamp(offset, 0, text.length() - 1);
+    std::optional<LinkSpan> first;
+    for (const auto& span : text.spans()) {
+        if (span.start > at || span.end < at) continue;
+        const bool web = dynamic_cast<const docedit::LinkAttribution*>(span.attribution.get()) != nullptr;
+        const bool wiki = dynamic_cast<const docedit::WikiLinkAttribution*>(span.attribution.get()) != nullptr;
+        if (!web && !wiki) continue;
+        if (wiki) return LinkSpan{span.attribution, span.start, span.end};
+        if (!first) first = LinkSpan{span.attribution, span.start, span.end};
+    }
+    return first;
 }
 
-void RichDocEditorState::removeUniversalLinkAtNodeRange(const docedit::NodePtr& node, LinkRange range) {
+void EditorLinks::replaceNativeWebLinkSpanInParagraph(const docedit::NodePtr& node, const QString& text,
+                                                      const QString& target, LinkRange range) {
+    detail_rich_doc_editor_link_edits::rewriteNativeLinkSpan(context_, node, text,
+                                                             std::make_shared<docedit::LinkAttribution>(target), range);
+}
+
+void EditorLinks::replaceNativeWikiLinkSpanInParagraph(const docedit::NodePtr& node, const QString& text,
+                                                       const QString& target, LinkRange range) {
+    detail_rich_doc_editor_link_edits::rewriteNativeLinkSpan(context_, node, text,
+                                                             std::make_shared<docedit::WikiLinkAttribution>(target), range);
+}
+
+void EditorLinks::removeUniversalLinkAtNodeRange(const docedit::NodePtr& node, LinkRange range) {
     const auto* textNode = docedit::asText(node);
-    if (!editor_ || !textNode || textNode->text().isEmpty()) return;
+    if (!context_.document() || !textNode || textNode->text().isEmpty()) return;
     const auto& text = textNode->text();
     const int s = std::clamp(range.start, 0, text.length());
     const int e = std::clamp(range.end, 0, text.length() - 1);
     if (e < s) return;
-    detail_rich_doc_editor_link_edits::replaceAndPlaceCaret(*editor_, node, links::removeLinksInRange(text, s, e), s);
+    detail_rich_doc_editor_link_edits::replaceAndPlaceCaret(context_, node, links::removeLinksInRange(text, s, e), s);
 }
 
-void RichDocEditorState::deleteUniversalLinkAtNodeRange(const docedit::NodePtr& node, LinkRange range) {
+void EditorLinks::deleteUniversalLinkAtNodeRange(const docedit::NodePtr& node, LinkRange range) {
     const auto* textNode = docedit::asText(node);
-    if (!editor_ || !textNode || textNode->text().isEmpty()) return;
+    if (!context_.document() || !textNode || textNode->text().isEmpty()) return;
     const int n = textNode->text().length();
     const int a = std::clamp(range.start, 0, n);
     const int b = std::clamp(range.end + 1, 0, n);
     if (a >= b) return;
     const QString id = node->id();
-    editor_->execute(docedit::RequestBatch{
+    context_.execute(docedit::RequestBatch{
         docedit::request<docedit::DeleteContentRequest>(
             docedit::DocumentRange{docedit::DocumentPosition::text(id, a), docedit::DocumentPosition::text(id, b)}),
         docedit::request<docedit::ChangeSelectionRequest>(
@@ -74,26 +105,24 @@ void RichDocEditorState::deleteUniversalLinkAtNodeRange(const docedit::NodePtr& 
             docedit::reason::kUserInteraction)});
 }
 
-void RichDocEditorState::replaceLinkInRange(const docedit::NodePtr& node, int start, int end,
-                                            const QString& replacement) {
+void EditorLinks::replaceLinkInRange(const docedit::NodePtr& node, int start, int end,
+                                     const QString& replacement) {
     const auto* paragraph = docedit::nodeAs<docedit::ParagraphNode>(node);
     if (!paragraph) return;
     const QString text = paragraph->text().text();
     if (start < 0 || start >= end || end > text.size()) return;
-    SetParagraphTextOptions options;
-    options.recordHistory = true;
-    options.explicitSelectionAfterEdit = docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(
-        paragraph->id(), start + int(replacement.size()), docedit::TextAffinity::Downstream));
-    setParagraphText(*paragraph, text.left(start) + replacement + text.mid(end), options);
-    QPointer<RichDocEditorState> self(this);
-    addPostFrameCallback([self] {
-        if (self && self->mounted_) Q_EMIT self->rebuildRequested();
+    host_.rewriteParagraph(*paragraph, text.left(start) + replacement + text.mid(end),
+                           docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(
+                               paragraph->id(), start + int(replacement.size()), docedit::TextAffinity::Downstream)));
+    QPointer<EditorLinks> self(this);
+    context_.addPostFrameCallback([self] {
+        if (self) self->context_.requestRebuild();
     });
 }
 
-QCoro::Task<bool> RichDocEditorState::openExternalUrl(QString url, bool allowLocalFile) {
+QCoro::Task<bool> EditorLinks::openExternalUrl(QString url, bool allowLocalFile) {
     links::LinkOpenHooks hooks;
-    auto opener = params_.openAttachment;
+    auto opener = context_.params().openAttachment;
     if (opener) {
         hooks.openAttachment = [opener](QString ref) -> QCoro::Task<> {
             co_await opener(ref, QString(), std::nullopt);
@@ -108,8 +137,8 @@ QCoro::Task<bool> RichDocEditorState::openExternalUrl(QString url, bool allowLoc
 
 // ---- Link menus -----------------------------------------------------------------
 
-void RichDocEditorState::showWebLinkMenu(const QString& url, const QPointF& globalPos, const docedit::NodePtr& node,
-                                         LinkRange range) {
+void EditorLinks::showWebLinkMenu(const QString& url, const QPointF& globalPos, const docedit::NodePtr& node,
+                                  LinkRange range) {
     using editor_menus::MenuRow;
     if (!node) return;
     hoverLinkTimer_.reset();
@@ -131,11 +160,11 @@ void RichDocEditorState::showWebLinkMenu(const QString& url, const QPointF& glob
                         QStringLiteral("delete_outline")),
     };
     linkMenu_ = std::move(menu);
-    Q_EMIT menusChanged();
+    Q_EMIT linkMenuChanged();
 }
 
-void RichDocEditorState::showLinkMenu(const QString& target, const QPointF& globalPos, const docedit::NodePtr& node,
-                                      LinkRange range) {
+void EditorLinks::showLinkMenu(const QString& target, const QPointF& globalPos, const docedit::NodePtr& node,
+                               LinkRange range) {
     using editor_menus::MenuRow;
     if (!node) return;
     hoverLinkTimer_.reset();
@@ -154,35 +183,21 @@ void RichDocEditorState::showLinkMenu(const QString& target, const QPointF& glob
                         QStringLiteral("delete_outline")),
     };
     linkMenu_ = std::move(menu);
-    Q_EMIT menusChanged();
+    Q_EMIT linkMenuChanged();
 }
 
-void RichDocEditorState::showBlockCleanMenu(QList<BlockMenuItem> items, const QPointF& globalPos,
-                                            std::function<void(std::optional<QString>)> done) {
-    closeBlockCleanMenu();
-    blockCleanMenu_ = BlockCleanMenu{globalPos, std::move(items), std::move(done)};
-    Q_EMIT menusChanged();
-}
-
-void RichDocEditorState::closeBlockCleanMenu(const std::optional<QString>& chosen) {
-    if (!blockCleanMenu_) return;
-    const BlockCleanMenu menu = *std::exchange(blockCleanMenu_, std::nullopt);
-    Q_EMIT menusChanged();
-    if (menu.done) menu.done(chosen);
-}
-
-void RichDocEditorState::closeLinkMenu(const std::optional<QString>& chosen) {
+void EditorLinks::closeLinkMenu(const std::optional<QString>& chosen) {
     if (!linkMenu_) return;
     const LinkMenu menu = *std::exchange(linkMenu_, std::nullopt);
-    Q_EMIT menusChanged();
-    if (!chosen || !document_) return;
-    const docedit::NodePtr node = document_->nodeById(menu.nodeId);
+    Q_EMIT linkMenuChanged();
+    if (!chosen || !context_.document()) return;
+    const docedit::NodePtr node = context_.document()->nodeById(menu.nodeId);
     if (!node) return;
     const QString& id = *chosen;
     if (id == QLatin1String("launch")) {
         auto opening = openExternalUrl(menu.link, true);
     } else if (id == QLatin1String("jump")) {
-        if (params_.onLinkClick) params_.onLinkClick(menu.link);
+        if (context_.params().onLinkClick) context_.params().onLinkClick(menu.link);
     } else if (id == QLatin1String("edit")) {
         auto editing = editWebLink(node, menu.range);
     } else if (id == QLatin1String("change_target")) {
@@ -196,8 +211,8 @@ void RichDocEditorState::closeLinkMenu(const std::optional<QString>& chosen) {
     }
 }
 
-QCoro::Task<> RichDocEditorState::editWebLink(docedit::NodePtr node, LinkRange range) {
-    QPointer<RichDocEditorState> self(this);
+QCoro::Task<> EditorLinks::editWebLink(docedit::NodePtr node, LinkRange range) {
+    QPointer<EditorLinks> self(this);
     const auto* textNode = docedit::asText(node);
     if (!textNode) co_return;
     const auto& text = textNode->text();
@@ -208,14 +223,14 @@ QCoro::Task<> RichDocEditorState::editWebLink(docedit::NodePtr node, LinkRange r
         const QString raw = text.text();
         const int open = int(raw.lastIndexOf(QLatin1Char('['), range.start));
         const int close = int(raw.indexOf(QLatin1Char(')'), range.end));
-        if (open < 0 || close < 0 || !editor_) co_return;
-        editor_->execute(docedit::request<docedit::ChangeSelectionRequest>(
+        if (open < 0 || close < 0 || !context_.document()) co_return;
+        context_.execute(docedit::RequestBatch{docedit::request<docedit::ChangeSelectionRequest>(
             docedit::DocumentSelection{docedit::DocumentPosition::text(node->id(), open),
                                        docedit::DocumentPosition::text(node->id(), close + 1,
                                                                        docedit::TextAffinity::Downstream)},
-            docedit::reason::kUserInteraction));
-        addPostFrameCallback([self] {
-            if (self && self->mounted_) self->insertUniversalLink();
+            docedit::reason::kUserInteraction)});
+        context_.addPostFrameCallback([self] {
+            if (self && self->context_.mounted()) self->host_.insertUniversalLink();
         });
         co_return;
     }
@@ -224,9 +239,9 @@ QCoro::Task<> RichDocEditorState::editWebLink(docedit::NodePtr node, LinkRange r
     const LinkRange spanRange{span->start, span->end};
     auto dialog = showUniversalLinkDialog(visible, url);
     const auto result = co_await std::move(dialog);
-    if (!self || !result || !document_) co_return;
+    if (!self || !result || !context_.document()) co_return;
     // The node as it is now: typing may have gone on behind the dialog.
-    node = document_->nodeById(node->id());
+    node = context_.document()->nodeById(node->id());
     if (!docedit::asText(node)) co_return;
     if (result->type == QLatin1String("wiki"))
         replaceNativeWikiLinkSpanInParagraph(node, result->text, result->target, spanRange);
@@ -234,14 +249,14 @@ QCoro::Task<> RichDocEditorState::editWebLink(docedit::NodePtr node, LinkRange r
         replaceNativeWebLinkSpanInParagraph(node, result->text, result->target, spanRange);
 }
 
-QCoro::Task<> RichDocEditorState::editLinkTarget(docedit::NodePtr node, LinkRange range, QString target) {
-    QPointer<RichDocEditorState> self(this);
+QCoro::Task<> EditorLinks::editLinkTarget(docedit::NodePtr node, LinkRange range, QString target) {
+    QPointer<EditorLinks> self(this);
     const auto* textNode = docedit::asText(node);
     if (!textNode || textNode->text().isEmpty()) co_return;
     const auto& text = textNode->text();
     const QString raw = text.text();
     const int n = text.length();
-    std::optional<RichDocEditorState::LinkSpan> span;
+    std::optional<EditorLinks::LinkSpan> span;
     if (range.start >= 0 && range.start < n) span = findUniversalLinkSpanAtOffset(text, range.start);
     const auto* wiki = span ? dynamic_cast<const docedit::WikiLinkAttribution*>(span->attribution.get()) : nullptr;
     QString display;
@@ -271,8 +286,8 @@ QCoro::Task<> RichDocEditorState::editLinkTarget(docedit::NodePtr node, LinkRang
     auto dialog = showUniversalLinkDialog(display, initialTarget,
                                           bilingual(QStringLiteral("Edit Link"), QStringLiteral("修改链接")));
     const auto result = co_await std::move(dialog);
-    if (!self || !result || !document_) co_return;
-    node = document_->nodeById(node->id());
+    if (!self || !result || !context_.document()) co_return;
+    node = context_.document()->nodeById(node->id());
     if (!docedit::asText(node)) co_return;
     const QString t = result->target.trimmed();
     const QString x = result->text.trimmed();

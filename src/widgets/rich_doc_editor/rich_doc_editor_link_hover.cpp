@@ -1,14 +1,15 @@
 // Cards over hovered links: the pointer resting on a link shows its address,
 // or a preview of the linked note. The pointer layer calls onLinkHover; the
 // delays run on the editor's timer source.
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 
 #include "core/links/link_hover.h"
+#include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/editor_layout_port.h"
 
 #include <QtCore/QPointer>
 
-std::optional<RichDocEditorState::LinkHit> RichDocEditorState::linkHitAround(const docedit::NodePtr& node,
-                                                                              int offset) {
+std::optional<EditorLinks::LinkHit> EditorLinks::linkHitAround(const docedit::NodePtr& node, int offset) {
     const auto* textNode = docedit::asText(node);
     if (!textNode) return std::nullopt;
     const auto& text = textNode->text();
@@ -32,14 +33,15 @@ std::optional<RichDocEditorState::LinkHit> RichDocEditorState::linkHitAround(con
     return std::nullopt;
 }
 
-std::optional<RichDocEditorState::LinkHit> RichDocEditorState::getLinkAt(const QPointF& globalPos) const {
-    if (!layoutPort_ || !document_ || !layoutPort_->editorGlobalRect()) return std::nullopt;
-    const auto position = layoutPort_->positionAtGlobal(globalPos);
+std::optional<EditorLinks::LinkHit> EditorLinks::getLinkAt(const QPointF& globalPos) const {
+    EditorLayoutPort* layout = context_.layoutPort();
+    if (!layout || !context_.document() || !layout->editorGlobalRect()) return std::nullopt;
+    const auto position = layout->positionAtGlobal(globalPos);
     if (!position || !position->position.isText()) return std::nullopt;
-    return linkHitAround(document_->nodeById(position->nodeId), position->position.offset);
+    return linkHitAround(context_.document()->nodeById(position->nodeId), position->position.offset);
 }
 
-QString RichDocEditorState::extractHoverLinkDisplayText(const LinkHit& hit) {
+QString EditorLinks::extractHoverLinkDisplayText(const LinkHit& hit) {
     // List items and tasks show the address alone.
     const auto* p = docedit::nodeAs<docedit::ParagraphNode>(hit.node);
     if (!p || p->text().isEmpty()) return {};
@@ -50,7 +52,7 @@ QString RichDocEditorState::extractHoverLinkDisplayText(const LinkHit& hit) {
     return p->text().text().mid(s, e - s + 1);
 }
 
-void RichDocEditorState::onLinkHover(const QPointF& globalPos) {
+void EditorLinks::onLinkHover(const QPointF& globalPos) {
     if (linkMenu_) return;
     const auto hit = getLinkAt(globalPos);
     isPointerOverLink_ = hit.has_value();
@@ -68,10 +70,10 @@ void RichDocEditorState::onLinkHover(const QPointF& globalPos) {
     hoveredLinkTarget_ = hit->target;
     const quint64 seq = ++hoverSeq_;
     const QString target = hit->target;
-    hoverLinkTimer_ = timers_->startSingleShot(Ms(wiki ? 600 : 350), [this, seq, wiki, target, label, icon,
-                                                                      globalPos] {
+    const std::chrono::milliseconds delay(wiki ? 600 : 350);
+    hoverLinkTimer_ = context_.timers().startSingleShot(delay, [this, seq, wiki, target, label, icon, globalPos] {
         auto keep = std::move(hoverLinkTimer_);
-        if (!mounted_ || seq != hoverSeq_) return;
+        if (!context_.mounted() || seq != hoverSeq_) return;
         if (!wiki) {
             showLinkTooltipOverlay(label, globalPos, icon);
             return;
@@ -80,18 +82,18 @@ void RichDocEditorState::onLinkHover(const QPointF& globalPos) {
     });
 }
 
-QCoro::Task<> RichDocEditorState::showWikiLinkCard(quint64 seq, QString target, QPointF globalPos, QString label) {
-    QPointer<RichDocEditorState> self(this);
+QCoro::Task<> EditorLinks::showWikiLinkCard(quint64 seq, QString target, QPointF globalPos, QString label) {
+    QPointer<EditorLinks> self(this);
     std::optional<QString> content;
     QStringList tags;
     try {
-        if (params_.queryNoteContentForPreview) {
-            auto querying = params_.queryNoteContentForPreview(target);
+        if (context_.params().queryNoteContentForPreview) {
+            auto querying = context_.params().queryNoteContentForPreview(target);
             content = co_await std::move(querying);
         }
         if (!self) co_return;
-        if (params_.queryNoteTagsForPreview) {
-            auto querying = params_.queryNoteTagsForPreview(target);
+        if (context_.params().queryNoteTagsForPreview) {
+            auto querying = context_.params().queryNoteTagsForPreview(target);
             tags = co_await std::move(querying);
         }
     } catch (const std::exception& e) {
@@ -99,7 +101,7 @@ QCoro::Task<> RichDocEditorState::showWikiLinkCard(quint64 seq, QString target, 
         content.reset();
     }
     // A later hover or a closed view makes this answer stale.
-    if (!self || !mounted_ || seq != hoverSeq_ || hoveredLinkTarget_ != target) co_return;
+    if (!self || !context_.mounted() || seq != hoverSeq_ || hoveredLinkTarget_ != target) co_return;
     if (!content) {
         showLinkTooltipOverlay(label, globalPos, QStringLiteral("account_tree"));
         co_return;
@@ -107,44 +109,44 @@ QCoro::Task<> RichDocEditorState::showWikiLinkCard(quint64 seq, QString target, 
     showLinkPreviewOverlay(target, globalPos, *content, tags.mid(0, 8));
 }
 
-void RichDocEditorState::showLinkTooltipOverlay(const QString& label, const QPointF& globalPos, const QString& icon) {
-    if (!mounted_) return;
+void EditorLinks::showLinkTooltipOverlay(const QString& label, const QPointF& globalPos, const QString& icon) {
+    if (!context_.mounted()) return;
     dismissLinkPreview();
     if (linkMenu_) return;
-    const QSizeF view = overlayRect_ ? overlayRect_->size() : QSizeF();
+    const QSizeF view = host_.overlayRect() ? host_.overlayRect()->size() : QSizeF();
     LinkCard card;
     card.label = label;
     card.icon = icon;
-    card.topLeft = links::placeLinkTooltip(toOverlay(globalPos), view);
+    card.topLeft = links::placeLinkTooltip(host_.toOverlay(globalPos), view);
     linkCard_ = card;
     Q_EMIT linkCardChanged();
 }
 
-void RichDocEditorState::showLinkPreviewOverlay(const QString& target, const QPointF& globalPos,
-                                                const QString& content, const QStringList& tags) {
-    if (!mounted_) return;
+void EditorLinks::showLinkPreviewOverlay(const QString& target, const QPointF& globalPos,
+                                         const QString& content, const QStringList& tags) {
+    if (!context_.mounted()) return;
     dismissLinkPreview();
     if (linkMenu_) return;
-    const QSizeF view = overlayRect_ ? overlayRect_->size() : QSizeF();
+    const QSizeF view = host_.overlayRect() ? host_.overlayRect()->size() : QSizeF();
     LinkCard card;
     card.preview = true;
     card.icon = QStringLiteral("link");
     card.target = target;
     card.content = links::prepareLinkPreviewContent(content);
     card.tags = tags;
-    card.topLeft = links::placeLinkPreview(toOverlay(globalPos), view);
+    card.topLeft = links::placeLinkPreview(host_.toOverlay(globalPos), view);
     linkCard_ = card;
     Q_EMIT linkCardChanged();
 }
 
-void RichDocEditorState::dismissLinkPreview() {
+void EditorLinks::dismissLinkPreview() {
     hoveredLinkTarget_.reset();
     if (!linkCard_) return;
     linkCard_.reset();
     Q_EMIT linkCardChanged();
 }
 
-bool RichDocEditorState::openLinkMenuAt(const QPointF& globalPos) {
+bool EditorLinks::openLinkMenuAt(const QPointF& globalPos) {
     const auto hit = getLinkAt(globalPos);
     if (!hit) return false;
     if (hit->type == QLatin1String("wiki"))
@@ -154,13 +156,13 @@ bool RichDocEditorState::openLinkMenuAt(const QPointF& globalPos) {
     return true;
 }
 
-bool RichDocEditorState::followLinkAt(const QPointF& globalPos) {
+bool EditorLinks::followLinkAt(const QPointF& globalPos) {
     const auto hit = getLinkAt(globalPos);
     if (!hit) return false;
     hoverLinkTimer_.reset();
     dismissLinkPreview();
     if (hit->type == QLatin1String("wiki")) {
-        if (params_.onLinkClick) params_.onLinkClick(hit->target);
+        if (context_.params().onLinkClick) context_.params().onLinkClick(hit->target);
     } else {
         // A click never opens a local file: that takes the menu's Open File.
         auto opening = openExternalUrl(hit->target);

@@ -3,6 +3,8 @@
 // title, and the arrow and deletion keys treat link syntax as one unit.
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+
 #include "core/doc_editor/edit_requests.h"
 #include "core/links/link_syntax.h"
 
@@ -42,34 +44,6 @@ void selectWhole(KeyContext& ctx, const QString& id, int start, int end) {
 
 }  // namespace detail_rich_doc_editor_links
 
-const docedit::AttributionPtr& RichDocEditorState::wikiSyntaxAttr() { return links::sharedWikiSyntax(); }
-
-std::shared_ptr<const docedit::LinkAttribution> RichDocEditorState::linkAtIndex(const docedit::AttributedText& text,
-                                                                                int index) {
-    if (index < 0 || index >= text.length()) return nullptr;
-    for (const auto& a : text.attributionsAt(index)) {
-        if (auto link = std::dynamic_pointer_cast<const docedit::LinkAttribution>(a)) return link;
-    }
-    return nullptr;
-}
-
-std::optional<RichDocEditorState::LinkSpan> RichDocEditorState::findUniversalLinkSpanAtOffset(
-    const docedit::AttributedText& text, int offset) {
-    using namespace detail_rich_doc_editor_links;
-    if (text.isEmpty()) return std::nullopt;
-    const int at = std::clamp(offset, 0, text.length() - 1);
-    std::optional<LinkSpan> first;
-    for (const auto& span : text.spans()) {
-        if (span.start > at || span.end < at) continue;
-        const bool web = dynamic_cast<const docedit::LinkAttribution*>(span.attribution.get()) != nullptr;
-        const bool wiki = isWikiLink(*span.attribution);
-        if (!web && !wiki) continue;
-        if (wiki) return LinkSpan{span.attribution, span.start, span.end};
-        if (!first) first = LinkSpan{span.attribution, span.start, span.end};
-    }
-    return first;
-}
-
 bool RichDocEditorState::applyStickyWebLinkAtCaretIfNeeded(const QString& nodeId) {
     if (!document_ || !composer_ || !editor_) return false;
     const auto& sel = composer_->selection();
@@ -79,9 +53,9 @@ bool RichDocEditorState::applyStickyWebLinkAtCaretIfNeeded(const QString& nodeId
     const auto& text = paragraph->text();
     const int c = sel->extent.position.offset;
     if (text.length() < 3 || c - 2 < 0 || c >= text.length()) return false;
-    const auto before = linkAtIndex(text, c - 2);
-    const auto after = linkAtIndex(text, c);
-    if (!before || !after || before->url() != after->url() || linkAtIndex(text, c - 1)) return false;
+    const auto before = EditorLinks::linkAtIndex(text, c - 2);
+    const auto after = EditorLinks::linkAtIndex(text, c);
+    if (!before || !after || before->url() != after->url() || EditorLinks::linkAtIndex(text, c - 1)) return false;
     docedit::AttributedText changed = cloneAttributedTextKeepingAllSpans(text);
     if (!changed.tryAddAttribution(before, c - 1, c - 1)) return false;
     editor_->execute(docedit::RequestBatch{

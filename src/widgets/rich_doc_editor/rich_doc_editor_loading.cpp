@@ -23,6 +23,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QFileInfo>
@@ -266,12 +267,8 @@ void RichDocEditorState::teardownDoc() {
 void RichDocEditorState::dispose() {
     if (!mounted_) return;
     closeMenusForTeardown();
-    dismissWikiLinkOverlay();
-    pendingWikiLink_.reset();
-    if (linkDialog_) linkDialog_->cancel();
+    links_->dispose();
     closeBlockCleanMenu();
-    hoverLinkTimer_.reset();
-    dismissLinkPreview();
     find_->removeFindOverlay();
     history_->cancelCooldown();
     selectionRectTimer_.reset();

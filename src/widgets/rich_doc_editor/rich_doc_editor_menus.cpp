@@ -342,3 +342,17 @@ void RichDocEditorState::closeMenusForTeardown() {
     removeSelectionToolbarWys(true);
     skipNextToolbarTimer_.reset();
 }
+
+void RichDocEditorState::showBlockCleanMenu(QList<BlockMenuItem> items, const QPointF& globalPos,
+                                            std::function<void(std::optional<QString>)> done) {
+    closeBlockCleanMenu();
+    blockCleanMenu_ = BlockCleanMenu{globalPos, std::move(items), std::move(done)};
+    Q_EMIT menusChanged();
+}
+
+void RichDocEditorState::closeBlockCleanMenu(const std::optional<QString>& chosen) {
+    if (!blockCleanMenu_) return;
+    const BlockCleanMenu menu = *std::exchange(blockCleanMenu_, std::nullopt);
+    Q_EMIT menusChanged();
+    if (menu.done) menu.done(chosen);
+}

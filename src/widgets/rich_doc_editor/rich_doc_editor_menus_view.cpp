@@ -2,6 +2,7 @@
 // made the first time a menu, the toolbar or the slash menu shows.
 #include "widgets/rich_doc_editor/editor_menus_model.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 
 #include <QCoro/QCoroSignal>
 #include <QtCore/QDebug>
@@ -31,8 +32,8 @@ void RichDocEditor::refreshOverlayGeometry() {
 void RichDocEditor::updateMenusOverlay(bool force) {
     if (!state_ || !menusModel_ || menusOverlay_ || !window()) return;
     const bool anything = force || state_->contextMenu() || state_->headerFieldMenu() || state_->slashMenu_.showing ||
-                          state_->selectionToolbarShown() || state_->wikiCompletion().showing ||
-                          state_->linkDialog() || state_->linkMenuOpen() || state_->linkCard() ||
+                          state_->selectionToolbarShown() || state_->links().wikiCompletion().showing ||
+                          state_->links().linkDialog() || state_->links().linkMenuOpen() || state_->links().linkCard() ||
                           state_->blockCleanMenu().has_value();
     if (!anything) return;
     QQmlComponent component(viewEngine(), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/rich_doc_editor/EditorMenusOverlay.qml")));

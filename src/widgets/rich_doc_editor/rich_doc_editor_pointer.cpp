@@ -2,6 +2,7 @@
 // shape changes at most once per frame, Control/Command releases follow links,
 // secondary clicks are routed, and wheel and pinch gestures zoom the page.
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 
 #include "core/blocks/virtual_nodes.h"
 #include "utils/bilingual.h"
@@ -67,11 +68,11 @@ QList<docedit::ContentCursorDelegate*> RichDocEditorState::contentCursorDelegate
 
 void RichDocEditorState::onContentHover(const QPointF& globalPosition) {
     // An open link menu holds the pointer: no cards, no new shape under it.
-    if (linkMenuOpen()) return;
-    onLinkHover(globalPosition);
+    if (links_->linkMenuOpen()) return;
+    links_->onLinkHover(globalPosition);
     Qt::CursorShape cursor = Qt::IBeamCursor;
     if (isFormatPainterArmed()) cursor = Qt::CrossCursor;
-    else if (!isPointerOverLink_) cursor = isPositionOverHeaderNode(globalPosition) ? Qt::ArrowCursor : Qt::IBeamCursor;
+    else if (!links_->isPointerOverLink()) cursor = isPositionOverHeaderNode(globalPosition) ? Qt::ArrowCursor : Qt::IBeamCursor;
     else cursor = controlKeyDown_ || metaKeyDown_ ? Qt::PointingHandCursor : Qt::IBeamCursor;
     if (cursor != mouseCursor_) scheduleCursorUpdate(cursor);
 }
@@ -116,7 +117,7 @@ void RichDocEditorState::onContentPointerDown() {
 void RichDocEditorState::onContentPointerUp(const QPointF& globalPosition, Qt::KeyboardModifiers modifiers) {
     // The event's own modifiers, not the keyboard's state now: a busy
     // application reads a quick Control-click's release after Control is up.
-    if (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) followLinkAt(globalPosition);
+    if (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) links_->followLinkAt(globalPosition);
     const std::optional<docedit::DocumentSelection> captured = getCurrentSelection();
     addPostFrameCallback([this, captured] {
         if (!mounted_) return;
@@ -136,7 +137,7 @@ void RichDocEditorState::onContentSecondaryClick(const QPointF& globalPosition) 
         return;
     }
     if (!isPositionInEditableContent(globalPosition)) return;
-    if (openLinkMenuAt(globalPosition)) return;
+    if (links_->openLinkMenuAt(globalPosition)) return;
     if (!focused_) ensureFocus();
     contextMenuOpen_ = true;
     removeSelectionToolbarWys(false);

@@ -12,6 +12,7 @@
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 
 namespace detail_rich_doc_editor_reactions {
 
@@ -118,7 +119,7 @@ void RichDocEditorState::installSelectionListeners() {
         guardCursorAgainstHiddenZones();
         syncComposerStylesAtCaret();
         checkForSlashCommandTrigger();
-        checkForWikiLinkTrigger();
+        links_->checkForWikiLinkTrigger();
     });
 }
 

@@ -4,6 +4,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 
 #include <QtCore/QDebug>
 
@@ -164,6 +165,6 @@ void RichDocEditorState::showEditorToast(const QString& message, const QString& 
 // They land with those layers; until then the controller's calls end here.
 
 void RichDocEditorState::insertLink() { insertUniversalLink(); }
-void RichDocEditorState::insertUniversalLink() { auto running = insertUniversalLinkAsync(); }
+void RichDocEditorState::insertUniversalLink() { auto running = links_->insertUniversalLinkAsync(); }
 QStringList RichDocEditorState::getCanvasLabelsFromOutside() const { return {}; }
 bool RichDocEditorState::addAiCanvasDataFromOutside(const QVariantMap&) { return false; }

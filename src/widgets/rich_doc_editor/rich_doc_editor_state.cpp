@@ -12,6 +12,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -103,6 +104,38 @@ private:
     RichDocEditorState& s_;
 };
 
+// What links use of the overlay, the rewriting path and the commands.
+class RichDocEditorLinksHost final : public EditorLinksHost {
+public:
+    explicit RichDocEditorLinksHost(RichDocEditorState& state) : s_(state) {}
+    std::optional<EditorParagraphRange> paragraphRange() const override {
+        const auto ctx = s_.paragraphCtx();
+        if (!ctx) return std::nullopt;
+        return EditorParagraphRange{ctx->node, ctx->start, ctx->end, ctx->collapsed};
+    }
+    QPointF toOverlay(const QPointF& global) const override { return s_.toOverlay(global); }
+    std::optional<QRectF> overlayRect() const override { return s_.overlayRect_; }
+    void rewriteParagraph(const docedit::ParagraphNode& paragraph, const QString& text,
+                          const docedit::DocumentSelection& after) override {
+        RichDocEditorState::SetParagraphTextOptions options;
+        options.recordHistory = true;
+        options.explicitSelectionAfterEdit = after;
+        s_.setParagraphText(paragraph, text, options);
+    }
+    QString newNodeId() override { return s_.nid(); }
+    QCoro::Task<> insertRefBlock(QString blockId, QString text, QString refMode, QString previewMode,
+                                 QString targetTitle) override {
+        return s_.insertRefBlockNodeAtCaret(std::move(blockId), std::move(text), std::move(refMode),
+                                            std::move(previewMode), std::move(targetTitle));
+    }
+    void insertUniversalLink() override { s_.insertUniversalLink(); }
+    void ensureFocus() override { s_.ensureFocus(); }
+    void removeSelectionToolbar() override { s_.removeSelectionToolbarWys(true); }
+
+private:
+    RichDocEditorState& s_;
+};
+
 RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_ptr<TimerSource> timers,
                                        std::shared_ptr<const Clock> clock, QObject* parent)
     : QObject(parent), params_(std::move(params)), timers_(std::move(timers)), clock_(std::move(clock)) {
@@ -117,6 +150,12 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     history_ = std::make_unique<EditorHistory>(*context_, *historyHost_);
     find_ = std::make_unique<EditorFind>(*context_);
     latexPreview_ = std::make_unique<EditorLatexPreview>(*context_);
+    linksHost_ = std::make_unique<RichDocEditorLinksHost>(*this);
+    links_ = std::make_unique<EditorLinks>(*context_, *linksHost_);
+    connect(links_.get(), &EditorLinks::linkMenuChanged, this, &RichDocEditorState::menusChanged);
+    connect(links_.get(), &EditorLinks::linkDialogChanged, this, &RichDocEditorState::linkDialogChanged);
+    connect(links_.get(), &EditorLinks::linkCardChanged, this, &RichDocEditorState::linkCardChanged);
+    connect(links_.get(), &EditorLinks::wikiCompletionChanged, this, &RichDocEditorState::wikiCompletionChanged);
 }
 
 RichDocEditorState::~RichDocEditorState() {
@@ -195,6 +234,10 @@ void RichDocEditorState::setEditorFocused(bool focused) {
     drafts_->maybeAdjustPollingInterval();
 }
 
+bool RichDocEditorState::isLinkPreviewShowing() const { return links_->linkCard().has_value(); }
+
+void RichDocEditorState::dismissLinkPreview() { links_->dismissLinkPreview(); }
+
 void RichDocEditorState::noteUserInput() { lastUserInputAt_ = nowMs(); }
 
 void RichDocEditorState::setModifierKeys(bool control, bool meta) {
@@ -202,7 +245,7 @@ void RichDocEditorState::setModifierKeys(bool control, bool meta) {
     controlKeyDown_ = control;
     metaKeyDown_ = meta;
     // Over a link the hand shows while the key that opens it is held.
-    if (changed && isPointerOverLink_ && !isFormatPainterArmed()) {
+    if (changed && links_->isPointerOverLink() && !isFormatPainterArmed()) {
         scheduleCursorUpdate(control || meta ? Qt::PointingHandCursor : Qt::IBeamCursor);
     }
 }

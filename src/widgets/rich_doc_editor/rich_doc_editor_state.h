@@ -14,7 +14,6 @@
 #include "core/doc_codec/markdown_reader.h"
 #include "core/doc_editor/editor.h"
 #include "core/doc_editor/keyboard.h"
-#include "core/links/wiki_completion.h"
 #include "widgets/rich_doc_editor/framework/content_cursor_delegate.h"
 #include "widgets/rich_doc_editor/tessik_ime_delta_interceptor.h"
 #include "utils/clock.h"
@@ -33,7 +32,6 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
-#include "widgets/rich_doc_editor/universal_link_dialog.h"
 #include "widgets/editor_pane/snack_bar_host.h"
 
 #include <QtCore/QHash>
@@ -62,6 +60,8 @@ class EditorHistory;
 class EditorHistoryHost;
 class EditorFind;
 class EditorLatexPreview;
+class EditorLinks;
+class EditorLinksHost;
 
 
 // A change signal that carries no value: the viewport moved or the document
@@ -108,6 +108,9 @@ public:
     EditorFind& find() { return *find_; }
     // The LaTeX preview under the caret (rich_doc_editor_latex_preview.h).
     EditorLatexPreview& latexPreview() { return *latexPreview_; }
+    // Link cards, menus, edits, the dialog and wiki completion (rich_doc_editor_links.h).
+    EditorLinks& links() { return *links_; }
+    const EditorLinks& links() const { return *links_; }
 
     // ---- Hooks of the view -------------------------------------------------
     // First build: chooses and loads the initial content, attaches to the
@@ -157,7 +160,6 @@ public:
     // The format painter's application: inline styles of [start, end) replaced.
     void applyInlineAttributions(const docedit::NodePtr& node, int start, int end,
                                  const docedit::AttributionList& attributions);
-    static docedit::NodePtr cloneTextNodeWithNewText(const docedit::NodePtr& node, const docedit::AttributedText& text);
     static docedit::AttributedText cloneAttributedTextKeepingAllSpans(const docedit::AttributedText& text);
     static std::pair<docedit::AttributedText, docedit::AttributedText> splitAttributedTextKeepingSpans(
         const docedit::AttributedText& text, int offset);
@@ -393,14 +395,6 @@ public:
     bool pasteInProgress_ = false;
 
     // ---- Links in text (rich_doc_editor_links.cpp) ------------------------------
-    static const docedit::AttributionPtr& wikiSyntaxAttr();
-    static std::shared_ptr<const docedit::LinkAttribution> linkAtIndex(const docedit::AttributedText& text, int index);
-    struct LinkSpan {
-        docedit::AttributionPtr attribution;
-        int start = 0;
-        int end = 0;  // inclusive
-    };
-    static std::optional<LinkSpan> findUniversalLinkSpanAtOffset(const docedit::AttributedText& text, int offset);
     void repairWikiLinkAttributions(const docedit::NodePtr& node);
     docedit::ExecutionInstruction fixLinkNavigationAtomically(docedit::KeyContext& ctx, const docedit::KeyEventInfo& e);
     docedit::ExecutionInstruction fixLinkDeletionProtection(docedit::KeyContext& ctx, const docedit::KeyEventInfo& e);
@@ -408,43 +402,6 @@ public:
     bool wikiRepairScheduled_ = false;
     std::optional<QString> wikiRepairNodeId_;
 
-    // ---- Link edits and opening (rich_doc_editor_link_edits.cpp) ----------------
-    // Inclusive offsets of a link span in one text node.
-    struct LinkRange {
-        int start = 0;
-        int end = 0;
-    };
-    // The range rewritten as `text` linked to `target`; other styles are split
-    // around it. List items and tasks keep their kind.
-    void replaceNativeWebLinkSpanInParagraph(const docedit::NodePtr& node, const QString& text,
-                                             const QString& target, LinkRange range);
-    void replaceNativeWikiLinkSpanInParagraph(const docedit::NodePtr& node, const QString& text,
-                                              const QString& target, LinkRange range);
-    void removeUniversalLinkAtNodeRange(const docedit::NodePtr& node, LinkRange range);
-    void deleteUniversalLinkAtNodeRange(const docedit::NodePtr& node, LinkRange range);
-    // [start, end) of a paragraph replaced as plain text, with history.
-    void replaceLinkInRange(const docedit::NodePtr& node, int start, int end, const QString& replacement);
-    // Attachments to the pane, web and mail through the safe launcher; a
-    // local file only with `allowLocalFile` (the user chose "Open File" or the
-    // dialog's folder button) and after `confirmOpenLocalFile`.
-    QCoro::Task<bool> openExternalUrl(QString url, bool allowLocalFile = false);
-    // Asks the user about opening a local path; the view fills it.
-    std::function<QCoro::Task<bool>(QString path)> confirmOpenLocalFile;
-    // The menu of a web link or a wiki link, opened by a secondary click.
-    struct LinkMenu {
-        bool web = false;
-        QString link;  // the URL or the wiki target
-        QString nodeId;
-        LinkRange range;
-        QPointF globalPos;  // the menu's top-left: the pointer, 15 lower
-        QList<editor_menus::MenuRow> rows;
-    };
-    void showWebLinkMenu(const QString& url, const QPointF& globalPos, const docedit::NodePtr& node, LinkRange range);
-    void showLinkMenu(const QString& target, const QPointF& globalPos, const docedit::NodePtr& node,
-                      LinkRange range);
-    // Closes the menu and runs the chosen row (none: closed without a choice).
-    void closeLinkMenu(const std::optional<QString>& chosen = std::nullopt);
-    const std::optional<LinkMenu>& linkMenu() const { return linkMenu_; }
     // A block's own menu (an image's, say) at a global position; `done`
     // hears the chosen row, or none when it closed without a choice.
     // Each menu completes once: the first close decides.
@@ -457,96 +414,6 @@ public:
                             std::function<void(std::optional<QString>)> done);
     void closeBlockCleanMenu(const std::optional<QString>& chosen = std::nullopt);
     const std::optional<BlockCleanMenu>& blockCleanMenu() const { return blockCleanMenu_; }
-    bool linkMenuOpen() const { return linkMenu_.has_value(); }
-    // "Edit Link" of a wiki link: the dialog, then the rewrite.
-    QCoro::Task<> editLinkTarget(docedit::NodePtr node, LinkRange range, QString target);
-    QCoro::Task<> editWebLink(docedit::NodePtr node, LinkRange range);
-
-    // ---- Cards over hovered links (rich_doc_editor_link_hover.cpp) ---------------
-    struct LinkHit {
-        QString type;  // "wiki" or "web"
-        QString target;
-        docedit::NodePtr node;
-        LinkRange range;
-    };
-    std::optional<LinkHit> getLinkAt(const QPointF& globalPos) const;
-    // The link hit at an offset of a text node: o, then o - 1, then o + 1.
-    static std::optional<LinkHit> linkHitAround(const docedit::NodePtr& node, int offset);
-    static QString extractHoverLinkDisplayText(const LinkHit& hit);
-    // A pointer hover over the editor: starts, keeps or cancels the delay
-    // (600 ms for a note, 350 ms for a web address) before a card shows.
-    void onLinkHover(const QPointF& globalPos);
-    struct LinkCard {
-        bool preview = false;
-        QString label;  // tooltip text
-        QString icon;
-        QString target;  // preview: the note
-        QString content;  // preview: Markdown, cut to 500 characters
-        QStringList tags;
-        QPointF topLeft;  // overlay coordinates
-    };
-    const std::optional<LinkCard>& linkCard() const { return linkCard_; }
-    void showLinkTooltipOverlay(const QString& label, const QPointF& globalPos, const QString& icon);
-    void showLinkPreviewOverlay(const QString& target, const QPointF& globalPos, const QString& content,
-                                const QStringList& tags);
-    bool isPointerOverLink() const { return isPointerOverLink_; }
-    // The pointer layer's entries: a secondary click on a link opens its
-    // menu, a primary release with Control or Command follows it. False when
-    // there is no link there.
-    bool openLinkMenuAt(const QPointF& globalPos);
-    bool followLinkAt(const QPointF& globalPos);
-
-    // ---- The link dialog and link insertion (rich_doc_editor_link_dialog.cpp) -----
-    // Opens the dialog (the view draws `linkDialog()`) and completes with its
-    // result, or nothing when cancelled or replaced.
-    QCoro::Task<std::optional<UniversalLinkResult>> showUniversalLinkDialog(
-        QString displayText, QString target, std::optional<QString> dialogTitle = std::nullopt);
-    UniversalLinkDialogState* linkDialog() const { return linkDialog_.get(); }
-    // The command behind the toolbar's link button.
-    QCoro::Task<> insertUniversalLinkAsync();
-    // Writes a dialog result at a paragraph range [start, end).
-    void writeUniversalLinkResult(const UniversalLinkResult& result, const QString& nodeId, int start, int end);
-    void removeLinkFromComposerPreferences();
-
-    // ---- Wiki link completion (rich_doc_editor_wiki_completion.cpp) -------------
-    struct WikiCompletionList {
-        bool showing = false;
-        QList<links::WikiCompletion> entries;
-        int selected = 0;
-        int triggerStart = -1;
-        bool loading = false;
-        quint64 requests = 0;
-        double scroll = 0;
-        double viewport = links::kWikiListMaxHeight;
-    };
-    const WikiCompletionList& wikiCompletion() const { return wikiList_; }
-    void setWikiListViewport(double height) { wikiList_.viewport = height > 0 ? height : links::kWikiListMaxHeight; }
-    // Selection listener: opens, narrows or closes the list.
-    void checkForWikiLinkTrigger();
-    std::optional<int> wikiLinkSpanStartCovering(const docedit::ParagraphNode& paragraph, int offset) const;
-    void openWikiCompletion(int triggerStart, const QString& query);
-    void applyWikiBlockCandidates(const QList<links::NoteBlockInfo>& blocks, bool blockMode, const QString& query,
-                                  const QString& noteTitle, bool isOpenNote);
-    void presentWikiOverlay();
-    void dismissWikiLinkOverlay();
-    docedit::ExecutionInstruction wikiLinkKeyboardAction(docedit::KeyContext& ctx, const docedit::KeyEventInfo& e);
-    void scrollToSelectedWikiLink();
-    void insertWikiLink(const QString& target, int triggerStart, const QString& label);
-    // [start, end) of the paragraph replaced by `shown` (the target when
-    // empty) linked to `target`; the caret goes after it.
-    void insertWikiLinkCore(const QString& shown, const QString& nodeId, int end, int start, const QString& target);
-    void removeWikiLinkFromComposerPreferences();
-    void maybeFinalizePendingWikiLink();
-    void finalizePendingWikiLink();
-    void clearWikiLinkPending() { pendingWikiLink_.reset(); }
-    // The list's box in overlay coordinates; none when it cannot show.
-    std::optional<QRectF> wikiCompletionBox() const;
-    struct PendingWikiLink {
-        QString target;
-        QString nodeId;
-        int start = 0;
-    };
-    const std::optional<PendingWikiLink>& pendingWikiLink() const { return pendingWikiLink_; }
 
     // ---- Tables (rich_doc_editor_table_host.cpp) ----------------------------
     // The one path of a table edit: dirty mark, the draft at once (not while
@@ -682,7 +549,7 @@ public:
     void clearInlineFormattingOnEmptyNewParagraph();
     void selectWholeBlock(const QString& nodeId, int start, int end);
     // What other layers of the editor show; the key handler closes them.
-    virtual bool isLinkPreviewShowing() const { return linkCard_.has_value(); }
+    virtual bool isLinkPreviewShowing() const;
     virtual void dismissLinkPreview();
     virtual bool isFormatPainterArmed() const;
     virtual void disarmFormatPainter();
@@ -979,8 +846,7 @@ public:
     // The gutter's drag controller over the two; disposed with the editor.
     BlockDragController& blockDragController();
 
-    // ---- Wiki renames and scrolling to blocks (rich_doc_editor_wiki_rename.cpp)
-    void updateWikiLinkTargets(const QString& oldTitle, const QString& newTitle);
+    // ---- Scrolling to blocks (rich_doc_editor_wiki_rename.cpp) ---------------
     // The target block of each finder; none when nothing matches.
     std::optional<QString> findBlockForScrollId(const QString& id) const;
     std::optional<QString> findBlockForTaskText(const QString& text) const;
@@ -1060,6 +926,7 @@ private:
     friend class RichDocEditorContext;
     friend class RichDocEditorDraftHost;
     friend class RichDocEditorHistoryHost;
+    friend class RichDocEditorLinksHost;
     // Features hold the context: it is made first and goes last.
     std::unique_ptr<EditorContext> context_;
     std::unique_ptr<EditorDraftHost> draftHost_;
@@ -1068,6 +935,8 @@ private:
     std::unique_ptr<EditorHistory> history_;
     std::unique_ptr<EditorFind> find_;
     std::unique_ptr<EditorLatexPreview> latexPreview_;
+    std::unique_ptr<EditorLinksHost> linksHost_;
+    std::unique_ptr<EditorLinks> links_;
     // A touch magnifier is up: the selection toolbar keeps out of its way.
     bool magnifierShown_ = false;
 
@@ -1148,22 +1017,7 @@ private:
     std::unique_ptr<TimerSource::Handle> skipNextToolbarTimer_;
     // Closes every menu and the toolbar: teardown leaves nothing acting on a gone editor.
     void closeMenusForTeardown();
-    WikiCompletionList wikiList_;
-    std::optional<LinkMenu> linkMenu_;
     std::optional<BlockCleanMenu> blockCleanMenu_;
-    std::optional<LinkCard> linkCard_;
-    std::optional<QString> hoveredLinkTarget_;
-    std::unique_ptr<TimerSource::Handle> hoverLinkTimer_;
-    bool isPointerOverLink_ = false;
-    quint64 hoverSeq_ = 0;
-    QCoro::Task<> showWikiLinkCard(quint64 seq, QString target, QPointF globalPos, QString label);
-    std::unique_ptr<UniversalLinkDialogState> linkDialog_;
-    // Fetched heading and block candidates by lower-cased note title.
-    QHash<QString, QList<links::NoteBlockInfo>> wikiBlockCache_;
-    std::optional<PendingWikiLink> pendingWikiLink_;
-    bool skipNextWikiTriggerCheck_ = false;
-    QCoro::Task<> fetchWikiBlockCandidates(quint64 request, QString title, bool blockMode, QString query,
-                                           bool isOpenNote);
 
     Qt::CursorShape mouseCursor_ = Qt::IBeamCursor;
     std::optional<Qt::CursorShape> pendingMouseCursor_;

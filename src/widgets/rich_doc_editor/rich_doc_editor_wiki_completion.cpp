@@ -1,10 +1,13 @@
 // The list offered while a wiki link is typed: "[[" lists note titles, "#"
 // or "#^" after a link lists that note's headings or blocks. Choosing a note
 // title writes "[[Title]]" and links it once the caret leaves the brackets.
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 
 #include "core/doc_editor/edit_requests.h"
+#include "core/editor/editor_scroll_port.h"
 #include "core/links/link_edits.h"
+#include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/editor_layout_port.h"
 
 #include <QtCore/QPointer>
 
@@ -35,11 +38,11 @@ bool isWikiAttribution(const Attribution& a) {
 
 }  // namespace detail_rich_doc_editor_wiki_completion
 
-void RichDocEditorState::checkForWikiLinkTrigger() {
+void EditorLinks::checkForWikiLinkTrigger() {
     using namespace detail_rich_doc_editor_wiki_completion;
     maybeFinalizePendingWikiLink();
     if (std::exchange(skipNextWikiTriggerCheck_, false)) return;
-    const auto caret = collapsedParagraphCaret(document_.get(), composer_.get());
+    const auto caret = collapsedParagraphCaret(context_.document(), context_.composer());
     if (!caret) {
         dismissWikiLinkOverlay();
         return;
@@ -81,8 +84,8 @@ void RichDocEditorState::checkForWikiLinkTrigger() {
     dismissWikiLinkOverlay();
 }
 
-std::optional<int> RichDocEditorState::wikiLinkSpanStartCovering(const docedit::ParagraphNode& paragraph,
-                                                                 int offset) const {
+std::optional<int> EditorLinks::wikiLinkSpanStartCovering(const docedit::ParagraphNode& paragraph,
+                                                          int offset) const {
     for (const auto& span : paragraph.text().spans()) {
         if (span.start <= offset && span.end >= offset &&
             dynamic_cast<const docedit::WikiLinkAttribution*>(span.attribution.get()))
@@ -91,11 +94,12 @@ std::optional<int> RichDocEditorState::wikiLinkSpanStartCovering(const docedit::
     return std::nullopt;
 }
 
-void RichDocEditorState::openWikiCompletion(int triggerStart, const QString& query) {
+void EditorLinks::openWikiCompletion(int triggerStart, const QString& query) {
     wikiList_.triggerStart = triggerStart;
     if (!query.contains(QLatin1Char('#'))) {
         wikiList_.loading = false;
-        const QStringList titles = params_.queryWikiLinks ? params_.queryWikiLinks(query) : QStringList();
+        const auto& find = context_.params().queryWikiLinks;
+        const QStringList titles = find ? find(query) : QStringList();
         if (titles.isEmpty()) {
             dismissWikiLinkOverlay();
             return;
@@ -111,7 +115,7 @@ void RichDocEditorState::openWikiCompletion(int triggerStart, const QString& que
     const bool blockMode = rest.startsWith(QLatin1Char('^'));
     if (blockMode) rest.remove(0, 1);
     // The first known title that matches, in a stable order.
-    QStringList known(params_.existingNoteTitles.cbegin(), params_.existingNoteTitles.cend());
+    QStringList known(context_.params().existingNoteTitles.cbegin(), context_.params().existingNoteTitles.cend());
     known.sort();
     const auto it = std::find_if(known.cbegin(), known.cend(), [&asked](const QString& t) {
         return t.compare(asked, Qt::CaseInsensitive) == 0;
@@ -121,13 +125,13 @@ void RichDocEditorState::openWikiCompletion(int triggerStart, const QString& que
         return;
     }
     const QString title = *it;
-    const bool isOpenNote = params_.noteTitle.trimmed().compare(title, Qt::CaseInsensitive) == 0;
+    const bool isOpenNote = context_.params().noteTitle.trimmed().compare(title, Qt::CaseInsensitive) == 0;
     if (const auto cached = wikiBlockCache_.constFind(title.toLower()); cached != wikiBlockCache_.cend()) {
         wikiList_.loading = false;
         applyWikiBlockCandidates(*cached, blockMode, rest, title, isOpenNote);
         return;
     }
-    if (!params_.fetchNoteBlocks) {
+    if (!context_.params().fetchNoteBlocks) {
         dismissWikiLinkOverlay();
         return;
     }
@@ -139,18 +143,18 @@ void RichDocEditorState::openWikiCompletion(int triggerStart, const QString& que
     auto fetching = fetchWikiBlockCandidates(request, title, blockMode, rest, isOpenNote);
 }
 
-QCoro::Task<> RichDocEditorState::fetchWikiBlockCandidates(quint64 request, QString title, bool blockMode,
-                                                           QString query, bool isOpenNote) {
-    QPointer<RichDocEditorState> self(this);
+QCoro::Task<> EditorLinks::fetchWikiBlockCandidates(quint64 request, QString title, bool blockMode,
+                                                    QString query, bool isOpenNote) {
+    QPointer<EditorLinks> self(this);
     std::optional<QList<links::NoteBlockInfo>> blocks;
     try {
-        auto fetch = params_.fetchNoteBlocks(title);
+        auto fetch = context_.params().fetchNoteBlocks(title);
         blocks = co_await std::move(fetch);
     } catch (const std::exception& e) {
         qDebug().noquote() << "[WikiCompletion] fetch failed:" << e.what();
     }
     // Only the latest fetch counts, and only while its list is up.
-    if (!self || !mounted_ || request != wikiList_.requests || !wikiList_.showing) co_return;
+    if (!self || !context_.mounted() || request != wikiList_.requests || !wikiList_.showing) co_return;
     if (!blocks) {
         wikiList_.loading = false;
         dismissWikiLinkOverlay();
@@ -161,8 +165,8 @@ QCoro::Task<> RichDocEditorState::fetchWikiBlockCandidates(quint64 request, QStr
     applyWikiBlockCandidates(*blocks, blockMode, query, title, isOpenNote);
 }
 
-void RichDocEditorState::applyWikiBlockCandidates(const QList<links::NoteBlockInfo>& blocks, bool blockMode,
-                                                  const QString& query, const QString& noteTitle, bool isOpenNote) {
+void EditorLinks::applyWikiBlockCandidates(const QList<links::NoteBlockInfo>& blocks, bool blockMode,
+                                           const QString& query, const QString& noteTitle, bool isOpenNote) {
     const auto entries = links::buildInlineWikiCompletions(blockMode, blocks, noteTitle, isOpenNote, query);
     if (entries.isEmpty()) {
         dismissWikiLinkOverlay();
@@ -173,13 +177,13 @@ void RichDocEditorState::applyWikiBlockCandidates(const QList<links::NoteBlockIn
     presentWikiOverlay();
 }
 
-void RichDocEditorState::presentWikiOverlay() {
+void EditorLinks::presentWikiOverlay() {
     wikiList_.showing = true;
     wikiList_.scroll = 0;
     Q_EMIT wikiCompletionChanged();
 }
 
-void RichDocEditorState::dismissWikiLinkOverlay() {
+void EditorLinks::dismissWikiLinkOverlay() {
     const bool was = wikiList_.showing || wikiList_.loading;
     wikiList_.showing = false;
     wikiList_.loading = false;
@@ -188,21 +192,24 @@ void RichDocEditorState::dismissWikiLinkOverlay() {
     if (was) Q_EMIT wikiCompletionChanged();
 }
 
-std::optional<QRectF> RichDocEditorState::wikiCompletionBox() const {
-    if (!wikiList_.showing || !layoutPort_ || !composer_ || !overlayRect_) return std::nullopt;
-    const auto sel = composer_->selection();
-    const auto box = layoutPort_->editorGlobalRect();
+std::optional<QRectF> EditorLinks::wikiCompletionBox() const {
+    EditorLayoutPort* layout = context_.layoutPort();
+    const auto overlay = host_.overlayRect();
+    if (!wikiList_.showing || !layout || !context_.composer() || !overlay) return std::nullopt;
+    const auto sel = context_.composer()->selection();
+    const auto box = layout->editorGlobalRect();
     if (!sel || !box) return std::nullopt;
-    const auto caret = layoutPort_->rectForPosition(sel->extent);
+    const auto caret = layout->rectForPosition(sel->extent);
     if (!caret) return std::nullopt;
-    const double scroll = scrollPort_ && scrollPort_->hasPosition() ? scrollPort_->offset() : 0.0;
-    const QPointF topLeft = toOverlay(box->topLeft() + QPointF(caret->left(), caret->top() - scroll));
-    return links::placeWikiCompletionList(QRectF(topLeft, caret->size()), overlayRect_->size(),
+    EditorScrollPort* scrolling = context_.scrollPort();
+    const double scroll = scrolling && scrolling->hasPosition() ? scrolling->offset() : 0.0;
+    const QPointF topLeft = host_.toOverlay(box->topLeft() + QPointF(caret->left(), caret->top() - scroll));
+    return links::placeWikiCompletionList(QRectF(topLeft, caret->size()), overlay->size(),
                                           int(wikiList_.entries.size()), wikiList_.loading);
 }
 
-docedit::ExecutionInstruction RichDocEditorState::wikiLinkKeyboardAction(docedit::KeyContext& ctx,
-                                                                         const docedit::KeyEventInfo& e) {
+docedit::ExecutionInstruction EditorLinks::wikiLinkKeyboardAction(docedit::KeyContext& ctx,
+                                                                  const docedit::KeyEventInfo& e) {
     using namespace detail_rich_doc_editor_wiki_completion;
     using EI = docedit::ExecutionInstruction;
     if (!e.isDownOrRepeat() || !wikiList_.showing) return EI::NotHandled;
@@ -241,15 +248,15 @@ docedit::ExecutionInstruction RichDocEditorState::wikiLinkKeyboardAction(docedit
     return EI::NotHandled;
 }
 
-void RichDocEditorState::scrollToSelectedWikiLink() {
+void EditorLinks::scrollToSelectedWikiLink() {
     wikiList_.scroll = links::scrollToWikiRow(wikiList_.selected, wikiList_.scroll, wikiList_.viewport);
 }
 
-void RichDocEditorState::insertWikiLink(const QString& target, int triggerStart, const QString& label) {
+void EditorLinks::insertWikiLink(const QString& target, int triggerStart, const QString& label) {
     using namespace detail_rich_doc_editor_wiki_completion;
     clearWikiLinkPending();
-    const auto caret = collapsedParagraphCaret(document_.get(), composer_.get());
-    if (!caret || !editor_) return;
+    const auto caret = collapsedParagraphCaret(context_.document(), context_.composer());
+    if (!caret) return;
     const auto* paragraph = caret->paragraph;
     const QString raw = paragraph->text().text();
     int c = std::clamp(caret->offset, 0, int(raw.size()));
@@ -267,7 +274,7 @@ void RichDocEditorState::insertWikiLink(const QString& target, int triggerStart,
         const docedit::AttributedText replaced = links::spliceKeepingSpans(
             paragraph->text(), from, c, docedit::AttributedText(target + QStringLiteral("]]")));
         const int caretAt = from + int(target.size());
-        editor_->execute(docedit::RequestBatch{
+        context_.execute(docedit::RequestBatch{
             docedit::request<docedit::ReplaceNodeRequest>(
                 id, std::make_shared<docedit::ParagraphNode>(id, replaced, paragraph->metadata())),
             docedit::request<docedit::ChangeSelectionRequest>(
@@ -275,14 +282,14 @@ void RichDocEditorState::insertWikiLink(const QString& target, int triggerStart,
                 docedit::reason::kUserInteraction)});
     }
     dismissWikiLinkOverlay();
-    ensureFocus();
+    host_.ensureFocus();
 }
 
-void RichDocEditorState::insertWikiLinkCore(const QString& shown, const QString& nodeId, int end, int start,
-                                            const QString& target) {
+void EditorLinks::insertWikiLinkCore(const QString& shown, const QString& nodeId, int end, int start,
+                                     const QString& target) {
     const QString s = shown.isEmpty() ? target : shown;
-    if (s.isEmpty() || target.trimmed().isEmpty() || !document_ || !editor_) return;
-    const auto* paragraph = docedit::nodeAs<docedit::ParagraphNode>(document_->nodeById(nodeId));
+    if (s.isEmpty() || target.trimmed().isEmpty() || !context_.document()) return;
+    const auto* paragraph = docedit::nodeAs<docedit::ParagraphNode>(context_.document()->nodeById(nodeId));
     if (!paragraph) return;
     const int n = paragraph->text().length();
     const int t = std::clamp(start, 0, n);
@@ -290,7 +297,7 @@ void RichDocEditorState::insertWikiLinkCore(const QString& shown, const QString&
     docedit::AttributedText linked(s);
     linked.addAttribution(std::make_shared<docedit::WikiLinkAttribution>(target), 0, int(s.size()) - 1);
     const docedit::AttributedText text = links::spliceKeepingSpans(paragraph->text(), t, e, linked);
-    editor_->execute(docedit::RequestBatch{
+    context_.execute(docedit::RequestBatch{
         docedit::request<docedit::ReplaceNodeRequest>(
             nodeId, std::make_shared<docedit::ParagraphNode>(nodeId, text, paragraph->metadata())),
         docedit::request<docedit::ChangeSelectionRequest>(
@@ -300,21 +307,21 @@ void RichDocEditorState::insertWikiLinkCore(const QString& shown, const QString&
     removeWikiLinkFromComposerPreferences();
 }
 
-void RichDocEditorState::removeWikiLinkFromComposerPreferences() {
-    if (!composer_) return;
-    const auto styles = composer_->typingStyles();
+void EditorLinks::removeWikiLinkFromComposerPreferences() {
+    if (!context_.composer()) return;
+    const auto styles = context_.composer()->typingStyles();
     docedit::AttributionList kept;
     for (const auto& a : styles) {
         if (!dynamic_cast<const docedit::WikiLinkAttribution*>(a.get())) kept.append(a);
     }
-    if (kept.size() != styles.size()) composer_->setTypingStyles(kept);
+    if (kept.size() != styles.size()) context_.composer()->setTypingStyles(kept);
 }
 
-void RichDocEditorState::maybeFinalizePendingWikiLink() {
-    if (!pendingWikiLink_ || !document_ || !composer_) return;
-    const auto& sel = composer_->selection();
+void EditorLinks::maybeFinalizePendingWikiLink() {
+    if (!pendingWikiLink_ || !context_.document() || !context_.composer()) return;
+    const auto& sel = context_.composer()->selection();
     if (sel && sel->isCollapsed() && sel->extent.position.isText() && sel->extent.nodeId == pendingWikiLink_->nodeId) {
-        const docedit::NodePtr node = document_->nodeById(sel->extent.nodeId);
+        const docedit::NodePtr node = context_.document()->nodeById(sel->extent.nodeId);
         const auto* p = docedit::nodeAs<docedit::ParagraphNode>(node);
         if (!p && node) {
             pendingWikiLink_.reset();
@@ -328,10 +335,10 @@ void RichDocEditorState::maybeFinalizePendingWikiLink() {
     finalizePendingWikiLink();
 }
 
-void RichDocEditorState::finalizePendingWikiLink() {
+void EditorLinks::finalizePendingWikiLink() {
     const auto pending = std::exchange(pendingWikiLink_, std::nullopt);
-    if (!pending || !document_) return;
-    const auto* p = docedit::nodeAs<docedit::ParagraphNode>(document_->nodeById(pending->nodeId));
+    if (!pending || !context_.document()) return;
+    const auto* p = docedit::nodeAs<docedit::ParagraphNode>(context_.document()->nodeById(pending->nodeId));
     if (!p) return;
     const QString bracketed = QStringLiteral("[[") + pending->target + QStringLiteral("]]");
     if (QStringView(p->text().text()).mid(pending->start, bracketed.size()) != bracketed) return;

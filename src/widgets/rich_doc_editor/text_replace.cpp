@@ -38,3 +38,13 @@ docedit::AttributedText replaceKeepingAttributions(const docedit::AttributedText
     }
     return out;
 }
+
+docedit::NodePtr cloneTextNodeWithNewText(const docedit::NodePtr& node, const docedit::AttributedText& text) {
+    if (auto* l = docedit::nodeAs<docedit::ListItemNode>(node)) {
+        return std::make_shared<docedit::ListItemNode>(l->id(), l->type(), text, l->indent());
+    }
+    if (auto* t = docedit::nodeAs<docedit::TaskNode>(node)) {
+        return std::make_shared<docedit::TaskNode>(t->id(), text, t->isComplete(), t->indent());
+    }
+    return std::make_shared<docedit::ParagraphNode>(node->id(), text, node->metadata());
+}

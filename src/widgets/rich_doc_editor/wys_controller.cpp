@@ -9,6 +9,8 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+#include "widgets/rich_doc_editor/text_replace.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QFileInfo>
@@ -319,7 +321,7 @@ bool WysController::addWikiLinkToText(const QString& text, int occurrence, const
             docedit::AttributedText updated = attributed;
             if (!updated.tryAddAttribution(std::make_shared<docedit::WikiLinkAttribution>(target), at, end)) return false;
             s.editor()->execute(docedit::request<docedit::ReplaceNodeRequest>(
-                node->id(), RichDocEditorState::cloneTextNodeWithNewText(node, updated)));
+                node->id(), cloneTextNodeWithNewText(node, updated)));
             s.drafts().setDraftDirty(true);
             s.drafts().emitDraftNowFromDoc(QStringLiteral("addWikiLinkToText"));
             return true;
@@ -363,7 +365,7 @@ int WysController::findPrev() { return state_ ? state_->find().navigateMatch(-1)
 
 void WysController::updateWikiLinkTargets(const QString& oldTitle, const QString& newTitle) {
     if (!mountedEditor()) return;
-    state_->updateWikiLinkTargets(oldTitle, newTitle);
+    state_->links().updateWikiLinkTargets(oldTitle, newTitle);
 }
 
 // ---- Scrolling and focus ----------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "core/table/qv_table_node.h"
 #include "utils/bilingual.h"
 #include "widgets/dialogs/table_size_dialog.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/table/qv_table_grid_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/universal_link_dialog.h"
@@ -130,7 +131,7 @@ TEST_F(EditorPaneInsertTest, EverySlashEntryPutsItsBlockIntoTheStoredNote) {
     const QList<Case> cases = {
         {"/link", "paragraph", "https://example.org/x", {},
          [this](EditorPaneState& pane) {
-             UniversalLinkDialogState* d = editorOf(pane).linkDialog();
+             UniversalLinkDialogState* d = editorOf(pane).links().linkDialog();
              ASSERT_NE(d, nullptr) << "the link dialog opens";
              d->editDisplayText(QStringLiteral("site"));
              d->editTarget(QStringLiteral("https://example.org/x"));

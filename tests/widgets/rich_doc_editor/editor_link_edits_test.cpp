@@ -6,6 +6,7 @@
 #include "platform/url_launcher.h"
 #include "utils/bilingual.h"
 #include "utils/coro.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QCoreApplication>
@@ -57,13 +58,13 @@ TEST_F(LinkEditsTest, LinkEditsKeepBoldAndTheNodeKindInEveryTextNode) {
 
     for (const QString id : {"p", "l", "t"}) {
         SCOPED_TRACE(id.toStdString());
-        state->removeUniversalLinkAtNodeRange(node(id), {6, 9});
+        state->links().removeUniversalLinkAtNodeRange(node(id), {6, 9});
         EXPECT_EQ(textAt(id).text(), text);
         EXPECT_FALSE(textAt(id).hasAttributionIdAt(7, "link"));
         EXPECT_TRUE(textAt(id).hasAttributionThroughout(kBold, 0, text.size() - 1)) << "bold stays";
         EXPECT_EQ(caretNow(), DocumentPosition::text(id, 6));
 
-        state->replaceNativeWikiLinkSpanInParagraph(node(id), QStringLiteral("Plan"), QStringLiteral("Plan"), {6, 9});
+        state->links().replaceNativeWikiLinkSpanInParagraph(node(id), QStringLiteral("Plan"), QStringLiteral("Plan"), {6, 9});
         EXPECT_EQ(wikiTargetAt(id, 6), QStringLiteral("Plan"));
         EXPECT_TRUE(textAt(id).hasAttributionThroughout(kBold, 0, 5));
         EXPECT_TRUE(textAt(id).hasAttributionThroughout(kBold, 10, 13));
@@ -80,7 +81,7 @@ TEST_F(LinkEditsTest, LinkEditsKeepBoldAndTheNodeKindInEveryTextNode) {
     EXPECT_EQ(task->indent(), 1);
 
     // A wiki link turned into a web link by typing an address.
-    state->replaceNativeWebLinkSpanInParagraph(node("p"), QStringLiteral("docs"), QStringLiteral("https://d.org"),
+    state->links().replaceNativeWebLinkSpanInParagraph(node("p"), QStringLiteral("docs"), QStringLiteral("https://d.org"),
                                                {6, 9});
     EXPECT_TRUE(textAt("p").hasAttributionIdAt(6, "link"));
     EXPECT_FALSE(wikiTargetAt("p", 6));
@@ -91,19 +92,19 @@ TEST_F(LinkEditsTest, DeletingAndRangesOutsideTheText) {
     AttributedText t(QStringLiteral("see site"));
     t.addAttribution(web, 4, 7);
     open({std::make_shared<ParagraphNode>("p", t)});
-    state->removeUniversalLinkAtNodeRange(node("p"), {9, 3});
+    state->links().removeUniversalLinkAtNodeRange(node("p"), {9, 3});
     EXPECT_TRUE(textAt("p").hasAttributionIdAt(5, "link")) << "an inverted range changes nothing";
-    state->deleteUniversalLinkAtNodeRange(node("p"), {4, 7});
+    state->links().deleteUniversalLinkAtNodeRange(node("p"), {4, 7});
     EXPECT_EQ(textOf("p"), QStringLiteral("see "));
     EXPECT_EQ(caretNow(), DocumentPosition::text("p", 4)) << "caret at the end of what is left";
 }
 
 TEST_F(LinkEditsTest, BracketTextRewriteTakesHistoryAndPlacesTheCaret) {
     open({para("p", "a [[Plan]] b")});
-    state->replaceLinkInRange(node("p"), 2, 10, QStringLiteral("[[Plan|the plan]]"));
+    state->links().replaceLinkInRange(node("p"), 2, 10, QStringLiteral("[[Plan|the plan]]"));
     EXPECT_EQ(textOf("p"), QStringLiteral("a [[Plan|the plan]] b"));
     EXPECT_EQ(caretNow().position.offset, 19);
-    state->replaceLinkInRange(node("p"), 5, 99, QStringLiteral("x"));
+    state->links().replaceLinkInRange(node("p"), 5, 99, QStringLiteral("x"));
     EXPECT_EQ(textOf("p"), QStringLiteral("a [[Plan|the plan]] b")) << "end past the text";
 }
 
@@ -111,7 +112,7 @@ TEST_F(LinkEditsTest, WikiLinkInsertionKeepsBoldAroundIt) {
     AttributedText t(QStringLiteral("see [[Pl here"));
     t.addAttribution(kBold, 0, t.length() - 1);
     open({std::make_shared<ParagraphNode>("p", t)});
-    state->insertWikiLinkCore(QStringLiteral("Plan"), "p", 8, 4, QStringLiteral("Plan"));
+    state->links().insertWikiLinkCore(QStringLiteral("Plan"), "p", 8, 4, QStringLiteral("Plan"));
     EXPECT_EQ(textOf("p"), QStringLiteral("see Plan here"));
     EXPECT_TRUE(textAt("p").hasAttributionThroughout(kBold, 0, 3));
     EXPECT_TRUE(textAt("p").hasAttributionThroughout(kBold, 8, 12));
@@ -136,24 +137,24 @@ TEST_F(LinkEditsTest, TypingBracketsListsTitlesAndDownEnterLinksTheChoice) {
     });
     caret("p", 0);
     typeAt("p", 0, "see [[");
-    EXPECT_TRUE(state->wikiCompletion().showing);
-    EXPECT_EQ(state->wikiCompletion().entries.size(), 3);
-    EXPECT_EQ(state->wikiCompletion().triggerStart, 4);
+    EXPECT_TRUE(state->links().wikiCompletion().showing);
+    EXPECT_EQ(state->links().wikiCompletion().entries.size(), 3);
+    EXPECT_EQ(state->links().wikiCompletion().triggerStart, 4);
     typeAt("p", 6, "Pl");
-    ASSERT_EQ(state->wikiCompletion().entries.size(), 2);
+    ASSERT_EQ(state->links().wikiCompletion().entries.size(), 2);
     EXPECT_EQ(asked.last(), QStringLiteral("Pl"));
 
     EXPECT_TRUE(key(Qt::Key_Down));
     EXPECT_TRUE(key(Qt::Key_Down));
-    EXPECT_EQ(state->wikiCompletion().selected, 0) << "Down on the last wraps to the first";
+    EXPECT_EQ(state->links().wikiCompletion().selected, 0) << "Down on the last wraps to the first";
     EXPECT_TRUE(key(Qt::Key_Up));
-    EXPECT_EQ(state->wikiCompletion().selected, 1) << "Up on the first wraps to the last";
+    EXPECT_EQ(state->links().wikiCompletion().selected, 1) << "Up on the first wraps to the last";
     EXPECT_TRUE(key(Qt::Key_Return));
 
-    EXPECT_FALSE(state->wikiCompletion().showing);
+    EXPECT_FALSE(state->links().wikiCompletion().showing);
     EXPECT_EQ(textOf("p"), QStringLiteral("see [[Plan]]"));
     EXPECT_EQ(caretNow().position.offset, 10) << "just before the closing brackets";
-    ASSERT_TRUE(state->pendingWikiLink());
+    ASSERT_TRUE(state->links().pendingWikiLink());
     frame();
 
     // Leaving the brackets finishes the link, whatever the reactions did first.
@@ -162,12 +163,12 @@ TEST_F(LinkEditsTest, TypingBracketsListsTitlesAndDownEnterLinksTheChoice) {
     const int p = textOf("p").indexOf(QStringLiteral("Plan"));
     ASSERT_GE(p, 0);
     EXPECT_EQ(wikiTargetAt("p", p), QStringLiteral("Plan"));
-    EXPECT_FALSE(state->pendingWikiLink());
+    EXPECT_FALSE(state->links().pendingWikiLink());
 
     typeAt("p", textOf("p").size(), " [[zz");
-    EXPECT_FALSE(state->wikiCompletion().showing) << "no title matches";
+    EXPECT_FALSE(state->links().wikiCompletion().showing) << "no title matches";
     typeAt("p", textOf("p").size(), "\n");
-    EXPECT_FALSE(state->wikiCompletion().showing);
+    EXPECT_FALSE(state->links().wikiCompletion().showing);
 }
 
 TEST_F(LinkEditsTest, HashAfterALinkFetchesOnceAndTheLatestAnswerWins) {
@@ -194,8 +195,8 @@ TEST_F(LinkEditsTest, HashAfterALinkFetchesOnceAndTheLatestAnswerWins) {
     caret("p", 4);
     typeAt("p", 4, "#");
     ASSERT_EQ(fetches.size(), 1);
-    EXPECT_TRUE(state->wikiCompletion().loading);
-    EXPECT_TRUE(state->wikiCompletion().showing);
+    EXPECT_TRUE(state->links().wikiCompletion().loading);
+    EXPECT_TRUE(state->links().wikiCompletion().showing);
     EXPECT_TRUE(key(Qt::Key_Down)) << "swallowed while loading";
     typeAt("p", 5, "G");
     ASSERT_EQ(fetches.size(), 2);
@@ -203,18 +204,18 @@ TEST_F(LinkEditsTest, HashAfterALinkFetchesOnceAndTheLatestAnswerWins) {
     fetches[1]->addResult(blocks);
     fetches[1]->finish();
     settle();
-    ASSERT_EQ(state->wikiCompletion().entries.size(), 1);
-    EXPECT_EQ(state->wikiCompletion().entries[0].label, QStringLiteral("Plan › Goals"));
-    EXPECT_EQ(state->wikiCompletion().triggerStart, 0);
+    ASSERT_EQ(state->links().wikiCompletion().entries.size(), 1);
+    EXPECT_EQ(state->links().wikiCompletion().entries[0].label, QStringLiteral("Plan › Goals"));
+    EXPECT_EQ(state->links().wikiCompletion().triggerStart, 0);
 
     fetches[0]->addResult(QList<NoteBlockInfo>{{"x", "Stale", "heading", QStringLiteral("Stale")}});
     fetches[0]->finish();
     settle();
-    EXPECT_EQ(state->wikiCompletion().entries[0].target, QStringLiteral("Plan#Goals")) << "an older answer is dropped";
+    EXPECT_EQ(state->links().wikiCompletion().entries[0].target, QStringLiteral("Plan#Goals")) << "an older answer is dropped";
 
     typeAt("p", 6, "o");
     EXPECT_EQ(fetches.size(), 2) << "the second query on the note comes from the cache";
-    EXPECT_EQ(state->wikiCompletion().entries.size(), 1);
+    EXPECT_EQ(state->links().wikiCompletion().entries.size(), 1);
 
     EXPECT_TRUE(key(Qt::Key_Return));
     EXPECT_EQ(textOf("p"), QStringLiteral("Plan › Goals"));
@@ -222,12 +223,12 @@ TEST_F(LinkEditsTest, HashAfterALinkFetchesOnceAndTheLatestAnswerWins) {
 
     // "#^" lists every block; an unknown title lists nothing.
     typeAt("p", textOf("p").size(), " x");
-    state->dismissWikiLinkOverlay();
-    state->openWikiCompletion(0, QStringLiteral("plan#^bo"));
-    ASSERT_EQ(state->wikiCompletion().entries.size(), 1);
-    EXPECT_EQ(state->wikiCompletion().entries[0].target, QStringLiteral("Plan#^b3"));
-    state->openWikiCompletion(0, QStringLiteral("Nowhere#"));
-    EXPECT_FALSE(state->wikiCompletion().showing);
+    state->links().dismissWikiLinkOverlay();
+    state->links().openWikiCompletion(0, QStringLiteral("plan#^bo"));
+    ASSERT_EQ(state->links().wikiCompletion().entries.size(), 1);
+    EXPECT_EQ(state->links().wikiCompletion().entries[0].target, QStringLiteral("Plan#^b3"));
+    state->links().openWikiCompletion(0, QStringLiteral("Nowhere#"));
+    EXPECT_FALSE(state->links().wikiCompletion().showing);
 }
 
 TEST_F(LinkEditsTest, EscapeClosesTheLoadingListAndAFailedFetchClosesIt) {
@@ -247,20 +248,20 @@ TEST_F(LinkEditsTest, EscapeClosesTheLoadingListAndAFailedFetchClosesIt) {
     });
     caret("p", 4);
     typeAt("p", 4, "#");
-    EXPECT_TRUE(state->wikiCompletion().loading);
+    EXPECT_TRUE(state->links().wikiCompletion().loading);
     EXPECT_TRUE(key(Qt::Key_Escape));
-    EXPECT_FALSE(state->wikiCompletion().showing);
+    EXPECT_FALSE(state->links().wikiCompletion().showing);
     EXPECT_FALSE(key(Qt::Key_Escape)) << "nothing to close any more";
     pending->addResult(QList<NoteBlockInfo>{{"b", "H", "heading", QStringLiteral("H")}});
     pending->finish();
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    EXPECT_FALSE(state->wikiCompletion().showing) << "a late answer does not reopen it";
+    EXPECT_FALSE(state->links().wikiCompletion().showing) << "a late answer does not reopen it";
 
     fail = true;
-    state->dismissWikiLinkOverlay();
-    state->openWikiCompletion(0, QStringLiteral("Plan#x"));
+    state->links().dismissWikiLinkOverlay();
+    state->links().openWikiCompletion(0, QStringLiteral("Plan#x"));
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    EXPECT_FALSE(state->wikiCompletion().showing) << "a failed fetch closes the list";
+    EXPECT_FALSE(state->links().wikiCompletion().showing) << "a failed fetch closes the list";
 }
 
 TEST_F(LinkEditsTest, LinkMenusCopyRemoveJumpAndOpen) {
@@ -284,43 +285,43 @@ TEST_F(LinkEditsTest, LinkMenusCopyRemoveJumpAndOpen) {
         };
     });
 
-    state->showLinkMenu("Plan", {100, 200}, node("p"), {0, 3});
-    ASSERT_TRUE(state->linkMenuOpen());
-    EXPECT_EQ(state->linkMenu()->globalPos, QPointF(100, 215));
+    state->links().showLinkMenu("Plan", {100, 200}, node("p"), {0, 3});
+    ASSERT_TRUE(state->links().linkMenuOpen());
+    EXPECT_EQ(state->links().linkMenu()->globalPos, QPointF(100, 215));
     QStringList labels;
-    for (const auto& r : state->linkMenu()->rows) labels << r.label;
+    for (const auto& r : state->links().linkMenu()->rows) labels << r.label;
     EXPECT_EQ(labels, (QStringList{bilingual("Jump to: ", "跳转: ") + "Plan", bilingual("Edit Link", "修改链接"),
                                    bilingual("Copy Link", "复制链接"), bilingual("Remove Link", "移除链接"),
                                    bilingual("Delete Link", "删除链接")}));
-    state->closeLinkMenu(QStringLiteral("copy"));
-    EXPECT_FALSE(state->linkMenuOpen());
+    state->links().closeLinkMenu(QStringLiteral("copy"));
+    EXPECT_FALSE(state->links().linkMenuOpen());
     EXPECT_EQ(copied->text(), QStringLiteral("[[Plan]]"));
-    state->showLinkMenu("Plan", {}, node("p"), {0, 3});
-    state->closeLinkMenu(QStringLiteral("jump"));
+    state->links().showLinkMenu("Plan", {}, node("p"), {0, 3});
+    state->links().closeLinkMenu(QStringLiteral("jump"));
     EXPECT_EQ(jumps, QStringList{"Plan"});
-    state->showLinkMenu("Plan", {}, node("p"), {0, 3});
-    state->closeLinkMenu();
+    state->links().showLinkMenu("Plan", {}, node("p"), {0, 3});
+    state->links().closeLinkMenu();
     EXPECT_EQ(jumps.size(), 1) << "closing without a choice does nothing";
 
-    state->showWebLinkMenu("https://a.org/x?y=1", {}, node("p"), {9, 12});
-    EXPECT_EQ(state->linkMenu()->rows.first().label, bilingual("Open Web Page", "打开网页"));
-    state->closeLinkMenu(QStringLiteral("copy"));
+    state->links().showWebLinkMenu("https://a.org/x?y=1", {}, node("p"), {9, 12});
+    EXPECT_EQ(state->links().linkMenu()->rows.first().label, bilingual("Open Web Page", "打开网页"));
+    state->links().closeLinkMenu(QStringLiteral("copy"));
     EXPECT_EQ(copied->text(), QStringLiteral("https://a.org/x?y=1")) << "the address exactly as stored";
-    state->showWebLinkMenu("https://a.org/x?y=1", {}, node("p"), {9, 12});
-    state->closeLinkMenu(QStringLiteral("launch"));
+    state->links().showWebLinkMenu("https://a.org/x?y=1", {}, node("p"), {9, 12});
+    state->links().closeLinkMenu(QStringLiteral("launch"));
     ASSERT_EQ(launched->opened().size(), 1);
-    state->showWebLinkMenu("https://a.org/x?y=1", {}, node("p"), {9, 12});
-    state->closeLinkMenu(QStringLiteral("remove"));
+    state->links().showWebLinkMenu("https://a.org/x?y=1", {}, node("p"), {9, 12});
+    state->links().closeLinkMenu(QStringLiteral("remove"));
     EXPECT_EQ(textOf("p"), QStringLiteral("Plan and site"));
-    EXPECT_FALSE(RichDocEditorState::linkAtIndex(textAt("p"), 10));
+    EXPECT_FALSE(EditorLinks::linkAtIndex(textAt("p"), 10));
     EXPECT_TRUE(textAt("p").hasAttributionThroughout(kBold, 9, 12)) << "Remove Link keeps the bold";
 
-    state->showWebLinkMenu("file:///etc/hosts", {}, node("p"), {9, 12});
-    EXPECT_EQ(state->linkMenu()->rows.first().label, bilingual("Open File", "打开文件"));
+    state->links().showWebLinkMenu("file:///etc/hosts", {}, node("p"), {9, 12});
+    EXPECT_EQ(state->links().linkMenu()->rows.first().label, bilingual("Open File", "打开文件"));
 
     // Opening from a note: a file only after the confirmation, attachments to the pane.
     QStringList asked;
-    state->confirmOpenLocalFile = [&asked](QString path) -> QCoro::Task<bool> {
+    state->links().confirmOpenLocalFile = [&asked](QString path) -> QCoro::Task<bool> {
         asked << path;
         co_return false;
     };
@@ -330,12 +331,12 @@ TEST_F(LinkEditsTest, LinkMenusCopyRemoveJumpAndOpen) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     const QString docUrl = QUrl::fromLocalFile(doc).toString();
-    EXPECT_FALSE(coro::waitFor(state->openExternalUrl(docUrl)));
+    EXPECT_FALSE(coro::waitFor(state->links().openExternalUrl(docUrl)));
     EXPECT_TRUE(asked.isEmpty()) << "a plain click never opens a file";
-    EXPECT_FALSE(coro::waitFor(state->openExternalUrl(docUrl, true)));
+    EXPECT_FALSE(coro::waitFor(state->links().openExternalUrl(docUrl, true)));
     EXPECT_EQ(asked, QStringList{doc});
-    EXPECT_FALSE(coro::waitFor(state->openExternalUrl("javascript:alert(1)", true)));
-    EXPECT_TRUE(coro::waitFor(state->openExternalUrl("att://r%2F1")));
+    EXPECT_FALSE(coro::waitFor(state->links().openExternalUrl("javascript:alert(1)", true)));
+    EXPECT_TRUE(coro::waitFor(state->links().openExternalUrl("att://r%2F1")));
     EXPECT_EQ(attachments, QStringList{"r/1"});
     EXPECT_EQ(launched->opened().size(), 1) << "nothing else reached the desktop";
 
@@ -348,8 +349,8 @@ TEST_F(LinkEditsTest, EditLinkFromTheMenuRewritesBracketTextAndNativeLinks) {
     t.addAttribution(std::make_shared<WikiLinkAttribution>("Plan"), 0, 3);
     open({para("a", "see [[Plan|the plan]] now"), std::make_shared<ParagraphNode>("b", t)});
 
-    auto editing = state->editLinkTarget(node("a"), {6, 18}, QStringLiteral("Plan"));
-    auto* dialog = state->linkDialog();
+    auto editing = state->links().editLinkTarget(node("a"), {6, 18}, QStringLiteral("Plan"));
+    auto* dialog = state->links().linkDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->title(), bilingual("Edit Link", "修改链接"));
     EXPECT_EQ(dialog->target(), QStringLiteral("Plan"));
@@ -361,8 +362,8 @@ TEST_F(LinkEditsTest, EditLinkFromTheMenuRewritesBracketTextAndNativeLinks) {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(textOf("a"), QStringLiteral("see [[Goals|Goals]] now")) << "an emptied display text reports the target";
 
-    auto editingNative = state->editLinkTarget(node("b"), {0, 3}, QStringLiteral("Plan"));
-    dialog = state->linkDialog();
+    auto editingNative = state->links().editLinkTarget(node("b"), {0, 3}, QStringLiteral("Plan"));
+    dialog = state->links().linkDialog();
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->displayText().isEmpty()) << "the shown text equals the target";
     dialog->editTarget("https://plan.org");
@@ -370,7 +371,7 @@ TEST_F(LinkEditsTest, EditLinkFromTheMenuRewritesBracketTextAndNativeLinks) {
     ASSERT_TRUE(dialog->confirm());
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(textOf("b"), QStringLiteral("https://plan.org"));
-    const auto web = RichDocEditorState::linkAtIndex(textAt("b"), 0);
+    const auto web = EditorLinks::linkAtIndex(textAt("b"), 0);
     ASSERT_TRUE(web);
     EXPECT_EQ(web->url(), QStringLiteral("https://plan.org"));
     EXPECT_FALSE(wikiTargetAt("b", 0));
@@ -415,60 +416,60 @@ TEST_F(LinkEditsTest, LinkUnderThePointerAndItsCards) {
     const QList<std::pair<int, std::optional<QString>>> offsets = {
         {2, "Plan"}, {3, "Plan"}, {6, "Plan"}, {7, "Plan"}, {8, std::nullopt}, {10, "https://s.org"}, {15, "https://s.org"}};
     for (const auto& [o, target] : offsets) {
-        const auto hit = RichDocEditorState::linkHitAround(node("p"), o);
+        const auto hit = EditorLinks::linkHitAround(node("p"), o);
         EXPECT_EQ(hit ? std::optional(hit->target) : std::nullopt, target) << o;
     }
 
-    state->onLinkHover({125, 10});  // offset 12: the web link
-    EXPECT_TRUE(state->isPointerOverLink());
+    state->links().onLinkHover({125, 10});  // offset 12: the web link
+    EXPECT_TRUE(state->links().isPointerOverLink());
     advance(349ms);
-    EXPECT_FALSE(state->linkCard());
+    EXPECT_FALSE(state->links().linkCard());
     advance(1ms);
-    ASSERT_TRUE(state->linkCard());
-    EXPECT_EQ(state->linkCard()->label, QStringLiteral("Link: site\nURL: https://s.org"));
-    EXPECT_FALSE(state->linkCard()->preview);
+    ASSERT_TRUE(state->links().linkCard());
+    EXPECT_EQ(state->links().linkCard()->label, QStringLiteral("Link: site\nURL: https://s.org"));
+    EXPECT_FALSE(state->links().linkCard()->preview);
 
-    state->onLinkHover({85, 10});  // offset 8: no link
-    EXPECT_FALSE(state->linkCard());
-    EXPECT_FALSE(state->isPointerOverLink());
+    state->links().onLinkHover({85, 10});  // offset 8: no link
+    EXPECT_FALSE(state->links().linkCard());
+    EXPECT_FALSE(state->links().isPointerOverLink());
 
-    state->onLinkHover({45, 10});  // the wiki link
+    state->links().onLinkHover({45, 10});  // the wiki link
     advance(599ms);
-    EXPECT_FALSE(state->linkCard());
+    EXPECT_FALSE(state->links().linkCard());
     advance(1ms);
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    ASSERT_TRUE(state->linkCard());
-    EXPECT_TRUE(state->linkCard()->preview);
-    EXPECT_EQ(state->linkCard()->target, QStringLiteral("Plan"));
-    EXPECT_EQ(state->linkCard()->tags, (QStringList{"work", "q3"}));
+    ASSERT_TRUE(state->links().linkCard());
+    EXPECT_TRUE(state->links().linkCard()->preview);
+    EXPECT_EQ(state->links().linkCard()->target, QStringLiteral("Plan"));
+    EXPECT_EQ(state->links().linkCard()->tags, (QStringList{"work", "q3"}));
     EXPECT_EQ(contentAsked, QStringList{"Plan"});
     EXPECT_TRUE(state->onKeyEvent(KeyEventInfo::down(Qt::Key_Escape)));
-    EXPECT_FALSE(state->linkCard()) << "Escape closes the card";
+    EXPECT_FALSE(state->links().linkCard()) << "Escape closes the card";
 
     // In a list item only the address is shown.
-    state->onLinkHover({15, 150});
+    state->links().onLinkHover({15, 150});
     advance(350ms);
-    ASSERT_TRUE(state->linkCard());
-    EXPECT_EQ(state->linkCard()->label, QStringLiteral("URL：https://s.org"));
+    ASSERT_TRUE(state->links().linkCard());
+    EXPECT_EQ(state->links().linkCard()->label, QStringLiteral("URL：https://s.org"));
 
     // A secondary click on a link opens its menu; with it open nothing shows.
-    EXPECT_FALSE(state->openLinkMenuAt({85, 10}));
-    ASSERT_TRUE(state->openLinkMenuAt({45, 10}));
-    EXPECT_FALSE(state->linkMenu()->web);
-    EXPECT_EQ(state->linkMenu()->link, QStringLiteral("Plan"));
-    EXPECT_FALSE(state->linkCard()) << "opening a menu closes the card";
-    state->onLinkHover({125, 10});
+    EXPECT_FALSE(state->links().openLinkMenuAt({85, 10}));
+    ASSERT_TRUE(state->links().openLinkMenuAt({45, 10}));
+    EXPECT_FALSE(state->links().linkMenu()->web);
+    EXPECT_EQ(state->links().linkMenu()->link, QStringLiteral("Plan"));
+    EXPECT_FALSE(state->links().linkCard()) << "opening a menu closes the card";
+    state->links().onLinkHover({125, 10});
     advance(1000ms);
-    EXPECT_FALSE(state->linkCard());
-    state->closeLinkMenu();
+    EXPECT_FALSE(state->links().linkCard());
+    state->links().closeLinkMenu();
 
     // Control-click follows: a note to the pane, a web address to the desktop.
     auto launcher = std::make_unique<MemoryUrlLauncher>();
     auto* launched = launcher.get();
     UrlLauncher::setInstance(std::move(launcher));
-    EXPECT_TRUE(state->followLinkAt({45, 10}));
+    EXPECT_TRUE(state->links().followLinkAt({45, 10}));
     EXPECT_EQ(followed, QStringList{"Plan"});
-    EXPECT_TRUE(state->followLinkAt({125, 10}));
+    EXPECT_TRUE(state->links().followLinkAt({125, 10}));
     ASSERT_EQ(launched->opened().size(), 1);
     EXPECT_EQ(launched->opened().first().toString(), QStringLiteral("https://s.org"));
     UrlLauncher::setInstance(nullptr);

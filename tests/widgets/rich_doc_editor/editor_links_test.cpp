@@ -4,6 +4,7 @@
 #include "editor_state_fixture.h"
 
 #include "core/links/link_syntax.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 
 namespace editor_links_test {
 
@@ -39,8 +40,8 @@ TEST_F(LinksTest, SyntaxMarksAreAllDistinctAndNeverMerge) {
     t.addAttribution(a, 0, 1);
     t.addAttribution(b, 2, 2);
     EXPECT_EQ(t.spans().size(), 2);
-    t.addAttribution(RichDocEditorState::wikiSyntaxAttr(), 3, 3);
-    t.addAttribution(RichDocEditorState::wikiSyntaxAttr(), 4, 4);
+    t.addAttribution(EditorLinks::wikiSyntaxAttr(), 3, 3);
+    t.addAttribution(EditorLinks::wikiSyntaxAttr(), 4, 4);
     EXPECT_EQ(t.spans().size(), 3) << "the shared instance merges with itself";
 
     AttributedText w(QStringLiteral("abcdef"));
@@ -61,10 +62,10 @@ TEST_F(LinksTest, LinkSpanAtAnOffsetPrefersWikiLinksAndClamps) {
     const QList<Case> cases = {{0, std::pair(0, 7)}, {5, std::pair(4, 7)}, {-3, std::pair(0, 7)},
                                {99, std::nullopt},   {9, std::nullopt}};
     for (const auto& c : cases) {
-        const auto got = RichDocEditorState::findUniversalLinkSpanAtOffset(t, c.offset);
+        const auto got = EditorLinks::findUniversalLinkSpanAtOffset(t, c.offset);
         EXPECT_EQ(got ? std::optional(std::pair(got->start, got->end)) : std::nullopt, c.span) << c.offset;
     }
-    EXPECT_EQ(RichDocEditorState::findUniversalLinkSpanAtOffset(AttributedText(), 0).has_value(), false);
+    EXPECT_EQ(EditorLinks::findUniversalLinkSpanAtOffset(AttributedText(), 0).has_value(), false);
 }
 
 TEST_F(LinksTest, TypingInsideAWebLinkKeepsItWholeButNotAtItsEnd) {

@@ -8,6 +8,7 @@
 #include "support/ai_fakes.h"
 #include "utils/bilingual.h"
 #include "widgets/dialogs/dialog_host.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 #include "widgets/rich_doc_editor/editor_menus_model.h"
 
@@ -643,11 +644,11 @@ TEST_F(MenusTest, EveryMenuIconIsAGlyphOfTheIconFont) {
     for (const InsertMenuItem& item : kInsertMenuItems()) icons << item.icon;
     const docedit::NodePtr node = s.document()->nodeById(QStringLiteral("a"));
     for (bool web : {false, true}) {
-        if (web) s.showWebLinkMenu(QStringLiteral("https://example.com"), {100, 100}, node, {0, 4});
-        else s.showLinkMenu(QStringLiteral("Plan"), {100, 100}, node, {0, 4});
-        ASSERT_TRUE(s.linkMenu());
-        for (const MenuRow& r : s.linkMenu()->rows) icons << r.icon;
-        s.closeLinkMenu(std::nullopt);
+        if (web) s.links().showWebLinkMenu(QStringLiteral("https://example.com"), {100, 100}, node, {0, 4});
+        else s.links().showLinkMenu(QStringLiteral("Plan"), {100, 100}, node, {0, 4});
+        ASSERT_TRUE(s.links().linkMenu());
+        for (const MenuRow& r : s.links().linkMenu()->rows) icons << r.icon;
+        s.links().closeLinkMenu(std::nullopt);
     }
     for (const char* kind : {"heading1", "code", "list", "task", "table", "math", "blockquote", "image", "attachment",
                              "hr", "paragraph"})

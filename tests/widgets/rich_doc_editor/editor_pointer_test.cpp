@@ -7,6 +7,7 @@
 #include "platform/url_launcher.h"
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/link_preview_text.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 
 #include <QCoro/QCoroTask>
@@ -127,40 +128,40 @@ TEST_F(PointerTest, WikiPreviewAfter600MsAndWebTooltipAfter350Ms) {
     const int line = lineOf("a");
     s.onContentHover(at(line, 5));
     advance(599ms);
-    EXPECT_FALSE(s.linkCard());
+    EXPECT_FALSE(s.links().linkCard());
     EXPECT_TRUE(queried.isEmpty());
     advance(1ms);
-    ASSERT_TRUE(s.linkCard());
-    EXPECT_TRUE(s.linkCard()->preview);
-    EXPECT_EQ(s.linkCard()->target, "Alpha");
-    EXPECT_EQ(s.linkCard()->content, "Alpha's body");
-    EXPECT_EQ(s.linkCard()->tags, QStringList{"tag"});
+    ASSERT_TRUE(s.links().linkCard());
+    EXPECT_TRUE(s.links().linkCard()->preview);
+    EXPECT_EQ(s.links().linkCard()->target, "Alpha");
+    EXPECT_EQ(s.links().linkCard()->content, "Alpha's body");
+    EXPECT_EQ(s.links().linkCard()->tags, QStringList{"tag"});
 
     // Off every link: dismissed at once; the web link's tooltip after 350 ms.
     s.onContentHover(at(line, 1));
-    EXPECT_FALSE(s.linkCard());
+    EXPECT_FALSE(s.links().linkCard());
     s.onContentHover(at(line, 16));
     advance(349ms);
-    EXPECT_FALSE(s.linkCard());
+    EXPECT_FALSE(s.links().linkCard());
     advance(1ms);
-    ASSERT_TRUE(s.linkCard());
-    EXPECT_FALSE(s.linkCard()->preview);
-    EXPECT_EQ(s.linkCard()->label, "Link: example.com\nURL: https://example.com");
-    EXPECT_EQ(s.linkCard()->icon, "open_in_new");
+    ASSERT_TRUE(s.links().linkCard());
+    EXPECT_FALSE(s.links().linkCard()->preview);
+    EXPECT_EQ(s.links().linkCard()->label, "Link: example.com\nURL: https://example.com");
+    EXPECT_EQ(s.links().linkCard()->icon, "open_in_new");
 
     // Escape closes it through the key handler.
     EXPECT_TRUE(s.processKey(KeyEventInfo::down(Qt::Key_Escape)));
-    EXPECT_FALSE(s.linkCard());
+    EXPECT_FALSE(s.links().linkCard());
 }
 
 TEST_F(PointerTest, WikiLinkWithoutPreviewTextShowsTheTooltip) {
     auto& s = open({linked("a")});
     s.onContentHover(at(lineOf("a"), 6));
     advance(600ms);
-    ASSERT_TRUE(s.linkCard());
-    EXPECT_FALSE(s.linkCard()->preview);
-    EXPECT_EQ(s.linkCard()->label, "Wikilink: Alpha");
-    EXPECT_EQ(s.linkCard()->icon, "account_tree");
+    ASSERT_TRUE(s.links().linkCard());
+    EXPECT_FALSE(s.links().linkCard()->preview);
+    EXPECT_EQ(s.links().linkCard()->label, "Wikilink: Alpha");
+    EXPECT_EQ(s.links().linkCard()->icon, "account_tree");
     setInterfaceChinese(true);
     EXPECT_EQ(links::buildHoverLinkTooltipLabel("label", "Alpha", "wiki"), "双链：label\n目标：Alpha");
     setInterfaceChinese(false);
@@ -173,15 +174,15 @@ TEST_F(PointerTest, MovingBetweenLinksRestartsTheDelayMovingWithinOneDoesNot) {
     advance(400ms);
     s.onContentHover(at(line, 3));  // same link: the delay runs on
     advance(200ms);
-    ASSERT_TRUE(s.linkCard());
-    EXPECT_EQ(s.linkCard()->label, "Wikilink: Alpha");
+    ASSERT_TRUE(s.links().linkCard());
+    EXPECT_EQ(s.links().linkCard()->label, "Wikilink: Alpha");
 
     s.onContentHover(at(line, 7));  // the next link: 600 ms from now
     advance(599ms);
-    EXPECT_EQ(s.linkCard()->label, "Wikilink: Alpha") << "the old card stays until the new one shows";
+    EXPECT_EQ(s.links().linkCard()->label, "Wikilink: Alpha") << "the old card stays until the new one shows";
     advance(1ms);
-    ASSERT_TRUE(s.linkCard());
-    EXPECT_EQ(s.linkCard()->label, "Wikilink: Beta");
+    ASSERT_TRUE(s.links().linkCard());
+    EXPECT_EQ(s.links().linkCard()->label, "Wikilink: Beta");
 }
 
 TEST_F(PointerTest, PreviewOfALinkLeftMeanwhileIsNotShown) {
@@ -189,16 +190,16 @@ TEST_F(PointerTest, PreviewOfALinkLeftMeanwhileIsNotShown) {
     s.onContentHover(at(lineOf("a"), 5));
     s.onContentHover(at(lineOf("b"), 1));
     advance(1000ms);
-    EXPECT_FALSE(s.linkCard());
+    EXPECT_FALSE(s.links().linkCard());
     // A link menu open: hovering changes nothing, not even the pointer shape.
-    ASSERT_TRUE(s.openLinkMenuAt(at(lineOf("a"), 16)));
+    ASSERT_TRUE(s.links().openLinkMenuAt(at(lineOf("a"), 16)));
     s.toggleFormatPainter(false);
     s.onContentHover(at(lineOf("a"), 5));
     advance(1000ms);
     frame();
-    EXPECT_FALSE(s.linkCard());
+    EXPECT_FALSE(s.links().linkCard());
     EXPECT_EQ(s.mouseCursor(), Qt::IBeamCursor);
-    s.closeLinkMenu();
+    s.links().closeLinkMenu();
 }
 
 TEST_F(PointerTest, CursorKindsAppliedOncePerFrame) {
@@ -286,11 +287,11 @@ TEST_F(PointerTest, CommandClickOnWikiLinkGoesToTheHostAndDismissesThePreview) {
     auto& s = open({linked("a")});
     s.onContentHover(at(lineOf("a"), 5));
     advance(600ms);
-    ASSERT_TRUE(s.linkCard());
+    ASSERT_TRUE(s.links().linkCard());
     // Command was down at the click and is up again by the time the release is read.
     s.onContentPointerUp(at(lineOf("a"), 5), Qt::MetaModifier);
     EXPECT_EQ(calls, QStringList{"wiki:Alpha"});
-    EXPECT_FALSE(s.linkCard());
+    EXPECT_FALSE(s.links().linkCard());
     // The selection is reported after the frame.
     EXPECT_TRUE(s.hasPendingFrameCallbacks());
 }
@@ -346,16 +347,16 @@ TEST_F(PointerTest, SecondaryClicksRouteToEmbeddedHeaderLinkOrEditorMenu) {
 
     // Links: their menus, not the editor's.
     s.onContentSecondaryClick(at(lineOf("a"), 5));
-    ASSERT_TRUE(s.linkMenu());
-    EXPECT_FALSE(s.linkMenu()->web);
-    EXPECT_EQ(s.linkMenu()->link, "Alpha");
-    s.closeLinkMenu();
+    ASSERT_TRUE(s.links().linkMenu());
+    EXPECT_FALSE(s.links().linkMenu()->web);
+    EXPECT_EQ(s.links().linkMenu()->link, "Alpha");
+    s.links().closeLinkMenu();
     s.onContentSecondaryClick(at(lineOf("a"), 16));
-    ASSERT_TRUE(s.linkMenu());
-    EXPECT_TRUE(s.linkMenu()->web);
-    EXPECT_EQ(s.linkMenu()->link, "https://example.com");
+    ASSERT_TRUE(s.links().linkMenu());
+    EXPECT_TRUE(s.links().linkMenu()->web);
+    EXPECT_EQ(s.links().linkMenu()->link, "https://example.com");
     EXPECT_FALSE(s.contextMenu());
-    s.closeLinkMenu();
+    s.links().closeLinkMenu();
 }
 
 TEST_F(PointerTest, HeaderOutsideItsFieldsShowsNothing) {

@@ -2,6 +2,7 @@
 // the finders and the reveal behind scrolling to a block, task or heading.
 #include "editor_state_fixture.h"
 
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 namespace editor_wiki_rename_test {
@@ -111,7 +112,7 @@ TEST_F(WikiRenameTest, LongerTitleIsLinkedWholeAndBoldAfterItShifts) {
     AttributedText t = linkedText("Alpha bold", {{0, 4, "Alpha"}});
     t.addAttribution(named("bold"), 6, 9);
     auto& s = open({std::make_shared<ParagraphNode>("p", t)});
-    s.updateWikiLinkTargets("Alpha", "Alphabet Soup");
+    s.links().updateWikiLinkTargets("Alpha", "Alphabet Soup");
     EXPECT_EQ(text("p").text(), "Alphabet Soup bold");
     const auto links = linksOf(text("p"));
     ASSERT_EQ(links.size(), 1);
@@ -122,9 +123,9 @@ TEST_F(WikiRenameTest, LongerTitleIsLinkedWholeAndBoldAfterItShifts) {
 
 TEST_F(WikiRenameTest, CaseOnlyChangeRewritesIdenticalDoesNothing) {
     auto& s = open({std::make_shared<ParagraphNode>("p", linkedText("Alpha", {{0, 4, "Alpha"}}))});
-    s.updateWikiLinkTargets("Alpha", "Alpha");
+    s.links().updateWikiLinkTargets("Alpha", "Alpha");
     EXPECT_TRUE(drafts.isEmpty());
-    s.updateWikiLinkTargets("Alpha", "ALPHA");
+    s.links().updateWikiLinkTargets("Alpha", "ALPHA");
     EXPECT_EQ(text("p").text(), "ALPHA");
     EXPECT_EQ(linksOf(text("p")).first().target, "ALPHA");
 }
@@ -132,7 +133,7 @@ TEST_F(WikiRenameTest, CaseOnlyChangeRewritesIdenticalDoesNothing) {
 TEST_F(WikiRenameTest, TaskAndListItemKeepTheirKind) {
     auto& s = open({std::make_shared<TaskNode>("t", linkedText("do Alpha", {{3, 7, "Alpha"}}), true),
                     std::make_shared<ListItemNode>("l", ListItemType::Ordered, linkedText("Alpha", {{0, 4, "Alpha"}}), 1)});
-    s.updateWikiLinkTargets("Alpha", "Beta");
+    s.links().updateWikiLinkTargets("Alpha", "Beta");
     const auto* task = dynamic_cast<const TaskNode*>(s.document()->nodeById("t").get());
     ASSERT_TRUE(task);
     EXPECT_TRUE(task->isComplete());

@@ -5,6 +5,7 @@
 #include "platform/file_open_dialog.h"
 #include "utils/bilingual.h"
 #include "utils/coro.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 
 #include <QtCore/QCoreApplication>
 
@@ -170,7 +171,7 @@ TEST_F(LinkCommandTest, ACaretInABoldWebLinkReplacesTheWholeLinkAndKeepsTheBold)
     open({std::make_shared<ParagraphNode>("p", t)});
     caret("p", 11);
     state->insertUniversalLink();
-    auto* dialog = state->linkDialog();
+    auto* dialog = state->links().linkDialog();
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->target().isEmpty()) << "a caret pre-fills nothing";
     dialog->editTarget("https://new.org");
@@ -180,21 +181,21 @@ TEST_F(LinkCommandTest, ACaretInABoldWebLinkReplacesTheWholeLinkAndKeepsTheBold)
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 
     EXPECT_EQ(textOf("p"), QStringLiteral("read the manual today"));
-    const auto link = RichDocEditorState::linkAtIndex(textAt("p"), 10);
+    const auto link = EditorLinks::linkAtIndex(textAt("p"), 10);
     ASSERT_TRUE(link);
     EXPECT_EQ(link->url(), QStringLiteral("https://new.org"));
     EXPECT_TRUE(textAt("p").hasAttributionThroughout(named("bold"), 0, 8)) << "bold before the link stays";
     EXPECT_TRUE(textAt("p").hasAttributionThroughout(named("bold"), 15, 20)) << "bold after the link stays";
-    EXPECT_FALSE(RichDocEditorState::linkAtIndex(textAt("p"), 16));
+    EXPECT_FALSE(EditorLinks::linkAtIndex(textAt("p"), 16));
     EXPECT_EQ(state->composer()->selection()->extent, DocumentPosition::text("p", 15, TextAffinity::Downstream));
-    EXPECT_FALSE(state->linkDialog());
+    EXPECT_FALSE(state->links().linkDialog());
 }
 
 TEST_F(LinkCommandTest, TheDialogInsertsAHeadingLinkOverTheSelection) {
     open({para("p", "see intro here")});
     select("p", 4, 9);
     state->insertUniversalLink();
-    auto* dialog = state->linkDialog();
+    auto* dialog = state->links().linkDialog();
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->displayText(), QStringLiteral("intro"));
     dialog->editTarget("Plan");
@@ -217,18 +218,18 @@ TEST_F(LinkCommandTest, CancelWritesNothingAndAnEmptyDocumentGetsAParagraph) {
     const int before = state->document()->nodeCount();
     state->editor()->execute(request<ChangeSelectionRequest>(std::optional<DocumentSelection>()));
     state->insertUniversalLink();
-    ASSERT_TRUE(state->linkDialog());
-    state->linkDialog()->cancel();
+    ASSERT_TRUE(state->links().linkDialog());
+    state->links().linkDialog()->cancel();
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-    EXPECT_FALSE(state->linkDialog());
+    EXPECT_FALSE(state->links().linkDialog());
     const QString last = state->document()->lastNode()->id();
     const QString textBefore = textOf(last);
 
     state->editor()->execute(request<ChangeSelectionRequest>(std::optional<DocumentSelection>()));
     state->insertUniversalLink();
-    state->linkDialog()->editTarget("Plan");
-    state->linkDialog()->settleTarget();
-    ASSERT_TRUE(state->linkDialog()->confirm());
+    state->links().linkDialog()->editTarget("Plan");
+    state->links().linkDialog()->settleTarget();
+    ASSERT_TRUE(state->links().linkDialog()->confirm());
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     EXPECT_GE(state->document()->nodeCount(), std::max(before, 1));
     EXPECT_EQ(textOf(last), textBefore + "Plan") << "written at the end of the last paragraph";

@@ -6,6 +6,7 @@
 #include "core/links/link_hover.h"
 #include "utils/bilingual.h"
 #include "utils/coro.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/editor_menus_model.h"
 #include "widgets/rich_doc_editor/universal_link_dialog.h"
@@ -98,7 +99,7 @@ TEST_P(LinkOverlaysView, CompletionListUnderTheCaret) {
     state.setOverlayGeometry(QRectF(0, 0, 520, 400));
     state.editor()->execute(request<ChangeSelectionRequest>(DocumentSelection::collapsed(DocumentPosition::text("p", 4))));
     state.editor()->execute(request<InsertTextRequest>(DocumentPosition::text("p", 4), QStringLiteral("[[Pl")));
-    ASSERT_TRUE(state.wikiCompletion().showing);
+    ASSERT_TRUE(state.links().wikiCompletion().showing);
     state.processKey(KeyEventInfo::down(Qt::Key_Down));
 
     WikiCompletionListModel model(&state);
@@ -145,7 +146,7 @@ TEST_P(LinkOverlaysView, PreviewCardWithTagsAndWebTooltip) {
             EditorMenusOverlay { model: menusModel }
         })");
     ASSERT_TRUE(w);
-    state.showLinkPreviewOverlay(QStringLiteral("Plan"), QPointF(80, 60),
+    state.links().showLinkPreviewOverlay(QStringLiteral("Plan"), QPointF(80, 60),
                                  QStringLiteral("# Plan\n\nSteps for the *quarter*, with `make` and ![chart](att://c1).\n\n"
                                                 "> Keep it short.\n\n- first\n- second"),
                                  {QStringLiteral("work"), QStringLiteral("q3")});
@@ -165,7 +166,7 @@ TEST_P(LinkOverlaysView, PreviewCardWithTagsAndWebTooltip) {
     keep(grab(), "link_preview_" + lang());
 
     // A web link's tooltip near the window's right edge stays inside it.
-    state.showLinkTooltipOverlay(links::buildHoverLinkTooltipLabel("the site", "https://example.com/guide", "web"),
+    state.links().showLinkTooltipOverlay(links::buildHoverLinkTooltipLabel("the site", "https://example.com/guide", "web"),
                                  QPointF(600, 60), QStringLiteral("open_in_new"));
     settle(200);
     EXPECT_TRUE(find(QStringLiteral("linkTooltip"))->isVisible());

@@ -9,6 +9,7 @@
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
@@ -100,14 +101,14 @@ TEST_F(LinksViewTest, BracketsDownEnterLinksTheSecondTitle) {
         DocumentSelection::collapsed(DocumentPosition::text(firstId(), firstText().size()))));
     frames();
     typeText(" [[Pl");
-    ASSERT_TRUE(s->wikiCompletion().showing);
+    ASSERT_TRUE(s->links().wikiCompletion().showing);
     QQuickItem* list = find(QStringLiteral("wikiCompletionList"));
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->isVisible());
     key(Qt::Key_Down);
-    EXPECT_EQ(s->wikiCompletion().selected, 1);
+    EXPECT_EQ(s->links().wikiCompletion().selected, 1);
     key(Qt::Key_Return);
-    EXPECT_FALSE(s->wikiCompletion().showing);
+    EXPECT_FALSE(s->links().wikiCompletion().showing);
     EXPECT_FALSE(list->isVisible());
     EXPECT_TRUE(firstText().contains(QStringLiteral("Plan"))) << firstText().toStdString();
     EXPECT_EQ(editor->state()->document()->nodeCount(), 1) << "Enter went to the list, not the text";
@@ -129,13 +130,13 @@ TEST_F(LinksViewTest, LinkMenuRemoveAndTheDialogOverTheEditor) {
     t.addAttribution(std::make_shared<LinkAttribution>("https://a.org"), 0, 4);
     s->editor()->execute(request<ReplaceNodeRequest>(id, std::make_shared<ParagraphNode>(id, t)));
     frames();
-    s->showWebLinkMenu("https://a.org", editor->mapToGlobal(QPointF(100, 100)), s->document()->nodeById(id), {0, 4});
+    s->links().showWebLinkMenu("https://a.org", editor->mapToGlobal(QPointF(100, 100)), s->document()->nodeById(id), {0, 4});
     frames();
     ASSERT_TRUE(find(QStringLiteral("linkMenu")));
     EXPECT_TRUE(find(QStringLiteral("linkMenu"))->isVisible());
     click(find(QStringLiteral("linkRow_remove")));
-    EXPECT_FALSE(s->linkMenuOpen());
-    EXPECT_FALSE(RichDocEditorState::linkAtIndex(asText(s->document()->nodeById(id))->text(), 1));
+    EXPECT_FALSE(s->links().linkMenuOpen());
+    EXPECT_FALSE(EditorLinks::linkAtIndex(asText(s->document()->nodeById(id))->text(), 1));
 
     s->editor()->execute(request<ChangeSelectionRequest>(
         DocumentSelection{DocumentPosition::text(id, 0), DocumentPosition::text(id, 5)}));
@@ -143,11 +144,11 @@ TEST_F(LinksViewTest, LinkMenuRemoveAndTheDialogOverTheEditor) {
     s->insertUniversalLink();
     frames();
     ASSERT_TRUE(find(QStringLiteral("universalLinkDialog")));
-    s->linkDialog()->editTarget(QStringLiteral("Plan"));
-    s->linkDialog()->settleTarget();
+    s->links().linkDialog()->editTarget(QStringLiteral("Plan"));
+    s->links().linkDialog()->settleTarget();
     frames();
     click(find(QStringLiteral("linkInsert")));
-    EXPECT_FALSE(s->linkDialog());
+    EXPECT_FALSE(s->links().linkDialog());
     bool linked = false;
     for (const auto& a : asText(s->document()->nodeById(id))->text().attributionsAt(1)) {
         if (const auto* w = dynamic_cast<const WikiLinkAttribution*>(a.get())) linked = w->target() == "Plan";
@@ -175,7 +176,7 @@ TEST_F(LinksViewTest, OpenFileAsksNamingThePathAndOpensOnlyOnOpen) {
     for (const Case c : {Case{"choice_cancel", false}, Case{"", false}, Case{"choice_open", true}}) {
         SCOPED_TRACE(c.answer);
         const int before = int(launched->opened().size());
-        QCoro::Task<bool> opening = s->openExternalUrl(url, true);
+        QCoro::Task<bool> opening = s->links().openExternalUrl(url, true);
         frames();
         QQuickItem* detail = findItem(window.contentItem(), QStringLiteral("confirmDetail"));
         ASSERT_TRUE(detail) << "the question is drawn over the window";

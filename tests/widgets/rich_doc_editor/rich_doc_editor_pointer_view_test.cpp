@@ -10,6 +10,7 @@
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/latex_preview_panel.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QPointingDevice>
@@ -87,18 +88,18 @@ TEST_F(PointerViewTest, RestingOnAWikiLinkShowsItsPreviewAt600Ms) {
     QTest::mouseMove(&window, over("Read", 8));
     frames();
     timers->advance(599ms);
-    EXPECT_FALSE(s->linkCard());
+    EXPECT_FALSE(s->links().linkCard());
     timers->advance(1ms);
-    ASSERT_TRUE(s->linkCard());
-    EXPECT_EQ(s->linkCard()->target, "Alpha");
-    EXPECT_EQ(s->linkCard()->content, "body");
+    ASSERT_TRUE(s->links().linkCard());
+    EXPECT_EQ(s->links().linkCard()->target, "Alpha");
+    EXPECT_EQ(s->links().linkCard()->content, "body");
     // Off the link: gone; onto the web link: its tooltip after 350 ms.
     QTest::mouseMove(&window, over("Read", 1));
-    EXPECT_FALSE(s->linkCard());
+    EXPECT_FALSE(s->links().linkCard());
     QTest::mouseMove(&window, over("visit", 8));
     timers->advance(350ms);
-    ASSERT_TRUE(s->linkCard());
-    EXPECT_FALSE(s->linkCard()->preview);
+    ASSERT_TRUE(s->links().linkCard());
+    EXPECT_FALSE(s->links().linkCard()->preview);
 }
 
 TEST_F(PointerViewTest, HoverCardsAreDrawnNearThePointerAndGoWithIt) {
@@ -114,7 +115,7 @@ TEST_F(PointerViewTest, HoverCardsAreDrawnNearThePointerAndGoWithIt) {
     EXPECT_FALSE(shown("linkCard"));
     timers->advance(1ms);
     frames();
-    ASSERT_TRUE(s->linkCard());
+    ASSERT_TRUE(s->links().linkCard());
     ASSERT_TRUE(editor->menusOverlay()) << "the card makes the overlay";
     QQuickItem* card = shown("linkCard");
     ASSERT_TRUE(card);
@@ -147,7 +148,7 @@ TEST_F(PointerViewTest, HoverCardsAreDrawnNearThePointerAndGoWithIt) {
     grab("link_preview");
     QTest::keyClick(&window, Qt::Key_Escape);
     frames();
-    EXPECT_FALSE(s->linkCard());
+    EXPECT_FALSE(s->links().linkCard());
     EXPECT_FALSE(shown("linkCard"));
     // The scene repeats the hover after frames; a pointer that did not move
     // does not bring the card back.
@@ -156,7 +157,7 @@ TEST_F(PointerViewTest, HoverCardsAreDrawnNearThePointerAndGoWithIt) {
     QCoreApplication::sendEvent(editor->surface(), &repeat);
     timers->advance(1000ms);
     frames();
-    EXPECT_FALSE(s->linkCard());
+    EXPECT_FALSE(s->links().linkCard());
     // Moving off and back does.
     QTest::mouseMove(&window, over("Read", 1));
     QTest::mouseMove(&window, over("Read", 8));
@@ -171,7 +172,7 @@ TEST_F(PointerViewTest, PointerShapeFollowsCommandOverALinkAndControlClickOpens)
     EXPECT_EQ(editor->surface()->cursor().shape(), Qt::IBeamCursor);
     // Control held (as the key handler reports it): the hand, on the surface too.
     editor->state()->onContentHover(window.mapToGlobal(QPointF(over("visit", 8))));
-    ASSERT_TRUE(editor->state()->isPointerOverLink());
+    ASSERT_TRUE(editor->state()->links().isPointerOverLink());
     editor->state()->setModifierKeys(true, false);
     EXPECT_EQ(editor->state()->mouseCursor(), Qt::IBeamCursor) << "applied after the frame";
     editor->state()->runPostFrameCallbacks();
@@ -223,10 +224,10 @@ TEST_F(PointerViewTest, RightClickOnTextOpensTheEditorMenuOnALinkItsOwn) {
     RichDocEditorState* s = editor->state();
     QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, over("Read", 8));
     frames();
-    ASSERT_TRUE(s->linkMenu());
-    EXPECT_EQ(s->linkMenu()->link, "Alpha");
+    ASSERT_TRUE(s->links().linkMenu());
+    EXPECT_EQ(s->links().linkMenu()->link, "Alpha");
     EXPECT_FALSE(s->contextMenu());
-    s->closeLinkMenu();
+    s->links().closeLinkMenu();
     QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, over("Read", 1));
     frames();
     EXPECT_TRUE(s->contextMenu());

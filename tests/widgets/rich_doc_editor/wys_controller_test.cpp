@@ -1,6 +1,7 @@
 // The controller's commands and queries with and without an editor, the
 // formatting it publishes and the selection it puts back.
 #include "editor_state_fixture.h"
+#include "widgets/rich_doc_editor/text_replace.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtTest/QSignalSpy>
@@ -120,7 +121,7 @@ TEST_F(WysControllerTest, WikiLinkGoesToTheNthUnlinkedOccurrence) {
     AttributedText linked = asText(s.document()->nodeById(QStringLiteral("a")))->text();
     linked.addAttribution(std::make_shared<WikiLinkAttribution>(QStringLiteral("Old")), 11, 15);
     s.editor()->execute(request<ReplaceNodeRequest>(
-        QStringLiteral("a"), RichDocEditorState::cloneTextNodeWithNewText(s.document()->nodeById(QStringLiteral("a")), linked)));
+        QStringLiteral("a"), cloneTextNodeWithNewText(s.document()->nodeById(QStringLiteral("a")), linked)));
     drafts.clear();
 
     EXPECT_FALSE(controller.addWikiLinkToText(QStringLiteral("Alpha"), 2, QStringLiteral("Alpha")));
