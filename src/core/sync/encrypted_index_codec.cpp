@@ -111,6 +111,23 @@ QCoro::Task<QByteArray> EncryptedIndexCodec::encodeAsync(Json object) {
     co_return sealed;
 }
 
+QCoro::Task<QByteArray> EncryptedIndexCodec::encodeTextAsync(QByteArray plain) {
+    SecureBytes key;
+    try {
+        key = co_await keyProvider_();
+    } catch (...) {
+        wipeBytes(plain);
+        throw;
+    }
+    auto seal = [key = std::move(key), plain = std::move(plain)]() mutable {
+        QByteArray sealed = crypto_core::encryptBytesWithDek(key, plain);
+        wipeBytes(plain);
+        return sealed;
+    };
+    QByteArray sealed = co_await coro::inBackground(std::move(seal));
+    co_return sealed;
+}
+
 QCoro::Task<EncryptedIndexCodec::Decoded> EncryptedIndexCodec::decodeDetailed(QByteArray text) {
     namespace d = tessik::detail_encrypted_index_codec;
     Decoded out;

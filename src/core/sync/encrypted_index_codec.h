@@ -35,6 +35,8 @@ public:
 
     // The sealed text of the object's compact JSON. Fails when no key can be had.
     QCoro::Task<QByteArray> encodeAsync(Json object);
+    // The same for JSON text already written; `plain` is wiped once sealed.
+    QCoro::Task<QByteArray> encodeTextAsync(QByteArray plain);
 
     struct Decoded {
         Json value;

@@ -36,16 +36,63 @@ qint64 readInt(const Json& obj, const char* key) {
     return integerOf(*it);
 }
 
-Json document(const IdxMap& entries, const char* stampKey, const QString& stamp) {
-    Json files = Json::object();
-    // The map's keys are unique: appended, not looked up one by one.
-    for (const auto& [path, idx] : entries) json_read::appendNew(files, json::toStd(path), idx.toJson());
-    Json doc = Json::object();
-    doc["version"] = 3;
-    doc["capabilities"] = Json::array({"hash"});
-    doc["files"] = std::move(files);
-    doc[stampKey] = json::toStd(stamp);
-    return doc;
+// A JSON string as the compact dump writes it: UTF-8 as it is, the quote,
+// the backslash and control characters escaped.
+void appendString(QByteArray& out, const QString& text) {
+    static const char kHex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    out += '"';
+    for (const char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (u < 0x20) {
+                out += "\\u00";
+                out += kHex[u >> 4];
+                out += kHex[u & 0xf];
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+// Written straight from the entries: a round writes the document twice, and
+// building it as a JSON value first cost more than the rest of the write.
+QByteArray document(const IdxMap& entries, const char* stampKey, const QString& stamp) {
+    QByteArray out;
+    out.reserve(qsizetype(entries.size()) * 120 + 128);
+    out += R"({"version":3,"capabilities":["hash"],"files":{)";
+    bool first = true;
+    for (const auto& [path, idx] : entries) {
+        if (!first) out += ',';
+        first = false;
+        appendString(out, path);
+        out += R"(:{"ts":)";
+        out += QByteArray::number(idx.ts);
+        out += R"(,"size":)";
+        out += QByteArray::number(idx.size);
+        if (idx.hash) {
+            out += R"(,"hash":)";
+            appendString(out, *idx.hash);
+        }
+        if (idx.deleted) out += R"(,"deleted":true)";
+        out += '}';
+    }
+    out += "},\"";
+    out += stampKey;
+    out += "\":";
+    appendString(out, stamp);
+    out += '}';
+    return out;
 }
 
 }  // namespace tessik::detail_sync_index
@@ -126,11 +173,11 @@ QString localStamp(qint64 ms) {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
-Json remoteDocument(const IdxMap& entries, qint64 nowMs) {
+QByteArray remoteDocument(const IdxMap& entries, qint64 nowMs) {
     return tessik::detail_sync_index::document(entries, "updatedAt", utcStamp(nowMs));
 }
 
-Json baseDocument(const IdxMap& entries, qint64 nowMs) {
+QByteArray baseDocument(const IdxMap& entries, qint64 nowMs) {
     return tessik::detail_sync_index::document(entries, "savedAt", localStamp(nowMs));
 }
 

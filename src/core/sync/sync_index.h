@@ -116,10 +116,11 @@ QString fileNameOf(const QString& path);
 
 namespace sync_index {
 
-// The remote index document: {"version":3,"capabilities":["hash"],"files":{...},"updatedAt":UTC}.
-Json remoteDocument(const IdxMap& entries, qint64 nowMs);
+// The remote index document as compact JSON text:
+// {"version":3,"capabilities":["hash"],"files":{...},"updatedAt":UTC}.
+QByteArray remoteDocument(const IdxMap& entries, qint64 nowMs);
 // The base index document: the same with "savedAt" (local time) in place of "updatedAt".
-Json baseDocument(const IdxMap& entries, qint64 nowMs);
+QByteArray baseDocument(const IdxMap& entries, qint64 nowMs);
 // "2024-01-02T03:04:05.678Z" / "2024-01-02T03:04:05.678".
 QString utcStamp(qint64 ms);
 QString localStamp(qint64 ms);

@@ -136,8 +136,7 @@ QCoro::Task<void> SyncIndexFiles::writeRemoteIndex(IdxMap entries, std::optional
 }
 
 QCoro::Task<QByteArray> SyncIndexFiles::sealRemoteIndex(IdxMap entries) const {
-    const Json doc = sync_index::remoteDocument(entries, ctx_->nowMs());
-    QByteArray sealed = co_await ctx_->codec->encodeAsync(doc);
+    QByteArray sealed = co_await ctx_->codec->encodeTextAsync(sync_index::remoteDocument(entries, ctx_->nowMs()));
     co_return sealed;
 }
 
@@ -200,9 +199,9 @@ QCoro::Task<void> SyncIndexFiles::keepBase(IdxMap entries) const {
 }
 
 QCoro::Task<void> SyncIndexFiles::writeBaseIndex(IdxMap entries) const {
-    const Json doc = sync_index::baseDocument(entries, ctx_->nowMs());
+    QByteArray text = sync_index::baseDocument(entries, ctx_->nowMs());
     keptBase_.reset();
-    co_await sync_files::writeFile(baseIndexFile(), json::dump(doc));
+    co_await sync_files::writeFile(baseIndexFile(), std::move(text));
     co_await keepBase(std::move(entries));
 }
 
@@ -211,7 +210,7 @@ QCoro::Task<SyncIndexFiles::Staged> SyncIndexFiles::stageRecords(IdxMap entries,
     AtomicWriter writer;
     try {
         auto text = [entries = std::move(entries), now = ctx_->nowMs()] {
-            return json::dump(sync_index::baseDocument(entries, now));
+            return sync_index::baseDocument(entries, now);
         };
         const QByteArray bytes = co_await sync_files::run(std::move(text));
         QFuture<QString> staging = writer.stage(baseIndexFile(), bytes);

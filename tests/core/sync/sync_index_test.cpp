@@ -86,17 +86,46 @@ TEST(SyncIdx, BothDocumentsAreCompactWithTheirKeysInOrder) {
     entries.insert(QStringLiteral("notes/a.json.enc"), Idx::tombstone(30));
     // 2024-03-05T06:07:08.009Z
     const qint64 at = 1709618828009;
-    EXPECT_EQ(json::dump(sync_index::remoteDocument(entries, at)),
+    EXPECT_EQ(sync_index::remoteDocument(entries, at),
               QByteArray(R"({"version":3,"capabilities":["hash"],"files":{"notes/b.json.enc":{"ts":10,"size":20,)"
                          R"("hash":"hb"},"notes/a.json.enc":{"ts":30,"size":0,"deleted":true}},)"
                          R"("updatedAt":"2024-03-05T06:07:08.009Z"})"));
-    const Json base = sync_index::baseDocument(entries, at);
+    const Json base = parseJson(sync_index::baseDocument(entries, at).toStdString());
     QStringList keys;
     for (auto it = base.begin(); it != base.end(); ++it) keys << QString::fromStdString(it.key());
     EXPECT_EQ(keys, (QStringList{QStringLiteral("version"), QStringLiteral("capabilities"), QStringLiteral("files"),
                                  QStringLiteral("savedAt")}));
     EXPECT_EQ(QString::fromStdString(base["savedAt"].get<std::string>()),
               QDateTime::fromMSecsSinceEpoch(at).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")));
+}
+
+TEST(SyncIdx, TheDocumentsTextIsWhatTheJsonDumpWritesForAnyPath) {
+    const QString paths[] = {
+        QStringLiteral("notes/plain.json.enc"),
+        QStringLiteral("notes/quote\"and\\back.json.enc"),
+        QString::fromUtf8("notes/\x01\x1f\x7f\b\f\n\r\t.json.enc"),
+        QString::fromUtf8("notes/日记 😀.json.enc"),
+        QStringLiteral("notes/attachments/a/</script>&.png"),
+    };
+    IdxMap entries;
+    Json files = Json::object();
+    qint64 n = -3;
+    for (const QString& path : paths) {
+        const Idx idx{n * 1000000007LL, n < 0 ? 0 : n * 4096, n % 2 ? std::optional<QString>(path) : std::nullopt, n == 0};
+        entries.insert(path, idx);
+        files[path.toStdString()] = idx.toJson();
+        ++n;
+    }
+    const qint64 at = 1709618828009;
+    Json doc = Json::object();
+    doc["version"] = 3;
+    doc["capabilities"] = Json::array({"hash"});
+    doc["files"] = files;
+    doc["updatedAt"] = sync_index::utcStamp(at).toStdString();
+    EXPECT_EQ(sync_index::remoteDocument(entries, at), json::dump(doc));
+    EXPECT_EQ(parseJson(sync_index::baseDocument(entries, at).toStdString())["files"], files);
+    EXPECT_EQ(sync_index::remoteDocument(IdxMap(), at),
+              QByteArray(R"({"version":3,"capabilities":["hash"],"files":{},"updatedAt":"2024-03-05T06:07:08.009Z"})"));
 }
 
 TEST(SyncIdx, NoteIdsAndNoteTests) {
