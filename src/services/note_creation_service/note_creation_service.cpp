@@ -81,7 +81,9 @@ QCoro::Task<NoteCreationResult> NoteCreationService::createInMemory(QString kind
     meta.createdMs = now;
     meta.updatedMs = now;
     const QString file = QDir(repo->layout().notesDir).filePath(id + QStringLiteral(".md.enc"));
-    auto entry = std::make_shared<NoteEntry>(file, std::move(meta), QString(), QDateTime::fromMSecsSinceEpoch(now));
+    // The times are in the meta already: a local time made here would read
+    // the time zone file twice a note.
+    auto entry = std::make_shared<NoteEntry>(file, std::move(meta), QString(), std::nullopt);
     co_return NoteCreationResult{std::move(entry), std::move(record), std::move(dek)};
 }
 
