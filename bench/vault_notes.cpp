@@ -160,12 +160,62 @@ void createAndReadBack(benchmark::State& state, bool sweep) {
     state.counters["doc_chars"] = static_cast<double>(docChars);
 }
 
+// Reading alone, against opening alone: the notes are made once, outside the
+// timing, and read back three times (the page cache warm after the first).
+void BM_ReadBack10k(benchmark::State& state) {
+    Vault v(false);
+    NoteCreationService svc;
+    PersistOptions options;
+    options.deferIndexSave = true;
+    options.initialContent = noteContent();
+    QStringList ids;
+    std::vector<QCoro::Task<void>> persists;
+    persists.reserve(kNotes);
+    for (int i = 0; i < kNotes; ++i) {
+        NoteCreationResult r = coro::waitFor(svc.createInMemory(
+            QStringLiteral("note"), {QStringLiteral("work"), QStringLiteral("review")},
+            QStringLiteral("Note %1").arg(i, 5, 10, QLatin1Char('0')), v.repo));
+        ids << r.record.id;
+        persists.push_back(svc.persistToStorage(std::move(r), options));
+    }
+    coro::waitFor(svc.awaitInflightPersists());
+    for (auto& p : persists) coro::waitFor(std::move(p));
+    coro::waitFor(v.repo->saveIndexPublic());
+    const QString doc = sampleDocument();
+    const SecureBytes key = crypto_core::randKey();
+    std::vector<QByteArray> sealed;
+    sealed.reserve(kNotes);
+    for (int i = 0; i < kNotes; ++i) sealed.push_back(crypto_core::encryptTextWithDek(key, doc));
+
+    double readSec = 0, openSec = 0;
+    for (auto _ : state) {
+        auto t0 = SteadyClock::now();
+        std::vector<QCoro::Task<std::optional<Json>>> reads;
+        reads.reserve(kNotes);
+        for (const QString& id : ids) reads.push_back(v.repo->readPrimaryJson(id));
+        int found = 0;
+        for (auto& r : reads) found += coro::waitFor(std::move(r)).has_value() ? 1 : 0;
+        auto t1 = SteadyClock::now();
+        if (found != kNotes) state.SkipWithError("notes went missing");
+        for (const QByteArray& s : sealed) benchmark::DoNotOptimize(crypto_core::decryptBytesWithDek(key, s));
+        auto t2 = SteadyClock::now();
+        readSec += seconds(t1 - t0);
+        openSec += seconds(t2 - t1);
+        state.SetIterationTime(seconds(t1 - t0));
+    }
+    const double n = static_cast<double>(state.iterations()) * kNotes;
+    state.counters["read_us_per_note"] = readSec / n * 1e6;
+    state.counters["raw_open_us"] = openSec / n * 1e6;
+    state.counters["read_ratio"] = readSec / openSec;
+}
+
 void BM_CreateAndReadBack10k(benchmark::State& state) { createAndReadBack(state, true); }
 void BM_CreateAndReadBack10k_WriterWithoutSweep(benchmark::State& state) { createAndReadBack(state, false); }
 
 }  // namespace
 
 BENCHMARK(BM_CreateAndReadBack10k)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ReadBack10k)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateAndReadBack10k_WriterWithoutSweep)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) { return runBenchmarks(argc, argv); }

@@ -179,10 +179,10 @@ private:
 
 namespace detail_json_fast {
 
-// Documents from this size are read by simdjson first: a long note's draft
-// or the derived index is megabytes, and the general reader takes tens of
-// milliseconds for each.
-constexpr qsizetype kFastFrom = 64 * 1024;
+// Documents from this size are read by simdjson first: the general reader
+// takes a character at a time (a note of a few kilobytes about half of its
+// read, a long note's draft or the derived index tens of milliseconds).
+constexpr qsizetype kFastFrom = 1024;
 
 // Anything the general reader might read otherwise sends the text to it.
 struct NotPlain {};
@@ -260,10 +260,17 @@ bool mayHoldNegativeZero(const QByteArray& utf8) {
     return false;
 }
 
+// Texts under this size share one parser a thread, so that its buffers are
+// made once (a fresh parser costs more than reading a note's few kilobytes);
+// longer ones get their own, which goes with its memory.
+constexpr qsizetype kSharedParserUpTo = 64 * 1024;
+
 std::optional<Json> read(const QByteArray& utf8) {
     if (mayHoldNegativeZero(utf8)) return std::nullopt;
     try {
-        simdjson::dom::parser parser;
+        thread_local simdjson::dom::parser shared(kSharedParserUpTo);
+        std::optional<simdjson::dom::parser> own;
+        simdjson::dom::parser& parser = utf8.size() < kSharedParserUpTo ? shared : own.emplace();
         simdjson::dom::element root;
         if (parser.parse(utf8.constData(), size_t(utf8.size())).get(root) != simdjson::SUCCESS) return std::nullopt;
         return valueOf(root);

@@ -79,54 +79,57 @@ TEST(JsonParse, AnObjectOfThousandsOfKeysKeepsTheirOrder) {
     EXPECT_EQ(blocks.at("b4321")["n"].get<int>(), 4321);
 }
 
-// Long documents take another reader; whatever a short one gives, kinds of
-// numbers included, or refuses, the same text inside a long one gives or
-// refuses too.
+// Longer documents take another reader (a note's few kilobytes and a draft's
+// megabytes alike); whatever a short one gives, kinds of numbers included, or
+// refuses, the same text inside a longer one gives or refuses too.
 TEST(JsonParse, ALongDocumentReadsAsAShortOneDoes) {
-    const std::string pad(70 * 1024, 'p');
-    const auto kinds = [](const Json& v, const auto& self) -> std::string {
-        std::string out(1, char('a' + int(v.type())));
-        if (v.is_structured()) {
-            for (auto it = v.begin(); it != v.end(); ++it) out += (v.is_object() ? it.key() : std::string()) + self(*it, self);
+    for (const std::size_t padSize : {std::size_t(2 * 1024), std::size_t(70 * 1024)}) {
+        SCOPED_TRACE(padSize);
+        const std::string pad(padSize, 'p');
+        const auto kinds = [](const Json& v, const auto& self) -> std::string {
+            std::string out(1, char('a' + int(v.type())));
+            if (v.is_structured()) {
+                for (auto it = v.begin(); it != v.end(); ++it) out += (v.is_object() ? it.key() : std::string()) + self(*it, self);
+            }
+            return out;
+        };
+        std::string manyKeys = "{";
+        for (int i = 0; i < 40; ++i) manyKeys += "\"k" + std::to_string(i % 30) + "\":" + std::to_string(i) + ",";
+        manyKeys += "\"end\":[]}";
+        const std::string deep = std::string(2000, '[') + std::string(2000, ']');
+        const std::vector<std::string> inner = {
+            R"({"i":-7,"u":18446744073709551615,"f":1.5e3,"one":1.0,"t":true,"n":null,"s":"a\"\\\u00e9\ud83d\ude00中","e":{},"l":[]})",
+            R"({"b":1,"a":2,"b":3})",
+            manyKeys,
+            "-0",
+            "-0.0",
+            "0",
+            "123456789012345678901234567890",
+            "1e400",
+            "\"\\ud800\"",
+            "\"\\udc00\\ud800\"",
+            "\"tab\there\"",
+            "\"line\nbreak\"",
+            "\"\xff\"",
+            "\"\xc3\"",
+            "[1,]",
+            "{\"a\":1,}",
+            "nul",
+            deep,
+        };
+        for (const std::string& text : inner) {
+            const std::optional<Json> small = parsed(text);
+            const std::optional<Json> large = parsed(R"({"pad":")" + pad + R"(","x":)" + text + "}");
+            ASSERT_EQ(large.has_value(), small.has_value()) << text.substr(0, 80);
+            if (!small) continue;
+            EXPECT_EQ(json::dump((*large)["x"]), json::dump(*small)) << text.substr(0, 80);
+            EXPECT_EQ(kinds((*large)["x"], kinds), kinds(*small, kinds)) << text.substr(0, 80);
         }
-        return out;
-    };
-    std::string manyKeys = "{";
-    for (int i = 0; i < 40; ++i) manyKeys += "\"k" + std::to_string(i % 30) + "\":" + std::to_string(i) + ",";
-    manyKeys += "\"end\":[]}";
-    const std::string deep = std::string(2000, '[') + std::string(2000, ']');
-    const std::vector<std::string> inner = {
-        R"({"i":-7,"u":18446744073709551615,"f":1.5e3,"one":1.0,"t":true,"n":null,"s":"a\"\\\u00e9\ud83d\ude00中","e":{},"l":[]})",
-        R"({"b":1,"a":2,"b":3})",
-        manyKeys,
-        "-0",
-        "-0.0",
-        "0",
-        "123456789012345678901234567890",
-        "1e400",
-        "\"\\ud800\"",
-        "\"\\udc00\\ud800\"",
-        "\"tab\there\"",
-        "\"line\nbreak\"",
-        "\"\xff\"",
-        "\"\xc3\"",
-        "[1,]",
-        "{\"a\":1,}",
-        "nul",
-        deep,
-    };
-    for (const std::string& text : inner) {
-        const std::optional<Json> small = parsed(text);
-        const std::optional<Json> large = parsed(R"({"pad":")" + pad + R"(","x":)" + text + "}");
-        ASSERT_EQ(large.has_value(), small.has_value()) << text.substr(0, 80);
-        if (!small) continue;
-        EXPECT_EQ(json::dump((*large)["x"]), json::dump(*small)) << text.substr(0, 80);
-        EXPECT_EQ(kinds((*large)["x"], kinds), kinds(*small, kinds)) << text.substr(0, 80);
+        // At the top: trailing text, a byte-order mark.
+        const std::string body = R"({"pad":")" + pad + R"("})";
+        EXPECT_FALSE(parsed(body + " x"));
+        EXPECT_EQ(parsed("\xef\xbb\xbf" + body).has_value(), parsed("\xef\xbb\xbf{}").has_value());
     }
-    // At the top: trailing text, a byte-order mark.
-    const std::string body = R"({"pad":")" + pad + R"("})";
-    EXPECT_FALSE(parsed(body + " x"));
-    EXPECT_EQ(parsed("\xef\xbb\xbf" + body).has_value(), parsed("\xef\xbb\xbf{}").has_value());
 }
 
 }  // namespace

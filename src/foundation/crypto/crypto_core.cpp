@@ -637,14 +637,16 @@ QCoro::Task<QByteArray> encryptStringInBackground(SecureBytes key, QString text)
     co_return co_await coro::inBackground(std::move(job));
 }
 
+Json decryptAndParse(const SecureBytes& key, const QByteArray& sealed) {
+    QByteArray plain = decryptBytesWithDek(key, sealed);
+    auto obj = json::parseObject(plain);
+    wipeBytes(plain);
+    if (!obj) throw formatError(QStringLiteral("the opened content is not a JSON object"));
+    return std::move(*obj);
+}
+
 QCoro::Task<Json> decryptAndParseInBackground(SecureBytes key, QByteArray sealed) {
-    auto job = [key = std::move(key), sealed = std::move(sealed)] {
-        QByteArray plain = decryptBytesWithDek(key, sealed);
-        auto obj = json::parseObject(plain);
-        wipeBytes(plain);
-        if (!obj) throw formatError(QStringLiteral("the opened content is not a JSON object"));
-        return std::move(*obj);
-    };
+    auto job = [key = std::move(key), sealed = std::move(sealed)] { return decryptAndParse(key, sealed); };
     co_return co_await coro::inBackground(std::move(job));
 }
 

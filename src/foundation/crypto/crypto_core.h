@@ -100,6 +100,8 @@ SecureBytes unwrapDek(const SecureBytes& kek, const Wrapped& wrapped);
 // gets copies of the key and the text and shares nothing.
 QCoro::Task<QByteArray> encryptStringInBackground(SecureBytes key, QString text);
 // Opens and parses; CryptoError when the content is not a JSON object.
+Json decryptAndParse(const SecureBytes& key, const QByteArray& sealed);
+// The same on a worker.
 QCoro::Task<Json> decryptAndParseInBackground(SecureBytes key, QByteArray sealed);
 
 }  // namespace crypto_core

@@ -20,6 +20,7 @@
 #include "services/enc_store/trash.h"
 #include "services/enc_store/vault_blobs.h"
 #include "services/enc_store/mk_file.h"
+#include "services/enc_store/note_reads.h"
 #include "services/enc_store/vault_context.h"
 #include "services/enc_store/vault_layout.h"
 #include "utils/clock.h"
@@ -263,6 +264,9 @@ private:
                                          std::optional<QString> npKeyB64, bool hasNpFlagProtects);
     // A copy of the record; one reload when missing; recordMissing without a log line.
     QCoro::Task<std::shared_ptr<IndexRecord>> getRecordQuiet(QString id);
+    // A batched read's work on the worker: the file, its key and document
+    // (NoteReadBatcher reads note files on the workers many at a time).
+    static void openReadOnWorker(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out);
 
 public:
     // ---- State for colleagues and tests ----------------------------------
@@ -320,5 +324,6 @@ private:
     bool initStarted_ = false;
     // Writes of one note land in the order their contents were handed over.
     QHash<QString, std::shared_ptr<QPromise<void>>> noteWrites_;
+    NoteReadBatcher reads_{&EncryptedRepo::openReadOnWorker};
 };
 

@@ -37,17 +37,20 @@ QCoro::Task<QByteArray> sealNoteText(SecureBytes key, QByteArray utf8) {
     co_return sealed;
 }
 
-QCoro::Task<Json> openNoteJson(SecureBytes key, QByteArray sealed) {
-    if (sealed.size() <= EncryptedRepo::kInlineSealLimit) {
-        QByteArray plain = crypto_core::decryptBytesWithDek(key, sealed);
-        std::optional<Json> obj = json::parseObject(plain);
-        wipeBytes(plain);
-        if (!obj) {
-            throw CryptoError(QStringLiteral("The note document is not a JSON object"),
-                              QStringLiteral("笔记文档不是 JSON 对象"), QStringLiteral("sealed_format"));
-        }
-        co_return std::move(*obj);
+// A short note's document, opened where the caller runs.
+Json openShortNoteJson(const SecureBytes& key, const QByteArray& sealed) {
+    QByteArray plain = crypto_core::decryptBytesWithDek(key, sealed);
+    std::optional<Json> obj = json::parseObject(plain);
+    wipeBytes(plain);
+    if (!obj) {
+        throw CryptoError(QStringLiteral("The note document is not a JSON object"),
+                          QStringLiteral("笔记文档不是 JSON 对象"), QStringLiteral("sealed_format"));
     }
+    return std::move(*obj);
+}
+
+QCoro::Task<Json> openNoteJson(SecureBytes key, QByteArray sealed) {
+    if (sealed.size() <= EncryptedRepo::kInlineSealLimit) co_return openShortNoteJson(key, sealed);
     Json doc = co_await crypto_core::decryptAndParseInBackground(std::move(key), std::move(sealed));
     co_return doc;
 }
@@ -88,6 +91,7 @@ using tessik::detail_note_files::kMd;
 using tessik::detail_note_files::kMdEnc;
 using tessik::detail_note_files::openNoteJson;
 using tessik::detail_note_files::openNoteText;
+using tessik::detail_note_files::openShortNoteJson;
 using tessik::detail_note_files::schemaOf;
 using tessik::detail_note_files::sealNoteText;
 
@@ -176,6 +180,21 @@ QCoro::Task<std::optional<Json>> EncryptedRepo::readPrimaryJson(QString noteId, 
     const QString inTrash = ctx_->layout.trashFile(noteId, kJsonEnc);
     // Where the note lives first; a copy in the other folder only when that
     // is all there is. One trip to the disk when the record is at hand.
+    const IndexRecord* stored = findRecord(noteId);
+    if (stored && !npKeyB64 && !npPassword && ctx_->mk && !stored->hasWrap("np") && stored->hasWrap("mk") &&
+        reads_.servesThisThread()) {
+        // The common read, through the vault's key: batched with the others
+        // asked for meanwhile.
+        NoteReadBatcher::Request request{stored->trashed ? inTrash : inNotes, stored->trashed ? inNotes : inTrash,
+                                         *ctx_->mk, stored->wraps.at("mk")};
+        NoteReadBatcher::Reading reading = reads_.read(std::move(request));
+        NoteReadBatcher::Outcome got = co_await std::move(reading);
+        if (got.failure) std::rethrow_exception(got.failure);
+        if (!got.document) co_return std::nullopt;
+        // Locked while the file was read: opened with a key no longer held.
+        requireMk(enc_errors::vaultNotUnlocked);
+        co_return std::move(got.document);
+    }
     std::optional<IndexRecord> known = index_.copy(noteId);
     const bool trashedFirst = known && known->trashed;
     auto readFile = [first = trashedFirst ? inTrash : inNotes, second = trashedFirst ? inNotes : inTrash] {
@@ -229,16 +248,22 @@ std::function<std::optional<Json>(const QString&)> EncryptedRepo::primaryReaderF
         if (!sealed) sealed = enc_io::readIfExists(it->trashed ? inNotes : inTrash);
         if (!sealed) return std::nullopt;
         const SecureBytes dek = crypto_core::unwrapDek(*mk, Wrapped::fromJson(it->mkWrap));
-        QByteArray plain = crypto_core::decryptBytesWithDek(dek, *sealed);
-        std::optional<Json> doc = json::parseObject(plain);
-        wipeBytes(plain);
-        if (!doc) {
-            throw CryptoError(QStringLiteral("The note document is not a JSON object"),
-                              QStringLiteral("笔记文档不是 JSON 对象"), QStringLiteral("sealed_format"));
-        }
-        if (!primary_note::isKnownDocument(*doc)) throw enc_errors::unknownSchema(schemaOf(*doc));
+        Json doc = openShortNoteJson(dek, *sealed);
+        if (!primary_note::isKnownDocument(doc)) throw enc_errors::unknownSchema(schemaOf(doc));
         return doc;
     };
+}
+
+void EncryptedRepo::openReadOnWorker(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out) {
+    std::optional<QByteArray> sealed = enc_io::readIfExists(request.first);
+    if (!sealed) sealed = enc_io::readIfExists(request.second);
+    if (!sealed) return;
+    const SecureBytes dek = crypto_core::unwrapDek(request.mk, Wrapped::fromJson(request.mkWrap));
+    // Short and long notes fail with the words they fail with elsewhere.
+    Json doc = sealed->size() <= kInlineSealLimit ? openShortNoteJson(dek, *sealed)
+                                                  : crypto_core::decryptAndParse(dek, *sealed);
+    if (!primary_note::isKnownDocument(doc)) throw enc_errors::unknownSchema(schemaOf(doc));
+    out.document = std::move(doc);
 }
 
 QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document, PrimaryWrite options) {

@@ -6,6 +6,7 @@
 #include "support/note_fixtures.h"
 #include "support/json_text.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QUuid>
 
 using namespace vault_test;
@@ -191,6 +192,50 @@ TEST_F(VaultTest, TheReaderForWorkersAnswersAsReadPrimaryJson) {
 
     repo->lock();
     EXPECT_EQ(repo->primaryReaderForWorkers()(trashed.id), std::nullopt);
+}
+
+// Reads asked for together are served together: each still gets its own
+// note, its own failure or nothing, a reader dropped while it waits takes
+// nothing from the others, and a lock while they wait refuses them all.
+TEST_F(VaultTest, ReadsAskedForTogetherEachGetTheirOwnAnswer) {
+    auto repo = open(QStringLiteral("pw"));
+    std::vector<QString> ids;
+    std::vector<std::optional<Json>> expected;
+    for (int i = 0; i < 40; ++i) {
+        const IndexRecord r = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("N%1").arg(i)));
+        const Json doc = docWithText(r.id, i == 7 ? QString(200'000, QChar(0x4E2D)) : QStringLiteral("body %1").arg(i));
+        runSync(repo->writePrimaryJson(r.id, doc));
+        ids.push_back(r.id);
+        expected.push_back(doc);
+    }
+    runSync(repo->trash().moveToTrash(ids[3]));
+    QFile::remove(path(QStringLiteral("notes/") + ids[5] + QStringLiteral(".json.enc")));
+    expected[5] = std::nullopt;
+    write(QStringLiteral("notes/") + ids[9] + QStringLiteral(".json.enc"), QByteArray("not sealed"));
+    runSync(repo->writePrimaryJson(ids[11], parseJson(R"({"format":"qvnote.draft"})")));
+    ids.push_back(QStringLiteral("unlisted"));
+    expected.push_back(std::nullopt);
+
+    std::vector<std::optional<QCoro::Task<std::optional<Json>>>> reads;
+    for (const QString& id : ids) reads.emplace_back(repo->readPrimaryJson(id));
+    reads[20].reset();
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (!reads[i]) continue;
+        if (i == 9) {
+            EXPECT_EQ(failureCode([&] { runSync(std::move(*reads[i])); }), QStringLiteral("sealed_format"));
+        } else if (i == 11) {
+            EXPECT_EQ(failureCode([&] { runSync(std::move(*reads[i])); }), enc_errors::kUnknownSchema);
+        } else {
+            EXPECT_EQ(runSync(std::move(*reads[i])), expected[i]);
+        }
+    }
+
+    QCoro::Task<std::optional<Json>> beforeLock = repo->readPrimaryJson(ids[0]);
+    QCoro::Task<std::optional<Json>> missingBeforeLock = repo->readPrimaryJson(ids[5]);
+    repo->lock();
+    EXPECT_EQ(failureCode([&] { runSync(std::move(beforeLock)); }), enc_errors::kLocked);
+    EXPECT_EQ(runSync(std::move(missingBeforeLock)), std::nullopt) << "a missing file is nothing, locked or not";
 }
 
 TEST_F(VaultTest, DraftPayloadsAndSealedContentUseTheNoteKey) {

@@ -1,0 +1,76 @@
+#pragma once
+// Note files read and opened on the repository's workers many at a time.
+// Reads asked for while the owning thread runs go out together, a slice of
+// them per worker job, and each slice comes back in one event that resumes
+// its readers: a note costs no thread hop and no future of its own, which
+// was most of what reading a vault's notes cost.
+#include "foundation/crypto/secure_bytes.h"
+#include "utils/json.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <coroutine>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QObject;
+class QThread;
+
+class NoteReadBatcher {
+public:
+    struct Request {
+        QString first;   // where the note lives
+        QString second;  // read when the first does not exist
+        SecureBytes mk;
+        Json mkWrap;
+    };
+    struct Outcome {
+        std::optional<Json> document;  // none when neither file exists
+        std::exception_ptr failure;
+    };
+    // Runs on a worker: fills `out` or throws.
+    using Open = void (*)(const Request& request, Outcome& out);
+
+private:
+    struct Slot;
+
+public:
+    // Awaits one read: keep it as a named local and co_await std::move(it).
+    class Reading {
+    public:
+        Reading(Reading&& other) noexcept = default;
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+        Reading& operator=(Reading&&) = delete;
+        ~Reading();
+        bool await_ready() const noexcept;
+        void await_suspend(std::coroutine_handle<> waiter) noexcept;
+        Outcome await_resume();
+
+    private:
+        friend class NoteReadBatcher;
+        explicit Reading(std::shared_ptr<Slot> slot) : slot_(std::move(slot)) {}
+        std::shared_ptr<Slot> slot_;
+    };
+
+    explicit NoteReadBatcher(Open open);
+    ~NoteReadBatcher();
+    NoteReadBatcher(const NoteReadBatcher&) = delete;
+    NoteReadBatcher& operator=(const NoteReadBatcher&) = delete;
+
+    // Reads are taken only on the thread that asked first (the repository's).
+    bool servesThisThread() const;
+    Reading read(Request request);
+
+    // Reads one slice holds: enough to keep a hop's cost small against the
+    // files, few enough that the workers share a batch of a few dozen.
+    static constexpr int kSlice = 16;
+
+private:
+    struct State;
+    void flush();
+    std::shared_ptr<State> state_;
+};
