@@ -462,8 +462,9 @@ std::optional<std::vector<DecodedItem>> decodeAgainstFast(const QByteArray& json
                 if (dom.parse(raw.data(), raw.size(), true).get(item) || item.get_object().get(domObj)) {
                     return std::nullopt;
                 }
-                d.stored.record = recordOf(domObj);
-                d.stored.encoded = encodeRecord(d.stored.record, true);
+                StoredRecord& stored = d.stored.emplace();
+                stored.record = recordOf(domObj);
+                stored.encoded = encodeRecord(stored.record, true);
             }
             out.push_back(std::move(d));
         }

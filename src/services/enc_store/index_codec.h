@@ -40,10 +40,11 @@ std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key
 // memory: `known` is the position in `known` of the encoded form the item's
 // bytes are exactly (no record is built: the one in memory is the same), or
 // -1 with the record read. A reload of an index that mostly matches memory
-// then costs little more than opening and parsing it.
+// then costs little more than opening and parsing it (a matched item holds
+// no record at all: even an empty one costs an allocation).
 struct DecodedItem {
     int known = -1;
-    StoredRecord stored;
+    std::optional<StoredRecord> stored;  // set when `known` is -1
 };
 std::vector<DecodedItem> decodeAgainst(const QByteArray& jsonText, const std::vector<QByteArray>& known);
 // As openSealedStored, against the encoded forms of the records in memory.

@@ -288,14 +288,16 @@ QCoro::Task<bool> IndexStore::reload() {
     for (index_codec::DecodedItem& d : *opened) {
         if (d.known < 0) continue;
         const QByteArray& was = known[static_cast<size_t>(d.known)];
-        if (snapshot[static_cast<size_t>(d.known)]->encoded == was) continue;
+        const QByteArray& now = snapshot[static_cast<size_t>(d.known)]->encoded;
+        // Unchanged entries still share the bytes copied for the worker.
+        if ((now.constData() == was.constData() && now.size() == was.size()) || now == was) continue;
         std::vector<StoredRecord> one =
             index_codec::decodeDocument(QByteArrayLiteral("{\"items\":[") + was + QByteArrayLiteral("]}"));
         d.known = -1;
         d.stored = std::move(one.at(0));
     }
     auto idOf = [&snapshot](const index_codec::DecodedItem& d) -> const QString& {
-        return d.known < 0 ? d.stored.record.id : snapshot[static_cast<size_t>(d.known)]->record.id;
+        return d.known < 0 ? d.stored->record.id : snapshot[static_cast<size_t>(d.known)]->record.id;
     };
 
     // Changes since then are newer than the file.
@@ -315,7 +317,7 @@ QCoro::Task<bool> IndexStore::reload() {
         }
     }
     for (index_codec::DecodedItem& d : *opened) {
-        const QString id = idOf(d);
+        const QString& id = idOf(d);
         auto gone = removedAt_.constFind(id);
         if (gone != removedAt_.constEnd() && *gone > through) {
             kept << id.left(8);
@@ -333,8 +335,8 @@ QCoro::Task<bool> IndexStore::reload() {
             continue;
         }
         auto e = std::make_shared<Entry>();
-        e->record = std::move(d.stored.record);
-        e->encoded = std::move(d.stored.encoded);
+        e->record = std::move(d.stored->record);
+        e->encoded = std::move(d.stored->encoded);
         next.push_back(std::move(e));
     }
     // The same entries in the same order: the lookup table stands.

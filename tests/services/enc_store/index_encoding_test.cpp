@@ -193,9 +193,11 @@ TEST(IndexEncoding, ReadingAgainstMemoryMatchesEqualItemsAndReadsTheRest) {
             EXPECT_EQ(items[i].known, c.matched[i]) << i;
             if (items[i].known >= 0) {
                 EXPECT_EQ(known[static_cast<size_t>(items[i].known)], index_codec::encodeRecord(general[i], true));
+                EXPECT_FALSE(items[i].stored) << i;
             } else {
-                EXPECT_EQ(items[i].stored.record, general[i]);
-                EXPECT_EQ(items[i].stored.encoded, index_codec::encodeRecord(general[i], true));
+                ASSERT_TRUE(items[i].stored) << i;
+                EXPECT_EQ(items[i].stored->record, general[i]);
+                EXPECT_EQ(items[i].stored->encoded, index_codec::encodeRecord(general[i], true));
             }
         }
     }
