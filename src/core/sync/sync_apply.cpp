@@ -86,14 +86,6 @@ bool setModified(const QString& path, const FileStamp& stamp) {
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// A folder's version: any file created, renamed in or removed moves its times.
-std::optional<sync_files::FileVersion> folderVersionOf(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
-    return sync_files::FileVersion{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-                                   qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                                   qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
-}
 
 }  // namespace tessik::detail_sync_apply
 
@@ -491,7 +483,7 @@ QCoro::Task<void> SyncApply::saveBaseNotes(const MergeResult& result, const IdxM
         const tessik::detail_sync_apply::OpenFolder baseFolder(folder);
         // Only this object writes the folder, so while it is the version it
         // left, each copy is still what was made or seen then.
-        const bool folderAsLeft = kept && kept->folder && tessik::detail_sync_apply::folderVersionOf(folder) == kept->folder;
+        const bool folderAsLeft = kept && kept->folder && sync_files::folderVersionOf(folder) == kept->folder;
         for (const BaseNote& note : notes) {
             const QString baseName = sync_paths::fileNameOf(note.path);
             const QString basePath = folder + QLatin1Char('/') + baseName;
@@ -561,7 +553,7 @@ QCoro::Task<void> SyncApply::saveBaseNotes(const MergeResult& result, const IdxM
             if (tessik::detail_sync_apply::setModified(w.path, *w.from)) sources.insert(w.baseName, sourceOf(*w.from));
         }
         auto kept = std::make_shared<KeptCopies>();
-        kept->folder = tessik::detail_sync_apply::folderVersionOf(folder);
+        kept->folder = sync_files::folderVersionOf(folder);
         kept->sources = std::move(sources);
         return std::shared_ptr<const KeptCopies>(std::move(kept));
     };

@@ -21,6 +21,15 @@ IoError fileError(const QString& what, const QString& path, const QString& reaso
                    QStringLiteral("%1 失败：%2：%3").arg(what, path, reason), QStringLiteral("sync_io"));
 }
 
+// Not following a link: a link is not the file or folder it names.
+std::optional<sync_files::FileVersion> versionOf(const QString& path, mode_t type) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || (st.st_mode & S_IFMT) != type) return std::nullopt;
+    return sync_files::FileVersion{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                                   qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                                   qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
 }  // namespace tessik::detail_sync_files
 
 namespace sync_files {
@@ -41,11 +50,11 @@ QString sha256Of(const QString& path) {
 }
 
 std::optional<FileVersion> versionOf(const QString& path) {
-    struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return FileVersion{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-                       qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                       qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+    return tessik::detail_sync_files::versionOf(path, S_IFREG);
+}
+
+std::optional<FileVersion> folderVersionOf(const QString& path) {
+    return tessik::detail_sync_files::versionOf(path, S_IFDIR);
 }
 
 std::optional<Idx> entryOf(const QString& path) {

@@ -44,6 +44,9 @@ struct FileVersion {
     bool operator==(const FileVersion&) const = default;
 };
 std::optional<FileVersion> versionOf(const QString& path);
+// The same for a folder: a file created, renamed into or removed from it
+// moves its times.
+std::optional<FileVersion> folderVersionOf(const QString& path);
 
 // Blocking, for workers: the bytes, or IoError.
 QByteArray readAll(const QString& path);
