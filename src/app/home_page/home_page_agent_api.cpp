@@ -1,12 +1,8 @@
 #include "app/home_page/home_page_agent_api.h"
 
-#include "app/home_page/home_page_state.h"
-#include "app/home_page/home_page_tabs.h"
-#include "app/home_page/layout/home_layout.h"
-#include "app/home_page/library/home_page_library.h"
-#include "widgets/editor_pane/editor_pane_state.h"
-#include "widgets/rich_doc_editor/wys_controller.h"
+#include "app/home_page/home_page_context.h"
 #include "app/notes_app.h"
+#include "models/note_model.h"
 #include "core/agent_api/agent_api_controller.h"
 #include "core/agent_api/agent_api_log.h"
 #include "core/agent_api/agent_api_token_storage.h"
@@ -17,36 +13,34 @@
 
 #include <QtCore/QPointer>
 
-HomePageAgentApi::HomePageAgentApi(HomePageState& page) : HomePagePart(page, QStringLiteral("agentApi")) {}
+HomePageAgentApi::HomePageAgentApi(HomePageContext& context, std::unique_ptr<HomePageAgentApiPeers> peers)
+    : HomePagePart(context, QStringLiteral("agentApi")), peers_(std::move(peers)) {}
 
 HomePageAgentApi::~HomePageAgentApi() { *alive_ = false; }
 
 QCoro::Task<void> HomePageAgentApi::applySettings() {
     QPointer<HomePageAgentApi> self(this);
     AgentApiCallbacks callbacks;
-    callbacks.getSettings = [self] { return self ? self->page().app().settings() : AppSettings(); };
+    callbacks.getSettings = [self] { return self ? self->context().app().settings() : AppSettings(); };
     callbacks.getNotes = [self] {
-        return self ? self->page().listedNotes() : QList<std::shared_ptr<NoteEntry>>();
+        return self ? self->context().listedNotes() : QList<std::shared_ptr<NoteEntry>>();
     };
-    callbacks.getCurrentNote = [self] { return self ? self->page().currentNote() : std::shared_ptr<NoteEntry>(); };
+    callbacks.getCurrentNote = [self] { return self ? self->context().currentNote() : std::shared_ptr<NoteEntry>(); };
     callbacks.rescanLibrary = [self]() -> QCoro::Task<void> { return HomePageAgentApi::rescanLibrary(self); };
-    callbacks.isNoteEditing = [self](const QString& id) { return self && self->page().isNoteEditing(id); };
+    callbacks.isNoteEditing = [self](const QString& id) { return self && self->peers_->isNoteEditing(id); };
     // An open editor reloads on the note store's own announcement of the write.
     callbacks.updateUi = [self](std::function<void()> change) {
         if (change) change();
-        if (self) Q_EMIT self->page().rebuildRequested();
+        if (self) self->context().requestRebuild();
     };
     callbacks.getLiveNoteContent = [self](const QString& id) -> std::optional<QString> {
-        HomePageTabs* tabs = self ? self->page().part<HomePageTabs>() : nullptr;
-        EditorPaneState* pane = tabs ? tabs->findMountedEditorState(id) : nullptr;
-        if (!pane || !pane->controller()) return std::nullopt;
-        return pane->controller()->exportMarkdownNow(true);
+        return self ? self->peers_->liveNoteContent(id) : std::nullopt;
     };
     callbacks.removeListedNote = [self](const QString& id) {
         if (!self) return;
-        QList<std::shared_ptr<NoteEntry>> kept = self->page().listedNotes();
+        QList<std::shared_ptr<NoteEntry>> kept = self->context().listedNotes();
         kept.removeIf([&id](const std::shared_ptr<NoteEntry>& n) { return n && n->id() == id; });
-        self->page().setListedNotes(std::move(kept));
+        self->context().setListedNotes(std::move(kept));
     };
     // An earlier controller lives on while its event streams run.
     std::erase_if(retired_, [](const std::unique_ptr<AgentApiController>& c) { return c->liveSubscriptionCount() == 0; });
@@ -58,7 +52,7 @@ QCoro::Task<void> HomePageAgentApi::applySettings() {
         return Json{{"available", EmbeddingService::instance().isAvailable()},
                     {"vectorCount", EmbeddingStore::instance().count()}};
     };
-    const AppSettings& s = page().app().settings();
+    const AppSettings& s = context().app().settings();
     const bool wanted = s.aiEnabled && s.aiAgentApiEnabled;
     if (wanted && !server.isRunning()) {
         co_await startServer();
@@ -69,17 +63,15 @@ QCoro::Task<void> HomePageAgentApi::applySettings() {
 
 QCoro::Task<void> HomePageAgentApi::rescanLibrary(QPointer<HomePageAgentApi> self) {
     if (!self) co_return;
-    if (HomePageLibrary* library = self->page().part<HomePageLibrary>()) {
-        auto scanning = library->scan();
-        co_await std::move(scanning);
-    }
+    auto scanning = self->peers_->scanLibrary();
+    co_await std::move(scanning);
     if (!self) co_return;
-    if (HomeLayout* layout = self->page().part<HomeLayout>()) layout->refreshLists();
+    self->peers_->refreshLists();
 }
 
 QCoro::Task<void> HomePageAgentApi::startServer() {
     std::weak_ptr<bool> alive = alive_;
-    NotesApp& app = page().app();
+    NotesApp& app = context().app();
     AppSettings settings = app.settings();
     const QString before = settings.aiAgentApiToken;
     const AgentApiTokenChoice choice = co_await AgentApiTokenStorage::migrateOrGenerate(settings);
@@ -98,7 +90,7 @@ QCoro::Task<void> HomePageAgentApi::startServer() {
         if (alive.expired()) co_return;
     }
     if (choice.thisRunOnly) {
-        page().showSnack(bilingual(
+        context().showSnack(bilingual(
             QStringLiteral("The keychain could not keep the Agent API token; it works until the app closes"),
             QStringLiteral("钥匙串无法保存 Agent API 令牌；该令牌仅在本次运行期间有效")));
     }
@@ -106,7 +98,7 @@ QCoro::Task<void> HomePageAgentApi::startServer() {
         co_await AgentApiServer::instance().start(config);
     } catch (const AppError& e) {
         if (alive.expired()) co_return;
-        page().showSnack(e.message());
+        context().showSnack(e.message());
     }
 }
 

@@ -3,6 +3,7 @@
 // settings are applied (at launch and when the settings center closes), the
 // token from the keychain, and the server started or stopped to match the
 // AI and Agent API switches.
+#include "app/home_page/home_page_agent_api_peers.h"
 #include "app/home_page/home_page_part.h"
 
 #include <QCoro/QCoroTask>
@@ -15,7 +16,7 @@ class AgentApiController;
 class HomePageAgentApi : public HomePagePart {
     Q_OBJECT
 public:
-    explicit HomePageAgentApi(HomePageState& page);
+    HomePageAgentApi(HomePageContext& context, std::unique_ptr<HomePageAgentApiPeers> peers);
     ~HomePageAgentApi() override;
 
     QCoro::Task<void> applySettings();
@@ -27,6 +28,7 @@ private:
     QCoro::Task<void> startServer();
     static QCoro::Task<void> rescanLibrary(QPointer<HomePageAgentApi> self);
 
+    std::unique_ptr<HomePageAgentApiPeers> peers_;
     std::unique_ptr<AgentApiController> controller_;
     // Earlier controllers serve the event streams they opened until those end.
     std::vector<std::unique_ptr<AgentApiController>> retired_;

@@ -25,6 +25,8 @@
 #include "core/library/library_tag_hooks.h"
 #include "core/sync/sync_controller.h"
 #include "services/save_manager/save_manager.h"
+#include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QPointer>
 
@@ -156,6 +158,28 @@ public:
         QCoro::connect(t->ensureNoteContentLoaded(std::move(current)), t, [guard](bool) {
             if (guard) guard->rebuild();
         });
+    }
+};
+
+class AgentApiPeers final : public HomePageAgentApiPeers, PartsLookup {
+public:
+    explicit AgentApiPeers(HomePageState& page) : PartsLookup(page) {}
+
+    bool isNoteEditing(const QString& noteId) const override { return page_.isNoteEditing(noteId); }
+    std::optional<QString> liveNoteContent(const QString& noteId) const override {
+        HomePageTabs* t = tabs();
+        EditorPaneState* pane = t ? t->findMountedEditorState(noteId) : nullptr;
+        if (!pane || !pane->controller()) return std::nullopt;
+        return pane->controller()->exportMarkdownNow(true);
+    }
+    QCoro::Task<void> scanLibrary() override {
+        if (HomePageLibrary* library = page_.part<HomePageLibrary>()) {
+            auto scanning = library->scan();
+            co_await std::move(scanning);
+        }
+    }
+    void refreshLists() override {
+        if (HomeLayout* layout = page_.part<HomeLayout>()) layout->refreshLists();
     }
 };
 
@@ -546,7 +570,7 @@ void HomePageState::createParts() {
         const HomePageVault* vault = part<HomePageVault>();
         return vault ? vault->dialogContext() : nullptr;
     }));
-    addPart(new HomePageAgentApi(*this));
+    addPart(new HomePageAgentApi(*this, std::make_unique<AgentApiPeers>(*this)));
     addPart(new HomePageMaintenance(*this));
     addPart(new HomePageSync(*this));
     addPart(new HomePageVaultTransfer(*this));

@@ -1,0 +1,21 @@
+#pragma once
+// What the Agent API asks of the other parts of the page: whether a note is
+// being edited, an open editor's text as it stands, and a fresh scan of the
+// library. The page answers (home_page_parts.cpp).
+#include <QCoro/QCoroTask>
+#include <QtCore/QString>
+
+#include <optional>
+
+class HomePageAgentApiPeers {
+public:
+    virtual ~HomePageAgentApiPeers() = default;
+
+    virtual bool isNoteEditing(const QString& noteId) const = 0;
+    // The Markdown of the note's mounted editor; none when no pane shows it.
+    virtual std::optional<QString> liveNoteContent(const QString& noteId) const = 0;
+    // The library reads the vault's notes again (nothing without a library).
+    virtual QCoro::Task<void> scanLibrary() = 0;
+    // The layout's lists follow the notes (nothing without a layout).
+    virtual void refreshLists() = 0;
+};
