@@ -25,6 +25,7 @@
 #include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/rich_doc_editor/latex_preview_panel.h"
 #include "widgets/rich_doc_editor/editor_magnifier.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/toolbar/find_replace_panel.h"
 
@@ -168,7 +169,7 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     // The painter applies to the selection of the release, once it has settled.
     connect(surface_, &docedit::DocumentEditorItem::pointerReleased, s, [s] {
         if (!s->isFormatPainterArmed()) return;
-        s->addPostFrameCallback([s, sel = s->getCurrentSelection()] { s->applyPainterOnPointerUp(sel); });
+        s->addPostFrameCallback([s, sel = s->getCurrentSelection()] { s->formatPainter().applyPainterOnPointerUp(sel); });
     });
     connect(surface_, &docedit::DocumentEditorItem::viewportChanged, s, [this, s] {
         updateBackdrop();

@@ -8,6 +8,7 @@
 #include "core/doc_editor/edit_requests.h"
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
@@ -426,53 +427,21 @@ void RichDocEditorState::dropTaskReminder(const QString& nodeId) {
 
 // ---- Format painter ---------------------------------------------------------
 
-FormatPainterManager& RichDocEditorState::formatPainter() {
-    if (!painter_) {
-        painter_ = std::make_unique<FormatPainterManager>(
-            [this] {
-                if (mounted_) Q_EMIT rebuildRequested();
-                if (params_.onFormatPainterChanged) params_.onFormatPainterChanged();
-            },
-            [this] {
-                if (params_.onFormatPainterDisarmed) params_.onFormatPainterDisarmed();
-            });
-    }
-    return *painter_;
-}
+bool RichDocEditorState::isFormatPainterArmed() const { return formatPainter_->isFormatPainterArmed(); }
+bool RichDocEditorState::isFormatPainterLocked() const { return formatPainter_->isFormatPainterLocked(); }
+void RichDocEditorState::disarmFormatPainter() { formatPainter_->disarmFormatPainter(); }
+bool RichDocEditorState::toggleFormatPainter(bool locked) { return formatPainter_->toggleFormatPainter(locked); }
 
-bool RichDocEditorState::isFormatPainterArmed() const { return painter_ && painter_->isArmed(); }
-bool RichDocEditorState::isFormatPainterLocked() const { return painter_ && painter_->isLocked(); }
-void RichDocEditorState::disarmFormatPainter() {
-    if (painter_) painter_->disarm();
-}
-
-bool RichDocEditorState::toggleFormatPainter(bool locked) {
-    FormatPainterManager& painter = formatPainter();
-    if (painter.isArmed()) {
-        if (!locked || painter.isLocked()) {
-            painter.disarm();
-            return false;
-        }
-        return painter.armLocked(painter.blockFormat(), painter.copiedAttributions());
-    }
-    const FormatAtCursor format = getFormatAtCursor();
-    if (locked) painter.armLocked(format.block, format.inlineAttributions);
-    else painter.arm(format.block, format.inlineAttributions);
-    painterArmSelection_ = composer_ ? composer_->selection() : std::nullopt;
-    return true;
-}
-
-void RichDocEditorState::applyPainterOnPointerUp(const std::optional<docedit::DocumentSelection>& sel) {
+bool RichDocEditorState::paintSelectionWithFormat(const docedit::DocumentSelection& sel,
+                                                  const std::optional<BlockFormat>& block,
+                                                  const docedit::AttributionList& attrs) {
     using namespace detail_rich_doc_editor_formatting;
-    if (!painter_ || !painter_->isArmed() || !sel || sel->isCollapsed() || !document_ || !editor_) return;
-    if (painterArmSelection_ && *painterArmSelection_ == *sel) return;
-    const SelectedNodes selected = selectedNodes(*document_, *sel);
-    if (!selected.hasNodes) return;
-    const std::optional<BlockFormat> block = painter_->blockFormat();
-    const docedit::AttributionList attrs = painter_->copiedAttributions();
-    if (sel->base.nodeId == sel->extent.nodeId) {
-        const docedit::NodePtr target = document_->nodeById(sel->extent.nodeId);
-        if (!isEditableTextNode(target)) return;  // stays armed for a text selection
+    if (!document_ || !editor_) return false;
+    const SelectedNodes selected = selectedNodes(*document_, sel);
+    if (!selected.hasNodes) return false;
+    if (sel.base.nodeId == sel.extent.nodeId) {
+        const docedit::NodePtr target = document_->nodeById(sel.extent.nodeId);
+        if (!isEditableTextNode(target)) return false;  // stays armed for a text selection
         drafts_->markMdDirty();
         history_->pushHistorySnapshot(QStringLiteral("formatPainterApply"));
         if (block) applyBlockFormat(target, *block);
@@ -499,8 +468,7 @@ void RichDocEditorState::applyPainterOnPointerUp(const std::optional<docedit::Do
         }
         if (!batch.isEmpty()) editor_->execute(batch);
     }
-    painter_->onApplied();
-    if (mounted_) Q_EMIT rebuildRequested();
+    return true;
 }
 
 void RichDocEditorState::applyBlockFormat(const docedit::NodePtr& node, const BlockFormat& format) {

@@ -2,6 +2,7 @@
 // shape changes at most once per frame, Control/Command releases follow links,
 // secondary clicks are routed, and wheel and pinch gestures zoom the page.
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 
 #include "core/blocks/virtual_nodes.h"
@@ -122,7 +123,7 @@ void RichDocEditorState::onContentPointerUp(const QPointF& globalPosition, Qt::K
     addPostFrameCallback([this, captured] {
         if (!mounted_) return;
         computeAndReportSelectionRect();
-        applyPainterOnPointerUp(captured);
+        formatPainter_->applyPainterOnPointerUp(captured);
     });
     Q_EMIT frameRequested();
 }

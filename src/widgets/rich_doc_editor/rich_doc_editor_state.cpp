@@ -10,6 +10,7 @@
 #include "utils/text_stats.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
@@ -136,6 +137,23 @@ private:
     RichDocEditorState& s_;
 };
 
+// What the format painter copies at the caret and how it paints.
+class RichDocEditorFormatPainterHost final : public EditorFormatPainterHost {
+public:
+    explicit RichDocEditorFormatPainterHost(RichDocEditorState& state) : s_(state) {}
+    std::pair<std::optional<BlockFormat>, docedit::AttributionList> formatAtCursor() const override {
+        auto format = s_.getFormatAtCursor();
+        return {std::move(format.block), std::move(format.inlineAttributions)};
+    }
+    bool paintSelection(const docedit::DocumentSelection& selection, const std::optional<BlockFormat>& block,
+                        const docedit::AttributionList& attributions) override {
+        return s_.paintSelectionWithFormat(selection, block, attributions);
+    }
+
+private:
+    RichDocEditorState& s_;
+};
+
 RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_ptr<TimerSource> timers,
                                        std::shared_ptr<const Clock> clock, QObject* parent)
     : QObject(parent), params_(std::move(params)), timers_(std::move(timers)), clock_(std::move(clock)) {
@@ -156,6 +174,8 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     connect(links_.get(), &EditorLinks::linkDialogChanged, this, &RichDocEditorState::linkDialogChanged);
     connect(links_.get(), &EditorLinks::linkCardChanged, this, &RichDocEditorState::linkCardChanged);
     connect(links_.get(), &EditorLinks::wikiCompletionChanged, this, &RichDocEditorState::wikiCompletionChanged);
+    formatPainterHost_ = std::make_unique<RichDocEditorFormatPainterHost>(*this);
+    formatPainter_ = std::make_unique<EditorFormatPainter>(*context_, *formatPainterHost_);
 }
 
 RichDocEditorState::~RichDocEditorState() {

@@ -62,6 +62,8 @@ class EditorFind;
 class EditorLatexPreview;
 class EditorLinks;
 class EditorLinksHost;
+class EditorFormatPainter;
+class EditorFormatPainterHost;
 
 
 // A change signal that carries no value: the viewport moved or the document
@@ -111,6 +113,8 @@ public:
     // Link cards, menus, edits, the dialog and wiki completion (rich_doc_editor_links.h).
     EditorLinks& links() { return *links_; }
     const EditorLinks& links() const { return *links_; }
+    // The format painter (rich_doc_editor_format_painter.h).
+    EditorFormatPainter& formatPainter() { return *formatPainter_; }
 
     // ---- Hooks of the view -------------------------------------------------
     // First build: chooses and loads the initial content, attaches to the
@@ -503,9 +507,10 @@ public:
     void rebuildWithTemporaryFocusBreak(const std::function<void()>& change);
     // Drops a task's reminder and cancels its scheduled notification.
     void dropTaskReminder(const QString& nodeId);
-    // The painter: applied to a new ranged selection after a pointer release.
-    FormatPainterManager& formatPainter();
-    void applyPainterOnPointerUp(const std::optional<docedit::DocumentSelection>& selection);
+    // The format painter's paint: the kind and the styles put on the selection's
+    // text with one history snapshot; false when it holds no text to paint.
+    bool paintSelectionWithFormat(const docedit::DocumentSelection& selection, const std::optional<BlockFormat>& block,
+                                  const docedit::AttributionList& attributions);
     void applyBlockFormat(const docedit::NodePtr& node, const BlockFormat& format);
 
     // ---- Typing: caret, keys, input method, Markdown shortcuts ---------------
@@ -759,7 +764,6 @@ public:
     bool fontSizeDropdownOpen() const { return fontSizeDropdownOpen_; }
     // A size from the menu or the dialog: its scale goes to the controller.
     void chooseFontSize(double size);
-    void tapFormatPainter();
     // The in-editor AI actions (writing, extraction, templates) are not
     // built yet: their button and rows stay hidden even with a provider,
     // since they would open nothing.
@@ -772,7 +776,6 @@ public:
     bool skipNextToolbar_ = false;
     std::optional<QRectF> selectionToolbarRect_;
     std::optional<qint64> lastToolbarUpdateAt_;
-    std::optional<qint64> lastFormatPainterTapAt_;
     std::optional<QString> lastHighlightColorHex_;
     std::optional<QString> lastTextColorHex_;
     QStringList recentHighlightColors_;
@@ -927,6 +930,7 @@ private:
     friend class RichDocEditorDraftHost;
     friend class RichDocEditorHistoryHost;
     friend class RichDocEditorLinksHost;
+    friend class RichDocEditorFormatPainterHost;
     // Features hold the context: it is made first and goes last.
     std::unique_ptr<EditorContext> context_;
     std::unique_ptr<EditorDraftHost> draftHost_;
@@ -937,6 +941,8 @@ private:
     std::unique_ptr<EditorLatexPreview> latexPreview_;
     std::unique_ptr<EditorLinksHost> linksHost_;
     std::unique_ptr<EditorLinks> links_;
+    std::unique_ptr<EditorFormatPainterHost> formatPainterHost_;
+    std::unique_ptr<EditorFormatPainter> formatPainter_;
     // A touch magnifier is up: the selection toolbar keeps out of its way.
     bool magnifierShown_ = false;
 
@@ -990,8 +996,6 @@ private:
     std::optional<docedit::KeyboardActionChain> keyActions_;
     quint64 taskSeq_ = 0;
     std::map<quint64, std::unique_ptr<TimerSource::Handle>> tasks_;
-    std::unique_ptr<FormatPainterManager> painter_;
-    std::optional<docedit::DocumentSelection> painterArmSelection_;
     std::shared_ptr<table::QVTableEditHost> tableEditHost_;
     friend class QVTableEditHostImpl;
 

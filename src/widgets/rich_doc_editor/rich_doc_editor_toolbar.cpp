@@ -6,6 +6,7 @@
 #include "core/ai/ai_service.h"
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -89,8 +90,8 @@ bool RichDocEditorState::aiWritingAvailable() const {
 QList<RichDocEditorState::ToolbarButton> RichDocEditorState::selectionToolbarFirstRow() const {
     using namespace detail_rich_doc_editor_toolbar;
     const WysActiveFormatting f = params_.controller ? params_.controller->activeFormatting() : WysActiveFormatting();
-    const bool armed = painter_ && painter_->isArmed();
-    const bool locked = painter_ && painter_->isLocked();
+    const bool armed = formatPainter_->isFormatPainterArmed();
+    const bool locked = formatPainter_->isFormatPainterLocked();
     const ActiveStyles styles = getActiveStylesAtSelection();
     QList<ToolbarButton> row;
     QString painterTip = tr2("Format Painter", "格式刷");
@@ -182,7 +183,7 @@ void RichDocEditorState::runToolbarAction(const QString& id) {
         setSkipNextToolbar();
     };
     if (id == QLatin1String("painter")) {
-        tapFormatPainter();
+        formatPainter_->tapFormatPainter();
         rebuild();
         setSkipNextToolbar();
     } else if (id == QLatin1String("clearFormatting")) {
@@ -364,13 +365,6 @@ void RichDocEditorState::chooseFontSize(double size) {
         removeAttributionOfType(QStringLiteral("font_size"));
     }
     setSkipNextToolbar();
-}
-
-void RichDocEditorState::tapFormatPainter() {
-    const qint64 now = nowMs();
-    const bool locked = editor_menus::painterTapLocks(lastFormatPainterTapAt_, now);
-    lastFormatPainterTapAt_ = now;
-    toggleFormatPainter(locked);
 }
 
 QColor RichDocEditorState::menuPaperColor() const {

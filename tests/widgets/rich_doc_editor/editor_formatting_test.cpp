@@ -4,6 +4,7 @@
 #include "editor_state_fixture.h"
 
 #include "core/doc_codec/codec_chars.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -546,10 +547,10 @@ TEST_F(FormattingTest, PainterCopiesAHeadingAndBoldOntoAParagraph) {
     caret(QStringLiteral("h"), 2);
     state->toggleFormatPainter(false);
     // Releasing on the selection the painter was armed with applies nothing.
-    state->applyPainterOnPointerUp(state->getCurrentSelection());
+    state->formatPainter().applyPainterOnPointerUp(state->getCurrentSelection());
     EXPECT_TRUE(state->isFormatPainterArmed());
     select(QStringLiteral("p"), 0, QStringLiteral("p"), 5);
-    state->applyPainterOnPointerUp(state->getCurrentSelection());
+    state->formatPainter().applyPainterOnPointerUp(state->getCurrentSelection());
     EXPECT_EQ(kindOf(QStringLiteral("p")), QStringLiteral("h2"));
     EXPECT_FALSE(node(QStringLiteral("p"))->metadata().contains(QStringLiteral("textAlign")));
     EXPECT_EQ(marks(QStringLiteral("p"), h2), QStringLiteral("xxxxxxxxxx"));
@@ -592,7 +593,7 @@ TEST_F(FormattingTest, LockedPainterAcrossBlocksChangesOnlyInlineFormatting) {
     caret(QStringLiteral("src"), 2);
     EXPECT_TRUE(state->toggleFormatPainter(true));
     select(QStringLiteral("a"), 2, QStringLiteral("c"), 3);
-    state->applyPainterOnPointerUp(state->getCurrentSelection());
+    state->formatPainter().applyPainterOnPointerUp(state->getCurrentSelection());
     EXPECT_EQ(marks(QStringLiteral("a"), kBoldA), QStringLiteral("xx.."));
     EXPECT_EQ(marks(QStringLiteral("a"), red), QStringLiteral("xx.."));
     EXPECT_EQ(kindOf(QStringLiteral("a")), QStringLiteral("h1"));

@@ -8,6 +8,7 @@
 #include "support/ai_fakes.h"
 #include "utils/bilingual.h"
 #include "widgets/dialogs/dialog_host.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 #include "widgets/rich_doc_editor/editor_menus_model.h"
@@ -248,19 +249,19 @@ TEST_F(MenusTest, SizeChoicesAgainstParagraphsAndHeadings) {
 TEST_F(MenusTest, PainterDoubleTapLocksWithin400Ms) {
     auto& s = open({para("a", "Hello world")});
     select("a", 0, 5);
-    s.tapFormatPainter();
+    s.formatPainter().tapFormatPainter();
     advance(399ms);
-    s.tapFormatPainter();
+    s.formatPainter().tapFormatPainter();
     EXPECT_TRUE(s.isFormatPainterArmed());
     EXPECT_TRUE(s.isFormatPainterLocked());
     advance(1000ms);
-    s.tapFormatPainter();
+    s.formatPainter().tapFormatPainter();
     EXPECT_FALSE(s.isFormatPainterArmed());
 
     advance(1000ms);
-    s.tapFormatPainter();
+    s.formatPainter().tapFormatPainter();
     advance(400ms);
-    s.tapFormatPainter();
+    s.formatPainter().tapFormatPainter();
     EXPECT_FALSE(s.isFormatPainterArmed());
 }
 
