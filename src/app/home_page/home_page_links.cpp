@@ -1,9 +1,6 @@
 #include "app/home_page/home_page_links.h"
 
-#include "app/home_page/explorer/explorer_state.h"
-#include "app/home_page/home_page_state.h"
-#include "app/home_page/home_page_tabs.h"
-#include "app/home_page/library/home_page_library.h"
+#include "app/home_page/home_page_context.h"
 #include "core/secure_temp_manager/secure_temp_manager.h"
 #include "models/note_model.h"
 #include "platform/url_launcher.h"
@@ -43,7 +40,8 @@ std::optional<QString> decodeComponent(const QString& text) {
 
 }  // namespace tessik::detail_home_page_links
 
-HomePageLinks::HomePageLinks(HomePageState& page) : HomePagePart(page, QStringLiteral("links")) {}
+HomePageLinks::HomePageLinks(HomePageContext& context, std::unique_ptr<HomePageLinksPeers> peers)
+    : HomePagePart(context, QStringLiteral("links")), peers_(std::move(peers)) {}
 
 HomePageLinks::~HomePageLinks() { *alive_ = false; }
 
@@ -82,7 +80,7 @@ std::optional<QString> HomePageLinks::attachmentResourceId(const QString& uri) {
 }
 
 void HomePageLinks::snack(const QString& text) {
-    if (HomePageTabs* tabs = page().part<HomePageTabs>()) tabs->showSnack(text);
+    peers_->showTabsSnack(text);
 }
 
 void HomePageLinks::openLink(const QString& text) {
@@ -101,13 +99,11 @@ std::shared_ptr<NoteEntry> HomePageLinks::findTarget(const QString& title) const
         if (std::shared_ptr<NoteEntry> e = resolver.entry(*id)) return e;
     }
     // An id is honoured only for a note the user can see listed now.
-    if (const ExplorerState* explorer = page().part<ExplorerState>()) {
-        try {
-            for (const auto& e : explorer->filtered()) {
-                if (e && e->id() == title) return e;
-            }
-        } catch (const std::exception&) {
+    try {
+        for (const auto& e : peers_->explorerNotes()) {
+            if (e && e->id() == title) return e;
         }
+    } catch (const std::exception&) {
     }
     return nullptr;
 }
@@ -116,14 +112,13 @@ QCoro::Task<void> HomePageLinks::onWikiLinkTap(QString target) {
     const std::optional<WikiTarget> link = splitWikiTarget(target);
     if (!link) co_return;
     QPointer<HomePageLinks> self = this;
-    HomePageTabs* tabs = page().part<HomePageTabs>();
-    if (!tabs) co_return;
+    if (!peers_->hasTabs()) co_return;
     const std::shared_ptr<NoteEntry> entry = findTarget(link->title);
     if (!entry) {
         QList<std::pair<QString, QString>> buttons;
         buttons.append({bilingual(QStringLiteral("Cancel"), QStringLiteral("取消")), QStringLiteral("cancel")});
         buttons.append({bilingual(QStringLiteral("Create"), QStringLiteral("创建")), QStringLiteral("create")});
-        auto asking = tabs->ask(bilingual(QStringLiteral("Note Does Not Exist"), QStringLiteral("笔记不存在")),
+        auto asking = peers_->ask(bilingual(QStringLiteral("Note Does Not Exist"), QStringLiteral("笔记不存在")),
                                 bilingual(QStringLiteral("Create a new note named \"%1\"?"),
                                           QStringLiteral("是否新建名为 \"%1\" 的笔记？"))
                                     .arg(link->title),
@@ -133,17 +128,17 @@ QCoro::Task<void> HomePageLinks::onWikiLinkTap(QString target) {
         co_await createAndSwitchTo(link->title);
         co_return;
     }
-    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
     const bool isCurrent = current && current->file() == entry->file();
     if (isCurrent && !link->place) {
         snack(bilingual(QStringLiteral("Already in current note"), QStringLiteral("已在当前笔记中")));
         co_return;
     }
-    if (link->place) tabs->setPendingScrollBlockId(link->place);
+    if (link->place) peers_->setPendingScrollBlockId(link->place);
     if (isCurrent) {
-        tabs->scrollToBlockId(*link->place);
+        peers_->scrollToBlockId(*link->place);
     } else {
-        co_await tabs->openNoteInTab(entry);
+        co_await peers_->openNoteInTab(entry);
     }
 }
 
@@ -159,33 +154,31 @@ QCoro::Task<void> HomePageLinks::createAndSwitchTo(QString title) {
     meta.pinned = false;
     meta.kind = NoteKind::note;
     meta.setTags({bilingual(QStringLiteral("Wikilink"), QStringLiteral("双链"))});
-    meta.createdMs = page().services().clock->nowMs();
+    meta.createdMs = context().services().clock->nowMs();
     const QString plain = NoteService::serialize(meta, QString());
     auto creating = repo->createNote(QStringLiteral("note"), meta.tags(), title, plain);
     const IndexRecord record = co_await std::move(creating);
     co_await repo->loadIndex();
     if (!self) co_return;
-    const std::optional<QString> root = page().vaultFolder();
+    const std::optional<QString> root = context().vaultFolder();
     std::shared_ptr<NoteEntry> entry = NoteEntry::fromIndexRecord(record, root.value_or(QString()));
     entry->setLoadedBody(QString());
     entry->unmask();
-    if (HomePageLibrary* library = page().part<HomePageLibrary>()) {
-        co_await library->scan();
-        if (!self) co_return;
-    }
+    co_await peers_->scanLibrary();
+    if (!self) co_return;
     // The scan lists its own entry for the note; that is the one to edit.
-    for (const auto& e : page().listedNotes()) {
+    for (const auto& e : context().listedNotes()) {
         if (e && e->file() == entry->file()) entry = e;
     }
-    if (HomePageTabs* tabs = page().part<HomePageTabs>()) {
-        co_await tabs->openNoteInTab(entry);
+    if (peers_->hasTabs()) {
+        co_await peers_->openNoteInTab(entry);
         if (!self) co_return;
     }
     snack(bilingual(QStringLiteral("Created and switched to \"%1\""), QStringLiteral("已创建并跳转至 \"%1\"")).arg(title));
 }
 
 QCoro::Task<void> HomePageLinks::openAttachmentLink(QString uri) {
-    const std::shared_ptr<NoteEntry> current = page().currentNote();
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
     if (!current) co_return;
     QPointer<HomePageLinks> self = this;
     try {
@@ -207,7 +200,7 @@ QCoro::Task<void> HomePageLinks::openAttachmentLink(QString uri) {
             throw IoError(bilingual(QStringLiteral("No application opens this file"), QStringLiteral("没有可打开此文件的应用")));
         }
     } catch (const std::exception& e) {
-        if (self && page().isMounted()) {
+        if (self && context().isMounted()) {
             snack(bilingual(QStringLiteral("Open failed: "), QStringLiteral("打开失败: ")) + QString::fromUtf8(e.what()));
         }
     }

@@ -3,6 +3,7 @@
 // opens its note or offers to create it; an attachment link opens the
 // current note's attachment from a private temporary copy in the system's
 // default application; web links go to the system's browser.
+#include "app/home_page/home_page_links_peers.h"
 #include "app/home_page/home_page_part.h"
 
 #include <QCoro/QCoroTask>
@@ -17,7 +18,7 @@ class HomePageLinks : public HomePagePart {
     Q_OBJECT
 
 public:
-    explicit HomePageLinks(HomePageState& page);
+    HomePageLinks(HomePageContext& context, std::unique_ptr<HomePageLinksPeers> peers);
     ~HomePageLinks() override;
 
     struct WikiTarget {
@@ -41,5 +42,6 @@ public:
 private:
     std::shared_ptr<NoteEntry> findTarget(const QString& title) const;
     void snack(const QString& text);
+    std::unique_ptr<HomePageLinksPeers> peers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -183,6 +183,39 @@ public:
     }
 };
 
+class LinksPeers final : public HomePageLinksPeers, PartsLookup {
+public:
+    explicit LinksPeers(HomePageState& page) : PartsLookup(page) {}
+
+    QList<std::shared_ptr<NoteEntry>> explorerNotes() const override {
+        const ExplorerState* explorer = page_.part<ExplorerState>();
+        return explorer ? explorer->filtered() : QList<std::shared_ptr<NoteEntry>>{};
+    }
+    QCoro::Task<void> scanLibrary() override {
+        if (HomePageLibrary* library = page_.part<HomePageLibrary>()) co_await library->scan();
+    }
+    bool hasTabs() const override { return tabs() != nullptr; }
+    void showTabsSnack(const QString& text) override {
+        if (HomePageTabs* t = tabs()) t->showSnack(text);
+    }
+    QCoro::Task<std::optional<QString>> ask(QString title, QString text,
+                                            QList<std::pair<QString, QString>> buttons) override {
+        HomePageTabs* t = tabs();
+        if (!t) co_return std::nullopt;
+        auto asking = t->ask(std::move(title), std::move(text), std::move(buttons));
+        co_return co_await std::move(asking);
+    }
+    QCoro::Task<void> openNoteInTab(std::shared_ptr<NoteEntry> entry) override {
+        if (HomePageTabs* t = tabs()) co_await t->openNoteInTab(std::move(entry));
+    }
+    void setPendingScrollBlockId(std::optional<QString> blockId) override {
+        if (HomePageTabs* t = tabs()) t->setPendingScrollBlockId(std::move(blockId));
+    }
+    void scrollToBlockId(const QString& blockId) override {
+        if (HomePageTabs* t = tabs()) t->scrollToBlockId(blockId);
+    }
+};
+
 class LibraryPeers final : public HomePageLibraryPeers, PartsLookup {
 public:
     explicit LibraryPeers(HomePageState& page) : PartsLookup(page) {}
@@ -563,7 +596,7 @@ void HomePageState::createParts() {
     addPart(new HomePageDecks(*this, std::make_unique<SubWindows>(*this), [this](const QString& text) {
         if (HomePageTabs* t = part<HomePageTabs>()) t->showSnack(text);
     }));
-    addPart(new HomePageLinks(*this));
+    addPart(new HomePageLinks(*this, std::make_unique<LinksPeers>(*this)));
     addPart(new HomePageNotePasswords(*this, std::make_unique<NotePasswordsPeers>(*this)));
     addPart(new HomePageSettings(*this));
     addPart(new HomePageHelp(*this, std::make_unique<SubWindows>(*this), [this]() -> QQuickItem* {
