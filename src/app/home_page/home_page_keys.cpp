@@ -1,11 +1,5 @@
 #include "app/home_page/home_page_keys.h"
 
-#include "app/home_page/home_page_help.h"
-#include "app/home_page/home_page_state.h"
-#include "app/home_page/home_page_tabs.h"
-#include "app/home_page/home_page_vault.h"
-#include "app/home_page/layout/home_layout.h"
-#include "app/home_page/library/home_page_tag_tree.h"
 #include "core/commands/command_registry.h"
 
 #include <QtGui/QGuiApplication>
@@ -27,7 +21,8 @@ Qt::KeyboardModifiers withoutKeypad(Qt::KeyboardModifiers m) { return m & ~Qt::K
 
 namespace dhpk = tessik::detail_home_page_keys;
 
-HomePageKeys::HomePageKeys(HomePageState& page) : HomePagePart(page, QStringLiteral("keys")) {}
+HomePageKeys::HomePageKeys(HomePageContext& context, std::unique_ptr<HomePageKeysPeers> peers)
+    : HomePagePart(context, QStringLiteral("keys")), peers_(std::move(peers)) {}
 
 HomePageKeys::~HomePageKeys() {
     if (installed_ && qApp) qApp->removeEventFilter(this);
@@ -70,36 +65,34 @@ bool HomePageKeys::globalKeyHandler(const QKeyEvent& event) {
     if (globalHandlerConsumes(event.key(), m)) {
         // A held chord toggles once: its repeats are taken and do nothing.
         if (!event.isAutoRepeat()) {
-            if (HomeLayout* layout = page().part<HomeLayout>()) layout->setSidebarCollapsed(!layout->sidebarCollapsed());
+            peers_->toggleSidebar();
         }
         return true;
     }
     if (event.isAutoRepeat()) return false;
     const bool command = m.testFlag(Qt::ControlModifier) || m.testFlag(Qt::MetaModifier);
     if (command && !m.testFlag(Qt::ShiftModifier) && (event.key() == Qt::Key_C || event.key() == Qt::Key_X)) {
-        if (HomePageVault* vault = page().part<HomePageVault>()) vault->armClipClearTimer();
+        peers_->armClipClearTimer();
     }
     return false;
 }
 
 HomePageKeys::Route HomePageKeys::route(int key, Qt::KeyboardModifiers modifiers, bool editorFocused) const {
     const Qt::KeyboardModifiers m = dhpk::withoutKeypad(modifiers);
-    HomePageTabs* tabs = page().part<HomePageTabs>();
-    QPointer<HomeLayout> layout = page().part<HomeLayout>();
+    QPointer<HomePageKeys> self = const_cast<HomePageKeys*>(this);
 
     // The page's own keys: the tabs while there are some, and focus mode.
     const bool control = m.testFlag(Qt::ControlModifier) && !m.testFlag(Qt::AltModifier) && !m.testFlag(Qt::MetaModifier);
-    if (control && tabs && tabs->tabsEnabled() && !tabs->tabs().isEmpty() &&
+    if (control && peers_->tabKeysActive() &&
         (key == Qt::Key_Tab || key == Qt::Key_Backtab || (key == Qt::Key_W && !m.testFlag(Qt::ShiftModifier)))) {
-        QPointer<HomePageTabs> target = tabs;
-        return {Layer::page, {}, [target, key, m] {
-                    if (target) target->handleKey(key, int(m));
+        return {Layer::page, {}, [self, key, m] {
+                    if (self) self->peers_->handleTabKey(key, m);
                 }};
     }
     if ((key == Qt::Key_F11 && m == Qt::NoModifier) ||
         (key == Qt::Key_F && control && m.testFlag(Qt::ShiftModifier))) {
-        return {Layer::page, {}, [layout] {
-                    if (layout) layout->toggleFocusMode();
+        return {Layer::page, {}, [self] {
+                    if (self) self->peers_->toggleFocusMode();
                 }};
     }
 
@@ -115,7 +108,6 @@ HomePageKeys::Route HomePageKeys::route(int key, Qt::KeyboardModifiers modifiers
     if (const std::optional<Intent> intent = intentForKeys(key, m)) {
         // The reminders are not in this build: their keys stay with the field.
         if (*intent == Intent::quickReminder) return {};
-        QPointer<HomePageKeys> self = const_cast<HomePageKeys*>(this);
         return {Layer::intents, {}, [self, intent = *intent] {
                     if (self) self->runIntent(intent);
                 }};
@@ -124,38 +116,15 @@ HomePageKeys::Route HomePageKeys::route(int key, Qt::KeyboardModifiers modifiers
 }
 
 void HomePageKeys::runIntent(Intent intent) {
-    HomeLayout* layout = page().part<HomeLayout>();
     switch (intent) {
-    case Intent::saveNote:
-        if (HomePageTabs* tabs = page().part<HomePageTabs>()) {
-            auto saving = tabs->flushAndSave();
-            Q_UNUSED(saving)
-        }
-        break;
-    case Intent::openSearchActivity:
-        if (layout) layout->openSearchActivity();
-        break;
-    case Intent::focusSearch:
-        if (layout) layout->focusSearch();
-        break;
-    case Intent::openVault:
-        if (HomePageVault* vault = page().part<HomePageVault>()) {
-            auto switching = vault->switchOrCreateVault(false);
-            Q_UNUSED(switching)
-        }
-        break;
-    case Intent::toggleSidebar:
-        if (layout) layout->setSidebarCollapsed(!layout->sidebarCollapsed());
-        break;
-    case Intent::toggleFocusMode:
-        if (layout) layout->toggleFocusMode();
-        break;
-    case Intent::openTagPalette:
-        if (HomePageTagTree* tags = page().part<HomePageTagTree>()) tags->openTagPalette();
-        break;
-    case Intent::openCommandPalette:
-        if (HomePageHelp* help = page().part<HomePageHelp>()) help->openCommandPalette();
-        break;
+    case Intent::saveNote: peers_->saveNote(); break;
+    case Intent::openSearchActivity: peers_->openSearchActivity(); break;
+    case Intent::focusSearch: peers_->focusSearch(); break;
+    case Intent::openVault: peers_->switchOrCreateVault(); break;
+    case Intent::toggleSidebar: peers_->toggleSidebar(); break;
+    case Intent::toggleFocusMode: peers_->toggleFocusMode(); break;
+    case Intent::openTagPalette: peers_->openTagPalette(); break;
+    case Intent::openCommandPalette: peers_->openCommandPalette(); break;
     case Intent::quickReminder: break;
     }
 }
@@ -181,7 +150,7 @@ bool HomePageKeys::inMainWindow(QObject* object) const {
     return item && item->window() == window_;
 }
 
-bool HomePageKeys::editorFocused() const { return window_ && HomePageTabs::isEditorSurface(window_->activeFocusItem()); }
+bool HomePageKeys::editorFocused() const { return window_ && peers_->isEditorSurface(window_->activeFocusItem()); }
 
 bool HomePageKeys::eventFilter(QObject* watched, QEvent* event) {
     if (delivering_) return false;
@@ -196,7 +165,7 @@ bool HomePageKeys::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyRelease:
         // Every key counts as activity, its release too.
         if (watched == window_) {
-            if (HomePageVault* vault = page().part<HomePageVault>()) vault->feedAutoLock();
+            peers_->feedAutoLock();
         }
         return false;
     default: return false;
@@ -230,9 +199,9 @@ void HomePageKeys::shortcutOverride(QObject* watched, QKeyEvent* event) {
 }
 
 bool HomePageKeys::keyPress(QKeyEvent* event) {
-    if (HomePageVault* vault = page().part<HomePageVault>()) vault->feedAutoLock();
+    peers_->feedAutoLock();
     // The tab preview sees Escape without taking it from the rest of the window.
-    if (HomePageTabs* tabs = page().part<HomePageTabs>()) tabs->preview()->keyPressed(event->key());
+    peers_->tabPreviewKeyPressed(event->key());
     if (globalKeyHandler(*event)) {
         pending_.reset();
         lastLayer_ = Layer::global;

@@ -4,6 +4,7 @@
 // leaves then goes to the page's own keys (tabs, focus mode), the bound
 // commands' keys, and last the table of the page's intents. Ctrl plays the
 // part that Command plays on macOS, so Ctrl+Tab steps through the tabs.
+#include "app/home_page/home_page_keys_peers.h"
 #include "app/home_page/home_page_part.h"
 
 #include <QtCore/QPointer>
@@ -12,6 +13,7 @@
 #include <QtQuick/QQuickWindow>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class HomePageKeys : public HomePagePart {
@@ -43,7 +45,7 @@ public:
         std::function<void()> run;
     };
 
-    explicit HomePageKeys(HomePageState& page);
+    HomePageKeys(HomePageContext& context, std::unique_ptr<HomePageKeysPeers> peers);
     ~HomePageKeys() override;
 
     // The window whose keys these are (its page's view sets it).
@@ -75,6 +77,7 @@ private:
     void shortcutOverride(QObject* watched, QKeyEvent* event);
     bool keyPress(QKeyEvent* event);
 
+    std::unique_ptr<HomePageKeysPeers> peers_;
     QPointer<QQuickWindow> window_;
     bool installed_ = false;
     bool delivering_ = false;

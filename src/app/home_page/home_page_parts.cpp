@@ -216,6 +216,63 @@ public:
     }
 };
 
+class KeysPeers final : public HomePageKeysPeers, PartsLookup {
+public:
+    explicit KeysPeers(HomePageState& page) : PartsLookup(page) {}
+
+    void toggleSidebar() override {
+        if (HomeLayout* l = layout()) l->setSidebarCollapsed(!l->sidebarCollapsed());
+    }
+    void toggleFocusMode() override {
+        if (HomeLayout* l = layout()) l->toggleFocusMode();
+    }
+    void openSearchActivity() override {
+        if (HomeLayout* l = layout()) l->openSearchActivity();
+    }
+    void focusSearch() override {
+        if (HomeLayout* l = layout()) l->focusSearch();
+    }
+    void feedAutoLock() override {
+        if (HomePageVault* v = vault()) v->feedAutoLock();
+    }
+    void armClipClearTimer() override {
+        if (HomePageVault* v = vault()) v->armClipClearTimer();
+    }
+    void switchOrCreateVault() override {
+        if (HomePageVault* v = vault()) {
+            auto switching = v->switchOrCreateVault(false);
+            Q_UNUSED(switching)
+        }
+    }
+    bool tabKeysActive() const override {
+        HomePageTabs* t = tabs();
+        return t && t->tabsEnabled() && !t->tabs().isEmpty();
+    }
+    void handleTabKey(int key, Qt::KeyboardModifiers modifiers) override {
+        if (HomePageTabs* t = tabs()) t->handleKey(key, int(modifiers));
+    }
+    void saveNote() override {
+        if (HomePageTabs* t = tabs()) {
+            auto saving = t->flushAndSave();
+            Q_UNUSED(saving)
+        }
+    }
+    void tabPreviewKeyPressed(int key) override {
+        if (HomePageTabs* t = tabs()) t->preview()->keyPressed(key);
+    }
+    bool isEditorSurface(QQuickItem* item) const override { return HomePageTabs::isEditorSurface(item); }
+    void openTagPalette() override {
+        if (HomePageTagTree* tags = page_.part<HomePageTagTree>()) tags->openTagPalette();
+    }
+    void openCommandPalette() override {
+        if (HomePageHelp* help = page_.part<HomePageHelp>()) help->openCommandPalette();
+    }
+
+private:
+    HomeLayout* layout() const { return page_.part<HomeLayout>(); }
+    HomePageVault* vault() const { return page_.part<HomePageVault>(); }
+};
+
 class LibraryPeers final : public HomePageLibraryPeers, PartsLookup {
 public:
     explicit LibraryPeers(HomePageState& page) : PartsLookup(page) {}
@@ -607,7 +664,7 @@ void HomePageState::createParts() {
     addPart(new HomePageMaintenance(*this));
     addPart(new HomePageSync(*this));
     addPart(new HomePageVaultTransfer(*this));
-    addPart(new HomePageKeys(*this));
+    addPart(new HomePageKeys(*this, std::make_unique<KeysPeers>(*this)));
 
     // The layout places the tabs' editor area; a narrow frame shows one pane.
     connect(layout, &HomeLayout::narrowLayoutChanged, tabs, [layout, tabs] { tabs->setNarrow(layout->narrowLayout()); });
