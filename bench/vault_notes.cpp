@@ -88,40 +88,53 @@ QString sampleDocument() {
     return json::dumpString(primary_note::firstDocument(first));
 }
 
+// Creates kNotes notes in memory and persists them all, the index save
+// deferred; their ids in order.
+QStringList persistNotes(Vault& v, NoteCreationService& svc) {
+    PersistOptions options;
+    options.deferIndexSave = true;
+    options.initialContent = noteContent();
+    std::vector<QCoro::Task<void>> persists;
+    QStringList ids;
+    persists.reserve(kNotes);
+    for (int i = 0; i < kNotes; ++i) {
+        NoteCreationResult r = coro::waitFor(svc.createInMemory(
+            QStringLiteral("note"), {QStringLiteral("work"), QStringLiteral("review")},
+            QStringLiteral("Note %1").arg(i, 5, 10, QLatin1Char('0')), v.repo));
+        ids << r.record.id;
+        persists.push_back(svc.persistToStorage(std::move(r), options));
+    }
+    coro::waitFor(svc.awaitInflightPersists());
+    for (auto& p : persists) coro::waitFor(std::move(p));
+    return ids;
+}
+
+// Reads every note at once and counts those found.
+int readAll(Vault& v, const QStringList& ids) {
+    std::vector<QCoro::Task<std::optional<Json>>> reads;
+    reads.reserve(ids.size());
+    for (const QString& id : ids) reads.push_back(v.repo->readPrimaryJson(id));
+    int found = 0;
+    for (auto& r : reads) found += coro::waitFor(std::move(r)).has_value() ? 1 : 0;
+    return found;
+}
+
 void createAndReadBack(benchmark::State& state, bool sweep) {
     double createSec = 0, readSec = 0, sealSec = 0, openSec = 0, closingSaveSec = 0, createCpuSec = 0;
     qsizetype docChars = 0;
     for (auto _ : state) {
         Vault v(sweep);
         NoteCreationService svc;
-        PersistOptions options;
-        options.deferIndexSave = true;
-        options.initialContent = noteContent();
 
         auto t0 = SteadyClock::now();
         const double cpu0 = processCpuSeconds();
-        std::vector<QCoro::Task<void>> persists;
-        QStringList ids;
-        persists.reserve(kNotes);
-        for (int i = 0; i < kNotes; ++i) {
-            NoteCreationResult r = coro::waitFor(svc.createInMemory(
-                QStringLiteral("note"), {QStringLiteral("work"), QStringLiteral("review")},
-                QStringLiteral("Note %1").arg(i, 5, 10, QLatin1Char('0')), v.repo));
-            ids << r.record.id;
-            persists.push_back(svc.persistToStorage(std::move(r), options));
-        }
-        coro::waitFor(svc.awaitInflightPersists());
-        for (auto& p : persists) coro::waitFor(std::move(p));
+        const QStringList ids = persistNotes(v, svc);
         auto tPersisted = SteadyClock::now();
         coro::waitFor(v.repo->saveIndexPublic());
         auto t1 = SteadyClock::now();
         createCpuSec += processCpuSeconds() - cpu0;
 
-        std::vector<QCoro::Task<std::optional<Json>>> reads;
-        reads.reserve(kNotes);
-        for (const QString& id : ids) reads.push_back(v.repo->readPrimaryJson(id));
-        int found = 0;
-        for (auto& r : reads) found += coro::waitFor(std::move(r)).has_value() ? 1 : 0;
+        const int found = readAll(v, ids);
         auto t2 = SteadyClock::now();
         if (found != kNotes || v.repo->recordCount() != kNotes) state.SkipWithError("notes went missing");
 
@@ -165,21 +178,7 @@ void createAndReadBack(benchmark::State& state, bool sweep) {
 void BM_ReadBack10k(benchmark::State& state) {
     Vault v(false);
     NoteCreationService svc;
-    PersistOptions options;
-    options.deferIndexSave = true;
-    options.initialContent = noteContent();
-    QStringList ids;
-    std::vector<QCoro::Task<void>> persists;
-    persists.reserve(kNotes);
-    for (int i = 0; i < kNotes; ++i) {
-        NoteCreationResult r = coro::waitFor(svc.createInMemory(
-            QStringLiteral("note"), {QStringLiteral("work"), QStringLiteral("review")},
-            QStringLiteral("Note %1").arg(i, 5, 10, QLatin1Char('0')), v.repo));
-        ids << r.record.id;
-        persists.push_back(svc.persistToStorage(std::move(r), options));
-    }
-    coro::waitFor(svc.awaitInflightPersists());
-    for (auto& p : persists) coro::waitFor(std::move(p));
+    const QStringList ids = persistNotes(v, svc);
     coro::waitFor(v.repo->saveIndexPublic());
     const QString doc = sampleDocument();
     const SecureBytes key = crypto_core::randKey();
@@ -190,11 +189,7 @@ void BM_ReadBack10k(benchmark::State& state) {
     double readSec = 0, openSec = 0;
     for (auto _ : state) {
         auto t0 = SteadyClock::now();
-        std::vector<QCoro::Task<std::optional<Json>>> reads;
-        reads.reserve(kNotes);
-        for (const QString& id : ids) reads.push_back(v.repo->readPrimaryJson(id));
-        int found = 0;
-        for (auto& r : reads) found += coro::waitFor(std::move(r)).has_value() ? 1 : 0;
+        const int found = readAll(v, ids);
         auto t1 = SteadyClock::now();
         if (found != kNotes) state.SkipWithError("notes went missing");
         for (const QByteArray& s : sealed) benchmark::DoNotOptimize(crypto_core::decryptBytesWithDek(key, s));
