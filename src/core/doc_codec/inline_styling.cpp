@@ -15,9 +15,8 @@ using docedit::AttributedText;
 // Every match replaced by sentinel + group 1 + sentinel. Every match holds
 // `needle`: a line without it is not searched, and most lines hold none of
 // the marks.
-QString wrapMatches(const QString& text, const QString& pattern, QChar sentinel, QChar needle) {
+QString wrapMatches(const QString& text, const QRegularExpression& re, QChar sentinel, QChar needle) {
     if (!text.contains(needle)) return text;
-    const QRegularExpression& re = codecPattern(pattern);
     QString out;
     qsizetype last = 0;
     auto it = re.globalMatch(text);
@@ -61,6 +60,7 @@ void stylePairs(AttributedText& text, QChar sentinel, const QString& style, bool
 }  // namespace detail_inline_styling
 
 QString replaceInlineMathDollarWithPlaceholder(const QString& text, QStringList& latex) {
+    if (!text.contains(u'$')) return text;
     QString out;
     out.reserve(text.size());
     const qsizetype n = text.size();
@@ -114,14 +114,22 @@ docedit::AttributedText toDisplayWithStyling(const QString& line, bool inFence) 
     using namespace detail_inline_styling;
     if (inFence) return docedit::AttributedText(line);
 
+    // Looked up once: every styled line tries each of them.
+    static const QRegularExpression& code = codecPattern(QStringLiteral("style_code"));
+    static const QRegularExpression& strike = codecPattern(QStringLiteral("style_strike"));
+    static const QRegularExpression& underline = codecPattern(QStringLiteral("style_underline"));
+    static const QRegularExpression& sup = codecPattern(QStringLiteral("style_sup"));
+    static const QRegularExpression& sub = codecPattern(QStringLiteral("style_sub"));
+    static const QRegularExpression& bold = codecPattern(QStringLiteral("style_bold"));
+    static const QRegularExpression& italic = codecPattern(QStringLiteral("style_italic"));
     QString t = line;
-    t = wrapMatches(t, QStringLiteral("style_code"), QChar(kSentinelCode), u'`');
-    t = wrapMatches(t, QStringLiteral("style_strike"), QChar(kSentinelStrike), u'~');
-    t = wrapMatches(t, QStringLiteral("style_underline"), QChar(kSentinelUnderline), u'<');
-    t = wrapMatches(t, QStringLiteral("style_sup"), QChar(kSentinelSuperscript), u'<');
-    t = wrapMatches(t, QStringLiteral("style_sub"), QChar(kSentinelSubscript), u'<');
-    t = wrapMatches(t, QStringLiteral("style_bold"), QChar(kSentinelBold), u'*');
-    t = wrapMatches(t, QStringLiteral("style_italic"), QChar(kSentinelItalic), u'*');
+    t = wrapMatches(t, code, QChar(kSentinelCode), u'`');
+    t = wrapMatches(t, strike, QChar(kSentinelStrike), u'~');
+    t = wrapMatches(t, underline, QChar(kSentinelUnderline), u'<');
+    t = wrapMatches(t, sup, QChar(kSentinelSuperscript), u'<');
+    t = wrapMatches(t, sub, QChar(kSentinelSubscript), u'<');
+    t = wrapMatches(t, bold, QChar(kSentinelBold), u'*');
+    t = wrapMatches(t, italic, QChar(kSentinelItalic), u'*');
 
     QStringList formulas;
     t = replaceInlineMathDollarWithPlaceholder(t, formulas);

@@ -10,6 +10,7 @@
 #include "models/resource_urls.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
@@ -26,13 +27,18 @@ using docedit::NodePtr;
 
 QVariant namedMeta(const QString& id) { return QVariant::fromValue(docedit::named(id)); }
 
-bool matches(const char* pattern, const QString& text) {
-    return codecPattern(QString::fromLatin1(pattern)).match(text).hasMatch();
+// By the literal that names it: a lookup by name makes a string and hashes it,
+// for every pattern tried on every line.
+const QRegularExpression& patternNamed(const char* pattern) {
+    thread_local QHash<const char*, const QRegularExpression*> byLiteral;
+    auto it = byLiteral.constFind(pattern);
+    if (it == byLiteral.constEnd()) it = byLiteral.insert(pattern, &codecPattern(QString::fromLatin1(pattern)));
+    return **it;
 }
 
-QRegularExpressionMatch match(const char* pattern, const QString& text) {
-    return codecPattern(QString::fromLatin1(pattern)).match(text);
-}
+bool matches(const char* pattern, const QString& text) { return patternNamed(pattern).match(text).hasMatch(); }
+
+QRegularExpressionMatch match(const char* pattern, const QString& text) { return patternNamed(pattern).match(text); }
 
 QString withoutZwsp(const QString& line) {
     if (!line.contains(QChar(kZeroWidthSpace))) return line;
