@@ -40,6 +40,15 @@ bool matches(const char* pattern, const QString& text) { return patternNamed(pat
 
 QRegularExpressionMatch match(const char* pattern, const QString& text) { return patternNamed(pattern).match(text); }
 
+// The match when `tried` and the pattern matches. Without a match object
+// otherwise: even an empty one allocates the matcher's state.
+std::optional<QRegularExpressionMatch> matchIf(bool tried, const char* pattern, const QString& text) {
+    if (!tried) return std::nullopt;
+    QRegularExpressionMatch m = patternNamed(pattern).match(text);
+    if (!m.hasMatch()) return std::nullopt;
+    return m;
+}
+
 QString withoutZwsp(const QString& line) {
     if (!line.contains(QChar(kZeroWidthSpace))) return line;
     QString s = line;
@@ -254,16 +263,16 @@ private:
             out_.append(paragraph(t, {{QStringLiteral("qvBlockType"), QStringLiteral("hr")}}));
             return;
         }
-        if (auto m = lead == u'#' ? match("md_heading", raw) : QRegularExpressionMatch(); m.hasMatch()) {
-            const int level = int(m.captured(1).size());
+        if (auto m = matchIf(lead == u'#', "md_heading", raw)) {
+            const int level = int(m->captured(1).size());
             // Headings always go through the inline reader (it marks links too).
-            AttributedText t = toDisplayWithStyling(m.captured(2));
+            AttributedText t = toDisplayWithStyling(m->captured(2));
             if (!t.isEmpty()) t.tryAddAttribution(docedit::named(headingBodyAttr(level)), 0, t.length() - 1);
             out_.append(paragraph(t, {{QStringLiteral("qvHeadingLevel"), level}}));
             return;
         }
-        if (auto m = listLead ? match("md_task", raw) : QRegularExpressionMatch(); m.hasMatch()) {
-            QString body = m.captured(3);
+        if (auto m = matchIf(listLead, "md_task", raw)) {
+            QString body = m->captured(3);
             std::optional<blocks::TaskReminderData> reminder;
             // The export writes due dates as a trailing comment; read it back
             // as the reminder it was.
@@ -273,18 +282,18 @@ private:
             }
             const QString id = nid();
             if (reminder) storeReminder(ctx_, id, *reminder);
-            out_.append(std::make_shared<docedit::TaskNode>(id, readInline(body), m.captured(2).toLower() == u"x",
-                                                            int(m.captured(1).size() / 2),
+            out_.append(std::make_shared<docedit::TaskNode>(id, readInline(body), m->captured(2).toLower() == u"x",
+                                                            int(m->captured(1).size() / 2),
                                                             Metadata{{QStringLiteral("blockType"), namedMeta(QStringLiteral("task"))}}));
             return;
         }
-        if (auto m = listLead ? match("md_bullet", raw) : QRegularExpressionMatch(); m.hasMatch()) {
-            out_.append(listItem(docedit::ListItemType::Unordered, m.captured(1), m.captured(2)));
+        if (auto m = matchIf(listLead, "md_bullet", raw)) {
+            out_.append(listItem(docedit::ListItemType::Unordered, m->captured(1), m->captured(2)));
             return;
         }
         const bool digitLead = lead >= u'0' && lead <= u'9';
-        if (auto m = digitLead ? match("md_numbered", raw) : QRegularExpressionMatch(); m.hasMatch()) {
-            out_.append(listItem(docedit::ListItemType::Ordered, m.captured(1), m.captured(3)));
+        if (auto m = matchIf(digitLead, "md_numbered", raw)) {
+            out_.append(listItem(docedit::ListItemType::Ordered, m->captured(1), m->captured(3)));
             return;
         }
         out_.append(paragraph(readInline(raw), {}));

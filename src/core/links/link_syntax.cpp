@@ -5,6 +5,8 @@
 
 #include <QtCore/QRegularExpression>
 
+#include <optional>
+
 namespace links {
 
 namespace detail_link_syntax {
@@ -49,11 +51,12 @@ void applyWikiLinkSyntax(docedit::AttributedText& text) {
     if (text.isEmpty()) return;
     const QString t = text.text();
     const auto& syntax = sharedWikiSyntax();
-    // Lines without the brackets are not searched: most have none.
-    auto wiki = t.contains(u"[[") ? doc_codec::codecPattern(QStringLiteral("wiki_link")).globalMatch(t)
-                                  : QRegularExpressionMatchIterator();
-    while (wiki.hasNext()) {
-        const auto m = wiki.next();
+    // Lines without the brackets are not searched: most have none (and even
+    // an empty match iterator allocates the matcher's state).
+    static const QRegularExpression& wikiLink = doc_codec::codecPattern(QStringLiteral("wiki_link"));
+    static const QRegularExpression& webLink = doc_codec::codecPattern(QStringLiteral("web_link"));
+    for (auto wiki = t.contains(u"[[") ? std::optional(wikiLink.globalMatch(t)) : std::nullopt; wiki && wiki->hasNext();) {
+        const auto m = wiki->next();
         const qsizetype start = m.capturedStart(0);
         if (afterBang(t, start)) continue;
         const qsizetype end = m.capturedEnd(0);  // exclusive
@@ -78,10 +81,8 @@ void applyWikiLinkSyntax(docedit::AttributedText& text) {
         }
     }
     const auto& marker = docedit::named(doc_codec::ids::kInlineCodeMarker);
-    auto web = t.contains(u"](") ? doc_codec::codecPattern(QStringLiteral("web_link")).globalMatch(t)
-                                 : QRegularExpressionMatchIterator();
-    while (web.hasNext()) {
-        const auto m = web.next();
+    for (auto web = t.contains(u"](") ? std::optional(webLink.globalMatch(t)) : std::nullopt; web && web->hasNext();) {
+        const auto m = web->next();
         const qsizetype start = m.capturedStart(0);
         if (afterBang(t, start)) continue;
         const qsizetype labelEnd = m.capturedEnd(1);  // exclusive
