@@ -31,7 +31,9 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
+#include <QtCore/QPromise>
 #include <QtCore/QTimer>
 
 using namespace shell_test;
@@ -473,6 +475,93 @@ TEST_F(TabsTest, LastOpenedNoteSkipsProtectedAndHiddenNotes) {
     EXPECT_EQ(tabs->lastOpenedNoteId(), QStringLiteral("abc"));
     runSync(tabs->saveLastOpenedNote(QString()));
     EXPECT_FALSE(file.exists());
+}
+
+// A vault's start reopens its kept tabs, or its last note, once the library
+// is listed; that note loads late. A note the user opens or makes meanwhile
+// stays in front; left alone, the start's note shows.
+TEST_F(TabsTest, TheStartsReopenGivesWayToANoteTheUserOpensMeanwhile) {
+    struct Case {
+        const char* what;
+        bool tabsOn;
+        bool keptTabs;
+        bool userOpens;
+    };
+    const Case cases[] = {
+        {"kept tabs, left alone", true, true, false},
+        {"kept tabs, a note made while one loads", true, true, true},
+        {"the last note, left alone", true, false, false},
+        {"the last note, a note made while it loads", true, false, true},
+        {"one pane, a note opened while the last one loads", false, false, true},
+    };
+    std::shared_ptr<QPromise<std::optional<QString>>> gate;
+    bool waiting = false;
+    hooks.unlockMaskedNote = [&gate, &waiting](std::shared_ptr<NoteEntry>) -> QCoro::Task<std::optional<QString>> {
+        if (gate) {
+            waiting = true;
+            QFuture<std::optional<QString>> read = gate->future();
+            co_await read;
+        }
+        co_return QStringLiteral("kept text");
+    };
+    tabs->setHooks(hooks);
+    // As the library lists them: masked, read when opened.
+    auto listed = [this](const QString& title) {
+        const QString id = vault.newNote(title)->id();
+        auto e = NoteEntry::fromIndexRecord(*vault.repo->recordCopy(id), vault.root);
+        auto all = page->listedNotes();
+        all << e;
+        page->setListedNotes(all);
+        return e;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        setMultiTab(c.tabsOn);
+        // The vault opens.
+        tabs->forgetTabs();
+        page->setCurrentNote(nullptr);
+        page->setListedNotes({});
+        auto other = listed(QStringLiteral("Other"));
+        auto kept = listed(QStringLiteral("Kept"));
+        AppSettings s = page->pageSettings();
+        s.openedNotePaths = c.keptTabs ? QStringList{other->file(), kept->file()} : QStringList{};
+        s.lastActiveTabIndex = 1;
+        page->setPageSettings(s);
+        runSync(tabs->saveLastOpenedNote(kept->id()));
+
+        std::shared_ptr<NoteEntry> made;
+        if (c.userOpens) {
+            gate = std::make_shared<QPromise<std::optional<QString>>>();
+            gate->start();
+            waiting = false;
+            auto reopening = tabs->reopenAfterScan();
+            ASSERT_TRUE(pumpUntil([&] { return waiting; })) << "the kept note is being read";
+            made = note(QStringLiteral("Made"));
+            runSync(tabs->openNoteInTab(made));
+            gate->addResult(std::nullopt);
+            gate->finish();
+            gate.reset();
+            runSync(std::move(reopening));
+        } else {
+            runSync(tabs->reopenAfterScan());
+        }
+        pump();
+
+        const std::shared_ptr<NoteEntry> front = made ? made : kept;
+        EXPECT_EQ(current(), front->title());
+        if (c.tabsOn) {
+            ASSERT_GE(tabs->activeTabIndex(), 0);
+            ASSERT_LT(tabs->activeTabIndex(), tabs->tabs().size());
+            EXPECT_EQ(tabs->tabs()[tabs->activeTabIndex()]->title(), front->title());
+            QStringList titles = c.keptTabs ? QStringList{"Other", "Kept"} : QStringList{};
+            if (made) titles << "Made";
+            if (!c.keptTabs && !made) titles << "Kept";
+            EXPECT_EQ(tabs->tabTitles(), titles) << "kept tabs come back behind the user's note";
+        }
+        // Only the start's own note leaves the keyboard where the user put it.
+        EXPECT_EQ(tabs->openedByStart(tabs->activeEditor()), !made);
+        while (!tabs->tabs().isEmpty()) runSync(tabs->closeTab(0, true));
+    }
 }
 
 TEST_F(TabsTest, IsNoteEditingCountsTabsOnlyWithTabsOn) {

@@ -59,14 +59,20 @@ Item {
                     item.app = Qt.binding(() => area.app)
                     item.layout = Qt.binding(() => area.layout)
                     item.paneState = pane
-                    if (visible) item.focusEditor()
+                    if (visible && area.takesKeyboard(pane)) item.focusEditor()
                 }
                 onPaneChanged: if (item && kind === "pane") item.paneState = pane
                 // A new tab's pane often loads before it becomes the active one:
                 // typing goes to it when it shows.
-                onVisibleChanged: if (visible && item && kind === "pane") item.focusEditor()
+                onVisibleChanged: if (visible && item && kind === "pane" && area.takesKeyboard(pane)) item.focusEditor()
             }
         }
+    }
+
+    // The note a vault's start reopens shows late, when the user may already
+    // type in a field or a note of their own: it leaves the keyboard there.
+    function takesKeyboard(pane) {
+        return !area.tabs || !area.tabs.openedByStart(pane) || !area.tabs.isTextField(Window.activeFocusItem)
     }
 
     readonly property var layout: page ? page.part("layout") : null

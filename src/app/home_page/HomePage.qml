@@ -21,6 +21,9 @@ Item {
         anchors.fill: parent
         opacity: shown ? 1 : 0
         visible: opacity > 0
+        // A screen fading out takes no input, nor keeps the keyboard (the
+        // unlock's password field while the library fades in).
+        enabled: shown
         active: shown || opacity > 0
         Behavior on opacity {
             enabled: home.fading

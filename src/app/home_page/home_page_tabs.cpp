@@ -391,8 +391,15 @@ QCoro::Task<bool> HomePageTabs::showInItsWindow(QString id) {
     co_return !self;
 }
 
-QCoro::Task<void> HomePageTabs::openNoteInTab(std::shared_ptr<NoteEntry> entry) {
+void HomePageTabs::countOpen(OpenedBy by) {
+    if (by != OpenedBy::user) return;
+    ++userOpens_;
+    startOpenedFile_.clear();
+}
+
+QCoro::Task<void> HomePageTabs::openNoteInTab(std::shared_ptr<NoteEntry> entry, OpenedBy by) {
     if (!entry) co_return;
+    countOpen(by);
     QPointer<HomePageTabs> self = this;
     if (!tabsEnabled()) {
         // A note an editor window shows is not opened here a second time.
@@ -400,11 +407,13 @@ QCoro::Task<void> HomePageTabs::openNoteInTab(std::shared_ptr<NoteEntry> entry) 
         if (!current || current->file() != entry->file()) {
             if (co_await showInItsWindow(entry->id()) || !self) co_return;
         }
-        co_await switchToNote(entry);
+        co_await switchToNote(entry, by);
         co_return;
     }
     for (int i = 0; i < tabs_.size(); ++i) {
         if (tabs_[i]->file() != entry->file()) continue;
+        // Its tab is there already: the start has nothing to reopen.
+        if (by == OpenedBy::start) co_return;
         co_await switchToTab(i);
         if (!self) co_return;
         SignalService::instance().post(SignalType::info,
@@ -413,15 +422,17 @@ QCoro::Task<void> HomePageTabs::openNoteInTab(std::shared_ptr<NoteEntry> entry) 
         co_return;
     }
     const QString id = entry->id();
-    if (co_await showInItsWindow(id) || !self) co_return;
-    co_await loadAndOpenNoteTab(entry);
-    if (!self) co_return;
+    if (co_await showInItsWindow(id) || !self || startYields(by)) co_return;
+    const qsizetype before = tabs_.size();
+    co_await loadAndOpenNoteTab(entry, by);
+    if (!self || tabs_.size() == before) co_return;
     co_await hooks_.registry->registerNote(id, 0);
     if (!self) co_return;
     co_await saveSessionState();
 }
 
-QCoro::Task<void> HomePageTabs::loadAndOpenNoteTab(std::shared_ptr<NoteEntry> entry) {
+QCoro::Task<void> HomePageTabs::loadAndOpenNoteTab(std::shared_ptr<NoteEntry> entry, OpenedBy by) {
+    countOpen(by);
     QPointer<HomePageTabs> self = this;
     flushCurrentEditorIfDirty();
     remaskLeaving();
@@ -442,12 +453,17 @@ QCoro::Task<void> HomePageTabs::loadAndOpenNoteTab(std::shared_ptr<NoteEntry> en
             if (!self) co_return;
             entry->setLoadedBody(plain);
         }
+        if (startYields(by)) {
+            rebuild();
+            co_return;
+        }
         paneKeys_.insert(entry->file(), std::make_shared<EditorPaneKey>());
         paneKeyOrder_.removeAll(entry->file());
         paneKeyOrder_.append(entry->file());
         entry->clearDirty();
         tabs_.append(entry);
         activeTabIndex_ = int(tabs_.size()) - 1;
+        if (by == OpenedBy::start) startOpenedFile_ = entry->file();
         context().setCurrentNote(entry);
         context().setDirty(false);
         setFieldsFrom(entry);
@@ -465,6 +481,7 @@ QCoro::Task<void> HomePageTabs::loadAndOpenNoteTab(std::shared_ptr<NoteEntry> en
 
 QCoro::Task<void> HomePageTabs::switchToTab(int index) {
     if (index < 0 || index >= tabs_.size()) co_return;
+    countOpen(OpenedBy::user);
     if (index == activeTabIndex_ && context().currentNote() == tabs_[index]) co_return;
     preview_->dismiss();
     QPointer<HomePageTabs> self = this;
@@ -488,10 +505,11 @@ QCoro::Task<void> HomePageTabs::switchToTab(int index) {
     Q_EMIT ensureActiveTabVisible();
 }
 
-QCoro::Task<void> HomePageTabs::switchToNote(std::shared_ptr<NoteEntry> entry) {
-    if (!entry || switchingNote_) co_return;
+QCoro::Task<void> HomePageTabs::switchToNote(std::shared_ptr<NoteEntry> entry, OpenedBy by) {
+    if (!entry || (switchingNote_ && (!startSwitching_ || by == OpenedBy::start))) co_return;
     const std::shared_ptr<NoteEntry> leaving = context().currentNote();
     if (leaving && leaving->file() == entry->file()) co_return;
+    countOpen(by);
     QPointer<HomePageTabs> self = this;
     flushCurrentEditorIfDirty();
     EditorPaneState* single = singleEditorKey_->currentState();
@@ -499,9 +517,21 @@ QCoro::Task<void> HomePageTabs::switchToNote(std::shared_ptr<NoteEntry> entry) {
     if ((leaving && leaving->isDirty()) || context().isDirty() || exported) context().save();
     remaskLeaving();
     switchingNote_ = true;
+    startSwitching_ = by == OpenedBy::start;
     notifyRebuilt();
     const std::optional<qint64> updated = entry->meta().updatedMs;
     bool switched = false;
+    // The user opened a note meanwhile: a switch of theirs that cut in ends
+    // the switching itself.
+    auto yielded = [this, by] {
+        if (!startYields(by)) return false;
+        if (startSwitching_) {
+            switchingNote_ = false;
+            startSwitching_ = false;
+            rebuild();
+        }
+        return true;
+    };
     try {
         QString text;
         bool have = true;
@@ -521,16 +551,17 @@ QCoro::Task<void> HomePageTabs::switchToNote(std::shared_ptr<NoteEntry> entry) {
         if (have) {
             try {
                 const QString plain = co_await plainBodyOf(entry, text);
-                if (!self) co_return;
+                if (!self || yielded()) co_return;
                 if (entry->text() != plain) entry->setLoadedBody(plain);
                 entry->meta().updatedMs = updated;
                 entry->clearDirty();
+                if (by == OpenedBy::start) startOpenedFile_ = entry->file();
                 context().setCurrentNote(entry);
                 context().setLastSavedSnapshot(context().snapshotForCompare());
                 context().setDirty(false);
                 switched = true;
                 if (!entry->meta().hasNp && !entry->meta().hidden) co_await saveLastOpenedNote(entry->id());
-                if (!self) co_return;
+                if (!self || yielded()) co_return;
                 setFieldsFrom(entry);
             } catch (...) {
             }
@@ -540,6 +571,7 @@ QCoro::Task<void> HomePageTabs::switchToNote(std::shared_ptr<NoteEntry> entry) {
     }
     if (!self || !context().isMounted()) co_return;
     switchingNote_ = false;
+    startSwitching_ = false;
     rebuild();
     Q_UNUSED(switched);
     // Another window or a sync may have restyled the note since it was listed.
@@ -586,6 +618,11 @@ QCoro::Task<void> HomePageTabs::restoreOpenTabs() {
     if (restored.isEmpty()) co_return;
     const int first = int(tabs_.size());
     tabs_.append(restored);
+    // The user opened or made a note meanwhile: the kept tabs come back behind it.
+    if (startYields(OpenedBy::start)) {
+        rebuild();
+        co_return;
+    }
     int active = s.lastActiveTabIndex >= 0 && s.lastActiveTabIndex < restored.size() ? int(s.lastActiveTabIndex) : 0;
     auto usable = [](const std::shared_ptr<NoteEntry>& e) { return !e->meta().hidden && !e->meta().hasNp; };
     if (!usable(restored[active])) {
@@ -598,13 +635,14 @@ QCoro::Task<void> HomePageTabs::restoreOpenTabs() {
     }
     activeTabIndex_ = first + active;
     const std::shared_ptr<NoteEntry> note = tabs_[activeTabIndex_];
+    startOpenedFile_ = note->file();
     if (note->isMasked() && note->meta().hasNp) {
         // Its password is asked once the vault is open: a vault opening
         // must not wait on a note's dialog.
         rebuild();
         Q_EMIT ensureActiveTabVisible();
-        QCoro::connect(ensureNoteContentLoaded(note), this, [this, note](bool loaded) {
-            if (!loaded || !context().isMounted() || !tabs_.contains(note)) return;
+        QCoro::connect(ensureNoteContentLoaded(note), this, [this, note, seen = userOpens_](bool loaded) {
+            if (!loaded || !context().isMounted() || !tabs_.contains(note) || userOpens_ != seen) return;
             activeTabIndex_ = int(tabs_.indexOf(note));
             note->clearDirty();
             context().setCurrentNote(note);
@@ -616,6 +654,10 @@ QCoro::Task<void> HomePageTabs::restoreOpenTabs() {
     }
     if (co_await ensureNoteContentLoaded(note)) {
         if (!self) co_return;
+        if (startYields(OpenedBy::start)) {
+            rebuild();
+            co_return;
+        }
         note->clearDirty();
         context().setCurrentNote(note);
         context().setDirty(false);
@@ -627,6 +669,9 @@ QCoro::Task<void> HomePageTabs::restoreOpenTabs() {
 }
 
 void HomePageTabs::forgetTabs() {
+    // A vault opens or goes: the next reopen is its start's.
+    startMark_ = userOpens_;
+    startOpenedFile_.clear();
     panes_.clear();
     paneNotes_.clear();
     tabs_.clear();
@@ -754,32 +799,41 @@ void HomePageTabs::removeTabsOfMovedNotes(const QSet<QString>& files) {
 
 QCoro::Task<void> HomePageTabs::reopenAfterScan() {
     QPointer<HomePageTabs> self = this;
+    co_await reopenSteps();
+    // Later scans reopen as before: only the vault's start gives way.
+    if (self) startMark_.reset();
+}
+
+QCoro::Task<void> HomePageTabs::reopenSteps() {
+    constexpr OpenedBy start = OpenedBy::start;
+    QPointer<HomePageTabs> self = this;
     const qsizetype before = tabs_.size();
     if (tabsEnabled() && !context().pageSettings().openedNotePaths.isEmpty()) {
         co_await restoreOpenTabs();
         if (!self || tabs_.size() > before) co_return;
     }
+    if (startYields(start)) co_return;
     // The list may change while a note loads: walk a copy.
     const QList<std::shared_ptr<NoteEntry>> notes = context().listedNotes();
     if (const std::shared_ptr<NoteEntry> current = context().currentNote()) {
         for (const auto& e : notes) {
             if (e->file() != current->file()) continue;
-            co_await switchToNote(e);
+            co_await switchToNote(e, start);
             co_return;
         }
         co_return;
     }
     if (notes.isEmpty()) co_return;
     co_await loadLastOpenedNote();
-    if (!self) co_return;
+    if (!self || startYields(start)) co_return;
     if (lastOpenedNoteId_) {
         for (const auto& e : notes) {
             if (e->id() != *lastOpenedNoteId_ || e->meta().hasNp || e->meta().hidden) continue;
-            co_await openNoteInTab(e);
+            co_await openNoteInTab(e, start);
             co_return;
         }
     }
-    co_await openNoteInTab(notes.first());
+    co_await openNoteInTab(notes.first(), start);
 }
 
 // ---- Closing ----------------------------------------------------------------------

@@ -150,17 +150,26 @@ public:
     QString snack() const;
 
     // ---- Opening and switching ---------------------------------------------
-    Q_INVOKABLE QCoro::Task<void> openNoteInTab(std::shared_ptr<NoteEntry> entry);
-    QCoro::Task<void> loadAndOpenNoteTab(std::shared_ptr<NoteEntry> entry);
+    // Who asks for a note: what the user opens or makes after a vault opened
+    // wins over the note its start reopens once the library is listed.
+    enum class OpenedBy { user, start };
+    QCoro::Task<void> openNoteInTab(std::shared_ptr<NoteEntry> entry, OpenedBy by = OpenedBy::user);
+    QCoro::Task<void> loadAndOpenNoteTab(std::shared_ptr<NoteEntry> entry, OpenedBy by = OpenedBy::user);
     QCoro::Task<void> switchToTab(int index);
-    QCoro::Task<void> switchToNote(std::shared_ptr<NoteEntry> entry);
+    QCoro::Task<void> switchToNote(std::shared_ptr<NoteEntry> entry, OpenedBy by = OpenedBy::user);
     QCoro::Task<bool> ensureNoteContentLoaded(std::shared_ptr<NoteEntry> entry);
     // The tabs of the settings, reopened after the notes were listed.
     QCoro::Task<void> restoreOpenTabs();
     // After the library listed the vault's notes: the tabs kept in the
     // settings, else the current note again, else the last opened note (or
-    // the first listed one).
+    // the first listed one). The first one after a vault opened does nothing
+    // over a note the user opened or made since, at any of its steps.
     QCoro::Task<void> reopenAfterScan();
+    // The pane shows the note the vault's start reopened, and the user has
+    // opened nothing since: it leaves the keyboard where the user put it.
+    Q_INVOKABLE bool openedByStart(QObject* pane) const;
+    // A shown, enabled text field or editor surface: the keyboard is in use there.
+    Q_INVOKABLE static bool isTextField(QObject* item);
     // The vault is closing, locking or being replaced: every tab and pane
     // goes. Call after the panes were flushed and before another vault is
     // current, since an unmounted pane hands its text to the note store.
@@ -322,6 +331,10 @@ private:
     // A live sub-window that shows the note comes forward: true when the
     // note is shown there (or this part went), false when it is to open here.
     QCoro::Task<bool> showInItsWindow(QString id);
+    void countOpen(OpenedBy by);
+    QCoro::Task<void> reopenSteps();
+    // The start's step is to give way: the user opened or made a note since the vault opened.
+    bool startYields(OpenedBy by) const { return by == OpenedBy::start && startMark_ && userOpens_ != *startMark_; }
     QCoro::Task<std::optional<QString>> defaultUnlock(std::shared_ptr<NoteEntry> entry);
     QCoro::Task<void> flushPanes(QList<EditorPaneKeyPtr> keys);
     EditorPaneKeyPtr keyFor(const std::shared_ptr<NoteEntry>& note) const;
@@ -352,6 +365,14 @@ private:
     // One links panel per pane, kept across rebuilds while its pane holds it.
     QHash<const EditorPaneKey*, std::weak_ptr<BacklinksPanelController>> backlinksPanels_;
     bool switchingNote_ = false;
+    // The note switch in flight is the start's, which a user's switch may cut in on.
+    bool startSwitching_ = false;
+    // Counts the opens the user asked for; a vault's opening marks the count,
+    // and its start's reopen goes on only while it is unchanged.
+    quint64 userOpens_ = 0;
+    std::optional<quint64> startMark_;
+    // The note the start's reopen showed, until the user opens one.
+    QString startOpenedFile_;
     std::optional<QString> pendingScrollBlockId_;
     std::optional<QString> lastOpenedNoteId_;
     QString titleField_;

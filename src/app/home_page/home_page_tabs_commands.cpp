@@ -12,6 +12,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QVariantMap>
+#include <QtQuick/QQuickItem>
 
 namespace tessik::detail_home_page_tabs_commands {
 
@@ -160,3 +161,16 @@ void HomePageTabs::bindEditorCommands() {
 bool HomePageTabs::runCommand(const QString& id) { return CommandRegistry::instance().runUnrecorded(id); }
 
 bool HomePageTabs::isEditorSurface(QObject* item) { return qobject_cast<docedit::DocumentEditorItem*>(item) != nullptr; }
+
+bool HomePageTabs::isTextField(QObject* item) {
+    const auto* field = qobject_cast<QQuickItem*>(item);
+    if (!field || !field->isVisible() || !field->isEnabled()) return false;
+    return isEditorSurface(item) || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+}
+
+bool HomePageTabs::openedByStart(QObject* pane) const {
+    if (!pane || startOpenedFile_.isEmpty()) return false;
+    if (const EditorPaneKeyPtr key = paneKeys_.value(startOpenedFile_); key && key->currentState() == pane) return true;
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
+    return current && current->file() == startOpenedFile_ && singleEditorKey_->currentState() == pane;
+}

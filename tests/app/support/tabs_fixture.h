@@ -67,6 +67,7 @@ protected:
             co_return answer;
         };
         h.showSnack = [this](QString text, int) { snacks << text; };
+        hooks = h;
         tabs->setHooks(h);
     }
     void TearDown() override {
@@ -123,6 +124,8 @@ protected:
     std::unique_ptr<NotesApp> app;
     std::unique_ptr<HomePageState> page;
     HomePageTabs* tabs = nullptr;
+    // The ones given to the tabs, for a test to change one and give them again.
+    HomePageTabs::Hooks hooks;
 };
 
 }  // namespace tabs_fixture
