@@ -149,7 +149,6 @@ TEST_P(BatchAiTagsJourney, TheDialogTagsTwoNotesAndTheUndoSnackTakesThemBack) {
             file.close();
             app = &j.start(onToday);
             unlockAtLaunch(*app, kPassword);
-            waitForTheReopenedNote(*app);
             newNoteWithTheCaretInItsBody(*app);
             app->type(kFirstNote);
             newNoteWithTheCaretInItsBody(*app);

@@ -1080,11 +1080,6 @@ void unlockAtLaunch(AppRun& app, const QString& password) {
     app.waitFor(QStringLiteral("newNoteButton"), {}, 30000);
 }
 
-void waitForTheReopenedNote(AppRun& app) {
-    app.waitUntil([](const ItemMap& m) { return !m.shownWithPrefix(QStringLiteral("editorBlock")).isEmpty(); },
-                  QStringLiteral("the note the start opens"));
-}
-
 void waitForTheCaretInANewNotesBody(AppRun& app) {
     // An empty paragraph: a map written before a busy application took the
     // click still shows the caret in the last note's text, where typing would go.

@@ -333,10 +333,6 @@ Item scrollWithin(AppRun& app, Desktop& desktop, const QString& paneName, const 
                   int bottomMargin = 0);
 // The launch unlock form: the password typed and Return.
 void unlockAtLaunch(AppRun& app, const QString& password);
-// After the library shows, the start of a vault with notes opens the last
-// one (or the first), and that note takes the keyboard, even from a note made
-// or a field clicked meanwhile: input meant elsewhere waits for it.
-void waitForTheReopenedNote(AppRun& app);
 // Waits until a new note's body paragraph has the keyboard.
 void waitForTheCaretInANewNotesBody(AppRun& app);
 // The library's new-note button, and the wait above.

@@ -84,7 +84,6 @@ TEST_P(TagTreeCenterJourney, PaletteTreeReviewDragsAndRename) {
         app = &j.start();
         j.step("Ctrl+Shift+T in the library opens the palette", [&] {
             unlockAtLaunch(*app, kPassword);
-            waitForTheReopenedNote(*app);
             // The keys go to the library's search, not to an open note's text.
             app->click(QStringLiteral("explorerSearchField"));
             app->waitFor(QStringLiteral("explorerSearchField"), [](const Item& i) { return i.focus; });

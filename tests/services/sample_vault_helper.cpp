@@ -1,9 +1,10 @@
 // Makes a vault of many notes for measuring the running app, the way the app
 // itself creates notes, and a support folder whose settings open that vault
-// at launch with one note restored in a tab. The password comes on standard
-// input, never as an argument. Prints the opened note's file.
+// at launch with one note restored in a tab, of 60 paragraphs or as many as
+// asked. The password comes on standard input, never as an argument. Prints
+// the opened note's file.
 //
-//   sample_vault_helper <support folder> <vault folder> <notes>
+//   sample_vault_helper <support folder> <vault folder> <notes> [<paragraphs of the opened note>]
 #include "core/app_settings/settings_service.h"
 #include "core/vault/vault_registry.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -31,15 +32,15 @@ QString noteText(int i) {
 }
 
 // The note left open: long enough to fill the window.
-QString openedText() {
+QString openedText(int paragraphs) {
     QStringList lines{QStringLiteral("# The note left open")};
-    for (int k = 0; k < 60; ++k) {
+    for (int k = 0; k < paragraphs; ++k) {
         lines << QStringLiteral("Paragraph %1 of the note that stays open while the app sits idle.").arg(k);
     }
     return lines.join(QLatin1Char('\n'));
 }
 
-int run(const QString& support, const QString& vault, int count) {
+int run(const QString& support, const QString& vault, int count, int paragraphs) {
     QTextStream in(stdin);
     const QString password = in.readLine();
     if (password.isEmpty()) {
@@ -60,7 +61,7 @@ int run(const QString& support, const QString& vault, int count) {
         if (last) opened = made.entry->file();
         PersistOptions options;
         options.deferIndexSave = true;
-        options.initialContent = last ? openedText() : noteText(i);
+        options.initialContent = last ? openedText(paragraphs) : noteText(i);
         coro::waitFor(creation.persistToStorage(std::move(made), std::move(options)));
     }
     coro::waitFor(creation.awaitInflightPersists());
@@ -88,14 +89,16 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     bool ok = false;
-    const int count = args.size() == 4 ? args[3].toInt(&ok) : 0;
-    if (!ok || count < 1) {
-        std::fprintf(stderr, "usage: sample_vault_helper <support folder> <vault folder> <notes>\n");
+    const int count = args.size() == 4 || args.size() == 5 ? args[3].toInt(&ok) : 0;
+    bool paragraphsOk = true;
+    const int paragraphs = args.size() == 5 ? args[4].toInt(&paragraphsOk) : 60;
+    if (!ok || count < 1 || !paragraphsOk || paragraphs < 1) {
+        std::fprintf(stderr, "usage: sample_vault_helper <support folder> <vault folder> <notes> [<paragraphs>]\n");
         return 2;
     }
     QDir().mkpath(args[1]);
     try {
-        return sample_vault::run(args[1], args[2], count);
+        return sample_vault::run(args[1], args[2], count, paragraphs);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -1222,6 +1222,7 @@ bool currentIs(const HomePageTabs* tabs, const std::shared_ptr<NoteEntry>& note)
 EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> note, EditorPaneKeyPtr key) {
     EditorPaneArgs a;
     a.note = note;
+    a.openedByStart = note && note->file() == startOpenedFile_;
     a.appSettings = context().pageSettings();
     if (const std::optional<int> tab = peers_->restoredToolboxTab()) a.appSettings.toolboxLastTab = *tab;
     // The editor reads one settings object: the note's style folded into them.

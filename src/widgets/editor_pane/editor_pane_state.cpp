@@ -300,6 +300,7 @@ void EditorPaneState::buildEditorItem() {
         if (!alive.expired()) handleDraft(d, generation, entry, path);
     };
     p.existingNoteTitles = QSet<QString>(args_.linkTargets.cbegin(), args_.linkTargets.cend());
+    p.leavesKeyboardToAField = args_.openedByStart;
     p.onLinkClick = [this, alive](const QString& url) {
         if (!alive.expired() && args_.onOpenLink) args_.onOpenLink(url);
     };

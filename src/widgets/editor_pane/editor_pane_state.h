@@ -94,6 +94,8 @@ using EditorPaneKeyPtr = std::shared_ptr<EditorPaneKey>;
 // caller leaves empty are not offered.
 struct EditorPaneArgs {
     std::shared_ptr<NoteEntry> note;
+    // Shown by the vault's start, not by the user: a text field keeps the keyboard.
+    bool openedByStart = false;
     AppSettings settings;     // the note's effective settings
     AppSettings appSettings;  // the page's, unresolved
     QStringList linkTargets;

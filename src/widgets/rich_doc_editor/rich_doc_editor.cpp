@@ -196,6 +196,12 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
         // Within the editor (a table cell) or a frame around it: not elsewhere.
         return !self->isAncestorOf(f) && !f->isAncestorOf(self.data());
     });
+    s->setTextFieldHasKeyboard([self] {
+        QQuickWindow* w = self ? self->window() : nullptr;
+        QQuickItem* f = w ? w->activeFocusItem() : nullptr;
+        if (!f || !f->isVisible() || !f->isEnabled() || f == self.data() || self->isAncestorOf(f)) return false;
+        return qobject_cast<docedit::DocumentEditorItem*>(f) || f->inherits("QQuickTextInput") || f->inherits("QQuickTextEdit");
+    });
     surface_->setContentCursorDelegates(s->contentCursorDelegates());
     connect(s, &RichDocEditorState::mouseCursorChanged, this, [this] { surface_->setDefaultCursor(state_->mouseCursor()); });
     connect(&s->latexPreview(), &EditorLatexPreview::latexPanelChanged, this, [this] { updateLatexPanel(); });

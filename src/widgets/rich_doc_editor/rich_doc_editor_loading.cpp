@@ -57,7 +57,7 @@ void RichDocEditorState::initState() {
     using namespace detail_rich_doc_editor_loading;
     runtimeFontSize_ = clampFontSize(params_.fontSize);
     addPostFrameCallback([this] {
-        if (mounted_ && !focused_) Q_EMIT focusRequested();
+        if (mounted_ && !focused_ && !loadingLeavesKeyboard()) Q_EMIT focusRequested();
     });
     rebuildLowerTitles();
     chooseAndLoadInitialContent();
@@ -312,7 +312,7 @@ std::optional<docedit::DocumentSelection> RichDocEditorState::getCurrentSelectio
 }
 
 void RichDocEditorState::ensureFocus() {
-    if (mounted_ && !focused_) Q_EMIT focusRequested();
+    if (mounted_ && !focused_ && !loadingLeavesKeyboard()) Q_EMIT focusRequested();
 }
 
 void RichDocEditorState::attachDocumentListener() {

@@ -146,6 +146,10 @@ struct RichDocEditorParams {
     std::function<void()> onShowExport;
     std::function<void()> onShowHistory;
     std::function<void()> onFocusTitleAtEnd;
+    // Shown by no act of the user (a vault's start reopening its last note):
+    // until it first has the keyboard, loading does not take it from a text
+    // field that holds it.
+    bool leavesKeyboardToAField = false;
     std::function<void(const QString& nodeId, const QString& text, const QDateTime& due, int remindMinutes)>
         onTaskReminderSchedule;
     // A task's reminder went (task dropped, cleared or converted): its

@@ -338,6 +338,8 @@ public:
     // Answers whether the keyboard focus now rests on an item outside the
     // editor (a field the user went to): the end of an overlay leaves it there.
     void setFocusHeldElsewhere(std::function<bool()> query) { focusHeldElsewhere_ = std::move(query); }
+    // Answers whether a text field outside the editor holds the keyboard.
+    void setTextFieldHasKeyboard(std::function<bool()> query) { textFieldHasKeyboard_ = std::move(query); }
     virtual QString getSelectedTextMultiNode() const;
     virtual QList<QPair<QString, QString>> getImageResources() const;
     virtual QStringList getCanvasLabelsFromOutside() const;
@@ -988,6 +990,12 @@ private:
     TessikImeDeltaInterceptor imeInterceptor_;
     int imeOverlaySuspendCount_ = 0;
     std::function<bool()> focusHeldElsewhere_;
+    std::function<bool()> textFieldHasKeyboard_;
+    bool everFocused_ = false;
+    // Loading asks for the keyboard: not from a field, for an editor that leaves it there.
+    bool loadingLeavesKeyboard() const {
+        return params_.leavesKeyboardToAField && !everFocused_ && textFieldHasKeyboard_ && textFieldHasKeyboard_();
+    }
     bool guardingSelection_ = false;
     std::optional<docedit::DocumentSelection> lastGuardedSelection_;
     // Set while a paragraph is rewritten in place: its own change runs no
