@@ -59,6 +59,46 @@ TEST_F(EditorLoadingTest, StoredDraftsUpTo200NodesInstallAtOnceLargerOnesAfterAP
     EXPECT_EQ(wordCounts.last(), 2 * 201);
 }
 
+// A note shown by no act of the user (the vault's start) loads without
+// taking the keyboard from a text field that has it; any other editor, or
+// one with no field holding the keyboard, asks for it as it loads.
+TEST_F(EditorLoadingTest, AnEditorThatLeavesTheKeyboardToAFieldAsksForItOnlyWhenNoFieldHasIt) {
+    struct Case {
+        const char* what;
+        bool leaves;
+        bool fieldHasKeys;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"opened by the user, a field has the keys", false, true, true},
+        {"opened by the start, a field has the keys", true, true, false},
+        {"opened by the start, no field has them", true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& s = make([&](RichDocEditorParams& p) {
+            p.initialDraftJson = draftOf(paragraphs(3));
+            p.leavesKeyboardToAField = c.leaves;
+        });
+        int requests = 0;
+        QObject::connect(&s, &RichDocEditorState::focusRequested, [&] { ++requests; });
+        bool fieldHasKeys = c.fieldHasKeys;
+        s.setTextFieldHasKeyboard([&] { return fieldHasKeys; });
+        s.initState();
+        for (int i = 0; i < 5; ++i) {
+            advance(0ms);
+            frame();
+        }
+        EXPECT_EQ(requests > 0, c.asks);
+        if (c.asks) continue;
+        // Once it had the keyboard it is an editor like any other.
+        s.setEditorFocused(true);
+        s.setEditorFocused(false);
+        s.ensureFocus();
+        EXPECT_EQ(requests, 1);
+    }
+}
+
 // Each note keeps its own reminders: opening another note used to empty one
 // table for the whole process, so the first note lost its due dates at its
 // next save.
