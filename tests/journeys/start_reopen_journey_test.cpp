@@ -1,8 +1,8 @@
-// A vault of a few hundred notes opens at launch and brings back its last
-// note, a long one that takes a while to show. What the user does first
-// wins: a note made right after the unlock keeps the words typed into it, a
-// click in the library's search keeps the keyboard there, and a start left
-// alone puts the caret in the reopened note.
+// A vault of a few hundred notes opens at launch and brings back the tab
+// kept from last time, a long note that takes a while to show. What the user
+// does first wins: a note made right after the unlock keeps the words typed
+// into it, a click in the library's search keeps the keyboard there, and a
+// start left alone puts the caret in the kept note.
 #include "journeys/journey.h"
 #include "support/qt_printers.h"
 #include "utils/json.h"
@@ -43,35 +43,17 @@ QString makeVault(Journey& j) {
     return folder;
 }
 
-// The settings keep no tab: the start opens the newest note, the long one.
-void forgetKeptTabs(Journey& j) {
-    const QString settings = j.folders().support + QStringLiteral("/app_settings.json");
-    QFile file(settings);
-    check(file.open(QIODevice::ReadOnly), QStringLiteral("the settings file"));
-    Json stored = json::parseObject(file.readAll()).value_or(Json::object());
-    file.close();
-    std::function<void(Json&)> drop = [&drop](Json& j) {
-        if (!j.is_object()) return;
-        j.erase("openedNotePaths");
-        for (auto& [key, value] : j.items()) drop(value);
-    };
-    drop(stored);
-    check(file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(json::dump(stored)) > 0,
-          QStringLiteral("the settings file written"));
-}
-
 TEST(StartReopenJourney, ANoteMadeRightAfterTheUnlockKeepsTheWordsTypedIntoIt) {
     Journey j;
     const QString folder = makeVault(j);
-    forgetKeptTabs(j);
     j.run([&] {
         AppRun* app = &j.start();
-        j.step("a new note right after the unlock, typed into while the last note loads", [&] {
+        j.step("a new note right after the unlock, typed into while the kept tab loads", [&] {
             unlockAtLaunch(*app, kPassword);
             newNoteWithTheCaretInItsBody(*app);
             app->type(kFirstWords);
-            // The start's note has come: the new one is still in front, with the keyboard.
-            app->waitUntil(keptTabShows, QStringLiteral("the reopened note's tab"), 60000);
+            // The kept tab is back: the new note is still in front, with the keyboard.
+            app->waitUntil(keptTabShows, QStringLiteral("the kept tab"), 60000);
             app->type(kMoreWords);
             const ItemMap m = app->waitUntil(
                 [](const ItemMap& map) {
@@ -85,7 +67,7 @@ TEST(StartReopenJourney, ANoteMadeRightAfterTheUnlockKeepsTheWordsTypedIntoIt) {
                   QStringLiteral("the new note is the one shown"));
             shot(j, QStringLiteral("01-new-note-in-front"));
         });
-        j.step("the words are saved in the new note and none in the reopened one", [&] {
+        j.step("the words are saved in the new note and none in the kept one", [&] {
             const VaultDump d = waitForVault(folder, kPassword, [](const VaultDump& v) {
                 for (const Json& n : v.notes()) {
                     if (VaultDump::blockLines(n).contains(QStringLiteral("paragraph: ") + kFirstWords + kMoreWords)) return true;
@@ -96,7 +78,7 @@ TEST(StartReopenJourney, ANoteMadeRightAfterTheUnlockKeepsTheWordsTypedIntoIt) {
                 if (json::str(n, "title") != kKept) continue;
                 const QString lines = VaultDump::blockLines(n).join(QStringLiteral(" / "));
                 check(!lines.contains(kMoreWords) && !lines.contains(kFirstWords.left(8)),
-                      QStringLiteral("the reopened note took some: ") + lines.left(300));
+                      QStringLiteral("the kept note took some: ") + lines.left(300));
             }
             EXPECT_EQ(quit(*app), 0);
         });

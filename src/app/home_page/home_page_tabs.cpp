@@ -391,15 +391,15 @@ QCoro::Task<bool> HomePageTabs::showInItsWindow(QString id) {
     co_return !self;
 }
 
-void HomePageTabs::countOpen(OpenedBy by) {
+void HomePageTabs::countOpen(OpenedBy by, const std::shared_ptr<NoteEntry>& note) {
     if (by != OpenedBy::user) return;
     ++userOpens_;
-    startOpenedFile_.clear();
+    if (note) startNotes_.remove(note->file());
 }
 
 QCoro::Task<void> HomePageTabs::openNoteInTab(std::shared_ptr<NoteEntry> entry, OpenedBy by) {
     if (!entry) co_return;
-    countOpen(by);
+    countOpen(by, entry);
     QPointer<HomePageTabs> self = this;
     if (!tabsEnabled()) {
         // A note an editor window shows is not opened here a second time.
@@ -432,7 +432,7 @@ QCoro::Task<void> HomePageTabs::openNoteInTab(std::shared_ptr<NoteEntry> entry, 
 }
 
 QCoro::Task<void> HomePageTabs::loadAndOpenNoteTab(std::shared_ptr<NoteEntry> entry, OpenedBy by) {
-    countOpen(by);
+    countOpen(by, entry);
     QPointer<HomePageTabs> self = this;
     flushCurrentEditorIfDirty();
     remaskLeaving();
@@ -463,7 +463,7 @@ QCoro::Task<void> HomePageTabs::loadAndOpenNoteTab(std::shared_ptr<NoteEntry> en
         entry->clearDirty();
         tabs_.append(entry);
         activeTabIndex_ = int(tabs_.size()) - 1;
-        if (by == OpenedBy::start) startOpenedFile_ = entry->file();
+        if (by == OpenedBy::start) startNotes_.insert(entry->file());
         context().setCurrentNote(entry);
         context().setDirty(false);
         setFieldsFrom(entry);
@@ -481,7 +481,7 @@ QCoro::Task<void> HomePageTabs::loadAndOpenNoteTab(std::shared_ptr<NoteEntry> en
 
 QCoro::Task<void> HomePageTabs::switchToTab(int index) {
     if (index < 0 || index >= tabs_.size()) co_return;
-    countOpen(OpenedBy::user);
+    countOpen(OpenedBy::user, tabs_[index]);
     if (index == activeTabIndex_ && context().currentNote() == tabs_[index]) co_return;
     preview_->dismiss();
     QPointer<HomePageTabs> self = this;
@@ -509,7 +509,7 @@ QCoro::Task<void> HomePageTabs::switchToNote(std::shared_ptr<NoteEntry> entry, O
     if (!entry || (switchingNote_ && (!startSwitching_ || by == OpenedBy::start))) co_return;
     const std::shared_ptr<NoteEntry> leaving = context().currentNote();
     if (leaving && leaving->file() == entry->file()) co_return;
-    countOpen(by);
+    countOpen(by, entry);
     QPointer<HomePageTabs> self = this;
     flushCurrentEditorIfDirty();
     EditorPaneState* single = singleEditorKey_->currentState();
@@ -555,7 +555,7 @@ QCoro::Task<void> HomePageTabs::switchToNote(std::shared_ptr<NoteEntry> entry, O
                 if (entry->text() != plain) entry->setLoadedBody(plain);
                 entry->meta().updatedMs = updated;
                 entry->clearDirty();
-                if (by == OpenedBy::start) startOpenedFile_ = entry->file();
+                if (by == OpenedBy::start) startNotes_.insert(entry->file());
                 context().setCurrentNote(entry);
                 context().setLastSavedSnapshot(context().snapshotForCompare());
                 context().setDirty(false);
@@ -618,6 +618,7 @@ QCoro::Task<void> HomePageTabs::restoreOpenTabs() {
     if (restored.isEmpty()) co_return;
     const int first = int(tabs_.size());
     tabs_.append(restored);
+    for (const auto& e : restored) startNotes_.insert(e->file());
     // The user opened or made a note meanwhile: the kept tabs come back behind it.
     if (startYields(OpenedBy::start)) {
         rebuild();
@@ -635,7 +636,6 @@ QCoro::Task<void> HomePageTabs::restoreOpenTabs() {
     }
     activeTabIndex_ = first + active;
     const std::shared_ptr<NoteEntry> note = tabs_[activeTabIndex_];
-    startOpenedFile_ = note->file();
     if (note->isMasked() && note->meta().hasNp) {
         // Its password is asked once the vault is open: a vault opening
         // must not wait on a note's dialog.
@@ -671,7 +671,7 @@ QCoro::Task<void> HomePageTabs::restoreOpenTabs() {
 void HomePageTabs::forgetTabs() {
     // A vault opens or goes: the next reopen is its start's.
     startMark_ = userOpens_;
-    startOpenedFile_.clear();
+    startNotes_.clear();
     panes_.clear();
     paneNotes_.clear();
     tabs_.clear();
@@ -1222,7 +1222,7 @@ bool currentIs(const HomePageTabs* tabs, const std::shared_ptr<NoteEntry>& note)
 EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> note, EditorPaneKeyPtr key) {
     EditorPaneArgs a;
     a.note = note;
-    a.openedByStart = note && note->file() == startOpenedFile_;
+    a.openedByStart = note && startNotes_.contains(note->file());
     a.appSettings = context().pageSettings();
     if (const std::optional<int> tab = peers_->restoredToolboxTab()) a.appSettings.toolboxLastTab = *tab;
     // The editor reads one settings object: the note's style folded into them.

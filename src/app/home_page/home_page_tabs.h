@@ -165,8 +165,8 @@ public:
     // the first listed one). The first one after a vault opened does nothing
     // over a note the user opened or made since, at any of its steps.
     QCoro::Task<void> reopenAfterScan();
-    // The pane shows the note the vault's start reopened, and the user has
-    // opened nothing since: it leaves the keyboard where the user put it.
+    // The pane shows a note the vault's start reopened and the user has not
+    // opened since: it leaves the keyboard where the user put it.
     Q_INVOKABLE bool openedByStart(QObject* pane) const;
     // A shown, enabled text field or editor surface: the keyboard is in use there.
     Q_INVOKABLE static bool isTextField(QObject* item);
@@ -331,7 +331,7 @@ private:
     // A live sub-window that shows the note comes forward: true when the
     // note is shown there (or this part went), false when it is to open here.
     QCoro::Task<bool> showInItsWindow(QString id);
-    void countOpen(OpenedBy by);
+    void countOpen(OpenedBy by, const std::shared_ptr<NoteEntry>& note);
     QCoro::Task<void> reopenSteps();
     // The start's step is to give way: the user opened or made a note since the vault opened.
     bool startYields(OpenedBy by) const { return by == OpenedBy::start && startMark_ && userOpens_ != *startMark_; }
@@ -371,8 +371,9 @@ private:
     // and its start's reopen goes on only while it is unchanged.
     quint64 userOpens_ = 0;
     std::optional<quint64> startMark_;
-    // The note the start's reopen showed, until the user opens one.
-    QString startOpenedFile_;
+    // The notes the start's reopen showed or brought back in tabs, until the
+    // user opens one of them: their panes leave the keyboard where it is.
+    QSet<QString> startNotes_;
     std::optional<QString> pendingScrollBlockId_;
     std::optional<QString> lastOpenedNoteId_;
     QString titleField_;

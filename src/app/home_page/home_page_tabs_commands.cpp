@@ -169,8 +169,10 @@ bool HomePageTabs::isTextField(QObject* item) {
 }
 
 bool HomePageTabs::openedByStart(QObject* pane) const {
-    if (!pane || startOpenedFile_.isEmpty()) return false;
-    if (const EditorPaneKeyPtr key = paneKeys_.value(startOpenedFile_); key && key->currentState() == pane) return true;
+    if (!pane || startNotes_.isEmpty()) return false;
+    for (const QString& file : startNotes_) {
+        if (const EditorPaneKeyPtr key = paneKeys_.value(file); key && key->currentState() == pane) return true;
+    }
     const std::shared_ptr<NoteEntry> current = context().currentNote();
-    return current && current->file() == startOpenedFile_ && singleEditorKey_->currentState() == pane;
+    return current && startNotes_.contains(current->file()) && singleEditorKey_->currentState() == pane;
 }

@@ -147,8 +147,8 @@ struct RichDocEditorParams {
     std::function<void()> onShowHistory;
     std::function<void()> onFocusTitleAtEnd;
     // Shown by no act of the user (a vault's start reopening its last note):
-    // until it first has the keyboard, loading does not take it from a text
-    // field that holds it.
+    // it never asks for the keyboard on its own while a text field holds it;
+    // a click in it still gives it the keyboard.
     bool leavesKeyboardToAField = false;
     std::function<void(const QString& nodeId, const QString& text, const QDateTime& due, int remindMinutes)>
         onTaskReminderSchedule;

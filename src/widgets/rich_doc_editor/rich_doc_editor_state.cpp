@@ -251,7 +251,6 @@ void RichDocEditorState::refreshFooterWordCount() {
 void RichDocEditorState::setEditorFocused(bool focused) {
     if (focused_ == focused) return;
     focused_ = focused;
-    everFocused_ = everFocused_ || focused;
     drafts_->maybeAdjustPollingInterval();
 }
 

@@ -991,10 +991,9 @@ private:
     int imeOverlaySuspendCount_ = 0;
     std::function<bool()> focusHeldElsewhere_;
     std::function<bool()> textFieldHasKeyboard_;
-    bool everFocused_ = false;
-    // Loading asks for the keyboard: not from a field, for an editor that leaves it there.
+    // The editor asks for the keyboard on its own: not from a field, for one that leaves it there.
     bool loadingLeavesKeyboard() const {
-        return params_.leavesKeyboardToAField && !everFocused_ && textFieldHasKeyboard_ && textFieldHasKeyboard_();
+        return params_.leavesKeyboardToAField && textFieldHasKeyboard_ && textFieldHasKeyboard_();
     }
     bool guardingSelection_ = false;
     std::optional<docedit::DocumentSelection> lastGuardedSelection_;

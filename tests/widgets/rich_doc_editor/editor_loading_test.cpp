@@ -91,9 +91,8 @@ TEST_F(EditorLoadingTest, AnEditorThatLeavesTheKeyboardToAFieldAsksForItOnlyWhen
         }
         EXPECT_EQ(requests > 0, c.asks);
         if (c.asks) continue;
-        // Once it had the keyboard it is an editor like any other.
-        s.setEditorFocused(true);
-        s.setEditorFocused(false);
+        // The field let the keyboard go: the editor asks for it again.
+        fieldHasKeys = false;
         s.ensureFocus();
         EXPECT_EQ(requests, 1);
     }
