@@ -459,8 +459,10 @@ private:
         for (; j < lines_.size(); ++j) {
             const QString& l = lines_.at(j);
             const QString lr = withoutZwsp(l);
-            if (codecTrimmed(l).isEmpty() || !l.contains(u'|') || matches("md_line_fence", lr) ||
-                matches("md_math_fence", lr)) {
+            // A fence line holds its marks; most rows hold neither.
+            if (codecTrimmed(l).isEmpty() || !l.contains(u'|') ||
+                (lr.contains(QStringLiteral("```")) && matches("md_line_fence", lr)) ||
+                (lr.contains(QStringLiteral("$$")) && matches("md_math_fence", lr))) {
                 break;
             }
             QStringList cells = splitTableRowCells(l);
@@ -617,7 +619,10 @@ bool isTableSeparatorLine(const QString& line) {
     if (parts.size() < 2) return false;
     for (const QString& p : parts) {
         const QString cell = codecTrimmed(p);
-        if (cell.isEmpty() || !detail_markdown_reader::matches("md_table_separator_cell", cell)) return false;
+        if (cell.isEmpty() || (cell.front() != u'-' && cell.front() != u':') ||
+            !detail_markdown_reader::matches("md_table_separator_cell", cell)) {
+            return false;
+        }
     }
     return true;
 }
