@@ -1,9 +1,6 @@
 #include "app/home_page/home_page_kinds.h"
 
-#include "app/home_page/home_page_state.h"
-#include "app/home_page/home_page_tabs.h"
-#include "app/home_page/home_page_vault.h"
-#include "app/home_page/layout/home_layout.h"
+#include "app/home_page/home_page_context.h"
 #include "app/notes_app.h"
 #include "core/app_settings/note_style_resolver.h"
 #include "core/blocks/note_header_meta.h"
@@ -24,10 +21,11 @@
 
 #include <algorithm>
 
-HomePageKinds::HomePageKinds(HomePageState& page) : HomePagePart(page, QStringLiteral("kinds")) {
+HomePageKinds::HomePageKinds(HomePageContext& context, std::unique_ptr<HomePageKindsPeers> peers)
+    : HomePagePart(context, QStringLiteral("kinds")), peers_(std::move(peers)) {
     // Each vault has its own hints: another vault's would colour notes that are not its own.
-    connect(&page, &HomePageState::vaultFolderChanged, this, &HomePageKinds::loadStyleHints);
-    connect(&page, &HomePageState::vaultFolderChanged, this, [this] {
+    context.whenVaultFolderChanges(this, [this] {
+        loadStyleHints();
         if (templatesStarted_) QCoro::connect(reloadTemplatesForCurrentVault(), this, [] {});
     });
 }
@@ -41,32 +39,28 @@ QMap<NoteKind, QString> HomePageKinds::kindLabels() {
 }
 
 NoteKind HomePageKinds::effectiveKind(const NoteEntry& note) const {
-    return library::effectiveKind(note, page().app().isChinese());
+    return library::effectiveKind(note, context().app().isChinese());
 }
 
 void HomePageKinds::setKindAndSave(const std::shared_ptr<NoteEntry>& note, NoteKind kind) {
     note->meta().kind = kind;
     note->markDirty();
-    HomePageTabs* tabs = page().part<HomePageTabs>();
-    if (tabs) tabs->restylePaneOf(note);
-    page().save(true);
-    if (tabs) {
-        if (EditorPaneState* pane = tabs->activeEditor()) pane->insertTodoSkeletonIfTask();
-    }
+    peers_->restylePaneOf(note);
+    context().save(true);
+    peers_->insertTodoSkeletonIfTask();
 }
 
 QCoro::Task<void> HomePageKinds::handleHeaderKindChanged(std::shared_ptr<NoteEntry> note, NoteKind kind) {
     if (!note) co_return;
     QPointer<HomePageKinds> self = this;
     setKindAndSave(note, kind);
-    HomePageTabs* tabs = page().part<HomePageTabs>();
     const QString label = kindLabels().value(kind, noteKindName(kind));
     const NoteStyleOverride style = library::recommendedStyle(kind);
-    if (!tabs) co_return;
+    if (!peers_->hasTabs()) co_return;
     QList<std::pair<QString, QString>> buttons;
     buttons.append({bilingual(QStringLiteral("Keep Current"), QStringLiteral("保持当前")), QStringLiteral("keep")});
     buttons.append({bilingual(QStringLiteral("Apply Style"), QStringLiteral("应用样式")), QStringLiteral("apply")});
-    auto asking = tabs->ask(bilingual(QStringLiteral("Apply Kind Style"), QStringLiteral("应用类型样式")),
+    auto asking = peers_->ask(bilingual(QStringLiteral("Apply Kind Style"), QStringLiteral("应用类型样式")),
                             bilingual(QStringLiteral("Switch page style to recommended style for \"%1\"?"),
                                       QStringLiteral("是否将页面样式切换为「%1」的推荐样式？"))
                                 .arg(label),
@@ -75,10 +69,9 @@ QCoro::Task<void> HomePageKinds::handleHeaderKindChanged(std::shared_ptr<NoteEnt
     if (!self || answer != QStringLiteral("apply")) co_return;
     note->meta().styleOverride = style;
     note->markDirty();
-    tabs = page().part<HomePageTabs>();
-    if (tabs) tabs->restylePaneOf(note);
-    page().save(true);
-    if (tabs) tabs->flushCurrentEditorMetaChange();
+    peers_->restylePaneOf(note);
+    context().save(true);
+    peers_->flushCurrentEditorMetaChange();
     saveStyleHint(note->id(), style.paperColorHex);
 }
 
@@ -101,11 +94,10 @@ QList<FrostedMenuEntry*> HomePageKinds::kindPickerEntries(NoteKind current, cons
 }
 
 void HomePageKinds::showKindPicker() {
-    const std::shared_ptr<NoteEntry> note = page().currentNote();
-    const HomePageVault* vault = page().part<HomePageVault>();
-    QQuickItem* box = vault ? vault->dialogContext() : nullptr;
+    const std::shared_ptr<NoteEntry> note = context().currentNote();
+    QQuickItem* box = peers_->dialogHost();
     if (!note || !box || box->width() <= 0 || box->height() <= 0) return;
-    const ColorScheme colors = page().app().scheme();
+    const ColorScheme colors = context().app().scheme();
     const QColor onSurface = colors.onSurface;
     FrostedMenuController::Options options;
     options.globalPosition = kindPickerOrigin(box->mapToGlobal(QPointF(box->width() / 2, box->height() / 2)));
@@ -118,27 +110,27 @@ void HomePageKinds::showKindPicker() {
                     [self, shown](const QVariant& value) {
                         const std::optional<NoteKind> kind = noteKindFromName(value.toString());
                         // A note left while the menu was open is not changed by it.
-                        if (!self || !kind || self->page().currentNote() != shown.lock()) return;
+                        if (!self || !kind || self->context().currentNote() != shown.lock()) return;
                         self->pickKind(*kind);
                     });
 }
 
 void HomePageKinds::pickKind(NoteKind kind) {
-    const std::shared_ptr<NoteEntry> note = page().currentNote();
+    const std::shared_ptr<NoteEntry> note = context().currentNote();
     if (!note || note->meta().kind == kind) return;
     setKindAndSave(note, kind);
 }
 
 void HomePageKinds::loadStyleHints() {
-    const std::optional<QString> folder = page().vaultFolder();
+    const std::optional<QString> folder = context().vaultFolder();
     hints_ = folder ? library::StyleHints::read(*folder) : library::StyleHints();
-    if (HomeLayout* layout = page().part<HomeLayout>()) layout->refreshTiles();
+    peers_->refreshTiles();
 }
 
 void HomePageKinds::saveStyleHint(const QString& noteId, const std::optional<QString>& colour) {
     if (noteId.isEmpty() || !hints_.set(noteId, colour)) return;
-    if (HomeLayout* layout = page().part<HomeLayout>()) layout->refreshTiles();
-    const std::optional<QString> folder = page().vaultFolder();
+    peers_->refreshTiles();
+    const std::optional<QString> folder = context().vaultFolder();
     if (!folder) return;
     // Queued in order with the vault's other writes; a failure keeps the hint in memory.
     AtomicWriter writer;
@@ -147,7 +139,7 @@ void HomePageKinds::saveStyleHint(const QString& noteId, const std::optional<QSt
 }
 
 QCoro::Task<void> HomePageKinds::reloadCurrentNoteStyleOverride() {
-    const std::shared_ptr<NoteEntry> note = page().currentNote();
+    const std::shared_ptr<NoteEntry> note = context().currentNote();
     if (!note) co_return;
     QPointer<HomePageKinds> self = this;
     try {
@@ -165,7 +157,7 @@ QCoro::Task<void> HomePageKinds::reloadCurrentNoteStyleOverride() {
         };
         if (canonical(stored) != canonical(note->meta().styleOverride)) {
             note->meta().styleOverride = stored;
-            if (HomePageTabs* tabs = page().part<HomePageTabs>()) tabs->restylePaneOf(note);
+            peers_->restylePaneOf(note);
         }
         const auto& own = note->meta().styleOverride;
         const NoteStyleOverride* effective = stored ? &*stored : own ? &*own : nullptr;
@@ -179,20 +171,18 @@ QCoro::Task<void> HomePageKinds::reloadCurrentNoteStyleOverride() {
 }
 
 QString HomePageKinds::resolveNotePaperHex(const NoteEntry& note) const {
-    return library::resolveNotePaperHex(note.meta(), hints_.hintFor(note.id()), page().pageSettings());
+    return library::resolveNotePaperHex(note.meta(), hints_.hintFor(note.id()), context().pageSettings());
 }
 
 QColor HomePageKinds::resolvedPaperColorForNote(const NoteEntry& note) const {
     const ResolvedEditorStyle style =
-        resolveNoteStyleFor(page().pageSettings(), note.meta().kind, note.meta().styleOverride);
+        resolveNoteStyleFor(context().pageSettings(), note.meta().kind, note.meta().styleOverride);
     return QVcolorFromHex(style.paperColorHex);
 }
 
 QColor HomePageKinds::mobilePaperColor(const QColor& surface) const {
-    const HomePageTabs* tabs = page().part<HomePageTabs>();
-    if (!tabs || tabs->tabs().isEmpty()) return surface;
-    const int i = std::clamp(tabs->activeTabIndex(), 0, int(tabs->tabs().size()) - 1);
-    return resolvedPaperColorForNote(*tabs->tabs()[i]);
+    const std::shared_ptr<NoteEntry> note = peers_->activeTabNote();
+    return note ? resolvedPaperColorForNote(*note) : surface;
 }
 
 bool HomePageKinds::mobilePaperIsLight(const QColor& surface) const {
@@ -200,7 +190,7 @@ bool HomePageKinds::mobilePaperIsLight(const QColor& surface) const {
 }
 
 QCoro::Task<void> HomePageKinds::reloadTemplatesForCurrentVault() {
-    const std::optional<QString> folder = page().vaultFolder();
+    const std::optional<QString> folder = context().vaultFolder();
     std::optional<QString> root;
     if (folder) {
         root = QDir(*folder).filePath(QStringLiteral("templates"));

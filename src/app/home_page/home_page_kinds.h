@@ -3,6 +3,7 @@
 // as, the kind changed from the note's header (with its recommended page
 // style offered), the vault's cache of paper colours for the library, and
 // the paper colour of tabs and the narrow layout.
+#include "app/home_page/home_page_kinds_peers.h"
 #include "app/home_page/home_page_part.h"
 #include "core/library/note_kinds.h"
 #include "models/note_kind.h"
@@ -25,7 +26,7 @@ class HomePageKinds : public HomePagePart {
     QML_UNCREATABLE("A part of the home page")
 
 public:
-    explicit HomePageKinds(HomePageState& page);
+    HomePageKinds(HomePageContext& context, std::unique_ptr<HomePageKindsPeers> peers);
     ~HomePageKinds() override;
 
     // Kind names in the interface language, in picker order.
@@ -76,6 +77,7 @@ private:
     // The kind in memory and saved at once; an active pane of a task gets its skeleton.
     void setKindAndSave(const std::shared_ptr<NoteEntry>& note, NoteKind kind);
 
+    std::unique_ptr<HomePageKindsPeers> peers_;
     library::StyleHints hints_;
     // Templates are read only after the first frame; a vault opened before that waits for it.
     bool templatesStarted_ = false;

@@ -30,6 +30,8 @@
 
 #include <QtCore/QPointer>
 
+#include <algorithm>
+
 namespace {
 
 // What every peers class looks up: the parts the page has at the time of
@@ -271,6 +273,40 @@ public:
 private:
     HomeLayout* layout() const { return page_.part<HomeLayout>(); }
     HomePageVault* vault() const { return page_.part<HomePageVault>(); }
+};
+
+class KindsPeers final : public HomePageKindsPeers, PartsLookup {
+public:
+    explicit KindsPeers(HomePageState& page) : PartsLookup(page) {}
+
+    QQuickItem* dialogHost() const override { return vaultDialogHost(); }
+    void refreshTiles() override {
+        if (HomeLayout* layout = page_.part<HomeLayout>()) layout->refreshTiles();
+    }
+    bool hasTabs() const override { return tabs() != nullptr; }
+    QCoro::Task<std::optional<QString>> ask(QString title, QString text,
+                                            QList<std::pair<QString, QString>> buttons) override {
+        HomePageTabs* t = tabs();
+        if (!t) co_return std::nullopt;
+        auto asking = t->ask(std::move(title), std::move(text), std::move(buttons));
+        co_return co_await std::move(asking);
+    }
+    void restylePaneOf(const std::shared_ptr<NoteEntry>& note) override {
+        if (HomePageTabs* t = tabs()) t->restylePaneOf(note);
+    }
+    void insertTodoSkeletonIfTask() override {
+        HomePageTabs* t = tabs();
+        if (EditorPaneState* pane = t ? t->activeEditor() : nullptr) pane->insertTodoSkeletonIfTask();
+    }
+    void flushCurrentEditorMetaChange() override {
+        if (HomePageTabs* t = tabs()) t->flushCurrentEditorMetaChange();
+    }
+    std::shared_ptr<NoteEntry> activeTabNote() const override {
+        const HomePageTabs* t = tabs();
+        if (!t || t->tabs().isEmpty()) return nullptr;
+        const int i = std::clamp(t->activeTabIndex(), 0, int(t->tabs().size()) - 1);
+        return t->tabs()[i];
+    }
 };
 
 class LibraryPeers final : public HomePageLibraryPeers, PartsLookup {
@@ -646,7 +682,7 @@ void HomePageState::createParts() {
     auto* layout = new HomeLayout(*this);
     addPart(layout);
     addPart(new HomePageTagTree(*this));
-    addPart(new HomePageKinds(*this));
+    addPart(new HomePageKinds(*this, std::make_unique<KindsPeers>(*this)));
     auto* tabs = new HomePageTabs(*this, std::make_unique<TabsPeers>(*this));
     addPart(tabs);
     addPart(new HomePageWindows(*this, std::make_unique<WindowsPeers>(*this)));
