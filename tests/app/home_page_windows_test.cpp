@@ -271,12 +271,6 @@ TEST_F(WindowsOfNotesTest, MergingWaitsForEveryWindowToCloseThenOpensTheirNotesO
     facility.closeGate.reset();
     runSync(windows->mergeAllWindows());
     EXPECT_EQ(tabs->snack(), QStringLiteral("No other windows"));
-
-    // One note is counted in the singular.
-    facility.live = {9};
-    runSync(registry.registerNote(note(0)->id(), 9));
-    runSync(windows->mergeAllWindows());
-    EXPECT_EQ(tabs->snack(), QStringLiteral("Merged 1 note"));
 }
 
 }  // namespace

@@ -267,8 +267,7 @@ QCoro::Task<void> HomePageWindows::mergeAllWindows() {
             co_await t->loadAndOpenNoteTab(note);
             if (!self) co_return;
         }
-        const QString merged = noteIds.size() == 1 ? QStringLiteral("Merged %1 note") : QStringLiteral("Merged %1 notes");
-        t->showTabsSnack(bilingual(merged, QStringLiteral("已合并 %1 篇笔记")).arg(noteIds.size()));
+        t->showTabsSnack(bilingual(QStringLiteral("Merged %1 notes"), QStringLiteral("已合并 %1 篇笔记")).arg(noteIds.size()));
     } catch (...) {
         if (!self) co_return;
         t->showTabsSnack(bilingual(QStringLiteral("Failed to merge windows: "), QStringLiteral("合并窗口失败：")) +
