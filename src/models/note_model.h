@@ -11,7 +11,6 @@
 #include "models/note_kind.h"
 #include "models/note_style_override.h"
 #include "models/note_tags.h"
-#include "utils/heap_optional.h"
 #include "utils/json.h"
 
 #include <QtCore/QDateTime>
@@ -61,8 +60,7 @@ public:
     std::optional<QString> taskPriority;
     std::optional<Json> aiTopic;  // an object
     bool isDeck = false;
-    // Few notes have a style of their own: kept off the entry.
-    HeapOptional<NoteStyleOverride> styleOverride;
+    std::optional<NoteStyleOverride> styleOverride;
     std::optional<QList<Decoration>> decorations;
     std::optional<QString> pageInkBlobId;
     std::optional<PageInkAnchors> pageInkAnchors;

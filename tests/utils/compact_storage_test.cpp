@@ -1,5 +1,4 @@
 #include "utils/compact_text.h"
-#include "utils/heap_optional.h"
 #include "utils/json_fast_write.h"
 
 #include <gtest/gtest.h>
@@ -37,32 +36,4 @@ TEST(CompactText, GivesBackTheSameCharactersAndEqualTextsCompareEqual) {
     }
     EXPECT_FALSE(CompactText(QStringLiteral("a")) == CompactText(QStringLiteral("b")));
     EXPECT_FALSE(CompactText(QStringLiteral("ÿ")) == CompactText(QString(QChar(0x0100))));
-}
-
-TEST(HeapOptional, CopiesAreIndependentAndCompareAsOptionalsDo) {
-    HeapOptional<QStringList> empty;
-    EXPECT_FALSE(empty.has_value());
-    EXPECT_TRUE(empty == std::nullopt);
-    EXPECT_TRUE(empty == std::optional<QStringList>());
-
-    HeapOptional<QStringList> a = QStringList{QStringLiteral("x")};
-    HeapOptional<QStringList> b = a;
-    b->append(QStringLiteral("y"));
-    EXPECT_EQ(a->size(), 1);
-    EXPECT_FALSE(a == b);
-    b = a;
-    EXPECT_TRUE(a == b);
-    EXPECT_FALSE(a == empty);
-
-    // Through std::optional and back keeps the value; nullopt clears it.
-    std::optional<QStringList> out = a;
-    ASSERT_TRUE(out.has_value());
-    EXPECT_EQ(*out, QStringList{QStringLiteral("x")});
-    EXPECT_TRUE(a == out);
-    a = std::optional<QStringList>();
-    EXPECT_FALSE(a.has_value());
-    a = out;
-    EXPECT_TRUE(a == out);
-    a = std::nullopt;
-    EXPECT_FALSE(a);
 }
