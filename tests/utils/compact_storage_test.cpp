@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QStringList>
-
 TEST(CompactText, GivesBackTheSameCharactersAndEqualTextsCompareEqual) {
     const QString cases[] = {
         QString(),
