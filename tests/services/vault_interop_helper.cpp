@@ -8,6 +8,7 @@
 //       stdin: password, recovery key text, a value sealed with the master key
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_file_writes.h"
 #include "services/enc_store/vault_recovery_key.h"
 #include "utils/coro.h"
 #include "utils/json.h"
@@ -51,7 +52,7 @@ int create(const QString& folder, int iterations, int notes) {
         r.aliases = {QStringLiteral("alias %1").arg(i)};
         r.dueDateMs = 1800000000000;
         const QString body = QStringLiteral("{\"format\":\"qvnote.primary\",\"note_id\":\"%1\"}").arg(id);
-        coro::waitFor(repo->atomicSavePublic(repo->layout().noteFile(id, QStringLiteral(".json.enc")),
+        coro::waitFor(repo->fileWrites().atomicSavePublic(repo->layout().noteFile(id, QStringLiteral(".json.enc")),
                                              crypto_core::encryptTextWithDek(noteKey, body)));
         repo->insertIndexRecord(r);
         noteKeys[json::toStd(id)] = json::toStd(crypto_core::b64e(noteKey));

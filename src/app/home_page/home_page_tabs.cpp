@@ -14,6 +14,7 @@
 #include "core/app_settings/note_style_resolver.h"
 #include "models/primary_note_doc.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_note_keys.h"
 #include "services/file_service/attachment_import.h"
 #include "services/file_service/file_service.h"
 #include "services/note_resolver/note_resolver.h"
@@ -1168,7 +1169,7 @@ QCoro::Task<std::optional<blocks::EmbedContent>> HomePageTabs::getEmbedContent(Q
             try {
                 const std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo();
                 if (repo) {
-                    auto plain = repo->readPlain(*id);
+                    auto plain = repo->noteKeys().readPlain(*id);
                     content.text = co_await std::move(plain);
                 }
             } catch (...) {
@@ -1202,7 +1203,7 @@ QCoro::Task<QList<links::NoteBlockInfo>> HomePageTabs::fetchNoteBlocks(QString t
         QString markdown = entry && !entry->isMasked() ? entry->text() : QString();
         if (markdown.isEmpty()) {
             if (const std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo()) {
-                auto plain = repo->readPlain(*id);
+                auto plain = repo->noteKeys().readPlain(*id);
                 markdown = co_await std::move(plain);
             }
         }

@@ -6,6 +6,7 @@
 #include "foundation/io/private_files.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/vault_context.h"
+#include "services/enc_store/vault_note_keys.h"
 #include "services/file_service/file_service.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
@@ -380,7 +381,7 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
 QCoro::Task<qint64> NoteHistoryService::writeSealed(QString vaultRoot, QString noteId, QString path, QString plain) {
     const Sealer sealer = sealerFor(vaultRoot);
     EncryptedRepo& repo = sealer.require();
-    const QByteArray sealed = co_await repo.encryptDraftPayloadWithNoteDek(std::move(plain), noteId);
+    const QByteArray sealed = co_await repo.noteKeys().encryptDraftPayloadWithNoteDek(std::move(plain), noteId);
     static AtomicWriter writer;
     QFuture<void> done = writer.write(path, sealed);
     co_await done;
@@ -397,7 +398,7 @@ QCoro::Task<NoteHistoryService::Loaded> NoteHistoryService::loadMeta(QString vau
         if (!bytes) co_return out;
         const Sealer sealer = sealerFor(vaultRoot);
         EncryptedRepo& repo = sealer.require();
-        const QString text = co_await repo.decryptDraftPayloadWithNoteDek(noteId, *bytes, deps_.cachedNotePassword(noteId));
+        const QString text = co_await repo.noteKeys().decryptDraftPayloadWithNoteDek(noteId, *bytes, deps_.cachedNotePassword(noteId));
         const std::optional<Json> parsed = json::parseObject(text.toUtf8());
         if (!parsed) throw TypeError(QStringLiteral("History index is not JSON"), QStringLiteral("历史索引不是 JSON"));
         out.meta = HistoryMeta::fromJson(*parsed);
@@ -509,7 +510,7 @@ QCoro::Task<Json> NoteHistoryService::loadSnapshot(QString filename, QString not
     if (!bytes) throw dnh::notFound(filename);
     const Sealer sealer = sealerFor(vaultRoot);
     EncryptedRepo& repo = sealer.require();
-    const QString text = co_await repo.decryptDraftPayloadWithNoteDek(noteId, *bytes, deps_.cachedNotePassword(noteId));
+    const QString text = co_await repo.noteKeys().decryptDraftPayloadWithNoteDek(noteId, *bytes, deps_.cachedNotePassword(noteId));
     auto parsing = [text] { return json::parseObject(text.toUtf8()); };
     std::optional<Json> doc = co_await coro::inBackground(std::move(parsing));
     if (!doc) {

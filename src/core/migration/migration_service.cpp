@@ -3,6 +3,7 @@
 #include "import/markdown_importer.h"
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_note_keys.h"
 #include "services/file_service/file_service.h"
 #include "utils/bilingual.h"
 #include "utils/coro.h"
@@ -171,7 +172,7 @@ QCoro::Task<NoteMigrationResult> MigrationService::migrateRecord(IndexRecord rec
         QString text;
         std::optional<QString> readFailure;
         try {
-            auto reading = repo->readPlain(record.id, npPassword);
+            auto reading = repo->noteKeys().readPlain(record.id, npPassword);
             text = co_await std::move(reading);
         } catch (const std::exception& e) {
             readFailure = failureMessage(e);

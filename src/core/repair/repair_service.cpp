@@ -7,6 +7,7 @@
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/note_errors.h"
 #include "services/enc_store/vault_layout.h"
+#include "services/enc_store/vault_note_keys.h"
 #include "utils/bilingual.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
@@ -289,7 +290,7 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
                 const QString inNotes = layout.noteFile(record.id, QStringLiteral(".json.enc"));
                 const QString file = QFileInfo::exists(inNotes) ? inNotes
                                                                 : layout.trashFile(record.id, QStringLiteral(".json.enc"));
-                doc = co_await repo->decryptPrimaryJsonFile(record.id, file);
+                doc = co_await repo->noteKeys().decryptPrimaryJsonFile(record.id, file);
                 if (!doc) throw IoError(QStringLiteral("Cannot open note file"), QStringLiteral("无法打开笔记文件"));
             }
             if (!doc) {

@@ -3,6 +3,7 @@
 #include "core/sync/block_level_merge.h"
 #include "core/sync/sync_index.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_note_keys.h"
 
 #include <QtCore/QDebug>
 
@@ -23,15 +24,15 @@ QCoro::Task<std::optional<BlockMergeOutcome>> mergeNoteFiles(std::shared_ptr<Enc
         const std::optional<IndexRecord> record = repo->recordCopy(id);
         if (!record || record->isProtected()) co_return std::nullopt;
 
-        const std::optional<Json> local = co_await repo->decryptPrimaryJsonFile(id, localFile);
-        const std::optional<Json> remote = co_await repo->decryptPrimaryJsonFile(id, remoteFile);
+        const std::optional<Json> local = co_await repo->noteKeys().decryptPrimaryJsonFile(id, localFile);
+        const std::optional<Json> remote = co_await repo->noteKeys().decryptPrimaryJsonFile(id, remoteFile);
         if (!local || !remote) co_return std::nullopt;
         std::optional<Json> base;
-        if (baseFile) base = co_await repo->decryptPrimaryJsonFile(id, *baseFile);
+        if (baseFile) base = co_await repo->noteKeys().decryptPrimaryJsonFile(id, *baseFile);
 
         BlockMergeResult merged = block_merge::blockLevelMerge(base, *local, *remote, nowMs);
         if (!merged.merged) co_return std::nullopt;
-        const std::optional<QByteArray> sealed = co_await repo->encryptPrimaryJsonContent(id, *merged.merged);
+        const std::optional<QByteArray> sealed = co_await repo->noteKeys().encryptPrimaryJsonContent(id, *merged.merged);
         if (!sealed) co_return std::nullopt;
 
         BlockMergeOutcome out;

@@ -4,6 +4,7 @@
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/vault_layout.h"
+#include "services/enc_store/vault_note_keys.h"
 #include "services/file_service/file_service.h"
 #include "services/note_resolver/note_resolver.h"
 #include "services/note_service/note_service.h"
@@ -182,7 +183,7 @@ QCoro::Task<Json> MainWindowCalls::decryptNote(Json args) {
         qDebug().noquote() << "[MainWindowCalls] primary document unreadable, trying the text:" << e.code();
     }
     try {
-        const QString plain = co_await repo->readPlain(id, np);
+        const QString plain = co_await repo->noteKeys().readPlain(id, np);
         co_return Json(json::toStd(plain));
     } catch (const AppError& e) {
         if (isNotePasswordFailure(e)) throw main_window_calls_errors::notePasswordNotCached();

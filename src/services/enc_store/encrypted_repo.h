@@ -41,10 +41,12 @@
 
 class VaultAttachments;
 class VaultBlobStore;
+class VaultFileWrites;
 class VaultIndexExchange;
 class VaultRotation;
 class VaultKeychain;
 class VaultRecoveryKey;
+class VaultNoteKeys;
 class VaultNotePasswords;
 class VaultTrash;
 
@@ -52,9 +54,11 @@ class EncryptedRepo : public std::enable_shared_from_this<EncryptedRepo> {
     struct Token {};
     friend class VaultAttachments;
     friend class VaultBlobStore;
+    friend class VaultFileWrites;
     friend class VaultIndexExchange;
     friend class VaultRotation;
     friend class VaultRecoveryKey;
+    friend class VaultNoteKeys;
     friend class VaultNotePasswords;
     friend class VaultTrash;
 
@@ -147,17 +151,6 @@ public:
     // Puts the record at the front and protects it from reloads until the
     // next save. ArgumentError when its id cannot name a file.
     void insertIndexRecord(IndexRecord record);
-    QCoro::Task<void> atomicSavePublic(QString path, QByteArray data);
-    // A tear-free write whose flush to disk waits for the next index save,
-    // which makes it durable before the index lands: for a file that only a
-    // record not yet saved refers to (a note of a batch being created).
-    QCoro::Task<void> writeDurableWithIndex(QString path, QByteArray data);
-    // The same split for files written off the UI thread: when true, a caller
-    // may write them itself with AtomicWriter::writeUnsynced and hand each
-    // written path to addUnsyncedWrite before the index lists it; when false
-    // (a writer handed in) they go through writeDurableWithIndex.
-    bool writesUnsyncedDirectly() const;
-    void addUnsyncedWrite(const QString& path);
     // The records that are not trashed, in index order (copies).
     QCoro::Task<QList<IndexRecord>> list();
     // Every record, trashed ones included (copies).
@@ -219,29 +212,6 @@ public:
     QCoro::Task<void> writePrimaryJson(QString noteId, Json document);
     // Whether notes/<id>.json.enc exists (the trash is not looked at).
     bool primaryJsonExists(const QString& noteId) const;
-    // The legacy Markdown text of a note.
-    QCoro::Task<QString> readPlain(QString noteId, std::optional<QString> npPassword = std::nullopt);
-    // The document sealed with the note key; nullopt instead of any failure.
-    QCoro::Task<std::optional<QByteArray>> encryptPrimaryJsonContent(QString noteId, Json document);
-    // The document in `file` opened with the note key; nullopt instead of any
-    // failure. A protected note opens only with its password or key.
-    QCoro::Task<std::optional<Json>> decryptPrimaryJsonFile(QString noteId, QString file,
-                                                            std::optional<QString> npPassword = std::nullopt,
-                                                            std::optional<QString> npKeyB64 = std::nullopt);
-    // Drafts and history files, sealed with the note key.
-    QCoro::Task<QByteArray> encryptDraftPayloadWithNoteDek(QString payload, QString noteId);
-    QCoro::Task<QString> decryptDraftPayloadWithNoteDek(QString noteId, QByteArray sealed,
-                                                        std::optional<QString> npPassword = std::nullopt);
-    // The note's data key through its "mk" wrap, for sealing what belongs to
-    // the note (attachments). Never use it to open what a note password
-    // guards: readers go through noteDataKeyForRead.
-    QCoro::Task<SecureBytes> noteDataKey(QString noteId);
-    // The note's data key for reading: through "mk" for an unprotected note,
-    // through "np" with the note password (or its derived key) for a
-    // protected one. A password given for an unprotected note fails with
-    // "This note is not locked"; ask noteHasNp() first when that is not wanted.
-    QCoro::Task<SecureBytes> noteDataKeyForRead(QString noteId, std::optional<QString> npPassword = std::nullopt,
-                                                std::optional<QString> npKeyB64 = std::nullopt);
 
     // ---- Handles, each in its own header ---------------------------------
     VaultIndexExchange indexExchange();     // index_exchange.h
@@ -251,6 +221,8 @@ public:
     VaultBlobStore blobs();                 // vault_blob_store.h
     VaultNotePasswords notePasswords();     // vault_note_passwords.h
     VaultRecoveryKey recoveryKey();         // vault_recovery_key.h
+    VaultNoteKeys noteKeys();               // vault_note_keys.h
+    VaultFileWrites fileWrites();           // vault_file_writes.h
 
     // Set by a master-key rotation while it re-seals wraps; sync filtering
     // passes everything through meanwhile.

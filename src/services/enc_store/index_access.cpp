@@ -5,6 +5,7 @@
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_codec.h"
 #include "services/enc_store/repo_io.h"
+#include "services/enc_store/vault_file_writes.h"
 #include "foundation/io/atomic_file.h"
 
 #include <QtCore/QCoreApplication>
@@ -107,25 +108,35 @@ void EncryptedRepo::insertIndexRecord(IndexRecord record) {
     index_.insertFront(std::move(record), true);
 }
 
-QCoro::Task<void> EncryptedRepo::atomicSavePublic(QString path, QByteArray data) {
-    co_await writeAtomic(std::move(path), std::move(data));
+VaultFileWrites EncryptedRepo::fileWrites() { return VaultFileWrites(shared_from_this()); }
+
+QCoro::Task<void> VaultFileWrites::atomicSavePublic(QString path, QByteArray data) {
+    return save(repo_, std::move(path), std::move(data));
 }
 
-QCoro::Task<void> EncryptedRepo::writeDurableWithIndex(QString path, QByteArray data) {
+QCoro::Task<void> VaultFileWrites::save(std::shared_ptr<EncryptedRepo> repo, QString path, QByteArray data) {
+    co_await repo->writeAtomic(std::move(path), std::move(data));
+}
+
+QCoro::Task<void> VaultFileWrites::writeDurableWithIndex(QString path, QByteArray data) {
+    return writeDurable(repo_, std::move(path), std::move(data));
+}
+
+QCoro::Task<void> VaultFileWrites::writeDurable(std::shared_ptr<EncryptedRepo> repo, QString path, QByteArray data) {
     // A writer a caller handed in is used whole, with its own flushes.
-    if (!ctx_->plainWrites) {
-        co_await writeAtomic(std::move(path), std::move(data));
+    if (!repo->ctx_->plainWrites) {
+        co_await repo->writeAtomic(std::move(path), std::move(data));
         co_return;
     }
     AtomicWriter writer;
     QFuture<void> written = writer.writeUnsynced(path, data);
     co_await written;
-    ctx_->unsyncedWrites.append(path);
+    repo->ctx_->unsyncedWrites.append(path);
 }
 
-bool EncryptedRepo::writesUnsyncedDirectly() const { return ctx_->plainWrites; }
+bool VaultFileWrites::writesUnsyncedDirectly() const { return repo_->ctx_->plainWrites; }
 
-void EncryptedRepo::addUnsyncedWrite(const QString& path) { ctx_->unsyncedWrites.append(path); }
+void VaultFileWrites::addUnsyncedWrite(const QString& path) { repo_->ctx_->unsyncedWrites.append(path); }
 
 QList<IndexRecord> EncryptedRepo::allRecords() const { return index_.all(); }
 

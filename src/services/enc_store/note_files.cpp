@@ -9,6 +9,7 @@
 #include "services/enc_store/note_keys.h"
 #include "services/enc_store/note_errors.h"
 #include "services/enc_store/repo_io.h"
+#include "services/enc_store/vault_note_keys.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QFileInfo>
@@ -349,12 +350,21 @@ bool EncryptedRepo::primaryJsonExists(const QString& noteId) const {
     return QFileInfo::exists(ctx_->layout.noteFile(noteId, kJsonEnc));
 }
 
-QCoro::Task<QString> EncryptedRepo::readPlain(QString noteId, std::optional<QString> npPassword) {
-    auto self = shared_from_this();
-    std::shared_ptr<IndexRecord> stored = co_await getRecord(noteId);
+VaultNoteKeys EncryptedRepo::noteKeys() { return VaultNoteKeys(shared_from_this()); }
+
+// ---- Other payloads sealed with the note key -------------------------------
+
+QCoro::Task<QString> VaultNoteKeys::readPlain(QString noteId, std::optional<QString> npPassword) {
+    return plain(repo_, std::move(noteId), std::move(npPassword));
+}
+
+QCoro::Task<QString> VaultNoteKeys::plain(std::shared_ptr<EncryptedRepo> repo, QString noteId,
+                                          std::optional<QString> npPassword) {
+    std::shared_ptr<IndexRecord> stored = co_await repo->getRecord(noteId);
     const IndexRecord record = *stored;
-    QStringList candidates{ctx_->layout.noteFile(noteId, kMdEnc), ctx_->layout.noteFile(noteId, kMd),
-                           ctx_->layout.trashFile(noteId, kMdEnc), ctx_->layout.trashFile(noteId, kMd)};
+    const VaultLayout& layout = repo->ctx_->layout;
+    QStringList candidates{layout.noteFile(noteId, kMdEnc), layout.noteFile(noteId, kMd),
+                           layout.trashFile(noteId, kMdEnc), layout.trashFile(noteId, kMd)};
     if (record.trashed) candidates = {candidates[2], candidates[3], candidates[0], candidates[1]};
     auto readFirst = [candidates]() -> std::optional<QByteArray> {
         for (const QString& p : candidates) {
@@ -364,18 +374,23 @@ QCoro::Task<QString> EncryptedRepo::readPlain(QString noteId, std::optional<QStr
     };
     std::optional<QByteArray> sealed = co_await enc_io::run(std::move(readFirst));
     if (!sealed) throw enc_errors::noteFileNotFound(noteId);
-    SecureBytes key = co_await openNoteKey(record, npPassword, std::nullopt, false);
+    SecureBytes key = co_await repo->openNoteKey(record, npPassword, std::nullopt, false);
     QString text = co_await openNoteText(std::move(key), std::move(*sealed));
     co_return text;
 }
 
-QCoro::Task<std::optional<QByteArray>> EncryptedRepo::encryptPrimaryJsonContent(QString noteId, Json document) {
-    auto self = shared_from_this();
+QCoro::Task<std::optional<QByteArray>> VaultNoteKeys::encryptPrimaryJsonContent(QString noteId, Json document) {
+    return sealDocument(repo_, std::move(noteId), std::move(document));
+}
+
+QCoro::Task<std::optional<QByteArray>> VaultNoteKeys::sealDocument(std::shared_ptr<EncryptedRepo> repo, QString noteId,
+                                                                   Json document) {
     try {
-        if (!ctx_->mk) co_return std::nullopt;
-        const IndexRecord* r = findRecord(noteId);
+        const std::optional<SecureBytes>& mk = repo->ctx_->mk;
+        if (!mk) co_return std::nullopt;
+        const IndexRecord* r = repo->findRecord(noteId);
         if (!r || !r->hasWrap("mk")) co_return std::nullopt;
-        SecureBytes dek = crypto_core::unwrapDek(*ctx_->mk, Wrapped::fromJson(r->wraps.at("mk")));
+        SecureBytes dek = crypto_core::unwrapDek(*mk, Wrapped::fromJson(r->wraps.at("mk")));
         QByteArray sealed = co_await sealNoteText(std::move(dek), json::dump(document));
         co_return sealed;
     } catch (const std::exception& e) {
@@ -384,16 +399,21 @@ QCoro::Task<std::optional<QByteArray>> EncryptedRepo::encryptPrimaryJsonContent(
     }
 }
 
-QCoro::Task<std::optional<Json>> EncryptedRepo::decryptPrimaryJsonFile(QString noteId, QString file,
+QCoro::Task<std::optional<Json>> VaultNoteKeys::decryptPrimaryJsonFile(QString noteId, QString file,
                                                                        std::optional<QString> npPassword,
                                                                        std::optional<QString> npKeyB64) {
-    auto self = shared_from_this();
+    return openDocumentFile(repo_, std::move(noteId), std::move(file), std::move(npPassword), std::move(npKeyB64));
+}
+
+QCoro::Task<std::optional<Json>> VaultNoteKeys::openDocumentFile(std::shared_ptr<EncryptedRepo> repo, QString noteId,
+                                                                 QString file, std::optional<QString> npPassword,
+                                                                 std::optional<QString> npKeyB64) {
     try {
-        if (!ctx_->mk) co_return std::nullopt;
+        if (!repo->ctx_->mk) co_return std::nullopt;
         auto readFile = [file] { return enc_io::readIfExists(file); };
         std::optional<QByteArray> sealed = co_await enc_io::run(std::move(readFile));
         if (!sealed) co_return std::nullopt;
-        const IndexRecord* r = findRecord(noteId);
+        const IndexRecord* r = repo->findRecord(noteId);
         if (!r || !r->hasWrap("mk")) co_return std::nullopt;
         const IndexRecord record = *r;
         // The master key alone never opens a protected note; a password
@@ -401,7 +421,7 @@ QCoro::Task<std::optional<Json>> EncryptedRepo::decryptPrimaryJsonFile(QString n
         const bool isProtected = record.isProtected();
         std::optional<QString> password = isProtected ? npPassword : std::nullopt;
         std::optional<QString> derivedKey = isProtected ? npKeyB64 : std::nullopt;
-        SecureBytes key = co_await openNoteKey(record, std::move(password), std::move(derivedKey), true);
+        SecureBytes key = co_await repo->openNoteKey(record, std::move(password), std::move(derivedKey), true);
         Json doc = co_await openNoteJson(std::move(key), std::move(*sealed));
         co_return doc;
     } catch (const std::exception& e) {
@@ -410,41 +430,52 @@ QCoro::Task<std::optional<Json>> EncryptedRepo::decryptPrimaryJsonFile(QString n
     }
 }
 
-// ---- Other payloads sealed with the note key -------------------------------
+QCoro::Task<QByteArray> VaultNoteKeys::encryptDraftPayloadWithNoteDek(QString payload, QString noteId) {
+    return sealDraft(repo_, std::move(payload), std::move(noteId));
+}
 
-QCoro::Task<QByteArray> EncryptedRepo::encryptDraftPayloadWithNoteDek(QString payload, QString noteId) {
-    auto self = shared_from_this();
-    requireMk(enc_errors::writeProhibited);
-    std::shared_ptr<IndexRecord> r = co_await getRecord(noteId);
+QCoro::Task<QByteArray> VaultNoteKeys::sealDraft(std::shared_ptr<EncryptedRepo> repo, QString payload, QString noteId) {
+    repo->requireMk(enc_errors::writeProhibited);
+    std::shared_ptr<IndexRecord> r = co_await repo->getRecord(noteId);
     if (!r->hasWrap("mk")) throw enc_errors::noMkWrapForDraft();
-    SecureBytes dek = crypto_core::unwrapDek(requireMk(enc_errors::writeProhibited), Wrapped::fromJson(r->wraps.at("mk")));
+    SecureBytes dek =
+        crypto_core::unwrapDek(repo->requireMk(enc_errors::writeProhibited), Wrapped::fromJson(r->wraps.at("mk")));
     QByteArray sealed = co_await sealNoteText(std::move(dek), payload.toUtf8());
     co_return sealed;
 }
 
-QCoro::Task<QString> EncryptedRepo::decryptDraftPayloadWithNoteDek(QString noteId, QByteArray sealed,
+QCoro::Task<QString> VaultNoteKeys::decryptDraftPayloadWithNoteDek(QString noteId, QByteArray sealed,
                                                                    std::optional<QString> npPassword) {
-    auto self = shared_from_this();
-    std::shared_ptr<IndexRecord> r = co_await getRecordQuiet(noteId);
+    return openDraft(repo_, std::move(noteId), std::move(sealed), std::move(npPassword));
+}
+
+QCoro::Task<QString> VaultNoteKeys::openDraft(std::shared_ptr<EncryptedRepo> repo, QString noteId, QByteArray sealed,
+                                              std::optional<QString> npPassword) {
+    std::shared_ptr<IndexRecord> r = co_await repo->getRecordQuiet(noteId);
     const IndexRecord record = *r;
-    SecureBytes key = co_await openNoteKey(record, npPassword, std::nullopt, true);
+    SecureBytes key = co_await repo->openNoteKey(record, npPassword, std::nullopt, true);
     QString text = co_await openNoteText(std::move(key), std::move(sealed));
     co_return text;
 }
 
-QCoro::Task<SecureBytes> EncryptedRepo::noteDataKey(QString noteId) {
-    auto self = shared_from_this();
-    requireMk(enc_errors::writeProhibited);
-    std::shared_ptr<IndexRecord> r = co_await getRecord(noteId);
+QCoro::Task<SecureBytes> VaultNoteKeys::noteDataKey(QString noteId) { return writeKey(repo_, std::move(noteId)); }
+
+QCoro::Task<SecureBytes> VaultNoteKeys::writeKey(std::shared_ptr<EncryptedRepo> repo, QString noteId) {
+    repo->requireMk(enc_errors::writeProhibited);
+    std::shared_ptr<IndexRecord> r = co_await repo->getRecord(noteId);
     if (!r->hasWrap("mk")) throw enc_errors::noMkWrapForSave();
-    co_return crypto_core::unwrapDek(requireMk(enc_errors::writeProhibited), Wrapped::fromJson(r->wraps.at("mk")));
+    co_return crypto_core::unwrapDek(repo->requireMk(enc_errors::writeProhibited), Wrapped::fromJson(r->wraps.at("mk")));
 }
 
-QCoro::Task<SecureBytes> EncryptedRepo::noteDataKeyForRead(QString noteId, std::optional<QString> npPassword,
+QCoro::Task<SecureBytes> VaultNoteKeys::noteDataKeyForRead(QString noteId, std::optional<QString> npPassword,
                                                            std::optional<QString> npKeyB64) {
-    auto self = shared_from_this();
-    std::shared_ptr<IndexRecord> r = co_await getRecord(noteId);
+    return readKey(repo_, std::move(noteId), std::move(npPassword), std::move(npKeyB64));
+}
+
+QCoro::Task<SecureBytes> VaultNoteKeys::readKey(std::shared_ptr<EncryptedRepo> repo, QString noteId,
+                                                std::optional<QString> npPassword, std::optional<QString> npKeyB64) {
+    std::shared_ptr<IndexRecord> r = co_await repo->getRecord(noteId);
     const IndexRecord record = *r;
-    SecureBytes key = co_await openNoteKey(record, std::move(npPassword), std::move(npKeyB64), false);
+    SecureBytes key = co_await repo->openNoteKey(record, std::move(npPassword), std::move(npKeyB64), false);
     co_return key;
 }

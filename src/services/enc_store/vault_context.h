@@ -86,7 +86,7 @@ struct VaultContext {
     // its staged halves (a writer given by a caller is always used whole).
     bool plainWrites = false;
     // Files written without a flush that the next index save flushes before
-    // its rename (see EncryptedRepo::writeDurableWithIndex). UI thread.
+    // its rename (see VaultFileWrites::writeDurableWithIndex). UI thread.
     QStringList unsyncedWrites;
     SessionLock session;
 

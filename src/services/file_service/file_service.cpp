@@ -2,6 +2,7 @@
 
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/vault_attachments.h"
+#include "services/enc_store/vault_note_keys.h"
 #include "services/enc_store/vault_note_passwords.h"
 #include "utils/perf_harness.h"
 
@@ -136,7 +137,7 @@ void FileService::clearAllSessionCache() {
 
 QCoro::Task<QString> FileService::readPlainDirect(QString noteId) {
     std::shared_ptr<EncryptedRepo> r = repo();
-    QString text = co_await r->readPlain(noteId);
+    QString text = co_await r->noteKeys().readPlain(noteId);
     co_return text;
 }
 
@@ -145,7 +146,7 @@ QCoro::Task<std::optional<QString>> FileService::readWithCacheOrNull(QString not
     if (!np) co_return std::nullopt;
     try {
         std::shared_ptr<EncryptedRepo> r = repo();
-        QString text = co_await r->readPlain(noteId, np);
+        QString text = co_await r->noteKeys().readPlain(noteId, np);
         co_return text;
     } catch (const std::exception&) {
         clearSessionCache(noteId);
@@ -155,7 +156,7 @@ QCoro::Task<std::optional<QString>> FileService::readWithCacheOrNull(QString not
 
 QCoro::Task<QString> FileService::readWithPasswordAndCache(QString noteId, QString password) {
     std::shared_ptr<EncryptedRepo> r = repo();
-    QString text = co_await r->readPlain(noteId, password);
+    QString text = co_await r->noteKeys().readPlain(noteId, password);
     cacheNpPassword(noteId, password);
     co_return text;
 }

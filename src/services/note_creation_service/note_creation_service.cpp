@@ -4,6 +4,7 @@
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/repo_io.h"
+#include "services/enc_store/vault_file_writes.h"
 #include "foundation/io/atomic_file.h"
 #include "services/signal_service/signal_service.h"
 #include "utils/bilingual.h"
@@ -292,14 +293,14 @@ QCoro::Task<void> NoteCreationService::doPersist(const NoteCreationResult& resul
         job->dek = result.dek;
         job->options = options;
         job->path = path;
-        job->writeHere = repo->writesUnsyncedDirectly();
+        job->writeHere = repo->fileWrites().writesUnsyncedDirectly();
         BatchTurn turn{this, job};
         co_await turn;
         if (job->failure) std::rethrow_exception(job->failure);
         if (job->written) {
-            repo->addUnsyncedWrite(path);
+            repo->fileWrites().addUnsyncedWrite(path);
         } else {
-            co_await repo->writeDurableWithIndex(path, std::move(job->sealed));
+            co_await repo->fileWrites().writeDurableWithIndex(path, std::move(job->sealed));
         }
         repo->insertIndexRecord(record);
         co_return;
@@ -318,7 +319,7 @@ QCoro::Task<void> NoteCreationService::doPersist(const NoteCreationResult& resul
         sealed = co_await coro::inBackground(std::move(seal));
     }
     wipeBytes(plain);
-    co_await repo->atomicSavePublic(path, sealed);
+    co_await repo->fileWrites().atomicSavePublic(path, sealed);
     repo->insertIndexRecord(record);
     co_await repo->saveIndexPublic();
 }

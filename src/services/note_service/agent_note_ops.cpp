@@ -11,6 +11,7 @@
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/vault_attachments.h"
+#include "services/enc_store/vault_file_writes.h"
 #include "services/enc_store/vault_trash.h"
 #include "services/note_creation_service/note_creation_service.h"
 #include "services/note_service/note_service.h"
@@ -399,7 +400,7 @@ QCoro::Task<Json> NoteService::apiCreateNoteBatch(Json notes, WikiLinkResolver r
     auto writeOne = [](std::shared_ptr<EncryptedRepo> repo, QString path,
                        QByteArray data) -> QCoro::Task<std::optional<QString>> {
         try {
-            co_await repo->atomicSavePublic(std::move(path), std::move(data));
+            co_await repo->fileWrites().atomicSavePublic(std::move(path), std::move(data));
             co_return std::nullopt;
         } catch (const std::exception& e) {
             co_return failureMessage(e);

@@ -5,6 +5,7 @@
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/note_drafts.h"
+#include "services/enc_store/vault_note_keys.h"
 #include "services/note_creation_service/note_creation_service.h"
 #include "services/note_service/note_service.h"
 #include "services/save_manager/save_manager.h"
@@ -56,7 +57,7 @@ QCoro::Task<void> NoteService::saveDraftPayloadJson(std::shared_ptr<NoteEntry> e
         // The first drafts of a new note come while its creation may still be
         // writing the record that holds its key.
         if (!isChildWindow()) co_await NoteCreationService::instance().ensurePersisted(entry->id());
-        const QByteArray sealed = co_await r->encryptDraftPayloadWithNoteDek(std::move(text), entry->id());
+        const QByteArray sealed = co_await r->noteKeys().encryptDraftPayloadWithNoteDek(std::move(text), entry->id());
         text = QString::fromUtf8(sealed);
     }
     co_await draftSaver().save(file, std::move(text));
@@ -76,7 +77,7 @@ QCoro::Task<std::optional<QString>> NoteService::tryReadDraftPayloadJson(std::sh
     if (entry->meta().hasNp && !npPassword) co_return std::nullopt;
     try {
         std::shared_ptr<EncryptedRepo> r = repo();
-        QString plain = co_await r->decryptDraftPayloadWithNoteDek(entry->id(), std::move(*bytes), npPassword);
+        QString plain = co_await r->noteKeys().decryptDraftPayloadWithNoteDek(entry->id(), std::move(*bytes), npPassword);
         co_return plain;
     } catch (const std::exception& e) {
         qDebug().noquote() << "[NoteService] draft does not open:" << e.what();

@@ -2,6 +2,7 @@
 
 #include "core/history/note_history_service.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_note_keys.h"
 #include "utils/bilingual.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
@@ -315,8 +316,8 @@ QCoro::Task<void> ConflictCompareDialogState::loadEncrypted() {
             fallBack = true;
         } else {
             const QString cloudFile = QDir(ops_.vaultDir).filePath(conflict_.originalPath);
-            QCoro::Task<std::optional<Json>> localRead = repo->decryptPrimaryJsonFile(noteId_, conflict_.conflictPath);
-            QCoro::Task<std::optional<Json>> cloudRead = repo->decryptPrimaryJsonFile(noteId_, cloudFile);
+            QCoro::Task<std::optional<Json>> localRead = repo->noteKeys().decryptPrimaryJsonFile(noteId_, conflict_.conflictPath);
+            QCoro::Task<std::optional<Json>> cloudRead = repo->noteKeys().decryptPrimaryJsonFile(noteId_, cloudFile);
             const std::optional<Json> local = co_await std::move(localRead);
             const std::optional<Json> cloud = co_await std::move(cloudRead);
             if (alive.expired()) co_return;

@@ -4,6 +4,7 @@
 #include "core/backup/backup_service.h"
 #include "services/enc_store/vault_attachments.h"
 #include "services/enc_store/vault_fixture.h"
+#include "services/enc_store/vault_note_keys.h"
 #include "services/enc_store/vault_note_passwords.h"
 #include "support/qt_printers.h"
 #include "vault_fixture.h"
@@ -28,7 +29,7 @@ protected:
         const std::optional<QString> np =
             record.hasNp ? std::optional<QString>(QStringLiteral("np")) : std::nullopt;
         c.primary = runSync(repo.readPrimaryJson(record.id, std::nullopt, np));
-        if (!c.primary) c.plain = runSync(repo.readPlain(record.id, np));
+        if (!c.primary) c.plain = runSync(repo.noteKeys().readPlain(record.id, np));
         for (const QString& name : runSync(repo.attachments().listAttachmentNames(record.id))) {
             QString plainName = name;
             if (plainName.endsWith(QStringLiteral(".enc"))) plainName.chop(4);

@@ -5,6 +5,7 @@
 #include "services/enc_store/vault_note_passwords.h"
 #include "services/file_service/file_service.h"
 #include "services/enc_store/vault_fixture.h"
+#include "services/enc_store/vault_note_keys.h"
 #include "support/qt_printers.h"
 #include "utils/bilingual.h"
 #include "support/json_text.h"
@@ -119,7 +120,7 @@ TEST_F(FormatMigrationTest, AFirstGenerationVaultMigratesWithADryRunAndARealRunE
     EXPECT_EQ(doc["tags"]["assignments"][1]["tag_id"], "家");
     EXPECT_TRUE(V2SchemaValidator::instance().validate(doc).isValid());
     EXPECT_EQ(repo->recordCopy(trip)->updated, clock->nowMs());
-    EXPECT_EQ(runSync(repo->readPlain(trip)), kFrontMatterNote);
+    EXPECT_EQ(runSync(repo->noteKeys().readPlain(trip)), kFrontMatterNote);
 
     status = runSync(service.getStatus());
     EXPECT_TRUE(status.isComplete());
@@ -205,7 +206,7 @@ TEST_F(FormatMigrationTest, AnInterruptedRunIsSafeToRunAgain) {
     for (int i = 0; i < 3; ++i) {
         const Json doc = *runSync(repo->readPrimaryJson(ids[i]));
         EXPECT_EQ(doc["doc"]["blocks"]["_raw_md"]["content"]["raw"], QStringLiteral("text %1").arg(i).toStdString());
-        EXPECT_EQ(runSync(repo->readPlain(ids[i])), QStringLiteral("text %1").arg(i));
+        EXPECT_EQ(runSync(repo->noteKeys().readPlain(ids[i])), QStringLiteral("text %1").arg(i));
     }
 }
 

@@ -2,6 +2,7 @@
 #include "core/repair/repair_service.h"
 #include "services/enc_store/vault_attachments.h"
 #include "services/enc_store/vault_fixture.h"
+#include "services/enc_store/vault_note_keys.h"
 #include "services/enc_store/vault_note_passwords.h"
 #include "support/qt_printers.h"
 #include "utils/bilingual.h"
@@ -106,7 +107,7 @@ TEST_F(RepairTest, PlantedDamageIsFoundRepairedAndTheVaultOpensWithItsHealthyNot
     write(freshTmp, "being written elsewhere");
 
     const Json healthyBefore = *runSync(repo->readPrimaryJson(healthy));
-    const QString legacyBefore = runSync(repo->readPlain(legacy));
+    const QString legacyBefore = runSync(repo->noteKeys().readPlain(legacy));
 
     // Scan.
     QList<std::pair<int, int>> progress;
@@ -182,7 +183,7 @@ TEST_F(RepairTest, PlantedDamageIsFoundRepairedAndTheVaultOpensWithItsHealthyNot
     auto reopened = open(QStringLiteral("pw"));
     EXPECT_EQ(runSync(reopened->list()).size(), 5);
     EXPECT_EQ(*runSync(reopened->readPrimaryJson(healthy)), healthyBefore);
-    EXPECT_EQ(runSync(reopened->readPlain(legacy)), legacyBefore);
+    EXPECT_EQ(runSync(reopened->noteKeys().readPlain(legacy)), legacyBefore);
     EXPECT_TRUE(runSync(reopened->readPrimaryJson(locked, std::nullopt, QStringLiteral("np"))).has_value());
 }
 

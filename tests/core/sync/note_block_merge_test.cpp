@@ -1,4 +1,5 @@
 #include "core/sync/note_block_merge.h"
+#include "services/enc_store/vault_note_keys.h"
 #include "services/enc_store/vault_note_passwords.h"
 #include "sync_round_driver.h"
 #include "sync_vault_fixture.h"
@@ -30,7 +31,7 @@ TEST_F(SyncVaultTest, TheThreeVersionsAreOpenedMergedAndSealedAgain) {
     const IndexRecord note = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("n")));
     auto seal = [&](const Json& doc, const QString& name) {
         const QString file = QDir(tmp.path()).filePath(name);
-        vault_test::writeBytes(file, *runSync(repo->encryptPrimaryJsonContent(note.id, doc)));
+        vault_test::writeBytes(file, *runSync(repo->noteKeys().encryptPrimaryJsonContent(note.id, doc)));
         return file;
     };
     const QString base = seal(noteDoc(note.id, {"a=1", "b=2"}, 100), QStringLiteral("base"));
@@ -45,7 +46,7 @@ TEST_F(SyncVaultTest, TheThreeVersionsAreOpenedMergedAndSealedAgain) {
     EXPECT_EQ(out->loser, MergeLoser::none);
     const QString merged = QDir(tmp.path()).filePath(QStringLiteral("merged"));
     vault_test::writeBytes(merged, out->merged);
-    const Json doc = *runSync(repo->decryptPrimaryJsonFile(note.id, merged));
+    const Json doc = *runSync(repo->noteKeys().decryptPrimaryJsonFile(note.id, merged));
     EXPECT_EQ(paragraph(doc, "a"), "1 here");
     EXPECT_EQ(paragraph(doc, "b"), "2 there");
     EXPECT_EQ(doc["updated_at"], 5);
@@ -92,7 +93,7 @@ TEST_F(SyncVaultTest, OneNoteEditedOnTwoDevices) {
     t::mergeThrough(*ctxB, b, clock);
     const QString rel = QStringLiteral("notes/%1.json.enc").arg(note.id);
     auto docAt = [&](const std::shared_ptr<EncryptedRepo>& repo, const QString& folder) {
-        return *runSync(repo->decryptPrimaryJsonFile(note.id, QDir(folder).filePath(rel)));
+        return *runSync(repo->noteKeys().decryptPrimaryJsonFile(note.id, QDir(folder).filePath(rel)));
     };
 
     // Different paragraphs on each device: both edits survive, nothing is a conflict.
@@ -118,7 +119,7 @@ TEST_F(SyncVaultTest, OneNoteEditedOnTwoDevices) {
     const QList<ConflictRecord> records = runSync(ConflictStore(deviceB).loadConflicts());
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0].originalPath, rel);
-    const Json loser = *runSync(b->decryptPrimaryJsonFile(note.id, records[0].conflictPath));
+    const Json loser = *runSync(b->noteKeys().decryptPrimaryJsonFile(note.id, records[0].conflictPath));
     EXPECT_EQ(paragraph(loser, "p2"), "two by A");
     RoundDriver(ctxA).run();
     EXPECT_EQ(paragraph(docAt(a, deviceA), "p2"), "two by B");

@@ -23,6 +23,7 @@
 #include "platform/keychain.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_exchange.h"
+#include "services/enc_store/vault_note_keys.h"
 #include "services/enc_store/vault_note_passwords.h"
 #include "services/enc_store/vault_trash.h"
 #include "utils/coro.h"
@@ -183,7 +184,7 @@ int dump(Device& d) {
         note["title"] = r.title.toStdString();
         note["trashed"] = r.trashed;
         note["tags"] = json::fromStringList(r.tags);
-        const std::optional<Json> doc = coro::waitFor(repo->decryptPrimaryJsonFile(r.id, file, np));
+        const std::optional<Json> doc = coro::waitFor(repo->noteKeys().decryptPrimaryJsonFile(r.id, file, np));
         if (doc) {
             note["text"] = paragraphsOf(*doc);
         } else if (QFileInfo::exists(file)) {
@@ -199,7 +200,7 @@ int dump(Device& d) {
         bool opened = false;
         for (const IndexRecord& r : repo->allRecords()) {
             if (!it.fileName().contains(r.id)) continue;
-            if (const std::optional<Json> doc = coro::waitFor(repo->decryptPrimaryJsonFile(r.id, file, np))) {
+            if (const std::optional<Json> doc = coro::waitFor(repo->noteKeys().decryptPrimaryJsonFile(r.id, file, np))) {
                 copies.push_back(Json{{"title", r.title.toStdString()}, {"text", paragraphsOf(*doc)}});
                 opened = true;
             }

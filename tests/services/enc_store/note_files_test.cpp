@@ -2,6 +2,7 @@
 #include "services/enc_store/note_errors.h"
 #include "services/enc_store/vault_fixture.h"
 #include "models/primary_note_doc.h"
+#include "services/enc_store/vault_note_keys.h"
 #include "services/enc_store/vault_trash.h"
 #include "support/note_fixtures.h"
 #include "support/json_text.h"
@@ -69,7 +70,7 @@ TEST_F(VaultTest, CreateWithInitialTextWritesOnlyTheLegacyFile) {
         runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("T"), QStringLiteral("x")));
     EXPECT_TRUE(exists(QStringLiteral("notes/") + r.id + QStringLiteral(".md.enc")));
     EXPECT_FALSE(repo->primaryJsonExists(r.id));
-    EXPECT_EQ(runSync(repo->readPlain(r.id)), QStringLiteral("x"));
+    EXPECT_EQ(runSync(repo->noteKeys().readPlain(r.id)), QStringLiteral("x"));
     EXPECT_EQ(runSync(repo->readPrimaryJson(r.id)), std::nullopt);
 }
 
@@ -79,8 +80,8 @@ TEST_F(VaultTest, CreateAndWriteNeedAnUnlockedVault) {
               enc_errors::kLocked);
     EXPECT_EQ(failureCode([&] { runSync(locked->writePrimaryJson(QStringLiteral("x"), Json::object())); }),
               enc_errors::kLocked);
-    EXPECT_EQ(runSync(locked->encryptPrimaryJsonContent(QStringLiteral("x"), Json::object())), std::nullopt);
-    EXPECT_EQ(runSync(locked->decryptPrimaryJsonFile(QStringLiteral("x"), path(QStringLiteral("nothing")))),
+    EXPECT_EQ(runSync(locked->noteKeys().encryptPrimaryJsonContent(QStringLiteral("x"), Json::object())), std::nullopt);
+    EXPECT_EQ(runSync(locked->noteKeys().decryptPrimaryJsonFile(QStringLiteral("x"), path(QStringLiteral("nothing")))),
               std::nullopt);
 }
 
@@ -88,7 +89,7 @@ TEST_F(VaultTest, DocumentsReadBackTheSameOnEitherSideOfTheWorkerLimit) {
     auto repo = open(QStringLiteral("pw"));
     const IndexRecord r = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("T")));
     const QString notePath = QStringLiteral("notes/") + r.id + QStringLiteral(".json.enc");
-    const SecureBytes key = runSync(repo->noteDataKey(r.id));
+    const SecureBytes key = runSync(repo->noteKeys().noteDataKey(r.id));
     const Json doc = docWithText(r.id, QString(3600, QLatin1Char('a')));
     const QByteArray sealed = crypto_core::encryptTextWithDek(key, json::dumpString(doc));
     ASSERT_LT(sealed.size(), EncryptedRepo::kInlineSealLimit);
@@ -244,37 +245,37 @@ TEST_F(VaultTest, DraftPayloadsAndSealedContentUseTheNoteKey) {
     const IndexRecord b = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("B")));
     const QString big(9000, QLatin1Char('d'));
     for (const QString& payload : {QStringLiteral("{\"draft\":1}"), big}) {
-        const QByteArray sealed = runSync(repo->encryptDraftPayloadWithNoteDek(payload, a.id));
-        EXPECT_EQ(runSync(repo->decryptDraftPayloadWithNoteDek(a.id, sealed)), payload);
-        EXPECT_THROW(runSync(repo->decryptDraftPayloadWithNoteDek(b.id, sealed)), CryptoError) << "another note's key";
+        const QByteArray sealed = runSync(repo->noteKeys().encryptDraftPayloadWithNoteDek(payload, a.id));
+        EXPECT_EQ(runSync(repo->noteKeys().decryptDraftPayloadWithNoteDek(a.id, sealed)), payload);
+        EXPECT_THROW(runSync(repo->noteKeys().decryptDraftPayloadWithNoteDek(b.id, sealed)), CryptoError) << "another note's key";
         EXPECT_EQ(repo->decryptWithMk(sealed), std::nullopt) << "not the master key";
     }
 
     const Json doc = docWithText(a.id, QStringLiteral("sync copy"));
-    const QByteArray sealed = *runSync(repo->encryptPrimaryJsonContent(a.id, doc));
+    const QByteArray sealed = *runSync(repo->noteKeys().encryptPrimaryJsonContent(a.id, doc));
     write(QStringLiteral("conflict.json.enc"), sealed);
-    EXPECT_EQ(*runSync(repo->decryptPrimaryJsonFile(a.id, path(QStringLiteral("conflict.json.enc")))), doc);
-    EXPECT_EQ(runSync(repo->decryptPrimaryJsonFile(b.id, path(QStringLiteral("conflict.json.enc")))), std::nullopt);
-    EXPECT_EQ(runSync(repo->encryptPrimaryJsonContent(QStringLiteral("unknown"), doc)), std::nullopt);
+    EXPECT_EQ(*runSync(repo->noteKeys().decryptPrimaryJsonFile(a.id, path(QStringLiteral("conflict.json.enc")))), doc);
+    EXPECT_EQ(runSync(repo->noteKeys().decryptPrimaryJsonFile(b.id, path(QStringLiteral("conflict.json.enc")))), std::nullopt);
+    EXPECT_EQ(runSync(repo->noteKeys().encryptPrimaryJsonContent(QStringLiteral("unknown"), doc)), std::nullopt);
 
-    const SecureBytes key = runSync(repo->noteDataKey(a.id));
+    const SecureBytes key = runSync(repo->noteKeys().noteDataKey(a.id));
     EXPECT_EQ(key.size(), 32);
     EXPECT_EQ(crypto_core::decryptTextWithDek(key, sealed), json::dumpString(doc));
-    EXPECT_EQ(runSync(repo->noteDataKeyForRead(a.id)), key);
+    EXPECT_EQ(runSync(repo->noteKeys().noteDataKeyForRead(a.id)), key);
 }
 
 TEST_F(VaultTest, ReadPlainLooksWhereTheNoteLivesFirst) {
     auto repo = open(QStringLiteral("pw"));
     const IndexRecord r = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("T"), QStringLiteral("live")));
-    const SecureBytes key = runSync(repo->noteDataKey(r.id));
+    const SecureBytes key = runSync(repo->noteKeys().noteDataKey(r.id));
     write(QStringLiteral(".trash/") + r.id + QStringLiteral(".md.enc"),
           crypto_core::encryptTextWithDek(key, QStringLiteral("trashed copy")));
-    EXPECT_EQ(runSync(repo->readPlain(r.id)), QStringLiteral("live"));
+    EXPECT_EQ(runSync(repo->noteKeys().readPlain(r.id)), QStringLiteral("live"));
     runSync(repo->batchUpdateMeta({{r.id, [](IndexRecord& rec) { rec.trashed = true; }}}));
-    EXPECT_EQ(runSync(repo->readPlain(r.id)), QStringLiteral("trashed copy"));
+    EXPECT_EQ(runSync(repo->noteKeys().readPlain(r.id)), QStringLiteral("trashed copy"));
 
     const IndexRecord empty = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("E")));
-    EXPECT_EQ(failureCode([&] { runSync(repo->readPlain(empty.id)); }), enc_errors::kNoteFileMissing);
+    EXPECT_EQ(failureCode([&] { runSync(repo->noteKeys().readPlain(empty.id)); }), enc_errors::kNoteFileMissing);
 }
 
 TEST_F(VaultTest, EveryNoteFieldSurvivesAWriteAndReadThroughTheVault) {

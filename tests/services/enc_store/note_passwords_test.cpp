@@ -2,6 +2,7 @@
 #include "services/enc_store/note_errors.h"
 #include "services/enc_store/vault_attachments.h"
 #include "services/enc_store/vault_fixture.h"
+#include "services/enc_store/vault_note_keys.h"
 #include "services/enc_store/vault_note_passwords.h"
 
 using namespace vault_test;
@@ -69,23 +70,23 @@ TEST_F(NotePasswordTest, SetOpensWithTheRightPasswordOnly) {
 TEST_F(NotePasswordTest, AProtectedNoteNeverOpensWithTheMasterKeyAlone) {
     runSync(repo->notePasswords().setNotePassword(note, QStringLiteral("secret")));
     runSync(repo->notePasswords().setNotePassword(legacy, QStringLiteral("secret")));
-    const QByteArray draft = runSync(repo->encryptDraftPayloadWithNoteDek(QStringLiteral("draft"), note));
-    write(QStringLiteral("copy.json.enc"), *runSync(repo->encryptPrimaryJsonContent(note, doc)));
+    const QByteArray draft = runSync(repo->noteKeys().encryptDraftPayloadWithNoteDek(QStringLiteral("draft"), note));
+    write(QStringLiteral("copy.json.enc"), *runSync(repo->noteKeys().encryptPrimaryJsonContent(note, doc)));
 
     const QString required = enc_errors::kNpRequired;
     EXPECT_EQ(failureCode([&] { runSync(repo->readPrimaryJson(note)); }), required);
     EXPECT_EQ(repo->primaryReaderForWorkers()(note), std::nullopt);
-    EXPECT_EQ(failureCode([&] { runSync(repo->readPlain(legacy)); }), required);
-    EXPECT_EQ(failureCode([&] { runSync(repo->decryptDraftPayloadWithNoteDek(note, draft)); }), required);
-    EXPECT_EQ(failureCode([&] { runSync(repo->noteDataKeyForRead(note)); }), required);
-    EXPECT_EQ(runSync(repo->decryptPrimaryJsonFile(note, path(QStringLiteral("copy.json.enc")))), std::nullopt);
+    EXPECT_EQ(failureCode([&] { runSync(repo->noteKeys().readPlain(legacy)); }), required);
+    EXPECT_EQ(failureCode([&] { runSync(repo->noteKeys().decryptDraftPayloadWithNoteDek(note, draft)); }), required);
+    EXPECT_EQ(failureCode([&] { runSync(repo->noteKeys().noteDataKeyForRead(note)); }), required);
+    EXPECT_EQ(runSync(repo->noteKeys().decryptPrimaryJsonFile(note, path(QStringLiteral("copy.json.enc")))), std::nullopt);
 
     // With the password every read path opens.
     const QString pw = QStringLiteral("secret");
-    EXPECT_EQ(runSync(repo->readPlain(legacy, pw)), QStringLiteral("text"));
-    EXPECT_EQ(runSync(repo->decryptDraftPayloadWithNoteDek(note, draft, pw)), QStringLiteral("draft"));
-    EXPECT_EQ(*runSync(repo->decryptPrimaryJsonFile(note, path(QStringLiteral("copy.json.enc")), pw)), doc);
-    EXPECT_EQ(runSync(repo->noteDataKeyForRead(note, pw)), runSync(repo->noteDataKey(note)));
+    EXPECT_EQ(runSync(repo->noteKeys().readPlain(legacy, pw)), QStringLiteral("text"));
+    EXPECT_EQ(runSync(repo->noteKeys().decryptDraftPayloadWithNoteDek(note, draft, pw)), QStringLiteral("draft"));
+    EXPECT_EQ(*runSync(repo->noteKeys().decryptPrimaryJsonFile(note, path(QStringLiteral("copy.json.enc")), pw)), doc);
+    EXPECT_EQ(runSync(repo->noteKeys().noteDataKeyForRead(note, pw)), runSync(repo->noteKeys().noteDataKey(note)));
 
     // Writing needs no note password.
     Json changed = doc;
@@ -145,5 +146,5 @@ TEST_F(NotePasswordTest, RefusalsAndMissingParameters) {
     runSync(repo->batchUpdateMeta({{legacy, [](IndexRecord& r) { r.wraps = Json::object(); }}}));
     EXPECT_EQ(failureCode([&] { runSync(repo->notePasswords().setNotePassword(legacy, QStringLiteral("x"))); }),
               enc_errors::kNoMkWrap);
-    EXPECT_EQ(failureCode([&] { runSync(repo->readPlain(legacy)); }), enc_errors::kNoDekWrap);
+    EXPECT_EQ(failureCode([&] { runSync(repo->noteKeys().readPlain(legacy)); }), enc_errors::kNoDekWrap);
 }

@@ -3,6 +3,7 @@
 #include "services/enc_store/note_drafts.h"
 #include "services/enc_store/note_errors.h"
 #include "services/enc_store/vault_fixture.h"
+#include "services/enc_store/vault_note_keys.h"
 #include "services/enc_store/vault_trash.h"
 
 using namespace vault_test;
@@ -113,7 +114,7 @@ TEST_F(TrashTest, AWriteToATrashedNoteStaysWithItAndRestoreKeepsIt) {
 
 TEST_F(TrashTest, RestoreNeverOverwritesANewerLiveCopy) {
     const QString id = create(QStringLiteral("T"));
-    const SecureBytes key = runSync(repo->noteDataKey(id));
+    const SecureBytes key = runSync(repo->noteKeys().noteDataKey(id));
     runSync(repo->writePrimaryJson(id, docWithText(QStringLiteral("old"))));
     runSync(repo->trash().moveToTrash(id));
     // A newer copy that reached "notes" some other way (an older version of

@@ -5,6 +5,7 @@
 #include "core/sync/conflict_records.h"
 #include "core/diff_utils/diff_utils.h"
 #include "ui/sync/conflict_dialogs.h"
+#include "services/enc_store/vault_note_keys.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -35,7 +36,7 @@ protected:
         HistoryTest::TearDown();
     }
     void seal(const QString& path, const Json& doc) {
-        const std::optional<QByteArray> bytes = runSync(repo->encryptPrimaryJsonContent(QStringLiteral("n1"), doc));
+        const std::optional<QByteArray> bytes = runSync(repo->noteKeys().encryptPrimaryJsonContent(QStringLiteral("n1"), doc));
         ASSERT_TRUE(bytes);
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -64,7 +65,7 @@ protected:
     }
     QString noteOnDisk() {
         const std::optional<Json> doc =
-            runSync(repo->decryptPrimaryJsonFile(QStringLiteral("n1"), QDir(root).filePath(record.originalPath)));
+            runSync(repo->noteKeys().decryptPrimaryJsonFile(QStringLiteral("n1"), QDir(root).filePath(record.originalPath)));
         return doc ? extractTextFromDraft(*doc).trimmed() : QString();
     }
 

@@ -8,6 +8,7 @@
 #include "models/note_model.h"
 #include "platform/app_paths.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_note_keys.h"
 #include "services/note_service/note_service.h"
 #include "services/signal_service/signal_service.h"
 #include "utils/coro.h"
@@ -63,7 +64,7 @@ int run(const QStringList& args) {
         // lists it opened.
         if (file.endsWith(QStringLiteral(".enc"))) {
             const QString id = file.section(QLatin1Char('/'), -1).chopped(4);
-            body = coro::waitFor(repo->decryptDraftPayloadWithNoteDek(id, body.toUtf8()));
+            body = coro::waitFor(repo->noteKeys().decryptDraftPayloadWithNoteDek(id, body.toUtf8()));
         }
     }
     auto note = std::make_shared<NoteEntry>(file, NoteMeta(args[6]), body);

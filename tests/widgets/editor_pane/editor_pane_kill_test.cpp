@@ -4,6 +4,7 @@
 #include "editor_pane_fixture.h"
 
 #include "support/helpers.h"
+#include "services/enc_store/vault_note_keys.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
@@ -39,7 +40,7 @@ protected:
             QFile f(file);
             if (f.open(QIODevice::ReadOnly)) body = QString::fromUtf8(f.readAll());
             if (file.endsWith(QStringLiteral(".enc"))) {
-                body = runSync(repo->decryptDraftPayloadWithNoteDek(file.section(QLatin1Char('/'), -1).chopped(4), body.toUtf8()));
+                body = runSync(repo->noteKeys().decryptDraftPayloadWithNoteDek(file.section(QLatin1Char('/'), -1).chopped(4), body.toUtf8()));
             }
         }
         return std::make_shared<NoteEntry>(file, NoteMeta(title), body);
@@ -132,7 +133,7 @@ TEST_F(EditorPaneKillTest, EverySavedEditSurvivesAKillAtAnyMoment) {
             const IndexRecord rec = runSync(repo->createNote(QStringLiteral("note"), {}, title));
             file = repo->layout().noteFile(rec.id, QStringLiteral(".enc"));
             const QByteArray sealed =
-                runSync(repo->encryptDraftPayloadWithNoteDek(lines(target.blocks).join(QStringLiteral("\n\n")), rec.id));
+                runSync(repo->noteKeys().encryptDraftPayloadWithNoteDek(lines(target.blocks).join(QStringLiteral("\n\n")), rec.id));
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(sealed);

@@ -1,6 +1,7 @@
 #include "app/home_page/library/derived_note_loader.h"
 
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_note_keys.h"
 #include "services/enc_store/vault_note_passwords.h"
 #include "utils/errors.h"
 
@@ -31,7 +32,7 @@ QCoro::Task<std::optional<Json>> load(Sources sources, QString noteId) {
         }
         const qint64 now = sources.nowMs ? sources.nowMs() : 0;
         if (doc) co_return note_index_json::primaryJsonToIndexJson(noteId, *doc, sources.resolve, now);
-        auto reading = repo->readPlain(noteId);
+        auto reading = repo->noteKeys().readPlain(noteId);
         const QString text = co_await std::move(reading);
         co_return note_index_json::markdownToIndexJson(text, now);
     } catch (...) {

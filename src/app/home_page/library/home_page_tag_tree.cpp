@@ -11,6 +11,7 @@
 #include "core/tags/tag_service.h"
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_note_keys.h"
 #include "services/enc_store/vault_note_passwords.h"
 #include "services/file_service/file_service.h"
 #include "services/signal_service/signal_service.h"
@@ -44,7 +45,7 @@ QCoro::Task<std::optional<QString>> noteTextForAi(std::weak_ptr<EncryptedRepo> w
         auto reading = repo->readPrimaryJson(noteId);
         const std::optional<Json> doc = co_await std::move(reading);
         if (doc) co_return renderPrimaryJsonToMarkdown(*doc).value_or(QString());
-        auto plain = repo->readPlain(noteId);
+        auto plain = repo->noteKeys().readPlain(noteId);
         co_return co_await std::move(plain);
     } catch (...) {
         qWarning().noquote() << "[TagCenter] note not read for AI tags:" << noteId << ":"
