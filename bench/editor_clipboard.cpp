@@ -9,6 +9,7 @@
 #include "core/paste/internal_rich_clipboard.h"
 #include "platform/clipboard.h"
 #include "utils/coro.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <benchmark/benchmark.h>
@@ -73,7 +74,7 @@ void BM_PasteMarkdownVsRead(benchmark::State& state) {
         editor.setSelection(DocumentSelection::collapsed(DocumentPosition::text(QStringLiteral("p"), 0)));
         clip->setText(markdown);
         auto start = std::chrono::steady_clock::now();
-        coro::waitFor(editor.handleCtrlVPasteAsync());
+        coro::waitFor(editor.clipboard().handleCtrlVPasteAsync());
         ours += msSince(start);
         start = std::chrono::steady_clock::now();
         int seq = 0;

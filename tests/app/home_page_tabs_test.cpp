@@ -22,6 +22,7 @@
 #include "support/shell_vault.h"
 #include "platform/clipboard.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -692,7 +693,7 @@ TEST_F(TabsTest, EditorMessagesUseTheWindowSnackBarAndCloseOnlyTheirOwn) {
     for (int i = 0; i < 20 && !pane->editorItem(); ++i) timers->advance(100ms);
     ASSERT_NE(pane->editorItem(), nullptr);
     RichDocEditorState* editor = pane->editorItem()->state();
-    EXPECT_EQ(editor->snackBarHost(), host);
+    EXPECT_EQ(editor->clipboard().snackBarHost(), host);
 
     // A pasted picture address: the window says so while it downloads, and
     // the message goes once the download ends.
@@ -702,11 +703,11 @@ TEST_F(TabsTest, EditorMessagesUseTheWindowSnackBarAndCloseOnlyTheirOwn) {
     QTimer gate;  // the download is slow until the gate opens
     gate.setSingleShot(true);
     gate.start(3'600'000);
-    editor->urlDownloader = [&gate](QUrl) -> QCoro::Task<std::optional<QByteArray>> {
+    editor->clipboard().urlDownloader = [&gate](QUrl) -> QCoro::Task<std::optional<QByteArray>> {
         co_await gate;
         co_return std::nullopt;
     };
-    auto paste = editor->handleImageUrlPaste();
+    auto paste = editor->clipboard().handleImageUrlPaste();
     QCoreApplication::processEvents();
     EXPECT_EQ(tabs->snack(), QStringLiteral("Downloading image…"));
     gate.start(0);

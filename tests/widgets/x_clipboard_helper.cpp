@@ -4,6 +4,7 @@
 #include "core/paste/internal_rich_clipboard.h"
 #include "platform/clipboard.h"
 #include "widgets/rich_doc_editor/editor_state_fixture.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
 #include "utils/coro.h"
 
 #include <QtCore/QElapsedTimer>
@@ -106,7 +107,7 @@ TEST_F(XEditor, CopyReachesOtherProgramsAndTheirHtmlPastesFormatted) {
 
     offer("text/html", "<p>Some <b>bold</b> words</p>");
     caret("x", 0);
-    coro::waitFor(state->handleCtrlVPasteAsync());
+    coro::waitFor(state->clipboard().handleCtrlVPasteAsync());
     frame();
     EXPECT_EQ(bodyText(2), "Some bold words");
 }

@@ -21,6 +21,7 @@
 #include "utils/errors.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
@@ -367,7 +368,7 @@ void EditorPaneState::buildEditorItem() {
     wireEditorCallbacks(p);
     item->setParams(std::move(p));
     item->state()->setHeaderBuilder(headerBuilder_.get());
-    item->state()->setSnackBarHost(args_.snackBarHost);
+    item->state()->clipboard().setSnackBarHost(args_.snackBarHost);
     // The zoom belongs to the note shown.
     const double zoom = page_geometry::clampZoom(args_.note ? args_.note->meta().pageZoom : 1.0);
     if (zoom != pageZoom_) {

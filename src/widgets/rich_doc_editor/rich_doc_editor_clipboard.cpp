@@ -2,19 +2,20 @@
 // a rich copy of the selected blocks stays in InternalRichClipboard for a
 // later paste of the same text, and a cut removes exactly what was selected
 // once the clipboard holds it.
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
 
 #include "core/blocks/block_side_data.h"
 #include "core/doc_codec/meta_values.h"
 #include "core/doc_codec/node_serializer.h"
+#include "core/doc_editor/composer.h"
 #include "core/doc_editor/edit_requests.h"
 #include "core/paste/internal_rich_clipboard.h"
 #include "core/table/qv_table_node.h"
 #include "platform/clipboard.h"
 #include "utils/bilingual.h"
 #include "utils/uri_component.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 
 #include <QtCore/QPointer>
 
@@ -61,7 +62,16 @@ std::optional<std::pair<DocumentPosition, DocumentPosition>> orderedEnds(const D
 
 }  // namespace detail_rich_doc_editor_clipboard
 
-std::optional<QString> RichDocEditorState::encodeInternalResourceClipboardText(const std::optional<QString>& name,
+EditorClipboard::EditorClipboard(EditorContext& context, EditorClipboardHost& host) : context_(context), host_(host) {}
+
+EditorClipboard::~EditorClipboard() = default;
+
+std::optional<docedit::DocumentSelection> EditorClipboard::currentSelection() const {
+    const docedit::DocumentComposer* composer = context_.composer();
+    return composer ? composer->selection() : std::nullopt;
+}
+
+std::optional<QString> EditorClipboard::encodeInternalResourceClipboardText(const std::optional<QString>& name,
                                                                                const QString& reference) {
     const QString ref = reference.trimmed();
     if (ref.isEmpty()) return std::nullopt;
@@ -74,14 +84,14 @@ std::optional<QString> RichDocEditorState::encodeInternalResourceClipboardText(c
     return ref + QStringLiteral("@@") + *encoded;
 }
 
-std::optional<QString> RichDocEditorState::plainTextFromSelection(const docedit::DocumentSelection& selection) const {
+std::optional<QString> EditorClipboard::plainTextFromSelection(const docedit::DocumentSelection& selection) const {
     using namespace detail_rich_doc_editor_clipboard;
-    if (!document_) return std::nullopt;
-    const auto ends = orderedEnds(*document_, selection);
+    if (!context_.document()) return std::nullopt;
+    const auto ends = orderedEnds(*context_.document(), selection);
     if (!ends) return std::nullopt;
     const auto& [start, end] = *ends;
-    const int si = document_->indexOf(start.nodeId);
-    const int ei = document_->indexOf(end.nodeId);
+    const int si = context_.document()->indexOf(start.nodeId);
+    const int ei = context_.document()->indexOf(end.nodeId);
 
     auto resourceLine = [](const NodePtr& node) -> std::optional<QString> {
         if (const auto* image = nodeAs<ImageNode>(node)) {
@@ -103,7 +113,7 @@ std::optional<QString> RichDocEditorState::plainTextFromSelection(const docedit:
     };
 
     if (si == ei) {
-        const NodePtr node = document_->nodeAt(si);
+        const NodePtr node = context_.document()->nodeAt(si);
         if (isResourceNode(node)) return resourceLine(node);
         const auto* text = asText(node);
         if (!text) return std::nullopt;
@@ -123,7 +133,7 @@ std::optional<QString> RichDocEditorState::plainTextFromSelection(const docedit:
 
     QStringList lines;
     for (int i = si; i <= ei; ++i) {
-        const NodePtr node = document_->nodeAt(i);
+        const NodePtr node = context_.document()->nodeAt(i);
         if (isResourceNode(node)) {
             if (auto line = resourceLine(node)) lines << *line;
             continue;
@@ -142,7 +152,7 @@ std::optional<QString> RichDocEditorState::plainTextFromSelection(const docedit:
     return joined;
 }
 
-void RichDocEditorState::trimDraftBlockToSelectionRange(Json& block, int nodeIndex, int firstIndex, int lastIndex,
+void EditorClipboard::trimDraftBlockToSelectionRange(Json& block, int nodeIndex, int firstIndex, int lastIndex,
                                                         const docedit::DocumentPosition& start,
                                                         const docedit::DocumentPosition& end) {
     if (!block.is_object() || !block.contains("content") || !block["content"].is_object()) return;
@@ -172,30 +182,30 @@ void RichDocEditorState::trimDraftBlockToSelectionRange(Json& block, int nodeInd
     content["spans"] = std::move(spans);
 }
 
-QCoro::Task<> RichDocEditorState::cacheResourceBytesForCopy(docedit::DocumentSelection selection, QString plainText) {
+QCoro::Task<> EditorClipboard::cacheResourceBytesForCopy(docedit::DocumentSelection selection, QString plainText) {
     using namespace detail_rich_doc_editor_clipboard;
     const int generation = ++copyGeneration_;
-    if (!document_) co_return;
-    const auto ends = orderedEnds(*document_, selection);
+    if (!context_.document()) co_return;
+    const auto ends = orderedEnds(*context_.document(), selection);
     if (!ends) co_return;
     const DocumentPosition start = ends->first;
     const DocumentPosition end = ends->second;
-    const int first = document_->indexOf(start.nodeId);
-    const int last = document_->indexOf(end.nodeId);
+    const int first = context_.document()->indexOf(start.nodeId);
+    const int last = context_.document()->indexOf(end.nodeId);
 
     Json root = Json::array();
     Json blocks = Json::object();
     QStringList keys;
     {
-        blocks::SideTablesScope tables(sideTables_);
+        blocks::SideTablesScope tables(host_.sideTables());
         for (int i = first; i <= last; ++i) {
-            const NodePtr node = document_->nodeAt(i);
+            const NodePtr node = context_.document()->nodeAt(i);
             if (nodeAs<ImageNode>(node)) keys << nodeAs<ImageNode>(node)->imageUrl().trimmed();
             else if (isAttachmentBlock(node)) keys << attachmentReference(node);
             std::optional<Json> block = doc_codec::serializeNodeToBlock(node);
             if (!block) continue;
             if (asText(node)) trimDraftBlockToSelectionRange(*block, i, first, last, start, end);
-            const QString id = uniqueNid();
+            const QString id = host_.uniqueNodeId();
             (*block)["id"] = id.toStdString();
             root.push_back(id.toStdString());
             blocks[id.toStdString()] = std::move(*block);
@@ -205,8 +215,8 @@ QCoro::Task<> RichDocEditorState::cacheResourceBytesForCopy(docedit::DocumentSel
     if (!root.empty()) doc = Json{{"root", std::move(root)}, {"blocks", std::move(blocks)}};
 
     QHash<QString, QByteArray> bytes;
-    const auto resolve = params_.resolveResourceBytes;
-    QPointer<RichDocEditorState> self(this);
+    const auto resolve = context_.params().resolveResourceBytes;
+    QPointer<EditorClipboard> self(this);
     for (const QString& key : keys) {
         if (key.isEmpty() || bytes.contains(key) || !resolve) continue;
         try {
@@ -219,15 +229,15 @@ QCoro::Task<> RichDocEditorState::cacheResourceBytesForCopy(docedit::DocumentSel
         if (!self) co_return;
     }
     if (!self || copyGeneration_ != generation) co_return;
-    InternalRichClipboard::store({plainText, params_.noteId.isEmpty() ? std::nullopt : std::optional(params_.noteId),
+    InternalRichClipboard::store({plainText, context_.params().noteId.isEmpty() ? std::nullopt : std::optional(context_.params().noteId),
                                   std::move(bytes), std::move(doc)});
 }
 
-QCoro::Task<> RichDocEditorState::copySelectionToClipboardFromContextMenu() {
-    if (!focused_) ensureFocus();
-    const auto sel = getCurrentSelection();
+QCoro::Task<> EditorClipboard::copySelectionToClipboardFromContextMenu() {
+    if (!host_.focused()) host_.ensureFocus();
+    const auto sel = currentSelection();
     if (!sel || sel->isCollapsed()) {
-        showEditorToast(bilingual(QStringLiteral("Select text to copy first"), QStringLiteral("请先选择要复制的文本")),
+        host_.showToast(bilingual(QStringLiteral("Select text to copy first"), QStringLiteral("请先选择要复制的文本")),
                         QStringLiteral("copy"));
         co_return;
     }
@@ -237,18 +247,18 @@ QCoro::Task<> RichDocEditorState::copySelectionToClipboardFromContextMenu() {
     if (!text || text->isEmpty()) text = tableOnlySelectionTsv(*sel);
     if (!text || text->isEmpty()) co_return;
     if (!Clipboard::instance().trySetText(*text)) co_return;
-    showEditorToast(bilingual(QStringLiteral("Copied to clipboard"), QStringLiteral("已复制到剪贴板")),
+    host_.showToast(bilingual(QStringLiteral("Copied to clipboard"), QStringLiteral("已复制到剪贴板")),
                     QStringLiteral("copy"));
-    QPointer<RichDocEditorState> self(this);
+    QPointer<EditorClipboard> self(this);
     co_await cacheResourceBytesForCopy(*sel, *text);
     Q_UNUSED(self)
 }
 
-QCoro::Task<> RichDocEditorState::cutSelectionToClipboardFromContextMenu() {
-    if (!focused_) ensureFocus();
-    const auto sel = getCurrentSelection();
+QCoro::Task<> EditorClipboard::cutSelectionToClipboardFromContextMenu() {
+    if (!host_.focused()) host_.ensureFocus();
+    const auto sel = currentSelection();
     if (!sel || sel->isCollapsed()) {
-        showEditorToast(bilingual(QStringLiteral("Select text to cut first"), QStringLiteral("请先选择要剪切的文本")),
+        host_.showToast(bilingual(QStringLiteral("Select text to cut first"), QStringLiteral("请先选择要剪切的文本")),
                         QStringLiteral("cut"));
         co_return;
     }
@@ -256,7 +266,7 @@ QCoro::Task<> RichDocEditorState::cutSelectionToClipboardFromContextMenu() {
     if (!text || text->isEmpty()) text = tableOnlySelectionTsv(*sel);
     // Nothing is removed that the clipboard does not hold.
     if (!text || text->isEmpty() || !Clipboard::instance().trySetText(*text)) {
-        showEditorToast(bilingual(QStringLiteral("Nothing was cut: the clipboard could not be written"),
+        host_.showToast(bilingual(QStringLiteral("Nothing was cut: the clipboard could not be written"),
                                   QStringLiteral("未剪切：无法写入剪贴板")),
                         QStringLiteral("error"));
         co_return;
@@ -264,21 +274,21 @@ QCoro::Task<> RichDocEditorState::cutSelectionToClipboardFromContextMenu() {
     // The rich copy is taken before the blocks go, so a paste brings them back whole.
     auto caching = cacheResourceBytesForCopy(*sel, *text);
     deleteSelectionForContextMenuCut(*sel);
-    showEditorToast(bilingual(QStringLiteral("Cut to clipboard"), QStringLiteral("已剪切到剪贴板")),
+    host_.showToast(bilingual(QStringLiteral("Cut to clipboard"), QStringLiteral("已剪切到剪贴板")),
                     QStringLiteral("cut"));
     co_await std::move(caching);
 }
 
-std::optional<QString> RichDocEditorState::tableOnlySelectionTsv(const docedit::DocumentSelection& selection) const {
+std::optional<QString> EditorClipboard::tableOnlySelectionTsv(const docedit::DocumentSelection& selection) const {
     using namespace detail_rich_doc_editor_clipboard;
-    if (!document_) return std::nullopt;
-    const auto ends = orderedEnds(*document_, selection);
+    if (!context_.document()) return std::nullopt;
+    const auto ends = orderedEnds(*context_.document(), selection);
     if (!ends) return std::nullopt;
-    const int first = document_->indexOf(ends->first.nodeId);
-    const int last = document_->indexOf(ends->second.nodeId);
+    const int first = context_.document()->indexOf(ends->first.nodeId);
+    const int last = context_.document()->indexOf(ends->second.nodeId);
     QStringList tables;
     for (int i = first; i <= last; ++i) {
-        const auto* table = nodeAs<table::QVTableNode>(document_->nodeAt(i));
+        const auto* table = nodeAs<table::QVTableNode>(context_.document()->nodeAt(i));
         if (!table) continue;
         QStringList rows;
         for (int r = 0; r < table->rowCount(); ++r) {
@@ -299,16 +309,16 @@ std::optional<QString> RichDocEditorState::tableOnlySelectionTsv(const docedit::
     return out;
 }
 
-void RichDocEditorState::deleteSelectionForContextMenuCut(const docedit::DocumentSelection& selection,
+void EditorClipboard::deleteSelectionForContextMenuCut(const docedit::DocumentSelection& selection,
                                                           bool skipSnapshot) {
     using namespace detail_rich_doc_editor_clipboard;
-    if (!document_ || !editor_) return;
-    const auto ends = orderedEnds(*document_, selection);
+    if (!context_.document()) return;
+    const auto ends = orderedEnds(*context_.document(), selection);
     if (!ends) return;
     const auto [start, end] = *ends;
-    const NodePtr startNode = document_->nodeById(start.nodeId);
-    const NodePtr endNode = document_->nodeById(end.nodeId);
-    const int si = document_->indexOf(start.nodeId);
+    const NodePtr startNode = context_.document()->nodeById(start.nodeId);
+    const NodePtr endNode = context_.document()->nodeById(end.nodeId);
+    const int si = context_.document()->indexOf(start.nodeId);
     const bool bothText = asText(startNode) && asText(endNode) && start.position.isText() && end.position.isText();
     const auto* startParagraph = nodeAs<ParagraphNode>(startNode);
     // Rules, attachments and embedded boards go whole; code, math and diagram
@@ -316,59 +326,59 @@ void RichDocEditorState::deleteSelectionForContextMenuCut(const docedit::Documen
     const QString kind = startParagraph ? doc_codec::metaString(*startParagraph, QStringLiteral("qvBlockType"))
                                               .value_or(QString())
                                         : QString();
-    const bool holdsText = startParagraph && (isCodeBlockNode(*startParagraph) || kind == u"code_block" ||
-                                              kind == u"math_block" || kind == u"diagram");
-    const bool wholeAtomic = startParagraph && isAtomicParagraphNode(*startParagraph) && !holdsText;
+    const bool holdsText =
+        startParagraph && (kind == u"code_block" || kind == u"math_block" || kind == u"diagram");
+    const bool wholeAtomic = startParagraph && host_.isAtomicParagraphNode(*startParagraph) && !holdsText;
 
-    if (si == document_->indexOf(end.nodeId) && (!bothText || wholeAtomic)) {
-        if (!skipSnapshot) history_->pushHistorySnapshot(QStringLiteral("cut"));
-        editor_->execute(request<DeleteNodeRequest>(startNode->id()));
-        ensureTrailingCaretParagraph();
-        Q_EMIT rebuildRequested();
-        docedit::Document* doc = document_.get();
-        addPostFrameCallback([this, si, doc] {
-            if (!mounted_ || document_.get() != doc) return;
-            if (auto p = nearestCaretParagraph(si)) {
-                editor_->execute(request<ChangeSelectionRequest>(
-                    DocumentSelection::collapsed(DocumentPosition::text(p->id(), 0)), reason::kUserInteraction));
+    if (si == context_.document()->indexOf(end.nodeId) && (!bothText || wholeAtomic)) {
+        if (!skipSnapshot) context_.pushHistorySnapshot(QStringLiteral("cut"));
+        context_.execute(RequestBatch{request<DeleteNodeRequest>(startNode->id())});
+        host_.ensureTrailingCaretParagraph();
+        context_.requestRebuild();
+        docedit::Document* doc = context_.document();
+        context_.addPostFrameCallback([this, si, doc] {
+            if (!context_.mounted() || context_.document() != doc) return;
+            if (auto p = host_.nearestCaretParagraph(si)) {
+                context_.execute(RequestBatch{request<ChangeSelectionRequest>(
+                    DocumentSelection::collapsed(DocumentPosition::text(p->id(), 0)), reason::kUserInteraction)});
             }
-            ensureFocus();
+            host_.ensureFocus();
         });
         return;
     }
 
-    if (!skipSnapshot) history_->pushHistorySnapshot(QStringLiteral("cut"));
+    if (!skipSnapshot) context_.pushHistorySnapshot(QStringLiteral("cut"));
     // The framework keeps the unselected text at both ends and removes blocks
     // only when they are selected whole.
-    editor_->execute(request<DeleteContentRequest>(DocumentRange{start, end}));
-    if (const auto* text = asText(document_->nodeById(startNode->id())); text && text->text().isEmpty()) {
+    context_.execute(RequestBatch{request<DeleteContentRequest>(DocumentRange{start, end})});
+    if (const auto* text = asText(context_.document()->nodeById(startNode->id())); text && text->text().isEmpty()) {
         const QString id = startNode->id();
-        editor_->execute(RequestBatch{
+        context_.execute(RequestBatch{
             request<InsertTextRequest>(DocumentPosition::text(id, 0), QString(kZwsp)),
             request<ChangeSelectionRequest>(DocumentSelection::collapsed(DocumentPosition::text(id, 0)),
                                             reason::kUserInteraction)});
     }
-    ensureTrailingCaretParagraph();
-    drafts_->markMdDirty();
-    Q_EMIT rebuildRequested();
-    docedit::Document* doc = document_.get();
+    host_.ensureTrailingCaretParagraph();
+    host_.markMdDirty();
+    context_.requestRebuild();
+    docedit::Document* doc = context_.document();
     const QString startId = startNode->id();
-    addPostFrameCallback([this, doc, startId, si] {
-        if (!mounted_ || document_.get() != doc) return;
-        if (!document_->contains(startId)) {
-            if (auto p = nearestCaretParagraph(std::min(si, document_->nodeCount() - 1))) {
-                editor_->execute(request<ChangeSelectionRequest>(
-                    DocumentSelection::collapsed(DocumentPosition::text(p->id(), 0)), reason::kUserInteraction));
+    context_.addPostFrameCallback([this, doc, startId, si] {
+        if (!context_.mounted() || context_.document() != doc) return;
+        if (!context_.document()->contains(startId)) {
+            if (auto p = host_.nearestCaretParagraph(std::min(si, context_.document()->nodeCount() - 1))) {
+                context_.execute(RequestBatch{request<ChangeSelectionRequest>(
+                    DocumentSelection::collapsed(DocumentPosition::text(p->id(), 0)), reason::kUserInteraction)});
             }
         }
-        ensureFocus();
+        host_.ensureFocus();
     });
 }
 
-std::optional<QString> RichDocEditorState::getSelectedText() const {
-    const auto sel = getCurrentSelection();
-    if (!sel || sel->isCollapsed() || sel->base.nodeId != sel->extent.nodeId || !document_) return std::nullopt;
-    const auto* text = docedit::asText(document_->nodeById(sel->base.nodeId));
+std::optional<QString> EditorClipboard::getSelectedText() const {
+    const auto sel = currentSelection();
+    if (!sel || sel->isCollapsed() || sel->base.nodeId != sel->extent.nodeId || !context_.document()) return std::nullopt;
+    const auto* text = docedit::asText(context_.document()->nodeById(sel->base.nodeId));
     if (!text || !sel->base.position.isText() || !sel->extent.position.isText()) return std::nullopt;
     const int len = text->text().length();
     const int a = std::clamp(sel->base.position.offset, 0, len);
@@ -376,7 +386,7 @@ std::optional<QString> RichDocEditorState::getSelectedText() const {
     return text->text().text().mid(std::min(a, b), std::abs(b - a));
 }
 
-std::optional<QString> RichDocEditorState::extractTextFromNode(const docedit::NodePtr& node) {
+std::optional<QString> EditorClipboard::extractTextFromNode(const docedit::NodePtr& node) {
     if (docedit::nodeAs<docedit::ListItemNode>(node) || docedit::nodeAs<docedit::TaskNode>(node))
         return docedit::asText(node)->text().text();
     const auto* p = docedit::nodeAs<docedit::ParagraphNode>(node);
@@ -387,17 +397,17 @@ std::optional<QString> RichDocEditorState::extractTextFromNode(const docedit::No
     return p->text().text();
 }
 
-QString RichDocEditorState::getSelectedTextMultiNode() const {
+QString EditorClipboard::getSelectedTextMultiNode() const {
     using namespace detail_rich_doc_editor_clipboard;
-    const auto sel = getCurrentSelection();
-    if (!sel || !document_) return {};
+    const auto sel = currentSelection();
+    if (!sel || !context_.document()) return {};
     if (sel->isCollapsed()) {
-        const auto* text = asText(document_->nodeById(sel->extent.nodeId));
+        const auto* text = asText(context_.document()->nodeById(sel->extent.nodeId));
         if (!text || !sel->extent.position.isText()) return {};
         return text->text().text().left(std::clamp(sel->extent.position.offset, 0, text->text().length()));
     }
-    const int bi = document_->indexOf(sel->base.nodeId);
-    const int ei = document_->indexOf(sel->extent.nodeId);
+    const int bi = context_.document()->indexOf(sel->base.nodeId);
+    const int ei = context_.document()->indexOf(sel->extent.nodeId);
     if (bi < 0 || ei < 0) return {};
     const int first = std::min(bi, ei);
     const int last = std::max(bi, ei);
@@ -405,7 +415,7 @@ QString RichDocEditorState::getSelectedTextMultiNode() const {
     const DocumentPosition end = ei >= bi ? sel->extent : sel->base;
     QString out;
     for (int i = first; i <= last; ++i) {
-        const NodePtr node = document_->nodeAt(i);
+        const NodePtr node = context_.document()->nodeAt(i);
         const auto whole = extractTextFromNode(node);
         if (!whole) continue;
         const int len = int(whole->size());
@@ -428,20 +438,20 @@ QString RichDocEditorState::getSelectedTextMultiNode() const {
     return out;
 }
 
-std::optional<RichDocEditorState::NodesInSelection> RichDocEditorState::getNodesInSelection(
+std::optional<EditorClipboard::NodesInSelection> EditorClipboard::getNodesInSelection(
     const docedit::DocumentSelection& selection) const {
-    if (!document_) return std::nullopt;
-    const int bi = document_->indexOf(selection.base.nodeId);
-    const int ei = document_->indexOf(selection.extent.nodeId);
+    if (!context_.document()) return std::nullopt;
+    const int bi = context_.document()->indexOf(selection.base.nodeId);
+    const int ei = context_.document()->indexOf(selection.extent.nodeId);
     if (bi < 0 || ei < 0) return std::nullopt;
     NodesInSelection out;
-    for (int i = std::min(bi, ei); i <= std::max(bi, ei); ++i) out.nodes << document_->nodeAt(i);
+    for (int i = std::min(bi, ei); i <= std::max(bi, ei); ++i) out.nodes << context_.document()->nodeAt(i);
     out.start = ei >= bi ? selection.base : selection.extent;
     out.end = ei >= bi ? selection.extent : selection.base;
     return out;
 }
 
-std::optional<std::pair<int, int>> RichDocEditorState::textRangeForNodeInSelection(
+std::optional<std::pair<int, int>> EditorClipboard::textRangeForNodeInSelection(
     const docedit::TextNode& node, const QList<docedit::NodePtr>& nodes, const docedit::DocumentPosition& start,
     const docedit::DocumentPosition& end) {
     const int len = node.text().length();

@@ -1,7 +1,7 @@
 // The paste chain: an ordered list of handlers, each reading the clipboard
 // itself and either taking the paste or passing it on, and the one insertion
 // of parsed nodes they share. Whatever none takes goes in as plain text.
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
 
 #include "core/doc_codec/ecma_regex.h"
 #include "core/doc_codec/meta_values.h"
@@ -11,8 +11,8 @@
 #include "core/table/qv_table_node.h"
 #include "platform/clipboard.h"
 #include "utils/uri_component.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QPointer>
@@ -24,14 +24,6 @@ namespace detail_rich_doc_editor_paste {
 using namespace docedit;
 
 const QChar kPasteZwsp(0x200B);
-
-// Clears the keyboard paste's flag on every way out, unless the state went.
-struct PasteFlag {
-    QPointer<RichDocEditorState> state;
-    ~PasteFlag() {
-        if (state) state->pasteInProgress_ = false;
-    }
-};
 
 bool isStandaloneParagraph(const NodePtr& node) {
     const auto* p = nodeAs<ParagraphNode>(node);
@@ -63,55 +55,63 @@ QString resourceDisplayName(const QString& reference) {
 
 }  // namespace detail_rich_doc_editor_paste
 
-void RichDocEditorState::handleCtrlVPaste() {
+// Clears the keyboard paste's flag on every way out, unless the editor went.
+struct EditorClipboard::PasteFlag {
+    QPointer<EditorClipboard> clipboard;
+    ~PasteFlag() {
+        if (clipboard) clipboard->pasteInProgress_ = false;
+    }
+};
+
+void EditorClipboard::handleCtrlVPaste() {
     auto task = handleCtrlVPasteAsync();
     Q_UNUSED(task)
 }
 
-QCoro::Task<> RichDocEditorState::handleCtrlVPasteAsync() {
+QCoro::Task<> EditorClipboard::handleCtrlVPasteAsync() {
     using namespace detail_rich_doc_editor_paste;
     if (pasteInProgress_) co_return;
     pasteInProgress_ = true;
     PasteFlag flag{this};
-    QPointer<RichDocEditorState> self(this);
-    history_->pushHistorySnapshot(QStringLiteral("paste"));
-    if (isCaretInStructuralBlock()) {
+    QPointer<EditorClipboard> self(this);
+    context_.pushHistorySnapshot(QStringLiteral("paste"));
+    if (host_.isCaretInStructuralBlock()) {
         const QString text = Clipboard::instance().text();
-        if (!self || !mounted_) co_return;
-        if (!text.isEmpty()) insertPlainTextAtCaret(text);
+        if (!self || !context_.mounted()) co_return;
+        if (!text.isEmpty()) host_.insertPlainTextAtCaret(text);
         co_return;
     }
     const bool took = co_await handleClipboardPasteAll();
-    if (!self || !mounted_ || took) co_return;
+    if (!self || !context_.mounted() || took) co_return;
     const QString text = Clipboard::instance().text();
-    if (!self || !mounted_) co_return;
-    if (!text.isEmpty()) insertPlainTextAtCaret(text);
+    if (!self || !context_.mounted()) co_return;
+    if (!text.isEmpty()) host_.insertPlainTextAtCaret(text);
 }
 
-QCoro::Task<> RichDocEditorState::pasteFromClipboardFromContextMenu() {
-    QPointer<RichDocEditorState> self(this);
-    history_->pushHistorySnapshot(QStringLiteral("paste"));
-    if (!isCaretInStructuralBlock()) {
+QCoro::Task<> EditorClipboard::pasteFromClipboardFromContextMenu() {
+    QPointer<EditorClipboard> self(this);
+    context_.pushHistorySnapshot(QStringLiteral("paste"));
+    if (!host_.isCaretInStructuralBlock()) {
         const bool took = co_await handleClipboardPasteAll();
         // The menu may outlive the editor it was opened on.
-        if (!self || !mounted_ || took) co_return;
+        if (!self || !context_.mounted() || took) co_return;
     }
     const QString text = Clipboard::instance().text();
-    if (!text.isEmpty()) insertPlainTextAtCaret(text);
+    if (!text.isEmpty()) host_.insertPlainTextAtCaret(text);
 }
 
-QCoro::Task<> RichDocEditorState::pasteAsPlainText() {
-    history_->pushHistorySnapshot(QStringLiteral("paste-plain"));
+QCoro::Task<> EditorClipboard::pasteAsPlainText() {
+    context_.pushHistorySnapshot(QStringLiteral("paste-plain"));
     const QString text = Clipboard::instance().text();
-    if (!text.isEmpty()) insertPlainTextAtCaret(text);
+    if (!text.isEmpty()) host_.insertPlainTextAtCaret(text);
     co_return;
 }
 
-QCoro::Task<bool> RichDocEditorState::handleClipboardPasteAll() {
-    QPointer<RichDocEditorState> self(this);
-    if (params_.controller && params_.controller->pasteHook) {
+QCoro::Task<bool> EditorClipboard::handleClipboardPasteAll() {
+    QPointer<EditorClipboard> self(this);
+    if (context_.params().controller && context_.params().controller->pasteHook) {
         try {
-            auto hook = params_.controller->pasteHook();
+            auto hook = context_.params().controller->pasteHook();
             const bool took = co_await std::move(hook);
             if (took) co_return true;
         } catch (...) {
@@ -119,13 +119,13 @@ QCoro::Task<bool> RichDocEditorState::handleClipboardPasteAll() {
         }
         if (!self) co_return false;
     }
-    using Handler = QCoro::Task<bool> (RichDocEditorState::*)();
+    using Handler = QCoro::Task<bool> (EditorClipboard::*)();
     static const Handler handlers[] = {
-        &RichDocEditorState::handleImagePaste,           &RichDocEditorState::handleFileUriPaste,
-        &RichDocEditorState::handleCanvasBlockPaste,     &RichDocEditorState::handleInternalResourceTextPaste,
-        &RichDocEditorState::handleImageUrlPaste,        &RichDocEditorState::handleTsvTablePaste,
-        &RichDocEditorState::handleHtmlPaste,            &RichDocEditorState::handleInternalRichClipboardPaste,
-        &RichDocEditorState::handleMarkdownTextPaste,    &RichDocEditorState::handleMixedTextResourcePaste,
+        &EditorClipboard::handleImagePaste,           &EditorClipboard::handleFileUriPaste,
+        &EditorClipboard::handleCanvasBlockPaste,     &EditorClipboard::handleInternalResourceTextPaste,
+        &EditorClipboard::handleImageUrlPaste,        &EditorClipboard::handleTsvTablePaste,
+        &EditorClipboard::handleHtmlPaste,            &EditorClipboard::handleInternalRichClipboardPaste,
+        &EditorClipboard::handleMarkdownTextPaste,    &EditorClipboard::handleMixedTextResourcePaste,
     };
     for (Handler handler : handlers) {
         auto running = (this->*handler)();
@@ -136,7 +136,7 @@ QCoro::Task<bool> RichDocEditorState::handleClipboardPasteAll() {
     co_return false;
 }
 
-QCoro::Task<bool> RichDocEditorState::handleTsvTablePaste() {
+QCoro::Task<bool> EditorClipboard::handleTsvTablePaste() {
     QString text = Clipboard::instance().text();
     if (text.isEmpty() || !text.contains(u'\t')) co_return false;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -185,13 +185,13 @@ QCoro::Task<bool> RichDocEditorState::handleTsvTablePaste() {
     } catch (...) {
         // Merge regions are a bonus; the table stands without them.
     }
-    const QString id = uniqueNid();
+    const QString id = host_.uniqueNodeId();
     insertParsedNodesAtCaret({std::make_shared<table::QVTableNode>(std::move(cells), id, QList<table::CellImageRow>{},
                                                                   std::move(meta))});
     co_return true;
 }
 
-QCoro::Task<bool> RichDocEditorState::handleHtmlPaste() {
+QCoro::Task<bool> EditorClipboard::handleHtmlPaste() {
     const QString html = Clipboard::instance().html();
     if (html.isEmpty()) co_return false;
     static const char* const markers[] = {"<img",  "<table", "<ul",         "<ol",   "<li",     "<h1",
@@ -201,9 +201,9 @@ QCoro::Task<bool> RichDocEditorState::handleHtmlPaste() {
     bool rich = false;
     for (const char* m : markers) rich = rich || html.contains(QLatin1String(m));
     if (!rich) co_return false;
-    QPointer<RichDocEditorState> self(this);
+    QPointer<EditorClipboard> self(this);
     paste::PasteContext context;
-    const auto import = params_.saveImageFromUrl;
+    const auto import = context_.params().saveImageFromUrl;
     context.importAttachment = [import](QString path) -> QCoro::Task<std::optional<QString>> {
         if (!import) co_return std::nullopt;
         auto pending = import(std::move(path));
@@ -211,11 +211,10 @@ QCoro::Task<bool> RichDocEditorState::handleHtmlPaste() {
     };
     context.readBlocks = [self](const Json& doc) -> std::optional<QList<docedit::NodePtr>> {
         if (!self) return std::nullopt;
-        return doc_codec::tryBuildParagraphNodesFromBlocksV1SubFromMap(
-            Json{{"payload_kind", "blocks_v1_sub"}, {"doc", doc}}, self->blockReadContext(), false);
+        return self->host_.readBlocks(doc);
     };
     context.markdownToNodes = [self](const QString& markdown) -> QList<docedit::NodePtr> {
-        return self ? self->markdownToParagraphNodes(markdown) : QList<docedit::NodePtr>();
+        return self ? self->host_.markdownToParagraphNodes(markdown) : QList<docedit::NodePtr>();
     };
     context.download = urlDownloader;
     auto handling = paste::HtmlPasteHandler::handle(Clipboard::instance(), std::move(context));
@@ -225,17 +224,17 @@ QCoro::Task<bool> RichDocEditorState::handleHtmlPaste() {
     co_return true;
 }
 
-QCoro::Task<bool> RichDocEditorState::handleInternalRichClipboardPaste() {
+QCoro::Task<bool> EditorClipboard::handleInternalRichClipboardPaste() {
     using namespace detail_rich_doc_editor_paste;
     const QString text = Clipboard::instance().text();
     if (text.isEmpty()) co_return false;
     std::optional<Json> doc = InternalRichClipboard::getDraftDoc(text);
     if (!doc) co_return false;
-    QPointer<RichDocEditorState> self(this);
+    QPointer<EditorClipboard> self(this);
 
     const auto bytes = InternalRichClipboard::getResourceBytes(text);
     const auto source = InternalRichClipboard::sourceNoteId();
-    if (bytes && !bytes->isEmpty() && (!source || *source != params_.noteId)) {
+    if (bytes && !bytes->isEmpty() && (!source || *source != context_.params().noteId)) {
         QHash<QString, QString> urls;
         for (auto it = bytes->cbegin(); it != bytes->cend(); ++it) {
             const QString name = resourceDisplayName(it.key());
@@ -256,7 +255,7 @@ QCoro::Task<bool> RichDocEditorState::handleInternalRichClipboardPaste() {
     const Json& oldBlocks = (*doc)["blocks"];
     for (const Json& idValue : (*doc)["root"]) {
         if (!idValue.is_string() || !oldBlocks.contains(idValue.get<std::string>())) continue;
-        const QString id = uniqueNid();
+        const QString id = host_.uniqueNodeId();
         renamed.insert(json::toQ(idValue.get<std::string>()), id);
         Json block = oldBlocks[idValue.get<std::string>()];
         if (block.is_object()) block["id"] = json::toStd(id);
@@ -272,15 +271,13 @@ QCoro::Task<bool> RichDocEditorState::handleInternalRichClipboardPaste() {
             if (renamed.contains(old)) attrs["for_node_id"] = json::toStd(renamed.value(old));
         }
     }
-    const auto nodes = doc_codec::tryBuildParagraphNodesFromBlocksV1SubFromMap(
-        Json{{"payload_kind", "blocks_v1_sub"}, {"doc", Json{{"root", root}, {"blocks", blocks}}}}, blockReadContext(),
-        false);
+    const auto nodes = host_.readBlocks(Json{{"root", root}, {"blocks", blocks}});
     if (!nodes || nodes->isEmpty()) co_return false;
     insertParsedNodesAtCaret(*nodes);
     co_return true;
 }
 
-void RichDocEditorState::rewriteResourceUrlsInDraftDoc(Json& doc, const QHash<QString, QString>& urls) {
+void EditorClipboard::rewriteResourceUrlsInDraftDoc(Json& doc, const QHash<QString, QString>& urls) {
     if (!doc.is_object() || !doc.contains("blocks") || !doc["blocks"].is_object()) return;
     auto lookup = [&urls](const QString& resourceId) -> std::optional<QString> {
         if (const auto encoded = encodeUriComponent(resourceId)) {
@@ -316,16 +313,16 @@ void RichDocEditorState::rewriteResourceUrlsInDraftDoc(Json& doc, const QHash<QS
     }
 }
 
-QCoro::Task<bool> RichDocEditorState::handleMarkdownTextPaste() {
+QCoro::Task<bool> EditorClipboard::handleMarkdownTextPaste() {
     const QString text = Clipboard::instance().text();
     if (text.isEmpty() || !looksLikeMarkdown(text)) co_return false;
-    const auto nodes = markdownToParagraphNodes(text);
+    const auto nodes = host_.markdownToParagraphNodes(text);
     if (nodes.isEmpty()) co_return false;
     insertParsedNodesAtCaret(nodes);
     co_return true;
 }
 
-bool RichDocEditorState::looksLikeMarkdown(const QString& text) {
+bool EditorClipboard::looksLikeMarkdown(const QString& text) {
     if (text.size() < 10 || !text.contains(u'\n')) return false;
     struct Pattern {
         const char* source;
@@ -349,31 +346,31 @@ bool RichDocEditorState::looksLikeMarkdown(const QString& text) {
     return false;
 }
 
-void RichDocEditorState::insertParsedNodesAtCaret(const QList<docedit::NodePtr>& nodes) {
+void EditorClipboard::insertParsedNodesAtCaret(const QList<docedit::NodePtr>& nodes) {
     using namespace detail_rich_doc_editor_paste;
-    if (nodes.isEmpty() || !document_ || !composer_ || !composer_->selection()) return;
-    const DocumentSelection sel = *composer_->selection();
+    if (nodes.isEmpty() || !context_.document() || !context_.composer() || !context_.composer()->selection()) return;
+    const DocumentSelection sel = *context_.composer()->selection();
     std::optional<DocumentPosition> insertAt;
     if (!sel.isCollapsed()) {
-        const DocumentRange range = normalize(*document_, sel);
+        const DocumentRange range = normalize(*context_.document(), sel);
         if (sel.base.nodeId != sel.extent.nodeId) {
             deleteSelectionForContextMenuCut(sel, true);
             // Nodes go where the selection began, even if the caret has not
             // been placed again yet.
-            insertAt = document_->contains(range.start.nodeId) ? std::optional(range.start) : std::nullopt;
-        } else if (nodeAs<ParagraphNode>(document_->nodeById(sel.base.nodeId)) && sel.base.position.isText() &&
+            insertAt = context_.document()->contains(range.start.nodeId) ? std::optional(range.start) : std::nullopt;
+        } else if (nodeAs<ParagraphNode>(context_.document()->nodeById(sel.base.nodeId)) && sel.base.position.isText() &&
                    sel.extent.position.isText()) {
             // The framework removes the range and keeps the marks around it.
-            editor_->execute(RequestBatch{
+            context_.execute(RequestBatch{
                 request<DeleteContentRequest>(range),
                 request<ChangeSelectionRequest>(DocumentSelection::collapsed(range.start), reason::kUserInteraction)});
         }
     }
-    const auto now = composer_->selection();
+    const auto now = context_.composer()->selection();
     if (!now && !insertAt) return;
-    const DocumentPosition caretPos = insertAt && (!now || !document_->contains(now->extent.nodeId)) ? *insertAt
+    const DocumentPosition caretPos = insertAt && (!now || !context_.document()->contains(now->extent.nodeId)) ? *insertAt
                                                                                                      : now->extent;
-    const NodePtr caretNode = document_->nodeById(caretPos.nodeId);
+    const NodePtr caretNode = context_.document()->nodeById(caretPos.nodeId);
     if (!caretNode) return;
     NodePtr last = nodes.first();
 
@@ -384,11 +381,11 @@ void RichDocEditorState::insertParsedNodesAtCaret(const QList<docedit::NodePtr>&
         for (int i = 1; i < nodes.size(); ++i) batch << request<InsertNodeAfterRequest>(nodes[i - 1]->id(), nodes[i]);
         batch << request<ChangeSelectionRequest>(DocumentSelection::collapsed(endOf(nodes.first())),
                                                  reason::kUserInteraction);
-        editor_->execute(batch);
+        context_.execute(batch);
         last = nodes.last();
     } else if (nodes.size() == 1 && asText(nodes.first()) && caretText) {
         if (isStandaloneParagraph(nodes.first())) {
-            editor_->execute(request<InsertNodeAfterRequest>(caretNode->id(), nodes.first()));
+            context_.execute(RequestBatch{request<InsertNodeAfterRequest>(caretNode->id(), nodes.first())});
         } else {
             const AttributedText& pasted = asText(nodes.first())->text();
             if (pasted.isEmpty()) return;
@@ -420,17 +417,17 @@ void RichDocEditorState::insertParsedNodesAtCaret(const QList<docedit::NodePtr>&
                     merged.tryAddAttribution(span.attribution, s, e);
                 }
                 const QString id = paragraph->id();
-                editor_->execute(RequestBatch{
+                context_.execute(RequestBatch{
                     request<ReplaceNodeRequest>(id, std::make_shared<ParagraphNode>(id, std::move(merged),
                                                                                     paragraph->metadata())),
                     request<ChangeSelectionRequest>(
                         DocumentSelection::collapsed(DocumentPosition::text(id, g + h)), reason::kUserInteraction)});
             } else {
-                insertCharacterInNonParagraphTextNode(
+                host_.insertCharacterInNonParagraphTextNode(
                     caretNode, DocumentSelection::collapsed(DocumentPosition::text(caretNode->id(), g)), pasted.text());
             }
-            drafts_->markMdDirty();
-            if (mounted_) Q_EMIT rebuildRequested();
+            host_.markMdDirty();
+            context_.requestRebuild();
             return;
         }
     } else {
@@ -440,24 +437,24 @@ void RichDocEditorState::insertParsedNodesAtCaret(const QList<docedit::NodePtr>&
             batch << request<InsertNodeAfterRequest>(after, node);
             after = node->id();
         }
-        editor_->execute(batch);
+        context_.execute(batch);
         last = nodes.last();
     }
     if (last && !last->isTextNode()) {
-        auto trailing = std::make_shared<ParagraphNode>(nid(), AttributedText());
-        editor_->execute(request<InsertNodeAfterRequest>(last->id(), trailing));
+        auto trailing = std::make_shared<ParagraphNode>(host_.newNodeId(), AttributedText());
+        context_.execute(RequestBatch{request<InsertNodeAfterRequest>(last->id(), trailing)});
         last = trailing;
     }
-    drafts_->markMdDirty();
-    if (mounted_) Q_EMIT rebuildRequested();
-    docedit::Document* doc = document_.get();
+    host_.markMdDirty();
+    context_.requestRebuild();
+    docedit::Document* doc = context_.document();
     const QString lastId = last->id();
-    addPostFrameCallback([this, doc, lastId] {
-        if (!mounted_ || document_.get() != doc) return;
-        const NodePtr node = document_->nodeById(lastId);
+    context_.addPostFrameCallback([this, doc, lastId] {
+        if (!context_.mounted() || context_.document() != doc) return;
+        const NodePtr node = context_.document()->nodeById(lastId);
         if (!node) return;
-        editor_->execute(request<ChangeSelectionRequest>(DocumentSelection::collapsed(detail_rich_doc_editor_paste::endOf(node)),
-                                                         reason::kUserInteraction));
-        ensureFocus();
+        context_.execute(RequestBatch{request<ChangeSelectionRequest>(DocumentSelection::collapsed(detail_rich_doc_editor_paste::endOf(node)),
+                                                         reason::kUserInteraction)});
+        host_.ensureFocus();
     });
 }

@@ -2,7 +2,7 @@
 // canvas block's clipboard text, resource lines copied from this editor, web
 // addresses of pictures and text mixed with resource lines. Bytes reach the
 // note only through the owner's import callbacks.
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
 
 #include "core/doc_codec/meta_values.h"
 #include "core/doc_editor/edit_requests.h"
@@ -13,6 +13,9 @@
 #include "platform/clipboard.h"
 #include "utils/bilingual.h"
 #include "utils/uri_component.h"
+#include "widgets/editor_pane/snack_bar_host.h"
+#include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -66,20 +69,20 @@ QString nameFromUrl(const QString& url) {
 
 }  // namespace detail_rich_doc_editor_resource_paste
 
-void RichDocEditorState::insertPastedAsset(const QString& name, const QString& url, bool asImage) {
+void EditorClipboard::insertPastedAsset(const QString& name, const QString& url, bool asImage) {
     if (!asImage) {
-        insertAssetBlockNodeAtCaret(name, links::guessMimeFromName(name), url, std::nullopt);
+        host_.insertAssetBlockNodeAtCaret(name, links::guessMimeFromName(name), url, std::nullopt);
         return;
     }
-    const auto cell = activeTableCell();
-    const auto sel = getCurrentSelection();
-    if (cell && sel && sel->extent.nodeId == cell->tableId) setTableCellImage(*cell, url);
-    else insertImageNodeAtCaret(url);
+    const auto table = host_.activeTableId();
+    const auto sel = currentSelection();
+    if (table && sel && sel->extent.nodeId == *table) host_.setActiveTableCellImage(url);
+    else host_.insertImageNodeAtCaret(url);
 }
 
-QCoro::Task<std::optional<QString>> RichDocEditorState::importCachedResourceBytes(QByteArray bytes,
+QCoro::Task<std::optional<QString>> EditorClipboard::importCachedResourceBytes(QByteArray bytes,
                                                                                  QString displayName) {
-    const auto import = params_.saveImageFromUrl;
+    const auto import = context_.params().saveImageFromUrl;
     if (!import) co_return std::nullopt;
     // A private file under a safe name: the display name comes from clipboard text.
     const QString name = QStringLiteral("qv_paste_%1_%2")
@@ -103,7 +106,7 @@ QCoro::Task<std::optional<QString>> RichDocEditorState::importCachedResourceByte
     co_return out;
 }
 
-QCoro::Task<bool> RichDocEditorState::handleImagePaste() {
+QCoro::Task<bool> EditorClipboard::handleImagePaste() {
     Clipboard& clipboard = Clipboard::instance();
     const QStringList offered = clipboard.formats();
     QString format;
@@ -117,21 +120,21 @@ QCoro::Task<bool> RichDocEditorState::handleImagePaste() {
     const QString text = clipboard.text();
     // A spreadsheet range comes with a picture of its cells: the table wins.
     if (text.contains(u'\t') && text.contains(u'\n')) co_return false;
-    QPointer<RichDocEditorState> self(this);
+    QPointer<EditorClipboard> self(this);
     try {
         const QByteArray bytes = clipboard.data(format);
         if (bytes.isEmpty()) co_return false;
-        const auto save = params_.savePastedImage;
+        const auto save = context_.params().savePastedImage;
         std::optional<QString> markdown;
         if (save) {
             auto saving = save(bytes);
             markdown = co_await std::move(saving);
         }
-        if (!self || !mounted_) co_return true;
+        if (!self || !context_.mounted()) co_return true;
         static const QRegularExpression image(QStringLiteral("!\\[(.*?)\\]\\((.+?)\\)"));
         const auto m = markdown ? image.match(*markdown) : QRegularExpressionMatch();
         if (!m.hasMatch()) {
-            showEditorToast(bilingual(QStringLiteral("Could not save the pasted image"),
+            host_.showToast(bilingual(QStringLiteral("Could not save the pasted image"),
                                       QStringLiteral("无法保存粘贴的图片")),
                             QStringLiteral("error"));
             co_return true;
@@ -143,7 +146,7 @@ QCoro::Task<bool> RichDocEditorState::handleImagePaste() {
     co_return true;
 }
 
-QCoro::Task<bool> RichDocEditorState::handleFileUriPaste() {
+QCoro::Task<bool> EditorClipboard::handleFileUriPaste() {
     Clipboard& clipboard = Clipboard::instance();
     QList<QUrl> urls;
     try {
@@ -172,8 +175,8 @@ QCoro::Task<bool> RichDocEditorState::handleFileUriPaste() {
         }
     }
     if (urls.isEmpty()) co_return false;
-    QPointer<RichDocEditorState> self(this);
-    const auto import = params_.saveImageFromUrl;
+    QPointer<EditorClipboard> self(this);
+    const auto import = context_.params().saveImageFromUrl;
     bool inserted = false;
     for (const QUrl& url : urls) {
         try {
@@ -196,7 +199,7 @@ QCoro::Task<bool> RichDocEditorState::handleFileUriPaste() {
     co_return inserted;
 }
 
-QCoro::Task<bool> RichDocEditorState::handleCanvasBlockPaste() {
+QCoro::Task<bool> EditorClipboard::handleCanvasBlockPaste() {
     const QString text = Clipboard::instance().text().trimmed();
     if (text.size() < 20 || !text.startsWith(u'{') || !text.contains(QStringLiteral("\"qv_block\"")) ||
         !text.contains(QStringLiteral("\"canvas\"")))
@@ -217,7 +220,7 @@ QCoro::Task<bool> RichDocEditorState::handleCanvasBlockPaste() {
     co_return true;
 }
 
-QCoro::Task<bool> RichDocEditorState::handleInternalResourceTextPaste() {
+QCoro::Task<bool> EditorClipboard::handleInternalResourceTextPaste() {
     using namespace detail_rich_doc_editor_resource_paste;
     const QString text = Clipboard::instance().text().trimmed();
     if (text.isEmpty() || text.contains(u'\n') || text.contains(u'\r')) co_return false;
@@ -227,7 +230,7 @@ QCoro::Task<bool> RichDocEditorState::handleInternalResourceTextPaste() {
     if (name.isEmpty()) name = QStringLiteral("attachment");
     if (nameText && !nameText->trimmed().isEmpty()) name = nameText->trimmed();
     const bool asImage = endsWithAny(name.toLower(), resourceTextPictureEndings());
-    QPointer<RichDocEditorState> self(this);
+    QPointer<EditorClipboard> self(this);
     if (const auto bytes = InternalRichClipboard::getResourceBytes(text); bytes && !bytes->value(url).isEmpty()) {
         auto importing = importCachedResourceBytes(bytes->value(url), name);
         const std::optional<QString> fresh = co_await std::move(importing);
@@ -238,16 +241,16 @@ QCoro::Task<bool> RichDocEditorState::handleInternalResourceTextPaste() {
     co_return true;
 }
 
-QCoro::Task<bool> RichDocEditorState::handleImageUrlPaste() {
+QCoro::Task<bool> EditorClipboard::handleImageUrlPaste() {
     using namespace detail_rich_doc_editor_resource_paste;
     const QString text = Clipboard::instance().text().trimmed();
     if (text.isEmpty()) co_return false;
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https")) co_return false;
     if (!endsWithAny(url.path().toLower(), urlPictureEndings())) co_return false;
-    const auto sel = getCurrentSelection();
+    const auto sel = currentSelection();
     const std::optional<QString> anchorId = sel ? std::optional(sel->extent.nodeId) : std::nullopt;
-    QPointer<RichDocEditorState> self(this);
+    QPointer<EditorClipboard> self(this);
     SnackBarHost* host = snackBarHost_;
     std::optional<int> snack;
     if (host)
@@ -268,18 +271,18 @@ QCoro::Task<bool> RichDocEditorState::handleImageUrlPaste() {
         co_return false;
     }
     if (host && snack && self) host->closeSnackBar(*snack);
-    if (!self || !mounted_) co_return false;
+    if (!self || !context_.mounted()) co_return false;
     if (!bytes || bytes->isEmpty()) {
-        showEditorToast(bilingual(QStringLiteral("Image download failed"), QStringLiteral("图片下载失败")),
+        host_.showToast(bilingual(QStringLiteral("Image download failed"), QStringLiteral("图片下载失败")),
                         QStringLiteral("error"));
         co_return false;
     }
-    if (anchorId && (!document_ || !document_->contains(*anchorId))) co_return false;
+    if (anchorId && (!context_.document() || !context_.document()->contains(*anchorId))) co_return false;
     const QStringList segments = url.path().split(u'/', Qt::SkipEmptyParts);
     const QString fileName = segments.isEmpty() || segments.last().isEmpty()
                                  ? QStringLiteral("image_%1.png").arg(QDateTime::currentMSecsSinceEpoch())
                                  : SecureTempManager::sanitizeFileName(segments.last());
-    const auto import = params_.saveImageFromUrl;
+    const auto import = context_.params().saveImageFromUrl;
     QString path;
     std::optional<QString> resource;
     try {
@@ -306,7 +309,7 @@ QCoro::Task<bool> RichDocEditorState::handleImageUrlPaste() {
     co_return true;
 }
 
-QCoro::Task<bool> RichDocEditorState::handleMixedTextResourcePaste() {
+QCoro::Task<bool> EditorClipboard::handleMixedTextResourcePaste() {
     using namespace detail_rich_doc_editor_resource_paste;
     const QString text = Clipboard::instance().text();
     if (text.isEmpty() || (!text.contains(QStringLiteral("att://")) && !text.contains(QStringLiteral("attachment://"))))
@@ -316,14 +319,14 @@ QCoro::Task<bool> RichDocEditorState::handleMixedTextResourcePaste() {
     if (std::none_of(lines.cbegin(), lines.cend(), [](const QString& l) { return isVaultAddress(l.trimmed()); }))
         co_return false;
     const auto bytes = InternalRichClipboard::getResourceBytes(text);
-    QPointer<RichDocEditorState> self(this);
+    QPointer<EditorClipboard> self(this);
     QList<docedit::NodePtr> nodes;
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();
         if (line.isEmpty()) continue;
         if (!isVaultAddress(line)) {
             nodes << std::make_shared<docedit::ParagraphNode>(
-                uniqueNid(), docedit::AttributedText(line),
+                host_.uniqueNodeId(), docedit::AttributedText(line),
                 docedit::Metadata{{QStringLiteral("blockType"), QVariant::fromValue(docedit::named(QStringLiteral("paragraph")))}});
             continue;
         }
@@ -337,19 +340,19 @@ QCoro::Task<bool> RichDocEditorState::handleMixedTextResourcePaste() {
             if (fresh) url = *fresh;
         }
         if (endsWithAny(name.toLower(), mixedPictureEndings())) {
-            const QString imageId = uniqueNid();
+            const QString imageId = host_.uniqueNodeId();
             nodes << std::make_shared<docedit::ImageNode>(
                 imageId, url, QString(),
                 docedit::Metadata{{QStringLiteral("width"), 400.0},
                                   {QStringLiteral("align"), QStringLiteral("left")},
                                   {QStringLiteral("blockType"), QVariant::fromValue(docedit::named(QStringLiteral("image")))}});
             nodes << std::make_shared<docedit::ParagraphNode>(
-                uniqueNid(), docedit::AttributedText(),
+                host_.uniqueNodeId(), docedit::AttributedText(),
                 docedit::Metadata{{QStringLiteral("qvBlockType"), QStringLiteral("image_caption")},
                                   {QStringLiteral("_captionFor"), imageId}});
         } else {
             nodes << std::make_shared<docedit::ParagraphNode>(
-                uniqueNid(), docedit::AttributedText(name.isEmpty() ? QString(QChar(0x200B)) : name),
+                host_.uniqueNodeId(), docedit::AttributedText(name.isEmpty() ? QString(QChar(0x200B)) : name),
                 docedit::Metadata{{QStringLiteral("blockType"), QVariant::fromValue(docedit::named(QStringLiteral("asset_block")))},
                                   {QStringLiteral("qvBlockType"), QStringLiteral("asset")},
                                   {QStringLiteral("resource_id"), url},
@@ -359,25 +362,4 @@ QCoro::Task<bool> RichDocEditorState::handleMixedTextResourcePaste() {
     if (nodes.isEmpty()) co_return false;
     insertParsedNodesAtCaret(nodes);
     co_return true;
-}
-
-QList<QPair<QString, QString>> RichDocEditorState::getImageResources() const {
-    QList<QPair<QString, QString>> out;
-    if (!document_) return out;
-    for (const auto& node : document_->nodes()) {
-        const auto* image = docedit::nodeAs<docedit::ImageNode>(node);
-        if (!image) continue;
-        QString id;
-        if (image->metadata().contains(QStringLiteral("resource_id"))) {
-            id = image->meta(QStringLiteral("resource_id")).toString().trimmed();
-        } else if (image->imageUrl().startsWith(u"att://")) {
-            id = image->imageUrl().mid(6);
-        } else if (image->imageUrl().startsWith(u"qv://asset/")) {
-            id = image->imageUrl().mid(11);
-        }
-        if (id.isEmpty()) continue;
-        const QString mime = links::guessMimeFromName(id);
-        if (mime.startsWith(u"image/")) out.append({mime, id});
-    }
-    return out;
 }

@@ -8,6 +8,8 @@
 #include "l10n/s.h"
 #include "platform/platform_undo.h"
 #include "utils/text_stats.h"
+#include "models/resource_urls.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
@@ -154,6 +156,54 @@ private:
     RichDocEditorState& s_;
 };
 
+// What copy and paste read of the caret and hand back to insert.
+class RichDocEditorClipboardHost final : public EditorClipboardHost {
+public:
+    explicit RichDocEditorClipboardHost(RichDocEditorState& state) : s_(state) {}
+    bool focused() const override { return s_.focused_; }
+    void ensureFocus() override { s_.ensureFocus(); }
+    void showToast(const QString& message, const QString& icon) override { s_.showEditorToast(message, icon); }
+    QString newNodeId() override { return s_.nid(); }
+    QString uniqueNodeId() override { return s_.uniqueNid(); }
+    blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
+    std::optional<QList<docedit::NodePtr>> readBlocks(const Json& doc) override {
+        return doc_codec::tryBuildParagraphNodesFromBlocksV1SubFromMap(
+            Json{{"payload_kind", "blocks_v1_sub"}, {"doc", doc}}, s_.blockReadContext(), false);
+    }
+    QList<docedit::NodePtr> markdownToParagraphNodes(const QString& markdown) override {
+        return s_.markdownToParagraphNodes(markdown);
+    }
+    bool isCaretInStructuralBlock() const override { return s_.isCaretInStructuralBlock(); }
+    bool isAtomicParagraphNode(const docedit::ParagraphNode& paragraph) const override {
+        return s_.isAtomicParagraphNode(paragraph);
+    }
+    std::shared_ptr<const docedit::ParagraphNode> nearestCaretParagraph(int index) const override {
+        return s_.nearestCaretParagraph(index);
+    }
+    void ensureTrailingCaretParagraph() override { s_.ensureTrailingCaretParagraph(); }
+    void markMdDirty() override { s_.drafts_->markMdDirty(); }
+    void insertPlainTextAtCaret(const QString& text) override { s_.insertPlainTextAtCaret(text); }
+    void insertCharacterInNonParagraphTextNode(const docedit::NodePtr& node, const docedit::DocumentSelection& selection,
+                                               const QString& text) override {
+        s_.insertCharacterInNonParagraphTextNode(node, selection, text);
+    }
+    void insertAssetBlockNodeAtCaret(const QString& name, const QString& mime, const QString& resourceId,
+                                     std::optional<qint64> sizeBytes) override {
+        s_.insertAssetBlockNodeAtCaret(name, mime, resourceId, sizeBytes);
+    }
+    void insertImageNodeAtCaret(const QString& url) override { s_.insertImageNodeAtCaret(url); }
+    std::optional<QString> activeTableId() const override {
+        const auto cell = s_.activeTableCell();
+        return cell ? std::optional(cell->tableId) : std::nullopt;
+    }
+    void setActiveTableCellImage(const QString& resource) override {
+        if (const auto cell = s_.activeTableCell()) s_.setTableCellImage(*cell, resource);
+    }
+
+private:
+    RichDocEditorState& s_;
+};
+
 RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_ptr<TimerSource> timers,
                                        std::shared_ptr<const Clock> clock, QObject* parent)
     : QObject(parent), params_(std::move(params)), timers_(std::move(timers)), clock_(std::move(clock)) {
@@ -176,6 +226,8 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     connect(links_.get(), &EditorLinks::wikiCompletionChanged, this, &RichDocEditorState::wikiCompletionChanged);
     formatPainterHost_ = std::make_unique<RichDocEditorFormatPainterHost>(*this);
     formatPainter_ = std::make_unique<EditorFormatPainter>(*context_, *formatPainterHost_);
+    clipboardHost_ = std::make_unique<RichDocEditorClipboardHost>(*this);
+    clipboard_ = std::make_unique<EditorClipboard>(*context_, *clipboardHost_);
 }
 
 RichDocEditorState::~RichDocEditorState() {
@@ -305,4 +357,44 @@ void RichDocEditorState::post(std::function<void()> fn, Ms delay) {
         tasks_.erase(id);
         fn();
     });
+}
+
+// The editing operations of copy and paste belong to the clipboard.
+void RichDocEditorState::handleCtrlVPaste() { clipboard_->handleCtrlVPaste(); }
+
+QCoro::Task<> RichDocEditorState::pasteFromClipboardFromContextMenu() {
+    return clipboard_->pasteFromClipboardFromContextMenu();
+}
+
+QCoro::Task<> RichDocEditorState::pasteAsPlainText() { return clipboard_->pasteAsPlainText(); }
+
+QCoro::Task<> RichDocEditorState::cutSelectionToClipboardFromContextMenu() {
+    return clipboard_->cutSelectionToClipboardFromContextMenu();
+}
+
+QCoro::Task<> RichDocEditorState::copySelectionToClipboardFromContextMenu() {
+    return clipboard_->copySelectionToClipboardFromContextMenu();
+}
+
+QString RichDocEditorState::getSelectedTextMultiNode() const { return clipboard_->getSelectedTextMultiNode(); }
+
+QList<QPair<QString, QString>> RichDocEditorState::getImageResources() const {
+    QList<QPair<QString, QString>> out;
+    if (!document_) return out;
+    for (const auto& node : document_->nodes()) {
+        const auto* image = docedit::nodeAs<docedit::ImageNode>(node);
+        if (!image) continue;
+        QString id;
+        if (image->metadata().contains(QStringLiteral("resource_id"))) {
+            id = image->meta(QStringLiteral("resource_id")).toString().trimmed();
+        } else if (image->imageUrl().startsWith(u"att://")) {
+            id = image->imageUrl().mid(6);
+        } else if (image->imageUrl().startsWith(u"qv://asset/")) {
+            id = image->imageUrl().mid(11);
+        }
+        if (id.isEmpty()) continue;
+        const QString mime = links::guessMimeFromName(id);
+        if (mime.startsWith(u"image/")) out.append({mime, id});
+    }
+    return out;
 }

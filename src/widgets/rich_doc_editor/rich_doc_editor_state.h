@@ -3,7 +3,8 @@
 // composer and editor (new ones on every load), exports and reads the app's
 // Markdown, counts words and restores the snapshots undo and redo step to.
 // Its features (drafts and their poll, the snapshot history, find, the
-// formula preview) are parts of their own that see it through EditorContext.
+// formula preview, links, the format painter, copy and paste) are parts of
+// their own that see it through EditorContext.
 //
 // Headless: the view (RichDocEditor) hands it focus, scroll and frames; tests
 // drive its timers and clock and run its post-frame steps themselves.
@@ -32,14 +33,12 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
-#include "widgets/editor_pane/snack_bar_host.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QRectF>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
-#include <QtCore/QUrl>
 #include <QtCore/QSizeF>
 #include <QtGui/QColor>
 #include <QtCore/QVariantMap>
@@ -64,6 +63,8 @@ class EditorLinks;
 class EditorLinksHost;
 class EditorFormatPainter;
 class EditorFormatPainterHost;
+class EditorClipboard;
+class EditorClipboardHost;
 
 
 // A change signal that carries no value: the viewport moved or the document
@@ -115,6 +116,8 @@ public:
     const EditorLinks& links() const { return *links_; }
     // The format painter (rich_doc_editor_format_painter.h).
     EditorFormatPainter& formatPainter() { return *formatPainter_; }
+    // Copy, cut and the paste chain (rich_doc_editor_clipboard.h).
+    EditorClipboard& clipboard() { return *clipboard_; }
 
     // ---- Hooks of the view -------------------------------------------------
     // First build: chooses and loads the initial content, attaches to the
@@ -344,61 +347,6 @@ public:
     virtual QList<QPair<QString, QString>> getImageResources() const;
     virtual QStringList getCanvasLabelsFromOutside() const;
     virtual bool addAiCanvasDataFromOutside(const QVariantMap& data);
-
-    // ---- Copy and cut (rich_doc_editor_clipboard.cpp) -------------------------
-    // Plain text of a selection: one line per node, pictures and attachments
-    // as their resource line; none when nothing results.
-    std::optional<QString> plainTextFromSelection(const docedit::DocumentSelection& selection) const;
-    // "url@@name" (name URI-encoded) for vault addresses with a name, else the address.
-    static std::optional<QString> encodeInternalResourceClipboardText(const std::optional<QString>& name,
-                                                                      const QString& reference);
-    QCoro::Task<> cacheResourceBytesForCopy(docedit::DocumentSelection selection, QString plainText);
-    static void trimDraftBlockToSelectionRange(Json& block, int nodeIndex, int firstIndex, int lastIndex,
-                                               const docedit::DocumentPosition& start,
-                                               const docedit::DocumentPosition& end);
-    // The cells of the tables in a selection as tab-separated rows.
-    std::optional<QString> tableOnlySelectionTsv(const docedit::DocumentSelection& selection) const;
-    void deleteSelectionForContextMenuCut(const docedit::DocumentSelection& selection, bool skipSnapshot = false);
-    std::optional<QString> getSelectedText() const;
-    static std::optional<QString> extractTextFromNode(const docedit::NodePtr& node);
-    struct NodesInSelection {
-        QList<docedit::NodePtr> nodes;
-        docedit::DocumentPosition start;
-        docedit::DocumentPosition end;
-    };
-    std::optional<NodesInSelection> getNodesInSelection(const docedit::DocumentSelection& selection) const;
-    static std::optional<std::pair<int, int>> textRangeForNodeInSelection(const docedit::TextNode& node,
-                                                                          const QList<docedit::NodePtr>& nodes,
-                                                                          const docedit::DocumentPosition& start,
-                                                                          const docedit::DocumentPosition& end);
-    int copyGeneration_ = 0;
-
-    // ---- Paste (rich_doc_editor_paste.cpp, _resource_paste.cpp) --------------
-    QCoro::Task<> handleCtrlVPasteAsync();
-    // True when a handler took the paste.
-    QCoro::Task<bool> handleClipboardPasteAll();
-    QCoro::Task<bool> handleTsvTablePaste();
-    QCoro::Task<bool> handleHtmlPaste();
-    QCoro::Task<bool> handleInternalRichClipboardPaste();
-    QCoro::Task<bool> handleMarkdownTextPaste();
-    QCoro::Task<bool> handleImagePaste();
-    QCoro::Task<bool> handleFileUriPaste();
-    QCoro::Task<bool> handleCanvasBlockPaste();
-    QCoro::Task<bool> handleInternalResourceTextPaste();
-    QCoro::Task<bool> handleImageUrlPaste();
-    QCoro::Task<bool> handleMixedTextResourcePaste();
-    static bool looksLikeMarkdown(const QString& text);
-    static void rewriteResourceUrlsInDraftDoc(Json& doc, const QHash<QString, QString>& urls);
-    void insertParsedNodesAtCaret(const QList<docedit::NodePtr>& nodes);
-    // Bytes copied elsewhere become a new attachment of this note; its address.
-    QCoro::Task<std::optional<QString>> importCachedResourceBytes(QByteArray bytes, QString displayName);
-    // A picture into the active cell of the caret's table or at the caret; a file as an attachment block.
-    void insertPastedAsset(const QString& name, const QString& url, bool asImage);
-    void setSnackBarHost(SnackBarHost* host) { snackBarHost_ = host; }
-    SnackBarHost* snackBarHost() const { return snackBarHost_; }
-    // Fetches a pasted picture address (tests swap it).
-    std::function<QCoro::Task<std::optional<QByteArray>>(QUrl url)> urlDownloader;
-    bool pasteInProgress_ = false;
 
     // ---- Links in text (rich_doc_editor_links.cpp) ------------------------------
     void repairWikiLinkAttributions(const docedit::NodePtr& node);
@@ -933,6 +881,7 @@ private:
     friend class RichDocEditorHistoryHost;
     friend class RichDocEditorLinksHost;
     friend class RichDocEditorFormatPainterHost;
+    friend class RichDocEditorClipboardHost;
     // Features hold the context: it is made first and goes last.
     std::unique_ptr<EditorContext> context_;
     std::unique_ptr<EditorDraftHost> draftHost_;
@@ -945,6 +894,8 @@ private:
     std::unique_ptr<EditorLinks> links_;
     std::unique_ptr<EditorFormatPainterHost> formatPainterHost_;
     std::unique_ptr<EditorFormatPainter> formatPainter_;
+    std::unique_ptr<EditorClipboardHost> clipboardHost_;
+    std::unique_ptr<EditorClipboard> clipboard_;
     // A touch magnifier is up: the selection toolbar keeps out of its way.
     bool magnifierShown_ = false;
 
@@ -1015,7 +966,6 @@ private:
                               const std::function<void(docedit::Metadata&)>& change,
                               const std::optional<QString>& newText = std::nullopt);
     DueDatePicker dueDatePicker_;
-    SnackBarHost* snackBarHost_ = nullptr;
     std::unique_ptr<TimerSource::Handle> wikiRepairTimer_;
     std::optional<QRectF> overlayRect_;
     double overlayTopPadding_ = 0;

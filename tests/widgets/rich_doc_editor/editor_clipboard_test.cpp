@@ -7,10 +7,12 @@
 #include "core/doc_codec/meta_values.h"
 #include "core/paste/internal_rich_clipboard.h"
 #include "core/table/qv_table_node.h"
+#include "core/table/table_edit_host.h"
 #include "platform/clipboard.h"
 #include "support/node_oracle.h"
 #include "support/qt_printers.h"
 #include "utils/coro.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 
 #include <QtCore/QFile>
@@ -109,7 +111,7 @@ protected:
     void copy() { coro::waitFor(state->copySelectionToClipboardFromContextMenu()); }
     void cut() { coro::waitFor(state->cutSelectionToClipboardFromContextMenu()); }
     void paste() {
-        coro::waitFor(state->handleCtrlVPasteAsync());
+        coro::waitFor(state->clipboard().handleCtrlVPasteAsync());
         frame();
     }
     // Another editor on another note, for pastes that leave the note.
@@ -169,7 +171,7 @@ TEST_F(ClipboardTest, ResourceLinesOfPicturesAndAttachments) {
         {QStringLiteral("n"), "   ", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(RichDocEditorState::encodeInternalResourceClipboardText(c.name, c.reference), c.expected) << c.reference.toStdString();
+        EXPECT_EQ(EditorClipboard::encodeInternalResourceClipboardText(c.name, c.reference), c.expected) << c.reference.toStdString();
 
     Metadata asset{{QStringLiteral("qvBlockType"), QStringLiteral("asset")},
                    {QStringLiteral("resource_id"), QStringLiteral("att://report.pdf")}};
@@ -178,9 +180,9 @@ TEST_F(ClipboardTest, ResourceLinesOfPicturesAndAttachments) {
     auto whole = [](const QString& id) {
         return DocumentSelection{{id, NodePosition::upstream()}, {id, NodePosition::downstream()}};
     };
-    EXPECT_EQ(state->plainTextFromSelection(whole("i")), "att://photo.png@@photo.png") << "name from the host";
-    EXPECT_EQ(state->plainTextFromSelection(whole("w")), "https://e.com/a/b.jpg");
-    EXPECT_EQ(state->plainTextFromSelection(DocumentSelection{{"i", NodePosition::upstream()}, DocumentPosition::text("p", 2)}),
+    EXPECT_EQ(state->clipboard().plainTextFromSelection(whole("i")), "att://photo.png@@photo.png") << "name from the host";
+    EXPECT_EQ(state->clipboard().plainTextFromSelection(whole("w")), "https://e.com/a/b.jpg");
+    EXPECT_EQ(state->clipboard().plainTextFromSelection(DocumentSelection{{"i", NodePosition::upstream()}, DocumentPosition::text("p", 2)}),
               "att://photo.png@@photo.png\nhttps://e.com/a/b.jpg\natt://report.pdf@@Q3%20report\nen");
 }
 
@@ -328,7 +330,7 @@ TEST_F(ClipboardTest, MarkdownIsRecognisedByTwoSignsAtLeast) {
         {"```\ncode\n```\n$$x$$", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(RichDocEditorState::looksLikeMarkdown(QString::fromUtf8(c.text)), c.markdown) << c.text;
+        EXPECT_EQ(EditorClipboard::looksLikeMarkdown(QString::fromUtf8(c.text)), c.markdown) << c.text;
 }
 
 // The ten signs are ECMAScript patterns; Node.js decides the same texts.
@@ -353,7 +355,7 @@ process.stdin.on('end', () => {
     ASSERT_TRUE(answers.is_array());
     ASSERT_EQ(answers.size(), size_t(texts.size()));
     for (int i = 0; i < texts.size(); ++i)
-        EXPECT_EQ(RichDocEditorState::looksLikeMarkdown(texts[i]), answers[i].get<bool>()) << texts[i].toStdString();
+        EXPECT_EQ(EditorClipboard::looksLikeMarkdown(texts[i]), answers[i].get<bool>()) << texts[i].toStdString();
 }
 
 TEST_F(ClipboardTest, MarkdownTextPastesAsBlocksAndPlainTextIntoCodeBlocks) {
@@ -375,7 +377,7 @@ TEST_F(ClipboardTest, OneParsedParagraphMergesAtTheCaretWithBothSetsOfSpans) {
     caret("a", 2);
     AttributedText pasted(QStringLiteral("XY"));
     pasted.addAttribution(named("italics"), 0, 1);
-    state->insertParsedNodesAtCaret({std::make_shared<ParagraphNode>("n", pasted)});
+    state->clipboard().insertParsedNodesAtCaret({std::make_shared<ParagraphNode>("n", pasted)});
     const auto& t = asText(state->document()->nodeById("a"))->text();
     EXPECT_EQ(t.text(), "HeXYllo world");
     EXPECT_TRUE(t.hasAttributionIdAt(6, "bold") && !t.hasAttributionIdAt(7, "bold"));
@@ -386,7 +388,7 @@ TEST_F(ClipboardTest, OneParsedParagraphMergesAtTheCaretWithBothSetsOfSpans) {
 TEST_F(ClipboardTest, PasteOverARangeInOneParagraphKeepsTheSpansAround) {
     open({styled("a", "Hello brave world", "bold", 12, 16)});
     select("a", 6, "a", 12);
-    state->insertParsedNodesAtCaret({para("n", "new ")});
+    state->clipboard().insertParsedNodesAtCaret({para("n", "new ")});
     const auto& t = asText(state->document()->nodeById("a"))->text();
     EXPECT_EQ(t.text(), "Hello new world");
     EXPECT_TRUE(t.hasAttributionIdAt(10, "bold") && t.hasAttributionIdAt(14, "bold"));
@@ -395,11 +397,11 @@ TEST_F(ClipboardTest, PasteOverARangeInOneParagraphKeepsTheSpansAround) {
 TEST_F(ClipboardTest, StandaloneBlocksAndTablesGoAfterTheCaretParagraph) {
     open({para("a", "Hello")});
     caret("a", 2);
-    state->insertParsedNodesAtCaret({codeBlock("c", "x = 1")});
+    state->clipboard().insertParsedNodesAtCaret({codeBlock("c", "x = 1")});
     EXPECT_EQ(bodyTexts().mid(0, 2), (QStringList{"Hello", "x = 1"})) << "never merged";
 
     caret("a", 2);
-    state->insertParsedNodesAtCaret({table2x2("t")});
+    state->clipboard().insertParsedNodesAtCaret({table2x2("t")});
     frame();
     ASSERT_EQ(body()[1]->id(), "t");
     const auto sel = state->composer()->selection();
@@ -411,7 +413,7 @@ TEST_F(ClipboardTest, StandaloneBlocksAndTablesGoAfterTheCaretParagraph) {
 TEST_F(ClipboardTest, PasteOverSeveralNodesInsertsWhereTheSelectionBegan) {
     open({para("a", "Hello world"), para("b", "second"), para("c", "third")});
     select("a", 6, "c", 2);
-    state->insertParsedNodesAtCaret({para("n1", "one"), para("n2", "two")});
+    state->clipboard().insertParsedNodesAtCaret({para("n1", "one"), para("n2", "two")});
     EXPECT_EQ(bodyTexts(), (QStringList{"Hello ird", "one", "two"}));
 }
 
@@ -511,6 +513,27 @@ TEST_F(ClipboardTest, PicturePasteStoresThroughTheOwnerAndSaysSoWhenThatFails) {
     EXPECT_EQ(state->toast()->message, "Could not save the pasted image");
 }
 
+// With the caret on a table whose cell is active, a pasted picture goes into
+// that cell; with the caret elsewhere it is a block of its own.
+TEST_F(ClipboardTest, PicturePastedOnATableGoesIntoItsActiveCell) {
+    open({table2x2("t"), para("x", "")});
+    state->tableEditHost()->activeCell = table::TableActiveCell{1, 0, QStringLiteral("t")};
+    selectPositions({"t", NodePosition::upstream()}, {"t", NodePosition::upstream()});
+    clip->setText("");
+    clip->setData("image/png", "PNG1");
+    paste();
+    auto table = [this] { return nodeAs<table::QVTableNode>(state->document()->nodeById("t")); };
+    ASSERT_TRUE(table());
+    EXPECT_EQ(table()->cellImageAt(1, 0), std::optional(QStringLiteral("att://pasted.png")));
+    EXPECT_FALSE(bodyTexts().contains("[image att://pasted.png]"));
+
+    pastedImageAnswer = QStringLiteral("![image](att://second.png)");
+    caret("x", 0);
+    paste();
+    EXPECT_TRUE(bodyTexts().contains("[image att://second.png]"));
+    EXPECT_EQ(table()->cellImageAt(1, 0), std::optional(QStringLiteral("att://pasted.png")));
+}
+
 TEST_F(ClipboardTest, FilePathsOnTheClipboardBecomeAttachments) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath("notes.pdf");
@@ -541,7 +564,7 @@ TEST_F(ClipboardTest, PictureAddressDownloadsOrFallsBackToText) {
     open({para("x", "")});
     std::optional<QByteArray> answer = QByteArray("JPEG");
     QList<QUrl> asked;
-    state->urlDownloader = [&](QUrl url) -> QCoro::Task<std::optional<QByteArray>> {
+    state->clipboard().urlDownloader = [&](QUrl url) -> QCoro::Task<std::optional<QByteArray>> {
         asked << url;
         co_return answer;
     };
@@ -607,14 +630,14 @@ TEST_F(ClipboardTest, APasteWhileAnotherRunsIsDroppedAndTheNextOneRuns) {
     gate.setSingleShot(true);
     gate.start(3'600'000);
     int asked = 0;
-    state->urlDownloader = [&](QUrl) -> QCoro::Task<std::optional<QByteArray>> {
+    state->clipboard().urlDownloader = [&](QUrl) -> QCoro::Task<std::optional<QByteArray>> {
         ++asked;
         co_await gate;  // a slow download
         co_return QByteArray("JPEG");
     };
     caret("x", 0);
     clip->setText("https://example.com/cat.jpg");
-    auto first = state->handleCtrlVPasteAsync();
+    auto first = state->clipboard().handleCtrlVPasteAsync();
     paste();  // Ctrl+V again before the download ends
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(imported.size(), 0);
