@@ -14,7 +14,6 @@
 #include <vector>
 
 class HomePageContext;
-class HomePageState;
 
 // The steps of initState, in their order.
 enum class HomeInitStep {
@@ -72,15 +71,9 @@ class HomePagePart : public QObject {
 
 public:
     HomePagePart(HomePageContext& context, const QString& name);
-    // Parts that still take the whole page (home_page_state.cpp).
-    HomePagePart(HomePageState& page, const QString& name);
     ~HomePagePart() override;
 
     HomePageContext& context() const { return context_; }
-    HomePageState& page() const {
-        if (!page_) qFatal("a part made with a HomePageContext asked for the whole page");
-        return *page_;
-    }
 
     virtual void initStep(HomeInitStep step) {}
     virtual void firstFrameStep(HomeFrameStep step) {}
@@ -99,5 +92,4 @@ public:
 
 private:
     HomePageContext& context_;
-    HomePageState* page_ = nullptr;
 };

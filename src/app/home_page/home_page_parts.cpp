@@ -669,19 +669,363 @@ private:
     HomePageWindows* windows() const { return page_.part<HomePageWindows>(); }
 };
 
+class ExplorerPeersImpl final : public ExplorerPeers, PartsLookup {
+public:
+    explicit ExplorerPeersImpl(HomePageState& page) : PartsLookup(page) {}
+
+    void showTabsSnack(const QString& text, int ms) override {
+        if (HomePageTabs* t = tabs()) t->showSnack(text, ms);
+    }
+};
+
+class LayoutPeers final : public HomeLayoutPeers, PartsLookup {
+public:
+    explicit LayoutPeers(HomePageState& page) : PartsLookup(page) {}
+
+    EditorPaneState* activeEditor() const override {
+        const HomePageTabs* t = tabs();
+        return t ? t->activeEditor() : nullptr;
+    }
+
+    const library::TagLists* libraryTagLists() const override {
+        const HomePageLibrary* l = library();
+        return l ? &l->tagLists() : nullptr;
+    }
+    bool libraryMultiSelect() const override {
+        const HomePageLibrary* l = library();
+        return l && l->multiSelect();
+    }
+    QSet<QString> librarySelectedFiles() const override {
+        const HomePageLibrary* l = library();
+        return l ? l->selection().paths() : QSet<QString>{};
+    }
+    QSet<QString> libraryFlashFiles() const override {
+        const HomePageLibrary* l = library();
+        return l ? l->rangeFlashPaths() : QSet<QString>{};
+    }
+    void whenLibrarySelectionChanges(QObject* receiver, std::function<void()> onChange) override {
+        if (HomePageLibrary* l = library()) QObject::connect(l, &HomePageLibrary::selectionChanged, receiver, std::move(onChange));
+    }
+    void whenLibraryTagListsChange(QObject* receiver, std::function<void()> onChange) override {
+        if (HomePageLibrary* l = library()) QObject::connect(l, &HomePageLibrary::tagListsChanged, receiver, std::move(onChange));
+    }
+
+    bool hasSyncConflict(const QString& file) const override {
+        const HomePageSync* sync = page_.part<HomePageSync>();
+        return sync && sync->hasConflict(file);
+    }
+    bool openSyncConflictManager() override {
+        HomePageSync* sync = page_.part<HomePageSync>();
+        if (!sync) return false;
+        sync->openConflictManager();
+        return true;
+    }
+    void openVaultCenter(const QString& section) override {
+        if (HomePageMaintenance* maintenance = page_.part<HomePageMaintenance>()) maintenance->openCenter(section);
+    }
+    std::optional<QString> notePaperHex(const NoteEntry& note) const override {
+        const HomePageKinds* kinds = page_.part<HomePageKinds>();
+        if (!kinds) return std::nullopt;
+        return kinds->resolveNotePaperHex(note);
+    }
+    QCoro::Task<int> addTagToNotes(QString tag, QStringList noteIds) override {
+        HomePageTagTree* tree = page_.part<HomePageTagTree>();
+        if (!tree) co_return 0;
+        auto adding = tree->addTagToNotes(tag, noteIds);
+        co_return co_await std::move(adding);
+    }
+
+private:
+    HomePageLibrary* library() const { return page_.part<HomePageLibrary>(); }
+};
+
+class TagTreePeers final : public HomePageTagTreePeers, PartsLookup {
+public:
+    explicit TagTreePeers(HomePageState& page) : PartsLookup(page) {}
+
+    bool hasVault() const override { return page_.part<HomePageVault>() != nullptr; }
+    QQuickItem* dialogHost() const override { return vaultDialogHost(); }
+
+    bool hasLibrary() const override { return library() != nullptr; }
+    QCoro::Task<void> scanLibrary() override {
+        HomePageLibrary* l = library();
+        if (!l) co_return;
+        auto scanning = l->scan();
+        co_await std::move(scanning);
+    }
+    library::LibraryTagHooks* libraryTagHooks() const override { return PartsLookup::libraryTagHooks(); }
+    void newNoteWithTags(QStringList tags) override {
+        if (HomePageLibrary* l = library()) l->newNoteFlow(std::move(tags));
+    }
+    void selectNotesWithTag(const QString& tag) override {
+        if (HomePageLibrary* l = library()) l->selectNotesWithTag(tag);
+    }
+    void batchDeleteNotes(QList<std::shared_ptr<NoteEntry>> notes) override {
+        HomePageLibrary* l = library();
+        if (l && l->menuCallbacks().onBatchDelete) l->menuCallbacks().onBatchDelete(notes);
+    }
+
+    void refreshLayoutLists() override {
+        if (HomeLayout* layout = page_.part<HomeLayout>()) layout->refreshLists();
+    }
+    void showCustomTagOrder() override {
+        if (HomeLayout* layout = page_.part<HomeLayout>()) layout->showCustomTagOrder();
+    }
+    void navigateToTagInHierarchy(const QString& tagId) override {
+        if (HomeLayout* layout = page_.part<HomeLayout>()) layout->navigateToTagInHierarchy(tagId);
+    }
+
+    void showUndoSnack(std::shared_ptr<KnowledgeApplyTransaction> transaction) override {
+        page_.showUndoSnack(std::move(transaction));
+    }
+
+private:
+    HomePageLibrary* library() const { return page_.part<HomePageLibrary>(); }
+};
+
+class SettingsPeers final : public HomePageSettingsPeers, PartsLookup {
+public:
+    explicit SettingsPeers(HomePageState& page) : PartsLookup(page) {}
+
+    QQuickItem* dialogHost() const override { return vaultDialogHost(); }
+    bool vaultHasRecoveryKey() const override {
+        const HomePageVault* v = vault();
+        return v && v->hasRecoveryKey();
+    }
+    QCoro::Task<void> setupRecoveryKey() override {
+        if (HomePageVault* v = vault()) co_await v->setupRecoveryKey();
+    }
+    QString vaultLabel() const override {
+        const HomePageVault* v = vault();
+        return v ? v->vaultLabel() : QString();
+    }
+
+    void lockAllNotes() override {
+        if (HomePageNotePasswords* p = page_.part<HomePageNotePasswords>()) p->lockAllNotes();
+    }
+    bool anyNotePasswordCached() const override {
+        const HomePageNotePasswords* p = page_.part<HomePageNotePasswords>();
+        return p && p->anyNotePasswordCached();
+    }
+
+    void openUserGuide() override {
+        if (HomePageHelp* help = page_.part<HomePageHelp>()) help->openUserGuide();
+    }
+    void openShortcutSheet() override {
+        if (HomePageHelp* help = page_.part<HomePageHelp>()) help->openShortcutSheet();
+    }
+    void openLicenses() override {
+        if (HomePageHelp* help = page_.part<HomePageHelp>()) help->openLicenses();
+    }
+    void openVaultCenter() override {
+        if (HomePageMaintenance* center = page_.part<HomePageMaintenance>()) center->openCenter();
+    }
+    void openTagCenter() override {
+        if (HomePageTagTree* tags = page_.part<HomePageTagTree>()) tags->openTagCenter();
+    }
+    bool narrowLayout() const override {
+        const HomeLayout* layout = page_.part<HomeLayout>();
+        return layout && layout->narrowLayout();
+    }
+
+    QCoro::Task<int> rebuildSemanticIndex() override {
+        ExplorerState* explorer = page_.part<ExplorerState>();
+        if (!explorer) co_return 0;
+        co_return co_await explorer->rebuildSemanticIndex();
+    }
+    QCoro::Task<bool> applyAgentApiSettings() override {
+        HomePageAgentApi* agentApi = page_.part<HomePageAgentApi>();
+        if (!agentApi) co_return false;
+        co_await agentApi->applySettings();
+        co_return true;
+    }
+
+private:
+    HomePageVault* vault() const { return page_.part<HomePageVault>(); }
+};
+
+class MaintenancePeers final : public HomePageMaintenancePeers, PartsLookup {
+public:
+    explicit MaintenancePeers(HomePageState& page) : PartsLookup(page) {}
+
+    bool hasVault() const override { return vault() != nullptr; }
+    QQuickItem* dialogHost() const override { return vaultDialogHost(); }
+    std::shared_ptr<EncryptedRepo> repo() const override {
+        const HomePageVault* v = vault();
+        return v ? v->repo() : nullptr;
+    }
+    QString vaultsRoot() const override {
+        const HomePageVault* v = vault();
+        return v ? v->vaultsRoot() : QString();
+    }
+    void openVaultSwitcher() override {
+        if (HomePageVault* v = vault()) v->openSwitcher();
+    }
+    QCoro::Task<void> promptRenameVaultLabel(QString vaultPath) override {
+        if (HomePageVault* v = vault()) co_await v->promptRenameVaultLabel(std::move(vaultPath));
+    }
+    QCoro::Task<bool> openVaultAt(QString path) override {
+        HomePageVault* v = vault();
+        if (!v) co_return false;
+        co_return co_await v->openVaultAt(std::move(path));
+    }
+    bool vaultHasRecoveryKey() const override {
+        const HomePageVault* v = vault();
+        return v && v->hasRecoveryKey();
+    }
+    QCoro::Task<void> changeMasterPassword(QString current, QString next) override {
+        return vault()->changeMasterPassword(std::move(current), std::move(next));
+    }
+    VaultKeychain& vaultKeychain() override { return vault()->vaultKeychain(); }
+    std::optional<QString> heldPasswordFor(const QString& folder) const override {
+        const HomePageVault* v = vault();
+        return v ? v->heldPasswordFor(folder) : std::nullopt;
+    }
+    std::optional<QString> takeSessionPasswordFor(const QString& folder) override {
+        HomePageVault* v = vault();
+        return v ? v->takeSessionPasswordFor(folder) : std::nullopt;
+    }
+
+    bool hasSync() const override { return sync() != nullptr; }
+    void wireSync(SyncController& controller) override {
+        if (HomePageSync* s = sync()) s->wire(controller);
+    }
+    QCoro::Task<void> openCloudSyncWizard(QString parentDir, bool skipCredentials) override {
+        return sync()->openCloudSyncWizard(std::move(parentDir), skipCredentials);
+    }
+    QCoro::Task<void> openConflictManagerFromSignalsBar() override { return sync()->openConflictManagerFromSignalsBar(); }
+    QCoro::Task<void> afterSync() override { return sync()->afterSync(); }
+    QCoro::Task<std::optional<BlockMergeOutcome>> handleBlockLevelMerge(QString relativePath, QString localFile,
+                                                                        QString remoteFile,
+                                                                        std::optional<QString> baseFile) override {
+        return sync()->handleBlockLevelMerge(std::move(relativePath), std::move(localFile), std::move(remoteFile),
+                                             std::move(baseFile));
+    }
+    QCoro::Task<void> beforeNoteReplaced(QString relativePath) override {
+        return sync()->beforeNoteReplaced(std::move(relativePath));
+    }
+    QCoro::Task<void> afterNoteReplaced(QString relativePath) override {
+        return sync()->afterNoteReplaced(std::move(relativePath));
+    }
+    void noteSyncMessage(const QString& message) override { sync()->noteSyncMessage(message); }
+    QCoro::Task<void> refreshConflictPaths() override { return sync()->refreshConflictPaths(); }
+
+    QCoro::Task<void> scanLibrary() override {
+        HomePageLibrary* library = page_.part<HomePageLibrary>();
+        if (!library) co_return;
+        co_await library->scan();
+    }
+    QCoro::Task<void> flushAllPanes() override {
+        HomePageTabs* t = tabs();
+        if (!t) co_return;
+        co_await t->flushAllPanes();
+    }
+    QCoro::Task<std::optional<QString>> readPlainWithMkOrNp(QString noteId) override {
+        HomePageNotePasswords* passwords = page_.part<HomePageNotePasswords>();
+        if (!passwords) co_return std::nullopt;
+        co_return co_await passwords->readPlainWithMkOrNp(std::move(noteId));
+    }
+    void openSettings() override {
+        if (QObject* settings = page_.part(QStringLiteral("settings"))) QMetaObject::invokeMethod(settings, "openSettings");
+    }
+
+private:
+    HomePageVault* vault() const { return page_.part<HomePageVault>(); }
+    HomePageSync* sync() const { return page_.part<HomePageSync>(); }
+};
+
+class SyncPeers final : public HomePageSyncPeers, PartsLookup {
+public:
+    explicit SyncPeers(HomePageState& page) : PartsLookup(page) {}
+
+    SyncController* syncController() const override {
+        const HomePageMaintenance* maintenance = page_.part<HomePageMaintenance>();
+        return maintenance ? maintenance->existingSyncController() : nullptr;
+    }
+
+    bool hasVault() const override { return vault() != nullptr; }
+    std::shared_ptr<EncryptedRepo> repo() const override {
+        const HomePageVault* v = vault();
+        return v ? v->repo() : nullptr;
+    }
+    QQuickItem* dialogHost() const override { return vaultDialogHost(); }
+    QString vaultsRoot() const override {
+        const HomePageVault* v = vault();
+        return v ? v->vaultsRoot() : QString();
+    }
+    void setSessionPassword(const QString& vaultPath, const QString& password) override {
+        vault()->setSessionPassword(vaultPath, password);
+    }
+    QCoro::Task<bool> reinitForVault(QString folder, bool silent) override {
+        return vault()->reinitForVault(std::move(folder), silent);
+    }
+    void clearSessionPasswordFor(const QString& vaultPath) override { vault()->clearSessionPasswordFor(vaultPath); }
+
+    QCoro::Task<void> scanLibrary() override {
+        HomePageLibrary* library = page_.part<HomePageLibrary>();
+        if (!library) co_return;
+        co_await library->scan();
+    }
+    EditorPaneState* findMountedEditorState(const QString& noteId) const override {
+        const HomePageTabs* t = tabs();
+        return t ? t->findMountedEditorState(noteId) : nullptr;
+    }
+    void refreshLayoutTiles() override {
+        if (HomeLayout* layout = page_.part<HomeLayout>()) layout->refreshTiles();
+    }
+
+private:
+    HomePageVault* vault() const { return page_.part<HomePageVault>(); }
+};
+
+class VaultTransferPeers final : public HomePageVaultTransferPeers, PartsLookup {
+public:
+    explicit VaultTransferPeers(HomePageState& page) : PartsLookup(page) {}
+
+    QQuickItem* dialogHost() const override { return vaultDialogHost(); }
+    std::shared_ptr<EncryptedRepo> repo() const override {
+        const HomePageVault* v = page_.part<HomePageVault>();
+        return v ? v->repo() : nullptr;
+    }
+    VaultRegistry* vaultRegistry() override {
+        HomePageVault* v = page_.part<HomePageVault>();
+        return v ? &v->registry() : nullptr;
+    }
+
+    bool hasTabs() const override { return tabs() != nullptr; }
+    EditorPaneState* findMountedEditorState(const QString& noteId) const override {
+        const HomePageTabs* t = tabs();
+        return t ? t->findMountedEditorState(noteId) : nullptr;
+    }
+    bool tabsEnabled() const override { return tabs()->tabsEnabled(); }
+    QList<std::shared_ptr<NoteEntry>> openTabs() const override { return tabs()->tabs(); }
+    void removeTabsOfMovedNotes(const QSet<QString>& files) override { tabs()->removeTabsOfMovedNotes(files); }
+    QCoro::Task<void> saveTabsSession() override { return tabs()->saveSessionState(); }
+
+    bool hasNotePasswords() const override { return page_.part<HomePageNotePasswords>() != nullptr; }
+    QCoro::Task<bool> ensureUnlockedOrSnack(QString purpose) override {
+        return page_.part<HomePageNotePasswords>()->ensureUnlockedOrSnack(std::move(purpose));
+    }
+    QCoro::Task<void> scanLibrary() override {
+        HomePageLibrary* library = page_.part<HomePageLibrary>();
+        if (!library) co_return;
+        co_await library->scan();
+    }
+};
+
 }  // namespace
 
 void HomePageState::createParts() {
     // Each part is added before the next is made: later parts find earlier ones.
     addPart(new HomePageLaunch(*this, std::make_unique<LaunchPeers>(*this)));
     addPart(new HomePageVault(*this, std::make_unique<VaultPeers>(*this)));
-    auto* explorer = new ExplorerState(*this);
+    auto* explorer = new ExplorerState(*this, std::make_unique<ExplorerPeersImpl>(*this));
     addPart(explorer);
     auto* library = new HomePageLibrary(*this, std::make_unique<LibraryPeers>(*this));
     addPart(library);
-    auto* layout = new HomeLayout(*this);
+    auto* layout = new HomeLayout(*this, *explorer, std::make_unique<LayoutPeers>(*this));
     addPart(layout);
-    addPart(new HomePageTagTree(*this));
+    addPart(new HomePageTagTree(*this, std::make_unique<TagTreePeers>(*this)));
     addPart(new HomePageKinds(*this, std::make_unique<KindsPeers>(*this)));
     auto* tabs = new HomePageTabs(*this, std::make_unique<TabsPeers>(*this));
     addPart(tabs);
@@ -691,15 +1035,15 @@ void HomePageState::createParts() {
     }));
     addPart(new HomePageLinks(*this, std::make_unique<LinksPeers>(*this)));
     addPart(new HomePageNotePasswords(*this, std::make_unique<NotePasswordsPeers>(*this)));
-    addPart(new HomePageSettings(*this));
+    addPart(new HomePageSettings(*this, std::make_unique<SettingsPeers>(*this)));
     addPart(new HomePageHelp(*this, std::make_unique<SubWindows>(*this), [this]() -> QQuickItem* {
         const HomePageVault* vault = part<HomePageVault>();
         return vault ? vault->dialogContext() : nullptr;
     }));
     addPart(new HomePageAgentApi(*this, std::make_unique<AgentApiPeers>(*this)));
-    addPart(new HomePageMaintenance(*this));
-    addPart(new HomePageSync(*this));
-    addPart(new HomePageVaultTransfer(*this));
+    addPart(new HomePageMaintenance(*this, std::make_unique<MaintenancePeers>(*this)));
+    addPart(new HomePageSync(*this, std::make_unique<SyncPeers>(*this)));
+    addPart(new HomePageVaultTransfer(*this, std::make_unique<VaultTransferPeers>(*this)));
     addPart(new HomePageKeys(*this, std::make_unique<KeysPeers>(*this)));
 
     // The layout places the tabs' editor area; a narrow frame shows one pane.

@@ -1,18 +1,10 @@
 #include "app/home_page/home_page_settings.h"
 
-#include "app/home_page/library/home_page_tag_tree.h"
 
-#include "app/home_page/home_page_agent_api.h"
-#include "app/home_page/home_page_help.h"
-#include "app/home_page/maintenance/home_page_maintenance.h"
+#include "app/home_page/home_page_context.h"
 #include "core/agent_api/agent_api_server.h"
 #include "utils/errors.h"
-#include "app/home_page/home_page_note_passwords.h"
-#include "app/home_page/home_page_state.h"
-#include "app/home_page/home_page_vault.h"
-#include "app/home_page/explorer/explorer_state.h"
 #include "core/ai/embedding/embedding_service.h"
-#include "app/home_page/layout/home_layout.h"
 #include "app/notes_app.h"
 #include "core/update/update_service.h"
 #include "utils/bilingual.h"
@@ -49,37 +41,31 @@ QCoro::Task<void> alert(QPointer<HomePageSettings> self, QString title, QString 
 
 }  // namespace tessik::detail_home_page_settings
 
-HomePageSettings::HomePageSettings(HomePageState& page) : HomePagePart(page, QStringLiteral("settings")) {
+HomePageSettings::HomePageSettings(HomePageContext& context, std::unique_ptr<HomePageSettingsPeers> peers)
+    : HomePagePart(context, QStringLiteral("settings")), peers_(std::move(peers)) {
     connect(&UpdateService::instance(), &UpdateService::stateChanged, this, &HomePageSettings::updateAvailableChanged);
 }
 
 bool HomePageSettings::updateAvailable() const { return UpdateService::instance().state() == UpdateState::available; }
 
-QQuickItem* HomePageSettings::dialogContext() const {
-    HomePageVault* vault = page().part<HomePageVault>();
-    return vault ? vault->dialogContext() : nullptr;
-}
+QQuickItem* HomePageSettings::dialogContext() const { return peers_->dialogHost(); }
 
 void HomePageSettings::changeSettings(const std::function<void(AppSettings&)>& edit) {
-    AppSettings next = page().app().settings();
+    AppSettings next = context().app().settings();
     edit(next);
-    page().app().updateFullSettings(next);
+    context().app().updateFullSettings(next);
 }
 
 SettingsDialogInputs HomePageSettings::settingsInputs(std::optional<QString> initialSection) {
-    NotesApp& app = page().app();
+    NotesApp& app = context().app();
     QPointer<HomePageSettings> self(this);
-    auto vault = [self]() -> HomePageVault* { return self ? self->page().part<HomePageVault>() : nullptr; };
-    auto passwords = [self]() -> HomePageNotePasswords* {
-        return self ? self->page().part<HomePageNotePasswords>() : nullptr;
-    };
 
     SettingsDialogInputs in;
     in.settings = app.settings();
     // The root saves, redraws and tells the other windows; the page's parts
     // follow through its settings change (backups, locks, tabs).
     in.onChanged = [self](const AppSettings& next) {
-        if (self) self->page().app().updateFullSettings(next);
+        if (self) self->context().app().updateFullSettings(next);
     };
     in.onEmbeddingModelChanged = [self](const QString& previous, const QString& next) {
         if (!self) return;
@@ -90,52 +76,44 @@ SettingsDialogInputs HomePageSettings::settingsInputs(std::optional<QString> ini
         return tessik::detail_home_page_settings::alert(self, std::move(title), std::move(text));
     };
     in.onRestartAgentApi = [self] { return tessik::detail_home_page_settings::restartAgentApi(self); };
-    in.vaultRoot = page().vaultFolder();
-    in.onLockAllNotes = [passwords] {
-        if (HomePageNotePasswords* p = passwords()) p->lockAllNotes();
+    in.vaultRoot = context().vaultFolder();
+    in.onLockAllNotes = [self] {
+        if (self) self->peers_->lockAllNotes();
     };
-    in.hasCachedNotePasswords = [passwords] {
-        HomePageNotePasswords* p = passwords();
-        return p && p->anyNotePasswordCached();
-    };
+    in.hasCachedNotePasswords = [self] { return self && self->peers_->anyNotePasswordCached(); };
     in.themeMode = app.themeModeText();
     in.onToggleThemeMode = [self] {
         if (!self) return QStringLiteral("system");
-        self->page().app().toggleThemeMode();
-        return self->page().app().themeModeText();
+        self->context().app().toggleThemeMode();
+        return self->context().app().themeModeText();
     };
     in.seedColor = app.seedColor();
     in.onPickSeed = [self](const QColor& color) {
-        if (self) self->page().app().pickSeed(color);
+        if (self) self->context().app().pickSeed(color);
     };
     in.onPickColorHex = [self](QString hex) { return tessik::detail_home_page_settings::pickColor(self, std::move(hex)); };
-    HomePageVault* v = vault();
-    in.hasRecoveryKey = v && v->hasRecoveryKey();
-    in.onSetupRecoveryKey = [vault]() -> QCoro::Task<void> {
-        if (HomePageVault* p = vault()) co_await p->setupRecoveryKey();
+    in.hasRecoveryKey = peers_->vaultHasRecoveryKey();
+    in.onSetupRecoveryKey = [self]() -> QCoro::Task<void> {
+        if (self) co_await self->peers_->setupRecoveryKey();
     };
-    in.recoveryKeyPresent = [vault] {
-        HomePageVault* p = vault();
-        return p && p->hasRecoveryKey();
-    };
+    in.recoveryKeyPresent = [self] { return self && self->peers_->vaultHasRecoveryKey(); };
     in.onShowAbout = [self] {
         if (self) self->openAbout();
     };
     in.onOpenHelp = [self] {
-        if (HomePageHelp* help = self ? self->page().part<HomePageHelp>() : nullptr) help->openUserGuide();
+        if (self) self->peers_->openUserGuide();
     };
     in.onShowShortcuts = [self] {
-        if (HomePageHelp* help = self ? self->page().part<HomePageHelp>() : nullptr) help->openShortcutSheet();
+        if (self) self->peers_->openShortcutSheet();
     };
     in.onOpenMaintenanceCenter = [self] {
-        if (HomePageMaintenance* center = self ? self->page().part<HomePageMaintenance>() : nullptr) center->openCenter();
+        if (self) self->peers_->openVaultCenter();
     };
     in.onOpenTagCenter = [self] {
-        if (HomePageTagTree* tags = self ? self->page().part<HomePageTagTree>() : nullptr) tags->openTagCenter();
+        if (self) self->peers_->openTagCenter();
     };
-    if (v && !v->vaultLabel().isEmpty()) in.vaultLabel = v->vaultLabel();
-    const HomeLayout* layout = page().part<HomeLayout>();
-    in.isNarrowLayout = layout && layout->narrowLayout();
+    if (const QString label = peers_->vaultLabel(); !label.isEmpty()) in.vaultLabel = label;
+    in.isNarrowLayout = peers_->narrowLayout();
     in.initialSection = std::move(initialSection);
     return in;
 }
@@ -143,9 +121,9 @@ SettingsDialogInputs HomePageSettings::settingsInputs(std::optional<QString> ini
 QCoro::Task<int> HomePageSettings::onEmbeddingModelChanged(QString previous, QString next) {
     Q_UNUSED(next)
     std::weak_ptr<bool> alive = alive_;
-    if (!EmbeddingService::instance().isAvailable() || !page().vaultFolder()) co_return 0;
+    if (!EmbeddingService::instance().isAvailable() || !context().vaultFolder()) co_return 0;
     if (!previous.trimmed().isEmpty()) {
-        const QString n = QString::number(page().listedNoteCount());
+        const QString n = QString::number(context().listedNotes().size());
         const QString title = bilingual(QStringLiteral("Rebuild semantic index?"), QStringLiteral("重建语义索引？"));
         const QString text = bilingual(
             QStringLiteral("The embedding model changed. To keep semantic search accurate, ") + n +
@@ -170,15 +148,13 @@ QCoro::Task<int> HomePageSettings::onEmbeddingModelChanged(QString previous, QSt
         }
         if (alive.expired() || !rebuild) co_return 0;
     }
-    ExplorerState* explorer = page().part<ExplorerState>();
-    if (!explorer) co_return 0;
-    co_return co_await explorer->rebuildSemanticIndex();
+    co_return co_await peers_->rebuildSemanticIndex();
 }
 
 AboutDialogInputs HomePageSettings::aboutInputs() {
     QPointer<HomePageSettings> self(this);
     AboutDialogInputs in;
-    const AppSettings& s = page().app().settings();
+    const AppSettings& s = context().app().settings();
     in.autoCheckUpdates = s.autoCheckUpdates;
     in.devModeEnabled = s.devModeEnabled;
     in.onAutoCheckChanged = [self](bool on) {
@@ -188,7 +164,7 @@ AboutDialogInputs HomePageSettings::aboutInputs() {
         if (self) self->changeSettings([](AppSettings& next) { next.devModeEnabled = true; });
     };
     in.onShowLicenses = [self] {
-        if (HomePageHelp* help = self ? self->page().part<HomePageHelp>() : nullptr) help->openLicenses();
+        if (self) self->peers_->openLicenses();
     };
     return in;
 }
@@ -198,11 +174,9 @@ QCoro::Task<void> HomePageSettings::restartAgentApi() {
     AgentApiServer& server = AgentApiServer::instance();
     if (server.isRunning()) co_await server.stop();
     if (alive.expired()) co_return;
-    HomePageAgentApi* agentApi = page().part<HomePageAgentApi>();
-    if (!agentApi) co_return;
-    co_await agentApi->applySettings();
+    if (!co_await peers_->applyAgentApiSettings()) co_return;
     if (alive.expired()) co_return;
-    const AppSettings& s = page().app().settings();
+    const AppSettings& s = context().app().settings();
     if (s.aiEnabled && s.aiAgentApiEnabled && !server.isRunning()) {
         throw IoError(QStringLiteral("the Agent API server did not start on port %1").arg(s.aiAgentApiPort),
                       QStringLiteral("Agent API 服务器未能在端口 %1 启动").arg(s.aiAgentApiPort));
@@ -238,7 +212,7 @@ QCoro::Task<void> HomePageSettings::showAlert(QString title, QString text) {
 QCoro::Task<void> HomePageSettings::openSettingsCenter(std::optional<QString> initialSection) {
     if (settingsOpen_) co_return;
     std::weak_ptr<bool> alive = alive_;
-    if (!page().vaultFolder()) {
+    if (!context().vaultFolder()) {
         co_await showAlert(bilingual(QStringLiteral("Hint"), QStringLiteral("提示")),
                            bilingual(QStringLiteral("Please open a vault first"), QStringLiteral("请先打开一个笔记库")));
         co_return;
@@ -253,10 +227,8 @@ QCoro::Task<void> HomePageSettings::openSettingsCenter(std::optional<QString> in
     if (alive.expired()) co_return;
     settingsOpen_ = false;
     // The Agent API follows what was saved there.
-    if (HomePageAgentApi* agentApi = page().part<HomePageAgentApi>()) {
-        auto applying = agentApi->applySettings();
-        Q_UNUSED(applying)
-    }
+    auto applying = peers_->applyAgentApiSettings();
+    Q_UNUSED(applying)
 }
 
 QCoro::Task<void> HomePageSettings::showAboutDialog() {

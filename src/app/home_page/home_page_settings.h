@@ -2,12 +2,14 @@
 // The home page's way into the settings center and the about dialog: what
 // they are opened with, and what their changes do to the rest of the app.
 #include "app/home_page/home_page_part.h"
+#include "app/home_page/home_page_settings_peers.h"
 #include "widgets/dialogs/about_dialog/about_dialog.h"
 #include "widgets/dialogs/settings_dialog/settings_dialog.h"
 
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class HomePageSettings : public HomePagePart {
@@ -29,7 +31,7 @@ public:
         std::function<QCoro::Task<bool>()> consent;
     };
 
-    explicit HomePageSettings(HomePageState& page);
+    HomePageSettings(HomePageContext& context, std::unique_ptr<HomePageSettingsPeers> peers);
     void setViews(Views views) { views_ = std::move(views); }
 
     // Without an open vault only the hint "Please open a vault first".
@@ -73,6 +75,7 @@ private:
     QCoro::Task<void> setupRecoveryKey();
 
 
+    std::unique_ptr<HomePageSettingsPeers> peers_;
     Views views_;
     bool settingsOpen_ = false;
     bool aboutOpen_ = false;

@@ -44,10 +44,6 @@ HomePageState::~HomePageState() {
 
 // ---- Parts ----------------------------------------------------------------------
 
-HomePagePart::HomePagePart(HomePageState& page, const QString& name) : HomePagePart(static_cast<HomePageContext&>(page), name) {
-    page_ = &page;
-}
-
 QObject* HomePageState::part(const QString& name) const {
     for (HomePagePart* p : parts_) {
         if (p->objectName() == name) return p;

@@ -1,10 +1,6 @@
 #include "app/home_page/home_page_vault_transfer.h"
 
-#include "app/home_page/home_page_note_passwords.h"
-#include "app/home_page/home_page_state.h"
-#include "app/home_page/home_page_tabs.h"
-#include "app/home_page/home_page_vault.h"
-#include "app/home_page/library/home_page_library.h"
+#include "app/home_page/home_page_context.h"
 #include "core/library/library_entries.h"
 #include "core/vault/cross_vault_transfer.h"
 #include "core/vault/vault_registry.h"
@@ -38,25 +34,23 @@ QString purpose() { return tr2("Move to Another Vault", "移动到其他笔记�
 namespace dvt = tessik::detail_home_page_vault_transfer;
 using namespace std::chrono_literals;
 
-HomePageVaultTransfer::HomePageVaultTransfer(HomePageState& page) : HomePagePart(page, QStringLiteral("vaultTransfer")) {}
+HomePageVaultTransfer::HomePageVaultTransfer(HomePageContext& context, std::unique_ptr<HomePageVaultTransferPeers> peers)
+    : HomePagePart(context, QStringLiteral("vaultTransfer")), peers_(std::move(peers)) {}
 
 QCoro::Task<std::optional<VaultPickerResult>> HomePageVaultTransfer::pick(VaultTransferMode mode, int count) {
-    const QString current = page().vaultFolder().value_or(QString());
+    const QString current = context().vaultFolder().value_or(QString());
     if (picker_) {
         std::optional<VaultPickerResult> chosen = co_await picker_(current, mode, count);
         co_return chosen;
     }
-    HomePageVault* vault = page().part<HomePageVault>();
-    QQuickItem* context = vault ? vault->dialogContext() : nullptr;
+    QQuickItem* context = peers_->dialogHost();
     if (!context) co_return std::nullopt;
     std::optional<VaultPickerResult> chosen = co_await showVaultPickerDialog(context, current, mode, count);
     co_return chosen;
 }
 
 QCoro::Task<void> HomePageVaultTransfer::flushNote(const QString& noteId) {
-    if (HomePageTabs* tabs = page().part<HomePageTabs>()) {
-        if (EditorPaneState* pane = tabs->findMountedEditorState(noteId)) co_await pane->flushSaveChainAsync();
-    }
+    if (EditorPaneState* pane = peers_->findMountedEditorState(noteId)) co_await pane->flushSaveChainAsync();
     co_await NoteService::instance().flushAllPrimaryJsonBarrier();
 }
 
@@ -71,28 +65,26 @@ QCoro::Task<void> HomePageVaultTransfer::transferOne(QString noteId, const Vault
     if (mode != VaultTransferMode::move) co_return;
     // The page closed meanwhile: the note stays in both vaults, nothing lost.
     if (!self) co_return;
-    HomePageVault* vault = page().part<HomePageVault>();
-    std::shared_ptr<EncryptedRepo> repo = vault ? vault->repo() : nullptr;
+    std::shared_ptr<EncryptedRepo> repo = peers_->repo();
     if (!repo) throw StateError(QStringLiteral("FileService not initialized"), QStringLiteral("笔记库尚未打开"));
     co_await repo->trash().moveToTrash(noteId);
 }
 
 QCoro::Task<void> HomePageVaultTransfer::rememberTarget(const VaultPickerResult& target) {
     if (!target.fromBrowse) co_return;
-    HomePageVault* vault = page().part<HomePageVault>();
-    if (!vault) co_return;
-    VaultRegistry& registry = vault->registry();
+    VaultRegistry* found = peers_->vaultRegistry();
+    if (!found) co_return;
+    VaultRegistry& registry = *found;
     co_await registry.createAndSaveBookmark(target.path);
     co_await registry.addRecent(target.path);
 }
 
 QCoro::Task<void> HomePageVaultTransfer::forgetMovedNotes(QSet<QString> files) {
     QPointer<HomePageVaultTransfer> self(this);
-    HomePageTabs* tabs = page().part<HomePageTabs>();
-    if (!tabs || files.isEmpty()) co_return;
-    if (tabs->tabsEnabled()) {
+    if (!peers_->hasTabs() || files.isEmpty()) co_return;
+    if (peers_->tabsEnabled()) {
         QList<QString> ids;
-        for (const std::shared_ptr<NoteEntry>& tab : tabs->tabs()) {
+        for (const std::shared_ptr<NoteEntry>& tab : peers_->openTabs()) {
             if (files.contains(tab->file())) ids << tab->id();
         }
         if (ids.isEmpty()) co_return;
@@ -103,43 +95,40 @@ QCoro::Task<void> HomePageVaultTransfer::forgetMovedNotes(QSet<QString> files) {
                 qDebug().noquote() << "[Transfer] window registry:" << e.what();
             }
         }
-        if (!self || !page().isMounted()) co_return;
-        tabs = page().part<HomePageTabs>();
-        if (!tabs) co_return;
-        tabs->removeTabsOfMovedNotes(files);
-        co_await tabs->saveSessionState();
-    } else if (page().isMounted()) {
-        tabs->removeTabsOfMovedNotes(files);
+        if (!self || !context().isMounted()) co_return;
+        if (!peers_->hasTabs()) co_return;
+        peers_->removeTabsOfMovedNotes(files);
+        co_await peers_->saveTabsSession();
+    } else if (context().isMounted()) {
+        peers_->removeTabsOfMovedNotes(files);
     }
 }
 
 QCoro::Task<void> HomePageVaultTransfer::moveOrCopyToVault(std::shared_ptr<NoteEntry> note, VaultTransferMode mode) {
     QPointer<HomePageVaultTransfer> self(this);
-    HomePageNotePasswords* passwords = page().part<HomePageNotePasswords>();
-    if (!note || !passwords) co_return;
-    if (!co_await passwords->ensureUnlockedOrSnack(dvt::purpose()) || !self) co_return;
-    if (!page().vaultFolder()) co_return;
+    if (!note || !peers_->hasNotePasswords()) co_return;
+    if (!co_await peers_->ensureUnlockedOrSnack(dvt::purpose()) || !self) co_return;
+    if (!context().vaultFolder()) co_return;
     const QString noteId = library::noteIdFromPath(note->file());
-    HomePageVault* vault = page().part<HomePageVault>();
-    std::shared_ptr<EncryptedRepo> repo = vault ? vault->repo() : nullptr;
+    std::shared_ptr<EncryptedRepo> repo = peers_->repo();
     if (!repo) co_return;
     try {
         const QList<IndexRecord> records = co_await repo->list();
         for (const IndexRecord& r : records) {
             if (r.id == noteId && r.hasNp && !FileService::instance().getCachedNpPassword(noteId)) {
-                if (self) page().showSnack(dvt::tr2("Please unlock the note first", "请先解锁该笔记"));
+                if (self) context().showSnack(dvt::tr2("Please unlock the note first", "请先解锁该笔记"));
                 co_return;
             }
         }
     } catch (const std::exception& e) {
-        if (self) page().showSnack(dvt::failedText(failureMessage(e)));
+        if (self) context().showSnack(dvt::failedText(failureMessage(e)));
         co_return;
     }
     if (!self) co_return;
     const std::optional<VaultPickerResult> target = co_await pick(mode, 1);
     if (!self || !target) co_return;
     if (!target->masterKey) {
-        page().showSnack(dvt::noMkText());
+        context().showSnack(dvt::noMkText());
         co_return;
     }
     std::exception_ptr failure;
@@ -154,31 +143,30 @@ QCoro::Task<void> HomePageVaultTransfer::moveOrCopyToVault(std::shared_ptr<NoteE
         if (!self) co_return;
         co_await rememberTarget(*target);
         if (!self) co_return;
-        if (HomePageLibrary* library = page().part<HomePageLibrary>()) co_await library->scan();
+        co_await peers_->scanLibrary();
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self) co_return;
     if (failure) {
-        page().showSnack(dvt::failedText(failureMessage(failure)));
+        context().showSnack(dvt::failedText(failureMessage(failure)));
         co_return;
     }
     const QString text = mode == VaultTransferMode::move
                              ? bilingual(QStringLiteral("Note moved to "), QStringLiteral("笔记已移动到 "))
                              : bilingual(QStringLiteral("Note copied to "), QStringLiteral("笔记已复制到 "));
-    page().showSnack(text + target->label, 2000ms);
+    context().showSnack(text + target->label, 2000ms);
 }
 
 QCoro::Task<void> HomePageVaultTransfer::batchMoveOrCopyToVault(QList<std::shared_ptr<NoteEntry>> notes, VaultTransferMode mode) {
     QPointer<HomePageVaultTransfer> self(this);
-    HomePageNotePasswords* passwords = page().part<HomePageNotePasswords>();
-    if (notes.isEmpty() || !passwords) co_return;
-    if (!co_await passwords->ensureUnlockedOrSnack(dvt::purpose()) || !self) co_return;
-    if (!page().vaultFolder()) co_return;
+    if (notes.isEmpty() || !peers_->hasNotePasswords()) co_return;
+    if (!co_await peers_->ensureUnlockedOrSnack(dvt::purpose()) || !self) co_return;
+    if (!context().vaultFolder()) co_return;
     const std::optional<VaultPickerResult> target = co_await pick(mode, int(notes.size()));
     if (!self || !target) co_return;
     if (!target->masterKey) {
-        page().showSnack(dvt::noMkText());
+        context().showSnack(dvt::noMkText());
         co_return;
     }
     int succeeded = 0;
@@ -201,19 +189,19 @@ QCoro::Task<void> HomePageVaultTransfer::batchMoveOrCopyToVault(QList<std::share
         if (!self) co_return;
         if (succeeded > 0) co_await rememberTarget(*target);
         if (!self) co_return;
-        if (HomePageLibrary* library = page().part<HomePageLibrary>()) co_await library->scan();
+        co_await peers_->scanLibrary();
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self) co_return;
     if (failure) {
-        page().showSnack(dvt::failedText(failureMessage(failure)));
+        context().showSnack(dvt::failedText(failureMessage(failure)));
         co_return;
     }
     if (failed > 0) {
         const QString ok = QString::number(succeeded);
         const QString bad = QString::number(failed);
-        page().showSnack(bilingual(ok + QStringLiteral(" succeeded, ") + bad + QStringLiteral(" failed"),
+        context().showSnack(bilingual(ok + QStringLiteral(" succeeded, ") + bad + QStringLiteral(" failed"),
                                    QStringLiteral("成功 ") + ok + QStringLiteral(" 个，失败 ") + bad + QStringLiteral(" 个")),
                          3000ms);
         co_return;
@@ -222,5 +210,5 @@ QCoro::Task<void> HomePageVaultTransfer::batchMoveOrCopyToVault(QList<std::share
     const QString text = mode == VaultTransferMode::move
                              ? bilingual(n + QStringLiteral(" notes moved to "), QStringLiteral("已移动 ") + n + QStringLiteral(" 个笔记到 "))
                              : bilingual(n + QStringLiteral(" notes copied to "), QStringLiteral("已复制 ") + n + QStringLiteral(" 个笔记到 "));
-    page().showSnack(text + target->label, 2000ms);
+    context().showSnack(text + target->label, 2000ms);
 }

@@ -5,6 +5,7 @@
 // vault's key, and for a move only then put into this vault's trash, so a
 // failure half-way leaves the note in both vaults, never in neither.
 #include "app/home_page/home_page_part.h"
+#include "app/home_page/home_page_vault_transfer_peers.h"
 #include "widgets/dialogs/vault_picker_dialog.h"
 
 #include <QCoro/QCoroTask>
@@ -22,7 +23,7 @@ public:
     using Picker = std::function<QCoro::Task<std::optional<VaultPickerResult>>(QString currentVault, VaultTransferMode mode,
                                                                                 int noteCount)>;
 
-    explicit HomePageVaultTransfer(HomePageState& page);
+    HomePageVaultTransfer(HomePageContext& context, std::unique_ptr<HomePageVaultTransferPeers> peers);
     void setPicker(Picker picker) { picker_ = std::move(picker); }
 
     QCoro::Task<void> moveOrCopyToVault(std::shared_ptr<NoteEntry> note, VaultTransferMode mode);
@@ -36,5 +37,6 @@ private:
     QCoro::Task<void> rememberTarget(const VaultPickerResult& target);
     QCoro::Task<void> forgetMovedNotes(QSet<QString> files);
 
+    std::unique_ptr<HomePageVaultTransferPeers> peers_;
     Picker picker_;
 };

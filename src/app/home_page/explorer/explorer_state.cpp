@@ -1,8 +1,7 @@
 #include "app/home_page/explorer/explorer_state.h"
 #include "core/library/note_kinds.h"
 
-#include "app/home_page/home_page_state.h"
-#include "app/home_page/home_page_tabs.h"
+#include "app/home_page/home_page_context.h"
 #include "app/notes_app.h"
 #include "core/ai/embedding/embedding_service.h"
 #include "core/derived/derived_service.h"
@@ -12,7 +11,8 @@
 #include "widgets/dialogs/search_highlight_dialog.h"
 #include "widgets/dialogs/semantic_search_settings_dialog.h"
 
-ExplorerState::ExplorerState(HomePageState& page) : HomePagePart(page, QStringLiteral("explorer")) {
+ExplorerState::ExplorerState(HomePageContext& context, std::unique_ptr<ExplorerPeers> peers)
+    : HomePagePart(context, QStringLiteral("explorer")), peers_(std::move(peers)) {
     semanticSearch_ = [](QString text, int maxResults, double threshold) -> QCoro::Task<QList<library::SemanticHit>> {
         auto asking = EmbeddingService::instance().search(text, maxResults, threshold);
         const QList<EmbeddingHit> hits = co_await std::move(asking);
@@ -96,7 +96,7 @@ QString ExplorerState::dateRangeText() const {
 }
 
 void ExplorerState::setThisMonth() {
-    filters_.dateRange = library::monthRange(page().services().clock->nowLocal().date());
+    filters_.dateRange = library::monthRange(context().services().clock->nowLocal().date());
     Q_EMIT filtersChanged();
 }
 
@@ -124,7 +124,7 @@ QVariantList ExplorerState::rangePickerStart() const {
     return {now.addSecs(-518400), now};
 }
 
-QDateTime ExplorerState::nowLocal() const { return page().services().clock->nowLocal(); }
+QDateTime ExplorerState::nowLocal() const { return context().services().clock->nowLocal(); }
 
 void ExplorerState::clearDateRange() {
     if (!filters_.dateRange) return;
@@ -158,9 +158,7 @@ void ExplorerState::setFocusFilter(library::FocusFilter focus) {
 void ExplorerState::clearAllFilters() {
     filters_.clearAll();
     Q_EMIT filtersChanged();
-    if (HomePageTabs* tabs = page().part<HomePageTabs>()) {
-        tabs->showSnack(bilingual(QStringLiteral("Filters cleared"), QStringLiteral("已清除筛选")), 2000);
-    }
+    peers_->showTabsSnack(bilingual(QStringLiteral("Filters cleared"), QStringLiteral("已清除筛选")), 2000);
 }
 
 void ExplorerState::setSortBy(NoteSortBy sort) {
@@ -176,14 +174,14 @@ void ExplorerState::setSortByName(const QString& name) {
 // ---- Search ------------------------------------------------------------------------
 
 void ExplorerState::settingsChanged(const AppSettings& previous) {
-    const AppSettings& s = page().pageSettings();
+    const AppSettings& s = context().pageSettings();
     const bool reweighed = s.searchWeightTitle != previous.searchWeightTitle || s.searchWeightTag != previous.searchWeightTag ||
                            s.searchWeightBody != previous.searchWeightBody || s.searchWeightPin != previous.searchWeightPin;
     if (reweighed && !query().isEmpty()) Q_EMIT sortChanged();
 }
 
 library::SearchWeights ExplorerState::weights() const {
-    const AppSettings& s = page().pageSettings();
+    const AppSettings& s = context().pageSettings();
     return {s.searchWeightTitle, s.searchWeightTag, s.searchWeightBody, s.searchWeightPin};
 }
 
@@ -208,7 +206,7 @@ void ExplorerState::refreshHits(const QString& q) const {
 ExplorerState::NoteList ExplorerState::filtered() const {
     const QString q = query();
     refreshHits(q);
-    const NoteList& all = page().listedNotes();
+    const NoteList& all = context().listedNotes();
     if (semanticAvailable() && (!semanticResults_.isEmpty() || !q.isEmpty())) {
         return library::filterSemanticMerged(all, q, hits_, semanticResults_, filters_, &keywordHitIds_);
     }
@@ -218,7 +216,7 @@ ExplorerState::NoteList ExplorerState::filtered() const {
 
 library::EffectiveKind ExplorerState::kindOf() const {
     // A plain note is filtered by the kind its words suggest.
-    const bool chinese = page().app().isChinese();
+    const bool chinese = context().app().isChinese();
     return [chinese](const NoteEntry& note) { return library::effectiveKind(note, chinese); };
 }
 
@@ -227,7 +225,7 @@ ExplorerState::NoteList ExplorerState::narrowed(bool withPinnedOnly) const {
     in.query = query();
     in.filters = filters_;
     if (!withPinnedOnly) in.filters.pinnedOnly = false;
-    in.nowLocal = page().services().clock->nowLocal();
+    in.nowLocal = context().services().clock->nowLocal();
     in.kindOf = kindOf();
     return library::narrow(filtered(), in);
 }
@@ -236,7 +234,7 @@ ExplorerState::NoteList ExplorerState::displayedNotes() const {
     library::ListInputs in;
     in.query = semanticAvailable() ? QString() : query();
     in.filters = filters_;
-    in.nowLocal = page().services().clock->nowLocal();
+    in.nowLocal = context().services().clock->nowLocal();
     in.kindOf = kindOf();
     NoteList list = library::narrow(filtered(), in);
     QHash<const NoteEntry*, double> scores;
@@ -282,7 +280,7 @@ QCoro::Task<void> ExplorerState::executeSemanticSearch() {
     const quint64 ticket = semanticSeq_.begin();
     semanticSearching_ = true;
     Q_EMIT semanticChanged();
-    const AppSettings s = page().pageSettings();
+    const AppSettings s = context().pageSettings();
     QList<library::SemanticHit> hits;
     bool failed = false;
     try {
@@ -291,9 +289,9 @@ QCoro::Task<void> ExplorerState::executeSemanticSearch() {
     } catch (...) {
         failed = true;
     }
-    if (alive.expired() || !page().isMounted() || !semanticSeq_.isLatest(ticket)) co_return;
+    if (alive.expired() || !context().isMounted() || !semanticSeq_.isLatest(ticket)) co_return;
     semanticResults_ = failed ? QList<library::SemanticHit>()
-                              : library::applySemanticBonus(std::move(hits), text, page().listedNotes(),
+                              : library::applySemanticBonus(std::move(hits), text, context().listedNotes(),
                                                             s.semanticTitleBonus, s.semanticBodyBonus);
     semanticSearching_ = false;
     Q_EMIT semanticChanged();
@@ -321,7 +319,7 @@ void ExplorerState::newNoteFlow() {
 // ---- Semantic search settings -------------------------------------------------
 
 void ExplorerState::openSemanticSettings(QQuickItem* context) {
-    const AppSettings& s = page().pageSettings();
+    const AppSettings& s = HomePagePart::context().pageSettings();
     std::weak_ptr<bool> alive = alive_;
     auto onRebuild = [this, alive] {
         if (alive.lock()) QCoro::connect(rebuildSemanticIndex(), this, [](int) {});
@@ -335,8 +333,8 @@ void ExplorerState::openSemanticSettings(QQuickItem* context) {
 }
 
 void ExplorerState::openSearchWeightedDialog(QQuickItem* context) {
-    const AppSettings& s = page().pageSettings();
-    QPointer<NotesApp> app(&page().app());
+    const AppSettings& s = HomePagePart::context().pageSettings();
+    QPointer<NotesApp> app(&HomePagePart::context().app());
     auto onColor = [app](const QColor& color) {
         if (app) app->pickHighlight(color);
     };
@@ -344,17 +342,17 @@ void ExplorerState::openSearchWeightedDialog(QQuickItem* context) {
         if (app) app->updateWeights(title, tag, body, pin);
     };
     const SearchWeights weights{s.searchWeightTitle, s.searchWeightTag, s.searchWeightBody, s.searchWeightPin};
-    QCoro::connect(SearchHighlightDialog::show(context, page().app().highlightColor(), onColor, onWeights, weights), this,
+    QCoro::connect(SearchHighlightDialog::show(context, HomePagePart::context().app().highlightColor(), onColor, onWeights, weights), this,
                    [] {});
 }
 
 QCoro::Task<void> ExplorerState::saveSemanticSettings(QString precision, int maxResults) {
     std::weak_ptr<bool> alive = alive_;
-    AppSettings s = page().pageSettings();
+    AppSettings s = context().pageSettings();
     s.semanticPrecision = precision;
     s.semanticMaxResults = maxResults;
-    page().setPageSettings(s);
-    co_await page().saveAppSettings();
+    context().setPageSettings(s);
+    co_await context().saveAppSettings();
     if (!alive.lock()) co_return;
     if (semanticAvailable() && !searchText_.trimmed().isEmpty()) co_await executeSemanticSearch();
 }
@@ -363,7 +361,7 @@ QCoro::Task<int> ExplorerState::rebuildSemanticIndex() {
     EmbeddingService& embeddings = EmbeddingService::instance();
     if (!embeddings.isAvailable()) co_return 0;
     QList<EmbedNote> notes;
-    for (const auto& entry : page().listedNotes()) {
+    for (const auto& entry : context().listedNotes()) {
         if (entry) notes << EmbedNote::of(*entry);
     }
     const int made = co_await embeddings.reEmbedAll(std::move(notes));

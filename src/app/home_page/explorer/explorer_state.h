@@ -4,6 +4,7 @@
 // sort order, and the searched list every view starts from. The rules are
 // the library's (core/library); this part holds the state and tells the
 // views when it changed.
+#include "app/home_page/explorer/explorer_peers.h"
 #include "app/home_page/explorer/explorer_types.h"
 #include "app/home_page/home_page_part.h"
 #include "core/library/library_search.h"
@@ -50,7 +51,7 @@ public:
     using SemanticSearch = std::function<QCoro::Task<QList<library::SemanticHit>>(QString text, int maxResults,
                                                                                    double threshold)>;
 
-    explicit ExplorerState(HomePageState& page);
+    ExplorerState(HomePageContext& context, std::unique_ptr<ExplorerPeers> peers);
     ~ExplorerState() override;
     // New search weights re-rank a search that is showing.
     void settingsChanged(const AppSettings& previous) override;
@@ -176,5 +177,6 @@ private:
     bool semanticAvailableOverride_ = false;
     bool hasSemanticOverride_ = false;
     std::function<void()> newNoteFlow_;
+    std::unique_ptr<ExplorerPeers> peers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

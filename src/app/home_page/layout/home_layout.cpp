@@ -1,10 +1,6 @@
 #include "app/home_page/layout/home_layout.h"
-#include "app/home_page/home_page_kinds.h"
 #include "app/home_page/layout/mobile_bars.h"
-#include "app/home_page/library/home_page_tag_tree.h"
 
-#include "app/home_page/maintenance/home_page_maintenance.h"
-#include "app/home_page/sync/home_page_sync.h"
 #include "core/library/overdue_counts.h"
 #include "services/notifications/reminder_store.h"
 #include "platform/clipboard.h"
@@ -14,9 +10,7 @@
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include "app/home_page/explorer/explorer_state.h"
-#include "app/home_page/home_page_state.h"
-#include "app/home_page/home_page_tabs.h"
-#include "app/home_page/library/home_page_library.h"
+#include "app/home_page/home_page_context.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 #include "app/notes_app.h"
 #include "core/app_settings/settings_service.h"
@@ -43,15 +37,11 @@ const char* const kMainFrame = "qrc:/qt/qml/Tessik/app/home_page/layout/MainFram
 
 namespace dhl = tessik::detail_home_layout;
 
-HomeLayout::HomeLayout(HomePageState& page) : HomePagePart(page, QStringLiteral("layout")) {
-    explorer_ = page.part<ExplorerState>();
-    if (!explorer_) {
-        explorer_ = new ExplorerState(page);
-        page.addPart(explorer_);
-    }
+HomeLayout::HomeLayout(HomePageContext& context, ExplorerState& explorer, std::unique_ptr<HomeLayoutPeers> peers)
+    : HomePagePart(context, QStringLiteral("layout")), explorer_(&explorer), peers_(std::move(peers)) {
     const auto toggle = [this](const QString& tag, bool selected) { toggleFilterTag(tag, selected); };
     tagFacets_.setToggleHandler(toggle);
-    tagFacets_.setSnackSink([this](const QString& text) { this->page().showSnack(text); });
+    tagFacets_.setSnackSink([this](const QString& text) { this->context().showSnack(text); });
     tagUsage_.setToggleHandler(toggle);
     const auto open = [this](const std::shared_ptr<NoteEntry>& n) { openNote(n->file()); };
     tagUsage_.setNoteHandler(open);
@@ -66,26 +56,26 @@ HomeLayout::HomeLayout(HomePageState& page) : HomePagePart(page, QStringLiteral(
     };
     board.onClassify = [this](const QString& noteId, TopicRole role) {
         auto [classification, map] = AiTopicService::instance().setUserOverride(noteId, role);
-        for (const auto& n : this->page().listedNotes()) {
+        for (const auto& n : this->context().listedNotes()) {
             if (n->id() != noteId) continue;
             n->meta().aiTopic = map;
             n->markDirty();
         }
     };
     board.onOpen = open;
-    board.onFailure = [this](const QString& message) { this->page().showSnack(message); };
+    board.onFailure = [this](const QString& message) { this->context().showSnack(message); };
     topicBoard_.setCallbacks(std::move(board));
     connect(explorer_, &ExplorerState::searchTextChanged, this, [this] {
         updateSearchMatches();
         // The list refilters once typing pauses.
         std::weak_ptr<bool> alive = alive_;
-        searchDebounce_ = this->page().services().timers->startSingleShot(kSearchDebounce, [this, alive] {
+        searchDebounce_ = this->context().services().timers->startSingleShot(kSearchDebounce, [this, alive] {
             if (alive.expired()) return;
             auto keep = std::move(searchDebounce_);
             refreshLists();
             // The semantic search waits a little longer than the keyword one.
             if (!explorer_->semanticAvailable()) return;
-            semanticDebounce_ = this->page().services().timers->startSingleShot(kSemanticDebounce, [this, alive] {
+            semanticDebounce_ = this->context().services().timers->startSingleShot(kSemanticDebounce, [this, alive] {
                 if (alive.expired()) return;
                 auto keepSemantic = std::move(semanticDebounce_);
                 explorer_->executeSemanticSearch();
@@ -102,30 +92,26 @@ HomeLayout::HomeLayout(HomePageState& page) : HomePagePart(page, QStringLiteral(
         updateSearchMatches();
         scheduleRefresh();
     });
-    connect(&page, &HomePageState::vaultFolderChanged, this, [this] {
+    context.whenVaultFolderChanges(this, [this] {
         Q_EMIT navigationChanged();
         scheduleRefresh();
     });
-    connect(&page, &HomePageState::listedNotesChanged, this, [this] {
+    context.whenListedNotesChange(this, [this] {
         updateSearchMatches();
         scheduleRefresh();
     });
     // The greeting, the moment and the views' own texts are made in the language in force.
-    connect(&page.app(), &NotesApp::localeChanged, this, &HomeLayout::scheduleRefresh);
-    if (HomePageLibrary* library = page.part<HomePageLibrary>()) {
-        connect(library, &HomePageLibrary::selectionChanged, this, &HomeLayout::scheduleRefresh);
-    }
-    if (HomePageLibrary* library = page.part<HomePageLibrary>()) {
-        // The tag store's edits reach the tree through the rebuilt tag lists.
-        connect(library, &HomePageLibrary::tagListsChanged, this, [this] {
-            if (tagTree_.rowCount() > 0 || listView() == layout_rules::ListView::tagTreeOfDimension) scheduleRefresh();
-        });
-    }
+    connect(&context.app(), &NotesApp::localeChanged, this, &HomeLayout::scheduleRefresh);
+    peers_->whenLibrarySelectionChanges(this, [this] { scheduleRefresh(); });
+    // The tag store's edits reach the tree through the rebuilt tag lists.
+    peers_->whenLibraryTagListsChange(this, [this] {
+        if (tagTree_.rowCount() > 0 || listView() == layout_rules::ListView::tagTreeOfDimension) scheduleRefresh();
+    });
     tagTree_.setStyleLookup([](const QString& id) {
         const TagStyle style = TagServiceV2::instance().getStyle(id);
         return json::toVariant(style.toJson()).toMap();
     });
-    page.setScreenView(QStringLiteral("main"), QUrl(QString::fromLatin1(dhl::kMainFrame)));
+    context.setScreenView(QStringLiteral("main"), QUrl(QString::fromLatin1(dhl::kMainFrame)));
 }
 
 HomeLayout::~HomeLayout() { *alive_ = false; }
@@ -138,7 +124,7 @@ QString HomeLayout::explorerSubViewName() const {
     return explorerSubView_ == ExplorerSubView::filter ? QStringLiteral("filter") : QStringLiteral("main");
 }
 
-bool HomeLayout::vaultOpen() const { return page().vaultFolder().has_value(); }
+bool HomeLayout::vaultOpen() const { return context().vaultFolder().has_value(); }
 
 layout_rules::ListView HomeLayout::listView() const {
     const auto view = layout_rules::chooseListView(vaultOpen(), listMode_, navDimension_, tagSubView_);
@@ -321,7 +307,7 @@ void HomeLayout::newNote() {
 
 void HomeLayout::openNote(const QString& file) {
     std::shared_ptr<NoteEntry> hit;
-    for (const auto& n : page().listedNotes()) {
+    for (const auto& n : context().listedNotes()) {
         if (n->file() == file) {
             hit = n;
             break;
@@ -486,28 +472,25 @@ note_tiles::Context HomeLayout::tileContext() const {
     note_tiles::Context ctx;
     ctx.searchText = explorer_->searchText();
     ctx.query = explorer_->query();
-    const auto current = page().currentNote();
+    const auto current = context().currentNote();
     ctx.currentFile = current ? current->file() : QString();
     ctx.hits = explorer_->searchHits();
     ctx.semantic = explorer_->semanticResults();
     ctx.semanticAvailable = explorer_->semanticAvailable();
-    ctx.chinese = page().app().isChinese();
-    ctx.highlightColor = page().app().highlightColor().name();
-    ctx.now = page().services().clock->nowLocal();
-    if (const HomePageLibrary* library = page().part<HomePageLibrary>()) {
-        ctx.multiSelect = library->multiSelect();
-        ctx.selectedFiles = library->selection().paths();
-        ctx.flashFiles = library->rangeFlashPaths();
+    ctx.chinese = context().app().isChinese();
+    ctx.highlightColor = context().app().highlightColor().name();
+    ctx.now = context().services().clock->nowLocal();
+    if (peers_->libraryTagLists()) {
+        ctx.multiSelect = peers_->libraryMultiSelect();
+        ctx.selectedFiles = peers_->librarySelectedFiles();
+        ctx.flashFiles = peers_->libraryFlashFiles();
     }
-    ctx.dark = page().app().isDark();
-    ctx.hasConflict = [p = &page()](const QString& file) {
-        const HomePageSync* sync = p->part<HomePageSync>();
-        return sync && sync->hasConflict(file);
-    };
+    ctx.dark = context().app().isDark();
+    ctx.hasConflict = [p = peers_.get()](const QString& file) { return p->hasSyncConflict(file); };
     // Override, the vault's hint, kind theme, then the setting.
-    ctx.paperHexOf = [p = &page()](const NoteEntry& note) {
-        if (const HomePageKinds* kinds = p->part<HomePageKinds>()) return kinds->resolveNotePaperHex(note);
-        return library::resolveNotePaperHex(note.meta(), std::nullopt, p->pageSettings());
+    ctx.paperHexOf = [p = peers_.get(), c = &context()](const NoteEntry& note) {
+        if (std::optional<QString> hex = p->notePaperHex(note)) return *hex;
+        return library::resolveNotePaperHex(note.meta(), std::nullopt, c->pageSettings());
     };
     ctx.indexText = [](const QString& id) -> std::optional<QString> {
         const DerivedService& derived = DerivedService::instance();
@@ -524,7 +507,7 @@ bool HomeLayout::sectionedSearch() const {
 }
 
 void HomeLayout::followCurrentNote() {
-    const auto current = page().currentNote();
+    const auto current = context().currentNote();
     if ((current ? current->file() : QString()) != markedCurrentFile_) scheduleRefresh();
 }
 
@@ -534,7 +517,7 @@ void HomeLayout::updateSignalsBar(const QList<std::shared_ptr<NoteEntry>>& shown
     if (store.loadedForVault()) {
         for (const StandaloneReminder& r : store.listPending()) standalone << r.startMs;
     }
-    const library::OverdueCounts counts = library::overdueCounts(shown, standalone, page().services().clock->nowMs());
+    const library::OverdueCounts counts = library::overdueCounts(shown, standalone, context().services().clock->nowMs());
     signalsBar_ = {{QStringLiteral("noteCount"), int(shown.size())},
                    {QStringLiteral("reminderCount"), counts.total()},
                    {QStringLiteral("summary"), signals_bar::summary(int(shown.size()), counts.total())},
@@ -560,15 +543,12 @@ void HomeLayout::jumpToLibraryTitlesList() {
 }
 
 void HomeLayout::openSyncSection() {
-    if (HomePageMaintenance* maintenance = page().part<HomePageMaintenance>()) maintenance->openCenter(QStringLiteral("sync"));
+    peers_->openVaultCenter(QStringLiteral("sync"));
 }
 
 void HomeLayout::openSyncConflicts() {
-    if (HomePageSync* sync = page().part<HomePageSync>()) {
-        sync->openConflictManager();
-        return;
-    }
-    page().showSnack(bilingual(QStringLiteral("No conflicts to resolve"), QStringLiteral("没有待解决的冲突")));
+    if (peers_->openSyncConflictManager()) return;
+    context().showSnack(bilingual(QStringLiteral("No conflicts to resolve"), QStringLiteral("没有待解决的冲突")));
 }
 
 void HomeLayout::openAgenda() {
@@ -729,8 +709,7 @@ bool HomeLayout::mobileAccessoryShown(bool collapsed, const QString& current, in
 double HomeLayout::mobileBarHeight(bool accessory) const { return mobile_bars::bottomBarHeight(accessory); }
 
 QVariantMap HomeLayout::keyboardToolbar(double keyboardInset, double width, double height, QObject*) const {
-    const HomePageTabs* tabs = page().part<HomePageTabs>();
-    EditorPaneState* pane = tabs ? tabs->activeEditor() : nullptr;
+    EditorPaneState* pane = peers_->activeEditor();
     mobile_bars::ToolbarInputs in;
     in.narrow = narrowLayout_;
     in.keyboardInset = keyboardInset;
@@ -798,13 +777,11 @@ void runPaneAction(EditorPaneState* pane, const QString& id) {
 }  // namespace tessik::detail_home_layout_keys
 
 void HomeLayout::keyboardToolbarTap(const QString& id) {
-    HomePageTabs* tabs = page().part<HomePageTabs>();
-    tessik::detail_home_layout_keys::runPaneAction(tabs ? tabs->activeEditor() : nullptr, id);
+    tessik::detail_home_layout_keys::runPaneAction(peers_->activeEditor(), id);
 }
 
 QVariantMap HomeLayout::keyboardSheet(const QString& kind, double width, double height) {
-    HomePageTabs* tabs = page().part<HomePageTabs>();
-    EditorPaneState* pane = tabs ? tabs->activeEditor() : nullptr;
+    EditorPaneState* pane = peers_->activeEditor();
     sheetPane_ = pane;
     if (!pane) return {};
     if (kind == QLatin1String("heading")) {
@@ -839,27 +816,25 @@ void HomeLayout::keyboardSheetChosen(const QString& kind, const QString& id) {
         return;
     }
     auto run = [pane, id] { tessik::detail_home_layout_keys::runPaneAction(pane.data(), id); };
-    sheetAction_ = page().services().timers->startSingleShot(mobile_bars::kGridActionDelay, std::move(run));
+    sheetAction_ = context().services().timers->startSingleShot(mobile_bars::kGridActionDelay, std::move(run));
 }
 
 // ---- Topics --------------------------------------------------------------------
 
 QCoro::Task<int> HomeLayout::applyDiscoveredTopic(QString tag, QStringList noteIds) {
-    HomePageTagTree* tree = page().part<HomePageTagTree>();
-    if (!tree) co_return 0;
-    auto adding = tree->addTagToNotes(tag, noteIds);
+    auto adding = peers_->addTagToNotes(std::move(tag), std::move(noteIds));
     co_return co_await std::move(adding);
 }
 
 void HomeLayout::newTopicChosen(const QString& text) {
-    if (const std::optional<QString> snack = layout_rules::newTopicSnack(text)) page().showSnack(*snack);
+    if (const std::optional<QString> snack = layout_rules::newTopicSnack(text)) context().showSnack(*snack);
 }
 
 void HomeLayout::newTopic(QQuickItem* context) {
     std::weak_ptr<bool> alive = alive_;
     auto ask = [](HomeLayout* self, std::weak_ptr<bool> alive, QPointer<QQuickItem> at) -> QCoro::Task<void> {
         const std::optional<QString> name = co_await showCreateTopicDialog(at.data());
-        if (alive.expired() || !name || !self->page().isMounted()) co_return;
+        if (alive.expired() || !name || !self->context().isMounted()) co_return;
         self->newTopicChosen(*name);
     };
     QCoro::connect(ask(this, alive, QPointer<QQuickItem>(context)), this, [] {});
@@ -877,7 +852,7 @@ void HomeLayout::discoverTopics(QQuickItem* context) {
 // ---- Calendar ------------------------------------------------------------------
 
 void HomeLayout::refreshCalendar(const note_tiles::Context& ctx) {
-    const qint64 nowMs = page().services().clock->nowMs();
+    const qint64 nowMs = context().services().clock->nowMs();
     if (!calendarMonth_.isValid()) {
         const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).date();
         calendarMonth_ = QDate(today.year(), today.month(), 1);
@@ -887,12 +862,12 @@ void HomeLayout::refreshCalendar(const note_tiles::Context& ctx) {
     in.selectedDay = calendarSelected_;
     in.nowMs = nowMs;
     in.baseNotes = baseNotes();
-    in.allNotes = page().listedNotes();
+    in.allNotes = context().listedNotes();
     if (const ReminderStore& store = ReminderStore::instance(); store.loadedForVault()) in.standalone = store.listPending();
     if (const QString query = explorer_->query(); !query.isEmpty()) {
         in.score = [this, query](const NoteEntry& n) { return explorer_->searchScore(n, query); };
     }
-    const AppSettings& s = page().pageSettings();
+    const AppSettings& s = context().pageSettings();
     calendar_.setContent(explorer_calendar::build(in), calendarMonth_,
                          {s.calFilterNotes, s.calFilterReminders, s.calFilterDueDates, false}, ctx);
 }
@@ -912,14 +887,14 @@ void HomeLayout::calendarSelectDay(const QString& iso) {
 }
 
 void HomeLayout::calendarToggleFilter(const QString& name) {
-    AppSettings settings = page().pageSettings();
+    AppSettings settings = context().pageSettings();
     if (name == QLatin1String("notes")) settings.calFilterNotes = !settings.calFilterNotes;
     else if (name == QLatin1String("reminders")) settings.calFilterReminders = !settings.calFilterReminders;
     else if (name == QLatin1String("dueDates")) settings.calFilterDueDates = !settings.calFilterDueDates;
     else return;
-    page().setPageSettings(settings);
+    context().setPageSettings(settings);
     refreshLists();
-    page().saveAppSettings();
+    context().saveAppSettings();
 }
 
 // ---- Tag tree ----------------------------------------------------------------
@@ -955,29 +930,29 @@ void HomeLayout::expandTagTreeToLevel(int level) {
     refreshLists();
 }
 
-QString HomeLayout::tagSortMode() const { return page().pageSettings().tagSortMode; }
+QString HomeLayout::tagSortMode() const { return context().pageSettings().tagSortMode; }
 
 void HomeLayout::setTagSortMode(const QString& mode) {
     if (mode == tagSortMode()) return;
-    AppSettings settings = page().pageSettings();
+    AppSettings settings = context().pageSettings();
     settings.tagSortMode = mode;
-    page().setPageSettings(settings);
+    context().setPageSettings(settings);
     Q_EMIT tagSortModeChanged();
     refreshLists();
-    page().saveAppSettings();
+    context().saveAppSettings();
 }
 
 void HomeLayout::showCustomTagOrder() {
     if (tagSortMode() == QLatin1String("custom")) return;
-    AppSettings settings = page().pageSettings();
+    AppSettings settings = context().pageSettings();
     settings.tagSortMode = QStringLiteral("custom");
-    page().setPageSettings(settings);
+    context().setPageSettings(settings);
     Q_EMIT tagSortModeChanged();
 }
 
 QVariantList HomeLayout::tagSubViews() const {
     if (navDimension_ != NavDimension::tags) return {};
-    const bool zh = page().app().isChinese();
+    const bool zh = context().app().isChinese();
     struct Tab {
         TagSubView view;
         const char* name;
@@ -1137,7 +1112,7 @@ void HomeLayout::wireFocusStack() {
     h.toggleCollapsed = [this] {
         focusStackCollapsed_ = !focusStackCollapsed_;
         focusStackCollapsedSet_ = true;
-        setWelcomeFocus(page().pageSettings().enableWelcomePanel, welcomeShown_, focusStackCollapsed_);
+        setWelcomeFocus(context().pageSettings().enableWelcomePanel, welcomeShown_, focusStackCollapsed_);
         saveNavPrefs();
         scheduleRefresh();
     };
@@ -1153,7 +1128,7 @@ void HomeLayout::wireFocusStack() {
     };
     h.openFilters = openFilters;
     h.quickToday = [this, openFilters] {
-        explorer_->setDayRange(page().services().clock->nowLocal().date());
+        explorer_->setDayRange(context().services().clock->nowLocal().date());
         openFilters();
     };
     h.quickMonth = [this, openFilters] {
@@ -1167,10 +1142,10 @@ void HomeLayout::wireFocusStack() {
 void HomeLayout::showWelcomePanel(bool shown) {
     if (shown == welcomeShown_) return;
     welcomeShown_ = shown;
-    setWelcomeFocus(page().pageSettings().enableWelcomePanel, shown, focusStackCollapsed_);
+    setWelcomeFocus(context().pageSettings().enableWelcomePanel, shown, focusStackCollapsed_);
     if (shown) {
         refreshLists();
-        welcome_.shown(page().app().settingsStore());
+        welcome_.shown(context().app().settingsStore());
     } else {
         welcomeCollapse_.reset();
         welcome_.hidden();
@@ -1187,7 +1162,7 @@ void HomeLayout::collapseWelcomePanel() {
 
 void HomeLayout::armWelcomeTimers(bool collapse) {
     std::weak_ptr<bool> alive = alive_;
-    TimerSource& timers = *page().services().timers;
+    TimerSource& timers = *context().services().timers;
     if (collapse) {
         welcomeCollapse_ = timers.startSingleShot(std::chrono::seconds(300), [this, alive] {
             if (alive.expired()) return;
@@ -1196,13 +1171,13 @@ void HomeLayout::armWelcomeTimers(bool collapse) {
         });
     }
     // The day's first look comes at the next local midnight; no polling in between.
-    const QDateTime now = page().services().clock->nowLocal();
+    const QDateTime now = context().services().clock->nowLocal();
     const QDateTime midnight(now.date().addDays(1), QTime(0, 0));
     const qint64 wait = std::max<qint64>(1000, now.msecsTo(midnight) + 1000);
     dayCheck_ = timers.startSingleShot(std::chrono::milliseconds(wait), [this, alive] {
         if (alive.expired()) return;
         auto keep = std::move(dayCheck_);
-        const QString today = page().services().clock->nowLocal().date().toString(Qt::ISODate);
+        const QString today = context().services().clock->nowLocal().date().toString(Qt::ISODate);
         if (json::str(navPrefs_, "lastWelcomePanelDate") != today) {
             navPrefs_["lastWelcomePanelDate"] = today.toStdString();
             saveNavPrefs();
@@ -1311,9 +1286,8 @@ Json HomeLayout::navPrefsJson() const {
     prefs["sidebarCollapsed"] = sidebarCollapsed_;
     prefs["sidebarWidth"] = sidebarWidth_;
     prefs["toolboxOpen"] = toolboxOpen_;
-    const HomePageTabs* tabs = page().part<HomePageTabs>();
-    const EditorPaneState* active = tabs ? tabs->activeEditor() : nullptr;
-    prefs["toolboxTab"] = active ? active->toolboxTabIndex() : restoredToolboxTab_.value_or(int(page().pageSettings().toolboxLastTab));
+    const EditorPaneState* active = peers_->activeEditor();
+    prefs["toolboxTab"] = active ? active->toolboxTabIndex() : restoredToolboxTab_.value_or(int(context().pageSettings().toolboxLastTab));
     return prefs;
 }
 
@@ -1333,11 +1307,10 @@ void HomeLayout::markToolboxSwipeHintShown() {
 void HomeLayout::afterLibraryScan() {
     if (!reopenToolbox_) return;
     reopenToolbox_ = false;
-    HomePageTabs* tabs = page().part<HomePageTabs>();
-    EditorPaneState* active = tabs ? tabs->activeEditor() : nullptr;
+    EditorPaneState* active = peers_->activeEditor();
     if (!active) return;
     // The pane may have been made before the preferences were read.
-    active->toolbox()->switchTab(restoredToolboxTab_.value_or(int(page().pageSettings().toolboxLastTab)));
+    active->toolbox()->switchTab(restoredToolboxTab_.value_or(int(context().pageSettings().toolboxLastTab)));
     active->openToolbox();
 }
 
@@ -1355,8 +1328,8 @@ void HomeLayout::applyNavPrefs(const Json& prefs) {
     s.searchBarHidden = searchBarHidden_;
     s.sidebarCollapsed = sidebarCollapsed_;
     s.sidebarWidth = sidebarWidth_;
-    const QString today = page().services().clock->nowLocal().date().toString(Qt::ISODate);
-    const bool welcomeEnabled = page().pageSettings().enableWelcomePanel;
+    const QString today = context().services().clock->nowLocal().date().toString(Qt::ISODate);
+    const bool welcomeEnabled = context().pageSettings().enableWelcomePanel;
     const library::NavLoadEffects effects = library::loadNavPrefs(prefs, s, today, welcomeEnabled);
     if (s.lastWelcomePanelDate) navPrefs_["lastWelcomePanelDate"] = s.lastWelcomePanelDate->toStdString();
     activity_ = s.activeActivity;
@@ -1372,9 +1345,9 @@ void HomeLayout::applyNavPrefs(const Json& prefs) {
     sidebarWidth_ = layout_rules::clampSidebarWidth(s.sidebarWidth);
     // The panes made from now on start on the stored tab.
     if (const auto it = prefs.find("toolboxTab"); it != prefs.end() && it->is_number()) {
-        AppSettings next = page().pageSettings();
+        AppSettings next = context().pageSettings();
         next.toolboxLastTab = s.toolboxLastTab;
-        page().setPageSettings(next);
+        context().setPageSettings(next);
         restoredToolboxTab_ = s.toolboxLastTab;
     }
     toolboxOpen_ = s.reopenToolbox;
@@ -1393,7 +1366,7 @@ void HomeLayout::applyNavPrefs(const Json& prefs) {
 
 QCoro::Task<void> HomeLayout::loadNavPrefs() {
     std::weak_ptr<bool> alive = alive_;
-    SettingsService& store = page().app().settingsStore();
+    SettingsService& store = context().app().settingsStore();
     Json ui;
     try {
         ui = co_await store.loadUiAndEditor();
@@ -1409,7 +1382,7 @@ QCoro::Task<void> HomeLayout::loadNavPrefs() {
 }
 
 QCoro::Task<void> HomeLayout::saveNavPrefs() {
-    SettingsService& store = page().app().settingsStore();
+    SettingsService& store = context().app().settingsStore();
     Json changed = Json::object();
     changed["navPrefs"] = navPrefsJson();
     navPrefs_ = changed["navPrefs"];

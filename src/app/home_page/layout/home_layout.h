@@ -6,6 +6,7 @@
 #include "app/home_page/explorer/explorer_types.h"
 #include "app/home_page/home_page_part.h"
 #include "app/home_page/layout/explorer_list_models.h"
+#include "app/home_page/layout/home_layout_peers.h"
 #include "app/home_page/layout/date_tree_model.h"
 #include "app/home_page/layout/explorer_calendar.h"
 #include "app/home_page/layout/layout_rules.h"
@@ -85,7 +86,8 @@ class HomeLayout : public HomePagePart {
 public:
     // The rows again, for marks no other state covers (sync conflicts).
     void refreshTiles() { scheduleRefresh(); }
-    explicit HomeLayout(HomePageState& page);
+    // The explorer is the layout's: its lists start from the explorer's searched notes.
+    HomeLayout(HomePageContext& context, ExplorerState& explorer, std::unique_ptr<HomeLayoutPeers> peers);
     ~HomeLayout() override;
 
     static constexpr std::chrono::milliseconds kSearchDebounce{200};
@@ -405,6 +407,7 @@ private:
     void setFocusMode(bool on);
 
     ExplorerState* explorer_;
+    std::unique_ptr<HomeLayoutPeers> peers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     ActivityItem activity_ = ActivityItem::library;

@@ -1,10 +1,9 @@
 // The explorer's tag filter as the filter panel's tag card, its sheet of
 // further tags, and the reveal of a tag in the sidebar's hierarchy.
 #include "app/home_page/explorer/explorer_state.h"
-#include "app/home_page/home_page_state.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/layout/tag_filter_section.h"
-#include "app/home_page/library/home_page_library.h"
+#include "core/library/tag_lists.h"
 #include "core/tags/tag_service.h"
 #include "utils/bilingual.h"
 
@@ -13,9 +12,9 @@
 namespace tfs = tag_filter_section;
 
 QVariantMap HomeLayout::tagFilterCard() const {
-    const HomePageLibrary* library = page().part<HomePageLibrary>();
-    const QStringList all = library ? library->tagLists().allTags : QStringList();
-    const QHash<QString, int> freq = library ? library->tagLists().tagFreq : QHash<QString, int>();
+    const library::TagLists* lists = peers_->libraryTagLists();
+    const QStringList all = lists ? lists->allTags : QStringList();
+    const QHash<QString, int> freq = lists ? lists->tagFreq : QHash<QString, int>();
     const QStringList filter = explorer_->tagFilter();
     QVariantList chips;
     for (const QString& t : tfs::cardTags(all, freq)) {
@@ -42,9 +41,9 @@ void HomeLayout::openAllTagsSheet(QQuickItem* context) {
 }
 
 QCoro::Task<void> HomeLayout::runAllTagsSheet(QQuickItem* context) {
-    const HomePageLibrary* library = page().part<HomePageLibrary>();
-    if (!library) co_return;
-    const QStringList candidates = tfs::sheetCandidates(library->tagLists().allTags, library->tagLists().tagFreq);
+    const library::TagLists* lists = peers_->libraryTagLists();
+    if (!lists) co_return;
+    const QStringList candidates = tfs::sheetCandidates(lists->allTags, lists->tagFreq);
     if (candidates.isEmpty()) co_return;
     std::weak_ptr<bool> alive = alive_;
     QPointer<QQuickItem> at(context);

@@ -1,10 +1,9 @@
 #include "app/home_page/library/home_page_tag_tree.h"
 
-#include "app/home_page/home_page_state.h"
-#include "app/home_page/layout/home_layout.h"
-#include "app/home_page/library/home_page_library.h"
+#include "app/home_page/home_page_context.h"
 #include "app/notes_app.h"
 #include "core/library/library_entries.h"
+#include "core/library/library_tag_hooks.h"
 #include "core/library/tag_tree.h"
 #include "core/library/tag_tree_edit.h"
 #include "markdown/primary_markdown.h"
@@ -15,7 +14,6 @@
 #include "services/enc_store/vault_note_passwords.h"
 #include "services/file_service/file_service.h"
 #include "services/signal_service/signal_service.h"
-#include "app/home_page/home_page_vault.h"
 #include "ui/tag_center/dialogs/tag_style_editor.h"
 #include "ui/tag_center/tag_center_page.h"
 #include "ui/tag_center/widgets/tag_context_menu.h"
@@ -69,14 +67,15 @@ void gatherBatch(std::shared_ptr<KnowledgeApplyTransaction>& into, const std::sh
 namespace dtt = tessik::detail_home_page_tag_tree;
 namespace te = library::tag_tree_edit;
 
-HomePageTagTree::HomePageTagTree(HomePageState& page) : HomePagePart(page, QStringLiteral("tagTree")) {}
+HomePageTagTree::HomePageTagTree(HomePageContext& context, std::unique_ptr<HomePageTagTreePeers> peers)
+    : HomePagePart(context, QStringLiteral("tagTree")), peers_(std::move(peers)) {}
 
 HomePageTagTree::~HomePageTagTree() { *alive_ = false; }
 
-bool HomePageTagTree::chinese() const { return page().app().isChinese(); }
+bool HomePageTagTree::chinese() const { return context().app().isChinese(); }
 
 std::shared_ptr<NoteEntry> HomePageTagTree::listed(const QString& file) const {
-    for (const auto& n : page().listedNotes()) {
+    for (const auto& n : context().listedNotes()) {
         if (n->file() == file) return n;
     }
     return nullptr;
@@ -85,7 +84,7 @@ std::shared_ptr<NoteEntry> HomePageTagTree::listed(const QString& file) const {
 void HomePageTagTree::setTagsOf(const std::shared_ptr<NoteEntry>& note, const QStringList& tags) {
     note->setTags(tags);
     // The open note is an entry of its own, and its forced save writes its list.
-    const std::shared_ptr<NoteEntry> open = page().currentNote();
+    const std::shared_ptr<NoteEntry> open = context().currentNote();
     if (open && open != note && open->file() == note->file()) open->setTags(tags);
 }
 
@@ -134,11 +133,9 @@ void HomePageTagTree::dropNoteOnPath(const QString& file, const QString& rowPath
 }
 
 QCoro::Task<void> HomePageTagTree::rescan() {
-    if (HomePageLibrary* library = page().part<HomePageLibrary>()) {
-        auto scanning = library->scan();
-        co_await std::move(scanning);
-    }
-    if (HomeLayout* layout = page().part<HomeLayout>()) layout->refreshLists();
+    auto scanning = peers_->scanLibrary();
+    co_await std::move(scanning);
+    peers_->refreshLayoutLists();
 }
 
 QCoro::Task<void> HomePageTagTree::reorderTag(QString draggedId, QString rowTagId, bool above) {
@@ -146,7 +143,7 @@ QCoro::Task<void> HomePageTagTree::reorderTag(QString draggedId, QString rowTagI
     TagServiceV2& store = TagServiceV2::instance();
     const te::ReorderOutcome outcome = te::reorder(store.graph(), draggedId, rowTagId, above);
     if (outcome == te::ReorderOutcome::differentParents) {
-        page().showSnack(chinese() ? QStringLiteral("按住 ⌘ 拖拽可设为子标签") : QStringLiteral("Hold ⌘ and drag to set as child tag"),
+        context().showSnack(chinese() ? QStringLiteral("按住 ⌘ 拖拽可设为子标签") : QStringLiteral("Hold ⌘ and drag to set as child tag"),
                          kHintDuration);
         co_return;
     }
@@ -156,7 +153,7 @@ QCoro::Task<void> HomePageTagTree::reorderTag(QString draggedId, QString rowTagI
     if (alive.expired()) co_return;
     // The tree follows the order just made; the file keeps the user's choice
     // until the sort button is used.
-    if (HomeLayout* layout = page().part<HomeLayout>()) layout->showCustomTagOrder();
+    peers_->showCustomTagOrder();
     auto scanning = rescan();
     co_await std::move(scanning);
 }
@@ -166,7 +163,7 @@ QCoro::Task<void> HomePageTagTree::nestTag(QString draggedId, QString targetId) 
     tag_center::TagActionContext context;
     context.mountedTest = [alive] { return !alive.expired(); };
     context.snack = [this, alive](const QString& text, bool, int ms) {
-        if (!alive.expired()) page().showSnack(text, std::chrono::milliseconds(ms));
+        if (!alive.expired()) HomePagePart::context().showSnack(text, std::chrono::milliseconds(ms));
     };
     bool changed = false;
     std::function<void()> onDone = [&changed] { changed = true; };
@@ -180,12 +177,11 @@ QCoro::Task<void> HomePageTagTree::nestTag(QString draggedId, QString targetId) 
 void HomePageTagTree::showTagMenu(const QString& idOrPath, bool graphForm, QQuickItem* view, QPointF globalPosition,
                                   const QColor& onSurface, const QColor& surface) {
     std::weak_ptr<bool> alive = alive_;
-    HomePageLibrary* library = page().part<HomePageLibrary>();
     if (!graphForm) {
         const QStringList parts = dtt::pathParts(idOrPath);
         TagMenuHelper::Callbacks callbacks;
-        callbacks.newNote = [alive, library](QStringList tags) {
-            if (!alive.expired() && library) library->newNoteFlow(tags);
+        callbacks.newNote = [this, alive](QStringList tags) {
+            if (!alive.expired()) peers_->newNoteWithTags(tags);
         };
         callbacks.rename = [this, alive](QString joined, QString segment) {
             if (alive.expired()) return;
@@ -211,31 +207,31 @@ void HomePageTagTree::showTagMenu(const QString& idOrPath, bool graphForm, QQuic
     flags.showImportToTag = false;
     QPointer<QQuickItem> row = view;
     tag_center::showTagContextMenu(view, globalPosition, false, idOrPath, flags, onSurface, surface,
-                                   [this, alive, row, library](std::optional<tag_center::TagContextResult> result) {
-        if (!result || alive.expired() || !library) return;
+                                   [this, alive, row](std::optional<tag_center::TagContextResult> result) {
+        if (!result || alive.expired() || !peers_->hasLibrary()) return;
         tag_center::TagActionContext context;
         context.item = row;
         // The sidebar's row may be rebuilt while a dialog is open; the page is what must still be there.
         context.mountedTest = [alive] { return !alive.expired(); };
-        if (HomePageVault* vault = page().part<HomePageVault>()) context.item = vault->dialogContext();
+        if (peers_->hasVault()) context.item = peers_->dialogHost();
         tag_center::TagContextCallbacks callbacks;
         callbacks.onRefresh = [this, alive] {
             if (alive.expired()) return;
             auto scanning = rescan();
             Q_UNUSED(scanning)
         };
-        callbacks.onCreateNote = [library](QString n) { library->newNoteFlow({n}); };
+        callbacks.onCreateNote = [this](QString n) { peers_->newNoteWithTags({n}); };
         callbacks.onManageTags = [this](QString) { openTagCenter(); };
         callbacks.onEditStyle = [this, alive](QString id) {
             if (!alive.expired()) openStyleEditor(id);
         };
-        callbacks.onSelectNotes = [library](QString n) { library->selectNotesWithTag(n); };
-        callbacks.onDeleteNotes = [this, library](QString n) -> QCoro::Task<void> {
+        callbacks.onSelectNotes = [this](QString n) { peers_->selectNotesWithTag(n); };
+        callbacks.onDeleteNotes = [this](QString n) -> QCoro::Task<void> {
             QList<std::shared_ptr<NoteEntry>> carriers;
-            for (const auto& e : page().listedNotes()) {
+            for (const auto& e : HomePagePart::context().listedNotes()) {
                 if (e->tags().contains(n)) carriers << e;
             }
-            if (!carriers.isEmpty() && library->menuCallbacks().onBatchDelete) library->menuCallbacks().onBatchDelete(carriers);
+            if (!carriers.isEmpty()) peers_->batchDeleteNotes(carriers);
             co_return;
         };
         auto handling = tag_center::handleTagContextResult(context, *result, callbacks);
@@ -248,7 +244,7 @@ void HomePageTagTree::showEmptyAreaMenu(QQuickItem* view, QPointF globalPosition
     std::weak_ptr<bool> alive = alive_;
     tag_center::TagActionContext context;
     context.item = view;
-    if (HomePageVault* vault = page().part<HomePageVault>()) context.item = vault->dialogContext();
+    if (peers_->hasVault()) context.item = peers_->dialogHost();
     context.mountedTest = [alive] { return !alive.expired(); };
     std::function<void()> onRefresh = [this, alive] {
         if (alive.expired()) return;
@@ -260,8 +256,7 @@ void HomePageTagTree::showEmptyAreaMenu(QQuickItem* view, QPointF globalPosition
 }
 
 void HomePageTagTree::openStyleEditor(const QString& tagId) {
-    HomePageVault* vault = page().part<HomePageVault>();
-    QQuickItem* context = vault ? vault->dialogContext() : nullptr;
+    QQuickItem* context = peers_->dialogHost();
     if (!context || !TagServiceV2::instance().isLoaded()) return;
     // The tree and the chips follow the store's style events; nothing to rescan.
     auto showing = TagStyleEditor::show(context, tagId);
@@ -269,8 +264,7 @@ void HomePageTagTree::openStyleEditor(const QString& tagId) {
 }
 
 void HomePageTagTree::openTagPalette() {
-    HomePageVault* vault = page().part<HomePageVault>();
-    QQuickItem* context = vault ? vault->dialogContext() : nullptr;
+    QQuickItem* context = peers_->dialogHost();
     if (!context || !TagServiceV2::instance().isLoaded() || tagCenterOpen_) return;
     std::weak_ptr<bool> alive = alive_;
     std::function<QCoro::Task<void>()> openCenter = [this, alive]() -> QCoro::Task<void> {
@@ -290,7 +284,7 @@ void HomePageTagTree::openTagCenter() {
 QList<TaggedNote> HomePageTagTree::taggedNotes() const {
     QList<TaggedNote> notes;
     const std::weak_ptr<EncryptedRepo> repo = dtt::openRepo();
-    for (const std::shared_ptr<NoteEntry>& n : page().listedNotes()) {
+    for (const std::shared_ptr<NoteEntry>& n : context().listedNotes()) {
         const QString id = n->id();
         notes << TaggedNote{n->file(), [n] { return n->tags(); }, [n] { return n->title(); },
                             [repo, id] { return dtt::noteTextForAi(repo, id); }};
@@ -300,8 +294,7 @@ QList<TaggedNote> HomePageTagTree::taggedNotes() const {
 
 QCoro::Task<void> HomePageTagTree::runTagCenter() {
     if (tagCenterOpen_) co_return;
-    HomePageVault* vault = page().part<HomePageVault>();
-    QQuickItem* context = vault ? vault->dialogContext() : nullptr;
+    QQuickItem* context = peers_->dialogHost();
     if (!context || !TagServiceV2::instance().isLoaded()) co_return;
     std::weak_ptr<bool> alive = alive_;
     const QList<TaggedNote> notes = taggedNotes();
@@ -317,13 +310,13 @@ QCoro::Task<void> HomePageTagTree::runTagCenter() {
     auto scanning = rescan();
     co_await std::move(scanning);
     if (alive.expired()) co_return;
-    if (*batch && !(*batch)->changes().isEmpty()) page().showUndoSnack(*batch);
+    if (*batch && !(*batch)->changes().isEmpty()) peers_->showUndoSnack(*batch);
     if (!tagId) co_return;
     revealTag(*tagId);
 }
 
 void HomePageTagTree::revealTag(const QString& tagId) {
-    if (HomeLayout* layout = page().part<HomeLayout>()) layout->navigateToTagInHierarchy(tagId);
+    peers_->navigateToTagInHierarchy(tagId);
 }
 
 QCoro::Task<void> HomePageTagTree::makeRootTag(QString tagId) {
@@ -377,14 +370,14 @@ QCoro::Task<bool> HomePageTagTree::storeNoteTags(std::shared_ptr<NoteEntry> note
         co_return false;
     }
     if (alive.expired()) co_return false;
-    if (HomePageLibrary* library = page().part<HomePageLibrary>()) {
+    if (library::LibraryTagHooks* hooks = peers_->libraryTagHooks()) {
         QList<QPair<QString, QStringList>> lists;
         lists.append({id, tags});
-        auto storing = library->tagHooks().storeTagLists(std::move(lists));
+        auto storing = hooks->storeTagLists(std::move(lists));
         co_await std::move(storing);
         if (alive.expired()) co_return false;
     }
-    auto saving = page().save(true);
+    auto saving = context().save(true);
     co_await std::move(saving);
     if (alive.expired()) co_return false;
     auto scanning = rescan();
@@ -405,7 +398,7 @@ QCoro::Task<int> HomePageTagTree::addTagToNotes(QString tag, QStringList noteIds
         if (seen.contains(id)) continue;
         seen.insert(id);
         std::shared_ptr<NoteEntry> note;
-        for (const auto& n : page().listedNotes()) {
+        for (const auto& n : context().listedNotes()) {
             if (n->id() == id) {
                 note = n;
                 break;
@@ -434,12 +427,12 @@ QCoro::Task<int> HomePageTagTree::addTagToNotes(QString tag, QStringList noteIds
         co_return 0;
     }
     if (alive.expired()) co_return 0;
-    if (HomePageLibrary* library = page().part<HomePageLibrary>()) {
-        auto storing = library->tagHooks().storeTagLists(std::move(lists));
+    if (library::LibraryTagHooks* hooks = peers_->libraryTagHooks()) {
+        auto storing = hooks->storeTagLists(std::move(lists));
         co_await std::move(storing);
         if (alive.expired()) co_return 0;
     }
-    auto saving = page().save(true);
+    auto saving = context().save(true);
     co_await std::move(saving);
     if (alive.expired()) co_return 0;
     auto scanning = rescan();
@@ -469,7 +462,7 @@ QCoro::Task<void> HomePageTagTree::batchRenameTag(QString oldPath, QString newPa
     std::weak_ptr<bool> alive = alive_;
     const bool zh = chinese();
     setRenaming(true);
-    const te::RenamePlan plan = te::planPathRename(page().listedNotes(), oldPath, newPath);
+    const te::RenamePlan plan = te::planPathRename(context().listedNotes(), oldPath, newPath);
     QList<QPair<std::shared_ptr<NoteEntry>, QStringList>> before;
     for (const auto& [n, tags] : plan.changed) {
         before.append({n, n->tags()});
@@ -505,14 +498,14 @@ QCoro::Task<void> HomePageTagTree::batchRenameTag(QString oldPath, QString newPa
         co_return;
     }
     setRenaming(false);
-    if (HomePageLibrary* library = page().part<HomePageLibrary>()) {
+    if (library::LibraryTagHooks* hooks = peers_->libraryTagHooks()) {
         QList<QPair<QString, QStringList>> lists;
         for (const auto& [n, tags] : plan.changed) lists.append({library::noteIdFromPath(n->file()), tags});
-        auto storing = library->tagHooks().storeTagLists(std::move(lists));
+        auto storing = hooks->storeTagLists(std::move(lists));
         co_await std::move(storing);
         if (alive.expired()) co_return;
     }
-    auto saving = page().save(true);
+    auto saving = context().save(true);
     co_await std::move(saving);
     if (alive.expired()) co_return;
     auto scanning = rescan();
@@ -538,7 +531,7 @@ void HomePageTagTree::pointerMoved(double y, double windowHeight) {
 
 void HomePageTagTree::armAutoScroll() {
     std::weak_ptr<bool> alive = alive_;
-    autoScroll_ = page().services().timers->startSingleShot(kAutoScrollTick, [this, alive] {
+    autoScroll_ = context().services().timers->startSingleShot(kAutoScrollTick, [this, alive] {
         if (alive.expired() || !autoScroll_) return;
         auto keep = std::move(autoScroll_);
         armAutoScroll();

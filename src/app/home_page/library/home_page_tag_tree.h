@@ -5,6 +5,7 @@
 // change is written to the tag store or the vault index and ends with a
 // rescan of the library.
 #include "app/home_page/home_page_part.h"
+#include "app/home_page/library/home_page_tag_tree_peers.h"
 #include "utils/timer_source.h"
 
 #include "core/tags/tagged_note.h"
@@ -30,7 +31,7 @@ class HomePageTagTree : public HomePagePart {
     Q_PROPERTY(bool renaming READ renaming NOTIFY renamingChanged)
 
 public:
-    explicit HomePageTagTree(HomePageState& page);
+    HomePageTagTree(HomePageContext& context, std::unique_ptr<HomePageTagTreePeers> peers);
     ~HomePageTagTree() override;
 
     static constexpr std::chrono::milliseconds kAutoScrollTick{16};
@@ -115,5 +116,6 @@ private:
     bool tagCenterOpen_ = false;
     double autoScrollStep_ = 0;
     std::unique_ptr<TimerSource::Handle> autoScroll_;
+    std::unique_ptr<HomePageTagTreePeers> peers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -1,11 +1,6 @@
 #include "app/home_page/maintenance/home_page_maintenance.h"
 
-#include "app/home_page/home_page_note_passwords.h"
-#include "app/home_page/home_page_state.h"
-#include "app/home_page/home_page_tabs.h"
-#include "app/home_page/home_page_vault.h"
-#include "app/home_page/library/home_page_library.h"
-#include "app/home_page/sync/home_page_sync.h"
+#include "app/home_page/home_page_context.h"
 #include "app/notes_app.h"
 #include "core/backup/backup_service.h"
 #include "core/derived/note_index_entries.h"
@@ -54,11 +49,12 @@ QCoro::Task<void> detach(QCoro::Task<void> task) { co_await std::move(task); }
 
 namespace d = tessik::detail_home_page_maintenance;
 
-HomePageMaintenance::HomePageMaintenance(HomePageState& page) : HomePagePart(page, QStringLiteral("maintenance")) {
+HomePageMaintenance::HomePageMaintenance(HomePageContext& context, std::unique_ptr<HomePageMaintenancePeers> peers)
+    : HomePagePart(context, QStringLiteral("maintenance")), peers_(std::move(peers)) {
     connect(&SyncStatusService::instance(), &SyncStatusService::stateChanged, this, [this] { refreshCenter(); });
     // An engine belongs to the vault it was built for: another vault (or
     // none) ends it before it could touch the new one's files.
-    connect(&page, &HomePageState::vaultFolderChanged, this, [this] {
+    context.whenVaultFolderChanges(this, [this] {
         if (sync_ && sync_->service() && sync_->currentVaultPath() != canon(vaultPath())) sync_->stopAllSyncsImmediate();
     });
 }
@@ -72,12 +68,9 @@ void HomePageMaintenance::disposeStep(HomeDisposeStep step) {
     if (step == HomeDisposeStep::backupSyncAndClipboard && sync_) sync_->dispose();
 }
 
-QQuickItem* HomePageMaintenance::dialogContext() const {
-    HomePageVault* vault = page().part<HomePageVault>();
-    return vault ? vault->dialogContext() : nullptr;
-}
+QQuickItem* HomePageMaintenance::dialogContext() const { return peers_->dialogHost(); }
 
-QString HomePageMaintenance::vaultPath() const { return page().vaultFolder().value_or(QString()); }
+QString HomePageMaintenance::vaultPath() const { return context().vaultFolder().value_or(QString()); }
 
 QCoro::Task<void> HomePageMaintenance::alert(QString title, QString text) {
     if (views_.alert) {
@@ -102,8 +95,8 @@ void HomePageMaintenance::openCenter(const QString& initialSection) {
 }
 
 QCoro::Task<void> HomePageMaintenance::openMaintenanceCenter(std::optional<QString> initialSection) {
-    if (!page().isMounted() || center_) co_return;
-    if (!page().vaultFolder()) {
+    if (!context().isMounted() || center_) co_return;
+    if (!context().vaultFolder()) {
         co_await alert(d::tr2("Hint", "提示"), d::tr2("Please open a vault first", "请先打开一个笔记库"));
         co_return;
     }
@@ -118,7 +111,7 @@ QCoro::Task<void> HomePageMaintenance::openMaintenanceCenter(std::optional<QStri
 }
 
 void HomePageMaintenance::refreshCenter() {
-    if (center_ && center_->isOpen() && page().vaultFolder()) center_->setValues(readValues());
+    if (center_ && center_->isOpen() && context().vaultFolder()) center_->setValues(readValues());
 }
 
 void HomePageMaintenance::closeCenter() {
@@ -128,10 +121,10 @@ void HomePageMaintenance::closeCenter() {
 MaintenanceCenterValues HomePageMaintenance::readValues() const {
     MaintenanceCenterValues v;
     const QString folder = vaultPath();
-    const AppSettings& s = page().app().settings();
+    const AppSettings& s = context().app().settings();
     v.vaultDir = folder;
     v.vaultName = displayNameFor(folder);
-    v.noteCount = page().listedNoteCount();
+    v.noteCount = int(context().listedNotes().size());
     v.unlockMode = s.getUnlockModeForVault(folder);
     // A sync folder chosen in the settings is an account too: without the
     // status view its vault could never turn sync on.
@@ -164,7 +157,7 @@ MaintenanceCenterCallbacks HomePageMaintenance::callbacks() {
     cb.onBackupNow = [self] { return self->backupNow(); };
     cb.onOpenBackupFolder = [self] { return self->openBackupFolder(); };
     cb.onShowSnackBar = [self](QString text) {
-        if (self) self->page().showSnack(text);
+        if (self) self->context().showSnack(text);
     };
     cb.onExportVaultPackage = [self] { return self->exportVaultPackage(); };
     cb.onImportVaultPackage = [self]() -> QCoro::Task<void> { return [](QPointer<HomePageMaintenance> p) -> QCoro::Task<void> {
@@ -177,12 +170,11 @@ MaintenanceCenterCallbacks HomePageMaintenance::callbacks() {
     cb.onDeleteTrashItem = [self](QString id) { return self->deleteTrashItem(std::move(id)); };
     cb.onEmptyTrash = [self] { return self->emptyTrash(); };
     cb.onSwitchVault = [self] {
-        if (HomePageVault* vault = self ? self->page().part<HomePageVault>() : nullptr) vault->openSwitcher();
+        if (self) self->peers_->openVaultSwitcher();
     };
     cb.onRenameVault = [self]() -> QCoro::Task<void> {
-        HomePageVault* vault = self ? self->page().part<HomePageVault>() : nullptr;
-        if (!vault) return d::done();
-        return vault->promptRenameVaultLabel(self->vaultPath());
+        if (!self || !self->peers_->hasVault()) return d::done();
+        return self->peers_->promptRenameVaultLabel(self->vaultPath());
     };
     cb.onChangePassword = [self] { return self->changeMasterPasswordFlow(); };
     cb.onUnlockModeChanged = [self](QString mode) { return self->unlockModeChanged(std::move(mode)); };
@@ -190,9 +182,7 @@ MaintenanceCenterCallbacks HomePageMaintenance::callbacks() {
     cb.onOpenSyncSettings = [self] {
         if (!self) return;
         self->closeCenter();
-        if (QObject* settings = self->page().part(QStringLiteral("settings"))) {
-            QMetaObject::invokeMethod(settings, "openSettings");
-        }
+        self->peers_->openSettings();
     };
     cb.onSyncEnabledChanged = [self](bool on) { return self->syncConfigChanged(on, std::nullopt, std::nullopt); };
     cb.onSyncIntervalChanged = [self](int s) { return self->syncConfigChanged(std::nullopt, s, std::nullopt); };
@@ -202,22 +192,19 @@ MaintenanceCenterCallbacks HomePageMaintenance::callbacks() {
     };
     cb.onTrustCertificate = [self](QString url, QByteArray sha256) {
         if (!self) return;
-        AppSettings next = self->page().app().settings();
+        AppSettings next = self->context().app().settings();
         next.webdavCertPins.insert(AppSettings::webdavPinKey(url), QString::fromLatin1(sha256));
-        self->page().app().updateFullSettings(next);
+        self->context().app().updateFullSettings(next);
     };
     cb.onSyncFromCloud = [self]() -> QCoro::Task<void> {
-        HomePageSync* sync = self ? self->page().part<HomePageSync>() : nullptr;
-        HomePageVault* vault = self ? self->page().part<HomePageVault>() : nullptr;
-        if (!sync || !vault) return d::done();
+        if (!self || !self->peers_->hasSync() || !self->peers_->hasVault()) return d::done();
         self->closeCenter();
-        return sync->openCloudSyncWizard(vault->vaultsRoot(), true);
+        return self->peers_->openCloudSyncWizard(self->peers_->vaultsRoot(), true);
     };
     cb.onViewConflicts = [self]() -> QCoro::Task<void> {
-        HomePageSync* sync = self ? self->page().part<HomePageSync>() : nullptr;
-        if (!sync) return d::done();
+        if (!self || !self->peers_->hasSync()) return d::done();
         self->closeCenter();
-        return sync->openConflictManagerFromSignalsBar();
+        return self->peers_->openConflictManagerFromSignalsBar();
     };
     cb.onScanNotes = [self](RepairService::Progress progress) { return self->scanNotes(std::move(progress)); };
     cb.onQuarantine = [self](RepairNoteReport report) { return self->quarantine(std::move(report)); };
@@ -234,8 +221,7 @@ MaintenanceCenterCallbacks HomePageMaintenance::callbacks() {
 // ---- Trash ------------------------------------------------------------------------
 
 QCoro::Task<QList<TrashItem>> HomePageMaintenance::loadTrash() {
-    HomePageVault* vault = page().part<HomePageVault>();
-    std::shared_ptr<EncryptedRepo> repo = vault ? vault->repo() : nullptr;
+    std::shared_ptr<EncryptedRepo> repo = peers_->repo();
     if (!repo) throw d::noRepository();
     const QList<IndexRecord> records = co_await repo->trash().listTrash();
     QList<TrashItem> items;
@@ -245,8 +231,7 @@ QCoro::Task<QList<TrashItem>> HomePageMaintenance::loadTrash() {
 
 QCoro::Task<std::optional<QString>> HomePageMaintenance::previewTrashItem(QString id) {
     // A note of blocks is read from its document, where it lies in the trash.
-    HomePageVault* vault = page().part<HomePageVault>();
-    std::shared_ptr<EncryptedRepo> repo = vault ? vault->repo() : nullptr;
+    std::shared_ptr<EncryptedRepo> repo = peers_->repo();
     if (!repo) throw d::noRepository();
     QPointer<HomePageMaintenance> self(this);
     std::optional<Json> doc;
@@ -263,40 +248,35 @@ QCoro::Task<std::optional<QString>> HomePageMaintenance::previewTrashItem(QStrin
             co_return std::nullopt;
         }
     }
-    HomePageNotePasswords* passwords = page().part<HomePageNotePasswords>();
-    if (!passwords) co_return std::nullopt;
-    std::optional<QString> text = co_await passwords->readPlainWithMkOrNp(id);
+    std::optional<QString> text = co_await peers_->readPlainWithMkOrNp(id);
     co_return text;
 }
 
 QCoro::Task<void> HomePageMaintenance::restoreTrashItem(QString id) {
     QPointer<HomePageMaintenance> self(this);
-    HomePageVault* vault = page().part<HomePageVault>();
-    std::shared_ptr<EncryptedRepo> repo = vault ? vault->repo() : nullptr;
+    std::shared_ptr<EncryptedRepo> repo = peers_->repo();
     if (!repo) throw d::noRepository();
     co_await repo->trash().restoreFromTrash(id);
     if (!self) co_return;
-    if (HomePageLibrary* library = page().part<HomePageLibrary>()) co_await library->scan();
+    co_await peers_->scanLibrary();
 }
 
 QCoro::Task<void> HomePageMaintenance::deleteTrashItem(QString id) {
     QPointer<HomePageMaintenance> self(this);
-    HomePageVault* vault = page().part<HomePageVault>();
-    std::shared_ptr<EncryptedRepo> repo = vault ? vault->repo() : nullptr;
+    std::shared_ptr<EncryptedRepo> repo = peers_->repo();
     if (!repo) throw d::noRepository();
     co_await repo->trash().deleteForever(id);
     if (!self) co_return;
-    if (HomePageLibrary* library = page().part<HomePageLibrary>()) co_await library->scan();
+    co_await peers_->scanLibrary();
 }
 
 QCoro::Task<void> HomePageMaintenance::emptyTrash() {
     QPointer<HomePageMaintenance> self(this);
-    HomePageVault* vault = page().part<HomePageVault>();
-    std::shared_ptr<EncryptedRepo> repo = vault ? vault->repo() : nullptr;
+    std::shared_ptr<EncryptedRepo> repo = peers_->repo();
     if (!repo) throw d::noRepository();
     co_await repo->trash().deleteAllTrashed();
     if (!self) co_return;
-    if (HomePageLibrary* library = page().part<HomePageLibrary>()) co_await library->scan();
+    co_await peers_->scanLibrary();
 }
 
 // ---- Data ---------------------------------------------------------------------------
@@ -326,9 +306,9 @@ QCoro::Task<void> HomePageMaintenance::exportVaultPackage() {
     }
     if (!self) co_return;
     if (failure) {
-        page().showSnack(d::tr2("Export failed: ", "导出失败：") + failureMessage(failure));
+        context().showSnack(d::tr2("Export failed: ", "导出失败：") + failureMessage(failure));
     } else {
-        page().showSnack(d::tr2("Export complete: ", "导出完成：") + QFileInfo(file).fileName());
+        context().showSnack(d::tr2("Export complete: ", "导出完成：") + QFileInfo(file).fileName());
     }
 }
 
@@ -355,14 +335,11 @@ QCoro::Task<bool> HomePageMaintenance::importWholeVaultPackage() {
         }(self, std::move(path));
     };
     steps.openVault = [self](QString path) -> QCoro::Task<bool> {
-        HomePageVault* vault = self ? self->page().part<HomePageVault>() : nullptr;
-        if (!vault) {
-            return [](bool value) -> QCoro::Task<bool> { co_return value; }(false);
-        }
-        return vault->openVaultAt(std::move(path));
+        if (!self) return [](bool value) -> QCoro::Task<bool> { co_return value; }(false);
+        return self->peers_->openVaultAt(std::move(path));
     };
     steps.report = [self](QString text) {
-        if (self) self->page().showSnack(text);
+        if (self) self->context().showSnack(text);
     };
     const WholeVaultImportOutcome outcome = co_await ::importWholeVaultPackage(std::move(steps));
     co_return outcome == WholeVaultImportOutcome::imported;
@@ -372,8 +349,7 @@ QCoro::Task<bool> HomePageMaintenance::importWholeVaultPackage() {
 
 QCoro::Task<void> HomePageMaintenance::changeMasterPasswordFlow() {
     QPointer<HomePageMaintenance> self(this);
-    HomePageVault* vault = page().part<HomePageVault>();
-    std::shared_ptr<EncryptedRepo> repo = vault ? vault->repo() : nullptr;
+    std::shared_ptr<EncryptedRepo> repo = peers_->repo();
     if (!repo) co_return;
     std::weak_ptr<EncryptedRepo> weakRepo = repo;
     std::function<QCoro::Task<bool>(QString)> verify = [weakRepo](QString password) -> QCoro::Task<bool> {
@@ -414,11 +390,10 @@ QCoro::Task<void> HomePageMaintenance::changeMasterPasswordFlow() {
         hint = r.hint;
     }
     if (!self || !next) co_return;
-    vault = page().part<HomePageVault>();
-    const bool hadRecovery = vault && vault->hasRecoveryKey();
+    const bool hadRecovery = peers_->vaultHasRecoveryKey();
     std::exception_ptr failure;
     try {
-        co_await vault->changeMasterPassword(*current, *next);
+        co_await peers_->changeMasterPassword(*current, *next);
         if (auto r = weakRepo.lock()) co_await r->setVaultPasswordHint(hint);
     } catch (...) {
         failure = std::current_exception();
@@ -441,12 +416,11 @@ QCoro::Task<void> HomePageMaintenance::changeMasterPasswordFlow() {
 QCoro::Task<bool> HomePageMaintenance::unlockModeChanged(QString mode) {
     QPointer<HomePageMaintenance> self(this);
     const QString folder = vaultPath();
-    HomePageVault* vault = page().part<HomePageVault>();
-    if (!vault || folder.isEmpty()) co_return false;
-    if (mode == page().app().settings().getUnlockModeForVault(folder)) co_return true;
+    if (!peers_->hasVault() || folder.isEmpty()) co_return false;
+    if (mode == context().app().settings().getUnlockModeForVault(folder)) co_return true;
     std::exception_ptr failure;
     try {
-        VaultKeychain& keychain = vault->vaultKeychain();
+        VaultKeychain& keychain = peers_->vaultKeychain();
         if (mode == unlock_mode::password) {
             try {
                 co_await keychain.deletePassword(folder);
@@ -456,7 +430,7 @@ QCoro::Task<bool> HomePageMaintenance::unlockModeChanged(QString mode) {
         } else if (mode == unlock_mode::biometric || mode == unlock_mode::trustDevice) {
             if (mode == unlock_mode::biometric) {
                 if (!LocalAuthService::isSupported()) {
-                    page().showSnack(d::tr2("Biometrics not available on this device", "此设备不支持或未配置生物识别"));
+                    context().showSnack(d::tr2("Biometrics not available on this device", "此设备不支持或未配置生物识别"));
                     co_return false;
                 }
                 const bool passed = co_await LocalAuthService::authenticate(
@@ -466,23 +440,23 @@ QCoro::Task<bool> HomePageMaintenance::unlockModeChanged(QString mode) {
             // Without a lasting keychain the password would be forgotten at
             // the next start while the mode claimed otherwise.
             if (!keychain.persistent()) {
-                page().showSnack(d::tr2("No secure store is available on this device, so the vault password cannot be remembered",
+                context().showSnack(d::tr2("No secure store is available on this device, so the vault password cannot be remembered",
                                         "此设备没有可用的安全存储，无法记住库密码"));
                 co_return false;
             }
-            const std::optional<QString> password = vault->heldPasswordFor(folder);
+            const std::optional<QString> password = peers_->heldPasswordFor(folder);
             if (!password || password->isEmpty()) co_return false;
             co_await keychain.savePasswordWithFingerprint(folder, fingerprintOf(folder), *password);
         }
         if (!self) co_return false;
-        AppSettings next = page().app().settings().withVaultUnlockMode(folder, mode);
-        page().app().updateFullSettings(next);
+        AppSettings next = context().app().settings().withVaultUnlockMode(folder, mode);
+        context().app().updateFullSettings(next);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self) co_return false;
     if (failure) {
-        page().showSnack(d::tr2("Failed to switch unlock mode: ", "切换解锁方式失败：") + failureMessage(failure));
+        context().showSnack(d::tr2("Failed to switch unlock mode: ", "切换解锁方式失败：") + failureMessage(failure));
         co_return false;
     }
     refreshCenter();
@@ -494,27 +468,22 @@ QCoro::Task<bool> HomePageMaintenance::unlockModeChanged(QString mode) {
 SyncControllerConfig HomePageMaintenance::syncControllerConfig() {
     SyncControllerConfig c;
     QPointer<HomePageMaintenance> self(this);
-    auto repoOf = [self]() -> std::shared_ptr<EncryptedRepo> {
-        HomePageVault* vault = self ? self->page().part<HomePageVault>() : nullptr;
-        return vault ? vault->repo() : nullptr;
-    };
-    c.getSettings = [self] { return self ? self->page().app().settings() : AppSettings(); };
-    c.getVaultDir = [self]() -> std::optional<QString> { return self ? self->page().vaultFolder() : std::nullopt; };
+    auto repoOf = [self]() -> std::shared_ptr<EncryptedRepo> { return self ? self->peers_->repo() : nullptr; };
+    c.getSettings = [self] { return self ? self->context().app().settings() : AppSettings(); };
+    c.getVaultDir = [self]() -> std::optional<QString> { return self ? self->context().vaultFolder() : std::nullopt; };
     c.askMasterPassword = [self](QString prompt) -> QCoro::Task<std::optional<QString>> {
         return self ? self->askSyncPassword(std::move(prompt)) : d::noPassword();
     };
     c.takeSessionPassword = [self](QString path) -> std::optional<QString> {
-        HomePageVault* vault = self ? self->page().part<HomePageVault>() : nullptr;
-        return vault ? vault->takeSessionPasswordFor(path) : std::nullopt;
+        return self ? self->peers_->takeSessionPasswordFor(path) : std::nullopt;
     };
     c.fingerprintOf = [](QString folder) { return d::fingerprintTask(std::move(folder)); };
-    c.isMounted = [self] { return self && self->page().isMounted(); };
+    c.isMounted = [self] { return self && self->context().isMounted(); };
     // The library follows what a round brought in.
     c.onAfterSync = [self]() -> QCoro::Task<void> {
-        HomePageSync* sync = self ? self->page().part<HomePageSync>() : nullptr;
-        if (sync) return sync->afterSync();
-        HomePageLibrary* library = self ? self->page().part<HomePageLibrary>() : nullptr;
-        return library ? library->scan() : d::done();
+        if (!self) return d::done();
+        if (self->peers_->hasSync()) return self->peers_->afterSync();
+        return self->peers_->scanLibrary();
     };
     c.getMasterKey = [repoOf]() -> std::optional<SecureBytes> {
         std::shared_ptr<EncryptedRepo> repo = repoOf();
@@ -522,23 +491,21 @@ SyncControllerConfig HomePageMaintenance::syncControllerConfig() {
     };
     c.onBlockLevelMerge = [self, repoOf](QString rel, QString local, QString remote, std::optional<QString> base) {
         // The page counts what merged, for the message after the round.
-        if (HomePageSync* sync = self ? self->page().part<HomePageSync>() : nullptr) {
-            return sync->handleBlockLevelMerge(std::move(rel), std::move(local), std::move(remote), std::move(base));
+        if (self && self->peers_->hasSync()) {
+            return self->peers_->handleBlockLevelMerge(std::move(rel), std::move(local), std::move(remote), std::move(base));
         }
         return note_block_merge::mergeNoteFiles(repoOf(), rel, local, remote, base, QDateTime::currentMSecsSinceEpoch());
     };
     c.beforeNoteReplaced = [self](QString rel) -> QCoro::Task<void> {
-        HomePageSync* sync = self ? self->page().part<HomePageSync>() : nullptr;
-        return sync ? sync->beforeNoteReplaced(std::move(rel)) : d::done();
+        return self && self->peers_->hasSync() ? self->peers_->beforeNoteReplaced(std::move(rel)) : d::done();
     };
     c.afterNoteReplaced = [self](QString rel) -> QCoro::Task<void> {
-        HomePageSync* sync = self ? self->page().part<HomePageSync>() : nullptr;
-        return sync ? sync->afterNoteReplaced(std::move(rel)) : d::done();
+        return self && self->peers_->hasSync() ? self->peers_->afterNoteReplaced(std::move(rel)) : d::done();
     };
     c.onLog = [self](const QString& message) {
         if (!self) return;
         self->addActivity(sync_activity::classifyMessage(message), message);
-        if (HomePageSync* sync = self->page().part<HomePageSync>()) sync->noteSyncMessage(message);
+        if (self->peers_->hasSync()) self->peers_->noteSyncMessage(message);
     };
     c.onError = [self](const QString& message) {
         if (self) self->addActivity(SyncActivityType::error, message);
@@ -586,7 +553,7 @@ QCoro::Task<void> HomePageMaintenance::flushBeforeSync() {
     // What the open editors show but have not handed to the note store yet
     // (typed since their last draft) goes into this round too.
     QPointer<HomePageMaintenance> self(this);
-    if (HomePageTabs* tabs = page().part<HomePageTabs>()) co_await tabs->flushAllPanes();
+    co_await peers_->flushAllPanes();
     if (!self) co_return;
     co_await VaultSyncService::flushNotesAndInk();
 }
@@ -600,7 +567,7 @@ SyncController& HomePageMaintenance::ensureSyncController() {
             return self->flushBeforeSync();
         };
         sync_ = std::make_unique<SyncController>(syncControllerConfig(), std::move(options));
-        if (HomePageSync* sync = page().part<HomePageSync>()) sync->wire(*sync_);
+        peers_->wireSync(*sync_);
     }
     return *sync_;
 }
@@ -610,8 +577,8 @@ QCoro::Task<void> HomePageMaintenance::configureSyncForCurrentVault() {
     SyncController& controller = ensureSyncController();
     co_await controller.configureSyncForCurrentVault();
     if (!self || !sync_) co_return;
-    if (HomePageSync* sync = page().part<HomePageSync>()) {
-        co_await sync->refreshConflictPaths();
+    if (peers_->hasSync()) {
+        co_await peers_->refreshConflictPaths();
     } else {
         co_await sync_->refreshConflictPaths();
     }
@@ -634,7 +601,7 @@ QCoro::Task<void> HomePageMaintenance::testAndConnect(QString url, QString user,
     if (!effective) {
         throw StateError(QStringLiteral("Please enter or save a password first"), QStringLiteral("请先输入或保存密码"));
     }
-    const QByteArray pin = page().app().settings().webdavPinFor(url);
+    const QByteArray pin = context().app().settings().webdavPinFor(url);
     const WebDavCheck checked = co_await webdav_check::check(url, user, *effective, pin);
     if (checked.outcome == WebDavCheck::Outcome::authFailed) {
         throw StateError(QStringLiteral("Authentication failed (401)"), QStringLiteral("认证失败（401）"));
@@ -647,13 +614,13 @@ QCoro::Task<void> HomePageMaintenance::testAndConnect(QString url, QString user,
     }
     if (checked.outcome != WebDavCheck::Outcome::ok) throw StateError(checked.detail);
     if (!self) co_return;
-    AppSettings next = page().app().settings();
+    AppSettings next = context().app().settings();
     next.syncProvider = QStringLiteral("webdav");
     next.webdavUrl = url;
     next.webdavUser = user;
-    page().app().updateFullSettings(next);
+    context().app().updateFullSettings(next);
     co_await SyncKeychain::instance().savePassword(key, *effective);
-    if (!self || !page().vaultFolder()) co_return;
+    if (!self || !context().vaultFolder()) co_return;
     const QString folder = vaultPath();
     const VaultSyncConfig config = VaultSyncConfig::loadSync(folder);
     if (!config.enabled) co_await config.copyWith(true).save(folder);
@@ -661,7 +628,7 @@ QCoro::Task<void> HomePageMaintenance::testAndConnect(QString url, QString user,
     co_await configureSyncForCurrentVault();
     if (!self) co_return;
     closeCenter();
-    page().showSnack(d::tr2("Sync configured. Starting first sync…", "同步已配置，开始首次同步…"),
+    context().showSnack(d::tr2("Sync configured. Starting first sync…", "同步已配置，开始首次同步…"),
                      std::chrono::milliseconds(1500));
 }
 

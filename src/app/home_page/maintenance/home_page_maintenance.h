@@ -4,6 +4,7 @@
 // each of its actions against the vault, the backups, the keychain, the
 // settings and sync.
 #include "app/home_page/home_page_part.h"
+#include "app/home_page/maintenance/home_page_maintenance_peers.h"
 #include "core/sync/sync_activity_log.h"
 #include "ui/backup/maintenance_center.h"
 #include "widgets/dialogs/confirm_dialog.h"
@@ -42,7 +43,7 @@ public:
         std::function<QCoro::Task<void>()> restartSync;
     };
 
-    explicit HomePageMaintenance(HomePageState& page);
+    HomePageMaintenance(HomePageContext& context, std::unique_ptr<HomePageMaintenancePeers> peers);
     ~HomePageMaintenance() override;
     void setViews(Views views) { views_ = std::move(views); }
 
@@ -112,6 +113,7 @@ private:
     QCoro::Task<std::optional<QString>> safetyBackup();
     bool stillTargetVault(const QString& target) const;
 
+    std::unique_ptr<HomePageMaintenancePeers> peers_;
     Views views_;
     QPointer<MaintenanceCenterState> center_;
     std::optional<QString> centerSection_;

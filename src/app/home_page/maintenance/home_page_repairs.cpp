@@ -2,12 +2,10 @@
 // and repairs of the repair service behind a safety backup, the index
 // entries no key of this vault opens, the rebuild of the local sync state
 // and the clean-up of attachments no note refers to.
-#include "app/home_page/home_page_state.h"
-#include "app/home_page/home_page_tabs.h"
-#include "app/home_page/home_page_vault.h"
-#include "app/home_page/library/home_page_library.h"
-#include "app/home_page/maintenance/global_orphan_cleanup.h"
 #include "app/home_page/maintenance/home_page_maintenance.h"
+#include "app/home_page/home_page_context.h"
+#include "app/home_page/maintenance/global_orphan_cleanup.h"
+#include "app/home_page/page_snack.h"
 #include "core/backup/backup_service.h"
 #include "core/sync/sync_controller.h"
 #include "core/sync/sync_session_guard.h"
@@ -54,7 +52,7 @@ QCoro::Task<QString> HomePageMaintenance::confirm(ConfirmDialogOptions options) 
 }
 
 bool HomePageMaintenance::stillTargetVault(const QString& target) const {
-    const std::optional<QString> open = page().vaultFolder();
+    const std::optional<QString> open = context().vaultFolder();
     return open && dhr::canonPath(*open) == dhr::canonPath(target);
 }
 
@@ -72,7 +70,7 @@ QCoro::Task<std::optional<QString>> HomePageMaintenance::safetyBackup() {
 // ---- Checks and repairs ---------------------------------------------------------------
 
 QCoro::Task<RepairNoteReport> HomePageMaintenance::scanNotes(RepairService::Progress progress) {
-    if (!page().vaultFolder()) throw dhr::noVault();
+    if (!context().vaultFolder()) throw dhr::noVault();
     RepairNoteReport report = co_await RepairService::instance().scanNotes(std::move(progress));
     co_return report;
 }
@@ -85,19 +83,19 @@ QCoro::Task<RepairNoteReport> HomePageMaintenance::quarantine(RepairNoteReport r
     RepairNoteReport done = co_await RepairService::instance().quarantineInvalid(folder, std::move(report));
     done.backupFailure = backupFailure;
     if (self) {
-        if (HomePageLibrary* library = page().part<HomePageLibrary>()) co_await library->scan();
+        co_await peers_->scanLibrary();
     }
     co_return done;
 }
 
 QCoro::Task<RepairIndexReport> HomePageMaintenance::recoverRegistry(RepairService::Progress progress) {
     QPointer<HomePageMaintenance> self(this);
-    if (!page().vaultFolder()) throw dhr::noVault();
+    if (!context().vaultFolder()) throw dhr::noVault();
     const std::optional<QString> backupFailure = co_await safetyBackup();
     RepairIndexReport report = co_await RepairService::instance().recoverRegistry(std::move(progress));
     report.backupFailure = backupFailure;
     if (self && !report.error) {
-        if (HomePageLibrary* library = page().part<HomePageLibrary>()) co_await library->scan();
+        co_await peers_->scanLibrary();
     }
     co_return report;
 }
@@ -115,9 +113,8 @@ QCoro::Task<RepairIndexReport> HomePageMaintenance::repairIndex(RepairService::P
 
 QCoro::Task<void> HomePageMaintenance::diagnoseForeignIndexEntries() {
     QPointer<HomePageMaintenance> self(this);
-    if (!page().isMounted()) co_return;
-    HomePageVault* vault = page().part<HomePageVault>();
-    std::shared_ptr<EncryptedRepo> repo = vault ? vault->repo() : nullptr;
+    if (!context().isMounted()) co_return;
+    std::shared_ptr<EncryptedRepo> repo = peers_->repo();
     const QString title = dhr::tr2("Scan Result", "检查结果");
     std::exception_ptr failure;
     VaultIndexExchange::ForeignIndexDiagnosis diagnosis;
@@ -127,7 +124,7 @@ QCoro::Task<void> HomePageMaintenance::diagnoseForeignIndexEntries() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !page().isMounted()) co_return;
+    if (!self || !context().isMounted()) co_return;
     if (failure) {
         co_await alert(title, dhr::tr2("Scan failed: ", "检查失败：") + failureMessage(failure));
         co_return;
@@ -164,7 +161,7 @@ QCoro::Task<void> HomePageMaintenance::diagnoseForeignIndexEntries() {
 
 QCoro::Task<void> HomePageMaintenance::confirmAndPurgeForeignIndexEntries(int count) {
     QPointer<HomePageMaintenance> self(this);
-    if (!page().isMounted()) co_return;
+    if (!context().isMounted()) co_return;
     const QString n = QString::number(count);
     ConfirmDialogOptions options;
     options.iconName = QStringLiteral("warning_amber");
@@ -182,9 +179,8 @@ QCoro::Task<void> HomePageMaintenance::confirmAndPurgeForeignIndexEntries(int co
                        {QStringLiteral("remove"), dhr::tr2("Remove Entries", "移除条目"), QStringLiteral("danger")}};
     options.dismissOnOutsideTap = false;
     const QString chosen = co_await confirm(std::move(options));
-    if (!self || chosen != QLatin1String("remove") || !page().isMounted()) co_return;
-    HomePageVault* vault = page().part<HomePageVault>();
-    std::shared_ptr<EncryptedRepo> repo = vault ? vault->repo() : nullptr;
+    if (!self || chosen != QLatin1String("remove") || !context().isMounted()) co_return;
+    std::shared_ptr<EncryptedRepo> repo = peers_->repo();
     const QString title = dhr::tr2("Scan Result", "检查结果");
     std::exception_ptr failure;
     int removed = 0;
@@ -194,13 +190,13 @@ QCoro::Task<void> HomePageMaintenance::confirmAndPurgeForeignIndexEntries(int co
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self || !page().isMounted()) co_return;
+    if (!self || !context().isMounted()) co_return;
     if (failure) {
         co_await alert(title, dhr::tr2("Scan failed: ", "检查失败：") + failureMessage(failure));
         co_return;
     }
-    if (HomePageLibrary* library = page().part<HomePageLibrary>()) co_await library->scan();
-    if (!self || !page().isMounted()) co_return;
+    co_await peers_->scanLibrary();
+    if (!self || !context().isMounted()) co_return;
     const QString m = QString::number(removed);
     co_await alert(title, bilingual(QStringLiteral("Removed ") + m + QStringLiteral(" entries. The note list is back to normal."),
                                     QStringLiteral("已移除 ") + m + QStringLiteral(" 个条目，笔记列表已恢复正常。")));
@@ -210,8 +206,8 @@ QCoro::Task<void> HomePageMaintenance::confirmAndPurgeForeignIndexEntries(int co
 
 QCoro::Task<void> HomePageMaintenance::resetSyncStateForCurrentVault() {
     QPointer<HomePageMaintenance> self(this);
-    if (!page().isMounted() || !page().vaultFolder()) co_return;
-    const QString target = *page().vaultFolder();
+    if (!context().isMounted() || !context().vaultFolder()) co_return;
+    const QString target = *context().vaultFolder();
     ConfirmDialogOptions options;
     options.iconName = QStringLiteral("cloud_sync");
     options.title = dhr::tr2("Rebuild Sync State?", "重建同步状态？");
@@ -226,16 +222,16 @@ QCoro::Task<void> HomePageMaintenance::resetSyncStateForCurrentVault() {
                        {QStringLiteral("rebuild"), dhr::tr2("Rebuild", "重建"), QStringLiteral("filled")}};
     options.dismissOnOutsideTap = false;
     const QString chosen = co_await confirm(std::move(options));
-    if (!self || chosen != QLatin1String("rebuild") || !page().isMounted()) co_return;
+    if (!self || chosen != QLatin1String("rebuild") || !context().isMounted()) co_return;
     if (!stillTargetVault(target)) {
-        page().showSnack(dhr::tr2("Vault changed during rebuild, operation cancelled", "重建期间笔记库已切换，操作已取消"));
+        context().showSnack(dhr::tr2("Vault changed during rebuild, operation cancelled", "重建期间笔记库已切换，操作已取消"));
         co_return;
     }
     if (sync_) {
         co_await sync_->waitForActiveSyncToFinish();
-        if (!self || !page().isMounted() || !stillTargetVault(target)) co_return;
+        if (!self || !context().isMounted() || !stillTargetVault(target)) co_return;
         sync_->stopAllSyncsImmediate();
-        if (!self || !page().isMounted() || !stillTargetVault(target)) co_return;
+        if (!self || !context().isMounted() || !stillTargetVault(target)) co_return;
     }
     SyncSessionGuard& guard = SyncSessionGuard::instance();
     SyncStateResetResult result;
@@ -258,7 +254,7 @@ QCoro::Task<void> HomePageMaintenance::resetSyncStateForCurrentVault() {
         qWarning().noquote() << "[Maintenance] sync state reset failed:" << failureMessage(failure);
         co_return;
     }
-    if (!self || !page().isMounted()) co_return;
+    if (!self || !context().isMounted()) co_return;
     bool restartFailed = false;
     if (stillTargetVault(target)) {
         try {
@@ -272,7 +268,7 @@ QCoro::Task<void> HomePageMaintenance::resetSyncStateForCurrentVault() {
             restartFailed = true;
         }
     }
-    if (!self || !page().isMounted()) co_return;
+    if (!self || !context().isMounted()) co_return;
     if (!result.failed.isEmpty()) {
         SnackMessage message;
         const QString cleared = QString::number(result.removed.size());
@@ -287,16 +283,16 @@ QCoro::Task<void> HomePageMaintenance::resetSyncStateForCurrentVault() {
             if (!self) return;
             QCoro::connect(self->alert(dhr::tr2("Errors during rebuild", "重建时出错"), details), self.data(), [] {});
         };
-        page().showSnack(std::move(message));
+        context().showSnack(std::move(message));
     } else if (!result.removed.isEmpty()) {
         const QString cleared = QString::number(result.removed.size());
-        page().showSnack(bilingual(QStringLiteral("Sync state rebuilt (") + cleared + QStringLiteral(" items cleared)"),
+        context().showSnack(bilingual(QStringLiteral("Sync state rebuilt (") + cleared + QStringLiteral(" items cleared)"),
                                    QStringLiteral("同步状态已重建（已清除 ") + cleared + QStringLiteral(" 项）")));
     } else {
-        page().showSnack(dhr::tr2("Sync state already clean (nothing to rebuild)", "同步状态已是干净的（无需重建）"));
+        context().showSnack(dhr::tr2("Sync state already clean (nothing to rebuild)", "同步状态已是干净的（无需重建）"));
     }
     if (restartFailed) {
-        page().showSnack(dhr::tr2("Sync state cleared, but failed to restart sync. Please toggle the sync switch off and on "
+        context().showSnack(dhr::tr2("Sync state cleared, but failed to restart sync. Please toggle the sync switch off and on "
                                 "again, or restart the app.",
                                 "同步状态已清除，但重新启动同步失败。请关闭再打开同步开关，或重启应用。"));
     }
@@ -306,7 +302,7 @@ QCoro::Task<void> HomePageMaintenance::resetSyncStateForCurrentVault() {
 
 QCoro::Task<void> HomePageMaintenance::cleanGlobalOrphans() {
     QPointer<HomePageMaintenance> self(this);
-    if (!page().vaultFolder()) co_return;
+    if (!context().vaultFolder()) co_return;
     ConfirmDialogOptions options;
     options.iconName = QStringLiteral("cleaning_services");
     options.title = dhr::tr2("Clean Redundant Attachments", "清理冗余附件");
@@ -317,17 +313,16 @@ QCoro::Task<void> HomePageMaintenance::cleanGlobalOrphans() {
                        {QStringLiteral("start"), dhr::tr2("Start Cleaning", "开始清理"), QStringLiteral("filled")}};
     options.maxWidth = 400;
     const QString chosen = co_await confirm(std::move(options));
-    if (!self || chosen != QLatin1String("start") || !page().vaultFolder()) co_return;
-    HomePageVault* vault = page().part<HomePageVault>();
-    std::shared_ptr<EncryptedRepo> repo = vault ? vault->repo() : nullptr;
+    if (!self || chosen != QLatin1String("start") || !context().vaultFolder()) co_return;
+    std::shared_ptr<EncryptedRepo> repo = peers_->repo();
     if (!repo) co_return;
-    page().showSnack(dhr::tr2("Analyzing attachment references...", "正在分析附件引用..."));
+    context().showSnack(dhr::tr2("Analyzing attachment references...", "正在分析附件引用..."));
     std::exception_ptr failure;
     OrphanCleanupResult result;
     try {
         // What was typed and every pending save first: a picture just
         // added must be named by its note before the references are read.
-        if (HomePageTabs* tabs = page().part<HomePageTabs>()) co_await tabs->flushAllPanes();
+        co_await peers_->flushAllPanes();
         co_await NoteService::instance().flushAllPrimaryJsonBarrier();
         result = co_await global_orphans::clean(repo);
     } catch (...) {
@@ -336,9 +331,9 @@ QCoro::Task<void> HomePageMaintenance::cleanGlobalOrphans() {
     if (!self) co_return;
     if (failure) {
         qWarning().noquote() << "[Maintenance] attachment clean-up failed:" << failureMessage(failure);
-        page().showSnack(dhr::tr2("Cleanup error, aborted", "清理出错，已中止"));
+        context().showSnack(dhr::tr2("Cleanup error, aborted", "清理出错，已中止"));
         co_return;
     }
     qInfo().noquote() << "[Maintenance] attachment clean-up moved" << result.count << "files," << result.bytes << "bytes";
-    page().showSnack(global_orphans::summary(result));
+    context().showSnack(global_orphans::summary(result));
 }

@@ -1,11 +1,6 @@
 #include "app/home_page/sync/home_page_sync.h"
 
-#include "app/home_page/home_page_state.h"
-#include "app/home_page/home_page_tabs.h"
-#include "app/home_page/home_page_vault.h"
-#include "app/home_page/layout/home_layout.h"
-#include "app/home_page/library/home_page_library.h"
-#include "app/home_page/maintenance/home_page_maintenance.h"
+#include "app/home_page/home_page_context.h"
 #include "app/notes_app.h"
 #include "core/derived/derived_service.h"
 #include "core/sync/local_folder_sync_adapter.h"
@@ -95,10 +90,9 @@ struct CloneSource {
 
 namespace dhs = tessik::detail_home_page_sync;
 
-HomePageSync::HomePageSync(HomePageState& page) : HomePagePart(page, QStringLiteral("sync")) {
-    if (HomeLayout* layout = page.part<HomeLayout>()) {
-        connect(this, &HomePageSync::conflictsChanged, layout, &HomeLayout::refreshTiles);
-    }
+HomePageSync::HomePageSync(HomePageContext& context, std::unique_ptr<HomePageSyncPeers> peers)
+    : HomePagePart(context, QStringLiteral("sync")), peers_(std::move(peers)) {
+    connect(this, &HomePageSync::conflictsChanged, this, [this] { peers_->refreshLayoutTiles(); });
 }
 
 HomePageSync::~HomePageSync() { *alive_ = false; }
@@ -106,18 +100,15 @@ HomePageSync::~HomePageSync() { *alive_ = false; }
 SyncActivityType HomePageSync::classifySyncMessage(const QString& message) { return sync_activity::classifyMessage(message); }
 
 SyncController* HomePageSync::controller() const {
-    HomePageMaintenance* maintenance = page().part<HomePageMaintenance>();
-    return maintenance ? maintenance->existingSyncController() : nullptr;
+    return peers_->syncController();
 }
 
 std::shared_ptr<EncryptedRepo> HomePageSync::repo() const {
-    HomePageVault* vault = page().part<HomePageVault>();
-    return vault ? vault->repo() : nullptr;
+    return peers_->repo();
 }
 
 QQuickItem* HomePageSync::dialogContext() const {
-    HomePageVault* vault = page().part<HomePageVault>();
-    return vault ? vault->dialogContext() : nullptr;
+    return peers_->dialogHost();
 }
 
 UnlockThrottle& HomePageSync::throttle() const { return views_.throttle ? *views_.throttle : UnlockThrottle::instance(); }
@@ -190,7 +181,7 @@ QCoro::Task<std::optional<BlockMergeOutcome>> HomePageSync::handleBlockLevelMerg
     try {
         QCoro::Task<std::optional<BlockMergeOutcome>> merging =
             note_block_merge::mergeNoteFiles(repo(), relativePath, localFile, remoteFile, baseFile,
-                                             page().services().clock->nowMs());
+                                             context().services().clock->nowMs());
         out = co_await std::move(merging);
     } catch (const std::exception& e) {
         qCInfo(dhs::lcSync) << "block merge failed:" << e.what();
@@ -206,9 +197,9 @@ QCoro::Task<void> HomePageSync::afterSync() {
     try {
         if (std::shared_ptr<EncryptedRepo> r = repo()) co_await r->loadIndex();
         if (!self) co_return;
-        if (const std::optional<QString> dir = page().vaultFolder()) co_await TagServiceV2::instance().loadForVault(*dir);
+        if (const std::optional<QString> dir = context().vaultFolder()) co_await TagServiceV2::instance().loadForVault(*dir);
         if (!self) co_return;
-        if (HomePageLibrary* library = page().part<HomePageLibrary>()) co_await library->scan();
+        co_await peers_->scanLibrary();
         if (!self) co_return;
         // An open pane of a note the round replaced shows the new document;
         // its next save would otherwise put the old one back. A pane that
@@ -219,8 +210,7 @@ QCoro::Task<void> HomePageSync::afterSync() {
         for (const QString& id : replaced) {
             if (adopted.contains(id)) continue;
             NoteService::instance().clearPrimaryJsonCache(id);
-            HomePageTabs* tabs = page().part<HomePageTabs>();
-            EditorPaneState* pane = tabs ? tabs->findMountedEditorState(id) : nullptr;
+            EditorPaneState* pane = peers_->findMountedEditorState(id);
             if (!pane) continue;
             co_await pane->adoptOutsideEdit(id);
             if (!self) co_return;
@@ -239,12 +229,12 @@ QCoro::Task<void> HomePageSync::afterSync() {
     if (autoMergedCount_ > 0) {
         const int count = autoMergedCount_;
         autoMergedCount_ = 0;
-        page().showSnack(dhs::tr2("Auto-merged ", "已自动合并 ") + QString::number(count) + dhs::tr2(" change(s)", " 处更改"));
+        context().showSnack(dhs::tr2("Auto-merged ", "已自动合并 ") + QString::number(count) + dhs::tr2(" change(s)", " 处更改"));
     }
 }
 
 QCoro::Task<QString> HomePageSync::localMkFingerprint() {
-    const std::optional<QString> dir = page().vaultFolder();
+    const std::optional<QString> dir = context().vaultFolder();
     if (!dir) co_return QString();
     const QString folder = *dir;
     auto read = [folder] { return dhs::mkFingerprintOf(folder); };
@@ -253,7 +243,7 @@ QCoro::Task<QString> HomePageSync::localMkFingerprint() {
 }
 
 QCoro::Task<void> HomePageSync::onCloudNamePulled(QString name, QDateTime updatedAt) {
-    const std::optional<QString> dir = page().vaultFolder();
+    const std::optional<QString> dir = context().vaultFolder();
     if (!dir) co_return;
     try {
         writeVaultLabel(*dir, name);
@@ -261,12 +251,12 @@ QCoro::Task<void> HomePageSync::onCloudNamePulled(QString name, QDateTime update
     } catch (const std::exception& e) {
         qCInfo(dhs::lcSync) << "writing the cloud name failed:" << e.what();
     }
-    Q_EMIT page().rebuildRequested();
+    context().requestRebuild();
 }
 
 QCoro::Task<std::optional<QString>> HomePageSync::askMasterPasswordDialog() {
     std::shared_ptr<EncryptedRepo> r = repo();
-    const QString folder = page().vaultFolder().value_or(QString());
+    const QString folder = context().vaultFolder().value_or(QString());
     std::weak_ptr<EncryptedRepo> weak = r;
     auto validate = [weak](QString password) -> QCoro::Task<std::optional<QString>> {
         return [](std::weak_ptr<EncryptedRepo> w, QString pw) -> QCoro::Task<std::optional<QString>> {
@@ -284,8 +274,8 @@ QCoro::Task<std::optional<QString>> HomePageSync::askMasterPasswordDialog() {
 
 QCoro::Task<bool> HomePageSync::onMkJsonChanged(QByteArray remoteMkJson) {
     QPointer<HomePageSync> self(this);
-    const std::optional<QString> dir = page().vaultFolder();
-    if (!page().isMounted() || !dir) co_return false;
+    const std::optional<QString> dir = context().vaultFolder();
+    if (!context().isMounted() || !dir) co_return false;
     try {
         const QString keyguard = QDir(*dir).filePath(QStringLiteral(".keyguard"));
         private_files::makeFolders(keyguard);
@@ -311,7 +301,7 @@ QCoro::Task<bool> HomePageSync::onMkJsonChanged(QByteArray remoteMkJson) {
             if (SyncController* still = controller()) still->refreshRotationCodec();
             co_return true;
         }
-        if (page().isMounted()) page().showSnack(dhs::tr2("Password incorrect or cancelled", "密码错误或已取消"));
+        if (context().isMounted()) context().showSnack(dhs::tr2("Password incorrect or cancelled", "密码错误或已取消"));
     } catch (const std::exception& e) {
         qCWarning(dhs::lcSync) << "adopting the remote password failed:" << e.what();
     }
@@ -333,7 +323,7 @@ bool HomePageSync::hasConflict(const QString& file) const {
 void HomePageSync::setShownConflicts(QSet<QString> paths) {
     if (paths == shownConflicts_) return;
     shownConflicts_ = std::move(paths);
-    if (page().isMounted()) Q_EMIT conflictsChanged();
+    if (context().isMounted()) Q_EMIT conflictsChanged();
 }
 
 QCoro::Task<void> HomePageSync::refreshConflictPaths() {
@@ -360,7 +350,7 @@ void HomePageSync::showConflictFor(const QString& file) {
 QCoro::Task<void> HomePageSync::showConflictForNote(QString file) {
     QPointer<HomePageSync> self(this);
     SyncController* sync = controller();
-    const std::optional<QString> dir = page().vaultFolder();
+    const std::optional<QString> dir = context().vaultFolder();
     if (!sync || !sync->service() || !dir) co_return;
     std::optional<ConflictRecord> found = co_await sync->findConflictForNote(file);
     if (!self) co_return;
@@ -372,7 +362,7 @@ QCoro::Task<void> HomePageSync::showConflictForNote(QString file) {
         if (!self) co_return;
     }
     if (!found) {
-        page().showSnack(dhs::tr2("No conflicts to resolve", "没有待解决的冲突"));
+        context().showSnack(dhs::tr2("No conflicts to resolve", "没有待解决的冲突"));
         co_return;
     }
     std::optional<bool> resolved;
@@ -386,11 +376,11 @@ QCoro::Task<void> HomePageSync::showConflictForNote(QString file) {
     }
     if (!self || !resolved.value_or(false)) co_return;
     co_await refreshConflictPaths();
-    if (self) page().showSnack(dhs::tr2("Conflict resolved", "冲突已解决"));
+    if (self) context().showSnack(dhs::tr2("Conflict resolved", "冲突已解决"));
 }
 
 QString HomePageSync::titleOfNote(const QString& id) const {
-    for (const std::shared_ptr<NoteEntry>& note : page().listedNotes()) {
+    for (const std::shared_ptr<NoteEntry>& note : context().listedNotes()) {
         if (note && note->id() == id) {
             const QString title = note->title();
             return title.isEmpty() ? id : title;
@@ -406,19 +396,19 @@ void HomePageSync::openConflictManager() {
 
 QCoro::Task<void> HomePageSync::openConflictManagerFromSignalsBar() {
     SyncController* sync = controller();
-    const std::optional<QString> dir = page().vaultFolder();
+    const std::optional<QString> dir = context().vaultFolder();
     if (!sync || !sync->service() || !dir) {
-        if (page().isMounted()) page().showSnack(dhs::tr2("No conflicts to resolve", "没有待解决的冲突"));
+        if (context().isMounted()) context().showSnack(dhs::tr2("No conflicts to resolve", "没有待解决的冲突"));
         co_return;
     }
     QPointer<HomePageSync> owner(this);
     auto repoOf = [owner]() -> std::shared_ptr<EncryptedRepo> { return owner ? owner->repo() : nullptr; };
     auto titleOf = [owner](QString id) { return owner ? owner->titleOfNote(id) : id; };
     auto changed = [owner] {
-        if (!owner || !owner->page().isMounted()) return;
+        if (!owner || !owner->context().isMounted()) return;
         auto refresh = owner->refreshConflictPaths();
         Q_UNUSED(refresh)
-        Q_EMIT owner->page().rebuildRequested();
+        owner->context().requestRebuild();
     };
     const conflict_view::ConflictOps ops = conflict_view::ConflictOps::forVault(*dir);
     co_await showConflictManagerDialog(dialogContext(), std::move(changed), ops, std::move(titleOf), std::move(repoOf));
@@ -469,14 +459,13 @@ QCoro::Task<std::optional<QString>> HomePageSync::askPassword(QString vaultName,
 // ---- Clone ------------------------------------------------------------------------------
 
 void HomePageSync::syncFromCloud() {
-    HomePageVault* vault = page().part<HomePageVault>();
-    auto running = openCloudSyncWizard(vault ? vault->vaultsRoot() : QString());
+    auto running = openCloudSyncWizard(peers_->vaultsRoot());
     Q_UNUSED(running)
 }
 
 QCoro::Task<void> HomePageSync::openCloudSyncWizard(QString parentDir, bool skipCredentials) {
     QPointer<HomePageSync> self(this);
-    const AppSettings settings = page().app().settings();
+    const AppSettings settings = context().app().settings();
     std::optional<QString> saved;
     if (skipCredentials) {
         const QString key = SyncKeychain::webdavKey(settings.webdavUrl.value_or(QString()).trimmed(),
@@ -494,17 +483,17 @@ QCoro::Task<void> HomePageSync::openCloudSyncWizard(QString parentDir, bool skip
         result = co_await views_.wizard(parentDir, saved, settings.webdavUrl, settings.webdavUser, skip);
     } else {
         CloudSyncWizardDeps deps;
-        deps.pinFor = [self](QString url) { return self ? self->page().app().settings().webdavPinFor(url) : QByteArray(); };
+        deps.pinFor = [self](QString url) { return self ? self->context().app().settings().webdavPinFor(url) : QByteArray(); };
         deps.trustCertificate = [self](QString url, QByteArray sha) {
             if (!self) return;
-            AppSettings next = self->page().app().settings();
+            AppSettings next = self->context().app().settings();
             next.webdavCertPins.insert(AppSettings::webdavPinKey(url), QString::fromLatin1(sha));
-            self->page().app().updateFullSettings(next);
+            self->context().app().updateFullSettings(next);
         };
         result = co_await showCloudSyncWizard(dialogContext(), parentDir, saved, settings.webdavUrl, settings.webdavUser,
                                               skip, std::move(deps));
     }
-    if (!self || !result || !page().isMounted()) co_return;
+    if (!self || !result || !context().isMounted()) co_return;
     co_await handleCloudSyncResult(std::move(*result));
 }
 
@@ -540,7 +529,7 @@ QCoro::Task<void> HomePageSync::handleCloudSyncResult(CloudSyncWizardResult resu
     const bool preset = result.provider == QLatin1String("jianguoyun");
     const bool folder = result.provider == QLatin1String("local_folder");
     // 1. The account (or the sync folder) becomes the app's sync account.
-    AppSettings next = page().app().settings();
+    AppSettings next = context().app().settings();
     if (folder) {
         next.syncProvider = QStringLiteral("local_folder");
         next.localFolderPath = result.externalFolder;
@@ -553,7 +542,7 @@ QCoro::Task<void> HomePageSync::handleCloudSyncResult(CloudSyncWizardResult resu
         next.webdavUser = result.username;
         next.webdavSkipCertVerification = false;
     }
-    page().app().updateFullSettings(next);
+    context().app().updateFullSettings(next);
     // 2. Its password goes to the keychain.
     if (!folder && !result.password.isEmpty()) {
         const QString key = preset ? SyncKeychain::jianguoyunKey(result.username)
@@ -570,13 +559,13 @@ QCoro::Task<void> HomePageSync::handleCloudSyncResult(CloudSyncWizardResult resu
     bool safe = false;
     if (!QFileInfo::exists(local)) {
         if (!private_files::makeFolders(local)) {
-            if (page().isMounted()) page().showSnack(dhs::tr2("Failed to create directory: ", "创建目录失败：") + local);
+            if (context().isMounted()) context().showSnack(dhs::tr2("Failed to create directory: ", "创建目录失败：") + local);
             co_return;
         }
         safe = true;
     } else if (!QFileInfo(local).isDir()) {
-        if (page().isMounted()) {
-            page().showSnack(dhs::tr2("Failed to create directory: ", "创建目录失败：") +
+        if (context().isMounted()) {
+            context().showSnack(dhs::tr2("Failed to create directory: ", "创建目录失败：") +
                              dhs::tr2("a file of that name exists", "同名文件已存在"));
         }
         co_return;
@@ -593,7 +582,7 @@ QCoro::Task<void> HomePageSync::handleCloudSyncResult(CloudSyncWizardResult resu
         return dhs::CloneSource::ofWebDav(
             views_.cloneClient ? views_.cloneClient(root, result.username, result.password)
                                : std::make_shared<WebDavClient>(root, result.username, result.password,
-                                                                page().app().settings().webdavPinFor(result.url)));
+                                                                context().app().settings().webdavPinFor(result.url)));
     }();
     bool keyFailed = false;
     if (!QFileInfo::exists(mkFile)) {
@@ -609,8 +598,8 @@ QCoro::Task<void> HomePageSync::handleCloudSyncResult(CloudSyncWizardResult resu
     // 5. An encrypted vault cannot be linked without it.
     if (keyFailed && result.vault.isEncrypted) {
         client->close();
-        if (page().isMounted()) {
-            page().showSnack(dhs::tr2("Failed to download key file (mk.json) from cloud. Cannot link encrypted vault. "
+        if (context().isMounted()) {
+            context().showSnack(dhs::tr2("Failed to download key file (mk.json) from cloud. Cannot link encrypted vault. "
                                       "Please ensure the original device has completed at least one sync.",
                                       "无法从云端下载密钥文件（mk.json），无法关联加密库。请确认原设备至少完成过一次同步。"),
                              std::chrono::seconds(5));
@@ -731,21 +720,20 @@ QCoro::Task<void> HomePageSync::handleCloudSyncResult(CloudSyncWizardResult resu
     }
     if (!self) co_return;
     // 10-11. The vault opens with the password just checked.
-    HomePageVault* vault = page().part<HomePageVault>();
-    if (!vault) co_return;
-    if (typed) vault->setSessionPassword(local, *typed);
-    const bool opened = co_await vault->reinitForVault(local, true);
+    if (!peers_->hasVault()) co_return;
+    if (typed) peers_->setSessionPassword(local, *typed);
+    const bool opened = co_await peers_->reinitForVault(local, true);
     if (!self) co_return;
     if (opened) {
-        if (page().isMounted()) {
-            page().showSnack(dhs::tr2("Sync \"", "同步「") + result.vault.displayName + dhs::tr2("\" to local", "」到本地"));
-            Q_EMIT page().rebuildRequested();
+        if (context().isMounted()) {
+            context().showSnack(dhs::tr2("Sync \"", "同步「") + result.vault.displayName + dhs::tr2("\" to local", "」到本地"));
+            context().requestRebuild();
         }
         co_return;
     }
-    if (HomePageVault* still = page().part<HomePageVault>()) still->clearSessionPasswordFor(local);
+    if (peers_->hasVault()) peers_->clearSessionPasswordFor(local);
     co_await cleanupWizardArtifacts(local, safe);
-    if (!self || !page().isMounted()) co_return;
+    if (!self || !context().isMounted()) co_return;
     co_await resultDialog(dhs::tr2("Failed to open cloud vault", "打开云端库失败"),
                           dhs::tr2("Password incorrect or operation cancelled. No local vault was created. Please re-open "
                                    "the wizard and enter the correct vault password.",

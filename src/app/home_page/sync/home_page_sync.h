@@ -4,6 +4,7 @@
 // another device, a newer cloud name), the conflict marks of the library and
 // their dialogs, and cloning a vault from the cloud.
 #include "app/home_page/home_page_part.h"
+#include "app/home_page/sync/home_page_sync_peers.h"
 #include "core/sync/sync_activity_log.h"
 #include "core/sync/sync_engine_context.h"
 #include "core/sync/webdav_client.h"
@@ -48,7 +49,7 @@ public:
         UnlockThrottle* throttle = nullptr;
     };
 
-    explicit HomePageSync(HomePageState& page);
+    HomePageSync(HomePageContext& context, std::unique_ptr<HomePageSyncPeers> peers);
     ~HomePageSync() override;
     void setViews(Views views) { views_ = std::move(views); }
 
@@ -111,5 +112,6 @@ private:
     QSet<QString> shownConflicts_;
     QSet<QString> replacedNotes_;
     QSet<QString> adoptedInRound_;  // open panes already showing what the round wrote
+    std::unique_ptr<HomePageSyncPeers> peers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
