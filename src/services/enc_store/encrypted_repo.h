@@ -200,6 +200,10 @@ public:
     // throws on a file that does not open. Reads nothing once the vault is
     // locked.
     std::function<std::optional<Json>(const QString& noteId)> primaryReaderForWorkers() const;
+    // For worker threads: whether any file of the note (its primary document
+    // or its legacy text, in the notes folder or the trash) is on disk; true
+    // for an id that is no file name.
+    std::function<bool(const QString& noteId)> noteFileProbeForWorkers() const;
     struct PrimaryWrite {
         Updater mutateMeta;                       // changes the record; the index is then saved
         std::optional<QByteArray> preEncodedJson; // the document's compact JSON (UTF-8), when the caller has it

@@ -255,6 +255,18 @@ std::function<std::optional<Json>(const QString&)> EncryptedRepo::primaryReaderF
     };
 }
 
+std::function<bool(const QString&)> EncryptedRepo::noteFileProbeForWorkers() const {
+    return [layout = ctx_->layout](const QString& noteId) {
+        if (!vault_names::isSafePathPart(noteId)) return true;
+        for (const QString& suffix : {kJsonEnc, kMdEnc, kMd}) {
+            if (QFileInfo::exists(layout.noteFile(noteId, suffix)) || QFileInfo::exists(layout.trashFile(noteId, suffix))) {
+                return true;
+            }
+        }
+        return false;
+    };
+}
+
 void EncryptedRepo::openReadOnWorker(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out) {
     std::optional<QByteArray> sealed = enc_io::readIfExists(request.first);
     if (!sealed) sealed = enc_io::readIfExists(request.second);

@@ -195,6 +195,43 @@ TEST_F(VaultTest, TheReaderForWorkersAnswersAsReadPrimaryJson) {
     EXPECT_EQ(repo->primaryReaderForWorkers()(trashed.id), std::nullopt);
 }
 
+// A rebuild skips on its workers a listed note with no file at all: the
+// probe must find every file a note can be read from, in either folder.
+TEST_F(VaultTest, TheFileProbeForWorkersFindsEveryFileANoteReadsFrom) {
+    auto repo = open(QStringLiteral("pw"));
+    const IndexRecord primary = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("P")));
+    runSync(repo->writePrimaryJson(primary.id, docWithText(primary.id, QStringLiteral("body"))));
+    const IndexRecord trashed = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("T")));
+    runSync(repo->writePrimaryJson(trashed.id, docWithText(trashed.id, QStringLiteral("body"))));
+    runSync(repo->trash().moveToTrash(trashed.id));
+    const IndexRecord legacy =
+        runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("L"), QStringLiteral("text only")));
+    const IndexRecord legacyTrashed =
+        runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("LT"), QStringLiteral("text only")));
+    runSync(repo->trash().moveToTrash(legacyTrashed.id));
+    const IndexRecord gone = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("G")));
+    runSync(repo->writePrimaryJson(gone.id, docWithText(gone.id, QStringLiteral("body"))));
+    for (const QString& name : QDir(path(QStringLiteral("notes"))).entryList(QDir::Files)) {
+        if (name.startsWith(gone.id)) ASSERT_TRUE(QFile::remove(path(QStringLiteral("notes/") + name)));
+    }
+
+    const auto exists = repo->noteFileProbeForWorkers();
+    const struct {
+        QString id;
+        bool found;
+    } cases[] = {{primary.id, true},   {trashed.id, true},  {legacy.id, true}, {legacyTrashed.id, true},
+                 {gone.id, false},     {QStringLiteral("unlisted"), false},
+                 // Not a file name: left to the reader that refuses it.
+                 {QStringLiteral("../notes"), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id.toStdString());
+        EXPECT_EQ(exists(c.id), c.found);
+    }
+    // What the probe misses, the reads on the UI thread do not find either.
+    EXPECT_EQ(runSync(repo->readPrimaryJson(gone.id)), std::nullopt);
+    EXPECT_ANY_THROW(runSync(repo->noteKeys().readPlain(gone.id)));
+}
+
 // Reads asked for together are served together: each still gets its own
 // note, its own failure or nothing, a reader dropped while it waits takes
 // nothing from the others, and a lock while they wait refuses them all.

@@ -106,7 +106,8 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
     DerivedService::WorkerLoaderSource workerLoaders = [weak]() -> DerivedService::WorkerLoader {
         std::shared_ptr<EncryptedRepo> r = weak.lock();
         if (!r) return [](const QString&) { return WorkerNoteRead{}; };
-        return [read = r->primaryReaderForWorkers(), cached = NoteService::instance().freshCachedPrimaryJsonIds(),
+        return [read = r->primaryReaderForWorkers(), exists = r->noteFileProbeForWorkers(),
+                cached = NoteService::instance().freshCachedPrimaryJsonIds(),
                 resolve = NoteResolver::instance().snapshot()](const QString& id) -> WorkerNoteRead {
             if (cached.contains(id)) return {std::nullopt, true};
             std::optional<Json> doc;
@@ -114,6 +115,10 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
                 doc = read(id);
             } catch (...) {
             }
+            // A listed note without any file (its index record synced before
+            // the file) reads as nothing on the UI thread too: it is skipped
+            // here rather than read there again, one note at a time.
+            if (!doc && !exists(id)) return {std::nullopt, false};
             if (!doc) return {std::nullopt, true};
             return {note_index_json::primaryJsonToIndexJson(id, *doc, resolve, QDateTime::currentMSecsSinceEpoch()),
                     false};
