@@ -127,9 +127,13 @@ void storeReminder(const MarkdownReadContext& ctx, const QString& id, const bloc
 class Scanner {
 public:
     Scanner(const QString& markdown, const MarkdownReadContext& ctx) : ctx_(ctx) {
-        QString text = markdown;
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        lines_ = text.split(u'\n');
+        if (markdown.contains(u'\r')) {
+            QString text = markdown;
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            lines_ = text.split(u'\n');
+        } else {
+            lines_ = markdown.split(u'\n');
+        }
     }
 
     QList<NodePtr> run() {
@@ -146,7 +150,13 @@ private:
     QString tableId() { return ctx_.uniqueNid ? ctx_.uniqueNid() : nid(); }
 
     NodePtr paragraph(const AttributedText& text, Metadata meta) {
-        if (!meta.contains(QStringLiteral("blockType"))) meta.insert(QStringLiteral("blockType"), namedMeta(ids::kParagraph));
+        // Shared by the plain paragraphs: most blocks are one.
+        static const Metadata plain{{QStringLiteral("blockType"), namedMeta(ids::kParagraph)}};
+        if (meta.isEmpty()) {
+            meta = plain;
+        } else if (!meta.contains(QStringLiteral("blockType"))) {
+            meta.insert(QStringLiteral("blockType"), plain.first());
+        }
         return std::make_shared<docedit::ParagraphNode>(nid(), text, meta);
     }
 
@@ -257,7 +267,10 @@ private:
             return;
         }
         const bool listLead = lead == u'-' || lead == u'*' || lead == u'+';
-        if ((listLead || lead == u'_') && matches("hr_text", raw)) {
+        // A rule opens with three of its character; a list line does not.
+        const bool ruleLead = (listLead || lead == u'_') && trimmed.size() >= 3 && trimmed.at(1) == lead &&
+                              trimmed.at(2) == lead;
+        if (ruleLead && matches("hr_text", raw)) {
             AttributedText t(kRuleText);
             t.addAttribution(docedit::named(ids::kHrLine), 0, t.length() - 1);
             out_.append(paragraph(t, {{QStringLiteral("qvBlockType"), QStringLiteral("hr")}}));
@@ -271,7 +284,7 @@ private:
             out_.append(paragraph(t, {{QStringLiteral("qvHeadingLevel"), level}}));
             return;
         }
-        if (auto m = matchIf(listLead, "md_task", raw)) {
+        if (auto m = matchIf(listLead && raw.contains(u'['), "md_task", raw)) {
             QString body = m->captured(3);
             std::optional<blocks::TaskReminderData> reminder;
             // The export writes due dates as a trailing comment; read it back
@@ -282,9 +295,9 @@ private:
             }
             const QString id = nid();
             if (reminder) storeReminder(ctx_, id, *reminder);
+            static const Metadata taskMeta{{QStringLiteral("blockType"), namedMeta(QStringLiteral("task"))}};
             out_.append(std::make_shared<docedit::TaskNode>(id, readInline(body), m->captured(2).toLower() == u"x",
-                                                            int(m->captured(1).size() / 2),
-                                                            Metadata{{QStringLiteral("blockType"), namedMeta(QStringLiteral("task"))}}));
+                                                            int(m->captured(1).size() / 2), taskMeta));
             return;
         }
         if (auto m = matchIf(listLead, "md_bullet", raw)) {
@@ -300,8 +313,8 @@ private:
     }
 
     NodePtr listItem(docedit::ListItemType type, const QString& indent, const QString& body) {
-        return std::make_shared<docedit::ListItemNode>(nid(), type, readInline(body), int(indent.size() / 2),
-                                                       Metadata{{QStringLiteral("blockType"), namedMeta(QStringLiteral("listItem"))}});
+        static const Metadata itemMeta{{QStringLiteral("blockType"), namedMeta(QStringLiteral("listItem"))}};
+        return std::make_shared<docedit::ListItemNode>(nid(), type, readInline(body), int(indent.size() / 2), itemMeta);
     }
 
     void closeDetails() {
@@ -580,6 +593,13 @@ bool isHeading(const docedit::ParagraphNode& p) {
     return false;
 }
 
+// The first characters of the prefixes a legacy paragraph is converted by:
+// ballot boxes, "- [", a bullet symbol, "- ", "* ", "+ " and a number.
+bool mayStartLegacyPrefix(QChar c, const QString& bullets) {
+    return c == QChar(0x2610) || c == QChar(0x2611) || c == u'-' || c == u'*' || c == u'+' ||
+           (c >= u'0' && c <= u'9') || bullets.contains(c);
+}
+
 bool carriesAttribution(const AttributedText& text, const QString& id) {
     for (const auto& s : text.spans()) {
         if (s.attribution->id() == id) return true;
@@ -671,6 +691,14 @@ void convertLegacyPrefixParagraphsToListTask(QList<docedit::NodePtr>& nodes, con
     using namespace detail_markdown_reader;
     static const QString bullets = QStringLiteral("\u2022\u25E6\u25CB\u25A0\u25A1\u25B6\u25B7\u25AA");
     for (qsizetype k = 0; k < nodes.size(); ++k) {
+        // Most paragraphs start with nothing a prefix starts with: they are
+        // ruled out by their first character, before the cast and the checks.
+        const docedit::DocumentNode* node = nodes.at(k).get();
+        if (!node || !node->isTextNode()) continue;
+        const QString& s = static_cast<const docedit::TextNode*>(node)->text().text();
+        int n = 0;
+        while (n < s.size() && s.at(n) == u' ') ++n;
+        if (n >= s.size() || !mayStartLegacyPrefix(s.at(n), bullets)) continue;
         const auto* p = docedit::nodeAs<docedit::ParagraphNode>(nodes.at(k));
         if (!p) continue;
         const AttributedText& text = p->text();
@@ -678,9 +706,6 @@ void convertLegacyPrefixParagraphsToListTask(QList<docedit::NodePtr>& nodes, con
         // A heading that starts with a number, or a formula or caption that
         // starts like a list, keeps its kind.
         if (isHeading(*p) || p->metadata().contains(QStringLiteral("qvBlockType"))) continue;
-        const QString& s = text.text();
-        int n = 0;
-        while (n < s.size() && s.at(n) == u' ') ++n;
         const QString rest = s.mid(n);
         const int indent = n / 2;
         static const Metadata taskMeta{{QStringLiteral("blockType"), namedMeta(QStringLiteral("task"))}};

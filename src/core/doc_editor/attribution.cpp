@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <typeinfo>
 
 namespace docedit {
 
@@ -35,6 +36,9 @@ bool containsAttributionId(const AttributionList& list, const QString& id) {
 }
 
 bool NamedAttribution::equals(const Attribution& other) const {
+    // Text spans compare attributions on every change: the exact type is
+    // told apart without a cast or a copy of the id.
+    if (typeid(other) == typeid(NamedAttribution)) return static_cast<const NamedAttribution&>(other).id_ == id_;
     return dynamic_cast<const NamedAttribution*>(&other) && other.id() == id_;
 }
 

@@ -55,7 +55,10 @@ void applyWikiLinkSyntax(docedit::AttributedText& text) {
     // an empty match iterator allocates the matcher's state).
     static const QRegularExpression& wikiLink = doc_codec::codecPattern(QStringLiteral("wiki_link"));
     static const QRegularExpression& webLink = doc_codec::codecPattern(QStringLiteral("web_link"));
-    for (auto wiki = t.contains(u"[[") ? std::optional(wikiLink.globalMatch(t)) : std::nullopt; wiki && wiki->hasNext();) {
+    // One character first: far cheaper to look for than a pair.
+    const bool bracket = t.contains(u'[');
+    for (auto wiki = bracket && t.contains(u"[[") ? std::optional(wikiLink.globalMatch(t)) : std::nullopt;
+         wiki && wiki->hasNext();) {
         const auto m = wiki->next();
         const qsizetype start = m.capturedStart(0);
         if (afterBang(t, start)) continue;
@@ -80,8 +83,9 @@ void applyWikiLinkSyntax(docedit::AttributedText& text) {
                  labelStart + label.size() - 1);
         }
     }
-    const auto& marker = docedit::named(doc_codec::ids::kInlineCodeMarker);
-    for (auto web = t.contains(u"](") ? std::optional(webLink.globalMatch(t)) : std::nullopt; web && web->hasNext();) {
+    if (!bracket || !t.contains(u"](")) return;
+    static const docedit::AttributionPtr marker = docedit::named(doc_codec::ids::kInlineCodeMarker);
+    for (auto web = std::optional(webLink.globalMatch(t)); web->hasNext();) {
         const auto m = web->next();
         const qsizetype start = m.capturedStart(0);
         if (afterBang(t, start)) continue;
@@ -96,7 +100,9 @@ void applyPlainUrlAttribution(docedit::AttributedText& text) {
     using namespace detail_link_syntax;
     if (text.isEmpty()) return;
     const QString t = text.text();
-    if (!t.contains(u"://") && !t.contains(u"www.", Qt::CaseInsensitive)) return;
+    if (!(t.contains(u':') && t.contains(u"://")) && !(t.contains(u'.') && t.contains(u"www.", Qt::CaseInsensitive))) {
+        return;
+    }
     auto it = doc_codec::codecPattern(QStringLiteral("plain_url")).globalMatch(t);
     while (it.hasNext()) {
         const auto m = it.next();

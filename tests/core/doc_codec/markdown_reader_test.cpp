@@ -90,6 +90,16 @@ const Case kMended[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Mended, ReadsMarkdown, ::testing::ValuesIn(kMended));
 
+// Lines ruled out by their first characters before any pattern is tried.
+const Case kLeadCharacters[] = {
+    {"rules of stars and underscores, not of pluses or spaced dashes", "***\n ___ \n+++\n  - - -\n--",
+     "hr | hr | p:+++ | ul1:- - | p:--"},
+    {"a list line with a bracket but no box", "- [x]y\n- a [ ] b", "ul0:[x]y | ul0:a [ ] b"},
+    {"legacy prefixes after spaces, symbol bullets and numbers", "  2) two\n\u25E6 sub\n\u25A0 box\nx 1) no",
+     "ol1:two | ul0:sub | ul0:box | p:x 1) no"},
+};
+INSTANTIATE_TEST_SUITE_P(LeadCharacters, ReadsMarkdown, ::testing::ValuesIn(kLeadCharacters));
+
 TEST(MarkdownReader, InlineStylesAreReadWhereTheyMayStart) {
     Reader r;
     const auto nodes = r.read(QStringLiteral("**bold** text\n# *it*\n- ~~gone~~\n| `a` | b |\n|---|---|\nplain www.e.org"));
