@@ -8,6 +8,7 @@
 #include "foundation/io/atomic_file.h"
 #include "services/signal_service/signal_service.h"
 #include "utils/bilingual.h"
+#include "utils/json_fast_write.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QCoreApplication>
@@ -16,15 +17,37 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPromise>
+#include <QtCore/QRandomGenerator>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
 
+#include <array>
+#include <cstring>
 #include <map>
+#include <vector>
 
 namespace {
 
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+// Random (version 4) ids like newId's, their bytes drawn from the system in
+// one call: a note's lines would otherwise cost a system call each.
+QStringList newIds(qsizetype n) {
+    QStringList ids;
+    if (n <= 0) return ids;
+    ids.reserve(n);
+    std::vector<quint32> words(size_t(n) * 4);
+    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+    for (qsizetype i = 0; i < n; ++i) {
+        std::array<char, 16> b;
+        std::memcpy(b.data(), words.data() + i * 4, b.size());
+        b[6] = char((b[6] & 0x0F) | 0x40);
+        b[8] = char((b[8] & 0x3F) | 0x80);
+        ids << QUuid::fromRfc4122(QByteArrayView(b.data(), qsizetype(b.size()))).toString(QUuid::WithoutBraces);
+    }
+    return ids;
+}
 
 Json indentAttrs(const char* firstKey, Json firstValue, qsizetype indentChars) {
     Json attrs = Json::object();
@@ -101,8 +124,11 @@ InitialDoc NoteCreationService::blocksFromContent(const QString& content) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
     InitialDoc out;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        const QString id = newId();
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    const QStringList ids = newIds(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        const QString& id = ids.at(i);
         const QString trimmed = line.trimmed();
         Json block;
         QRegularExpressionMatch m;
@@ -194,7 +220,13 @@ QByteArray firstDocumentBytes(const IndexRecord& record, const PersistOptions& o
     first.blocks = std::move(blocks.blocks);
     first.tags = record.tags;
     first.metaOverrides = options.metaOverrides;
-    return json::dump(primary_note::firstDocument(std::move(first)));
+    // Written straight into the buffer: the same bytes as json::dump without
+    // its intermediate string.
+    const Json doc = primary_note::firstDocument(std::move(first));
+    QByteArray out;
+    out.reserve(4096);
+    json_fast::appendJson(out, doc);
+    return out;
 }
 
 // The key was wrapped by the vault the note was made in; another vault
