@@ -1,18 +1,18 @@
-// What the editor does after each change of its document and each move of
-// the caret: the Markdown typing shortcuts (rule, quote, heading), the marks
-// that stay continuous while typing, the paragraph rewrite many commands use,
-// and the typing styles read from the text before the caret.
+// What the editor installs to hear each change of its document and each move
+// of the caret (the Markdown reactions are a part of their own), the
+// paragraph rewrite many commands use, and the typing styles read from the
+// text before the caret.
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_codec/ecma_regex.h"
 #include "core/doc_codec/inline_styling.h"
-#include "core/doc_codec/legacy_normalization.h"
 #include "core/doc_codec/meta_values.h"
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_markdown_reactions.h"
 
 namespace detail_rich_doc_editor_reactions {
 
@@ -22,30 +22,12 @@ const QString kQvBlockType = QStringLiteral("qvBlockType");
 const QString kBlockType = QStringLiteral("blockType");
 const QString kHeadingLevel = QStringLiteral("qvHeadingLevel");
 
-bool takesNoShortcuts(const DocumentNode& node) {
-    const QString kind = doc_codec::metaString(node, kQvBlockType).value_or(QString());
-    return kind == QStringLiteral("code_block") || kind == QStringLiteral("math_block") || kind == QStringLiteral("hr");
-}
-
 bool isHeadingBodyId(const QString& id) {
     return id.size() == 7 && id.startsWith(u'h') && id.endsWith(QStringLiteral("_body")) && id.at(1) >= u'1' &&
            id.at(1) <= u'6';
 }
 
 bool isLink(const Attribution& a) { return a.id() == QStringLiteral("link") || a.id() == QStringLiteral("wiki_link"); }
-
-std::optional<DocumentSelection> collapsedCaretIn(const DocumentComposer& composer, const QString& nodeId) {
-    const auto& sel = composer.selection();
-    if (!sel || !sel->isCollapsed() || sel->extent.nodeId != nodeId || !sel->extent.position.isText())
-        return std::nullopt;
-    return sel;
-}
-
-RequestBatch replaceAndPlaceCaret(const QString& id, NodePtr node, int caret) {
-    return RequestBatch{request<ReplaceNodeRequest>(id, std::move(node)),
-                        request<ChangeSelectionRequest>(DocumentSelection::collapsed(DocumentPosition::text(id, caret)),
-                                                        reason::kUserInteraction)};
-}
 
 // Text typed into a block that holds only the empty stand-in replaces it,
 // keeping the stand-in's marks (heading body, code block).
@@ -89,26 +71,16 @@ RequestHandler fillEmptyStandInHandler(Document* doc) {
 }  // namespace detail_rich_doc_editor_reactions
 
 std::optional<int> RichDocEditorState::headingLevelOf(const docedit::DocumentNode& node) {
-    using namespace detail_rich_doc_editor_reactions;
-    if (const auto* t = dynamic_cast<const docedit::TextNode*>(&node); t && !t->text().isEmpty()) {
-        for (int level = 1; level <= 6; ++level) {
-            const QString id = doc_codec::headingBodyAttr(level);
-            for (const auto& span : t->text().spans()) {
-                if (span.attribution->id() == id) return level;
-            }
-        }
-    }
-    const QVariant v = node.meta(kHeadingLevel);
-    if (!doc_codec::metaIsNumber(v)) return std::nullopt;
-    return int(v.toDouble());
+    return EditorMarkdownReactions::headingLevelOf(node);
 }
 
 docedit::AttributionPtr RichDocEditorState::headingBodyAttrForLevel(int level) {
-    return docedit::named(doc_codec::headingBodyAttr(std::clamp(level, 1, 6)));
+    return EditorMarkdownReactions::headingBodyAttrForLevel(level);
 }
 
 void RichDocEditorState::installTypingListeners() {
-    documentConnections_ << connect(document_.get(), &docedit::Document::changed, this, [this] { onDocumentChange(); });
+    documentConnections_ << connect(document_.get(), &docedit::Document::changed, this,
+                                    [this] { markdownReactions_->onDocumentChange(); });
     if (editor_) editor_->prependHandler(detail_rich_doc_editor_reactions::fillEmptyStandInHandler(document_.get()));
     if (ime_) ime_->setDeltaInterceptor(imeInterceptor_.asInterceptor());
 }
@@ -121,134 +93,6 @@ void RichDocEditorState::installSelectionListeners() {
         checkForSlashCommandTrigger();
         links_->checkForWikiLinkTrigger();
     });
-}
-
-void RichDocEditorState::onDocumentChange() {
-    using namespace detail_rich_doc_editor_reactions;
-    // A paragraph rewritten in place, or history being put back, runs no
-    // reactions: undoing "# " must not turn it into a heading again.
-    if (rewritingParagraph_ || history_->undoPhase() == UndoPhase::Restoring || !composer_ || !document_) return;
-    const auto& sel = composer_->selection();
-    if (!sel || !sel->isCollapsed()) return;
-    const auto* first = docedit::nodeAs<docedit::ParagraphNode>(document_->nodeById(sel->extent.nodeId));
-    if (!first) return;
-    const QString id = first->id();
-    const bool legacyLinks = doc_codec::shouldReparseLegacyLinks(first->text().text());
-    docedit::Document* doc = document_.get();
-    // Queued for the frame, or for the next key if that comes first.
-    if (changeReactions_.empty()) addPostFrameCallback([this] { runDueChangeReactions(); });
-    changeReactions_.push_back([this, id, legacyLinks, doc] {
-        if (!mounted_ || document_.get() != doc) return;
-        const auto paragraph = std::dynamic_pointer_cast<const docedit::ParagraphNode>(document_->nodeById(id));
-        if (!paragraph) return;
-        for (const auto& span : paragraph->text().spans()) {
-            if (span.attribution->id() == QStringLiteral("wiki_link")) {
-                scheduleWikiLinkRepairIfNeeded(id);
-                break;
-            }
-        }
-        const QString raw = paragraph->text().text();
-        if (!takesNoShortcuts(*paragraph)) {
-            const QString trimmed = doc_codec::codecTrimmed(raw);
-            if (doc_codec::codecPattern(QStringLiteral("hr_text")).match(trimmed).hasMatch()) {
-                SetParagraphTextOptions o;
-                o.recordHistory = true;
-                setParagraphText(*paragraph, trimmed, o);
-                drafts_->emitDraftNowFromDoc(QStringLiteral("hr_shortcut"));
-                return;
-            }
-        }
-        const auto caret = collapsedCaretIn(*composer_, id);
-        if (!isApplyingMdShortcut_ && caret && !takesNoShortcuts(*paragraph)) {
-            const int d = caret->extent.position.offset;
-            docedit::Metadata meta = paragraph->metadata();
-            auto quote = doc_codec::codecPattern(QStringLiteral("typing_quote")).match(raw);
-            auto heading = doc_codec::codecPattern(QStringLiteral("typing_heading")).match(raw);
-            if (quote.hasMatch() || heading.hasMatch()) {
-                const auto& m = quote.hasMatch() ? quote : heading;
-                docedit::AttributedText text = doc_codec::toDisplayWithStyling(m.captured(4));
-                if (text.isEmpty()) text = docedit::AttributedText(doc_codec::kZwsp);
-                int caretAt = 0;
-                QString reason;
-                if (quote.hasMatch()) {
-                    meta.insert(kBlockType, QVariant::fromValue(docedit::named(doc_codec::ids::kBlockquote)));
-                    meta.remove(kHeadingLevel);
-                    caretAt = d - int(m.capturedLength(1) + m.capturedLength(2) + m.capturedLength(3));
-                    reason = QStringLiteral("md_quote_autoconvert");
-                } else {
-                    const int level = std::clamp(int(m.capturedLength(2)), 1, 6);
-                    if (text.length() > 0) text.addAttribution(headingBodyAttrForLevel(level), 0, text.length() - 1, true);
-                    meta.insert(kHeadingLevel, level);
-                    meta.remove(kBlockType);
-                    caretAt = d - int(m.capturedLength(1)) - level - int(m.capturedLength(3));
-                    reason = QStringLiteral("md_heading_autoconvert");
-                }
-                caretAt = std::clamp(caretAt, 0, text.length());
-                isApplyingMdShortcut_ = true;
-                editor_->execute(replaceAndPlaceCaret(
-                    id, std::make_shared<docedit::ParagraphNode>(id, std::move(text), std::move(meta)), caretAt));
-                isApplyingMdShortcut_ = false;
-                drafts_->emitDraftNowFromDoc(reason);
-                return;
-            }
-        }
-        // Each continuation reads the paragraph afresh, so none undoes another.
-        bool changed = false;
-        if (legacyLinks) changed |= doc_codec::normalizeLegacyLinksToNativeInParagraphOnLoad(*editor_, id);
-        changed |= applyStickyWebLinkAtCaretIfNeeded(id);
-        changed |= applyStickyInlineMathAtCaretIfNeeded(id);
-        changed |= applyStickyHeadingBodyAtCaretIfNeeded(id);
-        if (changed && mounted_) Q_EMIT rebuildRequested();
-    });
-}
-
-bool RichDocEditorState::applyStickyHeadingBodyAtCaretIfNeeded(const QString& nodeId) {
-    using namespace detail_rich_doc_editor_reactions;
-    if (!document_ || !composer_) return false;
-    const auto* p = docedit::nodeAs<docedit::ParagraphNode>(document_->nodeById(nodeId));
-    const auto caret = collapsedCaretIn(*composer_, nodeId);
-    if (!p || !caret) return false;
-    const auto level = headingLevelOf(*p);
-    const int len = p->text().length();
-    if (!level || len == 0) return false;
-    const auto body = headingBodyAttrForLevel(*level);
-    int spans = 0;
-    bool whole = false;
-    for (const auto& s : p->text().spans()) {
-        if (!docedit::sameAttribution(s.attribution, body)) continue;
-        ++spans;
-        whole = s.start == 0 && s.end == len - 1;
-    }
-    if (spans == 1 && whole) return false;
-    docedit::AttributedText text = p->text();
-    text.addAttribution(body, 0, len - 1, true);
-    docedit::Metadata meta = p->metadata();
-    meta.insert(kHeadingLevel, *level);
-    editor_->execute(replaceAndPlaceCaret(nodeId, std::make_shared<docedit::ParagraphNode>(nodeId, text, meta),
-                                          caret->extent.position.offset));
-    return true;
-}
-
-bool RichDocEditorState::applyStickyInlineMathAtCaretIfNeeded(const QString& nodeId) {
-    using namespace detail_rich_doc_editor_reactions;
-    if (!document_ || !composer_) return false;
-    const auto* p = docedit::nodeAs<docedit::ParagraphNode>(document_->nodeById(nodeId));
-    const auto caret = collapsedCaretIn(*composer_, nodeId);
-    if (!p || !caret || p->text().isEmpty()) return false;
-    const auto& t = p->text();
-    const int a = caret->extent.position.offset;
-    const QString& mathId = doc_codec::ids::kMathInline;
-    if (a < 1 || a > t.length()) return false;
-    const QChar typed = t.text().at(a - 1);
-    if (typed.isSpace() || t.hasAttributionIdAt(a - 1, mathId)) return false;
-    const bool before = a >= 2 && t.hasAttributionIdAt(a - 2, mathId);
-    const bool after = a < t.length() && t.hasAttributionIdAt(a, mathId);
-    if (!before && !after) return false;
-    docedit::AttributedText text = t;
-    text.addAttribution(docedit::named(mathId), a - 1, a - 1, true);
-    editor_->execute(
-        replaceAndPlaceCaret(nodeId, std::make_shared<docedit::ParagraphNode>(nodeId, text, p->metadata()), a));
-    return true;
 }
 
 void RichDocEditorState::setParagraphText(const docedit::ParagraphNode& paragraph, const QString& newText,

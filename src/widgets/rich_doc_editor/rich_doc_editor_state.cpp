@@ -2,6 +2,7 @@
 
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_codec/block_reader.h"
+#include "core/doc_codec/legacy_normalization.h"
 #include "core/doc_codec/live_text.h"
 #include "core/doc_codec/markdown_writer.h"
 #include "core/doc_editor/ime.h"
@@ -16,6 +17,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_markdown_reactions.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -204,6 +206,34 @@ private:
     RichDocEditorState& s_;
 };
 
+// What the Markdown reactions hold back on, queue on and rewrite through.
+class RichDocEditorMarkdownReactionsHost final : public EditorMarkdownReactionsHost {
+public:
+    explicit RichDocEditorMarkdownReactionsHost(RichDocEditorState& state) : s_(state) {}
+    bool reactionsPaused() const override {
+        return s_.rewritingParagraph_ || s_.history_->undoPhase() == UndoPhase::Restoring;
+    }
+    void queueChangeReaction(std::function<void()> reaction) override {
+        if (s_.changeReactions_.empty()) s_.addPostFrameCallback([this] { s_.runDueChangeReactions(); });
+        s_.changeReactions_.push_back(std::move(reaction));
+    }
+    void rewriteParagraph(const docedit::ParagraphNode& paragraph, const QString& text) override {
+        RichDocEditorState::SetParagraphTextOptions options;
+        options.recordHistory = true;
+        s_.setParagraphText(paragraph, text, options);
+    }
+    void scheduleWikiLinkRepairIfNeeded(const QString& nodeId) override { s_.scheduleWikiLinkRepairIfNeeded(nodeId); }
+    bool applyStickyWebLinkAtCaretIfNeeded(const QString& nodeId) override {
+        return s_.applyStickyWebLinkAtCaretIfNeeded(nodeId);
+    }
+    bool normalizeLegacyLinks(const QString& nodeId) override {
+        return s_.editor_ && doc_codec::normalizeLegacyLinksToNativeInParagraphOnLoad(*s_.editor_, nodeId);
+    }
+
+private:
+    RichDocEditorState& s_;
+};
+
 RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_ptr<TimerSource> timers,
                                        std::shared_ptr<const Clock> clock, QObject* parent)
     : QObject(parent), params_(std::move(params)), timers_(std::move(timers)), clock_(std::move(clock)) {
@@ -228,6 +258,8 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     formatPainter_ = std::make_unique<EditorFormatPainter>(*context_, *formatPainterHost_);
     clipboardHost_ = std::make_unique<RichDocEditorClipboardHost>(*this);
     clipboard_ = std::make_unique<EditorClipboard>(*context_, *clipboardHost_);
+    markdownReactionsHost_ = std::make_unique<RichDocEditorMarkdownReactionsHost>(*this);
+    markdownReactions_ = std::make_unique<EditorMarkdownReactions>(*context_, *markdownReactionsHost_);
 }
 
 RichDocEditorState::~RichDocEditorState() {

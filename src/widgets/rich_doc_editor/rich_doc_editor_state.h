@@ -3,8 +3,8 @@
 // composer and editor (new ones on every load), exports and reads the app's
 // Markdown, counts words and restores the snapshots undo and redo step to.
 // Its features (drafts and their poll, the snapshot history, find, the
-// formula preview, links, the format painter, copy and paste) are parts of
-// their own that see it through EditorContext.
+// formula preview, links, the format painter, copy and paste, the Markdown
+// reactions) are parts of their own that see it through EditorContext.
 //
 // Headless: the view (RichDocEditor) hands it focus, scroll and frames; tests
 // drive its timers and clock and run its post-frame steps themselves.
@@ -65,6 +65,8 @@ class EditorFormatPainter;
 class EditorFormatPainterHost;
 class EditorClipboard;
 class EditorClipboardHost;
+class EditorMarkdownReactions;
+class EditorMarkdownReactionsHost;
 
 
 // A change signal that carries no value: the viewport moved or the document
@@ -118,6 +120,8 @@ public:
     EditorFormatPainter& formatPainter() { return *formatPainter_; }
     // Copy, cut and the paste chain (rich_doc_editor_clipboard.h).
     EditorClipboard& clipboard() { return *clipboard_; }
+    // The Markdown typing shortcuts and continuous marks (rich_doc_editor_markdown_reactions.h).
+    EditorMarkdownReactions& markdownReactions() { return *markdownReactions_; }
 
     // ---- Hooks of the view -------------------------------------------------
     // First build: chooses and loads the initial content, attaches to the
@@ -545,11 +549,8 @@ public:
     bool suppressMdPrefixOnce_ = false;
     bool suppressBlockAutoConvertOnce_ = false;
 
-    // Reactions to document and caret changes: Markdown shortcuts and the
-    // marks that stay continuous while typing.
-    void onDocumentChange();
-    bool applyStickyHeadingBodyAtCaretIfNeeded(const QString& nodeId);
-    bool applyStickyInlineMathAtCaretIfNeeded(const QString& nodeId);
+    // The links' continuations the Markdown reactions run, and the heading
+    // helpers many commands share (rich_doc_editor_markdown_reactions.h).
     virtual bool applyStickyWebLinkAtCaretIfNeeded(const QString& nodeId);
     virtual void scheduleWikiLinkRepairIfNeeded(const QString& nodeId);
     static std::optional<int> headingLevelOf(const docedit::DocumentNode& node);
@@ -569,7 +570,6 @@ public:
     void syncComposerStylesAtCaret();
     void clearInlineFormattingFromPreferences();
     void dropHeadingBodyStylesFromComposerPreferences();
-    bool isApplyingMdShortcut_ = false;
 
     // Input method: the delta filter, the composing query, counted overlays.
     TessikImeDeltaInterceptor& imeInterceptor() { return imeInterceptor_; }
@@ -882,6 +882,7 @@ private:
     friend class RichDocEditorLinksHost;
     friend class RichDocEditorFormatPainterHost;
     friend class RichDocEditorClipboardHost;
+    friend class RichDocEditorMarkdownReactionsHost;
     // Features hold the context: it is made first and goes last.
     std::unique_ptr<EditorContext> context_;
     std::unique_ptr<EditorDraftHost> draftHost_;
@@ -896,6 +897,8 @@ private:
     std::unique_ptr<EditorFormatPainter> formatPainter_;
     std::unique_ptr<EditorClipboardHost> clipboardHost_;
     std::unique_ptr<EditorClipboard> clipboard_;
+    std::unique_ptr<EditorMarkdownReactionsHost> markdownReactionsHost_;
+    std::unique_ptr<EditorMarkdownReactions> markdownReactions_;
     // A touch magnifier is up: the selection toolbar keeps out of its way.
     bool magnifierShown_ = false;
 
