@@ -3,6 +3,9 @@
 #include "theme/seed_scheme.h"
 #include "utils/color_utils.h"
 
+#include <QtCore/QHash>
+#include <QtCore/QMutex>
+#include <QtCore/QPointer>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QGuiApplication>
 
@@ -16,15 +19,55 @@ QColor QVTheme::contrastOn(const QColor& color) {
     return QVrelativeLuminance(color) > 0.4 ? argb(0xDD000000) : argb(0xF2FFFFFF);
 }
 
-QString QVTheme::displayFontFamily(const QString& family) {
-    // The font database needs a GUI application; headless callers keep the name.
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return family;
+namespace tessik::detail_theme_config {
+
+QString resolveDisplayFamily(const QString& family) {
     if (QFontDatabase::hasFamily(family)) return family;
     // Linux has no Microsoft YaHei; Noto Sans CJK covers both languages.
     for (const char* fallback : {"Noto Sans CJK SC", "Noto Sans SC", "DejaVu Sans"}) {
         if (QFontDatabase::hasFamily(QString::fromLatin1(fallback))) return QString::fromLatin1(fallback);
     }
     return family;
+}
+
+// Each look-up asks fontconfig to resolve aliases (a fraction of a
+// millisecond), and every dialog theme asks again; the answers hold until
+// the installed fonts change.
+struct DisplayFamilies {
+    QMutex mutex;
+    QHash<QString, QString> resolved;
+    QPointer<QGuiApplication> watched;
+};
+
+DisplayFamilies& displayFamilies() {
+    static DisplayFamilies families;
+    return families;
+}
+
+}  // namespace tessik::detail_theme_config
+
+QString QVTheme::displayFontFamily(const QString& family) {
+    using namespace tessik::detail_theme_config;
+    // The font database needs a GUI application; headless callers keep the name.
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app) return family;
+    DisplayFamilies& families = displayFamilies();
+    {
+        QMutexLocker lock(&families.mutex);
+        if (families.watched != app) {
+            families.resolved.clear();
+            families.watched = app;
+            QObject::connect(app, &QGuiApplication::fontDatabaseChanged, app, [] {
+                QMutexLocker relock(&displayFamilies().mutex);
+                displayFamilies().resolved.clear();
+            });
+        }
+        if (const auto it = families.resolved.constFind(family); it != families.resolved.constEnd()) return *it;
+    }
+    const QString shown = resolveDisplayFamily(family);
+    QMutexLocker lock(&families.mutex);
+    families.resolved.insert(family, shown);
+    return shown;
 }
 
 AppTheme QVTheme::getLightTheme(QRgb seed) {
