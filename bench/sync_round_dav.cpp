@@ -58,7 +58,7 @@ constexpr int kNoteBytes = 2000;
 // Counts what crosses the wire: request and answer lines, headers, bodies.
 class CountingHttp : public HttpClient {
 public:
-    std::shared_ptr<HttpClient> inner = std::make_shared<NetworkAccessHttpClient>();
+    std::shared_ptr<HttpClient> inner = std::make_shared<SocketHttpClient>();
     qint64 bytes = 0;
     int requests = 0;
     QCoro::Task<HttpResponse> send(HttpRequest request) override {

@@ -11,8 +11,6 @@
 #include <optional>
 #include <utility>
 
-class QNetworkAccessManager;
-
 using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
 
 struct HttpRequest {
@@ -74,22 +72,30 @@ public:
     virtual QCoro::Task<std::unique_ptr<HttpStream>> openStream(HttpRequest request);
 };
 
-// Qt's network stack. Use it on the thread that created it.
-class NetworkAccessHttpClient : public HttpClient {
+namespace tessik::detail_platform_client {
+class ConnectionPool;
+}
+
+// HTTP/1.1 of our own over Qt's sockets: each small request leaves in one
+// low-delay write (no wait for the server's delayed acknowledgement), and
+// connections are kept per server for the next request. Use it on the thread
+// that created it.
+class SocketHttpClient : public HttpClient {
 public:
-    NetworkAccessHttpClient();
-    ~NetworkAccessHttpClient() override;
+    SocketHttpClient();
+    ~SocketHttpClient() override;
 
     QCoro::Task<HttpResponse> send(HttpRequest request) override;
     QCoro::Task<std::unique_ptr<HttpStream>> openStream(HttpRequest request) override;
 
 private:
-    // Shared with open streams, whose replies it owns.
-    std::shared_ptr<QNetworkAccessManager> manager_;
+    // Shared with the requests and streams under way, which hand their
+    // connections back to it.
+    std::shared_ptr<tessik::detail_platform_client::ConnectionPool> pool_;
 };
 
 // The client the sync backends and the AI providers use: the one installed by a
-// `ScopedHttpClientOverride` when there is one, else Qt's network stack.
+// `ScopedHttpClientOverride` when there is one, else a `SocketHttpClient`.
 // (No platform here offers a separate sandboxed networking stack.)
 std::shared_ptr<HttpClient> createPlatformHttpClient();
 

@@ -121,7 +121,7 @@ TEST_F(ApacheTest, TheBackendKeepsItsPromisesOnARealServer) {
 TEST_F(ApacheTest, TheIndexReadAgainUnchangedIsTheSameAndAChangeByAnotherWriterIsSeen) {
     // Every answer's status, through the real network stack.
     struct Statuses : HttpClient {
-        std::shared_ptr<HttpClient> inner = std::make_shared<NetworkAccessHttpClient>();
+        std::shared_ptr<HttpClient> inner = std::make_shared<SocketHttpClient>();
         QList<int> got;
         QCoro::Task<HttpResponse> send(HttpRequest request) override {
             HttpResponse r = co_await inner->send(std::move(request));
