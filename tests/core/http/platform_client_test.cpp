@@ -9,6 +9,7 @@
 #include <QtNetwork/QTcpSocket>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -193,10 +194,14 @@ TEST(PlatformHttpClient, KeepsTheConnectionForTheNextRequest) {
 
 TEST(PlatformHttpClient, ServerClosingAKeptConnectionIsNoFailure) {
     // Servers close idle connections whenever they like (a keep-alive time-out),
-    // also just after answering: the next request goes on a new one.
-    ScriptedServer server([](QTcpSocket* s, const SeenRequest&) {
+    // also just as the next request goes out: it goes again on a new one.
+    std::map<int, int> perConnection;
+    ScriptedServer server([&perConnection](QTcpSocket* s, const SeenRequest& r) {
+        if (++perConnection[r.connection] > 1) {
+            s->disconnectFromHost();
+            return;
+        }
         s->write(ScriptedServer::reply("200 OK", "ok"));
-        s->disconnectFromHost();
     });
     SocketHttpClient client;
     for (int i = 0; i < 3; ++i) {
@@ -205,8 +210,13 @@ TEST(PlatformHttpClient, ServerClosingAKeptConnectionIsNoFailure) {
         put.body = "body";
         EXPECT_EQ(runSync(client.send(put)).body, "ok") << i;
     }
-    EXPECT_EQ(server.requests.size(), 3);
+    EXPECT_EQ(server.connections, 3);
+    EXPECT_EQ(server.requests.size(), 5);  // two went out on a connection the server was closing
     for (const SeenRequest& r : server.requests) EXPECT_EQ(r.body, "body");
+
+    // A new connection closed without an answer is a failure, never retried.
+    perConnection[server.connections + 1] = 1;
+    EXPECT_EQ(failureCode(client.send(getRequest(server.url(QStringLiteral("/n"))))), "network_error");
 }
 
 TEST(PlatformHttpClient, ReadsEveryFramingOfABody) {
