@@ -3,7 +3,6 @@
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-#include <QtQuick/QQuickWindow>
 
 #include <cmath>
 
@@ -63,13 +62,16 @@ void TesLeafIcon::setColor(const QColor& c) {
     Q_EMIT colorChanged();
 }
 
-QImage TesLeafIcon::render(int pixels, const QColor& tint) {
-    QImage img(std::max(1, pixels), std::max(1, pixels), QImage::Format_ARGB32_Premultiplied);
-    img.fill(Qt::transparent);
+namespace tessik::detail_tes_leaf_icon {
+
+// The leaf into `box` of a painter whose target holds nothing else there:
+// the veins are cleared and the tint fills through what was drawn.
+void drawLeaf(QPainter& p, const QRectF& box, const QColor& tint) {
     const LeafPaths leaf = leafPaths();
-    QPainter p(&img);
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.scale(img.width(), img.height());
+    p.translate(box.topLeft());
+    p.scale(box.width(), box.height());
 
     // Lighter towards the tip, the brand green at the stem.
     QLinearGradient blade(QPointF(0.85, 0.15), QPointF(0.25, 0.75));
@@ -82,18 +84,27 @@ QImage TesLeafIcon::render(int pixels, const QColor& tint) {
     p.strokePath(leaf.veins, QPen(Qt::black, 0.03, Qt::SolidLine, Qt::RoundCap));
 
     if (tint.isValid()) {
-        p.resetTransform();
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(img.rect(), tint);
+        p.fillRect(QRectF(0, 0, 1, 1), tint);
     }
+    p.restore();
+}
+
+}  // namespace tessik::detail_tes_leaf_icon
+
+QImage TesLeafIcon::render(int pixels, const QColor& tint) {
+    QImage img(std::max(1, pixels), std::max(1, pixels), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    tessik::detail_tes_leaf_icon::drawLeaf(p, QRectF(img.rect()), tint);
     return img;
 }
 
 void TesLeafIcon::paint(QPainter* painter) {
     const qreal edge = std::min(width(), height());
     if (edge <= 0) return;
-    const qreal dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QImage img = render(int(std::ceil(edge * dpr)), color_);
-    painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(QRectF((width() - edge) / 2, (height() - edge) / 2, edge, edge), img);
+    // Straight onto the item's own image, which holds only the leaf: a
+    // picture drawn first and then scaled onto it cost twice the painting.
+    tessik::detail_tes_leaf_icon::drawLeaf(*painter, QRectF((width() - edge) / 2, (height() - edge) / 2, edge, edge),
+                                           color_);
 }
