@@ -15,6 +15,7 @@
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/table/qv_table_grid_item.h"
 
 #include <benchmark/benchmark.h>
@@ -66,7 +67,7 @@ struct TableNote {
         item = new DocumentEditorItem(window.contentItem());
         item->setSize(QSizeF(900, 1000));
         auto blockHost = std::make_shared<blocks::BlockBuilderHost>();
-        blockHost->tableHost = rich.tableEditHost().get();
+        blockHost->tableHost = rich.tables().tableEditHost().get();
         blockHost->timers = timers;
         blockHost->fontColorHex = QStringLiteral("#202020");
         QList<BuilderPtr> builders;
@@ -130,13 +131,13 @@ void BM_ClearThenPasteWideRange(benchmark::State& state) {
     double clearMs = 0, pasteMs = 0, floorClearMs = 0, floorPasteMs = 0;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        table::clearCells(*note.rich.tableEditHost(), *note.node(), {0, 0, 99, 19});
+        table::clearCells(*note.rich.tables().tableEditHost(), *note.node(), {0, 0, 99, 19});
         note.frame();
         clearMs += msSince(t0);
         if (!note.node()->cellAt(57, 13).isEmpty()) state.SkipWithError("the range was not cleared");
 
         t0 = std::chrono::steady_clock::now();
-        table::pasteText(*note.rich.tableEditHost(), *note.node(), 0, 0, copied);
+        table::pasteText(*note.rich.tables().tableEditHost(), *note.node(), 0, 0, copied);
         note.frame();
         pasteMs += msSince(t0);
         if (note.node()->cellAt(57, 13).text() != QStringLiteral("r57c13")) state.SkipWithError("the paste was lost");
@@ -173,7 +174,7 @@ void BM_CellEditToUpdatedLayout(benchmark::State& state) {
     for (auto _ : state) {
         const QString text = QStringLiteral("edit %1").arg(++n);
         auto t0 = std::chrono::steady_clock::now();
-        note.rich.tableEditHost()->updateCellText(7, text, QStringLiteral("t"), 42);
+        note.rich.tables().tableEditHost()->updateCellText(7, text, QStringLiteral("t"), 42);
         note.frame();
         oursMs += msSince(t0);
         if (note.node()->cellAt(42, 7).text() != text) state.SkipWithError("the edit was lost");

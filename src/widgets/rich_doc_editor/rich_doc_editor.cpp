@@ -27,6 +27,7 @@
 #include "widgets/rich_doc_editor/editor_magnifier.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/toolbar/find_replace_panel.h"
 
 #include <QtCore/QVariantAnimation>
@@ -382,7 +383,7 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
         auto pending = state->onBlockMathTap(latex, nodeId);
     };
     host->nowMs = [clock = clock_] { return clock->nowMs(); };
-    host->tableHost = state_->tableEditHost().get();
+    host->tableHost = state_->tables().tableEditHost().get();
     host->timers = timers_;
     WysController* controller = p.controller;
     host->suppressCaret = [controller](bool on) {

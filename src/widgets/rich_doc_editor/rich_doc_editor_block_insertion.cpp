@@ -13,6 +13,7 @@
 #include "services/ink_stroke_store/ink_stroke_store.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QGuiApplication>
@@ -238,7 +239,7 @@ void RichDocEditorState::insertTableNodeAtCaret(int rows, int columns) {
     if (!selection) return;
     const QString caretBlockId = selection->extent.nodeId;
     auto target = std::make_shared<QString>();
-    applyTableMutation(
+    tables_->applyTableMutation(
         [this, rows, columns, caretBlockId, target] {
             const int index = document_->indexOf(caretBlockId);
             if (index < 0) return;

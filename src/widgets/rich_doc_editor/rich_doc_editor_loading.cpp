@@ -5,6 +5,7 @@
 
 #include "core/blocks/block_side_data.h"
 #include "core/blocks/collapsible_block_node.h"
+#include "core/blocks/collapsible_block_requests.h"
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_codec/block_reader.h"
 #include "core/doc_codec/codec_chars.h"
@@ -15,6 +16,7 @@
 #include "core/doc_codec/meta_values.h"
 #include "core/doc_editor/edit_requests.h"
 #include "core/doc_editor/ime.h"
+#include "core/table/table_edit_requests.h"
 #include "l10n/s.h"
 #include "models/resource_urls.h"
 #include "platform/platform_undo.h"
@@ -22,6 +24,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 
@@ -225,7 +228,7 @@ bool RichDocEditorState::acceptOutsideMarkdown() {
         }
     }
     if (normalized == doc_codec::normalizeMarkdownForLoopGuard(lastExportedMarkdown_)) return false;
-    if (lastTableMutationAt_ && now - *lastTableMutationAt_ < kTableGuardMs) {
+    if (const auto& tableAt = tables_->lastTableMutationAt_; tableAt && now - *tableAt < kTableGuardMs) {
         lastExportedMarkdown_ = incoming;
         drafts_->setDraftDirty(false);
         drafts_->resetIdleTicks();
@@ -378,6 +381,17 @@ void RichDocEditorState::installDocument(const QList<docedit::NodePtr>& nodes, b
     installTypingListeners();
     addPostFrameCallback([this] { retired_.clear(); });
     Q_EMIT documentInstalled();
+}
+
+void RichDocEditorState::installAppRequestHandlers() {
+    editor_->prependHandler(blocks::qvCollapsibleBlockRequestHandler);
+    editor_->prependHandler(table::qvTableRequestHandler);
+    // One table host for the editor's life: builders made before the first
+    // document (or kept across a reload) hold it, so it never goes while they
+    // do; what it knew of the last document is dropped.
+    tables_->documentInstalled();
+    documentConnections_ << connect(composer_.get(), &docedit::DocumentComposer::selectionChanged, this,
+                                    [this] { checkInlineMathPlaceholderClick(); });
 }
 
 void RichDocEditorState::initEditorWithNodes(QList<docedit::NodePtr> nodes, bool skipInitSnapshot, bool skipEpochBump,

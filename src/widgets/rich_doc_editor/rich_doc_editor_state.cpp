@@ -195,11 +195,47 @@ public:
     }
     void insertImageNodeAtCaret(const QString& url) override { s_.insertImageNodeAtCaret(url); }
     std::optional<QString> activeTableId() const override {
-        const auto cell = s_.activeTableCell();
+        const auto cell = s_.tables_->activeTableCell();
         return cell ? std::optional(cell->tableId) : std::nullopt;
     }
     void setActiveTableCellImage(const QString& resource) override {
-        if (const auto cell = s_.activeTableCell()) s_.setTableCellImage(*cell, resource);
+        if (const auto cell = s_.tables_->activeTableCell()) s_.tables_->setTableCellImage(*cell, resource);
+    }
+
+private:
+    RichDocEditorState& s_;
+};
+
+// What tables use of the focus, the poll, the view and undo.
+class RichDocEditorTablesHost final : public EditorTablesHost {
+public:
+    explicit RichDocEditorTablesHost(RichDocEditorState& state) : s_(state) {}
+    bool focused() const override { return s_.focused_; }
+    void ensureFocus() override { s_.ensureFocus(); }
+    void releaseFocus() override { Q_EMIT s_.focusReleaseRequested(); }
+    QString uniqueNodeId() override { return s_.uniqueNid(); }
+    void noteUserInput() override { s_.lastUserInputAt_ = s_.nowMs(); }
+    void markMdDirty() override { s_.drafts_->markMdDirty(); }
+    void pollAtActiveRate() override {
+        EditorDrafts& drafts = *s_.drafts_;
+        if (drafts.currentPollInterval() != drafts.activePollInterval()) drafts.startPolling(drafts.activePollInterval());
+    }
+    void forgetLastDraftIfDirty() override {
+        if (s_.drafts_->draftDirty()) s_.drafts_->blockCache().forgetLastDraft();
+    }
+    void bumpEditorSubtreeEpoch() override { s_.bumpEditorSubtreeEpoch(); }
+    bool historyRestoring() const override { return s_.history_->undoPhase() == UndoPhase::Restoring; }
+    void setOpenBlockEdit(const QString& blockId, std::function<void()> commit) override {
+        s_.setOpenBlockEdit(blockId, std::move(commit));
+    }
+    void resumeImeAfterOverlay() override { s_.resumeImeAfterOverlay(); }
+    void undo() override {
+        s_.breakImeCompositionSoft();
+        s_.undoWys();
+    }
+    void redo() override {
+        s_.breakImeCompositionSoft();
+        s_.redoWys();
     }
 
 private:
@@ -239,8 +275,6 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     : QObject(parent), params_(std::move(params)), timers_(std::move(timers)), clock_(std::move(clock)) {
     connect(this, &RichDocEditorState::viewportChanged, &viewportChangeCounter_, &ChangeNotifier::notify);
     imeInterceptor_.stripSmartPunctuation = !params_.smartPunctuation;
-    // Made before any document: the body's builders take it when first built.
-    tableEditHost_ = std::make_shared<QVTableEditHostImpl>(*this);
     context_ = std::make_unique<RichDocEditorContext>(*this);
     draftHost_ = std::make_unique<RichDocEditorDraftHost>(*this);
     drafts_ = std::make_unique<EditorDrafts>(*context_, *draftHost_);
@@ -260,6 +294,8 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     clipboard_ = std::make_unique<EditorClipboard>(*context_, *clipboardHost_);
     markdownReactionsHost_ = std::make_unique<RichDocEditorMarkdownReactionsHost>(*this);
     markdownReactions_ = std::make_unique<EditorMarkdownReactions>(*context_, *markdownReactionsHost_);
+    tablesHost_ = std::make_unique<RichDocEditorTablesHost>(*this);
+    tables_ = std::make_unique<EditorTables>(*context_, *tablesHost_);
 }
 
 RichDocEditorState::~RichDocEditorState() {

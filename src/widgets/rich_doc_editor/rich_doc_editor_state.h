@@ -4,7 +4,8 @@
 // Markdown, counts words and restores the snapshots undo and redo step to.
 // Its features (drafts and their poll, the snapshot history, find, the
 // formula preview, links, the format painter, copy and paste, the Markdown
-// reactions) are parts of their own that see it through EditorContext.
+// reactions, the table host) are parts of their own that see it through
+// EditorContext.
 //
 // Headless: the view (RichDocEditor) hands it focus, scroll and frames; tests
 // drive its timers and clock and run its post-frame steps themselves.
@@ -25,7 +26,6 @@
 #include "core/editor/block_menu.h"
 #include "core/editor/editor_typography.h"
 #include "core/editor/format_painter_manager.h"
-#include "core/table/table_edit_host.h"
 #include "models/ink/ink_canvas_attrs.h"
 #include "widgets/dialogs/due_date_result.h"
 #include "widgets/rich_doc_editor/editor_context.h"
@@ -67,6 +67,8 @@ class EditorClipboard;
 class EditorClipboardHost;
 class EditorMarkdownReactions;
 class EditorMarkdownReactionsHost;
+class EditorTables;
+class EditorTablesHost;
 
 
 // A change signal that carries no value: the viewport moved or the document
@@ -122,6 +124,9 @@ public:
     EditorClipboard& clipboard() { return *clipboard_; }
     // The Markdown typing shortcuts and continuous marks (rich_doc_editor_markdown_reactions.h).
     EditorMarkdownReactions& markdownReactions() { return *markdownReactions_; }
+    // The table host, the active cell and table edits (rich_doc_editor_table_host.h).
+    EditorTables& tables() { return *tables_; }
+    const EditorTables& tables() const { return *tables_; }
 
     // ---- Hooks of the view -------------------------------------------------
     // First build: chooses and loads the initial content, attaches to the
@@ -323,14 +328,6 @@ public:
     virtual void insertAssetBlockNodeAtCaret(const QString& name, const QString& mime, const QString& resourceId,
                                              std::optional<qint64> sizeBytes);
     virtual void insertImageNodeAtCaret(const QString& url);
-    struct TableCell {
-        QString tableId;
-        int row = 0;
-        int column = 0;
-    };
-    // The last cell a table of this document reported active; none without one.
-    virtual std::optional<TableCell> activeTableCell() const;
-    virtual void setTableCellImage(const TableCell& cell, const QString& resource);
     virtual void insertLink();
     virtual void insertUniversalLink();
     virtual QCoro::Task<> pasteFromClipboardFromContextMenu();
@@ -372,14 +369,6 @@ public:
                             std::function<void(std::optional<QString>)> done);
     void closeBlockCleanMenu(const std::optional<QString>& chosen = std::nullopt);
     const std::optional<BlockCleanMenu>& blockCleanMenu() const { return blockCleanMenu_; }
-
-    // ---- Tables (rich_doc_editor_table_host.cpp) ----------------------------
-    // The one path of a table edit: dirty mark, the draft at once (not while
-    // a cell is typed), the action, a rebuild that keeps the scroll offset and
-    // one history snapshot of the document after the edit.
-    void applyTableMutation(const std::function<void()>& action, const QString& tag);
-    // A new host for every built document; tables of that document use it.
-    const std::shared_ptr<table::QVTableEditHost>& tableEditHost() const { return tableEditHost_; }
 
     // ---- Maths (rich_doc_editor_math.cpp) -----------------------------------
     struct MathEditResult {
@@ -611,7 +600,6 @@ public:
     bool legacyResourcesMigrated_ = false;
     std::optional<QString> pendingExternalMdEcho_;
     std::optional<qint64> pendingExternalMdEchoAt_;
-    std::optional<qint64> lastTableMutationAt_;
     // Another layer (decorations, page ink) takes the input.
     bool suppressEditorCaret_ = false;
     // A block's own item took the current secondary click; the editor's menu stays shut.
@@ -883,6 +871,7 @@ private:
     friend class RichDocEditorFormatPainterHost;
     friend class RichDocEditorClipboardHost;
     friend class RichDocEditorMarkdownReactionsHost;
+    friend class RichDocEditorTablesHost;
     // Features hold the context: it is made first and goes last.
     std::unique_ptr<EditorContext> context_;
     std::unique_ptr<EditorDraftHost> draftHost_;
@@ -899,6 +888,8 @@ private:
     std::unique_ptr<EditorClipboard> clipboard_;
     std::unique_ptr<EditorMarkdownReactionsHost> markdownReactionsHost_;
     std::unique_ptr<EditorMarkdownReactions> markdownReactions_;
+    std::unique_ptr<EditorTablesHost> tablesHost_;
+    std::unique_ptr<EditorTables> tables_;
     // A touch magnifier is up: the selection toolbar keeps out of its way.
     bool magnifierShown_ = false;
 
@@ -957,8 +948,6 @@ private:
     std::optional<docedit::KeyboardActionChain> keyActions_;
     quint64 taskSeq_ = 0;
     std::map<quint64, std::unique_ptr<TimerSource::Handle>> tasks_;
-    std::shared_ptr<table::QVTableEditHost> tableEditHost_;
-    friend class QVTableEditHostImpl;
 
     // The common steps of the blocks put in after the caret block.
     void insertBlockAfterCaret(const docedit::NodePtr& block, const QString& tag, bool placeCaretAtEnd,

@@ -2,14 +2,12 @@
 // and the one mutation path every table edit of the editor takes.
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 
-#include "core/blocks/collapsible_block_requests.h"
-#include "core/doc_codec/codec_chars.h"
 #include "core/doc_editor/edit_requests.h"
+#include "core/editor/editor_scroll_port.h"
 #include "core/table/table_edit_requests.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/table/qv_table_component_builder.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <QtCore/QRegularExpression>
 
@@ -32,54 +30,69 @@ bool takesCaret(const docedit::NodePtr& node) {
 
 // ---- The editor's mutation path ----------------------------------------------
 
-void RichDocEditorState::applyTableMutation(const std::function<void()>& action, const QString& tag) {
+EditorTables::EditorTables(EditorContext& context, EditorTablesHost& host)
+    : context_(context),
+      host_(host),
+      // Made before any document: the body's builders take it when first built.
+      tableEditHost_(std::make_shared<QVTableEditHostImpl>(context, host, *this)) {}
+
+EditorTables::~EditorTables() = default;
+
+void EditorTables::applyTableMutation(const std::function<void()>& action, const QString& tag) {
     using namespace detail_rich_doc_editor_table_host;
     const bool cell = tag == kCellTag;
-    drafts_->markMdDirty();
-    lastTableMutationAt_ = nowMs();
+    host_.markMdDirty();
+    lastTableMutationAt_ = context_.nowMs();
     // Cell typing counts as typing, so the poll holds the draft back meanwhile.
-    if (cell) lastUserInputAt_ = nowMs();
+    if (cell) host_.noteUserInput();
     // Any other table edit may have changed the table the stamps were taken for.
     else QVTableComponentBuilder::clearCreatedAtCacheForHost(tableEditHost_.get());
     if (action) action();
-    if (!cell) drafts_->emitDraftNowFromDoc(tag);
-    const double offset = scrollPort_ && scrollPort_->hasPosition() ? scrollPort_->offset() : 0.0;
-    addPostFrameCallback([this, cell, offset, tag] {
-        if (!mounted_) return;
+    if (!cell) context_.emitDraft(tag);
+    EditorScrollPort* scrollPort = context_.scrollPort();
+    const double offset = scrollPort && scrollPort->hasPosition() ? scrollPort->offset() : 0.0;
+    context_.addPostFrameCallback([this, cell, offset, tag] {
+        if (!context_.mounted()) return;
         if (cell) {
-            Q_EMIT rebuildRequested();
+            context_.requestRebuild();
         } else {
             // Structural edits rebuild the whole view; its scroll position
             // would jump without the restore.
-            bumpEditorSubtreeEpoch();
-            Q_EMIT rebuildRequested();
-            addPostFrameCallback([this, offset] {
-                if (!mounted_ || !scrollPort_ || !scrollPort_->hasPosition()) return;
-                const double target = std::clamp(offset, 0.0, std::max(0.0, scrollPort_->maxExtent()));
-                if (std::abs(target - scrollPort_->offset()) > kScrollTolerance) scrollPort_->jumpTo(target);
+            host_.bumpEditorSubtreeEpoch();
+            context_.requestRebuild();
+            context_.addPostFrameCallback([this, offset] {
+                EditorScrollPort* port = context_.scrollPort();
+                if (!context_.mounted() || !port || !port->hasPosition()) return;
+                const double target = std::clamp(offset, 0.0, std::max(0.0, port->maxExtent()));
+                if (std::abs(target - port->offset()) > kScrollTolerance) port->jumpTo(target);
             });
         }
-        if (history_->undoPhase() != UndoPhase::Restoring) history_->pushHistorySnapshot(tag);
+        if (!host_.historyRestoring()) context_.pushHistorySnapshot(tag);
         // The snapshot of a dirty document runs the draft cache over the cell
         // text, and the poll would then see nothing new to save: forget the
         // last draft so the next tick writes it. The blocks stay cached, so a
         // long note is not serialised anew on every cell edit.
-        if (cell && drafts_->draftDirty()) drafts_->blockCache().forgetLastDraft();
+        if (cell) host_.forgetLastDraftIfDirty();
     });
 }
 
-std::optional<RichDocEditorState::TableCell> RichDocEditorState::activeTableCell() const {
-    if (!tableEditHost_ || !tableEditHost_->activeCell) return std::nullopt;
+void EditorTables::documentInstalled() {
+    tableEditHost_->activeCell.reset();
+    QVTableComponentBuilder::clearCreatedAtCacheForHost(tableEditHost_.get());
+}
+
+std::optional<EditorTables::TableCell> EditorTables::activeTableCell() const {
+    if (!tableEditHost_->activeCell) return std::nullopt;
     const auto& a = *tableEditHost_->activeCell;
     return TableCell{a.tableId, a.row, a.col};
 }
 
-void RichDocEditorState::setTableCellImage(const TableCell& cell, const QString& resource) {
-    if (!editor_) return;
+void EditorTables::setTableCellImage(const TableCell& cell, const QString& resource) {
+    if (!context_.document()) return;
     applyTableMutation(
         [this, cell, resource] {
-            editor_->execute(docedit::request<table::QVUpdateTableCellImageRequest>(cell.tableId, cell.row, cell.column,
-                                                                                   resource));
+            context_.execute(
+                {docedit::request<table::QVUpdateTableCellImageRequest>(cell.tableId, cell.row, cell.column, resource)});
         },
         table::tabletag::kCellImage);
 }
@@ -90,54 +103,49 @@ void RichDocEditorState::setTableCellImage(const TableCell& cell, const QString&
 QVTableEditHostImpl::~QVTableEditHostImpl() { QVTableComponentBuilder::clearCreatedAtCacheForHost(this); }
 
 void QVTableEditHostImpl::applyTableMutation(const QString& tag, const docedit::RequestBatch& requests) {
-    editor_.applyTableMutation(
-        [this, requests] {
-            if (editor_.editor()) editor_.editor()->execute(requests);
-        },
-        tag);
+    tables_.applyTableMutation([this, requests] { context_.execute(requests); }, tag);
 }
 
 void QVTableEditHostImpl::markDocumentDirty() {
-    EditorDrafts& drafts = editor_.drafts();
-    drafts.markMdDirty();
+    host_.markMdDirty();
     // A column resized with the editor unfocused must not wait for the idle poll.
-    if (drafts.currentPollInterval() != drafts.activePollInterval()) drafts.startPolling(drafts.activePollInterval());
+    host_.pollAtActiveRate();
 }
 
-QStringList QVTableEditHostImpl::latexFavoriteIds() const { return editor_.params().latexFavoriteIds; }
+QStringList QVTableEditHostImpl::latexFavoriteIds() const { return context_.params().latexFavoriteIds; }
 
 void QVTableEditHostImpl::updateLatexFavorites(const QStringList& ids) {
-    if (editor_.params().onLatexFavoritesChanged) editor_.params().onLatexFavoritesChanged(ids);
+    if (context_.params().onLatexFavoritesChanged) context_.params().onLatexFavoritesChanged(ids);
 }
 
 std::optional<QString> QVTableEditHostImpl::paperColorHex() const {
-    const QString& hex = editor_.params().paperColorHex;
+    const QString& hex = context_.params().paperColorHex;
     return hex.isEmpty() ? std::nullopt : std::optional(hex);
 }
 
 void QVTableEditHostImpl::placeCaretAfterTable(const QString& tableId) {
     using namespace detail_rich_doc_editor_table_host;
-    docedit::Document* doc = editor_.document();
-    if (!doc || !editor_.composer()) return;
+    docedit::Document* doc = context_.document();
+    if (!doc || !context_.composer()) return;
     const int index = doc->indexOf(tableId);
     if (index < 0) return;
     docedit::NodePtr next = doc->nodeAt(index + 1);
     if (!next || !docedit::nodeAs<docedit::ParagraphNode>(next)) {
         // Straight into the document: no history step and no dirty mark of its own.
-        next = std::make_shared<docedit::ParagraphNode>(editor_.uniqueNid(), docedit::AttributedText());
+        next = std::make_shared<docedit::ParagraphNode>(host_.uniqueNodeId(), docedit::AttributedText());
         doc->insertNodeAt(index + 1, next);
     }
-    editor_.composer()->setSelection(docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(next->id(), 0)),
+    context_.composer()->setSelection(docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(next->id(), 0)),
                                      docedit::reason::kUserInteraction);
-    editor_.ensureFocus();
+    host_.ensureFocus();
 }
 
 void QVTableEditHostImpl::suspendEditorImeForOverlay() {
     using namespace detail_rich_doc_editor_table_host;
-    if (editor_.focused_) Q_EMIT editor_.focusReleaseRequested();
-    docedit::Document* doc = editor_.document();
-    if (!doc || !editor_.composer()) return;
-    const auto selection = editor_.composer()->selection();
+    if (host_.focused()) host_.releaseFocus();
+    docedit::Document* doc = context_.document();
+    if (!doc || !context_.composer()) return;
+    const auto selection = context_.composer()->selection();
     if (!selection) return;
     const docedit::NodePtr node = doc->nodeById(selection->extent.nodeId);
     if (takesCaret(node)) return;
@@ -148,28 +156,26 @@ void QVTableEditHostImpl::suspendEditorImeForOverlay() {
         if (takesCaret(doc->nodeAt(i))) target = doc->nodeAt(i);
     }
     if (!target) {
-        target = std::make_shared<docedit::ParagraphNode>(editor_.uniqueNid(), docedit::AttributedText());
+        target = std::make_shared<docedit::ParagraphNode>(host_.uniqueNodeId(), docedit::AttributedText());
         doc->insertNodeAt(doc->nodeCount(), target);
     }
-    editor_.composer()->setSelection(
+    context_.composer()->setSelection(
         docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(target->id(), 0)),
         docedit::reason::kUserInteraction);
 }
 
-void QVTableEditHostImpl::resumeEditorImeAfterOverlay() { editor_.resumeImeAfterOverlay(); }
+void QVTableEditHostImpl::resumeEditorImeAfterOverlay() { host_.resumeImeAfterOverlay(); }
 
 void QVTableEditHostImpl::setOpenCellCommit(const QString& tableId, std::function<void()> commit) {
-    editor_.setOpenBlockEdit(tableId, std::move(commit));
+    host_.setOpenBlockEdit(tableId, std::move(commit));
 }
 
 void QVTableEditHostImpl::requestEditorUndo() {
-    editor_.breakImeCompositionSoft();
-    editor_.undoWys();
+    host_.undo();
 }
 
 void QVTableEditHostImpl::requestEditorRedo() {
-    editor_.breakImeCompositionSoft();
-    editor_.redoWys();
+    host_.redo();
 }
 
 QString QVTableEditHostImpl::resourceUrlFor(const QString& imageRef) {
@@ -187,31 +193,15 @@ std::optional<QString> QVTableEditHostImpl::imageUrlFromMarkdown(const QString& 
 }
 
 QCoro::Task<std::optional<QByteArray>> QVTableEditHostImpl::resolveResourceBytes(QString imageRef) {
-    const auto resolve = editor_.params().resolveResourceBytes;
+    const auto resolve = context_.params().resolveResourceBytes;
     if (!resolve) co_return std::nullopt;
     co_return co_await resolve(resourceUrlFor(imageRef));
 }
 
 QCoro::Task<std::optional<QString>> QVTableEditHostImpl::saveImageBytes(QByteArray bytes) {
-    const auto save = editor_.params().savePastedImage;
+    const auto save = context_.params().savePastedImage;
     if (!save) co_return std::nullopt;
     const std::optional<QString> text = co_await save(std::move(bytes));
     if (!text) co_return std::nullopt;
     co_return imageUrlFromMarkdown(*text);
-}
-
-void RichDocEditorState::installAppRequestHandlers() {
-    editor_->prependHandler(blocks::qvCollapsibleBlockRequestHandler);
-    editor_->prependHandler(table::qvTableRequestHandler);
-    // One host for the editor's life: builders made before the first
-    // document (or kept across a reload) hold it, so it never goes while they
-    // do; what it knew of the last document is dropped.
-    if (!tableEditHost_) {
-        tableEditHost_ = std::make_shared<QVTableEditHostImpl>(*this);
-    } else {
-        tableEditHost_->activeCell.reset();
-        QVTableComponentBuilder::clearCreatedAtCacheForHost(tableEditHost_.get());
-    }
-    documentConnections_ << connect(composer_.get(), &docedit::DocumentComposer::selectionChanged, this,
-                                    [this] { checkInlineMathPlaceholderClick(); });
 }

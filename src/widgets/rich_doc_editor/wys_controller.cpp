@@ -10,6 +10,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/text_replace.h"
 
 #include <QtCore/QDebug>
@@ -266,9 +267,9 @@ void WysController::insertAsset(const QString& fileName, const QString& resource
         return;
     }
     if (!mountedEditor()) return;
-    const auto cell = state_->activeTableCell();
+    const auto cell = state_->tables().activeTableCell();
     safeExecute([&](RichDocEditorState& s) {
-        if (cell) s.setTableCellImage(*cell, resource);
+        if (cell) s.tables().setTableCellImage(*cell, resource);
         else s.insertImageNodeAtCaret(resource);
     });
 }

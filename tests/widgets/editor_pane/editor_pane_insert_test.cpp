@@ -16,6 +16,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/table/qv_table_grid_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/universal_link_dialog.h"
 
 #include <QtCore/QRegularExpression>
@@ -164,14 +165,14 @@ TEST_F(EditorPaneInsertTest, EverySlashEntryPutsItsBlockIntoTheStoredNote) {
              EXPECT_TRUE(pumpUntil([&] { return gridUnder(pane.editorItem()) != nullptr; }));
              // A new document in the same editor keeps the host the table's
              // builder holds.
-             const table::QVTableEditHost* host = editorOf(pane).tableEditHost().get();
+             const table::QVTableEditHost* host = editorOf(pane).tables().tableEditHost().get();
              QList<docedit::NodePtr> kept;
              for (const docedit::NodePtr& n : editorOf(pane).document()->nodes()) {
                  if (!blocks::isVirtualNodeId(n->id())) kept << n;
              }
              editorOf(pane).initEditorWithNodes(kept);
              frames(pane);
-             EXPECT_EQ(editorOf(pane).tableEditHost().get(), host);
+             EXPECT_EQ(editorOf(pane).tables().tableEditHost().get(), host);
              EXPECT_TRUE(pumpUntil([&] { return gridUnder(pane.editorItem()) != nullptr; }));
          }},
         {"/hr", "hr", "", {}},

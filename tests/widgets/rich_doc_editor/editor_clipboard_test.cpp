@@ -14,6 +14,7 @@
 #include "utils/coro.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -517,7 +518,7 @@ TEST_F(ClipboardTest, PicturePasteStoresThroughTheOwnerAndSaysSoWhenThatFails) {
 // that cell; with the caret elsewhere it is a block of its own.
 TEST_F(ClipboardTest, PicturePastedOnATableGoesIntoItsActiveCell) {
     open({table2x2("t"), para("x", "")});
-    state->tableEditHost()->activeCell = table::TableActiveCell{1, 0, QStringLiteral("t")};
+    state->tables().tableEditHost()->activeCell = table::TableActiveCell{1, 0, QStringLiteral("t")};
     selectPositions({"t", NodePosition::upstream()}, {"t", NodePosition::upstream()});
     clip->setText("");
     clip->setData("image/png", "PNG1");

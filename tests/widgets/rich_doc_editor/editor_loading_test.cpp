@@ -6,6 +6,7 @@
 #include "support/coro.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -226,7 +227,7 @@ TEST_F(EditorLoadingTest, MarkdownFromThePaneReloadsPastTheEchoAndTheGuards) {
     EXPECT_EQ(hand(QStringLiteral("late")), "late");
 
     // The user's recent work is never replaced.
-    s.lastTableMutationAt_ = timers->clock()->nowMs();
+    s.tables().lastTableMutationAt_ = timers->clock()->nowMs();
     advance(44s);
     EXPECT_EQ(hand(QStringLiteral("table")), "late");
     advance(2s);

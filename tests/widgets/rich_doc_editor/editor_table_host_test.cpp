@@ -56,7 +56,7 @@ protected:
         drafts.clear();
         return s;
     }
-    table::QVTableEditHost& host() { return *state->tableEditHost(); }
+    table::QVTableEditHost& host() { return *state->tables().tableEditHost(); }
     std::shared_ptr<const table::QVTableNode> tableNode(const QString& id = QStringLiteral("t")) const {
         return std::dynamic_pointer_cast<const table::QVTableNode>(state->document()->nodeById(id));
     }
@@ -108,7 +108,7 @@ TEST_F(TableHostTest, EachEditIsOneSnapshotOfTheEditedDocumentWithItsOwnDraftAnd
         EXPECT_EQ(column(), c.column);
         // Cell typing keeps the component's creation stamp; other edits make it stale.
         EXPECT_EQ(QVTableComponentBuilder::createdAt(&host(), QStringLiteral("t")).has_value(), !c.newEpoch);
-        EXPECT_TRUE(state->lastTableMutationAt_.has_value());
+        EXPECT_TRUE(state->tables().lastTableMutationAt_.has_value());
         EXPECT_EQ(drafts.size(), c.draftAtOnce ? 1 : 0);
         EXPECT_EQ(state->drafts().draftDirty(), !c.draftAtOnce);
         // The snapshot waits for the frame, so it holds the edited document.
@@ -169,7 +169,7 @@ TEST_F(TableHostTest, EqualMovesChangeNothingAtAll) {
     host().moveColumn(0, QStringLiteral("t"), 0);
     frame();
     EXPECT_FALSE(state->drafts().draftDirty());
-    EXPECT_FALSE(state->lastTableMutationAt_.has_value());
+    EXPECT_FALSE(state->tables().lastTableMutationAt_.has_value());
     EXPECT_TRUE(drafts.isEmpty());
     EXPECT_EQ(int(state->history().undoStack().size()), undoBefore);
 }
@@ -317,11 +317,11 @@ TEST_F(TableHostTest, ResourcesGoThroughTheEditorsCallbacks) {
 
 TEST_F(TableHostTest, TheActiveCellTakesAnInsertedImage) {
     open({grid(QStringLiteral("t"), {{QStringLiteral("a"), QStringLiteral("b")}}), para(QStringLiteral("p"), QStringLiteral("x"))});
-    EXPECT_FALSE(state->activeTableCell().has_value());
+    EXPECT_FALSE(state->tables().activeTableCell().has_value());
     host().activeCell = table::TableActiveCell{0, 1, QStringLiteral("t")};
-    const auto cellRef = state->activeTableCell();
+    const auto cellRef = state->tables().activeTableCell();
     ASSERT_TRUE(cellRef.has_value());
-    state->setTableCellImage(*cellRef, QStringLiteral("att://img"));
+    state->tables().setTableCellImage(*cellRef, QStringLiteral("att://img"));
     EXPECT_EQ(tableNode()->cellImageAt(0, 1), std::optional(QStringLiteral("att://img")));
     EXPECT_EQ(drafts.size(), 1);
 }
