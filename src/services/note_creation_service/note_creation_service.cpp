@@ -245,8 +245,8 @@ constexpr int kBatchGroup = 64;
 }  // namespace
 
 void NoteCreationService::dispatchBatch(const std::shared_ptr<BatchQueue>& queue) {
-    // A group is handed back when its last file has been written; the
-    // worker that built it goes on to the next group meanwhile. Groups end
+    // A group is handed back when its last file has been written; other
+    // workers build the next groups meanwhile. Groups end
     // in the order they were handed over, so the notes enter the index in
     // the order they were made.
     struct Group {
@@ -291,21 +291,21 @@ void NoteCreationService::dispatchBatch(const std::shared_ptr<BatchQueue>& queue
             }
         }
         AtomicWriter writer;
+        std::vector<std::pair<std::shared_ptr<BatchJob>, QFuture<void>>> writes;
         for (const std::shared_ptr<BatchJob>& job : group->jobs) {
             if (!job->writeHere || job->failure) continue;
-            ++group->pending;
-            QFuture<void> written = writer.writeUnsynced(job->path, job->sealed);
-            // Runs on the writer's worker as the file lands (or fails).
-            written.then([group, job](QFuture<void> landed) {
-                try {
-                    landed.waitForFinished();
-                    // Abandoned unwritten: the UI thread writes it.
-                    job->written = !landed.isCanceled();
-                } catch (...) {
-                    job->failure = std::current_exception();
-                }
-                group->done();
-            });
+            writes.emplace_back(job, writer.writeUnsynced(job->path, job->sealed));
+        }
+        // Waited for here: continuations attached to these futures, run on
+        // the writer's thread as a file landed, now and then crashed there.
+        for (auto& [job, landed] : writes) {
+            try {
+                landed.waitForFinished();
+                // Abandoned unwritten: the UI thread writes it.
+                job->written = !landed.isCanceled();
+            } catch (...) {
+                job->failure = std::current_exception();
+            }
         }
         group->done();
     });
