@@ -130,6 +130,8 @@ TEST(EditorWalkJourney, FormatLinkPasteFindAndTableInOneNoteAreThereAfterARestar
                            cell->text == QLatin1String("Oaks");
                 },
                 QStringLiteral("the replaced line, the pasted line and the cell"));
+            // Its link to Hills is listed under the page once the vault's index is read.
+            app->waitFor(QStringLiteral("outgoingTab"));
         });
         j.step("quit again", [&] { EXPECT_EQ(quit(*app), 0); });
 

@@ -67,6 +67,7 @@ QCoro::Task<void> DerivedService::init(ReadPersisted readPersisted, ListNoteIds 
     co_await std::move(loading);
     if (!*alive || generation != generation_) co_return;
     isInitialized_ = true;
+    Q_EMIT loaded();
 }
 
 void DerivedService::cancelPendingTimers() {

@@ -149,6 +149,9 @@ public:
 
 Q_SIGNALS:
     void updates(const DerivedIndexEvent& event);
+    // An init put the vault's saved index in place: what was read from the
+    // empty one before (a note opened early) is out of date.
+    void loaded();
 
 private:
     QCoro::Task<void> loadFromPersistence(quint64 generation);

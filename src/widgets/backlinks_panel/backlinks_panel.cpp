@@ -17,6 +17,7 @@ BacklinksPanelController::BacklinksPanelController(BacklinksPanelInputs inputs, 
     // The page does not rebuild its panes when the link index changes (a note
     // saved a moment ago): without this the lists stay as they were drawn.
     connect(&DerivedService::instance(), &DerivedService::updates, this, &BacklinksPanelController::refresh);
+    connect(&DerivedService::instance(), &DerivedService::loaded, this, &BacklinksPanelController::refresh);
     refresh();
 }
 

@@ -122,6 +122,8 @@ EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shar
     edgeHandle_ = new EditorEdgeHandleController(edgeHandleInputs(), timers_, this);
     connect(this, &EditorPaneState::noteSwitched, edgeHandle_, [this] { edgeHandle_->setInputs(edgeHandleInputs()); });
     connect(&DerivedService::instance(), &DerivedService::updates, this, &EditorPaneState::linkIndexChanged);
+    // A note opened before the vault's index had loaded read no links from it.
+    connect(&DerivedService::instance(), &DerivedService::loaded, this, &EditorPaneState::linkIndexChanged);
     outsideEditStore_ = &NoteService::instance();
     std::weak_ptr<bool> alive = alive_;
     outsideEditToken_ = outsideEditStore_->addOpenEditor(

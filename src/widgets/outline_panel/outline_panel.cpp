@@ -43,6 +43,7 @@ OutlinePanelController::OutlinePanelController(OutlinePanelInputs inputs, QObjec
     : QObject(parent), inputs_(std::move(inputs)), tab_(inputs_.initialTab) {
     rebuildTree();
     connect(&DerivedService::instance(), &DerivedService::updates, this, &OutlinePanelController::backlinksChanged);
+    connect(&DerivedService::instance(), &DerivedService::loaded, this, &OutlinePanelController::backlinksChanged);
     loadFileStat();
 }
 

@@ -140,6 +140,19 @@ TEST_F(BacklinksPanelTest, AnIndexUpdateRedrawsThePanel) {
     EXPECT_EQ(describe(p->incomingLinks()), QStringList{"Note A||listed|"});
 }
 
+// The note opened while the vault's saved index was still loading (a busy
+// start): the panel lists its links once the index is in place, and a vault
+// opened after it leaves none of the previous one's.
+TEST_F(BacklinksPanelTest, AnIndexLoadedAfterThePanelWasMadeRedrawsIt) {
+    auto p = panel();
+    ASSERT_FALSE(p->hasLinks());
+    loadIndex({entry("a", "self"), entry("self", "b")});
+    EXPECT_EQ(describe(p->incomingLinks()), QStringList{"Note A||listed|"});
+    EXPECT_EQ(describe(p->outgoingLinks()), QStringList{"Note B||listed|"});
+    loadIndex({});
+    EXPECT_FALSE(p->hasLinks());
+}
+
 TEST_F(BacklinksPanelTest, ShortBlockIdsAndTheTitlePickedOutOfTheContext) {
     EXPECT_EQ(BacklinksPanelController::shortBlockId("abcdefgh"), "abcdefgh");
     EXPECT_EQ(BacklinksPanelController::shortBlockId("abcdefghi"), QStringLiteral("abcdefgh…"));

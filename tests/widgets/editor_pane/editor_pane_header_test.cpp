@@ -4,6 +4,7 @@
 
 #include "core/secure_temp_manager/secure_temp_manager.h"
 #include "services/enc_store/vault_attachments.h"
+#include "support/link_index.h"
 #include "support/loopback_http_server.h"
 #include "core/derived/derived_service.h"
 #include "services/knowledge_service/knowledge_service.h"
@@ -283,6 +284,38 @@ TEST_F(EditorPaneHeaderTest, ALinkIndexedAfterTheNoteOpenedReachesTheHeaderAndFo
     ASSERT_EQ(incoming.size(), 1);
     EXPECT_EQ(incoming.first().noteId, linking->id());
     EXPECT_EQ(pane.paragraphs(), paragraphs) << "the note's own blocks stay as they were";
+}
+
+// The note a start reopens can open before the vault's saved index has
+// loaded: once it has, the footer lists the note's links and the header's
+// badge counts them, with no save of any note in between.
+TEST_F(EditorPaneHeaderTest, TheVaultsIndexLoadedAfterTheNoteOpenedReachesTheHeaderAndFooter) {
+    DerivedService derived;
+    DerivedService::setInstance(&derived);
+    auto linking = newNote(QStringLiteral("Linking"));
+    auto open = newNote(QStringLiteral("Garden"));
+    auto target = newNote(QStringLiteral("Hills"));
+    EditorPaneState& pane = mountWith(open, [&](EditorPaneArgs& args) {
+        args.allNotes = [=] { return QList<std::shared_ptr<NoteEntry>>{linking, open, target}; };
+    });
+    const auto shownFooter = [&]() -> const blocks::NoteFooterNode* {
+        return dynamic_cast<const blocks::NoteFooterNode*>(editorOf(pane).document()->nodes().last().get());
+    };
+    ASSERT_NE(shownFooter(), nullptr);
+    const bool emptyBefore = shownFooter()->outgoingLinks().isEmpty() && shownFooter()->incomingLinks().isEmpty();
+    test_links::load(derived, {test_links::entry(open->id(), target->id()), test_links::entry(linking->id(), open->id())});
+    frame(pane);
+    const blocks::NoteFooterNode* footer = shownFooter();
+    const QList<blocks::BacklinkEntry> outgoing = footer ? footer->outgoingLinks() : QList<blocks::BacklinkEntry>();
+    const QList<blocks::BacklinkEntry> incoming = footer ? footer->incomingLinks() : QList<blocks::BacklinkEntry>();
+    const int badge = shownHeader(pane) ? shownHeader(pane)->backlinkCount() : -1;
+    DerivedService::setInstance(nullptr);
+    EXPECT_TRUE(emptyBefore);
+    ASSERT_EQ(outgoing.size(), 1);
+    EXPECT_EQ(outgoing.first().title, QStringLiteral("Hills"));
+    ASSERT_EQ(incoming.size(), 1);
+    EXPECT_EQ(incoming.first().noteId, linking->id());
+    EXPECT_EQ(badge, 1);
 }
 
 // The badge opens Links on its first segment; the user's segment then stays

@@ -24,10 +24,12 @@ LinksTabState::LinksTabState(LinksTabInputs inputs, QObject* parent) : QObject(p
     segment_ = std::clamp(inputs_.initialSegment, 0, 3);
     // Saves and other clients change the indexes: the lists follow.
     connect(&KnowledgeService::instance(), &KnowledgeService::changed, this, &LinksTabState::refreshLinks);
-    connect(&DerivedService::instance(), &DerivedService::updates, this, [this] {
+    const auto reread = [this] {
         refreshLinks();
         searchMentions();
-    });
+    };
+    connect(&DerivedService::instance(), &DerivedService::updates, this, reread);
+    connect(&DerivedService::instance(), &DerivedService::loaded, this, reread);
     refreshLinks();
     searchMentions();
     refreshRelated();
