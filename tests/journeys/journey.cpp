@@ -1098,8 +1098,26 @@ void newNoteWithTheCaretInItsBody(AppRun& app) {
     waitForTheCaretInANewNotesBody(app);
 }
 
+void waitForOneScreen(AppRun& app) {
+    app.waitUntil(
+        [](const ItemMap& m) {
+            int shown = 0;
+            for (const char* name : {"unlockScreenLoader", "screenLoader", "mainScreenLoader"}) {
+                const std::optional<Item> screen = m.shown(QString::fromLatin1(name));
+                if (screen && !screen->enabled) return false;  // fading out
+                shown += screen ? 1 : 0;
+            }
+            return shown == 1;
+        },
+        QStringLiteral("one screen shown, the one it replaced faded out"));
+}
+
 int quit(AppRun& app) {
     app.waitFor(QStringLiteral("homePage"));
+    // A vault opened from the switcher ends on its main screen fading in
+    // over the splash: until then the field is listed but not shown, while
+    // the note the start reopened may already hold the keyboard.
+    waitForOneScreen(app);
     const QString search = QStringLiteral("explorerSearchField");
     // In the editor Ctrl+Q makes a quote: the key goes from the search field,
     // once the field holds the keyboard (an editor finishing its frame may

@@ -337,6 +337,9 @@ void unlockAtLaunch(AppRun& app, const QString& password);
 void waitForTheCaretInANewNotesBody(AppRun& app);
 // The library's new-note button, and the wait above.
 void newNoteWithTheCaretInItsBody(AppRun& app);
+// Screens cross-fade: waits until one is shown and the one it replaced has
+// faded out (a faded-out screen still lists its items, hidden).
+void waitForOneScreen(AppRun& app);
 // Ctrl+Q from the search field (in the editor it quotes) and the quit
 // dialog's confirmation; the process's exit code.
 int quit(AppRun& app);

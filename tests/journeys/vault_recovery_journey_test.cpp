@@ -108,11 +108,14 @@ TEST(VaultRecoveryJourney, RecoveringTheVaultThatIsNotOpenChangesThatVaultAlone)
             app->type(kJournalNewPassword);
             app->click(QStringLiteral("confirmButton"));
             app->waitGone(QStringLiteral("masterPasswordDialog"));
-            // Its note comes back in the tab it had.
+            // Its note comes back in the tab it had, on the screen that
+            // follows the switch: the one fading out under the splash may
+            // show it a moment too, disabled.
+            waitForOneScreen(*app);
             app->waitUntil(
                 [](const ItemMap& m) {
                     for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
-                        if (b.text == QLatin1String("journal words")) return true;
+                        if (b.text == QLatin1String("journal words") && b.enabled) return true;
                     }
                     return false;
                 },
