@@ -212,6 +212,39 @@ TEST_F(PageServices, TheNoteLoaderIndexesDocumentsAndLegacyTextButNeverAProtecte
     EXPECT_FALSE(derived.getSearchEntry(QStringLiteral("no-such-note")).has_value());
 }
 
+// A link typed in a vault's last seconds reaches the note but not the saved
+// index (it is written a few seconds after a change, and not at quit): the
+// next opening finds an index without any link and builds it again, so the
+// link is listed without the note being saved once more.
+TEST_F(PageServices, AVaultWhoseSavedIndexHoldsNoLinkRebuildsItWhenItOpens) {
+    const IndexRecord hills = runSync(vault.repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Hills")));
+    const IndexRecord walk = runSync(vault.repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Walk")));
+    runSync(library->scan());
+    DerivedService& derived = DerivedService::instance();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return derived.isInitialized() && derived.getSearchEntry(walk.id); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !derived.isRebuilding(); }, 5000));
+    ASSERT_EQ(derived.stats().value("backlink_targets", -1), 0);
+    drainPendingWork([this] { file.store.waitForIdle(); });
+
+    std::optional<Json> doc = runSync(vault.repo->readPrimaryJson(walk.id));
+    ASSERT_TRUE(doc.has_value());
+    (*doc)["doc"] = parseJson(R"({"root":["b1"],"blocks":{"b1":{"id":"b1","type":"paragraph",
+        "content":{"text":"See [[Hills]] first","spans":[{"kind":"wiki","data":{"target":"Hills"}}]}}}})");
+    runSync(vault.repo->writePrimaryJson(walk.id, *doc));
+    NoteService::instance().clearAllPrimaryJsonCache();
+
+    page.reset();
+    page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window));
+    page->initState();
+    page->setVaultFolder(vault.root);
+    runSync(page->part<HomePageLibrary>()->scan());
+    const auto linked = [&] {
+        const QList<BacklinkIndexEntry> out = derived.getOutgoingLinksFrom(walk.id);
+        return derived.isInitialized() && out.size() == 1 && out.first().targetNoteId == hills.id;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(linked, 5000));
+}
+
 TEST_F(PageServices, IndexEventsReachTheListenersAndTheNoteTheyName) {
     const QString id = taggedNote("Garden", {});
     runSync(library->scan());

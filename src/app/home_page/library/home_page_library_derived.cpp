@@ -183,9 +183,11 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
         tagEvents_ = connect(&TagServiceV2::instance(), &TagServiceV2::updates, this, &HomePageLibrary::tagsUpdated);
     }
     context().requestRebuild();
-    // A vault without a saved index (or one from before it existed) gets one
-    // now, in the background: the embeddings need not wait for it.
-    if (started && derived.stats().value("search_entries", 0) == 0 && !context().listedNotes().isEmpty()) {
+    // A vault without a saved index, or whose index holds no link at all, gets
+    // one now, in the background: the index is saved a few seconds after a
+    // change and not at quit, so links typed last may be missing from it.
+    // The embeddings need not wait for it.
+    if (started && derived.stats().value("backlink_targets", 0) == 0 && !context().listedNotes().isEmpty()) {
         tessik::detail_home_page_library_derived::rebuildLogged();
     }
     // Standalone reminders are sealed exactly when the vault is encrypted.
