@@ -4,13 +4,17 @@
 // library list), against two floors in the same run: the repository alone
 // (create, init with the password and list; "ratio") and the bare key
 // derivation of the same password ("ratio_to_derivation"). Production key
-// iterations; an empty vault and one of 10,000 notes.
+// iterations; an empty vault and one of 10,000 notes: index records alone
+// (every launch then rebuilds the derived index of notes without files), or
+// notes written as the app writes them, opened once before the timed
+// launches so that these read the derived index that first one saved.
 #include "bench_main.h"
 
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_vault.h"
 #include "app/notes_app.h"
 #include "core/app_settings/settings_service.h"
+#include "core/derived/derived_service.h"
 #include "core/vault/vault_registry.h"
 #include "foundation/crypto/crypto_core.h"
 #include "foundation/io/atomic_file.h"
@@ -19,15 +23,19 @@
 #include "platform/keychain.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/file_service/file_service.h"
+#include "services/note_creation_service/note_creation_service.h"
 #include "utils/coro.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 #include <QtGui/QGuiApplication>
 
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 
 namespace {
@@ -39,19 +47,31 @@ QCoro::Task<std::optional<QString>> typedPassword(QString) { co_return kPassword
 
 void BM_LaunchUnlock(benchmark::State& state) {
     const int notes = int(state.range(0));
+    const bool withFiles = state.range(1) != 0;
     Keychain::setInstance(std::make_unique<MemoryKeychain>());
     QTemporaryDir dir;
     const QString root = QDir(dir.path()).filePath(QStringLiteral("vault"));
     {
         auto repo = EncryptedRepo::create(typedPassword);
         coro::waitFor(repo->init(root));
+        NoteCreationService& creation = NoteCreationService::instance();
         for (int i = 0; i < notes; ++i) {
+            if (withFiles) {
+                NoteCreationResult made =
+                    coro::waitFor(creation.createInMemory(QStringLiteral("note"), {}, QStringLiteral("Note %1").arg(i), repo));
+                PersistOptions options;
+                options.deferIndexSave = true;
+                options.initialContent = QStringLiteral("# Note %1\nA paragraph of ordinary prose, line one.").arg(i);
+                coro::waitFor(creation.persistToStorage(std::move(made), std::move(options)));
+                continue;
+            }
             Json wraps = Json::object();
             wraps["mk"] = repo->wrapWithMk(crypto_core::randKey()).toJson();
             repo->insertIndexRecord(IndexRecord::make(QUuid::createUuid().toString(QUuid::WithoutBraces),
                                                       QStringLiteral("note"), QStringLiteral("Note %1").arg(i), {},
                                                       false, false, false, 1, 1, wraps));
         }
+        if (withFiles) coro::waitFor(creation.awaitInflightPersists());
         coro::waitFor(repo->saveIndexPublic());
     }
     SettingsService settings(QDir(dir.path()).filePath(QStringLiteral("app_settings.json")));
@@ -69,7 +89,8 @@ void BM_LaunchUnlock(benchmark::State& state) {
     const MkFile mk = MkFile::parse(*atomic_file::readIfExists(QDir(root).filePath(QStringLiteral("mk.json"))));
     double ours = 0, floor = 0, derivation = 0;
     int rounds = 0;
-    for (auto _ : state) {
+    // One launch of the home page; `open` opens the vault in it.
+    const auto launch = [&](const std::function<void(HomePageState&, HomePageVault&)>& open) {
         FileService::setInstance(nullptr);
         NotesApp::Options o;
         o.settings = &settings;
@@ -92,27 +113,43 @@ void BM_LaunchUnlock(benchmark::State& state) {
         };
         vault->setDeps(d);
         page->initState();
-
-        auto t0 = SteadyClock::now();
-        coro::waitFor(vault->bootstrapOnLaunch());
-        auto t1 = SteadyClock::now();
-        if (page->listedNoteCount() != notes) std::abort();
-
-        auto repo = EncryptedRepo::create(typedPassword);
-        coro::waitFor(repo->init(root));
-        const QList<IndexRecord> listed = coro::waitFor(repo->list());
-        auto t2 = SteadyClock::now();
-        if (listed.size() != notes) std::abort();
-        benchmark::DoNotOptimize(crypto_core::deriveMkBlocking(kPassword, mk.params));
-        auto t3 = SteadyClock::now();
-
+        open(*page, *vault);
         page->dispose();
-        page.reset();
-        ++rounds;
-        ours += std::chrono::duration<double>(t1 - t0).count();
-        floor += std::chrono::duration<double>(t2 - t1).count();
-        derivation += std::chrono::duration<double>(t3 - t2).count();
-        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    };
+    if (withFiles) {
+        // The first open, untimed: it rebuilds the derived index and saves it.
+        const QString saved = QDir(root).filePath(QStringLiteral("derived_index.enc.json"));
+        launch([&](HomePageState&, HomePageVault& vault) {
+            coro::waitFor(vault.bootstrapOnLaunch());
+            QElapsedTimer waited;
+            waited.start();
+            while ((DerivedService::instance().isRebuilding() || !QFileInfo::exists(saved)) && waited.elapsed() < 300'000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            }
+            if (!QFileInfo::exists(saved)) std::abort();
+        });
+    }
+    for (auto _ : state) {
+        launch([&](HomePageState& page, HomePageVault& vault) {
+            auto t0 = SteadyClock::now();
+            coro::waitFor(vault.bootstrapOnLaunch());
+            auto t1 = SteadyClock::now();
+            if (page.listedNoteCount() != notes) std::abort();
+
+            auto repo = EncryptedRepo::create(typedPassword);
+            coro::waitFor(repo->init(root));
+            const QList<IndexRecord> listed = coro::waitFor(repo->list());
+            auto t2 = SteadyClock::now();
+            if (listed.size() != notes) std::abort();
+            benchmark::DoNotOptimize(crypto_core::deriveMkBlocking(kPassword, mk.params));
+            auto t3 = SteadyClock::now();
+
+            ++rounds;
+            ours += std::chrono::duration<double>(t1 - t0).count();
+            floor += std::chrono::duration<double>(t2 - t1).count();
+            derivation += std::chrono::duration<double>(t3 - t2).count();
+            state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        });
     }
     state.counters["launch_ms"] = benchmark::Counter(ours * 1000 / rounds);
     state.counters["repo_init_list_ms"] = benchmark::Counter(floor * 1000 / rounds);
@@ -120,7 +157,13 @@ void BM_LaunchUnlock(benchmark::State& state) {
     state.counters["ratio"] = benchmark::Counter(ours / floor);
     state.counters["ratio_to_derivation"] = benchmark::Counter(ours / derivation);
 }
-BENCHMARK(BM_LaunchUnlock)->UseManualTime()->Unit(benchmark::kMillisecond)->Arg(0)->Arg(10000)->Iterations(5);
+BENCHMARK(BM_LaunchUnlock)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Args({0, 0})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Iterations(5);
 
 }  // namespace
 
