@@ -7,6 +7,7 @@
 #include "widgets/rich_doc_editor/link_preview_text.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 
 #include <cmath>
 
@@ -195,21 +196,21 @@ QVariantList EditorMenusModel::headerMenuRows() const {
     return headerMenuVisible() ? rowsToList(state_->headerFieldMenu()->rows) : QVariantList();
 }
 
-bool EditorMenusModel::slashVisible() const { return state_ && state_->slashMenuPosition().has_value(); }
+bool EditorMenusModel::slashVisible() const { return state_ && state_->slashMenu().slashMenuPosition().has_value(); }
 QPointF EditorMenusModel::slashPosition() const {
-    const auto p = state_ ? state_->slashMenuPosition() : std::nullopt;
+    const auto p = state_ ? state_->slashMenu().slashMenuPosition() : std::nullopt;
     return p.value_or(QPointF());
 }
 
 QVariantList EditorMenusModel::slashItems() const {
     QVariantList out;
     if (!slashVisible()) return out;
-    const QStringList offered = state_->filterInsertMenuItems(state_->slashMenu_.query);
+    const QStringList offered = state_->filterInsertMenuItems(state_->slashMenu().slashMenu_.query);
     QList<InsertMenuItem> items;
-    for (const auto& item : ::filterInsertMenuItems(state_->slashMenu_.query)) {
+    for (const auto& item : ::filterInsertMenuItems(state_->slashMenu().slashMenu_.query)) {
         if (offered.contains(item.id)) items << item;
     }
-    const bool groups = state_->slashMenu_.query.trimmed().isEmpty();
+    const bool groups = state_->slashMenu().slashMenu_.query.trimmed().isEmpty();
     for (int i = 0; i < items.size(); ++i) {
         const auto& item = items.at(i);
         out << QVariantMap{{"id", item.id},
@@ -220,7 +221,7 @@ QVariantList EditorMenusModel::slashItems() const {
     return out;
 }
 
-int EditorMenusModel::slashHighlighted() const { return state_ ? state_->slashMenu_.highlighted : 0; }
+int EditorMenusModel::slashHighlighted() const { return state_ ? state_->slashMenu().slashMenu_.highlighted : 0; }
 
 QString EditorMenusModel::slashEmptyText() const {
     return bilingual(QStringLiteral("No matching block"), QStringLiteral("没有匹配的块"));

@@ -12,6 +12,7 @@
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 
 namespace detail_rich_doc_editor_key_actions {
 
@@ -242,19 +243,19 @@ void RichDocEditorState::buildKeyboardActions() {
         return EI::Handled;
     });
     chain.append(QStringLiteral("slashMenu"), [this](KeyContext&, const KeyEventInfo& e) {
-        if (!e.isDownOrRepeat() || !slashMenu_.showing) return EI::NotHandled;
-        const QStringList items = filterInsertMenuItems(slashMenu_.query);
+        if (!e.isDownOrRepeat() || !slashMenu_->slashMenu_.showing) return EI::NotHandled;
+        const QStringList items = filterInsertMenuItems(slashMenu_->slashMenu_.query);
         const int n = int(items.size());
         if (e.key == Qt::Key_Down || e.key == Qt::Key_Up) {
             if (n > 0) {
-                slashMenu_.highlighted = (slashMenu_.highlighted + (e.key == Qt::Key_Down ? 1 : n - 1)) % n;
+                slashMenu_->slashMenu_.highlighted = (slashMenu_->slashMenu_.highlighted + (e.key == Qt::Key_Down ? 1 : n - 1)) % n;
                 if (mounted_) Q_EMIT rebuildRequested();
             }
             return EI::Handled;
         }
         if (e.isEnter() || e.key == Qt::Key_Tab) {
             if (n > 0) {
-                applySlashSelection(items.at(std::clamp(slashMenu_.highlighted, 0, n - 1)));
+                applySlashSelection(items.at(std::clamp(slashMenu_->slashMenu_.highlighted, 0, n - 1)));
             } else {
                 hideWysInsertMenu();
             }

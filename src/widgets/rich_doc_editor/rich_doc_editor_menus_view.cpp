@@ -3,6 +3,7 @@
 #include "widgets/rich_doc_editor/editor_menus_model.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 
 #include <QCoro/QCoroSignal>
 #include <QtCore/QDebug>
@@ -31,7 +32,7 @@ void RichDocEditor::refreshOverlayGeometry() {
 
 void RichDocEditor::updateMenusOverlay(bool force) {
     if (!state_ || !menusModel_ || menusOverlay_ || !window()) return;
-    const bool anything = force || state_->contextMenu() || state_->headerFieldMenu() || state_->slashMenu_.showing ||
+    const bool anything = force || state_->contextMenu() || state_->headerFieldMenu() || state_->slashMenu().slashMenu_.showing ||
                           state_->selectionToolbarShown() || state_->links().wikiCompletion().showing ||
                           state_->links().linkDialog() || state_->links().linkMenuOpen() || state_->links().linkCard() ||
                           state_->blockCleanMenu().has_value();

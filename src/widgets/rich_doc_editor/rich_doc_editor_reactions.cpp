@@ -13,6 +13,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_markdown_reactions.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 
 namespace detail_rich_doc_editor_reactions {
 
@@ -90,7 +91,7 @@ void RichDocEditorState::installSelectionListeners() {
     documentConnections_ << connect(composer_.get(), &docedit::DocumentComposer::selectionChanged, this, [this] {
         guardCursorAgainstHiddenZones();
         syncComposerStylesAtCaret();
-        checkForSlashCommandTrigger();
+        slashMenu_->checkForSlashCommandTrigger();
         links_->checkForWikiLinkTrigger();
     });
 }

@@ -18,6 +18,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_markdown_reactions.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -270,6 +271,19 @@ private:
     RichDocEditorState& s_;
 };
 
+// The slash menu's offered items, the overlay it is placed in, its redraw.
+class RichDocEditorSlashMenuHost final : public EditorSlashMenuHost {
+public:
+    explicit RichDocEditorSlashMenuHost(RichDocEditorState& state) : s_(state) {}
+    QStringList offeredInsertMenuItems(const QString& query) const override { return s_.filterInsertMenuItems(query); }
+    std::optional<QRectF> overlayRect() const override { return s_.overlayRect_; }
+    QPointF toOverlay(const QPointF& global) const override { return s_.toOverlay(global); }
+    void menusChanged() override { Q_EMIT s_.menusChanged(); }
+
+private:
+    RichDocEditorState& s_;
+};
+
 RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_ptr<TimerSource> timers,
                                        std::shared_ptr<const Clock> clock, QObject* parent)
     : QObject(parent), params_(std::move(params)), timers_(std::move(timers)), clock_(std::move(clock)) {
@@ -296,6 +310,8 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     markdownReactions_ = std::make_unique<EditorMarkdownReactions>(*context_, *markdownReactionsHost_);
     tablesHost_ = std::make_unique<RichDocEditorTablesHost>(*this);
     tables_ = std::make_unique<EditorTables>(*context_, *tablesHost_);
+    slashMenuHost_ = std::make_unique<RichDocEditorSlashMenuHost>(*this);
+    slashMenu_ = std::make_unique<EditorSlashMenu>(*context_, *slashMenuHost_);
 }
 
 RichDocEditorState::~RichDocEditorState() {
@@ -445,6 +461,15 @@ QCoro::Task<> RichDocEditorState::copySelectionToClipboardFromContextMenu() {
 }
 
 QString RichDocEditorState::getSelectedTextMultiNode() const { return clipboard_->getSelectedTextMultiNode(); }
+
+// The slash menu's commands belong to the menu.
+QStringList RichDocEditorState::filterInsertMenuItems(const QString& query) const {
+    return slashMenu_->filterInsertMenuItems(query);
+}
+
+void RichDocEditorState::applySlashSelection(const QString& id) { slashMenu_->applySlashSelection(id); }
+
+void RichDocEditorState::hideWysInsertMenu() { slashMenu_->hideWysInsertMenu(); }
 
 QList<QPair<QString, QString>> RichDocEditorState::getImageResources() const {
     QList<QPair<QString, QString>> out;

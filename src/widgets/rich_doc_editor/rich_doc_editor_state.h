@@ -4,8 +4,8 @@
 // Markdown, counts words and restores the snapshots undo and redo step to.
 // Its features (drafts and their poll, the snapshot history, find, the
 // formula preview, links, the format painter, copy and paste, the Markdown
-// reactions, the table host) are parts of their own that see it through
-// EditorContext.
+// reactions, the table host, the slash menu) are parts of their own that see
+// it through EditorContext.
 //
 // Headless: the view (RichDocEditor) hands it focus, scroll and frames; tests
 // drive its timers and clock and run its post-frame steps themselves.
@@ -69,6 +69,8 @@ class EditorMarkdownReactions;
 class EditorMarkdownReactionsHost;
 class EditorTables;
 class EditorTablesHost;
+class EditorSlashMenu;
+class EditorSlashMenuHost;
 
 
 // A change signal that carries no value: the viewport moved or the document
@@ -127,6 +129,9 @@ public:
     // The table host, the active cell and table edits (rich_doc_editor_table_host.h).
     EditorTables& tables() { return *tables_; }
     const EditorTables& tables() const { return *tables_; }
+    // The slash menu (rich_doc_editor_slash_menu.h).
+    EditorSlashMenu& slashMenu() { return *slashMenu_; }
+    const EditorSlashMenu& slashMenu() const { return *slashMenu_; }
 
     // ---- Hooks of the view -------------------------------------------------
     // First build: chooses and loads the initial content, attaches to the
@@ -506,25 +511,12 @@ public:
     virtual void dismissGhostText() {}
     virtual void resetGhostTextTimer() {}
     virtual void handleCtrlVPaste();
-    // The slash menu's state; the menu itself and the insert items land with
-    // the editor's menus, which fill these members.
-    struct SlashMenuState {
-        bool showing = false;
-        QString query;
-        QString paragraphId;
-        int highlighted = 0;
-    };
-    SlashMenuState slashMenu_;
-    // Ids of the insert menu items the query keeps (rich_doc_editor_slash_menu.cpp).
+    // The slash menu's commands (rich_doc_editor_slash_menu.h): the ids the
+    // query keeps, the choice (removes the typed command, runs the item's
+    // insert action after the frame) and the close.
     virtual QStringList filterInsertMenuItems(const QString& query) const;
-    // Removes the typed command, closes the menu and runs the item's insert
-    // action after the frame.
     virtual void applySlashSelection(const QString& id);
     virtual void hideWysInsertMenu();
-    // Selection listener: opens, updates or closes the slash menu.
-    void checkForSlashCommandTrigger();
-    // Top-left of the menu in overlay coordinates; none when it cannot show.
-    std::optional<QPointF> slashMenuPosition() const;
     bool tabSwallowPending_ = false;
     bool ctrlHeld_ = false;
     bool metaHeld_ = false;
@@ -872,6 +864,7 @@ private:
     friend class RichDocEditorClipboardHost;
     friend class RichDocEditorMarkdownReactionsHost;
     friend class RichDocEditorTablesHost;
+    friend class RichDocEditorSlashMenuHost;
     // Features hold the context: it is made first and goes last.
     std::unique_ptr<EditorContext> context_;
     std::unique_ptr<EditorDraftHost> draftHost_;
@@ -890,6 +883,8 @@ private:
     std::unique_ptr<EditorMarkdownReactions> markdownReactions_;
     std::unique_ptr<EditorTablesHost> tablesHost_;
     std::unique_ptr<EditorTables> tables_;
+    std::unique_ptr<EditorSlashMenuHost> slashMenuHost_;
+    std::unique_ptr<EditorSlashMenu> slashMenu_;
     // A touch magnifier is up: the selection toolbar keeps out of its way.
     bool magnifierShown_ = false;
 

@@ -18,6 +18,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/universal_link_dialog.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -196,13 +197,13 @@ TEST_F(EditorPaneInsertTest, EverySlashEntryPutsItsBlockIntoTheStoredNote) {
         EditorPaneState& pane = mountImporting(note);
         show(pane);
         type(pane, QString::fromLatin1(c.typed));
-        ASSERT_TRUE(editorOf(pane).slashMenu_.showing);
+        ASSERT_TRUE(editorOf(pane).slashMenu().slashMenu_.showing);
         key(pane, Qt::Key_Return);
         // The picked file is imported off the GUI thread.
         if (c.prepare) ASSERT_TRUE(pumpUntil([&] { return blockCount(pane) > 1; }));
         frames(pane);
         if (c.finish) c.finish(pane);
-        EXPECT_FALSE(editorOf(pane).slashMenu_.showing);
+        EXPECT_FALSE(editorOf(pane).slashMenu().slashMenu_.showing);
         EXPECT_FALSE(pane.paragraphs().join(QString()).contains(QLatin1Char('/'))) << "the typed command is gone";
 
         storedJson.clear();
@@ -223,7 +224,7 @@ TEST_F(EditorPaneInsertTest, SlashMathOpensTheFormulaStripOnItsLatexTab) {
     EditorPaneState& pane = mountImporting(note);
     show(pane);
     type(pane, QStringLiteral("/math"));
-    ASSERT_TRUE(editorOf(pane).slashMenu_.showing);
+    ASSERT_TRUE(editorOf(pane).slashMenu().slashMenu_.showing);
     key(pane, Qt::Key_Return);
     frames(pane);
     ASSERT_TRUE(pane.toolbar()->symbolPanelOpen());
@@ -243,14 +244,14 @@ TEST_F(EditorPaneInsertTest, DownAndEnterOnANarrowedSlashListInsertTheSecondBloc
     EditorPaneState& pane = mountImporting(note);
     show(pane);
     type(pane, QStringLiteral("/co"));
-    ASSERT_TRUE(editorOf(pane).slashMenu_.showing);
-    EXPECT_EQ(editorOf(pane).filterInsertMenuItems(editorOf(pane).slashMenu_.query).mid(0, 2),
+    ASSERT_TRUE(editorOf(pane).slashMenu().slashMenu_.showing);
+    EXPECT_EQ(editorOf(pane).filterInsertMenuItems(editorOf(pane).slashMenu().slashMenu_.query).mid(0, 2),
               (QStringList{QStringLiteral("codeInline"), QStringLiteral("fenceCode")}));
     key(pane, Qt::Key_Down);
-    EXPECT_EQ(editorOf(pane).slashMenu_.highlighted, 1);
+    EXPECT_EQ(editorOf(pane).slashMenu().slashMenu_.highlighted, 1);
     key(pane, Qt::Key_Return);
     frames(pane);
-    EXPECT_FALSE(editorOf(pane).slashMenu_.showing);
+    EXPECT_FALSE(editorOf(pane).slashMenu().slashMenu_.showing);
     EXPECT_FALSE(pane.paragraphs().join(QString()).contains(QStringLiteral("/co")));
     storedJson.clear();
     const QStringList blocks = storedBlocks(pane, note->id());
@@ -300,7 +301,7 @@ TEST_F(EditorPaneInsertTest, TheMenusOfferOnlyBlocksThatHaveAnAction) {
         EditorPaneState& pane = mountImporting(note);
         show(pane);
         type(pane, QStringLiteral("/"));
-        ASSERT_TRUE(editorOf(pane).slashMenu_.showing);
+        ASSERT_TRUE(editorOf(pane).slashMenu().slashMenu_.showing);
         const QStringList offered = editorOf(pane).filterInsertMenuItems(QString());
         for (const QString& id : blocks) {
             EXPECT_TRUE(offered.contains(id)) << qPrintable(id);
@@ -324,7 +325,7 @@ TEST_F(EditorPaneInsertTest, TheMenusOfferOnlyBlocksThatHaveAnAction) {
         const int before = int(editorOf(pane).document()->nodes().size());
         key(pane, Qt::Key_Return);
         EXPECT_EQ(int(editorOf(pane).document()->nodes().size()), before);
-        EXPECT_FALSE(editorOf(pane).slashMenu_.showing);
+        EXPECT_FALSE(editorOf(pane).slashMenu().slashMenu_.showing);
         window.hide();
         panes.clear();
     }

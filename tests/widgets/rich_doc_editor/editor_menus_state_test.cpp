@@ -12,6 +12,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 #include "widgets/rich_doc_editor/editor_menus_model.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
@@ -507,29 +508,29 @@ TEST_F(MenusTest, SlashTriggerOpensUpdatesAndCloses) {
     for (const auto& step : steps) {
         typeAt("a", offset, QString::fromUtf8(step.typed));
         caret("a", ++offset);
-        EXPECT_EQ(s.slashMenu_.showing, step.showing) << step.typed;
-        EXPECT_EQ(s.slashMenu_.query, QString::fromUtf8(step.query)) << step.typed;
+        EXPECT_EQ(s.slashMenu().slashMenu_.showing, step.showing) << step.typed;
+        EXPECT_EQ(s.slashMenu().slashMenu_.query, QString::fromUtf8(step.query)) << step.typed;
     }
     // A slash not at the start, or followed by a blank, opens nothing.
     auto& t = open({para("b", "x/ta"), para("c", "/ ta")});
     caret("b", 4);
-    EXPECT_FALSE(t.slashMenu_.showing);
+    EXPECT_FALSE(t.slashMenu().slashMenu_.showing);
     caret("c", 4);
-    EXPECT_FALSE(t.slashMenu_.showing);
+    EXPECT_FALSE(t.slashMenu().slashMenu_.showing);
     // The caret inside the word: only the part before it is the query.
     caret("c", 0);
     auto& u = open({para("d", "/table")});
     caret("d", 3);
-    EXPECT_TRUE(u.slashMenu_.showing);
-    EXPECT_EQ(u.slashMenu_.query, "ta");
-    const auto at = u.slashMenuPosition();
+    EXPECT_TRUE(u.slashMenu().slashMenu_.showing);
+    EXPECT_EQ(u.slashMenu().slashMenu_.query, "ta");
+    const auto at = u.slashMenu().slashMenuPosition();
     ASSERT_TRUE(at);
     EXPECT_EQ(*at, QPointF(100 + 24, 200 + 20 + 8));
     // A highlight out of range after narrowing resets to the first row.
     caret("d", 1);
-    u.slashMenu_.highlighted = 9;
+    u.slashMenu().slashMenu_.highlighted = 9;
     caret("d", 2);
-    EXPECT_EQ(u.slashMenu_.highlighted, 0);
+    EXPECT_EQ(u.slashMenu().slashMenu_.highlighted, 0);
 }
 
 TEST_F(MenusTest, ApplyingAChoiceKeepsTheTailWithItsStylesAndRunsTheActionAfterTheFrame) {
@@ -555,9 +556,9 @@ TEST_F(MenusTest, ApplyingAChoiceKeepsTheTailWithItsStylesAndRunsTheActionAfterT
         calls.clear();
         auto& s = open({c.paragraph});
         caret("p", c.caretAt);
-        ASSERT_TRUE(s.slashMenu_.showing) << c.name;
+        ASSERT_TRUE(s.slashMenu().slashMenu_.showing) << c.name;
         s.applySlashSelection(c.choice);
-        EXPECT_FALSE(s.slashMenu_.showing) << c.name;
+        EXPECT_FALSE(s.slashMenu().slashMenu_.showing) << c.name;
         EXPECT_EQ(text("p").text(), c.keptText) << c.name;
         EXPECT_EQ(s.getCurrentSelection()->extent.position.offset, 0) << c.name;
         for (int i = 0; i < text("p").length(); ++i) {
@@ -579,11 +580,11 @@ TEST_F(MenusTest, TheSlashMenuListsOnlyBlocksWithAnAction) {
     // Only blocks without an action match: Enter inserts nothing.
     typeAt("p", 0, "/diag");
     caret("p", 5);
-    ASSERT_TRUE(s.slashMenu_.showing);
-    EXPECT_TRUE(s.filterInsertMenuItems(s.slashMenu_.query).isEmpty());
+    ASSERT_TRUE(s.slashMenu().slashMenu_.showing);
+    EXPECT_TRUE(s.filterInsertMenuItems(s.slashMenu().slashMenu_.query).isEmpty());
     s.processKey(KeyEventInfo::down(Qt::Key_Return));
     settle();
-    EXPECT_FALSE(s.slashMenu_.showing);
+    EXPECT_FALSE(s.slashMenu().slashMenu_.showing);
     EXPECT_TRUE(calls.isEmpty());
 }
 
@@ -594,13 +595,13 @@ TEST_F(MenusTest, SlashKeysMoveApplyAndClose) {
     });
     typeAt("p", 0, "/ta");
     caret("p", 3);
-    ASSERT_TRUE(s.slashMenu_.showing);
+    ASSERT_TRUE(s.slashMenu().slashMenu_.showing);
     // "ta": Horizontal Rule, Table, Attachment.
     s.processKey(KeyEventInfo::down(Qt::Key_Up));
-    EXPECT_EQ(s.slashMenu_.highlighted, 2);  // wraps to the last row
+    EXPECT_EQ(s.slashMenu().slashMenu_.highlighted, 2);  // wraps to the last row
     s.processKey(KeyEventInfo::down(Qt::Key_Down));
     s.processKey(KeyEventInfo::down(Qt::Key_Down));
-    EXPECT_EQ(s.slashMenu_.highlighted, 1);
+    EXPECT_EQ(s.slashMenu().slashMenu_.highlighted, 1);
     s.processKey(KeyEventInfo::down(Qt::Key_Return));
     settle();
     EXPECT_EQ(calls, QStringList{"insert:table"});
@@ -608,20 +609,20 @@ TEST_F(MenusTest, SlashKeysMoveApplyAndClose) {
 
     typeAt("p", 0, "/");
     caret("p", 1);
-    ASSERT_TRUE(s.slashMenu_.showing);
+    ASSERT_TRUE(s.slashMenu().slashMenu_.showing);
     s.processKey(KeyEventInfo::down(Qt::Key_Escape));
-    EXPECT_FALSE(s.slashMenu_.showing);
+    EXPECT_FALSE(s.slashMenu().slashMenu_.showing);
     caret("p", 0);
     caret("p", 1);
-    ASSERT_TRUE(s.slashMenu_.showing);
+    ASSERT_TRUE(s.slashMenu().slashMenu_.showing);
     s.processKey(KeyEventInfo::down(Qt::Key_Space, {}, " "));
-    EXPECT_FALSE(s.slashMenu_.showing);
+    EXPECT_FALSE(s.slashMenu().slashMenu_.showing);
     EXPECT_EQ(text("p").text(), "/ ");
 
     // The context menu closes the slash menu.
     caret("p", 1);
     s.showWysContextMenuAt({300, 205});
-    EXPECT_FALSE(s.slashMenu_.showing);
+    EXPECT_FALSE(s.slashMenu().slashMenu_.showing);
 }
 
 // ---- Icons -------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "core/doc_codec/meta_values.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 
 namespace editor_typing_test {
 
@@ -723,27 +724,27 @@ TEST_F(TypingTest, SlashMenuKeys) {
     auto& s = open({para("p", "/t")});
     caret("p", 2);
     s.calls.clear();
-    s.slashMenu_ = {true, "t", "p", 0};  // "table" and "todo"
+    s.slashMenu().slashMenu_ = {true, "t", "p", 0};  // "table" and "todo"
     key(Qt::Key_Down);
     key(Qt::Key_Down);
-    EXPECT_EQ(s.slashMenu_.highlighted, 0) << "wraps around";
+    EXPECT_EQ(s.slashMenu().slashMenu_.highlighted, 0) << "wraps around";
     key(Qt::Key_Up);
-    EXPECT_EQ(s.slashMenu_.highlighted, 1);
+    EXPECT_EQ(s.slashMenu().slashMenu_.highlighted, 1);
     EXPECT_EQ(caretOffset(), 2) << "arrows move the highlight, not the caret";
     EXPECT_TRUE(key(Qt::Key_Return));
     EXPECT_TRUE(s.calls.contains("slash:todo"));
-    EXPECT_FALSE(s.slashMenu_.showing);
+    EXPECT_FALSE(s.slashMenu().slashMenu_.showing);
     EXPECT_EQ(asText(node("p"))->text().text(), "") << "the typed command goes";
 
     typeAt("p", 0, "/t");
     caret("p", 2);
-    s.slashMenu_ = {true, "zzz", "p", 0};
+    s.slashMenu().slashMenu_ = {true, "zzz", "p", 0};
     EXPECT_TRUE(key(Qt::Key_Return)) << "no items: Enter closes the menu and is used";
-    EXPECT_FALSE(s.slashMenu_.showing);
+    EXPECT_FALSE(s.slashMenu().slashMenu_.showing);
     EXPECT_EQ(asText(node("p"))->text().text(), "/t");
-    s.slashMenu_ = {true, "t", "p", 0};
+    s.slashMenu().slashMenu_ = {true, "t", "p", 0};
     key(Qt::Key_Space, {}, " ");
-    EXPECT_FALSE(s.slashMenu_.showing);
+    EXPECT_FALSE(s.slashMenu().slashMenu_.showing);
     EXPECT_EQ(asText(node("p"))->text().text(), "/t ") << "the space is typed";
 }
 

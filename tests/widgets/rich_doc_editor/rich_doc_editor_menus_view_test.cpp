@@ -7,6 +7,7 @@
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/editor_menus_model.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 
 #include <QtCore/QDir>
 #include <QtTest/QTest>
@@ -118,12 +119,12 @@ TEST_F(RichDocEditorMenusViewTest, SlashTaDownEnterRunsTheTableActionAndEscapeSp
     EXPECT_FALSE(menuPart("slashRow_decoration")) << "a block without an action is not offered";
     grab("slash_menu");
     typeText(QStringLiteral("ta"));
-    EXPECT_EQ(s->slashMenu_.query, QStringLiteral("ta"));
+    EXPECT_EQ(s->slashMenu().slashMenu_.query, QStringLiteral("ta"));
     // Only "Table" has an action here.
     const int tableRow = int(s->filterInsertMenuItems(QStringLiteral("ta")).indexOf(QStringLiteral("table")));
     ASSERT_GE(tableRow, 0);
     for (int i = 0; i < tableRow; ++i) key(Qt::Key_Down);
-    EXPECT_EQ(s->slashMenu_.highlighted, tableRow);
+    EXPECT_EQ(s->slashMenu().slashMenu_.highlighted, tableRow);
     key(Qt::Key_Return);
     EXPECT_EQ(tableInserts, 1);
     EXPECT_FALSE(shown("slashMenu"));
