@@ -249,7 +249,7 @@ QCoro::Task<void> pullOnly(std::shared_ptr<Engine> self, IdxMap scanned, IdxMap 
         co_await self->indexFiles->writeBaseIndex(view.entries);
     }
     co_await self->indexFiles->persistEtag(view.etag);
-    co_await syncVaultMeta(self, QStringLiteral("[VaultMeta] bootstrap sync: "));
+    co_await syncVaultMeta(self, bilingual(QStringLiteral("[VaultMeta] bootstrap sync: "), QStringLiteral("[VaultMeta] 首轮引导同步：")));
     co_await markAttached(self);
     ctx.log(bilingual(QStringLiteral("Bootstrap complete: pulled history from remote (pull-only)"),
                       QStringLiteral("首轮引导完成：已从远端拉取历史（pull-only）")));
@@ -376,7 +376,7 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     // different files and do not depend on each other: their writes, syncs
     // and requests run side by side.
     std::vector<QCoro::Task<void>> last;
-    last.push_back(syncVaultMeta(self, QStringLiteral("[VaultMeta] sync: ")));
+    last.push_back(syncVaultMeta(self, bilingual(QStringLiteral("[VaultMeta] sync: "), QStringLiteral("[VaultMeta] 同步："))));
     last.push_back(self->indexFiles->commitEtag(staged.etag, view.etag));
     last.push_back(self->indexFiles->commitBaseIndex(staged.base, next));
     co_await coro::whenAll(std::move(last));
@@ -401,7 +401,8 @@ QCoro::Task<bool> keyFileRefused(std::shared_ptr<Engine> self) {
         };
         const std::optional<QByteArray> cloud = co_await sync_files::run(std::move(readTmp));
         if (cloud && crypto_core::sha256Hex(*cloud) != localHash.toLower()) {
-            ctx.log(QStringLiteral("[Keyguard] Cloud mk.json changed (password rotation detected)"));
+            ctx.log(bilingual(QStringLiteral("[Keyguard] Cloud mk.json changed (password rotation detected)"),
+                              QStringLiteral("[Keyguard] 云端 mk.json 已变更（检测到口令轮换）")));
             bool adopted = false;
             try {
                 adopted = co_await self->onMkJsonChanged(*cloud);
@@ -409,7 +410,8 @@ QCoro::Task<bool> keyFileRefused(std::shared_ptr<Engine> self) {
                 qDebug().noquote() << "[Keyguard] key change not adopted:" << e.what();
             }
             if (!adopted) {
-                ctx.log(QStringLiteral("[Keyguard] Sync aborted: mk.json mismatch unresolved"));
+                ctx.log(bilingual(QStringLiteral("[Keyguard] Sync aborted: mk.json mismatch unresolved"),
+                                  QStringLiteral("[Keyguard] 同步已中止：mk.json 不一致未解决")));
                 refused = true;
             }
         }
@@ -421,7 +423,12 @@ QCoro::Task<bool> keyFileRefused(std::shared_ptr<Engine> self) {
         co_await sync_files::run(std::move(removeTmp));
     } catch (const std::exception&) {
     }
-    if (failure) ctx.log(QStringLiteral("[Keyguard] Pre-sync mk.json check skipped: ") + *failure);
+    // The cause comes in the interface language, so the sentence around it must too.
+    if (failure) {
+        ctx.log(bilingual(QStringLiteral("[Keyguard] Pre-sync mk.json check skipped: "),
+                          QStringLiteral("[Keyguard] 同步前 mk.json 检查已跳过：")) +
+                *failure);
+    }
     co_return refused;
 }
 

@@ -495,6 +495,40 @@ TEST_F(ServiceTest, AnUnadoptedCloudKeyFileStopsTheRoundBeforeTheLock) {
     EXPECT_FALSE(exists(QStringLiteral(".sync/mk.json.tmp")));
 }
 
+// The activity log shows the key-file lines whole in the interface language,
+// never an English sentence around a Chinese cause.
+TEST_F(ServiceTest, KeyFileLinesFollowTheInterfaceLanguage) {
+    VaultSyncService::Config c = config();
+    c.localMkJsonHash = []() -> QCoro::Task<QString> { co_return sync_test::sha256Hex("local mk"); };
+    c.onMkJsonChanged = [](QByteArray) -> QCoro::Task<bool> { co_return false; };
+    write(QStringLiteral("index.json.enc"), "sealed");
+    auto service = make(std::move(c));
+    struct Case {
+        bool chinese;
+        QString skipped;
+        QString changed;
+        QString aborted;
+    };
+    for (const Case& k : {Case{false, QStringLiteral("[Keyguard] Pre-sync mk.json check skipped: Remote file not found: mk.json"),
+                               QStringLiteral("[Keyguard] Cloud mk.json changed (password rotation detected)"),
+                               QStringLiteral("[Keyguard] Sync aborted: mk.json mismatch unresolved")},
+                          Case{true, QStringLiteral("[Keyguard] 同步前 mk.json 检查已跳过：远端文件不存在：mk.json"),
+                               QStringLiteral("[Keyguard] 云端 mk.json 已变更（检测到口令轮换）"),
+                               QStringLiteral("[Keyguard] 同步已中止：mk.json 不一致未解决")}}) {
+        setInterfaceChinese(k.chinese);
+        logs.clear();
+        remote().files.remove(QStringLiteral("mk.json"));
+        runSync(service->syncNow());
+        EXPECT_TRUE(logs.contains(k.skipped)) << logs.join(QLatin1Char('\n')).toStdString();
+
+        logs.clear();
+        remote().files.insert(QStringLiteral("mk.json"), "cloud mk");
+        EXPECT_THROW(runSync(service->syncNow()), SyncRoundRefused);
+        EXPECT_EQ(logs, (QStringList{k.changed, k.aborted}));
+    }
+    setInterfaceChinese(false);
+}
+
 TEST_F(ServiceTest, AFailedFlushIsReportedAndTheRoundGoesOn) {
     VaultSyncService::Config c = config();
     c.preSyncFlush = []() -> QCoro::Task<void> {
