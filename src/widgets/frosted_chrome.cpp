@@ -22,6 +22,28 @@ std::array<double, 20> saturationMatrix(double s) {
             0, 0, 0, 1, 0};
 }
 
+double frostedReadableFillAlpha(double fillAlpha, const QColor& surface, const QColor& onSurface, bool dark) {
+    // The panel may lie over anything: its text must stay readable over the
+    // backdrop that fights it most, white behind a dark panel, black behind a
+    // light one.
+    const QColor worst = dark ? QColor(Qt::white) : QColor(Qt::black);
+    const QColor ink = QVwithOpacity(onSurface, 1.0);
+    const QColor opaque = QVwithOpacity(surface, 1.0);
+    auto readable = [&](double a) {
+        return QVcontrastRatio(ink, QValphaBlend(QVwithOpacity(opaque, a), worst)) >= kFrostedTextContrast;
+    };
+    if (fillAlpha >= 1.0 || readable(fillAlpha)) return std::min(fillAlpha, 1.0);
+    // Ink that is unreadable even on the opaque surface gets the opaque surface.
+    if (!readable(1.0)) return 1.0;
+    double lo = fillAlpha, hi = 1.0;
+    for (int i = 0; i < 20; ++i) {
+        const double mid = (lo + hi) / 2;
+        (readable(mid) ? hi : lo) = mid;
+    }
+    // Rounded up to the 8-bit alpha the fill is painted with.
+    return std::min(1.0, std::ceil(hi * 255.0) / 255.0);
+}
+
 FrostedLook resolveFrostedPanel(const FrostStyle& style, const QColor& surface, const QColor& onSurface,
                                 double shadowAlpha, bool blurred) {
     FrostedLook look;
@@ -29,7 +51,7 @@ FrostedLook resolveFrostedPanel(const FrostStyle& style, const QColor& surface, 
     // A luminance that is not a number renders light.
     look.dark = !std::isnan(luminance) && luminance < 0.5;
     look.tint = look.dark ? QColor(Qt::black) : onSurface;
-    look.fill = QVwithOpacity(surface, blurred ? style.fillAlpha : 1.0);
+    look.fill = QVwithOpacity(surface, blurred ? frostedReadableFillAlpha(style.fillAlpha, surface, onSurface, look.dark) : 1.0);
     look.effectiveHighlight = style.highlight * (look.dark ? 0.6 : 1.0);
     look.top = look.effectiveHighlight > 0 ? QValphaBlend(QVwithOpacity(Qt::white, 0.14 * look.effectiveHighlight), look.fill)
                                            : look.fill;

@@ -1,4 +1,5 @@
 #include "quick_fixture.h"
+#include "theme/theme_config.h"
 #include "utils/color_utils.h"
 #include "widgets/frosted_chrome.h"
 
@@ -104,7 +105,62 @@ TEST(FrostedPanelLook, LightAndDarkDifferInThreeWays) {
     EXPECT_EQ(dark.shadow.rgba(), 0x26000000u);
     EXPECT_EQ(light.saturation, 1.4);
     EXPECT_EQ(dark.saturation, 1.25);
-    EXPECT_EQ(light.fill.rgba(), 0x6BFAF9F6u);  // 0.42 of 255
+    EXPECT_EQ(light.fill.rgb(), 0xFFFAF9F6u);
+}
+
+TEST(FrostedPanelLook, BodyTextStaysReadableOverTheWorstBackdrop) {
+    // A dark panel over a white page (and a light one over black) at its
+    // level's own opacity left its text at about 2:1.
+    const AppTheme themes[] = {QVTheme::getLightTheme(), QVTheme::getDarkTheme()};
+    for (const AppTheme& theme : themes) {
+        const QColor surface = theme.scheme.surface;
+        const QColor ink = theme.scheme.onSurface;
+        for (const Level& level : kLevels) {
+            const FrostedLook look = resolveFrostedPanel(level.style, surface, ink);
+            SCOPED_TRACE(std::string(level.name) + (look.dark ? " dark" : " light"));
+            const QColor worst = look.dark ? QColor(Qt::white) : QColor(Qt::black);
+            EXPECT_GE(look.fill.alpha(), std::lround(level.style.fillAlpha * 255));
+            EXPECT_GE(QVcontrastRatio(ink, QValphaBlend(look.fill, worst)), kFrostedTextContrast);
+            // No more opaque than it takes: one step less falls short, unless
+            // the level's own opacity already reads.
+            if (look.fill.alpha() > std::lround(level.style.fillAlpha * 255)) {
+                const QColor less = QVwithOpacity(surface, (look.fill.alpha() - 1) / 255.0);
+                EXPECT_LT(QVcontrastRatio(ink, QValphaBlend(less, worst)), kFrostedTextContrast);
+            }
+        }
+    }
+}
+
+TEST(FrostedPanelLook, ReadableFillAlphaEdges) {
+    const QColor dark = QColor::fromRgba(0xFF141414);
+    const QColor light = QColor::fromRgba(0xFFE3E3E3);
+    struct Case {
+        const char* name;
+        double fillAlpha;
+        QColor surface, ink;
+        bool isDark;
+        double expected;  // below 0: only checked to be readable
+    };
+    const Case cases[] = {
+        {"already readable keeps its opacity", 0.9, dark, light, true, 0.9},
+        {"raised over white", 0.42, dark, light, true, -1},
+        // Mid grey reads at 4.5:1 on no blend of the dark surface and white.
+        {"ink unreadable even when opaque", 0.42, dark, QColor(0x77, 0x77, 0x77), true, 1.0},
+        {"opaque stays opaque", 1.0, dark, light, true, 1.0},
+        {"translucent ink counts as opaque", 0.42, dark, QVwithOpacity(light, 0.3), true, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const double a = frostedReadableFillAlpha(c.fillAlpha, c.surface, c.ink, c.isDark);
+        if (c.expected >= 0) {
+            EXPECT_DOUBLE_EQ(a, c.expected);
+        } else {
+            EXPECT_GT(a, c.fillAlpha);
+            EXPECT_LT(a, 1.0);
+            EXPECT_GE(QVcontrastRatio(QVwithOpacity(c.ink, 1.0), QValphaBlend(QVwithOpacity(c.surface, a), Qt::white)),
+                      kFrostedTextContrast);
+        }
+    }
 }
 
 TEST(FrostedPanelLook, GradientColours) {
