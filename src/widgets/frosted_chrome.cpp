@@ -22,20 +22,36 @@ std::array<double, 20> saturationMatrix(double s) {
             0, 0, 0, 1, 0};
 }
 
-double frostedReadableFillAlpha(double fillAlpha, const QColor& surface, const QColor& onSurface, bool dark) {
+namespace {
+QColor sheenOver(const QColor& fill, double highlight) {
+    return highlight > 0 ? QValphaBlend(QVwithOpacity(Qt::white, 0.14 * highlight), fill) : fill;
+}
+QColor shadeOver(const QColor& fill, const QColor& tint, double shade) {
+    return shade > 0 ? QValphaBlend(QVwithOpacity(tint, shade * 0.1), fill) : fill;
+}
+}  // namespace
+
+double frostedReadableFillAlpha(const FrostStyle& style, const QColor& surface, const QColor& onSurface, bool dark) {
+    // A panel without a fill shows its backdrop alone; nothing to hold up.
+    if (style.fillAlpha <= 0) return style.fillAlpha;
     // The panel may lie over anything: its text must stay readable over the
     // backdrop that fights it most, white behind a dark panel, black behind a
-    // light one.
+    // light one, on every colour of its graded fill.
     const QColor worst = dark ? QColor(Qt::white) : QColor(Qt::black);
     const QColor ink = QVwithOpacity(onSurface, 1.0);
-    const QColor opaque = QVwithOpacity(surface, 1.0);
+    const QColor tint = dark ? QColor(Qt::black) : onSurface;
+    const double highlight = style.highlight * (dark ? 0.6 : 1.0);
     auto readable = [&](double a) {
-        return QVcontrastRatio(ink, QValphaBlend(QVwithOpacity(opaque, a), worst)) >= kFrostedTextContrast;
+        const QColor fill = QVwithOpacity(surface, a);
+        for (const QColor& c : {fill, sheenOver(fill, highlight), shadeOver(fill, tint, style.shade)}) {
+            if (QVcontrastRatio(ink, QValphaBlend(c, worst)) < kFrostedTextContrast) return false;
+        }
+        return true;
     };
-    if (fillAlpha >= 1.0 || readable(fillAlpha)) return std::min(fillAlpha, 1.0);
+    if (style.fillAlpha >= 1.0 || readable(style.fillAlpha)) return std::min(style.fillAlpha, 1.0);
     // Ink that is unreadable even on the opaque surface gets the opaque surface.
     if (!readable(1.0)) return 1.0;
-    double lo = fillAlpha, hi = 1.0;
+    double lo = style.fillAlpha, hi = 1.0;
     for (int i = 0; i < 20; ++i) {
         const double mid = (lo + hi) / 2;
         (readable(mid) ? hi : lo) = mid;
@@ -51,11 +67,10 @@ FrostedLook resolveFrostedPanel(const FrostStyle& style, const QColor& surface, 
     // A luminance that is not a number renders light.
     look.dark = !std::isnan(luminance) && luminance < 0.5;
     look.tint = look.dark ? QColor(Qt::black) : onSurface;
-    look.fill = QVwithOpacity(surface, blurred ? frostedReadableFillAlpha(style.fillAlpha, surface, onSurface, look.dark) : 1.0);
+    look.fill = QVwithOpacity(surface, blurred ? frostedReadableFillAlpha(style, surface, onSurface, look.dark) : 1.0);
     look.effectiveHighlight = style.highlight * (look.dark ? 0.6 : 1.0);
-    look.top = look.effectiveHighlight > 0 ? QValphaBlend(QVwithOpacity(Qt::white, 0.14 * look.effectiveHighlight), look.fill)
-                                           : look.fill;
-    look.bottom = style.shade > 0 ? QValphaBlend(QVwithOpacity(look.tint, style.shade * 0.1), look.fill) : look.fill;
+    look.top = sheenOver(look.fill, look.effectiveHighlight);
+    look.bottom = shadeOver(look.fill, look.tint, style.shade);
     look.shadow = QVwithOpacity(look.tint, shadowAlpha);
     look.saturation = look.dark ? 1.25 : 1.4;
     return look;

@@ -60,8 +60,9 @@ struct FrostedLook {
 // Body text on a panel keeps at least this contrast whatever lies behind it.
 inline constexpr double kFrostedTextContrast = 4.5;
 // The least fill opacity, no lower than the style's, at which onSurface
-// reads at kFrostedTextContrast on the panel over its worst backdrop.
-double frostedReadableFillAlpha(double fillAlpha, const QColor& surface, const QColor& onSurface, bool dark);
+// reads at kFrostedTextContrast on every colour of the panel's graded fill
+// over its worst backdrop.
+double frostedReadableFillAlpha(const FrostStyle& style, const QColor& surface, const QColor& onSurface, bool dark);
 FrostedLook resolveFrostedPanel(const FrostStyle& style, const QColor& surface, const QColor& onSurface,
                                 double shadowAlpha = 0.15, bool blurred = true);
 // The tint of a FrostedChrome: its opacity, or opaque without a blur.

@@ -4,6 +4,7 @@
 // the pixels the blur produces. Started by CTest through xvfb-run.
 #include "quick_fixture.h"
 #include "support/qt_printers.h"
+#include "utils/color_utils.h"
 #include "widgets/frosted_bottom_sheet.h"
 
 #include <QtGui/QGuiApplication>
@@ -174,11 +175,54 @@ Window {
     // Over the backdrop the blurred stripes tint the fill purple; inside, the
     // stripes are hidden by the opaque surface.
     const QRgb blurred = img.pixel(itemPoint(over, 80, 90));
-    EXPECT_GT(qRed(blurred), 0x40);
-    EXPECT_GT(qBlue(blurred), 0x40);
+    EXPECT_GT(qRed(blurred), 0x30);
+    EXPECT_GT(qBlue(blurred), 0x30);
     for (int x = 20; x < 140; x += 3) {
         const QRgb p = img.pixel(itemPoint(inside, x, 90));
         EXPECT_TRUE(near(p, 0xFF202020, 4)) << x << " " << std::hex << p;
+    }
+}
+
+TEST_F(FrostGl, TextStaysReadableOverTheBackdropThatFightsIt) {
+    // The dark theme's dialogs over a white page, the light theme's over black:
+    // what the blur and the fill leave behind the text must still read.
+    struct Case {
+        const char *name, *level, *backdrop, *surface, *ink;
+    };
+    const Case cases[] = {{"dark dialog over white", "dialog", "white", "#141414", "#e3e3e3"},
+                          {"dark sheet over white", "sheet", "white", "#141414", "#e3e3e3"},
+                          {"dark floating over white", "floating", "white", "#141414", "#e3e3e3"},
+                          {"light dialog over black", "dialog", "black", "#faf9f6", "#1a1d1c"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(load(QStringLiteral(R"(
+import QtQuick
+import Tessik
+Window {
+    width: 400; height: 300; color: "%1"
+    Item { id: backdrop; anchors.fill: parent; Rectangle { anchors.fill: parent; color: "%1" } }
+    FrostBackdrop.source: backdrop
+    FrostedPanel {
+        objectName: "panel"
+        x: 100; y: 70; width: 200; height: 160
+        style: FrostStyles.%2
+        surface: "%3"; onSurface: "%4"; shadowAlpha: 0
+    }
+}
+)")
+                             .arg(QLatin1String(c.backdrop), QLatin1String(c.level), QLatin1String(c.surface),
+                                  QLatin1String(c.ink))
+                             .toUtf8()));
+        settle(200);
+        const QImage img = grab();
+        keep(img, QStringLiteral("gl-contrast-%1-%2").arg(QLatin1String(c.level), QLatin1String(c.backdrop)));
+        auto* panel = find(QStringLiteral("panel"));
+        ASSERT_TRUE(findItem(panel, QStringLiteral("frostBlur"))->property("active").toBool());
+        for (QPoint at : {QPoint(100, 30), QPoint(100, 88), QPoint(100, 140)}) {
+            const QColor behindText = QColor::fromRgb(img.pixel(itemPoint(panel, at.x(), at.y())));
+            EXPECT_GE(QVcontrastRatio(QColor(QLatin1String(c.ink)), behindText), 4.5)
+                << at.y() << " " << behindText.name().toStdString();
+        }
     }
 }
 

@@ -120,12 +120,17 @@ TEST(FrostedPanelLook, BodyTextStaysReadableOverTheWorstBackdrop) {
             SCOPED_TRACE(std::string(level.name) + (look.dark ? " dark" : " light"));
             const QColor worst = look.dark ? QColor(Qt::white) : QColor(Qt::black);
             EXPECT_GE(look.fill.alpha(), std::lround(level.style.fillAlpha * 255));
-            EXPECT_GE(QVcontrastRatio(ink, QValphaBlend(look.fill, worst)), kFrostedTextContrast);
+            for (const QColor& c : {look.top, look.fill, look.bottom})
+                EXPECT_GE(QVcontrastRatio(ink, QValphaBlend(c, worst)), kFrostedTextContrast) << c.name(QColor::HexArgb).toStdString();
             // No more opaque than it takes: one step less falls short, unless
             // the level's own opacity already reads.
             if (look.fill.alpha() > std::lround(level.style.fillAlpha * 255)) {
                 const QColor less = QVwithOpacity(surface, (look.fill.alpha() - 1) / 255.0);
-                EXPECT_LT(QVcontrastRatio(ink, QValphaBlend(less, worst)), kFrostedTextContrast);
+                const QColor top = QValphaBlend(QVwithOpacity(Qt::white, 0.14 * look.effectiveHighlight), less);
+                const QColor bottom = QValphaBlend(QVwithOpacity(look.tint, level.style.shade * 0.1), less);
+                double weakest = 21;
+                for (const QColor& c : {top, less, bottom}) weakest = std::min(weakest, QVcontrastRatio(ink, QValphaBlend(c, worst)));
+                EXPECT_LT(weakest, kFrostedTextContrast);
             }
         }
     }
@@ -147,11 +152,12 @@ TEST(FrostedPanelLook, ReadableFillAlphaEdges) {
         // Mid grey reads at 4.5:1 on no blend of the dark surface and white.
         {"ink unreadable even when opaque", 0.42, dark, QColor(0x77, 0x77, 0x77), true, 1.0},
         {"opaque stays opaque", 1.0, dark, light, true, 1.0},
+        {"no fill stays without one", 0.0, dark, light, true, 0.0},
         {"translucent ink counts as opaque", 0.42, dark, QVwithOpacity(light, 0.3), true, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const double a = frostedReadableFillAlpha(c.fillAlpha, c.surface, c.ink, c.isDark);
+        const double a = frostedReadableFillAlpha(FrostStyle{26, c.fillAlpha, 0, 0}, c.surface, c.ink, c.isDark);
         if (c.expected >= 0) {
             EXPECT_DOUBLE_EQ(a, c.expected);
         } else {
