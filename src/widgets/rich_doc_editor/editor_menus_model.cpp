@@ -1,4 +1,5 @@
 #include "widgets/rich_doc_editor/editor_menus_model.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 #include "widgets/rich_doc_editor/wiki_completion_list_model.h"
 
 #include "core/blocks/text_style_palettes.h"
@@ -84,25 +85,25 @@ EditorMenusModel::EditorMenusModel(RichDocEditorState* state, QObject* parent) :
 QColor EditorMenusModel::paper() const { return state_ ? state_->menuPaperColor() : QColor(Qt::white); }
 QColor EditorMenusModel::ink() const { return state_ ? state_->menuInkColor() : QColor(Qt::black); }
 
-bool EditorMenusModel::contextMenuVisible() const { return state_ && state_->contextMenu().has_value(); }
+bool EditorMenusModel::contextMenuVisible() const { return state_ && state_->menus().contextMenu().has_value(); }
 
 QRectF EditorMenusModel::contextMenuBox() const {
     if (!contextMenuVisible()) return {};
-    const auto& p = state_->contextMenu()->placement;
+    const auto& p = state_->menus().contextMenu()->placement;
     return {p.left, p.top, editor_menus::kContextMenuWidth, std::min(p.estimatedHeight, p.availableHeight)};
 }
 
 bool EditorMenusModel::contextMenuScrolls() const {
-    return contextMenuVisible() && state_->contextMenu()->placement.needsScroll;
+    return contextMenuVisible() && state_->menus().contextMenu()->placement.needsScroll;
 }
 
 QVariantList EditorMenusModel::contextRows() const {
     if (!contextMenuVisible()) return {};
-    return rowsToList(withoutRows(editor_menus::contextMenuRows(state_->contextMenu()->flags),
-                                  state_->menuRowsWithoutAction()));
+    return rowsToList(withoutRows(editor_menus::contextMenuRows(state_->menus().contextMenu()->flags),
+                                  state_->menus().menuRowsWithoutAction()));
 }
 
-QString EditorMenusModel::submenu() const { return contextMenuVisible() ? state_->contextMenu()->submenu : QString(); }
+QString EditorMenusModel::submenu() const { return contextMenuVisible() ? state_->menus().contextMenu()->submenu : QString(); }
 
 QString EditorMenusModel::submenuTitle() const {
     return submenu().isEmpty() ? QString() : editor_menus::submenuFrame(submenu()).title;
@@ -110,15 +111,15 @@ QString EditorMenusModel::submenuTitle() const {
 
 QRectF EditorMenusModel::submenuBox() const {
     if (submenu().isEmpty()) return {};
-    const auto& m = *state_->contextMenu();
+    const auto& m = *state_->menus().contextMenu();
     return {m.submenuPos, QSizeF(editor_menus::submenuFrame(m.submenu).width, m.placement.availableHeight)};
 }
 
 QVariantList EditorMenusModel::submenuRows() const {
     const QString id = submenu();
     if (id.isEmpty()) return {};
-    const auto& m = *state_->contextMenu();
-    const QSet<QString> hidden = state_->menuRowsWithoutAction();
+    const auto& m = *state_->menus().contextMenu();
+    const QSet<QString> hidden = state_->menus().menuRowsWithoutAction();
     if (id == QLatin1String("format"))
         return rowsToList(withoutRows(editor_menus::formatSubmenuRows(m.flags.hasRange), hidden));
     if (id == QLatin1String("paragraph"))
@@ -134,7 +135,7 @@ QVariantList EditorMenusModel::submenuRows() const {
 
 QVariantMap EditorMenusModel::formatPanel() const {
     if (submenu() != QLatin1String("format")) return {};
-    const auto& styles = state_->contextMenu()->styles;
+    const auto& styles = state_->menus().contextMenu()->styles;
     QVariantList sizes;
     for (const auto& seg : editor_menus::formatFontSizeSegments()) {
         const bool active = styles.fontScale && std::abs(*styles.fontScale - seg.scale) < 0.01;
@@ -185,15 +186,15 @@ QVariantList EditorMenusModel::fontSizeChoices() const {
     return out;
 }
 
-bool EditorMenusModel::headerMenuVisible() const { return state_ && state_->headerFieldMenu().has_value(); }
+bool EditorMenusModel::headerMenuVisible() const { return state_ && state_->menus().headerFieldMenu().has_value(); }
 
 QRectF EditorMenusModel::headerMenuBox() const {
     if (!headerMenuVisible()) return {};
-    return QRectF(state_->toOverlay(state_->headerFieldMenu()->box.topLeft()), state_->headerFieldMenu()->box.size());
+    return QRectF(state_->toOverlay(state_->menus().headerFieldMenu()->box.topLeft()), state_->menus().headerFieldMenu()->box.size());
 }
 
 QVariantList EditorMenusModel::headerMenuRows() const {
-    return headerMenuVisible() ? rowsToList(state_->headerFieldMenu()->rows) : QVariantList();
+    return headerMenuVisible() ? rowsToList(state_->menus().headerFieldMenu()->rows) : QVariantList();
 }
 
 bool EditorMenusModel::slashVisible() const { return state_ && state_->slashMenu().slashMenuPosition().has_value(); }
@@ -232,15 +233,15 @@ QString EditorMenusModel::okText() const { return bilingual(QStringLiteral("OK")
 QString EditorMenusModel::cancelText() const { return bilingual(QStringLiteral("Cancel"), QStringLiteral("取消")); }
 
 void EditorMenusModel::tapContextRow(const QString& id) {
-    if (state_) state_->runContextMenuAction(id);
+    if (state_) state_->menus().runContextMenuAction(id);
 }
 
 void EditorMenusModel::openSubmenu(const QString& id) {
-    if (state_) state_->openContextSubmenu(id);
+    if (state_) state_->menus().openContextSubmenu(id);
 }
 
 void EditorMenusModel::closeAllMenus() {
-    if (state_) state_->closeAllContextMenus();
+    if (state_) state_->menus().closeAllContextMenus();
 }
 
 void EditorMenusModel::tapToolbar(const QString& id) {
@@ -271,7 +272,7 @@ bool EditorMenusModel::submitCustomFontSize(const QString& text) {
 }
 
 void EditorMenusModel::tapHeaderRow(const QString& id) {
-    if (state_) state_->runHeaderFieldMenuAction(id);
+    if (state_) state_->menus().runHeaderFieldMenuAction(id);
 }
 
 void EditorMenusModel::chooseSlashItem(const QString& id) {
@@ -279,7 +280,7 @@ void EditorMenusModel::chooseSlashItem(const QString& id) {
 }
 
 void EditorMenusModel::closeHeaderMenu() {
-    if (state_) state_->hideHeaderFieldMenu();
+    if (state_) state_->menus().hideHeaderFieldMenu();
 }
 
 bool EditorMenusModel::submitStartNumber(const QString& text, bool viaEnter) {
@@ -316,17 +317,17 @@ QVariantList EditorMenusModel::linkMenuRows() const {
     return rowsToList(state_->links().linkMenu()->rows);
 }
 
-bool EditorMenusModel::blockMenuVisible() const { return state_ && state_->blockCleanMenu().has_value(); }
+bool EditorMenusModel::blockMenuVisible() const { return state_ && state_->menus().blockCleanMenu().has_value(); }
 
 QRectF EditorMenusModel::blockMenuBox() const {
     if (!blockMenuVisible()) return {};
-    const auto& menu = *state_->blockCleanMenu();
+    const auto& menu = *state_->menus().blockCleanMenu();
     return block_menu::place(menu.items, state_->toOverlay(menu.globalPos), state_->overlayRect().value_or(QRectF()).size()).box;
 }
 
 bool EditorMenusModel::blockMenuScrolls() const {
     if (!blockMenuVisible()) return false;
-    const auto& menu = *state_->blockCleanMenu();
+    const auto& menu = *state_->menus().blockCleanMenu();
     return block_menu::place(menu.items, state_->toOverlay(menu.globalPos), state_->overlayRect().value_or(QRectF()).size())
         .scrolls;
 }
@@ -336,7 +337,7 @@ QVariantList EditorMenusModel::blockMenuRows() const {
     // Each row carries its place, so a press right after opening finds it.
     QVariantList out;
     double top = block_menu::kPadding;
-    for (const BlockMenuItem& i : state_->blockCleanMenu()->items) {
+    for (const BlockMenuItem& i : state_->menus().blockCleanMenu()->items) {
         const double height = i.divider ? block_menu::kSeparatorHeight : block_menu::kRowHeight;
         out << QVariantMap{{"id", i.id},           {"icon", i.icon},     {"label", i.label},
                            {"enabled", i.enabled}, {"danger", i.danger}, {"divider", i.divider},
@@ -348,7 +349,7 @@ QVariantList EditorMenusModel::blockMenuRows() const {
 
 void EditorMenusModel::tapBlockMenuRow(const QString& id) {
     if (!state_) return;
-    state_->closeBlockCleanMenu(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
+    state_->menus().closeBlockCleanMenu(id.isEmpty() ? std::nullopt : std::optional<QString>(id));
 }
 
 void EditorMenusModel::tapLinkMenuRow(const QString& id) {

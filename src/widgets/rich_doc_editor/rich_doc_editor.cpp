@@ -27,6 +27,7 @@
 #include "widgets/rich_doc_editor/editor_magnifier.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/toolbar/find_replace_panel.h"
 
@@ -415,7 +416,7 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
             return tessik::detail_rich_doc_editor::replaceImageNode(state, nodeId, std::move(path));
         };
         h.showMenu = [state](QList<BlockMenuItem> items, QPointF at, std::function<void(std::optional<QString>)> done) {
-            if (state) state->showBlockCleanMenu(std::move(items), at, std::move(done));
+            if (state) state->menus().showBlockCleanMenu(std::move(items), at, std::move(done));
         };
         h.toast = [state](const QString& message) {
             if (state) state->showEditorToast(message, QString());

@@ -13,6 +13,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 
 namespace detail_rich_doc_editor_key_actions {
 
@@ -237,9 +238,10 @@ void RichDocEditorState::buildKeyboardActions() {
     chain.append(QStringLiteral("findNav"), [this](KeyContext&, const KeyEventInfo& e) { return find_->findNavKeyboardAction(e); });
     // Escape closes an open context menu before the editor sees the key.
     chain.append(QStringLiteral("contextMenus"), [this](KeyContext&, const KeyEventInfo& e) {
-        if (!e.isDownOrRepeat() || e.key != Qt::Key_Escape || (!contextMenu_ && !headerFieldMenu_)) return EI::NotHandled;
-        closeAllContextMenus();
-        hideHeaderFieldMenu();
+        if (!e.isDownOrRepeat() || e.key != Qt::Key_Escape || (!menus_->contextMenu() && !menus_->headerFieldMenu()))
+            return EI::NotHandled;
+        menus_->closeAllContextMenus();
+        menus_->hideHeaderFieldMenu();
         return EI::Handled;
     });
     chain.append(QStringLiteral("slashMenu"), [this](KeyContext&, const KeyEventInfo& e) {

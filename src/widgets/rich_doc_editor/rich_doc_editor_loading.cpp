@@ -27,6 +27,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QFileInfo>
@@ -271,7 +272,7 @@ void RichDocEditorState::dispose() {
     if (!mounted_) return;
     closeMenusForTeardown();
     links_->dispose();
-    closeBlockCleanMenu();
+    menus_->closeBlockCleanMenu();
     find_->removeFindOverlay();
     history_->cancelCooldown();
     selectionRectTimer_.reset();

@@ -1,12 +1,15 @@
-// The editor's context menu with its submenus, the header field menu and the
-// start number dialog: what they show when they open, where, and what their
-// rows do. Views draw from the state's menu records and hand taps back.
+// The editor's context menu with its submenus, the header field menu, a
+// block's own menu and the start number dialog: what they show when they
+// open, where, and what their rows do.
+#include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
+
 #include "core/doc_editor/edit_requests.h"
 #include "platform/clipboard.h"
-#include "core/ai/ai_service.h"
-#include "widgets/virtual_blocks/note_header_builder.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/editor_layout_port.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
+#include "widgets/virtual_blocks/note_header_builder.h"
 
 #include <QtCore/QPointer>
 
@@ -20,17 +23,11 @@ void call(const std::function<void()>& fn) {
 
 }  // namespace detail_rich_doc_editor_menus
 
-void RichDocEditorState::setOverlayGeometry(const QRectF& globalRect, double topPadding, double bottomPadding) {
-    overlayRect_ = globalRect;
-    overlayTopPadding_ = topPadding;
-    overlayBottomPadding_ = bottomPadding;
-}
+EditorMenus::EditorMenus(EditorContext& context, EditorMenusHost& host) : context_(context), host_(host) {}
 
-QPointF RichDocEditorState::toOverlay(const QPointF& global) const {
-    return overlayRect_ ? global - overlayRect_->topLeft() : global;
-}
+EditorMenus::~EditorMenus() = default;
 
-bool RichDocEditorState::clipboardHasPasteable() {
+bool EditorMenus::clipboardHasPasteable() {
     Clipboard& clipboard = Clipboard::instance();
     if (!clipboard.text().isEmpty()) return true;
     try {
@@ -45,63 +42,67 @@ bool RichDocEditorState::clipboardHasPasteable() {
     return false;
 }
 
-void RichDocEditorState::maybeSelectAtomicNodeForContextMenu(const QPointF& globalPosition) {
-    if (!layoutPort_ || !document_ || !composer_) return;
-    const auto pos = layoutPort_->positionAtGlobal(globalPosition);
+void EditorMenus::maybeSelectAtomicNodeForContextMenu(const QPointF& globalPosition) {
+    EditorLayoutPort* layoutPort = context_.layoutPort();
+    docedit::Document* document = context_.document();
+    docedit::DocumentComposer* composer = context_.composer();
+    if (!layoutPort || !document || !composer) return;
+    const auto pos = layoutPort->positionAtGlobal(globalPosition);
     if (!pos) return;
-    const docedit::NodePtr node = document_->nodeById(pos->nodeId);
+    const docedit::NodePtr node = document->nodeById(pos->nodeId);
     if (!node) return;
     bool accept = docedit::nodeAs<docedit::ImageNode>(node) != nullptr;
     if (const auto* p = docedit::nodeAs<docedit::ParagraphNode>(node)) {
-        accept = isAtomicParagraphNode(*p) && p->meta(QStringLiteral("qvBlockType")).toString() != QLatin1String("code_block");
+        accept = host_.isAtomicParagraphNode(*p) && p->meta(QStringLiteral("qvBlockType")).toString() != QLatin1String("code_block");
     }
     if (!accept) return;
     const docedit::DocumentSelection whole{docedit::DocumentPosition{node->id(), node->beginningPosition()},
                                            docedit::DocumentPosition{node->id(), node->endPosition()}};
-    if (composer_->selection() != whole) composer_->setSelection(whole, docedit::reason::kUserInteraction);
+    if (composer->selection() != whole) composer->setSelection(whole, docedit::reason::kUserInteraction);
 }
 
-void RichDocEditorState::showWysContextMenuAt(const QPointF& globalPosition) {
-    if (!mounted_) return;
+void EditorMenus::showWysContextMenuAt(const QPointF& globalPosition) {
+    if (!context_.mounted()) return;
     hideWysContextMenu();
-    hideWysInsertMenu();
+    host_.hideInsertMenu();
     hideHeaderFieldMenu();
-    removeSelectionToolbarWys();
+    host_.removeSelectionToolbar();
     maybeSelectAtomicNodeForContextMenu(globalPosition);
 
     ContextMenu menu;
-    const auto sel = getCurrentSelection();
+    docedit::Document* document = context_.document();
+    const auto sel = context_.composer() ? context_.composer()->selection() : std::nullopt;
     menu.flags.hasRange = sel && !sel->isCollapsed();
-    if (sel && document_) {
-        const auto* item = docedit::nodeAs<docedit::ListItemNode>(document_->nodeById(sel->base.nodeId));
+    if (sel && document) {
+        const auto* item = docedit::nodeAs<docedit::ListItemNode>(document->nodeById(sel->base.nodeId));
         if (item && item->type() == docedit::ListItemType::Ordered) menu.orderedItemId = item->id();
-        if (const auto* p = docedit::nodeAs<docedit::ParagraphNode>(document_->nodeById(sel->extent.nodeId))) {
-            menu.headingLevel = headingLevelOf(*p).value_or(0);
+        if (const auto* p = docedit::nodeAs<docedit::ParagraphNode>(document->nodeById(sel->extent.nodeId))) {
+            menu.headingLevel = host_.headingLevelOf(*p).value_or(0);
         }
     }
     menu.flags.orderedItem = menu.orderedItemId.has_value();
     menu.flags.hasPasteable = clipboardHasPasteable();
-    menu.flags.aiAvailable = kEditorAiActionsBuilt && AiService::instance().provider() != nullptr;
-    menu.flags.canExport = bool(params_.onShowExport);
-    if (!overlayRect_ || overlayRect_->isEmpty()) return;
-    menu.overlaySize = overlayRect_->size();
-    menu.topLimit = overlayTopPadding_ + 8;
-    menu.bottomLimit = overlayRect_->height() - overlayBottomPadding_ - 8;
-    menu.placement = editor_menus::placeContextMenu(menu.overlaySize, toOverlay(globalPosition), menu.topLimit,
+    menu.flags.aiAvailable = host_.aiActionsAvailable();
+    menu.flags.canExport = bool(context_.params().onShowExport);
+    const std::optional<QRectF> overlay = host_.overlayRect();
+    if (!overlay || overlay->isEmpty()) return;
+    menu.overlaySize = overlay->size();
+    menu.topLimit = host_.overlayTopPadding() + 8;
+    menu.bottomLimit = overlay->height() - host_.overlayBottomPadding() - 8;
+    menu.placement = editor_menus::placeContextMenu(menu.overlaySize, host_.toOverlay(globalPosition), menu.topLimit,
                                                     menu.bottomLimit, menu.flags);
-    const ActiveStyles styles = getActiveStylesAtSelection();
-    menu.styles = {styles.fontScale, styles.highlightHex, styles.textColorHex};
+    menu.styles = host_.activeStylesAtSelection();
     contextMenu_ = menu;
-    Q_EMIT menusChanged();
+    host_.menusChanged();
 }
 
-void RichDocEditorState::hideWysContextMenu() {
+void EditorMenus::hideWysContextMenu() {
     if (!contextMenu_) return;
     contextMenu_.reset();
-    Q_EMIT menusChanged();
+    host_.menusChanged();
 }
 
-void RichDocEditorState::openContextSubmenu(const QString& id) {
+void EditorMenus::openContextSubmenu(const QString& id) {
     if (!contextMenu_) return;
     if ((id == QLatin1String("ai") && !contextMenu_->flags.aiAvailable) ||
         (id == QLatin1String("listNumber") && !contextMenu_->flags.orderedItem))
@@ -113,28 +114,29 @@ void RichDocEditorState::openContextSubmenu(const QString& id) {
     m.submenuPos = editor_menus::placeSubmenu(m.placement.left, m.placement.top,
                                               editor_menus::contextSubmenuItemTop(id, m.flags), frame.width,
                                               frame.height, m.overlaySize.width(), m.topLimit, m.bottomLimit);
-    Q_EMIT menusChanged();
+    host_.menusChanged();
 }
 
-void RichDocEditorState::closeContextSubmenu() {
+void EditorMenus::closeContextSubmenu() {
     if (!contextMenu_ || contextMenu_->submenu.isEmpty()) return;
     contextMenu_->submenu.clear();
-    Q_EMIT menusChanged();
+    host_.menusChanged();
 }
 
-void RichDocEditorState::closeAllContextMenus() {
+void EditorMenus::closeAllContextMenus() {
     closeContextSubmenu();
     hideWysContextMenu();
 }
 
-void RichDocEditorState::runContextMenuAction(const QString& id) {
+void EditorMenus::runContextMenuAction(const QString& id) {
     using detail_rich_doc_editor_menus::call;
-    if (!contextMenu_ || !mounted_) return;
+    if (!contextMenu_ || !context_.mounted()) return;
     const ContextMenu menu = *contextMenu_;
-    WysController* c = params_.controller;
+    const RichDocEditorParams& params = context_.params();
+    WysController* c = params.controller;
     auto closeLater = [this] {
-        QPointer<RichDocEditorState> self(this);
-        postTask([self] {
+        QPointer<EditorMenus> self(this);
+        host_.post([self] {
             if (self) self->closeAllContextMenus();
         });
     };
@@ -146,24 +148,24 @@ void RichDocEditorState::runContextMenuAction(const QString& id) {
 
     if (id == QLatin1String("cut")) {
         if (!menu.flags.hasRange) return;
-        return run([&] { fire(c ? c->cut() : cutSelectionToClipboardFromContextMenu()); });
+        return run([&] { fire(c ? c->cut() : host_.cutSelection()); });
     }
     if (id == QLatin1String("copy")) {
         if (!menu.flags.hasRange) return;
-        return run([&] { fire(c ? c->copy() : copySelectionToClipboardFromContextMenu()); });
+        return run([&] { fire(c ? c->copy() : host_.copySelection()); });
     }
     if (id == QLatin1String("paste") || id == QLatin1String("pastePlain")) {
         if (!menu.flags.hasPasteable) return;
-        if (id == QLatin1String("paste")) return run([&] { fire(c ? c->paste() : pasteFromClipboardFromContextMenu()); });
-        return run([&] { fire(c ? c->pasteAsPlainText() : pasteAsPlainText()); });
+        if (id == QLatin1String("paste")) return run([&] { fire(c ? c->paste() : host_.paste()); });
+        return run([&] { fire(c ? c->pasteAsPlainText() : host_.pasteAsPlainText()); });
     }
-    if (id == QLatin1String("find")) return run([&] { call(params_.onActivateSearchBar); });
-    if (id == QLatin1String("print")) return run([&] { call(params_.onPrint); });
+    if (id == QLatin1String("find")) return run([&] { call(params.onActivateSearchBar); });
+    if (id == QLatin1String("print")) return run([&] { call(params.onPrint); });
     if (id == QLatin1String("export")) {
-        if (!params_.onShowExport) return;
-        return run([&] { call(params_.onShowExport); });
+        if (!params.onShowExport) return;
+        return run([&] { call(params.onShowExport); });
     }
-    if (id == QLatin1String("history")) return run([&] { call(params_.onShowHistory); });
+    if (id == QLatin1String("history")) return run([&] { call(params.onShowHistory); });
 
     // Format submenu.
     auto inlineStyle = [&](void (WysController::*cmd)(), const QString& attr) {
@@ -171,7 +173,7 @@ void RichDocEditorState::runContextMenuAction(const QString& id) {
             if (c) {
                 (c->*cmd)();
             } else {
-                toggleInlineAttribution(attr);
+                host_.toggleInlineAttribution(attr);
             }
         });
     };
@@ -179,16 +181,16 @@ void RichDocEditorState::runContextMenuAction(const QString& id) {
     if (id == QLatin1String("italic")) return inlineStyle(&WysController::italic, docedit::attr::kItalics);
     if (id == QLatin1String("underline")) return inlineStyle(&WysController::underline, docedit::attr::kUnderline);
     if (id == QLatin1String("strike")) return inlineStyle(&WysController::strike, docedit::attr::kStrikethrough);
-    if (id == QLatin1String("inlineCode")) return run([&] { call(params_.onInlineCode); });
+    if (id == QLatin1String("inlineCode")) return run([&] { call(params.onInlineCode); });
     if (id == QLatin1String("clearFormatting")) {
         if (!menu.flags.hasRange) return;
-        return run([&] { clearInlineFormatting(); });
+        return run([&] { host_.clearInlineFormatting(); });
     }
     if (id.startsWith(QLatin1String("highlight:")) || id.startsWith(QLatin1String("textColor:"))) {
         const QString hex = id.mid(id.indexOf(QLatin1Char(':')) + 1);
         const std::optional<QString> value = hex.isEmpty() ? std::nullopt : std::optional<QString>(hex);
-        if (id.startsWith(QLatin1String("highlight:"))) return run([&] { applyHighlightFromMenu(value); });
-        return run([&] { applyTextColorFromMenu(value); });
+        if (id.startsWith(QLatin1String("highlight:"))) return run([&] { host_.applyHighlightFromMenu(value); });
+        return run([&] { host_.applyTextColorFromMenu(value); });
     }
     if (id.startsWith(QLatin1String("fontScale:"))) {
         const double scale = id.mid(10).toDouble();
@@ -196,9 +198,9 @@ void RichDocEditorState::runContextMenuAction(const QString& id) {
             if (c) {
                 c->fontSize(scale);
             } else if (std::abs(scale - 1.0) >= 0.01) {
-                toggleColorAttribution(std::make_shared<docedit::QvFontSizeAttribution>(scale));
+                host_.toggleColorAttribution(std::make_shared<docedit::QvFontSizeAttribution>(scale));
             } else {
-                removeAttributionOfType(QStringLiteral("font_size"));
+                host_.removeAttributionOfType(QStringLiteral("font_size"));
             }
         });
     }
@@ -207,51 +209,51 @@ void RichDocEditorState::runContextMenuAction(const QString& id) {
     if (id.startsWith(QLatin1String("heading"))) {
         const int level = id.mid(7).toInt();
         return run([&] {
-            if (params_.onSetHeading) params_.onSetHeading(level);
+            if (params.onSetHeading) params.onSetHeading(level);
         });
     }
-    if (id == QLatin1String("bullet")) return run([&] { call(params_.onBullet); });
-    if (id == QLatin1String("ordered")) return run([&] { call(params_.onOrdered); });
-    if (id == QLatin1String("task")) return run([&] { call(params_.onTask); });
-    if (id == QLatin1String("quote")) return run([&] { call(params_.onQuote); });
-    if (id == QLatin1String("fold")) return run([&] { call(params_.onInsertFoldMarker); });
+    if (id == QLatin1String("bullet")) return run([&] { call(params.onBullet); });
+    if (id == QLatin1String("ordered")) return run([&] { call(params.onOrdered); });
+    if (id == QLatin1String("task")) return run([&] { call(params.onTask); });
+    if (id == QLatin1String("quote")) return run([&] { call(params.onQuote); });
+    if (id == QLatin1String("fold")) return run([&] { call(params.onInsertFoldMarker); });
     if (id.startsWith(QLatin1String("align"))) {
         const QString value = id.mid(5).toLower();
-        return run([&] { setBlockAlign(value); });
+        return run([&] { host_.setBlockAlign(value); });
     }
 
     // Insert submenu.
-    if (id == QLatin1String("link")) return run([&] { c ? c->link() : insertLink(); });
-    if (id == QLatin1String("image")) return run([&] { call(params_.onInsertImage); });
+    if (id == QLatin1String("link")) return run([&] { c ? c->link() : host_.insertLink(); });
+    if (id == QLatin1String("image")) return run([&] { call(params.onInsertImage); });
     if (id == QLatin1String("codeInline")) {
         return run([&] {
             if (c) {
                 c->codeInline();
             } else {
-                toggleInlineAttribution(docedit::attr::kCode);
+                host_.toggleInlineAttribution(docedit::attr::kCode);
             }
         });
     }
-    if (id == QLatin1String("hr")) return run([&] { c ? c->insertHrBlock() : insertHrBlock(); });
-    if (id == QLatin1String("table")) return run([&] { call(params_.onInsertTable); });
-    if (id == QLatin1String("fenceCode")) return run([&] { call(params_.onInsertCodeBlock); });
-    if (id == QLatin1String("attach")) return run([&] { call(params_.onInsertAttachment); });
-    if (id == QLatin1String("math")) return run([&] { call(params_.onOpenMathFormulaPanel); });
-    if (id == QLatin1String("formulaEditor")) return run([&] { fire(openFormulaEditorFromMenu()); });
-    if (id == QLatin1String("diagram")) return run([&] { call(params_.onInsertDiagram); });
-    if (id == QLatin1String("canvas")) return run([&] { call(params_.onInsertWhiteboard); });
-    if (id == QLatin1String("inkCanvas")) return run([&] { call(params_.onInsertDrawing); });
-    if (id == QLatin1String("decoration")) return run([&] { call(params_.onOpenStickerPanel); });
+    if (id == QLatin1String("hr")) return run([&] { c ? c->insertHrBlock() : host_.insertHrBlock(); });
+    if (id == QLatin1String("table")) return run([&] { call(params.onInsertTable); });
+    if (id == QLatin1String("fenceCode")) return run([&] { call(params.onInsertCodeBlock); });
+    if (id == QLatin1String("attach")) return run([&] { call(params.onInsertAttachment); });
+    if (id == QLatin1String("math")) return run([&] { call(params.onOpenMathFormulaPanel); });
+    if (id == QLatin1String("formulaEditor")) return run([&] { fire(host_.openFormulaEditorFromMenu()); });
+    if (id == QLatin1String("diagram")) return run([&] { call(params.onInsertDiagram); });
+    if (id == QLatin1String("canvas")) return run([&] { call(params.onInsertWhiteboard); });
+    if (id == QLatin1String("inkCanvas")) return run([&] { call(params.onInsertDrawing); });
+    if (id == QLatin1String("decoration")) return run([&] { call(params.onOpenStickerPanel); });
 
     // List Number submenu.
-    if (menu.orderedItemId && document_) {
-        const docedit::NodePtr item = document_->nodeById(*menu.orderedItemId);
+    if (menu.orderedItemId && context_.document()) {
+        const docedit::NodePtr item = context_.document()->nodeById(*menu.orderedItemId);
         if (!item) return;
         if (id == QLatin1String("listContinue")) {
-            if (!sideTables_.listStartNumber(item->id())) return;
-            return run([&] { setListStartNumber(item, std::nullopt); });
+            if (!host_.listStartNumber(item->id())) return;
+            return run([&] { host_.setListStartNumber(item, std::nullopt); });
         }
-        if (id == QLatin1String("listRestart")) return run([&] { setListStartNumber(item, 1); });
+        if (id == QLatin1String("listRestart")) return run([&] { host_.setListStartNumber(item, 1); });
         if (id == QLatin1String("listSetStart")) {
             closeAllContextMenus();
             fire(showSetListStartNumberDialog(item->id()));
@@ -260,8 +262,8 @@ void RichDocEditorState::runContextMenuAction(const QString& id) {
     }
 }
 
-QSet<QString> RichDocEditorState::menuRowsWithoutAction() const {
-    const RichDocEditorParams& p = params_;
+QSet<QString> EditorMenus::menuRowsWithoutAction() const {
+    const RichDocEditorParams& p = context_.params();
     const std::pair<const char*, bool> rows[] = {
         {"find", bool(p.onActivateSearchBar)},   {"print", bool(p.onPrint)},
         {"history", bool(p.onShowHistory)},      {"inlineCode", bool(p.onInlineCode)},
@@ -270,7 +272,7 @@ QSet<QString> RichDocEditorState::menuRowsWithoutAction() const {
         {"quote", bool(p.onQuote)},              {"fold", bool(p.onInsertFoldMarker)},
         {"image", bool(p.onInsertImage)},        {"table", bool(p.onInsertTable)},
         {"fenceCode", bool(p.onInsertCodeBlock)}, {"attach", bool(p.onInsertAttachment)},
-        {"math", bool(p.onOpenMathFormulaPanel)}, {"formulaEditor", bool(mathEditDialogPresenter)},
+        {"math", bool(p.onOpenMathFormulaPanel)}, {"formulaEditor", host_.formulaEditorAvailable()},
         {"diagram", bool(p.onInsertDiagram)},    {"canvas", bool(p.onInsertWhiteboard)},
         {"inkCanvas", bool(p.onInsertDrawing)},  {"decoration", bool(p.onOpenStickerPanel)},
     };
@@ -284,75 +286,69 @@ QSet<QString> RichDocEditorState::menuRowsWithoutAction() const {
     return out;
 }
 
-QCoro::Task<> RichDocEditorState::showSetListStartNumberDialog(QString nodeId) {
-    if (!startNumberDialogPresenter || !document_) co_return;
-    const QString initial = QString::number(sideTables_.listStartNumber(nodeId).value_or(1));
-    QPointer<RichDocEditorState> self(this);
+QCoro::Task<> EditorMenus::showSetListStartNumberDialog(QString nodeId) {
+    if (!startNumberDialogPresenter || !context_.document()) co_return;
+    const QString initial = QString::number(host_.listStartNumber(nodeId).value_or(1));
+    QPointer<EditorMenus> self(this);
     auto presenter = startNumberDialogPresenter;
     const std::optional<qint64> number = co_await presenter(initial);
     // The editor may have gone while the dialog was open.
-    if (!self || !self->mounted_ || !number || !self->document_) co_return;
-    const docedit::NodePtr item = self->document_->nodeById(nodeId);
-    if (item) self->setListStartNumber(item, *number);
+    if (!self || !self->context_.mounted() || !number || !self->context_.document()) co_return;
+    const docedit::NodePtr item = self->context_.document()->nodeById(nodeId);
+    if (item) self->host_.setListStartNumber(item, *number);
 }
 
 // ---- Header field menu -------------------------------------------------------
 
-void RichDocEditorState::showHeaderFieldContextMenuAt(const QPointF& globalPosition) {
-    if (!mounted_ || !headerBuilder_) return;
+void EditorMenus::showHeaderFieldContextMenuAt(const QPointF& globalPosition) {
+    NoteHeaderComponentBuilder* header = host_.headerBuilder();
+    if (!context_.mounted() || !header) return;
     hideHeaderFieldMenu();
-    removeSelectionToolbarWys();
+    host_.removeSelectionToolbar();
     const bool hasPaste = !Clipboard::instance().text().isEmpty();
     HeaderFieldMenu menu;
-    menu.rows = editor_menus::headerFieldMenuRows(headerBuilder_->headerFieldHasSelection(), hasPaste);
-    const QSizeF screen = overlayRect_ ? overlayRect_->size() : QSizeF();
-    const QRectF local = editor_menus::placeHeaderFieldMenu(screen, toOverlay(globalPosition), int(menu.rows.size()));
-    menu.box = overlayRect_ ? local.translated(overlayRect_->topLeft()) : local;
-    menu.surface = menuPaperColor();
-    menu.ink = menuInkColor();
+    menu.rows = editor_menus::headerFieldMenuRows(header->headerFieldHasSelection(), hasPaste);
+    const std::optional<QRectF> overlay = host_.overlayRect();
+    const QSizeF screen = overlay ? overlay->size() : QSizeF();
+    const QRectF local =
+        editor_menus::placeHeaderFieldMenu(screen, host_.toOverlay(globalPosition), int(menu.rows.size()));
+    menu.box = overlay ? local.translated(overlay->topLeft()) : local;
+    menu.surface = host_.menuPaperColor();
+    menu.ink = host_.menuInkColor();
     headerFieldMenu_ = menu;
-    Q_EMIT menusChanged();
+    host_.menusChanged();
 }
 
-void RichDocEditorState::hideHeaderFieldMenu() {
+void EditorMenus::hideHeaderFieldMenu() {
     if (!headerFieldMenu_) return;
     headerFieldMenu_.reset();
-    Q_EMIT menusChanged();
+    host_.menusChanged();
 }
 
-void RichDocEditorState::runHeaderFieldMenuAction(const QString& id) {
+void EditorMenus::runHeaderFieldMenuAction(const QString& id) {
     if (!headerFieldMenu_) return;
     bool shown = false;
     for (const auto& row : headerFieldMenu_->rows) shown = shown || row.id == id;
     hideHeaderFieldMenu();
-    if (!shown || !headerBuilder_) return;
+    NoteHeaderComponentBuilder* header = host_.headerBuilder();
+    if (!shown || !header) return;
     // The clipboard work finishes on its own; the menu is already closed.
-    if (id == QLatin1String("cut")) (void)headerBuilder_->headerFieldCut();
-    if (id == QLatin1String("copy")) (void)headerBuilder_->headerFieldCopy();
-    if (id == QLatin1String("paste")) (void)headerBuilder_->headerFieldPaste();
-    if (id == QLatin1String("selectAll")) headerBuilder_->headerFieldSelectAll();
+    if (id == QLatin1String("cut")) (void)header->headerFieldCut();
+    if (id == QLatin1String("copy")) (void)header->headerFieldCopy();
+    if (id == QLatin1String("paste")) (void)header->headerFieldPaste();
+    if (id == QLatin1String("selectAll")) header->headerFieldSelectAll();
 }
 
-void RichDocEditorState::handleSecondaryClick(const QPointF& globalPosition) { onContentSecondaryClick(globalPosition); }
-
-void RichDocEditorState::closeMenusForTeardown() {
-    closeAllContextMenus();
-    hideHeaderFieldMenu();
-    hideWysInsertMenu();
-    removeSelectionToolbarWys(true);
-    skipNextToolbarTimer_.reset();
-}
-
-void RichDocEditorState::showBlockCleanMenu(QList<BlockMenuItem> items, const QPointF& globalPos,
+void EditorMenus::showBlockCleanMenu(QList<BlockMenuItem> items, const QPointF& globalPos,
                                             std::function<void(std::optional<QString>)> done) {
     closeBlockCleanMenu();
     blockCleanMenu_ = BlockCleanMenu{globalPos, std::move(items), std::move(done)};
-    Q_EMIT menusChanged();
+    host_.menusChanged();
 }
 
-void RichDocEditorState::closeBlockCleanMenu(const std::optional<QString>& chosen) {
+void EditorMenus::closeBlockCleanMenu(const std::optional<QString>& chosen) {
     if (!blockCleanMenu_) return;
     const BlockCleanMenu menu = *std::exchange(blockCleanMenu_, std::nullopt);
-    Q_EMIT menusChanged();
+    host_.menusChanged();
     if (menu.done) menu.done(chosen);
 }

@@ -4,6 +4,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 
 #include <QCoro/QCoroSignal>
 #include <QtCore/QDebug>
@@ -32,10 +33,11 @@ void RichDocEditor::refreshOverlayGeometry() {
 
 void RichDocEditor::updateMenusOverlay(bool force) {
     if (!state_ || !menusModel_ || menusOverlay_ || !window()) return;
-    const bool anything = force || state_->contextMenu() || state_->headerFieldMenu() || state_->slashMenu().slashMenu_.showing ||
+    const bool anything = force || state_->menus().contextMenu() || state_->menus().headerFieldMenu() ||
+                          state_->slashMenu().slashMenu_.showing ||
                           state_->selectionToolbarShown() || state_->links().wikiCompletion().showing ||
                           state_->links().linkDialog() || state_->links().linkMenuOpen() || state_->links().linkCard() ||
-                          state_->blockCleanMenu().has_value();
+                          state_->menus().blockCleanMenu().has_value();
     if (!anything) return;
     QQmlComponent component(viewEngine(), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/rich_doc_editor/EditorMenusOverlay.qml")));
     if (!component.isReady()) {
@@ -62,7 +64,7 @@ void RichDocEditor::updateMenusOverlay(bool force) {
 void RichDocEditor::installStartNumberDialog() {
     if (!state_ || !menusModel_) return;
     QPointer<EditorMenusModel> model = menusModel_;
-    state_->startNumberDialogPresenter = [this, model](QString initial) -> QCoro::Task<std::optional<qint64>> {
+    state_->menus().startNumberDialogPresenter = [this, model](QString initial) -> QCoro::Task<std::optional<qint64>> {
         if (!model) co_return std::nullopt;
         // The overlay draws the dialog; it must exist before it is asked.
         updateMenusOverlay(true);

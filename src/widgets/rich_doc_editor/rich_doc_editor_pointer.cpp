@@ -8,6 +8,7 @@
 #include "core/blocks/virtual_nodes.h"
 #include "utils/bilingual.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 
 #include <QtCore/QPointer>
 #include <QtQuick/QQuickItem>
@@ -134,7 +135,7 @@ void RichDocEditorState::onContentSecondaryClick(const QPointF& globalPosition) 
     if (!mounted_) return;
     if (NoteHeaderComponentBuilder* builder = headerBuilder_ ? headerBuilder_ : findHeaderBuilder();
         builder && builder->focusHeaderFieldAt(globalPosition)) {
-        showHeaderFieldContextMenuAt(globalPosition);
+        menus_->showHeaderFieldContextMenuAt(globalPosition);
         return;
     }
     if (!isPositionInEditableContent(globalPosition)) return;
@@ -143,7 +144,7 @@ void RichDocEditorState::onContentSecondaryClick(const QPointF& globalPosition) 
     contextMenuOpen_ = true;
     removeSelectionToolbarWys(false);
     QPointer<RichDocEditorState> self(this);
-    showWysContextMenuAt(globalPosition);
+    menus_->showWysContextMenuAt(globalPosition);
     post(
         [self] {
             if (self && self->mounted_) self->contextMenuOpen_ = false;

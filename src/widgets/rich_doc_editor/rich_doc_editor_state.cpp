@@ -5,6 +5,7 @@
 #include "core/doc_codec/legacy_normalization.h"
 #include "core/doc_codec/live_text.h"
 #include "core/doc_codec/markdown_writer.h"
+#include "core/ai/ai_service.h"
 #include "core/doc_editor/ime.h"
 #include "l10n/s.h"
 #include "platform/platform_undo.h"
@@ -17,6 +18,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_markdown_reactions.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
@@ -284,6 +286,62 @@ private:
     RichDocEditorState& s_;
 };
 
+// What the menus read of the overlay and the caret, and the commands their rows run.
+class RichDocEditorMenusHost final : public EditorMenusHost {
+public:
+    explicit RichDocEditorMenusHost(RichDocEditorState& state) : s_(state) {}
+    void menusChanged() override { Q_EMIT s_.menusChanged(); }
+    std::optional<QRectF> overlayRect() const override { return s_.overlayRect_; }
+    double overlayTopPadding() const override { return s_.overlayTopPadding_; }
+    double overlayBottomPadding() const override { return s_.overlayBottomPadding_; }
+    QPointF toOverlay(const QPointF& global) const override { return s_.toOverlay(global); }
+    void hideInsertMenu() override { s_.hideWysInsertMenu(); }
+    void removeSelectionToolbar() override { s_.removeSelectionToolbarWys(); }
+    void post(std::function<void()> fn) override { s_.post(std::move(fn)); }
+    bool isAtomicParagraphNode(const docedit::ParagraphNode& paragraph) const override {
+        return s_.isAtomicParagraphNode(paragraph);
+    }
+    std::optional<int> headingLevelOf(const docedit::DocumentNode& node) const override {
+        return RichDocEditorState::headingLevelOf(node);
+    }
+    Styles activeStylesAtSelection() const override {
+        const RichDocEditorState::ActiveStyles styles = s_.getActiveStylesAtSelection();
+        return {styles.fontScale, styles.highlightHex, styles.textColorHex};
+    }
+    QColor menuPaperColor() const override { return s_.menuPaperColor(); }
+    QColor menuInkColor() const override { return s_.menuInkColor(); }
+    std::optional<qint64> listStartNumber(const QString& itemId) const override {
+        return s_.sideTables_.listStartNumber(itemId);
+    }
+    NoteHeaderComponentBuilder* headerBuilder() const override { return s_.headerBuilder_; }
+    bool formulaEditorAvailable() const override { return bool(s_.mathEditDialogPresenter); }
+    bool aiActionsAvailable() const override {
+        return RichDocEditorState::kEditorAiActionsBuilt && AiService::instance().provider() != nullptr;
+    }
+    QCoro::Task<> cutSelection() override { return s_.cutSelectionToClipboardFromContextMenu(); }
+    QCoro::Task<> copySelection() override { return s_.copySelectionToClipboardFromContextMenu(); }
+    QCoro::Task<> paste() override { return s_.pasteFromClipboardFromContextMenu(); }
+    QCoro::Task<> pasteAsPlainText() override { return s_.pasteAsPlainText(); }
+    void toggleInlineAttribution(const QString& name) override { s_.toggleInlineAttribution(name); }
+    void clearInlineFormatting() override { s_.clearInlineFormatting(); }
+    void applyHighlightFromMenu(const std::optional<QString>& hex) override { s_.applyHighlightFromMenu(hex); }
+    void applyTextColorFromMenu(const std::optional<QString>& hex) override { s_.applyTextColorFromMenu(hex); }
+    void toggleColorAttribution(const docedit::AttributionPtr& attribution) override {
+        s_.toggleColorAttribution(attribution);
+    }
+    void removeAttributionOfType(const QString& kind) override { s_.removeAttributionOfType(kind); }
+    void setBlockAlign(const QString& align) override { s_.setBlockAlign(align); }
+    void insertLink() override { s_.insertLink(); }
+    void insertHrBlock() override { s_.insertHrBlock(); }
+    QCoro::Task<> openFormulaEditorFromMenu() override { return s_.openFormulaEditorFromMenu(); }
+    void setListStartNumber(const docedit::NodePtr& item, std::optional<qint64> number) override {
+        s_.setListStartNumber(item, number);
+    }
+
+private:
+    RichDocEditorState& s_;
+};
+
 RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_ptr<TimerSource> timers,
                                        std::shared_ptr<const Clock> clock, QObject* parent)
     : QObject(parent), params_(std::move(params)), timers_(std::move(timers)), clock_(std::move(clock)) {
@@ -312,6 +370,8 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     tables_ = std::make_unique<EditorTables>(*context_, *tablesHost_);
     slashMenuHost_ = std::make_unique<RichDocEditorSlashMenuHost>(*this);
     slashMenu_ = std::make_unique<EditorSlashMenu>(*context_, *slashMenuHost_);
+    menusHost_ = std::make_unique<RichDocEditorMenusHost>(*this);
+    menus_ = std::make_unique<EditorMenus>(*context_, *menusHost_);
 }
 
 RichDocEditorState::~RichDocEditorState() {
@@ -490,4 +550,26 @@ QList<QPair<QString, QString>> RichDocEditorState::getImageResources() const {
         if (mime.startsWith(u"image/")) out.append({mime, id});
     }
     return out;
+}
+
+// ---- The menus' overlay and teardown ------------------------------------------
+
+void RichDocEditorState::setOverlayGeometry(const QRectF& globalRect, double topPadding, double bottomPadding) {
+    overlayRect_ = globalRect;
+    overlayTopPadding_ = topPadding;
+    overlayBottomPadding_ = bottomPadding;
+}
+
+QPointF RichDocEditorState::toOverlay(const QPointF& global) const {
+    return overlayRect_ ? global - overlayRect_->topLeft() : global;
+}
+
+void RichDocEditorState::handleSecondaryClick(const QPointF& globalPosition) { onContentSecondaryClick(globalPosition); }
+
+void RichDocEditorState::closeMenusForTeardown() {
+    menus_->closeAllContextMenus();
+    menus_->hideHeaderFieldMenu();
+    hideWysInsertMenu();
+    removeSelectionToolbarWys(true);
+    skipNextToolbarTimer_.reset();
 }

@@ -4,8 +4,8 @@
 // Markdown, counts words and restores the snapshots undo and redo step to.
 // Its features (drafts and their poll, the snapshot history, find, the
 // formula preview, links, the format painter, copy and paste, the Markdown
-// reactions, the table host, the slash menu) are parts of their own that see
-// it through EditorContext.
+// reactions, the table host, the slash menu, the menus) are parts of their
+// own that see it through EditorContext.
 //
 // Headless: the view (RichDocEditor) hands it focus, scroll and frames; tests
 // drive its timers and clock and run its post-frame steps themselves.
@@ -23,7 +23,6 @@
 #include "utils/timer_source.h"
 #include "core/editor/block_move.h"
 #include "core/editor/editor_menus.h"
-#include "core/editor/block_menu.h"
 #include "core/editor/editor_typography.h"
 #include "core/editor/format_painter_manager.h"
 #include "models/ink/ink_canvas_attrs.h"
@@ -71,6 +70,8 @@ class EditorTables;
 class EditorTablesHost;
 class EditorSlashMenu;
 class EditorSlashMenuHost;
+class EditorMenus;
+class EditorMenusHost;
 
 
 // A change signal that carries no value: the viewport moved or the document
@@ -132,6 +133,9 @@ public:
     // The slash menu (rich_doc_editor_slash_menu.h).
     EditorSlashMenu& slashMenu() { return *slashMenu_; }
     const EditorSlashMenu& slashMenu() const { return *slashMenu_; }
+    // The context, header field and block menus (rich_doc_editor_menus.h).
+    EditorMenus& menus() { return *menus_; }
+    const EditorMenus& menus() const { return *menus_; }
 
     // ---- Hooks of the view -------------------------------------------------
     // First build: chooses and loads the initial content, attaches to the
@@ -362,19 +366,6 @@ public:
     bool wikiRepairScheduled_ = false;
     std::optional<QString> wikiRepairNodeId_;
 
-    // A block's own menu (an image's, say) at a global position; `done`
-    // hears the chosen row, or none when it closed without a choice.
-    // Each menu completes once: the first close decides.
-    struct BlockCleanMenu {
-        QPointF globalPos;
-        QList<BlockMenuItem> items;
-        std::function<void(std::optional<QString>)> done;
-    };
-    void showBlockCleanMenu(QList<BlockMenuItem> items, const QPointF& globalPos,
-                            std::function<void(std::optional<QString>)> done);
-    void closeBlockCleanMenu(const std::optional<QString>& chosen = std::nullopt);
-    const std::optional<BlockCleanMenu>& blockCleanMenu() const { return blockCleanMenu_; }
-
     // ---- Maths (rich_doc_editor_math.cpp) -----------------------------------
     struct MathEditResult {
         bool isBlock = false;
@@ -597,66 +588,23 @@ public:
     // A block's own item took the current secondary click; the editor's menu stays shut.
     bool blockHandledSecondaryClick_ = false;
 
-    // ---- Menus and the selection toolbar (rich_doc_editor_menus.cpp,
-    // _toolbar.cpp, _header_menu.cpp) -----------------------------------------
+    // ---- The menus' overlay and the selection toolbar (rich_doc_editor_toolbar.cpp)
     // The window's root overlay in global coordinates, with the view paddings
     // (top, bottom) the menus keep clear of; the view sets them.
     void setOverlayGeometry(const QRectF& globalRect, double topPadding = 0, double bottomPadding = 0);
     std::optional<QRectF> overlayRect() const { return overlayRect_; }
     QPointF toOverlay(const QPointF& global) const;
 
-    struct ContextMenu {
-        editor_menus::ContextMenuFlags flags;
-        editor_menus::ContextMenuPlacement placement;
-        double topLimit = 0;
-        double bottomLimit = 0;
-        QSizeF overlaySize;
-        std::optional<QString> orderedItemId;
-        std::optional<int> headingLevel;
-        // Active styles at the selection, read once for the Format submenu.
-        struct Styles {
-            std::optional<double> fontScale;
-            std::optional<QString> highlightHex;
-            std::optional<QString> textColorHex;
-        } styles;
-        QString submenu;  // the open submenu's id, or empty
-        QPointF submenuPos;
-    };
-    const std::optional<ContextMenu>& contextMenu() const { return contextMenu_; }
-    void showWysContextMenuAt(const QPointF& globalPosition);
-    void hideWysContextMenu();
-    void maybeSelectAtomicNodeForContextMenu(const QPointF& globalPosition);
-    void openContextSubmenu(const QString& id);
-    void closeContextSubmenu();
-    void closeAllContextMenus();
-    // A row's tap: the action runs, the menus close in the next task.
-    void runContextMenuAction(const QString& id);
-    // Rows whose pane callback was not given: not shown ("Export..." stays,
-    // disabled, as its row says).
-    QSet<QString> menuRowsWithoutAction() const;
+    // The context menu, the header field menu, a block's own menu and the
+    // start number dialog are the menus' (rich_doc_editor_menus.h).
+
     // The Format submenu's colour and size choices; none clears.
     void applyHighlightFromMenu(const std::optional<QString>& hex);
     void applyTextColorFromMenu(const std::optional<QString>& hex);
-    // Start number dialog: the view (or a test) answers for it.
-    std::function<QCoro::Task<std::optional<qint64>>(QString initialText)> startNumberDialogPresenter;
-    QCoro::Task<> showSetListStartNumberDialog(QString nodeId);
-    // Clipboard probe: plain text, else a PNG or JPEG image, else a file URL.
-    static bool clipboardHasPasteable();
 
-    // Header field menu over the virtual header's fields.
-    struct HeaderFieldMenu {
-        QList<editor_menus::MenuRow> rows;
-        QRectF box;  // global
-        QColor surface;
-        QColor ink;
-    };
-    const std::optional<HeaderFieldMenu>& headerFieldMenu() const { return headerFieldMenu_; }
     // The virtual header's builder; none in the classic layout.
     void setHeaderBuilder(NoteHeaderComponentBuilder* builder) { headerBuilder_ = builder; }
     NoteHeaderComponentBuilder* headerBuilder() const { return headerBuilder_; }
-    void showHeaderFieldContextMenuAt(const QPointF& globalPosition);
-    void hideHeaderFieldMenu();
-    void runHeaderFieldMenuAction(const QString& id);
     // A secondary click: header field, else the editor's menu.
     void handleSecondaryClick(const QPointF& globalPosition);
 
@@ -865,6 +813,7 @@ private:
     friend class RichDocEditorMarkdownReactionsHost;
     friend class RichDocEditorTablesHost;
     friend class RichDocEditorSlashMenuHost;
+    friend class RichDocEditorMenusHost;
     // Features hold the context: it is made first and goes last.
     std::unique_ptr<EditorContext> context_;
     std::unique_ptr<EditorDraftHost> draftHost_;
@@ -885,6 +834,8 @@ private:
     std::unique_ptr<EditorTables> tables_;
     std::unique_ptr<EditorSlashMenuHost> slashMenuHost_;
     std::unique_ptr<EditorSlashMenu> slashMenu_;
+    std::unique_ptr<EditorMenusHost> menusHost_;
+    std::unique_ptr<EditorMenus> menus_;
     // A touch magnifier is up: the selection toolbar keeps out of its way.
     bool magnifierShown_ = false;
 
@@ -957,15 +908,12 @@ private:
     std::optional<QRectF> overlayRect_;
     double overlayTopPadding_ = 0;
     double overlayBottomPadding_ = 0;
-    std::optional<ContextMenu> contextMenu_;
-    std::optional<HeaderFieldMenu> headerFieldMenu_;
     NoteHeaderComponentBuilder* headerBuilder_ = nullptr;
     bool selectionToolbarShown_ = false;
     bool fontSizeDropdownOpen_ = false;
     std::unique_ptr<TimerSource::Handle> skipNextToolbarTimer_;
     // Closes every menu and the toolbar: teardown leaves nothing acting on a gone editor.
     void closeMenusForTeardown();
-    std::optional<BlockCleanMenu> blockCleanMenu_;
 
     Qt::CursorShape mouseCursor_ = Qt::IBeamCursor;
     std::optional<Qt::CursorShape> pendingMouseCursor_;

@@ -13,6 +13,7 @@
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 
 #include <gtest/gtest.h>
 
@@ -142,13 +143,13 @@ TEST_F(ImageViewWindowTest, APortraitPictureShowsAt400By800AndItsMenuChangesTheN
     click(find(QStringLiteral("imageArea")), Qt::RightButton);
     timers->advance(0ms);
     frames();
-    EXPECT_FALSE(state()->contextMenu());
-    ASSERT_TRUE(state()->blockCleanMenu());
+    EXPECT_FALSE(state()->menus().contextMenu());
+    ASSERT_TRUE(state()->menus().blockCleanMenu());
     QQuickItem* centre = findItem(editor->menusOverlay(), QStringLiteral("blockRow_align_center"));
     ASSERT_TRUE(centre);
     EXPECT_TRUE(centre->isVisible());
     click(centre);
-    EXPECT_FALSE(state()->blockCleanMenu());
+    EXPECT_FALSE(state()->menus().blockCleanMenu());
     EXPECT_EQ(image()->meta(QStringLiteral("align")).toString(), QStringLiteral("center"));
     // The picture moved to the middle of the column.
     EXPECT_TRUE(waitUntil([this] {
@@ -204,7 +205,7 @@ TEST_F(ImageViewWindowTest, TheGripStopsAt50AndStoresANumber) {
     QTest::mouseRelease(&window, Qt::RightButton, Qt::NoModifier, start);
     frames();
     EXPECT_EQ(image()->meta(QStringLiteral("width")).toDouble(), 300.0);
-    state()->closeBlockCleanMenu();
+    state()->menus().closeBlockCleanMenu();
 
     QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, start);
     for (int x = start.x(); x > 0; x -= 40) QTest::mouseMove(&window, QPoint(x, start.y()));
@@ -280,7 +281,7 @@ TEST_F(ImageViewWindowTest, DeleteFromTheMenuAsksFirst) {
         click(find(QStringLiteral("imageArea")), Qt::RightButton);
         timers->advance(0ms);
         frames();
-        ASSERT_TRUE(waitUntil([this] { return state()->blockCleanMenu().has_value(); }));
+        ASSERT_TRUE(waitUntil([this] { return state()->menus().blockCleanMenu().has_value(); }));
         // Delete is the last row: once the menu is laid out it sits below the others.
         ASSERT_TRUE(waitUntil([this] {
             QQuickItem* row = findItem(editor->menusOverlay(), QStringLiteral("blockRow_delete"));
@@ -434,9 +435,9 @@ TEST_F(ImageViewWindowTest, TheImageMenuIsRegisteredByNodeIdWhileTheViewLives) {
     ASSERT_TRUE(state()->embeddedBlockMenus().contains(QStringLiteral("img")));
     EXPECT_FALSE(state()->openEmbeddedBlockMenu(QStringLiteral("other"), QPointF(10, 10)));
     EXPECT_TRUE(state()->openEmbeddedBlockMenu(QStringLiteral("img"), QPointF(10, 10)));
-    ASSERT_TRUE(state()->blockCleanMenu());
+    ASSERT_TRUE(state()->menus().blockCleanMenu());
     EXPECT_TRUE(findItem(editor->menusOverlay(), QStringLiteral("blockRow_replace")));
-    state()->closeBlockCleanMenu();
+    state()->menus().closeBlockCleanMenu();
     frames();
 
     state()->editor()->execute(request<DeleteNodeRequest>(QStringLiteral("img")));

@@ -19,6 +19,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/universal_link_dialog.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
@@ -311,7 +312,7 @@ TEST_F(EditorPaneInsertTest, TheMenusOfferOnlyBlocksThatHaveAnAction) {
             EXPECT_EQ(offered.contains(id), withDialog) << qPrintable(id);
             EXPECT_EQ(slashRowShown(pane, id), withDialog) << qPrintable(id);
         }
-        const QSet<QString> contextHidden = editorOf(pane).menuRowsWithoutAction();
+        const QSet<QString> contextHidden = editorOf(pane).menus().menuRowsWithoutAction();
         for (const QString& id : never) {
             EXPECT_FALSE(offered.contains(id)) << qPrintable(id);
             EXPECT_FALSE(slashRowShown(pane, id)) << qPrintable(id);

@@ -13,6 +13,7 @@
 #include "widgets/virtual_blocks/note_header_builder.h"
 #include "widgets/rich_doc_editor/editor_menus_model.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
@@ -121,7 +122,7 @@ protected:
         ADD_FAILURE() << "no row " << id.toStdString();
         return false;
     }
-    QList<MenuRow> mainRows() const { return editor_menus::contextMenuRows(state->contextMenu()->flags); }
+    QList<MenuRow> mainRows() const { return editor_menus::contextMenuRows(state->menus().contextMenu()->flags); }
 
     MemoryClipboard* clipboard = nullptr;
     std::unique_ptr<MenuLayout> layout;
@@ -277,7 +278,7 @@ TEST_F(MenusTest, ABlockMenuCompletesOnceAndAnotherMenuClosesTheFirstWithNone) {
     remove.danger = true;
     const QList<BlockMenuItem> items{{QStringLiteral("copy"), QStringLiteral("content_copy"), QStringLiteral("Copy")},
                                      BlockMenuItem::separator(), remove};
-    s.showBlockCleanMenu(items, {300, 205}, [&](std::optional<QString> id) { first << id; });
+    s.menus().showBlockCleanMenu(items, {300, 205}, [&](std::optional<QString> id) { first << id; });
     ASSERT_TRUE(model.blockMenuVisible());
     const QVariantList rows = model.blockMenuRows();
     ASSERT_EQ(rows.size(), 3);
@@ -286,10 +287,10 @@ TEST_F(MenusTest, ABlockMenuCompletesOnceAndAnotherMenuClosesTheFirstWithNone) {
     EXPECT_DOUBLE_EQ(model.blockMenuBox().height(), 8 + 2 * 34 + 9);
 
     // A second menu replaces the first, which closes without a choice.
-    s.showBlockCleanMenu(items, {300, 205}, [&](std::optional<QString> id) { second << id; });
+    s.menus().showBlockCleanMenu(items, {300, 205}, [&](std::optional<QString> id) { second << id; });
     EXPECT_EQ(first, (QList<std::optional<QString>>{std::nullopt}));
     model.tapBlockMenuRow(QStringLiteral("delete"));
-    s.closeBlockCleanMenu(QStringLiteral("copy"));
+    s.menus().closeBlockCleanMenu(QStringLiteral("copy"));
     EXPECT_EQ(second, (QList<std::optional<QString>>{QStringLiteral("delete")}));
     EXPECT_FALSE(model.blockMenuVisible());
 }
@@ -298,22 +299,22 @@ TEST_F(MenusTest, ABlockMenuCompletesOnceAndAnotherMenuClosesTheFirstWithNone) {
 
 TEST_F(MenusTest, ClipboardProbeEnablesPasteForTextOrImagesOnly) {
     auto& s = open({para("a", "Hello")});
-    s.showWysContextMenuAt({300, 205});
-    ASSERT_TRUE(s.contextMenu());
+    s.menus().showWysContextMenuAt({300, 205});
+    ASSERT_TRUE(s.menus().contextMenu());
     EXPECT_FALSE(rowEnabled(mainRows(), "paste"));
     EXPECT_FALSE(rowEnabled(mainRows(), "pastePlain"));
     EXPECT_FALSE(rowEnabled(mainRows(), "cut"));
 
     clipboard->setData("image/png", QByteArray("png"));
-    s.showWysContextMenuAt({300, 205});
+    s.menus().showWysContextMenuAt({300, 205});
     EXPECT_TRUE(rowEnabled(mainRows(), "paste"));
     clipboard->setText("");
     clipboard->setData("text/uri-list", QByteArray("file:///tmp/a.txt"));
-    s.showWysContextMenuAt({300, 205});
+    s.menus().showWysContextMenuAt({300, 205});
     EXPECT_TRUE(rowEnabled(mainRows(), "paste"));
     clipboard->setText("");
     clipboard->setData("application/pdf", QByteArray("x"));
-    s.showWysContextMenuAt({300, 205});
+    s.menus().showWysContextMenuAt({300, 205});
     EXPECT_FALSE(rowEnabled(mainRows(), "paste"));
 }
 
@@ -321,55 +322,55 @@ TEST_F(MenusTest, RightClickSelectsAnImageWholeButKeepsTheCaretInCode) {
     auto& s = open({para("a", "Hello"), std::make_shared<ImageNode>("img", "att://x"),
                     para("c", "code", {{"qvBlockType", "code_block"}})});
     caret("a", 2);
-    s.showWysContextMenuAt({300, 225});
+    s.menus().showWysContextMenuAt({300, 225});
     EXPECT_EQ(s.getCurrentSelection()->base.nodeId, "img");
     EXPECT_FALSE(s.getCurrentSelection()->isCollapsed());
-    EXPECT_TRUE(s.contextMenu()->flags.hasRange);
+    EXPECT_TRUE(s.menus().contextMenu()->flags.hasRange);
     EXPECT_TRUE(rowEnabled(mainRows(), "copy"));
 
     caret("a", 2);
-    s.showWysContextMenuAt({300, 245});
+    s.menus().showWysContextMenuAt({300, 245});
     EXPECT_EQ(s.getCurrentSelection()->extent.nodeId, "a");
-    EXPECT_FALSE(s.contextMenu()->flags.hasRange);
+    EXPECT_FALSE(s.menus().contextMenu()->flags.hasRange);
 }
 
 TEST_F(MenusTest, SubmenusFlipNearTheEdgeAndRowsActThenClose) {
     auto& s = open({para("a", "Hello world"), para("h", "Title", {{"qvHeadingLevel", 2}})});
-    s.showWysContextMenuAt({1100, 205});
-    EXPECT_DOUBLE_EQ(s.contextMenu()->placement.left, 1200 - 268);
-    s.openContextSubmenu("format");
+    s.menus().showWysContextMenuAt({1100, 205});
+    EXPECT_DOUBLE_EQ(s.menus().contextMenu()->placement.left, 1200 - 268);
+    s.menus().openContextSubmenu("format");
     // Level with its row would run past the bottom limit: its bottom at the limit.
-    EXPECT_EQ(s.contextMenu()->submenuPos, QPointF(932 - 280 + 4, 892 - 680));
-    s.openContextSubmenu("ai");  // not offered without AI
-    EXPECT_EQ(s.contextMenu()->submenu, "format");
+    EXPECT_EQ(s.menus().contextMenu()->submenuPos, QPointF(932 - 280 + 4, 892 - 680));
+    s.menus().openContextSubmenu("ai");  // not offered without AI
+    EXPECT_EQ(s.menus().contextMenu()->submenu, "format");
 
     select("a", 0, 5);
-    s.showWysContextMenuAt({300, 205});
-    s.runContextMenuAction("bold");
+    s.menus().showWysContextMenuAt({300, 205});
+    s.menus().runContextMenuAction("bold");
     EXPECT_TRUE(text("a").hasAttributionIdAt(0, "bold"));
-    EXPECT_TRUE(s.contextMenu());  // closes in the next task
+    EXPECT_TRUE(s.menus().contextMenu());  // closes in the next task
     advance(0ms);
-    EXPECT_FALSE(s.contextMenu());
+    EXPECT_FALSE(s.menus().contextMenu());
 
     // Heading marks come from the caret's paragraph.
     caret("h", 1);
-    s.showWysContextMenuAt({300, 205});
-    EXPECT_EQ(s.contextMenu()->headingLevel, 2);
+    s.menus().showWysContextMenuAt({300, 205});
+    EXPECT_EQ(s.menus().contextMenu()->headingLevel, 2);
     caret("a", 1);
-    s.showWysContextMenuAt({300, 205});
-    EXPECT_EQ(s.contextMenu()->headingLevel, 0);
-    s.runContextMenuAction("heading3");
-    s.runContextMenuAction("history");
+    s.menus().showWysContextMenuAt({300, 205});
+    EXPECT_EQ(s.menus().contextMenu()->headingLevel, 0);
+    s.menus().runContextMenuAction("heading3");
+    s.menus().runContextMenuAction("history");
     EXPECT_EQ(calls, (QStringList{"heading:3", "history"}));
     // Rows whose pane callback is missing are not shown; history was given.
-    const QSet<QString> hidden = s.menuRowsWithoutAction();
+    const QSet<QString> hidden = s.menus().menuRowsWithoutAction();
     EXPECT_TRUE(hidden.contains("print"));
     EXPECT_TRUE(hidden.contains("decoration"));
     EXPECT_FALSE(hidden.contains("history"));
     EXPECT_FALSE(hidden.contains("heading3"));
     EXPECT_FALSE(hidden.contains("export")) << "shown disabled instead";
     // Export without a callback does nothing.
-    s.runContextMenuAction("export");
+    s.menus().runContextMenuAction("export");
     EXPECT_EQ(calls.size(), 2);
 }
 
@@ -378,32 +379,32 @@ TEST_F(MenusTest, StartNumberDialogSetsOnlyWholeNumbersOfAtLeastOne) {
     auto& s = open({para("a", "Hello"), item});
     std::optional<qint64> answer;
     QString shownInitial;
-    s.startNumberDialogPresenter = [&](QString initial) -> QCoro::Task<std::optional<qint64>> {
+    s.menus().startNumberDialogPresenter = [&](QString initial) -> QCoro::Task<std::optional<qint64>> {
         shownInitial = initial;
         co_return answer;
     };
     caret("o1", 1);
-    s.showWysContextMenuAt({300, 225});
-    ASSERT_TRUE(s.contextMenu()->flags.orderedItem);
-    EXPECT_DOUBLE_EQ(editor_menus::contextSubmenuItemTop("listNumber", s.contextMenu()->flags), 277);
-    s.openContextSubmenu("listNumber");
+    s.menus().showWysContextMenuAt({300, 225});
+    ASSERT_TRUE(s.menus().contextMenu()->flags.orderedItem);
+    EXPECT_DOUBLE_EQ(editor_menus::contextSubmenuItemTop("listNumber", s.menus().contextMenu()->flags), 277);
+    s.menus().openContextSubmenu("listNumber");
     EXPECT_FALSE(rowEnabled(editor_menus::listNumberSubmenuRows(s.sideTables().listStartNumber("o1").has_value()),
                             "listContinue"));
 
     // "0" with OK closes with nothing: no change.
     answer = editor_menus::parseStartNumber("0");
-    s.runContextMenuAction("listSetStart");
-    EXPECT_FALSE(s.contextMenu());
+    s.menus().runContextMenuAction("listSetStart");
+    EXPECT_FALSE(s.menus().contextMenu());
     EXPECT_EQ(shownInitial, "1");
     EXPECT_FALSE(s.sideTables().listStartNumber("o1"));
 
     answer = editor_menus::parseStartNumber("12");
-    s.showWysContextMenuAt({300, 225});
-    s.runContextMenuAction("listSetStart");
+    s.menus().showWysContextMenuAt({300, 225});
+    s.menus().runContextMenuAction("listSetStart");
     EXPECT_EQ(s.sideTables().listStartNumber("o1"), 12);
 
-    s.showWysContextMenuAt({300, 225});
-    s.runContextMenuAction("listContinue");
+    s.menus().showWysContextMenuAt({300, 225});
+    s.menus().runContextMenuAction("listContinue");
     EXPECT_FALSE(s.sideTables().listStartNumber("o1"));
 }
 
@@ -430,19 +431,19 @@ TEST_F(MenusTest, TeardownClosesTheMenusAndALateDialogChangesNothing) {
     auto item = std::make_shared<ListItemNode>("o1", ListItemType::Ordered, AttributedText("one"));
     auto& s = open({item});
     ChangeNotifier answered;
-    s.startNumberDialogPresenter = [&answered](QString) -> QCoro::Task<std::optional<qint64>> {
+    s.menus().startNumberDialogPresenter = [&answered](QString) -> QCoro::Task<std::optional<qint64>> {
         co_await qCoro(&answered, &ChangeNotifier::changed);
         co_return 5;
     };
     caret("o1", 1);
     s.updateSelectionToolbarWys(QRectF(300, 400, 50, 20));
-    s.showWysContextMenuAt({300, 205});
-    s.openContextSubmenu("listNumber");
-    s.runContextMenuAction("listSetStart");
-    s.showWysContextMenuAt({300, 205});
-    s.openContextSubmenu("listNumber");
+    s.menus().showWysContextMenuAt({300, 205});
+    s.menus().openContextSubmenu("listNumber");
+    s.menus().runContextMenuAction("listSetStart");
+    s.menus().showWysContextMenuAt({300, 205});
+    s.menus().openContextSubmenu("listNumber");
     s.dispose();
-    EXPECT_FALSE(s.contextMenu());
+    EXPECT_FALSE(s.menus().contextMenu());
     EXPECT_FALSE(s.selectionToolbarShown());
     // The dialog answers after the editor has gone: nothing is set. The answer
     // arrives through the event loop, as a signal awaited by a coroutine does.
@@ -459,35 +460,35 @@ TEST_F(MenusTest, HeaderFieldMenuRowsHeightsAndActions) {
     s.setHeaderBuilder(&header);
     // Empty title, empty clipboard: only Select All.
     s.handleSecondaryClick({400, 50});
-    ASSERT_TRUE(s.headerFieldMenu());
-    EXPECT_FALSE(s.contextMenu());
-    EXPECT_EQ(s.headerFieldMenu()->rows.size(), 1);
-    EXPECT_DOUBLE_EQ(s.headerFieldMenu()->box.height(), 50);
+    ASSERT_TRUE(s.menus().headerFieldMenu());
+    EXPECT_FALSE(s.menus().contextMenu());
+    EXPECT_EQ(s.menus().headerFieldMenu()->rows.size(), 1);
+    EXPECT_DOUBLE_EQ(s.menus().headerFieldMenu()->box.height(), 50);
 
     header.selection = true;
     clipboard->setText("two\nlines");
     s.handleSecondaryClick({400, 60});
-    EXPECT_EQ(s.headerFieldMenu()->rows.size(), 4);
-    EXPECT_DOUBLE_EQ(s.headerFieldMenu()->box.height(), 176);
-    s.runHeaderFieldMenuAction("paste");
-    EXPECT_FALSE(s.headerFieldMenu());
+    EXPECT_EQ(s.menus().headerFieldMenu()->rows.size(), 4);
+    EXPECT_DOUBLE_EQ(s.menus().headerFieldMenu()->box.height(), 176);
+    s.menus().runHeaderFieldMenuAction("paste");
+    EXPECT_FALSE(s.menus().headerFieldMenu());
     EXPECT_EQ(header.calls, QStringList{"paste"});
 
     // Below the header: the editor's own menu, which closes the header's.
-    s.showHeaderFieldContextMenuAt({400, 50});
+    s.menus().showHeaderFieldContextMenuAt({400, 50});
     s.handleSecondaryClick({400, 205});
-    EXPECT_FALSE(s.headerFieldMenu());
-    EXPECT_TRUE(s.contextMenu());
+    EXPECT_FALSE(s.menus().headerFieldMenu());
+    EXPECT_TRUE(s.menus().contextMenu());
     // Escape closes either menu, and the key goes no further.
-    s.openContextSubmenu(QStringLiteral("format"));
+    s.menus().openContextSubmenu(QStringLiteral("format"));
     EXPECT_TRUE(s.processKey(KeyEventInfo::down(Qt::Key_Escape)));
-    EXPECT_FALSE(s.contextMenu());
-    s.showHeaderFieldContextMenuAt({400, 50});
-    ASSERT_TRUE(s.headerFieldMenu());
+    EXPECT_FALSE(s.menus().contextMenu());
+    s.menus().showHeaderFieldContextMenuAt({400, 50});
+    ASSERT_TRUE(s.menus().headerFieldMenu());
     s.processKey(KeyEventInfo::down(Qt::Key_Escape));
-    EXPECT_FALSE(s.headerFieldMenu());
+    EXPECT_FALSE(s.menus().headerFieldMenu());
     s.handleSecondaryClick({400, 205});
-    EXPECT_TRUE(s.contextMenu());
+    EXPECT_TRUE(s.menus().contextMenu());
     EXPECT_TRUE(s.contextMenuOpen_);
     advance(500ms);
     EXPECT_FALSE(s.contextMenuOpen_);
@@ -621,7 +622,7 @@ TEST_F(MenusTest, SlashKeysMoveApplyAndClose) {
 
     // The context menu closes the slash menu.
     caret("p", 1);
-    s.showWysContextMenuAt({300, 205});
+    s.menus().showWysContextMenuAt({300, 205});
     EXPECT_FALSE(s.slashMenu().slashMenu_.showing);
 }
 

@@ -9,6 +9,7 @@
 #include "widgets/rich_doc_editor/link_preview_text.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 
 #include <QCoro/QCoroTask>
 
@@ -331,19 +332,19 @@ TEST_F(PointerTest, SecondaryClicksRouteToEmbeddedHeaderLinkOrEditorMenu) {
     s.blockHandledSecondaryClick_ = true;
     s.onContentSecondaryClick(at(lineOf("b"), 2));
     EXPECT_FALSE(s.blockHandledSecondaryClick_);
-    EXPECT_FALSE(s.contextMenu());
+    EXPECT_FALSE(s.menus().contextMenu());
     s.onContentSecondaryClick(at(lineOf("b"), 2));
-    EXPECT_TRUE(s.contextMenu());
+    EXPECT_TRUE(s.menus().contextMenu());
     EXPECT_TRUE(s.contextMenuOpen_);
     advance(500ms);
     EXPECT_FALSE(s.contextMenuOpen_);
-    s.closeAllContextMenus();
+    s.menus().closeAllContextMenus();
 
     // A header field: its own menu.
     s.onContentSecondaryClick(at(0, 2) - QPointF(0, 4));
-    EXPECT_TRUE(s.headerFieldMenu());
-    EXPECT_FALSE(s.contextMenu());
-    s.hideHeaderFieldMenu();
+    EXPECT_TRUE(s.menus().headerFieldMenu());
+    EXPECT_FALSE(s.menus().contextMenu());
+    s.menus().hideHeaderFieldMenu();
 
     // Links: their menus, not the editor's.
     s.onContentSecondaryClick(at(lineOf("a"), 5));
@@ -355,7 +356,7 @@ TEST_F(PointerTest, SecondaryClicksRouteToEmbeddedHeaderLinkOrEditorMenu) {
     ASSERT_TRUE(s.links().linkMenu());
     EXPECT_TRUE(s.links().linkMenu()->web);
     EXPECT_EQ(s.links().linkMenu()->link, "https://example.com");
-    EXPECT_FALSE(s.contextMenu());
+    EXPECT_FALSE(s.menus().contextMenu());
     s.links().closeLinkMenu();
 }
 
@@ -365,8 +366,8 @@ TEST_F(PointerTest, HeaderOutsideItsFieldsShowsNothing) {
     s.setHeaderBuilder(&header);
     // Line 0 is the header; its lower half is outside the fields.
     s.onContentSecondaryClick(at(0, 2) + QPointF(0, 5));
-    EXPECT_FALSE(s.headerFieldMenu());
-    EXPECT_FALSE(s.contextMenu());
+    EXPECT_FALSE(s.menus().headerFieldMenu());
+    EXPECT_FALSE(s.menus().contextMenu());
     EXPECT_TRUE(s.isPositionOverHeaderNode(at(0, 2)));
     EXPECT_FALSE(s.isPositionOverHeaderNode(at(lineOf("a"), 0)));
 }

@@ -11,6 +11,7 @@
 #include "widgets/rich_doc_editor/latex_preview_panel.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QPointingDevice>
@@ -226,11 +227,11 @@ TEST_F(PointerViewTest, RightClickOnTextOpensTheEditorMenuOnALinkItsOwn) {
     frames();
     ASSERT_TRUE(s->links().linkMenu());
     EXPECT_EQ(s->links().linkMenu()->link, "Alpha");
-    EXPECT_FALSE(s->contextMenu());
+    EXPECT_FALSE(s->menus().contextMenu());
     s->links().closeLinkMenu();
     QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, over("Read", 1));
     frames();
-    EXPECT_TRUE(s->contextMenu());
+    EXPECT_TRUE(s->menus().contextMenu());
 }
 
 TEST_F(PointerViewTest, LatexPanelPinsDragsAndZoomsWithinBounds) {
