@@ -51,6 +51,7 @@ void EncryptedImageViewController::update(const Inputs& inputs) {
     inputs_ = inputs;
     if (newUrl && state_) state_->setUrl(inputs_.url);
     Q_EMIT changed();
+    Q_EMIT boxChanged();
     Q_EMIT heightChanged();
 }
 
@@ -66,6 +67,8 @@ void EncryptedImageViewController::stateChanged() {
         decodedFrom_ = *bytes;
     }
     Q_EMIT changed();
+    Q_EMIT boxChanged();
+    Q_EMIT pointerChanged();
     Q_EMIT heightChanged();
 }
 
@@ -126,7 +129,7 @@ void EncryptedImageViewController::setSelected(bool on) {
 void EncryptedImageViewController::setHovered(bool on) {
     if (hovered_ == on) return;
     hovered_ = on;
-    Q_EMIT changed();
+    Q_EMIT pointerChanged();
 }
 
 QColor EncryptedImageViewController::inkColor() const {
@@ -147,7 +150,7 @@ QColor EncryptedImageViewController::placeholderColor() const {
 void EncryptedImageViewController::setAvailableWidth(double w) {
     if (availableWidth_ == w) return;
     availableWidth_ = w;
-    Q_EMIT changed();
+    Q_EMIT boxChanged();
     Q_EMIT heightChanged();
 }
 

@@ -31,18 +31,18 @@ class EncryptedImageViewController : public QObject {
     Q_PROPERTY(QString messageText READ messageText NOTIFY changed)
     Q_PROPERTY(QColor messageColor READ messageColor NOTIFY changed)
     Q_PROPERTY(QImage image READ image NOTIFY changed)
-    Q_PROPERTY(double boxWidth READ boxWidth NOTIFY changed)
-    Q_PROPERTY(double boxHeight READ boxHeight NOTIFY changed)
+    Q_PROPERTY(double boxWidth READ boxWidth NOTIFY boxChanged)
+    Q_PROPERTY(double boxHeight READ boxHeight NOTIFY boxChanged)
     Q_PROPERTY(double placeholderWidth READ placeholderWidth NOTIFY changed)
     Q_PROPERTY(QString align READ align NOTIFY changed)
     Q_PROPERTY(bool selected READ selected NOTIFY changed)
-    Q_PROPERTY(bool hovered READ hovered WRITE setHovered NOTIFY changed)
+    Q_PROPERTY(bool hovered READ hovered WRITE setHovered NOTIFY pointerChanged)
     Q_PROPERTY(bool resizing READ resizing NOTIFY changed)
-    Q_PROPERTY(bool handleVisible READ handleVisible NOTIFY changed)
+    Q_PROPERTY(bool handleVisible READ handleVisible NOTIFY pointerChanged)
     Q_PROPERTY(QColor inkColor READ inkColor NOTIFY changed)
     Q_PROPERTY(QColor paperColor READ paperColor NOTIFY changed)
     Q_PROPERTY(QColor placeholderColor READ placeholderColor NOTIFY changed)
-    Q_PROPERTY(double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY changed)
+    Q_PROPERTY(double availableWidth READ availableWidth WRITE setAvailableWidth NOTIFY boxChanged)
 public:
     struct Inputs {
         QString nodeId;
@@ -109,6 +109,12 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The picture's box, and the pointer over it with the grip it shows:
+    // apart from `changed`, since the display that `changed` drives shows
+    // the picture, whose layout (a scroll bar coming) and hover (the pointer
+    // already over it) change these while the display is still being set.
+    void boxChanged();
+    void pointerChanged();
     // The item's height may have changed.
     void heightChanged();
 

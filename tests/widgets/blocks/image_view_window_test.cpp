@@ -168,6 +168,29 @@ TEST_F(ImageViewWindowTest, APortraitPictureShowsAt400By800AndItsMenuChangesTheN
     EXPECT_EQ(copied.size(), QSize(600, 1200));
 }
 
+// The pointer already rests where a pasted picture shows: the picture shows
+// under it with its grip, and showing it notifies nothing twice (Qt would
+// report a binding loop, a warning of the application's own).
+TEST_F(ImageViewWindowTest, APictureShowingUnderThePointerShowsItsGripWithoutABindingLoop) {
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type >= QtWarningMsg) warnings << text;
+    });
+    pictures.insert(QStringLiteral("att://wide.png"), pngOf(600, 300));
+    QTest::mouseMove(&window, QPoint(60, 120));
+    frames();
+    insertImage(QStringLiteral("att://wide.png"));
+    QTest::mouseMove(&window, QPoint(61, 120));
+    frames();
+    qInstallMessageHandler(previous);
+    QQuickItem* box = find(QStringLiteral("imageBox"));
+    ASSERT_TRUE(box && box->isVisible());
+    ASSERT_TRUE(box->contains(box->mapFromScene(QPointF(61, 120)))) << "the pointer is over the picture";
+    EXPECT_TRUE(find(QStringLiteral("imageResizeHandle"))->isVisible());
+    EXPECT_EQ(warnings, QStringList());
+}
+
 // The pane hands the editor new params whenever the header or the link
 // targets change, and the editor then makes a new builder list; the picture
 // it laid out must stay, without a second load.
