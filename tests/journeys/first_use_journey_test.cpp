@@ -36,7 +36,7 @@ TEST(FirstUseJourney, ANoteWrittenThroughTheWindowIsThereAfterARestart) {
     Journey j;
     QString recoveryKey;
     j.run([&] {
-        AppRun* app = &j.start();
+        AppRun* app = &j.start(onOpenGl());
         j.step("create the vault", [&] {
             recoveryKey = createVault(*app, kVault, kPassword, kHint);
             check(!recoveryKey.isEmpty(), QStringLiteral("no recovery key was shown"));
@@ -110,7 +110,7 @@ TEST(FirstUseJourney, ANoteWrittenThroughTheWindowIsThereAfterARestart) {
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
 
-        app = &j.start();
+        app = &j.start(onOpenGl());
         j.step("unlock at the next start", [&] { unlockAtLaunch(*app, kPassword); });
         j.step("the note opens as it was written", [&] {
             app->click(app->waitFor(QStringLiteral("tileTitle"), [](const Item& i) { return i.text == kTitle; }));

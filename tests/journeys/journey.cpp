@@ -434,7 +434,15 @@ AppRun::AppRun(Desktop& desktop, const UserFolders& folders, QString logFile,
     : WindowDriver(desktop, logFile + QStringLiteral(".map.json")), logFile_(std::move(logFile)) {
     QFile::remove(mapFile_);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The software scene graph redraws only what changed, where Mesa's
+    // rasteriser (Xvfb has no GPU) draws the whole window for every frame.
+    // A journey that checks what only OpenGL draws (frosted blur, shader
+    // effects) asks for it with onOpenGl(); TESSIK_JOURNEY_SCENE_GRAPH=opengl
+    // runs every journey on it.
     env.remove(QStringLiteral("QT_QUICK_BACKEND"));
+    if (qEnvironmentVariable("TESSIK_JOURNEY_SCENE_GRAPH") != QLatin1String("opengl")) {
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    }
     env.remove(QStringLiteral("LANGUAGE"));
     env.remove(QStringLiteral("LC_ALL"));
     env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
@@ -460,7 +468,14 @@ AppRun::AppRun(Desktop& desktop, const UserFolders& folders, QString logFile,
     // at exit still sees the memory it refers to (scripts/sanitize.sh).
     const QString glPreload = qEnvironmentVariable("TESSIK_GL_PRELOAD");
     if (!glPreload.isEmpty()) env.insert(QStringLiteral("LD_PRELOAD"), glPreload);
-    for (auto it = environment.cbegin(); it != environment.cend(); ++it) env.insert(it.key(), it.value());
+    // An empty value takes the variable away.
+    for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
+        if (it.value().isEmpty()) {
+            env.remove(it.key());
+        } else {
+            env.insert(it.key(), it.value());
+        }
+    }
     // A journey's own preload (the moved clock) comes first and keeps the GL driver's.
     if (environment.contains(QStringLiteral("LD_PRELOAD")) && !glPreload.isEmpty()) {
         env.insert(QStringLiteral("LD_PRELOAD"), environment.value(QStringLiteral("LD_PRELOAD")) + QLatin1Char(':') + glPreload);

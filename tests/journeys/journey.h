@@ -267,6 +267,13 @@ QMap<QString, QByteArray> fileHashes(const QString& folder);
 // "changed x", "added y", "removed z" between two such takes.
 QStringList changedFiles(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after);
 
+// A start's environment for a journey whose checks need what only OpenGL
+// draws; the others run on the software scene graph.
+inline QMap<QString, QString> onOpenGl(QMap<QString, QString> environment = {}) {
+    environment.insert(QStringLiteral("QT_QUICK_BACKEND"), QString());
+    return environment;
+}
+
 // A journey of one test: its desktop, its user's folders, its steps. Each
 // step is followed by a screenshot; when a step fails, every screenshot of
 // the journey is kept in the build's test-logs/journeys/<test>/, with

@@ -48,7 +48,7 @@ TEST_P(PaperInkJourney, ThePagesTextAndTheActiveTabsTitleReadOnThePaper) {
     Journey j;
     j.run([&] {
         writeSettings(j.folders(), theme, paper);
-        AppRun* app = &j.start();
+        AppRun* app = &j.start(onOpenGl());
         j.step("two notes, the second one active in its tab", [&] {
             createVault(*app, QStringLiteral("Paper"), kPassword);
             newNoteWithTheCaretInItsBody(*app);
