@@ -15,9 +15,9 @@
 #   TESTS_EXCLUDE: a gtest filter of tests left out (A.b:C.*).
 #   TESTS_FINE: executables split finer than JOBS shards, about
 #     TESTS_FINE_SIZE tests a shard (default: the journeys, 4 a shard).
-#   TESTS_FINE_JOBS: how many of those shards run at once (default: half as
-#     many again as JOBS, since a journey waits on the window system a third
-#     of its time).
+#   TESTS_FINE_JOBS: how many of those shards run at once (default: twice
+#     JOBS and one more, since a journey keeps less than half a core busy: it
+#     waits on the window system and its tools most of its time).
 #   TESTS_SHARD_LIMIT: seconds a shard may run (default 1800).
 set -euo pipefail
 dir="$(cd "$1" && pwd)"
@@ -38,7 +38,7 @@ filter="*"
 [ -n "${TESTS_EXCLUDE:-}" ] && filter="*-${TESTS_EXCLUDE}"
 fine=" ${TESTS_FINE-tests_journeys} "
 fine_size="${TESTS_FINE_SIZE:-4}"
-fine_jobs="${TESTS_FINE_JOBS:-$(((jobs * 3 + 1) / 2))}"
+fine_jobs="${TESTS_FINE_JOBS:-$((jobs * 2 + 1))}"
 limit="${TESTS_SHARD_LIMIT:-1800}"
 
 # How many shards an executable runs in. Journeys are slow and few, each a
