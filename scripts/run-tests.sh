@@ -18,6 +18,9 @@
 #   TESTS_FINE_JOBS: how many of those shards run at once (default: twice
 #     JOBS and one more, since a journey keeps less than half a core busy: it
 #     waits on the window system and its tools most of its time).
+#   TESTS_FIRST: a regular expression of tests whose shards of a finely split
+#     executable start before its others (default: the journey that waits for
+#     two reminders in real time, about five minutes).
 #   TESTS_SHARD_LIMIT: seconds a shard may run (default 1800).
 set -euo pipefail
 dir="$(cd "$1" && pwd)"
@@ -40,6 +43,7 @@ fine=" ${TESTS_FINE-tests_journeys} "
 fine_size="${TESTS_FINE_SIZE:-4}"
 fine_jobs="${TESTS_FINE_JOBS:-$((jobs * 2 + 1))}"
 limit="${TESTS_SHARD_LIMIT:-1800}"
+first="${TESTS_FIRST-^NotificationsJourney\.}"
 
 # How many shards an executable runs in. Journeys are slow and few, each a
 # minute or more under the sanitisers: in JOBS shards one shard held half an
@@ -75,6 +79,23 @@ shard_status() {
   while [ ! -f "$file" ]; do sleep 0.2; done
   cat "$file"
 }
+# The shards of a finely split executable in the order they start: those
+# holding a test of TESTS_FIRST first. Started in index order, the shard of
+# the slowest journey ran alone for minutes after the others had ended.
+shard_order() {
+  local exe="$1" total="$2" i
+  local -A early=()
+  if [ -n "$first" ] && [[ "$fine" == *" $exe "* ]]; then
+    for i in $(cd "$dir/tests" && "./$exe" --gtest_filter="$filter" --gtest_list_tests |
+        awk -v total="$total" -v pattern="$first" \
+          '/^[^ ]/ { suite = $1 } /^  / { if ((suite $1) ~ pattern) print n % total; n++ }'); do
+      early[$i]=1
+    done
+  fi
+  for i in "${!early[@]}"; do echo "$i"; done
+  for ((i = 0; i < total; ++i)); do [ -z "${early[$i]:-}" ] && echo "$i"; done
+  return 0
+}
 pids=()
 names=()
 declare -A shards
@@ -90,7 +111,7 @@ for exe in "${order[@]}"; do
   shards[$exe]="$(shard_count "$exe")"
   at_once="$jobs"
   [[ "$fine" == *" $exe "* ]] && at_once="$fine_jobs"
-  for ((i = 0; i < shards[$exe]; ++i)); do
+  for i in $(shard_order "$exe" "${shards[$exe]}"); do
     while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do sleep 0.2; done
     run_shard "$exe" "$i" "${shards[$exe]}" &
     pids+=("$!")
