@@ -69,7 +69,10 @@ TEST_P(TemplatesJourney, ANewNoteFromABuiltInTemplateAndASnippet) {
         if (!dir.isEmpty()) j.desktop().screenshot(dir + QStringLiteral("/templates_%1_%2.png").arg(QLatin1String(what), QLatin1String(look.name)));
     };
     j.run([&] {
-        AppRun* app = &j.start();
+        // On OpenGL: the software scene graph's loop moves the toolbox's slide
+        // on a timer of its own, so two maps in a row could agree on it halfway
+        // and the click on its tab missed.
+        AppRun* app = &j.start(onOpenGl());
         j.step("a vault and a new, empty note", [&] {
             createVault(*app, QStringLiteral("Stencils"), kPassword);
             app->click(QStringLiteral("welcomeCollapse"));
@@ -158,7 +161,7 @@ TEST_P(TemplatesJourney, ANewNoteFromABuiltInTemplateAndASnippet) {
         EXPECT_EQ(tags.join(QLatin1Char(',')), look.tags);
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
 
-        app = &j.start();
+        app = &j.start(onOpenGl());
         j.step("after a restart the saved template is listed beside the built-ins", [&] {
             unlockAtLaunch(*app, kPassword);
             std::optional<Item> heading;
