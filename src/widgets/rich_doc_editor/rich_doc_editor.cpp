@@ -28,6 +28,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/toolbar/find_replace_panel.h"
 
@@ -204,8 +205,8 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
         if (!f || !f->isVisible() || !f->isEnabled() || f == self.data() || self->isAncestorOf(f)) return false;
         return qobject_cast<docedit::DocumentEditorItem*>(f) || f->inherits("QQuickTextInput") || f->inherits("QQuickTextEdit");
     });
-    surface_->setContentCursorDelegates(s->contentCursorDelegates());
-    connect(s, &RichDocEditorState::mouseCursorChanged, this, [this] { surface_->setDefaultCursor(state_->mouseCursor()); });
+    surface_->setContentCursorDelegates(s->pointer().contentCursorDelegates());
+    connect(s, &RichDocEditorState::mouseCursorChanged, this, [this] { surface_->setDefaultCursor(state_->pointer().mouseCursor()); });
     connect(&s->latexPreview(), &EditorLatexPreview::latexPanelChanged, this, [this] { updateLatexPanel(); });
     findModel_ = new FindReplacePanelModel(s, this);
     menusModel_ = new EditorMenusModel(s, this);
@@ -396,7 +397,7 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
         state->editor()->composer().setSelection(docedit::DocumentSelection::collapsed({nodeId, edge}));
     };
     host->blockHandledSecondaryClick = [state] {
-        if (state) state->blockHandledSecondaryClick_ = true;
+        if (state) state->pointer().blockHandledSecondaryClick_ = true;
     };
     if (!imageViews_) imageViews_ = std::make_shared<blocks::ImageViewControllers>();
     host->imageViews = imageViews_;
@@ -539,7 +540,7 @@ void RichDocEditor::mousePressEvent(QMouseEvent* event) {
 void RichDocEditor::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::RightButton || !state_) return QQuickItem::mouseReleaseEvent(event);
     refreshOverlayGeometry();
-    state_->onContentSecondaryClick(event->globalPosition());
+    state_->pointer().onContentSecondaryClick(event->globalPosition());
     event->accept();
 }
 
@@ -553,7 +554,7 @@ bool RichDocEditor::filterPointerEvent(QEvent* event) {
         const std::pair<QPointF, double> at{hover->position(), surface_->contentY()};
         if (event->type() == QEvent::HoverMove && lastHover_ == at) return false;
         lastHover_ = at;
-        state_->onContentHover(surface_->mapToGlobal(hover->position()));
+        state_->pointer().onContentHover(surface_->mapToGlobal(hover->position()));
         return false;
     }
     case QEvent::HoverLeave:
@@ -569,19 +570,19 @@ bool RichDocEditor::filterPointerEvent(QEvent* event) {
             touchMode_ = touch;
             updateTouchHandles();
         }
-        state_->onContentPointerDown();
+        state_->pointer().onContentPointerDown();
         return false;
     }
     case QEvent::MouseButtonRelease: {
         const auto* mouse = static_cast<QSinglePointEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) state_->onContentPointerUp(mouse->globalPosition(), mouse->modifiers());
+        if (mouse->button() == Qt::LeftButton) state_->pointer().onContentPointerUp(mouse->globalPosition(), mouse->modifiers());
         return false;
     }
     case QEvent::Wheel: {
         const auto* wheel = static_cast<QWheelEvent*>(event);
         // Positive is downwards, as the page zoom reads it.
         const double dy = !wheel->pixelDelta().isNull() ? -wheel->pixelDelta().y() : -wheel->angleDelta().y() / 120.0 * 60;
-        if (!state_->onPointerScrollSignal(dy, wheel->modifiers())) return false;
+        if (!state_->pointer().onPointerScrollSignal(dy, wheel->modifiers())) return false;
         event->accept();
         return true;
     }
@@ -591,14 +592,14 @@ bool RichDocEditor::filterPointerEvent(QEvent* event) {
         switch (gesture->gestureType()) {
         case Qt::BeginNativeGesture:
             gestureScale_ = 1.0;
-            state_->onPanZoomStart();
+            state_->pointer().onPanZoomStart();
             return true;
         case Qt::ZoomNativeGesture:
             gestureScale_ *= 1.0 + gesture->value();
-            state_->onPanZoomUpdate(gestureScale_);
+            state_->pointer().onPanZoomUpdate(gestureScale_);
             return true;
         case Qt::EndNativeGesture:
-            state_->onPanZoomEnd();
+            state_->pointer().onPanZoomEnd();
             gestureScale_ = 1.0;
             return true;
         default:
@@ -785,7 +786,7 @@ void RichDocEditor::showMagnifier(bool on) {
         magnifier_->setAcceptedMouseButtons(Qt::NoButton);
     }
     if (!magnifier_) return;
-    if (on && state_ && !state_->isMagnifierShown()) state_->onMagnifierVisibilityChanged(true, false);
+    if (on && state_ && !state_->pointer().isMagnifierShown()) state_->pointer().onMagnifierVisibilityChanged(true, false);
     if (!magnifierFade_) {
         magnifierFade_ = new QVariantAnimation(this);
         magnifierFade_->setDuration(150);
@@ -796,7 +797,7 @@ void RichDocEditor::showMagnifier(bool on) {
             if (!magnifier_ || magnifier_->progress() > 0) return;
             delete magnifier_.data();
             magnifier_ = nullptr;
-            if (state_) state_->onMagnifierVisibilityChanged(false, false);
+            if (state_) state_->pointer().onMagnifierVisibilityChanged(false, false);
         });
     }
     magnifierFade_->stop();

@@ -7,6 +7,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
 
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_codec/codec_chars.h"
@@ -96,7 +97,7 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
         if (e.key == Qt::Key_Meta) metaHeld_ = metaKeyDown_ = down;
         // Over a link the hand shows while the key that opens it is held.
         if ((e.key == Qt::Key_Control || e.key == Qt::Key_Meta) && links_->isPointerOverLink() && !isFormatPainterArmed()) {
-            scheduleCursorUpdate(controlKeyDown_ || metaKeyDown_ ? Qt::PointingHandCursor : Qt::IBeamCursor);
+            pointer_->scheduleCursorUpdate(controlKeyDown_ || metaKeyDown_ ? Qt::PointingHandCursor : Qt::IBeamCursor);
         }
     }
     if (e.type == docedit::KeyEventInfo::Type::Down && e.key == Qt::Key_Escape && isLinkPreviewShowing()) {

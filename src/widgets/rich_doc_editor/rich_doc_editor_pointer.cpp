@@ -1,16 +1,18 @@
 // The pointer over the editor body: hovers go to the link cards, the pointer
 // shape changes at most once per frame, Control/Command releases follow links,
 // secondary clicks are routed, and wheel and pinch gestures zoom the page.
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
+#include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/editor_layout_port.h"
+#include "widgets/rich_doc_editor/framework/content_cursor_delegate.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 
 #include "core/blocks/virtual_nodes.h"
 #include "utils/bilingual.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 
-#include <QtCore/QPointer>
 #include <QtQuick/QQuickItem>
 
 #include <cmath>
@@ -55,31 +57,39 @@ bool pinchPasses(double scale) { return std::abs(scale - 1) >= kPinchThreshold -
 
 }  // namespace detail_rich_doc_editor_pointer
 
-QList<docedit::ContentCursorDelegate*> RichDocEditorState::contentCursorDelegates() {
+EditorPointer::EditorPointer(EditorContext& context, EditorPointerHost& host) : context_(context), host_(host) {}
+
+EditorPointer::~EditorPointer() = default;
+
+QList<docedit::ContentCursorDelegate*> EditorPointer::contentCursorDelegates() {
     using namespace detail_rich_doc_editor_pointer;
     if (!formatPainterCursorDelegate_) {
-        formatPainterCursorDelegate_ = std::make_unique<FormatPainterCursorDelegate>([this] { return isFormatPainterArmed(); });
+        formatPainterCursorDelegate_ =
+            std::make_unique<FormatPainterCursorDelegate>([this] { return host_.isFormatPainterArmed(); });
         imageCursorDelegate_ = std::make_unique<ImageCursorDelegate>();
         noteHeaderCursorDelegate_ = std::make_unique<NoteHeaderCursorDelegate>();
-        // The lifecycle's painter callback rebuilds; the shape follows with it.
-        connect(this, &RichDocEditorState::rebuildRequested, formatPainterCursorDelegate_.get(),
-                &docedit::ContentCursorDelegate::notifyChanged);
     }
     return {formatPainterCursorDelegate_.get(), imageCursorDelegate_.get(), noteHeaderCursorDelegate_.get()};
 }
 
-void RichDocEditorState::onContentHover(const QPointF& globalPosition) {
+void EditorPointer::notifyCursorDelegatesChanged() {
+    // The lifecycle's painter callback rebuilds; the shape follows with it.
+    if (formatPainterCursorDelegate_) formatPainterCursorDelegate_->notifyChanged();
+}
+
+void EditorPointer::onContentHover(const QPointF& globalPosition) {
+    EditorLinks& links = host_.links();
     // An open link menu holds the pointer: no cards, no new shape under it.
-    if (links_->linkMenuOpen()) return;
-    links_->onLinkHover(globalPosition);
+    if (links.linkMenuOpen()) return;
+    links.onLinkHover(globalPosition);
     Qt::CursorShape cursor = Qt::IBeamCursor;
-    if (isFormatPainterArmed()) cursor = Qt::CrossCursor;
-    else if (!links_->isPointerOverLink()) cursor = isPositionOverHeaderNode(globalPosition) ? Qt::ArrowCursor : Qt::IBeamCursor;
-    else cursor = controlKeyDown_ || metaKeyDown_ ? Qt::PointingHandCursor : Qt::IBeamCursor;
+    if (host_.isFormatPainterArmed()) cursor = Qt::CrossCursor;
+    else if (!links.isPointerOverLink()) cursor = isPositionOverHeaderNode(globalPosition) ? Qt::ArrowCursor : Qt::IBeamCursor;
+    else cursor = host_.linkModifierHeld() ? Qt::PointingHandCursor : Qt::IBeamCursor;
     if (cursor != mouseCursor_) scheduleCursorUpdate(cursor);
 }
 
-void RichDocEditorState::scheduleCursorUpdate(Qt::CursorShape cursor) {
+void EditorPointer::scheduleCursorUpdate(Qt::CursorShape cursor) {
     if (cursor == mouseCursor_) {
         pendingMouseCursor_.reset();
         return;
@@ -87,22 +97,23 @@ void RichDocEditorState::scheduleCursorUpdate(Qt::CursorShape cursor) {
     pendingMouseCursor_ = cursor;
     if (cursorUpdateScheduled_) return;
     cursorUpdateScheduled_ = true;
-    addPostFrameCallback([this] {
+    context_.addPostFrameCallback([this] {
         cursorUpdateScheduled_ = false;
-        if (!mounted_) return;
+        if (!context_.mounted()) return;
         const auto next = std::exchange(pendingMouseCursor_, std::nullopt);
         if (!next || *next == mouseCursor_) return;
         mouseCursor_ = *next;
-        Q_EMIT mouseCursorChanged();
+        host_.emitMouseCursorChanged();
     });
-    Q_EMIT frameRequested();
+    context_.requestFrame();
 }
 
-bool RichDocEditorState::isPositionOverHeaderNode(const QPointF& globalPosition) const {
-    if (!layoutPort_) return false;
-    const auto header = layoutPort_->nodeGlobalRect(blocks::kVirtualHeaderId);
+bool EditorPointer::isPositionOverHeaderNode(const QPointF& globalPosition) const {
+    EditorLayoutPort* layout = context_.layoutPort();
+    if (!layout) return false;
+    const auto header = layout->nodeGlobalRect(blocks::kVirtualHeaderId);
     if (!header || header->isEmpty() || !header->contains(globalPosition)) return false;
-    if (NoteHeaderComponentBuilder* builder = findHeaderBuilder()) {
+    if (NoteHeaderComponentBuilder* builder = host_.findHeaderBuilder()) {
         if (QQuickItem* title = builder->getTitleRenderBox(); title && title->window()) {
             const QRectF box(title->mapToGlobal(QPointF(0, 0)), title->size());
             if (box.contains(globalPosition)) return false;
@@ -111,79 +122,79 @@ bool RichDocEditorState::isPositionOverHeaderNode(const QPointF& globalPosition)
     return true;
 }
 
-void RichDocEditorState::onContentPointerDown() {
+void EditorPointer::onContentPointerDown() {
     if (blockHandledSecondaryClick_) return;
-    if (!focused_) Q_EMIT focusRequested();
+    if (!host_.focused()) host_.requestFocus();
 }
 
-void RichDocEditorState::onContentPointerUp(const QPointF& globalPosition, Qt::KeyboardModifiers modifiers) {
+void EditorPointer::onContentPointerUp(const QPointF& globalPosition, Qt::KeyboardModifiers modifiers) {
     // The event's own modifiers, not the keyboard's state now: a busy
     // application reads a quick Control-click's release after Control is up.
-    if (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) links_->followLinkAt(globalPosition);
-    const std::optional<docedit::DocumentSelection> captured = getCurrentSelection();
-    addPostFrameCallback([this, captured] {
-        if (!mounted_) return;
-        computeAndReportSelectionRect();
-        formatPainter_->applyPainterOnPointerUp(captured);
+    if (modifiers & (Qt::ControlModifier | Qt::MetaModifier)) host_.links().followLinkAt(globalPosition);
+    const std::optional<docedit::DocumentSelection> captured = host_.currentSelection();
+    context_.addPostFrameCallback([this, captured] {
+        if (!context_.mounted()) return;
+        host_.computeAndReportSelectionRect();
+        host_.formatPainter().applyPainterOnPointerUp(captured);
     });
-    Q_EMIT frameRequested();
+    context_.requestFrame();
 }
 
-void RichDocEditorState::onContentSecondaryClick(const QPointF& globalPosition) {
+void EditorPointer::onContentSecondaryClick(const QPointF& globalPosition) {
     // A block's own item took this click and shows its own menu.
     if (std::exchange(blockHandledSecondaryClick_, false)) return;
-    if (!mounted_) return;
-    if (NoteHeaderComponentBuilder* builder = headerBuilder_ ? headerBuilder_ : findHeaderBuilder();
+    if (!context_.mounted()) return;
+    if (NoteHeaderComponentBuilder* builder = host_.headerBuilder();
         builder && builder->focusHeaderFieldAt(globalPosition)) {
-        menus_->showHeaderFieldContextMenuAt(globalPosition);
+        host_.showHeaderFieldContextMenuAt(globalPosition);
         return;
     }
-    if (!isPositionInEditableContent(globalPosition)) return;
-    if (links_->openLinkMenuAt(globalPosition)) return;
-    if (!focused_) ensureFocus();
-    contextMenuOpen_ = true;
-    removeSelectionToolbarWys(false);
-    QPointer<RichDocEditorState> self(this);
-    menus_->showWysContextMenuAt(globalPosition);
-    post(
-        [self] {
-            if (self && self->mounted_) self->contextMenuOpen_ = false;
-        },
-        Ms(500));
+    if (!host_.isPositionInEditableContent(globalPosition)) return;
+    if (host_.links().openLinkMenuAt(globalPosition)) return;
+    if (!host_.focused()) host_.ensureFocus();
+    host_.setContextMenuOpen(true);
+    host_.removeSelectionToolbar();
+    host_.showContextMenuAt(globalPosition);
+    const quint64 id = ++contextMenuSeq_;
+    contextMenuTimers_[id] = context_.timers().startSingleShot(std::chrono::milliseconds(500), [this, id] {
+        auto handle = std::move(contextMenuTimers_[id]);
+        contextMenuTimers_.erase(id);
+        if (context_.mounted()) host_.setContextMenuOpen(false);
+    });
 }
 
-void RichDocEditorState::onPanZoomStart() {
-    if (params_.onPagePinchStart) params_.onPagePinchStart();
+void EditorPointer::onPanZoomStart() {
+    if (context_.params().onPagePinchStart) context_.params().onPagePinchStart();
 }
 
-void RichDocEditorState::onPanZoomUpdate(double scaleSinceStart) {
+void EditorPointer::onPanZoomUpdate(double scaleSinceStart) {
     if (!detail_rich_doc_editor_pointer::pinchPasses(scaleSinceStart)) return;
-    if (params_.onPagePinchUpdate) params_.onPagePinchUpdate(scaleSinceStart);
+    if (context_.params().onPagePinchUpdate) context_.params().onPagePinchUpdate(scaleSinceStart);
 }
 
-void RichDocEditorState::onPanZoomEnd() {
-    if (params_.onPagePinchEnd) params_.onPagePinchEnd();
+void EditorPointer::onPanZoomEnd() {
+    if (context_.params().onPagePinchEnd) context_.params().onPagePinchEnd();
 }
 
-bool RichDocEditorState::onPointerScrollSignal(double verticalDelta, Qt::KeyboardModifiers modifiers) {
+bool EditorPointer::onPointerScrollSignal(double verticalDelta, Qt::KeyboardModifiers modifiers) {
     // The step's own keys: a busy application reads a wheel step queued
     // while Control was down after it is up, and the page would scroll.
     if (!(modifiers & (Qt::ControlModifier | Qt::MetaModifier))) return false;
-    if (params_.onPageZoomStep) params_.onPageZoomStep(verticalDelta);
+    if (context_.params().onPageZoomStep) context_.params().onPageZoomStep(verticalDelta);
     return true;
 }
 
-bool RichDocEditorState::onPointerScaleSignal(double scale) {
+bool EditorPointer::onPointerScaleSignal(double scale) {
     if (!detail_rich_doc_editor_pointer::pinchPasses(scale)) return false;
-    if (params_.onPagePinchUpdate) params_.onPagePinchUpdate(scale);
+    if (context_.params().onPagePinchUpdate) context_.params().onPagePinchUpdate(scale);
     return true;
 }
 
-void RichDocEditorState::onMagnifierVisibilityChanged(bool firstVisible, bool secondVisible) {
+void EditorPointer::onMagnifierVisibilityChanged(bool firstVisible, bool secondVisible) {
     magnifierShown_ = firstVisible || secondVisible;
-    if (!mounted_ || magnifierShown_) return;
-    addPostFrameCallback([this] {
-        if (mounted_) updateSelectionToolbarWys(selectionToolbarRect_);
+    if (!context_.mounted() || magnifierShown_) return;
+    context_.addPostFrameCallback([this] {
+        if (context_.mounted()) host_.replaceSelectionToolbar();
     });
-    Q_EMIT frameRequested();
+    context_.requestFrame();
 }

@@ -21,6 +21,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_markdown_reactions.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -342,6 +343,39 @@ private:
     RichDocEditorState& s_;
 };
 
+// What the pointer opens, focuses and asks of the keys and the header.
+class RichDocEditorPointerHost final : public EditorPointerHost {
+public:
+    explicit RichDocEditorPointerHost(RichDocEditorState& state) : s_(state) {}
+    bool focused() const override { return s_.focused_; }
+    void requestFocus() override { Q_EMIT s_.focusRequested(); }
+    void ensureFocus() override { s_.ensureFocus(); }
+    bool linkModifierHeld() const override { return s_.controlKeyDown_ || s_.metaKeyDown_; }
+    bool isFormatPainterArmed() const override { return s_.isFormatPainterArmed(); }
+    EditorLinks& links() override { return *s_.links_; }
+    EditorFormatPainter& formatPainter() override { return *s_.formatPainter_; }
+    NoteHeaderComponentBuilder* headerBuilder() const override {
+        return s_.headerBuilder_ ? s_.headerBuilder_ : s_.findHeaderBuilder();
+    }
+    NoteHeaderComponentBuilder* findHeaderBuilder() const override { return s_.findHeaderBuilder(); }
+    bool isPositionInEditableContent(const QPointF& globalPosition) const override {
+        return s_.isPositionInEditableContent(globalPosition);
+    }
+    void showHeaderFieldContextMenuAt(const QPointF& globalPosition) override {
+        s_.menus_->showHeaderFieldContextMenuAt(globalPosition);
+    }
+    void showContextMenuAt(const QPointF& globalPosition) override { s_.menus_->showWysContextMenuAt(globalPosition); }
+    void setContextMenuOpen(bool open) override { s_.contextMenuOpen_ = open; }
+    void removeSelectionToolbar() override { s_.removeSelectionToolbarWys(false); }
+    void replaceSelectionToolbar() override { s_.updateSelectionToolbarWys(s_.selectionToolbarRect_); }
+    void computeAndReportSelectionRect() override { s_.computeAndReportSelectionRect(); }
+    std::optional<docedit::DocumentSelection> currentSelection() const override { return s_.getCurrentSelection(); }
+    void emitMouseCursorChanged() override { Q_EMIT s_.mouseCursorChanged(); }
+
+private:
+    RichDocEditorState& s_;
+};
+
 RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_ptr<TimerSource> timers,
                                        std::shared_ptr<const Clock> clock, QObject* parent)
     : QObject(parent), params_(std::move(params)), timers_(std::move(timers)), clock_(std::move(clock)) {
@@ -372,6 +406,9 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     slashMenu_ = std::make_unique<EditorSlashMenu>(*context_, *slashMenuHost_);
     menusHost_ = std::make_unique<RichDocEditorMenusHost>(*this);
     menus_ = std::make_unique<EditorMenus>(*context_, *menusHost_);
+    pointerHost_ = std::make_unique<RichDocEditorPointerHost>(*this);
+    pointer_ = std::make_unique<EditorPointer>(*context_, *pointerHost_);
+    connect(this, &RichDocEditorState::rebuildRequested, this, [this] { pointer_->notifyCursorDelegatesChanged(); });
 }
 
 RichDocEditorState::~RichDocEditorState() {
@@ -462,7 +499,7 @@ void RichDocEditorState::setModifierKeys(bool control, bool meta) {
     metaKeyDown_ = meta;
     // Over a link the hand shows while the key that opens it is held.
     if (changed && links_->isPointerOverLink() && !isFormatPainterArmed()) {
-        scheduleCursorUpdate(control || meta ? Qt::PointingHandCursor : Qt::IBeamCursor);
+        pointer_->scheduleCursorUpdate(control || meta ? Qt::PointingHandCursor : Qt::IBeamCursor);
     }
 }
 
@@ -564,7 +601,9 @@ QPointF RichDocEditorState::toOverlay(const QPointF& global) const {
     return overlayRect_ ? global - overlayRect_->topLeft() : global;
 }
 
-void RichDocEditorState::handleSecondaryClick(const QPointF& globalPosition) { onContentSecondaryClick(globalPosition); }
+void RichDocEditorState::handleSecondaryClick(const QPointF& globalPosition) {
+    pointer_->onContentSecondaryClick(globalPosition);
+}
 
 void RichDocEditorState::closeMenusForTeardown() {
     menus_->closeAllContextMenus();

@@ -4,7 +4,7 @@
 // Markdown, counts words and restores the snapshots undo and redo step to.
 // Its features (drafts and their poll, the snapshot history, find, the
 // formula preview, links, the format painter, copy and paste, the Markdown
-// reactions, the table host, the slash menu, the menus) are parts of their
+// reactions, the table host, the slash menu, the menus, the pointer) are parts of their
 // own that see it through EditorContext.
 //
 // Headless: the view (RichDocEditor) hands it focus, scroll and frames; tests
@@ -16,7 +16,6 @@
 #include "core/doc_codec/markdown_reader.h"
 #include "core/doc_editor/editor.h"
 #include "core/doc_editor/keyboard.h"
-#include "widgets/rich_doc_editor/framework/content_cursor_delegate.h"
 #include "widgets/rich_doc_editor/tessik_ime_delta_interceptor.h"
 #include "utils/clock.h"
 #include "platform/platform_undo.h"
@@ -72,6 +71,8 @@ class EditorSlashMenu;
 class EditorSlashMenuHost;
 class EditorMenus;
 class EditorMenusHost;
+class EditorPointer;
+class EditorPointerHost;
 
 
 // A change signal that carries no value: the viewport moved or the document
@@ -136,6 +137,9 @@ public:
     // The context, header field and block menus (rich_doc_editor_menus.h).
     EditorMenus& menus() { return *menus_; }
     const EditorMenus& menus() const { return *menus_; }
+    // Hover, clicks, the pointer shape, zoom gestures and the magnifiers (rich_doc_editor_pointer.h).
+    EditorPointer& pointer() { return *pointer_; }
+    const EditorPointer& pointer() const { return *pointer_; }
 
     // ---- Hooks of the view -------------------------------------------------
     // First build: chooses and loads the initial content, attaches to the
@@ -585,8 +589,6 @@ public:
     std::optional<qint64> pendingExternalMdEchoAt_;
     // Another layer (decorations, page ink) takes the input.
     bool suppressEditorCaret_ = false;
-    // A block's own item took the current secondary click; the editor's menu stays shut.
-    bool blockHandledSecondaryClick_ = false;
 
     // ---- The menus' overlay and the selection toolbar (rich_doc_editor_toolbar.cpp)
     // The window's root overlay in global coordinates, with the view paddings
@@ -658,32 +660,6 @@ public:
     std::optional<QString> lastTextColorHex_;
     QStringList recentHighlightColors_;
     QStringList recentTextColors_;
-
-    // ---- Pointer over the content (rich_doc_editor_pointer.cpp) ------------
-    // Hover: the link cards (onLinkHover) and the pointer shape.
-    void onContentHover(const QPointF& globalPosition);
-    void onContentPointerDown();
-    // `modifiers`: those the release carried (Control or Command follows a link).
-    void onContentPointerUp(const QPointF& globalPosition, Qt::KeyboardModifiers modifiers);
-    void onContentSecondaryClick(const QPointF& globalPosition);
-    // Trackpad pan-and-zoom and pointer signals over the scrolling editor;
-    // the signal forms answer true when they claimed the event.
-    void onPanZoomStart();
-    void onPanZoomUpdate(double scaleSinceStart);
-    void onPanZoomEnd();
-    // `modifiers`: those the wheel step carried (Control or Command zooms).
-    bool onPointerScrollSignal(double verticalDelta, Qt::KeyboardModifiers modifiers);
-    bool onPointerScaleSignal(double scale);
-    // Applied after the frame; many requests in one frame apply the last.
-    void scheduleCursorUpdate(Qt::CursorShape cursor);
-    Qt::CursorShape mouseCursor() const { return mouseCursor_; }
-    bool isPositionOverHeaderNode(const QPointF& globalPosition) const;
-    // The touch selection controls' magnifiers (two touch styles); when
-    // neither shows, the selection toolbar is placed again after the frame.
-    void onMagnifierVisibilityChanged(bool firstVisible, bool secondVisible);
-    bool isMagnifierShown() const { return magnifierShown_; }
-    // Pointer shapes the surface asks for a hovered position, in this order.
-    QList<docedit::ContentCursorDelegate*> contentCursorDelegates();
 
     // ---- Embedded-block hooks and the virtual header (rich_doc_editor_hooks.cpp)
     void setSuppressEditorCaret(bool value);
@@ -814,6 +790,7 @@ private:
     friend class RichDocEditorTablesHost;
     friend class RichDocEditorSlashMenuHost;
     friend class RichDocEditorMenusHost;
+    friend class RichDocEditorPointerHost;
     // Features hold the context: it is made first and goes last.
     std::unique_ptr<EditorContext> context_;
     std::unique_ptr<EditorDraftHost> draftHost_;
@@ -836,8 +813,8 @@ private:
     std::unique_ptr<EditorSlashMenu> slashMenu_;
     std::unique_ptr<EditorMenusHost> menusHost_;
     std::unique_ptr<EditorMenus> menus_;
-    // A touch magnifier is up: the selection toolbar keeps out of its way.
-    bool magnifierShown_ = false;
+    std::unique_ptr<EditorPointerHost> pointerHost_;
+    std::unique_ptr<EditorPointer> pointer_;
 
     std::unique_ptr<docedit::Document> document_;
     std::unique_ptr<docedit::DocumentComposer> composer_;
@@ -915,12 +892,6 @@ private:
     // Closes every menu and the toolbar: teardown leaves nothing acting on a gone editor.
     void closeMenusForTeardown();
 
-    Qt::CursorShape mouseCursor_ = Qt::IBeamCursor;
-    std::optional<Qt::CursorShape> pendingMouseCursor_;
-    bool cursorUpdateScheduled_ = false;
-    std::unique_ptr<docedit::ContentCursorDelegate> formatPainterCursorDelegate_;
-    std::unique_ptr<docedit::ContentCursorDelegate> imageCursorDelegate_;
-    std::unique_ptr<docedit::ContentCursorDelegate> noteHeaderCursorDelegate_;
     bool embeddedEditingActive_ = false;
     QHash<QString, EmbeddedMenuCallback> embeddedBlockMenus_;
     QHash<QString, std::function<void()>> openBlockEdits_;

@@ -7,6 +7,7 @@
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -39,7 +40,7 @@ void RichDocEditorState::updateSelectionToolbarWys(const std::optional<QRectF>& 
         lastToolbarUpdateAt_ = now;
     }
     if (contextMenuOpen_ || find_->panelVisible()) return removeSelectionToolbarWys();
-    if (magnifierShown_) {
+    if (pointer_->isMagnifierShown()) {
         // Out of the finger's way; the rectangle stays so the toolbar comes back when the magnifier goes.
         if (rect) selectionToolbarRect_ = rect;
         if (std::exchange(selectionToolbarShown_, false)) Q_EMIT menusChanged();

@@ -8,6 +8,8 @@
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/link_preview_text.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+#include "widgets/rich_doc_editor/framework/content_cursor_delegate.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 
@@ -127,7 +129,7 @@ TEST_F(PointerTest, WikiPreviewAfter600MsAndWebTooltipAfter350Ms) {
     auto& s = open({linked("a")});
     previews.insert("Alpha", "Alpha's body");
     const int line = lineOf("a");
-    s.onContentHover(at(line, 5));
+    s.pointer().onContentHover(at(line, 5));
     advance(599ms);
     EXPECT_FALSE(s.links().linkCard());
     EXPECT_TRUE(queried.isEmpty());
@@ -139,9 +141,9 @@ TEST_F(PointerTest, WikiPreviewAfter600MsAndWebTooltipAfter350Ms) {
     EXPECT_EQ(s.links().linkCard()->tags, QStringList{"tag"});
 
     // Off every link: dismissed at once; the web link's tooltip after 350 ms.
-    s.onContentHover(at(line, 1));
+    s.pointer().onContentHover(at(line, 1));
     EXPECT_FALSE(s.links().linkCard());
-    s.onContentHover(at(line, 16));
+    s.pointer().onContentHover(at(line, 16));
     advance(349ms);
     EXPECT_FALSE(s.links().linkCard());
     advance(1ms);
@@ -157,7 +159,7 @@ TEST_F(PointerTest, WikiPreviewAfter600MsAndWebTooltipAfter350Ms) {
 
 TEST_F(PointerTest, WikiLinkWithoutPreviewTextShowsTheTooltip) {
     auto& s = open({linked("a")});
-    s.onContentHover(at(lineOf("a"), 6));
+    s.pointer().onContentHover(at(lineOf("a"), 6));
     advance(600ms);
     ASSERT_TRUE(s.links().linkCard());
     EXPECT_FALSE(s.links().linkCard()->preview);
@@ -171,14 +173,14 @@ TEST_F(PointerTest, WikiLinkWithoutPreviewTextShowsTheTooltip) {
 TEST_F(PointerTest, MovingBetweenLinksRestartsTheDelayMovingWithinOneDoesNot) {
     auto& s = open({twoWiki("a")});
     const int line = lineOf("a");
-    s.onContentHover(at(line, 1));
+    s.pointer().onContentHover(at(line, 1));
     advance(400ms);
-    s.onContentHover(at(line, 3));  // same link: the delay runs on
+    s.pointer().onContentHover(at(line, 3));  // same link: the delay runs on
     advance(200ms);
     ASSERT_TRUE(s.links().linkCard());
     EXPECT_EQ(s.links().linkCard()->label, "Wikilink: Alpha");
 
-    s.onContentHover(at(line, 7));  // the next link: 600 ms from now
+    s.pointer().onContentHover(at(line, 7));  // the next link: 600 ms from now
     advance(599ms);
     EXPECT_EQ(s.links().linkCard()->label, "Wikilink: Alpha") << "the old card stays until the new one shows";
     advance(1ms);
@@ -188,58 +190,58 @@ TEST_F(PointerTest, MovingBetweenLinksRestartsTheDelayMovingWithinOneDoesNot) {
 
 TEST_F(PointerTest, PreviewOfALinkLeftMeanwhileIsNotShown) {
     auto& s = open({linked("a"), para("b", "plain")});
-    s.onContentHover(at(lineOf("a"), 5));
-    s.onContentHover(at(lineOf("b"), 1));
+    s.pointer().onContentHover(at(lineOf("a"), 5));
+    s.pointer().onContentHover(at(lineOf("b"), 1));
     advance(1000ms);
     EXPECT_FALSE(s.links().linkCard());
     // A link menu open: hovering changes nothing, not even the pointer shape.
     ASSERT_TRUE(s.links().openLinkMenuAt(at(lineOf("a"), 16)));
     s.toggleFormatPainter(false);
-    s.onContentHover(at(lineOf("a"), 5));
+    s.pointer().onContentHover(at(lineOf("a"), 5));
     advance(1000ms);
     frame();
     EXPECT_FALSE(s.links().linkCard());
-    EXPECT_EQ(s.mouseCursor(), Qt::IBeamCursor);
+    EXPECT_EQ(s.pointer().mouseCursor(), Qt::IBeamCursor);
     s.links().closeLinkMenu();
 }
 
 TEST_F(PointerTest, CursorKindsAppliedOncePerFrame) {
     auto& s = open({linked("a")}, [](RichDocEditorParams& p) { p.headerNode = std::make_shared<blocks::NoteHeaderNode>(); });
     const int line = lineOf("a");
-    EXPECT_EQ(s.mouseCursor(), Qt::IBeamCursor);
+    EXPECT_EQ(s.pointer().mouseCursor(), Qt::IBeamCursor);
     // Over the header: the arrow, only after the frame.
-    s.onContentHover(at(0, 1));
-    EXPECT_EQ(s.mouseCursor(), Qt::IBeamCursor);
+    s.pointer().onContentHover(at(0, 1));
+    EXPECT_EQ(s.pointer().mouseCursor(), Qt::IBeamCursor);
     frame();
-    EXPECT_EQ(s.mouseCursor(), Qt::ArrowCursor);
+    EXPECT_EQ(s.pointer().mouseCursor(), Qt::ArrowCursor);
     EXPECT_EQ(cursorChanges, 1);
 
     // Many hovers in one frame: one change, the last shape.
-    s.onContentHover(at(line, 1));
-    s.onContentHover(at(0, 1));
-    s.onContentHover(at(line, 2));
+    s.pointer().onContentHover(at(line, 1));
+    s.pointer().onContentHover(at(0, 1));
+    s.pointer().onContentHover(at(line, 2));
     frame();
     EXPECT_EQ(cursorChanges, 2);
-    EXPECT_EQ(s.mouseCursor(), Qt::IBeamCursor);
+    EXPECT_EQ(s.pointer().mouseCursor(), Qt::IBeamCursor);
 
     // Command held over a link: the hand at once from the key, text again on release.
-    s.onContentHover(at(line, 5));
+    s.pointer().onContentHover(at(line, 5));
     s.processKey(KeyEventInfo::down(Qt::Key_Meta));
     frame();
-    EXPECT_EQ(s.mouseCursor(), Qt::PointingHandCursor);
+    EXPECT_EQ(s.pointer().mouseCursor(), Qt::PointingHandCursor);
     s.processKey(KeyEventInfo{KeyEventInfo::Type::Up, Qt::Key_Meta, {}, {}, false});
     frame();
-    EXPECT_EQ(s.mouseCursor(), Qt::IBeamCursor);
+    EXPECT_EQ(s.pointer().mouseCursor(), Qt::IBeamCursor);
 
     // The painter armed: the crosshair over links, text and header alike.
     s.toggleFormatPainter(false);
     for (const QPointF& p : {at(line, 5), at(line, 1), at(0, 1)}) {
-        s.onContentHover(p);
+        s.pointer().onContentHover(p);
         frame();
-        EXPECT_EQ(s.mouseCursor(), Qt::CrossCursor);
+        EXPECT_EQ(s.pointer().mouseCursor(), Qt::CrossCursor);
     }
     // The content handlers: the painter's first, the header's over the header.
-    const auto delegates = s.contentCursorDelegates();
+    const auto delegates = s.pointer().contentCursorDelegates();
     ASSERT_EQ(delegates.size(), 3);
     const auto header = DocumentPosition{blocks::kVirtualHeaderId, NodePosition::upstream()};
     EXPECT_EQ(delegates[0]->cursorForContentHover(*s.document(), DocumentPosition::text("a", 0)), Qt::CrossCursor);
@@ -274,9 +276,9 @@ TEST_F(PointerTest, ControlClickOpensOnlyWebMailAndVaultAddresses) {
         auto* launcher = static_cast<MemoryUrlLauncher*>(&UrlLauncher::instance());
         calls.clear();
         // Without Control nothing opens.
-        s.onContentPointerUp(at(lineOf("a"), 6), Qt::NoModifier);
+        s.pointer().onContentPointerUp(at(lineOf("a"), 6), Qt::NoModifier);
         EXPECT_TRUE(launcher->opened().isEmpty()) << c.url.toStdString();
-        s.onContentPointerUp(at(lineOf("a"), 6), Qt::ControlModifier);
+        s.pointer().onContentPointerUp(at(lineOf("a"), 6), Qt::ControlModifier);
         EXPECT_EQ(launcher->opened().isEmpty() ? QString() : launcher->opened().first().toString(), c.opened)
             << c.url.toStdString();
         EXPECT_EQ(calls.isEmpty() ? QString() : calls.first(), c.attachment.isEmpty() ? QString() : "attachment:" + c.attachment)
@@ -286,11 +288,11 @@ TEST_F(PointerTest, ControlClickOpensOnlyWebMailAndVaultAddresses) {
 
 TEST_F(PointerTest, CommandClickOnWikiLinkGoesToTheHostAndDismissesThePreview) {
     auto& s = open({linked("a")});
-    s.onContentHover(at(lineOf("a"), 5));
+    s.pointer().onContentHover(at(lineOf("a"), 5));
     advance(600ms);
     ASSERT_TRUE(s.links().linkCard());
     // Command was down at the click and is up again by the time the release is read.
-    s.onContentPointerUp(at(lineOf("a"), 5), Qt::MetaModifier);
+    s.pointer().onContentPointerUp(at(lineOf("a"), 5), Qt::MetaModifier);
     EXPECT_EQ(calls, QStringList{"wiki:Alpha"});
     EXPECT_FALSE(s.links().linkCard());
     // The selection is reported after the frame.
@@ -299,10 +301,10 @@ TEST_F(PointerTest, CommandClickOnWikiLinkGoesToTheHostAndDismissesThePreview) {
 
 TEST_F(PointerTest, WheelWithControlZoomsAndPinchesNeedHalfAPercent) {
     auto& s = open({para("a", "text")});
-    EXPECT_FALSE(s.onPointerScrollSignal(30, Qt::NoModifier)) << "a plain wheel scrolls";
-    EXPECT_FALSE(s.onPointerScrollSignal(30, Qt::ShiftModifier));
-    EXPECT_TRUE(s.onPointerScrollSignal(30, Qt::ControlModifier));
-    EXPECT_TRUE(s.onPointerScrollSignal(-30, Qt::MetaModifier));
+    EXPECT_FALSE(s.pointer().onPointerScrollSignal(30, Qt::NoModifier)) << "a plain wheel scrolls";
+    EXPECT_FALSE(s.pointer().onPointerScrollSignal(30, Qt::ShiftModifier));
+    EXPECT_TRUE(s.pointer().onPointerScrollSignal(30, Qt::ControlModifier));
+    EXPECT_TRUE(s.pointer().onPointerScrollSignal(-30, Qt::MetaModifier));
     EXPECT_EQ(calls, (QStringList{"zoom:30", "zoom:-30"}));
     calls.clear();
 
@@ -312,13 +314,13 @@ TEST_F(PointerTest, WheelWithControlZoomsAndPinchesNeedHalfAPercent) {
     };
     for (const Step& st : {Step{1.004, false}, Step{0.996, false}, Step{1.005, true}, Step{0.995, true}, Step{1.3, true}}) {
         calls.clear();
-        EXPECT_EQ(s.onPointerScaleSignal(st.scale), st.passes) << st.scale;
-        s.onPanZoomUpdate(st.scale);
+        EXPECT_EQ(s.pointer().onPointerScaleSignal(st.scale), st.passes) << st.scale;
+        s.pointer().onPanZoomUpdate(st.scale);
         EXPECT_EQ(calls.size(), st.passes ? 2 : 0) << st.scale;
     }
     calls.clear();
-    s.onPanZoomStart();
-    s.onPanZoomEnd();
+    s.pointer().onPanZoomStart();
+    s.pointer().onPanZoomEnd();
     EXPECT_EQ(calls, (QStringList{"pinchStart", "pinchEnd"}));
 }
 
@@ -329,11 +331,11 @@ TEST_F(PointerTest, SecondaryClicksRouteToEmbeddedHeaderLinkOrEditorMenu) {
     s.setEditorFocused(true);
 
     // An embedded block claimed it: no menu of the editor's; the next one on text shows it.
-    s.blockHandledSecondaryClick_ = true;
-    s.onContentSecondaryClick(at(lineOf("b"), 2));
-    EXPECT_FALSE(s.blockHandledSecondaryClick_);
+    s.pointer().blockHandledSecondaryClick_ = true;
+    s.pointer().onContentSecondaryClick(at(lineOf("b"), 2));
+    EXPECT_FALSE(s.pointer().blockHandledSecondaryClick_);
     EXPECT_FALSE(s.menus().contextMenu());
-    s.onContentSecondaryClick(at(lineOf("b"), 2));
+    s.pointer().onContentSecondaryClick(at(lineOf("b"), 2));
     EXPECT_TRUE(s.menus().contextMenu());
     EXPECT_TRUE(s.contextMenuOpen_);
     advance(500ms);
@@ -341,18 +343,18 @@ TEST_F(PointerTest, SecondaryClicksRouteToEmbeddedHeaderLinkOrEditorMenu) {
     s.menus().closeAllContextMenus();
 
     // A header field: its own menu.
-    s.onContentSecondaryClick(at(0, 2) - QPointF(0, 4));
+    s.pointer().onContentSecondaryClick(at(0, 2) - QPointF(0, 4));
     EXPECT_TRUE(s.menus().headerFieldMenu());
     EXPECT_FALSE(s.menus().contextMenu());
     s.menus().hideHeaderFieldMenu();
 
     // Links: their menus, not the editor's.
-    s.onContentSecondaryClick(at(lineOf("a"), 5));
+    s.pointer().onContentSecondaryClick(at(lineOf("a"), 5));
     ASSERT_TRUE(s.links().linkMenu());
     EXPECT_FALSE(s.links().linkMenu()->web);
     EXPECT_EQ(s.links().linkMenu()->link, "Alpha");
     s.links().closeLinkMenu();
-    s.onContentSecondaryClick(at(lineOf("a"), 16));
+    s.pointer().onContentSecondaryClick(at(lineOf("a"), 16));
     ASSERT_TRUE(s.links().linkMenu());
     EXPECT_TRUE(s.links().linkMenu()->web);
     EXPECT_EQ(s.links().linkMenu()->link, "https://example.com");
@@ -365,21 +367,21 @@ TEST_F(PointerTest, HeaderOutsideItsFieldsShowsNothing) {
     auto& s = open({para("a", "x")}, [](RichDocEditorParams& p) { p.headerNode = std::make_shared<blocks::NoteHeaderNode>(); });
     s.setHeaderBuilder(&header);
     // Line 0 is the header; its lower half is outside the fields.
-    s.onContentSecondaryClick(at(0, 2) + QPointF(0, 5));
+    s.pointer().onContentSecondaryClick(at(0, 2) + QPointF(0, 5));
     EXPECT_FALSE(s.menus().headerFieldMenu());
     EXPECT_FALSE(s.menus().contextMenu());
-    EXPECT_TRUE(s.isPositionOverHeaderNode(at(0, 2)));
-    EXPECT_FALSE(s.isPositionOverHeaderNode(at(lineOf("a"), 0)));
+    EXPECT_TRUE(s.pointer().isPositionOverHeaderNode(at(0, 2)));
+    EXPECT_FALSE(s.pointer().isPositionOverHeaderNode(at(lineOf("a"), 0)));
 }
 
 TEST_F(PointerTest, PointerDownAsksForFocusUnlessClaimed) {
     auto& s = open({para("a", "x")});
     int requests = 0;
     QObject::connect(&s, &RichDocEditorState::focusRequested, [&] { ++requests; });
-    s.onContentPointerDown();
+    s.pointer().onContentPointerDown();
     EXPECT_EQ(requests, 1);
-    s.blockHandledSecondaryClick_ = true;
-    s.onContentPointerDown();
+    s.pointer().blockHandledSecondaryClick_ = true;
+    s.pointer().onContentPointerDown();
     EXPECT_EQ(requests, 1);
 }
 

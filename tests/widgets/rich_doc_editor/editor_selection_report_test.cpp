@@ -1,5 +1,6 @@
 // When the selection toolbar hears of a selection, and the editor's toast.
 #include "editor_state_fixture.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
 
 namespace editor_selection_report_test {
 
@@ -104,7 +105,7 @@ TEST_F(SelectionReportTest, TheToolbarKeepsOutOfTheMagnifiersWayAndComesBackWher
     advance(150ms);
     ASSERT_TRUE(s.selectionToolbarShown());
 
-    s.onMagnifierVisibilityChanged(true, false);
+    s.pointer().onMagnifierVisibilityChanged(true, false);
     advance(200ms);  // past the toolbar's 100 ms throttle
     select(QStringLiteral("p1"), 0, 4);  // a handle dragged under the magnifier
     advance(150ms);
@@ -112,7 +113,7 @@ TEST_F(SelectionReportTest, TheToolbarKeepsOutOfTheMagnifiersWayAndComesBackWher
     ASSERT_TRUE(s.selectionToolbarRect_);
     const QRectF remembered = *s.selectionToolbarRect_;
 
-    s.onMagnifierVisibilityChanged(false, false);
+    s.pointer().onMagnifierVisibilityChanged(false, false);
     EXPECT_FALSE(s.selectionToolbarShown()) << "back only after the frame";
     advance(200ms);
     frame();

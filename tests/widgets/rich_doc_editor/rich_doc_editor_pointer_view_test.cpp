@@ -12,6 +12,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QPointingDevice>
@@ -172,12 +173,12 @@ TEST_F(PointerViewTest, PointerShapeFollowsCommandOverALinkAndControlClickOpens)
     frames();
     EXPECT_EQ(editor->surface()->cursor().shape(), Qt::IBeamCursor);
     // Control held (as the key handler reports it): the hand, on the surface too.
-    editor->state()->onContentHover(window.mapToGlobal(QPointF(over("visit", 8))));
+    editor->state()->pointer().onContentHover(window.mapToGlobal(QPointF(over("visit", 8))));
     ASSERT_TRUE(editor->state()->links().isPointerOverLink());
     editor->state()->setModifierKeys(true, false);
-    EXPECT_EQ(editor->state()->mouseCursor(), Qt::IBeamCursor) << "applied after the frame";
+    EXPECT_EQ(editor->state()->pointer().mouseCursor(), Qt::IBeamCursor) << "applied after the frame";
     editor->state()->runPostFrameCallbacks();
-    EXPECT_EQ(editor->state()->mouseCursor(), Qt::PointingHandCursor);
+    EXPECT_EQ(editor->state()->pointer().mouseCursor(), Qt::PointingHandCursor);
     EXPECT_EQ(editor->surface()->cursor().shape(), Qt::PointingHandCursor);
     editor->state()->setModifierKeys(false, false);
     editor->state()->runPostFrameCallbacks();
