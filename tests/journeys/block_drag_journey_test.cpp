@@ -167,7 +167,7 @@ TEST_P(BlockDragJourney, ABlockDraggedByItsGripMovesBelowTheFifthAndOneUndoPutsI
             picture.save(&buffer, "PNG");
             j.desktop().offerClipboard(png, QStringLiteral("image/png"));
             app->key(QStringLiteral("ctrl+v"));
-            const ItemMap m = app->waitUntil(
+            app->waitUntil(
                 [](const ItemMap& m) {
                     for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
                         if (b.kind == QLatin1String("image") && b.rect.height() > 100) return true;
@@ -175,8 +175,11 @@ TEST_P(BlockDragJourney, ABlockDraggedByItsGripMovesBelowTheFifthAndOneUndoPutsI
                     return false;
                 },
                 QStringLiteral("the pasted picture"));
+            // The block holds the placeholder's room before its picture is
+            // made; a right click there reaches the editor's own menu.
+            app->waitFor(QStringLiteral("imageBox"));
             std::optional<Item> image;
-            for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+            for (const Item& b : app->map().shownWithPrefix(QStringLiteral("editorBlock"))) {
                 if (b.kind == QLatin1String("image")) image = b;
             }
             app->rightClickAt(*image, QPoint(60, image->rect.height() / 2));
