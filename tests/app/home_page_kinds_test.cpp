@@ -13,6 +13,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QUuid>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -169,6 +170,47 @@ TEST_F(KindsTest, ASwitchTakesTheStoredStyleOverrideAndItsHint) {
     QTest::qWait(20);
     EXPECT_FALSE(a->meta().styleOverride.has_value());
     EXPECT_FALSE(kinds->styleHints().hintFor(a->id()).has_value());
+}
+
+// A note just made: its first document is on disk but the index does not list
+// it yet. The reload after opening it reads nothing, logs nothing of ours and
+// keeps the style in memory.
+TEST_F(KindsTest, AReloadOfANoteNotYetListedLeavesItsStyleAndLogsNothing) {
+    FileService::setInstance(nullptr);
+    FileService::instance().injectRepo(vault.repo);
+    const auto restore = qScopeGuard([] { FileService::setInstance(nullptr); });
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QFile landed(vault.repo->layout().noteFile(id, QStringLiteral(".json.enc")));
+        ASSERT_TRUE(landed.open(QIODevice::WriteOnly));
+        landed.write("sealed bytes");
+    }
+    NoteMeta meta(QStringLiteral("Fresh"));
+    NoteStyleOverride own;
+    own.paperColorHex = QStringLiteral("#ABCDEF");
+    meta.styleOverride = own;
+    const auto fresh = std::make_shared<NoteEntry>(vault.repo->layout().noteFile(id, QStringLiteral(".md.enc")), meta, QString());
+    page->setCurrentNote(fresh);
+
+    static QStringList* seen = nullptr;
+    static QtMessageHandler previous = nullptr;
+    QStringList ours;
+    seen = &ours;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& ctx, const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg && seen && text.startsWith(QLatin1Char('['))) *seen << text;
+        if (previous) previous(type, ctx, text);
+    });
+    const auto unhook = qScopeGuard([] {
+        qInstallMessageHandler(previous);
+        seen = nullptr;
+    });
+    runSync(kinds->reloadCurrentNoteStyleOverride());
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(ours.isEmpty()) << ours.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(fresh->meta().styleOverride.has_value());
+    EXPECT_EQ(fresh->meta().styleOverride->paperColorHex, QStringLiteral("#ABCDEF"));
+    EXPECT_FALSE(vault.repo->recordCopy(id).has_value());
 }
 
 // The template library of one run of the app, over the settings section the

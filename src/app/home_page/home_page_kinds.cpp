@@ -144,7 +144,9 @@ QCoro::Task<void> HomePageKinds::reloadCurrentNoteStyleOverride() {
     QPointer<HomePageKinds> self = this;
     try {
         const std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo();
-        if (!repo) co_return;
+        // A note still being created is not listed until its first document
+        // lands; memory holds all there is of it, so nothing is read.
+        if (!repo || !repo->recordCopy(note->id())) co_return;
         auto reading = repo->readPrimaryJson(note->id());
         const std::optional<Json> doc = co_await std::move(reading);
         if (!self || !doc || !doc->is_object()) co_return;
