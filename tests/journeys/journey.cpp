@@ -219,6 +219,15 @@ std::optional<Item> ItemMap::focused() const {
     return found;
 }
 
+QList<quint64> ItemMap::inactiveWindows() const {
+    QList<quint64> out;
+    for (const Item& it : items_) {
+        if (it.windowActive) return {};
+        if (!out.contains(it.window)) out.append(it.window);
+    }
+    return out;
+}
+
 QString ItemMap::summary() const {
     QStringList lines;
     for (const Item& it : items_) {
@@ -282,6 +291,25 @@ Desktop::Desktop() : frameDir_(detail_journey::frameFolderTemplate()) {
         pause(20);
     }
     throw JourneyFailure(QStringLiteral("openbox did not take the display: ") + readAll(dir_.filePath("openbox.log")));
+}
+
+QString Desktop::windowReport(quint64 window) const {
+    QStringList lines;
+    lines << (wm_.state() == QProcess::Running
+                  ? QStringLiteral("openbox runs")
+                  : QStringLiteral("openbox ended (code %1): %2").arg(wm_.exitCode()).arg(readAll(dir_.filePath("openbox.log"))));
+    const QString id = QStringLiteral("0x%1").arg(window, 0, 16);
+    const ToolResult info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}, 5000);
+    for (const QByteArray& l : info.out.split('\n')) {
+        if (l.contains("Map State") || l.contains("Width") || l.contains("Height")) lines << QString::fromUtf8(l.trimmed());
+    }
+    const ToolResult state = run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("WM_STATE"),
+                                                          QStringLiteral("_NET_WM_STATE")}, 5000);
+    lines << QString::fromUtf8(state.out.trimmed());
+    const ToolResult managed = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST"),
+                                                            QStringLiteral("_NET_ACTIVE_WINDOW")}, 5000);
+    lines << QString::fromUtf8(managed.out.trimmed());
+    return QStringLiteral("window %1:\n  ").arg(id) + lines.join(QStringLiteral("\n  "));
 }
 
 Desktop::~Desktop() {
@@ -584,6 +612,12 @@ ItemMap WindowDriver::map() {
     throw JourneyFailure(QStringLiteral("the application did not answer for its item map"));
 }
 
+QString WindowDriver::inactiveReport(const ItemMap& last) const {
+    QString out;
+    for (quint64 w : last.inactiveWindows()) out += QLatin1Char('\n') + desktop_.windowReport(w);
+    return out;
+}
+
 Item WindowDriver::waitFor(const QString& name, const std::function<bool(const Item&)>& ready, int timeoutMs) {
     QElapsedTimer t;
     t.start();
@@ -601,10 +635,10 @@ Item WindowDriver::waitFor(const QString& name, const std::function<bool(const I
         }
     }
     const QList<Item> any = last.all(name);
-    throw JourneyFailure(QStringLiteral("timed out waiting for %1%2; the window shows:\n%3")
+    throw JourneyFailure(QStringLiteral("timed out waiting for %1%2; the window shows:\n%3%4")
                              .arg(name, any.isEmpty() ? QStringLiteral(" (no such item)")
                                                       : QStringLiteral(" (now ") + any.front().describe() + ")",
-                                  last.summary()));
+                                  last.summary(), inactiveReport(last)));
 }
 
 ItemMap WindowDriver::settledMap() {
@@ -626,7 +660,7 @@ ItemMap WindowDriver::waitUntil(const std::function<bool(const ItemMap&)>& done,
         if (done(last)) return last;
         pause(20);
     }
-    throw JourneyFailure(QStringLiteral("timed out waiting for %1; the window shows:\n%2").arg(what, last.summary()));
+    throw JourneyFailure(QStringLiteral("timed out waiting for %1; the window shows:\n%2%3").arg(what, last.summary(), inactiveReport(last)));
 }
 
 void WindowDriver::waitGone(const QString& name, int timeoutMs) {

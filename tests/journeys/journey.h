@@ -72,6 +72,8 @@ public:
     // The item that has the keyboard focus and no named item inside it does.
     std::optional<Item> focused() const;
     bool empty() const { return items_.isEmpty(); }
+    // The windows listed, each once, when none of them is active.
+    QList<quint64> inactiveWindows() const;
     // The shown items, one a line, for a failure message.
     QString summary() const;
 
@@ -117,6 +119,9 @@ public:
     // The X server ends at once, as when a session's display is cut off;
     // nothing can be shown or typed afterwards.
     void killServer();
+    // For a failure where a window never became active: whether the window
+    // manager still runs and how the server and the manager see the window.
+    QString windowReport(quint64 window) const;
 
 private:
     struct HeldShot {
@@ -190,6 +195,8 @@ public:
 protected:
     WindowDriver(Desktop& desktop, QString mapFile) : desktop_(desktop), mapFile_(std::move(mapFile)) {}
     void request();
+    // For a timeout with no window active: how the desktop sees each window.
+    QString inactiveReport(const ItemMap& last) const;
     Desktop& desktop_;
     QString mapFile_;
     qint64 asked_ = 0;
