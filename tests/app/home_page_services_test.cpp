@@ -12,6 +12,8 @@
 #include "core/tags/tag_service.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_blob_store.h"
 #include "services/enc_store/vault_note_passwords.h"
 #include "services/file_service/file_service.h"
 #include "services/knowledge_service/knowledge_service.h"
@@ -243,6 +245,52 @@ TEST_F(PageServices, AVaultWhoseSavedIndexHoldsNoLinkRebuildsItWhenItOpens) {
         return derived.isInitialized() && out.size() == 1 && out.first().targetNoteId == hills.id;
     };
     EXPECT_TRUE(QTest::qWaitFor(linked, 5000));
+}
+
+// Words saved in a vault's last seconds reach the note but not the saved
+// index: the next opening reads again the notes saved after the index was
+// written, so a search finds them without the note being saved once more.
+TEST_F(PageServices, NotesSavedAfterTheIndexWasWrittenAreSearchableWhenTheVaultOpens) {
+    const IndexRecord hills = runSync(vault.repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Hills")));
+    const IndexRecord walk = runSync(vault.repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Walk")));
+    const auto setText = [&](const QString& id, const char* blocks) {
+        std::optional<Json> doc = runSync(vault.repo->readPrimaryJson(id));
+        ASSERT_TRUE(doc.has_value());
+        (*doc)["doc"] = parseJson(blocks);
+        runSync(vault.repo->writePrimaryJson(id, *doc));
+    };
+    // A link, so that the opening does not rebuild the whole index.
+    setText(walk.id, R"({"root":["b1"],"blocks":{"b1":{"id":"b1","type":"paragraph",
+        "content":{"text":"See [[Hills]] first","spans":[{"kind":"wiki","data":{"target":"Hills"}}]}}}})");
+    runSync(library->scan());
+    DerivedService& derived = DerivedService::instance();
+    const auto found = [&](const QString& word) {
+        QStringList ids;
+        for (const SearchResult& r : derived.searchNotes(word)) ids << r.noteId;
+        return ids;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return derived.isInitialized() && !found("first").isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !derived.isRebuilding() && !derived.hasPendingSave(); }, 5000));
+    drainPendingWork([this] { file.store.waitForIdle(); });
+    ASSERT_GT(derived.stats().value("backlink_targets", 0), 0);
+
+    setText(hills.id, R"({"root":["b1"],"blocks":{"b1":{"id":"b1","type":"paragraph",
+        "content":{"text":"heather on the ridge"}}}})");
+    NoteService::instance().clearAllPrimaryJsonCache();
+    page.reset();
+    page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window));
+    page->initState();
+    page->setVaultFolder(vault.root);
+    runSync(page->part<HomePageLibrary>()->scan());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return derived.isInitialized() && found("heather") == QStringList{hills.id}; },
+                                5000));
+    EXPECT_FALSE(derived.isRebuilding());
+    EXPECT_EQ(found("first"), QStringList{walk.id});
+    // The refreshed index is saved: the next opening finds the word in it.
+    const std::optional<QByteArray> saved =
+        runSync(vault.repo->blobs().readVaultBlob(DerivedService::persistKey()));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_TRUE(saved->contains("heather"));
 }
 
 TEST_F(PageServices, IndexEventsReachTheListenersAndTheNoteTheyName) {

@@ -305,6 +305,67 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
     isRebuilding_ = false;
 }
 
+QCoro::Task<void> DerivedService::refreshNotes(QStringList noteIds) {
+    if (!noteLoader_ || noteIds.isEmpty()) co_return;
+    auto alive = alive_;
+    const quint64 generation = generation_;
+    const NoteLoader loader = noteLoader_;
+    const WorkerLoaderSource workerLoaders = workerLoaders_;
+    // Kept like a rebuild's: a note updated meanwhile was read after these.
+    auto touched = std::make_shared<QSet<QString>>();
+    rebuildTouches_.append(touched);
+    const auto current = [&] { return *alive && generation == generation_; };
+    const qint64 now = clock_->nowMs();
+    std::vector<NoteIndexEntries> built;
+    try {
+        QStringList onUiThread;
+        if (const WorkerLoader onWorkers = workerLoaders ? workerLoaders() : WorkerLoader{}) {
+            std::vector<QFuture<BuiltNotes>> batches;
+            for (qsizetype first = 0; first < noteIds.size(); first += qsizetype(kRebuildBatch)) {
+                batches.push_back(loadNoteIndexEntriesInBackground(noteIds.mid(first, qsizetype(kRebuildBatch)),
+                                                                   onWorkers, now));
+            }
+            for (QFuture<BuiltNotes>& f : batches) {
+                QFuture<void> reading(f);
+                co_await reading;
+                BuiltNotes part = f.takeResult();
+                if (part.error) std::rethrow_exception(part.error);
+                std::move(part.entries.begin(), part.entries.end(), std::back_inserter(built));
+                for (const std::pair<size_t, QString>& deferred : part.deferred) onUiThread << deferred.second;
+            }
+        } else {
+            onUiThread = noteIds;
+        }
+        for (const QString& id : std::as_const(onUiThread)) {
+            if (!current()) break;
+            auto loading = loader(id);
+            std::optional<Json> note = co_await std::move(loading);
+            if (!current() || !note) continue;
+            std::vector<std::pair<QString, Json>> one;
+            one.emplace_back(id, std::move(*note));
+            std::vector<NoteIndexEntries> entries = buildNoteIndexEntries(std::move(one), now);
+            std::move(entries.begin(), entries.end(), std::back_inserter(built));
+        }
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[DerivedService] Refresh error:" << e.what();
+    }
+    if (!*alive) co_return;
+    rebuildTouches_.removeOne(touched);
+    if (!current()) co_return;
+    QStringList updated;
+    for (const NoteIndexEntries& entries : built) {
+        // Its own update read the note after this one began.
+        if (touched->contains(entries.noteId)) continue;
+        entries.applyTo(index_);
+        updated << entries.noteId;
+    }
+    if (updated.isEmpty()) co_return;
+    auto saving = saveToPersistence();
+    co_await std::move(saving);
+    if (!current()) co_return;
+    for (const QString& id : std::as_const(updated)) post(DerivedIndexEvent::noteUpdated(id));
+}
+
 // ---------------------------------------------------------------- persistence
 
 void DerivedService::persistDebounced() {

@@ -124,6 +124,11 @@ public:
     QCoro::Task<void> removeNote(QString noteId);
     // Loads every note again and replaces the whole index when done.
     QCoro::Task<void> rebuildAll(Progress onProgress = {});
+    // Indexes these notes again (on the workers when there are any) and then
+    // saves the index: the notes a saved index may have missed, for one. A
+    // note given no content keeps its entries; one updated meanwhile keeps
+    // what that update gave.
+    QCoro::Task<void> refreshNotes(QStringList noteIds);
     // Drops pending note updates and the pending save without running them.
     void cancelPendingTimers();
     // Runs the pending note updates and save against the bound vault, then

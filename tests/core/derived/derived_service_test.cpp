@@ -459,3 +459,56 @@ TEST_F(DerivedServiceTest, RebuildOfAClosedVaultNeverLandsInTheNext) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DerivedServiceTest, RefreshedNotesAloneAreReadAgainThenTheIndexIsSaved) {
+    runSync(service.init(vault.readPersisted(), vault.listNoteIds(), vault.noteLoader(), vault.writePersisted(),
+                         vault.workerLoaders({"c"})));
+    runSync(service.rebuildAll());
+    const int writes = vault.state->writes;
+    vault.put("a", noteJson("Alpha", {paragraph("p1", "pears now")}));
+    vault.put("b", noteJson("Beta", {paragraph("p1", "plums now")}));
+    vault.put("c", noteJson("Gamma", {paragraph("p1", "figs, read on the UI thread")}));
+    vault.state->hidden = {"d"};
+    EventLog log(service);
+    const int loads = vault.state->loads;
+    runSync(service.refreshNotes({"a", "c", "d"}));
+    log.flush();
+
+    const auto found = [&](const QString& word) {
+        QStringList ids;
+        for (const SearchResult& r : service.searchNotes(word)) ids << r.noteId;
+        return ids;
+    };
+    EXPECT_EQ(found("pears"), QStringList({"a"}));
+    EXPECT_EQ(found("figs"), QStringList({"c"}));
+    EXPECT_TRUE(found("plums").isEmpty()) << "a note not asked for is not read";
+    EXPECT_EQ(found("second"), QStringList({"b"}));
+    EXPECT_EQ(vault.state->loads, loads + 1) << "only the note the workers left goes through the loader";
+    EXPECT_EQ(vault.state->writes, writes + 1);
+    EXPECT_EQ(vault.savedJson()["search"]["a"]["plain_text"], "pears now");
+    EXPECT_EQ(log.events,
+              (QList<DerivedIndexEvent>{DerivedIndexEvent::noteUpdated("a"), DerivedIndexEvent::noteUpdated("c")}));
+
+    // Nothing read, nothing written.
+    runSync(service.refreshNotes({"d"}));
+    EXPECT_EQ(vault.state->writes, writes + 1);
+}
+
+TEST_F(DerivedServiceTest, ANoteUpdatedWhileARefreshReadsKeepsWhatTheUpdateGave) {
+    Gate gate;
+    runSync(service.init(vault.readPersisted(), vault.listNoteIds(), gatedLoader(vault, &gate, "a"),
+                         vault.writePersisted(), vault.workerLoaders({"a"})));
+    // The workers read "b" as it was; "a" waits at the gate.
+    auto refreshing = service.refreshNotes({"a", "b"});
+    vault.put("b", noteJson("Beta v2"));
+    runSync(service.updateNote("b"));
+    ASSERT_EQ(titleOf("b"), "Beta v2");
+    gate.release();
+    runSync(std::move(refreshing));
+    EXPECT_EQ(titleOf("a"), "Alpha");
+    EXPECT_EQ(titleOf("b"), "Beta v2");
+}
+
+}  // namespace

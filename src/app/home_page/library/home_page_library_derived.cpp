@@ -23,6 +23,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 
 namespace tessik::detail_home_page_library_derived {
 
@@ -49,6 +50,32 @@ QCoro::Task<void> rebuildLogged() {
         co_await std::move(rebuilding);
     } catch (...) {
         qWarning().noquote() << "[Library] derived index not rebuilt:" << failureMessage(std::current_exception());
+    }
+}
+
+// A note saved this long before the saved index was written may still be
+// missing from it: the index is written from a copy taken before its write.
+constexpr qint64 kSavedIndexLagMs = 10'000;
+
+// The index is written a few seconds after a change and not at quit: the
+// notes saved since it was written are indexed again, and only those.
+QCoro::Task<void> refreshStaleLogged(std::weak_ptr<EncryptedRepo> weak, QString savedIndexPath) {
+    try {
+        const QDateTime savedAt = QFileInfo(savedIndexPath).lastModified();
+        std::shared_ptr<EncryptedRepo> r = weak.lock();
+        if (!r || !savedAt.isValid()) co_return;
+        const qint64 since = savedAt.toMSecsSinceEpoch() - kSavedIndexLagMs;
+        auto listing = r->list();
+        const QList<IndexRecord> records = co_await std::move(listing);
+        QStringList stale;
+        for (const IndexRecord& rec : records) {
+            if (!rec.trashed && rec.updated > since) stale << rec.id;
+        }
+        r.reset();
+        auto refreshing = DerivedService::instance().refreshNotes(std::move(stale));
+        co_await std::move(refreshing);
+    } catch (...) {
+        qWarning().noquote() << "[Library] derived index not refreshed:" << failureMessage(std::current_exception());
     }
 }
 
@@ -186,9 +213,13 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
     // A vault without a saved index, or whose index holds no link at all, gets
     // one now, in the background: the index is saved a few seconds after a
     // change and not at quit, so links typed last may be missing from it.
-    // The embeddings need not wait for it.
+    // Otherwise the notes saved after it was written are indexed again. The
+    // embeddings need not wait for either.
     if (started && derived.stats().value("backlink_targets", 0) == 0 && !context().listedNotes().isEmpty()) {
         tessik::detail_home_page_library_derived::rebuildLogged();
+    } else if (started) {
+        tessik::detail_home_page_library_derived::refreshStaleLogged(
+            weak, repo->blobs().vaultBlobPath(DerivedService::persistKey()));
     }
     // Standalone reminders are sealed exactly when the vault is encrypted.
     ReminderStore& reminders = ReminderStore::instance();
