@@ -7,6 +7,7 @@
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/link_preview_text.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_selection_toolbar.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 
@@ -41,7 +42,7 @@ QVariantList rowsToList(const QList<editor_menus::MenuRow>& rows) {
     return out;
 }
 
-QVariantList buttonsToList(const QList<RichDocEditorState::ToolbarButton>& row) {
+QVariantList buttonsToList(const QList<EditorSelectionToolbar::ToolbarButton>& row) {
     QVariantList out;
     for (const auto& b : row) {
         out << QVariantMap{{"id", b.id},           {"icon", b.icon},           {"tooltip", b.tooltip},
@@ -147,22 +148,22 @@ QVariantMap EditorMenusModel::formatPanel() const {
             {"sizes", sizes}};
 }
 
-bool EditorMenusModel::toolbarVisible() const { return state_ && state_->selectionToolbarPlacement().has_value(); }
+bool EditorMenusModel::toolbarVisible() const { return state_ && state_->selectionToolbar().selectionToolbarPlacement().has_value(); }
 
 QRectF EditorMenusModel::toolbarBox() const {
-    const auto p = state_ ? state_->selectionToolbarPlacement() : std::nullopt;
+    const auto p = state_ ? state_->selectionToolbar().selectionToolbarPlacement() : std::nullopt;
     return p ? QRectF(p->left, p->top, p->maxWidth, p->estimatedHeight) : QRectF();
 }
 
 QVariantList EditorMenusModel::toolbarFirstRow() const {
-    return toolbarVisible() ? buttonsToList(state_->selectionToolbarFirstRow()) : QVariantList();
+    return toolbarVisible() ? buttonsToList(state_->selectionToolbar().selectionToolbarFirstRow()) : QVariantList();
 }
 
 QVariantList EditorMenusModel::toolbarSecondRow() const {
-    return toolbarVisible() ? buttonsToList(state_->selectionToolbarSecondRow()) : QVariantList();
+    return toolbarVisible() ? buttonsToList(state_->selectionToolbar().selectionToolbarSecondRow()) : QVariantList();
 }
 
-QString EditorMenusModel::toolbarPanel() const { return toolbarVisible() ? state_->selectionToolbarSubmenu_ : QString(); }
+QString EditorMenusModel::toolbarPanel() const { return toolbarVisible() ? state_->selectionToolbar().selectionToolbarSubmenu_ : QString(); }
 
 QVariantMap EditorMenusModel::toolbarColorPanel() const {
     const QString panel = toolbarPanel();
@@ -245,18 +246,18 @@ void EditorMenusModel::closeAllMenus() {
 }
 
 void EditorMenusModel::tapToolbar(const QString& id) {
-    if (state_) state_->runToolbarAction(id);
+    if (state_) state_->selectionToolbar().runToolbarAction(id);
 }
 
 void EditorMenusModel::setFontSizeMenuOpen(bool open) {
-    if (state_) state_->setFontSizeDropdownOpen(open);
+    if (state_) state_->selectionToolbar().setFontSizeDropdownOpen(open);
 }
 
 void EditorMenusModel::chooseFontSize(double size) {
     if (!state_) return;
-    state_->setFontSizeDropdownOpen(false);
+    state_->selectionToolbar().setFontSizeDropdownOpen(false);
     if (size < 0) {
-        state_->setFontSizeDropdownOpen(true);
+        state_->selectionToolbar().setFontSizeDropdownOpen(true);
         Q_EMIT customFontSizeRequested();
         return;
     }
@@ -266,7 +267,7 @@ void EditorMenusModel::chooseFontSize(double size) {
 bool EditorMenusModel::submitCustomFontSize(const QString& text) {
     const auto size = editor_menus::parseCustomFontSize(text);
     if (!size || !state_) return false;
-    state_->setFontSizeDropdownOpen(false);
+    state_->selectionToolbar().setFontSizeDropdownOpen(false);
     state_->chooseFontSize(*size);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "widgets/rich_doc_editor/editor_menus_model.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_selection_toolbar.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 
@@ -35,7 +36,7 @@ void RichDocEditor::updateMenusOverlay(bool force) {
     if (!state_ || !menusModel_ || menusOverlay_ || !window()) return;
     const bool anything = force || state_->menus().contextMenu() || state_->menus().headerFieldMenu() ||
                           state_->slashMenu().slashMenu_.showing ||
-                          state_->selectionToolbarShown() || state_->links().wikiCompletion().showing ||
+                          state_->selectionToolbar().selectionToolbarShown() || state_->links().wikiCompletion().showing ||
                           state_->links().linkDialog() || state_->links().linkMenuOpen() || state_->links().linkCard() ||
                           state_->menus().blockCleanMenu().has_value();
     if (!anything) return;

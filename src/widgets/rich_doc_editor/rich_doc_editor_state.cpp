@@ -22,6 +22,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_markdown_reactions.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_selection_toolbar.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -139,7 +140,7 @@ public:
     }
     void insertUniversalLink() override { s_.insertUniversalLink(); }
     void ensureFocus() override { s_.ensureFocus(); }
-    void removeSelectionToolbar() override { s_.removeSelectionToolbarWys(true); }
+    void removeSelectionToolbar() override { s_.selectionToolbar_->removeSelectionToolbarWys(true); }
 
 private:
     RichDocEditorState& s_;
@@ -297,7 +298,7 @@ public:
     double overlayBottomPadding() const override { return s_.overlayBottomPadding_; }
     QPointF toOverlay(const QPointF& global) const override { return s_.toOverlay(global); }
     void hideInsertMenu() override { s_.hideWysInsertMenu(); }
-    void removeSelectionToolbar() override { s_.removeSelectionToolbarWys(); }
+    void removeSelectionToolbar() override { s_.selectionToolbar_->removeSelectionToolbarWys(); }
     void post(std::function<void()> fn) override { s_.post(std::move(fn)); }
     bool isAtomicParagraphNode(const docedit::ParagraphNode& paragraph) const override {
         return s_.isAtomicParagraphNode(paragraph);
@@ -366,11 +367,52 @@ public:
     }
     void showContextMenuAt(const QPointF& globalPosition) override { s_.menus_->showWysContextMenuAt(globalPosition); }
     void setContextMenuOpen(bool open) override { s_.contextMenuOpen_ = open; }
-    void removeSelectionToolbar() override { s_.removeSelectionToolbarWys(false); }
-    void replaceSelectionToolbar() override { s_.updateSelectionToolbarWys(s_.selectionToolbarRect_); }
+    void removeSelectionToolbar() override { s_.selectionToolbar_->removeSelectionToolbarWys(false); }
+    void replaceSelectionToolbar() override { s_.updateSelectionToolbarWys(s_.selectionToolbar_->selectionToolbarRect_); }
     void computeAndReportSelectionRect() override { s_.computeAndReportSelectionRect(); }
     std::optional<docedit::DocumentSelection> currentSelection() const override { return s_.getCurrentSelection(); }
     void emitMouseCursorChanged() override { Q_EMIT s_.mouseCursorChanged(); }
+
+private:
+    RichDocEditorState& s_;
+};
+
+// What the selection toolbar reads of the editor, and the commands its buttons run.
+class RichDocEditorSelectionToolbarHost final : public EditorSelectionToolbarHost {
+public:
+    explicit RichDocEditorSelectionToolbarHost(RichDocEditorState& state) : s_(state) {}
+    bool contextMenuOpen() const override { return s_.contextMenuOpen_; }
+    bool findPanelVisible() const override { return s_.find_->panelVisible(); }
+    bool magnifierShown() const override { return s_.pointer_->isMagnifierShown(); }
+    std::optional<QRectF> overlayRect() const override { return s_.overlayRect_; }
+    QPointF toOverlay(const QPointF& global) const override { return s_.toOverlay(global); }
+    void menusChanged() override { Q_EMIT s_.menusChanged(); }
+    bool aiWritingAvailable() const override { return s_.aiWritingAvailable(); }
+    bool formatPainterArmed() const override { return s_.formatPainter_->isFormatPainterArmed(); }
+    bool formatPainterLocked() const override { return s_.formatPainter_->isFormatPainterLocked(); }
+    void tapFormatPainter() override { s_.formatPainter_->tapFormatPainter(); }
+    QString highlightBarHex() const override {
+        return s_.getActiveStylesAtSelection().highlightHex.value_or(s_.lastHighlightColorHex_.value_or(QString()));
+    }
+    QString textColorBarHex() const override {
+        return s_.getActiveStylesAtSelection().textColorHex.value_or(s_.lastTextColorHex_.value_or(QString()));
+    }
+    std::optional<QString> activeAlignAtSelection() const override { return s_.getActiveAlignAtSelection(); }
+    void toggleInlineAttribution(const QString& attribution) override { s_.toggleInlineAttribution(attribution); }
+    void clearInlineFormatting() override { s_.clearInlineFormatting(); }
+    void insertLink() override { s_.insertLink(); }
+    void copySelection() override { QCoro::Task<> task = s_.copySelectionToClipboardFromContextMenu(); }
+    void cutSelection() override { QCoro::Task<> task = s_.cutSelectionToClipboardFromContextMenu(); }
+    void paste() override { QCoro::Task<> task = s_.pasteFromClipboardFromContextMenu(); }
+    void pasteAsPlainText() override { QCoro::Task<> task = s_.pasteAsPlainText(); }
+    void selectAllBody() override {
+        const auto first = s_.getFirstBodyPosition();
+        const auto last = s_.getLastBodyPosition();
+        if (first && last) s_.setSelection(docedit::DocumentSelection{*first, *last});
+    }
+    void setBlockAlign(const QString& align) override { s_.setBlockAlign(align); }
+    void applyHighlight(const std::optional<QString>& hex) override { s_.applyHighlightFromMenu(hex); }
+    void applyTextColor(const std::optional<QString>& hex) override { s_.applyTextColorFromMenu(hex); }
 
 private:
     RichDocEditorState& s_;
@@ -408,6 +450,8 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     menus_ = std::make_unique<EditorMenus>(*context_, *menusHost_);
     pointerHost_ = std::make_unique<RichDocEditorPointerHost>(*this);
     pointer_ = std::make_unique<EditorPointer>(*context_, *pointerHost_);
+    selectionToolbarHost_ = std::make_unique<RichDocEditorSelectionToolbarHost>(*this);
+    selectionToolbar_ = std::make_unique<EditorSelectionToolbar>(*context_, *selectionToolbarHost_);
     connect(this, &RichDocEditorState::rebuildRequested, this, [this] { pointer_->notifyCursorDelegatesChanged(); });
 }
 
@@ -568,6 +612,13 @@ void RichDocEditorState::applySlashSelection(const QString& id) { slashMenu_->ap
 
 void RichDocEditorState::hideWysInsertMenu() { slashMenu_->hideWysInsertMenu(); }
 
+// The report is kept here; showing and placing it is the toolbar's.
+void RichDocEditorState::updateSelectionToolbarWys(const std::optional<QRectF>& rect) {
+    reportedSelectionRect_ = rect;
+    Q_EMIT selectionToolbarRectChanged();
+    selectionToolbar_->updateSelectionToolbarWys(rect);
+}
+
 QList<QPair<QString, QString>> RichDocEditorState::getImageResources() const {
     QList<QPair<QString, QString>> out;
     if (!document_) return out;
@@ -609,6 +660,5 @@ void RichDocEditorState::closeMenusForTeardown() {
     menus_->closeAllContextMenus();
     menus_->hideHeaderFieldMenu();
     hideWysInsertMenu();
-    removeSelectionToolbarWys(true);
-    skipNextToolbarTimer_.reset();
+    selectionToolbar_->closeForTeardown();
 }

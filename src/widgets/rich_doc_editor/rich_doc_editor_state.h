@@ -4,8 +4,8 @@
 // Markdown, counts words and restores the snapshots undo and redo step to.
 // Its features (drafts and their poll, the snapshot history, find, the
 // formula preview, links, the format painter, copy and paste, the Markdown
-// reactions, the table host, the slash menu, the menus, the pointer) are parts of their
-// own that see it through EditorContext.
+// reactions, the table host, the slash menu, the menus, the pointer, the
+// selection toolbar) are parts of their own that see it through EditorContext.
 //
 // Headless: the view (RichDocEditor) hands it focus, scroll and frames; tests
 // drive its timers and clock and run its post-frame steps themselves.
@@ -69,6 +69,8 @@ class EditorTables;
 class EditorTablesHost;
 class EditorSlashMenu;
 class EditorSlashMenuHost;
+class EditorSelectionToolbar;
+class EditorSelectionToolbarHost;
 class EditorMenus;
 class EditorMenusHost;
 class EditorPointer;
@@ -134,6 +136,9 @@ public:
     // The slash menu (rich_doc_editor_slash_menu.h).
     EditorSlashMenu& slashMenu() { return *slashMenu_; }
     const EditorSlashMenu& slashMenu() const { return *slashMenu_; }
+    // The selection toolbar (rich_doc_editor_selection_toolbar.h).
+    EditorSelectionToolbar& selectionToolbar() { return *selectionToolbar_; }
+    const EditorSelectionToolbar& selectionToolbar() const { return *selectionToolbar_; }
     // The context, header field and block menus (rich_doc_editor_menus.h).
     EditorMenus& menus() { return *menus_; }
     const EditorMenus& menus() const { return *menus_; }
@@ -259,7 +264,7 @@ public:
     void notifySelectionRect();
     void computeAndReportSelectionRect();
     // The selection toolbar's input: the selection's global rectangle, or
-    // none to hide it.
+    // none to hide it; kept as the last reported one, then the toolbar's.
     virtual void updateSelectionToolbarWys(const std::optional<QRectF>& rect);
     std::optional<QRectF> lastReportedSelectionRect() const { return reportedSelectionRect_; }
     void syncFormattingToController();
@@ -610,24 +615,8 @@ public:
     // A secondary click: header field, else the editor's menu.
     void handleSecondaryClick(const QPointF& globalPosition);
 
-    // The selection toolbar.
-    struct ToolbarButton {
-        ToolbarButton(QString id, QString icon, QString tooltip, bool active = false)
-            : id(std::move(id)), icon(std::move(icon)), tooltip(std::move(tooltip)), active(active) {}
-        QString id;
-        QString icon;
-        QString tooltip;
-        bool active = false;
-        double gapBefore = 0;
-        QString barHex;  // colour bar of the highlight and text colour buttons
-    };
-    bool selectionToolbarShown() const { return selectionToolbarShown_; }
-    std::optional<editor_menus::ToolbarPlacement> selectionToolbarPlacement() const;
-    QList<ToolbarButton> selectionToolbarFirstRow() const;
-    QList<ToolbarButton> selectionToolbarSecondRow() const;
-    void removeSelectionToolbarWys(bool force = false);
-    void setSkipNextToolbar();
-    void runToolbarAction(const QString& id);
+    // The selection toolbar is the toolbar's (rich_doc_editor_selection_toolbar.h);
+    // it reflects and applies these, which the context menu shares.
     struct ActiveStyles {
         std::optional<double> fontScale;
         std::optional<QString> highlightHex;
@@ -639,9 +628,6 @@ public:
     double fontSizeHeadingFactor() const;
     double shownFontSize() const;
     QString fontSizeLabel() const { return editor_menus::formatFontSize(shownFontSize()); }
-    // The size menu and the custom dialog keep the toolbar while open.
-    void setFontSizeDropdownOpen(bool open) { fontSizeDropdownOpen_ = open; }
-    bool fontSizeDropdownOpen() const { return fontSizeDropdownOpen_; }
     // A size from the menu or the dialog: its scale goes to the controller.
     void chooseFontSize(double size);
     // The in-editor AI actions (writing, extraction, templates) are not
@@ -651,11 +637,6 @@ public:
     bool aiWritingAvailable() const;
     QColor menuPaperColor() const;
     QColor menuInkColor() const;
-    bool selectionToolbarExpanded_ = false;
-    QString selectionToolbarSubmenu_;
-    bool skipNextToolbar_ = false;
-    std::optional<QRectF> selectionToolbarRect_;
-    std::optional<qint64> lastToolbarUpdateAt_;
     std::optional<QString> lastHighlightColorHex_;
     std::optional<QString> lastTextColorHex_;
     QStringList recentHighlightColors_;
@@ -789,6 +770,7 @@ private:
     friend class RichDocEditorMarkdownReactionsHost;
     friend class RichDocEditorTablesHost;
     friend class RichDocEditorSlashMenuHost;
+    friend class RichDocEditorSelectionToolbarHost;
     friend class RichDocEditorMenusHost;
     friend class RichDocEditorPointerHost;
     // Features hold the context: it is made first and goes last.
@@ -811,6 +793,8 @@ private:
     std::unique_ptr<EditorTables> tables_;
     std::unique_ptr<EditorSlashMenuHost> slashMenuHost_;
     std::unique_ptr<EditorSlashMenu> slashMenu_;
+    std::unique_ptr<EditorSelectionToolbarHost> selectionToolbarHost_;
+    std::unique_ptr<EditorSelectionToolbar> selectionToolbar_;
     std::unique_ptr<EditorMenusHost> menusHost_;
     std::unique_ptr<EditorMenus> menus_;
     std::unique_ptr<EditorPointerHost> pointerHost_;
@@ -886,9 +870,6 @@ private:
     double overlayTopPadding_ = 0;
     double overlayBottomPadding_ = 0;
     NoteHeaderComponentBuilder* headerBuilder_ = nullptr;
-    bool selectionToolbarShown_ = false;
-    bool fontSizeDropdownOpen_ = false;
-    std::unique_ptr<TimerSource::Handle> skipNextToolbarTimer_;
     // Closes every menu and the toolbar: teardown leaves nothing acting on a gone editor.
     void closeMenusForTeardown();
 

@@ -13,6 +13,7 @@
 #include "widgets/virtual_blocks/note_header_builder.h"
 #include "widgets/rich_doc_editor/editor_menus_model.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_selection_toolbar.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 
 #include <QCoro/QCoroSignal>
@@ -136,8 +137,8 @@ TEST_F(MenusTest, ToolbarThrottlesWithinAHundredMsAndSkipsForThirtyAfterAnAction
     int changes = 0;
     QObject::connect(&s, &RichDocEditorState::menusChanged, [&] { ++changes; });
     s.updateSelectionToolbarWys(QRectF(300, 400, 50, 20));
-    ASSERT_TRUE(s.selectionToolbarShown());
-    const auto first = s.selectionToolbarPlacement();
+    ASSERT_TRUE(s.selectionToolbar().selectionToolbarShown());
+    const auto first = s.selectionToolbar().selectionToolbarPlacement();
     ASSERT_TRUE(first);
     EXPECT_DOUBLE_EQ(first->top, 400 - 48 - 2);
     const int afterFirst = changes;
@@ -146,71 +147,71 @@ TEST_F(MenusTest, ToolbarThrottlesWithinAHundredMsAndSkipsForThirtyAfterAnAction
     advance(99ms);
     s.updateSelectionToolbarWys(QRectF(300, 600, 50, 20));
     EXPECT_EQ(changes, afterFirst);
-    EXPECT_EQ(s.selectionToolbarRect_, QRectF(300, 600, 50, 20));
+    EXPECT_EQ(s.selectionToolbar().selectionToolbarRect_, QRectF(300, 600, 50, 20));
     // At 100 ms it moves.
     advance(1ms);
     s.updateSelectionToolbarWys(QRectF(300, 500, 50, 20));
     EXPECT_GT(changes, afterFirst);
-    EXPECT_DOUBLE_EQ(s.selectionToolbarPlacement()->top, 500 - 48 - 2);
+    EXPECT_DOUBLE_EQ(s.selectionToolbar().selectionToolbarPlacement()->top, 500 - 48 - 2);
 
     // An action skips the next rectangle; the skip ends after 30 ms.
     advance(200ms);
-    s.setSkipNextToolbar();
+    s.selectionToolbar().setSkipNextToolbar();
     s.updateSelectionToolbarWys(QRectF(300, 700, 50, 20));
-    EXPECT_DOUBLE_EQ(s.selectionToolbarPlacement()->top, 500 - 48 - 2);
-    EXPECT_FALSE(s.skipNextToolbar_);
-    s.setSkipNextToolbar();
+    EXPECT_DOUBLE_EQ(s.selectionToolbar().selectionToolbarPlacement()->top, 500 - 48 - 2);
+    EXPECT_FALSE(s.selectionToolbar().skipNextToolbar_);
+    s.selectionToolbar().setSkipNextToolbar();
     advance(30ms);
-    EXPECT_FALSE(s.skipNextToolbar_);
+    EXPECT_FALSE(s.selectionToolbar().skipNextToolbar_);
     advance(100ms);
     s.updateSelectionToolbarWys(QRectF(300, 700, 50, 20));
-    EXPECT_DOUBLE_EQ(s.selectionToolbarPlacement()->top, 700 - 48 - 2);
+    EXPECT_DOUBLE_EQ(s.selectionToolbar().selectionToolbarPlacement()->top, 700 - 48 - 2);
 
     // No rectangle hides it; an open size menu keeps it but for force.
-    s.setFontSizeDropdownOpen(true);
+    s.selectionToolbar().setFontSizeDropdownOpen(true);
     s.updateSelectionToolbarWys(std::nullopt);
-    EXPECT_TRUE(s.selectionToolbarShown());
-    s.removeSelectionToolbarWys(true);
-    EXPECT_FALSE(s.selectionToolbarShown());
+    EXPECT_TRUE(s.selectionToolbar().selectionToolbarShown());
+    s.selectionToolbar().removeSelectionToolbarWys(true);
+    EXPECT_FALSE(s.selectionToolbar().selectionToolbarShown());
 }
 
 TEST_F(MenusTest, ToolbarRowsFollowWidthExpansionAndAi) {
     auto& s = open({para("a", "Hello world")});
-    auto ids = [](const QList<RichDocEditorState::ToolbarButton>& row) {
+    auto ids = [](const QList<EditorSelectionToolbar::ToolbarButton>& row) {
         QStringList out;
         for (const auto& b : row) out << b.id;
         return out;
     };
-    EXPECT_EQ(ids(s.selectionToolbarFirstRow()),
+    EXPECT_EQ(ids(s.selectionToolbar().selectionToolbarFirstRow()),
               (QStringList{"painter", "clearFormatting", "fontSize", "bold", "italic", "highlight", "textColor", "link",
                            "more"}));
-    EXPECT_TRUE(s.selectionToolbarSecondRow().isEmpty());
-    s.runToolbarAction("more");
-    EXPECT_EQ(ids(s.selectionToolbarSecondRow()),
+    EXPECT_TRUE(s.selectionToolbar().selectionToolbarSecondRow().isEmpty());
+    s.selectionToolbar().runToolbarAction("more");
+    EXPECT_EQ(ids(s.selectionToolbar().selectionToolbarSecondRow()),
               (QStringList{"underline", "strike", "copy", "cut", "paste", "align"}));
     s.setOverlayGeometry(QRectF(0, 0, 499, 900));
-    EXPECT_EQ(ids(s.selectionToolbarSecondRow()).mid(6), (QStringList{"selectAll", "pastePlain"}));
-    s.runToolbarAction("highlight");
-    EXPECT_EQ(s.selectionToolbarSubmenu_, "highlight");
-    s.runToolbarAction("more");  // collapsing closes the panel
-    EXPECT_TRUE(s.selectionToolbarSubmenu_.isEmpty());
+    EXPECT_EQ(ids(s.selectionToolbar().selectionToolbarSecondRow()).mid(6), (QStringList{"selectAll", "pastePlain"}));
+    s.selectionToolbar().runToolbarAction("highlight");
+    EXPECT_EQ(s.selectionToolbar().selectionToolbarSubmenu_, "highlight");
+    s.selectionToolbar().runToolbarAction("more");  // collapsing closes the panel
+    EXPECT_TRUE(s.selectionToolbar().selectionToolbarSubmenu_.isEmpty());
 
     // The editor's AI actions are not built: a provider alone shows no AI button.
     ScopedFakeAiProvider ai(std::make_shared<FakeAiProvider>());
     ASSERT_NE(AiService::instance().provider(), nullptr);
-    EXPECT_FALSE(ids(s.selectionToolbarFirstRow()).contains("ai"));
+    EXPECT_FALSE(ids(s.selectionToolbar().selectionToolbarFirstRow()).contains("ai"));
 }
 
 TEST_F(MenusTest, ToolbarSwatchesRecordRecentAndLastUsedColours) {
     auto& s = open({para("a", "Hello world")});
     select("a", 0, 5);
     for (const char* hex : {"FFEB3B", "FFD54F", "FFE0B2", "FFCCBC", "FFCDD2"})
-        s.runToolbarAction(QStringLiteral("highlight:") + hex);
+        s.selectionToolbar().runToolbarAction(QStringLiteral("highlight:") + hex);
     EXPECT_EQ(s.recentHighlightColors_, (QStringList{"FFCDD2", "FFCCBC", "FFE0B2"}));
     EXPECT_EQ(s.lastHighlightColorHex_, "FFCDD2");
     EXPECT_EQ(s.getActiveStylesAtSelection().highlightHex, "FFCDD2");
     // Clearing keeps the recent list and the last colour.
-    s.runToolbarAction("highlight:");
+    s.selectionToolbar().runToolbarAction("highlight:");
     EXPECT_EQ(s.recentHighlightColors_.size(), 3);
     EXPECT_FALSE(s.getActiveStylesAtSelection().highlightHex);
 
@@ -444,7 +445,7 @@ TEST_F(MenusTest, TeardownClosesTheMenusAndALateDialogChangesNothing) {
     s.menus().openContextSubmenu("listNumber");
     s.dispose();
     EXPECT_FALSE(s.menus().contextMenu());
-    EXPECT_FALSE(s.selectionToolbarShown());
+    EXPECT_FALSE(s.selectionToolbar().selectionToolbarShown());
     // The dialog answers after the editor has gone: nothing is set. The answer
     // arrives through the event loop, as a signal awaited by a coroutine does.
     answered.notify();
@@ -632,10 +633,10 @@ TEST_F(MenusTest, SlashKeysMoveApplyAndClose) {
 // toolbar can show must be a glyph the installed font holds.
 TEST_F(MenusTest, EveryMenuIconIsAGlyphOfTheIconFont) {
     auto& s = open({para("a", "Hello world")});
-    s.runToolbarAction("more");
+    s.selectionToolbar().runToolbarAction("more");
     s.setOverlayGeometry(QRectF(0, 0, 499, 900));
     QSet<QString> icons;
-    for (const auto& b : s.selectionToolbarFirstRow() + s.selectionToolbarSecondRow()) icons << b.icon;
+    for (const auto& b : s.selectionToolbar().selectionToolbarFirstRow() + s.selectionToolbar().selectionToolbarSecondRow()) icons << b.icon;
     using namespace editor_menus;
     for (bool on : {false, true}) {
         const ContextMenuFlags flags{on, on, on, on, on};

@@ -1,6 +1,7 @@
 // When the selection toolbar hears of a selection, and the editor's toast.
 #include "editor_state_fixture.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_selection_toolbar.h"
 
 namespace editor_selection_report_test {
 
@@ -103,23 +104,23 @@ TEST_F(SelectionReportTest, TheToolbarKeepsOutOfTheMagnifiersWayAndComesBackWher
     auto& s = ready(paragraphs(3));
     select(QStringLiteral("p0"), 0, 2);
     advance(150ms);
-    ASSERT_TRUE(s.selectionToolbarShown());
+    ASSERT_TRUE(s.selectionToolbar().selectionToolbarShown());
 
     s.pointer().onMagnifierVisibilityChanged(true, false);
     advance(200ms);  // past the toolbar's 100 ms throttle
     select(QStringLiteral("p1"), 0, 4);  // a handle dragged under the magnifier
     advance(150ms);
-    EXPECT_FALSE(s.selectionToolbarShown());
-    ASSERT_TRUE(s.selectionToolbarRect_);
-    const QRectF remembered = *s.selectionToolbarRect_;
+    EXPECT_FALSE(s.selectionToolbar().selectionToolbarShown());
+    ASSERT_TRUE(s.selectionToolbar().selectionToolbarRect_);
+    const QRectF remembered = *s.selectionToolbar().selectionToolbarRect_;
 
     s.pointer().onMagnifierVisibilityChanged(false, false);
-    EXPECT_FALSE(s.selectionToolbarShown()) << "back only after the frame";
+    EXPECT_FALSE(s.selectionToolbar().selectionToolbarShown()) << "back only after the frame";
     advance(200ms);
     frame();
-    EXPECT_TRUE(s.selectionToolbarShown());
-    ASSERT_TRUE(s.selectionToolbarRect_);
-    EXPECT_EQ(*s.selectionToolbarRect_, remembered);
+    EXPECT_TRUE(s.selectionToolbar().selectionToolbarShown());
+    ASSERT_TRUE(s.selectionToolbar().selectionToolbarRect_);
+    EXPECT_EQ(*s.selectionToolbar().selectionToolbarRect_, remembered);
 }
 
 TEST_F(SelectionReportTest, AiOverlaysAnchorAt40PercentOfTheEditor) {
