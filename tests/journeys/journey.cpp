@@ -286,8 +286,12 @@ Desktop::Desktop() : frameDir_(detail_journey::frameFolderTemplate()) {
     check(wm_.waitForStarted(10000), QStringLiteral("openbox did not start: ") + wm_.errorString());
     t.restart();
     while (t.elapsed() < 20000) {
-        const ToolResult r = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-        if (r.out.contains("window id")) return;
+        // The check window comes early in openbox's start; a window mapped
+        // before it has listed its clients and set the work area was at
+        // times never managed (unmapped for good, the screen black).
+        const ToolResult r = run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK"),
+                                                          QStringLiteral("_NET_CLIENT_LIST"), QStringLiteral("_NET_WORKAREA")});
+        if (r.out.contains("window id") && r.out.contains("_NET_CLIENT_LIST(WINDOW)") && r.out.contains("_NET_WORKAREA(CARDINAL)")) return;
         pause(20);
     }
     throw JourneyFailure(QStringLiteral("openbox did not take the display: ") + readAll(dir_.filePath("openbox.log")));
