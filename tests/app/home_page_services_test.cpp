@@ -43,11 +43,16 @@ protected:
         FileService::setInstance(nullptr);
         FileService::instance().injectRepo(vault.repo);
         app = shell_test::loadedApp(file.store, timers);
+        openPage();
+        ASSERT_TRUE(library);
+    }
+    // A new page on the same vault, as after a restart of the window.
+    void openPage() {
+        page.reset();
         page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window));
         page->initState();
         page->setVaultFolder(vault.root);
         library = page->part<HomePageLibrary>();
-        ASSERT_TRUE(library);
     }
     void TearDown() override {
         setInterfaceChinese(false);
@@ -235,11 +240,8 @@ TEST_F(PageServices, AVaultWhoseSavedIndexHoldsNoLinkRebuildsItWhenItOpens) {
     runSync(vault.repo->writePrimaryJson(walk.id, *doc));
     NoteService::instance().clearAllPrimaryJsonCache();
 
-    page.reset();
-    page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window));
-    page->initState();
-    page->setVaultFolder(vault.root);
-    runSync(page->part<HomePageLibrary>()->scan());
+    openPage();
+    runSync(library->scan());
     const auto linked = [&] {
         const QList<BacklinkIndexEntry> out = derived.getOutgoingLinksFrom(walk.id);
         return derived.isInitialized() && out.size() == 1 && out.first().targetNoteId == hills.id;
@@ -277,11 +279,8 @@ TEST_F(PageServices, NotesSavedAfterTheIndexWasWrittenAreSearchableWhenTheVaultO
     setText(hills.id, R"({"root":["b1"],"blocks":{"b1":{"id":"b1","type":"paragraph",
         "content":{"text":"heather on the ridge"}}}})");
     NoteService::instance().clearAllPrimaryJsonCache();
-    page.reset();
-    page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window));
-    page->initState();
-    page->setVaultFolder(vault.root);
-    runSync(page->part<HomePageLibrary>()->scan());
+    openPage();
+    runSync(library->scan());
     EXPECT_TRUE(QTest::qWaitFor([&] { return derived.isInitialized() && found("heather") == QStringList{hills.id}; },
                                 5000));
     EXPECT_FALSE(derived.isRebuilding());

@@ -40,6 +40,11 @@ class PartsLookup {
 protected:
     explicit PartsLookup(HomePageState& page) : page_(page) {}
     HomePageTabs* tabs() const { return page_.part<HomePageTabs>(); }
+    HomePageVault* vault() const { return page_.part<HomePageVault>(); }
+    HomePageLibrary* library() const { return page_.part<HomePageLibrary>(); }
+    HomeLayout* layout() const { return page_.part<HomeLayout>(); }
+    HomePageWindows* windows() const { return page_.part<HomePageWindows>(); }
+    HomePageSync* sync() const { return page_.part<HomePageSync>(); }
     QQuickItem* vaultDialogHost() const {
         const HomePageVault* vault = page_.part<HomePageVault>();
         return vault ? vault->dialogContext() : nullptr;
@@ -270,9 +275,6 @@ public:
         if (HomePageHelp* help = page_.part<HomePageHelp>()) help->openCommandPalette();
     }
 
-private:
-    HomeLayout* layout() const { return page_.part<HomeLayout>(); }
-    HomePageVault* vault() const { return page_.part<HomePageVault>(); }
 };
 
 class KindsPeers final : public HomePageKindsPeers, PartsLookup {
@@ -637,8 +639,6 @@ public:
         }
     }
 
-private:
-    HomeLayout* layout() const { return page_.part<HomeLayout>(); }
 };
 
 class SubWindows final : public HomePageSubWindows, PartsLookup {
@@ -665,8 +665,6 @@ public:
         co_return co_await w->invokeWindow(windowId, std::move(method), std::move(args));
     }
 
-private:
-    HomePageWindows* windows() const { return page_.part<HomePageWindows>(); }
 };
 
 class ExplorerPeersImpl final : public ExplorerPeers, PartsLookup {
@@ -735,8 +733,6 @@ public:
         co_return co_await std::move(adding);
     }
 
-private:
-    HomePageLibrary* library() const { return page_.part<HomePageLibrary>(); }
 };
 
 class TagTreePeers final : public HomePageTagTreePeers, PartsLookup {
@@ -779,8 +775,6 @@ public:
         page_.showUndoSnack(std::move(transaction));
     }
 
-private:
-    HomePageLibrary* library() const { return page_.part<HomePageLibrary>(); }
 };
 
 class SettingsPeers final : public HomePageSettingsPeers, PartsLookup {
@@ -840,8 +834,6 @@ public:
         co_return true;
     }
 
-private:
-    HomePageVault* vault() const { return page_.part<HomePageVault>(); }
 };
 
 class MaintenancePeers final : public HomePageMaintenancePeers, PartsLookup {
@@ -929,9 +921,6 @@ public:
         if (QObject* settings = page_.part(QStringLiteral("settings"))) QMetaObject::invokeMethod(settings, "openSettings");
     }
 
-private:
-    HomePageVault* vault() const { return page_.part<HomePageVault>(); }
-    HomePageSync* sync() const { return page_.part<HomePageSync>(); }
 };
 
 class SyncPeers final : public HomePageSyncPeers, PartsLookup {
@@ -974,8 +963,6 @@ public:
         if (HomeLayout* layout = page_.part<HomeLayout>()) layout->refreshTiles();
     }
 
-private:
-    HomePageVault* vault() const { return page_.part<HomePageVault>(); }
 };
 
 class VaultTransferPeers final : public HomePageVaultTransferPeers, PartsLookup {
