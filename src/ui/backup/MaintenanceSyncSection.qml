@@ -152,7 +152,9 @@ Column {
             objectName: "maintenanceActivityList"
             visible: logHeader.expanded && section.dialog.activityRows.length > 0
             width: parent.width
-            height: visible ? 400 : 0
+            // As tall as its rows up to 400, so a short log leaves no blank
+            // band for the section to scroll into.
+            height: visible ? Math.min(contentHeight, 400) : 0
             clip: true
             model: section.dialog.activityRows
             delegate: Row {

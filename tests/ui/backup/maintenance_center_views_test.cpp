@@ -178,9 +178,26 @@ TEST_F(CenterViewTest, TheSyncStatusViewAndItsLogInBothLanguages) {
             EXPECT_EQ(textOf("maintenanceLastSync"), chinese ? QStringLiteral("最近同步: 2分钟前") : QStringLiteral("Last sync: 2 min ago"));
             EXPECT_FALSE(visible("maintenanceViewConflicts"));
             EXPECT_TRUE(visible("maintenanceCopyLogs"));
+            {
+                // The log is the section's last part: bring it into view, as
+                // the wheel would, so the click reaches its header.
+                QQuickItem* content = find(QStringLiteral("maintenanceContent"));
+                ASSERT_TRUE(content);
+                const qreal end = content->property("contentHeight").toReal() - content->height();
+                content->setProperty("contentY", qMax<qreal>(0, end));
+                settle(30);
+            }
             click(find(QStringLiteral("maintenanceActivityLog")));
+            ASSERT_TRUE(find(QStringLiteral("maintenanceActivityLog"))->property("expanded").toBool());
             EXPECT_EQ(find(QStringLiteral("maintenanceActivity_0"))->property("text").toString(), QStringLiteral("Sync complete"))
                 << "newest first";
+            {
+                // A short log is as tall as its rows, leaving no blank band.
+                QQuickItem* list = find(QStringLiteral("maintenanceActivityList"));
+                QQuickItem* last = find(QStringLiteral("maintenanceActivity_1"));
+                ASSERT_TRUE(list && last);
+                EXPECT_NEAR(list->height(), last->y() + last->height(), 1.0);
+            }
             keep(grab(), QStringLiteral("center_sync_status_") + QLatin1String(look.name) + (chinese ? "_zh" : "_en"));
             c->close();
             EXPECT_TRUE(goneSoon(QStringLiteral("maintenanceCenter")));
