@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 
+class EditorCaret;
 class EditorLayoutPort;
 class EditorScrollPort;
 class TimerSource;
@@ -53,6 +54,9 @@ public:
     // None before the view has laid out.
     virtual EditorLayoutPort* layoutPort() const = 0;
     virtual EditorScrollPort* scrollPort() const = 0;
+    // The caret's place and rules (rich_doc_editor_caret.h), shared by
+    // typing, paste, links and the pointer.
+    virtual EditorCaret& caret() = 0;
 };
 
 // Control and Command are one key here.

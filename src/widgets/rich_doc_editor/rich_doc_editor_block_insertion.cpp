@@ -2,6 +2,7 @@
 // through which embedded blocks (canvas, ink canvas, diagram, task reminder)
 // write their changes back into the document.
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 
 #include "core/blocks/block_side_data.h"
 #include "core/blocks/collapsible_block_node.h"
@@ -108,7 +109,7 @@ void RichDocEditorState::insertBlockAfterCaret(const docedit::NodePtr& block, co
     if (!document_ || !composer_ || !editor_) return;
     auto selection = composer_->selection();
     if (!selection && placeCaretAtEnd) {
-        const auto end = getLastBodyPosition();
+        const auto end = caret_->getLastBodyPosition();
         if (!end) return;
         composer_->setSelection(docedit::DocumentSelection::collapsed(*end), docedit::reason::kUserInteraction);
         selection = composer_->selection();

@@ -1,10 +1,20 @@
-// Where the caret is and what kind of block holds it, and the guard that
-// keeps it out of the virtual header and footer and off hidden characters.
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+// Where the caret is and what kind of block holds it, the guard that keeps it
+// out of the virtual header and footer and off hidden characters, and the
+// clamp a restored selection goes through.
+#include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_codec/meta_values.h"
+#include "core/doc_editor/composer.h"
+#include "core/doc_editor/document.h"
+#include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/editor_layout_port.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_params.h"
+
+#include <QtCore/QStringList>
+
+#include <algorithm>
 
 namespace detail_rich_doc_editor_caret {
 
@@ -12,20 +22,23 @@ QString qvBlockType(const docedit::DocumentNode& node) {
     return doc_codec::metaString(node, QStringLiteral("qvBlockType")).value_or(QString());
 }
 
-// Rules and blocks the caret cannot rest in after a cut.
-bool refusesCaret(const RichDocEditorState& s, const docedit::ParagraphNode& p) {
-    if (s.isHrNode(p)) return true;
-    static const QStringList kinds = {QStringLiteral("asset"), QStringLiteral("math_block"), QStringLiteral("diagram")};
-    return kinds.contains(qvBlockType(p));
-}
-
 }  // namespace detail_rich_doc_editor_caret
 
-std::optional<RichDocEditorState::ParagraphCtx> RichDocEditorState::paragraphCtx() const {
-    if (!composer_ || !document_) return std::nullopt;
-    const auto& sel = composer_->selection();
+EditorCaret::EditorCaret(EditorContext& context, EditorCaretHost& host) : context_(context), host_(host) {}
+
+bool EditorCaret::refusesCaret(const docedit::ParagraphNode& p) const {
+    if (host_.isHrNode(p)) return true;
+    static const QStringList kinds = {QStringLiteral("asset"), QStringLiteral("math_block"), QStringLiteral("diagram")};
+    return kinds.contains(detail_rich_doc_editor_caret::qvBlockType(p));
+}
+
+std::optional<EditorCaret::ParagraphCtx> EditorCaret::paragraphCtx() const {
+    docedit::DocumentComposer* composer = context_.composer();
+    docedit::Document* document = context_.document();
+    if (!composer || !document) return std::nullopt;
+    const auto& sel = composer->selection();
     if (!sel) return std::nullopt;
-    auto node = std::dynamic_pointer_cast<const docedit::ParagraphNode>(document_->nodeById(sel->extent.nodeId));
+    auto node = std::dynamic_pointer_cast<const docedit::ParagraphNode>(document->nodeById(sel->extent.nodeId));
     if (!node || !sel->extent.position.isText()) return std::nullopt;
     const int extent = sel->extent.position.offset;
     if (sel->base.nodeId != sel->extent.nodeId) return ParagraphCtx{node, extent, extent, true};
@@ -36,32 +49,11 @@ std::optional<RichDocEditorState::ParagraphCtx> RichDocEditorState::paragraphCtx
     return ParagraphCtx{node, start, end, start == end};
 }
 
-bool RichDocEditorState::isCodeBlockNode(const docedit::ParagraphNode& p) {
-    return detail_rich_doc_editor_caret::qvBlockType(p) == QStringLiteral("code_block");
-}
-
-bool RichDocEditorState::isAtomicParagraphNode(const docedit::ParagraphNode& p) const {
-    if (isHrNode(p)) return true;
-    static const QStringList kinds = {QStringLiteral("hr"),      QStringLiteral("asset"),
-                                      QStringLiteral("math_block"), QStringLiteral("code_block"),
-                                      QStringLiteral("diagram"), QStringLiteral("canvas"),
-                                      QStringLiteral("ink_canvas")};
-    return kinds.contains(detail_rich_doc_editor_caret::qvBlockType(p));
-}
-
-bool RichDocEditorState::isEmbeddedBlockNode(const docedit::NodePtr& node) {
-    if (!node) return false;
-    if (docedit::nodeAs<docedit::ImageNode>(node)) return true;
-    const auto* p = docedit::nodeAs<docedit::ParagraphNode>(node);
-    if (!p) return false;
-    if (p->metaIsAttribution(QStringLiteral("blockType"), QStringLiteral("diagram"))) return true;
-    const QString kind = detail_rich_doc_editor_caret::qvBlockType(*p);
-    return kind == QStringLiteral("canvas") || kind == QStringLiteral("ink_canvas");
-}
-
-bool RichDocEditorState::isCaretInStructuralBlock() const {
-    if (!composer_ || !document_ || !composer_->selection()) return false;
-    const auto* p = docedit::nodeAs<docedit::ParagraphNode>(document_->nodeById(composer_->selection()->extent.nodeId));
+bool EditorCaret::isCaretInStructuralBlock() const {
+    docedit::DocumentComposer* composer = context_.composer();
+    docedit::Document* document = context_.document();
+    if (!composer || !document || !composer->selection()) return false;
+    const auto* p = docedit::nodeAs<docedit::ParagraphNode>(document->nodeById(composer->selection()->extent.nodeId));
     if (!p) return false;
     const QString kind = detail_rich_doc_editor_caret::qvBlockType(*p);
     return kind == QStringLiteral("code_block") || kind == QStringLiteral("math_block") ||
@@ -69,18 +61,19 @@ bool RichDocEditorState::isCaretInStructuralBlock() const {
            p->metaIsAttribution(QStringLiteral("blockType"), doc_codec::ids::kBlockquote);
 }
 
-std::shared_ptr<const docedit::ParagraphNode> RichDocEditorState::nearestCaretParagraph(int index) const {
-    if (!document_ || document_->isEmpty()) return nullptr;
-    const int n = document_->nodeCount();
+std::shared_ptr<const docedit::ParagraphNode> EditorCaret::nearestCaretParagraph(int index) const {
+    docedit::Document* document = context_.document();
+    if (!document || document->isEmpty()) return nullptr;
+    const int n = document->nodeCount();
     index = std::clamp(index, 0, n - 1);
-    auto paragraphAt = [this](int i) {
-        return std::dynamic_pointer_cast<const docedit::ParagraphNode>(document_->nodeAt(i));
+    auto paragraphAt = [document](int i) {
+        return std::dynamic_pointer_cast<const docedit::ParagraphNode>(document->nodeAt(i));
     };
     for (int i = index; i < n; ++i) {
-        if (auto p = paragraphAt(i); p && !detail_rich_doc_editor_caret::refusesCaret(*this, *p)) return p;
+        if (auto p = paragraphAt(i); p && !refusesCaret(*p)) return p;
     }
     for (int i = index - 1; i >= 0; --i) {
-        if (auto p = paragraphAt(i); p && !detail_rich_doc_editor_caret::refusesCaret(*this, *p)) return p;
+        if (auto p = paragraphAt(i); p && !refusesCaret(*p)) return p;
     }
     for (int i = 0; i < n; ++i) {
         if (auto p = paragraphAt(i)) return p;
@@ -88,7 +81,23 @@ std::shared_ptr<const docedit::ParagraphNode> RichDocEditorState::nearestCaretPa
     return nullptr;
 }
 
-bool RichDocEditorState::isHiddenCharacterAt(const docedit::AttributedText& text, int offset) {
+std::optional<docedit::DocumentPosition> EditorCaret::getFirstBodyPosition() const {
+    for (const auto& n : host_.bodyNodes()) {
+        if (n->isTextNode()) return docedit::DocumentPosition::text(n->id(), 0);
+        return docedit::DocumentPosition{n->id(), docedit::NodePosition::upstream()};
+    }
+    return std::nullopt;
+}
+
+std::optional<docedit::DocumentPosition> EditorCaret::getLastBodyPosition() const {
+    const auto body = host_.bodyNodes();
+    if (body.isEmpty()) return std::nullopt;
+    const auto& n = body.last();
+    if (const auto* t = docedit::asText(n)) return docedit::DocumentPosition::text(n->id(), t->text().length());
+    return docedit::DocumentPosition{n->id(), docedit::NodePosition::downstream()};
+}
+
+bool EditorCaret::isHiddenCharacterAt(const docedit::AttributedText& text, int offset) {
     if (offset < 0 || offset >= text.length()) return false;
     if (text.text().at(offset).unicode() == doc_codec::kSentinelMath) return true;
     // By id: every wiki-syntax instance is distinct, so equality would miss them.
@@ -99,32 +108,34 @@ bool RichDocEditorState::isHiddenCharacterAt(const docedit::AttributedText& text
     return false;
 }
 
-void RichDocEditorState::guardCursorAgainstHiddenZones() {
-    if (guardingSelection_ || !composer_ || !document_) return;
+void EditorCaret::guardCursorAgainstHiddenZones() {
+    docedit::DocumentComposer* composer = context_.composer();
+    docedit::Document* document = context_.document();
+    if (guardingSelection_ || !composer || !document) return;
     struct Guard {
         bool& flag;
         explicit Guard(bool& f) : flag(f) { flag = true; }
         ~Guard() { flag = false; }
     };
-    const auto sel = composer_->selection();
+    const auto sel = composer->selection();
     if (sel && sel->extent.nodeId == blocks::kVirtualHeaderId) {
         Guard g(guardingSelection_);
-        if (params_.onFocusTitleAtEnd) {
-            params_.onFocusTitleAtEnd();
+        if (context_.params().onFocusTitleAtEnd) {
+            context_.params().onFocusTitleAtEnd();
         } else if (auto first = getFirstBodyPosition()) {
-            composer_->setSelection(docedit::DocumentSelection::collapsed(*first));
+            composer->setSelection(docedit::DocumentSelection::collapsed(*first));
         }
         return;
     }
     if (sel && sel->extent.nodeId == blocks::kVirtualFooterId) {
         Guard g(guardingSelection_);
-        if (auto last = getLastBodyPosition()) composer_->setSelection(docedit::DocumentSelection::collapsed(*last));
+        if (auto last = getLastBodyPosition()) composer->setSelection(docedit::DocumentSelection::collapsed(*last));
         return;
     }
-    if (suppressEditorCaret_) {
+    if (host_.suppressEditorCaret()) {
         if (sel) {
             Guard g(guardingSelection_);
-            clearSelection();
+            composer->clearSelection();
         }
         lastGuardedSelection_.reset();
         return;
@@ -133,7 +144,7 @@ void RichDocEditorState::guardCursorAgainstHiddenZones() {
         lastGuardedSelection_.reset();
         return;
     }
-    const auto* p = docedit::nodeAs<docedit::ParagraphNode>(document_->nodeById(sel->extent.nodeId));
+    const auto* p = docedit::nodeAs<docedit::ParagraphNode>(document->nodeById(sel->extent.nodeId));
     if (!sel->isCollapsed() || !p || !sel->extent.position.isText()) {
         lastGuardedSelection_ = sel;
         return;
@@ -157,7 +168,7 @@ void RichDocEditorState::guardCursorAgainstHiddenZones() {
     const int target = previous ? (o < *previous ? b : c) : (o - b < c - o ? b : c);
     if (target != o) {
         Guard g(guardingSelection_);
-        composer_->setSelection(docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(p->id(), target)));
+        composer->setSelection(docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(p->id(), target)));
         return;
     }
     if (len == 0) {
@@ -168,18 +179,50 @@ void RichDocEditorState::guardCursorAgainstHiddenZones() {
     const int at = std::clamp(o, 0, len - 1);
     if (auto span = text.spanWithIdAt(at, QStringLiteral("wiki_link")); span && span->start < o && o <= span->end) {
         Guard g(guardingSelection_);
-        composer_->setSelection(docedit::DocumentSelection{docedit::DocumentPosition::text(p->id(), span->start),
-                                                           docedit::DocumentPosition::text(p->id(), span->end + 1)});
+        composer->setSelection(docedit::DocumentSelection{docedit::DocumentPosition::text(p->id(), span->start),
+                                                          docedit::DocumentPosition::text(p->id(), span->end + 1)});
         return;
     }
     lastGuardedSelection_ = sel;
 }
 
-bool RichDocEditorState::isPositionInEditableContent(const QPointF& global) const {
-    if (!layoutPort_ || !layoutPort_->editorGlobalRect()) return false;
-    const auto nearest = layoutPort_->positionAtGlobal(global);
+bool EditorCaret::isPositionInEditableContent(const QPointF& global) const {
+    EditorLayoutPort* layout = context_.layoutPort();
+    if (!layout || !layout->editorGlobalRect()) return false;
+    const auto nearest = layout->positionAtGlobal(global);
     if (nearest && nearest->nodeId == blocks::kVirtualHeaderId) return false;
-    const auto header = layoutPort_->nodeGlobalRect(blocks::kVirtualHeaderId);
+    const auto header = layout->nodeGlobalRect(blocks::kVirtualHeaderId);
     if (!header) return true;
     return global.y() >= header->bottom();
+}
+
+std::optional<docedit::DocumentSelection> EditorCaret::clampSelectionToDoc(
+    const std::optional<docedit::DocumentSelection>& selection) const {
+    if (!selection) return std::nullopt;
+    auto clampEnd = [this](const docedit::DocumentPosition& p) -> std::optional<docedit::DocumentPosition> {
+        const docedit::NodePtr node = host_.tryGetNodeById(p.nodeId);
+        if (!node) return fallbackPosition();
+        auto* text = docedit::asText(node);
+        if (!text || !p.position.isText()) return p;
+        return docedit::DocumentPosition::text(p.nodeId, std::clamp(p.position.offset, 0, text->text().length()));
+    };
+    const auto base = clampEnd(selection->base);
+    const auto extent = clampEnd(selection->extent);
+    if (!base || !extent) return std::nullopt;
+    return docedit::DocumentSelection{*base, *extent};
+}
+
+std::optional<docedit::DocumentPosition> EditorCaret::fallbackPosition() const {
+    docedit::Document* document = context_.document();
+    if (!document) return std::nullopt;
+    for (const auto& n : document->nodes()) {
+        if (n->isTextNode() && !blocks::isVirtualNodeId(n->id())) return docedit::DocumentPosition::text(n->id(), 0);
+    }
+    return std::nullopt;
+}
+
+std::optional<docedit::DocumentSelection> EditorCaret::fallbackSelection() const {
+    const auto p = fallbackPosition();
+    if (!p) return std::nullopt;
+    return docedit::DocumentSelection::collapsed(*p);
 }

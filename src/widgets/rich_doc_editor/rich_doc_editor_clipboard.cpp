@@ -15,6 +15,7 @@
 #include "utils/bilingual.h"
 #include "utils/uri_component.h"
 #include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 
 #include <QtCore/QPointer>
@@ -338,7 +339,7 @@ void EditorClipboard::deleteSelectionForContextMenuCut(const docedit::DocumentSe
         docedit::Document* doc = context_.document();
         context_.addPostFrameCallback([this, si, doc] {
             if (!context_.mounted() || context_.document() != doc) return;
-            if (auto p = host_.nearestCaretParagraph(si)) {
+            if (auto p = context_.caret().nearestCaretParagraph(si)) {
                 context_.execute(RequestBatch{request<ChangeSelectionRequest>(
                     DocumentSelection::collapsed(DocumentPosition::text(p->id(), 0)), reason::kUserInteraction)});
             }
@@ -366,7 +367,7 @@ void EditorClipboard::deleteSelectionForContextMenuCut(const docedit::DocumentSe
     context_.addPostFrameCallback([this, doc, startId, si] {
         if (!context_.mounted() || context_.document() != doc) return;
         if (!context_.document()->contains(startId)) {
-            if (auto p = host_.nearestCaretParagraph(std::min(si, context_.document()->nodeCount() - 1))) {
+            if (auto p = context_.caret().nearestCaretParagraph(std::min(si, context_.document()->nodeCount() - 1))) {
                 context_.execute(RequestBatch{request<ChangeSelectionRequest>(
                     DocumentSelection::collapsed(DocumentPosition::text(p->id(), 0)), reason::kUserInteraction)});
             }

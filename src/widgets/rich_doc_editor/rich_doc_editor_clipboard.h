@@ -42,11 +42,9 @@ public:
     // A draft doc ({root, blocks}) read as nodes the way this note reads them.
     virtual std::optional<QList<docedit::NodePtr>> readBlocks(const Json& doc) = 0;
     virtual QList<docedit::NodePtr> markdownToParagraphNodes(const QString& markdown) = 0;
-    // The caret's rules: code, maths, diagrams and quotes take text only;
-    // rules and embedded blocks are atomic.
-    virtual bool isCaretInStructuralBlock() const = 0;
+    // Rules and embedded blocks are atomic (where the caret may go is the
+    // context's caret).
     virtual bool isAtomicParagraphNode(const docedit::ParagraphNode& paragraph) const = 0;
-    virtual std::shared_ptr<const docedit::ParagraphNode> nearestCaretParagraph(int index) const = 0;
     virtual void ensureTrailingCaretParagraph() = 0;
     // The document changed: the next tick drafts it.
     virtual void markMdDirty() = 0;

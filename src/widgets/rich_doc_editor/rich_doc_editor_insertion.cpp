@@ -1,6 +1,7 @@
 // Text put in at the caret without the input method: a symbol or template
 // text from the pane, and plain text from the clipboard.
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
@@ -31,7 +32,7 @@ NodePtr sameKindWithText(const NodePtr& node, const AttributedText& text) {
 
 void RichDocEditorState::insertCharacter(const QString& text) {
     if (!document_ || !composer_) return;
-    auto ctx = paragraphCtx();
+    auto ctx = caret_->paragraphCtx();
     if (!ctx) {
         const auto& sel = composer_->selection();
         if (sel && sel->base.nodeId == sel->extent.nodeId) {
@@ -44,7 +45,7 @@ void RichDocEditorState::insertCharacter(const QString& text) {
         auto last = std::dynamic_pointer_cast<const docedit::ParagraphNode>(document_->lastNode());
         if (!last) return;
         const int end = last->text().length();
-        ctx = ParagraphCtx{last, end, end, true};
+        ctx = EditorCaret::ParagraphCtx{last, end, end, true};
     }
     const int len = ctx->node->text().length();
     const auto [c, d] = detail_rich_doc_editor_insertion::insertionRange(

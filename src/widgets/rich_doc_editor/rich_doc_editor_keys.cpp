@@ -3,6 +3,7 @@
 // Enter in tasks, headings, quotes and code, block moves, indents), then the
 // framework's defaults and its text-input stage.
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
@@ -264,7 +265,7 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
         }
         if (e.key == Qt::Key_Home || e.key == Qt::Key_End) {
             // The document's edges are the virtual header and footer: the body's count.
-            const auto to = e.key == Qt::Key_Home ? getFirstBodyPosition() : getLastBodyPosition();
+            const auto to = e.key == Qt::Key_Home ? caret_->getFirstBodyPosition() : caret_->getLastBodyPosition();
             const auto& sel = composer_->selection();
             if (!to) return false;
             editor_->execute(docedit::request<docedit::ChangeSelectionRequest>(
@@ -274,8 +275,8 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
         }
         if (e.key == Qt::Key_A) {
             if (suppressEditorCaret_) return false;
-            const auto first = getFirstBodyPosition();
-            const auto last = getLastBodyPosition();
+            const auto first = caret_->getFirstBodyPosition();
+            const auto last = caret_->getLastBodyPosition();
             if (first && last)
                 editor_->execute(docedit::request<docedit::ChangeSelectionRequest>(
                     docedit::DocumentSelection{*first, *last}, docedit::reason::kUserInteraction));
@@ -286,7 +287,7 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
 }
 
 bool RichDocEditorState::smartListEnter() {
-    const auto ctx = paragraphCtx();
+    const auto ctx = caret_->paragraphCtx();
     if (!ctx) return false;
     const QString T = ctx->node->text().text();
     const int a = ctx->end;

@@ -5,6 +5,7 @@
 #include "core/doc_editor/edit_requests.h"
 #include "core/links/link_edits.h"
 #include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QCoro/QCoroSignal>
@@ -48,7 +49,7 @@ QCoro::Task<> EditorLinks::insertUniversalLinkAsync() {
     QPointer<EditorLinks> self(this);
     if (!context_.document() || !context_.composer()) co_return;
     host_.removeSelectionToolbar();
-    std::optional<EditorParagraphRange> ctx = host_.paragraphRange();
+    std::optional<EditorCaret::ParagraphCtx> ctx = context_.caret().paragraphCtx();
     if (!ctx && context_.params().controller) {
         if (const auto remembered = context_.params().controller->lastKnownSelection();
             remembered && remembered->base.nodeId == remembered->extent.nodeId && remembered->base.position.isText() &&
@@ -57,7 +58,7 @@ QCoro::Task<> EditorLinks::insertUniversalLinkAsync() {
                     context_.document()->nodeById(remembered->extent.nodeId))) {
                 const int a = remembered->base.position.offset;
                 const int b = remembered->extent.position.offset;
-                ctx = EditorParagraphRange{p, std::min(a, b), std::max(a, b), a == b};
+                ctx = EditorCaret::ParagraphCtx{p, std::min(a, b), std::max(a, b), a == b};
             }
         }
     }
@@ -75,7 +76,7 @@ QCoro::Task<> EditorLinks::insertUniversalLinkAsync() {
             context_.document()->insertNodeAt(count, fresh);
             p = fresh;
         }
-        ctx = EditorParagraphRange{p, offset, offset, true};
+        ctx = EditorCaret::ParagraphCtx{p, offset, offset, true};
     }
     QString display;
     QString target;

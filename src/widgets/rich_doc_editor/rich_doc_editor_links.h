@@ -23,20 +23,10 @@
 
 class EditorContext;
 
-// The paragraph the selection lies in and its range [start, end).
-struct EditorParagraphRange {
-    std::shared_ptr<const docedit::ParagraphNode> node;
-    int start = 0;
-    int end = 0;
-    bool collapsed = true;
-};
-
 // What links need of the editor beyond its context.
 class EditorLinksHost {
 public:
     virtual ~EditorLinksHost() = default;
-    // None when the selection is not in one paragraph's text.
-    virtual std::optional<EditorParagraphRange> paragraphRange() const = 0;
     // The window's overlay: a global point in its coordinates, and its box.
     virtual QPointF toOverlay(const QPointF& global) const = 0;
     virtual std::optional<QRectF> overlayRect() const = 0;

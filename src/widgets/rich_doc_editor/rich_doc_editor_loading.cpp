@@ -337,6 +337,30 @@ bool RichDocEditorState::isHrNode(const docedit::ParagraphNode& p) const {
     return !t.isEmpty() && doc_codec::codecPattern(QStringLiteral("hr_text")).match(t).hasMatch();
 }
 
+// What kind of block a paragraph is: nearly every part of the editor asks.
+bool RichDocEditorState::isCodeBlockNode(const docedit::ParagraphNode& p) {
+    return doc_codec::metaString(p, QStringLiteral("qvBlockType")).value_or(QString()) == QStringLiteral("code_block");
+}
+
+bool RichDocEditorState::isAtomicParagraphNode(const docedit::ParagraphNode& p) const {
+    if (isHrNode(p)) return true;
+    static const QStringList kinds = {QStringLiteral("hr"),      QStringLiteral("asset"),
+                                      QStringLiteral("math_block"), QStringLiteral("code_block"),
+                                      QStringLiteral("diagram"), QStringLiteral("canvas"),
+                                      QStringLiteral("ink_canvas")};
+    return kinds.contains(doc_codec::metaString(p, QStringLiteral("qvBlockType")).value_or(QString()));
+}
+
+bool RichDocEditorState::isEmbeddedBlockNode(const docedit::NodePtr& node) {
+    if (!node) return false;
+    if (docedit::nodeAs<docedit::ImageNode>(node)) return true;
+    const auto* p = docedit::nodeAs<docedit::ParagraphNode>(node);
+    if (!p) return false;
+    if (p->metaIsAttribution(QStringLiteral("blockType"), QStringLiteral("diagram"))) return true;
+    const QString kind = doc_codec::metaString(*p, QStringLiteral("qvBlockType")).value_or(QString());
+    return kind == QStringLiteral("canvas") || kind == QStringLiteral("ink_canvas");
+}
+
 docedit::NodePtr RichDocEditorState::caretParagraph() {
     return std::make_shared<docedit::ParagraphNode>(nid(), docedit::AttributedText(doc_codec::kZwsp));
 }

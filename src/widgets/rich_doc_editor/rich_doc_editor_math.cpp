@@ -7,6 +7,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 
 #include <QtCore/QPointer>
 
@@ -378,7 +379,7 @@ QCoro::Task<> RichDocEditorState::openFormulaEditorFromMenu() {
     // The dialog may have taken the selection with the focus: put it back
     // and let it settle before inserting there.
     if (!getCurrentSelection() && remembered) {
-        setSelection(clampSelectionToDoc(remembered));
+        setSelection(caret_->clampSelectionToDoc(remembered));
         post(insert, std::chrono::milliseconds(50));
         co_return;
     }

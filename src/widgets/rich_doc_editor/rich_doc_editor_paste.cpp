@@ -12,6 +12,7 @@
 #include "platform/clipboard.h"
 #include "utils/uri_component.h"
 #include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -75,7 +76,7 @@ QCoro::Task<> EditorClipboard::handleCtrlVPasteAsync() {
     PasteFlag flag{this};
     QPointer<EditorClipboard> self(this);
     context_.pushHistorySnapshot(QStringLiteral("paste"));
-    if (host_.isCaretInStructuralBlock()) {
+    if (context_.caret().isCaretInStructuralBlock()) {
         const QString text = Clipboard::instance().text();
         if (!self || !context_.mounted()) co_return;
         if (!text.isEmpty()) host_.insertPlainTextAtCaret(text);
@@ -91,7 +92,7 @@ QCoro::Task<> EditorClipboard::handleCtrlVPasteAsync() {
 QCoro::Task<> EditorClipboard::pasteFromClipboardFromContextMenu() {
     QPointer<EditorClipboard> self(this);
     context_.pushHistorySnapshot(QStringLiteral("paste"));
-    if (!host_.isCaretInStructuralBlock()) {
+    if (!context_.caret().isCaretInStructuralBlock()) {
         const bool took = co_await handleClipboardPasteAll();
         // The menu may outlive the editor it was opened on.
         if (!self || !context_.mounted() || took) co_return;

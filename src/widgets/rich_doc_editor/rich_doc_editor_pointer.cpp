@@ -4,6 +4,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
 #include "widgets/rich_doc_editor/editor_context.h"
 #include "widgets/rich_doc_editor/editor_layout_port.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 #include "widgets/rich_doc_editor/framework/content_cursor_delegate.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
@@ -149,7 +150,7 @@ void EditorPointer::onContentSecondaryClick(const QPointF& globalPosition) {
         host_.showHeaderFieldContextMenuAt(globalPosition);
         return;
     }
-    if (!host_.isPositionInEditableContent(globalPosition)) return;
+    if (!context_.caret().isPositionInEditableContent(globalPosition)) return;
     if (host_.links().openLinkMenuAt(globalPosition)) return;
     if (!host_.focused()) host_.ensureFocus();
     host_.setContextMenuOpen(true);

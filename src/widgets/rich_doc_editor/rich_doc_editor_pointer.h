@@ -40,7 +40,6 @@ public:
     virtual NoteHeaderComponentBuilder* headerBuilder() const = 0;
     // The one found in the document only.
     virtual NoteHeaderComponentBuilder* findHeaderBuilder() const = 0;
-    virtual bool isPositionInEditableContent(const QPointF& globalPosition) const = 0;
     virtual void showHeaderFieldContextMenuAt(const QPointF& globalPosition) = 0;
     virtual void showContextMenuAt(const QPointF& globalPosition) = 0;
     // While set, the selection toolbar stays away.

@@ -3,6 +3,7 @@
 // paragraph rewrite many commands use, and the typing styles read from the
 // text before the caret.
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_codec/ecma_regex.h"
@@ -89,7 +90,7 @@ void RichDocEditorState::installTypingListeners() {
 void RichDocEditorState::installSelectionListeners() {
     if (!composer_) return;
     documentConnections_ << connect(composer_.get(), &docedit::DocumentComposer::selectionChanged, this, [this] {
-        guardCursorAgainstHiddenZones();
+        caret_->guardCursorAgainstHiddenZones();
         syncComposerStylesAtCaret();
         slashMenu_->checkForSlashCommandTrigger();
         links_->checkForWikiLinkTrigger();

@@ -1,6 +1,7 @@
 // Undo and redo of the rich editor's snapshot history, the three ways of
 // restoring a snapshot, and the Edit menu's Undo and Redo.
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_codec/block_reader.h"
@@ -278,10 +279,10 @@ void RichDocEditorState::postRestoreCleanup(const DocSnapshot& snapshot, double 
             drafts_->setMarkdownExportDirty(true);
         }
         std::optional<docedit::DocumentSelection> sel;
-        if (auto clamped = clampSelectionToDoc(saved)) {
+        if (auto clamped = caret_->clampSelectionToDoc(saved)) {
             sel = docedit::DocumentSelection::collapsed(clamped->extent);
         } else {
-            sel = fallbackSelection();
+            sel = caret_->fallbackSelection();
         }
         if (sel && editor_) {
             try {
@@ -300,35 +301,6 @@ void RichDocEditorState::postRestoreCleanup(const DocSnapshot& snapshot, double 
             Q_EMIT rebuildRequested();
         }
     });
-}
-
-std::optional<docedit::DocumentSelection> RichDocEditorState::clampSelectionToDoc(
-    const std::optional<docedit::DocumentSelection>& selection) const {
-    if (!selection) return std::nullopt;
-    auto clampEnd = [this](const docedit::DocumentPosition& p) -> std::optional<docedit::DocumentPosition> {
-        const docedit::NodePtr node = tryGetNodeById(p.nodeId);
-        if (!node) return fallbackPosition();
-        auto* text = docedit::asText(node);
-        if (!text || !p.position.isText()) return p;
-        return docedit::DocumentPosition::text(p.nodeId, std::clamp(p.position.offset, 0, text->text().length()));
-    };
-    const auto base = clampEnd(selection->base);
-    const auto extent = clampEnd(selection->extent);
-    if (!base || !extent) return std::nullopt;
-    return docedit::DocumentSelection{*base, *extent};
-}
-
-std::optional<docedit::DocumentPosition> RichDocEditorState::fallbackPosition() const {
-    for (const auto& n : nodes()) {
-        if (n->isTextNode() && !blocks::isVirtualNodeId(n->id())) return docedit::DocumentPosition::text(n->id(), 0);
-    }
-    return std::nullopt;
-}
-
-std::optional<docedit::DocumentSelection> RichDocEditorState::fallbackSelection() const {
-    const auto p = fallbackPosition();
-    if (!p) return std::nullopt;
-    return docedit::DocumentSelection::collapsed(*p);
 }
 
 docedit::NodePtr RichDocEditorState::tryGetNodeById(const QString& id) const {

@@ -26,22 +26,6 @@ std::optional<int> headingLevelFromAttributions(const docedit::AttributedText& t
 
 }  // namespace detail_rich_doc_editor_selection
 
-std::optional<docedit::DocumentPosition> RichDocEditorState::getFirstBodyPosition() const {
-    for (const auto& n : currentBodyNodes()) {
-        if (n->isTextNode()) return docedit::DocumentPosition::text(n->id(), 0);
-        return docedit::DocumentPosition{n->id(), docedit::NodePosition::upstream()};
-    }
-    return std::nullopt;
-}
-
-std::optional<docedit::DocumentPosition> RichDocEditorState::getLastBodyPosition() const {
-    const auto body = currentBodyNodes();
-    if (body.isEmpty()) return std::nullopt;
-    const auto& n = body.last();
-    if (const auto* t = docedit::asText(n)) return docedit::DocumentPosition::text(n->id(), t->text().length());
-    return docedit::DocumentPosition{n->id(), docedit::NodePosition::downstream()};
-}
-
 void RichDocEditorState::notifySelectionRect() {
     using namespace detail_rich_doc_editor_selection;
     selectionRectTimer_.reset();

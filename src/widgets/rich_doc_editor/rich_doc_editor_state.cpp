@@ -11,6 +11,7 @@
 #include "platform/platform_undo.h"
 #include "utils/text_stats.h"
 #include "models/resource_urls.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
@@ -63,6 +64,20 @@ public:
     TimerSource& timers() const override { return *s_.timers_; }
     EditorLayoutPort* layoutPort() const override { return s_.layoutPort_; }
     EditorScrollPort* scrollPort() const override { return s_.scrollPort_; }
+    EditorCaret& caret() override { return *s_.caret_; }
+
+private:
+    RichDocEditorState& s_;
+};
+
+// What the caret reads of the body and the layers over it.
+class RichDocEditorCaretHost final : public EditorCaretHost {
+public:
+    explicit RichDocEditorCaretHost(RichDocEditorState& state) : s_(state) {}
+    bool isHrNode(const docedit::ParagraphNode& paragraph) const override { return s_.isHrNode(paragraph); }
+    bool suppressEditorCaret() const override { return s_.suppressEditorCaret_; }
+    QList<docedit::NodePtr> bodyNodes() const override { return s_.currentBodyNodes(); }
+    docedit::NodePtr tryGetNodeById(const QString& id) const override { return s_.tryGetNodeById(id); }
 
 private:
     RichDocEditorState& s_;
@@ -118,11 +133,6 @@ private:
 class RichDocEditorLinksHost final : public EditorLinksHost {
 public:
     explicit RichDocEditorLinksHost(RichDocEditorState& state) : s_(state) {}
-    std::optional<EditorParagraphRange> paragraphRange() const override {
-        const auto ctx = s_.paragraphCtx();
-        if (!ctx) return std::nullopt;
-        return EditorParagraphRange{ctx->node, ctx->start, ctx->end, ctx->collapsed};
-    }
     QPointF toOverlay(const QPointF& global) const override { return s_.toOverlay(global); }
     std::optional<QRectF> overlayRect() const override { return s_.overlayRect_; }
     void rewriteParagraph(const docedit::ParagraphNode& paragraph, const QString& text,
@@ -180,12 +190,8 @@ public:
     QList<docedit::NodePtr> markdownToParagraphNodes(const QString& markdown) override {
         return s_.markdownToParagraphNodes(markdown);
     }
-    bool isCaretInStructuralBlock() const override { return s_.isCaretInStructuralBlock(); }
     bool isAtomicParagraphNode(const docedit::ParagraphNode& paragraph) const override {
         return s_.isAtomicParagraphNode(paragraph);
-    }
-    std::shared_ptr<const docedit::ParagraphNode> nearestCaretParagraph(int index) const override {
-        return s_.nearestCaretParagraph(index);
     }
     void ensureTrailingCaretParagraph() override { s_.ensureTrailingCaretParagraph(); }
     void markMdDirty() override { s_.drafts_->markMdDirty(); }
@@ -359,9 +365,6 @@ public:
         return s_.headerBuilder_ ? s_.headerBuilder_ : s_.findHeaderBuilder();
     }
     NoteHeaderComponentBuilder* findHeaderBuilder() const override { return s_.findHeaderBuilder(); }
-    bool isPositionInEditableContent(const QPointF& globalPosition) const override {
-        return s_.isPositionInEditableContent(globalPosition);
-    }
     void showHeaderFieldContextMenuAt(const QPointF& globalPosition) override {
         s_.menus_->showHeaderFieldContextMenuAt(globalPosition);
     }
@@ -406,8 +409,8 @@ public:
     void paste() override { QCoro::Task<> task = s_.pasteFromClipboardFromContextMenu(); }
     void pasteAsPlainText() override { QCoro::Task<> task = s_.pasteAsPlainText(); }
     void selectAllBody() override {
-        const auto first = s_.getFirstBodyPosition();
-        const auto last = s_.getLastBodyPosition();
+        const auto first = s_.caret_->getFirstBodyPosition();
+        const auto last = s_.caret_->getLastBodyPosition();
         if (first && last) s_.setSelection(docedit::DocumentSelection{*first, *last});
     }
     void setBlockAlign(const QString& align) override { s_.setBlockAlign(align); }
@@ -424,6 +427,8 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     connect(this, &RichDocEditorState::viewportChanged, &viewportChangeCounter_, &ChangeNotifier::notify);
     imeInterceptor_.stripSmartPunctuation = !params_.smartPunctuation;
     context_ = std::make_unique<RichDocEditorContext>(*this);
+    caretHost_ = std::make_unique<RichDocEditorCaretHost>(*this);
+    caret_ = std::make_unique<EditorCaret>(*context_, *caretHost_);
     draftHost_ = std::make_unique<RichDocEditorDraftHost>(*this);
     drafts_ = std::make_unique<EditorDrafts>(*context_, *draftHost_);
     historyHost_ = std::make_unique<RichDocEditorHistoryHost>(*this);

@@ -5,7 +5,8 @@
 // Its features (drafts and their poll, the snapshot history, find, the
 // formula preview, links, the format painter, copy and paste, the Markdown
 // reactions, the table host, the slash menu, the menus, the pointer, the
-// selection toolbar) are parts of their own that see it through EditorContext.
+// selection toolbar, the caret) are parts of their own that see it through
+// EditorContext.
 //
 // Headless: the view (RichDocEditor) hands it focus, scroll and frames; tests
 // drive its timers and clock and run its post-frame steps themselves.
@@ -75,6 +76,8 @@ class EditorMenus;
 class EditorMenusHost;
 class EditorPointer;
 class EditorPointerHost;
+class EditorCaret;
+class EditorCaretHost;
 
 
 // A change signal that carries no value: the viewport moved or the document
@@ -145,6 +148,10 @@ public:
     // Hover, clicks, the pointer shape, zoom gestures and the magnifiers (rich_doc_editor_pointer.h).
     EditorPointer& pointer() { return *pointer_; }
     const EditorPointer& pointer() const { return *pointer_; }
+    // Where the caret is, the body's ends, the hidden-zone guard and the
+    // restore clamp (rich_doc_editor_caret.h).
+    EditorCaret& caret() { return *caret_; }
+    const EditorCaret& caret() const { return *caret_; }
 
     // ---- Hooks of the view -------------------------------------------------
     // First build: chooses and loads the initial content, attaches to the
@@ -231,10 +238,6 @@ public:
     // the live body does not match `present`. Gives the ids it changed.
     std::optional<QStringList> restoreChangedBlocks(const QByteArray& present, const QByteArray& target);
     bool nodeContentDiffers(const docedit::NodePtr& a, const docedit::NodePtr& b) const;
-    std::optional<docedit::DocumentSelection> clampSelectionToDoc(
-        const std::optional<docedit::DocumentSelection>& selection) const;
-    std::optional<docedit::DocumentSelection> fallbackSelection() const;
-    std::optional<docedit::DocumentPosition> fallbackPosition() const;
     docedit::NodePtr tryGetNodeById(const QString& id) const;
     void clearSelection();
     // How the last restore went: 1 node replacement, 2 all body nodes, 3 rebuild.
@@ -275,8 +278,6 @@ public:
     std::optional<QPointF> getSelectionAnchorGlobal() const;
     // Set for 500 ms by a right click in the text: no toolbar meanwhile.
     bool contextMenuOpen_ = false;
-    std::optional<docedit::DocumentPosition> getFirstBodyPosition() const;
-    std::optional<docedit::DocumentPosition> getLastBodyPosition() const;
     QList<docedit::NodePtr> getCurrentBodyNodes() const { return currentBodyNodes(); }
 
     // ---- Styles ----------------------------------------------------------------
@@ -461,31 +462,14 @@ public:
                                   const docedit::AttributionList& attributions);
     void applyBlockFormat(const docedit::NodePtr& node, const BlockFormat& format);
 
-    // ---- Typing: caret, keys, input method, Markdown shortcuts ---------------
-    // (rich_doc_editor_caret.cpp, _keys.cpp, _insertion.cpp, _reactions.cpp,
-    // _ime.cpp)
+    // ---- Typing: keys, input method, Markdown shortcuts ---------------------
+    // (_keys.cpp, _insertion.cpp, _reactions.cpp, _ime.cpp; the caret is the
+    // caret's, rich_doc_editor_caret.h)
 
-    // The paragraph holding the caret, with the selection's offsets in it.
-    struct ParagraphCtx {
-        std::shared_ptr<const docedit::ParagraphNode> node;
-        int start = 0;
-        int end = 0;
-        bool collapsed = true;
-    };
-    std::optional<ParagraphCtx> paragraphCtx() const;
+    // Block kinds nearly every part asks about (rich_doc_editor_loading.cpp).
     static bool isCodeBlockNode(const docedit::ParagraphNode& paragraph);
     bool isAtomicParagraphNode(const docedit::ParagraphNode& paragraph) const;
     static bool isEmbeddedBlockNode(const docedit::NodePtr& node);
-    bool isCaretInStructuralBlock() const;
-    // The paragraph nearest to the index that can take the caret.
-    std::shared_ptr<const docedit::ParagraphNode> nearestCaretParagraph(int index) const;
-    // Keeps the caret out of the virtual header and footer and off hidden
-    // characters (wiki brackets, prefixes, markers).
-    void guardCursorAgainstHiddenZones();
-    static bool isHiddenCharacterAt(const docedit::AttributedText& text, int offset);
-    // Whether a pointer at this global point is over the note body rather
-    // than the virtual header.
-    bool isPositionInEditableContent(const QPointF& globalPosition) const;
 
     // The global key handler: the editor's own shortcuts; true when it used
     // the key. Runs before the action chain, which runs whatever it answers.
@@ -773,8 +757,11 @@ private:
     friend class RichDocEditorSelectionToolbarHost;
     friend class RichDocEditorMenusHost;
     friend class RichDocEditorPointerHost;
+    friend class RichDocEditorCaretHost;
     // Features hold the context: it is made first and goes last.
     std::unique_ptr<EditorContext> context_;
+    std::unique_ptr<EditorCaretHost> caretHost_;
+    std::unique_ptr<EditorCaret> caret_;
     std::unique_ptr<EditorDraftHost> draftHost_;
     std::unique_ptr<EditorDrafts> drafts_;
     std::unique_ptr<EditorHistoryHost> historyHost_;
@@ -847,8 +834,6 @@ private:
     bool loadingLeavesKeyboard() const {
         return params_.leavesKeyboardToAField && textFieldHasKeyboard_ && textFieldHasKeyboard_();
     }
-    bool guardingSelection_ = false;
-    std::optional<docedit::DocumentSelection> lastGuardedSelection_;
     // Set while a paragraph is rewritten in place: its own change runs no
     // reactions.
     bool rewritingParagraph_ = false;

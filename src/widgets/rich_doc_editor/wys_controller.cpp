@@ -9,6 +9,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/text_replace.h"
@@ -216,8 +217,8 @@ void WysController::moveBlockDown() {
 
 void WysController::selectAll() {
     safeExecute([](RichDocEditorState& s) {
-        const auto first = s.getFirstBodyPosition();
-        const auto last = s.getLastBodyPosition();
+        const auto first = s.caret().getFirstBodyPosition();
+        const auto last = s.caret().getLastBodyPosition();
         if (!first || !last || !s.editor()) return;
         s.editor()->execute(docedit::request<docedit::ChangeSelectionRequest>(docedit::DocumentSelection{*first, *last},
                                                                               docedit::reason::kUserInteraction));

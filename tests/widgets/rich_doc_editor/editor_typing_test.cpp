@@ -5,6 +5,7 @@
 
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_codec/meta_values.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
@@ -318,16 +319,16 @@ TEST_F(TypingTest, CaretContextAndNearestCaretParagraph) {
     auto& s = open({para("a", "first"), para("b", "second"), math("m")});
     state->editor()->execute(
         request<ChangeSelectionRequest>(DocumentSelection{DocumentPosition::text("a", 2), DocumentPosition::text("b", 3)}));
-    const auto ctx = s.paragraphCtx();
+    const auto ctx = s.caret().paragraphCtx();
     ASSERT_TRUE(ctx);
     EXPECT_EQ(ctx->node->id(), "b");
     EXPECT_EQ(ctx->start, 3);
     EXPECT_TRUE(ctx->collapsed) << "across nodes: a caret at the extent";
-    EXPECT_EQ(s.nearestCaretParagraph(2)->id(), "b") << "a math block refuses the caret";
-    EXPECT_EQ(s.nearestCaretParagraph(99)->id(), "b") << "past the end searches back from the last node";
+    EXPECT_EQ(s.caret().nearestCaretParagraph(2)->id(), "b") << "a math block refuses the caret";
+    EXPECT_EQ(s.caret().nearestCaretParagraph(99)->id(), "b") << "past the end searches back from the last node";
 
     auto& onlyMath = open({math("m1"), math("m2")});
-    EXPECT_EQ(onlyMath.nearestCaretParagraph(1)->id(), "m1") << "nothing takes the caret: the first paragraph";
+    EXPECT_EQ(onlyMath.caret().nearestCaretParagraph(1)->id(), "m1") << "nothing takes the caret: the first paragraph";
 }
 
 // ---- Enter -----------------------------------------------------------------------
@@ -887,14 +888,14 @@ TEST_F(TypingTest, PointerOverTheBodyOrTheHeader) {
     auto& s = open({para("p", "body")}, [](RichDocEditorParams& p) {
         p.headerNode = std::make_shared<blocks::NoteHeaderNode>();
     });
-    EXPECT_FALSE(s.isPositionInEditableContent({300, 400})) << "no layout yet";
+    EXPECT_FALSE(s.caret().isPositionInEditableContent({300, 400})) << "no layout yet";
     HeaderLayout layout(s);
     s.setLayoutPort(&layout);
-    EXPECT_FALSE(s.isPositionInEditableContent({300, 220})) << "nearest to the header";
-    EXPECT_FALSE(s.isPositionInEditableContent({300, 290})) << "above the header's bottom edge";
-    EXPECT_TRUE(s.isPositionInEditableContent({300, 300}));
+    EXPECT_FALSE(s.caret().isPositionInEditableContent({300, 220})) << "nearest to the header";
+    EXPECT_FALSE(s.caret().isPositionInEditableContent({300, 290})) << "above the header's bottom edge";
+    EXPECT_TRUE(s.caret().isPositionInEditableContent({300, 300}));
     layout.headerLaidOut = false;
-    EXPECT_TRUE(s.isPositionInEditableContent({300, 290})) << "no header component: the body";
+    EXPECT_TRUE(s.caret().isPositionInEditableContent({300, 290})) << "no header component: the body";
     s.setLayoutPort(nullptr);
 }
 
