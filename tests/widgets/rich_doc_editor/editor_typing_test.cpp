@@ -331,6 +331,34 @@ TEST_F(TypingTest, CaretContextAndNearestCaretParagraph) {
     EXPECT_EQ(onlyMath.caret().nearestCaretParagraph(1)->id(), "m1") << "nothing takes the caret: the first paragraph";
 }
 
+// A selection kept across a change (an undo step, a dialog) comes back inside
+// the live body: never past a text's end, never in the title block.
+TEST_F(TypingTest, ASavedSelectionIsClampedIntoTheLiveBody) {
+    auto& s = open({para("a", "first"), para("b", "second")}, [](RichDocEditorParams& p) {
+        p.headerNode = std::make_shared<blocks::NoteHeaderNode>();
+        p.footerNode = std::make_shared<blocks::NoteFooterNode>();
+    });
+    const auto at = [](const QString& id, int offset) { return DocumentPosition::text(id, offset); };
+    struct Case {
+        const char* what;
+        DocumentSelection saved;
+        DocumentSelection expected;
+    };
+    const Case cases[] = {
+        {"in range: unchanged", {at("a", 2), at("b", 3)}, {at("a", 2), at("b", 3)}},
+        {"past the end: the text's end", {at("a", 2), at("b", 99)}, {at("a", 2), at("b", 6)}},
+        {"below zero: the start", {at("a", -4), at("a", 1)}, {at("a", 0), at("a", 1)}},
+        {"a gone node: the body's first text", {at("gone", 3), at("b", 1)}, {at("a", 0), at("b", 1)}},
+    };
+    for (const Case& c : cases) {
+        const auto clamped = s.caret().clampSelectionToDoc(c.saved);
+        ASSERT_TRUE(clamped) << c.what;
+        EXPECT_EQ(*clamped, c.expected) << c.what;
+    }
+    EXPECT_FALSE(s.caret().clampSelectionToDoc(std::nullopt));
+    EXPECT_EQ(s.caret().fallbackSelection(), DocumentSelection::collapsed(at("a", 0)));
+}
+
 // ---- Enter -----------------------------------------------------------------------
 
 TEST_F(TypingTest, EnterInHeadingsQuotesAndTasks) {
