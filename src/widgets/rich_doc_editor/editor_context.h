@@ -55,7 +55,7 @@ public:
     virtual EditorLayoutPort* layoutPort() const = 0;
     virtual EditorScrollPort* scrollPort() const = 0;
     // The caret's place and rules (rich_doc_editor_caret.h), shared by
-    // typing, paste, links and the pointer.
+    // typing, paste, links, the pointer and the drafts.
     virtual EditorCaret& caret() = 0;
 };
 

@@ -49,6 +49,15 @@ std::optional<EditorCaret::ParagraphCtx> EditorCaret::paragraphCtx() const {
     return ParagraphCtx{node, start, end, start == end};
 }
 
+QString EditorCaret::caretParagraphText() const {
+    docedit::DocumentComposer* composer = context_.composer();
+    docedit::Document* document = context_.document();
+    if (!composer || !document || !composer->selection()) return {};
+    const docedit::NodePtr node = document->nodeById(composer->selection()->extent.nodeId);
+    const auto* text = docedit::asText(node);
+    return text ? text->text().text() : QString();
+}
+
 bool EditorCaret::isCaretInStructuralBlock() const {
     docedit::DocumentComposer* composer = context_.composer();
     docedit::Document* document = context_.document();

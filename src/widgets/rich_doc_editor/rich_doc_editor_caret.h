@@ -2,8 +2,8 @@
 // The editor's caret: where it is and what holds it, the body's first and
 // last places it may rest, the guard that keeps it out of the virtual header
 // and footer and off hidden characters, and the clamp that brings a saved
-// selection back into a changed document. Typing, paste, links and the
-// pointer reach it through the context; the drawn caret is the view's.
+// selection back into a changed document. Typing, paste, links, the pointer
+// and the drafts reach it through the context; the drawn caret is the view's.
 #include "core/doc_editor/document_position.h"
 #include "core/doc_editor/nodes.h"
 
@@ -50,6 +50,8 @@ public:
     bool isCaretInStructuralBlock() const;
     // The paragraph nearest to the index that can take the caret.
     std::shared_ptr<const docedit::ParagraphNode> nearestCaretParagraph(int index) const;
+    // The text of the node holding the selection's end; empty without one.
+    QString caretParagraphText() const;
     // The first and last places of the body (past the virtual header, before the footer).
     std::optional<docedit::DocumentPosition> getFirstBodyPosition() const;
     std::optional<docedit::DocumentPosition> getLastBodyPosition() const;

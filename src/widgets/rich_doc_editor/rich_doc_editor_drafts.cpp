@@ -5,6 +5,7 @@
 #include "core/doc_codec/draft_envelope.h"
 #include "core/doc_codec/node_serializer.h"
 #include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 
 #include <QtCore/QDebug>
@@ -215,7 +216,7 @@ void EditorDrafts::onTick() {
     ++ticksSinceFullRebuild_;
 
     const qint64 threshold =
-        host_.focused() && startsWithHeadingMark(host_.caretParagraphText()) ? kHeadingTypingThresholdMs
+        host_.focused() && startsWithHeadingMark(context_.caret().caretParagraphText()) ? kHeadingTypingThresholdMs
                                                                              : kTypingThresholdMs;
     if (lastUserInputAt && now - *lastUserInputAt < threshold) {
         if (!draftDirty_ || (lastDraftEmitAt_ && now - *lastDraftEmitAt_ < kMaxDraftIntervalMs)) {

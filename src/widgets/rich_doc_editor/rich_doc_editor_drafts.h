@@ -35,7 +35,6 @@ public:
     virtual bool imeComposing() const = 0;
     virtual bool focused() const = 0;
     virtual std::optional<qint64> lastUserInputAt() const = 0;
-    virtual QString caretParagraphText() const = 0;
     virtual blocks::BlockSideTables& sideTables() const = 0;
     // The note's Markdown as last exported: a snapshot's text when no draft can be made.
     virtual QString lastExportedMarkdown() const = 0;

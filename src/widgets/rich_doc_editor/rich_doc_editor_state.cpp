@@ -93,7 +93,6 @@ public:
     bool imeComposing() const override { return s_.isMacOSImeComposingActive(); }
     bool focused() const override { return s_.focused_; }
     std::optional<qint64> lastUserInputAt() const override { return s_.lastUserInputAt_; }
-    QString caretParagraphText() const override { return s_.caretParagraphText(); }
     blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
     QString lastExportedMarkdown() const override { return s_.lastExportedMarkdown_; }
     bool historyBusy() const override { return s_.history_->undoPhase() != UndoPhase::Idle; }
@@ -553,13 +552,6 @@ void RichDocEditorState::setModifierKeys(bool control, bool meta) {
 }
 
 bool RichDocEditorState::isMacOSImeComposingActive() const { return ime_ && ime_->isComposing(); }
-
-QString RichDocEditorState::caretParagraphText() const {
-    if (!composer_ || !document_ || !composer_->selection()) return {};
-    const auto node = document_->nodeById(composer_->selection()->extent.nodeId);
-    const auto* text = docedit::asText(node);
-    return text ? text->text().text() : QString();
-}
 
 void RichDocEditorState::addPostFrameCallback(std::function<void()> fn) {
     postFrame_.push_back(std::move(fn));

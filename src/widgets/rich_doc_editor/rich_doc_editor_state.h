@@ -739,7 +739,6 @@ private:
     qint64 nowMs() const { return clock_->nowMs(); }
     QList<docedit::NodePtr> nodes() const;
     doc_codec::MarkdownReadContext readContext();
-    QString caretParagraphText() const;
 
     RichDocEditorParams params_;
     std::shared_ptr<TimerSource> timers_;
