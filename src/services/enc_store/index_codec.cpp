@@ -296,7 +296,7 @@ IndexRecord recordOf(simdjson::dom::object obj) {
             updated = true;
         } else if (k == "wraps") {
             if (v.is_null()) {
-                r.wraps = Json::object();
+                r.wraps = SharedJson();
                 continue;
             }
             simdjson::dom::object w;

@@ -99,7 +99,7 @@ Json IndexRecord::toJson() const {
     if (npHint && !npHint->isEmpty()) j["np_hint"] = json::toStd(*npHint);
     j["created"] = created;
     j["updated"] = updated;
-    j["wraps"] = wraps.is_object() ? wraps : Json::object();
+    j["wraps"] = wraps.is_object() ? wraps.get() : Json::object();
     j["trashed"] = trashed;
     if (dueDateMs) j["due_date"] = *dueDateMs;
     if (reminderMinutesBefore) j["reminder_minutes"] = *reminderMinutesBefore;

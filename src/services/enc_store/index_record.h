@@ -3,6 +3,7 @@
 // filters and schedules need without opening the note, and the wraps of the
 // note's data key.
 #include "utils/json.h"
+#include "utils/shared_json.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -36,8 +37,9 @@ struct IndexRecord {
     std::optional<QString> taskPriority;
     std::optional<qint64> titleUpdatedMs;
     bool isDeck = false;
-    // Wrap name ("mk", "np", or any other kept as is) -> JSON object.
-    Json wraps = Json::object();
+    // Wrap name ("mk", "np", or any other kept as is) -> JSON object; shared
+    // by the record's copies until one changes it.
+    SharedJson wraps;
 
     // The required fields; the rest take their defaults.
     static IndexRecord make(QString id, QString kind, QString title, QStringList tags, bool pinned, bool hidden,

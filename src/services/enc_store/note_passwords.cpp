@@ -42,7 +42,7 @@ QCoro::Task<void> VaultNotePasswords::set(std::shared_ptr<EncryptedRepo> repo, Q
     const QString trimmed = hint ? hint->trimmed() : QString();
     const qint64 now = repo->nowMs();
     const bool found = repo->index_.update(noteId, [&](IndexRecord& rec) {
-        Json wraps = rec.wraps.is_object() ? rec.wraps : Json::object();
+        Json wraps = rec.wraps.is_object() ? rec.wraps.get() : Json::object();
         wraps["np"] = std::move(np);
         rec.wraps = std::move(wraps);
         rec.hasNp = true;

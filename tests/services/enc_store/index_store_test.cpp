@@ -127,6 +127,38 @@ TEST_F(VaultTest, ListingSkipsTrashedNotesAndAsksForThePasswordWhenLocked) {
     EXPECT_EQ(prompt.reasons, QStringList{QStringLiteral("Enter vault password to view notes")});
 }
 
+TEST_F(VaultTest, ListedRecordsShareTheirWrapsUntilEitherSideChangesThem) {
+    auto repo = open(QStringLiteral("pw"));
+    IndexRecord made = record(QStringLiteral("a"));
+    made.wraps["mk"] = Json{{"ct", "old"}};
+    repo->insertIndexRecord(made);
+    runSync(repo->saveIndexPublic());
+
+    QList<IndexRecord> listed = runSync(repo->list());
+    ASSERT_EQ(listed.size(), 1);
+    IndexRecord kept = listed.front();
+    // A listing hands out the stored wraps, not a copy of them.
+    EXPECT_TRUE(kept.wraps.sharesWith(repo->recordCopy(QStringLiteral("a"))->wraps));
+
+    // A caller changing what it was given leaves the index alone...
+    listed.front().wraps["mk"]["ct"] = "caller";
+    listed.front().wraps.erase("np");
+    EXPECT_EQ(repo->recordCopy(QStringLiteral("a"))->wraps.at("mk").at("ct"), "old");
+    // ...and a change in the index leaves earlier listings alone.
+    runSync(repo->updateIndexMeta(QStringLiteral("a"), [](IndexRecord& r) { r.wraps["mk"]["ct"] = "index"; }));
+    EXPECT_EQ(kept.wraps.at("mk").at("ct"), "old");
+    EXPECT_EQ(listed.front().wraps.at("mk").at("ct"), "caller");
+    EXPECT_EQ(repo->recordCopy(QStringLiteral("a"))->wraps.at("mk").at("ct"), "index");
+    EXPECT_EQ(indexDocument(*repo)["items"][0]["wraps"]["mk"]["ct"], "index");
+
+    // Records made without wraps share one empty object that nothing changes.
+    IndexRecord bare;
+    IndexRecord other;
+    bare.wraps["np"] = Json::object();
+    EXPECT_TRUE(other.wraps.is_object() && other.wraps.empty());
+    EXPECT_TRUE(bare.wraps.contains("np"));
+}
+
 TEST_F(VaultTest, ACorruptRecordFailsTheReloadAndKeepsTheList) {
     auto repo = open(QStringLiteral("pw"));
     repo->insertIndexRecord(record(QStringLiteral("a")));
