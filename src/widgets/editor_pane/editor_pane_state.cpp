@@ -29,6 +29,7 @@
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QUuid>
 

@@ -21,6 +21,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_layers.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_math.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_math_dialog.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/rich_doc_editor/latex_preview_panel.h"
@@ -149,7 +150,7 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     RichDocEditorState* s = state_.get();
     s->setScrollPort(this);
     s->setLayoutPort(this);
-    installMathEditDialogPresenter(this, *s);
+    installMathEditDialogPresenter(this, s->math());
     // A local file opens only after the user saw its path and said yes.
     QPointer<RichDocEditor> self(this);
     s->links().confirmOpenLocalFile = [self](QString path) { return tessik::detail_rich_doc_editor::askToOpenLocalFile(self, path); };
@@ -382,7 +383,7 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
     host->formulas = formulas_;
     host->editMathBlock = [state](const QString& nodeId, const QString& latex, const QRectF&) {
         if (!state || !state->editor() || state->isLoading_) return;
-        auto pending = state->onBlockMathTap(latex, nodeId);
+        auto pending = state->math().onBlockMathTap(latex, nodeId);
     };
     host->nowMs = [clock = clock_] { return clock->nowMs(); };
     host->tableHost = state_->tables().tableEditHost().get();

@@ -8,6 +8,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_math.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
 
 #include "core/blocks/virtual_nodes.h"
@@ -17,6 +18,7 @@
 #include "core/doc_codec/meta_values.h"
 #include "core/doc_editor/edit_requests.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QScopeGuard>
 
 namespace detail_rich_doc_editor_keys {
@@ -158,7 +160,7 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
     if (e.isEnter() && !cmd && !shift && !alt) {
         if (isMacOSImeComposingActive()) return false;
         // Inside a marked formula the line break belongs to the formula's text.
-        if (isCaretInsideMathSpan()) return false;
+        if (math_->isCaretInsideMathSpan()) return false;
         breakImeCompositionSoft();
         const auto& sel = composer_->selection();
         if (sel && sel->isCollapsed() && sel->extent.position.isText()) {

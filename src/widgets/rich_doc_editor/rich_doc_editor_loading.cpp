@@ -24,6 +24,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_math.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
@@ -416,7 +417,7 @@ void RichDocEditorState::installAppRequestHandlers() {
     // do; what it knew of the last document is dropped.
     tables_->documentInstalled();
     documentConnections_ << connect(composer_.get(), &docedit::DocumentComposer::selectionChanged, this,
-                                    [this] { checkInlineMathPlaceholderClick(); });
+                                    [this] { math_->checkInlineMathPlaceholderClick(); });
 }
 
 void RichDocEditorState::initEditorWithNodes(QList<docedit::NodePtr> nodes, bool skipInitSnapshot, bool skipEpochBump,

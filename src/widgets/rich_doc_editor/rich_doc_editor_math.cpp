@@ -1,12 +1,15 @@
 // Formulas in the rich editor: inserting them at the caret, the math editor
 // on a click, writing edited LaTeX back and switching a formula between
-// inline and block.
+// inline and block. The document and its editor come and go together, so a
+// document present means the edits run.
+#include "widgets/rich_doc_editor/rich_doc_editor_math.h"
+
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_codec/codec_chars.h"
+#include "core/doc_editor/composer.h"
+#include "core/doc_editor/document.h"
 #include "core/doc_editor/edit_requests.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/editor_context.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 
 #include <QtCore/QPointer>
@@ -125,25 +128,43 @@ DocumentSelection caretAt(const QString& id, int offset) {
     return DocumentSelection::collapsed(DocumentPosition::text(id, offset));
 }
 
-// The history, rebuild and draft that end a formula edit.
-void finishFormulaEdit(RichDocEditorState& s, const QString& tag) {
-    if (s.history().undoPhase() != UndoPhase::Restoring) s.history().pushHistorySnapshot(tag);
-    if (s.mounted()) Q_EMIT s.rebuildRequested();
-    s.drafts().emitDraftNowFromDoc(tag);
-}
-
 }  // namespace detail_rich_doc_editor_math
 
 
 using namespace std::chrono_literals;
 
-const QRegularExpression& RichDocEditorState::latexFenceRe() {
+const QRegularExpression& EditorMath::latexFenceRe() {
     static const QRegularExpression fence(QStringLiteral(R"(^\s*\$\$\s*$)"));
     return fence;
 }
 
-QCoro::Task<std::optional<RichDocEditorState::MathEditResult>> RichDocEditorState::showMathEditDialog(QString latex,
-                                                                                                   bool isBlock) {
+EditorMath::EditorMath(EditorContext& context, EditorMathHost& host) : context_(context), host_(host) {}
+
+EditorMath::~EditorMath() = default;
+
+const RichDocEditorParams& EditorMath::params() const { return context_.params(); }
+
+std::optional<docedit::DocumentSelection> EditorMath::currentSelection() const {
+    const docedit::DocumentComposer* composer = context_.composer();
+    return composer ? composer->selection() : std::nullopt;
+}
+
+void EditorMath::finishFormulaEdit(const QString& tag) {
+    if (!host_.historyRestoring()) context_.pushHistorySnapshot(tag);
+    context_.requestRebuild();
+    context_.emitDraft(tag);
+}
+
+void EditorMath::placeCaretAfterFrame(const QString& nodeId, int offset) {
+    context_.addPostFrameCallback([this, nodeId, offset] {
+        const docedit::Document* document = context_.document();
+        if (context_.mounted() && document && document->nodeById(nodeId)) {
+            context_.setSelection(detail_rich_doc_editor_math::caretAt(nodeId, offset));
+        }
+    });
+}
+
+QCoro::Task<std::optional<EditorMath::MathEditResult>> EditorMath::showMathEditDialog(QString latex, bool isBlock) {
     if (!mathEditDialogPresenter) co_return std::nullopt;
     auto presenter = mathEditDialogPresenter;
     auto shown = presenter(std::move(latex), isBlock);
@@ -153,21 +174,18 @@ QCoro::Task<std::optional<RichDocEditorState::MathEditResult>> RichDocEditorStat
 
 // ---- Inserting -----------------------------------------------------------------
 
-void RichDocEditorState::insertLatexFromToolbar(const QString& latex, bool isBlock) {
+void EditorMath::insertLatexFromToolbar(const QString& latex, bool isBlock) {
     using namespace detail_rich_doc_editor_math;
-    if (reportedSelectionRect_) {
-        reportedSelectionRect_.reset();
-        updateSelectionToolbarWys(std::nullopt);
-    }
+    if (host_.selectionReported()) context_.hideSelectionToolbar();
     if (isBlock) {
         insertMathBlockNodeAtCaret(latex);
-        post(
+        host_.post(
             [this] {
-                const auto sel = getCurrentSelection();
-                if (!mounted_ || !sel || !document_) return;
-                const int index = document_->indexOf(sel->extent.nodeId);
+                const auto sel = currentSelection();
+                if (!context_.mounted() || !sel || !context_.document()) return;
+                const int index = context_.document()->indexOf(sel->extent.nodeId);
                 if (index < 1) return;
-                const NodePtr before = document_->nodeAt(index - 1);
+                const NodePtr before = context_.document()->nodeAt(index - 1);
                 if (!isMathBlock(before)) return;
                 QString source = docedit::asText(before)->text().text();
                 source.remove(doc_codec::kZwsp);
@@ -177,11 +195,11 @@ void RichDocEditorState::insertLatexFromToolbar(const QString& latex, bool isBlo
         return;
     }
     insertMathInlineAtCaret(latex);
-    post(
+    host_.post(
         [this] {
-            const auto sel = getCurrentSelection();
-            if (!mounted_ || !sel || !document_ || !sel->extent.position.isText()) return;
-            const NodePtr node = document_->nodeById(sel->extent.nodeId);
+            const auto sel = currentSelection();
+            if (!context_.mounted() || !sel || !context_.document() || !sel->extent.position.isText()) return;
+            const NodePtr node = context_.document()->nodeById(sel->extent.nodeId);
             const auto* tn = docedit::asText(node);
             if (!tn) return;
             const AttributedText& text = tn->text();
@@ -199,13 +217,13 @@ void RichDocEditorState::insertLatexFromToolbar(const QString& latex, bool isBlo
         kOpenDelay);
 }
 
-void RichDocEditorState::insertMathInlineAtCaret(const QString& latex) {
+void EditorMath::insertMathInlineAtCaret(const QString& latex) {
     using namespace detail_rich_doc_editor_math;
-    const auto sel = getCurrentSelection();
-    if (!sel || !document_ || !editor_ || sel->base.nodeId != sel->extent.nodeId) return;
+    const auto sel = currentSelection();
+    if (!sel || !context_.document() || sel->base.nodeId != sel->extent.nodeId) return;
     if (!sel->base.position.isText() || !sel->extent.position.isText()) return;
     const QString id = sel->extent.nodeId;
-    if (!docedit::asText(document_->nodeById(id))) return;
+    if (!docedit::asText(context_.document()->nodeById(id))) return;
     const int lo = std::min(sel->base.position.offset, sel->extent.position.offset);
     const int hi = std::max(sel->base.position.offset, sel->extent.position.offset);
     docedit::RequestBatch batch;
@@ -217,61 +235,55 @@ void RichDocEditorState::insertMathInlineAtCaret(const QString& latex) {
     AttributedText formula;
     formula.insertPlaceholder(0, std::make_shared<docedit::InlineMathPlaceholder>(inlineLatexOf(latex)));
     batch << docedit::request<docedit::InsertAttributedTextRequest>(DocumentPosition::text(id, lo), formula);
-    editor_->execute(batch);
-    finishFormulaEdit(*this, QStringLiteral("insertMathInline"));
-    notifySelectionRect();
+    context_.execute(batch);
+    finishFormulaEdit(QStringLiteral("insertMathInline"));
+    host_.notifySelectionRect();
 }
 
-void RichDocEditorState::insertMathBlockNodeAtCaret(const QString& latex) {
-    using namespace detail_rich_doc_editor_math;
-    const auto sel = getCurrentSelection();
-    if (!sel || !document_ || !editor_) return;
-    const int index = document_->indexOf(sel->extent.nodeId);
+void EditorMath::insertMathBlockNodeAtCaret(const QString& latex) {
+    const auto sel = currentSelection();
+    if (!sel || !context_.document()) return;
+    const int index = context_.document()->indexOf(sel->extent.nodeId);
     if (index < 0) return;
-    const QString paragraphId = uniqueNid();
-    editor_->execute(docedit::RequestBatch{docedit::request<docedit::InsertNodeAtIndexRequest>(index + 1, mathBlock(uniqueNid(), latex)),
-                      docedit::request<docedit::InsertNodeAtIndexRequest>(index + 2, emptyParagraph(paragraphId))});
-    if (history_->undoPhase() != UndoPhase::Restoring) history_->pushHistorySnapshot(QStringLiteral("insertMathBlock"));
-    if (mounted_) Q_EMIT rebuildRequested();
-    addPostFrameCallback([this, paragraphId] {
-        if (!mounted_) return;
-        if (document_ && document_->nodeById(paragraphId)) setSelection(caretAt(paragraphId, 0));
-        ensureFocus();
-        drafts_->emitDraftNowFromDoc(QStringLiteral("insertMathBlock"));
-    });
+    insertBlockWithCaretParagraph(index + 1, latex, QStringLiteral("insertMathBlock"));
 }
 
-void RichDocEditorState::insertBlockMathAtIndex(int index, const QString& latex) {
+void EditorMath::insertBlockMathAtIndex(int index, const QString& latex) {
+    if (!context_.document()) return;
+    insertBlockWithCaretParagraph(index, latex, QStringLiteral("convertToMathBlock"));
+}
+
+void EditorMath::insertBlockWithCaretParagraph(int index, const QString& latex, const QString& tag) {
     using namespace detail_rich_doc_editor_math;
-    if (!document_ || !editor_) return;
-    const QString paragraphId = uniqueNid();
-    editor_->execute(docedit::RequestBatch{docedit::request<docedit::InsertNodeAtIndexRequest>(index, mathBlock(uniqueNid(), latex)),
-                      docedit::request<docedit::InsertNodeAtIndexRequest>(index + 1, emptyParagraph(paragraphId))});
-    if (history_->undoPhase() != UndoPhase::Restoring) {
-        history_->pushHistorySnapshot(QStringLiteral("convertToMathBlock"));
-    }
-    if (mounted_) Q_EMIT rebuildRequested();
-    addPostFrameCallback([this, paragraphId] {
-        if (!mounted_) return;
-        if (document_ && document_->nodeById(paragraphId)) setSelection(caretAt(paragraphId, 0));
-        ensureFocus();
-        drafts_->emitDraftNowFromDoc(QStringLiteral("convertToMathBlock"));
+    const QString paragraphId = host_.uniqueNodeId();
+    const QString blockId = host_.uniqueNodeId();
+    context_.execute(docedit::RequestBatch{
+        docedit::request<docedit::InsertNodeAtIndexRequest>(index, mathBlock(blockId, latex)),
+        docedit::request<docedit::InsertNodeAtIndexRequest>(index + 1, emptyParagraph(paragraphId))});
+    if (!host_.historyRestoring()) context_.pushHistorySnapshot(tag);
+    context_.requestRebuild();
+    context_.addPostFrameCallback([this, paragraphId, tag] {
+        if (!context_.mounted()) return;
+        docedit::Document* document = context_.document();
+        if (document && document->nodeById(paragraphId)) context_.setSelection(caretAt(paragraphId, 0));
+        host_.ensureFocus();
+        context_.emitDraft(tag);
     });
 }
 
 // ---- Clicking a formula ------------------------------------------------------------
 
-void RichDocEditorState::checkInlineMathPlaceholderClick() {
+void EditorMath::checkInlineMathPlaceholderClick() {
     using namespace detail_rich_doc_editor_math;
-    if (mathDialogOpen_ || isLoading_ || !document_) return;
-    const qint64 now = nowMs();
+    if (mathDialogOpen_ || host_.loading() || !context_.document()) return;
+    const qint64 now = context_.nowMs();
     if (mathDialogClosedAtMs_ > 0 && now - mathDialogClosedAtMs_ < kAfterDialogMs) return;
-    if (lastUserInputAt_ && now - *lastUserInputAt_ < kAfterKeyMs) return;
-    const auto sel = getCurrentSelection();
+    if (host_.lastUserInputAt() && now - *host_.lastUserInputAt() < kAfterKeyMs) return;
+    const auto sel = currentSelection();
     if (!sel) return;
     if (mathClickNodeId_ && mathClickOffset_ && now - mathClickAtMs_ < kSecondClickMs &&
         (sel->base.nodeId == *mathClickNodeId_ || sel->extent.nodeId == *mathClickNodeId_)) {
-        const auto* tn = docedit::asText(document_->nodeById(*mathClickNodeId_));
+        const auto* tn = docedit::asText(context_.document()->nodeById(*mathClickNodeId_));
         if (const auto ph = tn ? mathPlaceholderAt(tn->text(), *mathClickOffset_) : nullptr) {
             mathClickAtMs_ = 0;
             mathClickNodeId_.reset();
@@ -280,7 +292,7 @@ void RichDocEditorState::checkInlineMathPlaceholderClick() {
             return;
         }
     }
-    const auto* tn = docedit::asText(document_->nodeById(sel->extent.nodeId));
+    const auto* tn = docedit::asText(context_.document()->nodeById(sel->extent.nodeId));
     if (sel->isCollapsed() && sel->extent.position.isText() && tn) {
         const int o = sel->extent.position.offset;
         for (int at : {o, o - 1}) {
@@ -297,15 +309,15 @@ void RichDocEditorState::checkInlineMathPlaceholderClick() {
     mathClickOffset_.reset();
 }
 
-QCoro::Task<> RichDocEditorState::onInlineMathPlaceholderTap(
+QCoro::Task<> EditorMath::onInlineMathPlaceholderTap(
     std::shared_ptr<const docedit::InlineMathPlaceholder> placeholder) {
     using namespace detail_rich_doc_editor_math;
     if (mathDialogOpen_ || !placeholder) co_return;
     mathDialogOpen_ = true;
     std::optional<std::pair<QString, int>> found;
     // The very placeholder first; a copy of the text may hold an equal one instead.
-    for (int pass = 0; pass < 2 && !found && document_; ++pass) {
-        for (const NodePtr& node : document_->nodes()) {
+    for (int pass = 0; pass < 2 && !found && context_.document(); ++pass) {
+        for (const NodePtr& node : context_.document()->nodes()) {
             const auto* tn = docedit::asText(node);
             if (!tn) continue;
             const auto& map = tn->text().placeholders();
@@ -320,16 +332,16 @@ QCoro::Task<> RichDocEditorState::onInlineMathPlaceholderTap(
     }
     if (!found) {
         mathDialogOpen_ = false;
-        mathDialogClosedAtMs_ = nowMs();
+        mathDialogClosedAtMs_ = context_.nowMs();
         co_return;
     }
-    QPointer<RichDocEditorState> self(this);
+    QPointer<EditorMath> self(this);
     auto shown = showMathEditDialog(placeholder->latex, false);
     const std::optional<MathEditResult> result = co_await std::move(shown);
     if (!self) co_return;
     mathDialogOpen_ = false;
-    mathDialogClosedAtMs_ = nowMs();
-    if (!result || !mounted_) co_return;
+    mathDialogClosedAtMs_ = context_.nowMs();
+    if (!result || !context_.mounted()) co_return;
     if (result->isBlock) {
         convertInlinePlaceholderToBlock(found->second, result->latex, found->first);
     } else {
@@ -337,12 +349,12 @@ QCoro::Task<> RichDocEditorState::onInlineMathPlaceholderTap(
     }
 }
 
-QCoro::Task<> RichDocEditorState::onInlineMathTap(int offset, QString latex, QString nodeId) {
+QCoro::Task<> EditorMath::onInlineMathTap(int offset, QString latex, QString nodeId) {
     using namespace detail_rich_doc_editor_math;
-    QPointer<RichDocEditorState> self(this);
+    QPointer<EditorMath> self(this);
     auto shown = showMathEditDialog(latex, false);
     const std::optional<MathEditResult> result = co_await std::move(shown);
-    if (!self || !result || !mounted_) co_return;
+    if (!self || !result || !context_.mounted()) co_return;
     if (result->isBlock) {
         convertInlineMathToBlock(offset, result->latex, nodeId);
     } else {
@@ -350,12 +362,12 @@ QCoro::Task<> RichDocEditorState::onInlineMathTap(int offset, QString latex, QSt
     }
 }
 
-QCoro::Task<> RichDocEditorState::onBlockMathTap(QString latex, QString nodeId) {
+QCoro::Task<> EditorMath::onBlockMathTap(QString latex, QString nodeId) {
     using namespace detail_rich_doc_editor_math;
-    QPointer<RichDocEditorState> self(this);
+    QPointer<EditorMath> self(this);
     auto shown = showMathEditDialog(latex, true);
     const std::optional<MathEditResult> result = co_await std::move(shown);
-    if (!self || !result || !mounted_) co_return;
+    if (!self || !result || !context_.mounted()) co_return;
     if (result->isBlock) {
         replaceBlockMathContent(result->latex, nodeId);
     } else {
@@ -363,24 +375,24 @@ QCoro::Task<> RichDocEditorState::onBlockMathTap(QString latex, QString nodeId) 
     }
 }
 
-QCoro::Task<> RichDocEditorState::openFormulaEditorFromMenu() {
+QCoro::Task<> EditorMath::openFormulaEditorFromMenu() {
     using namespace detail_rich_doc_editor_math;
-    QPointer<RichDocEditorState> self(this);
-    const std::optional<docedit::DocumentSelection> remembered = getCurrentSelection();
+    QPointer<EditorMath> self(this);
+    const std::optional<docedit::DocumentSelection> remembered = currentSelection();
     auto shown = showMathEditDialog(QString(), false);
     const std::optional<MathEditResult> result = co_await std::move(shown);
-    if (!self || !mounted_ || !result || result->latex.isEmpty()) co_return;
+    if (!self || !context_.mounted() || !result || result->latex.isEmpty()) co_return;
     const MathEditResult chosen = *result;
     auto insert = [this, chosen] {
-        if (!mounted_) return;
+        if (!context_.mounted()) return;
         if (chosen.isBlock) insertMathBlockNodeAtCaret(chosen.latex);
         else insertMathInlineAtCaret(oneLine(chosen.latex));
     };
     // The dialog may have taken the selection with the focus: put it back
     // and let it settle before inserting there.
-    if (!getCurrentSelection() && remembered) {
-        setSelection(caret_->clampSelectionToDoc(remembered));
-        post(insert, std::chrono::milliseconds(50));
+    if (!currentSelection() && remembered) {
+        context_.setSelection(context_.caret().clampSelectionToDoc(remembered));
+        host_.post(insert, std::chrono::milliseconds(50));
         co_return;
     }
     insert();
@@ -388,11 +400,10 @@ QCoro::Task<> RichDocEditorState::openFormulaEditorFromMenu() {
 
 // ---- Writing back ----------------------------------------------------------------
 
-void RichDocEditorState::replaceInlineMathPlaceholderContent(int offset, const QString& latex,
-                                                             const QString& nodeId) {
+void EditorMath::replaceInlineMathPlaceholderContent(int offset, const QString& latex, const QString& nodeId) {
     using namespace detail_rich_doc_editor_math;
-    if (!document_ || !editor_) return;
-    const NodePtr node = document_->nodeById(nodeId);
+    if (!context_.document()) return;
+    const NodePtr node = context_.document()->nodeById(nodeId);
     const auto* tn = docedit::asText(node);
     if (!tn || !mathPlaceholderAt(tn->text(), offset)) return;
     const AttributedText& old = tn->text();
@@ -411,37 +422,35 @@ void RichDocEditorState::replaceInlineMathPlaceholderContent(int offset, const Q
     }
     const NodePtr rebuilt = withNewText(node, text);
     if (!rebuilt) return;
-    editor_->execute(docedit::request<docedit::ReplaceNodeRequest>(nodeId, rebuilt));
-    finishFormulaEdit(*this, QStringLiteral("editMathInlinePH"));
+    context_.execute(docedit::RequestBatch{docedit::request<docedit::ReplaceNodeRequest>(nodeId, rebuilt)});
+    finishFormulaEdit(QStringLiteral("editMathInlinePH"));
     const int caret = std::clamp(offset + 1, 0, text.length());
-    addPostFrameCallback([this, nodeId, caret] {
-        if (mounted_ && document_ && document_->nodeById(nodeId)) setSelection(caretAt(nodeId, caret));
-    });
+    placeCaretAfterFrame(nodeId, caret);
 }
 
-void RichDocEditorState::convertInlinePlaceholderToBlock(int offset, const QString& latex, const QString& nodeId) {
+void EditorMath::convertInlinePlaceholderToBlock(int offset, const QString& latex, const QString& nodeId) {
     using namespace detail_rich_doc_editor_math;
-    if (!document_ || !editor_) return;
-    const NodePtr node = document_->nodeById(nodeId);
+    if (!context_.document()) return;
+    const NodePtr node = context_.document()->nodeById(nodeId);
     if (!isFlowTextNode(node)) return;
-    const int index = document_->indexOf(nodeId);
+    const int index = context_.document()->indexOf(nodeId);
     const int lengthBefore = docedit::asText(node)->text().length();
     replaceInlineMathPlaceholderContent(offset, QString(), nodeId);
-    const auto* now = docedit::asText(document_->nodeById(nodeId));
+    const auto* now = docedit::asText(context_.document()->nodeById(nodeId));
     // Only when the rewrite left the character: after a removal the next
     // character (perhaps another formula) stands at the offset.
     if (now && now->text().length() == lengthBefore && offset < now->text().length() &&
         now->text().text().at(offset) == QChar(AttributedText::kPlaceholderChar)) {
-        editor_->execute(docedit::request<docedit::DeleteContentRequest>(
-            docedit::DocumentRange{DocumentPosition::text(nodeId, offset), DocumentPosition::text(nodeId, offset + 1)}));
+        context_.execute(docedit::RequestBatch{docedit::request<docedit::DeleteContentRequest>(docedit::DocumentRange{
+            DocumentPosition::text(nodeId, offset), DocumentPosition::text(nodeId, offset + 1)})});
     }
     insertBlockMathAtIndex(index + 1, latex);
 }
 
-void RichDocEditorState::replaceInlineMathContent(int offset, const QString& latex, const QString& nodeId) {
+void EditorMath::replaceInlineMathContent(int offset, const QString& latex, const QString& nodeId) {
     using namespace detail_rich_doc_editor_math;
-    if (!document_ || !editor_) return;
-    const NodePtr node = document_->nodeById(nodeId);
+    if (!context_.document()) return;
+    const NodePtr node = context_.document()->nodeById(nodeId);
     const auto* tn = docedit::asText(node);
     if (!tn) return;
     const AttributedText& old = tn->text();
@@ -452,15 +461,15 @@ void RichDocEditorState::replaceInlineMathContent(int offset, const QString& lat
         text.removeAttributionsWhere(
             [](const docedit::Attribution& a) { return dynamic_cast<const docedit::QvMathInlineAttribution*>(&a); },
             offset, offset);
-        if (!latex.isEmpty()) text.tryAddAttribution(std::make_shared<docedit::QvMathInlineAttribution>(latex), offset, offset);
+        if (!latex.isEmpty()) {
+            text.tryAddAttribution(std::make_shared<docedit::QvMathInlineAttribution>(latex), offset, offset);
+        }
         const NodePtr rebuilt = withNewText(node, text);
         if (!rebuilt) return;
-        editor_->execute(docedit::request<docedit::ReplaceNodeRequest>(nodeId, rebuilt));
-        finishFormulaEdit(*this, QStringLiteral("editMathInline"));
+        context_.execute(docedit::RequestBatch{docedit::request<docedit::ReplaceNodeRequest>(nodeId, rebuilt)});
+        finishFormulaEdit(QStringLiteral("editMathInline"));
         const int caret = std::clamp(offset + 1, 0, text.length());
-        addPostFrameCallback([this, nodeId, caret] {
-            if (mounted_ && document_ && document_->nodeById(nodeId)) setSelection(caretAt(nodeId, caret));
-        });
+        placeCaretAfterFrame(nodeId, caret);
         return;
     }
     const auto run = markedRunAt(plain, offset);
@@ -475,14 +484,14 @@ void RichDocEditorState::replaceInlineMathContent(int offset, const QString& lat
     text.tryAddAttribution(docedit::named(doc_codec::ids::kInlineCodeMarker), newClose, newClose);
     const NodePtr rebuilt = withNewText(node, text);
     if (!rebuilt) return;
-    editor_->execute(docedit::request<docedit::ReplaceNodeRequest>(nodeId, rebuilt));
-    finishFormulaEdit(*this, QStringLiteral("editMathInline"));
+    context_.execute(docedit::RequestBatch{docedit::request<docedit::ReplaceNodeRequest>(nodeId, rebuilt)});
+    finishFormulaEdit(QStringLiteral("editMathInline"));
 }
 
-void RichDocEditorState::convertInlineMathToBlock(int offset, const QString& latex, const QString& nodeId) {
+void EditorMath::convertInlineMathToBlock(int offset, const QString& latex, const QString& nodeId) {
     using namespace detail_rich_doc_editor_math;
-    if (!document_ || !editor_) return;
-    const NodePtr node = document_->nodeById(nodeId);
+    if (!context_.document()) return;
+    const NodePtr node = context_.document()->nodeById(nodeId);
     if (!isFlowTextNode(node)) return;
     const AttributedText& text = docedit::asText(node)->text();
     // Exactly the formula: its one character, or the whole marked run.
@@ -494,31 +503,32 @@ void RichDocEditorState::convertInlineMathToBlock(int offset, const QString& lat
         range = std::pair{run->first, run->second + 1};
     }
     if (!range) return;
-    const int index = document_->indexOf(nodeId);
-    editor_->execute(docedit::request<docedit::DeleteContentRequest>(docedit::DocumentRange{
-        DocumentPosition::text(nodeId, range->first), DocumentPosition::text(nodeId, range->second)}));
+    const int index = context_.document()->indexOf(nodeId);
+    context_.execute(docedit::RequestBatch{docedit::request<docedit::DeleteContentRequest>(docedit::DocumentRange{
+        DocumentPosition::text(nodeId, range->first), DocumentPosition::text(nodeId, range->second)})});
     insertBlockMathAtIndex(index + 1, latex);
 }
 
-void RichDocEditorState::replaceBlockMathContent(const QString& latex, const QString& nodeId) {
+void EditorMath::replaceBlockMathContent(const QString& latex, const QString& nodeId) {
     using namespace detail_rich_doc_editor_math;
-    if (!document_ || !editor_ || !docedit::nodeAs<docedit::ParagraphNode>(document_->nodeById(nodeId))) return;
-    editor_->execute(docedit::request<docedit::ReplaceNodeRequest>(nodeId, mathBlock(nodeId, latex)));
-    finishFormulaEdit(*this, QStringLiteral("editMathBlock"));
-    addPostFrameCallback([this, nodeId] {
-        if (!mounted_ || !document_) return;
-        const NodePtr next = document_->nodeAfter(nodeId);
-        if (next && next->isTextNode()) setSelection(caretAt(next->id(), 0));
+    if (!context_.document() || !docedit::nodeAs<docedit::ParagraphNode>(context_.document()->nodeById(nodeId))) return;
+    context_.execute(
+        docedit::RequestBatch{docedit::request<docedit::ReplaceNodeRequest>(nodeId, mathBlock(nodeId, latex))});
+    finishFormulaEdit(QStringLiteral("editMathBlock"));
+    context_.addPostFrameCallback([this, nodeId] {
+        if (!context_.mounted() || !context_.document()) return;
+        const NodePtr next = context_.document()->nodeAfter(nodeId);
+        if (next && next->isTextNode()) context_.setSelection(caretAt(next->id(), 0));
     });
 }
 
-void RichDocEditorState::convertBlockMathToInline(const QString& latex, const QString& nodeId) {
+void EditorMath::convertBlockMathToInline(const QString& latex, const QString& nodeId) {
     using namespace detail_rich_doc_editor_math;
-    if (!document_ || !editor_) return;
-    const int index = document_->indexOf(nodeId);
+    if (!context_.document()) return;
+    const int index = context_.document()->indexOf(nodeId);
     if (index < 0) return;
-    const NodePtr before = document_->nodeAt(index - 1);
-    const NodePtr after = document_->nodeAt(index + 1);
+    const NodePtr before = context_.document()->nodeAt(index - 1);
+    const NodePtr after = context_.document()->nodeAt(index + 1);
     std::optional<DocumentSelection> target;
     if (before && docedit::asText(before) && !blocks::isVirtualNodeId(before->id())) {
         target = caretAt(before->id(), docedit::asText(before)->text().length());
@@ -526,24 +536,25 @@ void RichDocEditorState::convertBlockMathToInline(const QString& latex, const QS
         target = caretAt(after->id(), 0);
     }
     if (target) {
-        editor_->execute(docedit::request<docedit::DeleteNodeRequest>(nodeId));
+        context_.execute(docedit::RequestBatch{docedit::request<docedit::DeleteNodeRequest>(nodeId)});
     } else {
         // No text beside the block: the formula gets a paragraph of its own
         // in the block's place rather than being lost.
-        const QString id = uniqueNid();
-        editor_->execute(docedit::RequestBatch{docedit::request<docedit::DeleteNodeRequest>(nodeId),
-                          docedit::request<docedit::InsertNodeAtIndexRequest>(index, emptyParagraph(id))});
+        const QString id = host_.uniqueNodeId();
+        context_.execute(
+            docedit::RequestBatch{docedit::request<docedit::DeleteNodeRequest>(nodeId),
+                                  docedit::request<docedit::InsertNodeAtIndexRequest>(index, emptyParagraph(id))});
         target = caretAt(id, 0);
     }
-    setSelection(target);
+    context_.setSelection(target);
     insertMathInlineAtCaret(latex);
 }
 
-bool RichDocEditorState::isCaretInsideMathSpan() const {
+bool EditorMath::isCaretInsideMathSpan() const {
     using namespace detail_rich_doc_editor_math;
-    const auto sel = getCurrentSelection();
-    if (!sel || !sel->isCollapsed() || !sel->extent.position.isText() || !document_) return false;
-    const auto* tn = docedit::asText(document_->nodeById(sel->extent.nodeId));
+    const auto sel = currentSelection();
+    if (!sel || !sel->isCollapsed() || !sel->extent.position.isText() || !context_.document()) return false;
+    const auto* tn = docedit::asText(context_.document()->nodeById(sel->extent.nodeId));
     if (!tn) return false;
     const QString& plain = tn->text().text();
     QList<int> markers;

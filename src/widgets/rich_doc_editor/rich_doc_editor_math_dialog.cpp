@@ -1,14 +1,15 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_math_dialog.h"
 
 #include "widgets/dialogs/math_edit_dialog.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_math.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 
 #include <QtCore/QPointer>
 
 namespace detail_rich_doc_editor_math_dialog {
 
-using Result = RichDocEditorState::MathEditResult;
+using Result = EditorMath::MathEditResult;
 
 QCoro::Task<std::optional<Result>> present(QPointer<QQuickItem> view, MathEditDialogOptions options) {
     if (!view) co_return std::nullopt;
@@ -20,10 +21,10 @@ QCoro::Task<std::optional<Result>> present(QPointer<QQuickItem> view, MathEditDi
 
 }  // namespace detail_rich_doc_editor_math_dialog
 
-void installMathEditDialogPresenter(QQuickItem* view, RichDocEditorState& state) {
+void installMathEditDialogPresenter(QQuickItem* view, EditorMath& math) {
     QPointer<QQuickItem> guarded(view);
-    QPointer<RichDocEditorState> editor(&state);
-    state.mathEditDialogPresenter = [guarded, editor](QString latex, bool isBlock) {
+    QPointer<EditorMath> editor(&math);
+    math.mathEditDialogPresenter = [guarded, editor](QString latex, bool isBlock) {
         MathEditDialogOptions options;
         options.initialLatex = std::move(latex);
         options.isBlock = isBlock;

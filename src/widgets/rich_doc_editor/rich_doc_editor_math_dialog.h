@@ -2,6 +2,6 @@
 // The math editor of a rich editor, shown over the view's window in the
 // note page's paper and ink.
 class QQuickItem;
-class RichDocEditorState;
+class EditorMath;
 
-void installMathEditDialogPresenter(QQuickItem* view, RichDocEditorState& state);
+void installMathEditDialogPresenter(QQuickItem* view, EditorMath& math);

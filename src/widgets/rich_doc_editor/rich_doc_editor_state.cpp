@@ -18,6 +18,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_math.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_markdown_reactions.h"
@@ -321,7 +322,7 @@ public:
         return s_.sideTables_.listStartNumber(itemId);
     }
     NoteHeaderComponentBuilder* headerBuilder() const override { return s_.headerBuilder_; }
-    bool formulaEditorAvailable() const override { return bool(s_.mathEditDialogPresenter); }
+    bool formulaEditorAvailable() const override { return bool(s_.math_->mathEditDialogPresenter); }
     bool aiActionsAvailable() const override {
         return RichDocEditorState::kEditorAiActionsBuilt && AiService::instance().provider() != nullptr;
     }
@@ -340,7 +341,7 @@ public:
     void setBlockAlign(const QString& align) override { s_.setBlockAlign(align); }
     void insertLink() override { s_.insertLink(); }
     void insertHrBlock() override { s_.insertHrBlock(); }
-    QCoro::Task<> openFormulaEditorFromMenu() override { return s_.openFormulaEditorFromMenu(); }
+    QCoro::Task<> openFormulaEditorFromMenu() override { return s_.math_->openFormulaEditorFromMenu(); }
     void setListStartNumber(const docedit::NodePtr& item, std::optional<qint64> number) override {
         s_.setListStartNumber(item, number);
     }
@@ -420,6 +421,24 @@ private:
     RichDocEditorState& s_;
 };
 
+// What formulas read of the load, the input and the history, and the
+// services they share with the core.
+class RichDocEditorMathHost final : public EditorMathHost {
+public:
+    explicit RichDocEditorMathHost(RichDocEditorState& state) : s_(state) {}
+    QString uniqueNodeId() override { return s_.uniqueNid(); }
+    bool historyRestoring() const override { return s_.history_->undoPhase() == UndoPhase::Restoring; }
+    bool loading() const override { return s_.isLoading_; }
+    std::optional<qint64> lastUserInputAt() const override { return s_.lastUserInputAt_; }
+    void post(std::function<void()> fn, std::chrono::milliseconds delay) override { s_.post(std::move(fn), delay); }
+    void ensureFocus() override { s_.ensureFocus(); }
+    bool selectionReported() const override { return s_.reportedSelectionRect_.has_value(); }
+    void notifySelectionRect() override { s_.notifySelectionRect(); }
+
+private:
+    RichDocEditorState& s_;
+};
+
 RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_ptr<TimerSource> timers,
                                        std::shared_ptr<const Clock> clock, QObject* parent)
     : QObject(parent), params_(std::move(params)), timers_(std::move(timers)), clock_(std::move(clock)) {
@@ -434,6 +453,8 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     history_ = std::make_unique<EditorHistory>(*context_, *historyHost_);
     find_ = std::make_unique<EditorFind>(*context_);
     latexPreview_ = std::make_unique<EditorLatexPreview>(*context_);
+    mathHost_ = std::make_unique<RichDocEditorMathHost>(*this);
+    math_ = std::make_unique<EditorMath>(*context_, *mathHost_);
     linksHost_ = std::make_unique<RichDocEditorLinksHost>(*this);
     links_ = std::make_unique<EditorLinks>(*context_, *linksHost_);
     connect(links_.get(), &EditorLinks::linkMenuChanged, this, &RichDocEditorState::menusChanged);

@@ -3,10 +3,10 @@
 // composer and editor (new ones on every load), exports and reads the app's
 // Markdown, counts words and restores the snapshots undo and redo step to.
 // Its features (drafts and their poll, the snapshot history, find, the
-// formula preview, links, the format painter, copy and paste, the Markdown
-// reactions, the table host, the slash menu, the menus, the pointer, the
-// selection toolbar, the caret) are parts of their own that see it through
-// EditorContext.
+// formula preview, formulas and the math editor, links, the format painter,
+// copy and paste, the Markdown reactions, the table host, the slash menu, the
+// menus, the pointer, the selection toolbar, the caret) are parts of their own
+// that see it through EditorContext.
 //
 // Headless: the view (RichDocEditor) hands it focus, scroll and frames; tests
 // drive its timers and clock and run its post-frame steps themselves.
@@ -36,7 +36,6 @@
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QRectF>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 #include <QtCore/QSizeF>
 #include <QtGui/QColor>
@@ -58,6 +57,8 @@ class EditorHistory;
 class EditorHistoryHost;
 class EditorFind;
 class EditorLatexPreview;
+class EditorMath;
+class EditorMathHost;
 class EditorLinks;
 class EditorLinksHost;
 class EditorFormatPainter;
@@ -124,6 +125,9 @@ public:
     EditorFind& find() { return *find_; }
     // The LaTeX preview under the caret (rich_doc_editor_latex_preview.h).
     EditorLatexPreview& latexPreview() { return *latexPreview_; }
+    // Inserting and editing formulas, the math editor (rich_doc_editor_math.h).
+    EditorMath& math() { return *math_; }
+    const EditorMath& math() const { return *math_; }
     // Link cards, menus, edits, the dialog and wiki completion (rich_doc_editor_links.h).
     EditorLinks& links() { return *links_; }
     const EditorLinks& links() const { return *links_; }
@@ -337,7 +341,6 @@ public:
     virtual void handleMoveBlockDown();
     virtual void insertTableNodeAtCaret(int rows, int columns);
     virtual void insertCharacter(const QString& text);
-    virtual void insertLatexFromToolbar(const QString& latex, bool isBlock);
     virtual void insertInkCanvasBlock();
     virtual void insertCanvasBlock();
     virtual void insertDiagramNodeAtCaret();
@@ -376,42 +379,6 @@ public:
     bool wikiRepairScheduled_ = false;
     std::optional<QString> wikiRepairNodeId_;
 
-    // ---- Maths (rich_doc_editor_math.cpp) -----------------------------------
-    struct MathEditResult {
-        bool isBlock = false;
-        QString latex;
-    };
-    // The math editor over the editor; none when cancelled or nothing can
-    // show it. The view sets the presenter.
-    virtual QCoro::Task<std::optional<MathEditResult>> showMathEditDialog(QString latex, bool isBlock);
-    std::function<QCoro::Task<std::optional<MathEditResult>>(QString latex, bool isBlock)> mathEditDialogPresenter;
-    void insertMathInlineAtCaret(const QString& latex);
-    void insertMathBlockNodeAtCaret(const QString& latex);
-    // Selection listener: a second click beside an inline formula within
-    // 400 ms opens it.
-    void checkInlineMathPlaceholderClick();
-    QCoro::Task<> onInlineMathPlaceholderTap(std::shared_ptr<const docedit::InlineMathPlaceholder> placeholder);
-    void replaceInlineMathPlaceholderContent(int offset, const QString& latex, const QString& nodeId);
-    void convertInlinePlaceholderToBlock(int offset, const QString& latex, const QString& nodeId);
-    QCoro::Task<> onInlineMathTap(int offset, QString latex, QString nodeId);
-    void replaceInlineMathContent(int offset, const QString& latex, const QString& nodeId);
-    void convertInlineMathToBlock(int offset, const QString& latex, const QString& nodeId);
-    void insertBlockMathAtIndex(int index, const QString& latex);
-    QCoro::Task<> onBlockMathTap(QString latex, QString nodeId);
-    // The context menu's formula entry: an empty formula in the math editor,
-    // inserted at the caret as the kind chosen there.
-    QCoro::Task<> openFormulaEditorFromMenu();
-    void replaceBlockMathContent(const QString& latex, const QString& nodeId);
-    void convertBlockMathToInline(const QString& latex, const QString& nodeId);
-    // The caret stands between two U+2066 markers or right after the closing one.
-    bool isCaretInsideMathSpan() const;
-    // A line holding "$$" and white space only.
-    static const QRegularExpression& latexFenceRe();
-    bool mathDialogOpen_ = false;
-    qint64 mathDialogClosedAtMs_ = 0;
-    qint64 mathClickAtMs_ = 0;
-    std::optional<QString> mathClickNodeId_;
-    std::optional<int> mathClickOffset_;
     // ---- Block insertion and embedded-block callbacks (_block_insertion.cpp)
     QCoro::Task<> insertRefBlockNodeAtCaret(QString targetBlockId, QString displayText, QString refMode,
                                             QString previewMode, QString targetTitle);
@@ -757,6 +724,7 @@ private:
     friend class RichDocEditorMenusHost;
     friend class RichDocEditorPointerHost;
     friend class RichDocEditorCaretHost;
+    friend class RichDocEditorMathHost;
     // Features hold the context: it is made first and goes last.
     std::unique_ptr<EditorContext> context_;
     std::unique_ptr<EditorCaretHost> caretHost_;
@@ -767,6 +735,8 @@ private:
     std::unique_ptr<EditorHistory> history_;
     std::unique_ptr<EditorFind> find_;
     std::unique_ptr<EditorLatexPreview> latexPreview_;
+    std::unique_ptr<EditorMathHost> mathHost_;
+    std::unique_ptr<EditorMath> math_;
     std::unique_ptr<EditorLinksHost> linksHost_;
     std::unique_ptr<EditorLinks> links_;
     std::unique_ptr<EditorFormatPainterHost> formatPainterHost_;

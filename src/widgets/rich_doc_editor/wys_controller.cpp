@@ -11,6 +11,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_math.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/text_replace.h"
 
@@ -234,10 +235,10 @@ void WysController::insertCharacter(const QString& text) {
     safeExecute([&text](RichDocEditorState& s) { s.insertCharacter(text); });
 }
 void WysController::insertMathInline(const QString& latex) {
-    safeExecute([&latex](RichDocEditorState& s) { s.insertLatexFromToolbar(latex, false); });
+    safeExecute([&latex](RichDocEditorState& s) { s.math().insertLatexFromToolbar(latex, false); });
 }
 void WysController::insertMathBlock(const QString& latex) {
-    safeExecute([&latex](RichDocEditorState& s) { s.insertLatexFromToolbar(latex, true); });
+    safeExecute([&latex](RichDocEditorState& s) { s.math().insertLatexFromToolbar(latex, true); });
 }
 void WysController::insertInkCanvasBlock() {
     safeExecute([](RichDocEditorState& s) { s.insertInkCanvasBlock(); });

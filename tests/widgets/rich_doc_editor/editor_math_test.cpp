@@ -6,13 +6,14 @@
 #include "core/doc_codec/codec_chars.h"
 #include "core/table/qv_table_node.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_math.h"
 
 #include <QtCore/QCoreApplication>
 
 namespace editor_math_test {
 
 using namespace editor_state_fixture;
-using Result = RichDocEditorState::MathEditResult;
+using Result = EditorMath::MathEditResult;
 
 const QChar kFfc(AttributedText::kPlaceholderChar);
 const QChar kMark(doc_codec::kSentinelMath);
@@ -38,7 +39,7 @@ protected:
     RichDocEditorState& open(QList<NodePtr> nodes) {
         auto& s = make();
         s.initEditorWithNodes(std::move(nodes));
-        s.mathEditDialogPresenter = [this](QString latex, bool isBlock) -> QCoro::Task<std::optional<Result>> {
+        s.math().mathEditDialogPresenter = [this](QString latex, bool isBlock) -> QCoro::Task<std::optional<Result>> {
             opened << qMakePair(latex, isBlock);
             co_return answers.isEmpty() ? std::nullopt : answers.takeFirst();
         };
@@ -107,7 +108,7 @@ TEST_F(MathTest, InlineLatexLosesOnePairOfDelimitersAndItsLineBreaks) {
         open({para(QStringLiteral("p"), QStringLiteral("ab"))});
         caret(QStringLiteral("p"), 1);
         const auto undoBefore = state->history().undoStack().size();
-        state->insertMathInlineAtCaret(in);
+        state->math().insertMathInlineAtCaret(in);
         EXPECT_EQ(formulas(QStringLiteral("p")), (QList<QPair<int, QString>>{{1, stored}}));
         EXPECT_EQ(text(QStringLiteral("p")).text(), QStringLiteral("a") + kFfc + QStringLiteral("b"));
         EXPECT_EQ(caretPos(), DocumentPosition::text(QStringLiteral("p"), 2));
@@ -117,17 +118,17 @@ TEST_F(MathTest, InlineLatexLosesOnePairOfDelimitersAndItsLineBreaks) {
     // An expanded selection is replaced; one across nodes is refused.
     open({para(QStringLiteral("p"), QStringLiteral("abcd")), para(QStringLiteral("q"), QStringLiteral("e"))});
     state->setSelection(DocumentSelection{DocumentPosition::text(QStringLiteral("p"), 3), DocumentPosition::text(QStringLiteral("p"), 1)});
-    state->insertMathInlineAtCaret(QStringLiteral("y"));
+    state->math().insertMathInlineAtCaret(QStringLiteral("y"));
     EXPECT_EQ(text(QStringLiteral("p")).text(), QStringLiteral("a") + kFfc + QStringLiteral("d"));
     state->setSelection(DocumentSelection{DocumentPosition::text(QStringLiteral("p"), 0), DocumentPosition::text(QStringLiteral("q"), 1)});
-    state->insertMathInlineAtCaret(QStringLiteral("z"));
+    state->math().insertMathInlineAtCaret(QStringLiteral("z"));
     EXPECT_EQ(formulas(QStringLiteral("p")).size(), 1);
 }
 
 TEST_F(MathTest, ABlockFormulaGoesAfterTheCaretsParagraphWithAnEmptyOneForTheCaret) {
     open({para(QStringLiteral("p"), QStringLiteral("hello world")), para(QStringLiteral("q"), QStringLiteral("next"))});
     caret(QStringLiteral("p"), 5);
-    state->insertMathBlockNodeAtCaret(QStringLiteral("a\nb"));
+    state->math().insertMathBlockNodeAtCaret(QStringLiteral("a\nb"));
     EXPECT_EQ(textOf(QStringLiteral("p")), QStringLiteral("hello world"));
     const QStringList order = ids();
     const int p = int(order.indexOf(QStringLiteral("p")));
@@ -143,7 +144,7 @@ TEST_F(MathTest, ABlockFormulaGoesAfterTheCaretsParagraphWithAnEmptyOneForTheCar
     EXPECT_EQ(drafts.size(), 1);
 
     // An empty source is one zero-width space.
-    state->insertMathBlockNodeAtCaret(QString());
+    state->math().insertMathBlockNodeAtCaret(QString());
     EXPECT_EQ(asText(state->document()->nodeAt(p + 3))->text().text(), doc_codec::kZwsp);
 }
 
@@ -166,7 +167,7 @@ TEST_F(MathTest, ASecondClickBesideAFormulaWithin400msOpensTheMathEditor) {
     EXPECT_EQ(opened.size(), 1);
 
     // Right after the editor closed nothing starts, nor right after a key.
-    state->mathDialogClosedAtMs_ = timers->clock()->nowMs();
+    state->math().mathDialogClosedAtMs_ = timers->clock()->nowMs();
     caret(QStringLiteral("p"), 3);
     advance(100ms);
     caret(QStringLiteral("p"), 2);
@@ -184,7 +185,7 @@ TEST_F(MathTest, ASecondClickBesideAFormulaWithin400msOpensTheMathEditor) {
     caret(QStringLiteral("p"), 3);
     advance(450ms);
     caret(QStringLiteral("p"), 0);
-    EXPECT_FALSE(state->mathClickNodeId_.has_value());
+    EXPECT_FALSE(state->math().mathClickNodeId_.has_value());
 }
 
 TEST_F(MathTest, OfTwoEqualFormulasTheClickedOneIsEdited) {
@@ -196,7 +197,7 @@ TEST_F(MathTest, OfTwoEqualFormulasTheClickedOneIsEdited) {
     settle();
     EXPECT_EQ(formulas(QStringLiteral("p")), (QList<QPair<int, QString>>{{0, QStringLiteral("x")}, {6, QStringLiteral("y z")}}));
     EXPECT_EQ(caretPos(), DocumentPosition::text(QStringLiteral("p"), 7));
-    EXPECT_FALSE(state->mathDialogOpen_);
+    EXPECT_FALSE(state->math().mathDialogOpen_);
 }
 
 TEST_F(MathTest, RemovingAFormulaKeepsLaterSpansAndFormulasOnTheirCharacters) {
@@ -205,18 +206,18 @@ TEST_F(MathTest, RemovingAFormulaKeepsLaterSpansAndFormulasOnTheirCharacters) {
     t.addAttribution(bold(), 1, 1);  // the first formula
     open({textPara(QStringLiteral("p"), t)});
     // A rewrite keeps everything in place, the formula's own bold too.
-    state->replaceInlineMathPlaceholderContent(1, QStringLiteral("x2"), QStringLiteral("p"));
+    state->math().replaceInlineMathPlaceholderContent(1, QStringLiteral("x2"), QStringLiteral("p"));
     EXPECT_EQ(formulas(QStringLiteral("p")), (QList<QPair<int, QString>>{{1, QStringLiteral("x2")}, {3, QStringLiteral("y")}}));
     EXPECT_TRUE(text(QStringLiteral("p")).hasAttributionAt(1, bold()));
     EXPECT_TRUE(text(QStringLiteral("p")).hasAttributionThroughout(bold(), 4, 5));
     // Clearing the LaTeX removes it; what follows moves back by one.
-    state->replaceInlineMathPlaceholderContent(1, QString(), QStringLiteral("p"));
+    state->math().replaceInlineMathPlaceholderContent(1, QString(), QStringLiteral("p"));
     EXPECT_EQ(text(QStringLiteral("p")).text(), QStringLiteral("ab") + kFfc + QStringLiteral("cd"));
     EXPECT_EQ(formulas(QStringLiteral("p")), (QList<QPair<int, QString>>{{2, QStringLiteral("y")}}));
     EXPECT_TRUE(text(QStringLiteral("p")).hasAttributionThroughout(bold(), 3, 4));
     EXPECT_FALSE(text(QStringLiteral("p")).hasAttributionAt(2, bold()));
     // Not a formula at that offset: nothing.
-    state->replaceInlineMathPlaceholderContent(0, QStringLiteral("q"), QStringLiteral("p"));
+    state->math().replaceInlineMathPlaceholderContent(0, QStringLiteral("q"), QStringLiteral("p"));
     EXPECT_EQ(formulas(QStringLiteral("p")).size(), 1);
 }
 
@@ -224,7 +225,7 @@ TEST_F(MathTest, SwitchingAFormulaToBlockRemovesExactlyThatFormula) {
     // Two formulas side by side: the next one must survive the conversion.
     open({textPara(QStringLiteral("p"), withFormulas(QStringLiteral("a@@b"), {QStringLiteral("x"), QStringLiteral("y")})),
           para(QStringLiteral("q"), QStringLiteral("after"))});
-    state->convertInlinePlaceholderToBlock(1, QStringLiteral("x"), QStringLiteral("p"));
+    state->math().convertInlinePlaceholderToBlock(1, QStringLiteral("x"), QStringLiteral("p"));
     EXPECT_EQ(formulas(QStringLiteral("p")), (QList<QPair<int, QString>>{{1, QStringLiteral("y")}}));
     EXPECT_EQ(text(QStringLiteral("p")).text(), QStringLiteral("a") + kFfc + QStringLiteral("b"));
     const QStringList order = ids();
@@ -238,7 +239,7 @@ TEST_F(MathTest, SwitchingAFormulaToBlockRemovesExactlyThatFormula) {
     // Through the editor: the user picks block.
     open({textPara(QStringLiteral("p"), withFormulas(QStringLiteral("@"), {QStringLiteral("s")}))});
     answers << Result{true, QStringLiteral("s\nt")};
-    auto running = state->onInlineMathPlaceholderTap(
+    auto running = state->math().onInlineMathPlaceholderTap(
         std::dynamic_pointer_cast<const InlineMathPlaceholder>(text(QStringLiteral("p")).placeholderAt(0)));
     settle();
     EXPECT_TRUE(formulas(QStringLiteral("p")).isEmpty());
@@ -252,16 +253,16 @@ TEST_F(MathTest, AnAttributedFormulaIsRewrittenOrConvertedInPlace) {
     t.addAttribution(std::make_shared<QvMathInlineAttribution>(QStringLiteral("y")), 2, 2);
     t.addAttribution(bold(), 0, 3);
     openWithOlderForms({textPara(QStringLiteral("p"), t)});
-    state->replaceInlineMathContent(1, QStringLiteral("x2"), QStringLiteral("p"));
+    state->math().replaceInlineMathContent(1, QStringLiteral("x2"), QStringLiteral("p"));
     EXPECT_TRUE(text(QStringLiteral("p")).hasAttributionAt(1, std::make_shared<QvMathInlineAttribution>(QStringLiteral("x2"))));
     EXPECT_FALSE(text(QStringLiteral("p")).hasAttributionAt(1, std::make_shared<QvMathInlineAttribution>(QStringLiteral("x"))));
     EXPECT_TRUE(text(QStringLiteral("p")).hasAttributionThroughout(bold(), 0, 3));
-    state->convertInlineMathToBlock(1, QStringLiteral("x2"), QStringLiteral("p"));
+    state->math().convertInlineMathToBlock(1, QStringLiteral("x2"), QStringLiteral("p"));
     EXPECT_EQ(text(QStringLiteral("p")).text(), QStringLiteral("a") + kFfc + QStringLiteral("b"));
     EXPECT_TRUE(text(QStringLiteral("p")).hasAttributionAt(1, std::make_shared<QvMathInlineAttribution>(QStringLiteral("y"))));
     // A plain character is no formula: nothing is removed, no block appears.
     const int count = state->document()->nodeCount();
-    state->convertInlineMathToBlock(0, QStringLiteral("q"), QStringLiteral("p"));
+    state->math().convertInlineMathToBlock(0, QStringLiteral("q"), QStringLiteral("p"));
     EXPECT_EQ(state->document()->nodeCount(), count);
     EXPECT_EQ(textOf(QStringLiteral("p")).size(), 3);
 }
@@ -276,7 +277,7 @@ TEST_F(MathTest, AMarkedFormulaIsRewrittenKeepingTheRestOfItsNode) {
     t.addAttribution(named(doc_codec::ids::kInlineCodeMarker), 6, 6);
     t.addAttribution(bold(), 10, 13);  // "tail"
     openWithOlderForms({textPara(QStringLiteral("p"), t)});
-    state->replaceInlineMathContent(4, QStringLiteral("\\alpha"), QStringLiteral("p"));
+    state->math().replaceInlineMathContent(4, QStringLiteral("\\alpha"), QStringLiteral("p"));
     const AttributedText& now = text(QStringLiteral("p"));
     EXPECT_EQ(now.text(), QStringLiteral("b ") + kMark + QStringLiteral("\\alpha") + kMark + QStringLiteral(" ") + kFfc +
                               QStringLiteral(" tail"));
@@ -289,15 +290,15 @@ TEST_F(MathTest, AMarkedFormulaIsRewrittenKeepingTheRestOfItsNode) {
     EXPECT_TRUE(now.hasAttributionThroughout(bold(), 13, 16));
 
     // Converting it removes the whole marked run, never half of it.
-    state->convertInlineMathToBlock(5, QStringLiteral("\\alpha"), QStringLiteral("p"));
+    state->math().convertInlineMathToBlock(5, QStringLiteral("\\alpha"), QStringLiteral("p"));
     EXPECT_EQ(textOf(QStringLiteral("p")), QStringLiteral("b  ") + kFfc + QStringLiteral(" tail"));
     EXPECT_EQ(formulas(QStringLiteral("p")), (QList<QPair<int, QString>>{{3, QStringLiteral("z")}}));
 
     // Text between two marked formulas is no formula: it is never rewritten.
     const QString two = kMark + QStringLiteral("a") + kMark + QStringLiteral(" x ") + kMark + QStringLiteral("b") + kMark;
     openWithOlderForms({para(QStringLiteral("q"), two)});
-    state->replaceInlineMathContent(4, QStringLiteral("c"), QStringLiteral("q"));
-    state->convertInlineMathToBlock(4, QStringLiteral("c"), QStringLiteral("q"));
+    state->math().replaceInlineMathContent(4, QStringLiteral("c"), QStringLiteral("q"));
+    state->math().convertInlineMathToBlock(4, QStringLiteral("c"), QStringLiteral("q"));
     EXPECT_EQ(textOf(QStringLiteral("q")), two);
 }
 
@@ -309,7 +310,7 @@ TEST_F(MathTest, ABlockFormulaEditedInPlaceOrTurnedInlineBesideItsNeighbour) {
                  {QStringLiteral("extra"), QStringLiteral("dropped")}});
     open({para(QStringLiteral("p"), QStringLiteral("before")), block, para(QStringLiteral("q"), QStringLiteral("after"))});
     answers << Result{true, QStringLiteral("a\nb")} << Result{false, QStringLiteral("c\nd")};
-    auto edit = state->onBlockMathTap(QStringLiteral("x"), QStringLiteral("m"));
+    auto edit = state->math().onBlockMathTap(QStringLiteral("x"), QStringLiteral("m"));
     settle();
     EXPECT_EQ(opened.last(), qMakePair(QStringLiteral("x"), true));
     EXPECT_TRUE(isMathBlock(node(QStringLiteral("m"))));
@@ -317,7 +318,7 @@ TEST_F(MathTest, ABlockFormulaEditedInPlaceOrTurnedInlineBesideItsNeighbour) {
     EXPECT_EQ(textOf(QStringLiteral("m")), QStringLiteral("a\nb"));
     EXPECT_EQ(caretPos(), DocumentPosition::text(QStringLiteral("q"), 0));
 
-    auto toInline = state->onBlockMathTap(QStringLiteral("a\nb"), QStringLiteral("m"));
+    auto toInline = state->math().onBlockMathTap(QStringLiteral("a\nb"), QStringLiteral("m"));
     settle();
     EXPECT_FALSE(node(QStringLiteral("m")));
     EXPECT_EQ(formulas(QStringLiteral("p")), (QList<QPair<int, QString>>{{6, QStringLiteral("c d")}}));
@@ -331,7 +332,7 @@ TEST_F(MathTest, ABlockFormulaWithoutTextBesideItKeepsItsFormulaInANewParagraph)
         return std::make_shared<table::QVTableNode>(QList<table::CellRow>{{AttributedText(QStringLiteral("c"))}}, id);
     };
     open({grid(QStringLiteral("t1")), block, grid(QStringLiteral("t2"))});
-    state->convertBlockMathToInline(QStringLiteral("e=mc^2"), QStringLiteral("m"));
+    state->math().convertBlockMathToInline(QStringLiteral("e=mc^2"), QStringLiteral("m"));
     EXPECT_FALSE(node(QStringLiteral("m")));
     const int t1 = state->document()->indexOf(QStringLiteral("t1"));
     ASSERT_EQ(state->document()->nodeAt(t1 + 2)->id(), QStringLiteral("t2"));
@@ -343,7 +344,7 @@ TEST_F(MathTest, ABlockFormulaWithoutTextBesideItKeepsItsFormulaInANewParagraph)
 TEST_F(MathTest, TheToolbarOpensTheMathEditorOnTheNewFormulaAfter100ms) {
     open({para(QStringLiteral("p"), QStringLiteral("ab"))});
     caret(QStringLiteral("p"), 1);
-    state->insertLatexFromToolbar(QStringLiteral("$y$"), false);
+    state->math().insertLatexFromToolbar(QStringLiteral("$y$"), false);
     advance(90ms);
     EXPECT_TRUE(opened.isEmpty());
     advance(20ms);
@@ -351,8 +352,8 @@ TEST_F(MathTest, TheToolbarOpensTheMathEditorOnTheNewFormulaAfter100ms) {
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.last(), qMakePair(QStringLiteral("y"), false));
 
-    state->mathDialogOpen_ = false;
-    state->insertLatexFromToolbar(QStringLiteral("\\int"), true);
+    state->math().mathDialogOpen_ = false;
+    state->math().insertLatexFromToolbar(QStringLiteral("\\int"), true);
     frame();  // the caret moves into the paragraph after the block
     advance(110ms);
     settle();
@@ -366,7 +367,7 @@ TEST_F(MathTest, TheMenusFormulaEntryInsertsWhatTheEditorGivesAtTheCaret) {
     // Cancelled, or confirmed empty: nothing changes.
     for (const std::optional<Result>& answer : {std::optional<Result>(), std::optional<Result>(Result{false, {}})}) {
         answers = {answer};
-        auto menu = state->openFormulaEditorFromMenu();
+        auto menu = state->math().openFormulaEditorFromMenu();
         settle();
     }
     EXPECT_EQ(opened, (QList<QPair<QString, bool>>{{QString(), false}, {QString(), false}}));
@@ -374,13 +375,13 @@ TEST_F(MathTest, TheMenusFormulaEntryInsertsWhatTheEditorGivesAtTheCaret) {
     const QStringList before = ids();
 
     answers = {Result{false, QStringLiteral("a\nb")}};
-    auto inlineMenu = state->openFormulaEditorFromMenu();
+    auto inlineMenu = state->math().openFormulaEditorFromMenu();
     settle();
     EXPECT_EQ(formulas(QStringLiteral("p")), (QList<QPair<int, QString>>{{1, QStringLiteral("a b")}}));
 
     // Block chosen: after the caret's paragraph, line breaks kept.
     answers = {Result{true, QStringLiteral("x\ny")}};
-    auto blockMenu = state->openFormulaEditorFromMenu();
+    auto blockMenu = state->math().openFormulaEditorFromMenu();
     settle();
     const QStringList after = ids();
     ASSERT_EQ(after.size(), before.size() + 2);
@@ -395,10 +396,10 @@ TEST_F(MathTest, EnterStaysWithTheFormulaWhileTheCaretIsInsideAMarkedOne) {
     const QList<QPair<int, bool>> cases = {{0, false}, {1, true}, {2, true}, {3, true}, {4, true}, {5, false}, {6, false}};
     for (const auto& [offset, inside] : cases) {
         caret(QStringLiteral("p"), offset);
-        EXPECT_EQ(state->isCaretInsideMathSpan(), inside) << offset;
+        EXPECT_EQ(state->math().isCaretInsideMathSpan(), inside) << offset;
     }
     state->setSelection(DocumentSelection{DocumentPosition::text(QStringLiteral("p"), 1), DocumentPosition::text(QStringLiteral("p"), 2)});
-    EXPECT_FALSE(state->isCaretInsideMathSpan());
+    EXPECT_FALSE(state->math().isCaretInsideMathSpan());
 }
 
 TEST_F(MathTest, TheFenceIsALineOfTwoDollarsAlone) {
@@ -406,7 +407,7 @@ TEST_F(MathTest, TheFenceIsALineOfTwoDollarsAlone) {
                                                {QStringLiteral("$$x"), false},    {QStringLiteral("$$$"), false},
                                                {QStringLiteral("$ $"), false},    {QStringLiteral("a\n$$"), false}};
     for (const auto& [line, fence] : cases) {
-        EXPECT_EQ(RichDocEditorState::latexFenceRe().match(line).hasMatch(), fence) << line.toStdString();
+        EXPECT_EQ(EditorMath::latexFenceRe().match(line).hasMatch(), fence) << line.toStdString();
     }
 }
 
