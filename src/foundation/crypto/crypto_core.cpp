@@ -294,6 +294,60 @@ QByteArray sealStreaming(const SecureBytes& key, const QByteArray& nonce, const 
     return text;
 }
 
+void sealPartsInto(const SecureBytes& key, const QByteArray& nonce, const std::vector<QByteArrayView>& parts,
+                   const SealSink& sink) {
+    requireKey(key);
+    if (nonce.size() != kNonceBytes) {
+        throw ArgumentError(QStringLiteral("fixedNonce must be exactly 12 bytes"),
+                            QStringLiteral("fixedNonce 必须正好为 12 字节"));
+    }
+    qsizetype at = 0;
+    const auto put = [&](const char* data, qsizetype n) {
+        sink.append(data, n);
+        at += n;
+    };
+    char small[24];
+    put(kP1, kL1);
+    put(small, b64EncodeInto(reinterpret_cast<const unsigned char*>(nonce.constData()), kNonceBytes, small));
+    put(kP2, kL2);
+    const qsizetype macAt = at;
+    std::memset(small, 'A', sizeof small);
+    put(small, 24);
+    put(kP3, kL3);
+
+    CtxPtr ctx(EVP_CIPHER_CTX_new());
+    bool ok = ctx && EVP_EncryptInit_ex2(ctx.get(), gcmCipher(), key.data(),
+                                         reinterpret_cast<const unsigned char*>(nonce.constData()), nullptr) == 1;
+    // Base64 goes out in whole groups of three bytes; the rest waits for the
+    // next part, so the text is the one of the joined parts.
+    unsigned char buf[kChunkBytes + 2];
+    char text[kChunkChars + 4];
+    qsizetype held = 0;
+    for (const QByteArrayView part : parts) {
+        for (qsizetype off = 0; ok && off < part.size(); off += kChunkBytes) {
+            const int len = static_cast<int>(std::min(kChunkBytes, part.size() - off));
+            int outl = 0;
+            ok = EVP_EncryptUpdate(ctx.get(), buf + held, &outl,
+                                   reinterpret_cast<const unsigned char*>(part.data()) + off, len) == 1 &&
+                 outl == len;
+            if (!ok) break;
+            held += outl;
+            const qsizetype whole = held / 3 * 3;
+            put(text, b64EncodeInto(buf, whole, text));
+            std::memmove(buf, buf + whole, static_cast<size_t>(held - whole));
+            held -= whole;
+        }
+    }
+    int fin = 0;
+    unsigned char tag[kTagBytes];
+    ok = ok && EVP_EncryptFinal_ex(ctx.get(), buf + held, &fin) == 1 && fin == 0;
+    ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, tag) == 1;
+    if (!ok) throw CryptoError(QStringLiteral("Encryption failed"), QStringLiteral("加密失败"));
+    put(text, b64EncodeInto(buf, held, text));
+    put(kP4, kL4);
+    sink.patch(macAt, small, b64EncodeInto(tag, kTagBytes, small));
+}
+
 // The three members of a sealed text as views into `owner` or the input.
 struct SealedView {
     QByteArrayView nonce, mac, ct;
@@ -561,6 +615,15 @@ QByteArray aesGcmDecrypt(const SecureBytes& key, const QByteArray& nonce, const 
 
 QByteArray encryptBytesWithDek(const SecureBytes& key, const QByteArray& plaintext) {
     return sealStreaming(key, randBytes(kNonceBytes), plaintext.constData(), plaintext.size());
+}
+
+void encryptPartsWithDekInto(const SecureBytes& key, const std::vector<QByteArrayView>& parts, const SealSink& sink) {
+    sealPartsInto(key, randBytes(kNonceBytes), parts, sink);
+}
+
+void encryptPartsWithDekInto(const SecureBytes& key, const QByteArray& nonce, const std::vector<QByteArrayView>& parts,
+                             const SealSink& sink) {
+    sealPartsInto(key, nonce, parts, sink);
 }
 
 QByteArray encryptTextWithDek(const SecureBytes& key, const QString& text) {

@@ -11,6 +11,9 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <functional>
+#include <vector>
+
 class MkKdfParams;
 struct Wrapped;
 
@@ -77,6 +80,20 @@ QByteArray encryptTextWithDek(const SecureBytes& key, const QString& text);
 // check (code "decrypt_failed").
 QByteArray decryptBytesWithDek(const SecureBytes& key, const QByteArray& sealed);
 QString decryptTextWithDek(const SecureBytes& key, const QByteArray& sealed);
+
+// Where a sealed text goes while it is made: `append` takes it in order, and
+// `patch` then writes the tag over the slot left for it at `offset` (the tag
+// comes last but stands before the ciphertext).
+struct SealSink {
+    std::function<void(const char* data, qsizetype n)> append;
+    std::function<void(qsizetype offset, const char* data, qsizetype n)> patch;
+};
+// The sealed text of the parts joined, byte for byte what the sealers above
+// give for the joined text and the same nonce, made without joining the parts
+// or holding the sealed text: a document of megabytes goes straight to a file.
+void encryptPartsWithDekInto(const SecureBytes& key, const std::vector<QByteArrayView>& parts, const SealSink& sink);
+void encryptPartsWithDekInto(const SecureBytes& key, const QByteArray& nonce, const std::vector<QByteArrayView>& parts,
+                             const SealSink& sink);
 
 // The nonce of deterministic sealing: the first 12 bytes of SHA-256(content).
 QByteArray contentNonce(const QByteArray& content);

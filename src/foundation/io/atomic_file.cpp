@@ -41,9 +41,7 @@ IoError ioError(const QString& what, const QString& path, int err) {
                    QStringLiteral("write_failed"));
 }
 
-void writeAll(int fd, const QByteArray& data, const QString& path) {
-    const char* p = data.constData();
-    qsizetype left = data.size();
+void writeAll(int fd, const char* p, qsizetype left, const QString& path) {
     while (left > 0) {
         const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
         if (n < 0) {
@@ -54,6 +52,8 @@ void writeAll(int fd, const QByteArray& data, const QString& path) {
         left -= n;
     }
 }
+
+void writeAll(int fd, const QByteArray& data, const QString& path) { writeAll(fd, data.constData(), data.size(), path); }
 
 void ensureParent(const QString& path) {
     const QString parent = QFileInfo(path).absolutePath();
@@ -194,6 +194,53 @@ void renameIntoPlace(const QString& target, const QString& tmpPath, bool syncFol
     // (swept once it is old), and the caller hears of the failure.
     throw ioError(QStringLiteral("rename"), target, renameErr);
 }
+
+}  // namespace
+
+StagedFile::StagedFile(const QString& target) : tmp_(AtomicWriter::tmpSiblingOf(target)) {
+    ensureParent(target);
+    mode_t mode = 0600;
+    struct stat st {};
+    if (::stat(QFile::encodeName(target).constData(), &st) == 0) mode = private_files::ownerOnly(st.st_mode & 07777);
+    fd_ = ::open(QFile::encodeName(tmp_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd_ < 0) throw ioError(QStringLiteral("open"), tmp_, errno);
+    ::fchmod(fd_, mode);
+}
+
+StagedFile::~StagedFile() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    ::unlink(QFile::encodeName(tmp_).constData());
+}
+
+void StagedFile::append(const char* data, qsizetype n) { writeAll(fd_, data, n, tmp_); }
+
+void StagedFile::writeAt(qsizetype offset, const char* data, qsizetype n) {
+    while (n > 0) {
+        const ssize_t w = ::pwrite(fd_, data, static_cast<size_t>(n), static_cast<off_t>(offset));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            throw ioError(QStringLiteral("write"), tmp_, errno);
+        }
+        data += w;
+        offset += w;
+        n -= w;
+    }
+}
+
+QString StagedFile::finish() {
+    if (::fsync(fd_) != 0) throw ioError(QStringLiteral("fsync"), tmp_, errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(QFile::encodeName(tmp_).constData());
+        throw ioError(QStringLiteral("close"), tmp_, err);
+    }
+    return tmp_;
+}
+
+namespace {
 
 void writeStaged(const QString& target, const QByteArray& data, const QString& tmpPath) {
     writeTemporary(target, data, tmpPath, O_EXCL);

@@ -46,6 +46,28 @@ std::optional<QByteArray> readIfExists(const QString& path);
 using RenameFn = std::function<int(const char* from, const char* to)>;
 void setRenameForTests(RenameFn rename);
 
+// A temporary sibling of `target` written piece by piece on the calling
+// thread (a worker): content of megabytes need not be held whole beside the
+// parts it is made from. finish() syncs and closes it and gives its name, for
+// AtomicWriter::commit to rename into place in turn with the target's other
+// writes. One not finished is removed. Throws IoError.
+class StagedFile {
+public:
+    explicit StagedFile(const QString& target);
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    void append(const char* data, qsizetype n);
+    // Overwrites bytes already appended.
+    void writeAt(qsizetype offset, const char* data, qsizetype n);
+    QString finish();
+
+private:
+    QString tmp_;
+    int fd_ = -1;
+};
+
 }  // namespace atomic_file
 
 // The process's writer of files that must not tear. Every AtomicWriter object

@@ -2,10 +2,12 @@
 // thumbnails) in "<key>.enc.json" files, and decoration images sealed so that
 // one image always gives the same file.
 #include "foundation/crypto/crypto_core.h"
+#include "foundation/io/atomic_file.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/vault_blobs.h"
 #include "services/enc_store/repo_io.h"
 
+#include <QCoro/QCoroFuture>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -43,6 +45,23 @@ QCoro::Task<void> VaultBlobs::write(QString key, QByteArray bytes) {
     const SecureBytes& mk = ctx_->requireMk(enc_errors::writeProhibited);
     const SecureBytes sealKey = ctx_->vaultDek ? *ctx_->vaultDek : mk;
     const QString path = pathOf(key);
+    if (ctx_->plainWrites) {
+        // Sealed straight into the temporary: the sealed text, a third larger
+        // than the blob, is never held beside it.
+        auto stage = [sealKey, bytes, path] {
+            atomic_file::StagedFile staged(path);
+            crypto_core::SealSink sink;
+            sink.append = [&staged](const char* data, qsizetype n) { staged.append(data, n); };
+            sink.patch = [&staged](qsizetype offset, const char* data, qsizetype n) { staged.writeAt(offset, data, n); };
+            crypto_core::encryptPartsWithDekInto(sealKey, {QByteArrayView(bytes)}, sink);
+            return staged.finish();
+        };
+        const QString staged = co_await enc_io::run(std::move(stage));
+        AtomicWriter writer;
+        QFuture<void> landed = writer.commit(path, staged);
+        co_await landed;
+        co_return;
+    }
     auto seal = [sealKey, bytes, path] {
         enc_io::makePath(QFileInfo(path).absolutePath());
         return crypto_core::encryptBytesWithDek(sealKey, bytes);

@@ -175,6 +175,42 @@ TEST(CryptoCore, StreamedSealingMatchesTheOneShotCipherAtEverySize) {
     }
 }
 
+// Sealing from parts writes the very text the whole-text sealer gives: cuts
+// inside a base64 group, empty parts and parts across the cipher's buffer
+// must not change a byte, and the tag lands in its slot.
+TEST(CryptoCore, SealingFromPartsGivesTheTextOfTheJoinedParts) {
+    const SecureBytes key = testKey(5);
+    const QByteArray plain = randBytes(3 * 12288 + 7);
+    const std::vector<std::vector<qsizetype>> cutsOf = {
+        {}, {1}, {2, 4}, {0, 0, 5}, {12287, 12289}, {1, 2, 3, 4, 5, 6, 7}, {3 * 12288 + 7}, {100, 20000, 36000}};
+    for (const std::vector<qsizetype>& cuts : cutsOf) {
+        std::vector<QByteArrayView> parts;
+        qsizetype from = 0;
+        for (qsizetype cut : cuts) {
+            parts.push_back(QByteArrayView(plain).sliced(from, cut - from));
+            from = cut;
+        }
+        parts.push_back(QByteArrayView(plain).sliced(from));
+        QByteArray out;
+        SealSink sink;
+        sink.append = [&out](const char* data, qsizetype n) { out.append(data, n); };
+        sink.patch = [&out](qsizetype offset, const char* data, qsizetype n) {
+            ASSERT_LE(offset + n, out.size());
+            std::memcpy(out.data() + offset, data, size_t(n));
+        };
+        encryptPartsWithDekInto(key, contentNonce(plain), parts, sink);
+        EXPECT_EQ(out, encryptBytesWithDekDeterministic(key, plain)) << cuts.size() << " cuts";
+    }
+    // The random-nonce form opens like any other sealed text.
+    QByteArray out;
+    SealSink sink;
+    sink.append = [&out](const char* data, qsizetype n) { out.append(data, n); };
+    sink.patch = [&out](qsizetype offset, const char* data, qsizetype n) { out.replace(offset, n, QByteArray(data, n)); };
+    encryptPartsWithDekInto(key, {QByteArrayView("ab"), QByteArrayView(), QByteArrayView("cdef")}, sink);
+    EXPECT_EQ(decryptBytesWithDek(key, out), QByteArray("abcdef"));
+    EXPECT_THROW(encryptPartsWithDekInto(key, QByteArray(11, 'n'), {}, sink), ArgumentError);
+}
+
 TEST(CryptoCore, EveryCorruptionOfSealedTextFailsWithItsReason) {
     const SecureBytes key = testKey();
     const QByteArray good = encryptTextWithDek(key, QStringLiteral("secret body"));

@@ -307,6 +307,38 @@ TEST(AtomicWriter, AStagedWriteChangesNothingUntilCommittedThenLandsInTurnWithTh
     EXPECT_EQ(readFile(p), "after");
 }
 
+TEST(AtomicWriter, AFileStagedPieceByPieceLandsOnlyWhenFinishedAndCommitted) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("sub/blob.enc.json");
+    auto temps = [&] { return QDir(dir.filePath("sub")).entryList({"blob.enc.json.*.tmp"}, QDir::Files | QDir::Hidden); };
+    AtomicWriter writer;
+    {
+        // A missing folder is made; a temporary never finished goes with its writer.
+        atomic_file::StagedFile abandoned(p);
+        abandoned.append("half", 4);
+        EXPECT_EQ(temps().size(), 1);
+    }
+    EXPECT_TRUE(temps().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(p));
+
+    writer.writeBlocking(p, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), 0640), 0);
+    atomic_file::StagedFile staged(p);
+    const QByteArray head = "{\"mac\":\"????\",", tail = "\"ct\":\"abc\"}";
+    staged.append(head.constData(), head.size());
+    staged.append(tail.constData(), tail.size());
+    staged.writeAt(8, "TAG!", 4);
+    const QString tmp = staged.finish();
+    EXPECT_EQ(readFile(p), "old");
+    writer.commit(p, tmp).waitForFinished();
+    EXPECT_EQ(readFile(p), "{\"mac\":\"TAG!\",\"ct\":\"abc\"}");
+    // The replaced file's owner bits stay; nothing of the temporary is left.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(p).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(temps().isEmpty());
+}
+
 TEST(AtomicWriter, AnUnsyncedWriteLandsWholeInTurnAndIsFlushedLater) {
     QTemporaryDir dir;
     const QString p = dir.filePath("note.json.enc");
