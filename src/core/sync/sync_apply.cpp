@@ -450,6 +450,7 @@ QCoro::Task<void> SyncApply::saveBaseNotes(const MergeResult& result, const IdxM
         std::optional<QPair<qint64, qint64>> scannedSource;  // size and ms of the file as scanned, when the apply left it
     };
     QList<BaseNote> notes;
+    notes.reserve(result.size());
     for (const auto& [path, m] : result) {
         if (tessik::detail_sync_apply::isNoteDocument(path)) {
             BaseNote n;
@@ -484,21 +485,22 @@ QCoro::Task<void> SyncApply::saveBaseNotes(const MergeResult& result, const IdxM
         // Only this object writes the folder, so while it is the version it
         // left, each copy is still what was made or seen then.
         const bool folderAsLeft = kept && kept->folder && sync_files::folderVersionOf(folder) == kept->folder;
+        out.sources.reserve(notes.size());
         for (const BaseNote& note : notes) {
             const QString baseName = sync_paths::fileNameOf(note.path);
-            const QString basePath = folder + QLatin1Char('/') + baseName;
-            const QString local = vault + QLatin1Char('/') + note.path;
             try {
-                if (note.deleted) {
-                    sync_files::removeFile(basePath);
-                    continue;
-                }
-                if (note.hash && folderAsLeft && note.scannedSource) {
+                if (note.hash && folderAsLeft && note.scannedSource && !note.deleted) {
                     auto it = kept->sources.constFind(baseName);
                     if (it != kept->sources.constEnd() && *it == *note.scannedSource) {
                         out.sources.insert(baseName, *it);
                         continue;
                     }
+                }
+                const QString basePath = folder + QLatin1Char('/') + baseName;
+                const QString local = vault + QLatin1Char('/') + note.path;
+                if (note.deleted) {
+                    sync_files::removeFile(basePath);
+                    continue;
                 }
                 // A base copy that already holds the agreed version stays: a
                 // round rewrote (and synced) every note of the vault otherwise.

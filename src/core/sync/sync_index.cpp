@@ -5,6 +5,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -39,6 +40,24 @@ qint64 readInt(const Json& obj, const char* key) {
 // A JSON string as the compact dump writes it: UTF-8 as it is, the quote,
 // the backslash and control characters escaped.
 void appendString(QByteArray& out, const QString& text) {
+    // Index paths and hashes are nearly always plain ASCII: copied straight
+    // in, without a UTF-8 copy or a check per appended byte.
+    const qsizetype n = text.size();
+    const char16_t* chars = reinterpret_cast<const char16_t*>(text.constData());
+    bool plain = true;
+    for (qsizetype i = 0; i < n && plain; ++i) {
+        const char16_t c = chars[i];
+        plain = c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\';
+    }
+    if (plain) {
+        const qsizetype at = out.size();
+        out.resize(at + n + 2);
+        char* p = out.data() + at;
+        *p++ = '"';
+        for (qsizetype i = 0; i < n; ++i) *p++ = char(chars[i]);
+        *p = '"';
+        return;
+    }
     static const char kHex[] = "0123456789abcdef";
     const QByteArray utf8 = text.toUtf8();
     out += '"';
@@ -65,11 +84,17 @@ void appendString(QByteArray& out, const QString& text) {
     out += '"';
 }
 
+void appendNumber(QByteArray& out, qint64 value) {
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    out.append(buffer, end - buffer);
+}
+
 // Written straight from the entries: a round writes the document twice, and
 // building it as a JSON value first cost more than the rest of the write.
 QByteArray document(const IdxMap& entries, const char* stampKey, const QString& stamp) {
     QByteArray out;
-    out.reserve(qsizetype(entries.size()) * 120 + 128);
+    out.reserve(qsizetype(entries.size()) * 140 + 128);
     out += R"({"version":3,"capabilities":["hash"],"files":{)";
     bool first = true;
     for (const auto& [path, idx] : entries) {
@@ -77,9 +102,9 @@ QByteArray document(const IdxMap& entries, const char* stampKey, const QString& 
         first = false;
         appendString(out, path);
         out += R"(:{"ts":)";
-        out += QByteArray::number(idx.ts);
+        appendNumber(out, idx.ts);
         out += R"(,"size":)";
-        out += QByteArray::number(idx.size);
+        appendNumber(out, idx.size);
         if (idx.hash) {
             out += R"(,"hash":)";
             appendString(out, *idx.hash);
@@ -134,10 +159,16 @@ bool isSafeRelative(const QString& path) {
     for (const QChar c : path) {
         if (c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
     }
-    for (const QStringView segment : QStringView(path).split(QLatin1Char('/'))) {
+    // Walked in place: every index entry passes here on each read.
+    const QStringView all(path);
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype slash = all.indexOf(QLatin1Char('/'), from);
+        const QStringView segment = all.mid(from, (slash < 0 ? all.size() : slash) - from);
         if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..")) return false;
+        if (slash < 0) return true;
+        from = slash + 1;
     }
-    return true;
 }
 
 bool isNoteFile(const QString& path) {
@@ -185,6 +216,7 @@ IdxMap readFiles(const Json& files, const std::function<void(const QString&)>& l
     IdxMap out;
     if (files.is_null()) return out;
     if (!files.is_object()) throw tessik::detail_sync_index::wrongType("files");
+    out.reserve(qsizetype(files.size()));
     for (auto it = files.begin(); it != files.end(); ++it) {
         const QString path = json::toQ(it.key());
         if (!sync_paths::isSafeRelative(path)) {

@@ -8,6 +8,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QString>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -62,8 +63,16 @@ public:
         pos_.insert(key, static_cast<int>(items_.size()));
         items_.emplace_back(key, std::move(value));
     }
+    void reserve(qsizetype n) {
+        items_.reserve(static_cast<size_t>(n));
+        pos_.reserve(n);
+    }
     void remove(const QString& key) { removeIf([&key](const QString& k, const V&) { return k == key; }); }
     void removeIf(const std::function<bool(const QString&, const V&)>& gone) {
+        // Most calls remove nothing; the positions are then kept as they are.
+        auto first = std::find_if(items_.begin(), items_.end(),
+                                  [&gone](const auto& item) { return gone(item.first, item.second); });
+        if (first == items_.end()) return;
         std::vector<std::pair<QString, V>> kept;
         kept.reserve(items_.size());
         for (auto& item : items_) {

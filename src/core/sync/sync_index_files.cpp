@@ -74,8 +74,17 @@ QCoro::Task<RemoteIndexView> SyncIndexFiles::readRemoteIndex() const {
                                 QStringLiteral("[Sync] 远端 index.json 格式不兼容（无 files 字段），降级为目录扫描")));
             fallBack = true;
         } else {
-            auto logLine = [this](const QString& line) { ctx_->log(line); };
-            view.entries = sync_index::readFiles(decoded.value["files"], logLine);
+            // A thousand entries read, and their JSON freed, off the event
+            // thread; the lines it would log are sent from here.
+            auto entriesOf = [value = std::move(decoded.value)]() mutable {
+                QStringList lines;
+                IdxMap entries = sync_index::readFiles(value["files"], [&lines](const QString& line) { lines << line; });
+                value = Json();
+                return std::make_pair(std::move(entries), std::move(lines));
+            };
+            std::pair<IdxMap, QStringList> got = co_await sync_files::run(std::move(entriesOf));
+            for (const QString& line : got.second) ctx_->log(line);
+            view.entries = std::move(got.first);
             view.etag = read.etag;
         }
     } catch (const std::exception& e) {

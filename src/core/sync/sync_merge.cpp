@@ -59,6 +59,7 @@ MergeResult threeWayMerge(const Inputs& in) {
     }
 
     MergeResult out;
+    out.reserve(paths.size());
     for (const QString& path : paths) {
         const Idx* b = in.base.find(path);
         const Idx* l = in.local.find(path);

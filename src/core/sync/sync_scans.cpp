@@ -7,6 +7,7 @@
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QVarLengthArray>
 
 #include <cerrno>
 #include <dirent.h>
@@ -39,7 +40,22 @@ bool isSkippedName(QStringView name) {
 
 // The folder rules (1, 6, 9, 11) over the folder segments of a path, and
 // rule 6 and the "reminders/corrupted" rule over a trailing name too.
-bool folderRulesSkip(const QList<QStringView>& segments, qsizetype folderCount, bool syncReminders) {
+using Segments = QVarLengthArray<QStringView, 16>;
+
+// The path's "/"-separated segments, empty ones kept, as split would give
+// them but without a list on the heap: each scanned file passes here.
+Segments segmentsOf(QStringView path) {
+    Segments out;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype slash = path.indexOf(QLatin1Char('/'), from);
+        out.append(path.mid(from, (slash < 0 ? path.size() : slash) - from));
+        if (slash < 0) return out;
+        from = slash + 1;
+    }
+}
+
+bool folderRulesSkip(const Segments& segments, qsizetype folderCount, bool syncReminders) {
     for (qsizetype i = 0; i < segments.size(); ++i) {
         const QStringView s = segments[i];
         if (isSkippedSegment(s)) return true;
@@ -135,8 +151,7 @@ struct Walk {
 
 bool SyncFilter::skipRelative(const QString& relative) const {
     namespace d = tessik::detail_sync_scans;
-    const QList<QStringView> segments = QStringView(relative).split(QLatin1Char('/'));
-    if (segments.isEmpty()) return false;
+    const d::Segments segments = d::segmentsOf(relative);
     const QStringView name = segments.last();
     if (d::folderRulesSkip(segments, segments.size() - 1, syncReminders)) return true;
     if (name.startsWith(QLatin1Char('.'))) return true;
@@ -152,7 +167,7 @@ bool SyncFilter::skipRelative(const QString& relative) const {
 
 bool SyncFilter::skipsFolder(const QString& relative) const {
     if (relative == QLatin1String(".sync") || relative == QLatin1String(".keyguard")) return true;
-    const QList<QStringView> segments = QStringView(relative).split(QLatin1Char('/'));
+    const auto segments = tessik::detail_sync_scans::segmentsOf(relative);
     // Every segment is a folder here; "reminders" followed by "corrupted" as
     // the last one is caught once the scan enters it.
     return tessik::detail_sync_scans::folderRulesSkip(segments, segments.size(), syncReminders);
@@ -174,6 +189,7 @@ IdxMap SyncScans::scanFolderBlocking(const QString& root, const SyncFilter& filt
     const int fd = ::open(QFile::encodeName(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) throw d::scanError(root, errno);
     d::Walk walk{filter, previous, root, {}};
+    if (previous) walk.out.reserve(previous->size());
     walk.folder(fd, QString());
     return std::move(walk.out);
 }

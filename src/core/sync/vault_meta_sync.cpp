@@ -179,8 +179,32 @@ VaultMetaSync::VaultMetaSync(std::shared_ptr<const SyncEngineContext> ctx,
                              std::shared_ptr<const SyncIndexFiles> indexFiles)
     : ctx_(std::move(ctx)), indexFiles_(std::move(indexFiles)) {}
 
-QCoro::Task<void> VaultMetaSync::syncVaultMeta() {
-    if (!ctx_->hasEncryptedIndex) co_return;
+namespace tessik::detail_vault_meta_sync {
+
+// Holds the context itself: a read left behind by a round that ended early
+// runs to its end on its own.
+QCoro::Task<VaultMetaSync::RemoteRead> readRemote(std::shared_ptr<const SyncEngineContext> ctx) {
+    VaultMetaSync::RemoteRead out;
+    try {
+        out.text = co_await ctx->client->readVaultMeta(ctx->vaultId);
+    } catch (...) {
+        out.failure = std::current_exception();
+    }
+    co_return out;
+}
+
+}  // namespace tessik::detail_vault_meta_sync
+
+QCoro::Task<VaultMetaSync::RemoteRead> VaultMetaSync::readAhead() const {
+    if (!ctx_->hasEncryptedIndex) return []() -> QCoro::Task<RemoteRead> { co_return RemoteRead{}; }();
+    return tessik::detail_vault_meta_sync::readRemote(ctx_);
+}
+
+QCoro::Task<void> VaultMetaSync::syncVaultMeta(QCoro::Task<RemoteRead>* ahead) {
+    if (!ctx_->hasEncryptedIndex) {
+        if (ahead) co_await std::move(*ahead);
+        co_return;
+    }
     const SyncCallbacks& cb = ctx_->callbacks;
     const IndexExport exported = cb.exportIndexItems ? cb.exportIndexItems() : IndexExport{};
     const QList<Json>& local = exported.items;
@@ -191,7 +215,14 @@ QCoro::Task<void> VaultMetaSync::syncVaultMeta() {
     // seen) may hold other devices' records and key wraps: it stays as it is.
     bool remoteUnusable = false;
     try {
-        const std::optional<QByteArray> text = co_await ctx_->client->readVaultMeta(ctx_->vaultId);
+        RemoteRead read;
+        if (ahead) {
+            read = co_await std::move(*ahead);
+        } else {
+            read = co_await tessik::detail_vault_meta_sync::readRemote(ctx_);
+        }
+        if (read.failure) std::rethrow_exception(read.failure);
+        const std::optional<QByteArray>& text = read.text;
         remoteReadable = true;
         if (text && !text->trimmed().isEmpty()) {
             const EncryptedIndexCodec::Decoded decoded = co_await ctx_->codec->decodeDetailed(*text);

@@ -10,7 +10,9 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 
+#include <exception>
 #include <memory>
+#include <optional>
 
 namespace vault_meta_merge {
 
@@ -33,9 +35,20 @@ class VaultMetaSync {
 public:
     VaultMetaSync(std::shared_ptr<const SyncEngineContext> ctx, std::shared_ptr<const SyncIndexFiles> indexFiles);
 
+    // The remote file's text (absent when there is none), or why it was not read.
+    struct RemoteRead {
+        std::optional<QByteArray> text;
+        std::exception_ptr failure;
+    };
+    // Starts reading the remote file, so that the request can go while
+    // something else is under way; the step then takes it as its read.
+    QCoro::Task<RemoteRead> readAhead() const;
+
     // Runs only for a vault with a sealed index. Read and write failures are
     // reported and passed over; records of the wrong type fail the step.
-    QCoro::Task<void> syncVaultMeta();
+    // `ahead`, when given, is a readAhead() of this round, awaited in place
+    // of a new read.
+    QCoro::Task<void> syncVaultMeta(QCoro::Task<RemoteRead>* ahead = nullptr);
 
 private:
     std::shared_ptr<const SyncEngineContext> ctx_;

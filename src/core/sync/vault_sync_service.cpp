@@ -148,8 +148,23 @@ enum class Refusal { none, valve };
 
 IdxMap entriesOf(const MergeResult& result) {
     IdxMap out;
+    out.reserve(result.size());
     for (const auto& [path, m] : result) out.insert(path, m.entry);
     return out;
+}
+
+// Whether the apply left every entry as planned, walked side by side (a path
+// added, dropped or moved counts as a change); a key that shares its text
+// with the plan's is equal without comparing it.
+bool asPlannedBy(const MergeResult& result, const IdxMap& planned) {
+    if (result.size() != planned.size()) return false;
+    auto p = planned.begin();
+    for (const auto& [path, m] : result) {
+        if (path.constData() != p->first.constData() && path != p->first) return false;
+        if (!(m.entry == p->second)) return false;
+        ++p;
+    }
+    return true;
 }
 
 MergeResult mergeOf(const Engine& self, const IdxMap& base, const IdxMap& local, const RemoteIndexView& view) {
@@ -203,10 +218,11 @@ QCoro::Task<void> saveBaseCopies(std::shared_ptr<Engine> self, const MergeResult
     }
 }
 
-QCoro::Task<void> syncVaultMeta(std::shared_ptr<Engine> self, QString prefix) {
+QCoro::Task<void> syncVaultMeta(std::shared_ptr<Engine> self, QString prefix,
+                                QCoro::Task<VaultMetaSync::RemoteRead>* ahead = nullptr) {
     std::optional<QString> failure;
     try {
-        co_await self->vaultMeta->syncVaultMeta();
+        co_await self->vaultMeta->syncVaultMeta(ahead);
     } catch (const std::exception& e) {
         failure = failureMessage(e);
     }
@@ -332,9 +348,12 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     // either first (a base copy is checked by its hash before it is trusted).
     QCoro::Task<void> baseCopies = saveBaseCopies(self, result, scanned);
 
-    IdxMap next = entriesOf(result);
-    const bool asPlanned = next == planned;
+    const bool asPlanned = asPlannedBy(result, planned);
+    IdxMap next = asPlanned ? planned : entriesOf(result);
     if (!asPlanned) sealed.reset();
+    // The vault metadata comes down while the index goes up: a read, used
+    // only once the index is written (a round that ends first lets it run out).
+    QCoro::Task<VaultMetaSync::RemoteRead> metaAhead = self->vaultMeta->readAhead();
     // The base index and the tag replace the old ones only once the index is up.
     std::exception_ptr writeFailure;
     try {
@@ -369,6 +388,9 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
         co_await self->apply->applyActions(retry, again.entries, relocal);
         if (self->stale()) co_return Refusal::none;
         next = entriesOf(retry);
+        // Whoever wrote the index may have written the metadata too: read
+        // again, once more beside the write.
+        metaAhead = self->vaultMeta->readAhead();
         co_await self->indexFiles->writeRemoteIndex(next, again.etag);
         view.etag = again.etag;
     }
@@ -376,7 +398,8 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     // different files and do not depend on each other: their writes, syncs
     // and requests run side by side.
     std::vector<QCoro::Task<void>> last;
-    last.push_back(syncVaultMeta(self, bilingual(QStringLiteral("[VaultMeta] sync: "), QStringLiteral("[VaultMeta] 同步："))));
+    last.push_back(syncVaultMeta(self, bilingual(QStringLiteral("[VaultMeta] sync: "), QStringLiteral("[VaultMeta] 同步：")),
+                                 &metaAhead));
     last.push_back(self->indexFiles->commitEtag(staged.etag, view.etag));
     last.push_back(self->indexFiles->commitBaseIndex(staged.base, next));
     co_await coro::whenAll(std::move(last));

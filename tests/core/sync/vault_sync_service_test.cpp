@@ -277,7 +277,15 @@ TEST_F(ServiceTest, TheSafetyValveLeavesEverythingAsItWas) {
 }
 
 TEST_F(ServiceTest, ALostIndexRaceIsMergedOnceMore) {
-    auto service = attached();
+    // The records the round merges back from the remote metadata.
+    QList<Json> mergedBack;
+    VaultSyncService::Config c = config();
+    c.callbacks.mergeIndexBack = [&mergedBack](QList<Json> items, quint64) -> QCoro::Task<void> {
+        mergedBack = std::move(items);
+        co_return;
+    };
+    write(QStringLiteral("index.json.enc"), "sealed");
+    auto service = make(std::move(c));
     write(QStringLiteral("notes/mine.json.enc"), "mine");
     runSync(service->syncNow());
     write(QStringLiteral("notes/mine.json.enc"), "mine, edited");
@@ -296,9 +304,14 @@ TEST_F(ServiceTest, ALostIndexRaceIsMergedOnceMore) {
         remote().files.insert(QStringLiteral("notes/theirs.json.enc"), "theirs");
         remote().index = runSync(codec->encodeAsync(doc));
         theirTag = MemorySyncClient::etagOf(*remote().index);
+        // The racer wrote its metadata in the same round.
+        remote().vaultMeta = runSync(codec->encodeAsync(parseJson(R"({"version":1,"items":[{"id":"theirs","updated":5}]})")));
     });
     runSync(service->syncNow());
     EXPECT_EQ(raced, 1);
+    // The metadata merged is the racer's, read after the lost race.
+    ASSERT_EQ(mergedBack.size(), 1);
+    EXPECT_EQ(mergedBack[0]["id"], "theirs");
     EXPECT_TRUE(logs.contains(bilingual(QStringLiteral("Concurrent remote write detected, retrying merge..."),
                                         QStringLiteral("检测到远端并发写入，重试合并..."))));
     EXPECT_EQ(read(QStringLiteral("notes/theirs.json.enc")), "theirs");
