@@ -57,8 +57,10 @@ QCoro::Task<RemoteIndexView> SyncIndexFiles::readRemoteIndex() const {
     bool fallBack = false;
     RemoteIndexView view;
     try {
+        // The marker file is read while the text opens.
+        QCoro::Task<bool> seeing = remoteSeenSealed();
         EncryptedIndexCodec::Decoded decoded = co_await ctx_->codec->decodeDetailed(*read.text);
-        const bool seenSealed = co_await remoteSeenSealed();
+        const bool seenSealed = co_await std::move(seeing);
         if (decoded.opened && !seenSealed) co_await markRemoteSealed();
         if (!decoded.sealed && seenSealed && decoded.value.contains("files") &&
             !read.text->trimmed().isEmpty()) {

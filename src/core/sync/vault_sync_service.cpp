@@ -328,7 +328,7 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     // The new index as the merge planned it is sealed, and with the tag
     // staged beside its file, while the changes go out; used as it is when
     // the apply changed none of its entries, the usual case.
-    const IdxMap planned = entriesOf(result);
+    IdxMap planned = entriesOf(result);
     QCoro::Task<std::optional<QByteArray>> sealing = sealedOrNone(self, planned);
     QCoro::Task<SyncIndexFiles::Staged> staging = self->indexFiles->stageRecords(planned, view.etag);
     std::exception_ptr applyFailure;
@@ -349,7 +349,7 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     QCoro::Task<void> baseCopies = saveBaseCopies(self, result, scanned);
 
     const bool asPlanned = asPlannedBy(result, planned);
-    IdxMap next = asPlanned ? planned : entriesOf(result);
+    IdxMap next = asPlanned ? std::move(planned) : entriesOf(result);
     if (!asPlanned) sealed.reset();
     // The vault metadata comes down while the index goes up: a read, used
     // only once the index is written (a round that ends first lets it run out).
