@@ -1,5 +1,5 @@
-// The formula typesetter in Qt's JavaScript engine against the same script
-// run by Node.js (a full JavaScript engine, the floor), over 200 varied
+// The formula typesetter (MathEngine, with its calls in and out of the
+// script) against the same script run by Node.js (the floor), over 200 varied
 // formulas. Reported as ratios of the per-formula median and 95th percentile;
 // engine start and first formula beside them, in milliseconds.
 #include "core/math/math_engine.h"
@@ -135,7 +135,7 @@ void BM_TypesetAgainstNode(benchmark::State& state) {
 BENCHMARK(BM_TypesetAgainstNode)->Iterations(1)->Unit(benchmark::kSecond);
 
 // MathJax's own attribute objects (prototype chains written after they are
-// built), which Qt's engine handles slowly: what the flat form saves.
+// built), which some engines handle slowly: what the flat form saves.
 void BM_TypesetChainedAttributesAgainstNode(benchmark::State& state) {
     const QList<QString> formulas = math_fixtures::variedFormulas(200);
     for (auto _ : state) {

@@ -41,14 +41,56 @@ function(tessik_add_math_bundle target)
   qt_add_resources(${target} "tessik_math_typesetter" PREFIX "/tessik/math" FILES "${bundle}")
 endfunction()
 
-# Only the typesetter's own sources see Qt's JavaScript engine and SVG
-# renderer (its headers do not expose them), so the other sources keep their
-# compile flags; the libraries are linked into whatever links `target`.
+# The formula engine is node's V8 from Debian's libnode108 (libnode-dev's
+# headers). scripts/install-deps.sh installs it, or unpacks it into
+# /opt/tessik/libnode where another distribution's nodejs conflicts with it;
+# that folder is looked in first, since such a nodejs puts its own, newer V8
+# headers into /usr/include/node.
+function(tessik_find_libnode)
+  if(TARGET tessik_libnode)
+    return()
+  endif()
+  set(abi 108)
+  set(unpacked "/opt/tessik/libnode/usr")
+  find_library(TESSIK_LIBNODE NAMES libnode.so.${abi}
+    PATHS "${unpacked}/lib/${CMAKE_LIBRARY_ARCHITECTURE}" NO_DEFAULT_PATH)
+  find_path(TESSIK_LIBNODE_INCLUDE_DIR v8.h PATHS "${unpacked}/include/node" NO_DEFAULT_PATH)
+  if(NOT TESSIK_LIBNODE OR NOT TESSIK_LIBNODE_INCLUDE_DIR)
+    unset(TESSIK_LIBNODE CACHE)
+    unset(TESSIK_LIBNODE_INCLUDE_DIR CACHE)
+    find_library(TESSIK_LIBNODE NAMES libnode.so.${abi})
+    find_path(TESSIK_LIBNODE_INCLUDE_DIR v8.h PATH_SUFFIXES node)
+  endif()
+  if(NOT TESSIK_LIBNODE OR NOT TESSIK_LIBNODE_INCLUDE_DIR)
+    message(FATAL_ERROR "libnode ${abi} (Debian's libnode-dev) is needed for the formula engine: run scripts/install-deps.sh")
+  endif()
+  # Headers of another node's V8 would compile against a library they do not describe.
+  file(STRINGS "${TESSIK_LIBNODE_INCLUDE_DIR}/node_version.h" module_version
+    REGEX "^#define NODE_MODULE_VERSION [0-9]+")
+  if(NOT module_version MATCHES " ${abi}$")
+    message(FATAL_ERROR "${TESSIK_LIBNODE_INCLUDE_DIR} holds the headers of another node (${module_version}), "
+      "not of libnode.so.${abi}: run scripts/install-deps.sh")
+  endif()
+  add_library(tessik_libnode SHARED IMPORTED GLOBAL)
+  set_target_properties(tessik_libnode PROPERTIES IMPORTED_LOCATION "${TESSIK_LIBNODE}")
+  message(STATUS "Formula engine: ${TESSIK_LIBNODE}")
+endfunction()
+
+# Only the typesetter's own sources see V8's and Qt's SVG renderer's headers
+# (its headers do not expose them), so the other sources keep their compile
+# flags; the libraries are linked into whatever links `target`.
 function(tessik_link_math_engine target)
-  target_link_libraries(${target} PRIVATE $<LINK_ONLY:Qt6::Qml> $<LINK_ONLY:Qt6::Svg>)
+  tessik_find_libnode()
+  target_link_libraries(${target} PRIVATE $<LINK_ONLY:tessik_libnode> $<LINK_ONLY:Qt6::Svg>)
   file(GLOB math_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/core/math/*.cpp")
   # The system folder stays out: as an -I it would hide the C library's headers from <cmath>.
   set_property(SOURCE ${math_sources} TARGET_DIRECTORY ${target} APPEND PROPERTY INCLUDE_DIRECTORIES
-    "$<FILTER:$<TARGET_PROPERTY:Qt6::Qml,INTERFACE_INCLUDE_DIRECTORIES>,EXCLUDE,^/usr/include/?$>"
+    "${TESSIK_LIBNODE_INCLUDE_DIR}"
     "$<FILTER:$<TARGET_PROPERTY:Qt6::Svg,INTERFACE_INCLUDE_DIRECTORIES>,EXCLUDE,^/usr/include/?$>")
+  # V8 is built without RTTI: UBSan's dynamic-type check of its classes would
+  # need type information the library does not carry.
+  if(TESSIK_SANITIZE MATCHES "undefined")
+    set_property(SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/core/math/math_engine.cpp" TARGET_DIRECTORY ${target}
+      APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=vptr)
+  endif()
 endfunction()

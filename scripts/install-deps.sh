@@ -79,6 +79,22 @@ if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
   PACKAGES+=(nodejs npm)
 fi
 
+# The formula engine runs node's JavaScript engine from Debian's libnode (the engine of the build's node
+# when that is Debian's). Debian's nodejs depends on libnode108, so the headers install beside it; another
+# distribution's nodejs conflicts with libnode108 (it provides nodejs-legacy), and then the two packages,
+# fetched by apt, are unpacked into LIBNODE_PREFIX, where CMake looks first.
+LIBNODE_PREFIX=/opt/tessik/libnode
+LIBNODE_PACKAGES=(libnode108 libnode-dev)
+libnode_unpacked=0
+if command -v node >/dev/null 2>&1 && dpkg-query -W -f='${Status}' nodejs 2>/dev/null | grep -q "install ok installed" \
+    && ! dpkg-query -W -f='${Depends}' nodejs 2>/dev/null | grep -q libnode; then
+  libnode_unpacked=1
+  # libnode108's own needs, which the unpacked library does not bring.
+  PACKAGES+=(libuv1 libc-ares2 libnghttp2-14 libbrotli1 libicu72 libssl3 zlib1g)
+else
+  PACKAGES+=("${LIBNODE_PACKAGES[@]}")
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -93,6 +109,29 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [ "$libnode_unpacked" = 1 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  want=$(apt-cache policy libnode-dev 2>/dev/null | awk '/Candidate:/ {print $2}')
+  if [ -z "$want" ] || [ "$want" = "(none)" ]; then
+    $SUDO apt-get update -qq
+    want=$(apt-cache policy libnode-dev | awk '/Candidate:/ {print $2}')
+  fi
+  if [ "$(cat "$LIBNODE_PREFIX/.version" 2>/dev/null)" != "$want" ]; then
+    echo "Unpacking libnode $want into $LIBNODE_PREFIX"
+    fetched=$(mktemp -d)
+    chmod 777 "$fetched"  # apt fetches as its own user
+    (cd "$fetched" && apt-get download -qq "${LIBNODE_PACKAGES[@]/%/=$want}")
+    $SUDO rm -rf "$LIBNODE_PREFIX.new"
+    $SUDO mkdir -p "$LIBNODE_PREFIX.new"
+    for deb in "$fetched"/*.deb; do $SUDO dpkg-deb -x "$deb" "$LIBNODE_PREFIX.new"; done
+    echo "$want" | $SUDO tee "$LIBNODE_PREFIX.new/.version" >/dev/null
+    $SUDO rm -rf "$LIBNODE_PREFIX"
+    $SUDO mv "$LIBNODE_PREFIX.new" "$LIBNODE_PREFIX"
+    rm -rf "$fetched"
+  fi
 fi
 
 # An install made from the current lock file is left alone (the copy kept in

@@ -1,7 +1,7 @@
 #pragma once
-// One JavaScript engine with the typesetting script loaded. It belongs to the
-// thread that made it: each worker of the typesetter's pool has its own.
-// Making one takes the better part of a second (the script is large).
+// One JavaScript engine (an isolate of node's V8) with the typesetting script
+// loaded. Each worker of the typesetter's pool has its own; one thread at a
+// time may use it. Making one takes a sixth of a second (the script is large).
 #include "core/math/typeset_formula.h"
 
 #include <memory>
@@ -16,8 +16,8 @@ public:
 
     TypesetFormula typeset(const QString& tex, MathMode mode);
 
-    // Breaks off a typeset running on another thread at the script's next
-    // check (a few milliseconds); it then fails with `kTimeoutId`. Thread-safe.
+    // Breaks off a typeset running on another thread wherever the script is;
+    // it then fails with `kTimeoutId` and the engine carries on. Thread-safe.
     void interrupt();
 
     // MathJax's original prototype chains for attributes instead of the flat

@@ -101,6 +101,35 @@ TEST_F(MathEngineTest, MalformedTexComesBackAsAnErrorWithItsIdArgumentsAndDrawin
     }
 }
 
+// The formula is handed to the script as a string, whatever it holds: text
+// that reads as script stays text, and nothing is cut at a NUL or mangled at
+// a lone surrogate on the way in or out.
+TEST_F(MathEngineTest, TheFormulaReachesTheScriptAsTextWhateverItHolds) {
+    const TypesetFormula plain = engine().typeset(QStringLiteral("x"), MathMode::Inline);
+    ASSERT_TRUE(plain.ok());
+    struct Case {
+        const char* name;
+        QString tex;
+    };
+    const QList<Case> cases = {
+        {"script", QStringLiteral(R"js(\text{"); TessikMath = null; ("} x)js")},
+        {"backquote", QStringLiteral(R"js(\text{`${1+1}`} x)js")},
+        {"line separator", QStringLiteral("\\text{a") + QChar(0x2028) + QStringLiteral("b} x")},
+        {"lone surrogate", QStringLiteral("\\text{a") + QChar(0xD800) + QStringLiteral("b} x")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TypesetFormula r = engine().typeset(c.tex, MathMode::Inline);
+        EXPECT_NE(r.status, TypesetFormula::Status::Failed) << r.message().toStdString();
+        EXPECT_TRUE(r.hasDrawing());
+        EXPECT_GT(r.width, plain.width) << "the formula was cut short";
+        EXPECT_EQ(QString::fromUtf8(r.svg).toUtf8(), r.svg) << "the drawing is not valid UTF-8";
+    }
+    // MathJax gives up on a NUL; cut there, the formula would have been a plain x.
+    EXPECT_NE(engine().typeset(QStringLiteral("x") + QChar(0) + QStringLiteral("y"), MathMode::Inline), plain);
+    EXPECT_EQ(engine().typeset(QStringLiteral("x"), MathMode::Inline), plain);
+}
+
 TEST_F(MathEngineTest, DefinitionsLastForTheirOwnFormulaOnly) {
     EXPECT_TRUE(engine().typeset(QStringLiteral(R"(\newcommand{\R}{\mathbb{R}} x \in \R)"), MathMode::Inline).ok());
     const TypesetFormula later = engine().typeset(QStringLiteral(R"(x \in \R)"), MathMode::Inline);
@@ -175,9 +204,10 @@ TEST(MathEngineBreakOff, AtAnyMomentTheFormulaFailsWithTheTimeOutAndTheEngineCar
     const QString small = QStringLiteral(R"(\sqrt{\frac{a}{b}} + x_i^2)");
     const TypesetFormula before = engine.typeset(small, MathMode::Display);
     ASSERT_TRUE(before.ok());
+    // Longer than the latest break-off (60 ms), so that most are broken off.
     QString big = QStringLiteral(R"(\begin{pmatrix})");
-    for (int r = 0; r < 6; ++r) {
-        for (int c = 0; c < 6; ++c) big += QStringLiteral(R"(\frac{\sqrt{x_{%1}}}{y^{%2}}%3)").arg(r).arg(c).arg(c < 5 ? "&" : "");
+    for (int r = 0; r < 10; ++r) {
+        for (int c = 0; c < 10; ++c) big += QStringLiteral(R"(\frac{\sqrt{x_{%1}}}{y^{%2}}%3)").arg(r).arg(c).arg(c < 9 ? "&" : "");
         big += QStringLiteral(R"(\\)");
     }
     big += QStringLiteral(R"(\end{pmatrix})");

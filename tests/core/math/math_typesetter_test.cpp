@@ -81,8 +81,8 @@ TEST(MathTypesetter, AFormulaThatRunsTooLongIsBrokenOffAndTheWorkerCarriesOn) {
     MathTypesetter typesetter(o);
     // A large matrix of fractions takes many seconds, far past the limit.
     QString big = QStringLiteral(R"(\begin{pmatrix})");
-    for (int r = 0; r < 40; ++r) {
-        for (int c = 0; c < 40; ++c) big += QStringLiteral(R"(\frac{\sqrt{x_{%1}}}{y^{%2}}%3)").arg(r).arg(c).arg(c < 39 ? "&" : "");
+    for (int r = 0; r < 120; ++r) {
+        for (int c = 0; c < 120; ++c) big += QStringLiteral(R"(\frac{\sqrt{x_{%1}}}{y^{%2}}%3)").arg(r).arg(c).arg(c < 119 ? "&" : "");
         big += QStringLiteral(R"(\\)");
     }
     big += QStringLiteral(R"(\end{pmatrix})");

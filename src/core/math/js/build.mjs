@@ -1,6 +1,7 @@
-// Bundles the typesetter into one script for Qt's JavaScript engine:
+// Bundles the typesetter into one script for the app's JavaScript engine:
 //   node build.mjs OUT.js
-// Qt 6.4's engine knows ECMAScript 2016 and has no `globalThis`.
+// Kept to ECMAScript 2016 with a `globalThis` of its own, so that any engine
+// of the last years runs it.
 import * as esbuild from 'esbuild';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';

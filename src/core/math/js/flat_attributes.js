@@ -1,8 +1,8 @@
 // MathJax keeps a node's attributes as a chain of four objects, each the
 // prototype of the next, and writes to the inner ones after the chain is
-// built. Qt's JavaScript engine pays for every write to an object that is a
-// prototype (it grows with the engine's heap), which made each formula take
-// tens of milliseconds. This form keeps the four levels as separate plain
+// built. JavaScript engines pay for every write to an object that is a
+// prototype (Qt's more with every object of its heap; V8 still takes twice
+// the time per formula). This form keeps the four levels as separate plain
 // objects and walks the chain itself; lookups give the same values in the
 // same cases, so the output is unchanged.
 import {Attributes as ChainedAttributes, INHERIT} from 'mathjax-full/js/core/MmlTree/Attributes.js';

@@ -4,9 +4,8 @@
 //
 // The host may define a global `TessikText` with `width(text, family, italic,
 // bold)` giving the advance of the text at a 1000 px font; without it the
-// widths of characters the maths fonts lack are estimated. It may define a
-// global `TessikStop` with `requested()`, true once the formula under way is
-// to be broken off.
+// widths of characters the maths fonts lack are estimated. A formula that
+// runs too long is stopped by the host's engine, from outside the script.
 import {mathjax} from 'mathjax-full/js/mathjax.js';
 import {TeX} from 'mathjax-full/js/input/tex.js';
 import {SVG} from 'mathjax-full/js/output/svg.js';
@@ -16,12 +15,6 @@ import TexError from 'mathjax-full/js/input/tex/TexError.js';
 import {Configuration} from 'mathjax-full/js/input/tex/Configuration.js';
 import {CommandMap} from 'mathjax-full/js/input/tex/SymbolMap.js';
 import {SVGmo} from 'mathjax-full/js/output/svg/Wrappers/mo.js';
-import {AbstractFactory} from 'mathjax-full/js/core/Tree/Factory.js';
-import {AbstractNode} from 'mathjax-full/js/core/Tree/Node.js';
-import {AbstractMmlNode} from 'mathjax-full/js/core/MmlTree/MmlNode.js';
-import {AbstractDOMAdaptor} from 'mathjax-full/js/core/DOMAdaptor.js';
-import {CommonWrapper} from 'mathjax-full/js/output/common/Wrapper.js';
-import TexParser from 'mathjax-full/js/input/tex/TexParser.js';
 
 import 'mathjax-full/js/input/tex/base/BaseConfiguration.js';
 import 'mathjax-full/js/input/tex/ams/AmsConfiguration.js';
@@ -58,37 +51,6 @@ new CommandMap('tessik-unsupported-macros', {tag: 'Unsupported'}, {
   }
 });
 Configuration.create('tessik-unsupported', {handler: {macro: ['tessik-unsupported-macros']}, priority: -2});
-
-// A formula that runs too long is broken off from inside the script: stopping
-// Qt's engine from another thread at an arbitrary point can crash it. The
-// host's flag is looked at on steps every phase takes many times (parsing,
-// building and walking the tree, layout, drawing); once it is up, every
-// further step throws, in case MathJax catches the first.
-class BrokenOff extends Error {}
-let brokenOff = false;
-let steps = 0;
-
-function checkStop() {
-  if (brokenOff) throw new BrokenOff('broken off');
-  if ((++steps & 63) !== 0 || typeof TessikStop === 'undefined' || !TessikStop.requested()) return;
-  brokenOff = true;
-  throw new BrokenOff('broken off');
-}
-
-function checkStopOn(proto, name) {
-  const method = proto[name];
-  proto[name] = function () {
-    checkStop();
-    return method.apply(this, arguments);
-  };
-}
-
-checkStopOn(TexParser.prototype, 'parse');
-checkStopOn(AbstractFactory.prototype, 'create');
-checkStopOn(AbstractNode.prototype, 'walkTree');
-checkStopOn(AbstractMmlNode.prototype, 'setInheritedAttributes');
-checkStopOn(CommonWrapper.prototype, 'getBBox');
-checkStopOn(AbstractDOMAdaptor.prototype, 'node');
 
 // The arguments of the last TeX error message made, so that the host can word
 // the message itself.
@@ -248,7 +210,6 @@ function resetAfterFormula() {
 // (glyph weight, error colours, table rules, links). A drawing that travels
 // alone carries those rules on its elements instead.
 function inlineStyles(node, parentKind) {
-  checkStop();
   const kind = adaptor.kind(node);
   if (kind === '#text' || kind === '#comment') return;
   const set = (name, value) => adaptor.setAttribute(node, name, value);
@@ -282,11 +243,15 @@ function inlineStyles(node, parentKind) {
 }
 
 // Returns {svg, width, ascent, descent} in em, plus {errorId, errorMessage,
-// errorArgs} when the TeX was rejected (the SVG then shows the error),
-// {failure} when typesetting broke down, or {brokenOff} when the host asked.
+// errorArgs} when the TeX was rejected (the SVG then shows the error), or
+// {failure} when typesetting broke down.
+let underWay = false;
+
 export function typeset(source, display) {
-  brokenOff = false;
   if (!html) setup();
+  // The last formula was stopped by the host half-way, before its own reset.
+  if (underWay) resetAfterFormula();
+  underWay = true;
   lastError = null;
   let container;
   let root;
@@ -295,12 +260,11 @@ export function typeset(source, display) {
     root = adaptor.firstChild(container);
     inlineStyles(root, null);
   } catch (e) {
-    if (brokenOff) return {brokenOff: true};
     return {failure: String((e && e.message) || e)};
   } finally {
     resetAfterFormula();
+    underWay = false;
   }
-  if (brokenOff) return {brokenOff: true};
   const box = (adaptor.getAttribute(root, 'viewBox') || '').split(/\s+/).map(Number);
   const result = {svg: adaptor.outerHTML(root)};
   if (box.length === 4 && box.every(isFinite)) {
