@@ -76,21 +76,41 @@ function(tessik_find_libnode)
   message(STATUS "Formula engine: ${TESSIK_LIBNODE}")
 endfunction()
 
-# Only the typesetter's own sources see V8's and Qt's SVG renderer's headers
-# (its headers do not expose them), so the other sources keep their compile
-# flags; the libraries are linked into whatever links `target`.
+# The engine is a module of its own, `tessik_formula_engine`, the only code
+# that sees V8's headers and links libnode: MathEngine loads it when the first
+# engine is made (core/math/formula_engine_backend.h says why). Only the
+# typesetter's sources see Qt's SVG renderer's headers (its headers do not
+# expose them), so the other sources keep their compile flags; the library is
+# linked into whatever links `target`.
 function(tessik_link_math_engine target)
   tessik_find_libnode()
-  target_link_libraries(${target} PRIVATE $<LINK_ONLY:tessik_libnode> $<LINK_ONLY:Qt6::Svg>)
-  file(GLOB math_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/core/math/*.cpp")
-  # The system folder stays out: as an -I it would hide the C library's headers from <cmath>.
-  set_property(SOURCE ${math_sources} TARGET_DIRECTORY ${target} APPEND PROPERTY INCLUDE_DIRECTORIES
-    "${TESSIK_LIBNODE_INCLUDE_DIR}"
-    "$<FILTER:$<TARGET_PROPERTY:Qt6::Svg,INTERFACE_INCLUDE_DIRECTORIES>,EXCLUDE,^/usr/include/?$>")
+  set(module tessik_formula_engine)
+  add_library(${module} MODULE "${CMAKE_CURRENT_SOURCE_DIR}/core/math/v8_engine/v8_formula_engine.cpp")
+  target_include_directories(${module} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}" "${TESSIK_LIBNODE_INCLUDE_DIR}")
+  target_link_libraries(${module} PRIVATE Qt6::Core Qt6::Gui tessik_libnode)
+  set_target_properties(${module} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}"
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    TESSIK_NO_FUZZ_COVERAGE ON)
   # V8 is built without RTTI: UBSan's dynamic-type check of its classes would
   # need type information the library does not carry.
   if(TESSIK_SANITIZE MATCHES "undefined")
-    set_property(SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/core/math/math_engine.cpp" TARGET_DIRECTORY ${target}
-      APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=vptr)
+    target_compile_options(${module} PRIVATE -fno-sanitize=vptr)
   endif()
+  add_dependencies(${target} ${module})
+  # LeakSanitizer (clang 14) crashes at exit scanning the thread-local storage
+  # of a library loaded with dlopen, which V8 has: the instrumented programs
+  # load libnode at start instead, and the module finds it there.
+  if(TESSIK_SANITIZE MATCHES "address")
+    target_link_libraries(${target} PRIVATE $<LINK_ONLY:tessik_libnode>)
+  endif()
+
+  target_link_libraries(${target} PRIVATE $<LINK_ONLY:Qt6::Svg> ${CMAKE_DL_LIBS})
+  set_property(SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/core/math/math_engine.cpp" TARGET_DIRECTORY ${target} APPEND
+    PROPERTY COMPILE_DEFINITIONS "TESSIK_FORMULA_ENGINE_MODULE=\"$<TARGET_FILE:${module}>\"")
+  file(GLOB math_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/core/math/*.cpp")
+  # The system folder stays out: as an -I it would hide the C library's headers from <cmath>.
+  set_property(SOURCE ${math_sources} TARGET_DIRECTORY ${target} APPEND PROPERTY INCLUDE_DIRECTORIES
+    "$<FILTER:$<TARGET_PROPERTY:Qt6::Svg,INTERFACE_INCLUDE_DIRECTORIES>,EXCLUDE,^/usr/include/?$>")
 endfunction()

@@ -1,173 +1,15 @@
 #include "core/math/math_engine.h"
 
+#include "core/math/formula_engine_backend.h"
 #include "utils/errors.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
-#include <QtCore/QHash>
-#include <QtGui/QFont>
-#include <QtGui/QFontMetricsF>
-#include <QtGui/QGuiApplication>
+#include <QtCore/QFileInfo>
 
-#include <libplatform/libplatform.h>
-#include <v8.h>
+#include <dlfcn.h>
 
 #include <cmath>
-
-namespace tessik::detail_math_engine {
-
-constexpr int kMeasureSize = 1000;
-// Background threads of the engine's garbage collector and compiler, shared by
-// every engine of the process.
-constexpr int kPlatformThreads = 2;
-
-// The engine's process-wide set-up, done once and kept to the end: engines
-// may still be disposed of while the process exits.
-v8::Platform* platform() {
-    static v8::Platform* const shared = [] {
-        v8::V8::InitializeICU();
-        v8::Platform* p = v8::platform::NewDefaultPlatform(kPlatformThreads).release();
-        v8::V8::InitializePlatform(p);
-        v8::V8::Initialize();
-        return p;
-    }();
-    return shared;
-}
-
-QStringList familyList(const QString& css) {
-    QStringList out;
-    for (QString f : css.split(u',', Qt::SkipEmptyParts)) {
-        f = f.trimmed();
-        if (f.size() >= 2 && (f.front() == u'"' || f.front() == u'\'') && f.back() == f.front()) f = f.mid(1, f.size() - 2);
-        if (!f.isEmpty()) out << f;
-    }
-    if (out.isEmpty()) out << QStringLiteral("serif");
-    return out;
-}
-
-v8::Local<v8::String> toJs(v8::Isolate* isolate, const QString& s) {
-    return v8::String::NewFromTwoByte(isolate, reinterpret_cast<const uint16_t*>(s.utf16()), v8::NewStringType::kNormal,
-                                      int(s.size()))
-        .ToLocalChecked();
-}
-
-v8::Local<v8::String> toJs(v8::Isolate* isolate, const char* latin1) {
-    return v8::String::NewFromOneByte(isolate, reinterpret_cast<const uint8_t*>(latin1)).ToLocalChecked();
-}
-
-QString toQString(v8::Isolate* isolate, v8::Local<v8::Value> value) {
-    v8::Local<v8::String> s;
-    if (!value->ToString(isolate->GetCurrentContext()).ToLocal(&s)) return {};
-    QString out(s->Length(), Qt::Uninitialized);
-    s->Write(isolate, reinterpret_cast<uint16_t*>(out.data()), 0, int(out.size()), v8::String::NO_NULL_TERMINATION);
-    return out;
-}
-
-QByteArray toUtf8(v8::Isolate* isolate, v8::Local<v8::Value> value) {
-    if (!value->IsString()) return {};
-    const v8::Local<v8::String> s = value.As<v8::String>();
-    QByteArray out(s->Utf8Length(isolate), Qt::Uninitialized);
-    s->WriteUtf8(isolate, out.data(), int(out.size()), nullptr,
-                 v8::String::NO_NULL_TERMINATION | v8::String::REPLACE_INVALID_UTF8);
-    return out;
-}
-
-// A property of a result object; undefined when it is missing or cannot be read.
-v8::Local<v8::Value> property(v8::Isolate* isolate, v8::Local<v8::Object> object, const char* name) {
-    v8::Local<v8::Value> value;
-    if (!object->Get(isolate->GetCurrentContext(), toJs(isolate, name)).ToLocal(&value)) return v8::Undefined(isolate);
-    return value;
-}
-
-double number(v8::Local<v8::Value> value) { return value->IsNumber() ? value.As<v8::Number>()->Value() : std::nan(""); }
-
-}  // namespace tessik::detail_math_engine
-
-// Widths of text in fonts the maths fonts lack (Chinese, accented letters),
-// asked for by the script. Measured with Qt so that they match what Qt's SVG
-// renderer draws; the script estimates them where there is no GUI application.
-class MathTextMeasure {
-public:
-    MathTextMeasure() : fontsUsable_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {}
-
-    // Advance of `text` at a 1000 px font of that CSS family and style; -1
-    // when fonts cannot be used here.
-    double width(const QString& text, const QString& family, bool italic, bool bold);
-
-    // The script's `TessikText.width(text, family, italic, bold)`.
-    static void call(const v8::FunctionCallbackInfo<v8::Value>& info);
-
-private:
-    QHash<QString, std::shared_ptr<QFontMetricsF>> metrics_;
-    bool fontsUsable_ = false;
-};
-
-double MathTextMeasure::width(const QString& text, const QString& family, bool italic, bool bold) {
-    using namespace tessik::detail_math_engine;
-    if (!fontsUsable_) return -1;
-    const QString key = family + (italic ? u'i' : u'-') + (bold ? u'b' : u'-');
-    auto it = metrics_.find(key);
-    if (it == metrics_.end()) {
-        QFont font;
-        font.setFamilies(familyList(family));
-        font.setPixelSize(kMeasureSize);
-        font.setItalic(italic);
-        font.setBold(bold);
-        it = metrics_.insert(key, std::make_shared<QFontMetricsF>(font));
-    }
-    return (*it)->horizontalAdvance(text);
-}
-
-void MathTextMeasure::call(const v8::FunctionCallbackInfo<v8::Value>& info) {
-    using namespace tessik::detail_math_engine;
-    v8::Isolate* isolate = info.GetIsolate();
-    auto* self = static_cast<MathTextMeasure*>(info.Data().As<v8::External>()->Value());
-    const double w = self->width(toQString(isolate, info[0]), toQString(isolate, info[1]), info[2]->BooleanValue(isolate),
-                                 info[3]->BooleanValue(isolate));
-    info.GetReturnValue().Set(w);
-}
-
-struct MathEngine::Js {
-    std::unique_ptr<v8::ArrayBuffer::Allocator> allocator{v8::ArrayBuffer::Allocator::NewDefaultAllocator()};
-    v8::Isolate* isolate = nullptr;
-    v8::Global<v8::Context> context;
-    v8::Global<v8::Object> module;
-    v8::Global<v8::Function> typeset;
-    MathTextMeasure measure;
-
-    // Every use takes the isolate's lock: an engine may be made on one thread
-    // and used on another, never by two at once.
-    struct Scope {
-        explicit Scope(Js& js)
-            : locker(js.isolate), isolate(js.isolate), handles(js.isolate), context(js.context.Get(js.isolate)),
-              contextScope(context) {}
-        v8::Locker locker;
-        v8::Isolate::Scope isolate;
-        v8::HandleScope handles;
-        v8::Local<v8::Context> context;
-        v8::Context::Scope contextScope;
-    };
-
-    // Runs the tasks the engine left for its own thread (the garbage
-    // collector's finishing steps); never waits.
-    void runPendingTasks() {
-        while (v8::platform::PumpMessageLoop(tessik::detail_math_engine::platform(), isolate)) {
-        }
-    }
-
-    ~Js() {
-        if (!isolate) return;
-        {
-            v8::Locker locker(isolate);
-            v8::Isolate::Scope scope(isolate);
-            typeset.Reset();
-            module.Reset();
-            context.Reset();
-        }
-        isolate->Dispose();
-        v8::platform::NotifyIsolateShutdown(tessik::detail_math_engine::platform(), isolate);
-    }
-};
 
 namespace {
 
@@ -176,57 +18,48 @@ AppError startFailure(const QString& why) {
                     QStringLiteral("公式排版引擎无法启动：%1").arg(why));
 }
 
-QString exceptionText(v8::Isolate* isolate, const v8::TryCatch& caught) {
-    if (!caught.HasCaught()) return QStringLiteral("unknown error");
-    QString text = tessik::detail_math_engine::toQString(isolate, caught.Exception());
-    const v8::Local<v8::Message> message = caught.Message();
-    if (!message.IsEmpty()) {
-        const int line = message->GetLineNumber(isolate->GetCurrentContext()).FromMaybe(0);
-        if (line > 0) text += QStringLiteral(" (line %1)").arg(line);
-    }
-    return text;
+// The engine's module, loaded once, by the first engine made (a worker of the
+// typesetter's pool, off the UI thread), and kept to the end of the process.
+struct EngineModule {
+    MakeFormulaEngine make = nullptr;
+    QString error;
+};
+
+const EngineModule& engineModule() {
+    static const EngineModule module = [] {
+        EngineModule m;
+        // Where the build put it; beside the program when it was moved there.
+        QStringList places{QStringLiteral(TESSIK_FORMULA_ENGINE_MODULE)};
+        if (QCoreApplication::instance()) {
+            places << QCoreApplication::applicationDirPath() + u'/' + QFileInfo(places.front()).fileName();
+        }
+        QString why;
+        for (const QString& path : places) {
+            void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_LOCAL);
+            if (!handle) {
+                why = QString::fromLocal8Bit(dlerror());
+                continue;
+            }
+            m.make = reinterpret_cast<MakeFormulaEngine>(dlsym(handle, kMakeFormulaEngineSymbol));
+            if (m.make) return m;
+            why = QStringLiteral("%1 has no engine").arg(path);
+        }
+        m.error = why;
+        return m;
+    }();
+    return module;
 }
 
 }  // namespace
 
-MathEngine::MathEngine() : js_(std::make_unique<Js>()) {
-    using namespace tessik::detail_math_engine;
-    platform();
-    v8::Isolate::CreateParams params;
-    params.array_buffer_allocator = js_->allocator.get();
-    js_->isolate = v8::Isolate::New(params);
-    v8::Isolate* isolate = js_->isolate;
-
-    v8::Locker locker(isolate);
-    v8::Isolate::Scope isolateScope(isolate);
-    v8::HandleScope handles(isolate);
-    const v8::Local<v8::Context> context = v8::Context::New(isolate);
-    js_->context.Reset(isolate, context);
-    v8::Context::Scope contextScope(context);
-
-    const v8::Local<v8::Object> measure = v8::Object::New(isolate);
-    const v8::Local<v8::Function> width =
-        v8::Function::New(context, &MathTextMeasure::call, v8::External::New(isolate, &js_->measure)).ToLocalChecked();
-    measure->Set(context, toJs(isolate, "width"), width).Check();
-    context->Global()->Set(context, toJs(isolate, "TessikText"), measure).Check();
-
+MathEngine::MathEngine() {
+    const EngineModule& module = engineModule();
+    if (!module.make) throw startFailure(module.error);
     const QString source = script();
     if (source.isEmpty()) throw startFailure(QStringLiteral("its script is missing."));
-    v8::TryCatch caught(isolate);
-    v8::ScriptOrigin origin(isolate, toJs(isolate, "typesetter.js"));
-    v8::Local<v8::Script> compiled;
-    if (!v8::Script::Compile(context, toJs(isolate, source), &origin).ToLocal(&compiled) || compiled->Run(context).IsEmpty()) {
-        throw startFailure(exceptionText(isolate, caught));
-    }
-    v8::Local<v8::Value> module;
-    v8::Local<v8::Value> typeset;
-    if (!context->Global()->Get(context, toJs(isolate, "TessikMath")).ToLocal(&module) || !module->IsObject() ||
-        !module.As<v8::Object>()->Get(context, toJs(isolate, "typeset")).ToLocal(&typeset) || !typeset->IsFunction()) {
-        throw startFailure(QStringLiteral("its script is incomplete."));
-    }
-    js_->module.Reset(isolate, module.As<v8::Object>());
-    js_->typeset.Reset(isolate, typeset.As<v8::Function>());
-    js_->runPendingTasks();
+    QString error;
+    js_.reset(module.make(source, &error));
+    if (!js_) throw startFailure(error);
 }
 
 MathEngine::~MathEngine() = default;
@@ -240,74 +73,35 @@ QString MathEngine::script() {
     return source;
 }
 
-void MathEngine::interrupt() {
-    // Safe from any thread, without the isolate's lock.
-    js_->isolate->TerminateExecution();
-}
+void MathEngine::interrupt() { js_->interrupt(); }
 
-void MathEngine::setFlatAttributes(bool flat) {
-    using namespace tessik::detail_math_engine;
-    Js::Scope scope(*js_);
-    v8::Isolate* isolate = js_->isolate;
-    const v8::Local<v8::Value> set = property(isolate, js_->module.Get(isolate), "setFlatAttributes");
-    if (!set->IsFunction()) return;
-    v8::TryCatch caught(isolate);
-    v8::Local<v8::Value> args[] = {v8::Boolean::New(isolate, flat)};
-    (void)set.As<v8::Function>()->Call(scope.context, js_->module.Get(isolate), 1, args);
-}
+void MathEngine::setFlatAttributes(bool flat) { js_->setFlatAttributes(flat); }
 
 TypesetFormula MathEngine::typeset(const QString& tex, MathMode mode) {
-    using namespace tessik::detail_math_engine;
-    Js::Scope scope(*js_);
-    v8::Isolate* isolate = js_->isolate;
-    // A break-off meant for the previous formula must not stop this one.
-    isolate->CancelTerminateExecution();
-
-    // The formula goes in as data, never as script text.
-    v8::Local<v8::Value> args[] = {toJs(isolate, tex), v8::Boolean::New(isolate, mode == MathMode::Display)};
-    v8::TryCatch caught(isolate);
-    v8::Local<v8::Value> returned;
-    const bool finished = js_->typeset.Get(isolate)->Call(scope.context, js_->module.Get(isolate), 2, args).ToLocal(&returned);
-    if (caught.HasTerminated() || isolate->IsExecutionTerminating()) {
-        isolate->CancelTerminateExecution();
+    const FormulaEngineOutput out = js_->typeset(tex, mode == MathMode::Display);
+    if (out.kind == FormulaEngineOutput::Kind::Stopped) {
         return TypesetFormula::failure(QString::fromLatin1(TypesetFormula::kTimeoutId));
     }
-    js_->runPendingTasks();
-    if (!finished) return TypesetFormula::failure(QString::fromLatin1(TypesetFormula::kFailedId), exceptionText(isolate, caught));
-    if (!returned->IsObject()) {
-        return TypesetFormula::failure(QString::fromLatin1(TypesetFormula::kFailedId), QStringLiteral("no result"));
+    if (out.kind == FormulaEngineOutput::Kind::Failed) {
+        return TypesetFormula::failure(QString::fromLatin1(TypesetFormula::kFailedId), out.failure);
     }
-    const v8::Local<v8::Object> out = returned.As<v8::Object>();
-    const v8::Local<v8::Value> failure = property(isolate, out, "failure");
-    if (!failure->IsUndefined()) {
-        return TypesetFormula::failure(QString::fromLatin1(TypesetFormula::kFailedId), toQString(isolate, failure));
-    }
-
-    TypesetFormula f;
-    f.svg = toUtf8(isolate, property(isolate, out, "svg"));
-    f.width = number(property(isolate, out, "width"));
-    f.ascent = number(property(isolate, out, "ascent"));
-    f.descent = number(property(isolate, out, "descent"));
-    if (!std::isfinite(f.width) || !std::isfinite(f.ascent) || !std::isfinite(f.descent) || f.svg.isEmpty()) {
+    if (!std::isfinite(out.width) || !std::isfinite(out.ascent) || !std::isfinite(out.descent) || out.svg.isEmpty()) {
         return TypesetFormula::failure(QString::fromLatin1(TypesetFormula::kFailedId),
                                        QStringLiteral("no drawing was produced"));
     }
-    const v8::Local<v8::Value> errorId = property(isolate, out, "errorId");
-    if (errorId->IsUndefined()) {
+    TypesetFormula f;
+    f.svg = out.svg;
+    f.width = out.width;
+    f.ascent = out.ascent;
+    f.descent = out.descent;
+    if (!out.texError) {
         f.status = TypesetFormula::Status::Ok;
         return f;
     }
-    f.errorId = toQString(isolate, errorId);
+    f.errorId = out.errorId;
     f.status = f.errorId == QLatin1String("UnsupportedTag") ? TypesetFormula::Status::Unsupported
                                                              : TypesetFormula::Status::TexError;
-    f.errorMessage = toQString(isolate, property(isolate, out, "errorMessage"));
-    const v8::Local<v8::Value> errorArgs = property(isolate, out, "errorArgs");
-    if (errorArgs->IsArray()) {
-        const v8::Local<v8::Array> list = errorArgs.As<v8::Array>();
-        for (uint32_t i = 0; i < list->Length(); ++i) {
-            v8::Local<v8::Value> item;
-            f.errorArgs << (list->Get(scope.context, i).ToLocal(&item) ? toQString(isolate, item) : QString());
-        }
-    }
+    f.errorMessage = out.errorMessage;
+    f.errorArgs = out.errorArgs;
     return f;
 }

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class FormulaEngineBackend;
+
 class MathEngine {
 public:
     // Loads the script; throws AppError when it cannot.
@@ -28,6 +30,5 @@ public:
     static QString script();
 
 private:
-    struct Js;
-    std::unique_ptr<Js> js_;
+    std::unique_ptr<FormulaEngineBackend> js_;
 };

@@ -164,10 +164,13 @@ TEST_F(MathEngineTest, MemoryStaysFlatOverThousandsOfFormulasWithText) {
     const auto formula = [](int i) {
         return QStringLiteral(R"(\text{第 %1 行 row} = \frac{\text{café}}{%1})").arg(i);
     };
-    for (int i = 0; i < 500; ++i) ASSERT_TRUE(engine().typeset(formula(i), MathMode::Inline).ok());
+    // The engine's heap grows to its working size (about 48 MB) over the first
+    // few thousand formulas and then stays; a leak goes on growing.
+    constexpr int kWarmUp = 6000;
+    for (int i = 0; i < kWarmUp; ++i) ASSERT_TRUE(engine().typeset(formula(i), MathMode::Inline).ok());
     const qint64 before = residentBytes();
     ASSERT_GT(before, 0);
-    for (int i = 500; i < 6000; ++i) ASSERT_TRUE(engine().typeset(formula(i), MathMode::Inline).ok());
+    for (int i = kWarmUp; i < kWarmUp + 6000; ++i) ASSERT_TRUE(engine().typeset(formula(i), MathMode::Inline).ok());
     const qint64 growth = residentBytes() - before;
     EXPECT_LT(growth, 24LL * 1024 * 1024) << "grew by " << growth / 1024 << " KiB";
 }
