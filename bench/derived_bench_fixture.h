@@ -90,7 +90,9 @@ struct Fixture {
                 },
                 [this]() -> QCoro::Task<QStringList> { co_return QStringList(ids); },
                 [this](QString id) -> QCoro::Task<std::optional<Json>> { co_return notes.value(id); },
-                [this](QString, QByteArray text) -> QCoro::Task<void> {
+                [this](QString, std::vector<QByteArray> parts) -> QCoro::Task<void> {
+                    QByteArray text;
+                    for (const QByteArray& part : parts) text.append(part);
                     saved = std::move(text);
                     co_return;
                 },

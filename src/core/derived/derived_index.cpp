@@ -276,9 +276,23 @@ Json DerivedIndex::toJson() const {
 }
 
 QByteArray DerivedIndex::toJsonText(QThreadPool* pool) const {
+    std::vector<QByteArray> parts = toJsonParts(pool);
+    qsizetype size = 0;
+    for (const QByteArray& part : parts) size += part.size();
+    QByteArray out;
+    out.reserve(size);
+    for (QByteArray& part : parts) {
+        out.append(part);
+        // Let go of each part once copied: the whole text is megabytes.
+        part = QByteArray();
+    }
+    return out;
+}
+
+std::vector<QByteArray> DerivedIndex::toJsonParts(QThreadPool* pool) const {
     // The four maps in their order, cut into parts of whole keys; each part
     // writes every one of its entries after a comma, and the first comma of a
-    // map is dropped when the parts are joined.
+    // map is dropped.
     struct Part {
         int map;
         qsizetype first;
@@ -306,31 +320,28 @@ QByteArray DerivedIndex::toJsonText(QThreadPool* pool) const {
         for (Part& part : parts) write(part);
     }
 
-    qsizetype size = 128;
-    for (const Part& part : parts) size += part.text.size();
-    QByteArray out;
-    out.reserve(size);
-    out.append("{\"version\":");
-    json_fast::appendInt(out, version_);
-    out.append(",\"built_at\":");
-    json_fast::appendInt(out, builtAt_);
+    std::vector<QByteArray> out;
+    out.reserve(parts.size() + 6);
+    QByteArray head("{\"version\":");
+    json_fast::appendInt(head, version_);
+    head.append(",\"built_at\":");
+    json_fast::appendInt(head, builtAt_);
     static const char* const kOpen[] = {",\"backlinks\":{", "},\"resources\":{", "},\"tags\":{", "},\"search\":{"};
     size_t at = 0;
     for (int map = 0; map < 4; ++map) {
-        out.append(kOpen[map]);
+        head.append(kOpen[map]);
+        out.push_back(std::exchange(head, QByteArray()));
         bool first = true;
         for (; at < parts.size() && parts[at].map == map; ++at) {
-            QByteArrayView text(parts[at].text);
+            QByteArray text = std::move(parts[at].text);
             if (first && !text.isEmpty()) {
-                text = text.sliced(1);
+                text.remove(0, 1);
                 first = false;
             }
-            out.append(text);
-            // Let go of each part once copied: the whole text is megabytes.
-            parts[at].text = QByteArray();
+            if (!text.isEmpty()) out.push_back(std::move(text));
         }
     }
-    out.append("}}");
+    out.push_back(QByteArray("}}"));
     return out;
 }
 

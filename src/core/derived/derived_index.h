@@ -9,6 +9,7 @@
 #include <QtCore/QList>
 
 #include <memory>
+#include <vector>
 
 class QThreadPool;
 
@@ -47,6 +48,9 @@ public:
     // The compact text of toJson(), written without building the tree; with
     // a pool, its parts are written there side by side.
     QByteArray toJsonText(QThreadPool* pool = nullptr) const;
+    // The same text in pieces that join to it, for a writer that takes them
+    // one after another: the text of a large vault is megabytes.
+    std::vector<QByteArray> toJsonParts(QThreadPool* pool = nullptr) const;
     // Reads the saved text; throws TypeError when it is no JSON object or a
     // value has the wrong type. There is no partial read.
     static DerivedIndex fromJsonText(QByteArray utf8);

@@ -376,9 +376,12 @@ void DerivedService::persistDebounced() {
 }
 
 DerivedService::SavedText DerivedService::savedTextOf(const DerivedIndex& index) {
-    const QByteArray bytes = index.toJsonText(derivedWorkerPool());
-    const size_t hash = qHash(bytes, 0);
-    return SavedText{bytes, hash};
+    std::vector<QByteArray> parts = index.toJsonParts(derivedWorkerPool());
+    // The cut into parts follows the maps' sizes, so the same text is cut
+    // the same way (a different cut would cost one needless write).
+    size_t hash = 0;
+    for (const QByteArray& part : parts) hash = qHash(part, hash);
+    return SavedText{std::move(parts), hash};
 }
 
 QCoro::Task<void> DerivedService::saveToPersistence() {
@@ -411,7 +414,7 @@ QCoro::Task<void> DerivedService::writeSavedText(SavedText saved) {
             co_return;
         }
         const size_t hash = saved.hash;
-        auto writing = write(persistKey(), std::move(saved.text));
+        auto writing = write(persistKey(), std::move(saved.parts));
         co_await std::move(writing);
         if (!*alive || generation != generation_) co_return;
         lastWrittenHash_ = hash;

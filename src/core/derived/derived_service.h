@@ -82,8 +82,9 @@ public:
     using ListNoteIds = std::function<QCoro::Task<QStringList>()>;
     // None when the note is gone, protected by a note password or unreadable.
     using NoteLoader = std::function<QCoro::Task<std::optional<Json>>(QString noteId)>;
-    // `text` is the saved index as UTF-8 JSON.
-    using WritePersisted = std::function<QCoro::Task<void>(QString key, QByteArray text)>;
+    // `parts` joined are the saved index as UTF-8 JSON (megabytes in a large
+    // vault: a writer need never join them).
+    using WritePersisted = std::function<QCoro::Task<void>(QString key, std::vector<QByteArray> parts)>;
     // The same answers as a NoteLoader, but callable on any thread, many at
     // once; it may throw like the NoteLoader. A note it cannot read there it
     // marks deferred: the NoteLoader then reads it, in its place.
@@ -163,7 +164,7 @@ private:
     QCoro::Task<void> saveToPersistence();
     // The index's saved text and its hash, as made off the UI thread.
     struct SavedText {
-        QByteArray text;  // UTF-8
+        std::vector<QByteArray> parts;  // UTF-8, in order
         size_t hash = 0;
     };
     static SavedText savedTextOf(const DerivedIndex& index);

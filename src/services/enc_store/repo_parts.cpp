@@ -124,6 +124,10 @@ QCoro::Task<void> VaultBlobStore::writeVaultBlob(QString key, QByteArray bytes) 
     return holding(repo_, repo_->blobs_.write(std::move(key), std::move(bytes)));
 }
 
+QCoro::Task<void> VaultBlobStore::writeVaultBlobParts(QString key, std::vector<QByteArray> parts) {
+    return holding(repo_, repo_->blobs_.writeParts(std::move(key), std::move(parts)));
+}
+
 QCoro::Task<std::optional<QByteArray>> VaultBlobStore::readVaultBlob(QString key) {
     return holding(repo_, repo_->blobs_.read(std::move(key)));
 }

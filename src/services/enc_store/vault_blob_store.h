@@ -17,6 +17,8 @@ public:
     explicit VaultBlobStore(std::shared_ptr<EncryptedRepo> repo) : repo_(std::move(repo)) {}
 
     QCoro::Task<void> writeVaultBlob(QString key, QByteArray bytes);
+    // The blob of the parts joined, sealed without joining them.
+    QCoro::Task<void> writeVaultBlobParts(QString key, std::vector<QByteArray> parts);
     // nullopt when locked, missing, or opened by neither key.
     QCoro::Task<std::optional<QByteArray>> readVaultBlob(QString key);
     // "decoration_blobs/<sha256>.png", sealed under the master key with the

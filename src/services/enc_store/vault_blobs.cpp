@@ -42,18 +42,25 @@ QString VaultBlobs::pathOf(const QString& key) const {
 }
 
 QCoro::Task<void> VaultBlobs::write(QString key, QByteArray bytes) {
+    std::vector<QByteArray> parts;
+    parts.push_back(std::move(bytes));
+    co_await writeParts(std::move(key), std::move(parts));
+}
+
+QCoro::Task<void> VaultBlobs::writeParts(QString key, std::vector<QByteArray> parts) {
     const SecureBytes& mk = ctx_->requireMk(enc_errors::writeProhibited);
     const SecureBytes sealKey = ctx_->vaultDek ? *ctx_->vaultDek : mk;
     const QString path = pathOf(key);
     if (ctx_->plainWrites) {
         // Sealed straight into the temporary: the sealed text, a third larger
         // than the blob, is never held beside it.
-        auto stage = [sealKey, bytes, path] {
+        auto stage = [sealKey, parts = std::move(parts), path] {
             atomic_file::StagedFile staged(path);
             crypto_core::SealSink sink;
             sink.append = [&staged](const char* data, qsizetype n) { staged.append(data, n); };
             sink.patch = [&staged](qsizetype offset, const char* data, qsizetype n) { staged.writeAt(offset, data, n); };
-            crypto_core::encryptPartsWithDekInto(sealKey, {QByteArrayView(bytes)}, sink);
+            const std::vector<QByteArrayView> views(parts.begin(), parts.end());
+            crypto_core::encryptPartsWithDekInto(sealKey, views, sink);
             return staged.finish();
         };
         const QString staged = co_await enc_io::run(std::move(stage));
@@ -62,6 +69,14 @@ QCoro::Task<void> VaultBlobs::write(QString key, QByteArray bytes) {
         co_await landed;
         co_return;
     }
+    // A writer handed in takes whole files.
+    QByteArray bytes;
+    if (parts.size() == 1) {
+        bytes = std::move(parts.front());
+    } else {
+        for (const QByteArray& part : parts) bytes.append(part);
+    }
+    parts.clear();
     auto seal = [sealKey, bytes, path] {
         enc_io::makePath(QFileInfo(path).absolutePath());
         return crypto_core::encryptBytesWithDek(sealKey, bytes);

@@ -13,12 +13,15 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class VaultBlobs {
 public:
     explicit VaultBlobs(std::shared_ptr<VaultContext> ctx) : ctx_(std::move(ctx)) {}
 
     QCoro::Task<void> write(QString key, QByteArray bytes);
+    // The blob of the parts joined; with the plain writer they are never joined.
+    QCoro::Task<void> writeParts(QString key, std::vector<QByteArray> parts);
     // nullopt when locked, missing, or opened by neither key.
     QCoro::Task<std::optional<QByteArray>> read(QString key);
     // "decoration_blobs/<sha256>.png"; the hash must be the SHA-256 of `bytes`.

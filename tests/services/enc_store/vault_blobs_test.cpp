@@ -43,6 +43,19 @@ TEST_F(VaultBlobTest, BlobsAreSealedUnderTheVaultDataKeyInFoldersOfTheirKey) {
     EXPECT_EQ(readBlob(QStringLiteral("derived_index")), std::nullopt);
 }
 
+TEST_F(VaultBlobTest, ABlobWrittenFromPartsIsTheBlobOfThePartsJoinedAndLeavesNoTemporary) {
+    const QByteArray big = crypto_core::randBytes(100'000);
+    std::vector<QByteArray> parts{QByteArray("{\"a\":"), big.left(40'001), QByteArray(), big.mid(40'001), QByteArray("}")};
+    runSync(repo->blobs().writeVaultBlobParts(QStringLiteral("derived_index"), parts));
+    const QByteArray joined = QByteArray("{\"a\":") + big + "}";
+    EXPECT_EQ(readBlob(QStringLiteral("derived_index")), joined);
+    // Replacing it keeps one file and no temporary beside it.
+    runSync(repo->blobs().writeVaultBlobParts(QStringLiteral("derived_index"), {QByteArray("new")}));
+    EXPECT_EQ(readBlob(QStringLiteral("derived_index")), QByteArray("new"));
+    EXPECT_EQ(QDir(root).entryList({QStringLiteral("derived_index*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("derived_index.enc.json")});
+}
+
 TEST_F(VaultBlobTest, ABlobWrittenBeforeTheVaultHadADataKeyStaysReadable) {
     // A vault data key file that does not open: blobs go under the master key.
     write(QStringLiteral(".keyguard/vault.dek.sealed"), R"({"ct":"AAAA","nonce":"AAAAAAAAAAAAAAAA","mac":"AAAAAAAAAAAAAAAAAAAAAA=="})");

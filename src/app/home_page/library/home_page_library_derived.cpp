@@ -151,10 +151,16 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
                     false};
         };
     };
-    DerivedService::WritePersisted write = [weak](QString key, QByteArray text) -> QCoro::Task<void> {
+    DerivedService::WritePersisted writeParts = [weak](QString key, std::vector<QByteArray> parts) -> QCoro::Task<void> {
         std::shared_ptr<EncryptedRepo> r = weak.lock();
         if (!r) co_return;
-        auto writing = r->blobs().writeVaultBlob(key, std::move(text));
+        auto writing = r->blobs().writeVaultBlobParts(key, std::move(parts));
+        co_await std::move(writing);
+    };
+    auto write = [weak](QString key, QByteArray bytes) -> QCoro::Task<void> {
+        std::shared_ptr<EncryptedRepo> r = weak.lock();
+        if (!r) co_return;
+        auto writing = r->blobs().writeVaultBlob(key, std::move(bytes));
         co_await std::move(writing);
     };
     // The topic roles the model gave before, in the same sealed blobs.
@@ -195,7 +201,7 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
     RefService::instance().init(std::move(refLookups));
     bool started = false;
     try {
-        auto starting = derived.init(std::move(read), std::move(list), std::move(load), std::move(write),
+        auto starting = derived.init(std::move(read), std::move(list), std::move(load), std::move(writeParts),
                                      std::move(workerLoaders));
         co_await std::move(starting);
         started = derived.isInitialized();
