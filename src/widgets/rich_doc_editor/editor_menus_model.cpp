@@ -6,6 +6,7 @@
 #include "core/editor/insert_menu.h"
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/link_preview_text.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_toolbar.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
@@ -142,9 +143,9 @@ QVariantMap EditorMenusModel::formatPanel() const {
         const bool active = styles.fontScale && std::abs(*styles.fontScale - seg.scale) < 0.01;
         sizes << QVariantMap{{"label", seg.label}, {"tooltip", seg.tooltip}, {"scale", seg.scale}, {"active", active}};
     }
-    return {{"highlight", colorPanel(blocks::highlightColorPalette(), state_->recentHighlightColors_,
+    return {{"highlight", colorPanel(blocks::highlightColorPalette(), state_->formatting().recentHighlightColors_,
                                      styles.highlightHex)},
-            {"textColor", colorPanel(blocks::textColorPalette(), state_->recentTextColors_, styles.textColorHex)},
+            {"textColor", colorPanel(blocks::textColorPalette(), state_->formatting().recentTextColors_, styles.textColorHex)},
             {"sizes", sizes}};
 }
 
@@ -167,19 +168,19 @@ QString EditorMenusModel::toolbarPanel() const { return toolbarVisible() ? state
 
 QVariantMap EditorMenusModel::toolbarColorPanel() const {
     const QString panel = toolbarPanel();
-    const auto styles = state_ ? state_->getActiveStylesAtSelection() : RichDocEditorState::ActiveStyles();
+    const auto styles = state_ ? state_->formatting().getActiveStylesAtSelection() : EditorFormatting::ActiveStyles();
     if (panel == QLatin1String("highlight"))
-        return colorPanel(blocks::highlightColorPalette(), state_->recentHighlightColors_, styles.highlightHex);
+        return colorPanel(blocks::highlightColorPalette(), state_->formatting().recentHighlightColors_, styles.highlightHex);
     if (panel == QLatin1String("textColor"))
-        return colorPanel(blocks::textColorPalette(), state_->recentTextColors_, styles.textColorHex);
+        return colorPanel(blocks::textColorPalette(), state_->formatting().recentTextColors_, styles.textColorHex);
     return {};
 }
 
-QString EditorMenusModel::fontSizeLabel() const { return state_ ? state_->fontSizeLabel() : QString(); }
+QString EditorMenusModel::fontSizeLabel() const { return state_ ? state_->formatting().fontSizeLabel() : QString(); }
 
 QVariantList EditorMenusModel::fontSizeChoices() const {
     QVariantList out;
-    const double shown = state_ ? state_->shownFontSize() : 0;
+    const double shown = state_ ? state_->formatting().shownFontSize() : 0;
     for (double size : editor_menus::fontSizePresets()) {
         out << QVariantMap{{"size", size}, {"label", editor_menus::formatFontSize(size)},
                            {"bold", std::abs(size - shown) <= 0.5}};
@@ -261,14 +262,14 @@ void EditorMenusModel::chooseFontSize(double size) {
         Q_EMIT customFontSizeRequested();
         return;
     }
-    state_->chooseFontSize(size);
+    state_->formatting().chooseFontSize(size);
 }
 
 bool EditorMenusModel::submitCustomFontSize(const QString& text) {
     const auto size = editor_menus::parseCustomFontSize(text);
     if (!size || !state_) return false;
     state_->selectionToolbar().setFontSizeDropdownOpen(false);
-    state_->chooseFontSize(*size);
+    state_->formatting().chooseFontSize(*size);
     return true;
 }
 

@@ -1,5 +1,6 @@
 // What kind of block the selected blocks are: code block, task, list item,
-// quote, heading, alignment, plus the task skeleton and list start numbers.
+// quote, heading, alignment, plus the task skeleton, list start numbers and
+// moving the selected blocks up and down.
 // A converted block keeps its id; a task that stops being one loses its
 // reminder and its scheduled notification.
 #include "core/blocks/block_side_data.h"
@@ -7,9 +8,10 @@
 #include "core/doc_codec/block_reader.h"
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_editor/edit_requests.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "core/editor/block_move.h"
+#include "utils/bilingual.h"
+#include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDebug>
@@ -41,10 +43,10 @@ docedit::RequestPtr replace(const docedit::NodePtr& node) {
 
 }  // namespace detail_rich_doc_editor_block_commands
 
-std::pair<int, int> RichDocEditorState::selectionNodeRange(const docedit::DocumentSelection& sel) const {
-    if (!document_) return {-1, -1};
-    const int b = document_->indexOf(sel.base.nodeId);
-    const int e = document_->indexOf(sel.extent.nodeId);
+std::pair<int, int> EditorFormatting::selectionNodeRange(const docedit::DocumentSelection& sel) const {
+    if (!context_.document()) return {-1, -1};
+    const int b = context_.document()->indexOf(sel.base.nodeId);
+    const int e = context_.document()->indexOf(sel.extent.nodeId);
     if (b < 0 || e < 0) return {-1, -1};
     int first = std::min(b, e);
     int last = std::max(b, e);
@@ -55,17 +57,17 @@ std::pair<int, int> RichDocEditorState::selectionNodeRange(const docedit::Docume
     return {first, last};
 }
 
-std::optional<docedit::DocumentSelection> RichDocEditorState::restoreSelectionIfNeeded() {
-    if (!composer_) return std::nullopt;
-    if (composer_->selection()) return composer_->selection();
-    if (!params_.controller) return std::nullopt;
-    const auto remembered = params_.controller->lastKnownSelection();
+std::optional<docedit::DocumentSelection> EditorFormatting::restoreSelectionIfNeeded() {
+    if (!context_.composer()) return std::nullopt;
+    if (context_.composer()->selection()) return context_.composer()->selection();
+    if (!context_.params().controller) return std::nullopt;
+    const auto remembered = context_.params().controller->lastKnownSelection();
     if (!remembered) return std::nullopt;
-    composer_->setSelection(remembered);
+    context_.composer()->setSelection(remembered);
     return remembered;
 }
 
-QString RichDocEditorState::plainTextOfConvertibleNode(const docedit::NodePtr& node) {
+QString EditorFormatting::plainTextOfConvertibleNode(const docedit::NodePtr& node) {
     using namespace detail_rich_doc_editor_block_commands;
     if (!isConvertible(node)) return {};
     const docedit::AttributedText& text = docedit::asText(node)->text();
@@ -82,26 +84,26 @@ QString RichDocEditorState::plainTextOfConvertibleNode(const docedit::NodePtr& n
     return out;
 }
 
-void RichDocEditorState::toggleCodeBlockNode() {
+void EditorFormatting::toggleCodeBlockNode() {
     using namespace detail_rich_doc_editor_block_commands;
-    const auto sel = composer_ ? composer_->selection() : std::nullopt;
-    if (!sel || !document_ || !editor_) return;
+    const auto sel = context_.composer() ? context_.composer()->selection() : std::nullopt;
+    if (!sel || !context_.document()) return;
     const auto [first, last] = selectionNodeRange(*sel);
     if (first < 0) return;
     QList<docedit::NodePtr> nodes;
     for (int i = first; i <= last; ++i) {
-        const docedit::NodePtr n = document_->nodeAt(i);
+        const docedit::NodePtr n = context_.document()->nodeAt(i);
         if (!n || !isConvertible(n)) return;
         nodes << n;
     }
     if (nodes.isEmpty()) return;
-    const bool allCode = std::all_of(nodes.begin(), nodes.end(), [](const docedit::NodePtr& n) {
+    const bool allCode = std::all_of(nodes.begin(), nodes.end(), [this](const docedit::NodePtr& n) {
         const auto* p = docedit::nodeAs<docedit::ParagraphNode>(n);
-        return p && isCodeBlockNode(*p);
+        return p && host_.isCodeBlockNode(*p);
     });
     if (allCode) {
-        for (int i = last; i >= first; --i) splitOneCodeBlockToParagraphs(document_->nodeAt(i), i);
-        drafts_->emitDraftNowFromDoc(QStringLiteral("toggleCodeBlockOff"));
+        for (int i = last; i >= first; --i) splitOneCodeBlockToParagraphs(context_.document()->nodeAt(i), i);
+        context_.emitDraft(QStringLiteral("toggleCodeBlockOff"));
         return;
     }
     QStringList lines;
@@ -124,17 +126,16 @@ void RichDocEditorState::toggleCodeBlockNode() {
     for (const auto& n : nodes) {
         if (docedit::nodeAs<docedit::TaskNode>(n)) dropTaskReminder(n->id());
     }
-    editor_->execute(batch);
-    drafts_->markMdDirty();
-    lastExportedMarkdown_.clear();
-    drafts_->setMarkdownExportDirty(true);
-    drafts_->emitDraftNowFromDoc(QStringLiteral("toggleCodeBlockOn"));
+    context_.execute(batch);
+    host_.markMdDirty();
+    host_.forgetExportedMarkdown();
+    context_.emitDraft(QStringLiteral("toggleCodeBlockOn"));
 }
 
-void RichDocEditorState::splitOneCodeBlockToParagraphs(const docedit::NodePtr& node, int index) {
+void EditorFormatting::splitOneCodeBlockToParagraphs(const docedit::NodePtr& node, int index) {
     using namespace detail_rich_doc_editor_block_commands;
     const auto* p = docedit::nodeAs<docedit::ParagraphNode>(node);
-    if (!p || !editor_) return;
+    if (!p || !context_.document()) return;
     QString text = p->text().text();
     if (text == doc_codec::kZwsp) text.clear();
     QStringList lines = text.split(QLatin1Char('\n'));
@@ -155,28 +156,27 @@ void RichDocEditorState::splitOneCodeBlockToParagraphs(const docedit::NodePtr& n
     }
     batch << docedit::request<docedit::ChangeSelectionRequest>(
         docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(node->id(), head.length())));
-    editor_->execute(batch);
-    drafts_->markMdDirty();
-    lastExportedMarkdown_.clear();
-    drafts_->setMarkdownExportDirty(true);
+    context_.execute(batch);
+    host_.markMdDirty();
+    host_.forgetExportedMarkdown();
 }
 
-void RichDocEditorState::toggleTaskNode() {
+void EditorFormatting::toggleTaskNode() {
     using namespace detail_rich_doc_editor_block_commands;
     const auto sel = restoreSelectionIfNeeded();
-    if (!sel || !document_ || !editor_) return;
+    if (!sel || !context_.document()) return;
     const auto [first, last] = selectionNodeRange(*sel);
     if (first < 0) return;
     QList<docedit::NodePtr> nodes;
     for (int i = first; i <= last; ++i) {
-        if (isConvertible(document_->nodeAt(i))) nodes << document_->nodeAt(i);
+        if (isConvertible(context_.document()->nodeAt(i))) nodes << context_.document()->nodeAt(i);
     }
     if (nodes.isEmpty()) return;
     docedit::RequestBatch batch;
     if (nodes.size() == 1) {
         if (const auto* task = docedit::nodeAs<docedit::TaskNode>(nodes.first())) {
-            editor_->execute(replace(std::make_shared<docedit::TaskNode>(task->id(), task->text(), !task->isComplete(),
-                                                                          task->indent(), task->metadata())));
+            context_.execute({replace(std::make_shared<docedit::TaskNode>(task->id(), task->text(), !task->isComplete(),
+                                                                           task->indent(), task->metadata()))});
             return;
         }
     }
@@ -197,16 +197,15 @@ void RichDocEditorState::toggleTaskNode() {
                 std::make_shared<docedit::TaskNode>(n->id(), stripped, false, 0, onlyKind(QStringLiteral("task"))));
         }
     }
-    if (!batch.isEmpty()) editor_->execute(batch);
+    if (!batch.isEmpty()) context_.execute(batch);
 }
 
-namespace detail_rich_doc_editor_block_commands {
-
-void toggleList(RichDocEditorState& s, docedit::ListItemType kind) {
-    const auto sel = s.restoreSelectionIfNeeded();
-    docedit::Document* doc = s.document();
-    if (!sel || !doc || !s.editor()) return;
-    const auto [first, last] = s.selectionNodeRange(*sel);
+void EditorFormatting::toggleList(docedit::ListItemType kind) {
+    using namespace detail_rich_doc_editor_block_commands;
+    const auto sel = restoreSelectionIfNeeded();
+    docedit::Document* doc = context_.document();
+    if (!sel || !doc) return;
+    const auto [first, last] = selectionNodeRange(*sel);
     if (first < 0) return;
     QList<docedit::NodePtr> nodes;
     for (int i = first; i <= last; ++i) {
@@ -227,40 +226,38 @@ void toggleList(RichDocEditorState& s, docedit::ListItemType kind) {
         if (allOfKind) {
             batch << replace(paragraphOf(n->id(), text, onlyKind(doc_codec::ids::kParagraph)));
         } else if (const auto* task = docedit::nodeAs<docedit::TaskNode>(n)) {
-            s.dropTaskReminder(n->id());
+            dropTaskReminder(n->id());
             batch << item(n, text, task->indent());
         } else if (const auto* li = docedit::nodeAs<docedit::ListItemNode>(n)) {
             if (li->type() != kind) batch << item(n, text, li->indent());
         } else {
             docedit::AttributedText stripped = text;
-            RichDocEditorState::stripHeadingBodyAttrs(stripped);
+            stripHeadingBodyAttrs(stripped);
             batch << item(n, stripped, 0);
         }
     }
-    if (!batch.isEmpty()) s.editor()->execute(batch);
+    if (!batch.isEmpty()) context_.execute(batch);
 }
 
-}  // namespace detail_rich_doc_editor_block_commands
-
-void RichDocEditorState::toggleOrderedListNode() {
-    detail_rich_doc_editor_block_commands::toggleList(*this, docedit::ListItemType::Ordered);
+void EditorFormatting::toggleOrderedListNode() {
+    toggleList(docedit::ListItemType::Ordered);
 }
 
-void RichDocEditorState::toggleUnorderedListNode() {
-    detail_rich_doc_editor_block_commands::toggleList(*this, docedit::ListItemType::Unordered);
+void EditorFormatting::toggleUnorderedListNode() {
+    toggleList(docedit::ListItemType::Unordered);
 }
 
-void RichDocEditorState::toggleBlockquoteNode() {
+void EditorFormatting::toggleBlockquoteNode() {
     using namespace detail_rich_doc_editor_block_commands;
-    const auto sel = composer_ ? composer_->selection() : std::nullopt;
-    if (!sel || !document_ || !editor_) return;
-    const int b = document_->indexOf(sel->base.nodeId);
-    const int e = document_->indexOf(sel->extent.nodeId);
+    const auto sel = context_.composer() ? context_.composer()->selection() : std::nullopt;
+    if (!sel || !context_.document()) return;
+    const int b = context_.document()->indexOf(sel->base.nodeId);
+    const int e = context_.document()->indexOf(sel->extent.nodeId);
     if (b < 0 || e < 0) return;
     QList<docedit::NodePtr> paragraphs;
     docedit::RequestBatch conversions;
     for (int i = std::min(b, e); i <= std::max(b, e); ++i) {
-        const docedit::NodePtr n = document_->nodeAt(i);
+        const docedit::NodePtr n = context_.document()->nodeAt(i);
         if (docedit::nodeAs<docedit::ParagraphNode>(n)) {
             paragraphs << n;
         } else if (docedit::nodeAs<docedit::ListItemNode>(n) || docedit::nodeAs<docedit::TaskNode>(n)) {
@@ -273,7 +270,7 @@ void RichDocEditorState::toggleBlockquoteNode() {
         }
     }
     if (paragraphs.isEmpty()) return;
-    if (!conversions.isEmpty()) editor_->execute(conversions);
+    if (!conversions.isEmpty()) context_.execute(conversions);
     const bool allQuoted = conversions.isEmpty() && std::all_of(paragraphs.begin(), paragraphs.end(), [](const auto& n) {
                                return n->metaIsAttribution(kBlockType, doc_codec::ids::kBlockquote);
                            });
@@ -290,19 +287,19 @@ void RichDocEditorState::toggleBlockquoteNode() {
         }
         batch << replace(paragraphOf(n->id(), text, meta));
     }
-    editor_->execute(batch);
+    context_.execute(batch);
 }
 
-void RichDocEditorState::safeHeading(int level) {
+void EditorFormatting::safeHeading(int level) {
     using namespace detail_rich_doc_editor_block_commands;
     const auto sel = restoreSelectionIfNeeded();
-    if (!sel || !document_ || !editor_) return;
+    if (!sel || !context_.document()) return;
     const auto [first, last] = selectionNodeRange(*sel);
     if (first < 0) return;
     QStringList ids;
     docedit::RequestBatch conversions;
     for (int i = first; i <= last; ++i) {
-        const docedit::NodePtr n = document_->nodeAt(i);
+        const docedit::NodePtr n = context_.document()->nodeAt(i);
         if (!isConvertible(n)) continue;
         ids << n->id();
         if (docedit::nodeAs<docedit::ParagraphNode>(n)) continue;
@@ -312,18 +309,18 @@ void RichDocEditorState::safeHeading(int level) {
         conversions << replace(paragraphOf(n->id(), text, onlyKind(doc_codec::ids::kParagraph)));
     }
     if (ids.isEmpty()) return;
-    if (!conversions.isEmpty()) editor_->execute(conversions);
+    if (!conversions.isEmpty()) context_.execute(conversions);
     rebuildWithTemporaryFocusBreak([this, ids, level] {
         for (const QString& id : ids) {
-            if (const docedit::NodePtr n = document_ ? document_->nodeById(id) : nullptr) setHeadingLevel(level, n);
+            if (const docedit::NodePtr n = context_.document() ? context_.document()->nodeById(id) : nullptr) setHeadingLevel(level, n);
         }
     });
 }
 
-void RichDocEditorState::setHeadingLevel(int level, const docedit::NodePtr& node) {
+void EditorFormatting::setHeadingLevel(int level, const docedit::NodePtr& node) {
     using namespace detail_rich_doc_editor_block_commands;
     const auto* p = docedit::nodeAs<docedit::ParagraphNode>(node);
-    if (!p || !editor_) return;
+    if (!p || !context_.document()) return;
     docedit::AttributedText text = p->text();
     stripHeadingBodyAttrs(text);
     docedit::Metadata meta = p->metadata();
@@ -331,98 +328,135 @@ void RichDocEditorState::setHeadingLevel(int level, const docedit::NodePtr& node
     meta.remove(kHeadingLevel);
     const int clamped = std::clamp(level, 0, 6);
     if (clamped == 0) {
-        editor_->execute(replace(paragraphOf(node->id(), text, meta)));
-        if (mounted_) Q_EMIT rebuildRequested();
-        drafts_->emitDraftNowFromDoc(QStringLiteral("setHeadingLevel(%1)").arg(clamped));
+        context_.execute({replace(paragraphOf(node->id(), text, meta))});
+        context_.requestRebuild();
+        context_.emitDraft(QStringLiteral("setHeadingLevel(%1)").arg(clamped));
         return;
     }
     meta.insert(kHeadingLevel, clamped);
-    if (!text.isEmpty()) text.addAttribution(headingBodyAttrForLevel(clamped), 0, text.length() - 1);
-    editor_->execute(replace(paragraphOf(node->id(), text, meta)));
-    if (mounted_) Q_EMIT rebuildRequested();
+    if (!text.isEmpty()) text.addAttribution(host_.headingBodyAttrForLevel(clamped), 0, text.length() - 1);
+    context_.execute({replace(paragraphOf(node->id(), text, meta))});
+    context_.requestRebuild();
 }
 
-void RichDocEditorState::setBlockAlign(const QString& align) {
+void EditorFormatting::setBlockAlign(const QString& align) {
     using namespace detail_rich_doc_editor_block_commands;
-    const auto sel = composer_ ? composer_->selection() : std::nullopt;
+    const auto sel = context_.composer() ? context_.composer()->selection() : std::nullopt;
     if (!sel) {
-        if (params_.onTitleAlignChanged) params_.onTitleAlignChanged(align);
+        if (context_.params().onTitleAlignChanged) context_.params().onTitleAlignChanged(align);
         return;
     }
     if (sel->base.nodeId == blocks::kVirtualHeaderId || sel->extent.nodeId == blocks::kVirtualHeaderId) {
-        if (params_.onTitleAlignChanged) params_.onTitleAlignChanged(align);
+        if (context_.params().onTitleAlignChanged) context_.params().onTitleAlignChanged(align);
         if (sel->base.nodeId == sel->extent.nodeId) return;
     }
-    if (!document_ || !editor_) return;
-    const int b = document_->indexOf(sel->base.nodeId);
-    const int e = document_->indexOf(sel->extent.nodeId);
+    if (!context_.document()) return;
+    const int b = context_.document()->indexOf(sel->base.nodeId);
+    const int e = context_.document()->indexOf(sel->extent.nodeId);
     if (b < 0 || e < 0) return;
     const bool known = align == QStringLiteral("center") || align == QStringLiteral("right") ||
                        align == QStringLiteral("justify");
     const QString value = known ? align : QStringLiteral("left");
     docedit::RequestBatch batch;
     for (int i = std::min(b, e); i <= std::max(b, e); ++i) {
-        const docedit::NodePtr n = document_->nodeAt(i);
+        const docedit::NodePtr n = context_.document()->nodeAt(i);
         if (!docedit::nodeAs<docedit::ParagraphNode>(n)) continue;
         docedit::Metadata meta = n->metadata();
         meta.insert(QStringLiteral("textAlign"), value);
         batch << replace(n->withMetadata(meta));
     }
-    if (!batch.isEmpty()) editor_->execute(batch);
+    if (!batch.isEmpty()) context_.execute(batch);
 }
 
-void RichDocEditorState::appendTodoSkeleton() {
+void EditorFormatting::appendTodoSkeleton() {
     using namespace detail_rich_doc_editor_block_commands;
-    if (!document_ || !composer_) return;
-    for (const auto& n : document_->nodes()) {
+    if (!context_.document() || !context_.composer()) return;
+    for (const auto& n : context_.document()->nodes()) {
         if (docedit::nodeAs<docedit::TaskNode>(n)) return;
     }
-    history_->pushHistorySnapshot(QStringLiteral("todoSkeleton"));
-    const QList<docedit::NodePtr> body = currentBodyNodes();
-    int at = document_->nodeCount();
-    if (at > 0 && document_->lastNode()->id() == blocks::kVirtualFooterId) --at;
+    context_.pushHistorySnapshot(QStringLiteral("todoSkeleton"));
+    const QList<docedit::NodePtr> body = host_.bodyNodes();
+    int at = context_.document()->nodeCount();
+    if (at > 0 && context_.document()->lastNode()->id() == blocks::kVirtualFooterId) --at;
     if (body.size() == 1) {
         const auto* p = docedit::nodeAs<docedit::ParagraphNode>(body.first());
         if (p && QString(p->text().text()).remove(doc_codec::kZwsp).trimmed().isEmpty()) {
-            at = document_->indexOf(p->id());
-            document_->deleteNode(p->id());
+            at = context_.document()->indexOf(p->id());
+            context_.document()->deleteNode(p->id());
         }
     }
     QString firstId;
     for (int i = 0; i < 3; ++i) {
-        const QString id = nid();
+        const QString id = host_.newNodeId();
         if (firstId.isEmpty()) firstId = id;
-        document_->insertNodeAt(at + i, std::make_shared<docedit::TaskNode>(id, docedit::AttributedText(), false, 0,
+        context_.document()->insertNodeAt(at + i, std::make_shared<docedit::TaskNode>(id, docedit::AttributedText(), false, 0,
                                                                             onlyKind(QStringLiteral("task"))));
     }
-    ensureTrailingCaretParagraph();
-    composer_->setSelection(docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(firstId, 0)));
-    drafts_->emitDraftNowFromDoc(QStringLiteral("todoSkeleton"));
-    if (mounted_) Q_EMIT rebuildRequested();
+    host_.ensureTrailingCaretParagraph();
+    context_.composer()->setSelection(docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(firstId, 0)));
+    context_.emitDraft(QStringLiteral("todoSkeleton"));
+    context_.requestRebuild();
 }
 
-void RichDocEditorState::setListStartNumber(const docedit::NodePtr& item, std::optional<qint64> number) {
-    if (!item || !editor_ || !composer_) return;
+void EditorFormatting::setListStartNumber(const docedit::NodePtr& item, std::optional<qint64> number) {
+    if (!item || !context_.document() || !context_.composer()) return;
     const auto caret = docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(item->id(), 0));
     try {
-        composer_->setSelection(caret);
+        context_.composer()->setSelection(caret);
     } catch (const std::exception& e) {
         qDebug() << "[WYS] list start caret:" << e.what();
     }
-    history_->pushHistorySnapshot(QStringLiteral("listStartNumber"));
+    context_.pushHistorySnapshot(QStringLiteral("listStartNumber"));
     // This note's table, not the process-wide one, whoever calls.
-    blocks::SideTablesScope tables(sideTables_);
+    blocks::SideTablesScope tables(host_.sideTables());
     blocks::qvSetListStartNumber(item->id(), number);
-    editor_->execute(docedit::request<docedit::ChangeSelectionRequest>(caret));
-    if (mounted_) Q_EMIT rebuildRequested();
+    context_.execute({docedit::request<docedit::ChangeSelectionRequest>(caret)});
+    context_.requestRebuild();
 }
 
-void RichDocEditorState::rebuildWithTemporaryFocusBreak(const std::function<void()>& change) {
-    const bool hadFocus = focused_;
-    if (hadFocus) Q_EMIT focusReleaseRequested();
+void EditorFormatting::rebuildWithTemporaryFocusBreak(const std::function<void()>& change) {
+    const bool hadFocus = host_.focused();
+    if (hadFocus) host_.releaseFocus();
     change();
     if (!hadFocus) return;
-    addPostFrameCallback([this] {
-        if (mounted_) Q_EMIT focusRequested();
+    context_.addPostFrameCallback([this] {
+        if (context_.mounted()) host_.requestFocus();
     });
+}
+
+void EditorFormatting::handleMoveBlockUp() {
+    docedit::Document* document = context_.document();
+    docedit::DocumentComposer* composer = context_.composer();
+    if (!composer || !document || !composer->selection()) return;
+    const QStringList ids = BlockMoveEngine::getSelectedBodyNodeIds(*document, *composer->selection());
+    if (ids.isEmpty()) return;
+    const int first = document->indexOf(ids.first());
+    if (first < 0 || first > host_.virtualHeaderOffset()) {
+        host_.moveBlocks(ids, -1);
+        return;
+    }
+    host_.showToast(bilingual(QStringLiteral("Already at the top"), QStringLiteral("已是第一个块")),
+                    QStringLiteral("align_top"));
+}
+
+void EditorFormatting::handleMoveBlockDown() {
+    docedit::Document* document = context_.document();
+    docedit::DocumentComposer* composer = context_.composer();
+    if (!composer || !document || !composer->selection()) return;
+    const QStringList ids = BlockMoveEngine::getSelectedBodyNodeIds(*document, *composer->selection());
+    if (ids.isEmpty()) return;
+    int lastBody = -1;
+    for (int i = document->nodeCount() - 1; i >= 0; --i) {
+        if (!blocks::isVirtualNodeId(document->nodeAt(i)->id())) {
+            lastBody = i;
+            break;
+        }
+    }
+    const int last = document->indexOf(ids.last());
+    if (last < 0 || last < lastBody) {
+        host_.moveBlocks(ids, 1);
+        return;
+    }
+    host_.showToast(bilingual(QStringLiteral("Already at the bottom"), QStringLiteral("已是最后一个块")),
+                    QStringLiteral("align_bottom"));
 }

@@ -7,12 +7,16 @@
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_editor/edit_requests.h"
 #include "utils/bilingual.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "core/blocks/text_style_palettes.h"
+#include "core/doc_codec/meta_values.h"
+#include "core/editor/editor_menus.h"
+#include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
+#include "widgets/rich_doc_editor/text_replace.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace detail_rich_doc_editor_formatting {
 
@@ -73,6 +77,14 @@ bool isValueKindId(const QString& id) {
     return id == QStringLiteral("text_color") || id == QStringLiteral("highlight") || id == QStringLiteral("font_size");
 }
 
+// The named styles a painted selection loses before it takes the copied ones.
+const QStringList& paintedNamedStyles() {
+    static const QStringList ids = {docedit::attr::kBold,          docedit::attr::kItalics,     docedit::attr::kUnderline,
+                                    docedit::attr::kStrikethrough, docedit::attr::kCode,        docedit::attr::kSuperscript,
+                                    docedit::attr::kSubscript};
+    return ids;
+}
+
 enum class Column { InlineToggle, SuperSub, Value };
 
 // Which attributions a command keeps in the typing styles.
@@ -131,24 +143,27 @@ bool anyCharCarries(const NodeRange& r, const QString& id) {
 
 }  // namespace detail_rich_doc_editor_formatting
 
-void RichDocEditorState::toggleInlineAttribution(const QString& name) {
+EditorFormatting::EditorFormatting(EditorContext& context, EditorFormattingHost& host)
+    : context_(context), host_(host) {}
+
+void EditorFormatting::toggleInlineAttribution(const QString& name) {
     using namespace detail_rich_doc_editor_formatting;
-    const auto sel = getCurrentSelection();
-    if (!sel || !document_ || !editor_) return;
+    const auto sel = context_.composer() ? context_.composer()->selection() : std::nullopt;
+    if (!sel || !context_.document()) return;
     const docedit::AttributionPtr a = docedit::named(name);
     if (sel->isCollapsed()) {
-        const auto caret = caretOf(*document_, *sel);
+        const auto caret = caretOf(*context_.document(), *sel);
         if (!caret) return;
         docedit::AttributionList s = attributionsBefore(*caret);
         if (docedit::containsAttributionId(s, name)) s.removeIf([&](const auto& x) { return x->id() == name; });
         else s << a;
-        composer_->setTypingStyles(filtered(s, Column::InlineToggle));
-        editor_->execute(docedit::request<docedit::ReplaceNodeRequest>(caret->node->id(),
-                                                                       doc_codec::rebuildTextNode(caret->node)));
-        syncFormattingToController();
+        context_.composer()->setTypingStyles(filtered(s, Column::InlineToggle));
+        context_.execute({docedit::request<docedit::ReplaceNodeRequest>(caret->node->id(),
+                                                                        doc_codec::rebuildTextNode(caret->node))});
+        host_.syncFormattingToController();
         return;
     }
-    const SelectedNodes selected = selectedNodes(*document_, *sel);
+    const SelectedNodes selected = selectedNodes(*context_.document(), *sel);
     if (!selected.hasNodes) return;
     bool allOn = true;
     for (const auto& r : selected.ranges) {
@@ -157,8 +172,8 @@ void RichDocEditorState::toggleInlineAttribution(const QString& name) {
             break;
         }
     }
-    drafts_->markMdDirty();
-    history_->pushHistorySnapshot(QStringLiteral("formatting"));
+    host_.markMdDirty();
+    context_.pushHistorySnapshot(QStringLiteral("formatting"));
     docedit::RequestBatch batch;
     for (const auto& r : selected.ranges) {
         docedit::AttributedText text = docedit::asText(r.node)->text();
@@ -167,20 +182,20 @@ void RichDocEditorState::toggleInlineAttribution(const QString& name) {
         batch << rerender(r.node, text);
     }
     if (!batch.isEmpty()) {
-        editor_->execute(batch);
-        history_->noteFormatToggle();
+        context_.execute(batch);
+        host_.noteFormatToggle();
     }
-    syncFormattingToController();
+    host_.syncFormattingToController();
 }
 
-void RichDocEditorState::toggleSuperSubscript(bool isSuper) {
+void EditorFormatting::toggleSuperSubscript(bool isSuper) {
     using namespace detail_rich_doc_editor_formatting;
-    const auto sel = getCurrentSelection();
-    if (!sel || !document_ || !editor_) return;
+    const auto sel = context_.composer() ? context_.composer()->selection() : std::nullopt;
+    if (!sel || !context_.document()) return;
     const QString t = isSuper ? docedit::attr::kSuperscript : docedit::attr::kSubscript;
     const QString o = isSuper ? docedit::attr::kSubscript : docedit::attr::kSuperscript;
     if (sel->isCollapsed()) {
-        const auto caret = caretOf(*document_, *sel);
+        const auto caret = caretOf(*context_.document(), *sel);
         if (!caret) return;
         docedit::AttributionList s = attributionsBefore(*caret);
         if (docedit::containsAttributionId(s, t)) {
@@ -189,13 +204,13 @@ void RichDocEditorState::toggleSuperSubscript(bool isSuper) {
             s.removeIf([&](const auto& x) { return x->id() == o; });
             s << docedit::named(t);
         }
-        composer_->setTypingStyles(filtered(s, Column::SuperSub));
-        editor_->execute(docedit::request<docedit::ReplaceNodeRequest>(caret->node->id(),
-                                                                       doc_codec::rebuildTextNode(caret->node)));
-        syncFormattingToController();
+        context_.composer()->setTypingStyles(filtered(s, Column::SuperSub));
+        context_.execute({docedit::request<docedit::ReplaceNodeRequest>(caret->node->id(),
+                                                                        doc_codec::rebuildTextNode(caret->node))});
+        host_.syncFormattingToController();
         return;
     }
-    const SelectedNodes selected = selectedNodes(*document_, *sel);
+    const SelectedNodes selected = selectedNodes(*context_.document(), *sel);
     if (!selected.hasNodes) return;
     bool allOn = true;
     bool otherPresent = false;
@@ -203,8 +218,8 @@ void RichDocEditorState::toggleSuperSubscript(bool isSuper) {
         allOn = allOn && everyCharCarries(r, docedit::named(t));
         otherPresent = otherPresent || anyCharCarries(r, o);
     }
-    drafts_->markMdDirty();
-    history_->pushHistorySnapshot(QStringLiteral("formatting"));
+    host_.markMdDirty();
+    context_.pushHistorySnapshot(QStringLiteral("formatting"));
     docedit::RequestBatch batch;
     for (const auto& r : selected.ranges) {
         docedit::AttributedText text = docedit::asText(r.node)->text();
@@ -217,20 +232,20 @@ void RichDocEditorState::toggleSuperSubscript(bool isSuper) {
         batch << rerender(r.node, text);
     }
     if (!batch.isEmpty()) {
-        editor_->execute(batch);
-        history_->noteFormatToggle();
+        context_.execute(batch);
+        host_.noteFormatToggle();
     }
-    syncFormattingToController();
+    host_.syncFormattingToController();
 }
 
-void RichDocEditorState::toggleColorAttribution(const docedit::AttributionPtr& v) {
+void EditorFormatting::toggleColorAttribution(const docedit::AttributionPtr& v) {
     using namespace detail_rich_doc_editor_formatting;
-    const auto sel = getCurrentSelection();
-    if (!v || !sel || !document_ || !editor_) return;
+    const auto sel = context_.composer() ? context_.composer()->selection() : std::nullopt;
+    if (!v || !sel || !context_.document()) return;
     const QString kind = v->id();
     auto ofKind = [&](const docedit::Attribution& x) { return x.id() == kind; };
     if (sel->isCollapsed()) {
-        const auto caret = caretOf(*document_, *sel);
+        const auto caret = caretOf(*context_.document(), *sel);
         if (!caret) return;
         const docedit::AttributionList s = attributionsBefore(*caret);
         docedit::AttributionList next;
@@ -238,10 +253,10 @@ void RichDocEditorState::toggleColorAttribution(const docedit::AttributionPtr& v
             if (!ofKind(*x)) next << x;
         }
         if (!docedit::containsAttribution(s, v)) next << v;
-        composer_->setTypingStyles(filtered(next, Column::Value));
+        context_.composer()->setTypingStyles(filtered(next, Column::Value));
         return;
     }
-    const SelectedNodes selected = selectedNodes(*document_, *sel);
+    const SelectedNodes selected = selectedNodes(*context_.document(), *sel);
     if (!selected.hasNodes || selected.ranges.isEmpty()) return;
     bool allOn = true;
     for (const auto& r : selected.ranges) {
@@ -250,8 +265,8 @@ void RichDocEditorState::toggleColorAttribution(const docedit::AttributionPtr& v
             break;
         }
     }
-    drafts_->markMdDirty();
-    history_->pushHistorySnapshot(QStringLiteral("formatting"));
+    host_.markMdDirty();
+    context_.pushHistorySnapshot(QStringLiteral("formatting"));
     docedit::RequestBatch batch;
     for (const auto& r : selected.ranges) {
         docedit::AttributedText text = docedit::asText(r.node)->text();
@@ -260,18 +275,18 @@ void RichDocEditorState::toggleColorAttribution(const docedit::AttributionPtr& v
         batch << rerender(r.node, text);
     }
     if (!batch.isEmpty()) {
-        editor_->execute(batch);
-        history_->noteFormatToggle();
+        context_.execute(batch);
+        host_.noteFormatToggle();
     }
 }
 
-void RichDocEditorState::removeAttributionOfType(const QString& kind) {
+void EditorFormatting::removeAttributionOfType(const QString& kind) {
     using namespace detail_rich_doc_editor_formatting;
-    const auto sel = getCurrentSelection();
-    if (!sel || !document_ || !editor_) return;
+    const auto sel = context_.composer() ? context_.composer()->selection() : std::nullopt;
+    if (!sel || !context_.document()) return;
     auto ofKind = [&](const docedit::Attribution& x) { return x.id() == kind; };
     if (sel->isCollapsed()) {
-        const auto caret = caretOf(*document_, *sel);
+        const auto caret = caretOf(*context_.document(), *sel);
         if (!caret) return;
         const docedit::AttributedText& text = caret->text->text();
         if (text.isEmpty()) return;
@@ -286,18 +301,18 @@ void RichDocEditorState::removeAttributionOfType(const QString& kind) {
             }
         }
         if (!found) return;
-        drafts_->markMdDirty();
-        history_->pushHistorySnapshot(QStringLiteral("formatting"));
+        host_.markMdDirty();
+        context_.pushHistorySnapshot(QStringLiteral("formatting"));
         docedit::AttributedText changed = text;
         changed.removeAttribution(found->attribution, found->start, found->end);
-        editor_->execute(rerender(caret->node, changed));
-        history_->noteFormatToggle();
+        context_.execute({rerender(caret->node, changed)});
+        host_.noteFormatToggle();
         return;
     }
-    const SelectedNodes selected = selectedNodes(*document_, *sel);
+    const SelectedNodes selected = selectedNodes(*context_.document(), *sel);
     if (!selected.hasNodes) return;
-    drafts_->markMdDirty();
-    history_->pushHistorySnapshot(QStringLiteral("formatting"));
+    host_.markMdDirty();
+    context_.pushHistorySnapshot(QStringLiteral("formatting"));
     docedit::RequestBatch batch;
     for (const auto& r : selected.ranges) {
         if (!anyCharCarries(r, kind)) continue;
@@ -306,22 +321,22 @@ void RichDocEditorState::removeAttributionOfType(const QString& kind) {
         batch << rerender(r.node, text);
     }
     if (batch.isEmpty()) return;
-    editor_->execute(batch);
-    history_->noteFormatToggle();
+    context_.execute(batch);
+    host_.noteFormatToggle();
 }
 
-void RichDocEditorState::clearInlineFormatting() {
+void EditorFormatting::clearInlineFormatting() {
     using namespace detail_rich_doc_editor_formatting;
-    const auto sel = getCurrentSelection();
-    if (!sel || !document_ || !editor_) return;
+    const auto sel = context_.composer() ? context_.composer()->selection() : std::nullopt;
+    if (!sel || !context_.document()) return;
     if (sel->isCollapsed()) {
-        clearInlineFormattingFromPreferences();
-        showEditorToast(bilingual(QStringLiteral("Select text to clear formatting"), QStringLiteral("请先选择要清除格式的文本")),
+        host_.clearInlineFormattingFromPreferences();
+        host_.showToast(bilingual(QStringLiteral("Select text to clear formatting"), QStringLiteral("请先选择要清除格式的文本")),
                         QStringLiteral("format_clear"));
         return;
     }
-    history_->pushHistorySnapshot(QStringLiteral("clearInlineFormatting"));
-    const SelectedNodes selected = selectedNodes(*document_, *sel);
+    context_.pushHistorySnapshot(QStringLiteral("clearInlineFormatting"));
+    const SelectedNodes selected = selectedNodes(*context_.document(), *sel);
     if (!selected.hasNodes) return;
     static const QStringList named = {docedit::attr::kBold,   docedit::attr::kItalics,     docedit::attr::kUnderline,
                                       docedit::attr::kStrikethrough, docedit::attr::kCode, docedit::attr::kSuperscript,
@@ -336,7 +351,7 @@ void RichDocEditorState::clearInlineFormatting() {
             if (r.node == node) text.removeAttributionsWhere(cleared, r.start, r.end);
         }
         if (const auto* p = docedit::nodeAs<docedit::ParagraphNode>(node)) {
-            const bool heading = headingLevelOf(*p).has_value() || p->metadata().contains(QStringLiteral("qvHeadingLevel"));
+            const bool heading = host_.headingLevelOf(*p).has_value() || p->metadata().contains(QStringLiteral("qvHeadingLevel"));
             const bool quote = p->metaIsAttribution(QStringLiteral("blockType"), doc_codec::ids::kBlockquote);
             if (heading || quote) {
                 stripHeadingBodyAttrs(text);
@@ -357,25 +372,25 @@ void RichDocEditorState::clearInlineFormatting() {
         }
         batch << rerender(node, text);
     }
-    if (!batch.isEmpty()) editor_->execute(batch);
-    clearInlineFormattingFromPreferences();
-    if (mounted_) Q_EMIT rebuildRequested();
+    if (!batch.isEmpty()) context_.execute(batch);
+    host_.clearInlineFormattingFromPreferences();
+    context_.requestRebuild();
 }
 
-RichDocEditorState::FormatAtCursor RichDocEditorState::getFormatAtCursor() const {
+EditorFormatting::FormatAtCursor EditorFormatting::getFormatAtCursor() const {
     using namespace detail_rich_doc_editor_formatting;
     FormatAtCursor result;
     try {
-        const auto sel = getCurrentSelection();
-        if (!sel || !document_) return result;
-        const docedit::NodePtr node = document_->nodeById(sel->extent.nodeId);
+        const auto sel = context_.composer() ? context_.composer()->selection() : std::nullopt;
+        if (!sel || !context_.document()) return result;
+        const docedit::NodePtr node = context_.document()->nodeById(sel->extent.nodeId);
         BlockFormat block;
         if (const auto* task = docedit::nodeAs<docedit::TaskNode>(node)) {
             block.blockType = QStringLiteral("task");
             block.indent = task->indent();
         } else if (const auto* p = docedit::nodeAs<docedit::ParagraphNode>(node)) {
             block.blockType = QStringLiteral("paragraph");
-            block.headingLevel = headingLevelOf(*p);
+            block.headingLevel = host_.headingLevelOf(*p);
         } else if (const auto* item = docedit::nodeAs<docedit::ListItemNode>(node)) {
             block.blockType = QStringLiteral("listItem");
             block.listType = item->type() == docedit::ListItemType::Ordered ? QStringLiteral("ordered")
@@ -407,7 +422,7 @@ RichDocEditorState::FormatAtCursor RichDocEditorState::getFormatAtCursor() const
     }
 }
 
-void RichDocEditorState::stripHeadingBodyAttrs(docedit::AttributedText& text) {
+void EditorFormatting::stripHeadingBodyAttrs(docedit::AttributedText& text) {
     if (text.isEmpty()) return;
     text.removeAttributionsWhere(
         [](const docedit::Attribution& a) {
@@ -418,41 +433,36 @@ void RichDocEditorState::stripHeadingBodyAttrs(docedit::AttributedText& text) {
         0, text.length() - 1);
 }
 
-void RichDocEditorState::dropTaskReminder(const QString& nodeId) {
+void EditorFormatting::dropTaskReminder(const QString& nodeId) {
     // This note's reminders live in its own tables, not the process-wide ones.
-    if (!sideTables_.taskReminder(nodeId)) return;
-    sideTables_.setTaskReminder(nodeId, std::nullopt);
-    if (params_.onTaskReminderCancel) params_.onTaskReminderCancel(nodeId);
+    if (!host_.sideTables().taskReminder(nodeId)) return;
+    host_.sideTables().setTaskReminder(nodeId, std::nullopt);
+    if (context_.params().onTaskReminderCancel) context_.params().onTaskReminderCancel(nodeId);
 }
 
-// ---- Format painter ---------------------------------------------------------
+// ---- The format painter's paint ---------------------------------------------
 
-bool RichDocEditorState::isFormatPainterArmed() const { return formatPainter_->isFormatPainterArmed(); }
-bool RichDocEditorState::isFormatPainterLocked() const { return formatPainter_->isFormatPainterLocked(); }
-void RichDocEditorState::disarmFormatPainter() { formatPainter_->disarmFormatPainter(); }
-bool RichDocEditorState::toggleFormatPainter(bool locked) { return formatPainter_->toggleFormatPainter(locked); }
-
-bool RichDocEditorState::paintSelectionWithFormat(const docedit::DocumentSelection& sel,
+bool EditorFormatting::paintSelectionWithFormat(const docedit::DocumentSelection& sel,
                                                   const std::optional<BlockFormat>& block,
                                                   const docedit::AttributionList& attrs) {
     using namespace detail_rich_doc_editor_formatting;
-    if (!document_ || !editor_) return false;
-    const SelectedNodes selected = selectedNodes(*document_, sel);
+    if (!context_.document()) return false;
+    const SelectedNodes selected = selectedNodes(*context_.document(), sel);
     if (!selected.hasNodes) return false;
     if (sel.base.nodeId == sel.extent.nodeId) {
-        const docedit::NodePtr target = document_->nodeById(sel.extent.nodeId);
+        const docedit::NodePtr target = context_.document()->nodeById(sel.extent.nodeId);
         if (!isEditableTextNode(target)) return false;  // stays armed for a text selection
-        drafts_->markMdDirty();
-        history_->pushHistorySnapshot(QStringLiteral("formatPainterApply"));
+        host_.markMdDirty();
+        context_.pushHistorySnapshot(QStringLiteral("formatPainterApply"));
         if (block) applyBlockFormat(target, *block);
-        const docedit::NodePtr now = document_->nodeById(target->id());
+        const docedit::NodePtr now = context_.document()->nodeById(target->id());
         if (isEditableTextNode(now) && !selected.ranges.isEmpty()) {
             const NodeRange& r = selected.ranges.first();
             applyInlineAttributions(now, r.start, r.end + 1, attrs);
         }
     } else {
-        drafts_->markMdDirty();
-        history_->pushHistorySnapshot(QStringLiteral("formatPainterApply"));
+        host_.markMdDirty();
+        context_.pushHistorySnapshot(QStringLiteral("formatPainterApply"));
         docedit::RequestBatch batch;
         for (const auto& r : selected.ranges) {
             docedit::AttributedText text = docedit::asText(r.node)->text();
@@ -466,18 +476,18 @@ bool RichDocEditorState::paintSelectionWithFormat(const docedit::DocumentSelecti
             for (const auto& a : attrs) text.tryAddAttribution(a, r.start, r.end);
             batch << rerender(r.node, text);
         }
-        if (!batch.isEmpty()) editor_->execute(batch);
+        if (!batch.isEmpty()) context_.execute(batch);
     }
     return true;
 }
 
-void RichDocEditorState::applyBlockFormat(const docedit::NodePtr& node, const BlockFormat& format) {
+void EditorFormatting::applyBlockFormat(const docedit::NodePtr& node, const BlockFormat& format) {
     using namespace detail_rich_doc_editor_formatting;
-    if (!isEditableTextNode(node) || !editor_) return;
+    if (!isEditableTextNode(node) || !context_.document()) return;
     // Atomic, embedded and reference blocks hold their data in metadata
     // (canvas, resource, source): painting a kind on them would lose it.
     if (const auto* p = docedit::nodeAs<docedit::ParagraphNode>(node)) {
-        if (isAtomicParagraphNode(*p) || isEmbeddedBlockNode(node) ||
+        if (host_.isAtomicParagraphNode(*p) || host_.isEmbeddedBlockNode(node) ||
             p->meta(QStringLiteral("qvBlockType")) == QStringLiteral("ref_block")) {
             return;
         }
@@ -500,10 +510,155 @@ void RichDocEditorState::applyBlockFormat(const docedit::NodePtr& node, const Bl
             next = std::make_shared<docedit::ParagraphNode>(id, text, kindMeta(doc_codec::ids::kParagraph));
         } else {
             const int level = std::clamp(*format.headingLevel, 1, 6);
-            if (!text.isEmpty()) text.addAttribution(headingBodyAttrForLevel(level), 0, text.length() - 1);
+            if (!text.isEmpty()) text.addAttribution(host_.headingBodyAttrForLevel(level), 0, text.length() - 1);
             next = std::make_shared<docedit::ParagraphNode>(id, text,
                                                             docedit::Metadata{{QStringLiteral("qvHeadingLevel"), level}});
         }
     }
-    editor_->execute(docedit::request<docedit::ReplaceNodeRequest>(id, next));
+    context_.execute({docedit::request<docedit::ReplaceNodeRequest>(id, next)});
+}
+
+void EditorFormatting::applyInlineAttributions(const docedit::NodePtr& node, int start, int end,
+                                               const docedit::AttributionList& attributions) {
+    using namespace detail_rich_doc_editor_formatting;
+    auto* text = docedit::asText(node);
+    if (!text || start >= end || !context_.document()) return;
+    docedit::AttributedText t = text->text();
+    const int last = end - 1;
+    for (const QString& id : paintedNamedStyles()) t.removeAttribution(docedit::named(id), start, last);
+    for (const char* kind : {"highlight", "text_color", "font_size"}) {
+        t.removeAttributionsWhere([kind](const docedit::Attribution& a) { return a.id() == QLatin1String(kind); }, start, last);
+    }
+    for (const auto& a : attributions) t.tryAddAttribution(a, start, last);
+    context_.execute({docedit::request<docedit::ReplaceNodeRequest>(node->id(), cloneTextNodeWithNewText(node, t))});
+}
+
+// ---- What the selection toolbar and the context menu reflect and apply ------
+
+namespace detail_rich_doc_editor_formatting {
+
+QString withoutHash(const QString& hex) { return hex.startsWith(QLatin1Char('#')) ? hex.mid(1) : hex; }
+
+}  // namespace detail_rich_doc_editor_formatting
+
+void EditorFormatting::applyHighlightFromMenu(const std::optional<QString>& hex) {
+    if (hex) {
+        lastHighlightColorHex_ = *hex;
+        editor_menus::pushRecentColor(recentHighlightColors_, *hex);
+    }
+    if (context_.params().controller) return context_.params().controller->highlight(hex);
+    if (hex) return toggleColorAttribution(std::make_shared<docedit::QvHighlightAttribution>(*hex));
+    removeAttributionOfType(QStringLiteral("highlight"));
+}
+
+void EditorFormatting::applyTextColorFromMenu(const std::optional<QString>& hex) {
+    if (hex) {
+        lastTextColorHex_ = *hex;
+        editor_menus::pushRecentColor(recentTextColors_, *hex);
+    }
+    if (context_.params().controller) return context_.params().controller->textColor(hex);
+    if (hex) return toggleColorAttribution(std::make_shared<docedit::QvTextColorAttribution>(*hex));
+    removeAttributionOfType(QStringLiteral("text_color"));
+}
+
+void EditorFormatting::toggleTextColorLastUsed() {
+    const QString hex = lastTextColorHex_.value_or(blocks::kDefaultTextColor);
+    lastTextColorHex_ = hex;
+    editor_menus::pushRecentColor(recentTextColors_, hex);
+    toggleColorAttribution(std::make_shared<docedit::QvTextColorAttribution>(hex));
+}
+
+void EditorFormatting::toggleHighlightLastUsed() {
+    const QString hex = lastHighlightColorHex_.value_or(blocks::kDefaultHighlightColor);
+    lastHighlightColorHex_ = hex;
+    editor_menus::pushRecentColor(recentHighlightColors_, hex);
+    toggleColorAttribution(std::make_shared<docedit::QvHighlightAttribution>(hex));
+}
+
+EditorFormatting::ActiveStyles EditorFormatting::getActiveStylesAtSelection() const {
+    using namespace detail_rich_doc_editor_formatting;
+    ActiveStyles out;
+    const auto sel = context_.composer() ? context_.composer()->selection() : std::nullopt;
+    const docedit::Document* document = context_.document();
+    if (!sel || !document || !sel->extent.position.isText()) return out;
+    const auto* node = docedit::asText(document->nodeById(sel->extent.nodeId));
+    if (!node || node->text().isEmpty()) return out;
+    const int len = node->text().length();
+    int index = sel->extent.position.offset;
+    if (sel->isCollapsed()) {
+        index = index == 0 ? 0 : index - 1;
+    } else if (sel->base.nodeId == sel->extent.nodeId && sel->base.position.isText()) {
+        index = std::min(sel->base.position.offset, sel->extent.position.offset);
+    }
+    index = std::clamp(index, 0, len - 1);
+    for (const auto& a : node->text().attributionsAt(index)) {
+        if (const auto* h = dynamic_cast<const docedit::QvHighlightAttribution*>(a.get())) {
+            out.highlightHex = withoutHash(h->color());
+        } else if (const auto* t = dynamic_cast<const docedit::QvTextColorAttribution*>(a.get())) {
+            out.textColorHex = withoutHash(t->color());
+        } else if (const auto* s = dynamic_cast<const docedit::QvFontSizeAttribution*>(a.get())) {
+            out.fontScale = s->scale();
+        }
+    }
+    return out;
+}
+
+std::optional<QString> EditorFormatting::getActiveAlignAtSelection() const {
+    const auto sel = context_.composer() ? context_.composer()->selection() : std::nullopt;
+    const docedit::Document* document = context_.document();
+    if (!sel || !document) return std::nullopt;
+    const int a = document->indexOf(sel->base.nodeId);
+    const int b = document->indexOf(sel->extent.nodeId);
+    if (a < 0 || b < 0) return std::nullopt;
+    std::optional<QString> answer;
+    const auto& all = document->nodes();
+    for (int i = std::min(a, b); i <= std::max(a, b); ++i) {
+        const auto* p = docedit::nodeAs<docedit::ParagraphNode>(all.at(i));
+        if (!p) continue;
+        const QVariant v = p->metadata().value(QStringLiteral("textAlign"));
+        const QString align = v.typeId() == QMetaType::QString ? v.toString() : QStringLiteral("left");
+        if (!answer) {
+            answer = align;
+        } else if (*answer != align) {
+            return std::nullopt;
+        }
+    }
+    return answer;
+}
+
+double EditorFormatting::fontSizeHeadingFactor() const {
+    const auto sel = context_.composer() ? context_.composer()->selection() : std::nullopt;
+    if (!sel || !context_.document()) return 1.0;
+    const auto node = context_.document()->nodeById(sel->extent.nodeId);
+    if (!node) return 1.0;
+    static const std::pair<const char*, double> kFactors[] = {
+        {"header1", 2.0}, {"header2", 1.5}, {"header3", 1.25}, {"header4", 1.125}};
+    for (const auto& [name, factor] : kFactors) {
+        if (doc_codec::blockTypeIs(*node, QLatin1String(name))) return factor;
+    }
+    // The app's headings carry their level, not "headerN": the factor is the
+    // size they are drawn at, so the label and a chosen size agree with it.
+    const double base = host_.runtimeFontSize();
+    if (const auto level = host_.headingLevelOf(*node); level && base > 0) return host_.headingSizeForLevel(*level) / base;
+    return 1.0;
+}
+
+double EditorFormatting::shownFontSize() const {
+    return getActiveStylesAtSelection().fontScale.value_or(1.0) * host_.runtimeFontSize() * fontSizeHeadingFactor();
+}
+
+QString EditorFormatting::fontSizeLabel() const { return editor_menus::formatFontSize(shownFontSize()); }
+
+void EditorFormatting::chooseFontSize(double size) {
+    const double base = host_.runtimeFontSize() * fontSizeHeadingFactor();
+    if (base <= 0) return;
+    const double scale = size / base;
+    if (context_.params().controller) {
+        context_.params().controller->fontSize(scale);
+    } else if (std::abs(scale - 1.0) >= 0.01) {
+        toggleColorAttribution(std::make_shared<docedit::QvFontSizeAttribution>(scale));
+    } else {
+        removeAttributionOfType(QStringLiteral("font_size"));
+    }
+    host_.skipNextSelectionToolbar();
 }

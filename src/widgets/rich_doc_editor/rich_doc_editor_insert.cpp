@@ -7,20 +7,6 @@
 #include "core/doc_codec/ecma_regex.h"
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
-#include "widgets/rich_doc_editor/text_replace.h"
-
-namespace detail_rich_doc_editor_insert {
-
-using docedit::AttributedText;
-
-const QStringList& paintedNamedStyles() {
-    static const QStringList ids = {docedit::attr::kBold,          docedit::attr::kItalics,     docedit::attr::kUnderline,
-                                    docedit::attr::kStrikethrough, docedit::attr::kCode,        docedit::attr::kSuperscript,
-                                    docedit::attr::kSubscript};
-    return ids;
-}
-
-}  // namespace detail_rich_doc_editor_insert
 
 void RichDocEditorState::insertMarkdownAtCursorFromOutside(const QString& markdown) {
     const auto selection = getCurrentSelection();
@@ -73,21 +59,6 @@ void RichDocEditorState::finishOutsideMarkdownChange() {
     history_->updateHistoryVN();
     ++documentRevision_;
     Q_EMIT rebuildRequested();
-}
-
-void RichDocEditorState::applyInlineAttributions(const docedit::NodePtr& node, int start, int end,
-                                                 const docedit::AttributionList& attributions) {
-    using namespace detail_rich_doc_editor_insert;
-    auto* text = docedit::asText(node);
-    if (!text || start >= end || !editor_) return;
-    docedit::AttributedText t = text->text();
-    const int last = end - 1;
-    for (const QString& id : paintedNamedStyles()) t.removeAttribution(docedit::named(id), start, last);
-    for (const char* kind : {"highlight", "text_color", "font_size"}) {
-        t.removeAttributionsWhere([kind](const docedit::Attribution& a) { return a.id() == QLatin1String(kind); }, start, last);
-    }
-    for (const auto& a : attributions) t.tryAddAttribution(a, start, last);
-    editor_->execute(docedit::request<docedit::ReplaceNodeRequest>(node->id(), cloneTextNodeWithNewText(node, t)));
 }
 
 docedit::AttributedText RichDocEditorState::cloneAttributedTextKeepingAllSpans(const docedit::AttributedText& text) {

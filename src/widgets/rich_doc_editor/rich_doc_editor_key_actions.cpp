@@ -1,6 +1,5 @@
 // The editor's keyboard actions in the order they run, and the block moves
 // the Alt arrows and the pane's commands share.
-#include "core/editor/block_move.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
@@ -9,8 +8,8 @@
 #include "core/doc_codec/ecma_regex.h"
 #include "core/doc_codec/meta_values.h"
 #include "core/doc_editor/edit_requests.h"
-#include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
@@ -277,9 +276,9 @@ void RichDocEditorState::buildKeyboardActions() {
             mods(e) != Qt::AltModifier)
             return EI::NotHandled;
         if (e.key == Qt::Key_Up) {
-            handleMoveBlockUp();
+            formatting_->handleMoveBlockUp();
         } else {
-            handleMoveBlockDown();
+            formatting_->handleMoveBlockDown();
         }
         return EI::Handled;
     });
@@ -394,37 +393,4 @@ void RichDocEditorState::buildKeyboardActions() {
         return EI::Handled;
     });
     appendDefaultKeyboardActions(chain);
-}
-
-void RichDocEditorState::handleMoveBlockUp() {
-    if (!composer_ || !document_ || !composer_->selection()) return;
-    const QStringList ids = BlockMoveEngine::getSelectedBodyNodeIds(*document_, *composer_->selection());
-    if (ids.isEmpty()) return;
-    const int first = document_->indexOf(ids.first());
-    if (first < 0 || first > virtualHeaderOffset()) {
-        BlockMoveEngine::moveBlocks(blockMoveCtx(), ids, -1);
-        return;
-    }
-    showEditorToast(bilingual(QStringLiteral("Already at the top"), QStringLiteral("已是第一个块")),
-                    QStringLiteral("align_top"));
-}
-
-void RichDocEditorState::handleMoveBlockDown() {
-    if (!composer_ || !document_ || !composer_->selection()) return;
-    const QStringList ids = BlockMoveEngine::getSelectedBodyNodeIds(*document_, *composer_->selection());
-    if (ids.isEmpty()) return;
-    int lastBody = -1;
-    for (int i = document_->nodeCount() - 1; i >= 0; --i) {
-        if (!blocks::isVirtualNodeId(document_->nodeAt(i)->id())) {
-            lastBody = i;
-            break;
-        }
-    }
-    const int last = document_->indexOf(ids.last());
-    if (last < 0 || last < lastBody) {
-        BlockMoveEngine::moveBlocks(blockMoveCtx(), ids, 1);
-        return;
-    }
-    showEditorToast(bilingual(QStringLiteral("Already at the bottom"), QStringLiteral("已是最后一个块")),
-                    QStringLiteral("align_bottom"));
 }

@@ -5,6 +5,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
@@ -203,17 +204,17 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
         };
         const std::initializer_list<Shortcut> table = {
             {Qt::Key_QuoteLeft, false, [this] { toggleInlineAttribution(QStringLiteral("inline_code")); }},
-            {Qt::Key_Q, std::nullopt, [this] { toggleBlockquoteNode(); }},
-            {Qt::Key_8, true, [this] { toggleUnorderedListNode(); }},
-            {Qt::Key_Asterisk, true, [this] { toggleUnorderedListNode(); }},
-            {Qt::Key_7, true, [this] { toggleOrderedListNode(); }},
-            {Qt::Key_Ampersand, true, [this] { toggleOrderedListNode(); }},
-            {Qt::Key_T, std::nullopt, [this] { toggleTaskNode(); }},
+            {Qt::Key_Q, std::nullopt, [this] { formatting_->toggleBlockquoteNode(); }},
+            {Qt::Key_8, true, [this] { formatting_->toggleUnorderedListNode(); }},
+            {Qt::Key_Asterisk, true, [this] { formatting_->toggleUnorderedListNode(); }},
+            {Qt::Key_7, true, [this] { formatting_->toggleOrderedListNode(); }},
+            {Qt::Key_Ampersand, true, [this] { formatting_->toggleOrderedListNode(); }},
+            {Qt::Key_T, std::nullopt, [this] { formatting_->toggleTaskNode(); }},
             {Qt::Key_QuoteLeft, true, [this] { toggleCodeBlockNode(); }},
             {Qt::Key_AsciiTilde, true, [this] { toggleCodeBlockNode(); }},
-            {Qt::Key_L, true, [this] { setBlockAlign(QStringLiteral("left")); }},
-            {Qt::Key_E, true, [this] { setBlockAlign(QStringLiteral("center")); }},
-            {Qt::Key_R, true, [this] { setBlockAlign(QStringLiteral("right")); }},
+            {Qt::Key_L, true, [this] { formatting_->setBlockAlign(QStringLiteral("left")); }},
+            {Qt::Key_E, true, [this] { formatting_->setBlockAlign(QStringLiteral("center")); }},
+            {Qt::Key_R, true, [this] { formatting_->setBlockAlign(QStringLiteral("right")); }},
         };
         for (const auto& s : table) {
             if (e.key == s.key && (!s.shift || *s.shift == shift)) {

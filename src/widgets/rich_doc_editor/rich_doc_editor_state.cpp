@@ -16,6 +16,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_math.h"
@@ -161,12 +162,12 @@ class RichDocEditorFormatPainterHost final : public EditorFormatPainterHost {
 public:
     explicit RichDocEditorFormatPainterHost(RichDocEditorState& state) : s_(state) {}
     std::pair<std::optional<BlockFormat>, docedit::AttributionList> formatAtCursor() const override {
-        auto format = s_.getFormatAtCursor();
+        auto format = s_.formatting_->getFormatAtCursor();
         return {std::move(format.block), std::move(format.inlineAttributions)};
     }
     bool paintSelection(const docedit::DocumentSelection& selection, const std::optional<BlockFormat>& block,
                         const docedit::AttributionList& attributions) override {
-        return s_.paintSelectionWithFormat(selection, block, attributions);
+        return s_.formatting_->paintSelectionWithFormat(selection, block, attributions);
     }
 
 private:
@@ -313,7 +314,7 @@ public:
         return RichDocEditorState::headingLevelOf(node);
     }
     Styles activeStylesAtSelection() const override {
-        const RichDocEditorState::ActiveStyles styles = s_.getActiveStylesAtSelection();
+        const EditorFormatting::ActiveStyles styles = s_.formatting_->getActiveStylesAtSelection();
         return {styles.fontScale, styles.highlightHex, styles.textColorHex};
     }
     QColor menuPaperColor() const override { return s_.menuPaperColor(); }
@@ -331,19 +332,23 @@ public:
     QCoro::Task<> paste() override { return s_.pasteFromClipboardFromContextMenu(); }
     QCoro::Task<> pasteAsPlainText() override { return s_.pasteAsPlainText(); }
     void toggleInlineAttribution(const QString& name) override { s_.toggleInlineAttribution(name); }
-    void clearInlineFormatting() override { s_.clearInlineFormatting(); }
-    void applyHighlightFromMenu(const std::optional<QString>& hex) override { s_.applyHighlightFromMenu(hex); }
-    void applyTextColorFromMenu(const std::optional<QString>& hex) override { s_.applyTextColorFromMenu(hex); }
+    void clearInlineFormatting() override { s_.formatting_->clearInlineFormatting(); }
+    void applyHighlightFromMenu(const std::optional<QString>& hex) override {
+        s_.formatting_->applyHighlightFromMenu(hex);
+    }
+    void applyTextColorFromMenu(const std::optional<QString>& hex) override {
+        s_.formatting_->applyTextColorFromMenu(hex);
+    }
     void toggleColorAttribution(const docedit::AttributionPtr& attribution) override {
         s_.toggleColorAttribution(attribution);
     }
     void removeAttributionOfType(const QString& kind) override { s_.removeAttributionOfType(kind); }
-    void setBlockAlign(const QString& align) override { s_.setBlockAlign(align); }
+    void setBlockAlign(const QString& align) override { s_.formatting_->setBlockAlign(align); }
     void insertLink() override { s_.insertLink(); }
     void insertHrBlock() override { s_.insertHrBlock(); }
     QCoro::Task<> openFormulaEditorFromMenu() override { return s_.math_->openFormulaEditorFromMenu(); }
     void setListStartNumber(const docedit::NodePtr& item, std::optional<qint64> number) override {
-        s_.setListStartNumber(item, number);
+        s_.formatting_->setListStartNumber(item, number);
     }
 
 private:
@@ -395,14 +400,20 @@ public:
     bool formatPainterLocked() const override { return s_.formatPainter_->isFormatPainterLocked(); }
     void tapFormatPainter() override { s_.formatPainter_->tapFormatPainter(); }
     QString highlightBarHex() const override {
-        return s_.getActiveStylesAtSelection().highlightHex.value_or(s_.lastHighlightColorHex_.value_or(QString()));
+        const EditorFormatting& formatting = *s_.formatting_;
+        return formatting.getActiveStylesAtSelection().highlightHex.value_or(
+            formatting.lastHighlightColorHex_.value_or(QString()));
     }
     QString textColorBarHex() const override {
-        return s_.getActiveStylesAtSelection().textColorHex.value_or(s_.lastTextColorHex_.value_or(QString()));
+        const EditorFormatting& formatting = *s_.formatting_;
+        return formatting.getActiveStylesAtSelection().textColorHex.value_or(
+            formatting.lastTextColorHex_.value_or(QString()));
     }
-    std::optional<QString> activeAlignAtSelection() const override { return s_.getActiveAlignAtSelection(); }
+    std::optional<QString> activeAlignAtSelection() const override {
+        return s_.formatting_->getActiveAlignAtSelection();
+    }
     void toggleInlineAttribution(const QString& attribution) override { s_.toggleInlineAttribution(attribution); }
-    void clearInlineFormatting() override { s_.clearInlineFormatting(); }
+    void clearInlineFormatting() override { s_.formatting_->clearInlineFormatting(); }
     void insertLink() override { s_.insertLink(); }
     void copySelection() override { QCoro::Task<> task = s_.copySelectionToClipboardFromContextMenu(); }
     void cutSelection() override { QCoro::Task<> task = s_.cutSelectionToClipboardFromContextMenu(); }
@@ -413,9 +424,9 @@ public:
         const auto last = s_.caret_->getLastBodyPosition();
         if (first && last) s_.setSelection(docedit::DocumentSelection{*first, *last});
     }
-    void setBlockAlign(const QString& align) override { s_.setBlockAlign(align); }
-    void applyHighlight(const std::optional<QString>& hex) override { s_.applyHighlightFromMenu(hex); }
-    void applyTextColor(const std::optional<QString>& hex) override { s_.applyTextColorFromMenu(hex); }
+    void setBlockAlign(const QString& align) override { s_.formatting_->setBlockAlign(align); }
+    void applyHighlight(const std::optional<QString>& hex) override { s_.formatting_->applyHighlightFromMenu(hex); }
+    void applyTextColor(const std::optional<QString>& hex) override { s_.formatting_->applyTextColorFromMenu(hex); }
 
 private:
     RichDocEditorState& s_;
@@ -434,6 +445,54 @@ public:
     void ensureFocus() override { s_.ensureFocus(); }
     bool selectionReported() const override { return s_.reportedSelectionRect_.has_value(); }
     void notifySelectionRect() override { s_.notifySelectionRect(); }
+
+private:
+    RichDocEditorState& s_;
+};
+
+// What the formatting commands ask of the drafts, the history, the styles
+// and the block kinds, and the focus they hand over around a heading change.
+class RichDocEditorFormattingHost final : public EditorFormattingHost {
+public:
+    explicit RichDocEditorFormattingHost(RichDocEditorState& state) : s_(state) {}
+    void syncFormattingToController() override { s_.syncFormattingToController(); }
+    void markMdDirty() override { s_.drafts_->markMdDirty(); }
+    void forgetExportedMarkdown() override {
+        s_.lastExportedMarkdown_.clear();
+        s_.drafts_->setMarkdownExportDirty(true);
+    }
+    void noteFormatToggle() override { s_.history_->noteFormatToggle(); }
+    void showToast(const QString& message, const QString& icon) override { s_.showEditorToast(message, icon); }
+    void clearInlineFormattingFromPreferences() override { s_.clearInlineFormattingFromPreferences(); }
+    std::optional<int> headingLevelOf(const docedit::DocumentNode& node) const override {
+        return RichDocEditorState::headingLevelOf(node);
+    }
+    docedit::AttributionPtr headingBodyAttrForLevel(int level) const override {
+        return RichDocEditorState::headingBodyAttrForLevel(level);
+    }
+    double headingSizeForLevel(int level) const override { return s_.headingSizeForLevel(level); }
+    double runtimeFontSize() const override { return s_.runtimeFontSize_; }
+    bool isCodeBlockNode(const docedit::ParagraphNode& paragraph) const override {
+        return RichDocEditorState::isCodeBlockNode(paragraph);
+    }
+    bool isAtomicParagraphNode(const docedit::ParagraphNode& paragraph) const override {
+        return s_.isAtomicParagraphNode(paragraph);
+    }
+    bool isEmbeddedBlockNode(const docedit::NodePtr& node) const override {
+        return RichDocEditorState::isEmbeddedBlockNode(node);
+    }
+    blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
+    bool focused() const override { return s_.focused_; }
+    void releaseFocus() override { Q_EMIT s_.focusReleaseRequested(); }
+    void requestFocus() override { Q_EMIT s_.focusRequested(); }
+    QList<docedit::NodePtr> bodyNodes() const override { return s_.currentBodyNodes(); }
+    int virtualHeaderOffset() const override { return s_.virtualHeaderOffset(); }
+    QString newNodeId() override { return s_.nid(); }
+    void ensureTrailingCaretParagraph() override { s_.ensureTrailingCaretParagraph(); }
+    void moveBlocks(const QStringList& ids, int delta) override {
+        BlockMoveEngine::moveBlocks(s_.blockMoveCtx(), ids, delta);
+    }
+    void skipNextSelectionToolbar() override { s_.selectionToolbar_->setSkipNextToolbar(); }
 
 private:
     RichDocEditorState& s_;
@@ -477,6 +536,8 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     pointer_ = std::make_unique<EditorPointer>(*context_, *pointerHost_);
     selectionToolbarHost_ = std::make_unique<RichDocEditorSelectionToolbarHost>(*this);
     selectionToolbar_ = std::make_unique<EditorSelectionToolbar>(*context_, *selectionToolbarHost_);
+    formattingHost_ = std::make_unique<RichDocEditorFormattingHost>(*this);
+    formatting_ = std::make_unique<EditorFormatting>(*context_, *formattingHost_);
     connect(this, &RichDocEditorState::rebuildRequested, this, [this] { pointer_->notifyCursorDelegatesChanged(); });
 }
 
@@ -680,3 +741,20 @@ void RichDocEditorState::closeMenusForTeardown() {
     hideWysInsertMenu();
     selectionToolbar_->closeForTeardown();
 }
+
+// ---- The formatting part's commands that tests record -------------------------
+
+void RichDocEditorState::toggleInlineAttribution(const QString& name) { formatting_->toggleInlineAttribution(name); }
+void RichDocEditorState::toggleColorAttribution(const docedit::AttributionPtr& attribution) {
+    formatting_->toggleColorAttribution(attribution);
+}
+void RichDocEditorState::removeAttributionOfType(const QString& kind) { formatting_->removeAttributionOfType(kind); }
+void RichDocEditorState::safeHeading(int level) { formatting_->safeHeading(level); }
+void RichDocEditorState::toggleCodeBlockNode() { formatting_->toggleCodeBlockNode(); }
+
+// ---- The format painter's state the keys and the controller ask for ----------
+
+bool RichDocEditorState::isFormatPainterArmed() const { return formatPainter_->isFormatPainterArmed(); }
+bool RichDocEditorState::isFormatPainterLocked() const { return formatPainter_->isFormatPainterLocked(); }
+void RichDocEditorState::disarmFormatPainter() { formatPainter_->disarmFormatPainter(); }
+bool RichDocEditorState::toggleFormatPainter(bool locked) { return formatPainter_->toggleFormatPainter(locked); }

@@ -5,7 +5,8 @@
 // Its features (drafts and their poll, the snapshot history, find, the
 // formula preview, formulas and the math editor, links, the format painter,
 // copy and paste, the Markdown reactions, the table host, the slash menu, the
-// menus, the pointer, the selection toolbar, the caret) are parts of their own
+// menus, the pointer, the selection toolbar, the caret, formatting and block
+// commands) are parts of their own
 // that see it through EditorContext.
 //
 // Headless: the view (RichDocEditor) hands it focus, scroll and frames; tests
@@ -79,6 +80,8 @@ class EditorPointer;
 class EditorPointerHost;
 class EditorCaret;
 class EditorCaretHost;
+class EditorFormatting;
+class EditorFormattingHost;
 
 
 // A change signal that carries no value: the viewport moved or the document
@@ -156,6 +159,10 @@ public:
     // restore clamp (rich_doc_editor_caret.h).
     EditorCaret& caret() { return *caret_; }
     const EditorCaret& caret() const { return *caret_; }
+    // Character formatting, block kinds and moves, the format at the caret
+    // and what the toolbar reflects of the selection (rich_doc_editor_formatting.h).
+    EditorFormatting& formatting() { return *formatting_; }
+    const EditorFormatting& formatting() const { return *formatting_; }
 
     // ---- Hooks of the view -------------------------------------------------
     // First build: chooses and loads the initial content, attaches to the
@@ -202,9 +209,6 @@ public:
     // ---- Markdown from outside -------------------------------------------------
     void insertMarkdownAtCursorFromOutside(const QString& markdown);
     void appendMarkdownAtEnd(const QString& markdown);
-    // The format painter's application: inline styles of [start, end) replaced.
-    void applyInlineAttributions(const docedit::NodePtr& node, int start, int end,
-                                 const docedit::AttributionList& attributions);
     static docedit::AttributedText cloneAttributedTextKeepingAllSpans(const docedit::AttributedText& text);
     static std::pair<docedit::AttributedText, docedit::AttributedText> splitAttributedTextKeepingSpans(
         const docedit::AttributedText& text, int offset);
@@ -313,32 +317,15 @@ public:
     const std::optional<EditorToast>& toast() const { return toast_; }
 
     // ---- Editing operations the controller calls -----------------------------
-    // The editing-behaviour and paste layers fill these; until they land the
-    // operations change nothing.
+    // The formatting part's commands that tests record in place of running
+    // them (the rest the controller calls on formatting() itself).
     virtual void toggleInlineAttribution(const QString& name);
-    // Superscript and subscript exclude each other.
-    virtual void toggleSuperSubscript(bool isSuper);
-    // One value of the attribution's kind per selected character.
     virtual void toggleColorAttribution(const docedit::AttributionPtr& attribution);
-    // kind: "text_color", "highlight" or "font_size".
     virtual void removeAttributionOfType(const QString& kind);
-    virtual void toggleTextColorLastUsed();
-    virtual void toggleHighlightLastUsed();
-    virtual void clearInlineFormatting();
+    virtual void safeHeading(int level);
+    virtual void toggleCodeBlockNode();
     virtual bool toggleFormatPainter(bool locked);
     virtual bool isFormatPainterLocked() const;
-    virtual void safeHeading(int level);
-    virtual void toggleUnorderedListNode();
-    virtual void toggleOrderedListNode();
-    virtual void toggleTaskNode();
-    virtual void toggleBlockquoteNode();
-    virtual void toggleCodeBlockNode();
-    // "left", "center" or "right" for the blocks of the selection.
-    virtual void setBlockAlign(const QString& align);
-    // Ordered item start number; none continues the list before it.
-    virtual void setListStartNumber(const docedit::NodePtr& item, std::optional<qint64> number);
-    virtual void handleMoveBlockUp();
-    virtual void handleMoveBlockDown();
     virtual void insertTableNodeAtCaret(int rows, int columns);
     virtual void insertCharacter(const QString& text);
     virtual void insertInkCanvasBlock();
@@ -346,7 +333,6 @@ public:
     virtual void insertDiagramNodeAtCaret();
     virtual void insertFoldMarker();
     virtual void insertHrBlock();
-    virtual void appendTodoSkeleton();
     virtual void insertAssetBlockNodeAtCaret(const QString& name, const QString& mime, const QString& resourceId,
                                              std::optional<qint64> sizeBytes);
     virtual void insertImageNodeAtCaret(const QString& url);
@@ -401,33 +387,6 @@ public:
     InkCanvasAttrs newInkCanvasAttrs() const;
     // The width the view last laid the document out in; none before.
     std::optional<double> lastContentWidth_;
-
-    // ---- Formatting commands (rich_doc_editor_formatting.cpp, _block_commands.cpp)
-    // The block and inline format at the caret, for the format painter.
-    using BlockFormat = ::BlockFormat;
-    struct FormatAtCursor {
-        std::optional<BlockFormat> block;
-        docedit::AttributionList inlineAttributions;
-    };
-    FormatAtCursor getFormatAtCursor() const;
-    static void stripHeadingBodyAttrs(docedit::AttributedText& text);
-    // First and last node index of a selection; a selection ending at offset 0
-    // of a later block leaves that block out. (-1, -1) when a node is missing.
-    std::pair<int, int> selectionNodeRange(const docedit::DocumentSelection& selection) const;
-    std::optional<docedit::DocumentSelection> restoreSelectionIfNeeded();
-    // Plain text of a paragraph, list item or task; inline formulas as "$latex$".
-    static QString plainTextOfConvertibleNode(const docedit::NodePtr& node);
-    void splitOneCodeBlockToParagraphs(const docedit::NodePtr& node, int index);
-    void setHeadingLevel(int level, const docedit::NodePtr& node);
-    // Releases the focus around a change and asks for it back after the frame.
-    void rebuildWithTemporaryFocusBreak(const std::function<void()>& change);
-    // Drops a task's reminder and cancels its scheduled notification.
-    void dropTaskReminder(const QString& nodeId);
-    // The format painter's paint: the kind and the styles put on the selection's
-    // text with one history snapshot; false when it holds no text to paint.
-    bool paintSelectionWithFormat(const docedit::DocumentSelection& selection, const std::optional<BlockFormat>& block,
-                                  const docedit::AttributionList& attributions);
-    void applyBlockFormat(const docedit::NodePtr& node, const BlockFormat& format);
 
     // ---- Typing: keys, input method, Markdown shortcuts ---------------------
     // (_keys.cpp, _insertion.cpp, _reactions.cpp, _ime.cpp; the caret is the
@@ -556,10 +515,6 @@ public:
     // The context menu, the header field menu, a block's own menu and the
     // start number dialog are the menus' (rich_doc_editor_menus.h).
 
-    // The Format submenu's colour and size choices; none clears.
-    void applyHighlightFromMenu(const std::optional<QString>& hex);
-    void applyTextColorFromMenu(const std::optional<QString>& hex);
-
     // The virtual header's builder; none in the classic layout.
     void setHeaderBuilder(NoteHeaderComponentBuilder* builder) { headerBuilder_ = builder; }
     NoteHeaderComponentBuilder* headerBuilder() const { return headerBuilder_; }
@@ -567,20 +522,8 @@ public:
     void handleSecondaryClick(const QPointF& globalPosition);
 
     // The selection toolbar is the toolbar's (rich_doc_editor_selection_toolbar.h);
-    // it reflects and applies these, which the context menu shares.
-    struct ActiveStyles {
-        std::optional<double> fontScale;
-        std::optional<QString> highlightHex;
-        std::optional<QString> textColorHex;
-    };
-    ActiveStyles getActiveStylesAtSelection() const;
-    std::optional<QString> getActiveAlignAtSelection() const;
-    // The heading factor of the node at the selection's end and the size shown.
-    double fontSizeHeadingFactor() const;
-    double shownFontSize() const;
-    QString fontSizeLabel() const { return editor_menus::formatFontSize(shownFontSize()); }
-    // A size from the menu or the dialog: its scale goes to the controller.
-    void chooseFontSize(double size);
+    // what it and the context menu reflect of the selection and apply, with
+    // the colours they last used, is the formatting part's.
     // The in-editor AI actions (writing, extraction, templates) are not
     // built yet: their button and rows stay hidden even with a provider,
     // since they would open nothing.
@@ -588,10 +531,6 @@ public:
     bool aiWritingAvailable() const;
     QColor menuPaperColor() const;
     QColor menuInkColor() const;
-    std::optional<QString> lastHighlightColorHex_;
-    std::optional<QString> lastTextColorHex_;
-    QStringList recentHighlightColors_;
-    QStringList recentTextColors_;
 
     // ---- Embedded-block hooks and the virtual header (rich_doc_editor_hooks.cpp)
     void setSuppressEditorCaret(bool value);
@@ -725,6 +664,7 @@ private:
     friend class RichDocEditorPointerHost;
     friend class RichDocEditorCaretHost;
     friend class RichDocEditorMathHost;
+    friend class RichDocEditorFormattingHost;
     // Features hold the context: it is made first and goes last.
     std::unique_ptr<EditorContext> context_;
     std::unique_ptr<EditorCaretHost> caretHost_;
@@ -755,6 +695,8 @@ private:
     std::unique_ptr<EditorMenus> menus_;
     std::unique_ptr<EditorPointerHost> pointerHost_;
     std::unique_ptr<EditorPointer> pointer_;
+    std::unique_ptr<EditorFormattingHost> formattingHost_;
+    std::unique_ptr<EditorFormatting> formatting_;
 
     std::unique_ptr<docedit::Document> document_;
     std::unique_ptr<docedit::DocumentComposer> composer_;

@@ -6,6 +6,7 @@
 #include "core/doc_codec/incremental_draft.h"
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
@@ -147,10 +148,10 @@ void WysController::codeInline() {
     safeExecute([](RichDocEditorState& s) { s.toggleInlineAttribution(docedit::attr::kCode); });
 }
 void WysController::subscript() {
-    safeExecute([](RichDocEditorState& s) { s.toggleSuperSubscript(false); });
+    safeExecute([](RichDocEditorState& s) { s.formatting().toggleSuperSubscript(false); });
 }
 void WysController::superscript() {
-    safeExecute([](RichDocEditorState& s) { s.toggleSuperSubscript(true); });
+    safeExecute([](RichDocEditorState& s) { s.formatting().toggleSuperSubscript(true); });
 }
 
 void WysController::textColor(const std::optional<QString>& hex) {
@@ -175,14 +176,14 @@ void WysController::fontSize(double scale) {
 }
 
 void WysController::toggleTextColorLastUsed() {
-    safeExecute([](RichDocEditorState& s) { s.toggleTextColorLastUsed(); });
+    safeExecute([](RichDocEditorState& s) { s.formatting().toggleTextColorLastUsed(); });
 }
 void WysController::toggleHighlightLastUsed() {
-    safeExecute([](RichDocEditorState& s) { s.toggleHighlightLastUsed(); });
+    safeExecute([](RichDocEditorState& s) { s.formatting().toggleHighlightLastUsed(); });
 }
 
 void WysController::clearInlineFormatting() {
-    if (state_) state_->clearInlineFormatting();
+    if (state_) state_->formatting().clearInlineFormatting();
 }
 
 bool WysController::toggleFormatPainter(bool locked) { return state_ ? state_->toggleFormatPainter(locked) : false; }
@@ -195,25 +196,25 @@ void WysController::heading(int level) {
 }
 
 void WysController::bullet() {
-    safeExecute([](RichDocEditorState& s) { s.toggleUnorderedListNode(); });
+    safeExecute([](RichDocEditorState& s) { s.formatting().toggleUnorderedListNode(); });
 }
 void WysController::ordered() {
-    safeExecute([](RichDocEditorState& s) { s.toggleOrderedListNode(); });
+    safeExecute([](RichDocEditorState& s) { s.formatting().toggleOrderedListNode(); });
 }
 void WysController::task() {
-    safeExecute([](RichDocEditorState& s) { s.toggleTaskNode(); });
+    safeExecute([](RichDocEditorState& s) { s.formatting().toggleTaskNode(); });
 }
 void WysController::quote() {
-    safeExecute([](RichDocEditorState& s) { s.toggleBlockquoteNode(); });
+    safeExecute([](RichDocEditorState& s) { s.formatting().toggleBlockquoteNode(); });
 }
 void WysController::fenceCode() {
     safeExecute([](RichDocEditorState& s) { s.toggleCodeBlockNode(); });
 }
 void WysController::moveBlockUp() {
-    if (state_) state_->handleMoveBlockUp();
+    if (state_) state_->formatting().handleMoveBlockUp();
 }
 void WysController::moveBlockDown() {
-    if (state_) state_->handleMoveBlockDown();
+    if (state_) state_->formatting().handleMoveBlockDown();
 }
 
 void WysController::selectAll() {
@@ -256,7 +257,7 @@ void WysController::insertHrBlock() {
     safeExecute([](RichDocEditorState& s) { s.insertHrBlock(); });
 }
 void WysController::appendTodoSkeleton() {
-    safeExecute([](RichDocEditorState& s) { s.appendTodoSkeleton(); });
+    safeExecute([](RichDocEditorState& s) { s.formatting().appendTodoSkeleton(); });
 }
 
 void WysController::insertAsset(const QString& fileName, const QString& resource, bool asImage,

@@ -5,6 +5,7 @@
 
 #include "core/doc_codec/codec_chars.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -12,7 +13,7 @@ namespace editor_formatting_test {
 
 using namespace editor_state_fixture;
 using editor_state_fixture::para;
-using BlockFormat = RichDocEditorState::BlockFormat;
+using BlockFormat = EditorFormatting::BlockFormat;
 
 AttributedText styled(const QString& text, const QList<std::tuple<AttributionPtr, int, int>>& spans) {
     AttributedText t(text);
@@ -253,18 +254,18 @@ TEST_F(FormattingTest, FormatAtTheCaret) {
           item(QStringLiteral("l"), ListItemType::Ordered, QStringLiteral("x"), 2)});
     // A forward selection reads the last selected character, "c".
     select(QStringLiteral("a"), 0, QStringLiteral("a"), 3);
-    auto f = state->getFormatAtCursor();
+    auto f = state->formatting().getFormatAtCursor();
     ASSERT_TRUE(f.block);
     EXPECT_EQ(f.block->blockType, QStringLiteral("paragraph"));
     ASSERT_EQ(f.inlineAttributions.size(), 1);
     EXPECT_EQ(f.inlineAttributions.first()->id(), QStringLiteral("bold"));
     caret(QStringLiteral("h"), 2);
-    f = state->getFormatAtCursor();
+    f = state->formatting().getFormatAtCursor();
     EXPECT_EQ(f.block->headingLevel, 3);
     EXPECT_TRUE(f.inlineAttributions.isEmpty());  // heading bodies are not inline formats
     caret(QStringLiteral("l"), 1);
-    f = state->getFormatAtCursor();
-    EXPECT_EQ((RichDocEditorState::BlockFormat{QStringLiteral("listItem"), std::nullopt, QStringLiteral("ordered"), 2}),
+    f = state->formatting().getFormatAtCursor();
+    EXPECT_EQ((EditorFormatting::BlockFormat{QStringLiteral("listItem"), std::nullopt, QStringLiteral("ordered"), 2}),
               *f.block);
 }
 
@@ -281,11 +282,11 @@ TEST_F(FormattingTest, ASelectionEndingAtTheStartOfABlockLeavesItOutWhereItShoul
     };
     const QList<Case> cases = {
         {"code", [](auto& s) { s.toggleCodeBlockNode(); }, "code", "paragraph"},
-        {"task", [](auto& s) { s.toggleTaskNode(); }, "task", "paragraph"},
-        {"ordered", [](auto& s) { s.toggleOrderedListNode(); }, "ordered", "paragraph"},
-        {"bullet", [](auto& s) { s.toggleUnorderedListNode(); }, "bullet", "paragraph"},
+        {"task", [](auto& s) { s.formatting().toggleTaskNode(); }, "task", "paragraph"},
+        {"ordered", [](auto& s) { s.formatting().toggleOrderedListNode(); }, "ordered", "paragraph"},
+        {"bullet", [](auto& s) { s.formatting().toggleUnorderedListNode(); }, "bullet", "paragraph"},
         {"heading", [](auto& s) { s.safeHeading(1); }, "h1", "paragraph"},
-        {"quote", [](auto& s) { s.toggleBlockquoteNode(); }, "quote", "quote"},
+        {"quote", [](auto& s) { s.formatting().toggleBlockquoteNode(); }, "quote", "quote"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,10 +299,10 @@ TEST_F(FormattingTest, ASelectionEndingAtTheStartOfABlockLeavesItOutWhereItShoul
     }
     open({para(QStringLiteral("A"), QStringLiteral("alpha")), para(QStringLiteral("B"), QStringLiteral("beta"))});
     select(QStringLiteral("B"), 0, QStringLiteral("A"), 2);  // backwards, same rule
-    state->setBlockAlign(QStringLiteral("right"));
+    state->formatting().setBlockAlign(QStringLiteral("right"));
     EXPECT_EQ(node(QStringLiteral("A"))->meta(QStringLiteral("textAlign")), QStringLiteral("right"));
     EXPECT_EQ(node(QStringLiteral("B"))->meta(QStringLiteral("textAlign")), QStringLiteral("right"));
-    state->toggleTaskNode();
+    state->formatting().toggleTaskNode();
     EXPECT_EQ(kindOf(QStringLiteral("A")), QStringLiteral("task"));
     EXPECT_EQ(kindOf(QStringLiteral("B")), QStringLiteral("paragraph"));
 }
@@ -369,13 +370,13 @@ TEST_F(FormattingTest, CodeToggleOffSplitsLinesKeepingTheFirstBlocksIdAndOtherMe
 TEST_F(FormattingTest, TaskToggleFlipsOneTaskUnmakesSeveralAndMakesTheRest) {
     open({task(QStringLiteral("t"), QStringLiteral("one"))});
     caret(QStringLiteral("t"), 0);
-    state->toggleTaskNode();
+    state->formatting().toggleTaskNode();
     EXPECT_TRUE(nodeAs<TaskNode>(node(QStringLiteral("t")))->isComplete());
 
     open({task(QStringLiteral("t1"), QStringLiteral("one")), task(QStringLiteral("t2"), QStringLiteral("two"))});
     remind(QStringLiteral("t1"));
     select(QStringLiteral("t1"), 0, QStringLiteral("t2"), 3);
-    state->toggleTaskNode();
+    state->formatting().toggleTaskNode();
     EXPECT_EQ(kindOf(QStringLiteral("t1")), QStringLiteral("paragraph"));
     EXPECT_EQ(kindOf(QStringLiteral("t2")), QStringLiteral("paragraph"));
     EXPECT_FALSE(reminderOf(QStringLiteral("t1")));
@@ -387,7 +388,7 @@ TEST_F(FormattingTest, TaskToggleFlipsOneTaskUnmakesSeveralAndMakesTheRest) {
           item(QStringLiteral("l"), ListItemType::Unordered, QStringLiteral("li"), 2)});
     const NodePtr before = node(QStringLiteral("t"));
     select(QStringLiteral("t"), 0, QStringLiteral("l"), 2);
-    state->toggleTaskNode();
+    state->formatting().toggleTaskNode();
     EXPECT_EQ(node(QStringLiteral("t")), before);
     EXPECT_EQ(kindOf(QStringLiteral("p")), QStringLiteral("task"));
     EXPECT_EQ(marks(QStringLiteral("p"), h1), QStringLiteral("...."));
@@ -399,12 +400,12 @@ TEST_F(FormattingTest, ListTogglesConvertByTheTable) {
           item(QStringLiteral("u"), ListItemType::Unordered, QStringLiteral("u"), 2)});
     const NodePtr ordered = node(QStringLiteral("o"));
     select(QStringLiteral("o"), 0, QStringLiteral("u"), 1);
-    state->toggleOrderedListNode();
+    state->formatting().toggleOrderedListNode();
     EXPECT_EQ(node(QStringLiteral("o")), ordered);
     EXPECT_EQ(kindOf(QStringLiteral("u")), QStringLiteral("ordered"));
     EXPECT_EQ(nodeAs<ListItemNode>(node(QStringLiteral("u")))->indent(), 2);
     // Both ordered now: the same toggle makes them paragraphs.
-    state->toggleOrderedListNode();
+    state->formatting().toggleOrderedListNode();
     EXPECT_EQ(kindOf(QStringLiteral("o")), QStringLiteral("paragraph"));
     EXPECT_EQ(kindOf(QStringLiteral("u")), QStringLiteral("paragraph"));
 
@@ -413,7 +414,7 @@ TEST_F(FormattingTest, ListTogglesConvertByTheTable) {
           task(QStringLiteral("t"), QStringLiteral("call"), false, 3)});
     remind(QStringLiteral("t"));
     select(QStringLiteral("h"), 0, QStringLiteral("t"), 4);
-    state->toggleUnorderedListNode();
+    state->formatting().toggleUnorderedListNode();
     EXPECT_EQ(kindOf(QStringLiteral("h")), QStringLiteral("bullet"));
     EXPECT_EQ(marks(QStringLiteral("h"), h2), QStringLiteral("...."));
     EXPECT_FALSE(node(QStringLiteral("h"))->metadata().contains(QStringLiteral("qvHeadingLevel")));
@@ -441,8 +442,8 @@ TEST_F(FormattingTest, HeadingLevelsClampConvertAndDropReminders) {
     EXPECT_EQ(drafts.size(), draftsBefore + 1);
 
     open({para(QStringLiteral("e"), QString()), para(QStringLiteral("z"), doc_codec::kZwsp)});
-    state->setHeadingLevel(3, node(QStringLiteral("e")));
-    state->setHeadingLevel(3, node(QStringLiteral("z")));
+    state->formatting().setHeadingLevel(3, node(QStringLiteral("e")));
+    state->formatting().setHeadingLevel(3, node(QStringLiteral("z")));
     EXPECT_EQ(kindOf(QStringLiteral("e")), QStringLiteral("h3"));
     EXPECT_TRUE(text(QStringLiteral("e")).spans().isEmpty());
     EXPECT_EQ(marks(QStringLiteral("z"), named(QStringLiteral("h3_body"))), QStringLiteral("x"));
@@ -452,13 +453,13 @@ TEST_F(FormattingTest, QuoteToggleQuotesUnquotesAndConvertsListItems) {
     const auto quoted = kindMeta(QStringLiteral("blockquote"));
     open({para(QStringLiteral("a"), QStringLiteral("a"), quoted), para(QStringLiteral("b"), QStringLiteral("b"), quoted)});
     select(QStringLiteral("a"), 0, QStringLiteral("b"), 1);
-    state->toggleBlockquoteNode();
+    state->formatting().toggleBlockquoteNode();
     EXPECT_EQ(kindOf(QStringLiteral("a")), QStringLiteral("paragraph"));
     EXPECT_EQ(kindOf(QStringLiteral("b")), QStringLiteral("paragraph"));
 
     open({para(QStringLiteral("a"), QStringLiteral("a"), quoted), item(QStringLiteral("l"), ListItemType::Ordered, QStringLiteral("l"))});
     select(QStringLiteral("a"), 0, QStringLiteral("l"), 1);
-    state->toggleBlockquoteNode();
+    state->formatting().toggleBlockquoteNode();
     EXPECT_EQ(kindOf(QStringLiteral("a")), QStringLiteral("quote"));
     EXPECT_EQ(kindOf(QStringLiteral("l")), QStringLiteral("quote"));
 }
@@ -470,7 +471,7 @@ TEST_F(FormattingTest, AlignmentNamesAreExactAndTheTitleTakesItWithoutABodySelec
     for (const auto& [given, stored] : QList<std::pair<QString, QString>>{{QStringLiteral("justify"), QStringLiteral("justify")},
                                                                         {QStringLiteral("Center"), QStringLiteral("left")},
                                                                         {QStringLiteral(" right"), QStringLiteral("left")}}) {
-        state->setBlockAlign(given);
+        state->formatting().setBlockAlign(given);
         EXPECT_EQ(node(QStringLiteral("a"))->meta(QStringLiteral("textAlign")), stored) << given.toStdString();
     }
     EXPECT_FALSE(node(QStringLiteral("l"))->metadata().contains(QStringLiteral("textAlign")));
@@ -479,17 +480,17 @@ TEST_F(FormattingTest, AlignmentNamesAreExactAndTheTitleTakesItWithoutABodySelec
     // The caret guard would move a caret out of the header at once: held here.
     state->composer()->pauseNotifications();
     state->composer()->setSelection(DocumentSelection::collapsed({blocks::kVirtualHeaderId, NodePosition::upstream()}));
-    state->setBlockAlign(QStringLiteral("center"));
+    state->formatting().setBlockAlign(QStringLiteral("center"));
     state->composer()->resumeNotifications();
     EXPECT_EQ(node(QStringLiteral("a"))->meta(QStringLiteral("textAlign")), QStringLiteral("left"));
     state->clearSelection();
-    state->setBlockAlign(QStringLiteral("right"));
+    state->formatting().setBlockAlign(QStringLiteral("right"));
     EXPECT_EQ(titleAligns, (QStringList{QStringLiteral("center"), QStringLiteral("right")}));
 }
 
 TEST_F(FormattingTest, TaskSkeletonReplacesAnEmptyNoteOnce) {
     open({para(QStringLiteral("e"), doc_codec::kZwsp)});
-    state->appendTodoSkeleton();
+    state->formatting().appendTodoSkeleton();
     QStringList kinds;
     for (const auto& n : state->document()->nodes()) kinds << n->kind();
     EXPECT_EQ(kinds, (QStringList{QStringLiteral("task"), QStringLiteral("task"), QStringLiteral("task"),
@@ -498,18 +499,18 @@ TEST_F(FormattingTest, TaskSkeletonReplacesAnEmptyNoteOnce) {
     EXPECT_EQ(state->getCurrentSelection()->extent,
               DocumentPosition::text(state->document()->firstNode()->id(), 0));
     const auto nodes = state->document()->nodes();
-    state->appendTodoSkeleton();
+    state->formatting().appendTodoSkeleton();
     EXPECT_EQ(state->document()->nodes(), nodes);
 }
 
 TEST_F(FormattingTest, ListStartNumbersAreSetAndContinued) {
     open({para(QStringLiteral("p"), QStringLiteral("x")), item(QStringLiteral("l"), ListItemType::Ordered, QStringLiteral("item"))});
     // The note's own table, which its list builders read; not the process-wide one.
-    state->setListStartNumber(node(QStringLiteral("l")), 4);
+    state->formatting().setListStartNumber(node(QStringLiteral("l")), 4);
     EXPECT_EQ(state->sideTables().listStartNumber(QStringLiteral("l")), 4);
     EXPECT_FALSE(blocks::qvGetListStartNumber(QStringLiteral("l")));
     caret(QStringLiteral("p"), 1);
-    state->setListStartNumber(node(QStringLiteral("l")), std::nullopt);
+    state->formatting().setListStartNumber(node(QStringLiteral("l")), std::nullopt);
     EXPECT_FALSE(state->sideTables().listStartNumber(QStringLiteral("l")));
     EXPECT_EQ(state->getCurrentSelection(), DocumentSelection::collapsed(DocumentPosition::text(QStringLiteral("l"), 0)));
 }
@@ -566,16 +567,16 @@ TEST_F(FormattingTest, PainterBlockFormatsConvertTextBlocksButKeepDataBlocks) {
     open({para(QStringLiteral("h1"), styled(QStringLiteral("One"), {{h1, 0, 2}}), {{QStringLiteral("qvHeadingLevel"), 1}}),
           para(QStringLiteral("q"), QStringLiteral("quote"), kindMeta(QStringLiteral("blockquote"))),
           task(QStringLiteral("t"), QStringLiteral("done"), true, 1), para(QStringLiteral("c"), QStringLiteral("x"), canvas)});
-    state->applyBlockFormat(node(QStringLiteral("h1")), BlockFormat{QStringLiteral("paragraph"), 2, {}, 0});
+    state->formatting().applyBlockFormat(node(QStringLiteral("h1")), BlockFormat{QStringLiteral("paragraph"), 2, {}, 0});
     EXPECT_EQ(kindOf(QStringLiteral("h1")), QStringLiteral("h2"));
     EXPECT_EQ(marks(QStringLiteral("h1"), h1), QStringLiteral("..."));
-    state->applyBlockFormat(node(QStringLiteral("q")), BlockFormat{QStringLiteral("paragraph"), std::nullopt, {}, 0});
+    state->formatting().applyBlockFormat(node(QStringLiteral("q")), BlockFormat{QStringLiteral("paragraph"), std::nullopt, {}, 0});
     EXPECT_EQ(kindOf(QStringLiteral("q")), QStringLiteral("paragraph"));
-    state->applyBlockFormat(node(QStringLiteral("t")), BlockFormat{QStringLiteral("task"), std::nullopt, {}, 3});
+    state->formatting().applyBlockFormat(node(QStringLiteral("t")), BlockFormat{QStringLiteral("task"), std::nullopt, {}, 3});
     EXPECT_FALSE(nodeAs<TaskNode>(node(QStringLiteral("t")))->isComplete());
     EXPECT_EQ(nodeAs<TaskNode>(node(QStringLiteral("t")))->indent(), 3);
     const NodePtr before = node(QStringLiteral("c"));
-    state->applyBlockFormat(before, BlockFormat{QStringLiteral("listItem"), std::nullopt, QStringLiteral("ordered"), 0});
+    state->formatting().applyBlockFormat(before, BlockFormat{QStringLiteral("listItem"), std::nullopt, QStringLiteral("ordered"), 0});
     EXPECT_EQ(node(QStringLiteral("c")), before);
 }
 

@@ -9,6 +9,7 @@
 #include "utils/bilingual.h"
 #include "widgets/dialogs/dialog_host.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 #include "widgets/rich_doc_editor/editor_menus_model.h"
@@ -207,21 +208,21 @@ TEST_F(MenusTest, ToolbarSwatchesRecordRecentAndLastUsedColours) {
     select("a", 0, 5);
     for (const char* hex : {"FFEB3B", "FFD54F", "FFE0B2", "FFCCBC", "FFCDD2"})
         s.selectionToolbar().runToolbarAction(QStringLiteral("highlight:") + hex);
-    EXPECT_EQ(s.recentHighlightColors_, (QStringList{"FFCDD2", "FFCCBC", "FFE0B2"}));
-    EXPECT_EQ(s.lastHighlightColorHex_, "FFCDD2");
-    EXPECT_EQ(s.getActiveStylesAtSelection().highlightHex, "FFCDD2");
+    EXPECT_EQ(s.formatting().recentHighlightColors_, (QStringList{"FFCDD2", "FFCCBC", "FFE0B2"}));
+    EXPECT_EQ(s.formatting().lastHighlightColorHex_, "FFCDD2");
+    EXPECT_EQ(s.formatting().getActiveStylesAtSelection().highlightHex, "FFCDD2");
     // Clearing keeps the recent list and the last colour.
     s.selectionToolbar().runToolbarAction("highlight:");
-    EXPECT_EQ(s.recentHighlightColors_.size(), 3);
-    EXPECT_FALSE(s.getActiveStylesAtSelection().highlightHex);
+    EXPECT_EQ(s.formatting().recentHighlightColors_.size(), 3);
+    EXPECT_FALSE(s.formatting().getActiveStylesAtSelection().highlightHex);
 
     // The first text colour toggle applies red and records it.
-    s.toggleTextColorLastUsed();
-    EXPECT_EQ(s.lastTextColorHex_, "F44336");
-    EXPECT_EQ(s.recentTextColors_, QStringList{"F44336"});
-    EXPECT_EQ(s.getActiveStylesAtSelection().textColorHex, "F44336");
-    s.toggleTextColorLastUsed();
-    EXPECT_FALSE(s.getActiveStylesAtSelection().textColorHex);
+    s.formatting().toggleTextColorLastUsed();
+    EXPECT_EQ(s.formatting().lastTextColorHex_, "F44336");
+    EXPECT_EQ(s.formatting().recentTextColors_, QStringList{"F44336"});
+    EXPECT_EQ(s.formatting().getActiveStylesAtSelection().textColorHex, "F44336");
+    s.formatting().toggleTextColorLastUsed();
+    EXPECT_FALSE(s.formatting().getActiveStylesAtSelection().textColorHex);
 }
 
 TEST_F(MenusTest, SizeChoicesAgainstParagraphsAndHeadings) {
@@ -230,22 +231,22 @@ TEST_F(MenusTest, SizeChoicesAgainstParagraphsAndHeadings) {
     ASSERT_DOUBLE_EQ(s.runtimeFontSize(), 16);
     // 16 in a paragraph at body size 16: scale 1 removes the size.
     select("p", 0, 5);
-    s.chooseFontSize(24);
-    EXPECT_DOUBLE_EQ(*s.getActiveStylesAtSelection().fontScale, 1.5);
-    EXPECT_EQ(s.fontSizeLabel(), "24");
+    s.formatting().chooseFontSize(24);
+    EXPECT_DOUBLE_EQ(*s.formatting().getActiveStylesAtSelection().fontScale, 1.5);
+    EXPECT_EQ(s.formatting().fontSizeLabel(), "24");
     advance(50ms);
-    s.chooseFontSize(16);
-    EXPECT_FALSE(s.getActiveStylesAtSelection().fontScale);
-    EXPECT_EQ(s.fontSizeLabel(), "16");
+    s.formatting().chooseFontSize(16);
+    EXPECT_FALSE(s.formatting().getActiveStylesAtSelection().fontScale);
+    EXPECT_EQ(s.formatting().fontSizeLabel(), "16");
 
     // A heading shows its drawn size; choosing it removes the size.
     for (const char* id : {"h", "x"}) {
         select(id, 0, 3);
-        EXPECT_EQ(s.fontSizeLabel(), "32") << id;
-        s.chooseFontSize(48);
-        EXPECT_DOUBLE_EQ(*s.getActiveStylesAtSelection().fontScale, 1.5) << id;
-        s.chooseFontSize(32);
-        EXPECT_FALSE(s.getActiveStylesAtSelection().fontScale) << id;
+        EXPECT_EQ(s.formatting().fontSizeLabel(), "32") << id;
+        s.formatting().chooseFontSize(48);
+        EXPECT_DOUBLE_EQ(*s.formatting().getActiveStylesAtSelection().fontScale, 1.5) << id;
+        s.formatting().chooseFontSize(32);
+        EXPECT_FALSE(s.formatting().getActiveStylesAtSelection().fontScale) << id;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "utils/bilingual.h"
 #include "widgets/rich_doc_editor/editor_menus_model.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 
 #include <QtCore/QDir>
@@ -156,7 +157,7 @@ TEST_F(RichDocEditorMenusViewTest, ExpandedToolbarWithTheHighlightPanel) {
     ASSERT_TRUE(menuPart("swatch_highlight:FFD54F"));
     grab("toolbar_highlight");
     click(menuPart("swatch_highlight:FFD54F"));
-    EXPECT_EQ(s->recentHighlightColors_, QStringList{QStringLiteral("FFD54F")});
+    EXPECT_EQ(s->formatting().recentHighlightColors_, QStringList{QStringLiteral("FFD54F")});
     EXPECT_TRUE(asText(s->document()->nodeById(id))->text().hasAttributionIdAt(0, QStringLiteral("highlight")));
 }
 
