@@ -5,6 +5,7 @@
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 
@@ -203,7 +204,7 @@ void BM_KeystrokeWithTypingChain(benchmark::State& state) {
     DocumentEditorItem item;
     item.setSize(QSizeF(900, 1000));
     item.setEditor(rich.editor());
-    item.ime()->setDeltaInterceptor(rich.imeInterceptor().asInterceptor());
+    item.ime()->setDeltaInterceptor(rich.ime().imeInterceptor().asInterceptor());
     item.keyboardActions().prepend(QStringLiteral("richEditorKeys"),
                                    [&rich](KeyContext& ctx, const KeyEventInfo& e) { return rich.runKeyHandlers(ctx, e); });
     const QString richId = placeCaret(item, *rich.editor());

@@ -18,6 +18,7 @@
 #include "widgets/rich_doc_editor/breathing_caret_overlay.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_layers.h"
@@ -157,7 +158,7 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     connect(s, &RichDocEditorState::documentInstalled, this, [this] {
         applyBody();
         surface_->setEditor(state_->editor());
-        if (surface_->ime()) surface_->ime()->setDeltaInterceptor(state_->imeInterceptor().asInterceptor());
+        if (surface_->ime()) surface_->ime()->setDeltaInterceptor(state_->ime().imeInterceptor().asInterceptor());
     });
     connect(s, &RichDocEditorState::imeCommitRequested, this, [] {
         if (auto* im = QGuiApplication::inputMethod()) im->commit();

@@ -1,6 +1,7 @@
 // The editor's keyboard actions in the order they run, and the block moves
 // the Alt arrows and the pane's commands share.
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include "core/blocks/virtual_nodes.h"
@@ -161,7 +162,7 @@ void RichDocEditorState::buildKeyboardActions() {
         const bool quote = doc_codec::blockTypeIs(*p, doc_codec::ids::kBlockquote);
         const auto level = headingLevelOf(*p);
         if (!quote && !level) return EI::NotHandled;
-        breakImeCompositionSoft();
+        ime_->breakImeCompositionSoft();
         const QString id = p->id();
         const int k = std::clamp(c->offset, 0, p->text().length());
         const bool empty = isEffectivelyEmptyText(p->text().text());

@@ -7,6 +7,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_math.h"
@@ -147,22 +148,22 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
     if (cmd && e.key == Qt::Key_Z && !shift) {
         if (suppressEditorCaret_) return false;
         if (params_.interceptUndo && params_.interceptUndo()) return true;
-        breakImeCompositionSoft();
+        ime_->breakImeCompositionSoft();
         undoWys();
         return true;
     }
     if (cmd && (e.key == Qt::Key_Y || (e.key == Qt::Key_Z && shift))) {
         if (suppressEditorCaret_) return false;
         if (params_.interceptRedo && params_.interceptRedo()) return true;
-        breakImeCompositionSoft();
+        ime_->breakImeCompositionSoft();
         redoWys();
         return true;
     }
     if (e.isEnter() && !cmd && !shift && !alt) {
-        if (isMacOSImeComposingActive()) return false;
+        if (ime_->isMacOSImeComposingActive()) return false;
         // Inside a marked formula the line break belongs to the formula's text.
         if (math_->isCaretInsideMathSpan()) return false;
-        breakImeCompositionSoft();
+        ime_->breakImeCompositionSoft();
         const auto& sel = composer_->selection();
         if (sel && sel->isCollapsed() && sel->extent.position.isText()) {
             const auto paragraph =
@@ -386,8 +387,9 @@ docedit::ExecutionInstruction RichDocEditorState::runKeyHandlers(docedit::KeyCon
 }
 
 bool RichDocEditorState::processKey(const docedit::KeyEventInfo& event, const docedit::DocumentLayoutQuery* layout) {
-    if (!editor_ || !ime_) return false;
-    docedit::KeyContext ctx{*editor_, *ime_, layout};
+    docedit::ImeInputClient* ime = ime_->imeClient();
+    if (!editor_ || !ime) return false;
+    docedit::KeyContext ctx{*editor_, *ime, layout};
     if (runKeyHandlers(ctx, event) == docedit::ExecutionInstruction::Handled) return true;
     return docedit::applyTextInputKey(ctx, event);
 }

@@ -23,6 +23,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_math.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
@@ -181,7 +182,7 @@ void RichDocEditorState::updateParams(RichDocEditorParams next) {
     RichDocEditorParams old = std::exchange(params_, std::move(next));
     // Another note: its matches and query would mean nothing here.
     if (params_.noteId != old.noteId && find_->panelVisible()) find_->dismissFindPanel(true);
-    imeInterceptor_.stripSmartPunctuation = !params_.smartPunctuation;
+    ime_->setSmartPunctuation(params_.smartPunctuation);
     if (params_.fontSize != old.fontSize) {
         const double size = clampFontSize(params_.fontSize);
         if (size != runtimeFontSize_) {
@@ -262,7 +263,7 @@ bool RichDocEditorState::acceptOutsideMarkdown() {
 }
 
 void RichDocEditorState::teardownDoc() {
-    if (isMacOSImeComposingActive() && ime_) ime_->finishComposing();
+    ime_->finishComposing();
     history_->clear();
     drafts_->resetForNewDocument();
     // The caller installs the new document; the old one, with its composer,
@@ -294,7 +295,7 @@ void RichDocEditorState::dispose() {
     tasks_.clear();
     postFrame_.clear();
     changeReactions_.clear();
-    ime_.reset();
+    ime_->attachEditor(nullptr);
     editor_.reset();
     composer_.reset();
     document_.reset();
@@ -394,7 +395,7 @@ void RichDocEditorState::installDocument(const QList<docedit::NodePtr>& nodes, b
     Q_UNUSED(withAppHandlers)  // the app's own request handlers come with their block kinds
     if (document_) retired_.push_back(std::move(document_));
     if (composer_) retired_.push_back(std::move(composer_));
-    ime_.reset();
+    ime_->attachEditor(nullptr);
     editor_.reset();
     for (const auto& c : std::as_const(documentConnections_)) QObject::disconnect(c);
     documentConnections_.clear();
@@ -403,7 +404,7 @@ void RichDocEditorState::installDocument(const QList<docedit::NodePtr>& nodes, b
     composer_ = std::make_unique<docedit::DocumentComposer>();
     editor_ = std::make_unique<docedit::Editor>(document_.get(), composer_.get());
     installAppRequestHandlers();
-    ime_ = std::make_unique<docedit::ImeInputClient>(editor_.get());
+    ime_->attachEditor(editor_.get());
     installTypingListeners();
     addPostFrameCallback([this] { retired_.clear(); });
     Q_EMIT documentInstalled();

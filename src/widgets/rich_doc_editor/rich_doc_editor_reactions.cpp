@@ -84,7 +84,6 @@ void RichDocEditorState::installTypingListeners() {
     documentConnections_ << connect(document_.get(), &docedit::Document::changed, this,
                                     [this] { markdownReactions_->onDocumentChange(); });
     if (editor_) editor_->prependHandler(detail_rich_doc_editor_reactions::fillEmptyStandInHandler(document_.get()));
-    if (ime_) ime_->setDeltaInterceptor(imeInterceptor_.asInterceptor());
 }
 
 void RichDocEditorState::installSelectionListeners() {

@@ -8,10 +8,10 @@
 #include "core/doc_codec/draft_envelope.h"
 #include "core/doc_codec/node_serializer.h"
 #include "core/doc_editor/edit_requests.h"
-#include "core/doc_editor/ime.h"
 #include "platform/platform_undo.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDebug>
@@ -24,14 +24,6 @@ constexpr double kScrollSlack = 2.0;
 
 }  // namespace detail_rich_doc_editor_restore
 
-void RichDocEditorState::breakImeCompositionSoft() {
-    if (!ime_ || !isMacOSImeComposingActive()) return;
-    // The platform's input method commits what it holds; what is already in
-    // the text stays there either way.
-    Q_EMIT imeCommitRequested();
-    if (ime_ && isMacOSImeComposingActive()) ime_->finishComposing();
-}
-
 DocSnapshot RichDocEditorState::currentSnapshot() {
     DocSnapshot s;
     s.json = drafts_->captureDraftJsonForSnapshot();
@@ -42,7 +34,7 @@ DocSnapshot RichDocEditorState::currentSnapshot() {
 }
 
 void RichDocEditorState::undoWys() {
-    breakImeCompositionSoft();
+    ime_->breakImeCompositionSoft();
     if (history_->undoStack().isEmpty()) return;
     // The capture must see the live document, not the last emitted draft.
     drafts_->setDraftDirty(true);
@@ -51,7 +43,7 @@ void RichDocEditorState::undoWys() {
 }
 
 void RichDocEditorState::redoWys() {
-    breakImeCompositionSoft();
+    ime_->breakImeCompositionSoft();
     history_->stepForward();
 }
 

@@ -26,6 +26,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_toolbar.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -92,7 +93,7 @@ public:
     bool loadInProgress() const override { return s_.isLoading_; }
     bool reloadInProgress() const override { return s_.reloadInProgress_; }
     int loadGeneration() const override { return s_.loadGeneration_; }
-    bool imeComposing() const override { return s_.isMacOSImeComposingActive(); }
+    bool imeComposing() const override { return s_.ime_->isMacOSImeComposingActive(); }
     bool focused() const override { return s_.focused_; }
     std::optional<qint64> lastUserInputAt() const override { return s_.lastUserInputAt_; }
     blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
@@ -240,13 +241,13 @@ public:
     void setOpenBlockEdit(const QString& blockId, std::function<void()> commit) override {
         s_.setOpenBlockEdit(blockId, std::move(commit));
     }
-    void resumeImeAfterOverlay() override { s_.resumeImeAfterOverlay(); }
+    void resumeImeAfterOverlay() override { s_.ime_->resumeImeAfterOverlay(); }
     void undo() override {
-        s_.breakImeCompositionSoft();
+        s_.ime_->breakImeCompositionSoft();
         s_.undoWys();
     }
     void redo() override {
-        s_.breakImeCompositionSoft();
+        s_.ime_->breakImeCompositionSoft();
         s_.redoWys();
     }
 
@@ -498,14 +499,36 @@ private:
     RichDocEditorState& s_;
 };
 
+// What the input method reads and asks of the editor: focus, the caret's
+// suppression, and the platform's commit.
+class RichDocEditorImeHost final : public EditorImeHost {
+public:
+    explicit RichDocEditorImeHost(RichDocEditorState& state) : s_(state) {}
+    bool editorFocused() const override { return s_.focused_; }
+    bool editorCaretSuppressed() const override { return s_.suppressEditorCaret_; }
+    void setEditorCaretSuppressed(bool suppressed) override {
+        s_.suppressEditorCaret_ = suppressed;
+        Q_EMIT s_.suppressEditorCaretChanged();
+    }
+    void releaseFocus() override { Q_EMIT s_.focusReleaseRequested(); }
+    void requestFocus() override { Q_EMIT s_.focusRequested(); }
+    bool focusHeldElsewhere() const override { return s_.focusHeldElsewhere_ && s_.focusHeldElsewhere_(); }
+    void requestPlatformCommit() override { Q_EMIT s_.imeCommitRequested(); }
+
+private:
+    RichDocEditorState& s_;
+};
+
 RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_ptr<TimerSource> timers,
                                        std::shared_ptr<const Clock> clock, QObject* parent)
     : QObject(parent), params_(std::move(params)), timers_(std::move(timers)), clock_(std::move(clock)) {
     connect(this, &RichDocEditorState::viewportChanged, &viewportChangeCounter_, &ChangeNotifier::notify);
-    imeInterceptor_.stripSmartPunctuation = !params_.smartPunctuation;
     context_ = std::make_unique<RichDocEditorContext>(*this);
     caretHost_ = std::make_unique<RichDocEditorCaretHost>(*this);
     caret_ = std::make_unique<EditorCaret>(*context_, *caretHost_);
+    imeHost_ = std::make_unique<RichDocEditorImeHost>(*this);
+    ime_ = std::make_unique<EditorIme>(*context_, *imeHost_);
+    ime_->setSmartPunctuation(params_.smartPunctuation);
     draftHost_ = std::make_unique<RichDocEditorDraftHost>(*this);
     drafts_ = std::make_unique<EditorDrafts>(*context_, *draftHost_);
     historyHost_ = std::make_unique<RichDocEditorHistoryHost>(*this);
@@ -549,7 +572,7 @@ RichDocEditorState::~RichDocEditorState() {
     toastTimer_.reset();
     tasks_.clear();
     // The editor and composer refer to the document: drop them first.
-    ime_.reset();
+    ime_->attachEditor(nullptr);
     editor_.reset();
     composer_.reset();
     document_.reset();
@@ -632,8 +655,6 @@ void RichDocEditorState::setModifierKeys(bool control, bool meta) {
         pointer_->scheduleCursorUpdate(control || meta ? Qt::PointingHandCursor : Qt::IBeamCursor);
     }
 }
-
-bool RichDocEditorState::isMacOSImeComposingActive() const { return ime_ && ime_->isComposing(); }
 
 void RichDocEditorState::addPostFrameCallback(std::function<void()> fn) {
     postFrame_.push_back(std::move(fn));

@@ -6,8 +6,8 @@
 // formula preview, formulas and the math editor, links, the format painter,
 // copy and paste, the Markdown reactions, the table host, the slash menu, the
 // menus, the pointer, the selection toolbar, the caret, formatting and block
-// commands) are parts of their own
-// that see it through EditorContext.
+// commands, the input method) are parts of their own that see it through
+// EditorContext.
 //
 // Headless: the view (RichDocEditor) hands it focus, scroll and frames; tests
 // drive its timers and clock and run its post-frame steps themselves.
@@ -18,7 +18,6 @@
 #include "core/doc_codec/markdown_reader.h"
 #include "core/doc_editor/editor.h"
 #include "core/doc_editor/keyboard.h"
-#include "widgets/rich_doc_editor/tessik_ime_delta_interceptor.h"
 #include "utils/clock.h"
 #include "platform/platform_undo.h"
 #include "utils/timer_source.h"
@@ -47,9 +46,6 @@
 #include <memory>
 #include <optional>
 
-namespace docedit {
-class ImeInputClient;
-}
 class NoteHeaderComponentBuilder;
 struct DocSnapshot;
 class EditorDraftHost;
@@ -82,6 +78,8 @@ class EditorCaret;
 class EditorCaretHost;
 class EditorFormatting;
 class EditorFormattingHost;
+class EditorIme;
+class EditorImeHost;
 
 
 // A change signal that carries no value: the viewport moved or the document
@@ -163,6 +161,10 @@ public:
     // and what the toolbar reflects of the selection (rich_doc_editor_formatting.h).
     EditorFormatting& formatting() { return *formatting_; }
     const EditorFormatting& formatting() const { return *formatting_; }
+    // The input method's client and filter, the composing query and break,
+    // the counted overlays (rich_doc_editor_ime.h).
+    EditorIme& ime() { return *ime_; }
+    const EditorIme& ime() const { return *ime_; }
 
     // ---- Hooks of the view -------------------------------------------------
     // First build: chooses and loads the initial content, attaches to the
@@ -262,7 +264,6 @@ public:
     // A key or edit command: typing holds draft emissions back.
     void noteUserInput();
     void setModifierKeys(bool control, bool meta);
-    bool isMacOSImeComposingActive() const;
     void setScrollPort(EditorScrollPort* port) { scrollPort_ = port; }
 
     // ---- Layout, selection report and formatting ---------------------------
@@ -345,8 +346,6 @@ public:
     virtual void scrollToBlockById(const QString& id);
     virtual void scrollToTaskByText(const QString& text);
     virtual void scrollToHeaderByIndex(int index);
-    virtual void suspendImeForOverlay();
-    virtual void resumeImeAfterOverlay();
     // Answers whether the keyboard focus now rests on an item outside the
     // editor (a field the user went to): the end of an overlay leaves it there.
     void setFocusHeldElsewhere(std::function<bool()> query) { focusHeldElsewhere_ = std::move(query); }
@@ -388,9 +387,9 @@ public:
     // The width the view last laid the document out in; none before.
     std::optional<double> lastContentWidth_;
 
-    // ---- Typing: keys, input method, Markdown shortcuts ---------------------
-    // (_keys.cpp, _insertion.cpp, _reactions.cpp, _ime.cpp; the caret is the
-    // caret's, rich_doc_editor_caret.h)
+    // ---- Typing: keys, Markdown shortcuts -------------------------------------
+    // (_keys.cpp, _insertion.cpp, _reactions.cpp; the caret is the caret's,
+    // rich_doc_editor_caret.h, and the input method its own, rich_doc_editor_ime.h)
 
     // Block kinds nearly every part asks about (rich_doc_editor_loading.cpp).
     static bool isCodeBlockNode(const docedit::ParagraphNode& paragraph);
@@ -461,11 +460,6 @@ public:
     void syncComposerStylesAtCaret();
     void clearInlineFormattingFromPreferences();
     void dropHeadingBodyStylesFromComposerPreferences();
-
-    // Input method: the delta filter, the composing query, counted overlays.
-    TessikImeDeltaInterceptor& imeInterceptor() { return imeInterceptor_; }
-    docedit::ImeInputClient* imeClient() const { return ime_.get(); }
-    int imeOverlaySuspendCount() const { return imeOverlaySuspendCount_; }
 
     // ---- Frames ------------------------------------------------------------
     // Work that waits for the next frame; the view runs it after each frame
@@ -637,7 +631,6 @@ private:
     DocSnapshot currentSnapshot();
     QList<docedit::NodePtr> currentBodyNodes() const;
     int virtualHeaderOffset() const;
-    void breakImeCompositionSoft();
     void finishOutsideMarkdownChange();
     // `changedIds`: only these nodes' cached blocks are stale (all when null).
     void postRestoreCleanup(const DocSnapshot& snapshot, double offset, bool fullRebuild,
@@ -665,6 +658,7 @@ private:
     friend class RichDocEditorCaretHost;
     friend class RichDocEditorMathHost;
     friend class RichDocEditorFormattingHost;
+    friend class RichDocEditorImeHost;
     // Features hold the context: it is made first and goes last.
     std::unique_ptr<EditorContext> context_;
     std::unique_ptr<EditorCaretHost> caretHost_;
@@ -697,11 +691,12 @@ private:
     std::unique_ptr<EditorPointer> pointer_;
     std::unique_ptr<EditorFormattingHost> formattingHost_;
     std::unique_ptr<EditorFormatting> formatting_;
+    std::unique_ptr<EditorImeHost> imeHost_;
+    std::unique_ptr<EditorIme> ime_;
 
     std::unique_ptr<docedit::Document> document_;
     std::unique_ptr<docedit::DocumentComposer> composer_;
     std::unique_ptr<docedit::Editor> editor_;
-    std::unique_ptr<docedit::ImeInputClient> ime_;
     QList<QMetaObject::Connection> documentConnections_;
     docedit::Document* viewportListenedDocument_ = nullptr;
     QMetaObject::Connection viewportConnection_;
@@ -737,8 +732,6 @@ private:
 
     std::vector<std::function<void()>> postFrame_;
     std::vector<std::function<void()>> changeReactions_;
-    TessikImeDeltaInterceptor imeInterceptor_;
-    int imeOverlaySuspendCount_ = 0;
     std::function<bool()> focusHeldElsewhere_;
     std::function<bool()> textFieldHasKeyboard_;
     // The editor asks for the keyboard on its own: not from a field, for one that leaves it there.

@@ -9,6 +9,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
@@ -410,10 +411,10 @@ void WysController::suppressCaret(bool hide) {
 }
 
 void WysController::suspendImeForOverlay() {
-    if (state_) state_->suspendImeForOverlay();
+    if (state_) state_->ime().suspendImeForOverlay();
 }
 void WysController::resumeImeAfterOverlay() {
-    if (state_) state_->resumeImeAfterOverlay();
+    if (state_) state_->ime().resumeImeAfterOverlay();
 }
 
 bool WysController::editorHasFocus() const { return state_ && state_->editorHasFocus(); }

@@ -4,6 +4,7 @@
 #include "core/doc_codec/draft_envelope.h"
 #include "support/json_text.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 
 namespace draft_emission_test {
@@ -33,7 +34,7 @@ TEST_F(EditorStateTest, AnInputMethodCompositionDefersAllButUrgentEmissions) {
     s.initEditorWithNodes({para(QStringLiteral("a"), QStringLiteral("你好"))});
     s.setEditorFocused(true);
     compose(QStringLiteral("a"), 0, 2);
-    ASSERT_TRUE(s.isMacOSImeComposingActive());
+    ASSERT_TRUE(s.ime().isMacOSImeComposingActive());
 
     s.drafts().emitDraftNowFromDoc(QStringLiteral("insertHr"));
     EXPECT_TRUE(drafts.isEmpty());
@@ -48,10 +49,10 @@ TEST_F(EditorStateTest, AnInputMethodCompositionDefersAllButUrgentEmissions) {
 
     s.drafts().emitDraftNowFromDoc(QStringLiteral("dispose_flush"));
     ASSERT_EQ(drafts.size(), 1) << "an urgent flush goes through";
-    EXPECT_TRUE(s.isMacOSImeComposingActive()) << "and leaves the composition alone";
+    EXPECT_TRUE(s.ime().isMacOSImeComposingActive()) << "and leaves the composition alone";
 
     typeAt(QStringLiteral("a"), 2, QStringLiteral("!"));
-    ASSERT_TRUE(s.isMacOSImeComposingActive());
+    ASSERT_TRUE(s.ime().isMacOSImeComposingActive());
     s.drafts().emitDraftNowFromDoc(QStringLiteral("insertHr"));
     advance(1s);
     EXPECT_EQ(drafts.size(), 1);

@@ -4,6 +4,7 @@
 #include "editor_state_fixture.h"
 
 #include "core/links/link_syntax.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 
 namespace editor_links_test {
@@ -154,7 +155,7 @@ TEST_F(LinksTest, BackspaceSelectsAWholeWikiLinkFirstAndDeletesItNext) {
 TEST_F(LinksTest, DeletionInsideAMarkdownLabelIsLeftToTheChain) {
     open({para("p", "x[label](http://u)y")});
     caret("p", 4);
-    KeyContext ctx{*state->editor(), *state->imeClient()};
+    KeyContext ctx{*state->editor(), *state->ime().imeClient()};
     EXPECT_EQ(state->fixLinkDeletionProtection(ctx, KeyEventInfo::down(Qt::Key_Backspace)),
               ExecutionInstruction::NotHandled);
     caret("p", 10);

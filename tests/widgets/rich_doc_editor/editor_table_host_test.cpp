@@ -10,6 +10,7 @@
 #include "core/table/table_edit_requests.h"
 #include "utils/coro.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
 #include "widgets/table/qv_table_component_builder.h"
@@ -264,7 +265,7 @@ TEST_F(TableHostTest, ParkingForAnOverlayMovesACaretOnATableToTheNextTextNode) {
     state->setSelection(DocumentSelection::collapsed({QStringLiteral("t"), NodePosition::downstream()}));
     host().suspendEditorImeForOverlay();
     EXPECT_EQ(caretPos(), DocumentPosition::text(QStringLiteral("k"), 0));
-    EXPECT_EQ(state->imeOverlaySuspendCount(), 0);
+    EXPECT_EQ(state->ime().imeOverlaySuspendCount(), 0);
 
     // No selection: nothing to park.
     state->setSelection(std::nullopt);
@@ -285,7 +286,7 @@ TEST_F(TableHostTest, ResumeWithoutASuspensionStillGivesTheCaretBack) {
     state->suppressEditorCaret_ = true;
     QSignalSpy focus(state.get(), &RichDocEditorState::focusRequested);
     host().resumeEditorImeAfterOverlay();
-    EXPECT_EQ(state->imeOverlaySuspendCount(), 0);
+    EXPECT_EQ(state->ime().imeOverlaySuspendCount(), 0);
     EXPECT_FALSE(state->suppressEditorCaret_);
     EXPECT_EQ(focus.count(), 0);
     frame();

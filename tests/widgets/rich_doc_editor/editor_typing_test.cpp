@@ -7,6 +7,7 @@
 #include "core/doc_codec/meta_values.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 
@@ -1122,24 +1123,24 @@ TEST(TessikImeDeltaInterceptorTest, SmartPunctuationFollowsTheSetting) {
 TEST_F(TypingTest, InputMethodCompositionHoldsTheDraftAndSmartPunctuationReachesTheText) {
     auto& s = open({para("p", "")}, [](RichDocEditorParams& p) { p.smartPunctuation = false; });
     caret("p", 0);
-    s.imeClient()->applyInputMethodUpdate("", 0, 0, "ni", 2);
-    EXPECT_TRUE(s.isMacOSImeComposingActive());
+    s.ime().imeClient()->applyInputMethodUpdate("", 0, 0, "ni", 2);
+    EXPECT_TRUE(s.ime().isMacOSImeComposingActive());
     drafts.clear();
     s.drafts().emitDraftNowFromDoc("typing");
     EXPECT_TRUE(drafts.isEmpty()) << "composing holds the draft back";
-    s.imeClient()->applyInputMethodUpdate("\u4F60\u2026", 0, 0, "", 0);
-    EXPECT_FALSE(s.isMacOSImeComposingActive());
+    s.ime().imeClient()->applyInputMethodUpdate("\u4F60\u2026", 0, 0, "", 0);
+    EXPECT_FALSE(s.ime().isMacOSImeComposingActive());
     EXPECT_EQ(asText(node("p"))->text().text(), "\u4F60...");
     EXPECT_EQ(caretOffset(), 4);
 
     compose("p", 2, 2);
-    EXPECT_FALSE(s.isMacOSImeComposingActive()) << "an empty range is no composition";
+    EXPECT_FALSE(s.ime().isMacOSImeComposingActive()) << "an empty range is no composition";
 }
 
 TEST_F(TypingTest, EnterDuringACompositionIsLeftToTheInputMethod) {
     auto& s = open({para("p", "\u2022 a")});
     caret("p", 3);
-    s.imeClient()->applyInputMethodUpdate("", 0, 0, "x", 1);
+    s.ime().imeClient()->applyInputMethodUpdate("", 0, 0, "x", 1);
     EXPECT_FALSE(s.onKeyEvent(KeyEventInfo::down(Qt::Key_Return)));
     EXPECT_EQ(state->document()->nodeCount(), 1);
 }
@@ -1151,24 +1152,24 @@ TEST_F(TypingTest, OverlaysSuspendInputUntilTheLastOneCloses) {
     int focusRequests = 0;
     QObject::connect(&s, &RichDocEditorState::focusReleaseRequested, [&] { ++released; });
     QObject::connect(&s, &RichDocEditorState::focusRequested, [&] { ++focusRequests; });
-    s.suspendImeForOverlay();
+    s.ime().suspendImeForOverlay();
     s.setEditorFocused(false);
-    s.suspendImeForOverlay();
+    s.ime().suspendImeForOverlay();
     EXPECT_EQ(released, 1);
     EXPECT_TRUE(s.suppressEditorCaret_);
     caret("p", 0);
     EXPECT_FALSE(state->composer()->selection()) << "no caret while an overlay holds the input";
-    s.resumeImeAfterOverlay();
+    s.ime().resumeImeAfterOverlay();
     settle();
     EXPECT_TRUE(s.suppressEditorCaret_);
     EXPECT_EQ(focusRequests, 0);
-    s.resumeImeAfterOverlay();
+    s.ime().resumeImeAfterOverlay();
     EXPECT_FALSE(s.suppressEditorCaret_);
     EXPECT_EQ(focusRequests, 0) << "the focus comes back after the frame";
     settle();
     EXPECT_EQ(focusRequests, 1);
-    s.resumeImeAfterOverlay();
-    EXPECT_EQ(s.imeOverlaySuspendCount(), 0) << "never below zero";
+    s.ime().resumeImeAfterOverlay();
+    EXPECT_EQ(s.ime().imeOverlaySuspendCount(), 0) << "never below zero";
 }
 
 TEST_F(TypingTest, AnOverlayEndingLeavesTheFocusOnAFieldTheUserWentTo) {
@@ -1178,14 +1179,14 @@ TEST_F(TypingTest, AnOverlayEndingLeavesTheFocusOnAFieldTheUserWentTo) {
     QObject::connect(&s, &RichDocEditorState::focusRequested, [&] { ++focusRequests; });
     bool elsewhere = true;
     s.setFocusHeldElsewhere([&] { return elsewhere; });
-    s.suspendImeForOverlay();
+    s.ime().suspendImeForOverlay();
     s.setEditorFocused(false);
-    s.resumeImeAfterOverlay();
+    s.ime().resumeImeAfterOverlay();
     settle();
     EXPECT_EQ(focusRequests, 0) << "the search field keeps the keys";
     elsewhere = false;
-    s.suspendImeForOverlay();
-    s.resumeImeAfterOverlay();
+    s.ime().suspendImeForOverlay();
+    s.ime().resumeImeAfterOverlay();
     settle();
     EXPECT_EQ(focusRequests, 1) << "with the focus nowhere else the editor takes it back";
 }

@@ -8,6 +8,7 @@
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 
 #include <QtGui/QInputMethodEvent>
 #include <QtQuick/QQuickWindow>
@@ -115,7 +116,7 @@ TEST_F(RichDocEditorTypingViewTest, CompositionHoldsTheDraftUntilCommitted) {
     typeKeys(QStringLiteral("a"));
     QInputMethodEvent preedit(QStringLiteral("zhong"), {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, 5, 1)});
     QCoreApplication::sendEvent(item->surface(), &preedit);
-    EXPECT_TRUE(item->state()->isMacOSImeComposingActive());
+    EXPECT_TRUE(item->state()->ime().isMacOSImeComposingActive());
     EXPECT_EQ(firstParagraph()->text().text(), QStringLiteral("azhong"));
     drafts = 0;
     item->state()->drafts().emitDraftNowFromDoc(QStringLiteral("typing"));
@@ -125,7 +126,7 @@ TEST_F(RichDocEditorTypingViewTest, CompositionHoldsTheDraftUntilCommitted) {
     commit.setCommitString(QStringLiteral("\u4E2D"));
     QCoreApplication::sendEvent(item->surface(), &commit);
     frames();
-    EXPECT_FALSE(item->state()->isMacOSImeComposingActive());
+    EXPECT_FALSE(item->state()->ime().isMacOSImeComposingActive());
     EXPECT_EQ(firstParagraph()->text().text(), QStringLiteral("a\u4E2D"));
     item->state()->drafts().emitDraftNowFromDoc(QStringLiteral("typing"));
     EXPECT_EQ(drafts, 1);
