@@ -62,13 +62,12 @@ Q_COREAPP_STARTUP_FUNCTION(registerDocumentEditorItemAtStartup)
 void DocumentEditorItem::setEditor(Editor* editor) {
     for (const auto& c : std::as_const(connections_)) disconnect(c);
     connections_.clear();
-    ime_.reset();
+    inputMethod_.setEditor(editor);
     editor_ = editor;
     entries_.clear();
     topsDirty_ = true;
     contentY_ = 0;
     if (editor_) {
-        ime_ = std::make_unique<ImeInputClient>(editor_);
         connections_ << connect(&editor_->document(), &Document::changed, this,
                                 &DocumentEditorItem::onDocumentChanged);
         connections_ << connect(&editor_->composer(), &DocumentComposer::selectionChanged, this,
@@ -590,7 +589,7 @@ bool DocumentEditorItem::takesKeyFromInside() const {
 
 bool DocumentEditorItem::runKeyPress(const QKeyEvent& event) {
     if (!editor_) return false;
-    KeyContext ctx{*editor_, *ime_, this};
+    KeyContext ctx{*editor_, *inputMethod_.client(), this};
     const KeyEventInfo info = toKeyInfo(&event, KeyEventInfo::Type::Down);
     const auto result = keyActions_.run(ctx, info);
     const bool used = result.instruction == ExecutionInstruction::Handled || applyTextInputKey(ctx, info);
@@ -662,60 +661,24 @@ void DocumentEditorItem::keyReleaseEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
-    KeyContext ctx{*editor_, *ime_, this};
+    KeyContext ctx{*editor_, *inputMethod_.client(), this};
     event->setAccepted(keyActions_.run(ctx, toKeyInfo(event, KeyEventInfo::Type::Up)).instruction ==
                        ExecutionInstruction::Handled);
 }
 
 void DocumentEditorItem::inputMethodEvent(QInputMethodEvent* event) {
-    if (!editor_ || !ime_) {
-        event->ignore();
-        return;
-    }
-    int cursor = -1;
-    for (const auto& a : event->attributes()) {
-        if (a.type == QInputMethodEvent::Cursor) cursor = a.start;
-    }
-    const bool composing = editor_->composer().composingRegion().has_value();
-    if (!composing && event->commitString().isEmpty() && event->preeditString().isEmpty() &&
-        event->replacementLength() == 0) {
-        event->accept();  // attribute-only updates carry nothing to apply here
-        return;
-    }
-    const QString preedit = event->preeditString();
-    ime_->applyInputMethodUpdate(event->commitString(), event->replacementStart(), event->replacementLength(), preedit,
-                                 cursor < 0 ? int(preedit.size()) : cursor);
+    const auto applied = inputMethod_.inputMethodEvent(*event);
+    if (applied == ItemInputMethod::Applied::NoEditor) return event->ignore();
     event->accept();
+    if (applied == ItemInputMethod::Applied::Nothing) return;
     scrollToCaret();
     update();
 }
 
 QVariant DocumentEditorItem::inputMethodQuery(Qt::InputMethodQuery query) const {
-    const auto value = ime_ ? ime_->currentEditingValue() : std::nullopt;
-    switch (query) {
-    case Qt::ImEnabled:
-        return editor_ != nullptr;
-    case Qt::ImCursorRectangle:
-    case Qt::ImAnchorRectangle:
-        return cursorRectangle();
-    case Qt::ImCursorPosition:
-    case Qt::ImAbsolutePosition:
-        return value ? value->selection.extent : 0;
-    case Qt::ImAnchorPosition:
-        return value ? value->selection.base : 0;
-    case Qt::ImSurroundingText:
-        return value ? value->text : QString();
-    case Qt::ImCurrentSelection:
-        return value ? value->text.mid(value->selection.start(), value->selection.end() - value->selection.start())
-                     : QString();
-    case Qt::ImHints:
-        return int(Qt::ImhMultiLine);
-    case Qt::ImFont:
-        if (editor_) return stylesheet_.styleFor(editor_->document(), 0).font;
-        return QQuickPaintedItem::inputMethodQuery(query);
-    default:
-        return QQuickPaintedItem::inputMethodQuery(query);
-    }
+    if (query == Qt::ImFont && editor_) return stylesheet_.styleFor(editor_->document(), 0).font;
+    if (auto answer = inputMethod_.inputMethodQuery(query, [this] { return cursorRectangle(); })) return *answer;
+    return QQuickPaintedItem::inputMethodQuery(query);
 }
 
 QString DocumentEditorItem::nodeIdAt(const QPointF& itemPoint) {
@@ -859,7 +822,7 @@ void DocumentEditorItem::mousePressEvent(QMouseEvent* event) {
     }
     auto p = pressPositionAt(itemToDocument(event->position()));
     if (!p) return;
-    ime_->finishComposing();
+    inputMethod_.finishComposing();
     // The third click of a triple click takes the whole block of text.
     const int distance = QGuiApplication::styleHints()->startDragDistance();
     if (event->button() == Qt::LeftButton && lastDoubleClickMs_ >= 0 &&

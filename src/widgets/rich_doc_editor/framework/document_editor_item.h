@@ -10,6 +10,7 @@
 #include "core/doc_editor/keyboard.h"
 #include "widgets/rich_doc_editor/framework/components.h"
 #include "widgets/rich_doc_editor/framework/content_cursor_delegate.h"
+#include "widgets/rich_doc_editor/framework/item_input_method.h"
 
 #include <QtCore/QPointer>
 
@@ -42,7 +43,8 @@ public:
     // next setEditor.
     void setEditor(Editor* editor);
     Editor* editor() const { return editor_; }
-    ImeInputClient* ime() const { return ime_.get(); }
+    // The input method's client over the present editor (item_input_method.h).
+    ImeInputClient* ime() const { return inputMethod_.client(); }
 
     KeyboardActionChain& keyboardActions() { return keyActions_; }
     // Builders in the order they are asked; the fallback follows them.
@@ -191,7 +193,7 @@ private:
     bool takesKeyFromInside() const;
 
     Editor* editor_ = nullptr;
-    std::unique_ptr<ImeInputClient> ime_;
+    ItemInputMethod inputMethod_;
     QList<QMetaObject::Connection> connections_;
     KeyboardActionChain keyActions_;
     QList<BuilderPtr> builders_;
