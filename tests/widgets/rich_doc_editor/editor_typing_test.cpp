@@ -1137,6 +1137,38 @@ TEST_F(TypingTest, InputMethodCompositionHoldsTheDraftAndSmartPunctuationReaches
     EXPECT_FALSE(s.ime().isMacOSImeComposingActive()) << "an empty range is no composition";
 }
 
+TEST_F(TypingTest, UndoEndsACompositionFirstAndEachNewDocumentTypesThroughTheFilter) {
+    auto& s = open({para("p", "ab")});
+    caret("p", 2);
+    int commits = 0;
+    QObject::connect(&s, &RichDocEditorState::imeCommitRequested, [&] { ++commits; });
+    s.ime().breakImeCompositionSoft();
+    EXPECT_EQ(commits, 0) << "nothing to commit without a composition";
+
+    s.ime().imeClient()->applyInputMethodUpdate("", 0, 0, "ni", 2);
+    ASSERT_TRUE(s.ime().isMacOSImeComposingActive());
+    s.ime().breakImeCompositionSoft();
+    EXPECT_EQ(commits, 1);
+    EXPECT_FALSE(s.ime().isMacOSImeComposingActive());
+    EXPECT_EQ(asText(node("p"))->text().text(), "abni") << "the composed text stays";
+
+    s.ime().imeClient()->applyInputMethodUpdate("", 0, 0, "x", 1);
+    s.undoWys();
+    EXPECT_EQ(commits, 2) << "undo breaks the composition before it steps";
+    EXPECT_FALSE(s.ime().isMacOSImeComposingActive());
+
+    // A changed setting and a new document: the new client still filters.
+    auto params = s.params();
+    params.smartPunctuation = false;
+    s.updateParams(params);
+    s.initEditorWithNodes({para("q", "")});
+    settle();
+    ASSERT_NE(s.ime().imeClient(), nullptr);
+    caret("q", 0);
+    s.ime().imeClient()->applyInputMethodUpdate("\u201Chi\u201D \u2014", 0, 0, "", 0);
+    EXPECT_EQ(asText(node("q"))->text().text(), "\"hi\" --");
+}
+
 TEST_F(TypingTest, EnterDuringACompositionIsLeftToTheInputMethod) {
     auto& s = open({para("p", "\u2022 a")});
     caret("p", 3);
