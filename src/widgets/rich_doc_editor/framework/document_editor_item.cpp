@@ -1,4 +1,5 @@
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/rich_doc_editor/framework/item_input_method.h"
 
 #include "core/doc_editor/edit_requests.h"
 
@@ -22,7 +23,10 @@
 namespace docedit {
 
 DocumentEditorItem::DocumentEditorItem(QQuickItem* parent)
-    : QQuickPaintedItem(parent), fallback_(fallbackComponentBuilder()), stylesheet_(defaultStylesheet()) {
+    : QQuickPaintedItem(parent),
+      inputMethod_(std::make_unique<ItemInputMethod>()),
+      fallback_(fallbackComponentBuilder()),
+      stylesheet_(defaultStylesheet()) {
     setFlag(ItemAcceptsInputMethod, true);
     setFlag(ItemIsFocusScope, true);
     setActiveFocusOnTab(true);
@@ -59,10 +63,12 @@ void DocumentEditorItem::registerQmlType() {
 static void registerDocumentEditorItemAtStartup() { DocumentEditorItem::registerQmlType(); }
 Q_COREAPP_STARTUP_FUNCTION(registerDocumentEditorItemAtStartup)
 
+ImeInputClient* DocumentEditorItem::ime() const { return inputMethod_->client(); }
+
 void DocumentEditorItem::setEditor(Editor* editor) {
     for (const auto& c : std::as_const(connections_)) disconnect(c);
     connections_.clear();
-    inputMethod_.setEditor(editor);
+    inputMethod_->setEditor(editor);
     editor_ = editor;
     entries_.clear();
     topsDirty_ = true;
@@ -589,7 +595,7 @@ bool DocumentEditorItem::takesKeyFromInside() const {
 
 bool DocumentEditorItem::runKeyPress(const QKeyEvent& event) {
     if (!editor_) return false;
-    KeyContext ctx{*editor_, *inputMethod_.client(), this};
+    KeyContext ctx{*editor_, *inputMethod_->client(), this};
     const KeyEventInfo info = toKeyInfo(&event, KeyEventInfo::Type::Down);
     const auto result = keyActions_.run(ctx, info);
     const bool used = result.instruction == ExecutionInstruction::Handled || applyTextInputKey(ctx, info);
@@ -661,13 +667,13 @@ void DocumentEditorItem::keyReleaseEvent(QKeyEvent* event) {
         event->ignore();
         return;
     }
-    KeyContext ctx{*editor_, *inputMethod_.client(), this};
+    KeyContext ctx{*editor_, *inputMethod_->client(), this};
     event->setAccepted(keyActions_.run(ctx, toKeyInfo(event, KeyEventInfo::Type::Up)).instruction ==
                        ExecutionInstruction::Handled);
 }
 
 void DocumentEditorItem::inputMethodEvent(QInputMethodEvent* event) {
-    const auto applied = inputMethod_.inputMethodEvent(*event);
+    const auto applied = inputMethod_->inputMethodEvent(*event);
     if (applied == ItemInputMethod::Applied::NoEditor) return event->ignore();
     event->accept();
     if (applied == ItemInputMethod::Applied::Nothing) return;
@@ -677,7 +683,7 @@ void DocumentEditorItem::inputMethodEvent(QInputMethodEvent* event) {
 
 QVariant DocumentEditorItem::inputMethodQuery(Qt::InputMethodQuery query) const {
     if (query == Qt::ImFont && editor_) return stylesheet_.styleFor(editor_->document(), 0).font;
-    if (auto answer = inputMethod_.inputMethodQuery(query, [this] { return cursorRectangle(); })) return *answer;
+    if (auto answer = inputMethod_->inputMethodQuery(query, [this] { return cursorRectangle(); })) return *answer;
     return QQuickPaintedItem::inputMethodQuery(query);
 }
 
@@ -822,7 +828,7 @@ void DocumentEditorItem::mousePressEvent(QMouseEvent* event) {
     }
     auto p = pressPositionAt(itemToDocument(event->position()));
     if (!p) return;
-    inputMethod_.finishComposing();
+    inputMethod_->finishComposing();
     // The third click of a triple click takes the whole block of text.
     const int distance = QGuiApplication::styleHints()->startDragDistance();
     if (event->button() == Qt::LeftButton && lastDoubleClickMs_ >= 0 &&

@@ -10,7 +10,6 @@
 #include "core/doc_editor/keyboard.h"
 #include "widgets/rich_doc_editor/framework/components.h"
 #include "widgets/rich_doc_editor/framework/content_cursor_delegate.h"
-#include "widgets/rich_doc_editor/framework/item_input_method.h"
 
 #include <QtCore/QPointer>
 
@@ -24,6 +23,8 @@
 #include <vector>
 
 namespace docedit {
+
+class ItemInputMethod;
 
 class DocumentEditorItem : public QQuickPaintedItem, public DocumentLayoutQuery {
     Q_OBJECT
@@ -44,7 +45,7 @@ public:
     void setEditor(Editor* editor);
     Editor* editor() const { return editor_; }
     // The input method's client over the present editor (item_input_method.h).
-    ImeInputClient* ime() const { return inputMethod_.client(); }
+    ImeInputClient* ime() const;
 
     KeyboardActionChain& keyboardActions() { return keyActions_; }
     // Builders in the order they are asked; the fallback follows them.
@@ -193,7 +194,7 @@ private:
     bool takesKeyFromInside() const;
 
     Editor* editor_ = nullptr;
-    ItemInputMethod inputMethod_;
+    std::unique_ptr<ItemInputMethod> inputMethod_;
     QList<QMetaObject::Connection> connections_;
     KeyboardActionChain keyActions_;
     QList<BuilderPtr> builders_;
