@@ -40,6 +40,9 @@ PACKAGES=(
   # offers payloads on a real X clipboard and reads copies back; xmodmap gives
   # characters such as Chinese keys of their own before they are typed.
   xdotool xclip x11-xserver-utils
+  # xdotool's own library: the journeys send their input through one X
+  # connection kept open instead of a process started for every action.
+  libxdo-dev
   # The window manager of the journeys through the built application, and
   # libfaketime for a journey whose clock is set back between two starts.
   openbox faketime

@@ -154,9 +154,9 @@ TEST_P(AgentMarkdownJourney, ANoteSentAsMarkdownShowsEverySyntax) {
         j.step("further down: the section, the code, the tables and the picture", [&] {
             const Item first = app->waitFor(QStringLiteral("editorBlock0"));
             const QPoint over = first.windowGeometry.topLeft() + first.centre();
-            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
-            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("5"),
-                                                        QStringLiteral("5")});
+            j.desktop().xdo({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
+            j.desktop().xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("5"),
+                             QStringLiteral("5")});
             app->waitUntil(
                 [](const ItemMap& m) {
                     for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock")))
@@ -165,8 +165,8 @@ TEST_P(AgentMarkdownJourney, ANoteSentAsMarkdownShowsEverySyntax) {
                 },
                 QStringLiteral("the collapsible section shows"));
             keep(j, QStringLiteral("markdown_note_middle_") + locale);
-            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("15"),
-                                                        QStringLiteral("5")});
+            j.desktop().xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("15"),
+                             QStringLiteral("5")});
             app->waitUntil([](const ItemMap& m) { return blockWith(m, QStringLiteral("Merged head")).has_value() ||
                                                          !m.all(QStringLiteral("tableCell_0_0")).isEmpty(); },
                            QStringLiteral("the tables show"));
@@ -176,17 +176,17 @@ TEST_P(AgentMarkdownJourney, ANoteSentAsMarkdownShowsEverySyntax) {
             const QList<Item> shown = app->map().shownWithPrefix(QStringLiteral("editorBlock"));
             check(!shown.isEmpty(), QStringLiteral("no block shows"));
             const QPoint top = shown.first().windowGeometry.topLeft() + shown.first().centre();
-            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(top.x()), QString::number(top.y())});
-            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("30"),
-                                                        QStringLiteral("4")});
+            j.desktop().xdo({QStringLiteral("mousemove"), QString::number(top.x()), QString::number(top.y())});
+            j.desktop().xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("30"),
+                             QStringLiteral("4")});
             const ItemMap m = app->waitUntil([](const ItemMap& m) { return blockWith(m, QStringLiteral("Roadmap is linked")).has_value(); },
                                              QStringLiteral("the linking paragraph shows"));
             const Item line = *blockWith(m, QStringLiteral("Roadmap is linked"));
             // Ctrl and a click follow a link, as the editor's hint says.
             const QPoint on = line.windowGeometry.topLeft() + line.rect.topLeft() + QPoint(24, 10);
-            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(on.x()), QString::number(on.y()),
-                                                        QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"),
-                                                        QStringLiteral("1"), QStringLiteral("keyup"), QStringLiteral("ctrl")});
+            j.desktop().xdo({QStringLiteral("mousemove"), QString::number(on.x()), QString::number(on.y()),
+                             QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"),
+                             QStringLiteral("1"), QStringLiteral("keyup"), QStringLiteral("ctrl")});
             app->waitUntil([](const ItemMap& m) { return blockWith(m, QStringLiteral("The roadmap note.")).has_value(); },
                            QStringLiteral("the linked note opened"));
             EXPECT_EQ(quit(*app), 0);

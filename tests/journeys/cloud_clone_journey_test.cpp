@@ -203,10 +203,10 @@ TEST_P(CloudCloneJourney, TheSecondDeviceClonesThenBothEdit) {
             for (int attempt = 0;; ++attempt) {
                 const Item header = a->waitFor(QStringLiteral("noteHeader"));
                 const QPoint at = header.windowGeometry.topLeft() + header.centre();
-                first.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+                first.desktop().xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
                 const Item date = a->waitFor(QStringLiteral("action_date"));
                 const QPoint over = date.windowGeometry.topLeft() + date.centre();
-                first.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
+                first.desktop().xdo({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
                 a->click(a->waitFor(QStringLiteral("action_lockNote")));
                 try {
                     a->waitFor(QStringLiteral("masterPasswordDialog"), {}, 5000);

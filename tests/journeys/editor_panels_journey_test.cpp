@@ -29,7 +29,7 @@ void writeClassicLayout(const UserFolders& folders) {
 // The pointer rests over the item, as a user's hand would.
 void hover(Journey& j, const Item& item) {
     const QPoint at = item.windowGeometry.topLeft() + item.centre();
-    j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+    j.desktop().xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
 }
 
 // A click on the note's row in the library.

@@ -64,7 +64,7 @@ bool showsText(const ItemMap& m, const QString& text) {
 
 // The title the window manager shows for the active window.
 QString activeWindowTitle(Desktop& desktop) {
-    const ToolResult r = desktop.run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
+    const ToolResult r = desktop.xdo({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")});
     return QString::fromUtf8(r.out).trimmed();
 }
 
@@ -145,8 +145,7 @@ TEST_P(EditorWindowJourney, OpenInNewWindowTypeCloseAndTheFrameKept) {
         });
         j.step("the user moves the editor window beside the main window", [&] {
             const Item paragraph = *bodyParagraph(editor->map());
-            const ToolResult r = j.desktop().run(QStringLiteral("xdotool"),
-                                                 {QStringLiteral("windowmove"), QString::number(paragraph.window),
+            const ToolResult r = j.desktop().xdo({QStringLiteral("windowmove"), QString::number(paragraph.window),
                                                   QStringLiteral("560"), QStringLiteral("120")});
             check(r.code == 0, QStringLiteral("xdotool could not move the window: ") + QString::fromUtf8(r.err));
             editor->waitFor(paragraph.name, [](const Item& i) { return qAbs(i.windowGeometry.x() - 560) <= 40; });
@@ -168,8 +167,7 @@ TEST_P(EditorWindowJourney, OpenInNewWindowTypeCloseAndTheFrameKept) {
         QRect moved;
         j.step("the main window is moved", [&] {
             const Item before = titleRow(*app, kPopped);
-            const ToolResult r = j.desktop().run(QStringLiteral("xdotool"),
-                                                 {QStringLiteral("windowmove"), QString::number(before.window),
+            const ToolResult r = j.desktop().xdo({QStringLiteral("windowmove"), QString::number(before.window),
                                                   QStringLiteral("140"), QStringLiteral("60")});
             check(r.code == 0, QStringLiteral("xdotool could not move the window: ") + QString::fromUtf8(r.err));
             const Item row = app->waitFor(QStringLiteral("tileTitle"), [](const Item& i) {

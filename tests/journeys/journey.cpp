@@ -1,5 +1,7 @@
 #include "journeys/journey.h"
 
+#include "journeys/x_test_input.h"
+
 #include "support/helpers.h"
 
 #include <gtest/gtest.h>
@@ -317,6 +319,7 @@ QString Desktop::windowReport(quint64 window) const {
 }
 
 Desktop::~Desktop() {
+    input_.reset();
     if (detail_journey::t_ledger) {
         detail_journey::t_ledger->serverCpuUs += detail_journey::cpuUsOf(xvfb_.processId());
         detail_journey::t_ledger->managerCpuUs += detail_journey::cpuUsOf(wm_.processId());
@@ -332,6 +335,7 @@ Desktop::~Desktop() {
 }
 
 void Desktop::killServer() {
+    input_.reset();
     xvfb_.kill();
     xvfb_.waitForFinished(5000);
 }
@@ -358,6 +362,31 @@ ToolResult Desktop::run(const QString& program, const QStringList& args, int tim
     r.out = p.readAllStandardOutput();
     r.err = p.readAllStandardError();
     return r;
+}
+
+ToolResult Desktop::xdo(const QStringList& args) const {
+    std::vector<std::string> words;
+    words.reserve(size_t(args.size()));
+    for (const QString& a : args) words.push_back(a.toStdString());
+    // TESSIK_JOURNEY_INPUT=xdotool starts the program for every action, as
+    // the journeys did before, to compare.
+    static const bool spawn = qEnvironmentVariable("TESSIK_JOURNEY_INPUT") == QLatin1String("xdotool");
+    if (spawn || !XTestInput::handles(words)) return run(QStringLiteral("xdotool"), args, 60000);
+    detail_journey::Spent spent(QStringLiteral("input"), false);
+    if (!input_) input_ = std::make_unique<XTestInput>(display_.toStdString());
+    ToolResult r;
+    if (!input_->ok()) {
+        r.err = "no input connection to the X server " + display_.toUtf8();
+        return r;
+    }
+    const std::string failed = input_->run(words);
+    r.code = failed.empty() ? 0 : 1;
+    r.err = QByteArray::fromStdString(failed);
+    return r;
+}
+
+void Desktop::keyboardChanged() const {
+    if (input_) input_->reopen();
 }
 
 QImage Desktop::frame() const {
@@ -673,8 +702,7 @@ void WindowDriver::waitGone(const QString& name, int timeoutMs) {
 
 void WindowDriver::clickAt(const Item& item, QPoint offset, int button) {
     const QPoint at = item.rect.topLeft() + offset;
-    const ToolResult r = desktop_.run(QStringLiteral("xdotool"),
-                                      {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(item.window),
+    const ToolResult r = desktop_.xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(item.window),
                                        QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
                                        QString::number(button)});
     check(r.code == 0, QStringLiteral("xdotool could not click %1: %2").arg(item.name, QString::fromUtf8(r.err)));
@@ -683,8 +711,7 @@ void WindowDriver::clickAt(const Item& item, QPoint offset, int button) {
 void WindowDriver::multiClickAt(const Item& item, QPoint offset, int clicks) {
     const QPoint at = item.rect.topLeft() + offset;
     // 80 ms apart: well inside any double-click interval.
-    const ToolResult r = desktop_.run(QStringLiteral("xdotool"),
-                                      {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(item.window),
+    const ToolResult r = desktop_.xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(item.window),
                                        QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
                                        QStringLiteral("--repeat"), QString::number(clicks), QStringLiteral("--delay"),
                                        QStringLiteral("80"), QStringLiteral("1")});
@@ -717,13 +744,13 @@ void WindowDriver::type(const QString& text, int delayMs) {
             }
             const ToolResult r = desktop_.run(QStringLiteral("xmodmap"), args);
             check(r.code == 0, QStringLiteral("xmodmap could not add keys: ") + QString::fromUtf8(r.err));
+            desktop_.keyboardChanged();
             // The application has read the new keyboard once it answers.
             map();
         }
         const QString part = QString::fromUcs4(chars.constData() + from, to - from);
-        const ToolResult r = desktop_.run(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
-                                                                      QString::number(delayMs), QStringLiteral("--"), part},
-                                          60000);
+        const ToolResult r = desktop_.xdo({QStringLiteral("type"), QStringLiteral("--delay"), QString::number(delayMs),
+                                           QStringLiteral("--"), part});
         check(r.code == 0, QStringLiteral("xdotool could not type: ") + QString::fromUtf8(r.err));
         from = to;
     }
@@ -732,7 +759,7 @@ void WindowDriver::type(const QString& text, int delayMs) {
 void WindowDriver::key(const QString& keys) {
     QStringList args{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("40")};
     args += keys.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const ToolResult r = desktop_.run(QStringLiteral("xdotool"), args);
+    const ToolResult r = desktop_.xdo(args);
     check(r.code == 0, QStringLiteral("xdotool could not press %1: %2").arg(keys, QString::fromUtf8(r.err)));
 }
 
@@ -1075,7 +1102,7 @@ Item scrollWithin(AppRun& app, Desktop& desktop, const QString& paneName, const 
     };
     if (const std::optional<Item> item = app.map().shown(name); item && whole(*item)) return *item;
     const QPoint over = pane.windowGeometry.topLeft() + QPoint(pane.rect.center().x() + 60, pane.rect.center().y());
-    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
+    desktop.xdo({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
     for (int i = 0; i < 80; ++i) {
         // A loaded application takes the wheel turns late, and a map read too
         // soon led to more turns that carried the item past the top of the
@@ -1088,7 +1115,7 @@ Item scrollWithin(AppRun& app, Desktop& desktop, const QString& paneName, const 
         const QList<Item> any = m.all(name);
         const bool above = !any.isEmpty() && any.front().rect.height() > 0 &&
                            any.front().rect.top() <= pane.rect.top() + topMargin;
-        desktop.run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"),
+        desktop.xdo({QStringLiteral("click"), QStringLiteral("--repeat"),
                                                 above ? QStringLiteral("1") : QStringLiteral("3"),
                                                 above ? QStringLiteral("4") : QStringLiteral("5")});
     }
@@ -1312,7 +1339,7 @@ QStringList jsonTexts(const Json& array) {
 }
 
 void xdo(Journey& j, const QStringList& args) {
-    const ToolResult r = j.desktop().run(QStringLiteral("xdotool"), args);
+    const ToolResult r = j.desktop().xdo(args);
     check(r.code == 0, QStringLiteral("xdotool %1: %2").arg(args.join(QLatin1Char(' ')), QString::fromUtf8(r.err)));
 }
 
@@ -1325,9 +1352,9 @@ void turnOnDeveloperMode(AppRun& app, Desktop& desktop) {
     app.click(QStringLiteral("activityHelp"));
     app.click(QStringLiteral("frostedMenuRow4"));
     const Item version = app.waitFor(QStringLiteral("aboutVersion"));
-    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("alt")});
+    desktop.xdo({QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("alt")});
     for (int i = 0; i < 5; ++i) app.click(version);
-    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("ctrl"), QStringLiteral("alt")});
+    desktop.xdo({QStringLiteral("keyup"), QStringLiteral("ctrl"), QStringLiteral("alt")});
     app.click(QStringLiteral("aboutClose"));
     app.waitGone(QStringLiteral("aboutDialog"));
 }

@@ -2,7 +2,7 @@
 // Journeys through the built application as a user takes them: every start
 // is a separate process on an X server of its own (Xvfb, with openbox as the
 // window manager), in a fresh home and support folder, driven only by the
-// real pointer and keyboard (xdotool) and a clipboard other programs offer
+// real pointer and keyboard (XTest, in xdotool's words) and a clipboard other programs offer
 // (xclip). Where to click comes from the item map the application writes
 // when TESSIK_ITEM_MAP asks for it (objectName -> rectangle, visible,
 // enabled, focus, text); the outcome is read back after it quits.
@@ -29,6 +29,7 @@ namespace journeys {
 namespace detail_journey {
 struct Ledger;
 }
+class XTestInput;
 
 // A step that did not go as a user would see it go.
 class JourneyFailure : public std::runtime_error {
@@ -102,6 +103,14 @@ public:
     QString display() const { return display_; }
     // A tool run on this display (xdotool, xclip, import) with arguments.
     ToolResult run(const QString& program, const QStringList& args, int timeoutMs = 15000) const;
+    // Pointer and keyboard in xdotool's words ("mousemove --window W X Y click
+    // 1", "key --delay 40 ctrl+a", "type -- text"), sent through the one X
+    // connection the desktop keeps for input; other commands (moving a
+    // window, a search) run xdotool itself.
+    ToolResult xdo(const QStringList& args) const;
+    // After xmodmap gave characters keys: the input connection reads the
+    // keyboard again, so that they are typed with those keys.
+    void keyboardChanged() const;
     // The whole screen as the server holds it now.
     QImage frame() const;
     // The whole screen as a PNG file; one inside the folder given to
@@ -139,6 +148,7 @@ private:
     QString display_;
     QString heldFolder_;
     mutable QList<HeldShot> held_;
+    mutable std::unique_ptr<XTestInput> input_;
 };
 
 // A user's own folders, kept over restarts: home, support and runtime folder.

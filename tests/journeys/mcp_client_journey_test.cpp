@@ -164,9 +164,9 @@ TEST_P(McpClientJourney, AClientWritesThroughMcpAndTheNoteKeepsItsBlocks) {
             const Item line = *blockWith(app->map(), QStringLiteral("Roadmap is linked"));
             // Ctrl and a click follow a link, as the editor's hint says.
             const QPoint on = line.windowGeometry.topLeft() + line.rect.topLeft() + QPoint(24, 10);
-            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(on.x()), QString::number(on.y()),
-                                                        QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"),
-                                                        QStringLiteral("1"), QStringLiteral("keyup"), QStringLiteral("ctrl")});
+            j.desktop().xdo({QStringLiteral("mousemove"), QString::number(on.x()), QString::number(on.y()),
+                             QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"),
+                             QStringLiteral("1"), QStringLiteral("keyup"), QStringLiteral("ctrl")});
             app->waitUntil([](const ItemMap& m) { return blockWith(m, QStringLiteral("The roadmap note.")).has_value(); },
                            QStringLiteral("the linked note opened"));
         });

@@ -143,13 +143,13 @@ TEST_P(NoteMenusJourney, PinDuplicateSelectAndTheCardGrid) {
             titleRow(*app, app->map().shown(QStringLiteral("titleField"))->text);
         });
         j.step("Ctrl+click two rows, right click, Pin All", [&] {
-            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("keydown"), QStringLiteral("ctrl")});
+            j.desktop().xdo({QStringLiteral("keydown"), QStringLiteral("ctrl")});
             app->click(titleRow(*app, kTitles[2]));
             // The toolbar comes in over the list and moves the rows down.
             app->waitFor(QStringLiteral("selectedCount"));
             app->waitFor(QStringLiteral("multiSelectToolbar"));
             app->click(titleRow(*app, kTitles[3]));
-            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("keyup"), QStringLiteral("ctrl")});
+            j.desktop().xdo({QStringLiteral("keyup"), QStringLiteral("ctrl")});
             app->waitFor(QStringLiteral("selectedCount"), [&](const Item& i) { return i.text == look.selectedTwo; });
             rightClick(*app, titleRow(*app, kTitles[3]));
             app->waitUntil([&](const ItemMap& m) { return withText(m, QStringLiteral("rowLabel"), look.pinAll).has_value(); },

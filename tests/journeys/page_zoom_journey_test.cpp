@@ -67,11 +67,9 @@ TEST_P(PageZoomJourney, LinedPaperKeepsBlocksOnTheRulesAndCtrlWheelZoomsThePageT
             // wheel event, which is one step.
             for (int notch = 0; notch < 14 && !app->waitFor(QStringLiteral("zoom_level")).text.contains(QLatin1String("200")); ++notch) {
                 const QString before = app->waitFor(QStringLiteral("zoom_level")).text;
-                const ToolResult r = j.desktop().run(
-                    QStringLiteral("xdotool"),
-                    {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(code.window), QString::number(code.rect.center().x()),
-                     QString::number(code.rect.bottom() + 40), QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"),
-                     QStringLiteral("4"), QStringLiteral("keyup"), QStringLiteral("ctrl")});
+                const ToolResult r = j.desktop().xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(code.window), QString::number(code.rect.center().x()),
+                                                      QString::number(code.rect.bottom() + 40), QStringLiteral("keydown"), QStringLiteral("ctrl"), QStringLiteral("click"),
+                                                      QStringLiteral("4"), QStringLiteral("keyup"), QStringLiteral("ctrl")});
                 check(r.code == 0, QStringLiteral("xdotool: ") + QString::fromUtf8(r.err));
                 app->waitFor(QStringLiteral("zoom_level"), [&before](const Item& i) { return i.text != before; });
             }
@@ -99,9 +97,9 @@ TEST_P(PageZoomJourney, LinedPaperKeepsBlocksOnTheRulesAndCtrlWheelZoomsThePageT
         j.step("on the zoomed page a block is dragged by its grip below the code", [&] {
             const Item above = *block(app->map(), QStringLiteral("paragraph"), QStringLiteral("Above the code and more"));
             auto pointer = [&](QPoint at) {
-                j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
-                                                            QString::number(above.window), QString::number(at.x()),
-                                                            QString::number(at.y())});
+                j.desktop().xdo({QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                 QString::number(above.window), QString::number(at.x()),
+                                 QString::number(at.y())});
             };
             pointer(QPoint(above.rect.left() - 70, above.rect.center().y()));
             pointer(QPoint(above.rect.left() - 24, above.rect.center().y()));
@@ -110,11 +108,11 @@ TEST_P(PageZoomJourney, LinedPaperKeepsBlocksOnTheRulesAndCtrlWheelZoomsThePageT
             check(handle.rect.width() >= 46, QStringLiteral("the grip is not zoomed: ") + handle.describe());
             const Item code = *codeBlock(app->map());
             pointer(handle.centre());
-            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("mousedown"), QStringLiteral("1")});
+            j.desktop().xdo({QStringLiteral("mousedown"), QStringLiteral("1")});
             const QPoint to(code.rect.left() + 80, code.rect.bottom() - 6);
             for (int k = 1; k <= 10; ++k) pointer(handle.centre() + (to - handle.centre()) * k / 10);
             app->waitFor(QStringLiteral("blockDragIndicator"));
-            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
+            j.desktop().xdo({QStringLiteral("mouseup"), QStringLiteral("1")});
             app->waitUntil(
                 [](const ItemMap& m) {
                     const auto moved = block(m, QStringLiteral("paragraph"), QStringLiteral("Above the code and more"));

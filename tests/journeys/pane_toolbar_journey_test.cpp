@@ -47,8 +47,7 @@ TEST_P(PaneToolbarJourney, TheStripFormatsAndItsMenusAct) {
     j.run([&] {
         AppRun* app = &j.start();
         const auto resize = [&](int w, int h) {
-            j.desktop().run(QStringLiteral("xdotool"),
-                            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+            j.desktop().xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                              QString::number(app->pid()), QStringLiteral("windowsize"), QStringLiteral("%@"),
                              QString::number(w), QString::number(h)});
         };
@@ -95,8 +94,7 @@ TEST_P(PaneToolbarJourney, TheStripFormatsAndItsMenusAct) {
                 chooseMenuRow(*app, QString::fromUtf8(look.openInNewWindow));
                 std::unique_ptr<SubWindowRun> editor = app->subWindow(QStringLiteral("editor1"));
                 const Item bold = editor->waitFor(QStringLiteral("toolbar_bold"));
-                const ToolResult r = j.desktop().run(QStringLiteral("xdotool"),
-                                                     {QStringLiteral("windowsize"), QString::number(bold.window),
+                const ToolResult r = j.desktop().xdo({QStringLiteral("windowsize"), QString::number(bold.window),
                                                       QStringLiteral("560"), QStringLiteral("760")});
                 check(r.code == 0, QStringLiteral("xdotool could not resize the window: ") + QString::fromUtf8(r.err));
                 editor->waitFor(QStringLiteral("toolbar_bold"), [](const Item& i) { return i.rect.height() == 44; });

@@ -219,14 +219,13 @@ TEST(TagTopicViewsJourney, TheSubViewTabsTheFilterCardAndTheSheetOfMoreTags) {
                     const Item handle = app->waitFor(QStringLiteral("sidebarResizeHandle"));
                     const QString w = QString::number(handle.window);
                     const QPoint a = handle.centre();
-                    j.desktop().run(QStringLiteral("xdotool"), {"mousemove", "--window", w, QString::number(a.x()),
-                                                               QString::number(a.y()), "mousedown", "1"});
+                    j.desktop().xdo({"mousemove", "--window", w, QString::number(a.x()),
+                                     QString::number(a.y()), "mousedown", "1"});
                     for (int i = 1; i <= 10; ++i) {
-                        j.desktop().run(QStringLiteral("xdotool"),
-                                        {"mousemove", "--window", w, QString::number(a.x() + i * 16), QString::number(a.y())});
+                        j.desktop().xdo({"mousemove", "--window", w, QString::number(a.x() + i * 16), QString::number(a.y())});
                         QThread::msleep(30);
                     }
-                    j.desktop().run(QStringLiteral("xdotool"), {"mouseup", "1"});
+                    j.desktop().xdo({"mouseup", "1"});
                 }
                 app->waitUntil([](const ItemMap& m) {
                     const auto tab = m.shown(QStringLiteral("tagSubViewTab_facet"));

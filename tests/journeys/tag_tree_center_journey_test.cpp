@@ -46,7 +46,7 @@ void dragOnto(Journey& j, AppRun& app, const QString& from, const QString& to, b
     const Item b = app.waitFor(QStringLiteral("tagTreeRow_") + to);
     const QString w = QString::number(a.window);
     const auto xdo = [&j](const QStringList& args) {
-        const ToolResult r = j.desktop().run(QStringLiteral("xdotool"), args);
+        const ToolResult r = j.desktop().xdo(args);
         check(r.code == 0, QStringLiteral("xdotool failed: ") + QString::fromUtf8(r.err));
     };
     // On the row's empty middle, clear of its expander and badges.

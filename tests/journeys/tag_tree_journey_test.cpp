@@ -20,7 +20,7 @@ const QString kPassword = QStringLiteral("tulips-in-rows-7");
 void dragOnto(Desktop& desktop, const Item& from, const Item& to, bool ctrl) {
     const QString w = QString::number(from.window);
     const auto xdo = [&desktop](const QStringList& args) {
-        const ToolResult r = desktop.run(QStringLiteral("xdotool"), args);
+        const ToolResult r = desktop.xdo(args);
         check(r.code == 0, QStringLiteral("xdotool failed: ") + QString::fromUtf8(r.err));
     };
     const QPoint a = from.centre(), b = to.centre();
@@ -94,12 +94,12 @@ TEST(TagTreeJourney, TreesShowTheVaultAndDragsChangeItOverRestarts) {
             const int before = app->waitFor(QStringLiteral("sidebar")).rect.width();
             const QString w = QString::number(handle.window);
             const QPoint a = handle.centre();
-            j.desktop().run(QStringLiteral("xdotool"), {"mousemove", "--window", w, QString::number(a.x()), QString::number(a.y()), "mousedown", "1"});
+            j.desktop().xdo({"mousemove", "--window", w, QString::number(a.x()), QString::number(a.y()), "mousedown", "1"});
             for (int i = 1; i <= 10; ++i) {
-                j.desktop().run(QStringLiteral("xdotool"), {"mousemove", "--window", w, QString::number(a.x() + i * 10), QString::number(a.y())});
+                j.desktop().xdo({"mousemove", "--window", w, QString::number(a.x() + i * 10), QString::number(a.y())});
                 QThread::msleep(30);
             }
-            j.desktop().run(QStringLiteral("xdotool"), {"mouseup", "1"});
+            j.desktop().xdo({"mouseup", "1"});
             app->waitUntil([before](const ItemMap& m) {
                 const auto s = m.shown(QStringLiteral("sidebar"));
                 return s && s->rect.width() == before + 100;

@@ -97,8 +97,8 @@ TEST_P(VaultCenterSyncJourney, TestAndConnectThenTheVaultSyncs) {
             // The log is the section's last part: the wheel brings it up, and
             // the click waits until the page has taken every turn.
             app->click(scrollWithin(*app, j.desktop(), QStringLiteral("maintenanceContent"), QStringLiteral("maintenanceActivityLog")));
-            j.desktop().run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("15"),
-                                                        QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("5")});
+            j.desktop().xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("15"),
+                             QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("5")});
             app->waitUntil([](const ItemMap& m) {
                 for (const Item& i : m.shownWithPrefix(QStringLiteral("maintenanceActivity_"))) {
                     if (i.text.startsWith(QStringLiteral("↑"))) return true;

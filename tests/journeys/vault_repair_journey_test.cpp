@@ -105,13 +105,13 @@ Item scrollCenterTo(AppRun& app, Desktop& desktop, const QString& name) {
                item.rect.bottom() <= content.rect.bottom();
     };
     const QPoint over = content.windowGeometry.topLeft() + content.rect.center();
-    desktop.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
+    desktop.xdo({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
     for (int i = 0; i < 40; ++i) {
         for (const Item& item : app.map().all(name)) {
             if (whole(item)) return app.waitFor(name);
         }
-        desktop.run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"),
-                                                QStringLiteral("5")});
+        desktop.xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"),
+                     QStringLiteral("5")});
     }
     throw JourneyFailure(QStringLiteral("scrolled without finding ") + name);
 }
