@@ -7,6 +7,7 @@
 # New inputs the fuzzer finds stay in build-san/corpus/<name>/ (not committed);
 # a crash leaves its input in build-san/crashes/ and fails the script, which
 # also prints the input (base64) so a run whose folder is gone still gives it.
+# FUZZ_BUILD_ONLY=1 builds the targets and runs none.
 # FUZZ_SEED (default 1) fixes the fuzzer's choices, so a run of the same commit
 # and length makes the same inputs on any machine; a crash one run finds, the
 # next finds again. FUZZ_SEED=0 lets libFuzzer pick one (it logs "Seed:").
@@ -30,6 +31,7 @@ fi
 build_targets=()
 for t in "${targets[@]}"; do build_targets+=("${t}_fuzz"); done
 cmake --build "$dir" --parallel "$jobs" --target "${build_targets[@]}"
+[ "${FUZZ_BUILD_ONLY:-0}" = 1 ] && exit 0
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:suppressions=$root/tests/sanitizers/asan.supp"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"

@@ -6,7 +6,7 @@
 # clang builds it in less than half of g++'s time.
 # Usage: scripts/sanitize.sh [JOBS]
 # SANITIZE_SKIP="tests_x ..." leaves those test executables out (neither built
-# nor run here).
+# nor run here). SANITIZE_BUILD_ONLY=1 builds them and runs nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -26,6 +26,7 @@ for t in $(cmake --build "$dir" --target help | sed -n 's/^\([a-z0-9_]*\): phony
   esac
 done
 cmake --build "$dir" --parallel "$jobs" --target "${targets[@]}"
+[ "${SANITIZE_BUILD_ONLY:-0}" = 1 ] && exit 0
 dir="$(cd "$dir" && pwd)"
 
 # halt_on_error: the first report ends the test, which then fails.

@@ -50,11 +50,24 @@ for t in $(inputs all); do
   done
 done
 
+# The instrumented tree and the fuzz targets build alongside, at a lower
+# priority: the optimised build leaves cores idle at its links, and its tests
+# (the journeys above all) wait on the window system much of their time. Its
+# tests then start on a finished build.
+san_log="$san/build-alongside.log"
+(SANITIZE_BUILD_DIR="$san" SANITIZE_BUILD_ONLY=1 nice -n 10 ./scripts/sanitize.sh "$jobs" &&
+  SANITIZE_BUILD_DIR="$san" FUZZ_BUILD_ONLY=1 FUZZ_JOBS="$jobs" nice -n 10 ./scripts/fuzz.sh) >"$san_log" 2>&1 &
+san_build=$!
+
 status=0
 if cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"; then
   ./scripts/run-tests.sh "$build" "$jobs" "${optimised[@]}" || status=1
 else
   status=1
+fi
+if ! wait "$san_build"; then
+  # The stages below build again and name what failed.
+  tail -40 "$san_log"
 fi
 SANITIZE_BUILD_DIR="$san" ./scripts/sanitize.sh "$jobs" || status=1
 SANITIZE_BUILD_DIR="$san" FUZZ_JOBS="$jobs" ./scripts/fuzz.sh 10 || status=1
