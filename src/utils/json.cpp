@@ -6,6 +6,9 @@
 
 #include <simdjson.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -243,19 +246,41 @@ Json valueOf(simdjson::dom::element e) {
     throw NotPlain{};
 }
 
+// Whether the "-0" at `i` is a number (a value starts there and ends after it).
+bool negativeZeroAt(const char* data, qsizetype n, qsizetype i) {
+    const char next = i + 2 < n ? data[i + 2] : ' ';
+    if ((next >= '0' && next <= '9') || next == '.' || next == 'e' || next == 'E') return false;
+    qsizetype before = i - 1;
+    while (before >= 0 && (data[before] == ' ' || data[before] == '\t' || data[before] == '\n' || data[before] == '\r')) {
+        --before;
+    }
+    return before < 0 || data[before] == ':' || data[before] == ',' || data[before] == '[';
+}
+
 // "-0" reads as a signed zero in the general reader and as a plain one in
 // simdjson; a text that may hold one is left to the general reader.
 bool mayHoldNegativeZero(const QByteArray& utf8) {
     const char* data = utf8.constData();
     const qsizetype n = utf8.size();
-    for (qsizetype i = utf8.indexOf("-0"); i >= 0; i = utf8.indexOf("-0", i + 1)) {
-        const char next = i + 2 < n ? data[i + 2] : ' ';
-        if ((next >= '0' && next <= '9') || next == '.' || next == 'e' || next == 'E') continue;
-        qsizetype before = i - 1;
-        while (before >= 0 && (data[before] == ' ' || data[before] == '\t' || data[before] == '\n' || data[before] == '\r')) {
-            --before;
+    // Sixteen places at a time: a note's ids hold hundreds of dashes, and
+    // only a dash before a zero needs a closer look.
+    using Bytes = char __attribute__((vector_size(16)));
+    qsizetype i = 0;
+    for (; i + 17 <= n; i += 16) {
+        Bytes here;
+        Bytes after;
+        std::memcpy(&here, data + i, 16);
+        std::memcpy(&after, data + i + 1, 16);
+        const Bytes hits = (here == '-') & (after == '0');
+        std::uint64_t halves[2];
+        std::memcpy(halves, &hits, 16);
+        if ((halves[0] | halves[1]) == 0) continue;
+        for (qsizetype j = i; j < i + 16; ++j) {
+            if (data[j] == '-' && data[j + 1] == '0' && negativeZeroAt(data, n, j)) return true;
         }
-        if (before < 0 || data[before] == ':' || data[before] == ',' || data[before] == '[') return true;
+    }
+    for (; i + 1 < n; ++i) {
+        if (data[i] == '-' && data[i + 1] == '0' && negativeZeroAt(data, n, i)) return true;
     }
     return false;
 }

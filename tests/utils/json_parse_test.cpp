@@ -132,4 +132,30 @@ TEST(JsonParse, ALongDocumentReadsAsAShortOneDoes) {
     }
 }
 
+// A number "-0" anywhere in a long document reads as it does alone, whatever
+// its place among the dashes and zeros of ids and text around it.
+TEST(JsonParse, ANegativeZeroAnywhereInALongDocumentReadsAsAlone) {
+    const std::optional<Json> alone = parsed("-0");
+    ASSERT_TRUE(alone);
+    const std::string ids = R"("ids":["8f85cc5f-b9e6-408e-b9cf-0554fedd4397","a-0","-0","x -0"],)";
+    for (const std::string& value : {std::string("-0"), std::string(" -0"), std::string("[1,\n\t-0]")}) {
+        for (std::size_t shift = 0; shift < 40; ++shift) {
+            const std::string text = R"({"pad":")" + std::string(1100 + shift, 'p') + R"(",)" + ids + R"("x":)" + value + "}";
+            const std::optional<Json> v = parsed(text);
+            ASSERT_TRUE(v) << shift;
+            const Json& x = (*v)["x"].is_array() ? (*v)["x"][1] : (*v)["x"];
+            EXPECT_EQ(json::dump(x), json::dump(*alone)) << value << " at shift " << shift;
+            EXPECT_EQ(x.type(), alone->type()) << value << " at shift " << shift;
+        }
+    }
+    // Dashes and zeros that are no negative zero leave the number as it is.
+    for (const std::string& value : {std::string("-0.5"), std::string("-01"), std::string("-0e1"), std::string("10")}) {
+        const std::string text = R"({"pad":")" + std::string(1100, 'p') + R"(",)" + ids + R"("x":)" + value + "}";
+        const std::optional<Json> small = parsed(value);
+        const std::optional<Json> v = parsed(text);
+        ASSERT_EQ(v.has_value(), small.has_value()) << value;
+        if (small) EXPECT_EQ(json::dump((*v)["x"]), json::dump(*small)) << value;
+    }
+}
+
 }  // namespace

@@ -125,14 +125,59 @@ QString damagedCopyPath(const QString& path) {
            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
 }
 
+namespace {
+
+IoError readError(const QString& path, const QString& reason) {
+    return IoError(QStringLiteral("Cannot read %1: %2").arg(path, reason),
+                   QStringLiteral("无法读取 %1：%2").arg(path, reason), QStringLiteral("read_failed"));
+}
+
+IoError readError(const QString& path, int err) { return readError(path, QString::fromLocal8Bit(std::strerror(err))); }
+
+}  // namespace
+
 std::optional<QByteArray> readIfExists(const QString& path) {
-    QFile f(path);
-    if (!f.exists()) return std::nullopt;
-    if (!f.open(QIODevice::ReadOnly)) {
-        throw IoError(QStringLiteral("Cannot read %1: %2").arg(path, f.errorString()),
-                      QStringLiteral("无法读取 %1：%2").arg(path, f.errorString()), QStringLiteral("read_failed"));
+    // Resources and whatever else only Qt can open go through QFile.
+    if (path.startsWith(QLatin1Char(':'))) {
+        QFile f(path);
+        if (!f.exists()) return std::nullopt;
+        if (!f.open(QIODevice::ReadOnly)) throw readError(path, f.errorString());
+        return f.readAll();
     }
-    return f.readAll();
+    // One open, one stat and a read of the known size: a bulk read of small
+    // files (a vault's notes) spends little more than the kernel's share.
+    const QByteArray native = QFile::encodeName(path);
+    int fd = -1;
+    do {
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        throw readError(path, errno);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw readError(path, errno);
+    if (S_ISDIR(st.st_mode)) throw readError(path, EISDIR);
+    // The size is a hint: a file that grows or shrinks meanwhile (or reports
+    // none, as some special files do) is read to its end.
+    QByteArray out(S_ISREG(st.st_mode) ? qsizetype(st.st_size) + 1 : qsizetype(4096), Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == out.size()) out.resize(out.size() * 2);
+        const ssize_t n = ::read(fd, out.data() + got, size_t(out.size() - got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw readError(path, errno);
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    out.truncate(got);
+    return out;
 }
 
 namespace {

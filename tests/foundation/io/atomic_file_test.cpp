@@ -362,3 +362,42 @@ TEST(AtomicWriter, AnUnsyncedWriteLandsWholeInTurnAndIsFlushedLater) {
     EXPECT_NO_THROW(atomic_file::syncWritten({p, gone}));
     EXPECT_THROW(atomic_file::syncWritten({p, dir.filePath("note.json.enc/inside")}), IoError);
 }
+
+namespace {
+
+// Reading a file whole: its exact bytes whatever its size, nothing for a
+// name that leads nowhere, and a failure (not nothing) for one that exists
+// but is no readable file.
+TEST(AtomicFileRead, GivesTheBytesNothingWhenMissingAndFailsOnWhatIsNoFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray large(3 * 4096 + 7, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i) large[i] = char(QRandomGenerator::global()->bounded(256));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {{"empty", QByteArray()}, {"short", QByteArray("{\"a\":1}")}, {"large", large}};
+    for (const auto& f : files) {
+        const QString path = dir.filePath(QString::fromLatin1(f.name));
+        atomic_file::writeAndSync(path, f.bytes);
+        const std::optional<QByteArray> got = atomic_file::readIfExists(path);
+        ASSERT_TRUE(got) << f.name;
+        EXPECT_EQ(*got, f.bytes) << f.name;
+    }
+    // A special file reports no size and is read to its end.
+    const std::optional<QByteArray> status = atomic_file::readIfExists(QStringLiteral("/proc/self/status"));
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->contains("Name:"));
+
+    EXPECT_FALSE(atomic_file::readIfExists(dir.filePath(QStringLiteral("missing"))));
+    EXPECT_FALSE(atomic_file::readIfExists(dir.filePath(QStringLiteral("short/under-a-file")))) << "a file as a folder";
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    try {
+        atomic_file::readIfExists(dir.filePath(QStringLiteral("folder")));
+        ADD_FAILURE() << "a folder read as a file";
+    } catch (const IoError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("folder"))) << e.what();
+    }
+}
+
+}  // namespace
