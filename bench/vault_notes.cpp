@@ -186,11 +186,13 @@ void BM_ReadBack10k(benchmark::State& state) {
     sealed.reserve(kNotes);
     for (int i = 0; i < kNotes; ++i) sealed.push_back(crypto_core::encryptTextWithDek(key, doc));
 
-    double readSec = 0, openSec = 0;
+    double readSec = 0, openSec = 0, readCpuSec = 0;
     for (auto _ : state) {
         auto t0 = SteadyClock::now();
+        const double cpu0 = processCpuSeconds();
         const int found = readAll(v, ids);
         auto t1 = SteadyClock::now();
+        readCpuSec += processCpuSeconds() - cpu0;
         if (found != kNotes) state.SkipWithError("notes went missing");
         for (const QByteArray& s : sealed) benchmark::DoNotOptimize(crypto_core::decryptBytesWithDek(key, s));
         auto t2 = SteadyClock::now();
@@ -200,6 +202,8 @@ void BM_ReadBack10k(benchmark::State& state) {
     }
     const double n = static_cast<double>(state.iterations()) * kNotes;
     state.counters["read_us_per_note"] = readSec / n * 1e6;
+    // Every thread's share: over read_us_per_note when the workers overlap.
+    state.counters["read_cpu_us_per_note"] = readCpuSec / n * 1e6;
     state.counters["raw_open_us"] = openSec / n * 1e6;
     state.counters["read_ratio"] = readSec / openSec;
 }

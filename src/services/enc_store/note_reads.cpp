@@ -8,6 +8,7 @@
 #include <QtCore/QThread>
 #include <QtCore/QThreadPool>
 
+#include <deque>
 #include <utility>
 
 struct NoteReadBatcher::Slot {
@@ -25,7 +26,16 @@ struct NoteReadBatcher::State {
     std::shared_ptr<QObject> home;
     std::vector<std::shared_ptr<Slot>> pending;
     bool flushPosted = false;
+    // Slices on the workers, and those waiting for one to come back.
+    int running = 0;
+    std::deque<std::vector<std::shared_ptr<Slot>>> queued;
 };
+
+namespace tessik::detail_note_reads {
+
+void start(const std::shared_ptr<NoteReadBatcher::State>& state, std::vector<std::shared_ptr<NoteReadBatcher::Slot>> slice);
+
+}  // namespace tessik::detail_note_reads
 
 NoteReadBatcher::Reading::~Reading() {
     // A reader dropped while it waits is not resumed.
@@ -77,8 +87,22 @@ NoteReadBatcher::Reading NoteReadBatcher::read(Request request) {
 void NoteReadBatcher::flush() {
     State& s = *state_;
     if (s.pending.empty()) return;
-    auto job = [open = s.open, home = s.home, slice = std::exchange(s.pending, {})]() mutable {
-        for (const std::shared_ptr<Slot>& slot : slice) {
+    std::vector<std::shared_ptr<Slot>> slice = std::exchange(s.pending, {});
+    s.pending.reserve(kSlice);
+    if (s.running >= kRunningSlices) {
+        s.queued.push_back(std::move(slice));
+        return;
+    }
+    tessik::detail_note_reads::start(state_, std::move(slice));
+}
+
+namespace tessik::detail_note_reads {
+
+void start(const std::shared_ptr<NoteReadBatcher::State>& state, std::vector<std::shared_ptr<NoteReadBatcher::Slot>> slice) {
+    ++state->running;
+    auto job = [open = state->open, home = state->home, weak = std::weak_ptr<NoteReadBatcher::State>(state),
+                slice = std::move(slice)]() mutable {
+        for (const std::shared_ptr<NoteReadBatcher::Slot>& slot : slice) {
             try {
                 open(slot->request, slot->outcome);
             } catch (...) {
@@ -89,14 +113,25 @@ void NoteReadBatcher::flush() {
         QObject* target = home.get();
         QMetaObject::invokeMethod(
             target,
-            [slice = std::move(slice)] {
-                for (const std::shared_ptr<Slot>& slot : slice) {
+            [weak, slice = std::move(slice)] {
+                // The next slice goes out before these readers run, so that
+                // the workers read while they do.
+                if (std::shared_ptr<NoteReadBatcher::State> st = weak.lock()) {
+                    --st->running;
+                    if (!st->queued.empty()) {
+                        std::vector<std::shared_ptr<NoteReadBatcher::Slot>> next = std::move(st->queued.front());
+                        st->queued.pop_front();
+                        start(st, std::move(next));
+                    }
+                }
+                for (const std::shared_ptr<NoteReadBatcher::Slot>& slot : slice) {
                     slot->done = true;
                     if (std::coroutine_handle<> waiter = std::exchange(slot->waiter, {})) waiter.resume();
                 }
             },
             Qt::QueuedConnection);
     };
-    s.pending.reserve(kSlice);
     enc_io::pool()->start(std::move(job));
 }
+
+}  // namespace tessik::detail_note_reads

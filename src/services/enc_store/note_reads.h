@@ -33,11 +33,10 @@ public:
     };
     // Runs on a worker: fills `out` or throws.
     using Open = void (*)(const Request& request, Outcome& out);
-
-private:
+    // A read in flight, and what the batcher keeps (in note_reads.cpp).
     struct Slot;
+    struct State;
 
-public:
     // Awaits one read: keep it as a named local and co_await std::move(it).
     class Reading {
     public:
@@ -68,9 +67,12 @@ public:
     // Reads one slice holds: enough to keep a hop's cost small against the
     // files, few enough that the workers share a batch of a few dozen.
     static constexpr int kSlice = 16;
+    // Slices out at once: enough to keep every worker busy; the rest wait,
+    // so that a read of thousands of notes holds a few hundred documents at a
+    // time, not all of them.
+    static constexpr int kRunningSlices = 8;
 
 private:
-    struct State;
     void flush();
     std::shared_ptr<State> state_;
 };

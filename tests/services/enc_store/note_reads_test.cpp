@@ -1,0 +1,71 @@
+#include "services/enc_store/note_reads.h"
+#include "utils/coro.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<int> openedReads{0};
+
+// Answers with the path it was asked for; "fail" fails.
+void openByName(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out) {
+    ++openedReads;
+    if (request.first == QLatin1String("fail")) throw std::runtime_error("unreadable");
+    out.document = Json(request.first.toStdString());
+}
+
+QCoro::Task<std::optional<Json>> answerOf(NoteReadBatcher::Reading reading) {
+    NoteReadBatcher::Outcome got = co_await std::move(reading);
+    if (got.failure) std::rethrow_exception(got.failure);
+    co_return std::move(got.document);
+}
+
+// Waits, without running the owning thread's events, until `n` reads were
+// opened; false after a few seconds.
+bool openedReach(int n) {
+    QElapsedTimer clock;
+    clock.start();
+    while (openedReads.load() < n && clock.elapsed() < 10'000) QThread::msleep(5);
+    return openedReads.load() >= n;
+}
+
+}  // namespace
+
+// Thousands of reads asked for at once go to the workers a few slices at a
+// time: while the owning thread takes none of the answers, no more slices are
+// opened than are allowed out, and once it does, every reader gets its own.
+TEST(NoteReadBatcher, ReadsOfThousandsGoOutAFewSlicesAtATimeAndEachGetsItsAnswer) {
+    openedReads = 0;
+    NoteReadBatcher batcher(&openByName);
+    constexpr int kReads = 1000;
+    std::vector<std::optional<QCoro::Task<std::optional<Json>>>> reads;
+    for (int i = 0; i < kReads; ++i) {
+        NoteReadBatcher::Request request;
+        request.first = i == 500 ? QStringLiteral("fail") : QStringLiteral("note-%1").arg(i);
+        reads.emplace_back(answerOf(batcher.read(std::move(request))));
+    }
+    reads[700].reset();
+
+    const int allowed = NoteReadBatcher::kRunningSlices * NoteReadBatcher::kSlice;
+    ASSERT_TRUE(openedReach(allowed));
+    QThread::msleep(150);
+    EXPECT_EQ(openedReads.load(), allowed) << "slices went out while no answer was taken";
+
+    for (int i = 0; i < kReads; ++i) {
+        SCOPED_TRACE(i);
+        if (!reads[i]) continue;
+        if (i == 500) {
+            EXPECT_THROW(coro::waitFor(std::move(*reads[i])), std::runtime_error);
+            continue;
+        }
+        const std::optional<Json> got = coro::waitFor(std::move(*reads[i]));
+        ASSERT_TRUE(got);
+        EXPECT_EQ(*got, Json(QStringLiteral("note-%1").arg(i).toStdString()));
+    }
+    EXPECT_EQ(openedReads.load(), kReads) << "a dropped reader's file is still read, once";
+}
