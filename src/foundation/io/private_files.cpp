@@ -1,6 +1,7 @@
 #include "foundation/io/private_files.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStringList>
 
@@ -11,6 +12,10 @@ namespace private_files {
 
 bool makeFolders(const QString& dir) {
     if (dir.isEmpty()) return false;
+    // Every write asks first; the folder is nearly always there already, and
+    // one stat says so.
+    struct stat st {};
+    if (::stat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
     QString path = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
     QStringList missing;
     while (!QFileInfo(path).isDir()) {

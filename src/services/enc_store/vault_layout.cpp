@@ -20,7 +20,8 @@ bool isSha256Hex(const QString& s) {
 
 bool isSafePathPart(const QString& name) {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
-    if (name.toUtf8().size() > 255) return false;
+    // A UTF-16 unit is at most three UTF-8 bytes: short names need no count.
+    if (name.size() > 255 / 3 && name.toUtf8().size() > 255) return false;
     for (QChar ch : name) {
         const char16_t c = ch.unicode();
         if (c == u'/' || c == u'\\' || c < 0x20 || c == 0x7f) return false;
@@ -71,12 +72,23 @@ const QStringList& VaultLayout::noteSuffixes() {
     return s;
 }
 
+namespace tessik::detail_vault_layout {
+
+// As QDir(folder).filePath(name) for a safe name, without making a QDir: a
+// read of every note asks for two of these each.
+QString inFolder(const QString& folder, const QString& name) {
+    if (folder.isEmpty()) return QDir(folder).filePath(name);
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+}  // namespace tessik::detail_vault_layout
+
 QString VaultLayout::noteFile(const QString& id, const QString& suffix) const {
-    return QDir(notesDir).filePath(vault_names::requireSafePathPart(id, "note id") + suffix);
+    return tessik::detail_vault_layout::inFolder(notesDir, vault_names::requireSafePathPart(id, "note id") + suffix);
 }
 
 QString VaultLayout::trashFile(const QString& id, const QString& suffix) const {
-    return QDir(trashDir).filePath(vault_names::requireSafePathPart(id, "note id") + suffix);
+    return tessik::detail_vault_layout::inFolder(trashDir, vault_names::requireSafePathPart(id, "note id") + suffix);
 }
 
 bool VaultLayout::anyNoteFileIn(const QString& folder, const QString& id) {
