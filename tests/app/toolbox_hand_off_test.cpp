@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QProcess>
-#include <QtTest/QTest>
 
 using namespace std::chrono_literals;
 
@@ -82,12 +81,10 @@ TEST_F(HandOffTest, TheSwipeHintShowsOnceAndOnlyInTheNarrowLayout) {
     tabs->showToolboxSwipeHintIfNeeded();
     // Recorded before it shows.
     EXPECT_FALSE(layout->toolboxSwipeHintPending());
-    QString shown;
-    for (int i = 0; i < 300 && shown != QLatin1String("true"); ++i) {
-        shown = navPrefs(".toolboxSwipeHintShown");
-        if (shown != QLatin1String("true")) QTest::qWait(10);
-    }
-    EXPECT_EQ(shown, QStringLiteral("true"));
+    // The write is queued by then; its end is awaited, however long a
+    // loaded disk takes to sync it.
+    file.store.waitForIdle();
+    EXPECT_EQ(navPrefs(".toolboxSwipeHintShown"), QStringLiteral("true"));
     timers->advance(799ms);
     EXPECT_FALSE(page->snack()->shown());
     timers->advance(1ms);
