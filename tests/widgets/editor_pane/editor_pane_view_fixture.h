@@ -8,6 +8,8 @@
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
+#include <QtCore/QPointer>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 namespace editor_pane_test {
@@ -65,11 +67,26 @@ protected:
         return item && item->isVisible() && item->opacity() > 0;
     }
 
+    // Waits for the window's next frame. Positioners and layouts place their
+    // items only in a frame, so an item's place is the one the user sees only
+    // after it; events alone can run out before the frame is due.
+    void nextFrame() {
+        QSignalSpy frames(window.get(), &QQuickWindow::afterFrameEnd);
+        window->update();
+        ASSERT_TRUE(frames.wait(5000)) << "the window drew no frame";
+    }
+
+    // A click where the item is drawn; what the click changed is laid out
+    // before the test looks.
     void clickOn(QQuickItem* item) {
         ASSERT_NE(item, nullptr);
+        QPointer<QQuickItem> target = item;
+        nextFrame();
+        ASSERT_FALSE(target.isNull()) << "the item went before it was drawn";
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
         settle();
+        nextFrame();
     }
 
     void wheel(QPointF at, int deltaY, Qt::KeyboardModifiers mods) {
