@@ -75,9 +75,14 @@ TEST_P(HelpJourney, ThePaletteBoldsTheSelectionAndTheSheetTourAndGuideShowTheirP
         });
         j.step("the next opening heads its recent list with Bold", [&] {
             app.key(QStringLiteral("ctrl+shift+p"));
-            const Item recent = app.waitFor(QStringLiteral("commandPaletteRecent_editor.toggleBold"));
-            for (const Item& row : app.map().shownWithPrefix(QStringLiteral("commandPaletteRecent_")))
-                check(row.rect.top() >= recent.rect.top(), QStringLiteral("Bold is not the newest recent command"));
+            app.waitFor(QStringLiteral("commandPaletteRecent_editor.toggleBold"));
+            // Rows compared within one map: the palette may still be scaling
+            // in, which moves every row a pixel between two maps.
+            const ItemMap m = app.map();
+            const std::optional<Item> recent = m.shown(QStringLiteral("commandPaletteRecent_editor.toggleBold"));
+            check(recent.has_value(), QStringLiteral("no recent Bold row:\n") + m.summary());
+            for (const Item& row : m.shownWithPrefix(QStringLiteral("commandPaletteRecent_")))
+                check(row.rect.top() >= recent->rect.top(), QStringLiteral("Bold is not the newest recent command"));
         });
         j.step("Escape closes the palette", [&] {
             app.key(QStringLiteral("Escape"));
