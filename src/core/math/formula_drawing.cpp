@@ -1,5 +1,7 @@
 #include "core/math/formula_drawing.h"
 
+#include "core/math/css_font_families.h"
+
 #include <QtCore/QRegularExpression>
 #include <QtCore/QXmlStreamReader>
 #include <QtGui/QFont>
@@ -51,17 +53,6 @@ QTransform parseTransform(const QString& spec) {
     return out;
 }
 
-QStringList families(const QString& css) {
-    QStringList out;
-    for (QString f : css.split(u',', Qt::SkipEmptyParts)) {
-        f = f.trimmed();
-        if (f.size() >= 2 && (f.front() == u'"' || f.front() == u'\'') && f.back() == f.front()) f = f.mid(1, f.size() - 2);
-        if (!f.isEmpty()) out << f;
-    }
-    if (out.isEmpty()) out << QStringLiteral("serif");
-    return out;
-}
-
 }  // namespace tessik::detail_formula_drawing
 
 FormulaDrawing::FormulaDrawing(const TypesetFormula& formula, const QColor& color)
@@ -85,7 +76,7 @@ FormulaDrawing::FormulaDrawing(const TypesetFormula& formula, const QColor& colo
                 TextRun run;
                 run.id = QStringLiteral("tessik-text-%1").arg(runs->size());
                 run.own = parseTransform(attrs.value(QStringLiteral("transform")).toString());
-                run.font.setFamilies(families(attrs.value(QStringLiteral("font-family")).toString()));
+                run.font.setFamilies(cssFontFamilies(attrs.value(QStringLiteral("font-family")).toString()));
                 run.font.setPixelSize(kTextPixelSize);
                 run.font.setItalic(attrs.value(QStringLiteral("font-style")) == QLatin1String("italic"));
                 run.font.setBold(attrs.value(QStringLiteral("font-weight")) == QLatin1String("bold"));

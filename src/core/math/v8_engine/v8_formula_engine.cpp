@@ -1,6 +1,7 @@
 // The formula engine's module: node's V8 (Debian's libnode) running the
 // typesetting script. Only Qt and libnode are linked here; MathEngine loads it.
 #include "core/math/formula_engine_backend.h"
+#include "core/math/css_font_families.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -33,17 +34,6 @@ v8::Platform* platform() {
         return p;
     }();
     return shared;
-}
-
-QStringList familyList(const QString& css) {
-    QStringList out;
-    for (QString f : css.split(u',', Qt::SkipEmptyParts)) {
-        f = f.trimmed();
-        if (f.size() >= 2 && (f.front() == u'"' || f.front() == u'\'') && f.back() == f.front()) f = f.mid(1, f.size() - 2);
-        if (!f.isEmpty()) out << f;
-    }
-    if (out.isEmpty()) out << QStringLiteral("serif");
-    return out;
 }
 
 v8::Local<v8::String> toJs(v8::Isolate* isolate, const QString& s) {
@@ -110,7 +100,7 @@ double MathTextMeasure::width(const QString& text, const QString& family, bool i
     auto it = metrics_.find(key);
     if (it == metrics_.end()) {
         QFont font;
-        font.setFamilies(familyList(family));
+        font.setFamilies(cssFontFamilies(family));
         font.setPixelSize(kMeasureSize);
         font.setItalic(italic);
         font.setBold(bold);
