@@ -256,7 +256,11 @@ void finishPendingWork() {
     // in their middle. The tasks waiting for them are resumed by events the
     // loop that has ended no longer delivers: delivered here, or they stay
     // suspended for ever. A resumed task may queue more work, hence passes.
+    // The settings saves of the quit (window state, last vault) run on the
+    // settings store's own worker, which no pool drain covers: they land
+    // while the application object and the writer's waits still work.
     for (int pass = 0; pass < 3; ++pass) {
+        SettingsService::instance().waitForIdle();
         QThreadPool::globalInstance()->waitForDone(10000);
         drainProcessPools();
         QCoreApplication::sendPostedEvents();

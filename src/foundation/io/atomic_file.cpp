@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -370,6 +371,11 @@ struct Job {
     QString staged;  // a staged temporary to rename into place instead of writing data
     std::function<bool()> condition;
     QPromise<bool> promise;
+    // Set for a blocking write. Its waiter does not wait on the QFuture: once
+    // the application object is gone (the end of main, static destructors)
+    // QFuture::waitForFinished dereferences a global pool that no longer
+    // exists.
+    std::optional<std::promise<void>> landed;
 };
 
 struct Queue {
@@ -452,6 +458,7 @@ void drain(const QString& path) {
             job = q.jobs.front();
             q.jobs.pop_front();
         }
+        std::exception_ptr failure;
         try {
             const bool go = !job->condition || job->condition();
             if (go && !job->staged.isEmpty()) {
@@ -461,9 +468,17 @@ void drain(const QString& path) {
             }
             job->promise.addResult(go);
         } catch (...) {
-            job->promise.setException(std::current_exception());
+            failure = std::current_exception();
+            job->promise.setException(failure);
         }
         job->promise.finish();
+        if (job->landed) {
+            if (failure) {
+                job->landed->set_exception(failure);
+            } else {
+                job->landed->set_value();
+            }
+        }
     }
 }
 
@@ -558,6 +573,10 @@ QFuture<void> AtomicWriter::commit(const QString& path, const QString& staged) {
 void AtomicWriter::discard(const QString& staged) { QFile::remove(staged); }
 
 void AtomicWriter::writeBlocking(const QString& path, const QByteArray& data) {
-    QFuture<void> f = write(path, data);
-    f.waitForFinished();  // rethrows the write's failure
+    using namespace tessik::detail_atomic_file;
+    auto job = std::make_shared<Job>();
+    job->data = data;
+    std::future<void> landed = job->landed.emplace().get_future();
+    enqueue(path, std::move(job));
+    landed.get();  // rethrows the write's failure
 }

@@ -223,6 +223,24 @@ TEST(AtomicWriter, AWriteFromAStaticsDestructorAtExitLandsAndTheProcessEnds) {
     EXPECT_EQ(readFile(target), QByteArray("written at exit"));
 }
 
+// The end of main destroys the application object while a settings save may
+// still wait for its turn on the writer (a quit right after the start): the
+// wait crashed the process once the application object was gone.
+TEST(AtomicWriter, ABlockingWriteWaitingWhenTheApplicationGoesLandsWhole) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath("app_settings.json");
+    QProcess child;
+    child.start(helperPath("atomic_writer_helper"), {QStringLiteral("app_gone"), target});
+    ASSERT_TRUE(child.waitForStarted(5000));
+    const bool ended = child.waitForFinished(15000);
+    if (!ended) child.kill();
+    ASSERT_TRUE(ended) << "the process hung at exit";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << child.readAllStandardError().toStdString();
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(readFile(target), QByteArray("written after the application"));
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).size(), 0);
+}
+
 // Every part of the process that writes a file (the vault, the file service,
 // the tag store, the unlock throttle) has its own writer object; writes of one
 // path must still run one at a time, in call order, without sharing a

@@ -3,6 +3,9 @@
 // "body", so a torn file is detected by the parent. In "exit" mode it leaves
 // through std::exit, as the window system's fatal-error handler does, with a
 // static made before the writer's first use that writes as it is destroyed.
+// In "app_gone" mode a blocking write still waits for its turn after the
+// application object has been destroyed, as a settings save queued just
+// before the end of main does.
 #include "core/app_settings/settings_service.h"
 #include "foundation/io/atomic_file.h"
 #include "platform/app_paths.h"
@@ -12,6 +15,11 @@
 #include <QCoro/QCoroTask>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
+#include <QtCore/QThread>
+
+#include <atomic>
+#include <optional>
+#include <thread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +33,30 @@ static Json version(int n) {
     return j;
 }
 
+static int writeAfterTheApplication(int argc, char** argv, const QString& target) {
+    std::optional<QCoreApplication> app;
+    app.emplace(argc, argv);
+    AtomicWriter writer;
+    std::atomic<bool> secondAsked{false};
+    // Holds the path's queue until the second write below is waiting for its turn.
+    QFuture<bool> first = writer.writeIf(target, "first", [&secondAsked] {
+        while (!secondAsked) QThread::msleep(5);
+        QThread::msleep(100);
+        return true;
+    });
+    app.reset();
+    std::thread later([&] {
+        secondAsked = true;
+        writer.writeBlocking(target, "written after the application");
+    });
+    later.join();
+    return first.isFinished() ? 0 : 3;
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 3 && QByteArray(argv[1]) == "app_gone") {
+        return writeAfterTheApplication(argc, argv, QString::fromLocal8Bit(argv[2]));
+    }
     QCoreApplication app(argc, argv);
     if (argc < 3) return 2;
     const QString mode = QString::fromLocal8Bit(argv[1]);
