@@ -16,6 +16,7 @@
 #include "widgets/dialogs/due_date_picker_dialog.h"
 #include "widgets/math/formula_painter.h"
 #include "widgets/rich_doc_editor/breathing_caret_overlay.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_insertion.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
@@ -251,7 +252,7 @@ void RichDocEditor::layoutSurface() {
     surface_->setPosition(QPointF(g.left, g.top));
     surface_->setSize(QSizeF(std::max(0.0, width() - g.left - g.right - g.rightGutter),
                              std::max(0.0, height() - g.top - g.bottom)));
-    if (state_ && surface_->width() > 0) state_->lastContentWidth_ = surface_->width();
+    if (state_ && surface_->width() > 0) state_->blockInsertion().lastContentWidth_ = surface_->width();
     surface_->setRenderScale(ScaledLayoutBox::scaleAbove(surface_));
     if (findPanel_) updateFindPanel();
     updateGutterStrip(g);

@@ -11,6 +11,7 @@
 #include "platform/platform_undo.h"
 #include "utils/text_stats.h"
 #include "models/resource_urls.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_insertion.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
@@ -147,8 +148,8 @@ public:
     QString newNodeId() override { return s_.nid(); }
     QCoro::Task<> insertRefBlock(QString blockId, QString text, QString refMode, QString previewMode,
                                  QString targetTitle) override {
-        return s_.insertRefBlockNodeAtCaret(std::move(blockId), std::move(text), std::move(refMode),
-                                            std::move(previewMode), std::move(targetTitle));
+        return s_.blockInsertion_->insertRefBlockNodeAtCaret(std::move(blockId), std::move(text), std::move(refMode),
+                                                             std::move(previewMode), std::move(targetTitle));
     }
     void insertUniversalLink() override { s_.insertUniversalLink(); }
     void ensureFocus() override { s_.ensureFocus(); }
@@ -204,9 +205,9 @@ public:
     }
     void insertAssetBlockNodeAtCaret(const QString& name, const QString& mime, const QString& resourceId,
                                      std::optional<qint64> sizeBytes) override {
-        s_.insertAssetBlockNodeAtCaret(name, mime, resourceId, sizeBytes);
+        s_.blockInsertion_->insertAssetBlockNodeAtCaret(name, mime, resourceId, sizeBytes);
     }
-    void insertImageNodeAtCaret(const QString& url) override { s_.insertImageNodeAtCaret(url); }
+    void insertImageNodeAtCaret(const QString& url) override { s_.blockInsertion_->insertImageNodeAtCaret(url); }
     std::optional<QString> activeTableId() const override {
         const auto cell = s_.tables_->activeTableCell();
         return cell ? std::optional(cell->tableId) : std::nullopt;
@@ -346,7 +347,7 @@ public:
     void removeAttributionOfType(const QString& kind) override { s_.removeAttributionOfType(kind); }
     void setBlockAlign(const QString& align) override { s_.formatting_->setBlockAlign(align); }
     void insertLink() override { s_.insertLink(); }
-    void insertHrBlock() override { s_.insertHrBlock(); }
+    void insertHrBlock() override { s_.blockInsertion_->insertHrBlock(); }
     QCoro::Task<> openFormulaEditorFromMenu() override { return s_.math_->openFormulaEditorFromMenu(); }
     void setListStartNumber(const docedit::NodePtr& item, std::optional<qint64> number) override {
         s_.formatting_->setListStartNumber(item, number);
@@ -519,6 +520,28 @@ private:
     RichDocEditorState& s_;
 };
 
+// What block insertion reads of focus, ids, the history and the tables.
+class RichDocEditorBlockInsertionHost final : public EditorBlockInsertionHost {
+public:
+    explicit RichDocEditorBlockInsertionHost(RichDocEditorState& state) : s_(state) {}
+    void ensureFocus() override { s_.ensureFocus(); }
+    QString newNodeId() override { return s_.nid(); }
+    QString uniqueNodeId() override { return s_.uniqueNid(); }
+    docedit::NodePtr caretParagraph() override { return s_.caretParagraph(); }
+    void ensureTrailingCaretParagraph() override { s_.ensureTrailingCaretParagraph(); }
+    bool historyRestoring() const override { return s_.history_->undoPhase() == UndoPhase::Restoring; }
+    void markDraftAndExportDirty() override {
+        s_.drafts_->setDraftDirty(true);
+        s_.drafts_->setMarkdownExportDirty(true);
+    }
+    void applyTableMutation(const std::function<void()>& action, const QString& tag) override {
+        s_.tables_->applyTableMutation(action, tag);
+    }
+
+private:
+    RichDocEditorState& s_;
+};
+
 RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_ptr<TimerSource> timers,
                                        std::shared_ptr<const Clock> clock, QObject* parent)
     : QObject(parent), params_(std::move(params)), timers_(std::move(timers)), clock_(std::move(clock)) {
@@ -561,6 +584,8 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     selectionToolbar_ = std::make_unique<EditorSelectionToolbar>(*context_, *selectionToolbarHost_);
     formattingHost_ = std::make_unique<RichDocEditorFormattingHost>(*this);
     formatting_ = std::make_unique<EditorFormatting>(*context_, *formattingHost_);
+    blockInsertionHost_ = std::make_unique<RichDocEditorBlockInsertionHost>(*this);
+    blockInsertion_ = std::make_unique<EditorBlockInsertion>(*context_, *blockInsertionHost_);
     connect(this, &RichDocEditorState::rebuildRequested, this, [this] { pointer_->notifyCursorDelegatesChanged(); });
 }
 

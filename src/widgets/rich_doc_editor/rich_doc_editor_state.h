@@ -6,8 +6,8 @@
 // formula preview, formulas and the math editor, links, the format painter,
 // copy and paste, the Markdown reactions, the table host, the slash menu, the
 // menus, the pointer, the selection toolbar, the caret, formatting and block
-// commands, the input method) are parts of their own that see it through
-// EditorContext.
+// commands, the input method, block insertion) are parts of their own that
+// see it through EditorContext.
 //
 // Headless: the view (RichDocEditor) hands it focus, scroll and frames; tests
 // drive its timers and clock and run its post-frame steps themselves.
@@ -80,6 +80,8 @@ class EditorFormatting;
 class EditorFormattingHost;
 class EditorIme;
 class EditorImeHost;
+class EditorBlockInsertion;
+class EditorBlockInsertionHost;
 
 
 // A change signal that carries no value: the viewport moved or the document
@@ -165,6 +167,8 @@ public:
     // the counted overlays (rich_doc_editor_ime.h).
     EditorIme& ime() { return *ime_; }
     const EditorIme& ime() const { return *ime_; }
+    // The app's blocks put in at the caret (rich_doc_editor_block_insertion.h).
+    EditorBlockInsertion& blockInsertion() { return *blockInsertion_; }
 
     // ---- Hooks of the view -------------------------------------------------
     // First build: chooses and loads the initial content, attaches to the
@@ -327,16 +331,7 @@ public:
     virtual void toggleCodeBlockNode();
     virtual bool toggleFormatPainter(bool locked);
     virtual bool isFormatPainterLocked() const;
-    virtual void insertTableNodeAtCaret(int rows, int columns);
     virtual void insertCharacter(const QString& text);
-    virtual void insertInkCanvasBlock();
-    virtual void insertCanvasBlock();
-    virtual void insertDiagramNodeAtCaret();
-    virtual void insertFoldMarker();
-    virtual void insertHrBlock();
-    virtual void insertAssetBlockNodeAtCaret(const QString& name, const QString& mime, const QString& resourceId,
-                                             std::optional<qint64> sizeBytes);
-    virtual void insertImageNodeAtCaret(const QString& url);
     virtual void insertLink();
     virtual void insertUniversalLink();
     virtual QCoro::Task<> pasteFromClipboardFromContextMenu();
@@ -364,9 +359,7 @@ public:
     bool wikiRepairScheduled_ = false;
     std::optional<QString> wikiRepairNodeId_;
 
-    // ---- Block insertion and embedded-block callbacks (_block_insertion.cpp)
-    QCoro::Task<> insertRefBlockNodeAtCaret(QString targetBlockId, QString displayText, QString refMode,
-                                            QString previewMode, QString targetTitle);
+    // ---- Embedded-block callbacks (rich_doc_editor_block_callbacks.cpp)
     void onCanvasDataChanged(const QString& blockId, const Json& canvasData);
     void onInkCanvasAttrsChanged(const QString& blockId, const InkCanvasAttrs& attrs);
     void onInkCanvasDeleteBlock(const QString& blockId);
@@ -383,9 +376,6 @@ public:
         std::function<QCoro::Task<std::optional<DueDateResult>>(std::optional<QDateTime>, std::optional<int>)>;
     // The view shows the dialog; tests answer for it.
     void setDueDatePicker(DueDatePicker picker) { dueDatePicker_ = std::move(picker); }
-    InkCanvasAttrs newInkCanvasAttrs() const;
-    // The width the view last laid the document out in; none before.
-    std::optional<double> lastContentWidth_;
 
     // ---- Typing: keys, Markdown shortcuts -------------------------------------
     // (_keys.cpp, _insertion.cpp, _reactions.cpp; the caret is the caret's,
@@ -659,6 +649,7 @@ private:
     friend class RichDocEditorMathHost;
     friend class RichDocEditorFormattingHost;
     friend class RichDocEditorImeHost;
+    friend class RichDocEditorBlockInsertionHost;
     // Features hold the context: it is made first and goes last.
     std::unique_ptr<EditorContext> context_;
     std::unique_ptr<EditorCaretHost> caretHost_;
@@ -693,6 +684,8 @@ private:
     std::unique_ptr<EditorFormatting> formatting_;
     std::unique_ptr<EditorImeHost> imeHost_;
     std::unique_ptr<EditorIme> ime_;
+    std::unique_ptr<EditorBlockInsertionHost> blockInsertionHost_;
+    std::unique_ptr<EditorBlockInsertion> blockInsertion_;
 
     std::unique_ptr<docedit::Document> document_;
     std::unique_ptr<docedit::DocumentComposer> composer_;
@@ -745,9 +738,6 @@ private:
     quint64 taskSeq_ = 0;
     std::map<quint64, std::unique_ptr<TimerSource::Handle>> tasks_;
 
-    // The common steps of the blocks put in after the caret block.
-    void insertBlockAfterCaret(const docedit::NodePtr& block, const QString& tag, bool placeCaretAtEnd,
-                               bool marksMarkdownStale);
     // A paragraph block replaced by one with changed metadata (and text);
     // false when the block is not a paragraph of the document.
     bool replaceBlockMetadata(const QString& blockId, const std::optional<QString>& snapshotTag,

@@ -6,6 +6,7 @@
 #include "core/doc_codec/incremental_draft.h"
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_insertion.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
@@ -231,7 +232,7 @@ void WysController::selectAll() {
 // ---- Inserts -------------------------------------------------------------------
 
 void WysController::insertTable(int rows, int columns) {
-    safeExecute([=](RichDocEditorState& s) { s.insertTableNodeAtCaret(rows, columns); });
+    safeExecute([=](RichDocEditorState& s) { s.blockInsertion().insertTableNodeAtCaret(rows, columns); });
 }
 void WysController::insertCharacter(const QString& text) {
     safeExecute([&text](RichDocEditorState& s) { s.insertCharacter(text); });
@@ -243,19 +244,19 @@ void WysController::insertMathBlock(const QString& latex) {
     safeExecute([&latex](RichDocEditorState& s) { s.math().insertLatexFromToolbar(latex, true); });
 }
 void WysController::insertInkCanvasBlock() {
-    safeExecute([](RichDocEditorState& s) { s.insertInkCanvasBlock(); });
+    safeExecute([](RichDocEditorState& s) { s.blockInsertion().insertInkCanvasBlock(); });
 }
 void WysController::insertCanvasBlock() {
-    safeExecute([](RichDocEditorState& s) { s.insertCanvasBlock(); });
+    safeExecute([](RichDocEditorState& s) { s.blockInsertion().insertCanvasBlock(); });
 }
 void WysController::insertDiagramBlock() {
-    safeExecute([](RichDocEditorState& s) { s.insertDiagramNodeAtCaret(); });
+    safeExecute([](RichDocEditorState& s) { s.blockInsertion().insertDiagramNodeAtCaret(); });
 }
 void WysController::insertFoldMarker() {
-    safeExecute([](RichDocEditorState& s) { s.insertFoldMarker(); });
+    safeExecute([](RichDocEditorState& s) { s.blockInsertion().insertFoldMarker(); });
 }
 void WysController::insertHrBlock() {
-    safeExecute([](RichDocEditorState& s) { s.insertHrBlock(); });
+    safeExecute([](RichDocEditorState& s) { s.blockInsertion().insertHrBlock(); });
 }
 void WysController::appendTodoSkeleton() {
     safeExecute([](RichDocEditorState& s) { s.formatting().appendTodoSkeleton(); });
@@ -265,7 +266,7 @@ void WysController::insertAsset(const QString& fileName, const QString& resource
                                 std::optional<qint64> sizeBytes) {
     if (!asImage) {
         safeExecute([&](RichDocEditorState& s) {
-            s.insertAssetBlockNodeAtCaret(fileName, detail_wys_controller::guessMimeFromName(fileName), resource,
+            s.blockInsertion().insertAssetBlockNodeAtCaret(fileName, detail_wys_controller::guessMimeFromName(fileName), resource,
                                           sizeBytes);
         });
         return;
@@ -274,7 +275,7 @@ void WysController::insertAsset(const QString& fileName, const QString& resource
     const auto cell = state_->tables().activeTableCell();
     safeExecute([&](RichDocEditorState& s) {
         if (cell) s.tables().setTableCellImage(*cell, resource);
-        else s.insertImageNodeAtCaret(resource);
+        else s.blockInsertion().insertImageNodeAtCaret(resource);
     });
 }
 

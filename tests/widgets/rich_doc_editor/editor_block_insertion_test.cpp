@@ -8,9 +8,11 @@
 #include "core/doc_codec/meta_values.h"
 #include "core/table/qv_table_node.h"
 #include "widgets/dialogs/due_date_picker_dialog.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_block_insertion.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 
+#include <QCoro/QCoroSignal>
 #include <QtCore/QUuid>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -70,12 +72,12 @@ TEST_F(BlockInsertionTest, BlocksLandAfterTheCaretBlockWithAnEmptyParagraphHoldi
         QString blockType;
     };
     const QList<Row> rows = {
-        {"diagram", [](RichDocEditorState& s) { s.insertDiagramNodeAtCaret(); },
+        {"diagram", [](RichDocEditorState& s) { s.blockInsertion().insertDiagramNodeAtCaret(); },
          QStringLiteral("graph TD\n    A[Start] --> B[End]"),
          {{QStringLiteral("qvBlockType"), QStringLiteral("diagram")}, {QStringLiteral("diagramLanguage"), QStringLiteral("mermaid")}},
          QStringLiteral("diagram")},
         {"attachment", [](RichDocEditorState& s) {
-             s.insertAssetBlockNodeAtCaret(QStringLiteral("report.pdf"), QStringLiteral("application/pdf"),
+             s.blockInsertion().insertAssetBlockNodeAtCaret(QStringLiteral("report.pdf"), QStringLiteral("application/pdf"),
                                            QStringLiteral("att://r1"), 2048);
          },
          QStringLiteral("report.pdf"),
@@ -83,13 +85,13 @@ TEST_F(BlockInsertionTest, BlocksLandAfterTheCaretBlockWithAnEmptyParagraphHoldi
           {QStringLiteral("mime"), QStringLiteral("application/pdf")}, {QStringLiteral("size_bytes"), qlonglong(2048)}},
          QStringLiteral("asset_block")},
         {"nameless attachment", [](RichDocEditorState& s) {
-             s.insertAssetBlockNodeAtCaret(QString(), QStringLiteral("text/plain"), QStringLiteral("att://r2"), std::nullopt);
+             s.blockInsertion().insertAssetBlockNodeAtCaret(QString(), QStringLiteral("text/plain"), QStringLiteral("att://r2"), std::nullopt);
          },
          doc_codec::kZwsp,
          {{QStringLiteral("qvBlockType"), QStringLiteral("asset")}, {QStringLiteral("resource_id"), QStringLiteral("att://r2")},
           {QStringLiteral("mime"), QStringLiteral("text/plain")}},
          QStringLiteral("asset_block")},
-        {"canvas", [](RichDocEditorState& s) { s.insertCanvasBlock(); }, doc_codec::kZwsp,
+        {"canvas", [](RichDocEditorState& s) { s.blockInsertion().insertCanvasBlock(); }, doc_codec::kZwsp,
          {{QStringLiteral("qvBlockType"), QStringLiteral("canvas")}}, QStringLiteral("paragraph")},
     };
     for (const Row& row : rows) {
@@ -124,7 +126,7 @@ TEST_F(BlockInsertionTest, BlocksLandAfterTheCaretBlockWithAnEmptyParagraphHoldi
 TEST_F(BlockInsertionTest, AnEmptyCanvasIsWrittenExactly) {
     open({para(QStringLiteral("a"), QStringLiteral("x"))});
     state->clearSelection();
-    state->insertCanvasBlock();
+    state->blockInsertion().insertCanvasBlock();
     // Without a selection the caret first goes to the end of the last block.
     ASSERT_GE(state->document()->nodeCount(), 3);
     EXPECT_EQ(nodeAt(0)->id(), QStringLiteral("a"));
@@ -139,7 +141,7 @@ TEST_F(BlockInsertionTest, ImagesReplaceAnEmptyParagraphOrFollowTheCaretBlock) {
     open({para(QStringLiteral("a"), QStringLiteral("text")), para(QStringLiteral("e"), doc_codec::kZwsp),
           para(QStringLiteral("z"), QStringLiteral("last"))});
     caret(QStringLiteral("e"), 0);
-    state->insertImageNodeAtCaret(QStringLiteral("att://pic"));
+    state->blockInsertion().insertImageNodeAtCaret(QStringLiteral("att://pic"));
     ASSERT_EQ(state->document()->nodeCount(), 5);
     const auto* image = nodeAs<ImageNode>(nodeAt(1));
     ASSERT_TRUE(image) << "the empty paragraph made way";
@@ -156,7 +158,7 @@ TEST_F(BlockInsertionTest, ImagesReplaceAnEmptyParagraphOrFollowTheCaretBlock) {
     EXPECT_EQ(sel()->extent, DocumentPosition::text(nodeAt(2)->id(), 0)) << "the caret waits in the caption";
 
     caret(QStringLiteral("z"), 2);
-    state->insertImageNodeAtCaret(QStringLiteral("att://second"));
+    state->blockInsertion().insertImageNodeAtCaret(QStringLiteral("att://second"));
     ASSERT_EQ(state->document()->nodeCount(), 8);
     EXPECT_EQ(nodeAt(4)->id(), QStringLiteral("z"));
     EXPECT_TRUE(nodeAs<ImageNode>(nodeAt(5)));
@@ -167,7 +169,7 @@ TEST_F(BlockInsertionTest, TablesTakeAnEmptyParagraphsPlaceOrFollowTheCaretBlock
     open({para(QStringLiteral("a"), QStringLiteral("text")), para(QStringLiteral("e"), QString()),
           para(QStringLiteral("z"), QStringLiteral("last"))});
     caret(QStringLiteral("e"), 0);
-    state->insertTableNodeAtCaret(0, 0);
+    state->blockInsertion().insertTableNodeAtCaret(0, 0);
     ASSERT_EQ(state->document()->nodeCount(), 4);
     const auto* first = nodeAs<table::QVTableNode>(nodeAt(1));
     ASSERT_TRUE(first) << "the empty paragraph made way";
@@ -181,7 +183,7 @@ TEST_F(BlockInsertionTest, TablesTakeAnEmptyParagraphsPlaceOrFollowTheCaretBlock
 
     // After the last block: a line is added for the caret.
     caret(QStringLiteral("z"), 2);
-    state->insertTableNodeAtCaret(3, 2);
+    state->blockInsertion().insertTableNodeAtCaret(3, 2);
     ASSERT_EQ(state->document()->nodeCount(), 6);
     const auto* second = nodeAs<table::QVTableNode>(nodeAt(4));
     ASSERT_TRUE(second);
@@ -192,7 +194,7 @@ TEST_F(BlockInsertionTest, TablesTakeAnEmptyParagraphsPlaceOrFollowTheCaretBlock
 
     // Inside the document: the caret goes to the block after the table.
     caret(QStringLiteral("a"), 1);
-    state->insertTableNodeAtCaret(1, 1);
+    state->blockInsertion().insertTableNodeAtCaret(1, 1);
     ASSERT_EQ(state->document()->nodeCount(), 7);
     EXPECT_TRUE(nodeAs<table::QVTableNode>(nodeAt(1)));
     frame();
@@ -203,7 +205,7 @@ TEST_F(BlockInsertionTest, TablesTakeAnEmptyParagraphsPlaceOrFollowTheCaretBlock
 TEST_F(BlockInsertionTest, RulesAndFoldMarkersKeepTheCaretWhereItWas) {
     open({para(QStringLiteral("e"), doc_codec::kZwsp)});
     caret(QStringLiteral("e"), 0);
-    state->insertHrBlock();
+    state->blockInsertion().insertHrBlock();
     ASSERT_GE(state->document()->nodeCount(), 3);
     EXPECT_EQ(nodeAt(0)->id(), QStringLiteral("e")) << "even an empty caret block stays";
     EXPECT_EQ(textAt(1), doc_codec::kRuleText);
@@ -212,7 +214,7 @@ TEST_F(BlockInsertionTest, RulesAndFoldMarkersKeepTheCaretWhereItWas) {
     EXPECT_EQ(textAt(2), doc_codec::kZwsp) << "a rule at the end gets a caret paragraph";
     EXPECT_EQ(sel()->extent.nodeId, QStringLiteral("e"));
 
-    state->insertFoldMarker();
+    state->blockInsertion().insertFoldMarker();
     const auto* fold = nodeAs<blocks::QVCollapsibleBlockNode>(nodeAt(1));
     ASSERT_TRUE(fold);
     EXPECT_TRUE(fold->isExpanded());
@@ -225,10 +227,10 @@ TEST_F(BlockInsertionTest, ReferencesStoreTheResolvedNoteOrTheTitle) {
     open({para(QStringLiteral("a"), QStringLiteral("x"))});
     knownNotes.insert(QStringLiteral("Plan"), QStringLiteral("note-7"));
     caret(QStringLiteral("a"), 1);
-    auto first = state->insertRefBlockNodeAtCaret(QStringLiteral("blk"), QString(), QStringLiteral("reference"),
+    auto first = state->blockInsertion().insertRefBlockNodeAtCaret(QStringLiteral("blk"), QString(), QStringLiteral("reference"),
                                                   QStringLiteral("snippet"), QStringLiteral("Plan"));
     caret(QStringLiteral("a"), 1);
-    auto second = state->insertRefBlockNodeAtCaret(QString(), QStringLiteral("see"), QStringLiteral("embed"),
+    auto second = state->blockInsertion().insertRefBlockNodeAtCaret(QString(), QStringLiteral("see"), QStringLiteral("embed"),
                                                    QStringLiteral("full"), QStringLiteral("Nowhere"));
     // The second went in right after "a", so it comes first.
     const NodePtr unresolved = nodeAt(1);
@@ -248,7 +250,7 @@ TEST_F(BlockInsertionTest, ReferencesStoreTheResolvedNoteOrTheTitle) {
 
 TEST_F(BlockInsertionTest, NewInkCanvasesFollowTheLayoutAndThePaper) {
     auto& s = open({para(QStringLiteral("a"), QStringLiteral("x"))});
-    InkCanvasAttrs a = s.newInkCanvasAttrs();
+    InkCanvasAttrs a = s.blockInsertion().newInkCanvasAttrs();
     const bool portrait = QGuiApplication::primaryScreen() &&
                           QGuiApplication::primaryScreen()->size().height() > QGuiApplication::primaryScreen()->size().width();
     EXPECT_EQ(a.width, portrait ? 1500 : 2000);
@@ -256,17 +258,17 @@ TEST_F(BlockInsertionTest, NewInkCanvasesFollowTheLayoutAndThePaper) {
     EXPECT_EQ(a.paperStyle, QStringLiteral("dotgrid"));
     EXPECT_EQ(a.pageMode, QStringLiteral("auto"));
     EXPECT_EQ(a.lineHeight, 28.0);
-    s.lastContentWidth_ = 600;
-    a = s.newInkCanvasAttrs();
+    s.blockInsertion().lastContentWidth_ = 600;
+    a = s.blockInsertion().newInkCanvasAttrs();
     EXPECT_EQ(a.width, 600);
     EXPECT_EQ(a.height, portrait ? 800 : 450);
-    s.lastContentWidth_ = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(s.newInkCanvasAttrs().width, portrait ? 1500 : 2000);
+    s.blockInsertion().lastContentWidth_ = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(s.blockInsertion().newInkCanvasAttrs().width, portrait ? 1500 : 2000);
 
     // No vault open: no ink canvas.
     caret(QStringLiteral("a"), 1);
     const int nodes = state->document()->nodeCount();
-    state->insertInkCanvasBlock();
+    state->blockInsertion().insertInkCanvasBlock();
     EXPECT_EQ(state->document()->nodeCount(), nodes);
 }
 
@@ -389,6 +391,39 @@ TEST(DueDatePickerDialogState, AnswersTheFieldsOrNothing) {
     dismissed.escapePressed();
     EXPECT_FALSE(dismissed.isOpen());
     EXPECT_FALSE(dismissed.result());
+}
+
+// The note's lookup answers later: the reference goes in then, and not at all
+// once the editor has gone meanwhile.
+TEST_F(BlockInsertionTest, AReferenceWaitsForTheLookupAndAGoneEditorTakesNone) {
+    for (const bool editorGoes : {false, true}) {
+        SCOPED_TRACE(editorGoes ? "editor gone" : "editor kept");
+        ChangeNotifier answered;
+        bool lookupResumed = false;
+        auto& s = make([&](RichDocEditorParams& p) {
+            p.resolveNoteIdByTitle = [&](QString) -> QCoro::Task<std::optional<QString>> {
+                co_await qCoro(&answered, &ChangeNotifier::changed);
+                lookupResumed = true;
+                co_return QStringLiteral("note-9");
+            };
+        });
+        s.initEditorWithNodes({para(QStringLiteral("a"), QStringLiteral("x"))});
+        frame();
+        caret(QStringLiteral("a"), 1);
+        const int before = s.document()->nodeCount();
+        auto pending = s.blockInsertion().insertRefBlockNodeAtCaret(QString(), QStringLiteral("see"),
+                                                                    QStringLiteral("reference"),
+                                                                    QStringLiteral("snippet"), QStringLiteral("Plan"));
+        EXPECT_EQ(state->document()->nodeCount(), before) << "nothing before the lookup answers";
+        if (editorGoes) state.reset();
+        // The answer arrives through the event loop, as an awaited signal's does.
+        answered.notify();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(lookupResumed);
+        if (editorGoes) continue;
+        ASSERT_EQ(state->document()->nodeCount(), before + 2) << "the reference and a caret paragraph after it";
+        EXPECT_EQ(nodeAt(1)->meta(QStringLiteral("target_note_id")).toString(), QStringLiteral("note-9"));
+    }
 }
 
 }  // namespace editor_block_insertion_test
