@@ -16,6 +16,7 @@ struct Kept {
     int iter = 0;
     QByteArray passwordTag;
     SecureBytes key;
+    std::optional<checked_key_handoff::OpenedIndex> index;
     qint64 atMs = 0;
 };
 
@@ -60,13 +61,19 @@ namespace checked_key_handoff {
 
 using namespace tessik::detail_checked_key_handoff;
 
-void put(const QString& vaultRoot, const MkKdfParams& params, const QString& password, const SecureBytes& key) {
+void put(const QString& vaultRoot, const MkKdfParams& params, const QString& password, const SecureBytes& key,
+         std::optional<OpenedIndex> index) {
     State& s = state();
-    std::lock_guard lock(s.mutex);
-    s.kept = Kept{vaultRoot, params.salt, params.iter, passwordTag(s, password), key, nowMs(s)};
+    std::optional<Kept> earlier;
+    {
+        std::lock_guard lock(s.mutex);
+        earlier = std::move(s.kept);
+        s.kept = Kept{vaultRoot, params.salt, params.iter, passwordTag(s, password), key, std::move(index), nowMs(s)};
+    }
+    // An earlier index (megabytes of records) is freed outside the lock.
 }
 
-std::optional<SecureBytes> take(const QString& vaultRoot, const MkKdfParams& params, const QString& password) {
+std::optional<Checked> take(const QString& vaultRoot, const MkKdfParams& params, const QString& password) {
     State& s = state();
     std::lock_guard lock(s.mutex);
     if (!s.kept) return std::nullopt;
@@ -80,12 +87,14 @@ std::optional<SecureBytes> take(const QString& vaultRoot, const MkKdfParams& par
         CRYPTO_memcmp(tag.constData(), kept.passwordTag.constData(), static_cast<size_t>(tag.size())) != 0) {
         return std::nullopt;
     }
-    return std::move(kept.key);
+    return Checked{std::move(kept.key), std::move(kept.index)};
 }
 
 void clear() {
     State& s = state();
+    std::optional<Kept> dropped;
     std::lock_guard lock(s.mutex);
+    dropped = std::move(s.kept);
     s.kept.reset();
 }
 

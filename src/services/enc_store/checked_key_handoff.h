@@ -4,23 +4,43 @@
 // longest step of a launch). The check leaves the key here, once, for a short
 // while, and the open takes it when the vault, the key parameters and the
 // password are the same.
+//
+// The check also decrypts the index to know that the key opens it; its
+// records travel with the key, beside the exact file bytes they came from, so
+// that the open decrypts the index only when the file changed in between.
 #include "foundation/crypto/key_formats.h"
 #include "foundation/crypto/secure_bytes.h"
+#include "services/enc_store/index_record.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace checked_key_handoff {
 
 inline constexpr qint64 kKeepMs = 60'000;
 
-// Keeps the key of a checked password (replacing any earlier one).
-void put(const QString& vaultRoot, const MkKdfParams& params, const QString& password, const SecureBytes& key);
-// The kept key when everything matches and it is fresh; a taken or stale key
-// is wiped either way.
-std::optional<SecureBytes> take(const QString& vaultRoot, const MkKdfParams& params, const QString& password);
+// The index as the check opened it: the records of exactly `fileBytes`.
+struct OpenedIndex {
+    QByteArray fileBytes;
+    std::vector<StoredRecord> records;
+};
+
+struct Checked {
+    SecureBytes key;
+    std::optional<OpenedIndex> index;
+};
+
+// Keeps the key of a checked password (replacing any earlier one), with the
+// index it opened when there is one.
+void put(const QString& vaultRoot, const MkKdfParams& params, const QString& password, const SecureBytes& key,
+         std::optional<OpenedIndex> index = std::nullopt);
+// The kept key (and index) when everything matches and it is fresh; what is
+// taken or stale is dropped either way.
+std::optional<Checked> take(const QString& vaultRoot, const MkKdfParams& params, const QString& password);
 // Wipes what is kept (a lock, a password change).
 void clear();
 // Tests drive the clock; null restores the monotonic one.

@@ -246,19 +246,22 @@ QCoro::Task<bool> EncryptedRepo::tryUnlockOnce(QString reason) {
     std::optional<QString> password = co_await promptPassword_(reason);
     if (!password || password->isEmpty() || !ctx_->params) co_return false;
     // The form that asked for the password may have derived its key already.
-    std::optional<SecureBytes> checked = checked_key_handoff::take(ctx_->layout.root, *ctx_->params, *password);
+    std::optional<checked_key_handoff::Checked> checked =
+        checked_key_handoff::take(ctx_->layout.root, *ctx_->params, *password);
     // (No co_await inside a conditional expression: the compiler mishandles its temporaries.)
     SecureBytes key;
+    std::optional<checked_key_handoff::OpenedIndex> opened;
     if (checked) {
-        key = std::move(*checked);
+        key = std::move(checked->key);
+        opened = std::move(checked->index);
     } else {
         key = co_await crypto_core::deriveMk(*password, *ctx_->params);
     }
-    const bool ok = co_await unlockWithKey(std::move(key));
+    const bool ok = co_await unlockWithKey(std::move(key), std::move(opened));
     co_return ok;
 }
 
-QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key) {
+QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<checked_key_handoff::OpenedIndex> opened) {
     const VaultLayout layout = ctx_->layout;
     auto probe = [layout] { return probeIndex(layout); };
     IndexProbe found = co_await enc_io::run(std::move(probe));
@@ -277,6 +280,16 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key) {
     }
 
     const QByteArray bytes = *found.index;
+    // The records the password check opened stand for the file only when it
+    // still holds exactly the bytes they came from.
+    if (opened && index_codec::isSealed(bytes) && opened->fileBytes == bytes) {
+        opened->fileBytes = QByteArray();
+        ctx_->mk = std::move(key);
+        index_.adoptOpened(std::move(opened->records));
+        co_await markIndexSealed();
+        co_return true;
+    }
+    opened.reset();
     if (index_codec::isSealed(bytes)) {
         auto open = [key, bytes]() -> std::optional<std::vector<StoredRecord>> {
             try {
@@ -332,24 +345,48 @@ QCoro::Task<void> EncryptedRepo::ensureUnlocked(QString reason) {
     if (!ok) throw enc_errors::passwordNotProvided();
 }
 
-QCoro::Task<bool> EncryptedRepo::keyOpensVault(VaultLayout layout, SecureBytes key) {
-    auto check = [layout, key]() -> bool {
-        IndexProbe found = probeIndex(layout);
-        if (!found.index) return !found.holdsContent;
-        if (index_codec::isSealed(*found.index)) {
+namespace tessik::detail_encrypted_repo {
+
+struct KeyCheck {
+    bool opens = false;
+    std::optional<checked_key_handoff::OpenedIndex> index;  // with `keepIndex`, a sealed index that decoded
+};
+
+KeyCheck checkKeyAgainstIndex(const VaultLayout& layout, const SecureBytes& key, bool keepIndex) {
+    IndexProbe found = probeIndex(layout);
+    if (!found.index) return {!found.holdsContent, std::nullopt};
+    if (index_codec::isSealed(*found.index)) {
+        if (!keepIndex) {
             try {
                 (void)crypto_core::decryptBytesWithDek(key, *found.index);
-                return true;
+                return {true, std::nullopt};
             } catch (const std::exception&) {
-                return false;
+                return {false, std::nullopt};
             }
         }
-        if (index_codec::readSealedMarker(layout)) return false;
         try {
-            return verifyMkAgainstOldIndex(index_codec::parseLegacy(*found.index), key);
+            std::optional<std::vector<StoredRecord>> records = index_codec::openSealedStored(key, *found.index);
+            if (!records) return {false, std::nullopt};
+            return {true, checked_key_handoff::OpenedIndex{*found.index, std::move(*records)}};
         } catch (const std::exception&) {
-            return false;
+            // The key opens it but the text is malformed: the unlock reads it
+            // again and reports that as it always has.
+            return {true, std::nullopt};
         }
+    }
+    if (index_codec::readSealedMarker(layout)) return {false, std::nullopt};
+    try {
+        return {verifyMkAgainstOldIndex(index_codec::parseLegacy(*found.index), key), std::nullopt};
+    } catch (const std::exception&) {
+        return {false, std::nullopt};
+    }
+}
+
+}  // namespace tessik::detail_encrypted_repo
+
+QCoro::Task<bool> EncryptedRepo::keyOpensVault(VaultLayout layout, SecureBytes key) {
+    auto check = [layout, key]() -> bool {
+        return tessik::detail_encrypted_repo::checkKeyAgainstIndex(layout, key, false).opens;
     };
     const bool ok = co_await enc_io::run(std::move(check));
     co_return ok;
@@ -379,9 +416,10 @@ QCoro::Task<bool> EncryptedRepo::verifyPasswordForVault(QString vaultPath, QStri
         std::optional<MkFile> mk = co_await enc_io::run(std::move(readMk));
         if (!mk || password.isEmpty()) co_return false;
         SecureBytes key = co_await crypto_core::deriveMk(password, mk->params);
-        const bool ok = co_await keyOpensVault(layout, key);
-        if (ok) checked_key_handoff::put(layout.root, mk->params, password, key);
-        co_return ok;
+        auto check = [layout, key] { return tessik::detail_encrypted_repo::checkKeyAgainstIndex(layout, key, true); };
+        tessik::detail_encrypted_repo::KeyCheck checked = co_await enc_io::run(std::move(check));
+        if (checked.opens) checked_key_handoff::put(layout.root, mk->params, password, key, std::move(checked.index));
+        co_return checked.opens;
     } catch (const std::exception& e) {
         qDebug().noquote() << "[EncryptedRepo] verifyPasswordForVault failed:" << e.what();
         co_return false;

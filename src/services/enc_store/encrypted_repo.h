@@ -11,6 +11,7 @@
 // workers, which get copies and never touch the repository's state.
 #include "foundation/crypto/key_formats.h"
 #include "foundation/crypto/secure_bytes.h"
+#include "services/enc_store/checked_key_handoff.h"
 #include "services/enc_store/index_record.h"
 #include "services/enc_store/index_store.h"
 #include "services/enc_store/attachments.h"
@@ -268,7 +269,9 @@ private:
     // the part of opening that needs no password.
     QCoro::Task<void> openKeyFiles(bool migrateOldBackups);
     QCoro::Task<bool> tryUnlockOnce(QString reason);
-    QCoro::Task<bool> unlockWithKey(SecureBytes key);
+    // `opened`: the index the password check decoded, used only when the file
+    // still holds its bytes.
+    QCoro::Task<bool> unlockWithKey(SecureBytes key, std::optional<checked_key_handoff::OpenedIndex> opened = std::nullopt);
     QCoro::Task<void> finishUnlock();
     QCoro::Task<void> initOrUnwrapVaultDek();
     // Whether `key` opens the vault laid out at `layout` (its index, or its

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDateTime>
+
+#include <functional>
+
 using namespace vault_test;
 
 namespace {
@@ -49,14 +53,47 @@ TEST_F(CheckedKeyHandoffTest, TheKeyGoesOnlyToTheSameVaultParametersAndPasswordO
         SCOPED_TRACE(c.what);
         checked_key_handoff::put(root, params, QStringLiteral("pw"), key);
         nowMs += c.laterMs;
-        std::optional<SecureBytes> got = checked_key_handoff::take(c.root, c.params, c.password);
+        std::optional<checked_key_handoff::Checked> got = checked_key_handoff::take(c.root, c.params, c.password);
         EXPECT_EQ(got.has_value(), c.handed);
         if (got) {
-            EXPECT_TRUE(*got == key);
+            EXPECT_TRUE(got->key == key);
+            EXPECT_FALSE(got->index.has_value());
         }
         // Whatever the answer, nothing is left for a second taker.
         EXPECT_FALSE(checked_key_handoff::take(root, params, QStringLiteral("pw")).has_value());
     }
+}
+
+TEST_F(CheckedKeyHandoffTest, TheOpenedIndexTravelsWithTheKeyAndGoesWithIt) {
+    const MkKdfParams params(QStringLiteral("c2FsdA=="), 1000);
+    const SecureBytes key(QByteArrayLiteral("0123456789abcdef0123456789abcdef").constData(), 32);
+    const QString root = QStringLiteral("/vaults/a");
+    auto opened = [] {
+        checked_key_handoff::OpenedIndex index;
+        index.fileBytes = QByteArrayLiteral("sealed bytes");
+        index.records.push_back({IndexRecord::make(QStringLiteral("n1"), QStringLiteral("note"), QStringLiteral("first"),
+                                                  {}, false, false, false, 1000, 1000, Json::object()),
+                                 QByteArray()});
+        return index;
+    };
+
+    checked_key_handoff::put(root, params, QStringLiteral("pw"), key, opened());
+    std::optional<checked_key_handoff::Checked> got = checked_key_handoff::take(root, params, QStringLiteral("pw"));
+    ASSERT_TRUE(got && got->index);
+    EXPECT_EQ(got->index->fileBytes, QByteArrayLiteral("sealed bytes"));
+    ASSERT_EQ(got->index->records.size(), 1u);
+    EXPECT_EQ(got->index->records.front().record.title, QStringLiteral("first"));
+
+    // A later check without an index (a new vault) drops the earlier one, and
+    // a lock drops both.
+    checked_key_handoff::put(root, params, QStringLiteral("pw"), key, opened());
+    checked_key_handoff::put(root, params, QStringLiteral("pw"), key);
+    got = checked_key_handoff::take(root, params, QStringLiteral("pw"));
+    ASSERT_TRUE(got);
+    EXPECT_FALSE(got->index.has_value());
+    checked_key_handoff::put(root, params, QStringLiteral("pw"), key, opened());
+    checked_key_handoff::clear();
+    EXPECT_FALSE(checked_key_handoff::take(root, params, QStringLiteral("pw")).has_value());
 }
 
 TEST_F(VaultTest, AVaultOpensWithTheKeyItsPasswordCheckDerived) {
@@ -75,4 +112,82 @@ TEST_F(VaultTest, AVaultOpensWithTheKeyItsPasswordCheckDerived) {
     ASSERT_TRUE(runSync(EncryptedRepo::verifyPasswordForVault(root, QStringLiteral("pw"))));
     EXPECT_EQ(expectAppError([&] { open(QStringLiteral("wrong")); }).en(),
               QStringLiteral("Password incorrect or cancelled"));
+}
+
+// The password check decodes the index; the open uses those records only if
+// the file still holds the very bytes they came from.
+TEST_F(VaultTest, AnIndexChangedBetweenThePasswordCheckAndTheOpenIsReadAgain) {
+    const QString indexFile = QStringLiteral("index.json.enc");
+    QByteArray first;
+    QByteArray later;
+    {
+        auto repo = open(QStringLiteral("pw"));
+        repo->insertIndexRecord(record(QStringLiteral("n1"), QStringLiteral("first")));
+        runSync(repo->saveIndexPublic());
+        first = read(indexFile);
+        QList<QPair<QString, EncryptedRepo::Updater>> rename;
+        rename.append({QStringLiteral("n1"), [](IndexRecord& r) { r.title = QStringLiteral("later"); }});
+        runSync(repo->batchUpdateMeta(rename, true));
+        runSync(repo->saveIndexPublic());
+        later = read(indexFile);
+    }
+    ASSERT_NE(first, later);
+    // Same length: a check by size (and a time the replacement keeps) would
+    // take one for the other.
+    ASSERT_EQ(first.size(), later.size());
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;  // between the check and the open
+        QString title;                 // the open's title, or empty when the open fails
+    };
+    const std::vector<Case> cases{
+        {"unchanged", [] {}, QStringLiteral("first")},
+        {"replaced by a later index of the same size and time",
+         [&] {
+             const QDateTime time = QFileInfo(path(indexFile)).lastModified();
+             write(indexFile, later);
+             QFile f(path(indexFile));
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+         },
+         QStringLiteral("later")},
+        {"damaged", [&] { write(indexFile, QByteArray(first.size(), 'x')); }, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(indexFile, first);
+        ASSERT_TRUE(runSync(EncryptedRepo::verifyPasswordForVault(root, QStringLiteral("pw"))));
+        c.change();
+        if (c.title.isEmpty()) {
+            EXPECT_FALSE(expectAppError([&] { open(QStringLiteral("pw")); }).en().isEmpty());
+            continue;
+        }
+        auto repo = open(QStringLiteral("pw"));
+        const QList<IndexRecord> listed = runSync(repo->list());
+        ASSERT_EQ(listed.size(), 1);
+        EXPECT_EQ(listed.front().title, c.title);
+    }
+}
+
+TEST_F(VaultTest, TheOpenUsesTheRecordsTheCheckOpenedFromTheBytesTheFileStillHolds) {
+    {
+        auto repo = open(QStringLiteral("pw"));
+        repo->insertIndexRecord(record(QStringLiteral("n1"), QStringLiteral("on disk")));
+        runSync(repo->saveIndexPublic());
+    }
+    // What the check left stands in for the file: a second decode would show
+    // the title on disk instead.
+    const MkFile mk = MkFile::parse(read(QStringLiteral("mk.json")));
+    const SecureBytes key = crypto_core::deriveMkBlocking(QStringLiteral("pw"), mk.params);
+    checked_key_handoff::OpenedIndex handed;
+    handed.fileBytes = read(QStringLiteral("index.json.enc"));
+    handed.records.push_back({record(QStringLiteral("n1"), QStringLiteral("handed")), QByteArray()});
+    checked_key_handoff::put(QDir::cleanPath(QDir(root).absolutePath()), mk.params, QStringLiteral("pw"), key,
+                             std::move(handed));
+
+    auto repo = open(QStringLiteral("pw"));
+    const QList<IndexRecord> listed = runSync(repo->list());
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed.front().title, QStringLiteral("handed"));
 }
