@@ -138,6 +138,15 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
     auto self = shared_from_this();
     if (initStarted_) throw enc_errors::initCalledTwice();
     initStarted_ = true;
+    // An open that ends before its unlock took what the password form left
+    // (a damaged key file, a missing index) must not leave the key and the
+    // decoded index in memory.
+    struct DropCheckedUnlessOpened {
+        bool opened = false;
+        ~DropCheckedUnlessOpened() {
+            if (!opened) checked_key_handoff::clear();
+        }
+    } dropChecked;
     ctx_->layout = VaultLayout::forRoot(QDir::cleanPath(QDir(folder).absolutePath()));
     const VaultLayout layout = ctx_->layout;
 
@@ -183,6 +192,7 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
     const QString reason = hasIndex ? enc_errors::reasonUnlock() : enc_errors::reasonNewVault();
     const bool unlocked = co_await tryUnlockOnce(reason);
     if (!unlocked) throw enc_errors::passwordIncorrectOrCancelled();
+    dropChecked.opened = true;
     co_await finishUnlock();
     co_await migrations_.runUnlocked();
 }

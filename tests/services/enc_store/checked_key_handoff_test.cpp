@@ -191,3 +191,18 @@ TEST_F(VaultTest, TheOpenUsesTheRecordsTheCheckOpenedFromTheBytesTheFileStillHol
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed.front().title, QStringLiteral("handed"));
 }
+
+TEST_F(VaultTest, AnOpenThatFailsBeforeItsUnlockLeavesNothingChecked) {
+    {
+        auto repo = open(QStringLiteral("pw"));
+        runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("kept")));
+    }
+    ASSERT_TRUE(runSync(EncryptedRepo::verifyPasswordForVault(root, QStringLiteral("pw"))));
+    // The notes stay, the index goes: the open stops before it asks for the password.
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("index.json.enc"))));
+    EXPECT_EQ(expectAppError([&] { open(QStringLiteral("pw")); }).code(), enc_errors::indexMissing().code());
+
+    const MkFile mk = MkFile::parse(read(QStringLiteral("mk.json")));
+    EXPECT_FALSE(checked_key_handoff::take(QDir::cleanPath(QDir(root).absolutePath()), mk.params, QStringLiteral("pw"))
+                     .has_value());
+}
