@@ -16,7 +16,7 @@ if [ ! -f "$dir/build.ninja" ]; then
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTESSIK_SANITIZE=thread -DTESSIK_BUILD_GUI=OFF -DTESSIK_BUILD_BENCH=OFF
 fi
-cmake --build "$dir" --parallel "$jobs" --target tests_services tests_foundation tests_core \
+cmake --build "$dir" --parallel "$jobs" --target tests_services tests_foundation tests_core tests_utils \
   rotation_kill_helper rotation_race_helper atomic_writer_helper
 
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp"
@@ -28,5 +28,6 @@ run() {
 }
 run tests_services 'ConcurrentChangesTest.*:RotationTest.*:RotationKillTest.*:VaultTest.*:SaveManager*.*:DraftTest.*:PrimarySaveTest.*:BarrierTest.*'
 run tests_foundation 'AtomicFile*.*:AtomicWriter*.*'
+run tests_utils 'Coro*.*'
 run tests_core 'DerivedServiceTest.*:DerivedServiceRebuild.*:WindowMessageBusTest.*:MathTypesetter.*:MathEngineBreakOff.*:MathEngineThreads.*'
 exit $status

@@ -5,12 +5,16 @@
 #include <QtConcurrent/QtConcurrent>
 #include <QtCore/QByteArray>
 #include <QtCore/QEventLoop>
+#include <QtCore/QPromise>
 #include <QtCore/QString>
 #include <QtCore/QThreadPool>
 
 #include "utils/errors.h"
+#include "utils/thread_hand_over.h"
 
 #include <exception>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -65,6 +69,18 @@ T waitFor(QCoro::Task<T>&& task) {
     }
 }
 
+namespace detail {
+
+// What a background call shares between the awaiting side and the worker.
+template <typename F, typename V>
+struct Background {
+    std::optional<F> fn;
+    std::optional<V> value;  // set once fn has returned
+    std::exception_ptr failure;
+};
+
+}  // namespace detail
+
 // Runs `fn` on a worker of `pool` (the global pool when null) and awaits it.
 // A failure reaches the awaiting side with its own type (QtConcurrent alone
 // would wrap it in QUnhandledException).
@@ -74,42 +90,38 @@ T waitFor(QCoro::Task<T>&& task) {
 template <typename F>
 auto inBackground(QThreadPool* pool, F fn) -> QCoro::Task<std::invoke_result_t<F>> {
     using R = std::invoke_result_t<F>;
+    using V = std::conditional_t<std::is_void_v<R>, bool, R>;
     if (!pool) pool = QThreadPool::globalInstance();
-    if constexpr (std::is_void_v<R>) {
-        auto job = [fn = std::move(fn)]() mutable {
-            try {
-                fn();
-                return std::exception_ptr();
-            } catch (...) {
-                return std::current_exception();
+    // The result stays in this shared state, so it is moved out once and
+    // never copied on the awaiting thread; the promise belongs to the job
+    // alone, so a job dropped unrun still finishes the future.
+    auto state = std::make_shared<detail::Background<F, V>>();
+    state->fn.emplace(std::move(fn));
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    QFuture<void> finished = done->future();
+    std::function<void()> job = thread_hand_over::job([state, done] {
+        try {
+            if constexpr (std::is_void_v<R>) {
+                (*state->fn)();
+                state->value.emplace(true);
+            } else {
+                state->value.emplace((*state->fn)());
             }
-        };
-        QFuture<std::exception_ptr> future = QtConcurrent::run(pool, std::move(job));
-        std::exception_ptr failure = co_await future;
-        if (failure) std::rethrow_exception(failure);
-    } else {
-        struct Outcome {
-            std::optional<R> value;
-            std::exception_ptr failure;
-        };
-        auto job = [fn = std::move(fn)]() mutable {
-            Outcome o;
-            try {
-                o.value.emplace(fn());
-            } catch (...) {
-                o.failure = std::current_exception();
-            }
-            return o;
-        };
-        QFuture<Outcome> future = QtConcurrent::run(pool, std::move(job));
-        // Awaited as a plain future and the result taken: awaiting the typed
-        // future would copy the whole result on the awaiting thread.
-        QFuture<void> finished(future);
-        co_await finished;
-        Outcome out = future.takeResult();
-        if (out.failure) std::rethrow_exception(out.failure);
-        co_return std::move(*out.value);
-    }
+        } catch (...) {
+            state->failure = std::current_exception();
+        }
+        // Its captures are let go on the worker, as the work itself ran there.
+        state->fn.reset();
+        thread_hand_over::handOverFrom(state.get());
+        done->finish();
+    });
+    pool->start(std::move(job));
+    co_await finished;
+    thread_hand_over::handOverTo(state.get());
+    if (state->failure) std::rethrow_exception(state->failure);
+    if (!state->value) throw abandoned();
+    if constexpr (!std::is_void_v<R>) co_return std::move(*state->value);
 }
 
 template <typename F>

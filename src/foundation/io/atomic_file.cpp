@@ -3,6 +3,7 @@
 #include "foundation/io/private_files.h"
 
 #include "utils/errors.h"
+#include "utils/thread_hand_over.h"
 
 #include <QtConcurrent/QtConcurrent>
 #include <QtCore/QCoreApplication>
@@ -522,7 +523,7 @@ QFuture<bool> enqueue(const QString& path, std::shared_ptr<Job> job) {
         }
     }
     if (startDrain) {
-        c.pool.start([path] { drain(path); });
+        c.pool.start(thread_hand_over::job([path] { drain(path); }));
     }
     return future;
 }
@@ -550,7 +551,7 @@ QFuture<QString> AtomicWriter::stage(const QString& path, const QByteArray& data
     auto done = std::make_shared<QPromise<QString>>();
     done->start();
     QFuture<QString> future = done->future();
-    tessik::detail_atomic_file::core().pool.start([path, data, done] {
+    std::function<void()> run = thread_hand_over::job([path, data, done] {
         try {
             const QString tmp = tmpSiblingOf(path);
             atomic_file::writeStaged(path, data, tmp);
@@ -560,6 +561,7 @@ QFuture<QString> AtomicWriter::stage(const QString& path, const QByteArray& data
         }
         done->finish();
     });
+    tessik::detail_atomic_file::core().pool.start(std::move(run));
     return future;
 }
 
