@@ -186,22 +186,24 @@ namespace {
 
 // Writes (and unless `sync` is false, syncs) the temporary a replacement
 // renames into place.
-void writeTemporary(const QString& target, const QByteArray& data, const QString& tmpPath, int exclusive,
-                    bool sync = true) {
+// Opens the temporary that will replace `target`. Files are their owner's
+// alone: a new one 0600, a replaced one keeps only its owner's bits.
+int openTemporary(const QString& target, const QString& tmpPath, int exclusive) {
     ensureParent(target);
-    const QByteArray nativeTmp = QFile::encodeName(tmpPath);
-    const QByteArray nativeTarget = QFile::encodeName(target);
-
-    // Files are their owner's alone: a new one 0600, a replaced one keeps
-    // only its owner's bits.
     mode_t mode = 0600;
     struct stat st {};
-    if (::stat(nativeTarget.constData(), &st) == 0) mode = private_files::ownerOnly(st.st_mode & 07777);
-
-    const int fd = ::open(nativeTmp.constData(), O_WRONLY | O_CREAT | exclusive | O_CLOEXEC, mode);
+    if (::stat(QFile::encodeName(target).constData(), &st) == 0) mode = private_files::ownerOnly(st.st_mode & 07777);
+    const int fd = ::open(QFile::encodeName(tmpPath).constData(), O_WRONLY | O_CREAT | exclusive | O_CLOEXEC, mode);
     if (fd < 0) throw ioError(QStringLiteral("open"), tmpPath, errno);
     // A reused temporary (O_TRUNC) keeps the mode it was made with.
     ::fchmod(fd, mode);
+    return fd;
+}
+
+void writeTemporary(const QString& target, const QByteArray& data, const QString& tmpPath, int exclusive,
+                    bool sync = true) {
+    const int fd = openTemporary(target, tmpPath, exclusive);
+    const QByteArray nativeTmp = QFile::encodeName(tmpPath);
     try {
         writeAll(fd, data, tmpPath);
         if (sync && ::fsync(fd) != 0) throw ioError(QStringLiteral("fsync"), tmpPath, errno);
@@ -244,15 +246,8 @@ void renameIntoPlace(const QString& target, const QString& tmpPath, bool syncFol
 
 }  // namespace
 
-StagedFile::StagedFile(const QString& target) : tmp_(AtomicWriter::tmpSiblingOf(target)) {
-    ensureParent(target);
-    mode_t mode = 0600;
-    struct stat st {};
-    if (::stat(QFile::encodeName(target).constData(), &st) == 0) mode = private_files::ownerOnly(st.st_mode & 07777);
-    fd_ = ::open(QFile::encodeName(tmp_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd_ < 0) throw ioError(QStringLiteral("open"), tmp_, errno);
-    ::fchmod(fd_, mode);
-}
+StagedFile::StagedFile(const QString& target)
+    : tmp_(AtomicWriter::tmpSiblingOf(target)), fd_(openTemporary(target, tmp_, O_EXCL)) {}
 
 StagedFile::~StagedFile() {
     if (fd_ < 0) return;

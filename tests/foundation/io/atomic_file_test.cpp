@@ -210,15 +210,20 @@ INSTANTIATE_TEST_SUITE_P(Writers, KillMidWrite, ::testing::Values("writer", "set
 // handler does when the display goes away) runs the destructors of statics:
 // one made before the writer's first use wrote after the writer was gone, and
 // the process never ended.
+// Runs the writer helper in `mode` on `target`; false when it hung.
+static bool helperEnds(QProcess& child, const QString& mode, const QString& target) {
+    child.start(helperPath("atomic_writer_helper"), {mode, target});
+    if (!child.waitForStarted(5000)) return false;
+    const bool ended = child.waitForFinished(15000);
+    if (!ended) child.kill();
+    return ended;
+}
+
 TEST(AtomicWriter, AWriteFromAStaticsDestructorAtExitLandsAndTheProcessEnds) {
     QTemporaryDir dir;
     const QString target = dir.filePath("last.txt");
     QProcess child;
-    child.start(helperPath("atomic_writer_helper"), {QStringLiteral("exit"), target});
-    ASSERT_TRUE(child.waitForStarted(5000));
-    const bool ended = child.waitForFinished(15000);
-    if (!ended) child.kill();
-    ASSERT_TRUE(ended) << "the process hung at exit";
+    ASSERT_TRUE(helperEnds(child, QStringLiteral("exit"), target)) << "the process hung at exit";
     EXPECT_EQ(child.exitCode(), 0);
     EXPECT_EQ(readFile(target), QByteArray("written at exit"));
 }
@@ -230,11 +235,7 @@ TEST(AtomicWriter, ABlockingWriteWaitingWhenTheApplicationGoesLandsWhole) {
     QTemporaryDir dir;
     const QString target = dir.filePath("app_settings.json");
     QProcess child;
-    child.start(helperPath("atomic_writer_helper"), {QStringLiteral("app_gone"), target});
-    ASSERT_TRUE(child.waitForStarted(5000));
-    const bool ended = child.waitForFinished(15000);
-    if (!ended) child.kill();
-    ASSERT_TRUE(ended) << "the process hung at exit";
+    ASSERT_TRUE(helperEnds(child, QStringLiteral("app_gone"), target)) << "the process hung at exit";
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << child.readAllStandardError().toStdString();
     EXPECT_EQ(child.exitCode(), 0);
     EXPECT_EQ(readFile(target), QByteArray("written after the application"));
