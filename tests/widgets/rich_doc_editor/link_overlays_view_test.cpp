@@ -12,6 +12,7 @@
 #include "widgets/rich_doc_editor/universal_link_dialog.h"
 #include "widgets/rich_doc_editor/wiki_completion_list_model.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtQml/QQmlContext>
 #include <QtTest/QTest>
 
@@ -35,6 +36,12 @@ protected:
     }
     void TearDown() override { setInterfaceChinese(false); }
     QString lang() const { return GetParam() ? QStringLiteral("zh") : QStringLiteral("en"); }
+
+    // The scene binds to objects on the test's stack: it must go before they do,
+    // or its bindings run against freed models while the window tears down.
+    auto sceneGoesFirst() {
+        return qScopeGuard([this] { root_.reset(); });
+    }
 };
 
 TEST_P(LinkOverlaysView, DialogWithBlockListAndOnlyInsertConfirms) {
@@ -49,6 +56,7 @@ TEST_P(LinkOverlaysView, DialogWithBlockListAndOnlyInsertConfirms) {
     coro::waitFor(dialog.loadBlocks());
     dialog.clickBlock(1);
     engine_.rootContext()->setContextProperty(QStringLiteral("linkDialog"), &dialog);
+    const auto sceneFirst = sceneGoesFirst();
     QQuickWindow* w = load(R"(
         import QtQuick
         import Tessik
@@ -104,6 +112,7 @@ TEST_P(LinkOverlaysView, CompletionListUnderTheCaret) {
 
     WikiCompletionListModel model(&state);
     engine_.rootContext()->setContextProperty(QStringLiteral("listModel"), &model);
+    const auto sceneFirst = sceneGoesFirst();
     QQuickWindow* w = load(R"(
         import QtQuick
         import Tessik
@@ -137,6 +146,7 @@ TEST_P(LinkOverlaysView, PreviewCardWithTagsAndWebTooltip) {
 
     EditorMenusModel model(&state);
     engine_.rootContext()->setContextProperty(QStringLiteral("menusModel"), &model);
+    const auto sceneFirst = sceneGoesFirst();
     QQuickWindow* w = load(R"(
         import QtQuick
         import Tessik
