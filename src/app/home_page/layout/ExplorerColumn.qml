@@ -13,9 +13,9 @@ FocusScope {
     function t(en, zh) { return app && app.chinese ? zh : en }
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
-    // A list view loaded from its file while it is shown. Unlike a Loader's
-    // inline component, its QML is compiled only when first shown, not with
-    // the column before its first frame. `bound` names each property the
+    // A view or panel loaded from its file while it is shown. Unlike a
+    // Loader's inline component, its QML is compiled only when first shown,
+    // not with the column before its first frame. `bound` names each property the
     // view is given with the function its binding reads.
     component ViewLoader: Loader {
         anchors.fill: parent
@@ -35,6 +35,13 @@ FocusScope {
         Component.onCompleted: show()
     }
     readonly property var viewInputs: ({app: () => column.app, layout: () => column.layout})
+    readonly property var rowListInputs: ({
+        app: () => column.app,
+        layout: () => column.layout,
+        library: () => column.page ? column.page.part("library") : null,
+        sync: () => column.page ? column.page.part("sync") : null,
+        bottomInset: () => column.bottomInset
+    })
     readonly property var listViewInputs: ({
         app: () => column.app,
         layout: () => column.layout,
@@ -94,11 +101,13 @@ FocusScope {
             layout: column.layout
         }
         // Made while notes are being selected.
-        Loader {
+        ViewLoader {
             readonly property var library: column.page ? column.page.part("library") : null
+            anchors.fill: undefined
             width: parent.width
             active: library !== null && library.multiSelect
-            sourceComponent: MultiSelectToolbar { width: parent ? parent.width : 0; app: column.app; library: column.page.part("library") }
+            file: Qt.resolvedUrl("../../../ui/sidebar/MultiSelectToolbar.qml")
+            bound: ({app: () => column.app, library: () => column.page.part("library")})
         }
         Item {
             objectName: "filterHeader"
@@ -130,16 +139,13 @@ FocusScope {
                 }
             }
         }
-        Loader {
+        ViewLoader {
+            anchors.fill: undefined
             width: parent.width
             active: column.layout.explorerSubView === "filter"
             visible: active
-            sourceComponent: FilterPanel {
-                width: parent ? parent.width : 0
-                app: column.app
-                layout: column.layout
-                availableHeight: column.height - searchBar.height
-            }
+            file: Qt.resolvedUrl("FilterPanel.qml")
+            bound: Object.assign({availableHeight: () => column.height - searchBar.height}, column.viewInputs)
         }
     }
 
@@ -185,30 +191,24 @@ FocusScope {
             file: Qt.resolvedUrl("../../../ui/sidebar/views/NoteCardGrid.qml")
             bound: column.listViewInputs
         }
-        FlatList {
-            anchors.fill: parent
+        ViewLoader {
             anchors.topMargin: listArea.topInset
-            visible: listArea.view === "flat" && !column.layout.flatPinnedOnlyEmpty
-            app: column.app
-            layout: column.layout
-            library: column.page ? column.page.part("library") : null
-            sync: column.page ? column.page.part("sync") : null
-            bottomInset: column.bottomInset
+            active: listArea.view === "flat"
+            visible: !column.layout.flatPinnedOnlyEmpty
+            file: Qt.resolvedUrl("FlatList.qml")
+            bound: column.rowListInputs
         }
         ViewLoader {
             active: listArea.view === "tagTree"
             file: Qt.resolvedUrl("TagTreeView.qml")
             bound: Object.assign({editor: () => column.page ? column.page.part("tagTree") : null}, column.listViewInputs)
         }
-        DateTreeList {
-            anchors.fill: parent
+        ViewLoader {
             anchors.topMargin: listArea.topInset
-            visible: listArea.view === "dateTree" && !column.layout.flatPinnedOnlyEmpty
-            app: column.app
-            layout: column.layout
-            library: column.page ? column.page.part("library") : null
-            sync: column.page ? column.page.part("sync") : null
-            bottomInset: column.bottomInset
+            active: listArea.view === "dateTree"
+            visible: !column.layout.flatPinnedOnlyEmpty
+            file: Qt.resolvedUrl("DateTreeList.qml")
+            bound: column.rowListInputs
         }
         Column {
             objectName: "noPinnedNotes"
@@ -259,27 +259,31 @@ FocusScope {
             file: Qt.resolvedUrl("../../../ui/topic/TopicTimeline.qml")
             bound: column.viewInputs
         }
-        Loader {
+        ViewLoader {
             id: focusArea
             objectName: "welcomeFocusArea"
+            anchors.fill: undefined
             anchors.top: parent.top
             anchors.left: parent.left
             anchors.right: parent.right
             active: column.layout.explorerSubView === "main" && !column.layout.searchBarHidden && !welcomeArea.active
                     && column.layout.vaultOpen && column.layout.activity === "library"
                     && column.layout.focusStack.form !== "empty"
-            sourceComponent: FocusStack { app: column.app; layout: column.layout }
+            file: Qt.resolvedUrl("../../../ui/sidebar/views/FocusStack.qml")
+            bound: column.viewInputs
             onHeightChanged: Qt.callLater(() => column.layout.measuredWelcomeFocusHeight(focusArea.height))
         }
         // The day's welcome takes the place of the focus area.
-        Loader {
+        ViewLoader {
             id: welcomeArea
+            anchors.fill: undefined
             anchors.top: parent.top
             anchors.left: parent.left
             anchors.right: parent.right
             active: column.layout.explorerSubView === "main" && !column.layout.searchBarHidden
                     && column.layout.welcomeShown && column.layout.activity === "library"
-            sourceComponent: WelcomePanel { app: column.app; layout: column.layout }
+            file: Qt.resolvedUrl("../../../ui/sidebar/views/WelcomePanel.qml")
+            bound: column.viewInputs
             onHeightChanged: Qt.callLater(() => column.layout.measuredWelcomeFocusHeight(welcomeArea.height))
         }
     }
