@@ -114,28 +114,33 @@ FocusScope {
             visible: column.layout.explorerSubView === "filter"
             width: parent.width
             height: visible ? 40 + 6 : 0
-            Row {
-                height: 40
+            // Made while the filter view shows.
+            Loader {
                 width: parent.width
-                spacing: 8
-                LayoutIcon { anchors.verticalCenter: parent.verticalCenter; width: 18; height: 18; name: "filter"; color: column.app.colors.primary }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: parent.width - 18 - 28 - 16
-                    text: column.t("Filter", "筛选")
-                    font.family: column.app.fontFamily
-                    font.pixelSize: 14
-                    font.weight: Font.DemiBold
-                    color: column.app.colors.onSurface
-                }
-                Item {
-                    objectName: "filterClose"
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 28; height: 28
-                    LayoutIcon { anchors.centerIn: parent; width: 16; height: 16; name: "close"; color: column.tint(column.app.colors.onSurface, 0.6) }
-                    HoverHandler { id: closeHover }
-                    TapHandler { onTapped: column.layout.closeFilterView() }
-                    ToolTipText { shown: closeHover.hovered; text: column.t("Close", "关闭") }
+                active: parent.visible
+                sourceComponent: Row {
+                    height: 40
+                    width: parent.width
+                    spacing: 8
+                    LayoutIcon { anchors.verticalCenter: parent.verticalCenter; width: 18; height: 18; name: "filter"; color: column.app.colors.primary }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: parent.width - 18 - 28 - 16
+                        text: column.t("Filter", "筛选")
+                        font.family: column.app.fontFamily
+                        font.pixelSize: 14
+                        font.weight: Font.DemiBold
+                        color: column.app.colors.onSurface
+                    }
+                    Item {
+                        objectName: "filterClose"
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 28; height: 28
+                        LayoutIcon { anchors.centerIn: parent; width: 16; height: 16; name: "close"; color: column.tint(column.app.colors.onSurface, 0.6) }
+                        HoverHandler { id: closeHover }
+                        TapHandler { onTapped: column.layout.closeFilterView() }
+                        ToolTipText { shown: closeHover.hovered; text: column.t("Close", "关闭") }
+                    }
                 }
             }
         }
@@ -162,17 +167,21 @@ FocusScope {
         readonly property real topInset: focusArea.item || welcomeArea.item ? column.layout.listTopInset : 0
         readonly property string view: column.layout.listView
 
-        TopicsBar {
+        // Made while the titles list has topics to offer.
+        Loader {
             id: topicsBar
             anchors.top: parent.top
             anchors.topMargin: listArea.topInset
             anchors.left: parent.left
             anchors.right: parent.right
-            visible: listArea.view === "titles" && tags.length > 0
-            height: visible ? implicitHeight : 0
-            app: column.app
-            tags: column.layout.topicTags
-            onToggled: (name, selected) => column.layout.toggleTopicTag(name, selected)
+            active: listArea.view === "titles" && column.layout.topicTags.length > 0
+            visible: active
+            height: active && item ? item.implicitHeight : 0
+            sourceComponent: TopicsBar {
+                app: column.app
+                tags: column.layout.topicTags
+                onToggled: (name, selected) => column.layout.toggleTopicTag(name, selected)
+            }
         }
         TitlesList {
             anchors.fill: parent
