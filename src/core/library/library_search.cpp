@@ -5,11 +5,13 @@
 #include <QtCore/QFileInfo>
 
 #include <algorithm>
+#include <vector>
 
 namespace tessik::detail_library_search {
 
 using library::DateRange;
 using library::LibraryFilters;
+using library::EntryList;
 
 bool passesPlainFilters(const NoteEntry& n, const LibraryFilters& f, bool withPinnedOnly) {
     if (withPinnedOnly && f.pinnedOnly && !n.pinned()) return false;
@@ -22,6 +24,22 @@ bool passesPlainFilters(const NoteEntry& n, const LibraryFilters& f, bool withPi
 }
 
 QString titleAndTags(const NoteEntry& n) { return n.title() + QLatin1Char(' ') + n.tags().join(QLatin1Char(',')); }
+
+// The notes `keep` accepts, in order. A list that loses none is shared, not
+// copied: most lists pass most filters whole.
+template <typename Keep>
+EntryList keepIf(const EntryList& notes, Keep keep) {
+    qsizetype first = 0;
+    while (first < notes.size() && keep(*notes[first])) ++first;
+    if (first == notes.size()) return notes;
+    EntryList out;
+    out.reserve(notes.size());
+    for (qsizetype i = 0; i < first; ++i) out.push_back(notes[i]);
+    for (qsizetype i = first + 1; i < notes.size(); ++i) {
+        if (keep(*notes[i])) out.push_back(notes[i]);
+    }
+    return out;
+}
 
 }  // namespace tessik::detail_library_search
 
@@ -86,13 +104,9 @@ double searchScore(const NoteEntry& note, const QString& q, const SearchHits& hi
 
 EntryList filterKeyword(const EntryList& notes, const QString& q, const SearchHits& hits,
                         const LibraryFilters& f) {
-    EntryList out;
-    for (const EntryPtr& n : notes) {
-        if (!dls::passesPlainFilters(*n, f, true)) continue;
-        if (!q.isEmpty() && !noteMatchesKeyword(*n, q, hits)) continue;
-        out.push_back(n);
-    }
-    return out;
+    return dls::keepIf(notes, [&](const NoteEntry& n) {
+        return dls::passesPlainFilters(n, f, true) && (q.isEmpty() || noteMatchesKeyword(n, q, hits));
+    });
 }
 
 EntryList filterSemanticMerged(const EntryList& notes, const QString& q, const SearchHits& hits,
@@ -182,24 +196,20 @@ EntryList applyFocusFilter(const EntryList& notes, FocusFilter focus, const QDat
     const qint64 todayStart = today.startOfDay().toMSecsSinceEpoch();
     const qint64 tomorrowStart = today.addDays(1).startOfDay().toMSecsSinceEpoch();
     const qint64 nowMs = now.toMSecsSinceEpoch();
-    EntryList out;
-    for (const EntryPtr& n : notes) {
-        bool keep = false;
-        const qint64 updated = n->updatedMs();
+    return dls::keepIf(notes, [&](const NoteEntry& n) {
+        const qint64 updated = n.updatedMs();
         const bool isToday = updated >= todayStart && updated < tomorrowStart;
         switch (focus) {
-            case FocusFilter::today: keep = isToday; break;
+            case FocusFilter::today: return isToday;
             case FocusFilter::recent7: {
                 const qint64 days = (nowMs - updated) / (24LL * 3600 * 1000);
-                keep = days >= 0 && days <= 6 && !isToday;
-                break;
+                return days >= 0 && days <= 6 && !isToday;
             }
-            case FocusFilter::pinned: keep = n->pinned(); break;
-            case FocusFilter::none: keep = true; break;
+            case FocusFilter::pinned: return n.pinned();
+            case FocusFilter::none: return true;
         }
-        if (keep) out.push_back(n);
-    }
-    return out;
+        return false;
+    });
 }
 
 qint64 notePrimaryJsonSize(const NoteEntry& note) {
@@ -235,47 +245,80 @@ int compareBySort(const NoteEntry& a, const NoteEntry& b, NoteSortBy by) {
     return 0;
 }
 
-EntryList narrow(const EntryList& searched, const ListInputs& in) {
-    EntryList list;
-    for (const EntryPtr& n : searched) {
-        if (in.filters.showHidden || !n->meta().hidden) list.push_back(n);
-    }
-    list = applyFocusFilter(list, in.filters.focusFilter, in.nowLocal);
-    list = applyRoleFilter(list, in.filters, in.kindOf);
-    list = applyTaskFilters(list, in.filters);
-    EntryList out;
-    QSet<QString> wanted;
-    for (const QString& t : in.filters.selectedTags) wanted.insert(t.toLower());
-    for (const EntryPtr& n : list) {
-        if (in.filters.pinnedOnly && !n->pinned()) continue;
-        if (!wanted.isEmpty()) {
-            bool any = false;
-            for (const QString& t : n->tags()) any = any || wanted.contains(t.toLower());
-            if (!any) continue;
+EntryList sortedBy(EntryList notes, NoteSortBy by, const NoteScore& score) {
+    // Small keys sort faster than the notes they stand for; titles apart.
+    struct Key {
+        double score;
+        qint64 time;  // the order's time or size; the update for the remind order
+        qint64 remind;
+        qsizetype at;
+        bool pinned;
+        bool hasRemind;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(notes.size()));
+    std::vector<QString> titles(by == NoteSortBy::title ? size_t(notes.size()) : 0);
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        const NoteEntry& n = *notes.at(i);
+        const NoteMeta& m = n.meta();
+        const qint64 updated = m.updatedMs.value_or(0);
+        Key k{score ? score(n) : 0.0, updated, 0, i, n.pinned(), false};
+        switch (by) {
+            case NoteSortBy::updated: break;
+            case NoteSortBy::created: k.time = m.createdMs.value_or(updated); break;
+            case NoteSortBy::title: titles[size_t(i)] = n.title().toLower(); break;
+            case NoteSortBy::remindAt:
+                k.hasRemind = m.remindAtMs.has_value();
+                k.remind = m.remindAtMs.value_or(0);
+                break;
+            case NoteSortBy::fileSize: k.time = notePrimaryJsonSize(n); break;
         }
-        out.push_back(n);
+        keys.push_back(k);
     }
+    // The same order as compareBySort, over the keys.
+    std::stable_sort(keys.begin(), keys.end(), [by, &titles](const Key& a, const Key& b) {
+        if (a.score != b.score) return a.score > b.score;
+        if (a.pinned != b.pinned) return a.pinned;
+        switch (by) {
+            case NoteSortBy::title: return titles[size_t(a.at)] < titles[size_t(b.at)];
+            case NoteSortBy::remindAt:
+                if (a.hasRemind && b.hasRemind) return a.remind < b.remind;
+                if (a.hasRemind != b.hasRemind) return a.hasRemind;
+                return a.time > b.time;
+            case NoteSortBy::updated:
+            case NoteSortBy::created:
+            case NoteSortBy::fileSize: return a.time > b.time;
+        }
+        return false;
+    });
+    EntryList out;
+    out.reserve(notes.size());
+    for (const Key& k : keys) out.push_back(notes.at(k.at));
     return out;
 }
 
-EntryList buildTitlesList(const EntryList& searched, const ListInputs& in) {
-    EntryList list = narrow(searched, in);
-    struct Keyed {
-        EntryPtr n;
-        double score;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(static_cast<size_t>(list.size()));
-    for (const EntryPtr& n : list) keyed.push_back({n, in.query.isEmpty() ? 0 : searchScore(*n, in.query, in.hits, in.weights)});
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        if (a.score != b.score) return a.score > b.score;
-        if (a.n->pinned() != b.n->pinned()) return a.n->pinned();
-        return compareBySort(*a.n, *b.n, in.sortBy) < 0;
+EntryList narrow(const EntryList& searched, const ListInputs& in) {
+    EntryList list = in.filters.showHidden
+                         ? searched
+                         : dls::keepIf(searched, [](const NoteEntry& n) { return !n.meta().hidden; });
+    list = applyFocusFilter(list, in.filters.focusFilter, in.nowLocal);
+    list = applyRoleFilter(list, in.filters, in.kindOf);
+    list = applyTaskFilters(list, in.filters);
+    QSet<QString> wanted;
+    for (const QString& t : in.filters.selectedTags) wanted.insert(t.toLower());
+    if (!in.filters.pinnedOnly && wanted.isEmpty()) return list;
+    return dls::keepIf(list, [&](const NoteEntry& n) {
+        if (in.filters.pinnedOnly && !n.pinned()) return false;
+        if (wanted.isEmpty()) return true;
+        const QStringList tags = n.tags();
+        return std::any_of(tags.begin(), tags.end(), [&](const QString& t) { return wanted.contains(t.toLower()); });
     });
-    EntryList out;
-    out.reserve(list.size());
-    for (const Keyed& k : keyed) out.push_back(k.n);
-    return out;
+}
+
+EntryList buildTitlesList(const EntryList& searched, const ListInputs& in) {
+    NoteScore score;
+    if (!in.query.isEmpty()) score = [&in](const NoteEntry& n) { return searchScore(n, in.query, in.hits, in.weights); };
+    return sortedBy(narrow(searched, in), in.sortBy, score);
 }
 
 }  // namespace library

@@ -113,6 +113,11 @@ EntryList applyFocusFilter(const EntryList& notes, FocusFilter focus, const QDat
 qint64 notePrimaryJsonSize(const NoteEntry& note);
 // Negative when a comes first, 0 when equal, positive otherwise.
 int compareBySort(const NoteEntry& a, const NoteEntry& b, NoteSortBy by);
+// Higher score first (when a score is given), then pinned first, then
+// compareBySort; equal notes keep their order. Each note's key is read once,
+// not once per comparison (a title lower-cased, a file measured).
+using NoteScore = std::function<double(const NoteEntry&)>;
+EntryList sortedBy(EntryList notes, NoteSortBy by, const NoteScore& score = {});
 
 // The titles list: hidden, focus, role, task, tag and pinned-only filters
 // over the searched list, then score (with a query), pinned first, sort order.

@@ -378,6 +378,79 @@ TEST(LibraryFilters, SortOrders) {
     EXPECT_LT(compareBySort(bigNote, missing, NoteSortBy::fileSize), 0);
 }
 
+// Keys read once must order as the comparison does: ties keep the list's
+// order, a missing creation time falls back to the update, titles ignore case.
+TEST(LibraryFilters, SortedByEachOrderWithTiesPinsAndScores) {
+    EntryPtr a = note(QStringLiteral("a"), QStringLiteral("apple"), {}, QString(), 3000);
+    EntryPtr b = note(QStringLiteral("b"), QStringLiteral("Apple"), {}, QString(), 2000);
+    EntryPtr c = note(QStringLiteral("c"), QStringLiteral("banana"), {}, QString(), 1000);
+    EntryPtr d = note(QStringLiteral("d"), QStringLiteral("cherry"), {}, QString(), 4000);
+    EntryPtr e = note(QStringLiteral("e"), QStringLiteral("apple"), {}, QString(), 3000);
+    a->meta().remindAtMs = 10;
+    c->meta().remindAtMs = 50;
+    b->meta().createdMs.reset();
+    c->meta().createdMs = 5000;
+    d->setPinned(true);
+    const EntryList all{a, b, c, d, e};
+    const NoteScore byId = [](const NoteEntry& n) {
+        const QString id = noteIdFromPath(n.file());
+        return id == QLatin1String("b") || id == QLatin1String("c") ? 2.0 : 0.0;
+    };
+    struct Case {
+        const char* name;
+        NoteSortBy by;
+        NoteScore score;
+        QStringList want;
+    };
+    const Case cases[] = {
+        {"updated", NoteSortBy::updated, {}, {"d", "a", "e", "b", "c"}},
+        {"created", NoteSortBy::created, {}, {"d", "c", "a", "e", "b"}},
+        {"title", NoteSortBy::title, {}, {"d", "a", "b", "e", "c"}},
+        {"remindAt", NoteSortBy::remindAt, {}, {"d", "a", "c", "e", "b"}},
+        {"fileSize, nothing on disk", NoteSortBy::fileSize, {}, {"d", "a", "b", "c", "e"}},
+        {"score before pinned", NoteSortBy::updated, byId, {"b", "c", "d", "a", "e"}},
+    };
+    for (const Case& t : cases) {
+        EXPECT_EQ(ids(sortedBy(all, t.by, t.score)), t.want) << t.name;
+        // The same order as the pairwise comparison.
+        EntryList ref = all;
+        std::stable_sort(ref.begin(), ref.end(), [&](const EntryPtr& x, const EntryPtr& y) {
+            const double sx = t.score ? t.score(*x) : 0, sy = t.score ? t.score(*y) : 0;
+            if (sx != sy) return sx > sy;
+            if (x->pinned() != y->pinned()) return x->pinned();
+            return compareBySort(*x, *y, t.by) < 0;
+        });
+        EXPECT_EQ(ids(ref), t.want) << t.name;
+    }
+    EXPECT_TRUE(sortedBy({}, NoteSortBy::title).isEmpty());
+}
+
+// Filters that drop nothing hand the same list on; one that drops notes keeps
+// the others in order.
+TEST(LibraryFilters, NarrowKeepsOrderAndDropsOnlyWhatFiltersSay) {
+    EntryPtr a = note(QStringLiteral("a"), QStringLiteral("one"), {QStringLiteral("Work")}, QString(), 1000);
+    EntryPtr b = note(QStringLiteral("b"), QStringLiteral("two"), {}, QString(), 2000);
+    EntryPtr h = note(QStringLiteral("h"), QStringLiteral("three"), {QStringLiteral("work")}, QString(), 3000);
+    EntryPtr p = note(QStringLiteral("p"), QStringLiteral("four"), {}, QString(), 4000);
+    h->meta().hidden = true;
+    p->setPinned(true);
+    const EntryList all{a, b, h, p};
+    ListInputs in;
+    in.nowLocal = QDateTime::currentDateTime();
+    EXPECT_EQ(ids(narrow(all, in)), (QStringList{"a", "b", "p"}));
+    in.filters.showHidden = true;
+    EXPECT_EQ(ids(narrow(all, in)), (QStringList{"a", "b", "h", "p"}));
+    in.filters.selectedTags = {QStringLiteral("WORK")};
+    EXPECT_EQ(ids(narrow(all, in)), (QStringList{"a", "h"}));
+    in.filters.selectedTags.clear();
+    in.filters.pinnedOnly = true;
+    EXPECT_EQ(ids(narrow(all, in)), QStringList{"p"});
+    in.filters.pinnedOnly = false;
+    in.filters.showHidden = false;
+    EXPECT_EQ(ids(filterKeyword(all, QStringLiteral("t"), {}, in.filters)), (QStringList{"b", "h"}));
+    EXPECT_EQ(ids(filterKeyword(all, QString(), {}, in.filters)), (QStringList{"a", "b", "h", "p"}));
+}
+
 TEST(LibraryFilters, TitlesListScoresThenPinsThenOrder) {
     EntryPtr a = note(QStringLiteral("a"), QStringLiteral("plan"), {}, QString(), 1000);
     EntryPtr b = note(QStringLiteral("b"), QStringLiteral("plan plan"), {}, QString(), 500);

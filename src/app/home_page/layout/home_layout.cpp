@@ -16,6 +16,7 @@
 #include "core/app_settings/settings_service.h"
 #include "core/derived/derived_service.h"
 #include "core/library/icon_colors.h"
+#include "core/library/library_search.h"
 #include "core/library/date_tree.h"
 #include "core/library/tag_tree.h"
 #include "core/ai/topic/ai_topic_service.h"
@@ -396,25 +397,11 @@ QStringList HomeLayout::shownNoteFiles() const {
 }
 
 QList<std::shared_ptr<NoteEntry>> HomeLayout::titleOrder(QList<std::shared_ptr<NoteEntry>> notes) const {
-    const QString query = explorer_->query();
-    if (!query.isEmpty()) {
-        // Scores once per note, not once per comparison.
-        QHash<const NoteEntry*, double> scores;
-        scores.reserve(notes.size());
-        for (const auto& n : notes) scores.insert(n.get(), explorer_->searchScore(*n, query));
-        std::stable_sort(notes.begin(), notes.end(), [&](const auto& a, const auto& b) {
-            const double sa = scores.value(a.get()), sb = scores.value(b.get());
-            if (sa != sb) return sa > sb;
-            if (a->pinned() != b->pinned()) return a->pinned();
-            return explorer_->compareBySort(*a, *b);
-        });
-        return notes;
+    library::NoteScore score;
+    if (const QString query = explorer_->query(); !query.isEmpty()) {
+        score = [this, query](const NoteEntry& n) { return explorer_->searchScore(n, query); };
     }
-    std::stable_sort(notes.begin(), notes.end(), [&](const auto& a, const auto& b) {
-        if (a->pinned() != b->pinned()) return a->pinned();
-        return explorer_->compareBySort(*a, *b);
-    });
-    return notes;
+    return library::sortedBy(std::move(notes), explorer_->sortBy(), score);
 }
 
 QList<std::shared_ptr<NoteEntry>> HomeLayout::boardOrder(QList<std::shared_ptr<NoteEntry>> notes) const {
