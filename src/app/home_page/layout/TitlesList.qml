@@ -14,6 +14,19 @@ ListView {
     property real topInset: 0
     property real bottomInset: 0
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
+    // The rows' inks, worked out once for the list instead of in every row.
+    readonly property string fontFamily: app.fontFamily
+    readonly property color accent: app.colors.primary
+    readonly property color ink: app.colors.onSurface
+    readonly property color titleInk: tint(ink, 0.9)
+    readonly property color currentTitleInk: tint(ink, 0.95)
+    readonly property color doneTitleInk: tint(ink, 0.4)
+    readonly property color iconInk: tint(ink, 0.55)
+    readonly property color timeInk: tint(ink, 0.4)
+    readonly property color flashedFill: tint(accent, 0.25)
+    readonly property color currentFill: tint(accent, 0.10)
+    readonly property color selectedFill: tint(accent, 0.12)
+    readonly property color hoverFill: tint(ink, 0.05)
 
     model: layout ? layout.titles : null
     spacing: 4
@@ -105,16 +118,16 @@ ListView {
             visible: !row.header
             anchors.fill: parent
             radius: 8
-            color: row.flashed ? list.tint(list.app.colors.primary, 0.25)
-                 : row.current ? list.tint(list.app.colors.primary, 0.10)
-                 : (list.multiSelect && row.selected) ? list.tint(list.app.colors.primary, 0.12)
-                 : (tileHover.hovered ? list.tint(list.app.colors.onSurface, 0.05) : "transparent")
+            color: row.flashed ? list.flashedFill
+                 : row.current ? list.currentFill
+                 : (list.multiSelect && row.selected) ? list.selectedFill
+                 : (tileHover.hovered ? list.hoverFill : "transparent")
             Behavior on color { ColorAnimation { duration: 150 } }
             Rectangle {
                 visible: row.current
                 width: 2; height: parent.height - 8
                 anchors.verticalCenter: parent.verticalCenter
-                color: list.app.colors.primary
+                color: list.accent
             }
             // The select box and the rename field are made only while in use.
             Loader {
@@ -130,7 +143,7 @@ ListView {
                 visible: !list.multiSelect
                 name: row.icon
                 size: 16
-                color: row.iconColor.length > 0 ? row.iconColor : list.tint(list.app.colors.onSurface, 0.55)
+                color: row.iconColor.length > 0 ? row.iconColor : list.iconInk
             }
             Text {
                 id: titleText
@@ -146,11 +159,11 @@ ListView {
                 elide: Text.ElideRight
                 clip: row.titleHtml.length > 0
                 maximumLineCount: 1
-                font.family: list.app.fontFamily
+                font.family: list.fontFamily
                 font.pixelSize: 14
                 font.weight: row.current ? Font.Medium : Font.Normal
                 font.strikeout: row.completed
-                color: list.tint(list.app.colors.onSurface, row.completed ? 0.4 : (row.current ? 0.95 : 0.9))
+                color: row.completed ? list.doneTitleInk : row.current ? list.currentTitleInk : list.titleInk
             }
             Loader {
                 anchors.left: titleText.left
@@ -180,9 +193,9 @@ ListView {
                 width: 56
                 horizontalAlignment: Text.AlignRight
                 text: row.timeText
-                font.family: list.app.fontFamily
+                font.family: list.fontFamily
                 font.pixelSize: 11
-                color: list.tint(list.app.colors.onSurface, 0.4)
+                color: list.timeInk
             }
             HoverHandler { id: tileHover }
             TapHandler {
