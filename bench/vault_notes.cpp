@@ -8,6 +8,7 @@
 // writer's once-per-path sweep of the folder for stale temporary files,
 // which lists the whole "notes" folder on the first write of every new note.
 #include "bench_main.h"
+#include "core/repair/repair_service.h"
 #include "models/primary_note_doc.h"
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -175,37 +176,55 @@ void createAndReadBack(benchmark::State& state, bool sweep) {
 
 // Reading alone, against opening alone: the notes are made once, outside the
 // timing, and read back three times (the page cache warm after the first).
+// The read timed is the vault scan of the maintenance centre, a real caller
+// that reads every note: listing the records, reading and checking each
+// document against the schema, and looking for stray files; all it waits
+// for, the freeing of what it read included. json_read_* time the bare
+// document reads of every note at once, each whole tree handed to this
+// thread and dropped here, against the same floor.
 void BM_ReadBack10k(benchmark::State& state) {
     Vault v(false);
     NoteCreationService svc;
     const QStringList ids = persistNotes(v, svc);
     coro::waitFor(v.repo->saveIndexPublic());
+    EncryptedRepo::setCurrent(v.repo);
     const QString doc = sampleDocument();
     const SecureBytes key = crypto_core::randKey();
     std::vector<QByteArray> sealed;
     sealed.reserve(kNotes);
     for (int i = 0; i < kNotes; ++i) sealed.push_back(crypto_core::encryptTextWithDek(key, doc));
 
-    double readSec = 0, openSec = 0, readCpuSec = 0;
+    RepairService scanner;
+    double readSec = 0, openSec = 0, readCpuSec = 0, jsonSec = 0;
     for (auto _ : state) {
         auto t0 = SteadyClock::now();
         const double cpu0 = processCpuSeconds();
-        const int found = readAll(v, ids);
+        const RepairNoteReport report = coro::waitFor(scanner.scanNotes());
         auto t1 = SteadyClock::now();
         readCpuSec += processCpuSeconds() - cpu0;
-        if (found != kNotes) state.SkipWithError("notes went missing");
+        if (report.countOf(NoteCheckStatus::valid) != kNotes) state.SkipWithError("notes went missing");
         for (const QByteArray& s : sealed) benchmark::DoNotOptimize(crypto_core::decryptBytesWithDek(key, s));
         auto t2 = SteadyClock::now();
         readSec += seconds(t1 - t0);
         openSec += seconds(t2 - t1);
         state.SetIterationTime(seconds(t1 - t0));
     }
+    // After the scans, so that their heaps do not start with the trees this
+    // thread freed into the workers' arenas.
+    for (int i = 0; i < static_cast<int>(state.iterations()); ++i) {
+        auto t0 = SteadyClock::now();
+        if (readAll(v, ids) != kNotes) state.SkipWithError("notes went missing");
+        jsonSec += seconds(SteadyClock::now() - t0);
+    }
+    EncryptedRepo::setCurrent(nullptr);
     const double n = static_cast<double>(state.iterations()) * kNotes;
     state.counters["read_us_per_note"] = readSec / n * 1e6;
     // Every thread's share: over read_us_per_note when the workers overlap.
     state.counters["read_cpu_us_per_note"] = readCpuSec / n * 1e6;
     state.counters["raw_open_us"] = openSec / n * 1e6;
     state.counters["read_ratio"] = readSec / openSec;
+    state.counters["json_read_us_per_note"] = jsonSec / n * 1e6;
+    state.counters["json_read_ratio"] = jsonSec / openSec;
 }
 
 void BM_CreateAndReadBack10k(benchmark::State& state) { createAndReadBack(state, true); }

@@ -20,6 +20,9 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QSet>
 
+#include <algorithm>
+#include <vector>
+
 #include <unistd.h>
 
 namespace {
@@ -265,7 +268,16 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
     const QList<IndexRecord> records = co_await repo->list();
     const int total = static_cast<int>(records.size());
     RepairNoteReport report;
+    // Notes are read a window ahead of the one reported, so that the reads
+    // go out together; each is checked where it was opened and only the
+    // verdict comes back.
+    constexpr int kAhead = 256;
+    std::vector<std::optional<QCoro::Task<std::optional<Classified>>>> checks(static_cast<size_t>(total));
+    int started = 0;
     for (int i = 0; i < total; ++i) {
+        for (; started < std::min(total, i + kAhead); ++started) {
+            if (!records[started].isProtected()) checks[started].emplace(repo->readPrimaryAs(records[started].id, &classify));
+        }
         if (onProgress) onProgress(i + 1, total);
         const IndexRecord& record = records[i];
         NoteCheckResult result{record.id, record.title, NoteCheckStatus::valid, {}};
@@ -275,10 +287,13 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
             continue;
         }
         try {
+            std::optional<Classified> checked;
             std::optional<Json> doc;
             bool unknownSchema = false;
             try {
-                doc = co_await repo->readPrimaryJson(record.id);
+                QCoro::Task<std::optional<Classified>> check = std::move(*checks[i]);
+                checks[i].reset();
+                checked = co_await std::move(check);
             } catch (const AppError& e) {
                 if (e.code() != enc_errors::kUnknownSchema) throw;
                 unknownSchema = true;
@@ -292,13 +307,13 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
                                                                 : layout.trashFile(record.id, QStringLiteral(".json.enc"));
                 doc = co_await repo->noteKeys().decryptPrimaryJsonFile(record.id, file);
                 if (!doc) throw IoError(QStringLiteral("Cannot open note file"), QStringLiteral("无法打开笔记文件"));
+                checked = classify(*doc);
             }
-            if (!doc) {
+            if (!checked) {
                 result.status = NoteCheckStatus::legacyOnly;
             } else {
-                Classified c = classify(*doc);
-                result.status = c.status;
-                result.issues = c.issues;
+                result.status = checked->status;
+                result.issues = std::move(checked->issues);
             }
         } catch (const std::exception& e) {
             result.status = NoteCheckStatus::unreadable;

@@ -91,7 +91,7 @@ public:
     // Tests replace the clock (quarantine stamps) and the derived index service.
     explicit RepairService(std::shared_ptr<const Clock> clock = Clock::system(), DerivedService* derived = nullptr);
 
-    // Reads every listed note one after another. A failure of one note makes
+    // Reads every listed note, many at once, and reports them in list order. A failure of one note makes
     // it unreadable; only a failure to list the notes is passed on.
     QCoro::Task<RepairNoteReport> scanNotes(Progress onProgress = {});
     // Moves the files of every invalid or unreadable note, and the report's

@@ -38,6 +38,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <optional>
 
 class VaultAttachments;
@@ -194,6 +195,25 @@ public:
     // or the key derived from it (base64); NP_BAD_PASSWORD when neither opens it.
     QCoro::Task<std::optional<Json>> readPrimaryJson(QString noteId, std::optional<QString> npKeyB64 = std::nullopt,
                                                      std::optional<QString> npPassword = std::nullopt);
+    // readPrimaryJson, without a note password, for a caller that keeps only
+    // part of the document: `keep` sees it on the worker that opened it, so
+    // the caller's thread never frees the tree (most of a read of thousands
+    // of notes when it did). `keep` must be safe on any thread and may throw;
+    // what it throws is what the read throws. False when the note has no
+    // primary file (`keep` not called).
+    QCoro::Task<bool> readPrimaryInto(QString noteId, std::function<void(const Json& document)> keep);
+    // readPrimaryInto keeping what `project` returns; nullopt when the note
+    // has no primary file.
+    template <class Project>
+    QCoro::Task<std::optional<std::invoke_result_t<Project&, const Json&>>> readPrimaryAs(QString noteId, Project project) {
+        using Kept = std::invoke_result_t<Project&, const Json&>;
+        auto kept = std::make_shared<std::optional<Kept>>();
+        auto reading = readPrimaryInto(std::move(noteId), [kept, project = std::move(project)](const Json& document) mutable {
+            kept->emplace(project(document));
+        });
+        if (!co_await std::move(reading)) co_return std::nullopt;
+        co_return std::move(*kept);
+    }
     // readPrimaryJson without a note password, for worker threads, many at
     // once: made on the UI thread from the records listed now. None for a
     // note protected by its own password (never opened through the vault's
@@ -244,6 +264,11 @@ private:
     // A batched read's work on the worker: the file, its key and document
     // (NoteReadBatcher reads note files on the workers many at a time).
     static void openReadOnWorker(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out);
+    // The read through the batcher when it may serve it: the vault's key, a
+    // listed record, no note password, the repository's thread.
+    std::optional<NoteReadBatcher::Reading> batchedRead(const QString& noteId, const std::optional<QString>& npKeyB64,
+                                                        const std::optional<QString>& npPassword,
+                                                        std::function<void(const Json&)> keep);
 
 public:
     // ---- State for colleagues and tests ----------------------------------

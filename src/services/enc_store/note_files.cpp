@@ -177,25 +177,16 @@ QCoro::Task<IndexRecord> EncryptedRepo::createNote(QString kind, QStringList tag
 QCoro::Task<std::optional<Json>> EncryptedRepo::readPrimaryJson(QString noteId, std::optional<QString> npKeyB64,
                                                                 std::optional<QString> npPassword) {
     auto self = shared_from_this();
-    const QString inNotes = ctx_->layout.noteFile(noteId, kJsonEnc);
-    const QString inTrash = ctx_->layout.trashFile(noteId, kJsonEnc);
-    // Where the note lives first; a copy in the other folder only when that
-    // is all there is. One trip to the disk when the record is at hand.
-    const IndexRecord* stored = findRecord(noteId);
-    if (stored && !npKeyB64 && !npPassword && ctx_->mk && !stored->hasWrap("np") && stored->hasWrap("mk") &&
-        reads_.servesThisThread()) {
-        // The common read, through the vault's key: batched with the others
-        // asked for meanwhile.
-        NoteReadBatcher::Request request{stored->trashed ? inTrash : inNotes, stored->trashed ? inNotes : inTrash,
-                                         *ctx_->mk, stored->wraps.at("mk")};
-        NoteReadBatcher::Reading reading = reads_.read(std::move(request));
-        NoteReadBatcher::Outcome got = co_await std::move(reading);
+    if (std::optional<NoteReadBatcher::Reading> reading = batchedRead(noteId, npKeyB64, npPassword, {})) {
+        NoteReadBatcher::Outcome got = co_await std::move(*reading);
         if (got.failure) std::rethrow_exception(got.failure);
         if (!got.document) co_return std::nullopt;
         // Locked while the file was read: opened with a key no longer held.
         requireMk(enc_errors::vaultNotUnlocked);
         co_return std::move(got.document);
     }
+    const QString inNotes = ctx_->layout.noteFile(noteId, kJsonEnc);
+    const QString inTrash = ctx_->layout.trashFile(noteId, kJsonEnc);
     std::optional<IndexRecord> known = index_.copy(noteId);
     const bool trashedFirst = known && known->trashed;
     auto readFile = [first = trashedFirst ? inTrash : inNotes, second = trashedFirst ? inNotes : inTrash] {
@@ -223,6 +214,43 @@ QCoro::Task<std::optional<Json>> EncryptedRepo::readPrimaryJson(QString noteId, 
     Json doc = co_await openNoteJson(std::move(key), std::move(*sealed));
     if (!primary_note::isKnownDocument(doc)) throw enc_errors::unknownSchema(schemaOf(doc));
     co_return doc;
+}
+
+std::optional<NoteReadBatcher::Reading> EncryptedRepo::batchedRead(const QString& noteId,
+                                                                  const std::optional<QString>& npKeyB64,
+                                                                  const std::optional<QString>& npPassword,
+                                                                  std::function<void(const Json&)> keep) {
+    // The common read, through the vault's key: batched with the others
+    // asked for meanwhile. Where the note lives first; a copy in the other
+    // folder only when that is all there is.
+    const IndexRecord* stored = findRecord(noteId);
+    if (!stored || npKeyB64 || npPassword || !ctx_->mk || stored->hasWrap("np") || !stored->hasWrap("mk") ||
+        !reads_.servesThisThread()) {
+        return std::nullopt;
+    }
+    const QString inNotes = ctx_->layout.noteFile(noteId, kJsonEnc);
+    const QString inTrash = ctx_->layout.trashFile(noteId, kJsonEnc);
+    NoteReadBatcher::Request request{stored->trashed ? inTrash : inNotes, stored->trashed ? inNotes : inTrash,
+                                     *ctx_->mk, stored->wraps.at("mk"), std::move(keep)};
+    return reads_.read(std::move(request));
+}
+
+QCoro::Task<bool> EncryptedRepo::readPrimaryInto(QString noteId, std::function<void(const Json&)> keep) {
+    auto self = shared_from_this();
+    if (std::optional<NoteReadBatcher::Reading> reading = batchedRead(noteId, std::nullopt, std::nullopt, keep)) {
+        NoteReadBatcher::Outcome got = co_await std::move(*reading);
+        if (got.failure) std::rethrow_exception(got.failure);
+        if (!got.kept) co_return false;
+        requireMk(enc_errors::vaultNotUnlocked);
+        co_return true;
+    }
+    // Every other read (a record not yet loaded, another thread) as a whole
+    // document, seen here.
+    auto reading = readPrimaryJson(std::move(noteId));
+    const std::optional<Json> document = co_await std::move(reading);
+    if (!document) co_return false;
+    keep(*document);
+    co_return true;
 }
 
 std::function<std::optional<Json>(const QString&)> EncryptedRepo::primaryReaderForWorkers() const {
@@ -276,6 +304,11 @@ void EncryptedRepo::openReadOnWorker(const NoteReadBatcher::Request& request, No
     Json doc = sealed->size() <= kInlineSealLimit ? openShortNoteJson(dek, *sealed)
                                                   : crypto_core::decryptAndParse(dek, *sealed);
     if (!primary_note::isKnownDocument(doc)) throw enc_errors::unknownSchema(schemaOf(doc));
+    if (request.keep) {
+        request.keep(doc);
+        out.kept = true;
+        return;
+    }
     out.document = std::move(doc);
 }
 

@@ -109,6 +109,7 @@ void start(const std::shared_ptr<NoteReadBatcher::State>& state, std::vector<std
                 slot->outcome.failure = std::current_exception();
             }
             slot->request.mk.wipe();
+            slot->request.keep = nullptr;
         }
         QObject* target = home.get();
         QMetaObject::invokeMethod(

@@ -12,6 +12,7 @@
 
 #include <coroutine>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,9 +27,13 @@ public:
         QString second;  // read when the first does not exist
         SecureBytes mk;
         Json mkWrap;
+        // When set, sees the document on the worker instead of it coming
+        // back: the tree is freed on the thread that built it.
+        std::function<void(const Json& document)> keep;
     };
     struct Outcome {
-        std::optional<Json> document;  // none when neither file exists
+        std::optional<Json> document;  // none when neither file exists, or kept
+        bool kept = false;             // `keep` saw the document
         std::exception_ptr failure;
     };
     // Runs on a worker: fills `out` or throws.

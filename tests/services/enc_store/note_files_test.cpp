@@ -8,6 +8,9 @@
 #include "support/json_text.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QMutex>
+#include <QtCore/QSet>
+#include <QtCore/QThread>
 #include <QtCore/QUuid>
 
 using namespace vault_test;
@@ -274,6 +277,68 @@ TEST_F(VaultTest, ReadsAskedForTogetherEachGetTheirOwnAnswer) {
     repo->lock();
     EXPECT_EQ(failureCode([&] { runSync(std::move(beforeLock)); }), enc_errors::kLocked);
     EXPECT_EQ(runSync(std::move(missingBeforeLock)), std::nullopt) << "a missing file is nothing, locked or not";
+}
+
+// A read that keeps part of each document answers what readPrimaryJson
+// answers, projected, with every failure passed on; the projection runs where
+// the file was opened, never on the asking thread, so the tree is freed there.
+TEST_F(VaultTest, ReadsKeepingPartOfTheDocumentProjectOnTheWorkersAndAnswerAsWholeReads) {
+    auto repo = open(QStringLiteral("pw"));
+    std::vector<QString> ids;
+    for (int i = 0; i < 24; ++i) {
+        const IndexRecord r = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("N%1").arg(i)));
+        runSync(repo->writePrimaryJson(r.id, docWithText(r.id, i == 2 ? QString(200'000, QChar(0x4E2D))
+                                                                          : QStringLiteral("body %1").arg(i))));
+        ids.push_back(r.id);
+    }
+    runSync(repo->trash().moveToTrash(ids[3]));
+    QFile::remove(path(QStringLiteral("notes/") + ids[5] + QStringLiteral(".json.enc")));
+    write(QStringLiteral("notes/") + ids[9] + QStringLiteral(".json.enc"), QByteArray("not sealed"));
+    runSync(repo->writePrimaryJson(ids[11], parseJson(R"({"format":"qvnote.draft"})")));
+    runSync(repo->writePrimaryJson(ids[13], parseJson(R"({"format":"qvnote.primary"})")));  // no body: the projection throws
+    ids.push_back(runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("L"), QStringLiteral("text"))).id);
+    ids.push_back(QStringLiteral("unlisted"));
+
+    QMutex seenMutex;
+    QSet<QThread*> projectedOn;
+    auto bodySize = [&](const Json& doc) {
+        {
+            QMutexLocker lock(&seenMutex);
+            projectedOn.insert(QThread::currentThread());
+        }
+        return doc.at("body").get_ref<const std::string&>().size();
+    };
+    std::vector<QCoro::Task<std::optional<std::size_t>>> reads;
+    for (const QString& id : ids) reads.push_back(repo->readPrimaryAs(id, bodySize));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::optional<Json> whole;
+        std::exception_ptr wholeFailure;
+        try {
+            whole = runSync(repo->readPrimaryJson(ids[i]));
+        } catch (...) {
+            wholeFailure = std::current_exception();
+        }
+        if (i == 9 || i == 11) {
+            ASSERT_TRUE(wholeFailure);
+            EXPECT_EQ(failureCode([&] { runSync(std::move(reads[i])); }),
+                      failureCode([&] { std::rethrow_exception(wholeFailure); }));
+        } else if (i == 13) {
+            EXPECT_THROW(runSync(std::move(reads[i])), Json::out_of_range);
+        } else {
+            ASSERT_FALSE(wholeFailure);
+            const std::optional<std::size_t> kept = runSync(std::move(reads[i]));
+            EXPECT_EQ(kept.has_value(), whole.has_value());
+            if (kept && whole) EXPECT_EQ(*kept, (*whole)["body"].get_ref<const std::string&>().size());
+        }
+    }
+    EXPECT_EQ(*runSync(repo->readPrimaryAs(ids[2], bodySize)), std::size_t(600'000)) << "the long note, opened whole";
+    EXPECT_FALSE(projectedOn.isEmpty());
+    EXPECT_FALSE(projectedOn.contains(QThread::currentThread())) << "a tree was handed to the asking thread";
+
+    QCoro::Task<std::optional<std::size_t>> beforeLock = repo->readPrimaryAs(ids[0], bodySize);
+    repo->lock();
+    EXPECT_EQ(failureCode([&] { runSync(std::move(beforeLock)); }), enc_errors::kLocked);
 }
 
 TEST_F(VaultTest, DraftPayloadsAndSealedContentUseTheNoteKey) {
