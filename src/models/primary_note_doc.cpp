@@ -1,5 +1,7 @@
 #include "models/primary_note_doc.h"
 
+#include "utils/json_fast_write.h"
+
 #include <QtCore/QDebug>
 
 #include <cstdint>
@@ -215,6 +217,74 @@ Json firstDocument(FirstDocument first) {
     tags["styles"] = Json::object();
 
     return assemble(first.noteId, std::move(meta), std::move(doc), securitySection(false), std::move(tags));
+}
+
+void appendTextBlock(QByteArray& out, const QString& id, const QString& type, const QString& text, std::string_view attrs) {
+    out.append(R"({"id":)");
+    json_fast::appendText(out, id);
+    out.append(R"(,"type":)");
+    json_fast::appendText(out, type);
+    out.append(R"(,"content":{"text":)");
+    json_fast::appendText(out, text);
+    out.append(R"(,"spans":[]},"attrs":)");
+    out.append(attrs.data(), qsizetype(attrs.size()));
+    out.append('}');
+}
+
+void appendFirstDocument(QByteArray& out, const FirstDocument& first, const FirstBlocksText* blocks) {
+    out.append(R"({"format":")");
+    out.append(kFormat);
+    out.append(R"(","schema_version":)");
+    json_fast::appendInt(out, kSchemaVersion);
+    out.append(R"(,"note_id":)");
+    json_fast::appendText(out, first.noteId);
+    out.append(R"(,"meta":)");
+    if (first.metaOverrides.is_object() && !first.metaOverrides.empty()) {
+        // Overrides replace keys in place: merged as the tree does.
+        Json meta = baseMeta(first.title, first.createdMs, first.createdMs, false, false, first.kind);
+        for (auto it = first.metaOverrides.begin(); it != first.metaOverrides.end(); ++it) meta[it.key()] = it.value();
+        json_fast::appendJson(out, meta);
+    } else {
+        out.append(R"({"title":)");
+        json_fast::appendText(out, first.title);
+        out.append(R"(,"created_at":)");
+        json_fast::appendInt(out, first.createdMs);
+        out.append(R"(,"updated_at":)");
+        json_fast::appendInt(out, first.createdMs);
+        out.append(R"(,"status":"active","pinned":false,"kind":)");
+        json_fast::appendText(out, first.kind);
+        out.append(R"(,"sort_hints":{},"flags":{}})");
+    }
+    out.append(R"(,"doc":{"payload_kind":")");
+    out.append(kPayloadKind);
+    out.append(R"(","root":)");
+    if (blocks) {
+        json_fast::appendTextList(out, blocks->ids);
+        out.append(R"(,"blocks":{)");
+        for (qsizetype i = 0; i < blocks->ids.size(); ++i) {
+            if (i) out.append(',');
+            json_fast::appendText(out, blocks->ids[i]);
+            out.append(':');
+            blocks->append(out, i);
+        }
+        out.append('}');
+    } else {
+        json_fast::appendJson(out, first.root);
+        out.append(R"(,"blocks":)");
+        json_fast::appendJson(out, first.blocks);
+    }
+    out.append(R"(},"security":{"secondary_lock":{"required":false,"title_visible":true,"cache_policy":"session"},)"
+               R"("access":{},"rules_version":1},"resources":{"registry_version":1,"items":{},"inline_refs":[],)"
+               R"("attachments":[]},"refs":{"declared":{}},"tags":{"assignments":[)");
+    for (qsizetype i = 0; i < first.tags.size(); ++i) {
+        if (i) out.append(',');
+        out.append(R"({"tag_id":)");
+        json_fast::appendText(out, first.tags[i]);
+        out.append(R"(,"kind":"static","source":"user","confirmed":true,"created_at":)");
+        json_fast::appendInt(out, first.createdMs);
+        out.append('}');
+    }
+    out.append(R"(],"policy":{"dynamic_enabled":true,"allow_multi_parent":false},"styles":{}}})");
 }
 
 NoteMeta readMeta(const Json& document) {

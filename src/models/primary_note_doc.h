@@ -6,8 +6,12 @@
 #include "models/note_model.h"
 #include "utils/json.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+
+#include <functional>
+#include <string_view>
 
 namespace primary_note {
 
@@ -41,6 +45,22 @@ struct FirstDocument {
 };
 // Taken by value: a caller that moves it in gives up its blocks uncopied.
 Json firstDocument(FirstDocument first);
+
+// Writes the blocks of a first document in their order: block `i` (its
+// object, as its compact JSON text) has the id `ids[i]`. Ids are unique.
+struct FirstBlocksText {
+    QStringList ids;
+    std::function<void(QByteArray& out, qsizetype i)> append;
+};
+// The compact JSON text of firstDocument(first), byte for byte, written
+// without building the document: a new note's is most of what making it
+// costs. "root" and "blocks" come from `blocks` when given, else from
+// `first`'s own trees.
+void appendFirstDocument(QByteArray& out, const FirstDocument& first, const FirstBlocksText* blocks = nullptr);
+// The compact JSON text of textBlock(id, type, text, attrs), with `attrs`
+// given as the compact JSON text of an object.
+void appendTextBlock(QByteArray& out, const QString& id, const QString& type, const QString& text,
+                     std::string_view attrs = "{}");
 
 // The metadata the document carries, read back into a NoteMeta: every
 // "meta" key the builder writes (plus "taskStatus" and "taskPriority"),

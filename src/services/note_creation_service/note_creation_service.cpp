@@ -111,7 +111,31 @@ QCoro::Task<NoteCreationResult> NoteCreationService::createInMemory(QString kind
     co_return NoteCreationResult{std::move(entry), std::move(record), std::move(dek)};
 }
 
-InitialDoc NoteCreationService::blocksFromContent(const QString& content) {
+namespace {
+
+// One line of typed content as a block, before it has an id.
+struct ContentBlock {
+    enum class Attrs { none, level, checked, listType };
+    QString type;
+    QString text;
+    Attrs attrs = Attrs::none;
+    qsizetype number = 0;  // the heading's level, or the indent's characters
+    bool checked = false;
+    const char* listType = nullptr;
+};
+
+// Only a line whose first non-space character is one of these can be more
+// than a paragraph: the patterns below all start so after their spaces.
+bool mayBeMarked(const QString& line) {
+    for (const QChar c : line) {
+        if (c.isSpace()) continue;
+        const char16_t u = c.unicode();
+        return u == u'-' || u == u'*' || u == u'+' || u == u'#' || u == u'>' || (u >= u'0' && u <= u'9');
+    }
+    return false;
+}
+
+std::vector<ContentBlock> parseContent(const QString& content) {
     // Per thread: batches build their notes on workers.
     thread_local const QRegularExpression todo(QStringLiteral("^(\\s*)- \\[([ xX])\\]\\s+(.*)$"));
     thread_local const QRegularExpression heading(QStringLiteral("^(#{1,6})\\s+(.*)$"));
@@ -123,36 +147,103 @@ InitialDoc NoteCreationService::blocksFromContent(const QString& content) {
     QString text = content;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
 
-    InitialDoc out;
     const QStringList lines = text.split(QLatin1Char('\n'));
-    const QStringList ids = newIds(lines.size());
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString& line = lines.at(i);
-        const QString& id = ids.at(i);
+    std::vector<ContentBlock> out;
+    out.reserve(size_t(lines.size()));
+    for (const QString& line : lines) {
+        ContentBlock b;
+        if (!mayBeMarked(line)) {
+            b.type = QStringLiteral("paragraph");
+            b.text = line;
+            out.push_back(std::move(b));
+            continue;
+        }
         const QString trimmed = line.trimmed();
-        Json block;
         QRegularExpressionMatch m;
         if ((m = todo.match(line)).hasMatch()) {
-            const bool checked = m.captured(2).trimmed().toLower() == QLatin1String("x");
-            block = primary_note::textBlock(id, QStringLiteral("todo_item"), m.captured(3),
-                                            indentAttrs("checked", checked, m.captured(1).size()));
+            b.type = QStringLiteral("todo_item");
+            b.text = m.captured(3);
+            b.attrs = ContentBlock::Attrs::checked;
+            b.checked = m.captured(2).trimmed().toLower() == QLatin1String("x");
+            b.number = m.captured(1).size();
         } else if ((m = heading.match(trimmed)).hasMatch()) {
-            Json attrs = Json::object();
-            attrs["level"] = m.captured(1).size();
-            block = primary_note::textBlock(id, QStringLiteral("heading"), m.captured(2), std::move(attrs));
+            b.type = QStringLiteral("heading");
+            b.text = m.captured(2);
+            b.attrs = ContentBlock::Attrs::level;
+            b.number = m.captured(1).size();
         } else if ((m = ordered.match(line)).hasMatch()) {
-            block = primary_note::textBlock(id, QStringLiteral("list_item"), m.captured(3),
-                                            indentAttrs("list_type", "ordered", m.captured(1).size()));
+            b.type = QStringLiteral("list_item");
+            b.text = m.captured(3);
+            b.attrs = ContentBlock::Attrs::listType;
+            b.listType = "ordered";
+            b.number = m.captured(1).size();
         } else if ((m = unordered.match(line)).hasMatch()) {
-            block = primary_note::textBlock(id, QStringLiteral("list_item"), m.captured(2),
-                                            indentAttrs("list_type", "unordered", m.captured(1).size()));
+            b.type = QStringLiteral("list_item");
+            b.text = m.captured(2);
+            b.attrs = ContentBlock::Attrs::listType;
+            b.listType = "unordered";
+            b.number = m.captured(1).size();
         } else if ((m = quote.match(trimmed)).hasMatch()) {
-            block = primary_note::textBlock(id, QStringLiteral("blockquote"), m.captured(1));
+            b.type = QStringLiteral("blockquote");
+            b.text = m.captured(1);
         } else {
-            block = primary_note::textBlock(id, QStringLiteral("paragraph"), line);
+            b.type = QStringLiteral("paragraph");
+            b.text = line;
         }
+        out.push_back(std::move(b));
+    }
+    return out;
+}
+
+Json attrsOf(const ContentBlock& b) {
+    switch (b.attrs) {
+    case ContentBlock::Attrs::level: {
+        Json attrs = Json::object();
+        attrs["level"] = b.number;
+        return attrs;
+    }
+    case ContentBlock::Attrs::checked: return indentAttrs("checked", b.checked, b.number);
+    case ContentBlock::Attrs::listType: return indentAttrs("list_type", b.listType, b.number);
+    case ContentBlock::Attrs::none: break;
+    }
+    return Json::object();
+}
+
+void appendAttrs(QByteArray& out, const ContentBlock& b) {
+    switch (b.attrs) {
+    case ContentBlock::Attrs::level:
+        out.append(R"({"level":)");
+        json_fast::appendInt(out, b.number);
+        out.append('}');
+        return;
+    case ContentBlock::Attrs::checked:
+        out.append(b.checked ? R"({"checked":true,"indent":)" : R"({"checked":false,"indent":)");
+        json_fast::appendInt(out, b.number / 2);
+        out.append('}');
+        return;
+    case ContentBlock::Attrs::listType:
+        out.append(R"({"list_type":")");
+        out.append(b.listType);
+        out.append(R"(","indent":)");
+        json_fast::appendInt(out, b.number / 2);
+        out.append('}');
+        return;
+    case ContentBlock::Attrs::none: break;
+    }
+    out.append("{}");
+}
+
+}  // namespace
+
+InitialDoc NoteCreationService::blocksFromContent(const QString& content) {
+    const std::vector<ContentBlock> parsed = parseContent(content);
+    const QStringList ids = newIds(qsizetype(parsed.size()));
+    InitialDoc out;
+    for (size_t i = 0; i < parsed.size(); ++i) {
+        const ContentBlock& b = parsed[i];
+        const QString& id = ids.at(qsizetype(i));
         out.root.push_back(json::toStd(id));
-        out.blocks[json::toStd(id)] = std::move(block);
+        out.blocks[json::toStd(id)] = primary_note::textBlock(id, b.type, b.text, attrsOf(b));
     }
     return out;
 }
@@ -195,39 +286,44 @@ QCoro::Task<void> NoteCreationService::persistToStorage(NoteCreationResult resul
     }
 }
 
-namespace {
-
-// The note's first document as stored (UTF-8), before sealing. Pure: runs
-// on workers too.
-QByteArray firstDocumentBytes(const IndexRecord& record, const PersistOptions& options) {
-    InitialDoc blocks;
-    if (options.initialDoc) {
-        blocks = *options.initialDoc;
-    } else if (options.initialContent && !options.initialContent->isEmpty()) {
-        blocks = NoteCreationService::blocksFromContent(*options.initialContent);
-    } else {
-        const QString b = newId();
-        blocks.root.push_back(json::toStd(b));
-        blocks.blocks[json::toStd(b)] = primary_note::textBlock(b, QStringLiteral("paragraph"), QString());
-    }
-
+QByteArray NoteCreationService::firstDocumentBytes(const IndexRecord& record, const PersistOptions& options) {
     primary_note::FirstDocument first;
     first.noteId = record.id;
     first.title = record.title;
     first.kind = record.kind;
     first.createdMs = record.created;
-    first.root = std::move(blocks.root);
-    first.blocks = std::move(blocks.blocks);
     first.tags = record.tags;
     first.metaOverrides = options.metaOverrides;
-    // Written straight into the buffer: the same bytes as json::dump without
-    // its intermediate string.
-    const Json doc = primary_note::firstDocument(std::move(first));
     QByteArray out;
     out.reserve(4096);
-    json_fast::appendJson(out, doc);
+    if (options.initialDoc) {
+        first.root = options.initialDoc->root;
+        first.blocks = options.initialDoc->blocks;
+        primary_note::appendFirstDocument(out, first);
+        return out;
+    }
+    // Written straight from the lines: no tree of the document is built.
+    std::vector<ContentBlock> parsed;
+    if (options.initialContent && !options.initialContent->isEmpty()) {
+        parsed = parseContent(*options.initialContent);
+    } else {
+        ContentBlock empty;
+        empty.type = QStringLiteral("paragraph");
+        parsed.push_back(std::move(empty));
+    }
+    primary_note::FirstBlocksText blocks;
+    blocks.ids = newIds(qsizetype(parsed.size()));
+    blocks.append = [&parsed, &ids = blocks.ids](QByteArray& to, qsizetype i) {
+        const ContentBlock& b = parsed[size_t(i)];
+        QByteArray attrs;
+        appendAttrs(attrs, b);
+        primary_note::appendTextBlock(to, ids[i], b.type, b.text, std::string_view(attrs.constData(), size_t(attrs.size())));
+    };
+    primary_note::appendFirstDocument(out, first, &blocks);
     return out;
 }
+
+namespace {
 
 // The key was wrapped by the vault the note was made in; another vault
 // could not open it.

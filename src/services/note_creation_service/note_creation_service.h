@@ -77,6 +77,9 @@ public:
     // The blocks of typed content, one per line ("\r\n" and "\r" count as
     // line ends), with fresh ids.
     static InitialDoc blocksFromContent(const QString& content);
+    // The note's first document as stored (compact JSON, UTF-8), before
+    // sealing: its content's blocks with fresh ids. Pure: runs on workers too.
+    static QByteArray firstDocumentBytes(const IndexRecord& record, const PersistOptions& options);
 
 private:
     struct BatchJob;

@@ -62,6 +62,79 @@ TEST(NoteCreation, WindowsLineEndsKeepListsAndTasks) {
                   {"paragraph", "end", "{}"}});
 }
 
+// A new note's first document is written as text, without its tree: the
+// bytes must be the tree's own, whatever the title, tags, kind and content
+// hold. The tree here is built from the same block ids the text was given.
+TEST(NoteCreation, TheFirstDocumentIsWrittenByteForByteAsItsTree) {
+    InitialDoc given;
+    given.root = Json::array({"b1"});
+    given.blocks["b1"] = primary_note::textBlock(QStringLiteral("b1"), QStringLiteral("code"), QStringLiteral("x < 1"));
+    const struct {
+        const char* name;
+        QString title;
+        QString kind;
+        QStringList tags;
+        std::optional<QString> content;
+        const char* metaOverrides;
+        bool givenBlocks;
+    } cases[] = {
+        {"plain", QStringLiteral("Weekly review"), QStringLiteral("note"), {}, std::nullopt, "{}", false},
+        {"quotes", QStringLiteral(R"(He said "hi" \ C:\path /x)"), QStringLiteral("diary"), {QStringLiteral(R"(a"b)")},
+         QStringLiteral(R"(say "x" \ y)"), "{}", false},
+        {"cjk", QStringLiteral("周报：计划 📝 日本語"), QStringLiteral("note"), {QStringLiteral("工作"), QStringLiteral("レビュー")},
+         QStringLiteral("# 标题\n- [x] 完成 📝\n　- 全角空格\n\u00a0# 不换行空格"), "{}", false},
+        {"control", QStringLiteral("a\tb\nc") + QChar(0x01) + QChar(0x1f) + QChar(0x7f) + QChar(0xD800) + QStringLiteral("end"),
+         QStringLiteral("canvas"), {QStringLiteral("t\x02")}, QStringLiteral("line\x01one\r\nx\rz\b\f"), "{}", false},
+        {"empty kind and title", QString(), QString(), {}, QString(), "{}", false},
+        {"every line kind", QStringLiteral("Lines"), QStringLiteral("task"), {QStringLiteral("w")},
+         QStringLiteral("## Head\n- [ ] open\n    - [X] done\n3. third\n  * star\n+ plus\n> quote\n>\n####### seven\n1.no\n-dash\n\n42"),
+         "{}", false},
+        {"meta overrides", QStringLiteral("T"), QStringLiteral("note"), {}, QStringLiteral("body"),
+         R"({"title":"replaced","ai_topic":{"role":"hub"},"pinned":true})", false},
+        {"given blocks", QStringLiteral("G"), QStringLiteral("note"), {QStringLiteral("x")}, QStringLiteral("ignored"), "{}", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const IndexRecord record = IndexRecord::make(QStringLiteral("11111111-2222-4333-8444-555555555555"), c.kind, c.title,
+                                                     c.tags, false, false, false, 1'700'000'000'123, 1'700'000'000'123,
+                                                     Json::object());
+        PersistOptions options;
+        options.initialContent = c.content;
+        options.metaOverrides = parseJson(c.metaOverrides);
+        if (c.givenBlocks) options.initialDoc = given;
+        const QByteArray text = NoteCreationService::firstDocumentBytes(record, options);
+
+        const Json written = parseJson(text.toStdString());
+        const Json& ids = written.at("doc").at("root");
+        primary_note::FirstDocument first;
+        first.noteId = record.id;
+        first.title = record.title;
+        first.kind = record.kind;
+        first.createdMs = record.created;
+        first.tags = record.tags;
+        first.metaOverrides = options.metaOverrides;
+        if (c.givenBlocks) {
+            first.root = given.root;
+            first.blocks = given.blocks;
+        } else if (c.content && !c.content->isEmpty()) {
+            const InitialDoc tree = NoteCreationService::blocksFromContent(*c.content);
+            ASSERT_EQ(ids.size(), tree.root.size());
+            for (size_t i = 0; i < ids.size(); ++i) {
+                Json block = tree.blocks.at(tree.root[i].get<std::string>());
+                block["id"] = ids[i];
+                first.blocks[ids[i].get<std::string>()] = std::move(block);
+            }
+            first.root = ids;
+        } else {
+            ASSERT_EQ(ids.size(), 1u);
+            const QString id = QString::fromStdString(ids[0].get<std::string>());
+            first.root = ids;
+            first.blocks[ids[0].get<std::string>()] = primary_note::textBlock(id, QStringLiteral("paragraph"), QString());
+        }
+        EXPECT_EQ(text.toStdString(), json::dump(primary_note::firstDocument(first)).toStdString());
+    }
+}
+
 TEST_F(VaultTest, CreationIsInMemoryFirstAndPersistWritesTheFirstDocument) {
     auto repo = open(QStringLiteral("pw"));
     NoteCreationService svc;
