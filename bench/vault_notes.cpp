@@ -120,6 +120,17 @@ int readAll(Vault& v, const QStringList& ids) {
     return found;
 }
 
+// Reads every note at once keeping only its member count: the tree dies on
+// the worker that built it. The count of notes found.
+int readKeepingSizes(Vault& v, const QStringList& ids) {
+    std::vector<QCoro::Task<std::optional<std::size_t>>> reads;
+    reads.reserve(ids.size());
+    for (const QString& id : ids) reads.push_back(v.repo->readPrimaryAs(id, [](const Json& doc) { return doc.size(); }));
+    int found = 0;
+    for (auto& r : reads) found += coro::waitFor(std::move(r)).has_value() ? 1 : 0;
+    return found;
+}
+
 void createAndReadBack(benchmark::State& state, bool sweep) {
     double createSec = 0, readSec = 0, sealSec = 0, openSec = 0, closingSaveSec = 0, createCpuSec = 0;
     qsizetype docChars = 0;
@@ -179,9 +190,10 @@ void createAndReadBack(benchmark::State& state, bool sweep) {
 // The read timed is the vault scan of the maintenance centre, a real caller
 // that reads every note: listing the records, reading and checking each
 // document against the schema, and looking for stray files; all it waits
-// for, the freeing of what it read included. json_read_* time the bare
-// document reads of every note at once, each whole tree handed to this
-// thread and dropped here, against the same floor.
+// for, the freeing of what it read included. kept_read_* time reads of
+// every note at once that keep only a count from each document (the tree
+// freed on the worker), json_read_* the same reads handing each whole tree
+// to this thread to be dropped here; both against the same floor.
 void BM_ReadBack10k(benchmark::State& state) {
     Vault v(false);
     NoteCreationService svc;
@@ -211,6 +223,12 @@ void BM_ReadBack10k(benchmark::State& state) {
     }
     // After the scans, so that their heaps do not start with the trees this
     // thread freed into the workers' arenas.
+    double keptSec = 0;
+    for (int i = 0; i < static_cast<int>(state.iterations()); ++i) {
+        auto t0 = SteadyClock::now();
+        if (readKeepingSizes(v, ids) != kNotes) state.SkipWithError("notes went missing");
+        keptSec += seconds(SteadyClock::now() - t0);
+    }
     for (int i = 0; i < static_cast<int>(state.iterations()); ++i) {
         auto t0 = SteadyClock::now();
         if (readAll(v, ids) != kNotes) state.SkipWithError("notes went missing");
@@ -223,6 +241,8 @@ void BM_ReadBack10k(benchmark::State& state) {
     state.counters["read_cpu_us_per_note"] = readCpuSec / n * 1e6;
     state.counters["raw_open_us"] = openSec / n * 1e6;
     state.counters["read_ratio"] = readSec / openSec;
+    state.counters["kept_read_us_per_note"] = keptSec / n * 1e6;
+    state.counters["kept_read_ratio"] = keptSec / openSec;
     state.counters["json_read_us_per_note"] = jsonSec / n * 1e6;
     state.counters["json_read_ratio"] = jsonSec / openSec;
 }
