@@ -739,6 +739,16 @@ TEST_F(MainFrameView, TagAndTopicViewsHandTheirTapsToThePage) {
     EXPECT_EQ(json::str(*notes[1]->meta().aiTopic, "role"), "idea");
     pump();
     EXPECT_TRUE(shown(QStringLiteral("topicLane_idea"))) << "the note moved to its new lane";
+
+    // The topics' titles list offers the top tags over the list, made when it first shows.
+    layout->switchToListMode(QStringLiteral("titles"));
+    pump();
+    ASSERT_TRUE(shown(QStringLiteral("topicChip_work")));
+    click(QStringLiteral("topicChip_work"));
+    EXPECT_EQ(explorer->tagFilter(), QStringList{"work"}) << "a topic chip tap reaches the page";
+    ASSERT_TRUE(shown(QStringLiteral("topicChip_work"))) << "the bar stays over the narrowed list";
+    click(QStringLiteral("topicChip_work"));
+    EXPECT_TRUE(explorer->tagFilter().isEmpty());
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 

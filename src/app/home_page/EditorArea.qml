@@ -97,11 +97,23 @@ Item {
         }
     }
 
-    // Made while one of its questions is open.
+    // Made (and compiled) while one of its questions is open.
     Loader {
         anchors.fill: parent
         z: 900
         active: area.tabs !== null && area.tabs.dialog !== null && area.tabs.dialog.open
-        sourceComponent: TabDialog { app: area.app; controller: area.tabs.dialog }
+        onActiveChanged: show()
+        Component.onCompleted: show()
+        function show() {
+            if (!active) {
+                source = ""
+                return
+            }
+            setSource(Qt.resolvedUrl("TabDialog.qml"), {app: area.app, controller: area.tabs.dialog})
+            if (item) {
+                item.app = Qt.binding(() => area.app)
+                item.controller = Qt.binding(() => area.tabs ? area.tabs.dialog : null)
+            }
+        }
     }
 }

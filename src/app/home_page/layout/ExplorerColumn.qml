@@ -168,8 +168,9 @@ FocusScope {
         readonly property string view: column.layout.listView
 
         // Made while the titles list has topics to offer.
-        Loader {
+        ViewLoader {
             id: topicsBar
+            anchors.fill: undefined
             anchors.top: parent.top
             anchors.topMargin: listArea.topInset
             anchors.left: parent.left
@@ -177,11 +178,9 @@ FocusScope {
             active: listArea.view === "titles" && column.layout.topicTags.length > 0
             visible: active
             height: active && item ? item.implicitHeight : 0
-            sourceComponent: TopicsBar {
-                app: column.app
-                tags: column.layout.topicTags
-                onToggled: (name, selected) => column.layout.toggleTopicTag(name, selected)
-            }
+            file: Qt.resolvedUrl("TopicsBar.qml")
+            bound: ({app: () => column.app, tags: () => column.layout.topicTags})
+            onLoaded: item.toggled.connect((name, selected) => column.layout.toggleTopicTag(name, selected))
         }
         TitlesList {
             anchors.fill: parent
