@@ -178,6 +178,37 @@ TEST_F(MainFrameView, WideFrameWithNoOneAndTenThousandNotes) {
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 
+// The first frame fills the list once its column is laid out: no row below
+// the list's bottom is made for it, to be dropped afterwards.
+TEST_F(MainFrameView, TheFirstFrameMakesOnlyTheRowsInSight) {
+    openVault(10000);
+    layout->refreshLists();
+    QQmlComponent component(&engine);
+    component.setData(kScene, QUrl(QStringLiteral("qrc:/test/MainFrameScene.qml")));
+    root.reset(component.createWithInitialProperties({{"app", QVariant::fromValue(app.get())},
+                                                      {"page", QVariant::fromValue(page.get())},
+                                                      {"width", 1200},
+                                                      {"height", 800}}));
+    ASSERT_TRUE(window()) << component.errorString().toStdString();
+    int inSight = -1, below = -1;
+    QObject::connect(window(), &QQuickWindow::frameSwapped, window(), [&] {
+        if (inSight >= 0) return;
+        auto* list = item(QStringLiteral("titlesList"));
+        const double bottom = list->property("contentY").toDouble() + list->height();
+        inSight = below = 0;
+        for (QQuickItem* c : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+            if (!c->objectName().startsWith(QLatin1String("titleTile"))) continue;
+            ++(c->y() < bottom ? inSight : below);
+        }
+    });
+    window()->show();
+    for (int i = 0; i < 500 && inSight < 0; ++i) pump(10);
+    ASSERT_GE(inSight, 0) << "no frame";
+    EXPECT_GT(inSight, 10);
+    EXPECT_EQ(below, 0);
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
 TEST_F(MainFrameView, DraggingOverRowsInMultiSelectModeSelectsThemOrDeselectsThem) {
     openVault(6);
     show(1200, 800);

@@ -59,6 +59,9 @@ FocusScope {
     Column {
         id: top
         width: parent.width
+        // Laid out before the list's first fill, which would otherwise see
+        // the list as tall as the column and make rows it then drops.
+        Component.onCompleted: forceLayout()
         ExplorerSearchBar {
             id: searchBar
             width: parent.width
