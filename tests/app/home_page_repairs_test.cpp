@@ -10,6 +10,7 @@
 #include "services/enc_store/vault_attachments.h"
 #include "services/enc_store/vault_note_passwords.h"
 #include "services/enc_store/vault_trash.h"
+#include "support/json_text.h"
 
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
@@ -94,6 +95,8 @@ TEST_F(RepairsTest, TheCleanUpMovesOnlyRealOrphansAndKeepsEverythingANoteReaches
     const QString b = newNote(QStringLiteral("Other"));
     const QString locked = newNote(QStringLiteral("Locked"));
     const QString trashed = newNote(QStringLiteral("Trashed"));
+    const QString unsealed = newNote(QStringLiteral("Unsealed"));
+    const QString damaged = newNote(QStringLiteral("Damaged"));
 
     saveAttachment(a, QStringLiteral("live.png"), bytesOf('L', 2000));
     // The same bytes under a second name become an alias of the first: the
@@ -117,6 +120,15 @@ TEST_F(RepairsTest, TheCleanUpMovesOnlyRealOrphansAndKeepsEverythingANoteReaches
     runSync(repo.notePasswords().setNotePassword(locked, QStringLiteral("own pw")));
     runSync(repo.writePrimaryJson(trashed, imageDoc({})));
     runSync(repo.trash().moveToTrash(trashed));
+    // Notes whose document cannot be read, or whose references cannot be
+    // told, keep every file.
+    saveAttachment(unsealed, QStringLiteral("u.png"), bytesOf('U', 100));
+    QFile unsealedFile(QDir(folder).filePath(QStringLiteral("notes/") + unsealed + QStringLiteral(".json.enc")));
+    ASSERT_TRUE(unsealedFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    unsealedFile.write("not sealed");
+    unsealedFile.close();
+    saveAttachment(damaged, QStringLiteral("d.png"), bytesOf('D', 100));
+    runSync(repo.writePrimaryJson(damaged, parseJson(R"({"format":"qvnote.primary","doc":{"blocks":[1]}})")));
     QDir().mkpath(att(QStringLiteral("stranger")));
     QFile stray(att(QStringLiteral("stranger"), QStringLiteral("y.png.enc")));
     ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
@@ -146,6 +158,8 @@ TEST_F(RepairsTest, TheCleanUpMovesOnlyRealOrphansAndKeepsEverythingANoteReaches
     EXPECT_TRUE(filesIn(att(b)).isEmpty());
     EXPECT_EQ(filesIn(att(locked)), QStringList{"secret.png.enc"}) << "a note with its own password keeps its files";
     EXPECT_EQ(filesIn(att(trashed)), QStringList{"x.png.enc"});
+    EXPECT_EQ(filesIn(att(unsealed)), QStringList{"u.png.enc"});
+    EXPECT_EQ(filesIn(att(damaged)), QStringList{"d.png.enc"});
     EXPECT_EQ(filesIn(att(QStringLiteral("stranger"))), QStringList{"y.png.enc"});
 
     const QStringList moved = filesIn(QDir(folder).filePath(QStringLiteral(".trash/orphans")));

@@ -18,6 +18,9 @@
 #include <QtCore/QSet>
 #include <QtCore/QUrl>
 
+#include <algorithm>
+#include <vector>
+
 namespace tessik::detail_global_orphans {
 
 const QString kEnc = QStringLiteral(".enc");
@@ -81,11 +84,22 @@ QCoro::Task<OrphanCleanupResult> global_orphans::clean(std::shared_ptr<Encrypted
     const qint64 scanStartMs = nowMs() - 1000;
     const QList<IndexRecord> records = co_await repo->list();
     QHash<QString, QSet<QString>> kept;
-    for (const IndexRecord& record : records) {
+    // Notes are read a window ahead, so that the reads go out together; each
+    // document gives its attachment ids where it was opened.
+    constexpr qsizetype kAhead = 256;
+    std::vector<std::optional<QCoro::Task<std::optional<QSet<QString>>>>> reads(size_t(records.size()));
+    qsizetype started = 0;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        for (; started < std::min(records.size(), i + kAhead); ++started) {
+            reads[size_t(started)].emplace(repo->readPrimaryAs(records[started].id, &collectReferencedAttachmentIds));
+        }
+        const IndexRecord& record = records[i];
         try {
-            const std::optional<Json> doc = co_await repo->readPrimaryJson(record.id);
-            if (!doc) continue;
-            const QSet<QString> ids = dgo::withDecoded(collectReferencedAttachmentIds(*doc));
+            QCoro::Task<std::optional<QSet<QString>>> reading = std::move(*reads[size_t(i)]);
+            reads[size_t(i)].reset();
+            const std::optional<QSet<QString>> referenced = co_await std::move(reading);
+            if (!referenced) continue;
+            const QSet<QString> ids = dgo::withDecoded(*referenced);
             QSet<QString> reached = co_await repo->attachments().attachmentFilesReachedFrom(record.id, ids);
             kept.insert(record.id, std::move(reached));
         } catch (const std::exception& e) {
