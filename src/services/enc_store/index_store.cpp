@@ -22,6 +22,18 @@ QByteArray sealItems(const SecureBytes& key, const std::vector<QByteArray>& item
     return sealed;
 }
 
+// Runs a save step, keeping its failure for the save to raise once the
+// work beside it has ended.
+QCoro::Task<void> runStep(IndexStore::SaveStep step, std::shared_ptr<std::exception_ptr> failure) {
+    if (!step) co_return;
+    try {
+        QCoro::Task<void> running = step();
+        co_await running;
+    } catch (...) {
+        *failure = std::current_exception();
+    }
+}
+
 }  // namespace tessik::detail_index_store
 
 // A save that has not started yet: later callers wait for it instead of
@@ -416,25 +428,31 @@ QCoro::Task<void> IndexStore::writeNow(bool holdingSession) {
         through = changes_;
         const std::vector<std::shared_ptr<WriteHold>> holds = holds_;
         auto seal = [key, items = std::move(items)] { return tessik::detail_index_store::sealItems(key, items); };
-        // Sealing a large index takes about as long as the snapshot and the key
-        // guard's check: they run side by side, and the write waits for both.
+        // The snapshot and the key guard's check run beside the sealing and the
+        // staging: the snapshot must hold the file this write replaces and a
+        // changed mk.json must be sealed before an index that needs it lands,
+        // so only the rename waits for them.
         QCoro::Task<QByteArray> sealing = enc_io::run(std::move(seal));
-        std::exception_ptr stepFailure;
-        if (first && beforeWrite_) {
-            SaveStep step = beforeWrite_;
-            try {
-                co_await step();
-            } catch (...) {
-                stepFailure = std::current_exception();
+        auto stepFailure = std::make_shared<std::exception_ptr>();
+        SaveStep step = first ? beforeWrite_ : SaveStep{};
+        QCoro::Task<void> steps = tessik::detail_index_store::runStep(std::move(step), stepFailure);
+        std::exception_ptr writeFailure;
+        try {
+            sealed = co_await sealing;
+            // The file's bytes go to disk while the held note writes finish;
+            // only the rename waits for them.
+            if (ctx_->plainWrites) {
+                QFuture<QString> staging = writer.stage(ctx_->layout.indexEnc, sealed);
+                staged = co_await staging;
             }
+        } catch (...) {
+            writeFailure = std::current_exception();
         }
-        sealed = co_await sealing;
-        if (stepFailure) std::rethrow_exception(stepFailure);
-        // The file's bytes go to disk while the held note writes finish;
-        // only the rename waits for them.
-        if (ctx_->plainWrites) {
-            QFuture<QString> staging = writer.stage(ctx_->layout.indexEnc, sealed);
-            staged = co_await staging;
+        co_await steps;
+        if (!writeFailure) writeFailure = *stepFailure;
+        if (writeFailure) {
+            if (!staged.isEmpty()) AtomicWriter::discard(staged);
+            std::rethrow_exception(writeFailure);
         }
         bool allLanded = true;
         for (const std::shared_ptr<WriteHold>& hold : holds) {

@@ -8,6 +8,12 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+#include <time.h>
 
 namespace tessik::detail_keyguard {
 
@@ -17,6 +23,33 @@ std::optional<QByteArray> readQuietly(const QString& path) {
     } catch (const std::exception&) {
         return std::nullopt;
     }
+}
+
+// A file changed in place within one tick of the file system's clock keeps
+// its times: a stamp counts only once the file is older than a tick. Times
+// without a fraction of a second come from a coarse clock (up to 2 s).
+constexpr qint64 kFineSettleNs = 50'000'000;
+constexpr qint64 kCoarseSettleNs = 2'100'000'000;
+
+std::optional<VaultContext::FileStamp> stampOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    VaultContext::FileStamp s;
+    s.device = static_cast<qint64>(st.st_dev);
+    s.inode = static_cast<qint64>(st.st_ino);
+    s.size = static_cast<qint64>(st.st_size);
+    s.mtimeNs = static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    s.ctimeNs = static_cast<qint64>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+    return s;
+}
+
+bool settled(const VaultContext::FileStamp& s) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 nowNs = static_cast<qint64>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    const qint64 newest = std::max(s.mtimeNs, s.ctimeNs);
+    const bool coarse = s.mtimeNs % 1'000'000'000 == 0 && s.ctimeNs % 1'000'000'000 == 0;
+    return nowNs - newest > (coarse ? kCoarseSettleNs : kFineSettleNs);
 }
 
 }  // namespace tessik::detail_keyguard
@@ -38,6 +71,7 @@ MkFile KeyGuard::currentMkFile() const {
 }
 
 QCoro::Task<void> KeyGuard::writeMkJson(MkFile next) {
+    ctx_->sealedMkStamp.reset();
     co_await ctx_->writeAtomic(ctx_->layout.mkJson, next.toBytes());
     applyMkFile(next);
 }
@@ -132,13 +166,31 @@ QCoro::Task<void> KeyGuard::verifyMkIntegrity() {
 }
 
 QCoro::Task<void> KeyGuard::sealMkIfChanged() {
+    namespace d = tessik::detail_keyguard;
     const VaultLayout layout = ctx_->layout;
     try {
+        // Every index save comes here: an unchanged file is not read again.
+        // The stamp is taken before the read, so a change racing the read
+        // shows as another stamp next time.
+        const std::optional<VaultContext::FileStamp> stamp = d::stampOf(layout.mkJson);
+        if (stamp && ctx_->sealedMkStamp == stamp && !ctx_->sealedMkHash.isEmpty() &&
+            ctx_->sealedMkStampHash == ctx_->sealedMkHash) {
+            co_return;
+        }
         auto readMk = [layout] { return enc_io::readIfExists(layout.mkJson); };
         std::optional<QByteArray> mk = co_await enc_io::run(std::move(readMk));
         if (!mk) co_return;
         const QString h = mkFingerprintOf(*mk);
-        if (!ctx_->sealedMkHash.isEmpty() && h == ctx_->sealedMkHash) co_return;
+        auto remember = [&] {
+            const bool keep = stamp && d::settled(*stamp);
+            ctx_->sealedMkStamp = keep ? stamp : std::nullopt;
+            ctx_->sealedMkStampHash = keep ? h : QString();
+        };
+        if (!ctx_->sealedMkHash.isEmpty() && h == ctx_->sealedMkHash) {
+            remember();
+            co_return;
+        }
+        ctx_->sealedMkStamp.reset();
         co_await ctx_->writeAtomic(layout.mkSealed, *mk);
         co_await ctx_->writeAtomic(layout.mkFingerprint, h.toUtf8());
         try {
@@ -147,6 +199,7 @@ QCoro::Task<void> KeyGuard::sealMkIfChanged() {
             qWarning().noquote() << "[Keyguard] Failed to save fingerprint to OS keychain:" << e.what();
         }
         ctx_->sealedMkHash = h;
+        remember();
     } catch (const std::exception& e) {
         qWarning().noquote() << "[Keyguard] _sealMkIfChanged failed:" << e.what();
     }

@@ -96,6 +96,15 @@ struct VaultContext {
     MkFile mkState;  // hint, recovery and wrapsVersion (params holds the parameters)
     QString vaultId;
     QString sealedMkHash;
+    // mk.json as it stood (inode, size, times) when its fingerprint last
+    // equalled sealedMkHash: while it stands, an index save does not read
+    // the file again.
+    struct FileStamp {
+        qint64 device = 0, inode = 0, size = 0, mtimeNs = 0, ctimeNs = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    std::optional<FileStamp> sealedMkStamp;
+    QString sealedMkStampHash;  // the sealedMkHash the stamp vouches for
     std::optional<SecureBytes> vaultDek;
 
     // A password change has been started and has not ended; set before its

@@ -15,11 +15,14 @@
 #include "utils/bilingual.h"
 #include "utils/coro.h"
 #include "utils/json.h"
+#include "utils/json_fast_write.h"
+#include "utils/thread_hand_over.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QDebug>
 #include <QtCore/QPromise>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QThreadPool>
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +36,23 @@ struct Prepared {
     Json document;
     QByteArray text;  // the document's compact JSON, UTF-8
 };
+
+// Lets `value` go on a worker: freeing a long note's document costs about as
+// much as building it, and no one waits for that.
+template <typename T>
+void releaseInBackground(T value) {
+    auto box = std::make_shared<T>(std::move(value));
+    std::function<void()> job = thread_hand_over::job([box]() mutable { box.reset(); });
+    QThreadPool::globalInstance()->start(std::move(job));
+}
+
+// The compact text of a document's blocks, written straight into a buffer:
+// on a long note nlohmann's own writer is most of a save's encoding.
+QByteArray blocksTextOf(const Json& blocks) {
+    QByteArray out;
+    json_fast::appendJson(out, blocks);
+    return out;
+}
 
 // The content hash from the encoded blocks and the metadata alone.
 QString hashOf(const QByteArray& blocksText, const NoteMeta& meta, const QString& noteId) {
@@ -230,7 +250,8 @@ QString NoteService::primaryJsonContentHash(const Json& doc, const NoteEntry& en
 QString NoteService::contentHashOf(const Json& doc, const NoteMeta& meta, const QString& noteId) {
     // The same as a save computes: over the blocks as the document holds them.
     const Json document = primary_note::build(doc, meta, noteId, 0);
-    return tessik::detail_primary_json_saves::hashOf(json::dump(document.at("doc")), meta, noteId);
+    namespace d = tessik::detail_primary_json_saves;
+    return d::hashOf(d::blocksTextOf(document.at("doc")), meta, noteId);
 }
 
 // ---- Recording ---------------------------------------------------------------------
@@ -242,7 +263,16 @@ void NoteService::recordPending(Json doc, std::shared_ptr<NoteEntry> entry, QStr
         pending.vault = std::move(*vault);
         pending.hasVault = true;
     }
-    pendingPrimaryJson_.insert(noteId, std::move(pending));
+    auto it = pendingPrimaryJson_.find(noteId);
+    if (it == pendingPrimaryJson_.end()) {
+        // emplace moves: QHash::insert would copy the whole document.
+        pendingPrimaryJson_.emplace(noteId, std::move(pending));
+    } else {
+        // Typing replaces the document at every key: the former one is freed
+        // off the UI thread.
+        tessik::detail_primary_json_saves::releaseInBackground(std::move(it->doc));
+        *it = std::move(pending);
+    }
     if (restartTimer) armTimer(noteId, debounceMs, true);
 }
 
@@ -332,7 +362,7 @@ QCoro::Task<NoteService::FlushOutcome> NoteService::flushNote(QString noteId, bo
         const qint64 since = last == lastPrimaryJsonWrite_.constEnd() ? kMinGapMs : nowMs() - *last;
         if (since < kMinGapMs) {
             // A newer save recorded meanwhile wins over this one.
-            if (!pendingPrimaryJson_.contains(noteId)) pendingPrimaryJson_.insert(noteId, std::move(pending));
+            if (!pendingPrimaryJson_.contains(noteId)) pendingPrimaryJson_.emplace(noteId, std::move(pending));
             if (saveTimers_.find(noteId) == saveTimers_.end()) armTimer(noteId, kMinGapMs - since, false);
             co_return FlushOutcome{};
         }
@@ -366,6 +396,7 @@ QCoro::Task<NoteService::FlushOutcome> NoteService::flushNote(QString noteId, bo
     }
 
     if (!failure) {
+        tessik::detail_primary_json_saves::releaseInBackground(std::move(pending.doc));
         retryDelayMs_.remove(noteId);
         if (written) {
             lastPrimaryJsonWrite_.insert(noteId, nowMs());
@@ -382,7 +413,7 @@ QCoro::Task<NoteService::FlushOutcome> NoteService::flushNote(QString noteId, bo
     const QString why = failureMessage(failure);
     qWarning().noquote() << "[NoteService] primary document write failed for" << noteId << ":" << why;
     storage(QStringLiteral("flushPJ"), QStringLiteral("error"), noteId, std::nullopt, why);
-    if (!pendingPrimaryJson_.contains(noteId)) pendingPrimaryJson_.insert(noteId, std::move(pending));
+    if (!pendingPrimaryJson_.contains(noteId)) pendingPrimaryJson_.emplace(noteId, std::move(pending));
     const qint64 previous = retryDelayMs_.value(noteId, 0);
     const qint64 delay = previous ? std::min(previous * 2, kMaxRetryMs) : kFirstRetryMs;
     retryDelayMs_.insert(noteId, delay);
@@ -439,7 +470,7 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
         // and inside the text written.
         Json document = primary_note::build(std::move(doc), meta, noteId, updated);
         Json blocks = std::move(document["doc"]);
-        const QByteArray blocksText = json::dump(blocks);
+        const QByteArray blocksText = d::blocksTextOf(blocks);
         p.hash = d::hashOf(blocksText, meta, noteId);
         if (p.hash == lastHash) return p;
         p.changed = true;
@@ -590,7 +621,12 @@ QFuture<void> NoteService::flushSubWindow(std::shared_ptr<WindowChannel> channel
 // ---- Cache ------------------------------------------------------------------------
 
 void NoteService::cachePut(const QString& noteId, Json document) {
-    primaryJsonCache_.insert(noteId, std::move(document));
+    auto it = primaryJsonCache_.find(noteId);
+    if (it == primaryJsonCache_.end()) {
+        primaryJsonCache_.emplace(noteId, std::move(document));
+    } else {
+        tessik::detail_primary_json_saves::releaseInBackground(std::exchange(*it, std::move(document)));
+    }
     primaryJsonCacheTime_.insert(noteId, nowMs());
 }
 

@@ -1,10 +1,24 @@
 #include "services/enc_store/vault_fixture.h"
 
+#include <QtCore/QThread>
+
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
 using namespace vault_test;
 
 namespace {
 
 QString fingerprint(const QByteArray& bytes) { return crypto_core::sha256Hex(bytes); }
+
+// mk.json with another iteration count of as many digits: same size.
+QByteArray withIterations(const QByteArray& mk, qint64 iter) {
+    Json doc = json::parse(mk).value();
+    doc["iter"] = iter;
+    return json::dump(doc);
+}
 
 }  // namespace
 
@@ -110,4 +124,53 @@ TEST_F(VaultTest, KeysMkJsonDoesNotKnowAreDroppedAtItsNextWrite) {
     std::vector<std::string> keys;
     for (auto it = written.begin(); it != written.end(); ++it) keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"salt", "iter", "kdf", "hint"}));
+}
+
+TEST_F(VaultTest, AnIndexSaveSealsMkJsonHoweverItChangedSinceTheSaveBefore) {
+    auto repo = open(QStringLiteral("pw"));
+    const QString mkPath = path(QStringLiteral("mk.json"));
+    const QByteArray mkName = QFile::encodeName(mkPath);
+    // Older than a tick of the file system's clock: a save then trusts what it
+    // saw of the file, and only the file's own marks can tell it otherwise.
+    auto settle = [] { QThread::msleep(120); };
+    // Each change keeps the size and the modification time, as a copy that
+    // keeps times does: the inode or the change time is all that differs.
+    auto keepingTimes = [&](const std::function<void(const QByteArray&)>& change, const QByteArray& next) {
+        struct stat before {};
+        ASSERT_EQ(::stat(mkName.constData(), &before), 0);
+        change(next);
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, mkName.constData(), times, 0), 0);
+        ASSERT_EQ(QFileInfo(mkPath).size(), static_cast<qint64>(before.st_size));
+    };
+    const std::vector<std::pair<const char*, std::function<void(const QByteArray&)>>> changes = {
+        {"replaced by a rename",
+         [&](const QByteArray& bytes) {
+             const QString tmp = mkPath + QStringLiteral(".new");
+             writeBytes(tmp, bytes);
+             ASSERT_EQ(::rename(QFile::encodeName(tmp).constData(), mkName.constData()), 0);
+         }},
+        {"rewritten in place",
+         [&](const QByteArray& bytes) {
+             QFile f(mkPath);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_EQ(f.write(bytes), bytes.size());
+         }},
+    };
+    const qint64 iter = json::parse(read(QStringLiteral("mk.json"))).value()["iter"].get<qint64>();
+    settle();
+    runSync(repo->saveIndexPublic());
+    qint64 step = 0;
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        const QByteArray next = withIterations(read(QStringLiteral("mk.json")), iter + (++step));
+        keepingTimes(change, next);
+        settle();
+        runSync(repo->saveIndexPublic());
+        EXPECT_EQ(read(QStringLiteral(".keyguard/mk.sealed")), next);
+        EXPECT_EQ(read(QStringLiteral(".keyguard/mk.fingerprint")), fingerprint(next).toUtf8());
+        // And the save after that, with nothing changed, keeps what it sealed.
+        runSync(repo->saveIndexPublic());
+        EXPECT_EQ(read(QStringLiteral(".keyguard/mk.sealed")), next);
+    }
 }
