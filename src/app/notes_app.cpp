@@ -186,24 +186,40 @@ QCoro::Task<void> NotesApp::loadAppSettings() {
         Q_EMIT themeChanged();
         co_return;
     }
+    // One notice, and only for a real change: each re-evaluates every colour
+    // binding of the window, and a new user's defaults change nothing.
+    struct ThemeNotice {
+        NotesApp* app;
+        bool changed = false;
+        ~ThemeNotice() {
+            if (changed) Q_EMIT app->themeChanged();
+        }
+    } notice{this};
     const std::optional<QString> mode = textOf("mode", loaded.themeMode);
     if (!mode) co_return;
     loaded.themeMode = *mode;
-    themeMode_ = notes_app::themeModeFromText(*mode);
+    const ThemeModeChoice modeChoice = notes_app::themeModeFromText(*mode);
+    notice.changed = modeChoice != themeMode_;
+    themeMode_ = modeChoice;
     setSettings(std::move(loaded));
-    Q_EMIT themeChanged();
 
     const std::optional<QString> seed = textOf("seed", QStringLiteral("#5B7553"));
     if (!seed) co_return;
-    seed_ = notes_app::parseHex(*seed);
-    lightTheme_.reset();
-    darkTheme_.reset();
-    Q_EMIT themeChanged();
+    const QColor seedColor = notes_app::parseHex(*seed);
+    if (seedColor.rgba() != seed_.rgba()) {
+        seed_ = seedColor;
+        lightTheme_.reset();
+        darkTheme_.reset();
+        notice.changed = true;
+    }
 
     const std::optional<QString> highlight = textOf("highlight", QStringLiteral("#FFEB3B"));
     if (!highlight) co_return;
-    highlight_ = notes_app::parseHex(*highlight);
-    Q_EMIT themeChanged();
+    const QColor highlightColor = notes_app::parseHex(*highlight);
+    if (highlightColor.rgba() != highlight_.rgba()) {
+        highlight_ = highlightColor;
+        notice.changed = true;
+    }
 }
 
 void NotesApp::toggleThemeMode() {

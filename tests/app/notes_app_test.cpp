@@ -120,6 +120,46 @@ TEST_F(NotesAppTest, LoadsThemeAndColoursInTheirOrder) {
     }
 }
 
+// Every theme notice re-evaluates each colour binding of the window, so a
+// load that changes nothing (a new user's defaults) sends none, and a load
+// that changes several things sends one.
+TEST_F(NotesAppTest, ALoadAnnouncesTheThemeOnceAndOnlyWhenItChanged) {
+    struct Row {
+        const char* name;
+        std::optional<Json> file;  // none: no settings file yet
+        int notices;
+        bool dark;
+    };
+    const Row rows[] = {
+        {"no settings file", std::nullopt, 0, false},
+        {"the defaults written out", parseJson(R"({"ui_editor":{"mode":"system","seed":"#5B7553","highlight":"#FFEB3B"}})"),
+         0, false},
+        {"a settings change that is not the theme", parseJson(R"({"app":{"locale":"en"}})"), 0, false},
+        {"dark mode", parseJson(R"({"ui_editor":{"mode":"dark"}})"), 1, true},
+        {"mode, seed and highlight", parseJson(R"({"ui_editor":{"mode":"dark","seed":"#112233","highlight":"#445566"}})"),
+         1, true},
+        {"a new seed, then a value that stops the update", parseJson(R"({"ui_editor":{"seed":"#112233","highlight":7}})"),
+         1, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        QFile::remove(file.store.filePath());
+        if (r.file) file.write(*r.file);
+        auto app = makeApp();
+        const QColor before = app->colors()->primary();
+        int notices = 0;
+        QObject::connect(app.get(), &NotesApp::themeChanged, [&] { ++notices; });
+        runSync(app->loadAppSettings());
+        EXPECT_EQ(notices, r.notices);
+        EXPECT_EQ(app->isDark(), r.dark);
+        // What the views read agrees with the notices they got.
+        if (r.notices == 0) {
+            EXPECT_EQ(app->colors()->primary(), before);
+        }
+        EXPECT_EQ(app->colors()->primary(), app->scheme().primary);
+    }
+}
+
 TEST_F(NotesAppTest, LocaleFollowsTheSettingThenTheSystem) {
     struct Row {
         const char* setting;
