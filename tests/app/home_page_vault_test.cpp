@@ -223,9 +223,16 @@ TEST_F(VaultFlowTest, LaunchEndsOnTheWelcomeScreenOrInTheLastVault) {
         runSync(keys->deletePassword(target));
         if (c.keychainPassword) runSync(keys->savePassword(target, *c.keychainPassword));
         if (c.typedPassword) typed.push_back(c.typedPassword);
+        window.calls.clear();
+        QStringList callsAtPrompt;
+        onPrompt = [&](const VaultUnlockPrompt&) { callsAtPrompt = window.calls; };
         runSync(vault->bootstrapOnLaunch());
         EXPECT_FALSE(vault->bootstrapping());
         EXPECT_EQ(page->screen(), c.screen);
+        EXPECT_EQ(window.calls, QStringList{"show"}) << "every launch shows the window, once";
+        if (c.prompts > 0) {
+            EXPECT_EQ(callsAtPrompt, QStringList{"show"}) << "the password is asked in a shown window";
+        }
         EXPECT_EQ(prompts.size(), c.prompts);
         EXPECT_EQ(runSync(keys->readPassword(target)).has_value(), c.entryAfter);
         if (c.screen == QStringLiteral("gate")) {

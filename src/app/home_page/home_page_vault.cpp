@@ -418,14 +418,24 @@ QCoro::Task<void> HomePageVault::bootstrapOnLaunch() {
     peers_->applyAgentApiSettings();
     co_await peers_->restoreWindowLayout();
     if (!self) co_return;
-    peers_->showWindow();
-    co_await registry().beginScopedAccessForAllBookmarks();
-    if (!self) co_return;
+    // The window shows once it is known what it shows first: with no vault
+    // to reopen that is the welcome screen, drawn at once rather than after
+    // a frame of the splash; the last vault's checks and opening show the
+    // splash meanwhile (its folder may be on a slow disk).
+    bool shown = false;
+    const auto show = [this, &shown] {
+        if (shown) return;
+        shown = true;
+        peers_->showWindow();
+    };
     try {
+        co_await registry().beginScopedAccessForAllBookmarks();
+        if (!self) co_return;
         if (context().pageSettings().openLastVaultOnLaunch) {
             const std::optional<QString> last = co_await registry().lastUsedOrNull();
             if (!self) co_return;
             if (last && !last->isEmpty()) {
+                show();
                 co_await registry().beginScopedAccess(*last);
                 if (!self) co_return;
                 if (QFileInfo(*last).isDir()) {
@@ -444,11 +454,13 @@ QCoro::Task<void> HomePageVault::bootstrapOnLaunch() {
         }
         bootstrapping_ = false;
         Q_EMIT changed();
+        show();
         co_await refreshRecent();
     } catch (...) {
         if (self) {
             bootstrapping_ = false;
             Q_EMIT changed();
+            show();
         }
         throw;
     }
