@@ -33,7 +33,11 @@ Window {
 
     HomePage {
         id: home
-        anchors.fill: parent
+        // The window's size rather than its content item's, which stays
+        // empty until the window shows: the page is laid out once, at the
+        // size it is shown at, not at nothing and then again on show.
+        width: root.width
+        height: root.height
         app: root.app
         page: root.page
     }
