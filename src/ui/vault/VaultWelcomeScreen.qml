@@ -35,156 +35,164 @@ Control {
             bottomPadding: 8
 
             // Header card, when the host draws no brand header of its own.
-            Rectangle {
-                objectName: "welcomeHeader"
-                visible: !screen.welcome.compact
+            // Made only then: each of its texts costs a start a font, and
+            // the leaf a painted item.
+            Loader {
                 width: parent.width
-                height: 88
-                radius: 16
-                color: screen.theme.alpha(screen.accent, screen.theme.dark ? 0.14 : 0.07)
-                Row {
-                    x: 18
-                    anchors.verticalCenter: parent.verticalCenter
-                    spacing: 14
-                    Rectangle {
-                        width: 52
-                        height: 52
-                        radius: 14
-                        color: screen.theme.alpha(screen.accent, 0.16)
-                        TesLeafIcon { anchors.centerIn: parent; size: 34 }
-                    }
-                    Column {
+                active: !screen.welcome.compact
+                sourceComponent: Rectangle {
+                    objectName: "welcomeHeader"
+                    height: 88
+                    radius: 16
+                    color: screen.theme.alpha(screen.accent, screen.theme.dark ? 0.14 : 0.07)
+                    Row {
+                        x: 18
                         anchors.verticalCenter: parent.verticalCenter
-                        spacing: 2
-                        Label {
-                            objectName: "welcomeTitle"
-                            text: screen.t.title
-                            font.pixelSize: 24
-                            font.weight: Font.Black
-                            color: screen.theme.onSurface
+                        spacing: 14
+                        Rectangle {
+                            width: 52
+                            height: 52
+                            radius: 14
+                            color: screen.theme.alpha(screen.accent, 0.16)
+                            TesLeafIcon { anchors.centerIn: parent; size: 34 }
                         }
-                        Label { text: screen.t.tagline; font.pixelSize: 13; color: screen.theme.onSurfaceVariant }
+                        Column {
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 2
+                            Label {
+                                objectName: "welcomeTitle"
+                                text: screen.t.title
+                                font.pixelSize: 24
+                                font.weight: Font.Black
+                                color: screen.theme.onSurface
+                            }
+                            Label { text: screen.t.tagline; font.pixelSize: 13; color: screen.theme.onSurfaceVariant }
+                        }
                     }
                 }
             }
 
             // ---- recent layout
-            Rectangle {
-                objectName: "recentCard"
-                visible: !screen.welcome.firstRun
+            // Made only when there are recent vaults to list: a first start
+            // never shows it.
+            Loader {
                 width: parent.width
-                height: recentColumn.implicitHeight
-                radius: 16
-                color: screen.theme.surfaceContainerHigh
-                border.width: 1
-                border.color: screen.theme.outlineVariant
-                clip: true
-                Column {
-                    id: recentColumn
-                    width: parent.width
-                    Item {
+                active: !screen.welcome.firstRun
+                sourceComponent: Rectangle {
+                    objectName: "recentCard"
+                    height: recentColumn.implicitHeight
+                    radius: 16
+                    color: screen.theme.surfaceContainerHigh
+                    border.width: 1
+                    border.color: screen.theme.outlineVariant
+                    clip: true
+                    Column {
+                        id: recentColumn
                         width: parent.width
-                        height: 48
-                        Row {
-                            x: 16
-                            anchors.verticalCenter: parent.verticalCenter
-                            spacing: 8
-                            MaterialIcon { name: "history"; size: 20; color: screen.accentText; anchors.verticalCenter: parent.verticalCenter }
-                            Label {
-                                text: screen.t.recentHeading
-                                font.pixelSize: 15
-                                font.weight: Font.DemiBold
-                                color: screen.theme.onSurface
+                        Item {
+                            width: parent.width
+                            height: 48
+                            Row {
+                                x: 16
                                 anchors.verticalCenter: parent.verticalCenter
-                            }
-                            Rectangle {
-                                objectName: "recentBadge"
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: Math.max(22, badgeText.implicitWidth + 12)
-                                height: 20
-                                radius: 10
-                                color: screen.accent
+                                spacing: 8
+                                MaterialIcon { name: "history"; size: 20; color: screen.accentText; anchors.verticalCenter: parent.verticalCenter }
                                 Label {
-                                    id: badgeText
-                                    anchors.centerIn: parent
-                                    text: screen.welcome.badge
-                                    font.pixelSize: 11
-                                    font.weight: Font.Bold
-                                    color: "white"
+                                    text: screen.t.recentHeading
+                                    font.pixelSize: 15
+                                    font.weight: Font.DemiBold
+                                    color: screen.theme.onSurface
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                                Rectangle {
+                                    objectName: "recentBadge"
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: Math.max(22, badgeText.implicitWidth + 12)
+                                    height: 20
+                                    radius: 10
+                                    color: screen.accent
+                                    Label {
+                                        id: badgeText
+                                        anchors.centerIn: parent
+                                        text: screen.welcome.badge
+                                        font.pixelSize: 11
+                                        font.weight: Font.Bold
+                                        color: "white"
+                                    }
                                 }
                             }
                         }
-                    }
-                    Repeater {
-                        model: screen.welcome.entries
-                        delegate: Item {
-                            id: row
-                            required property var modelData
-                            required property int index
-                            objectName: "recentVault" + index
-                            width: recentColumn.width
-                            height: 62
-                            Rectangle { width: parent.width; height: 1; color: screen.theme.outlineVariant }
-                            Rectangle {
-                                anchors.fill: parent
-                                anchors.topMargin: 1
-                                color: rowArea.pressed ? screen.theme.alpha(screen.accent, 0.12)
-                                     : rowArea.containsMouse ? screen.theme.alpha(screen.accent, 0.06) : "transparent"
-                                // The last row's highlight follows the card's corners.
-                                radius: row.index === screen.welcome.entries.length - 1 ? 16 : 0
+                        Repeater {
+                            model: screen.welcome.entries
+                            delegate: Item {
+                                id: row
+                                required property var modelData
+                                required property int index
+                                objectName: "recentVault" + index
+                                width: recentColumn.width
+                                height: 62
+                                Rectangle { width: parent.width; height: 1; color: screen.theme.outlineVariant }
                                 Rectangle {
-                                    visible: parent.radius > 0
-                                    width: parent.width
-                                    height: parent.radius
-                                    color: parent.color
+                                    anchors.fill: parent
+                                    anchors.topMargin: 1
+                                    color: rowArea.pressed ? screen.theme.alpha(screen.accent, 0.12)
+                                         : rowArea.containsMouse ? screen.theme.alpha(screen.accent, 0.06) : "transparent"
+                                    // The last row's highlight follows the card's corners.
+                                    radius: row.index === screen.welcome.entries.length - 1 ? 16 : 0
+                                    Rectangle {
+                                        visible: parent.radius > 0
+                                        width: parent.width
+                                        height: parent.radius
+                                        color: parent.color
+                                    }
                                 }
-                            }
-                            Rectangle {
-                                x: 14
-                                anchors.verticalCenter: parent.verticalCenter
-                                width: 36
-                                height: 36
-                                radius: 10
-                                color: screen.theme.alpha(screen.accent, 0.12)
-                                MaterialIcon { anchors.centerIn: parent; name: "folder"; size: 20; color: screen.accentText }
-                            }
-                            Column {
-                                x: 62
-                                width: parent.width - 62 - 40
-                                anchors.verticalCenter: parent.verticalCenter
-                                spacing: 2
-                                Label {
-                                    objectName: "recentLabel"
-                                    width: parent.width
-                                    text: row.modelData.label
-                                    elide: Text.ElideRight
-                                    maximumLineCount: 1
-                                    font.pixelSize: 14
-                                    font.weight: Font.DemiBold
-                                    color: screen.theme.onSurface
+                                Rectangle {
+                                    x: 14
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: 36
+                                    height: 36
+                                    radius: 10
+                                    color: screen.theme.alpha(screen.accent, 0.12)
+                                    MaterialIcon { anchors.centerIn: parent; name: "folder"; size: 20; color: screen.accentText }
                                 }
-                                Label {
-                                    width: parent.width
-                                    text: row.modelData.path
-                                    elide: Text.ElideMiddle
-                                    maximumLineCount: 1
-                                    font.pixelSize: 11
+                                Column {
+                                    x: 62
+                                    width: parent.width - 62 - 40
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    spacing: 2
+                                    Label {
+                                        objectName: "recentLabel"
+                                        width: parent.width
+                                        text: row.modelData.label
+                                        elide: Text.ElideRight
+                                        maximumLineCount: 1
+                                        font.pixelSize: 14
+                                        font.weight: Font.DemiBold
+                                        color: screen.theme.onSurface
+                                    }
+                                    Label {
+                                        width: parent.width
+                                        text: row.modelData.path
+                                        elide: Text.ElideMiddle
+                                        maximumLineCount: 1
+                                        font.pixelSize: 11
+                                        color: screen.theme.onSurfaceVariant
+                                    }
+                                }
+                                MaterialIcon {
+                                    anchors.right: parent.right
+                                    anchors.rightMargin: 12
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: "chevron_right"
                                     color: screen.theme.onSurfaceVariant
                                 }
-                            }
-                            MaterialIcon {
-                                anchors.right: parent.right
-                                anchors.rightMargin: 12
-                                anchors.verticalCenter: parent.verticalCenter
-                                name: "chevron_right"
-                                color: screen.theme.onSurfaceVariant
-                            }
-                            MouseArea {
-                                id: rowArea
-                                anchors.fill: parent
-                                hoverEnabled: true
-                                cursorShape: Qt.PointingHandCursor
-                                onClicked: screen.welcome.openRecent(row.modelData.path)
+                                MouseArea {
+                                    id: rowArea
+                                    anchors.fill: parent
+                                    hoverEnabled: true
+                                    cursorShape: Qt.PointingHandCursor
+                                    onClicked: screen.welcome.openRecent(row.modelData.path)
+                                }
                             }
                         }
                     }
