@@ -55,44 +55,48 @@ Item {
 
     // The launch and switching splashes: the brand, a ring and, while a
     // vault opens, "Switching vault…" with its name.
-    Column {
-        objectName: "vaultSplash"
-        visible: gate.splash
+    // Made only for a shown window: a start with no vault to reopen shows
+    // the window with the welcome, and never draws the splash.
+    Loader {
         anchors.centerIn: parent
-        BrandHeader {
-            anchors.horizontalCenter: parent.horizontalCenter
-            app: gate.app
-            iconSize: 96
-        }
-        Item { width: 1; height: 40 }
-        BusyIndicator {
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: 20
-            height: 20
-            running: gate.splash && visible
-        }
-        Item { width: 1; height: 18; visible: switching.visible }
-        Text {
-            id: switching
-            objectName: "switchingText"
-            visible: gate.vault !== null && !gate.vault.bootstrapping && gate.vault.switchingVaultLabel !== ""
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: gate.vault ? gate.vault.switchingText : ""
-            opacity: 0.45
-            font.pixelSize: 14
-            font.family: gate.app ? gate.app.fontFamily : Qt.application.font.family
-            color: gate.app ? gate.app.colors.onSurface : "black"
-        }
-        Item { width: 1; height: 6; visible: switching.visible }
-        Text {
-            objectName: "switchingLabel"
-            visible: switching.visible
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: gate.vault ? gate.vault.switchingVaultLabel : ""
-            opacity: 0.32
-            font.pixelSize: 12
-            font.family: gate.app ? gate.app.fontFamily : Qt.application.font.family
-            color: gate.app ? gate.app.colors.onSurface : "black"
+        active: gate.splash && gate.Window.window !== null && gate.Window.window.visible
+        sourceComponent: Column {
+            objectName: "vaultSplash"
+            BrandHeader {
+                anchors.horizontalCenter: parent.horizontalCenter
+                app: gate.app
+                iconSize: 96
+            }
+            Item { width: 1; height: 40 }
+            BusyIndicator {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 20
+                height: 20
+                running: gate.splash && visible
+            }
+            Item { width: 1; height: 18; visible: switching.visible }
+            Text {
+                id: switching
+                objectName: "switchingText"
+                visible: gate.vault !== null && !gate.vault.bootstrapping && gate.vault.switchingVaultLabel !== ""
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: gate.vault ? gate.vault.switchingText : ""
+                opacity: 0.45
+                font.pixelSize: 14
+                font.family: gate.app ? gate.app.fontFamily : Qt.application.font.family
+                color: gate.app ? gate.app.colors.onSurface : "black"
+            }
+            Item { width: 1; height: 6; visible: switching.visible }
+            Text {
+                objectName: "switchingLabel"
+                visible: switching.visible
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: gate.vault ? gate.vault.switchingVaultLabel : ""
+                opacity: 0.32
+                font.pixelSize: 12
+                font.family: gate.app ? gate.app.fontFamily : Qt.application.font.family
+                color: gate.app ? gate.app.colors.onSurface : "black"
+            }
         }
     }
 }
