@@ -69,7 +69,7 @@ bool folderRulesSkip(const Segments& segments, qsizetype folderCount, bool syncR
     return false;
 }
 
-bool plainName(const QString& name) {
+bool plainName(QStringView name) {
     for (const QChar c : name) {
         if (c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
     }
@@ -80,6 +80,26 @@ IoError scanError(const QString& path, int err) {
     return IoError(QStringLiteral("Sync scan cannot read %1: %2").arg(path, systemErrorText(err)),
                    QStringLiteral("同步扫描无法读取 %1：%2").arg(path, systemErrorText(err)),
                    QStringLiteral("sync_scan"));
+}
+
+// Appends a file name read from the disk to `rel`; false when the name
+// cannot be an index key as it is. Most names are plain ASCII and go in
+// without a decoded copy of their own.
+bool appendName(QString& rel, const char* raw) {
+    const char* p = raw;
+    for (; *p; ++p) {
+        const auto u = static_cast<unsigned char>(*p);
+        if (u >= 0x80) break;
+        if (u < 0x20 || u == 0x7f || u == '\\') return false;
+    }
+    if (!*p) {
+        rel.append(QLatin1String(raw, p - raw));
+        return true;
+    }
+    const QString name = QFile::decodeName(raw);
+    if (!plainName(name)) return false;
+    rel.append(name);
+    return true;
 }
 
 struct Walk {
@@ -99,6 +119,9 @@ struct Walk {
             DIR* d;
             ~Closer() { ::closedir(d); }
         } closer{dir};
+        // What the filter says of the folder's path holds for every file in it.
+        const SyncFilter::FolderVerdict verdict = filter.folderVerdict(relative);
+        const qsizetype prefix = relative.isEmpty() ? 0 : relative.size() + 1;
         for (;;) {
             errno = 0;
             struct dirent* e = ::readdir(dir);
@@ -108,10 +131,14 @@ struct Walk {
             }
             const char* raw = e->d_name;
             if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0))) continue;
-            const QString name = QFile::decodeName(raw);
+            QString rel;
+            rel.reserve(prefix + 48);
+            if (prefix) {
+                rel.append(relative);
+                rel.append(QLatin1Char('/'));
+            }
             // A name that cannot be an index key as it is stays local.
-            if (!plainName(name)) continue;
-            const QString rel = relative.isEmpty() ? name : relative + QLatin1Char('/') + name;
+            if (!appendName(rel, raw)) continue;
             unsigned char type = e->d_type;
             struct stat st {};
             bool haveStat = false;
@@ -128,7 +155,8 @@ struct Walk {
                 continue;
             }
             if (type != DT_REG) continue;
-            if (filter.skipRelative(rel) || sync_paths::isReserved(rel)) continue;
+            const QStringView name = QStringView(rel).mid(prefix);
+            if (filter.skipName(verdict, name) || (prefix == 0 && sync_paths::isReserved(rel))) continue;
             if (!haveStat && ::fstatat(::dirfd(dir), raw, &st, AT_SYMLINK_NOFOLLOW) != 0) {
                 throw scanError(root + QLatin1Char('/') + rel, errno);
             }
@@ -149,20 +177,38 @@ struct Walk {
 
 }  // namespace tessik::detail_sync_scans
 
-bool SyncFilter::skipRelative(const QString& relative) const {
+SyncFilter::FolderVerdict SyncFilter::folderVerdict(QStringView folder) const {
     namespace d = tessik::detail_sync_scans;
-    const d::Segments segments = d::segmentsOf(relative);
-    const QStringView name = segments.last();
-    if (d::folderRulesSkip(segments, segments.size() - 1, syncReminders)) return true;
+    FolderVerdict out;
+    if (folder.isEmpty()) return out;
+    const d::Segments segments = d::segmentsOf(folder);
+    out.skipsAll = d::folderRulesSkip(segments, segments.size(), syncReminders);
+    out.inReminders = segments.last() == QLatin1String("reminders");
+    out.inAttachments = folder == QLatin1String("notes/attachments") ||
+                        folder.startsWith(QLatin1String("notes/attachments/"));
+    return out;
+}
+
+bool SyncFilter::skipName(const FolderVerdict& folder, QStringView name) const {
+    namespace d = tessik::detail_sync_scans;
+    if (folder.skipsAll || d::isSkippedSegment(name)) return true;
+    if (folder.inReminders && name == QLatin1String("corrupted")) return true;
     if (name.startsWith(QLatin1Char('.'))) return true;
     if (name.endsWith(QLatin1String(".tmp")) || name.endsWith(QLatin1String(".part"))) return true;
     if (name.contains(QLatin1String(".enc.bak.")) || name.contains(QLatin1String(".__tmp__"))) return true;
     if (name.endsWith(QLatin1String(".before_conflict_resolve"))) return true;
     // The names of the vault's own files mean nothing in an attachment
     // folder: an attachment may well be called "readme.md" or "index.json".
-    if (relative.startsWith(QLatin1String("notes/attachments/"))) return false;
+    if (folder.inAttachments) return false;
     if (hasEncryptedIndex && name.endsWith(QLatin1String(".md.enc"))) return true;
     return d::isSkippedName(name);
+}
+
+bool SyncFilter::skipRelative(const QString& relative) const {
+    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+    const QStringView all(relative);
+    if (slash < 0) return skipName(FolderVerdict{}, all);
+    return skipName(folderVerdict(all.first(slash)), all.mid(slash + 1));
 }
 
 bool SyncFilter::skipsFolder(const QString& relative) const {

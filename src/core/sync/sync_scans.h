@@ -20,6 +20,17 @@ struct SyncFilter {
 
     // `relative` is "/"-separated, relative to the vault folder.
     bool skipRelative(const QString& relative) const;
+
+    // The rules over a folder's path, worked out once for all of its files
+    // ("" is the vault folder itself).
+    struct FolderVerdict {
+        bool skipsAll = false;
+        bool inReminders = false;
+        bool inAttachments = false;
+    };
+    FolderVerdict folderVerdict(QStringView folder) const;
+    // skipRelative of the file `name` directly in the folder judged.
+    bool skipName(const FolderVerdict& folder, QStringView name) const;
     // Whether a whole folder (relative path) holds only files that never
     // sync or are reserved, so a scan need not enter it.
     bool skipsFolder(const QString& relative) const;

@@ -45,6 +45,8 @@ TEST(SyncFilter, TheTwelveRules) {
         {"reminders/r.json", false, true},
         {"reminders/corrupted/r.json", true, true},
         {"reminders/sub/corrupted/r.json", false, true},
+        {"notes/reminders/corrupted", true, true},
+        {"notes/reminders/corrupted.json", false, true},
         {"resource_registry_v1.json", true},                      // 12
         {"resources/r.bin", false},
         // An attachment keeps whatever name it was given.
@@ -61,6 +63,39 @@ TEST(SyncFilter, TheTwelveRules) {
         SCOPED_TRACE(c.path);
         const SyncFilter filter{c.reminders, c.encryptedIndex};
         EXPECT_EQ(filter.skipRelative(QString::fromLatin1(c.path)), c.skipped);
+    }
+}
+
+TEST_F(SyncFixture, TheScanJudgesEachFolderOnceAsTheFilterJudgesEachPath) {
+    // The scan works the folder rules out once per folder; what it keeps must
+    // be exactly what the filter keeps path by path, under every setting.
+    const char* const paths[] = {
+        "notes/a.json.enc", "notes/a.md.enc", "notes/.hidden", "notes/a.tmp", "notes/a.enc.bak.3",
+        "notes/a.json.enc.before_conflict_resolve", "notes/history/x.json", "notes/logs", "notes/tessiknotesBackups",
+        "notes/historybook.json", "draft/a", "sub/index.json", "sub/mk.json", "x/.keyguard/y.json",
+        ".hiddenfolder/file.json", "mk.json", "index.json", "vault.meta.json", "pin_order.json", "tag_graph_v2.json",
+        "tessiknotesBackups/notes/a.json.enc.deleted_1", "reminders/r.json", "notes/reminders/corrupted",
+        "reminders/corrupted/r.json", "reminders/sub/corrupted/r.json", "reminders/sub/r.json",
+        "resources/r.bin", "notes/attachments/readme.md.enc", "notes/attachments/n1/readme.md.enc",
+        "notes/attachments/n1/index.json.enc", "notes/attachments/n1/mk.json", "notes/attachments/n1/.hidden",
+        "notes/attachments/n1/temp", "notes/attachments/history/x.enc", "notes/attachments/n1/\u00e9t\u00e9.png.enc",
+        "notes/\u7b14\u8bb0.json.enc",
+    };
+    for (const char* p : paths) write(QString::fromUtf8(p), "x");
+    for (const bool reminders : {false, true}) {
+        for (const bool encryptedIndex : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "reminders " << reminders << ", sealed index " << encryptedIndex);
+            const SyncFilter filter{reminders, encryptedIndex};
+            QStringList expected;
+            for (const char* p : paths) {
+                const QString rel = QString::fromUtf8(p);
+                if (!filter.skipRelative(rel) && !sync_paths::isReserved(rel)) expected << rel;
+            }
+            QStringList scanned = SyncScans::scanFolderBlocking(vault, filter, std::nullopt).keys();
+            expected.sort();
+            scanned.sort();
+            EXPECT_EQ(scanned, expected);
+        }
     }
 }
 
