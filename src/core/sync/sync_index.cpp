@@ -90,9 +90,9 @@ void appendNumber(QByteArray& out, qint64 value) {
     out.append(buffer, end - buffer);
 }
 
-// Written straight from the entries: a round writes the document twice, and
+// The document up to its closing stamp. Written straight from the entries:
 // building it as a JSON value first cost more than the rest of the write.
-QByteArray document(const IdxMap& entries, const char* stampKey, const QString& stamp) {
+QByteArray body(const IdxMap& entries) {
     QByteArray out;
     out.reserve(qsizetype(entries.size()) * 140 + 128);
     out += R"({"version":3,"capabilities":["hash"],"files":{)";
@@ -112,11 +112,21 @@ QByteArray document(const IdxMap& entries, const char* stampKey, const QString& 
         if (idx.deleted) out += R"(,"deleted":true)";
         out += '}';
     }
-    out += "},\"";
+    out += "},";
+    return out;
+}
+
+void closeWithStamp(QByteArray& out, const char* stampKey, const QString& stamp) {
+    out += '"';
     out += stampKey;
     out += "\":";
     appendString(out, stamp);
     out += '}';
+}
+
+QByteArray document(const IdxMap& entries, const char* stampKey, const QString& stamp) {
+    QByteArray out = body(entries);
+    closeWithStamp(out, stampKey, stamp);
     return out;
 }
 
@@ -210,6 +220,18 @@ QByteArray remoteDocument(const IdxMap& entries, qint64 nowMs) {
 
 QByteArray baseDocument(const IdxMap& entries, qint64 nowMs) {
     return tessik::detail_sync_index::document(entries, "savedAt", localStamp(nowMs));
+}
+
+Documents documents(const IdxMap& entries, qint64 nowMs) {
+    namespace d = tessik::detail_sync_index;
+    Documents out;
+    out.remote = d::body(entries);
+    // A copy of the bytes costs far less than writing the entries out again.
+    out.base.reserve(out.remote.size() + 48);
+    out.base.append(out.remote.constData(), out.remote.size());
+    d::closeWithStamp(out.remote, "updatedAt", utcStamp(nowMs));
+    d::closeWithStamp(out.base, "savedAt", localStamp(nowMs));
+    return out;
 }
 
 IdxMap readFiles(const Json& files, const std::function<void(const QString&)>& log) {

@@ -130,6 +130,12 @@ namespace sync_index {
 QByteArray remoteDocument(const IdxMap& entries, qint64 nowMs);
 // The base index document: the same with "savedAt" (local time) in place of "updatedAt".
 QByteArray baseDocument(const IdxMap& entries, qint64 nowMs);
+// Both at once, as a round writes them: the entries are written out once.
+struct Documents {
+    QByteArray remote;
+    QByteArray base;
+};
+Documents documents(const IdxMap& entries, qint64 nowMs);
 // "2024-01-02T03:04:05.678Z" / "2024-01-02T03:04:05.678".
 QString utcStamp(qint64 ms);
 QString localStamp(qint64 ms);

@@ -147,7 +147,12 @@ QCoro::Task<void> SyncIndexFiles::writeRemoteIndex(IdxMap entries, std::optional
 }
 
 QCoro::Task<QByteArray> SyncIndexFiles::sealRemoteIndex(IdxMap entries) const {
-    QByteArray sealed = co_await ctx_->codec->encodeTextAsync(sync_index::remoteDocument(entries, ctx_->nowMs()));
+    QByteArray sealed = co_await sealRemoteDocument(sync_index::remoteDocument(entries, ctx_->nowMs()));
+    co_return sealed;
+}
+
+QCoro::Task<QByteArray> SyncIndexFiles::sealRemoteDocument(QByteArray text) const {
+    QByteArray sealed = co_await ctx_->codec->encodeTextAsync(std::move(text));
     co_return sealed;
 }
 
@@ -216,15 +221,12 @@ QCoro::Task<void> SyncIndexFiles::writeBaseIndex(IdxMap entries) const {
     co_await keepBase(std::move(entries));
 }
 
-QCoro::Task<SyncIndexFiles::Staged> SyncIndexFiles::stageRecords(IdxMap entries, std::optional<QString> etag) const {
+QCoro::Task<SyncIndexFiles::Staged> SyncIndexFiles::stageRecords(QByteArray baseText,
+                                                                  std::optional<QString> etag) const {
     Staged out;
     AtomicWriter writer;
     try {
-        auto text = [entries = std::move(entries), now = ctx_->nowMs()] {
-            return sync_index::baseDocument(entries, now);
-        };
-        const QByteArray bytes = co_await sync_files::run(std::move(text));
-        QFuture<QString> staging = writer.stage(baseIndexFile(), bytes);
+        QFuture<QString> staging = writer.stage(baseIndexFile(), baseText);
         out.base = co_await staging;
     } catch (const std::exception& e) {
         qDebug().noquote() << "[Sync] base index not staged:" << e.what();
@@ -245,30 +247,45 @@ void SyncIndexFiles::discard(const Staged& staged) {
     if (!staged.etag.isEmpty()) AtomicWriter::discard(staged.etag);
 }
 
-QCoro::Task<void> SyncIndexFiles::commitBaseIndex(QString staged, IdxMap entries) const {
-    if (staged.isEmpty()) {
-        co_await writeBaseIndex(std::move(entries));
-        co_return;
-    }
+QCoro::Task<void> SyncIndexFiles::commitRecords(Staged staged, IdxMap entries, std::optional<QString> etag) const {
+    // Both files live in one folder: renamed side by side and made durable
+    // by one sync of it. Neither is read before the round is over, so the
+    // order of the two renames does not matter.
     AtomicWriter writer;
     keptBase_.reset();
-    QFuture<void> landed = writer.commit(baseIndexFile(), staged);
-    co_await landed;
-    co_await keepBase(std::move(entries));
-}
-
-QCoro::Task<void> SyncIndexFiles::commitEtag(QString staged, std::optional<QString> etag) const {
-    if (staged.isEmpty()) {
-        co_await persistEtag(std::move(etag));
-        co_return;
-    }
+    const bool stagedEtag = !staged.etag.isEmpty() && etag && !etag->isEmpty();
+    QFuture<void> etagLanded = stagedEtag ? writer.commitUnsynced(etagFile(), staged.etag) : QFuture<void>();
+    if (!stagedEtag && !staged.etag.isEmpty()) discard(Staged{QString(), staged.etag});
+    std::exception_ptr baseFailure;
+    bool renamed = false;
     try {
-        AtomicWriter writer;
-        QFuture<void> landed = writer.commit(etagFile(), staged);
-        co_await landed;
-    } catch (const std::exception& e) {
-        qDebug().noquote() << "[Sync] index.etag not written:" << e.what();
+        if (staged.base.isEmpty()) {
+            co_await writeBaseIndex(entries);
+        } else {
+            QFuture<void> landed = writer.commitUnsynced(baseIndexFile(), staged.base);
+            co_await landed;
+            renamed = true;
+        }
+    } catch (...) {
+        baseFailure = std::current_exception();
     }
+    bool etagRenamed = false;
+    if (stagedEtag) {
+        try {
+            co_await etagLanded;
+            etagRenamed = true;
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[Sync] index.etag not written:" << e.what();
+        }
+    } else {
+        co_await persistEtag(etag);
+    }
+    if (renamed || etagRenamed) {
+        auto flush = [folder = ctx_->syncDir()] { atomic_file::syncDirectory(folder); };
+        co_await sync_files::run(std::move(flush));
+    }
+    if (baseFailure) std::rethrow_exception(baseFailure);
+    if (renamed) co_await keepBase(std::move(entries));
 }
 
 std::optional<LinkState> SyncIndexFiles::readLinkStateBlocking() const {

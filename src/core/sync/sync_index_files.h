@@ -33,6 +33,8 @@ public:
     QCoro::Task<void> writeRemoteIndex(IdxMap entries, std::optional<QString> ifMatch) const;
     // The two halves of writeRemoteIndex: the sealed text, then its write.
     QCoro::Task<QByteArray> sealRemoteIndex(IdxMap entries) const;
+    // The same from the remote document already written out (sync_index::documents).
+    QCoro::Task<QByteArray> sealRemoteDocument(QByteArray text) const;
     QCoro::Task<void> writeSealedRemoteIndex(QByteArray sealed, std::optional<QString> ifMatch) const;
     // Never fails.
     QCoro::Task<void> persistEtag(std::optional<QString> etag) const;
@@ -50,13 +52,13 @@ public:
         QString base;
         QString etag;
     };
+    // `baseText` is the base document of the entries (sync_index::documents).
     // Never fails.
-    QCoro::Task<Staged> stageRecords(IdxMap entries, std::optional<QString> etag) const;
+    QCoro::Task<Staged> stageRecords(QByteArray baseText, std::optional<QString> etag) const;
     static void discard(const Staged& staged);
-    // As writeBaseIndex.
-    QCoro::Task<void> commitBaseIndex(QString staged, IdxMap entries) const;
-    // As persistEtag: never fails.
-    QCoro::Task<void> commitEtag(QString staged, std::optional<QString> etag) const;
+    // Both in place, the folder synced once after them. The base index as
+    // writeBaseIndex (it may fail), the tag as persistEtag (never fails).
+    QCoro::Task<void> commitRecords(Staged staged, IdxMap entries, std::optional<QString> etag) const;
 
     // nullopt when the file is missing or unreadable.
     std::optional<LinkState> readLinkStateBlocking() const;

@@ -272,9 +272,9 @@ QCoro::Task<void> pullOnly(std::shared_ptr<Engine> self, IdxMap scanned, IdxMap 
 }
 
 // A sealing that failed is done again, and fails, where the index is written.
-QCoro::Task<std::optional<QByteArray>> sealedOrNone(std::shared_ptr<Engine> self, IdxMap entries) {
+QCoro::Task<std::optional<QByteArray>> sealedOrNone(std::shared_ptr<Engine> self, QByteArray text) {
     try {
-        QByteArray sealed = co_await self->indexFiles->sealRemoteIndex(std::move(entries));
+        QByteArray sealed = co_await self->indexFiles->sealRemoteDocument(std::move(text));
         co_return sealed;
     } catch (const std::exception& e) {
         qDebug().noquote() << "[Sync] index not sealed ahead:" << e.what();
@@ -329,8 +329,10 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     // staged beside its file, while the changes go out; used as it is when
     // the apply changed none of its entries, the usual case.
     IdxMap planned = entriesOf(result);
-    QCoro::Task<std::optional<QByteArray>> sealing = sealedOrNone(self, planned);
-    QCoro::Task<SyncIndexFiles::Staged> staging = self->indexFiles->stageRecords(planned, view.etag);
+    sync_index::Documents documents = sync_index::documents(planned, ctx.nowMs());
+    QCoro::Task<std::optional<QByteArray>> sealing = sealedOrNone(self, std::move(documents.remote));
+    QCoro::Task<SyncIndexFiles::Staged> staging =
+        self->indexFiles->stageRecords(std::move(documents.base), view.etag);
     std::exception_ptr applyFailure;
     try {
         co_await self->apply->applyActions(result, view.entries, local);
@@ -400,8 +402,7 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     std::vector<QCoro::Task<void>> last;
     last.push_back(syncVaultMeta(self, bilingual(QStringLiteral("[VaultMeta] sync: "), QStringLiteral("[VaultMeta] 同步：")),
                                  &metaAhead));
-    last.push_back(self->indexFiles->commitEtag(staged.etag, view.etag));
-    last.push_back(self->indexFiles->commitBaseIndex(staged.base, next));
+    last.push_back(self->indexFiles->commitRecords(std::move(staged), std::move(next), view.etag));
     co_await coro::whenAll(std::move(last));
     ctx.log(bilingual(QStringLiteral("Sync complete (hash-aware three-way merge / ETag)"),
                       QStringLiteral("同步完成（hash-aware 三向合并 / ETag）")));

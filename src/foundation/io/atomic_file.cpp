@@ -458,7 +458,7 @@ void drain(const QString& path) {
         try {
             const bool go = !job->condition || job->condition();
             if (go && !job->staged.isEmpty()) {
-                atomic_file::renameIntoPlace(path, job->staged);
+                atomic_file::renameIntoPlace(path, job->staged, !job->unsynced);
             } else if (go) {
                 writeOne(path, job->data, job->unsynced);
             }
@@ -564,6 +564,14 @@ QFuture<void> AtomicWriter::commit(const QString& path, const QString& staged) {
     using namespace tessik::detail_atomic_file;
     auto job = std::make_shared<Job>();
     job->staged = staged;
+    return QFuture<void>(enqueue(path, std::move(job)));
+}
+
+QFuture<void> AtomicWriter::commitUnsynced(const QString& path, const QString& staged) {
+    using namespace tessik::detail_atomic_file;
+    auto job = std::make_shared<Job>();
+    job->staged = staged;
+    job->unsynced = true;
     return QFuture<void>(enqueue(path, std::move(job)));
 }
 

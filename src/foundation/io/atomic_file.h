@@ -114,6 +114,10 @@ public:
     // writes of `path`; discard() removes a staged temporary not wanted.
     QFuture<QString> stage(const QString& path, const QByteArray& data);
     QFuture<void> commit(const QString& path, const QString& staged);
+    // commit() without the folder's sync, for several files of one folder
+    // put in place together: the caller syncs the folder once after them
+    // (atomic_file::syncDirectory); until then a power cut may undo the rename.
+    QFuture<void> commitUnsynced(const QString& path, const QString& staged);
     static void discard(const QString& staged);
 
     // The age past which a temporary sibling counts as stale (6 hours by default).

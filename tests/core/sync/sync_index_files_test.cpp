@@ -156,11 +156,28 @@ TEST_F(IndexFilesTest, TheBaseReadAfterAWriteOrAChangeOfItsFileIsWhatTheFileHold
     entries.insert(QStringLiteral("mk.json"), Idx{1, 2, QStringLiteral("k"), false});
     const auto fromDisk = [this] { return runSync(std::make_shared<SyncIndexFiles>(ctx, scans)->readBaseIndex()); };
 
-    // Staged and put in place, as a round does: what another reader decodes.
-    const SyncIndexFiles::Staged staged = runSync(files->stageRecords(entries, std::nullopt));
-    runSync(files->commitBaseIndex(staged.base, entries));
+    const auto temporaries = [this] {
+        return QDir(ctx->syncDir()).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden);
+    };
+    // Staged and put in place with the tag, as a round does: what another reader decodes.
+    const QByteArray baseText = sync_index::documents(entries, 1709618828009).base;
+    SyncIndexFiles::Staged staged = runSync(files->stageRecords(baseText, QStringLiteral("\"t1\"")));
+    ASSERT_FALSE(staged.base.isEmpty());
+    ASSERT_FALSE(staged.etag.isEmpty());
+    runSync(files->commitRecords(staged, entries, QStringLiteral("\"t1\"")));
+    EXPECT_EQ(read(QStringLiteral(".sync/index.base.json")), baseText);
+    EXPECT_EQ(read(QStringLiteral(".sync/index.etag")), "\"t1\"");
+    EXPECT_TRUE(temporaries().isEmpty());
     EXPECT_EQ(fromDisk().keys(), QStringList{QStringLiteral("notes/a.json.enc")});
     EXPECT_EQ(runSync(files->readBaseIndex()), fromDisk());
+
+    // Nothing staged (the staging failed): both are written whole instead.
+    entries.insert(QStringLiteral("notes/b.json.enc"), Idx{3, 4, QStringLiteral("b"), false});
+    runSync(files->commitRecords(SyncIndexFiles::Staged{}, entries, QStringLiteral("\"t2\"")));
+    EXPECT_EQ(read(QStringLiteral(".sync/index.etag")), "\"t2\"");
+    EXPECT_EQ(fromDisk().keys(), (QStringList{QStringLiteral("notes/a.json.enc"), QStringLiteral("notes/b.json.enc")}));
+    EXPECT_EQ(runSync(files->readBaseIndex()), fromDisk());
+    EXPECT_TRUE(temporaries().isEmpty());
 
     // Rewritten in place with text of the same length, between two reads.
     const QByteArray text = read(QStringLiteral(".sync/index.base.json"));

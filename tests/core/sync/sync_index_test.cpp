@@ -126,6 +126,12 @@ TEST(SyncIdx, TheDocumentsTextIsWhatTheJsonDumpWritesForAnyPath) {
     EXPECT_EQ(parseJson(sync_index::baseDocument(entries, at).toStdString())["files"], files);
     EXPECT_EQ(sync_index::remoteDocument(IdxMap(), at),
               QByteArray(R"({"version":3,"capabilities":["hash"],"files":{},"updatedAt":"2024-03-05T06:07:08.009Z"})"));
+    // Both built from one body are each what its own builder writes.
+    for (const IdxMap& map : {entries, IdxMap()}) {
+        const sync_index::Documents both = sync_index::documents(map, at);
+        EXPECT_EQ(both.remote, sync_index::remoteDocument(map, at));
+        EXPECT_EQ(both.base, sync_index::baseDocument(map, at));
+    }
 }
 
 TEST(SyncIdx, NoteIdsAndNoteTests) {
