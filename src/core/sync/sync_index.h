@@ -53,14 +53,16 @@ public:
         if (const V* v = find(key)) return *v;
         return std::nullopt;
     }
-    // A new key goes last; an existing one keeps its place.
+    // A new key goes last; an existing one keeps its place. The key is
+    // hashed once: every scanned file and index entry comes through here.
     void insert(const QString& key, V value) {
-        auto it = pos_.constFind(key);
-        if (it != pos_.constEnd()) {
-            items_[static_cast<size_t>(*it)].second = std::move(value);
+        const qsizetype before = pos_.size();
+        int& at = pos_[key];
+        if (pos_.size() == before) {
+            items_[static_cast<size_t>(at)].second = std::move(value);
             return;
         }
-        pos_.insert(key, static_cast<int>(items_.size()));
+        at = static_cast<int>(items_.size());
         items_.emplace_back(key, std::move(value));
     }
     void reserve(qsizetype n) {

@@ -17,25 +17,33 @@
 
 namespace tessik::detail_sync_scans {
 
-bool isSkippedSegment(QStringView s) {
-    static const char* const kNames[] = {"draft", "derived", "thumbnails", "logs",
-                                         "temp",  "conflicts", "history", "chat"};
-    for (const char* n : kNames) {
-        if (s == QLatin1String(n)) return true;
+// The names with their lengths known up front: each scanned file is
+// compared with all of them, and most differ in length.
+template <size_t N>
+bool isOneOf(QStringView s, const QLatin1String (&names)[N]) {
+    for (const QLatin1String& n : names) {
+        if (s.size() == n.size() && s == n) return true;
     }
     return false;
 }
 
+bool isSkippedSegment(QStringView s) {
+    static constexpr QLatin1String kNames[] = {
+        QLatin1String("draft"), QLatin1String("derived"),   QLatin1String("thumbnails"), QLatin1String("logs"),
+        QLatin1String("temp"),  QLatin1String("conflicts"), QLatin1String("history"),    QLatin1String("chat")};
+    return isOneOf(s, kNames);
+}
+
 bool isSkippedName(QStringView name) {
-    static const char* const kNames[] = {"vault_meta.enc",       "last_opened_note.txt",  "pin_order.json",
-                                         "tag_inference_cache.json", "tag_suggestions.json", "tag_usage.json",
-                                         "tag_domains.json",     "derived_index.json",    "derived_index.enc.json",
-                                         "mk.json",              "index.json.enc",        "index.json",
-                                         ".reminder_history.json", "resource_registry_v1.json"};
-    for (const char* n : kNames) {
-        if (name == QLatin1String(n)) return true;
-    }
-    return false;
+    static constexpr QLatin1String kNames[] = {
+        QLatin1String("vault_meta.enc"),         QLatin1String("last_opened_note.txt"),
+        QLatin1String("pin_order.json"),         QLatin1String("tag_inference_cache.json"),
+        QLatin1String("tag_suggestions.json"),   QLatin1String("tag_usage.json"),
+        QLatin1String("tag_domains.json"),       QLatin1String("derived_index.json"),
+        QLatin1String("derived_index.enc.json"), QLatin1String("mk.json"),
+        QLatin1String("index.json.enc"),         QLatin1String("index.json"),
+        QLatin1String(".reminder_history.json"), QLatin1String("resource_registry_v1.json")};
+    return isOneOf(name, kNames);
 }
 
 // The folder rules (1, 6, 9, 11) over the folder segments of a path, and

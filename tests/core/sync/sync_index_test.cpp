@@ -143,3 +143,21 @@ TEST(SyncIdx, NoteIdsAndNoteTests) {
     EXPECT_FALSE(sync_paths::isNoteFile(QStringLiteral("notes/attachments/a/x.enc")));
     EXPECT_TRUE(sync_paths::isAttachment(QStringLiteral("notes/attachments/a/x.enc")));
 }
+
+TEST(SyncIdx, TheMapKeepsFirstInsertionOrderAndTakesTheLastValue) {
+    IdxMap map;
+    map.insert(QStringLiteral("b"), Idx{1, 1, std::nullopt, false});
+    map.insert(QStringLiteral("a"), Idx{2, 2, std::nullopt, false});
+    map.insert(QStringLiteral("b"), Idx{3, 3, std::nullopt, false});
+    EXPECT_EQ(map.keys(), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(map.find(QStringLiteral("b"))->ts, 3);
+    EXPECT_EQ(map.find(QStringLiteral("a"))->ts, 2);
+    // After a removal the positions are rebuilt: later inserts still find their entries.
+    map.remove(QStringLiteral("b"));
+    map.insert(QStringLiteral("c"), Idx{4, 4, std::nullopt, false});
+    map.insert(QStringLiteral("a"), Idx{5, 5, std::nullopt, false});
+    EXPECT_EQ(map.keys(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+    EXPECT_EQ(map.find(QStringLiteral("a"))->ts, 5);
+    EXPECT_EQ(map.find(QStringLiteral("c"))->ts, 4);
+    EXPECT_EQ(map.size(), 2);
+}
