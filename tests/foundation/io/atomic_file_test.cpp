@@ -324,6 +324,21 @@ TEST(AtomicWriter, AStagedWriteChangesNothingUntilCommittedThenLandsInTurnWithTh
     QFile::remove(lost.result());
     EXPECT_THROW(writer.commit(p, lost.result()).waitForFinished(), IoError);
     EXPECT_EQ(readFile(p), "after");
+
+    // Without the folder's sync (the caller syncs it once for several files):
+    // the same rename, in the same turn, and the same failure.
+    QFuture<QString> second = writer.stage(p, "second");
+    second.waitForFinished();
+    QFuture<void> ahead = writer.write(p, "ahead");
+    writer.commitUnsynced(p, second.result()).waitForFinished();
+    EXPECT_TRUE(ahead.isFinished());
+    EXPECT_EQ(readFile(p), "second");
+    EXPECT_TRUE(temps().isEmpty());
+    QFuture<QString> gone = writer.stage(p, "gone");
+    gone.waitForFinished();
+    QFile::remove(gone.result());
+    EXPECT_THROW(writer.commitUnsynced(p, gone.result()).waitForFinished(), IoError);
+    EXPECT_EQ(readFile(p), "second");
 }
 
 TEST(AtomicWriter, AFileStagedPieceByPieceLandsOnlyWhenFinishedAndCommitted) {
