@@ -16,20 +16,32 @@ using namespace derived_bench;
 
 void BM_FullRebuild10k(benchmark::State& state) {
     Fixture& f = fixture();
-    double ours = 0, base = 0;
+    double ours = 0, base = 0, loader = 0;
     for (auto _ : state) {
         auto t0 = SteadyClock::now();
         coro::waitFor(f.service.rebuildAll());
         auto t1 = SteadyClock::now();
         benchmark::DoNotOptimize(f.scan(kQuery));
         auto t2 = SteadyClock::now();
+        // What the fixture's loader costs by itself, on one thread: a copy
+        // of every note's tree, freed again. No change to the index takes
+        // this share of the rebuild away.
+        {
+            std::vector<Json> copies;
+            copies.reserve(size_t(kNotes));
+            for (const QString& id : std::as_const(f.ids)) copies.push_back(f.notes.value(id));
+            benchmark::DoNotOptimize(copies.data());
+        }
+        auto t3 = SteadyClock::now();
         ours += seconds(t1 - t0);
         base += seconds(t2 - t1);
+        loader += seconds(t3 - t2);
         state.SetIterationTime(seconds(t1 - t0));
         QCoreApplication::processEvents();
     }
     if (f.service.index().search().size() != kNotes) state.SkipWithError("the rebuild lost notes");
     state.counters["ratio"] = ours / base;
+    state.counters["loader_ratio"] = loader / base;
     state.counters["text_Mchars"] = static_cast<double>(f.textChars) / 1e6;
 }
 

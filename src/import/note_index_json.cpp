@@ -96,20 +96,18 @@ QString unquote(QString s) {
     return s;
 }
 
-}  // namespace
-
-Json primaryJsonToIndexJson(const QString& noteId, const Json& primary, const NoteResolver& resolve, qint64 nowMs) {
+// The index JSON of `primary`, given its "doc" (an object) and "resources"
+// as taken out of it.
+Json indexJsonOf(const QString& noteId, const Json& primary, Json docOut, Json resourcesOut, const NoteResolver& resolve,
+                 qint64 nowMs) {
     const Json empty = Json::object();
     const Json* metaPtr = member(primary, "meta");
     const Json& meta = metaPtr && metaPtr->is_object() ? *metaPtr : empty;
     const Json* titleValue = member(meta, "title");
     const qint64 created = integerAt(meta, "created_at").value_or(nowMs);
 
-    const Json* doc = member(primary, "doc");
-    Json docOut = doc && doc->is_object() ? *doc : Json::object();
     if (!member(docOut, "blocks")) docOut["blocks"] = Json::object();
     Json refs = Json{{"declared", declaredRefs(noteId, docOut, resolve)}};
-    const Json* resources = member(primary, "resources");
 
     Json out = Json::object();
     out["meta"] = Json{{"title", titleValue && titleValue->is_string() ? titleValue->get<std::string>() : "Untitled"},
@@ -118,8 +116,30 @@ Json primaryJsonToIndexJson(const QString& noteId, const Json& primary, const No
     out["tags"] = Json{{"tag_ids", tagIdsOf(primary)}};
     out["doc"] = std::move(docOut);
     out["refs"] = std::move(refs);
-    out["resources"] = resources && resources->is_object() ? *resources : Json::object();
+    out["resources"] = std::move(resourcesOut);
     return out;
+}
+
+}  // namespace
+
+Json primaryJsonToIndexJson(const QString& noteId, const Json& primary, const NoteResolver& resolve, qint64 nowMs) {
+    const Json* doc = member(primary, "doc");
+    const Json* resources = member(primary, "resources");
+    return indexJsonOf(noteId, primary, doc && doc->is_object() ? *doc : Json::object(),
+                       resources && resources->is_object() ? *resources : Json::object(), resolve, nowMs);
+}
+
+Json primaryJsonToIndexJson(const QString& noteId, Json&& primary, const NoteResolver& resolve, qint64 nowMs) {
+    // Only "doc" and "resources" are taken: the rest is still read.
+    const auto take = [&primary](const char* key) {
+        if (!primary.is_object()) return Json::object();
+        const auto it = primary.find(key);
+        if (it == primary.end() || !it->is_object()) return Json::object();
+        return std::exchange(*it, Json());
+    };
+    Json doc = take("doc");
+    Json resources = take("resources");
+    return indexJsonOf(noteId, primary, std::move(doc), std::move(resources), resolve, nowMs);
 }
 
 Json markdownToIndexJson(const QString& text, qint64 nowMs) {

@@ -20,6 +20,9 @@ using NoteResolver = std::function<std::optional<QString>(const QString& key)>;
 // "ref_" + note id + "_" + a running number; a target the resolver does not
 // know stays its own text.
 Json primaryJsonToIndexJson(const QString& noteId, const Json& primary, const NoteResolver& resolve, qint64 nowMs);
+// The same, taking the document's blocks and resources out of `primary`
+// instead of copying them (a rebuild reads each note's tree once).
+Json primaryJsonToIndexJson(const QString& noteId, Json&& primary, const NoteResolver& resolve, qint64 nowMs);
 
 // A legacy note: optional front matter ("title:", "tags: [a, b]",
 // "created_ms:", "updated_ms:"), the body as one paragraph's "attrs" -> "text".

@@ -36,3 +36,10 @@ void CompactText::appendJsonText(QByteArray& out) const {
     if (ascii && json_fast::appendEscaped(out, bytes_.constData(), bytes_.size())) return;
     json_fast::appendText(out, toString());
 }
+
+void CompactText::appendJsonText(json_fast::Writer& out) const {
+    const bool ascii = !wide_ && std::all_of(bytes_.cbegin(), bytes_.cend(),
+                                             [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii && out.escaped(bytes_.constData(), bytes_.size())) return;
+    out.text(toString());
+}

@@ -8,6 +8,10 @@
 
 #include <string_view>
 
+namespace json_fast {
+class Writer;
+}
+
 class CompactText {
 public:
     CompactText() = default;
@@ -27,6 +31,7 @@ public:
     // The text as a quoted, escaped JSON string (as json_fast::appendText
     // writes it), without a UTF-16 copy when it is plain ASCII.
     void appendJsonText(QByteArray& out) const;
+    void appendJsonText(json_fast::Writer& out) const;
 
     bool isEmpty() const { return bytes_.isEmpty(); }
     // Characters (UTF-16 code units).

@@ -2,6 +2,7 @@
 
 #include <QtCore/QChar>
 
+#include <algorithm>
 #include <charconv>
 
 namespace json_fast {
@@ -187,6 +188,145 @@ void appendJson(QByteArray& out, const Json& v) {
         out.append(json::dump(v));
         return;
     }
+}
+
+void Writer::grow(qsizetype n) {
+    // Doubling, so that a part written piece by piece is copied a few times
+    // at most.
+    out_.resize(std::max(out_.size() * 2, used_ + n + 256));
+    base_ = out_.data();
+}
+
+void Writer::text(const QString& s) {
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+    const qsizetype n = s.size();
+    const qsizetype start = used_;
+    // Three bytes a unit at most, the quotes, and a control character's
+    // escape asks for more room when it comes.
+    char* o = room(3 * n + 2);
+    *o++ = '"';
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0x80) {
+            if (c >= 0x20 && c != u'"' && c != u'\\') {
+                *o++ = char(c);
+                continue;
+            }
+            char e = 0;
+            switch (c) {
+            case u'"': e = '"'; break;
+            case u'\\': e = '\\'; break;
+            case u'\b': e = 'b'; break;
+            case u'\f': e = 'f'; break;
+            case u'\n': e = 'n'; break;
+            case u'\r': e = 'r'; break;
+            case u'\t': e = 't'; break;
+            default: break;
+            }
+            if (e) {
+                *o++ = '\\';
+                *o++ = e;
+            } else {
+                // Six bytes where three were counted.
+                used_ = o - base_;
+                o = room(3 * (n - i) + 6 + 1);
+                const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+                for (char ch : u) *o++ = ch;
+            }
+        } else if (c < 0x800) {
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            const char32_t cp = QChar::surrogateToUcs4(c, p[++i]);
+            *o++ = char(0xF0 | (cp >> 18));
+            *o++ = char(0x80 | ((cp >> 12) & 0x3F));
+            *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+            *o++ = char(0x80 | (cp & 0x3F));
+        } else if (QChar::isSurrogate(c)) {
+            // A lone surrogate: the careful road, from the opening quote on.
+            used_ = start;
+            viaBuffer([&](QByteArray& out) { appendText(out, s); });
+            return;
+        } else {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    *o++ = '"';
+    used_ = o - base_;
+}
+
+bool Writer::escaped(const char* p, qsizetype n) {
+    const qsizetype start = used_;
+    // A byte or more out for every byte in; an escape asks for its room.
+    char* o = room(n + 2);
+    *o++ = '"';
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+            *o++ = char(c);
+            continue;
+        }
+        if (c >= 0x80) {
+            // Validated as appendEscaped() does.
+            const int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+            if (len == 0 || i + len > n) {
+                used_ = start;
+                return false;
+            }
+            char32_t cp = c & (0xFF >> (len + 1));
+            for (int k = 1; k < len; ++k) {
+                const unsigned char cc = static_cast<unsigned char>(p[i + k]);
+                if ((cc & 0xC0) != 0x80) {
+                    used_ = start;
+                    return false;
+                }
+                cp = (cp << 6) | (cc & 0x3F);
+            }
+            if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+                (cp >= 0xD800 && cp <= 0xDFFF)) {
+                used_ = start;
+                return false;
+            }
+            std::memcpy(o, p + i, size_t(len));
+            o += len;
+            i += len - 1;
+            continue;
+        }
+        char e = 0;
+        switch (c) {
+        case '"': e = '"'; break;
+        case '\\': e = '\\'; break;
+        case '\b': e = 'b'; break;
+        case '\f': e = 'f'; break;
+        case '\n': e = 'n'; break;
+        case '\r': e = 'r'; break;
+        case '\t': e = 't'; break;
+        default: break;
+        }
+        used_ = o - base_;
+        o = room(n - i + 6 + 1);
+        *o++ = '\\';
+        if (e) {
+            *o++ = e;
+        } else {
+            const char u[5] = {'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+            for (char ch : u) *o++ = ch;
+        }
+    }
+    *o++ = '"';
+    used_ = o - base_;
+    return true;
+}
+
+void Writer::integer(qint64 v) {
+    char* o = room(24);
+    used_ += std::to_chars(o, o + 24, v).ptr - o;
+}
+
+void Writer::json(const Json& v) {
+    viaBuffer([&](QByteArray& out) { appendJson(out, v); });
 }
 
 void appendTextList(QByteArray& out, const QStringList& list) {

@@ -9,6 +9,9 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <cstring>
+#include <string_view>
+
 namespace json_fast {
 
 // A quoted, escaped JSON string of UTF-8 bytes (no ensure_ascii). False, with
@@ -20,5 +23,59 @@ void appendTextList(QByteArray& out, const QStringList& list);
 void appendInt(QByteArray& out, qint64 v);
 // Any value; reals and binary values in nlohmann's own number format.
 void appendJson(QByteArray& out, const Json& v);
+
+// The same texts appended through a pointer into room the buffer already
+// has: megabytes of small pieces cost a call and a check each through
+// QByteArray's own append. The buffer is longer than what is written until
+// the writer is gone (or finish() is called), and then cut to it.
+class Writer {
+public:
+    explicit Writer(QByteArray& out) : out_(out), used_(out.size()) { base_ = out_.data(); }
+    ~Writer() { finish(); }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    void finish() { out_.truncate(used_); }
+
+    void raw(const char* p, qsizetype n) {
+        std::memcpy(room(n), p, size_t(n));
+        used_ += n;
+    }
+    // A literal piece of JSON, such as ",\"title\":".
+    template <size_t N>
+    void literal(const char (&s)[N]) {
+        raw(s, qsizetype(N - 1));
+    }
+    void put(char c) {
+        *room(1) = c;
+        ++used_;
+    }
+    // appendText(), appendEscaped() (false and nothing written for bytes
+    // that are not UTF-8), appendInt() and appendJson() through the writer.
+    void text(const QString& s);
+    bool escaped(const char* p, qsizetype n);
+    void integer(qint64 v);
+    void json(const Json& v);
+
+private:
+    char* room(qsizetype n) {
+        if (used_ + n > out_.size()) grow(n);
+        return base_ + used_;
+    }
+    void grow(qsizetype n);
+    // Lets a function of the buffer append to it, for the rare values only
+    // they write.
+    template <class F>
+    void viaBuffer(F&& f) {
+        out_.truncate(used_);
+        f(out_);
+        used_ = out_.size();
+        base_ = out_.data();
+    }
+
+    QByteArray& out_;
+    qsizetype used_;
+    char* base_;
+};
 
 }  // namespace json_fast

@@ -40,6 +40,10 @@ TEST(PrimaryToIndexJson, WikiSpansBecomeDeclaredReferences) {
         R"({"declared":{)"
         R"("ref_n1_0":{"target":{"note_id":"note-packing","block_id":null},"mode":"reference","context":"Read [[ Packing List ]] first"},)"
         R"("ref_n1_1":{"target":{"note_id":"Nowhere","block_id":null},"mode":"reference","context":"Then [[Nowhere]]"}}})");
+
+    // A tree handed over whole gives the same, its blocks and resources
+    // taken instead of copied.
+    EXPECT_EQ(primaryJsonToIndexJson("n1", Json(primary), resolve, kNow), out);
 }
 
 TEST(PrimaryToIndexJson, DefaultsAndTagFallbacks) {

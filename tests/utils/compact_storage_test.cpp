@@ -31,6 +31,12 @@ TEST(CompactText, GivesBackTheSameCharactersAndEqualTextsCompareEqual) {
         kept.appendJsonText(json);
         json_fast::appendText(expected, text);
         EXPECT_EQ(json, expected);
+        QByteArray written("[");
+        {
+            json_fast::Writer out(written);
+            kept.appendJsonText(out);
+        }
+        EXPECT_EQ(written, "[" + expected);
     }
     EXPECT_FALSE(CompactText(QStringLiteral("a")) == CompactText(QStringLiteral("b")));
     EXPECT_FALSE(CompactText(QStringLiteral("ÿ")) == CompactText(QString(QChar(0x0100))));

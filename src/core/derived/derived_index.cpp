@@ -30,24 +30,26 @@ Json listsToJson(const derived::EntryLists<E>& lists) {
 
 // Each entry of a map's slots [first, last), each after a comma.
 template <class E>
-void appendListsText(QByteArray& out, const derived::EntryLists<E>& lists, qsizetype first, qsizetype last) {
+void appendListsText(QByteArray& text, const derived::EntryLists<E>& lists, qsizetype first, qsizetype last) {
+    json_fast::Writer out(text);
     lists.forEachIn(first, last, [&](const QString& key, const QList<E>& list) {
-        out.append(',');
-        json_fast::appendText(out, key);
-        out.append(":[");
+        out.put(',');
+        out.text(key);
+        out.literal(":[");
         for (qsizetype i = 0; i < list.size(); ++i) {
-            if (i) out.append(',');
+            if (i) out.put(',');
             list[i].appendJsonText(out);
         }
-        out.append(']');
+        out.put(']');
     });
 }
 
-void appendSearchText(QByteArray& out, const DerivedIndex::SearchMap& search, qsizetype first, qsizetype last) {
+void appendSearchText(QByteArray& text, const DerivedIndex::SearchMap& search, qsizetype first, qsizetype last) {
+    json_fast::Writer out(text);
     search.forEachIn(first, last, [&](const QString& key, const SearchIndexEntry& e) {
-        out.append(',');
-        json_fast::appendText(out, key);
-        out.append(':');
+        out.put(',');
+        out.text(key);
+        out.put(':');
         e.appendJsonText(out);
     });
 }
@@ -313,6 +315,10 @@ std::vector<QByteArray> DerivedIndex::toJsonParts(QThreadPool* pool) const {
         case 2: appendListsText(part.text, tags_, part.first, part.last); break;
         default: appendSearchText(part.text, search_, part.first, part.last); break;
         }
+        // A part grows by doubling: without this the parts of a large vault
+        // held up to twice their text while they were sealed. Shrinking a
+        // block in place copies nothing.
+        if (part.text.capacity() - part.text.size() > part.text.size() / 8) part.text.squeeze();
     };
     if (pool && parts.size() > 1) {
         QtConcurrent::blockingMap(pool, parts, write);

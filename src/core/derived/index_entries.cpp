@@ -12,18 +12,18 @@ void writeBase(Json& out, const IndexEntry& e) {
     appendNew(out, "updated_at", e.updatedAt);
 }
 
-void writeBaseText(QByteArray& out, const IndexEntry& e) {
-    out.append("{\"note_id\":");
-    json_fast::appendText(out, e.noteId);
-    out.append(",\"updated_at\":");
-    json_fast::appendInt(out, e.updatedAt);
+void writeBaseText(json_fast::Writer& out, const IndexEntry& e) {
+    out.literal("{\"note_id\":");
+    out.text(e.noteId);
+    out.literal(",\"updated_at\":");
+    out.integer(e.updatedAt);
 }
 
-void writeField(QByteArray& out, const char* key, const QString& value) {
-    out.append(",\"");
-    out.append(key);
-    out.append("\":");
-    json_fast::appendText(out, value);
+// `key` is the member's name with its comma, quotes and colon.
+template <size_t N>
+void writeField(json_fast::Writer& out, const char (&key)[N], const QString& value) {
+    out.literal(key);
+    out.text(value);
 }
 
 }  // namespace
@@ -47,16 +47,20 @@ Json SearchIndexEntry::toJson() const {
     return out;
 }
 
-void SearchIndexEntry::appendJsonText(QByteArray& out) const {
+void SearchIndexEntry::appendJsonText(json_fast::Writer& out) const {
     writeBaseText(out, *this);
-    writeField(out, "title", title);
-    out.append(",\"plain_text\":");
+    writeField(out, ",\"title\":", title);
+    out.literal(",\"plain_text\":");
     plainText.appendJsonText(out);
     if (headings && !headings->isEmpty()) {
-        out.append(",\"headings\":");
-        json_fast::appendTextList(out, *headings);
+        out.literal(",\"headings\":[");
+        for (qsizetype i = 0; i < headings->size(); ++i) {
+            if (i) out.put(',');
+            out.text(headings->at(i));
+        }
+        out.put(']');
     }
-    out.append('}');
+    out.put('}');
 }
 
 
@@ -71,15 +75,19 @@ Json TagIndexEntry::toJson() const {
     return out;
 }
 
-void TagIndexEntry::appendJsonText(QByteArray& out) const {
+void TagIndexEntry::appendJsonText(json_fast::Writer& out) const {
     writeBaseText(out, *this);
-    writeField(out, "tag_id", tagId);
-    out.append(isStatic ? ",\"is_static\":true" : ",\"is_static\":false");
-    if (confidence) {
-        out.append(",\"confidence\":");
-        json_fast::appendJson(out, Json(*confidence));
+    writeField(out, ",\"tag_id\":", tagId);
+    if (isStatic) {
+        out.literal(",\"is_static\":true");
+    } else {
+        out.literal(",\"is_static\":false");
     }
-    out.append('}');
+    if (confidence) {
+        out.literal(",\"confidence\":");
+        out.json(Json(*confidence));
+    }
+    out.put('}');
 }
 
 
@@ -94,12 +102,12 @@ Json ResourceIndexEntry::toJson() const {
     return out;
 }
 
-void ResourceIndexEntry::appendJsonText(QByteArray& out) const {
+void ResourceIndexEntry::appendJsonText(json_fast::Writer& out) const {
     writeBaseText(out, *this);
-    writeField(out, "resource_id", resourceId);
-    writeField(out, "resource_type", resourceType);
-    if (blockId) writeField(out, "block_id", *blockId);
-    out.append('}');
+    writeField(out, ",\"resource_id\":", resourceId);
+    writeField(out, ",\"resource_type\":", resourceType);
+    if (blockId) writeField(out, ",\"block_id\":", *blockId);
+    out.put('}');
 }
 
 
@@ -115,12 +123,12 @@ Json BacklinkIndexEntry::toJson() const {
     return out;
 }
 
-void BacklinkIndexEntry::appendJsonText(QByteArray& out) const {
+void BacklinkIndexEntry::appendJsonText(json_fast::Writer& out) const {
     writeBaseText(out, *this);
-    writeField(out, "target_note_id", targetNoteId);
-    if (targetBlockId) writeField(out, "target_block_id", *targetBlockId);
-    writeField(out, "ref_id", refId);
-    if (context) writeField(out, "context", *context);
-    out.append('}');
+    writeField(out, ",\"target_note_id\":", targetNoteId);
+    if (targetBlockId) writeField(out, ",\"target_block_id\":", *targetBlockId);
+    writeField(out, ",\"ref_id\":", refId);
+    if (context) writeField(out, ",\"context\":", *context);
+    out.put('}');
 }
 

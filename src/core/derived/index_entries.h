@@ -10,6 +10,10 @@
 #include <memory>
 #include <optional>
 
+namespace json_fast {
+class Writer;
+}
+
 // What every entry says: the note it comes from and that note's "updated_at"
 // when the entry was made.
 struct IndexEntry {
@@ -50,7 +54,7 @@ struct SearchIndexEntry : IndexEntry {
 
     Json toJson() const;
     // The compact text of toJson(), written straight into `out`.
-    void appendJsonText(QByteArray& out) const;
+    void appendJsonText(json_fast::Writer& out) const;
 };
 
 struct TagIndexEntry : IndexEntry {
@@ -60,7 +64,7 @@ struct TagIndexEntry : IndexEntry {
 
     bool operator==(const TagIndexEntry&) const = default;
     Json toJson() const;
-    void appendJsonText(QByteArray& out) const;
+    void appendJsonText(json_fast::Writer& out) const;
 };
 
 struct ResourceIndexEntry : IndexEntry {
@@ -70,7 +74,7 @@ struct ResourceIndexEntry : IndexEntry {
 
     bool operator==(const ResourceIndexEntry&) const = default;
     Json toJson() const;
-    void appendJsonText(QByteArray& out) const;
+    void appendJsonText(json_fast::Writer& out) const;
 };
 
 // One reference pointing at a note: a wiki link ("ref_" ids), a whiteboard
@@ -83,5 +87,5 @@ struct BacklinkIndexEntry : IndexEntry {
 
     bool operator==(const BacklinkIndexEntry&) const = default;
     Json toJson() const;
-    void appendJsonText(QByteArray& out) const;
+    void appendJsonText(json_fast::Writer& out) const;
 };

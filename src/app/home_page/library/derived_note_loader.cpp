@@ -31,7 +31,7 @@ QCoro::Task<std::optional<Json>> load(Sources sources, QString noteId) {
             }
         }
         const qint64 now = sources.nowMs ? sources.nowMs() : 0;
-        if (doc) co_return note_index_json::primaryJsonToIndexJson(noteId, *doc, sources.resolve, now);
+        if (doc) co_return note_index_json::primaryJsonToIndexJson(noteId, std::move(*doc), sources.resolve, now);
         auto reading = repo->noteKeys().readPlain(noteId);
         const QString text = co_await std::move(reading);
         co_return note_index_json::markdownToIndexJson(text, now);

@@ -147,7 +147,7 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
             // here rather than read there again, one note at a time.
             if (!doc && !exists(id)) return {std::nullopt, false};
             if (!doc) return {std::nullopt, true};
-            return {note_index_json::primaryJsonToIndexJson(id, *doc, resolve, QDateTime::currentMSecsSinceEpoch()),
+            return {note_index_json::primaryJsonToIndexJson(id, std::move(*doc), resolve, QDateTime::currentMSecsSinceEpoch()),
                     false};
         };
     };
