@@ -398,3 +398,12 @@ function(tessik_rules_check)
     VERBATIM)
   add_custom_target(tessik_rules_check ALL DEPENDS "${stamp}")
 endfunction()
+
+# Drops a linked program's line tables but keeps its symbol table, so a
+# profile still names functions. The linker's own --strip-debug is not used:
+# mold 1.10 drops the symbol table with it.
+function(tessik_strip_line_tables target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND "${CMAKE_OBJCOPY}" --strip-debug "$<TARGET_FILE:${target}>"
+    VERBATIM)
+endfunction()
