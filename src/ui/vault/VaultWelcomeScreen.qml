@@ -198,46 +198,52 @@ Control {
                     }
                 }
             }
-            Item {
-                visible: !screen.welcome.firstRun
+            // What a layout or a platform does not show is made only when it
+            // does: hidden, each still costs the start its objects and fonts.
+            Loader {
                 width: parent.width
-                height: orLabel.height
-                Rectangle { width: (parent.width - orLabel.width) / 2 - 10; height: 1; anchors.verticalCenter: parent.verticalCenter; color: screen.theme.outlineVariant }
-                Label {
-                    id: orLabel
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: screen.t.or
-                    font.pixelSize: 12
-                    color: screen.theme.onSurfaceVariant
+                active: !screen.welcome.firstRun
+                sourceComponent: Item {
+                    height: orLabel.height
+                    Rectangle { width: (parent.width - orLabel.width) / 2 - 10; height: 1; anchors.verticalCenter: parent.verticalCenter; color: screen.theme.outlineVariant }
+                    Label {
+                        id: orLabel
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: screen.t.or
+                        font.pixelSize: 12
+                        color: screen.theme.onSurfaceVariant
+                    }
+                    Rectangle { anchors.right: parent.right; width: (parent.width - orLabel.width) / 2 - 10; height: 1; anchors.verticalCenter: parent.verticalCenter; color: screen.theme.outlineVariant }
                 }
-                Rectangle { anchors.right: parent.right; width: (parent.width - orLabel.width) / 2 - 10; height: 1; anchors.verticalCenter: parent.verticalCenter; color: screen.theme.outlineVariant }
             }
-            Row {
-                visible: !screen.welcome.firstRun
+            Loader {
                 width: parent.width
-                spacing: 12
-                DialogButton {
-                    objectName: "openOtherButton"
-                    width: (parent.width - 12) / 2
-                    theme: screen.theme
-                    kind: "outlined"
-                    accent: screen.accentText
-                    iconName: "folder_open"
-                    text: screen.t.openOther
-                    minHeight: 44
-                    onClicked: screen.welcome.openOther()
-                }
-                DialogButton {
-                    objectName: "createNewButton"
-                    width: (parent.width - 12) / 2
-                    theme: screen.theme
-                    kind: "filled"
-                    accent: screen.accent
-                    onAccent: "white"
-                    iconName: "add"
-                    text: screen.t.createNew
-                    minHeight: 44
-                    onClicked: screen.welcome.create(screen)
+                active: !screen.welcome.firstRun
+                sourceComponent: Row {
+                    spacing: 12
+                    DialogButton {
+                        objectName: "openOtherButton"
+                        width: (parent.width - 12) / 2
+                        theme: screen.theme
+                        kind: "outlined"
+                        accent: screen.accentText
+                        iconName: "folder_open"
+                        text: screen.t.openOther
+                        minHeight: 44
+                        onClicked: screen.welcome.openOther()
+                    }
+                    DialogButton {
+                        objectName: "createNewButton"
+                        width: (parent.width - 12) / 2
+                        theme: screen.theme
+                        kind: "filled"
+                        accent: screen.accent
+                        onAccent: "white"
+                        iconName: "add"
+                        text: screen.t.createNew
+                        minHeight: 44
+                        onClicked: screen.welcome.create(screen)
+                    }
                 }
             }
 
@@ -271,14 +277,17 @@ Control {
                     dark: screen.theme.dark; textColor: screen.theme.onSurface; mutedColor: screen.theme.onSurfaceVariant
                 }
             }
-            NoticeBox {
-                objectName: "sandboxNote"
-                visible: screen.welcome.showSandboxNote
-                iconName: "info_outline"
-                iconColor: "#FFA000"
-                text: screen.t.sandboxNote
-                textColor: screen.theme.onSurface
-                color: screen.theme.alpha("#FFC107", 0.14)
+            Loader {
+                width: parent.width
+                active: screen.welcome.showSandboxNote
+                sourceComponent: NoticeBox {
+                    objectName: "sandboxNote"
+                    iconName: "info_outline"
+                    iconColor: "#FFA000"
+                    text: screen.t.sandboxNote
+                    textColor: screen.theme.onSurface
+                    color: screen.theme.alpha("#FFC107", 0.14)
+                }
             }
             DialogButton {
                 objectName: "getStartedButton"
@@ -296,28 +305,32 @@ Control {
             }
 
             // ---- both layouts
-            DialogButton {
-                objectName: "exampleButton"
-                visible: screen.welcome.exampleAvailable
+            Loader {
                 width: parent.width
-                theme: screen.theme
-                kind: "tonal"
-                iconName: "menu_book"
-                text: screen.t.example
-                minHeight: 44
-                onClicked: screen.welcome.openExample()
+                active: screen.welcome.exampleAvailable
+                sourceComponent: DialogButton {
+                    objectName: "exampleButton"
+                    theme: screen.theme
+                    kind: "tonal"
+                    iconName: "menu_book"
+                    text: screen.t.example
+                    minHeight: 44
+                    onClicked: screen.welcome.openExample()
+                }
             }
-            DialogButton {
-                objectName: "cloudButton"
-                visible: !screen.welcome.firstRun && screen.welcome.cloudAvailable
+            Loader {
                 width: parent.width
-                theme: screen.theme
-                kind: "outlined"
-                accent: screen.accentText
-                iconName: "cloud_download"
-                text: screen.t.cloud
-                minHeight: 44
-                onClicked: screen.welcome.syncFromCloud()
+                active: !screen.welcome.firstRun && screen.welcome.cloudAvailable
+                sourceComponent: DialogButton {
+                    objectName: "cloudButton"
+                    theme: screen.theme
+                    kind: "outlined"
+                    accent: screen.accentText
+                    iconName: "cloud_download"
+                    text: screen.t.cloud
+                    minHeight: 44
+                    onClicked: screen.welcome.syncFromCloud()
+                }
             }
             Row {
                 visible: screen.welcome.firstRun
