@@ -19,6 +19,7 @@
 #include "services/enc_store/vault_recovery_key.h"
 #include "services/enc_store/vault_trash.h"
 #include "services/file_service/file_service.h"
+#include "services/note_resolver/note_resolver.h"
 #include "services/note_service/note_service.h"
 #include "services/save_manager/save_manager.h"
 #include "support/coro.h"
@@ -423,16 +424,24 @@ TEST_F(VaultFlowTest, LockingForgetsKeysAndPasswordsUntilTheVaultPasswordIsTyped
     }(vault);
     runSync(std::move(rescan));
     ASSERT_EQ(page->listedNotes().size(), 1);
+    const QString title = page->listedNotes().first()->title();
+    const QString id = page->listedNotes().first()->id();
+    ASSERT_EQ(NoteResolver::instance().resolveToId(title), id);
 
     bool keysGoneAtPrompt = false;
+    bool resolverEmptyAtPrompt = false;
     onPrompt = [&](const VaultUnlockPrompt&) {
         keysGoneAtPrompt = !vault->repo()->isUnlocked() && !vault->repo()->hasVaultDek() && vault->locked() &&
                            !vault->hasSessionPassword() && page->listedNotes().isEmpty() &&
                            !FileService::instance().getCachedNpPassword(QStringLiteral("n1")).has_value();
+        // The note's entry (title, text) is gone from the link resolver too.
+        resolverEmptyAtPrompt = !NoteResolver::instance().entry(id) && !NoteResolver::instance().resolveToId(title);
     };
     typed.push_back(QStringLiteral(" correct horse "));
     runSync(vault->lockVault());
     EXPECT_TRUE(keysGoneAtPrompt);
+    EXPECT_TRUE(resolverEmptyAtPrompt);
+    EXPECT_EQ(NoteResolver::instance().resolveToId(title), id) << "listed again after the unlock";
     EXPECT_FALSE(vault->locked());
     EXPECT_TRUE(vault->repo()->isUnlocked());
     EXPECT_EQ(page->listedNotes().size(), 1);

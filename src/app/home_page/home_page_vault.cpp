@@ -27,6 +27,7 @@
 #include "services/enc_store/enc_store_errors.h"
 #include "services/file_service/file_service.h"
 #include "services/local_auth_service/local_auth_service.h"
+#include "services/note_resolver/note_resolver.h"
 #include "services/note_service/note_service.h"
 #include "services/save_manager/save_manager.h"
 #include "utils/bilingual.h"
@@ -479,6 +480,10 @@ void HomePageVault::forgetOpenNotes() {
     peers_->forgetTabs();
     context().setCurrentNote(nullptr);
     context().setListedNotes({});
+    // The resolver holds the listed entries too (titles, loaded texts): a
+    // locked vault must not stay readable through it, and another vault's
+    // links must not resolve to these notes before its scan.
+    NoteResolver::instance().rebuild({}, {});
 }
 
 void HomePageVault::resetToNoVault() {
