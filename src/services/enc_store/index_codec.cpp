@@ -9,12 +9,17 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QStringDecoder>
+#include <QtCore/QThread>
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 namespace index_codec {
 namespace detail_index_codec {
@@ -351,6 +356,42 @@ Parser& parserFor(size_t length, std::optional<Parser>& own) {
     return length <= kKeptParserCapacity ? kept : own.emplace();
 }
 
+// Runs `slice(from, to)` over [0, count) in a few contiguous slices, the
+// calling thread taking the first: the index of a vault of many notes is read
+// while the user waits for the unlock, and one core takes a few microseconds
+// for each of its items. False when any slice is; a NotPlain or any other
+// failure of a slice reaches the caller after every slice has ended.
+template <class Slice>
+bool inSlices(size_t count, const Slice& slice) {
+    constexpr size_t kMinSlice = 1024;
+    const size_t lanes = std::min<size_t>({size_t(std::clamp(QThread::idealThreadCount(), 1, 4)),
+                                            std::max<size_t>(count / kMinSlice, 1)});
+    if (lanes <= 1) return slice(size_t(0), count);
+    std::vector<std::exception_ptr> failures(lanes);
+    std::vector<char> done(lanes, 0);
+    auto run = [&](size_t lane) {
+        try {
+            done[lane] = slice(count * lane / lanes, count * (lane + 1) / lanes) ? 1 : 0;
+        } catch (...) {
+            failures[lane] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(lanes - 1);
+    try {
+        for (size_t lane = 1; lane < lanes; ++lane) helpers.emplace_back(run, lane);
+    } catch (const std::system_error&) {
+        // No thread to be had: the slices not started run here.
+        for (size_t lane = helpers.size() + 1; lane < lanes; ++lane) run(lane);
+    }
+    run(0);
+    for (std::thread& t : helpers) t.join();
+    for (const std::exception_ptr& f : failures) {
+        if (f) std::rethrow_exception(f);
+    }
+    return std::all_of(done.begin(), done.end(), [](char d) { return d != 0; });
+}
+
 std::optional<std::vector<StoredRecord>> decodeFast(const QByteArray& jsonText, bool withEncoded) {
     try {
         std::optional<simdjson::dom::parser> own;
@@ -373,14 +414,22 @@ std::optional<std::vector<StoredRecord>> decodeFast(const QByteArray& jsonText, 
         if (!items || items->is_null()) return out;
         simdjson::dom::array list;
         if (items->get_array().get(list)) return std::nullopt;
-        out.reserve(list.size());
-        for (simdjson::dom::element item : list) {
-            simdjson::dom::object obj;
-            if (item.get_object().get(obj)) return std::nullopt;
-            StoredRecord s{recordOf(obj), {}};
-            if (withEncoded) s.encoded = encodeRecord(s.record, true);
-            out.push_back(std::move(s));
-        }
+        std::vector<simdjson::dom::element> elements;
+        elements.reserve(list.size());
+        for (simdjson::dom::element item : list) elements.push_back(item);
+        out.resize(elements.size());
+        // The parsed document is only read from here on, so its items are
+        // turned into records in slices, each slice into its own places.
+        const bool plain = inSlices(elements.size(), [&](size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i) {
+                simdjson::dom::object obj;
+                if (elements[i].get_object().get(obj)) return false;
+                out[i].record = recordOf(obj);
+                if (withEncoded) out[i].encoded = encodeRecord(out[i].record, true);
+            }
+            return true;
+        });
+        if (!plain) return std::nullopt;
         return out;
     } catch (const NotPlain&) {
         return std::nullopt;

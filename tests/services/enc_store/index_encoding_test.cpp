@@ -230,3 +230,55 @@ TEST(IndexEncoding, ALargeIndexAndSmallOnesAfterItReadAlike) {
         for (size_t i = 0; i < again.size(); ++i) EXPECT_EQ(again[i].known, int(i));
     }
 }
+
+// A large index is turned into records in slices on several threads. An item
+// only the general reader takes, one it refuses, or one that is no object,
+// wherever it falls among the slices, gives the general reader's records or
+// its error, never records with gaps.
+TEST(IndexEncoding, ALargeIndexReadInSlicesIsTheGeneralReadersWhereverAnItemIsOdd) {
+    const std::vector<IndexRecord> kinds = varied();
+    std::vector<QByteArray> items;
+    for (int i = 0; i < 5000; ++i) {
+        IndexRecord r = kinds[static_cast<size_t>(i) % kinds.size()];
+        r.id = QStringLiteral("note-%1").arg(i);
+        items.push_back(index_codec::encodeRecord(r, true));
+    }
+    const struct {
+        const char* name;
+        QByteArray item;
+    } odd[] = {
+        {"none", {}},
+        {"only the general reader takes it", R"({"id":"x","title":"t","created":1,"updated":2,"tags":[1,"x"]})"},
+        {"refused by both", R"({"id":"x","title":"t","created":"1","updated":2})"},
+        {"not an object", "[1]"},
+    };
+    for (const auto& o : odd) {
+        for (const size_t at : {size_t(0), items.size() / 2, items.size() - 1}) {
+            SCOPED_TRACE(std::string(o.name) + " at " + std::to_string(at));
+            std::vector<QByteArray> these = items;
+            if (!o.item.isEmpty()) these[at] = o.item;
+            const QByteArray document = index_codec::joinItems(these);
+            QString generalError;
+            std::vector<IndexRecord> general;
+            try {
+                general = records(index_codec::parseDocument(document));
+            } catch (const AppError& e) {
+                generalError = e.en();
+            }
+            QString fastError;
+            std::vector<StoredRecord> fast;
+            try {
+                fast = index_codec::decodeDocument(document);
+            } catch (const AppError& e) {
+                fastError = e.en();
+            }
+            EXPECT_EQ(fastError, generalError);
+            ASSERT_EQ(fast.size(), general.size());
+            for (size_t i = 0; i < fast.size(); ++i) {
+                ASSERT_EQ(fast[i].record, general[i]) << i;
+                ASSERT_EQ(fast[i].encoded, index_codec::encodeRecord(general[i], true)) << i;
+            }
+            if (o.item.isEmpty()) EXPECT_EQ(fast.size(), items.size());
+        }
+    }
+}
