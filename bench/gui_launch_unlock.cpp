@@ -24,6 +24,7 @@
 #include "services/enc_store/encrypted_repo.h"
 #include "services/file_service/file_service.h"
 #include "services/note_creation_service/note_creation_service.h"
+#include "services/note_resolver/note_resolver.h"
 #include "utils/coro.h"
 
 #include <benchmark/benchmark.h>
@@ -115,6 +116,9 @@ void BM_LaunchUnlock(benchmark::State& state) {
         page->initState();
         open(*page, *vault);
         page->dispose();
+        // The process ends with its page: the next launch starts, as a real
+        // one does, with no notes known to the link resolver.
+        NoteResolver::instance().rebuild({}, {});
     };
     if (withFiles) {
         // The first open, untimed: it rebuilds the derived index and saves it.

@@ -150,7 +150,15 @@ std::shared_ptr<NoteEntry> NoteEntry::fromIndexRecord(const IndexRecord& r, cons
     m.isDeck = r.isDeck;
     m.enc = true;
     m.alg = QStringLiteral("aes-gcm");
-    const QString file = QDir(vaultRoot).filePath(QStringLiteral("notes/") + r.id + QStringLiteral(".md.enc"));
+    // The folder's part is the same for every note of a listing; a QDir per
+    // record cost about as much as the rest of the entry.
+    thread_local QString lastRoot;
+    thread_local QString notesPrefix;
+    if (notesPrefix.isEmpty() || lastRoot != vaultRoot) {
+        notesPrefix = QDir(vaultRoot).filePath(QStringLiteral("notes/"));
+        lastRoot = vaultRoot;
+    }
+    const QString file = notesPrefix + r.id + QStringLiteral(".md.enc");
     return std::make_shared<NoteEntry>(file, std::move(m), maskedText(), std::nullopt, true);
 }
 

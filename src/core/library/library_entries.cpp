@@ -68,17 +68,19 @@ void sortLibrary(EntryList& notes, const PinOrder& pins) {
     };
     std::vector<Keyed> keyed;
     keyed.reserve(static_cast<size_t>(notes.size()));
-    for (const EntryPtr& e : notes) {
+    // Moved, not copied, both ways: each copy of a shared pointer is an atomic count.
+    for (EntryPtr& e : notes) {
         const bool pinned = e->pinned();
-        keyed.push_back({e, pinned, pinned ? pins.positionOf(e->file()).value_or(kNoPinPosition) : 0,
-                         e->meta().updatedMs.value_or(0)});
+        const int position = pinned ? pins.positionOf(e->file()).value_or(kNoPinPosition) : 0;
+        const qint64 updated = e->meta().updatedMs.value_or(0);
+        keyed.push_back({std::move(e), pinned, position, updated});
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
         if (a.pinned != b.pinned) return a.pinned;
         if (a.pinned) return a.position < b.position;
         return a.updated > b.updated;
     });
-    for (qsizetype i = 0; i < notes.size(); ++i) notes[i] = keyed[static_cast<size_t>(i)].entry;
+    for (qsizetype i = 0; i < notes.size(); ++i) notes[i] = std::move(keyed[static_cast<size_t>(i)].entry);
 }
 
 void keepUnpersisted(EntryList& notes, const EntryList& unpersisted, const QString& vaultRoot) {

@@ -20,6 +20,10 @@ void NoteResolver::rebuild(const QList<std::shared_ptr<NoteEntry>>& entries, con
     byId_.clear();
     byTitle_.clear();
     byAlias_.clear();
+    // Sized once: a vault of many notes would otherwise rehash each table
+    // several times while the user waits for the library.
+    byId_.reserve(entries.size());
+    byTitle_.reserve(entries.size());
     for (const std::shared_ptr<NoteEntry>& e : entries) {
         if (!e) continue;
         const QString id = idOf ? idOf(e->file()) : e->id();

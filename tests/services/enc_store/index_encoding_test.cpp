@@ -278,7 +278,9 @@ TEST(IndexEncoding, ALargeIndexReadInSlicesIsTheGeneralReadersWhereverAnItemIsOd
                 ASSERT_EQ(fast[i].record, general[i]) << i;
                 ASSERT_EQ(fast[i].encoded, index_codec::encodeRecord(general[i], true)) << i;
             }
-            if (o.item.isEmpty()) EXPECT_EQ(fast.size(), items.size());
+            if (o.item.isEmpty()) {
+                EXPECT_EQ(fast.size(), items.size());
+            }
         }
     }
 }
