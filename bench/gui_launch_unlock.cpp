@@ -3,7 +3,9 @@
 // clears, the registry update, backup set-up and the scan that fills the
 // library list), against two floors in the same run: the repository alone
 // (create, init with the password and list; "ratio") and the bare key
-// derivation of the same password ("ratio_to_derivation"). Production key
+// derivation of the same password ("ratio_to_derivation"); and the part of it
+// up to the library the user sees, against the derivation
+// ("shown_ratio_to_derivation"). Production key
 // iterations; an empty vault and one of 10,000 notes: index records alone
 // (every launch then rebuilds the derived index of notes without files), or
 // notes written as the app writes them, opened once before the timed
@@ -88,7 +90,7 @@ void BM_LaunchUnlock(benchmark::State& state) {
     }
 
     const MkFile mk = MkFile::parse(*atomic_file::readIfExists(QDir(root).filePath(QStringLiteral("mk.json"))));
-    double ours = 0, floor = 0, derivation = 0;
+    double ours = 0, library = 0, floor = 0, derivation = 0;
     int rounds = 0;
     // One launch of the home page; `open` opens the vault in it.
     const auto launch = [&](const std::function<void(HomePageState&, HomePageVault&)>& open) {
@@ -135,10 +137,24 @@ void BM_LaunchUnlock(benchmark::State& state) {
     }
     for (auto _ : state) {
         launch([&](HomePageState& page, HomePageVault& vault) {
+            // The library the user sees: the page lists the vault's notes, and
+            // the UI thread is free to draw them once what that change queued
+            // (the lists' refresh) has run. The launch goes on after it (the
+            // reopened tab, the recent vaults).
+            // The last such listing counts (an empty vault is also listed
+            // empty while the open clears the page).
+            std::optional<SteadyClock::time_point> shown;
+            QObject watch;
+            QObject::connect(&page, &HomePageState::listedNotesChanged, &watch, [&] {
+                if (page.listedNoteCount() != notes) return;
+                QMetaObject::invokeMethod(&watch, [&] { shown = SteadyClock::now(); }, Qt::QueuedConnection);
+            });
             auto t0 = SteadyClock::now();
             coro::waitFor(vault.bootstrapOnLaunch());
             auto t1 = SteadyClock::now();
             if (page.listedNoteCount() != notes) std::abort();
+            if (!shown) QCoreApplication::processEvents();
+            if (!shown) std::abort();
 
             auto repo = EncryptedRepo::create(typedPassword);
             coro::waitFor(repo->init(root));
@@ -150,6 +166,7 @@ void BM_LaunchUnlock(benchmark::State& state) {
 
             ++rounds;
             ours += std::chrono::duration<double>(t1 - t0).count();
+            library += std::chrono::duration<double>(*shown - t0).count();
             floor += std::chrono::duration<double>(t2 - t1).count();
             derivation += std::chrono::duration<double>(t3 - t2).count();
             state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
@@ -160,6 +177,8 @@ void BM_LaunchUnlock(benchmark::State& state) {
     state.counters["derivation_ms"] = benchmark::Counter(derivation * 1000 / rounds);
     state.counters["ratio"] = benchmark::Counter(ours / floor);
     state.counters["ratio_to_derivation"] = benchmark::Counter(ours / derivation);
+    state.counters["library_shown_ms"] = benchmark::Counter(library * 1000 / rounds);
+    state.counters["shown_ratio_to_derivation"] = benchmark::Counter(library / derivation);
 }
 BENCHMARK(BM_LaunchUnlock)
     ->UseManualTime()
