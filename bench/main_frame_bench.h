@@ -113,8 +113,11 @@ inline void firstFrame(benchmark::State& state, std::optional<ListMode> mode, co
         Vault v(mode);
         Shown s, f;
         state.ResumeTiming();
-        const double o = frameFirst(v, s);
+        // The floor first: measured after ours, it waited while our window,
+        // still shown, did its work after its first frame (about 3 ms of CPU
+        // for the main frame, 13 for the card grid), counted as floor time.
         const double fl = floorFirst(f, floorQml);
+        const double o = frameFirst(v, s);
         if (o < 0 || fl < 0) {
             state.SkipWithError("no frame within 10 s");
             return;
