@@ -107,11 +107,12 @@ TEST(StartReopenJourney, AClickInTheSearchRightAfterTheUnlockKeepsTheKeyboard) {
         app = &j.start();
         j.step("left alone, the start puts the caret in the kept note", [&] {
             unlockAtLaunch(*app, kPassword);
-            app->waitUntil([](const ItemMap& m) { return focusedBlock(m).has_value(); },
+            // A long note first shows its loading line, which already holds the
+            // caret: the title comes with the document.
+            app->waitUntil([](const ItemMap& m) { return focusedBlock(m).has_value() && m.shown(QStringLiteral("titleField")); },
                            QStringLiteral("the caret in the kept note"), 60000);
             const ItemMap m = app->map();
-            check(m.shown(QStringLiteral("titleField")) && m.shown(QStringLiteral("titleField"))->text == kKept,
-                  QStringLiteral("the kept note is the one shown"));
+            check(m.shown(QStringLiteral("titleField"))->text == kKept, QStringLiteral("the kept note is the one shown"));
             shot(j, QStringLiteral("03-caret-in-the-kept-note"));
             EXPECT_EQ(quit(*app), 0);
         });
