@@ -18,121 +18,13 @@ constexpr char kHex[] = "0123456789abcdef";
 // it is. False when the text is not valid UTF-8 (the caller then lets nlohmann
 // write it, with its replacement rule).
 bool appendEscaped(QByteArray& out, const char* p, qsizetype n) {
-    const qsizetype start = out.size();
-    out.append('"');
-    qsizetype run = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(p[i]);
-        const char* esc = nullptr;
-        switch (c) {
-        case '"': esc = "\\\""; break;
-        case '\\': esc = "\\\\"; break;
-        case '\b': esc = "\\b"; break;
-        case '\f': esc = "\\f"; break;
-        case '\n': esc = "\\n"; break;
-        case '\r': esc = "\\r"; break;
-        case '\t': esc = "\\t"; break;
-        default: break;
-        }
-        if (!esc && c >= 0x20) {
-            if (c >= 0x80) {
-                // Validate the sequence; nlohmann replaces what is not UTF-8.
-                int len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-                if (len == 0 || i + len > n) {
-                    out.truncate(start);
-                    return false;
-                }
-                char32_t cp = c & (0xFF >> (len + 1));
-                for (int k = 1; k < len; ++k) {
-                    const unsigned char cc = static_cast<unsigned char>(p[i + k]);
-                    if ((cc & 0xC0) != 0x80) {
-                        out.truncate(start);
-                        return false;
-                    }
-                    cp = (cp << 6) | (cc & 0x3F);
-                }
-                if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-                    (cp >= 0xD800 && cp <= 0xDFFF)) {
-                    out.truncate(start);
-                    return false;
-                }
-                run += len;
-                i += len - 1;
-                continue;
-            }
-            ++run;
-            continue;
-        }
-        out.append(p + i - run, run);
-        run = 0;
-        if (esc) {
-            out.append(esc);
-        } else {
-            const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-            out.append(u, 6);
-        }
-    }
-    out.append(p + n - run, run);
-    out.append('"');
-    return true;
+    Writer w(out);
+    return w.escaped(p, n);
 }
 
 void appendText(QByteArray& out, const QString& s) {
-    // UTF-16 straight to escaped UTF-8 in the output's own room, three
-    // bytes a unit and more for a control character, cut back after; a lone
-    // surrogate, which the conversion replaces, takes the careful road.
-    const qsizetype start = out.size();
-    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
-    const qsizetype n = s.size();
-    out.resize(start + 3 * n + 2);
-    char* begin = out.data() + start;
-    char* o = begin;
-    *o++ = '"';
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = p[i];
-        if (c < 0x80) {
-            switch (c) {
-            case u'"': *o++ = '\\'; *o++ = '"'; continue;
-            case u'\\': *o++ = '\\'; *o++ = '\\'; continue;
-            case u'\b': *o++ = '\\'; *o++ = 'b'; continue;
-            case u'\f': *o++ = '\\'; *o++ = 'f'; continue;
-            case u'\n': *o++ = '\\'; *o++ = 'n'; continue;
-            case u'\r': *o++ = '\\'; *o++ = 'r'; continue;
-            case u'\t': *o++ = '\\'; *o++ = 't'; continue;
-            default: break;
-            }
-            if (c < 0x20) {
-                const qsizetype at = o - begin;
-                out.resize(out.size() + 3);
-                begin = out.data() + start;
-                o = begin + at;
-                const char u[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-                for (char ch : u) *o++ = ch;
-            } else {
-                *o++ = char(c);
-            }
-        } else if (c < 0x800) {
-            *o++ = char(0xC0 | (c >> 6));
-            *o++ = char(0x80 | (c & 0x3F));
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
-            const char32_t cp = QChar::surrogateToUcs4(c, p[++i]);
-            *o++ = char(0xF0 | (cp >> 18));
-            *o++ = char(0x80 | ((cp >> 12) & 0x3F));
-            *o++ = char(0x80 | ((cp >> 6) & 0x3F));
-            *o++ = char(0x80 | (cp & 0x3F));
-        } else if (QChar::isSurrogate(c)) {
-            out.truncate(start);
-            const QByteArray utf8 = s.toUtf8();
-            if (!appendEscaped(out, utf8.constData(), utf8.size())) out.append(json::dump(Json(json::toStd(s))));
-            return;
-        } else {
-            *o++ = char(0xE0 | (c >> 12));
-            *o++ = char(0x80 | ((c >> 6) & 0x3F));
-            *o++ = char(0x80 | (c & 0x3F));
-        }
-    }
-    *o++ = '"';
-    out.truncate(start + (o - begin));
+    Writer w(out);
+    w.text(s);
 }
 
 void appendInt(QByteArray& out, qint64 v) {
@@ -191,9 +83,11 @@ void appendJson(QByteArray& out, const Json& v) {
 }
 
 void Writer::grow(qsizetype n) {
-    // Doubling, so that a part written piece by piece is copied a few times
-    // at most.
-    out_.resize(std::max(out_.size() * 2, used_ + n + 256));
+    // Room the buffer already holds is used first, so a writer made for one
+    // value costs no allocation; beyond it doubling, so that a part written
+    // piece by piece is copied a few times at most.
+    const qsizetype want = used_ + n;
+    out_.resize(want <= out_.capacity() ? out_.capacity() : std::max(out_.size() * 2, want + 256));
     base_ = out_.data();
 }
 
@@ -243,9 +137,13 @@ void Writer::text(const QString& s) {
             *o++ = char(0x80 | ((cp >> 6) & 0x3F));
             *o++ = char(0x80 | (cp & 0x3F));
         } else if (QChar::isSurrogate(c)) {
-            // A lone surrogate: the careful road, from the opening quote on.
+            // A lone surrogate, which the conversion replaces: the careful
+            // road, from the opening quote on.
             used_ = start;
-            viaBuffer([&](QByteArray& out) { appendText(out, s); });
+            const QByteArray utf8 = s.toUtf8();
+            if (!escaped(utf8.constData(), utf8.size())) {
+                viaBuffer([&](QByteArray& out) { out.append(json::dump(Json(json::toStd(s)))); });
+            }
             return;
         } else {
             *o++ = char(0xE0 | (c >> 12));

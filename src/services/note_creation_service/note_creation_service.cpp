@@ -286,7 +286,7 @@ QCoro::Task<void> NoteCreationService::persistToStorage(NoteCreationResult resul
     }
 }
 
-QByteArray NoteCreationService::firstDocumentBytes(const IndexRecord& record, const PersistOptions& options) {
+primary_note::FirstDocument NoteCreationService::firstDocumentOf(const IndexRecord& record, const PersistOptions& options) {
     primary_note::FirstDocument first;
     first.noteId = record.id;
     first.title = record.title;
@@ -294,6 +294,11 @@ QByteArray NoteCreationService::firstDocumentBytes(const IndexRecord& record, co
     first.createdMs = record.created;
     first.tags = record.tags;
     first.metaOverrides = options.metaOverrides;
+    return first;
+}
+
+QByteArray NoteCreationService::firstDocumentBytes(const IndexRecord& record, const PersistOptions& options) {
+    primary_note::FirstDocument first = firstDocumentOf(record, options);
     QByteArray out;
     out.reserve(4096);
     if (options.initialDoc) {

@@ -5,6 +5,7 @@
 // the index). Persists in flight are tracked so that flush barriers can
 // wait for them.
 #include "models/note_model.h"
+#include "models/primary_note_doc.h"
 #include "foundation/crypto/secure_bytes.h"
 #include "services/enc_store/index_record.h"
 #include "utils/json.h"
@@ -80,6 +81,9 @@ public:
     // The note's first document as stored (compact JSON, UTF-8), before
     // sealing: its content's blocks with fresh ids. Pure: runs on workers too.
     static QByteArray firstDocumentBytes(const IndexRecord& record, const PersistOptions& options);
+    // What the first document takes from the record and the options, its
+    // blocks left out.
+    static primary_note::FirstDocument firstDocumentOf(const IndexRecord& record, const PersistOptions& options);
 
 private:
     struct BatchJob;

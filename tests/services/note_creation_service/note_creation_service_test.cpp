@@ -106,13 +106,7 @@ TEST(NoteCreation, TheFirstDocumentIsWrittenByteForByteAsItsTree) {
 
         const Json written = parseJson(text.toStdString());
         const Json& ids = written.at("doc").at("root");
-        primary_note::FirstDocument first;
-        first.noteId = record.id;
-        first.title = record.title;
-        first.kind = record.kind;
-        first.createdMs = record.created;
-        first.tags = record.tags;
-        first.metaOverrides = options.metaOverrides;
+        primary_note::FirstDocument first = NoteCreationService::firstDocumentOf(record, options);
         if (c.givenBlocks) {
             first.root = given.root;
             first.blocks = given.blocks;
