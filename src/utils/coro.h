@@ -93,14 +93,18 @@ auto inBackground(QThreadPool* pool, F fn) -> QCoro::Task<std::invoke_result_t<F
     using V = std::conditional_t<std::is_void_v<R>, bool, R>;
     if (!pool) pool = QThreadPool::globalInstance();
     // The result stays in this shared state, so it is moved out once and
-    // never copied on the awaiting thread; the promise belongs to the job
-    // alone, so a job dropped unrun still finishes the future.
+    // never copied on the awaiting thread. The promise belongs to the job
+    // alone (this frame keeps only its future): a job the pool drops unrun
+    // destroys it unfinished, which cancels the future and wakes this side.
     auto state = std::make_shared<detail::Background<F, V>>();
     state->fn.emplace(std::move(fn));
-    auto done = std::make_shared<QPromise<void>>();
-    done->start();
-    QFuture<void> finished = done->future();
-    std::function<void()> job = thread_hand_over::job([state, done] {
+    QFuture<void> finished;
+    std::function<void()> job;
+    {
+        auto done = std::make_shared<QPromise<void>>();
+        done->start();
+        finished = done->future();
+        job = thread_hand_over::job([state, done = std::move(done)] {
         try {
             if constexpr (std::is_void_v<R>) {
                 (*state->fn)();
@@ -115,7 +119,8 @@ auto inBackground(QThreadPool* pool, F fn) -> QCoro::Task<std::invoke_result_t<F
         state->fn.reset();
         thread_hand_over::handOverFrom(state.get());
         done->finish();
-    });
+        });
+    }
     pool->start(std::move(job));
     co_await finished;
     thread_hand_over::handOverTo(state.get());

@@ -4,7 +4,11 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPromise>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
+
+#include <atomic>
+#include <future>
 
 namespace {
 
@@ -89,4 +93,40 @@ TEST(CoroInBackground, HandsTheResultOverWithoutCopyingItAndFailuresAsThrown) {
     } catch (const StateError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("worker failed"));
     }
+}
+
+// A call the pool drops before it runs (the pool cleared while the call waits
+// its turn) fails as abandoned; its awaiter must not wait for ever.
+TEST(CoroInBackground, ACallThePoolDropsUnrunFailsAsAbandoned) {
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    pool.start([released] { released.wait(); });  // holds the pool's one thread
+    std::atomic<bool> ran{false};
+    QCoro::Task<int> task = coro::inBackground(&pool, [&ran] {
+        ran = true;
+        return 1;
+    });
+    pool.clear();
+    release.set_value();
+
+    bool timedOut = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&timedOut] {
+        timedOut = true;
+        QCoreApplication::exit(0);
+    });
+    guard.start(10000);
+    try {
+        coro::waitFor(std::move(task));
+        ADD_FAILURE() << "no failure";
+    } catch (const StateError& e) {
+        EXPECT_EQ(e.code(), QStringLiteral("task_abandoned"));
+    }
+    EXPECT_FALSE(timedOut) << "the awaiter was never woken";
+    if (timedOut) clearQuit();
+    pool.waitForDone();
+    EXPECT_FALSE(ran.load());
 }
