@@ -15,9 +15,19 @@
 #endif
 #if defined(TESSIK_TSAN)
 #include <sanitizer/tsan_interface.h>
+// Part of the sanitiser's runtime, not of its public header.
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
 #endif
 
+#include <QtCore/QFuture>
+#include <QtCore/QPromise>
+#include <QtCore/QThreadPool>
+
+#include <exception>
 #include <functional>
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace thread_hand_over {
@@ -58,6 +68,63 @@ std::function<void()> job(F fn) {
     std::function<void()> wrapped = Job<F>(std::move(fn));
     handOverFrom(wrapped.template target<Job<F>>());
     return wrapped;
+}
+
+// The address a future, its copies and its promise share: the token for
+// what a worker reports through the future and a waiter reads after it.
+template <typename T>
+const void* token(const QFuture<T>& future) {
+    return &QFutureInterfaceBase::get(future).mutex();
+}
+
+// The waiting side's half, once the future has finished.
+template <typename T>
+void takenOver(const QFuture<T>& future) {
+    handOverTo(token(future));
+}
+
+// A worker lets go of a promise it has finished (`owner` holds it: an
+// optional or a shared pointer). When that was the record's last typed
+// holder, Qt's inline code clears the results on this thread, and the waiter
+// frees the record later, ordered by Qt's own reference counts, which the
+// sanitiser cannot see. It looks away for this one step only.
+template <typename Owner>
+void letGoOfFinished(Owner& owner) {
+#if defined(TESSIK_TSAN)
+    __tsan_ignore_thread_begin();
+#endif
+    owner.reset();
+#if defined(TESSIK_TSAN)
+    __tsan_ignore_thread_end();
+#endif
+}
+
+// Runs `fn` on a worker of `pool`, as QtConcurrent::run does, with both
+// hand-overs marked: its captures to the worker, and its result to whoever
+// waits on the future, who calls takenOver(future) once it has finished and
+// before reading it. A failure reaches the future with its own type.
+template <typename F>
+auto run(QThreadPool* pool, F fn) -> QFuture<std::invoke_result_t<F>> {
+    using R = std::invoke_result_t<F>;
+    auto promise = std::make_shared<QPromise<R>>();
+    promise->start();
+    QFuture<R> future = promise->future();
+    const void* done = token(future);
+    pool->start(job([fn = std::move(fn), promise, done]() mutable {
+        try {
+            if constexpr (std::is_void_v<R>) {
+                fn();
+            } else {
+                promise->addResult(fn());
+            }
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        handOverFrom(done);
+        promise->finish();
+        letGoOfFinished(promise);
+    }));
+    return future;
 }
 
 }  // namespace thread_hand_over

@@ -6,6 +6,7 @@
 #include "utils/errors.h"
 #include "utils/instance_slot.h"
 #include "utils/platform_utils.h"
+#include "utils/thread_hand_over.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QHash>
@@ -237,6 +238,7 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
             // Awaited as a plain future: the result is then moved, not copied.
             QFuture<void> building(f);
             co_await building;
+            thread_hand_over::takenOver(f);
             BuiltNotes part = f.takeResult();
             if (part.error) std::rethrow_exception(part.error);
             if (!current()) break;
@@ -282,7 +284,7 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
                 // Queries saw the old index until now. It is freed on a
                 // worker: ten thousand entries take a while to let go.
                 auto old = std::make_shared<DerivedIndex>(std::exchange(index_, std::move(built)));
-                QThreadPool::globalInstance()->start([old] {});
+                QThreadPool::globalInstance()->start(thread_hand_over::job([old] {}));
                 old.reset();
                 auto saving = writeSavedText(std::move(assembled.second));
                 co_await std::move(saving);
@@ -328,6 +330,7 @@ QCoro::Task<void> DerivedService::refreshNotes(QStringList noteIds) {
             for (QFuture<BuiltNotes>& f : batches) {
                 QFuture<void> reading(f);
                 co_await reading;
+                thread_hand_over::takenOver(f);
                 BuiltNotes part = f.takeResult();
                 if (part.error) std::rethrow_exception(part.error);
                 std::move(part.entries.begin(), part.entries.end(), std::back_inserter(built));

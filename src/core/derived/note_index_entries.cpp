@@ -6,9 +6,9 @@
 #include "models/canvas/canvas_data.h"
 
 #include "foundation/io/process_pools.h"
+#include "utils/thread_hand_over.h"
 
 #include <QCoro/QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QDebug>
 #include <QtCore/QThread>
 
@@ -176,7 +176,7 @@ QFuture<BuiltNotes> buildNoteIndexEntriesInBackground(std::vector<std::pair<QStr
     auto job = [notes = std::move(notes), nowMs]() mutable {
         return BuiltNotes{buildNoteIndexEntries(std::move(notes), nowMs), 0, {}, nullptr};
     };
-    return QtConcurrent::run(detail_note_index_entries::buildPool(), std::move(job));
+    return thread_hand_over::run(detail_note_index_entries::buildPool(), std::move(job));
 }
 
 QFuture<BuiltNotes> loadNoteIndexEntriesInBackground(QStringList ids,
@@ -203,7 +203,7 @@ QFuture<BuiltNotes> loadNoteIndexEntriesInBackground(QStringList ids,
         }
         return out;
     };
-    return QtConcurrent::run(detail_note_index_entries::buildPool(), std::move(job));
+    return thread_hand_over::run(detail_note_index_entries::buildPool(), std::move(job));
 }
 
 struct DerivedIndexFill::State {
@@ -221,6 +221,17 @@ QThreadPool* fillLane(int map) {
     return lanes[map];
 }
 
+// A lane's jobs may run on different threads of its pool, one after another:
+// each takes over what the one before it left in the maps.
+template <typename F>
+auto onLane(int map, F fn) {
+    return [map, fn = std::move(fn)]() mutable {
+        thread_hand_over::handOverTo(fillLane(map));
+        fn();
+        thread_hand_over::handOverFrom(fillLane(map));
+    };
+}
+
 }  // namespace detail_note_index_entries
 
 DerivedIndexFill::DerivedIndexFill(qint64 nowMs, qsizetype notes) : state_(std::make_shared<State>(nowMs)) {
@@ -232,43 +243,49 @@ DerivedIndexFill::DerivedIndexFill(qint64 nowMs, qsizetype notes) : state_(std::
 
 void DerivedIndexFill::add(std::vector<NoteIndexEntries> entries) {
     using detail_note_index_entries::fillLane;
+    using detail_note_index_entries::onLane;
     if (entries.empty()) return;
     // Each lane takes its own members of the entries, never another's.
     auto batch = std::make_shared<std::vector<NoteIndexEntries>>(std::move(entries));
     std::shared_ptr<State> state = state_;
-    fillLane(0)->start([state, batch] {
+    fillLane(0)->start(thread_hand_over::job(onLane(0, [state, batch] {
         DerivedIndex::BacklinkMap& backlinks = state->index.mutableBacklinks();
         for (NoteIndexEntries& n : *batch) {
             BacklinksBuilder::appendAll(backlinks, std::move(n.refLinks));
             if (!n.canvasLinks.isEmpty()) state->canvasLinks.push_back(std::move(n.canvasLinks));
         }
-    });
-    fillLane(1)->start([state, batch] {
+    })));
+    fillLane(1)->start(thread_hand_over::job(onLane(1, [state, batch] {
         for (NoteIndexEntries& n : *batch) ResourceIndexBuilder::appendAll(state->index.mutableResources(), std::move(n.resources));
-    });
-    fillLane(2)->start([state, batch] {
+    })));
+    fillLane(2)->start(thread_hand_over::job(onLane(2, [state, batch] {
         for (NoteIndexEntries& n : *batch) TagIndexBuilder::appendAll(state->index.mutableTags(), std::move(n.tags));
-    });
-    fillLane(3)->start([state, batch] {
+    })));
+    fillLane(3)->start(thread_hand_over::job(onLane(3, [state, batch] {
         for (NoteIndexEntries& n : *batch) state->index.mutableSearch().insert(n.noteId, std::move(n.search));
-    });
+    })));
 }
 
 QCoro::Task<DerivedIndex> DerivedIndexFill::finish() {
     using detail_note_index_entries::fillLane;
+    using detail_note_index_entries::onLane;
     std::shared_ptr<State> state = state_;
     QFuture<void> lanes[4] = {
-        QtConcurrent::run(fillLane(0),
-                          [state] {
-                              for (QList<BacklinkIndexEntry>& links : state->canvasLinks) {
-                                  BacklinksBuilder::appendAll(state->index.mutableBacklinks(), std::move(links));
-                              }
-                              state->canvasLinks.clear();
-                          }),
-        QtConcurrent::run(fillLane(1), [] {}), QtConcurrent::run(fillLane(2), [] {}),
-        QtConcurrent::run(fillLane(3), [] {})};
+        thread_hand_over::run(fillLane(0), onLane(0,
+                                                  [state] {
+                                                      for (QList<BacklinkIndexEntry>& links : state->canvasLinks) {
+                                                          BacklinksBuilder::appendAll(state->index.mutableBacklinks(),
+                                                                                      std::move(links));
+                                                      }
+                                                      state->canvasLinks.clear();
+                                                  })),
+        thread_hand_over::run(fillLane(1), onLane(1, [] {})), thread_hand_over::run(fillLane(2), onLane(2, [] {})),
+        thread_hand_over::run(fillLane(3), onLane(3, [] {}))};
     // Awaited, never waited for: a blocking wait could run a lane's last job
     // here, ahead of the jobs before it.
-    for (QFuture<void>& lane : lanes) co_await lane;
+    for (QFuture<void>& lane : lanes) {
+        co_await lane;
+        thread_hand_over::takenOver(lane);
+    }
     co_return std::move(state->index);
 }

@@ -4,8 +4,8 @@
 #include "foundation/io/process_pools.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
+#include "utils/thread_hand_over.h"
 
-#include <QtConcurrent/QtConcurrent>
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
@@ -86,7 +86,8 @@ TagFiles TagFiles::forVaultFolder(const QString& folder) {
                 return false;
             }
         };
-        state->asideJobs.insert(key, std::make_shared<QFuture<bool>>(QtConcurrent::run(std::move(copy))));
+        state->asideJobs.insert(
+            key, std::make_shared<QFuture<bool>>(thread_hand_over::run(QThreadPool::globalInstance(), std::move(copy))));
     };
 
     files.write = [state](QString key, QByteArray text) -> QCoro::Task<void> {
@@ -96,7 +97,12 @@ TagFiles TagFiles::forVaultFolder(const QString& folder) {
         // Taken now, on the calling thread: the job order is the call order.
         const std::shared_ptr<QFuture<bool>> aside = st->asideJobs.value(key);
         auto job = [path, text, aside] {
-            if (aside && !QFuture<bool>(*aside).result()) throw untouchedError(path);
+            if (aside) {
+                QFuture<bool> copied = *aside;
+                copied.waitForFinished();
+                thread_hand_over::takenOver(copied);
+                if (!copied.result()) throw untouchedError(path);
+            }
             AtomicWriter().writeBlocking(path, text);
         };
         auto writing = coro::inBackground(serialWrites(), std::move(job));

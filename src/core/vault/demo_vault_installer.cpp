@@ -9,10 +9,10 @@
 #include "utils/bilingual.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
+#include "utils/thread_hand_over.h"
 #include "utils/json_read.h"
 
 #include <QCoro/QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -116,7 +116,7 @@ QString DemoVaultInstaller::publicPasswordNotice(const QString& password) {
 QCoro::Task<std::optional<DemoVaultMeta>> DemoVaultInstaller::loadMeta() {
     if (!metaLoad_) {
         std::shared_ptr<DemoVaultAssets> assets = assets_;
-        metaLoad_ = QtConcurrent::run([assets]() -> std::optional<DemoVaultMeta> {
+        metaLoad_ = thread_hand_over::run(QThreadPool::globalInstance(), [assets]() -> std::optional<DemoVaultMeta> {
             try {
                 const std::optional<QByteArray> text = assets->load(DemoVaultAssets::kMetaAsset);
                 return text ? DemoVaultMeta::tryParse(*text) : std::nullopt;
@@ -127,8 +127,11 @@ QCoro::Task<std::optional<DemoVaultMeta>> DemoVaultInstaller::loadMeta() {
         });
     }
     QFuture<std::optional<DemoVaultMeta>> load = *metaLoad_;
-    const std::optional<DemoVaultMeta> meta = co_await load;
-    co_return meta;
+    // Awaited as a plain future, so the result is read only once it is taken over.
+    QFuture<void> loaded(load);
+    co_await loaded;
+    thread_hand_over::takenOver(load);
+    co_return load.result();
 }
 
 QCoro::Task<bool> DemoVaultInstaller::isAvailable() {

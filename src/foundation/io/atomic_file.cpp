@@ -366,7 +366,7 @@ struct Job {
     bool unsynced = false;
     QString staged;  // a staged temporary to rename into place instead of writing data
     std::function<bool()> condition;
-    QPromise<bool> promise;
+    std::optional<QPromise<bool>> promise{std::in_place};
     // Set for a blocking write. Its waiter does not wait on the QFuture: once
     // the application object is gone (the end of main, static destructors)
     // QFuture::waitForFinished dereferences a global pool that no longer
@@ -462,12 +462,14 @@ void drain(const QString& path) {
             } else if (go) {
                 writeOne(path, job->data, job->unsynced);
             }
-            job->promise.addResult(go);
+            job->promise->addResult(go);
         } catch (...) {
             failure = std::current_exception();
-            job->promise.setException(failure);
+            job->promise->setException(failure);
         }
-        job->promise.finish();
+        thread_hand_over::handOverFrom(thread_hand_over::token(job->promise->future()));
+        job->promise->finish();
+        thread_hand_over::letGoOfFinished(job->promise);
         if (job->landed) {
             if (failure) {
                 job->landed->set_exception(failure);
@@ -504,8 +506,8 @@ QFuture<void> AtomicWriter::write(const QString& path, const QByteArray& data) {
 namespace tessik::detail_atomic_file {
 
 QFuture<bool> enqueue(const QString& path, std::shared_ptr<Job> job) {
-    job->promise.start();
-    QFuture<bool> future = job->promise.future();
+    job->promise->start();
+    QFuture<bool> future = job->promise->future();
     Core& c = core();
     bool startDrain = false;
     {
@@ -543,21 +545,11 @@ QFuture<void> AtomicWriter::writeUnsynced(const QString& path, const QByteArray&
 
 QFuture<QString> AtomicWriter::stage(const QString& path, const QByteArray& data) {
     // Outside the path's queue: the temporary is this write's alone.
-    auto done = std::make_shared<QPromise<QString>>();
-    done->start();
-    QFuture<QString> future = done->future();
-    std::function<void()> run = thread_hand_over::job([path, data, done] {
-        try {
-            const QString tmp = tmpSiblingOf(path);
-            atomic_file::writeStaged(path, data, tmp);
-            done->addResult(tmp);
-        } catch (...) {
-            done->setException(std::current_exception());
-        }
-        done->finish();
+    return thread_hand_over::run(&tessik::detail_atomic_file::core().pool, [path, data] {
+        const QString tmp = tmpSiblingOf(path);
+        atomic_file::writeStaged(path, data, tmp);
+        return tmp;
     });
-    tessik::detail_atomic_file::core().pool.start(std::move(run));
-    return future;
 }
 
 QFuture<void> AtomicWriter::commit(const QString& path, const QString& staged) {

@@ -5,8 +5,9 @@
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
 #include "utils/text_stats.h"
+#include "utils/thread_hand_over.h"
 
-#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QThreadPool>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QFutureWatcher>
@@ -158,13 +159,14 @@ void OutlinePanelController::loadFileStat() {
     auto* watcher = new QFutureWatcher<std::optional<NoteFileStat>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path] {
         watcher->deleteLater();
+        thread_hand_over::takenOver(watcher->future());
         stat_ = watcher->result();
         // Only logged: the rows show "-".
         if (!stat_) qCInfo(tessik::detail_outline_panel::lcOutlinePanel) << "Load stat failed:" << path;
         Q_EMIT infoChanged();
         Q_EMIT fileStatLoaded();
     });
-    watcher->setFuture(QtConcurrent::run([path, primary]() -> std::optional<NoteFileStat> {
+    watcher->setFuture(thread_hand_over::run(QThreadPool::globalInstance(), [path, primary]() -> std::optional<NoteFileStat> {
         for (const QString& candidate : {path, primary}) {
             const QFileInfo info(candidate);
             if (info.exists()) return NoteFileStat{info.size(), info.metadataChangeTime(), info.lastModified()};

@@ -2,6 +2,7 @@
 #include "support/helpers.h"
 #include "utils/errors.h"
 #include "utils/json.h"
+#include "utils/thread_hand_over.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
+
+#include <mutex>
 
 #include <sys/stat.h>
 #include <utime.h>
@@ -46,18 +49,26 @@ TEST(AtomicWriter, WritesOfOnePathCompleteInIssueOrderAndLastWins) {
     const QString p = dir.filePath("a.json");
     const QString other = dir.filePath("b.json");
     AtomicWriter writer;
-    QList<int> done;
-    auto f1 = writer.write(p, "one");
+    // What the file holds as each write of p begins, asked on the worker.
+    std::mutex mutex;
+    QList<QByteArray> before;
+    auto noting = [&] {
+        std::lock_guard lock(mutex);
+        before << readFile(p);
+        return true;
+    };
+    auto f1 = writer.writeIf(p, "one", noting);
     auto fo = writer.write(other, "other");
-    auto f2 = writer.write(p, "two");
-    auto f3 = writer.write(p, "three");
-    f1.then([&] { done << 1; });
-    f2.then([&] { done << 2; });
+    auto f2 = writer.writeIf(p, "two", noting);
+    auto f3 = writer.writeIf(p, "three", noting);
     f3.waitForFinished();
     fo.waitForFinished();
+    EXPECT_TRUE(f1.isFinished() && f2.isFinished());
+    for (const QFuture<bool>& f : {f1, f2, f3}) thread_hand_over::takenOver(f);
     EXPECT_EQ(readFile(p), "three");
     EXPECT_EQ(readFile(other), "other");
-    EXPECT_TRUE(f1.isFinished() && f2.isFinished());
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(before, (QList<QByteArray>{"", "one", "two"}));
 }
 
 TEST(AtomicWriter, AConditionalWriteTestsTheFileAfterTheWritesQueuedBeforeIt) {

@@ -15,13 +15,13 @@
 #include "services/signal_service/signal_service.h"
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
+#include "utils/coro.h"
 #include "utils/errors.h"
 #include "widgets/dialogs/creation_date_dialog.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 #include "widgets/tag_quick_popover/tag_quick_popover.h"
 
 #include <QCoro/QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -367,7 +367,8 @@ QCoro::Task<void> HomePageLibrary::changeCurrentCreatedAt() {
         const QDateTime born = info.birthTime();
         return born.isValid() ? born : info.lastModified();
     };
-    const QDateTime fromFile = co_await QtConcurrent::run(stat);
+    auto statting = coro::inBackground(std::move(stat));
+    const QDateTime fromFile = co_await std::move(statting);
     if (!self) co_return;
     const QDateTime first(QDate(1970, 1, 1), QTime(0, 0));
     const QDateTime last(QDate(2100, 1, 1), QTime(0, 0));

@@ -7,8 +7,9 @@
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
 #include "utils/text_stats.h"
+#include "utils/thread_hand_over.h"
 
-#include <QtConcurrent/QtConcurrentRun>
+#include <QtCore/QThreadPool>
 #include <QtCore/QFileInfo>
 #include <QtCore/QFutureWatcher>
 #include <QtCore/QLoggingCategory>
@@ -310,12 +311,13 @@ void PropertiesTabState::loadFileStat() {
         watcher->deleteLater();
         // The tab moved to another note meanwhile: this answer is not its.
         if (serial != statSerial_) return;
+        thread_hand_over::takenOver(watcher->future());
         fileStat_ = watcher->result();
         if (!fileStat_) qCInfo(dpt::lcProperties) << "Load stat failed:" << path;
         Q_EMIT changed();
         Q_EMIT fileStatLoaded();
     });
-    watcher->setFuture(QtConcurrent::run([path] { return readFileStat(path); }));
+    watcher->setFuture(thread_hand_over::run(QThreadPool::globalInstance(), [path] { return readFileStat(path); }));
 }
 
 QVariantMap PropertiesTabState::view() const {
