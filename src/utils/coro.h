@@ -104,7 +104,7 @@ auto inBackground(QThreadPool* pool, F fn) -> QCoro::Task<std::invoke_result_t<F
         auto done = std::make_shared<QPromise<void>>();
         done->start();
         finished = done->future();
-        job = thread_hand_over::job([state, done = std::move(done)] {
+        job = thread_hand_over::job([state, done = std::move(done)]() mutable {
         try {
             if constexpr (std::is_void_v<R>) {
                 (*state->fn)();
@@ -118,6 +118,10 @@ auto inBackground(QThreadPool* pool, F fn) -> QCoro::Task<std::invoke_result_t<F
         // Its captures are let go on the worker, as the work itself ran there.
         state->fn.reset();
         thread_hand_over::handOverFrom(state.get());
+        // The awaiting side keeps the last reference: the result and a
+        // failure it may still be reading are let go there, not by the pool
+        // when it deletes this job.
+        state.reset();
         done->finish();
         });
     }

@@ -83,20 +83,28 @@ void takenOver(const QFuture<T>& future) {
     handOverTo(token(future));
 }
 
-// A worker lets go of a promise it has finished (`owner` holds it: an
-// optional or a shared pointer). When that was the record's last typed
-// holder, Qt's inline code clears the results on this thread, and the waiter
-// frees the record later, ordered by Qt's own reference counts, which the
-// sanitiser cannot see. It looks away for this one step only.
-template <typename Owner>
-void letGoOfFinished(Owner& owner) {
+// Runs `fn`, a step that touches only the record Qt keeps for a future (a
+// plain result reported into it, its lock, a finished promise let go), with
+// the sanitiser looking away. The waiter reads and frees that record after
+// a wait inside Qt's library, ordered by Qt's own locks and counts, which the
+// sanitiser cannot see.
+template <typename F>
+void inQtsRecord(F&& fn) {
 #if defined(TESSIK_TSAN)
     __tsan_ignore_thread_begin();
 #endif
-    owner.reset();
+    fn();
 #if defined(TESSIK_TSAN)
     __tsan_ignore_thread_end();
 #endif
+}
+
+// A worker lets go of a promise it has finished (`owner` holds it: an
+// optional or a shared pointer). When that was the record's last typed
+// holder, Qt's inline code clears the results here.
+template <typename Owner>
+void letGoOfFinished(Owner& owner) {
+    inQtsRecord([&owner] { owner.reset(); });
 }
 
 // Runs `fn` on a worker of `pool`, as QtConcurrent::run does, with both

@@ -2,8 +2,9 @@
 
 #include "core/derived/json_read.h"
 #include "utils/json_fast_write.h"
+#include "utils/thread_hand_over.h"
 
-#include <QtConcurrent/QtConcurrentMap>
+#include <QtCore/QFuture>
 
 #include <simdjson.h>
 
@@ -321,7 +322,15 @@ std::vector<QByteArray> DerivedIndex::toJsonParts(QThreadPool* pool) const {
         if (part.text.capacity() - part.text.size() > part.text.size() / 8) part.text.squeeze();
     };
     if (pool && parts.size() > 1) {
-        QtConcurrent::blockingMap(pool, parts, write);
+        // Each part on a worker, waited for here: never one of the pool's
+        // own threads (the index is saved from another pool).
+        std::vector<QFuture<void>> writing;
+        writing.reserve(parts.size());
+        for (Part& part : parts) writing.push_back(thread_hand_over::run(pool, [&write, &part] { write(part); }));
+        for (QFuture<void>& written : writing) {
+            written.waitForFinished();
+            thread_hand_over::takenOver(written);
+        }
     } else {
         for (Part& part : parts) write(part);
     }

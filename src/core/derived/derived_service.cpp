@@ -10,6 +10,7 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QHash>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QThreadPool>
 
 #include <iterator>
@@ -212,6 +213,11 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
         // memory at once.
         const qint64 now = clock_->nowMs();
         std::vector<QFuture<BuiltNotes>> batches;
+        // Batches left untaken (a newer rebuild took over) are let go after
+        // what their workers reported.
+        const auto takeOverLeft = qScopeGuard([&batches] {
+            for (const QFuture<BuiltNotes>& f : batches) thread_hand_over::takenOver(f);
+        });
         if (const WorkerLoader onWorkers = workerLoaders ? workerLoaders() : WorkerLoader{}) {
             // Reading and decrypting are most of a rebuild: every worker reads
             // its own batch.
@@ -323,6 +329,9 @@ QCoro::Task<void> DerivedService::refreshNotes(QStringList noteIds) {
         QStringList onUiThread;
         if (const WorkerLoader onWorkers = workerLoaders ? workerLoaders() : WorkerLoader{}) {
             std::vector<QFuture<BuiltNotes>> batches;
+            const auto takeOverLeft = qScopeGuard([&batches] {
+                for (const QFuture<BuiltNotes>& f : batches) thread_hand_over::takenOver(f);
+            });
             for (qsizetype first = 0; first < noteIds.size(); first += qsizetype(kRebuildBatch)) {
                 batches.push_back(loadNoteIndexEntriesInBackground(noteIds.mid(first, qsizetype(kRebuildBatch)),
                                                                    onWorkers, now));

@@ -2,18 +2,19 @@
 
 #include "core/math/math_engine.h"
 #include "utils/errors.h"
+#include "utils/thread_hand_over.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QHash>
-#include <QtCore/QMutex>
 #include <QtCore/QPromise>
 #include <QtCore/QThread>
-#include <QtCore/QWaitCondition>
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <list>
+#include <mutex>
 #include <thread>
 
 namespace tessik::detail_math_typesetter {
@@ -94,7 +95,7 @@ public:
     ~Pool() { stop(); }
 
     void start() {
-        QMutexLocker lock(&mutex_);
+        std::unique_lock lock(mutex_);
         if (started_ || stopping_) return;
         started_ = true;
         // The first worker counts as free while its engine loads.
@@ -115,13 +116,13 @@ public:
         std::deque<Job> dropped;
         QHash<QString, std::shared_ptr<QPromise<TypesetFormula>>> promises;
         {
-            QMutexLocker lock(&mutex_);
+            std::unique_lock lock(mutex_);
             if (stopping_) return;
             stopping_ = true;
             dropped.swap(queue_);
             for (const Job& job : dropped) promises.insert(job.key, inflight_.take(job.key));
-            wake_.wakeAll();
-            watchWake_.wakeAll();
+            wake_.notify_all();
+            watchWake_.notify_all();
         }
         for (auto& thread : threads_) thread->wait();
         threads_.clear();
@@ -137,7 +138,7 @@ public:
 
     QFuture<TypesetFormula> request(const QString& tex, MathMode mode, MathTypesetter::Priority priority) {
         const QString key = cacheKey(tex, mode);
-        QMutexLocker lock(&mutex_);
+        std::unique_lock lock(mutex_);
         if (auto hit = cache_.get(key)) return QtFuture::makeReadyFuture(std::move(*hit));
         if (stopping_) {
             return QtFuture::makeReadyFuture(TypesetFormula::failure(
@@ -165,32 +166,32 @@ public:
             queue_.push_back(std::move(job));
         }
         // All: a worker without an engine may be woken and go back to sleep.
-        wake_.wakeAll();
+        wake_.notify_all();
         return promise->future();
     }
 
     std::optional<TypesetFormula> cached(const QString& tex, MathMode mode) {
-        QMutexLocker lock(&mutex_);
+        std::unique_lock lock(mutex_);
         return cache_.get(cacheKey(tex, mode));
     }
 
     qint64 cacheBytes() {
-        QMutexLocker lock(&mutex_);
+        std::unique_lock lock(mutex_);
         return cache_.bytes();
     }
 
     int cacheEntries() {
-        QMutexLocker lock(&mutex_);
+        std::unique_lock lock(mutex_);
         return cache_.size();
     }
 
     void clearCache() {
-        QMutexLocker lock(&mutex_);
+        std::unique_lock lock(mutex_);
         cache_.clear();
     }
 
     int engines() {
-        QMutexLocker lock(&mutex_);
+        std::unique_lock lock(mutex_);
         return warmWorkers_;
     }
 
@@ -216,8 +217,8 @@ private:
         for (;;) {
             Job job;
             {
-                QMutexLocker lock(&mutex_);
-                while (!stopping_ && (queue_.empty() || (!warm && idleWarm_ > 0))) wake_.wait(&mutex_);
+                std::unique_lock lock(mutex_);
+                while (!stopping_ && (queue_.empty() || (!warm && idleWarm_ > 0))) wake_.wait(lock);
                 if (stopping_) break;
                 if (warm) {
                     --idleWarm_;
@@ -227,17 +228,17 @@ private:
                 }
                 job = std::move(queue_.front());
                 queue_.pop_front();
-                if (!queue_.empty()) wake_.wakeAll();
+                if (!queue_.empty()) wake_.notify_all();
             }
             if (!engine) makeEngine();
             TypesetFormula result;
             if (engine) {
                 {
-                    QMutexLocker lock(&mutex_);
+                    std::unique_lock lock(mutex_);
                     slots_[size_t(index)] = Slot{engine.get(), SteadyClock::now(), false};
                 }
                 result = engine->typeset(job.tex, job.mode);
-                QMutexLocker lock(&mutex_);
+                std::unique_lock lock(mutex_);
                 slots_[size_t(index)] = Slot{};
             } else {
                 result = TypesetFormula::failure(QString::fromLatin1(TypesetFormula::kFailedId), startError);
@@ -253,7 +254,7 @@ private:
     void finish(const Job& job, const TypesetFormula& result, bool keep) {
         std::shared_ptr<QPromise<TypesetFormula>> promise;
         {
-            QMutexLocker lock(&mutex_);
+            std::unique_lock lock(mutex_);
             if (keep) cache_.put(job.key, result);
             promise = inflight_.take(job.key);
             // Free again before anyone hears of the result, so that the next
@@ -262,7 +263,9 @@ private:
         }
         if (promise) {
             promise->addResult(result);
+            thread_hand_over::handOverFrom(thread_hand_over::token(promise->future()));
             promise->finish();
+            thread_hand_over::letGoOfFinished(promise);
         }
         ready_(job.tex, job.mode);
     }
@@ -270,9 +273,9 @@ private:
     void watch() {
         const auto period = std::clamp<std::chrono::milliseconds>(options_.timeout / 4, std::chrono::milliseconds(1),
                                                                   std::chrono::milliseconds(250));
-        QMutexLocker lock(&mutex_);
+        std::unique_lock lock(mutex_);
         while (!stopping_) {
-            watchWake_.wait(&mutex_, QDeadlineTimer(period));
+            watchWake_.wait_for(lock, period);
             const auto now = SteadyClock::now();
             for (Slot& slot : slots_) {
                 if (slot.engine && !slot.interrupted && now - slot.started > options_.timeout) {
@@ -285,9 +288,11 @@ private:
 
     const MathTypesetter::Options options_;
     const ReadyFn ready_;
-    QMutex mutex_;
-    QWaitCondition wake_;
-    QWaitCondition watchWake_;
+    // The standard library's, not Qt's: a wait on Qt's condition releases
+    // the lock inside Qt's library, where the thread sanitiser cannot see it.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable watchWake_;
     std::deque<Job> queue_;
     QHash<QString, std::shared_ptr<QPromise<TypesetFormula>>> inflight_;
     FormulaCache cache_;
@@ -310,8 +315,26 @@ MathTypesetter::MathTypesetter(const Options& options, QObject* parent) : QObjec
     qRegisterMetaType<TypesetFormula>();
     qRegisterMetaType<MathMode>();
     pool_ = std::make_shared<tessik::detail_math_typesetter::Pool>(options_, [this](const QString& tex, MathMode mode) {
-        QMetaObject::invokeMethod(this, [this, tex, mode] { Q_EMIT formulaReady(tex, mode); }, Qt::QueuedConnection);
+        bool post = false;
+        {
+            std::lock_guard lock(readyMutex_);
+            post = ready_.empty();
+            ready_.emplace_back(tex, mode);
+        }
+        // By name, not as a functor: a posted functor is built here, in
+        // memory the UI thread reads through Qt's own lock, and the last of
+        // its references may be let go here too.
+        if (post) QMetaObject::invokeMethod(this, "deliverReady", Qt::QueuedConnection);
     });
+}
+
+void MathTypesetter::deliverReady() {
+    std::vector<std::pair<QString, MathMode>> ready;
+    {
+        std::lock_guard lock(readyMutex_);
+        ready.swap(ready_);
+    }
+    for (const auto& [tex, mode] : ready) Q_EMIT formulaReady(tex, mode);
 }
 
 MathTypesetter::~MathTypesetter() {

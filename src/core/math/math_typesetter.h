@@ -14,7 +14,10 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace tessik::detail_math_typesetter {
 class Pool;
@@ -71,6 +74,11 @@ Q_SIGNALS:
     void formulaReady(const QString& tex, MathMode mode);
 
 private:
+    // Emits formulaReady for what the workers finished since the last call.
+    Q_INVOKABLE void deliverReady();
+
     Options options_;
     std::shared_ptr<tessik::detail_math_typesetter::Pool> pool_;
+    std::mutex readyMutex_;
+    std::vector<std::pair<QString, MathMode>> ready_;
 };

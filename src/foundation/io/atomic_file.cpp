@@ -462,10 +462,10 @@ void drain(const QString& path) {
             } else if (go) {
                 writeOne(path, job->data, job->unsynced);
             }
-            job->promise->addResult(go);
+            thread_hand_over::inQtsRecord([&] { job->promise->addResult(go); });
         } catch (...) {
             failure = std::current_exception();
-            job->promise->setException(failure);
+            thread_hand_over::inQtsRecord([&] { job->promise->setException(failure); });
         }
         thread_hand_over::handOverFrom(thread_hand_over::token(job->promise->future()));
         job->promise->finish();

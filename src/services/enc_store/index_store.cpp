@@ -107,7 +107,10 @@ QStringList IndexStore::ids() const {
 // ---- Changing ----------------------------------------------------------------
 
 void IndexStore::touch(Entry& e) {
-    e.encoded.clear();
+    // Assigned, not cleared: clear() lets go of the bytes inside Qt's
+    // library, where the thread sanitiser cannot see the count it shares
+    // with an index save's copy on a worker.
+    e.encoded = QByteArray();
     e.changedAt = ++changes_;
 }
 

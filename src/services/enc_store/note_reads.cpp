@@ -1,6 +1,7 @@
 #include "services/enc_store/note_reads.h"
 
 #include "services/enc_store/repo_io.h"
+#include "utils/thread_hand_over.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QMetaObject>
@@ -112,9 +113,10 @@ void start(const std::shared_ptr<NoteReadBatcher::State>& state, std::vector<std
             slot->request.keep = nullptr;
         }
         QObject* target = home.get();
+        // Back through a posted call, which goes through Qt's own lock.
         QMetaObject::invokeMethod(
             target,
-            [weak, slice = std::move(slice)] {
+            thread_hand_over::job([weak, slice = std::move(slice)] {
                 // The next slice goes out before these readers run, so that
                 // the workers read while they do.
                 if (std::shared_ptr<NoteReadBatcher::State> st = weak.lock()) {
@@ -129,10 +131,10 @@ void start(const std::shared_ptr<NoteReadBatcher::State>& state, std::vector<std
                     slot->done = true;
                     if (std::coroutine_handle<> waiter = std::exchange(slot->waiter, {})) waiter.resume();
                 }
-            },
+            }),
             Qt::QueuedConnection);
     };
-    enc_io::pool()->start(std::move(job));
+    enc_io::pool()->start(thread_hand_over::job(std::move(job)));
 }
 
 }  // namespace tessik::detail_note_reads

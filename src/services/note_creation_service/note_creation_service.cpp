@@ -9,6 +9,7 @@
 #include "services/signal_service/signal_service.h"
 #include "utils/bilingual.h"
 #include "utils/json_fast_write.h"
+#include "utils/thread_hand_over.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QCoreApplication>
@@ -357,9 +358,10 @@ void NoteCreationService::dispatchBatch(const std::shared_ptr<BatchQueue>& queue
         std::atomic<int> pending{1};
         void done() {
             if (--pending > 0) return;
+            // Back through a posted call, which goes through Qt's own lock.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [jobs = std::move(jobs), turn = turn, weak = queue]() mutable {
+                thread_hand_over::job([jobs = std::move(jobs), turn = turn, weak = queue]() mutable {
                     std::shared_ptr<BatchQueue> q = weak.lock();
                     if (!q) {
                         for (const std::shared_ptr<BatchJob>& job : jobs) std::exchange(job->waiter, {}).resume();
@@ -372,7 +374,7 @@ void NoteCreationService::dispatchBatch(const std::shared_ptr<BatchQueue>& queue
                         ++q->resumedTurns;
                         for (const std::shared_ptr<BatchJob>& job : next) std::exchange(job->waiter, {}).resume();
                     }
-                },
+                }),
                 Qt::QueuedConnection);
         }
     };
@@ -381,7 +383,7 @@ void NoteCreationService::dispatchBatch(const std::shared_ptr<BatchQueue>& queue
     if (group->jobs.empty()) return;
     group->turn = queue->dispatchedTurns++;
     group->queue = queue;
-    enc_io::pool()->start([group] {
+    enc_io::pool()->start(thread_hand_over::job([group] {
         for (const std::shared_ptr<BatchJob>& job : group->jobs) {
             try {
                 QByteArray plain = firstDocumentBytes(job->record, job->options);
@@ -402,14 +404,16 @@ void NoteCreationService::dispatchBatch(const std::shared_ptr<BatchQueue>& queue
         for (auto& [job, landed] : writes) {
             try {
                 landed.waitForFinished();
+                thread_hand_over::takenOver(landed);
                 // Abandoned unwritten: the UI thread writes it.
                 job->written = !landed.isCanceled();
             } catch (...) {
+                thread_hand_over::takenOver(landed);
                 job->failure = std::current_exception();
             }
         }
         group->done();
-    });
+    }));
 }
 
 QCoro::Task<void> NoteCreationService::doPersist(const NoteCreationResult& result, const PersistOptions& options) {

@@ -2,7 +2,6 @@
 #include "support/helpers.h"
 #include "utils/errors.h"
 #include "utils/json.h"
-#include "utils/thread_hand_over.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +63,6 @@ TEST(AtomicWriter, WritesOfOnePathCompleteInIssueOrderAndLastWins) {
     f3.waitForFinished();
     fo.waitForFinished();
     EXPECT_TRUE(f1.isFinished() && f2.isFinished());
-    for (const QFuture<bool>& f : {f1, f2, f3}) thread_hand_over::takenOver(f);
     EXPECT_EQ(readFile(p), "three");
     EXPECT_EQ(readFile(other), "other");
     std::lock_guard lock(mutex);
