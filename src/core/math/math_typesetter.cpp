@@ -339,6 +339,10 @@ void MathTypesetter::deliverReady() {
 
 MathTypesetter::~MathTypesetter() {
     shutdown();
+    // Taken once more: the workers have ended, but their last push is
+    // ordered with this only by the lock (a thread's end goes through Qt).
+    std::lock_guard lock(readyMutex_);
+    ready_.clear();
 }
 
 MathTypesetter& MathTypesetter::instance() {
