@@ -358,11 +358,26 @@ void NoteCreationService::dispatchBatch(const std::shared_ptr<BatchQueue>& queue
         std::atomic<int> pending{1};
         void done() {
             if (--pending > 0) return;
+            struct Landed {
+                std::vector<std::shared_ptr<BatchJob>> jobs;
+                quint64 turn = 0;
+                std::weak_ptr<BatchQueue> queue;
+            };
+            auto landed = std::make_shared<Landed>();
+            landed->jobs = std::move(jobs);
+            landed->turn = turn;
+            landed->queue = queue;
             // Back through a posted call, which goes through Qt's own lock.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                thread_hand_over::job([jobs = std::move(jobs), turn = turn, weak = queue]() mutable {
-                    std::shared_ptr<BatchQueue> q = weak.lock();
+                thread_hand_over::job([landed] {
+                    // A reference of this side's own around what it moves out:
+                    // the posting thread may let go of the call last, and only this
+                    // count orders that with the moves here.
+                    const std::shared_ptr<Landed> here = landed;
+                    std::vector<std::shared_ptr<BatchJob>> jobs = std::move(here->jobs);
+                    const quint64 turn = here->turn;
+                    std::shared_ptr<BatchQueue> q = here->queue.lock();
                     if (!q) {
                         for (const std::shared_ptr<BatchJob>& job : jobs) std::exchange(job->waiter, {}).resume();
                         return;
