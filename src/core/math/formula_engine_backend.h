@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <cstddef>
 #include <limits>
 
 struct FormulaEngineOutput {
@@ -36,7 +37,11 @@ public:
     virtual void setFlatAttributes(bool flat) = 0;
 };
 
+// A formula whose script needs more than this is broken off and fails: left
+// to the engine's own limit (gigabytes), it would end the whole process.
+inline constexpr size_t kFormulaEngineHeapLimit = size_t(512) << 20;
+
 // The module's one entry, found by this name: a new engine with `script`
-// loaded, or null with why in `error`.
-using MakeFormulaEngine = FormulaEngineBackend* (*)(const QString& script, QString* error);
+// loaded and its heap held to `heapLimit` bytes, or null with why in `error`.
+using MakeFormulaEngine = FormulaEngineBackend* (*)(const QString& script, size_t heapLimit, QString* error);
 inline constexpr const char* kMakeFormulaEngineSymbol = "tessik_make_formula_engine";

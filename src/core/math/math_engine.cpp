@@ -52,13 +52,14 @@ const EngineModule& engineModule() {
 
 }  // namespace
 
-MathEngine::MathEngine() {
+MathEngine::MathEngine() : MathEngine(script(), kFormulaEngineHeapLimit) {}
+
+MathEngine::MathEngine(const QString& source, size_t heapLimit) {
     const EngineModule& module = engineModule();
     if (!module.make) throw startFailure(module.error);
-    const QString source = script();
     if (source.isEmpty()) throw startFailure(QStringLiteral("its script is missing."));
     QString error;
-    js_.reset(module.make(source, &error));
+    js_.reset(module.make(source, heapLimit, &error));
     if (!js_) throw startFailure(error);
 }
 

@@ -4,14 +4,17 @@
 // time may use it. Making one takes a sixth of a second (the script is large).
 #include "core/math/typeset_formula.h"
 
+#include <cstddef>
 #include <memory>
 
 class FormulaEngineBackend;
 
 class MathEngine {
 public:
-    // Loads the script; throws AppError when it cannot.
+    // Loads the bundled script; throws AppError when it cannot.
     MathEngine();
+    // Another script in its place, with its own heap limit (tests).
+    MathEngine(const QString& script, size_t heapLimit);
     ~MathEngine();
     MathEngine(const MathEngine&) = delete;
     MathEngine& operator=(const MathEngine&) = delete;

@@ -234,3 +234,34 @@ TEST(MathEngineBreakOff, AtAnyMomentTheFormulaFailsWithTheTimeOutAndTheEngineCar
 }
 
 }  // namespace tessik::test_math_engine
+
+namespace tessik::test_math_engine {
+
+// A script that keeps what it allocates would reach the engine's heap limit,
+// where the engine ends the whole process. It must fail like any broken
+// formula instead, as often as it happens, and leave the engine working.
+TEST(MathEngineHeapLimit, AFormulaThatFillsTheHeapFailsAndTheEngineCarriesOn) {
+    const QString script = QStringLiteral(R"js(
+        var TessikMath = {
+            typeset: function (tex, display) {
+                if (tex === "grow") {
+                    var kept = [];
+                    for (;;) kept.push(new Array(1 << 16).fill(kept.length));
+                }
+                return { svg: "<svg>" + tex + "</svg>", width: 1, ascent: 1, descent: 0 };
+            }
+        };)js");
+    MathEngine engine(script, size_t(64) << 20);
+    ASSERT_TRUE(engine.typeset(QStringLiteral("x"), MathMode::Inline).ok());
+    for (int round = 0; round < 3; ++round) {
+        const TypesetFormula r = engine.typeset(QStringLiteral("grow"), MathMode::Inline);
+        ASSERT_FALSE(r.ok()) << round;
+        EXPECT_EQ(r.errorId, QString::fromLatin1(TypesetFormula::kFailedId)) << round;
+        EXPECT_TRUE(r.message().contains(QStringLiteral("memory"))) << r.message().toStdString();
+        const TypesetFormula after = engine.typeset(QStringLiteral("y"), MathMode::Inline);
+        ASSERT_TRUE(after.ok()) << round << ": " << after.message().toStdString();
+        EXPECT_EQ(after.svg, QByteArray("<svg>y</svg>"));
+    }
+}
+
+}  // namespace tessik::test_math_engine

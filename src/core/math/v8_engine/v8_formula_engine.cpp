@@ -133,11 +133,13 @@ QString exceptionText(v8::Isolate* isolate, const v8::TryCatch& caught) {
 
 class V8FormulaEngine final : public FormulaEngineBackend {
 public:
-    V8FormulaEngine() {
+    explicit V8FormulaEngine(size_t heapLimit) {
         tessik::detail_math_engine::platform();
         v8::Isolate::CreateParams params;
         params.array_buffer_allocator = allocator_.get();
+        params.constraints.ConfigureDefaultsFromHeapSize(0, heapLimit);
         isolate_ = v8::Isolate::New(params);
+        isolate_->AddNearHeapLimitCallback(&V8FormulaEngine::nearHeapLimit, this);
     }
 
     ~V8FormulaEngine() override {
@@ -165,6 +167,28 @@ public:
     void setFlatAttributes(bool flat) override;
 
 private:
+    // Called by the garbage collector when the heap is nearly full. At the
+    // limit the engine would abort the process; instead the formula is broken
+    // off, with a little room to unwind in, and the limit is put back after.
+    static size_t nearHeapLimit(void* data, size_t current, size_t initial) {
+        auto* self = static_cast<V8FormulaEngine*>(data);
+        self->heapExhausted_ = true;
+        self->isolate_->TerminateExecution();
+        if (self->initialHeapLimit_ == 0) self->initialHeapLimit_ = initial;
+        return current + kUnwindRoom;
+    }
+
+    // After a break-off for memory: the old limit back, the garbage freed.
+    void recoverFromHeapLimit() {
+        isolate_->RemoveNearHeapLimitCallback(&V8FormulaEngine::nearHeapLimit, initialHeapLimit_);
+        isolate_->LowMemoryNotification();
+        isolate_->AddNearHeapLimitCallback(&V8FormulaEngine::nearHeapLimit, this);
+        heapExhausted_ = false;
+        initialHeapLimit_ = 0;
+    }
+
+    static constexpr size_t kUnwindRoom = size_t(64) << 20;
+
     // Every use takes the isolate's lock: an engine may be made on one thread
     // and used on another, never by two at once.
     struct Scope {
@@ -191,6 +215,9 @@ private:
     v8::Global<v8::Object> module_;
     v8::Global<v8::Function> typeset_;
     MathTextMeasure measure_;
+    // Set on the engine's own thread, inside a collection.
+    bool heapExhausted_ = false;
+    size_t initialHeapLimit_ = 0;
 };
 
 bool V8FormulaEngine::load(const QString& source, QString* error) {
@@ -246,6 +273,7 @@ FormulaEngineOutput V8FormulaEngine::typeset(const QString& tex, bool display) {
     FormulaEngineOutput f;
     // A break-off meant for the previous formula must not stop this one.
     isolate->CancelTerminateExecution();
+    if (heapExhausted_) recoverFromHeapLimit();
 
     // The formula goes in as data, never as script text.
     v8::Local<v8::Value> args[] = {toJs(isolate, tex), v8::Boolean::New(isolate, display)};
@@ -254,6 +282,11 @@ FormulaEngineOutput V8FormulaEngine::typeset(const QString& tex, bool display) {
     const bool finished = typeset_.Get(isolate)->Call(scope.context, module_.Get(isolate), 2, args).ToLocal(&returned);
     if (caught.HasTerminated() || isolate->IsExecutionTerminating()) {
         isolate->CancelTerminateExecution();
+        if (heapExhausted_) {
+            recoverFromHeapLimit();
+            f.failure = QStringLiteral("the formula needs more memory than a formula may use");
+            return f;
+        }
         f.kind = FormulaEngineOutput::Kind::Stopped;
         return f;
     }
@@ -296,8 +329,9 @@ FormulaEngineOutput V8FormulaEngine::typeset(const QString& tex, bool display) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) FormulaEngineBackend* tessik_make_formula_engine(const QString& script,
+                                                                                                  size_t heapLimit,
                                                                                                   QString* error) {
-    auto engine = std::make_unique<V8FormulaEngine>();
+    auto engine = std::make_unique<V8FormulaEngine>(heapLimit);
     if (!engine->load(script, error)) return nullptr;
     return engine.release();
 }
