@@ -137,7 +137,7 @@ public:
         tessik::detail_math_engine::platform();
         v8::Isolate::CreateParams params;
         params.array_buffer_allocator = allocator_.get();
-        params.constraints.ConfigureDefaultsFromHeapSize(0, heapLimit);
+        params.constraints.set_max_old_generation_size_in_bytes(heapLimit);
         isolate_ = v8::Isolate::New(params);
         isolate_->AddNearHeapLimitCallback(&V8FormulaEngine::nearHeapLimit, this);
     }
