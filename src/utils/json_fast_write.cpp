@@ -5,11 +5,27 @@
 #include <algorithm>
 #include <charconv>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace json_fast {
 
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
+
+#if defined(__SSE2__)
+// Lanes of eight UTF-16 units that are not written as they are: below 0x20,
+// above 0x7F (negative as signed too), the quote and the backslash.
+inline int notPlainAscii(__m128i v) {
+    const __m128i outside =
+        _mm_or_si128(_mm_cmplt_epi16(v, _mm_set1_epi16(0x20)), _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7F)));
+    const __m128i special =
+        _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')), _mm_cmpeq_epi16(v, _mm_set1_epi16('\\')));
+    return _mm_movemask_epi8(_mm_or_si128(outside, special));
+}
+#endif
 
 }  // namespace
 
@@ -104,6 +120,16 @@ void Writer::text(const QString& s) {
         if (c < 0x80) {
             if (c >= 0x20 && c != u'"' && c != u'\\') {
                 *o++ = char(c);
+#if defined(__SSE2__)
+                // The rest of a run of plain ASCII, eight units at a time.
+                while (i + 9 <= n) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+                    if (notPlainAscii(v)) break;
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(v, v));
+                    o += 8;
+                    i += 8;
+                }
+#endif
                 continue;
             }
             char e = 0;

@@ -50,6 +50,11 @@ public:
         *room(1) = c;
         ++used_;
     }
+    void bytes(QByteArrayView v) { raw(v.data(), v.size()); }
+    // A NUL-terminated piece, such as a key or a type name.
+    void cstr(const char* s) { raw(s, qsizetype(std::strlen(s))); }
+    // Takes back the last n bytes written.
+    void chop(qsizetype n) { used_ -= n; }
     // appendText(), appendEscaped() (false and nothing written for bytes
     // that are not UTF-8), appendInt() and appendJson() through the writer.
     void text(const QString& s);

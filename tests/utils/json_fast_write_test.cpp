@@ -52,4 +52,31 @@ TEST(JsonFastWriter, WritesWhatTheBufferFunctionsWriteAcrossGrowthAndFallbacks) 
     EXPECT_EQ(written, expected);
 }
 
+// Runs of plain ASCII are copied several units at a time: every unit that
+// must not be copied as it is, at every place in and around such a run,
+// still comes out as nlohmann's dump writes it.
+TEST(JsonFastWriter, TextWritesAsTheDumpWhereverASpecialUnitFallsInAnAsciiRun) {
+    const QString specials[] = {
+        QStringLiteral("\""), QStringLiteral("\\"), QStringLiteral("\n"), QString(QChar(0x01)), QString(QChar(0x1f)),
+        QString(QChar(0x7f)), QString(QChar(0x80)), QString(QChar(0xff)), QString(QChar(0x100)), QStringLiteral("中"),
+        QString(QChar(0xffff)), QStringLiteral("😀"), QString(QChar(0xD800)), QString(QChar(0xDFFF)),
+    };
+    const QString ascii = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123 ~!");
+    for (const QString& special : specials) {
+        for (int length = 0; length <= 19; ++length) {
+            for (int at = 0; at <= length; ++at) {
+                const QString s = ascii.left(at) + special + ascii.mid(at, length - at) + special;
+                QByteArray written;
+                {
+                    json_fast::Writer out(written);
+                    out.text(s);
+                }
+                const QByteArray expected = json::dump(Json(json::toStd(s)));
+                ASSERT_EQ(written, expected) << "special U+" << std::hex << int(special.at(0).unicode()) << std::dec
+                                             << " at " << at << " of " << length;
+            }
+        }
+    }
+}
+
 }  // namespace

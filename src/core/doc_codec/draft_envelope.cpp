@@ -4,6 +4,7 @@
 #include "utils/json_fast_write.h"
 
 #include <cstring>
+#include <vector>
 
 namespace doc_codec {
 
@@ -158,16 +159,36 @@ QByteArray assembleDraftJson(qint64 updatedAtMs, const QList<EncodedBlock>& bloc
 }
 
 QByteArray writeDraftJson(const QList<docedit::NodePtr>& nodes, qint64 updatedAtMs) {
-    QList<EncodedBlock> blocks;
-    blocks.reserve(nodes.size());
+    using namespace detail_draft_envelope;
+    std::vector<BlockRecord> records;
+    records.reserve(size_t(nodes.size()));
     for (const docedit::NodePtr& node : nodes) {
-        if (std::optional<BlockRecord> record = serializeNodeToRecord(node)) {
-            QByteArray id = encodeId(node->id());
-            QByteArray json = record->json(id);
-            blocks.append({node->id(), std::move(json), std::move(id)});
-        }
+        if (std::optional<BlockRecord> record = serializeNodeToRecord(node)) records.push_back(std::move(*record));
     }
-    return assembleDraftJson(updatedAtMs, blocks);
+    if (records.empty()) return {};
+    // Written straight into one buffer: a block of its own each, assembled
+    // after, cost an allocation and a copy of every block.
+    QByteArray out;
+    out.reserve(qsizetype(records.size()) * 320 + 256);
+    {
+        json_fast::Writer w(out);
+        w.bytes(kHead);
+        w.integer(updatedAtMs);
+        w.bytes(kRootOpen);
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (i) w.put(',');
+            w.text(records[i].id());
+        }
+        w.bytes(kBlocksOpen);
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (i) w.put(',');
+            w.text(records[i].id());
+            w.put(':');
+            records[i].write(w);
+        }
+        w.bytes(kTail);
+    }
+    return out;
 }
 
 bool isBlocksDraft(const Json& value) {

@@ -166,36 +166,40 @@ Json DraftTextContent::toJson() const {
 }
 
 void DraftTextContent::appendJson(QByteArray& out) const {
-    using namespace detail_draft_text;
-    out.append("{\"text\":");
-    json_fast::appendText(out, text);
-    out.append(",\"spans\":[");
+    json_fast::Writer w(out);
+    write(w);
+}
+
+void DraftTextContent::write(json_fast::Writer& w) const {
+    w.literal("{\"text\":");
+    w.text(text);
+    w.literal(",\"spans\":[");
     for (qsizetype i = 0; i < spans.size(); ++i) {
         const DraftSpan& s = spans.at(i);
-        if (i) out.append(',');
-        out.append("{\"kind\":\"");
-        out.append(s.kind);
-        out.append('"');
+        if (i) w.put(',');
+        w.literal("{\"kind\":\"");
+        w.cstr(s.kind);
+        w.put('"');
         auto data = [&] {
-            out.append(",\"data\":{\"");
-            out.append(s.dataKey);
-            out.append("\":");
+            w.literal(",\"data\":{\"");
+            w.cstr(s.dataKey);
+            w.literal("\":");
             if (s.dataIsScale) {
-                out.append(json::dump(Json(s.dataScale)));
+                w.json(Json(s.dataScale));
             } else {
-                json_fast::appendText(out, s.dataText);
+                w.text(s.dataText);
             }
-            out.append('}');
+            w.put('}');
         };
         if (s.dataKey && !s.dataLast) data();
-        out.append(",\"start\":");
-        json_fast::appendInt(out, s.start);
-        out.append(",\"end\":");
-        json_fast::appendInt(out, s.end);
+        w.literal(",\"start\":");
+        w.integer(s.start);
+        w.literal(",\"end\":");
+        w.integer(s.end);
         if (s.dataKey && s.dataLast) data();
-        out.append('}');
+        w.put('}');
     }
-    out.append("]}");
+    w.literal("]}");
 }
 
 DraftTextContent visibleTextContent(const docedit::AttributedText& text) {

@@ -9,6 +9,10 @@
 
 #include <optional>
 
+namespace json_fast {
+class Writer;
+}
+
 namespace doc_codec {
 
 // One span of a text content: its kind, an optional "data" object of one
@@ -33,6 +37,7 @@ struct DraftTextContent {
     Json toJson() const;
     // The same bytes as json::dump(toJson()).
     void appendJson(QByteArray& out) const;
+    void write(json_fast::Writer& w) const;
 };
 
 DraftTextContent visibleTextContent(const docedit::AttributedText& text);

@@ -362,28 +362,33 @@ Json DraftTableContent::toJson() const {
 }
 
 void DraftTableContent::appendJson(QByteArray& out) const {
-    out.append("{\"rows\":");
-    json_fast::appendInt(out, rows);
-    out.append(",\"cols\":");
-    json_fast::appendInt(out, cols);
-    out.append(",\"cells\":[");
+    json_fast::Writer w(out);
+    write(w);
+}
+
+void DraftTableContent::write(json_fast::Writer& w) const {
+    w.literal("{\"rows\":");
+    w.integer(rows);
+    w.literal(",\"cols\":");
+    w.integer(cols);
+    w.literal(",\"cells\":[");
     for (int r = 0; r < rows; ++r) {
-        if (r) out.append(',');
-        out.append('[');
+        if (r) w.put(',');
+        w.put('[');
         for (int c = 0; c < cols; ++c) {
-            if (c) out.append(',');
+            if (c) w.put(',');
             const Cell& cell = cells.at(qsizetype(r) * cols + c);
-            cell.text.appendJson(out);
+            cell.text.write(w);
             if (cell.imageResource) {
-                out.chop(1);  // the cell's closing brace
-                out.append(",\"type\":\"asset\",\"resource_id\":");
-                json_fast::appendText(out, *cell.imageResource);
-                out.append('}');
+                w.chop(1);  // the cell's closing brace
+                w.literal(",\"type\":\"asset\",\"resource_id\":");
+                w.text(*cell.imageResource);
+                w.put('}');
             }
         }
-        out.append(']');
+        w.put(']');
     }
-    out.append("]}");
+    w.literal("]}");
 }
 
 Json BlockRecord::toJson() const {
@@ -403,28 +408,33 @@ Json BlockRecord::toJson() const {
 }
 
 void BlockRecord::appendJson(QByteArray& out, QByteArrayView idJson) const {
-    out.append("{\"id\":");
+    json_fast::Writer w(out);
+    write(w, idJson);
+}
+
+void BlockRecord::write(json_fast::Writer& w, QByteArrayView idJson) const {
+    w.literal("{\"id\":");
     if (idJson.isEmpty()) {
-        json_fast::appendText(out, id_);
+        w.text(id_);
     } else {
-        out.append(idJson);
+        w.bytes(idJson);
     }
-    out.append(",\"type\":\"");
-    out.append(type_);
-    out.append('"');
+    w.literal(",\"type\":\"");
+    w.cstr(type_);
+    w.put('"');
     for (const Member& m : members_) {
-        out.append(",\"");
-        out.append(m.key);
-        out.append("\":");
+        w.literal(",\"");
+        w.cstr(m.key);
+        w.literal("\":");
         if (const auto* content = std::get_if<DraftTextContent>(&m.value)) {
-            content->appendJson(out);
+            content->write(w);
         } else if (const auto* table = std::get_if<DraftTableContent>(&m.value)) {
-            table->appendJson(out);
+            table->write(w);
         } else {
-            json_fast::appendJson(out, std::get<Json>(m.value));
+            w.json(std::get<Json>(m.value));
         }
     }
-    out.append('}');
+    w.put('}');
 }
 
 QByteArray BlockRecord::json(QByteArrayView idJson) const {

@@ -26,6 +26,7 @@ struct DraftTableContent {
 
     Json toJson() const;
     void appendJson(QByteArray& out) const;
+    void write(json_fast::Writer& w) const;
 };
 
 // A block record before it is written: "id", "type", then its members in
@@ -39,10 +40,12 @@ public:
     void add(const char* key, DraftTextContent content);
     void add(const char* key, DraftTableContent content);
 
+    const QString& id() const { return id_; }
     Json toJson() const;
     // The same bytes as json::dump(toJson()); the id as a JSON string when
     // the caller has it encoded already.
     void appendJson(QByteArray& out, QByteArrayView idJson = {}) const;
+    void write(json_fast::Writer& w, QByteArrayView idJson = {}) const;
     // The same as a buffer of its own, of just its size.
     QByteArray json(QByteArrayView idJson = {}) const;
 
