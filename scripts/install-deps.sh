@@ -35,6 +35,8 @@ PACKAGES=(
   fonts-noto-core fonts-noto-color-emoji
   # Glyphs of the tag icons (the Material Icons font, addressed by code point).
   fonts-material-design-icons-iconfont
+  # The font setup at start, which leaves out the icon font's compressed copies.
+  libfontconfig-dev
   xvfb xauth dbus-x11 libgl1-mesa-dri imagemagick x11-utils
   # A real pointer and keyboard on the X server for the window tests; xclip
   # offers payloads on a real X clipboard and reads copies back; xmodmap gives

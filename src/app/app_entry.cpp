@@ -139,6 +139,8 @@ namespace app_entry {
 int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     configureAllocator();
     crypto_core::initForProcess();
+    // Before anything reads the font list.
+    if (!app_fonts::setUpFontconfig()) qDebug("[fonts] fontconfig left to Qt");
     QGuiApplication application(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Tessik"));
     QGuiApplication::setApplicationName(QStringLiteral("tessik-notes"));

@@ -7,6 +7,8 @@
 #include <QtGui/QFontDatabase>
 #include <QtGui/QRawFont>
 
+#include <fontconfig/fontconfig.h>
+
 #include <memory>
 
 namespace app_fonts {
@@ -43,6 +45,46 @@ bool warmFont(const FontAsset& font) {
         if (raw.isValid()) return true;
     }
     return false;
+}
+
+namespace {
+
+QStringList iconFontFilesOf(FcConfig* config) {
+    FcPattern* pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "Material Icons", nullptr);
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet* found = pattern && objects ? FcFontList(config, pattern, objects) : nullptr;
+    QStringList files;
+    for (int i = 0; found && i < found->nfont; ++i) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(found->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+            files << QString::fromUtf8(reinterpret_cast<const char*>(file));
+    }
+    if (found) FcFontSetDestroy(found);
+    if (objects) FcObjectSetDestroy(objects);
+    if (pattern) FcPatternDestroy(pattern);
+    return files;
+}
+
+}  // namespace
+
+QStringList iconFontFiles() { return iconFontFilesOf(nullptr); }
+
+bool setUpFontconfig() {
+    static const char kRejectCompressedIcons[] = R"(<?xml version="1.0"?>
+<fontconfig><selectfont><rejectfont>
+  <glob>*/MaterialIcons-Regular.woff</glob>
+  <glob>*/MaterialIcons-Regular.woff2</glob>
+</rejectfont></selectfont></fontconfig>)";
+    FcConfig* config = FcInitLoadConfig();
+    if (!config) return false;
+    // A system with only the compressed copies keeps them.
+    if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kRejectCompressedIcons), FcTrue) ||
+        !FcConfigBuildFonts(config) || iconFontFilesOf(config).isEmpty() || !FcConfigSetCurrent(config)) {
+        FcConfigDestroy(config);
+        return false;
+    }
+    // Not destroyed: it is the process's configuration from now on.
+    return true;
 }
 
 void warmUpFonts() {

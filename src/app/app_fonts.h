@@ -25,6 +25,15 @@ QString findAsset(const QString& asset);
 // failure of one leaves the others loading.
 void warmUpFonts();
 
+// Sets fontconfig up as the system does, less the icon font's WOFF and WOFF2
+// copies: Qt would take the WOFF2 one, which is Brotli-decoded at every start,
+// over the TrueType file with the same glyphs. Call before Qt first reads the
+// font list; false when fontconfig could not be set up (Qt then does it).
+bool setUpFontconfig();
+
+// The files fontconfig's current setup lists for "Material Icons".
+QStringList iconFontFiles();
+
 // Loads one font now; true when a family of it is usable.
 bool warmFont(const FontAsset& font);
 

@@ -34,3 +34,26 @@ TEST(AppFonts, EveryWarmedFontIsInstalledWithItsGlyphs) {
         EXPECT_TRUE(QRawFont::fromFont(QFont(usable)).supportsCharacter(probes[i].sample)) << usable.toStdString();
     }
 }
+
+// The icon font comes as TrueType and as WOFF/WOFF2 copies of the same
+// glyphs. The setup leaves out the compressed copies, so the window's first
+// icons do not wait for a Brotli decode of the WOFF2 file.
+TEST(AppFonts, FontconfigIsSetUpWithTheIconFontsUncompressedFileOnly) {
+    const QStringList before = app_fonts::iconFontFiles();
+    ASSERT_FALSE(before.isEmpty()) << "the icon font package is missing";
+    ASSERT_TRUE(app_fonts::setUpFontconfig());
+    const QStringList after = app_fonts::iconFontFiles();
+    ASSERT_FALSE(after.isEmpty());
+    for (const QString& file : after) {
+        EXPECT_FALSE(file.endsWith(QLatin1String(".woff")) || file.endsWith(QLatin1String(".woff2")))
+            << file.toStdString();
+        EXPECT_TRUE(before.contains(file)) << file.toStdString();
+    }
+    // The package installs the compressed copies beside the TrueType file.
+    EXPECT_LT(after.size(), before.size());
+    // A second setup (a sub-window process sets up the same way) changes nothing.
+    ASSERT_TRUE(app_fonts::setUpFontconfig());
+    EXPECT_EQ(app_fonts::iconFontFiles(), after);
+    // Qt still draws the icons through the new setup.
+    EXPECT_TRUE(QRawFont::fromFont(QFont(QStringLiteral("Material Icons"))).supportsCharacter(char32_t(0xE5CD)));
+}
