@@ -14,7 +14,6 @@
 #include <QtNetwork/QLocalSocket>
 
 #include <openssl/crypto.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -41,10 +40,14 @@ WindowCallError unknownMethod(const QString& method) {
                      QStringLiteral("no_handler"));
 }
 
+// From the system's generator: the window host draws its tokens before the
+// first frame, and a first draw from OpenSSL's would set its whole provider
+// stack up there (about 3 ms), which nothing else at that point needs.
 QByteArray randomHex(int bytes) {
     QByteArray raw(bytes, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), bytes) != 1) {
-        for (int i = 0; i < bytes; ++i) raw[i] = static_cast<char>(QRandomGenerator::system()->bounded(256));
+    for (int i = 0; i < bytes; i += 4) {
+        const quint32 word = QRandomGenerator::system()->generate();
+        std::memcpy(raw.data() + i, &word, size_t(std::min(4, bytes - i)));
     }
     return raw.toHex();
 }

@@ -12,6 +12,7 @@
 #include "support/helpers.h"
 
 #include <QtCore/QProcess>
+#include <QtCore/QSet>
 #include <QtNetwork/QLocalSocket>
 
 #include <sys/stat.h>
@@ -120,6 +121,25 @@ TEST_F(WindowProcessesTest, ASubWindowReadsAndWritesItsNoteThroughTheMainWindow)
     EXPECT_NO_THROW(runSync(host->invokeMethod(id, QStringLiteral("flush_primary_json"), Json::object())));
     runSync(host->invokeMethod(id, QStringLiteral("close"), Json::object()));
     ASSERT_TRUE(pumpUntil([&] { return host->subWindowIds().isEmpty(); }, 10000));
+}
+
+// The secret is the only proof a connecting window gives: 32 random bytes
+// for each host, never a constant or a short draw.
+TEST(WindowHostSecret, EachHostDrawsThirtyTwoRandomBytesOfItsOwn) {
+    QSet<QByteArray> secrets;
+    QSet<char> digits;
+    for (int i = 0; i < 8; ++i) {
+        WindowHost host;
+        const QByteArray secret = host.ticket().secret;
+        ASSERT_EQ(secret.size(), 64) << secret.constData();
+        EXPECT_EQ(QByteArray::fromHex(secret).toHex(), secret) << secret.constData();
+        for (char c : secret) digits.insert(c);
+        secrets.insert(secret);
+    }
+    EXPECT_EQ(secrets.size(), 8);
+    // 512 hex digits drawn: a fill that left bytes unwritten (mostly
+    // zero) would show far fewer than all 16 digits.
+    EXPECT_EQ(digits.size(), 16);
 }
 
 TEST_F(WindowProcessesTest, ConnectionsWithoutTheSecretOrAFreeIdAreRefused) {
