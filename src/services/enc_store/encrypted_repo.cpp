@@ -38,6 +38,13 @@ IndexProbe probeIndex(const VaultLayout& layout) {
     return p;
 }
 
+// Whether the index is there to be read, and without it whether the vault
+// holds content; its bytes are read by the check and the unlock that follow.
+std::pair<bool, bool> indexPresence(const VaultLayout& layout) {
+    const bool present = enc_io::existsReadable(layout.indexEnc);
+    return {present, !present && layout.holdsVaultContent()};
+}
+
 }  // namespace tessik::detail_encrypted_repo
 
 using tessik::detail_encrypted_repo::IndexProbe;
@@ -175,12 +182,9 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
     ctx_->mk.reset();
     index_.clear();
 
-    // Only whether the index reads: its bytes (megabytes in a large vault)
-    // would stay in this frame while the password is asked for.
-    auto probe = [layout] {
-        IndexProbe found = probeIndex(layout);
-        return std::make_pair(found.index.has_value(), found.holdsContent);
-    };
+    // Only whether the index opens: reading its bytes (megabytes in a large
+    // vault) here would read them once more than the unlock needs.
+    auto probe = [layout] { return tessik::detail_encrypted_repo::indexPresence(layout); };
     const std::pair<bool, bool> probed = co_await enc_io::run(std::move(probe));
     const bool hasIndex = probed.first;
     const bool holdsContent = probed.second;
@@ -303,7 +307,7 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
     if (index_codec::isSealed(bytes)) {
         auto open = [key, bytes]() -> std::optional<std::vector<StoredRecord>> {
             try {
-                return index_codec::openSealedStored(key, bytes);
+                return index_codec::openSealedStored(key, bytes, false);
             } catch (const std::exception& e) {
                 qWarning().noquote() << "[EncryptedRepo] the index opened but is malformed:" << e.what();
                 return std::nullopt;
@@ -362,8 +366,8 @@ struct KeyCheck {
     std::optional<checked_key_handoff::OpenedIndex> index;  // with `keepIndex`, a sealed index that decoded
 };
 
-KeyCheck checkKeyAgainstIndex(const VaultLayout& layout, const SecureBytes& key, bool keepIndex) {
-    IndexProbe found = probeIndex(layout);
+KeyCheck checkKeyAgainstIndex(const VaultLayout& layout, const IndexProbe& found, const SecureBytes& key,
+                               bool keepIndex) {
     if (!found.index) return {!found.holdsContent, std::nullopt};
     if (index_codec::isSealed(*found.index)) {
         if (!keepIndex) {
@@ -375,7 +379,7 @@ KeyCheck checkKeyAgainstIndex(const VaultLayout& layout, const SecureBytes& key,
             }
         }
         try {
-            std::optional<std::vector<StoredRecord>> records = index_codec::openSealedStored(key, *found.index);
+            std::optional<std::vector<StoredRecord>> records = index_codec::openSealedStored(key, *found.index, false);
             if (!records) return {false, std::nullopt};
             return {true, checked_key_handoff::OpenedIndex{*found.index, std::move(*records)}};
         } catch (const std::exception&) {
@@ -396,7 +400,7 @@ KeyCheck checkKeyAgainstIndex(const VaultLayout& layout, const SecureBytes& key,
 
 QCoro::Task<bool> EncryptedRepo::keyOpensVault(VaultLayout layout, SecureBytes key) {
     auto check = [layout, key]() -> bool {
-        return tessik::detail_encrypted_repo::checkKeyAgainstIndex(layout, key, false).opens;
+        return tessik::detail_encrypted_repo::checkKeyAgainstIndex(layout, probeIndex(layout), key, false).opens;
     };
     const bool ok = co_await enc_io::run(std::move(check));
     co_return ok;
@@ -425,8 +429,14 @@ QCoro::Task<bool> EncryptedRepo::verifyPasswordForVault(QString vaultPath, QStri
         };
         std::optional<MkFile> mk = co_await enc_io::run(std::move(readMk));
         if (!mk || password.isEmpty()) co_return false;
+        // The index is read on a second worker while the key is derived.
+        auto readIndex = [layout] { return probeIndex(layout); };
+        QCoro::Task<IndexProbe> reading = enc_io::run(std::move(readIndex));
         SecureBytes key = co_await crypto_core::deriveMk(password, mk->params);
-        auto check = [layout, key] { return tessik::detail_encrypted_repo::checkKeyAgainstIndex(layout, key, true); };
+        IndexProbe found = co_await reading;
+        auto check = [layout, found = std::move(found), key] {
+            return tessik::detail_encrypted_repo::checkKeyAgainstIndex(layout, found, key, true);
+        };
         tessik::detail_encrypted_repo::KeyCheck checked = co_await enc_io::run(std::move(check));
         if (checked.opens) checked_key_handoff::put(layout.root, mk->params, password, key, std::move(checked.index));
         co_return checked.opens;

@@ -150,6 +150,10 @@ public:
     // stays as memory has it; every other record is taken from the file.
     QCoro::Task<void> loadIndex();
     QCoro::Task<void> saveIndexPublic() { return saveIndex(); }
+    // Starts, on a worker, what the next index save would otherwise do on
+    // the UI thread for the records an unlock opened. The library calls it
+    // once its list is filled, so that this work never delays that list.
+    void prepareIndexSave() { index_.encodeMissing(); }
     // Puts the record at the front and protects it from reloads until the
     // next save. ArgumentError when its id cannot name a file.
     void insertIndexRecord(IndexRecord record);

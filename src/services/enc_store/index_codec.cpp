@@ -554,17 +554,20 @@ std::optional<std::vector<DecodedItem>> openSealedAgainst(const SecureBytes& key
     }
 }
 
-std::vector<StoredRecord> decodeDocument(const QByteArray& jsonText) {
-    if (std::optional<std::vector<StoredRecord>> fast = detail_fast_read::decodeFast(jsonText, true)) {
+std::vector<StoredRecord> decodeDocument(const QByteArray& jsonText, bool withEncoded) {
+    if (std::optional<std::vector<StoredRecord>> fast = detail_fast_read::decodeFast(jsonText, withEncoded)) {
         return std::move(*fast);
     }
     std::vector<StoredRecord> out;
     for (auto& r : parseDocument(jsonText)) out.push_back({std::move(*r), QByteArray()});
-    for (StoredRecord& s : out) s.encoded = encodeRecord(s.record, true);
+    if (withEncoded) {
+        for (StoredRecord& s : out) s.encoded = encodeRecord(s.record, true);
+    }
     return out;
 }
 
-std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key, const QByteArray& fileBytes) {
+std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key, const QByteArray& fileBytes,
+                                                          bool withEncoded) {
     QByteArray plain;
     try {
         plain = crypto_core::decryptBytesWithDekPadded(key, fileBytes, static_cast<qsizetype>(simdjson::SIMDJSON_PADDING));
@@ -572,7 +575,7 @@ std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key
         return std::nullopt;
     }
     try {
-        std::vector<StoredRecord> records = decodeDocument(plain);
+        std::vector<StoredRecord> records = decodeDocument(plain, withEncoded);
         wipeBytes(plain);
         return records;
     } catch (...) {

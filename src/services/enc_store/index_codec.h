@@ -31,10 +31,12 @@ QByteArray encodeRecord(const IndexRecord& record, bool asSaved = false);
 QByteArray joinItems(const std::vector<QByteArray>& items);
 // The records of the plain JSON document with their encoded forms, read by
 // the fast reader (the general one decides whenever the fast one cannot).
-// TypeError as parseDocument.
-std::vector<StoredRecord> decodeDocument(const QByteArray& jsonText);
-// As openSealed, with encoded forms.
-std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key, const QByteArray& fileBytes);
+// TypeError as parseDocument. Without `withEncoded` the encoded forms stay
+// empty (an unlock has them made after the library shows).
+std::vector<StoredRecord> decodeDocument(const QByteArray& jsonText, bool withEncoded = true);
+// As openSealed, with encoded forms unless `withEncoded` is false.
+std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key, const QByteArray& fileBytes,
+                                                          bool withEncoded = true);
 
 // An item of the document read against the encoded forms of the records in
 // memory: `known` is the position in `known` of the encoded form the item's

@@ -275,6 +275,40 @@ void IndexStore::adoptOpened(std::vector<StoredRecord> opened) {
     rebuildIds();
 }
 
+QCoro::Task<void> IndexStore::encodeMissing() {
+    // Copies for the worker; the entries themselves are only touched here,
+    // and held, so a store cleared or gone meanwhile costs nothing.
+    std::vector<EntryPtr> entries;
+    std::vector<quint64> marks;
+    std::vector<IndexRecord> records;
+    for (const EntryPtr& e : order_) {
+        if (!e->encoded.isEmpty()) continue;
+        entries.push_back(e);
+        marks.push_back(e->changedAt);
+        records.push_back(e->record);
+    }
+    if (entries.empty()) co_return;
+    auto encode = [records = std::move(records)] {
+        std::vector<QByteArray> out;
+        out.reserve(records.size());
+        for (const IndexRecord& r : records) out.push_back(index_codec::encodeRecord(r, true));
+        return out;
+    };
+    std::vector<QByteArray> encoded;
+    try {
+        QCoro::Task<std::vector<QByteArray>> encoding = enc_io::run(std::move(encode));
+        encoded = co_await encoding;
+    } catch (const std::exception& e) {
+        // The next save encodes what is missing.
+        qWarning().noquote() << "[EncStore] encoding the opened index failed:" << e.what();
+        co_return;
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        Entry& e = *entries[i];
+        if (e.encoded.isEmpty() && e.changedAt == marks[i]) e.encoded = std::move(encoded[i]);
+    }
+}
+
 QCoro::Task<bool> IndexStore::reload() {
     // Only what a save finished before the read began is surely in the file.
     const quint64 through = savedThrough_;

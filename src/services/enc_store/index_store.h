@@ -77,6 +77,11 @@ public:
     // The records an unlock or a snapshot recovery opened: they replace the
     // list, pending inserts kept.
     void adoptOpened(std::vector<StoredRecord> opened);
+    // Encodes on a worker the records that have no encoded form (an unlock
+    // adopts them without one, so that the library does not wait for it).
+    // A record changed meanwhile keeps its change and is encoded by its next
+    // save. Started, not awaited; safe when the store goes first.
+    QCoro::Task<void> encodeMissing();
     // Reads "index.json.enc" and merges: records changed in memory since the
     // last completed save (and records removed since) win over the file;
     // every other record is the file's. Returns whether anything of memory

@@ -9,6 +9,12 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace enc_io {
 
 QThreadPool* pool() {
@@ -25,6 +31,24 @@ QByteArray readOrThrow(const QString& path) {
                       QStringLiteral("not_found"));
     }
     return std::move(*bytes);
+}
+
+bool existsReadable(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    int fd = -1;
+    do {
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return false;
+    bool regular = false;
+    if (fd >= 0) {
+        struct stat st {};
+        regular = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+        ::close(fd);
+    }
+    // What does not open as a file fails as a read of it does.
+    if (!regular) return readIfExists(path).has_value();
+    return true;
 }
 
 void makePath(const QString& dir) {

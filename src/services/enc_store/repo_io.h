@@ -24,6 +24,9 @@ auto run(F fn) {
 std::optional<QByteArray> readIfExists(const QString& path);
 // IoError when missing or unreadable.
 QByteArray readOrThrow(const QString& path);
+// Whether the file exists and opens for reading, without reading it; false
+// when it does not exist, IoError (as readIfExists) when it cannot be read.
+bool existsReadable(const QString& path);
 // Creates the folder and its parents; IoError on failure.
 void makePath(const QString& dir);
 // Writes a whole file through the process's AtomicWriter and waits (for

@@ -1,5 +1,6 @@
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/index_codec.h"
+#include "services/enc_store/index_store.h"
 #include "services/enc_store/vault_fixture.h"
 
 #include <QtTest/QTest>
@@ -240,5 +241,64 @@ TEST_F(VaultTest, OrphanRemovalStopsWhenTooManyFilesSeemGone) {
         EXPECT_EQ(repo->recordCount(), c.records + 1 - c.removed);
         EXPECT_TRUE(repo->recordCopy(QStringLiteral("in-trash")).has_value());
         EXPECT_EQ(indexDocument(*repo)["items"].size(), static_cast<size_t>(c.records + 1 - c.removed));
+    }
+}
+
+// An unlock adopts the index without each record's encoded form and has the
+// forms made on a worker while the library fills. Those forms are what the
+// next save writes, so they must be the records' own; and a record changed
+// before they land must be saved as changed, not as it was opened.
+TEST_F(VaultTest, RecordsOpenedWithoutTheirEncodedFormsSaveAsTheyStandWhenTheFormsLand) {
+    auto ctx = std::make_shared<VaultContext>();
+    ctx->layout = VaultLayout::forRoot(root);
+    ctx->write = PlainAtomicWrite{};
+    ctx->plainWrites = true;
+    ctx->mk = crypto_core::randKey();
+    ctx->options.clock = clock;
+
+    IndexRecord locked = record(QStringLiteral("b"), QStringLiteral("锁定的笔记 \"quoted\""));
+    Json wraps = Json::object();
+    wraps["np"] = Json::object({{"ct", "x"}, {"nonce", "y"}, {"mac", "z"}});
+    locked.wraps = wraps;
+    locked.aliases = {QStringLiteral("alias")};
+    locked.remindAtMs = 1234;
+    locked.taskStatus = QStringLiteral("done");
+    std::vector<IndexRecord> records{record(QStringLiteral("a"), QStringLiteral("first")), locked,
+                                     record(QStringLiteral("c"), QStringLiteral("third"))};
+    auto documentOf = [](const std::vector<IndexRecord>& rs) {
+        std::vector<QByteArray> items;
+        for (const IndexRecord& r : rs) items.push_back(index_codec::encodeRecord(r, true));
+        return index_codec::joinItems(items);
+    };
+    const QByteArray opened = documentOf(records);
+    std::vector<IndexRecord> renamed = records;
+    renamed[1].title = QStringLiteral("renamed");
+
+    struct Case {
+        const char* what;
+        bool changeBeforeTheFormsLand;
+        QByteArray saved;
+    };
+    const std::vector<Case> cases{
+        {"unchanged", false, opened},
+        {"a record changed while its form is made", true, documentOf(renamed)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IndexStore store(ctx);
+        std::vector<StoredRecord> decoded = index_codec::decodeDocument(opened, false);
+        ASSERT_EQ(decoded.size(), records.size());
+        for (const StoredRecord& s : decoded) EXPECT_TRUE(s.encoded.isEmpty());
+        store.adoptOpened(std::move(decoded));
+
+        QCoro::Task<void> encoding = store.encodeMissing();
+        if (c.changeBeforeTheFormsLand) {
+            ASSERT_TRUE(store.update(QStringLiteral("b"), [](IndexRecord& r) { r.title = QStringLiteral("renamed"); }));
+        }
+        runSync(std::move(encoding));
+        runSync(store.save());
+
+        const QByteArray plain = crypto_core::decryptBytesWithDek(*ctx->mk, read(QStringLiteral("index.json.enc")));
+        EXPECT_EQ(plain, c.saved);
     }
 }

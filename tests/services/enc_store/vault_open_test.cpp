@@ -261,6 +261,23 @@ TEST_F(VaultTest, ValuesSealedWithTheMasterKey) {
     EXPECT_EQ(again->decryptWithMk(sealed), QStringLiteral("提醒 reminder"));
 }
 
+// The open only looks whether the index is there before it asks for the
+// password; something in its place that does not read as a file must fail
+// the open as a read would, never make a new vault.
+TEST_F(VaultTest, AnIndexThatIsNoFileFailsTheOpenBeforeThePrompt) {
+    { open(QStringLiteral("pw")); }
+    QFile::remove(path(QStringLiteral("index.json.enc")));
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("index.json.enc"))));
+    const auto before = folderState();
+    prompt.reasons.clear();
+
+    const AppError e = expectAppError([&] { open(QStringLiteral("a new password")); });
+    EXPECT_FALSE(e.en().isEmpty());
+    EXPECT_FALSE(e.zh().isEmpty());
+    EXPECT_TRUE(prompt.reasons.isEmpty());
+    EXPECT_EQ(folderState(), before);
+}
+
 TEST_F(VaultTest, DamagedFilesFailTheOpenWithTheirReasonAndWriteNothing) {
     { open(QStringLiteral("pw")); }
     const QByteArray goodMk = read(QStringLiteral("mk.json"));

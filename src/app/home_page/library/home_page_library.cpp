@@ -141,6 +141,9 @@ QCoro::Task<void> HomePageLibrary::scan() {
     }
     peers_->afterLibraryScan();
     peers_->showToolboxSwipeHintIfNeeded();
+    // Only once the list is set: the index's next save is prepared on a
+    // worker beside what follows, not ahead of the list.
+    repo->prepareIndexSave();
 }
 
 QCoro::Task<void> HomePageLibrary::loadTagStyles() {
