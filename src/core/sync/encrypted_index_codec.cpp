@@ -166,5 +166,6 @@ QCoro::Task<Json> EncryptedIndexCodec::decodeAsync(QByteArray text) {
 }
 
 void EncryptedIndexCodec::invalidateCache() {
+    ++keyGeneration_;
     if (clearKeyCache_) clearKeyCache_();
 }

@@ -10,6 +10,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,8 +52,12 @@ public:
     QCoro::Task<Json> decodeAsync(QByteArray text);
 
     void invalidateCache();
+    // Moves on at every invalidateCache: a text opened before may not open
+    // under the key had after it.
+    quint64 keyGeneration() const { return keyGeneration_.load(); }
 
 private:
     KeyProvider keyProvider_;
     std::function<void()> clearKeyCache_;
+    std::atomic<quint64> keyGeneration_{0};
 };

@@ -8,6 +8,7 @@
 #include <QtCore/QFile>
 
 #include <algorithm>
+#include <utility>
 
 namespace tessik::detail_sync_index_files {
 
@@ -56,38 +57,49 @@ QCoro::Task<RemoteIndexView> SyncIndexFiles::readRemoteIndex() const {
     // Each fall-back is decided inside the guard and run after it (no await in a handler).
     bool fallBack = false;
     RemoteIndexView view;
+    const std::shared_ptr<const KeptRemote> kept = std::exchange(keptRemote_, nullptr);
     try {
-        // The marker file is read while the text opens.
-        QCoro::Task<bool> seeing = remoteSeenSealed();
-        EncryptedIndexCodec::Decoded decoded = co_await ctx_->codec->decodeDetailed(*read.text);
-        const bool seenSealed = co_await std::move(seeing);
-        if (decoded.opened && !seenSealed) co_await markRemoteSealed();
-        if (!decoded.sealed && seenSealed && decoded.value.contains("files") &&
-            !read.text->trimmed().isEmpty()) {
-            // Only someone without the key writes a plain index over a sealed one.
-            ctx_->error(bilingual(
-                QStringLiteral("[Sync] Remote index.json is not sealed although this remote's index was sealed "
-                               "before; it is ignored, falling back to directory scan"),
-                QStringLiteral("[Sync] 远端 index.json 未加密，而此远端的索引此前是加密的；已忽略，降级为目录扫描")));
-            fallBack = true;
-        } else if (!decoded.value.contains("files")) {
-            ctx_->log(bilingual(QStringLiteral("[Sync] Remote index.json format incompatible (no 'files' field), "
-                                               "falling back to directory scan"),
-                                QStringLiteral("[Sync] 远端 index.json 格式不兼容（无 files 字段），降级为目录扫描")));
-            fallBack = true;
-        } else {
-            // A thousand entries read, and their JSON freed, off the event
-            // thread; the lines it would log are sent from here.
-            auto entriesOf = [value = std::move(decoded.value)]() mutable {
-                QStringList lines;
-                IdxMap entries = sync_index::readFiles(value["files"], [&lines](const QString& line) { lines << line; });
-                value = Json();
-                return std::make_pair(std::move(entries), std::move(lines));
-            };
-            std::pair<IdxMap, QStringList> got = co_await sync_files::run(std::move(entriesOf));
-            for (const QString& line : got.second) ctx_->log(line);
-            view.entries = std::move(got.first);
+        if (kept && kept->keyGeneration == ctx_->codec->keyGeneration() && *read.text == kept->sealed) {
+            // Our own last write, back unchanged: opening it again would give
+            // the same entries. The marker is still checked, as a reset may
+            // have removed it since.
+            if (!co_await remoteSeenSealed()) co_await markRemoteSealed();
+            keptRemote_ = kept;
+            view.entries = kept->entries;
             view.etag = read.etag;
+        } else {
+            // The marker file is read while the text opens.
+            QCoro::Task<bool> seeing = remoteSeenSealed();
+            EncryptedIndexCodec::Decoded decoded = co_await ctx_->codec->decodeDetailed(*read.text);
+            const bool seenSealed = co_await std::move(seeing);
+            if (decoded.opened && !seenSealed) co_await markRemoteSealed();
+            if (!decoded.sealed && seenSealed && decoded.value.contains("files") &&
+                !read.text->trimmed().isEmpty()) {
+                // Only someone without the key writes a plain index over a sealed one.
+                ctx_->error(bilingual(
+                    QStringLiteral("[Sync] Remote index.json is not sealed although this remote's index was sealed "
+                                   "before; it is ignored, falling back to directory scan"),
+                    QStringLiteral("[Sync] 远端 index.json 未加密，而此远端的索引此前是加密的；已忽略，降级为目录扫描")));
+                fallBack = true;
+            } else if (!decoded.value.contains("files")) {
+                ctx_->log(bilingual(QStringLiteral("[Sync] Remote index.json format incompatible (no 'files' field), "
+                                                   "falling back to directory scan"),
+                                    QStringLiteral("[Sync] 远端 index.json 格式不兼容（无 files 字段），降级为目录扫描")));
+                fallBack = true;
+            } else {
+                // A thousand entries read, and their JSON freed, off the event
+                // thread; the lines it would log are sent from here.
+                auto entriesOf = [value = std::move(decoded.value)]() mutable {
+                    QStringList lines;
+                    IdxMap entries = sync_index::readFiles(value["files"], [&lines](const QString& line) { lines << line; });
+                    value = Json();
+                    return std::make_pair(std::move(entries), std::move(lines));
+                };
+                std::pair<IdxMap, QStringList> got = co_await sync_files::run(std::move(entriesOf));
+                for (const QString& line : got.second) ctx_->log(line);
+                view.entries = std::move(got.first);
+                view.etag = read.etag;
+            }
         }
     } catch (const std::exception& e) {
         ctx_->log(bilingual(QStringLiteral("[Sync] Remote index.json decode failed: %1, falling back to directory scan"),
@@ -142,8 +154,12 @@ QCoro::Task<RemoteIndexView> SyncIndexFiles::readRemoteIndex() const {
 }
 
 QCoro::Task<void> SyncIndexFiles::writeRemoteIndex(IdxMap entries, std::optional<QString> ifMatch) const {
-    QByteArray sealed = co_await sealRemoteIndex(std::move(entries));
-    co_await writeSealedRemoteIndex(std::move(sealed), std::move(ifMatch));
+    const quint64 generation = ctx_->codec->keyGeneration();
+    QByteArray sealed = co_await sealRemoteIndex(entries);
+    // Sealed under a key given up meanwhile: not kept.
+    std::optional<IdxMap> listed;
+    if (generation == ctx_->codec->keyGeneration()) listed = std::move(entries);
+    co_await writeSealedRemoteIndex(std::move(sealed), std::move(ifMatch), std::move(listed));
 }
 
 QCoro::Task<QByteArray> SyncIndexFiles::sealRemoteIndex(IdxMap entries) const {
@@ -156,9 +172,25 @@ QCoro::Task<QByteArray> SyncIndexFiles::sealRemoteDocument(QByteArray text) cons
     co_return sealed;
 }
 
-QCoro::Task<void> SyncIndexFiles::writeSealedRemoteIndex(QByteArray sealed, std::optional<QString> ifMatch) const {
-    co_await ctx_->client->writeIndexJson(ctx_->vaultId, std::move(sealed), std::move(ifMatch));
+std::optional<IdxMap> SyncIndexFiles::asRead(IdxMap entries) {
+    for (const auto& item : entries) {
+        if (!sync_paths::isSafeRelative(item.first) || sync_paths::isReserved(item.first)) return std::nullopt;
+    }
+    return entries;
+}
+
+QCoro::Task<void> SyncIndexFiles::writeSealedRemoteIndex(QByteArray sealed, std::optional<QString> ifMatch,
+                                                         std::optional<IdxMap> entries) const {
+    keptRemote_.reset();
+    const quint64 generation = ctx_->codec->keyGeneration();
+    const QByteArray text = sealed;
+    QCoro::Task<void> writing = ctx_->client->writeIndexJson(ctx_->vaultId, std::move(sealed), std::move(ifMatch));
+    std::optional<IdxMap> held = entries ? asRead(std::move(*entries)) : std::nullopt;
+    co_await std::move(writing);
     co_await markRemoteSealed();
+    if (held && generation == ctx_->codec->keyGeneration()) {
+        keptRemote_ = std::make_shared<KeptRemote>(KeptRemote{text, generation, std::move(*held)});
+    }
 }
 
 QCoro::Task<void> SyncIndexFiles::persistEtag(std::optional<QString> etag) const {

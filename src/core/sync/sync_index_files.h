@@ -35,7 +35,10 @@ public:
     QCoro::Task<QByteArray> sealRemoteIndex(IdxMap entries) const;
     // The same from the remote document already written out (sync_index::documents).
     QCoro::Task<QByteArray> sealRemoteDocument(QByteArray text) const;
-    QCoro::Task<void> writeSealedRemoteIndex(QByteArray sealed, std::optional<QString> ifMatch) const;
+    // With `entries` (those the sealed text lists), a later read that brings
+    // back exactly these bytes takes the entries instead of opening the text.
+    QCoro::Task<void> writeSealedRemoteIndex(QByteArray sealed, std::optional<QString> ifMatch,
+                                             std::optional<IdxMap> entries = std::nullopt) const;
     // Never fails.
     QCoro::Task<void> persistEtag(std::optional<QString> etag) const;
     // Never fails: an empty map when there is no usable base. The entries
@@ -83,9 +86,21 @@ private:
         sync_files::FileVersion version;
         IdxMap entries;
     };
+    // The remote index this object wrote last, by its exact sealed bytes, and
+    // the key generation it was sealed under: opening the same bytes under
+    // the same key gives these entries again.
+    struct KeptRemote {
+        QByteArray sealed;
+        quint64 keyGeneration = 0;
+        IdxMap entries;
+    };
+    // The entries a read of a document listing `entries` would give; nullopt
+    // when the read would drop or change any.
+    static std::optional<IdxMap> asRead(IdxMap entries);
 
     std::shared_ptr<const SyncEngineContext> ctx_;
     std::shared_ptr<const SyncScans> scans_;
     // Touched only on the thread that runs the rounds.
     mutable std::shared_ptr<const KeptBase> keptBase_;
+    mutable std::shared_ptr<const KeptRemote> keptRemote_;
 };

@@ -282,6 +282,53 @@ QCoro::Task<std::optional<QByteArray>> sealedOrNone(std::shared_ptr<Engine> self
     co_return std::nullopt;
 }
 
+// The index as a merge planned it: its entries, its remote document sealed
+// (none when that failed; the write seals again and fails there) with the key
+// generation it was sealed under, and the staging of the base document and
+// the tag, which goes on while the index goes up.
+struct PlannedIndex {
+    IdxMap entries;
+    std::optional<QByteArray> sealed;
+    quint64 keyGeneration = 0;
+    std::optional<QCoro::Task<SyncIndexFiles::Staged>> staging;
+};
+
+QCoro::Task<PlannedIndex> planIndex(std::shared_ptr<Engine> self, IdxMap entries, std::optional<QString> etag) {
+    PlannedIndex out;
+    out.keyGeneration = self->ctx->codec->keyGeneration();
+    // A thousand entries written out twice: off the event thread, which
+    // meanwhile sends the round's first changes.
+    auto writeOut = [entries = std::move(entries), now = self->ctx->nowMs()]() mutable {
+        sync_index::Documents documents = sync_index::documents(entries, now);
+        return std::make_pair(std::move(entries), std::move(documents));
+    };
+    std::pair<IdxMap, sync_index::Documents> written = co_await sync_files::run(std::move(writeOut));
+    out.entries = std::move(written.first);
+    out.staging.emplace(self->indexFiles->stageRecords(std::move(written.second.base), std::move(etag)));
+    out.sealed = co_await sealedOrNone(self, std::move(written.second.remote));
+    co_return out;
+}
+
+// Writes the new index, conditioned on `etag`; the failure is given back,
+// not raised, so that the round can wait for what runs beside it first.
+struct Published {
+    std::exception_ptr failure;
+};
+
+QCoro::Task<Published> publishIndex(std::shared_ptr<Engine> self, std::optional<QByteArray> sealed,
+                                             IdxMap next, std::optional<QString> etag) {
+    try {
+        if (sealed) {
+            co_await self->indexFiles->writeSealedRemoteIndex(std::move(*sealed), etag, std::move(next));
+        } else {
+            co_await self->indexFiles->writeRemoteIndex(std::move(next), etag);
+        }
+    } catch (...) {
+        co_return Published{std::current_exception()};
+    }
+    co_return Published{};
+}
+
 // Steps 7 to 14: everything that runs under the local lock and the remote
 // session. A stop between steps ends it quietly.
 QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
@@ -325,50 +372,42 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
         co_return Refusal::valve;
     }
 
-    // The new index as the merge planned it is sealed, and with the tag
-    // staged beside its file, while the changes go out; used as it is when
-    // the apply changed none of its entries, the usual case.
-    IdxMap planned = entriesOf(result);
-    sync_index::Documents documents = sync_index::documents(planned, ctx.nowMs());
-    QCoro::Task<std::optional<QByteArray>> sealing = sealedOrNone(self, std::move(documents.remote));
-    QCoro::Task<SyncIndexFiles::Staged> staging =
-        self->indexFiles->stageRecords(std::move(documents.base), view.etag);
+    // The new index as the merge planned it is written out, sealed, and with
+    // the tag staged beside its file, while the changes go out (the first
+    // request leaves at once); used as it is when the apply changed none of
+    // its entries, the usual case.
+    QCoro::Task<PlannedIndex> planning = planIndex(self, entriesOf(result), view.etag);
     std::exception_ptr applyFailure;
     try {
         co_await self->apply->applyActions(result, view.entries, local);
     } catch (...) {
         applyFailure = std::current_exception();
     }
-    std::optional<QByteArray> sealed = co_await std::move(sealing);
+    PlannedIndex plan = co_await std::move(planning);
     if (applyFailure || self->stale()) {
-        SyncIndexFiles::discard(co_await std::move(staging));
+        SyncIndexFiles::discard(co_await std::move(*plan.staging));
         if (applyFailure) std::rethrow_exception(applyFailure);
         co_return Refusal::none;
     }
+
+    const bool asPlanned = asPlannedBy(result, plan.entries);
+    IdxMap next = asPlanned ? std::move(plan.entries) : entriesOf(result);
+    std::optional<QByteArray> sealed;
+    if (asPlanned && plan.sealed && plan.keyGeneration == ctx.codec->keyGeneration()) sealed = std::move(plan.sealed);
+    // The index write is the longest wait left, so its first request goes
+    // out before anything else. The base index and the tag replace the old
+    // ones only once the index is up.
+    QCoro::Task<Published> writing = publishIndex(self, std::move(sealed), next, view.etag);
+    // The vault metadata comes down while the index goes up: a read, used
+    // only once the index is written (a round that ends first lets it run out).
+    QCoro::Task<VaultMetaSync::RemoteRead> metaAhead = self->vaultMeta->readAhead();
     // The base copies go to the local disk while the index goes up: neither
     // waits for the other, and a round cut between them is one that wrote
     // either first (a base copy is checked by its hash before it is trusted).
     QCoro::Task<void> baseCopies = saveBaseCopies(self, result, scanned);
-
-    const bool asPlanned = asPlannedBy(result, planned);
-    IdxMap next = asPlanned ? std::move(planned) : entriesOf(result);
-    if (!asPlanned) sealed.reset();
-    // The vault metadata comes down while the index goes up: a read, used
-    // only once the index is written (a round that ends first lets it run out).
-    QCoro::Task<VaultMetaSync::RemoteRead> metaAhead = self->vaultMeta->readAhead();
-    // The base index and the tag replace the old ones only once the index is up.
-    std::exception_ptr writeFailure;
-    try {
-        if (sealed) {
-            co_await self->indexFiles->writeSealedRemoteIndex(std::move(*sealed), view.etag);
-        } else {
-            co_await self->indexFiles->writeRemoteIndex(next, view.etag);
-        }
-    } catch (...) {
-        writeFailure = std::current_exception();
-    }
+    std::exception_ptr writeFailure = (co_await std::move(writing)).failure;
     co_await std::move(baseCopies);
-    SyncIndexFiles::Staged staged = co_await std::move(staging);
+    SyncIndexFiles::Staged staged = co_await std::move(*plan.staging);
     if (!asPlanned) {
         SyncIndexFiles::discard(staged);
         staged = {};

@@ -56,6 +56,49 @@ TEST_F(IndexFilesTest, TheSealedIndexIsReadWithItsTag) {
     }
 }
 
+TEST_F(IndexFilesTest, OurOwnIndexReadBackGivesWhatOpeningItWouldGive) {
+    // A key the test can change, as the vault's is after adopting a rotation.
+    auto current = std::make_shared<SecureBytes>(key);
+    ctx->codec = std::make_shared<EncryptedIndexCodec>([current] { return sync_test::giveKey(*current); }, [] {});
+    IdxMap entries;
+    entries.insert(QStringLiteral("notes/a.json.enc"), Idx{1, 2, QStringLiteral("h"), false});
+    entries.insert(QStringLiteral("notes/gone.json.enc"), Idx::tombstone(5));
+    entries.insert(QStringLiteral("tag_graph_v2.json"), Idx{3, 4, std::nullopt, false});
+    runSync(files->writeRemoteIndex(entries, std::nullopt));
+    const auto openedAfresh = [&] { return runSync(SyncIndexFiles(ctx, scans).readRemoteIndex()).entries; };
+
+    RemoteIndexView view = runSync(files->readRemoteIndex());
+    EXPECT_FALSE(view.rebuilt);
+    EXPECT_EQ(view.entries, entries);
+    EXPECT_EQ(view.entries, openedAfresh());
+    EXPECT_EQ(view.etag, MemorySyncClient::etagOf(*remote().index));
+
+    // The sealed record is made again when a reset removed it.
+    ASSERT_TRUE(QFile::remove(files->sealedMarkerFile()));
+    runSync(files->readRemoteIndex());
+    EXPECT_TRUE(runSync(files->remoteSeenSealed()));
+
+    // Another writer's index is opened, not taken for ours.
+    storeIndex(sealed(filesDoc(R"({"notes/b.json.enc":{"ts":7,"size":8,"hash":"b"}})")));
+    EXPECT_EQ(runSync(files->readRemoteIndex()).entries.keys(), QStringList{QStringLiteral("notes/b.json.enc")});
+
+    // What a read would drop is dropped from ours too.
+    IdxMap withReserved = entries;
+    withReserved.insert(QStringLiteral("mk.json"), Idx{1, 1, QStringLiteral("m"), false});
+    runSync(files->writeRemoteIndex(withReserved, std::nullopt));
+    EXPECT_EQ(runSync(files->readRemoteIndex()).entries, entries);
+
+    // Under a key had since, our own bytes no longer open: the read falls back
+    // as for any index sealed under another key.
+    runSync(files->writeRemoteIndex(entries, std::nullopt));
+    *current = crypto_core::randKey();
+    ctx->codec->invalidateCache();
+    logs.clear();
+    view = runSync(files->readRemoteIndex());
+    EXPECT_TRUE(view.rebuilt);
+    EXPECT_FALSE(logs.filter(QStringLiteral("format incompatible")).isEmpty());
+}
+
 TEST_F(IndexFilesTest, AnUnusableIndexFallsBackToADirectoryScan) {
     remote().files.insert(QStringLiteral("notes/n.json.enc"), "x");
     const SecureBytes otherKey = crypto_core::randKey();
