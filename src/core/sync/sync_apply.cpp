@@ -542,7 +542,12 @@ QCoro::Task<void> SyncApply::saveBaseNotes(const MergeResult& result, const IdxM
     QList<Write> written;
     for (Write& w : looked.writes) {
         try {
-            co_await sync_files::writeFile(w.path, w.bytes);
+            // The copy's bytes are synced before it replaces the old one, the
+            // folder is not: a power cut may bring back the older copy, whose
+            // stamp no longer matches its note, so the next round looks at it
+            // again; as the ancestor of a block merge it can only make more
+            // blocks count as changed on both sides, each kept as a conflict.
+            co_await sync_files::writeFileUnsyncedFolder(w.path, w.bytes);
             w.bytes.clear();
             if (w.from) written << std::move(w);
         } catch (const std::exception& e) {

@@ -142,4 +142,12 @@ QCoro::Task<void> writeFile(QString target, QByteArray bytes) {
     co_await done;
 }
 
+QCoro::Task<void> writeFileUnsyncedFolder(QString target, QByteArray bytes) {
+    AtomicWriter writer;
+    QFuture<QString> staging = writer.stage(target, bytes);
+    const QString staged = co_await staging;
+    QFuture<void> landed = writer.commitUnsynced(target, staged);
+    co_await landed;
+}
+
 }  // namespace sync_files

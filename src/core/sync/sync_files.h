@@ -66,5 +66,9 @@ QCoro::Task<bool> replaceIfStill(QString target, QByteArray bytes, std::optional
 QCoro::Task<bool> replaceIfHash(QString target, QByteArray bytes, QString expectedHash);
 // Writes a whole file through the atomic writer (synced before it returns).
 QCoro::Task<void> writeFile(QString target, QByteArray bytes);
+// The same, but only the new bytes are synced before the rename, not the
+// folder after it: a power cut may bring back the file as it was, never a
+// torn one. For records whose older version is still a sound one.
+QCoro::Task<void> writeFileUnsyncedFolder(QString target, QByteArray bytes);
 
 }  // namespace sync_files

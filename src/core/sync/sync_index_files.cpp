@@ -280,9 +280,12 @@ void SyncIndexFiles::discard(const Staged& staged) {
 }
 
 QCoro::Task<void> SyncIndexFiles::commitRecords(Staged staged, IdxMap entries, std::optional<QString> etag) const {
-    // Both files live in one folder: renamed side by side and made durable
-    // by one sync of it. Neither is read before the round is over, so the
-    // order of the two renames does not matter.
+    // Both were synced when staged; the renames are not followed by a sync of
+    // the folder. A power cut may undo them, giving back the records of the
+    // round before: the tag is read by nothing, and an older base only makes
+    // the next round find both sides changed alike (no transfer). Neither is
+    // read before the round is over, so the order of the renames does not
+    // matter.
     AtomicWriter writer;
     keptBase_.reset();
     const bool stagedEtag = !staged.etag.isEmpty() && etag && !etag->isEmpty();
@@ -301,20 +304,14 @@ QCoro::Task<void> SyncIndexFiles::commitRecords(Staged staged, IdxMap entries, s
     } catch (...) {
         baseFailure = std::current_exception();
     }
-    bool etagRenamed = false;
     if (stagedEtag) {
         try {
             co_await etagLanded;
-            etagRenamed = true;
         } catch (const std::exception& e) {
             qDebug().noquote() << "[Sync] index.etag not written:" << e.what();
         }
     } else {
         co_await persistEtag(etag);
-    }
-    if (renamed || etagRenamed) {
-        auto flush = [folder = ctx_->syncDir()] { atomic_file::syncDirectory(folder); };
-        co_await sync_files::run(std::move(flush));
     }
     if (baseFailure) std::rethrow_exception(baseFailure);
     if (renamed) co_await keepBase(std::move(entries));

@@ -59,8 +59,9 @@ public:
     // Never fails.
     QCoro::Task<Staged> stageRecords(QByteArray baseText, std::optional<QString> etag) const;
     static void discard(const Staged& staged);
-    // Both in place, the folder synced once after them. The base index as
-    // writeBaseIndex (it may fail), the tag as persistEtag (never fails).
+    // Both renamed into place (their bytes were synced when staged, the
+    // folder is not synced after). The base index as writeBaseIndex (it may
+    // fail), the tag as persistEtag (never fails).
     QCoro::Task<void> commitRecords(Staged staged, IdxMap entries, std::optional<QString> etag) const;
 
     // nullopt when the file is missing or unreadable.
