@@ -234,12 +234,19 @@ QCoro::Task<IdxMap> SyncIndexFiles::readBaseIndex() const {
     co_return std::move(got.entries);
 }
 
-QCoro::Task<void> SyncIndexFiles::keepBase(IdxMap entries) const {
+IdxMap SyncIndexFiles::heldBy(const IdxMap& entries) {
     // What a read of the file would give: the entries it cannot hold dropped.
     IdxMap held;
-    for (auto& [path, idx] : entries) {
+    held.reserve(entries.size());
+    for (const auto& [path, idx] : entries) {
         if (sync_paths::isSafeRelative(path) && !sync_paths::isReserved(path)) held.insert(path, idx);
     }
+    return held;
+}
+
+QCoro::Task<void> SyncIndexFiles::keepBase(IdxMap entries) const { co_await keepHeldBase(heldBy(entries)); }
+
+QCoro::Task<void> SyncIndexFiles::keepHeldBase(IdxMap held) const {
     auto look = [path = baseIndexFile()] { return sync_files::versionOf(path); };
     keptBase_.reset();
     const std::optional<sync_files::FileVersion> version = co_await sync_files::run(std::move(look));
@@ -293,11 +300,14 @@ QCoro::Task<void> SyncIndexFiles::commitRecords(Staged staged, IdxMap entries, s
     if (!stagedEtag && !staged.etag.isEmpty()) discard(Staged{QString(), staged.etag});
     std::exception_ptr baseFailure;
     bool renamed = false;
+    IdxMap held;
     try {
         if (staged.base.isEmpty()) {
             co_await writeBaseIndex(entries);
         } else {
             QFuture<void> landed = writer.commitUnsynced(baseIndexFile(), staged.base);
+            // Worked out while the renames run.
+            held = heldBy(entries);
             co_await landed;
             renamed = true;
         }
@@ -314,7 +324,7 @@ QCoro::Task<void> SyncIndexFiles::commitRecords(Staged staged, IdxMap entries, s
         co_await persistEtag(etag);
     }
     if (baseFailure) std::rethrow_exception(baseFailure);
-    if (renamed) co_await keepBase(std::move(entries));
+    if (renamed) co_await keepHeldBase(std::move(held));
 }
 
 std::optional<LinkState> SyncIndexFiles::readLinkStateBlocking() const {

@@ -82,6 +82,10 @@ private:
     QCoro::Task<RemoteIndexView> rebuilt() const;
     // Remembers `entries` as the base file's content, when it is a plain file now.
     QCoro::Task<void> keepBase(IdxMap entries) const;
+    // The same for entries already passed through heldBy.
+    QCoro::Task<void> keepHeldBase(IdxMap held) const;
+    // The entries a read of the base file listing `entries` would give.
+    static IdxMap heldBy(const IdxMap& entries);
 
     struct KeptBase {
         sync_files::FileVersion version;
