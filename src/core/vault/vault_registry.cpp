@@ -180,6 +180,9 @@ QCoro::Task<std::optional<QString>> VaultRegistry::getLastUsed() {
     if (u.lastUsed) {
         if (std::optional<QString> n = normalizePath(*u.lastUsed)) co_return n;
     }
+    // A new user's start asks this before its first frame: with no recents
+    // there is nothing the listing could find, so the registry is read once.
+    if (u.recents.isEmpty()) co_return std::nullopt;
     const QStringList recents = co_await listRecent();
     if (recents.isEmpty()) co_return std::nullopt;
     co_return recents.first();

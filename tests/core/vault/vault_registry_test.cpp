@@ -85,6 +85,9 @@ TEST_F(VaultRegistryTest, LastUsedFallsBackToTheFirstReachableRecent) {
     EXPECT_EQ(runSync(registry.lastUsedOrNull()), b);
     store(Json{{"recents", list({a})}, {"lastUsed", a.toStdString()}});
     EXPECT_EQ(runSync(registry.getLastUsed()), a);
+    // A last vault that is gone, with no recents to fall back to.
+    store(Json{{"recents", Json::array()}, {"lastUsed", "/nowhere/y"}});
+    EXPECT_EQ(runSync(registry.getLastUsed()), std::nullopt);
 }
 
 TEST_F(VaultRegistryTest, BookmarksSurviveOtherUpdatesAndABadSectionReadsAsEmpty) {
