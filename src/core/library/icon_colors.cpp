@@ -4,6 +4,8 @@
 #include "models/note_model.h"
 #include "theme/hct.h"
 
+#include <QtCore/QHash>
+
 #include <algorithm>
 #include <cmath>
 
@@ -54,7 +56,13 @@ QString resolveNotePaperHex(const NoteMeta& meta, const std::optional<QString>& 
 std::optional<IconColors> iconColorsForPaper(const QString& paperHex, bool dark) {
     const std::optional<QColor> paper = parsePaperHex(paperHex);
     if (!paper) return std::nullopt;
-    return IconColors{deriveIconColor(*paper, dark), deriveBadgeBg(*paper, dark)};
+    // Every tile of a list asks, nearly always for the same few papers; the
+    // colour space conversions are what costs.
+    thread_local QHash<QRgb, IconColors> known[2];
+    QHash<QRgb, IconColors>& cache = known[dark ? 1 : 0];
+    if (const auto it = cache.constFind(paper->rgb()); it != cache.constEnd()) return *it;
+    if (cache.size() >= 256) cache.clear();
+    return *cache.insert(paper->rgb(), IconColors{deriveIconColor(*paper, dark), deriveBadgeBg(*paper, dark)});
 }
 
 }  // namespace library

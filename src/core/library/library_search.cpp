@@ -189,27 +189,33 @@ EntryList applyRoleFilter(const EntryList& notes, const LibraryFilters& f, const
     return out;
 }
 
+FocusClock::FocusClock(const QDateTime& nowLocal) {
+    // A local time per note would cost a time zone lookup each.
+    const QDate today = nowLocal.date();
+    todayStart = today.startOfDay().toMSecsSinceEpoch();
+    tomorrowStart = today.addDays(1).startOfDay().toMSecsSinceEpoch();
+    nowMs = nowLocal.toMSecsSinceEpoch();
+}
+
+bool inFocus(const NoteEntry& n, FocusFilter focus, const FocusClock& clock) {
+    const qint64 updated = n.updatedMs();
+    const bool isToday = updated >= clock.todayStart && updated < clock.tomorrowStart;
+    switch (focus) {
+        case FocusFilter::today: return isToday;
+        case FocusFilter::recent7: {
+            const qint64 days = (clock.nowMs - updated) / (24LL * 3600 * 1000);
+            return days >= 0 && days <= 6 && !isToday;
+        }
+        case FocusFilter::pinned: return n.pinned();
+        case FocusFilter::none: return true;
+    }
+    return false;
+}
+
 EntryList applyFocusFilter(const EntryList& notes, FocusFilter focus, const QDateTime& now) {
     if (focus == FocusFilter::none) return notes;
-    // Today's bounds once: a local time per note costs a time zone lookup.
-    const QDate today = now.date();
-    const qint64 todayStart = today.startOfDay().toMSecsSinceEpoch();
-    const qint64 tomorrowStart = today.addDays(1).startOfDay().toMSecsSinceEpoch();
-    const qint64 nowMs = now.toMSecsSinceEpoch();
-    return dls::keepIf(notes, [&](const NoteEntry& n) {
-        const qint64 updated = n.updatedMs();
-        const bool isToday = updated >= todayStart && updated < tomorrowStart;
-        switch (focus) {
-            case FocusFilter::today: return isToday;
-            case FocusFilter::recent7: {
-                const qint64 days = (nowMs - updated) / (24LL * 3600 * 1000);
-                return days >= 0 && days <= 6 && !isToday;
-            }
-            case FocusFilter::pinned: return n.pinned();
-            case FocusFilter::none: return true;
-        }
-        return false;
-    });
+    const FocusClock clock(now);
+    return dls::keepIf(notes, [&](const NoteEntry& n) { return inFocus(n, focus, clock); });
 }
 
 qint64 notePrimaryJsonSize(const NoteEntry& note) {

@@ -108,6 +108,15 @@ EntryList applyTaskFilters(const EntryList& notes, const LibraryFilters& f);
 using EffectiveKind = std::function<NoteKind(const NoteEntry&)>;
 EntryList applyRoleFilter(const EntryList& notes, const LibraryFilters& f, const EffectiveKind& kindOf = {});
 EntryList applyFocusFilter(const EntryList& notes, FocusFilter focus, const QDateTime& nowLocal);
+// Today's bounds around a local time, worked out once for a pass over many notes.
+struct FocusClock {
+    explicit FocusClock(const QDateTime& nowLocal);
+    qint64 todayStart = 0;
+    qint64 tomorrowStart = 0;
+    qint64 nowMs = 0;
+};
+// Whether the focus filter keeps the note: the rule applyFocusFilter applies.
+bool inFocus(const NoteEntry& note, FocusFilter focus, const FocusClock& clock);
 
 // "<x>.md.enc" measured as "<x>.json.enc"; 0 when it cannot be read.
 qint64 notePrimaryJsonSize(const NoteEntry& note);

@@ -576,6 +576,14 @@ TEST(IconColors, PaperComesFromTheNoteThenItsHintThenItsKindThenTheSettings) {
     ASSERT_TRUE(colors.has_value());
     EXPECT_EQ(colors->icon, deriveIconColor(QColor(0xFF, 0xF8, 0xE1), true));
     EXPECT_EQ(colors->badge, deriveBadgeBg(QColor(0xFF, 0xF8, 0xE1), true));
+    // Asked again, and in the other mode: the remembered colours are the mode's own.
+    for (const bool dark : {false, true, false}) {
+        const auto again = iconColorsForPaper(QStringLiteral("#fff8e1"), dark);
+        ASSERT_TRUE(again.has_value());
+        EXPECT_EQ(again->icon, deriveIconColor(QColor(0xFF, 0xF8, 0xE1), dark)) << dark;
+        EXPECT_EQ(again->badge, deriveBadgeBg(QColor(0xFF, 0xF8, 0xE1), dark)) << dark;
+    }
+    EXPECT_NE(iconColorsForPaper(QStringLiteral("#FFF8E1"), false)->icon, colors->icon);
     EXPECT_FALSE(iconColorsForPaper(QStringLiteral("#FFF8E1CC"), false)) << "only six digits parse";
 }
 

@@ -15,10 +15,16 @@ namespace focus_stack {
 
 Counts countsOf(const QList<std::shared_ptr<NoteEntry>>& counted, const QDateTime& nowLocal) {
     using library::FocusFilter;
-    // The same rules the list applies, so a pill's count is what its tap shows.
-    return Counts{int(library::applyFocusFilter(counted, FocusFilter::today, nowLocal).size()),
-                  int(library::applyFocusFilter(counted, FocusFilter::recent7, nowLocal).size()),
-                  int(library::applyFocusFilter(counted, FocusFilter::pinned, nowLocal).size())};
+    // The same rules the list applies, so a pill's count is what its tap
+    // shows; one pass, no list built, as it runs on every refresh.
+    const library::FocusClock clock(nowLocal);
+    Counts c{0, 0, 0};
+    for (const std::shared_ptr<NoteEntry>& n : counted) {
+        c.today += int(library::inFocus(*n, FocusFilter::today, clock));
+        c.recent += int(library::inFocus(*n, FocusFilter::recent7, clock));
+        c.pinned += int(library::inFocus(*n, FocusFilter::pinned, clock));
+    }
+    return c;
 }
 
 int activeFilterCount(const library::LibraryFilters& f) {
