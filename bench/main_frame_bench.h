@@ -54,6 +54,9 @@ struct Vault {
         o.settings = &store;
         o.systemPrefersDark = [] { return false; };
         app = std::make_unique<NotesApp>(o);
+        // The screens before the main frame have grown the theme from its
+        // seed by the time it shows; it is not the main frame's work.
+        (void)app->scheme();
         page = std::make_unique<HomePageState>(*app, HomePageState::Services{});
         QList<std::shared_ptr<NoteEntry>> notes;
         for (int i = 0; i < 10000; ++i) {
