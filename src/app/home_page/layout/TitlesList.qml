@@ -123,11 +123,17 @@ ListView {
                  : (list.multiSelect && row.selected) ? list.selectedFill
                  : (tileHover.hovered ? list.hoverFill : "transparent")
             Behavior on color { ColorAnimation { duration: 150 } }
-            Rectangle {
-                visible: row.current
-                width: 2; height: parent.height - 8
-                anchors.verticalCenter: parent.verticalCenter
-                color: list.accent
+            // The current row's bar, the kind icon and the time.
+            TitleTileParts {
+                anchors.fill: parent
+                current: row.current
+                accent: list.accent
+                iconShown: !list.multiSelect
+                icon: row.icon
+                iconColor: row.iconColor.length > 0 ? row.iconColor : list.iconInk
+                time: row.timeText
+                timeColor: list.timeInk
+                fontFamily: list.fontFamily
             }
             // The select box and the rename field are made only while in use.
             Loader {
@@ -136,20 +142,11 @@ ListView {
                 active: list.multiSelect
                 sourceComponent: SelectBox { app: list.app; checked: row.selected }
             }
-            MaterialIcon {
-                id: kindIcon
-                x: 8
-                anchors.verticalCenter: parent.verticalCenter
-                visible: !list.multiSelect
-                name: row.icon
-                size: 16
-                color: row.iconColor.length > 0 ? row.iconColor : list.iconInk
-            }
             Text {
                 id: titleText
                 objectName: "tileTitle"
-                anchors.left: kindIcon.right
-                anchors.leftMargin: 8
+                anchors.left: parent.left
+                anchors.leftMargin: 32
                 anchors.right: marks.left
                 anchors.rightMargin: 4
                 anchors.verticalCenter: parent.verticalCenter
@@ -176,26 +173,15 @@ ListView {
             NoteMarkers {
                 id: marks
                 app: list.app
-                anchors.right: time.left
-                anchors.rightMargin: 12
+                anchors.right: parent.right
+                // Past the time's box (8 + 56 px).
+                anchors.rightMargin: 76
                 anchors.verticalCenter: parent.verticalCenter
                 pinned: row.pinned
                 locked: row.locked
                 hidden: row.hidden
                 conflict: row.conflict
                 onConflictTapped: if (list.sync) list.sync.showConflictFor(row.file)
-            }
-            Text {
-                id: time
-                anchors.right: parent.right
-                anchors.rightMargin: 8
-                anchors.verticalCenter: parent.verticalCenter
-                width: 56
-                horizontalAlignment: Text.AlignRight
-                text: row.timeText
-                font.family: list.fontFamily
-                font.pixelSize: 11
-                color: list.timeInk
             }
             HoverHandler { id: tileHover }
             TapHandler {

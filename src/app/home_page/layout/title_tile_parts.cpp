@@ -1,0 +1,202 @@
+#include "app/home_page/layout/title_tile_parts.h"
+
+#include "widgets/common/window_textures.h"
+#include "widgets/dialogs/dialog_host.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QMutex>
+#include <QtGui/QFont>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QTextLayout>
+#include <QtQuick/QQuickWindow>
+#include <QtQuick/QSGImageNode>
+#include <QtQuick/QSGRectangleNode>
+#include <QtQuick/QSGTexture>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace tessik::detail_title_tile_parts {
+
+struct Picture {
+    QString key;
+    QImage image;
+};
+
+// Drawn once per key: a list shows the same few icons and dates on every
+// row. The scene graph's threads may ask at once.
+Picture picture(const QString& key, const QSize& size, const std::function<void(QPainter&)>& draw) {
+    static QMutex lock;
+    static QHash<QString, QImage> made;
+    QMutexLocker locked(&lock);
+    if (const auto it = made.constFind(key); it != made.constEnd()) return {key, *it};
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    draw(p);
+    p.end();
+    if (made.size() >= 1024) made.clear();
+    made.insert(key, image);
+    return {key, image};
+}
+
+QString keyOf(const char* kind, const QString& text, const QString& family, const QColor& color, const QSize& size) {
+    return QLatin1String(kind) + QLatin1Char('\x1f') + text + QLatin1Char('\x1f') + family + QLatin1Char('\x1f') +
+           QString::number(color.rgba(), 16) + QLatin1Char('\x1f') + QString::number(size.width()) + QLatin1Char('x') +
+           QString::number(size.height());
+}
+
+// The top of an item of that height centred on the row, as anchors place it.
+double centredTop(double rowHeight, double height) { return std::floor(rowHeight / 2) - std::round(height / 2); }
+
+// A Material Icons glyph centred in its square, as the icon item draws it.
+Picture glyph(const QString& name, int size, const QColor& color) {
+    return picture(keyOf("glyph", name, DialogIcons::fontFamily(), color, QSize(size, size)), QSize(size, size),
+                   [&](QPainter& p) {
+                       QFont font(DialogIcons::fontFamily());
+                       font.setPixelSize(size);
+                       p.setFont(font);
+                       p.setPen(color);
+                       p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, DialogIcons::glyph(name));
+                   });
+}
+
+// The time right-aligned in its box at the row's full height, where a text
+// item of the row would put it: its line at the top of a box as tall as the
+// line (whole pixels), centred on the row.
+Picture timeText(const QString& text, const QString& family, const QColor& color, const QSize& size) {
+    return picture(keyOf("time", text, family, color, size), size, [&](QPainter& p) {
+        QFont font(family);
+        font.setPixelSize(11);
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        if (!line.isValid()) return;
+        const double top = centredTop(size.height(), std::ceil(line.height()));
+        const double left = size.width() - line.naturalTextWidth();
+        p.setPen(color);
+        layout.draw(&p, QPointF(left, top));
+    });
+}
+
+// The item's nodes, holding the time's texture: times are many (a date a
+// day), so a window keeping one texture per time would only grow.
+struct PartsNode : QSGNode {
+    ~PartsNode() override { delete timeTexture; }
+    QSGTexture* timeTexture = nullptr;
+    QString timeKey;
+};
+
+}  // namespace tessik::detail_title_tile_parts
+
+namespace dttp = tessik::detail_title_tile_parts;
+
+TitleTileParts::TitleTileParts(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
+
+template <typename T>
+void TitleTileParts::set(T& field, const T& value) {
+    if (field == value) return;
+    field = value;
+    update();
+    Q_EMIT partsChanged();
+}
+
+void TitleTileParts::setIcon(const QString& icon) { set(icon_, icon); }
+void TitleTileParts::setIconColor(const QColor& color) { set(iconColor_, color); }
+void TitleTileParts::setIconShown(bool shown) { set(iconShown_, shown); }
+void TitleTileParts::setTime(const QString& time) {
+    if (time_ != time) timeWidth_ = -1;
+    set(time_, time);
+}
+void TitleTileParts::setTimeColor(const QColor& color) { set(timeColor_, color); }
+void TitleTileParts::setFontFamily(const QString& family) {
+    if (fontFamily_ != family) timeWidth_ = -1;
+    set(fontFamily_, family);
+}
+void TitleTileParts::setCurrent(bool current) { set(current_, current); }
+void TitleTileParts::setAccent(const QColor& color) { set(accent_, color); }
+
+QRectF TitleTileParts::barRect() const {
+    if (!current_) return {};
+    return QRectF(0, dttp::centredTop(height(), height() - 8), 2, height() - 8);
+}
+
+QRectF TitleTileParts::iconRect() const {
+    if (!iconShown_ || icon_.isEmpty()) return {};
+    return QRectF(kIconX, dttp::centredTop(height(), kIconSize), kIconSize, kIconSize);
+}
+
+QRectF TitleTileParts::timeRect() const {
+    if (time_.isEmpty()) return {};
+    const double right = std::round(width() - kTimeRightMargin);
+    if (timeWidth_ < 0) {
+        QFont font(fontFamily_);
+        font.setPixelSize(11);
+        // A pixel spare on the left for the glyphs' overhang.
+        timeWidth_ = std::max(kTimeWidth, std::ceil(QFontMetricsF(font).horizontalAdvance(time_)) + 2);
+    }
+    return QRectF(right - timeWidth_, 0, timeWidth_, std::ceil(height()));
+}
+
+void TitleTileParts::geometryChange(const QRectF& next, const QRectF& old) {
+    QQuickItem::geometryChange(next, old);
+    if (next.size() != old.size()) update();
+}
+
+QSGNode* TitleTileParts::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+    QQuickWindow* win = window();
+    if (!win) return old;
+    // The same three nodes for the item's life, each shown or given no room:
+    // the software renderer places a node added later under a plain node as
+    // if it had no parent.
+    enum { bar, iconGlyph, timeLabel, nodeCount };
+    auto* root = static_cast<dttp::PartsNode*>(old);
+    if (!root) {
+        root = new dttp::PartsNode;
+        root->appendChildNode(win->createRectangleNode());
+        for (int i = iconGlyph; i < nodeCount; ++i) {
+            QSGImageNode* node = win->createImageNode();
+            node->setOwnsTexture(false);
+            root->appendChildNode(node);
+        }
+    }
+    auto* barNode = static_cast<QSGRectangleNode*>(root->childAtIndex(bar));
+    barNode->setColor(accent_);
+    barNode->setRect(barRect());
+    const auto show = [&](int i, const QRectF& at, const dttp::Picture& picture) {
+        auto* n = static_cast<QSGImageNode*>(root->childAtIndex(i));
+        n->setTexture(windowTexture(win, picture.key, picture.image));
+        n->setRect(at);
+        n->setSourceRect(QRectF(QPointF(0, 0), picture.image.size()));
+    };
+    const auto hide = [&](int i) {
+        auto* n = static_cast<QSGImageNode*>(root->childAtIndex(i));
+        if (!n->texture()) show(i, {}, dttp::glyph(QString(), kIconSize, Qt::transparent));
+        n->setRect(QRectF());
+    };
+    if (const QRectF at = iconRect(); !at.isEmpty()) {
+        show(iconGlyph, at, dttp::glyph(icon_, kIconSize, iconColor_));
+    } else {
+        hide(iconGlyph);
+    }
+    if (const QRectF at = timeRect(); !at.isEmpty()) {
+        const dttp::Picture picture = dttp::timeText(time_, fontFamily_, timeColor_, at.size().toSize());
+        auto* n = static_cast<QSGImageNode*>(root->childAtIndex(timeLabel));
+        if (picture.key != root->timeKey) {
+            QSGTexture* next = win->createTextureFromImage(picture.image);
+            n->setTexture(next);
+            delete root->timeTexture;
+            root->timeTexture = next;
+            root->timeKey = picture.key;
+        }
+        n->setRect(at);
+        n->setSourceRect(QRectF(QPointF(0, 0), picture.image.size()));
+    } else {
+        hide(timeLabel);
+    }
+    return root;
+}
