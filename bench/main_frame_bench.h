@@ -107,6 +107,15 @@ inline double floorFirst(Shown& s, const char* floorQml) {
     return msSince(t0);
 }
 
+// Runs what is already queued: the list refresh a page queues as it is
+// filled, the last window's deletions and its late calls.
+inline void drainQueued() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
 // The first frame over the floor's, a fresh page and window each time.
 inline void firstFrame(benchmark::State& state, std::optional<ListMode> mode, const char* floorQml) {
     { Vault v(mode); Shown s; frameFirst(v, s); Shown f; floorFirst(f, floorQml); }  // warm caches
@@ -115,6 +124,9 @@ inline void firstFrame(benchmark::State& state, std::optional<ListMode> mode, co
         state.PauseTiming();
         Vault v(mode);
         Shown s, f;
+        // Else the page's queued refresh (as costly as the floor's whole
+        // frame) and the last window's late work ran in the floor's clock.
+        drainQueued();
         state.ResumeTiming();
         // The floor first: measured after ours, it waited while our window,
         // still shown, did its work after its first frame (about 3 ms of CPU
