@@ -187,12 +187,17 @@ namespace {
 // Writes (and unless `sync` is false, syncs) the temporary a replacement
 // renames into place.
 // Opens the temporary that will replace `target`. Files are their owner's
-// alone: a new one 0600, a replaced one keeps only its owner's bits.
-int openTemporary(const QString& target, const QString& tmpPath, int exclusive) {
+// alone: a new one 0600, a replaced one keeps only its owner's bits. A
+// target known to be new is not looked up: in a folder of thousands of notes
+// that look-up waited on the folder's lock behind the other writes' renames.
+enum class Target { mayExist, isNew };
+int openTemporary(const QString& target, const QString& tmpPath, int exclusive, Target known = Target::mayExist) {
     ensureParent(target);
     mode_t mode = 0600;
     struct stat st {};
-    if (::stat(QFile::encodeName(target).constData(), &st) == 0) mode = private_files::ownerOnly(st.st_mode & 07777);
+    if (known == Target::mayExist && ::stat(QFile::encodeName(target).constData(), &st) == 0) {
+        mode = private_files::ownerOnly(st.st_mode & 07777);
+    }
     const int fd = ::open(QFile::encodeName(tmpPath).constData(), O_WRONLY | O_CREAT | exclusive | O_CLOEXEC, mode);
     if (fd < 0) throw ioError(QStringLiteral("open"), tmpPath, errno);
     // A reused temporary (O_TRUNC) keeps the mode it was made with.
@@ -201,8 +206,8 @@ int openTemporary(const QString& target, const QString& tmpPath, int exclusive) 
 }
 
 void writeTemporary(const QString& target, const QByteArray& data, const QString& tmpPath, int exclusive,
-                    bool sync = true) {
-    const int fd = openTemporary(target, tmpPath, exclusive);
+                    bool sync = true, Target known = Target::mayExist) {
+    const int fd = openTemporary(target, tmpPath, exclusive, known);
     const QByteArray nativeTmp = QFile::encodeName(tmpPath);
     try {
         writeAll(fd, data, tmpPath);
@@ -295,7 +300,7 @@ void replaceThrough(const QString& target, const QByteArray& data, const QString
 
 void replaceUnsynced(const QString& target, const QByteArray& data) {
     const QString tmp = AtomicWriter::tmpSiblingOf(target);
-    writeTemporary(target, data, tmp, O_EXCL, false);
+    writeTemporary(target, data, tmp, O_EXCL, false, Target::isNew);
     renameIntoPlace(target, tmp, false);
 }
 

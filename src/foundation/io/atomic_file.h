@@ -104,7 +104,9 @@ public:
     // for the disk: a reader or a killed process sees the old file or the
     // new one, but a power cut may lose it until atomic_file::syncWritten()
     // has flushed it. For many files that become durable together (a batch
-    // of new notes before the index that lists them).
+    // of new notes before the index that lists them). The file is taken to
+    // be new: it is made 0600 without a look for one it replaces, and one
+    // there after all ends up 0600 too.
     QFuture<void> writeUnsynced(const QString& path, const QByteArray& data);
 
     // A write in two halves, so that the slow half can run while something

@@ -393,8 +393,17 @@ TEST(AtomicWriter, AnUnsyncedWriteLandsWholeInTurnAndIsFlushedLater) {
     EXPECT_TRUE(readFile(p) == "unsynced" || readFile(p) == "after");
     after.waitForFinished();
     EXPECT_EQ(readFile(p), "after");
+    // Made for new files: owner-only whatever stood there before.
+    ASSERT_EQ(chmod(QFile::encodeName(p).constData(), 0755), 0);
     writer.writeUnsynced(p, "last").waitForFinished();
     EXPECT_EQ(readFile(p), "last");
+    const QString fresh = dir.filePath("fresh.json.enc");
+    writer.writeUnsynced(fresh, "new").waitForFinished();
+    for (const QString& f : {p, fresh}) {
+        struct stat st {};
+        ASSERT_EQ(stat(QFile::encodeName(f).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << f.toStdString();
+    }
     EXPECT_TRUE(QDir(dir.path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
 
     // A file gone before its flush (a note deleted meanwhile) is no failure;
