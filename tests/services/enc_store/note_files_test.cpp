@@ -244,7 +244,12 @@ TEST_F(VaultTest, ReadsAskedForTogetherEachGetTheirOwnAnswer) {
     std::vector<std::optional<Json>> expected;
     for (int i = 0; i < 40; ++i) {
         const IndexRecord r = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("N%1").arg(i)));
-        const Json doc = docWithText(r.id, i == 7 ? QString(200'000, QChar(0x4E2D)) : QStringLiteral("body %1").arg(i));
+        // Long notes, one past a megabyte, between short ones that the same
+        // worker opens after them.
+        const QString text = i == 7    ? QString(200'000, QChar(0x4E2D))
+                             : i == 15 ? QString(400'000, QChar(0x4E2D))
+                                       : QStringLiteral("body %1").arg(i);
+        const Json doc = docWithText(r.id, text);
         runSync(repo->writePrimaryJson(r.id, doc));
         ids.push_back(r.id);
         expected.push_back(doc);
@@ -254,6 +259,11 @@ TEST_F(VaultTest, ReadsAskedForTogetherEachGetTheirOwnAnswer) {
     expected[5] = std::nullopt;
     write(QStringLiteral("notes/") + ids[9] + QStringLiteral(".json.enc"), QByteArray("not sealed"));
     runSync(repo->writePrimaryJson(ids[11], parseJson(R"({"format":"qvnote.draft"})")));
+    // Sealed with the note's key but no object, short and long.
+    for (const auto& [i, text] : {std::pair{13, QStringLiteral("[1,2]")}, std::pair{14, QString(9000, QLatin1Char('x'))}}) {
+        const SecureBytes key = runSync(repo->noteKeys().noteDataKey(ids[i]));
+        write(QStringLiteral("notes/") + ids[i] + QStringLiteral(".json.enc"), crypto_core::encryptTextWithDek(key, text));
+    }
     ids.push_back(QStringLiteral("unlisted"));
     expected.push_back(std::nullopt);
 
@@ -263,7 +273,7 @@ TEST_F(VaultTest, ReadsAskedForTogetherEachGetTheirOwnAnswer) {
     for (std::size_t i = 0; i < ids.size(); ++i) {
         SCOPED_TRACE(i);
         if (!reads[i]) continue;
-        if (i == 9) {
+        if (i == 9 || i == 13 || i == 14) {
             EXPECT_EQ(failureCode([&] { runSync(std::move(*reads[i])); }), QStringLiteral("sealed_format"));
         } else if (i == 11) {
             EXPECT_EQ(failureCode([&] { runSync(std::move(*reads[i])); }), enc_errors::kUnknownSchema);
