@@ -85,7 +85,7 @@ struct Vault {
                                            std::optional<Json> doc = co_await r->readPrimaryJson(id);
                                            co_return doc;
                                        },
-                                       [](QString, std::vector<QByteArray>) -> QCoro::Task<void> { co_return; }));
+                                       [](QString, DerivedService::PartSource) -> QCoro::Task<void> { co_return; }));
             coro::waitFor(derived.rebuildAll());
         }
     }

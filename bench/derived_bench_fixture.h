@@ -90,9 +90,9 @@ struct Fixture {
                 },
                 [this]() -> QCoro::Task<QStringList> { co_return QStringList(ids); },
                 [this](QString id) -> QCoro::Task<std::optional<Json>> { co_return notes.value(id); },
-                [this](QString, std::vector<QByteArray> parts) -> QCoro::Task<void> {
+                [this](QString, DerivedService::PartSource parts) -> QCoro::Task<void> {
                     QByteArray text;
-                    for (const QByteArray& part : parts) text.append(part);
+                    while (std::optional<QByteArray> part = parts()) text.append(*part);
                     saved = std::move(text);
                     co_return;
                 },

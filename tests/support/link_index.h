@@ -34,7 +34,7 @@ inline void load(DerivedService& derived, const QList<Json>& links) {
     runSync(derived.init([text](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return text; },
                          []() -> QCoro::Task<QStringList> { co_return QStringList(); },
                          [](QString) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; },
-                         [](QString, std::vector<QByteArray>) -> QCoro::Task<void> { co_return; }));
+                         [](QString, DerivedService::PartSource) -> QCoro::Task<void> { co_return; }));
 }
 
 }  // namespace test_links

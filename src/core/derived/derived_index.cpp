@@ -292,71 +292,121 @@ QByteArray DerivedIndex::toJsonText(QThreadPool* pool) const {
     return out;
 }
 
-std::vector<QByteArray> DerivedIndex::toJsonParts(QThreadPool* pool) const {
-    // The four maps in their order, cut into parts of whole keys; each part
-    // writes every one of its entries after a comma, and the first comma of a
-    // map is dropped.
-    struct Part {
-        int map;
-        qsizetype first;
-        qsizetype last;
-        QByteArray text;
-    };
-    const qsizetype slotCounts[] = {backlinks_.slotCount(), resources_.slotCount(), tags_.slotCount(), search_.slotCount()};
-    std::vector<Part> parts;
-    for (int map = 0; map < 4; ++map) {
-        for (qsizetype first = 0; first < slotCounts[map]; first += kSlotsPerPart) {
-            parts.push_back({map, first, std::min(slotCounts[map], first + kSlotsPerPart), {}});
-        }
+void DerivedIndex::appendSlotsText(int map, qsizetype first, qsizetype last, QByteArray& text) const {
+    switch (map) {
+    case 0: appendListsText(text, backlinks_, first, last); break;
+    case 1: appendListsText(text, resources_, first, last); break;
+    case 2: appendListsText(text, tags_, first, last); break;
+    default: appendSearchText(text, search_, first, last); break;
     }
-    const auto write = [this](Part& part) {
-        switch (part.map) {
-        case 0: appendListsText(part.text, backlinks_, part.first, part.last); break;
-        case 1: appendListsText(part.text, resources_, part.first, part.last); break;
-        case 2: appendListsText(part.text, tags_, part.first, part.last); break;
-        default: appendSearchText(part.text, search_, part.first, part.last); break;
-        }
-        // A part grows by doubling: without this the parts of a large vault
-        // held up to twice their text while they were sealed. Shrinking a
-        // block in place copies nothing.
-        if (part.text.capacity() - part.text.size() > part.text.size() / 8) part.text.squeeze();
+    // A part grows by doubling: without this the parts of a large vault
+    // held up to twice their text while they were sealed. Shrinking a
+    // block in place copies nothing.
+    if (text.capacity() - text.size() > text.size() / 8) text.squeeze();
+}
+
+// The four maps in their order, cut into parts of whole keys between the
+// fixed pieces of text; each part writes every one of its entries after a
+// comma, and the first comma of a map is dropped.
+struct DerivedIndex::TextParts::State {
+    struct Piece {
+        int map = -1;  // -1: `text` is fixed
+        qsizetype first = 0;
+        qsizetype last = 0;
+        QByteArray text;
+        QFuture<void> made;
+        bool started = false;
     };
-    if (pool && parts.size() > 1) {
-        // Each part on a worker, waited for here: never one of the pool's
-        // own threads (the index is saved from another pool).
-        std::vector<QFuture<void>> writing;
-        writing.reserve(parts.size());
-        for (Part& part : parts) writing.push_back(thread_hand_over::run(pool, [&write, &part] { write(part); }));
-        for (QFuture<void>& written : writing) {
-            written.waitForFinished();
-            thread_hand_over::takenOver(written);
+    const DerivedIndex& index;
+    QThreadPool* pool = nullptr;
+    size_t ahead = 1;
+    std::vector<Piece> pieces;
+    size_t at = 0;
+    size_t started = 0;
+    bool firstOfMap = true;
+
+    State(const DerivedIndex& i, QThreadPool* p, int a) : index(i), pool(p), ahead(size_t(std::max(1, a))) {
+        const qsizetype slotCounts[] = {index.backlinks_.slotCount(), index.resources_.slotCount(),
+                                        index.tags_.slotCount(), index.search_.slotCount()};
+        QByteArray head("{\"version\":");
+        json_fast::appendInt(head, index.version_);
+        head.append(",\"built_at\":");
+        json_fast::appendInt(head, index.builtAt_);
+        static const char* const kOpen[] = {",\"backlinks\":{", "},\"resources\":{", "},\"tags\":{", "},\"search\":{"};
+        for (int map = 0; map < 4; ++map) {
+            head.append(kOpen[map]);
+            pieces.push_back(Piece{-1, 0, 0, std::exchange(head, QByteArray()), {}, false});
+            for (qsizetype first = 0; first < slotCounts[map]; first += kSlotsPerPart) {
+                pieces.push_back(Piece{map, first, std::min(slotCounts[map], first + kSlotsPerPart), {}, {}, false});
+            }
         }
-    } else {
-        for (Part& part : parts) write(part);
+        pieces.push_back(Piece{-1, 0, 0, QByteArray("}}"), {}, false});
     }
 
-    std::vector<QByteArray> out;
-    out.reserve(parts.size() + 6);
-    QByteArray head("{\"version\":");
-    json_fast::appendInt(head, version_);
-    head.append(",\"built_at\":");
-    json_fast::appendInt(head, builtAt_);
-    static const char* const kOpen[] = {",\"backlinks\":{", "},\"resources\":{", "},\"tags\":{", "},\"search\":{"};
-    size_t at = 0;
-    for (int map = 0; map < 4; ++map) {
-        head.append(kOpen[map]);
-        out.push_back(std::exchange(head, QByteArray()));
-        bool first = true;
-        for (; at < parts.size() && parts[at].map == map; ++at) {
-            QByteArray text = std::move(parts[at].text);
-            if (first && !text.isEmpty()) {
-                text.remove(0, 1);
-                first = false;
+    ~State() {
+        // Parts still being made read the index and write into `pieces`.
+        for (size_t i = at; i < started; ++i) {
+            Piece& p = pieces[i];
+            if (!p.started) continue;
+            try {
+                p.made.waitForFinished();
+            } catch (...) {
             }
-            if (!text.isEmpty()) out.push_back(std::move(text));
+            thread_hand_over::takenOver(p.made);
         }
     }
-    out.push_back(QByteArray("}}"));
+
+    void startUpTo(size_t end) {
+        end = std::min(end, pieces.size());
+        for (; started < end; ++started) {
+            Piece& p = pieces[started];
+            if (p.map < 0 || !pool) continue;
+            p.made = thread_hand_over::run(pool, [this, &p] { index.appendSlotsText(p.map, p.first, p.last, p.text); });
+            p.started = true;
+        }
+    }
+
+    std::optional<QByteArray> next() {
+        while (at < pieces.size()) {
+            startUpTo(at + ahead + 1);
+            Piece& p = pieces[at];
+            if (p.started) {
+                p.made.waitForFinished();
+                thread_hand_over::takenOver(p.made);
+                p.started = false;
+                p.made = QFuture<void>();
+            } else if (p.map >= 0) {
+                index.appendSlotsText(p.map, p.first, p.last, p.text);
+            }
+            ++at;
+            QByteArray text = std::exchange(p.text, QByteArray());
+            if (p.map < 0) {
+                firstOfMap = true;
+                return text;
+            }
+            if (firstOfMap && !text.isEmpty()) {
+                text.remove(0, 1);
+                firstOfMap = false;
+            }
+            if (!text.isEmpty()) return text;
+        }
+        return std::nullopt;
+    }
+};
+
+DerivedIndex::TextParts::TextParts(const DerivedIndex& index, QThreadPool* pool, int ahead)
+    : state_(std::make_unique<State>(index, pool, ahead)) {}
+
+DerivedIndex::TextParts::~TextParts() = default;
+
+std::optional<QByteArray> DerivedIndex::TextParts::next() { return state_->next(); }
+
+std::vector<QByteArray> DerivedIndex::toJsonParts(QThreadPool* pool) const {
+    // Every part at once, side by side: the caller holds them all anyway.
+    TextParts parts(*this, pool, int(search_.slotCount() / kSlotsPerPart + backlinks_.slotCount() / kSlotsPerPart +
+                                     resources_.slotCount() / kSlotsPerPart + tags_.slotCount() / kSlotsPerPart + 8));
+    std::vector<QByteArray> out;
+    while (std::optional<QByteArray> part = parts.next()) out.push_back(std::move(*part));
     return out;
 }
 

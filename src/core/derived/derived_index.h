@@ -9,6 +9,7 @@
 #include <QtCore/QList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QThreadPool;
@@ -51,6 +52,23 @@ public:
     // The same text in pieces that join to it, for a writer that takes them
     // one after another: the text of a large vault is megabytes.
     std::vector<QByteArray> toJsonParts(QThreadPool* pool = nullptr) const;
+    // The same parts one at a time, each made a few ahead of the one asked
+    // for (on `pool` when there is one): a writer that takes them in turn
+    // never holds the whole text. The index must outlive it unchanged; one
+    // thread at a time asks.
+    class TextParts {
+    public:
+        TextParts(const DerivedIndex& index, QThreadPool* pool, int ahead);
+        ~TextParts();
+        TextParts(const TextParts&) = delete;
+        TextParts& operator=(const TextParts&) = delete;
+        // The next part, none after the last.
+        std::optional<QByteArray> next();
+
+    private:
+        struct State;
+        std::unique_ptr<State> state_;
+    };
     // Reads the saved text; throws TypeError when it is no JSON object or a
     // value has the wrong type. There is no partial read.
     static DerivedIndex fromJsonText(QByteArray utf8);
@@ -71,6 +89,9 @@ public:
     void dropOutgoingCache() { outgoing_.reset(); }
 
 private:
+    // The saved text of the map's slots [first, last), each entry after a comma.
+    void appendSlotsText(int map, qsizetype first, qsizetype last, QByteArray& text) const;
+
     using OutgoingMap = QHash<QString, QList<BacklinkIndexEntry>>;
     const OutgoingMap& outgoing() const;
 

@@ -61,6 +61,7 @@ QCoro::Task<void> DerivedService::init(ReadPersisted readPersisted, ListNoteIds 
     workerLoaders_ = std::move(workerLoaders);
     // The hash describes what went to the previous vault's store.
     lastWrittenHash_ = 0;
+    lastWrittenBuiltAt_ = 0;
     // Nothing of the previous vault stays visible while the new one loads.
     index_ = DerivedIndex::empty(clock_->nowMs());
     rebuildTouches_.clear();
@@ -102,6 +103,7 @@ QCoro::Task<void> DerivedService::close() {
     writePersisted_ = {};
     workerLoaders_ = {};
     lastWrittenHash_ = 0;
+    lastWrittenBuiltAt_ = 0;
     index_ = DerivedIndex::empty(clock_->nowMs());
     rebuildTouches_.clear();
     isInitialized_ = false;
@@ -277,31 +279,26 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
         auto filling = fill.finish();
         DerivedIndex filled = co_await std::move(filling);
         if (current()) {
-            // The new index is written out on a worker, before any copy of it
-            // exists.
-            auto write = [index = std::move(filled)]() mutable {
-                SavedText text = savedTextOf(index);
-                return std::make_pair(std::move(index), std::move(text));
-            };
-            auto writing = coro::inBackground(std::move(write));
-            std::pair<DerivedIndex, SavedText> assembled = co_await std::move(writing);
-            DerivedIndex& built = assembled.first;
+            // Saved before queries see it, so that its text is made from an
+            // index nothing changes while the writer takes it part by part.
+            auto built = std::make_shared<DerivedIndex>(std::move(filled));
+            writingRebuilt_ = true;
+            auto saving = writeSavedText(built);
+            co_await std::move(saving);
+            if (*alive) writingRebuilt_ = false;
             if (current()) {
                 // Queries saw the old index until now. It is freed on a
                 // worker: ten thousand entries take a while to let go.
-                auto old = std::make_shared<DerivedIndex>(std::exchange(index_, std::move(built)));
+                auto old = std::make_shared<DerivedIndex>(std::exchange(index_, std::move(*built)));
+                built.reset();
                 QThreadPool::globalInstance()->start(thread_hand_over::job([old] {}));
                 old.reset();
-                auto saving = writeSavedText(std::move(assembled.second));
-                co_await std::move(saving);
-                if (current()) {
-                    post(DerivedIndexEvent::rebuildCompleted(total));
-                    // Every note's document passed through memory.
-                    returnFreedMemoryToSystem();
-                    qDebug().noquote() << "[DerivedService] Rebuild completed:" << total << "notes";
-                    // Notes saved while the rebuild read the vault may be stale in it.
-                    for (const QString& id : std::as_const(*touched)) updateNoteLogged(id);
-                }
+                post(DerivedIndexEvent::rebuildCompleted(total));
+                // Every note's document passed through memory.
+                returnFreedMemoryToSystem();
+                qDebug().noquote() << "[DerivedService] Rebuild completed:" << total << "notes";
+                // Notes saved while the rebuild read the vault may be stale in it.
+                for (const QString& id : std::as_const(*touched)) updateNoteLogged(id);
             }
         }
     } catch (const std::exception& e) {
@@ -387,50 +384,86 @@ void DerivedService::persistDebounced() {
     });
 }
 
-DerivedService::SavedText DerivedService::savedTextOf(const DerivedIndex& index) {
-    std::vector<QByteArray> parts = index.toJsonParts(derivedWorkerPool());
+namespace {
+
+// Parts of the saved text made ahead of the one the writer takes: enough to
+// keep the workers busy, few enough that the text is never held whole.
+constexpr int kPartsAhead = 6;
+
+}  // namespace
+
+size_t DerivedService::savedTextHash(const DerivedIndex& index) {
     // The cut into parts follows the maps' sizes, so the same text is cut
     // the same way (a different cut would cost one needless write).
+    DerivedIndex::TextParts parts(index, derivedWorkerPool(), kPartsAhead);
     size_t hash = 0;
-    for (const QByteArray& part : parts) hash = qHash(part, hash);
-    return SavedText{std::move(parts), hash};
+    while (std::optional<QByteArray> part = parts.next()) hash = qHash(*part, hash);
+    return hash;
 }
 
 QCoro::Task<void> DerivedService::saveToPersistence() {
     if (!writePersisted_) co_return;
-    auto alive = alive_;
-    const quint64 generation = generation_;
-    try {
-        // A copy shares its data with the live index; serialising it is the
-        // expensive part and runs off the UI thread.
-        auto serialise = [snapshot = index_]() { return savedTextOf(snapshot); };
-        auto serialising = coro::inBackground(std::move(serialise));
-        SavedText saved = co_await std::move(serialising);
-        if (!*alive || generation != generation_) co_return;
-        auto writing = writeSavedText(std::move(saved));
-        co_await std::move(writing);
-    } catch (const std::exception& e) {
-        // The next save tries again: the remembered hash is unchanged.
-        qDebug().noquote() << "[DerivedService] Save error:" << e.what();
+    if (writingRebuilt_) {
+        // The index about to be replaced: saved once the rebuilt one is in
+        // place (the notes changed meanwhile are then indexed again).
+        persistDebounced();
+        co_return;
     }
+    // A copy the writer reads while the live index changes on.
+    auto snapshot = std::make_shared<const DerivedIndex>(index_);
+    auto writing = writeSavedText(std::move(snapshot));
+    co_await std::move(writing);
 }
 
-QCoro::Task<void> DerivedService::writeSavedText(SavedText saved) {
+QCoro::Task<void> DerivedService::writeSavedText(std::shared_ptr<const DerivedIndex> index) {
     if (!writePersisted_) co_return;
     auto alive = alive_;
     const quint64 generation = generation_;
     const WritePersisted write = writePersisted_;
     try {
-        if (saved.hash == lastWrittenHash_) {
-            qDebug("[DerivedService] persist skipped (content unchanged)");
-            co_return;
+        // Only a text of the same build can be the one written last: that is
+        // looked at first, without holding the text.
+        if (lastWrittenHash_ != 0 && index->builtAt() == lastWrittenBuiltAt_) {
+            auto hashing = coro::inBackground([index] { return savedTextHash(*index); });
+            const size_t hash = co_await std::move(hashing);
+            if (!*alive || generation != generation_) co_return;
+            if (hash == lastWrittenHash_) {
+                qDebug("[DerivedService] persist skipped (content unchanged)");
+                co_return;
+            }
         }
-        const size_t hash = saved.hash;
-        auto writing = write(persistKey(), std::move(saved.parts));
+        struct Stream {
+            explicit Stream(std::shared_ptr<const DerivedIndex> i)
+                : index(std::move(i)), parts(std::make_unique<DerivedIndex::TextParts>(*index, derivedWorkerPool(), kPartsAhead)) {}
+            std::shared_ptr<const DerivedIndex> index;
+            std::unique_ptr<DerivedIndex::TextParts> parts;
+            size_t hash = 0;
+            bool ended = false;
+        };
+        auto stream = std::make_shared<Stream>(index);
+        PartSource source = [stream]() -> std::optional<QByteArray> {
+            if (!stream->parts) return std::nullopt;
+            std::optional<QByteArray> part = stream->parts->next();
+            if (part) {
+                stream->hash = qHash(*part, stream->hash);
+            } else {
+                stream->ended = true;
+            }
+            return part;
+        };
+        // Whatever became of the write, no part is made after it: the
+        // rebuild's index moves on once this returns.
+        const auto stop = qScopeGuard([stream] { stream->parts.reset(); });
+        auto writing = write(persistKey(), std::move(source));
         co_await std::move(writing);
         if (!*alive || generation != generation_) co_return;
-        lastWrittenHash_ = hash;
+        // A writer that stopped early wrote no whole text.
+        if (stream->ended) {
+            lastWrittenHash_ = stream->hash;
+            lastWrittenBuiltAt_ = index->builtAt();
+        }
     } catch (const std::exception& e) {
+        // The next save tries again: the remembered hash is unchanged.
         qDebug().noquote() << "[DerivedService] Save error:" << e.what();
     }
 }

@@ -82,9 +82,13 @@ public:
     using ListNoteIds = std::function<QCoro::Task<QStringList>()>;
     // None when the note is gone, protected by a note password or unreadable.
     using NoteLoader = std::function<QCoro::Task<std::optional<Json>>(QString noteId)>;
-    // `parts` joined are the saved index as UTF-8 JSON (megabytes in a large
-    // vault: a writer need never join them).
-    using WritePersisted = std::function<QCoro::Task<void>(QString key, std::vector<QByteArray> parts)>;
+    // The saved index as UTF-8 JSON, a part at a time: each call gives the
+    // next part, none after the last. Parts are made as they are asked for,
+    // so the text (megabytes in a large vault) is never held whole. One
+    // thread at a time asks, never a worker of the index's own pool, and a
+    // writer asks to the end before its task ends.
+    using PartSource = std::function<std::optional<QByteArray>()>;
+    using WritePersisted = std::function<QCoro::Task<void>(QString key, PartSource parts)>;
     // The same answers as a NoteLoader, but callable on any thread, many at
     // once; it may throw like the NoteLoader. A note it cannot read there it
     // marks deferred: the NoteLoader then reads it, in its place.
@@ -162,13 +166,11 @@ Q_SIGNALS:
 private:
     QCoro::Task<void> loadFromPersistence(quint64 generation);
     QCoro::Task<void> saveToPersistence();
-    // The index's saved text and its hash, as made off the UI thread.
-    struct SavedText {
-        std::vector<QByteArray> parts;  // UTF-8, in order
-        size_t hash = 0;
-    };
-    static SavedText savedTextOf(const DerivedIndex& index);
-    QCoro::Task<void> writeSavedText(SavedText saved);
+    // The hash of the index's saved text, the parts made and let go in turn.
+    static size_t savedTextHash(const DerivedIndex& index);
+    // Writes the saved text of `index`, which nothing changes meanwhile,
+    // unless it is the text written last.
+    QCoro::Task<void> writeSavedText(std::shared_ptr<const DerivedIndex> index);
     QCoro::Task<void> updateNoteLogged(QString noteId);
     void persistDebounced();
     void post(const DerivedIndexEvent& event);
@@ -186,9 +188,13 @@ private:
 
     bool isInitialized_ = false;
     bool isRebuilding_ = false;
+    // A rebuild's index is being written, before it takes the live one's place.
+    bool writingRebuilt_ = false;
     std::unordered_map<QString, std::unique_ptr<TimerSource::Handle>> updateTimers_;
     std::unique_ptr<TimerSource::Handle> persistTimer_;
     size_t lastWrittenHash_ = 0;
+    // The "built_at" of that text: a text of another one differs from it.
+    qint64 lastWrittenBuiltAt_ = 0;
 
     // Bumped by every init: work begun for one vault never lands in the next.
     quint64 generation_ = 0;

@@ -10,11 +10,15 @@
 #include <QtCore/QStringList>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace derived {
 
+// A copy shares its slots with the original until either changes: a save
+// reads a copy of the live index while the UI thread changes the original.
 template <class V>
 class OrderedHash {
 public:
@@ -24,11 +28,11 @@ public:
 
     const V* find(const QString& key) const {
         auto it = index_.constFind(key);
-        return it == index_.constEnd() ? nullptr : &slots_[static_cast<size_t>(*it)].value;
+        return it == index_.constEnd() ? nullptr : &allSlots()[static_cast<size_t>(*it)].value;
     }
     V* find(const QString& key) {
         auto it = index_.constFind(key);
-        return it == index_.constEnd() ? nullptr : &slots_[static_cast<size_t>(*it)].value;
+        return it == index_.constEnd() ? nullptr : &own()[static_cast<size_t>(*it)].value;
     }
 
     // Replaces the value in place, or appends a new key at the end.
@@ -40,26 +44,27 @@ public:
 
     // The value under `key`, default-constructed at the end when absent.
     V& operator[](const QString& key) {
+        std::vector<Slot>& held = own();
         // One lookup: a key the hash did not hold grows it by one.
         const qsizetype before = index_.size();
         qsizetype& at = index_[key];
         if (index_.size() != before) {
-            at = static_cast<qsizetype>(slots_.size());
-            slots_.push_back(Slot{key, V(), true});
+            at = static_cast<qsizetype>(held.size());
+            held.push_back(Slot{key, V(), true});
         }
-        return slots_[static_cast<size_t>(at)].value;
+        return held[static_cast<size_t>(at)].value;
     }
 
     // Room for `n` keys in all, for a map about to be filled at once.
     void reserve(qsizetype n) {
-        slots_.reserve(static_cast<size_t>(n));
+        own().reserve(static_cast<size_t>(n));
         index_.reserve(n);
     }
 
     bool remove(const QString& key) {
         auto it = index_.constFind(key);
         if (it == index_.constEnd()) return false;
-        Slot& s = slots_[static_cast<size_t>(*it)];
+        Slot& s = own()[static_cast<size_t>(*it)];
         s.live = false;
         s.value = V();
         s.key = QString();
@@ -70,7 +75,7 @@ public:
     }
 
     void clear() {
-        slots_.clear();
+        slots_.reset();
         index_.clear();
         dead_ = 0;
     }
@@ -80,13 +85,13 @@ public:
 
     template <class F>
     void forEach(F&& f) const {
-        for (const Slot& s : slots_) {
+        for (const Slot& s : allSlots()) {
             if (s.live) f(s.key, s.value);
         }
     }
     template <class F>
     void forEachMutable(F&& f) {
-        for (Slot& s : slots_) {
+        for (Slot& s : own()) {
             if (s.live) f(s.key, s.value);
         }
     }
@@ -94,11 +99,12 @@ public:
     // Slots hold the keys in map order, removed ones included until swept:
     // forEachIn() walks the live ones of a range, so that threads can share
     // one walk of the map.
-    qsizetype slotCount() const { return qsizetype(slots_.size()); }
+    qsizetype slotCount() const { return qsizetype(allSlots().size()); }
     template <class F>
     void forEachIn(qsizetype first, qsizetype last, F&& f) const {
+        const std::vector<Slot>& all = allSlots();
         for (qsizetype i = first; i < last; ++i) {
-            const Slot& s = slots_[size_t(i)];
+            const Slot& s = all[size_t(i)];
             if (s.live) f(s.key, s.value);
         }
     }
@@ -117,19 +123,38 @@ private:
         bool live = true;
     };
 
+    const std::vector<Slot>& allSlots() const {
+        static const std::vector<Slot> kNone;
+        return slots_ ? *slots_ : kNone;
+    }
+    // The slots, made this map's own first. Only the thread that changes a
+    // map copies it, so a count of one cannot grow behind its back.
+    std::vector<Slot>& own() {
+        if (!slots_) {
+            slots_ = std::make_shared<std::vector<Slot>>();
+        } else if (slots_.use_count() > 1) {
+            slots_ = std::make_shared<std::vector<Slot>>(*slots_);
+        } else {
+            // Ordered after the reads of the copy that was let go last.
+            std::atomic_thread_fence(std::memory_order_acquire);
+        }
+        return *slots_;
+    }
+
     void sweep() {
+        std::vector<Slot>& held = own();
         std::vector<Slot> kept;
         kept.reserve(static_cast<size_t>(size()));
-        for (Slot& s : slots_) {
+        for (Slot& s : held) {
             if (!s.live) continue;
             index_[s.key] = static_cast<qsizetype>(kept.size());
             kept.push_back(std::move(s));
         }
-        slots_ = std::move(kept);
+        held = std::move(kept);
         dead_ = 0;
     }
 
-    std::vector<Slot> slots_;
+    std::shared_ptr<std::vector<Slot>> slots_;
     QHash<QString, qsizetype> index_;
     qsizetype dead_ = 0;
 };

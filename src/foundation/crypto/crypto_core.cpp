@@ -294,8 +294,10 @@ QByteArray sealStreaming(const SecureBytes& key, const QByteArray& nonce, const 
     return text;
 }
 
-void sealPartsInto(const SecureBytes& key, const QByteArray& nonce, const std::vector<QByteArrayView>& parts,
-                   const SealSink& sink) {
+// `next` gives the parts in order, each valid until the next call, and none
+// at the end.
+void sealPartsInto(const SecureBytes& key, const QByteArray& nonce,
+                   const std::function<std::optional<QByteArrayView>()>& next, const SealSink& sink) {
     requireKey(key);
     if (nonce.size() != kNonceBytes) {
         throw ArgumentError(QStringLiteral("fixedNonce must be exactly 12 bytes"),
@@ -323,7 +325,10 @@ void sealPartsInto(const SecureBytes& key, const QByteArray& nonce, const std::v
     unsigned char buf[kChunkBytes + 2];
     char text[kChunkChars + 4];
     qsizetype held = 0;
-    for (const QByteArrayView part : parts) {
+    while (ok) {
+        const std::optional<QByteArrayView> given = next();
+        if (!given) break;
+        const QByteArrayView part = *given;
         for (qsizetype off = 0; ok && off < part.size(); off += kChunkBytes) {
             const int len = static_cast<int>(std::min(kChunkBytes, part.size() - off));
             int outl = 0;
@@ -617,13 +622,42 @@ QByteArray encryptBytesWithDek(const SecureBytes& key, const QByteArray& plainte
     return sealStreaming(key, randBytes(kNonceBytes), plaintext.constData(), plaintext.size());
 }
 
+namespace {
+
+std::function<std::optional<QByteArrayView>()> sealViewsOf(const std::vector<QByteArrayView>& parts) {
+    return [&parts, at = size_t(0)]() mutable -> std::optional<QByteArrayView> {
+        if (at == parts.size()) return std::nullopt;
+        return parts[at++];
+    };
+}
+
+std::function<std::optional<QByteArrayView>()> sealPulledFrom(const PartSource& source) {
+    return [&source, held = QByteArray()]() mutable -> std::optional<QByteArrayView> {
+        std::optional<QByteArray> part = source();
+        if (!part) return std::nullopt;
+        held = std::move(*part);
+        return QByteArrayView(held);
+    };
+}
+
+}  // namespace
+
 void encryptPartsWithDekInto(const SecureBytes& key, const std::vector<QByteArrayView>& parts, const SealSink& sink) {
-    sealPartsInto(key, randBytes(kNonceBytes), parts, sink);
+    sealPartsInto(key, randBytes(kNonceBytes), sealViewsOf(parts), sink);
 }
 
 void encryptPartsWithDekInto(const SecureBytes& key, const QByteArray& nonce, const std::vector<QByteArrayView>& parts,
                              const SealSink& sink) {
-    sealPartsInto(key, nonce, parts, sink);
+    sealPartsInto(key, nonce, sealViewsOf(parts), sink);
+}
+
+void encryptPartsWithDekInto(const SecureBytes& key, const PartSource& parts, const SealSink& sink) {
+    sealPartsInto(key, randBytes(kNonceBytes), sealPulledFrom(parts), sink);
+}
+
+void encryptPartsWithDekInto(const SecureBytes& key, const QByteArray& nonce, const PartSource& parts,
+                             const SealSink& sink) {
+    sealPartsInto(key, nonce, sealPulledFrom(parts), sink);
 }
 
 QByteArray encryptTextWithDek(const SecureBytes& key, const QString& text) {

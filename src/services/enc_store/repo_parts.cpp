@@ -128,6 +128,10 @@ QCoro::Task<void> VaultBlobStore::writeVaultBlobParts(QString key, std::vector<Q
     return holding(repo_, repo_->blobs_.writeParts(std::move(key), std::move(parts)));
 }
 
+QCoro::Task<void> VaultBlobStore::writeVaultBlobStreamed(QString key, std::function<std::optional<QByteArray>()> parts) {
+    return holding(repo_, repo_->blobs_.writeStreamed(std::move(key), std::move(parts)));
+}
+
 QCoro::Task<std::optional<QByteArray>> VaultBlobStore::readVaultBlob(QString key) {
     return holding(repo_, repo_->blobs_.read(std::move(key)));
 }

@@ -7,8 +7,10 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class EncryptedRepo;
 
@@ -19,6 +21,9 @@ public:
     QCoro::Task<void> writeVaultBlob(QString key, QByteArray bytes);
     // The blob of the parts joined, sealed without joining them.
     QCoro::Task<void> writeVaultBlobParts(QString key, std::vector<QByteArray> parts);
+    // The blob of the parts `parts` gives in turn, none at the end; they are
+    // asked for on the sealing thread, one at a time.
+    QCoro::Task<void> writeVaultBlobStreamed(QString key, std::function<std::optional<QByteArray>()> parts);
     // nullopt when locked, missing, or opened by neither key.
     QCoro::Task<std::optional<QByteArray>> readVaultBlob(QString key);
     // "decoration_blobs/<sha256>.png", sealed under the master key with the

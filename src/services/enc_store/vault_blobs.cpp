@@ -48,19 +48,27 @@ QCoro::Task<void> VaultBlobs::write(QString key, QByteArray bytes) {
 }
 
 QCoro::Task<void> VaultBlobs::writeParts(QString key, std::vector<QByteArray> parts) {
+    auto held = std::make_shared<std::vector<QByteArray>>(std::move(parts));
+    crypto_core::PartSource source = [held, at = size_t(0)]() mutable -> std::optional<QByteArray> {
+        if (at == held->size()) return std::nullopt;
+        return std::exchange((*held)[at++], QByteArray());
+    };
+    co_await writeStreamed(std::move(key), std::move(source));
+}
+
+QCoro::Task<void> VaultBlobs::writeStreamed(QString key, crypto_core::PartSource parts) {
     const SecureBytes& mk = ctx_->requireMk(enc_errors::writeProhibited);
     const SecureBytes sealKey = ctx_->vaultDek ? *ctx_->vaultDek : mk;
     const QString path = pathOf(key);
     if (ctx_->plainWrites) {
-        // Sealed straight into the temporary: the sealed text, a third larger
-        // than the blob, is never held beside it.
+        // Sealed straight into the temporary as the parts come: neither the
+        // text nor its sealed form, a third larger, is ever held whole.
         auto stage = [sealKey, parts = std::move(parts), path] {
             atomic_file::StagedFile staged(path);
             crypto_core::SealSink sink;
             sink.append = [&staged](const char* data, qsizetype n) { staged.append(data, n); };
             sink.patch = [&staged](qsizetype offset, const char* data, qsizetype n) { staged.writeAt(offset, data, n); };
-            const std::vector<QByteArrayView> views(parts.begin(), parts.end());
-            crypto_core::encryptPartsWithDekInto(sealKey, views, sink);
+            crypto_core::encryptPartsWithDekInto(sealKey, parts, sink);
             return staged.finish();
         };
         const QString staged = co_await enc_io::run(std::move(stage));
@@ -70,14 +78,9 @@ QCoro::Task<void> VaultBlobs::writeParts(QString key, std::vector<QByteArray> pa
         co_return;
     }
     // A writer handed in takes whole files.
-    QByteArray bytes;
-    if (parts.size() == 1) {
-        bytes = std::move(parts.front());
-    } else {
-        for (const QByteArray& part : parts) bytes.append(part);
-    }
-    parts.clear();
-    auto seal = [sealKey, bytes, path] {
+    auto seal = [sealKey, parts = std::move(parts), path] {
+        QByteArray bytes;
+        while (std::optional<QByteArray> part = parts()) bytes.append(*part);
         enc_io::makePath(QFileInfo(path).absolutePath());
         return crypto_core::encryptBytesWithDek(sealKey, bytes);
     };

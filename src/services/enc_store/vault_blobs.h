@@ -5,6 +5,7 @@
 // master key so that one image always gives the same file.
 //
 // Threading: the UI thread; sealing and file work run on the vault's workers.
+#include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/vault_context.h"
 
 #include <QCoro/QCoroTask>
@@ -22,6 +23,9 @@ public:
     QCoro::Task<void> write(QString key, QByteArray bytes);
     // The blob of the parts joined; with the plain writer they are never joined.
     QCoro::Task<void> writeParts(QString key, std::vector<QByteArray> parts);
+    // The blob of the parts `parts` gives, asked for on the sealing thread as
+    // they are sealed (with the plain writer the text is never held whole).
+    QCoro::Task<void> writeStreamed(QString key, crypto_core::PartSource parts);
     // nullopt when locked, missing, or opened by neither key.
     QCoro::Task<std::optional<QByteArray>> read(QString key);
     // "decoration_blobs/<sha256>.png"; the hash must be the SHA-256 of `bytes`.

@@ -45,7 +45,7 @@ protected:
                                  std::optional<Json> doc = co_await repo->readPrimaryJson(id);
                                  co_return doc;
                              },
-                             [](QString, std::vector<QByteArray>) -> QCoro::Task<void> { co_return; }));
+                             [](QString, DerivedService::PartSource) -> QCoro::Task<void> { co_return; }));
         runSync(ReminderStore::instance().init(root, true));
 
         settings.aiAgentApiConsentGiven = true;

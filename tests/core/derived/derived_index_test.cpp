@@ -263,6 +263,38 @@ TEST(DerivedIndexFile, TheTextWrittenInPartsOnWorkersIsTheTreesText) {
     EXPECT_EQ(index.toJsonText(&pool).toStdString(), tree);
     EXPECT_EQ(index.toJsonText().toStdString(), tree);
     EXPECT_EQ(DerivedIndex::fromJson(parseJson(tree)).toJsonText(&pool).toStdString(), tree);
+
+    // Taken a part at a time, however far ahead they are made, the parts
+    // are those of the whole text: no part empty, none missing.
+    const std::vector<QByteArray> whole = index.toJsonParts(&pool);
+    for (const auto& [onPool, ahead] : std::vector<std::pair<bool, int>>{{true, 1}, {true, 3}, {false, 2}, {true, 1000}}) {
+        DerivedIndex::TextParts parts(index, onPool ? &pool : nullptr, ahead);
+        std::vector<QByteArray> taken;
+        while (std::optional<QByteArray> part = parts.next()) {
+            EXPECT_FALSE(part->isEmpty());
+            taken.push_back(*part);
+        }
+        EXPECT_EQ(taken, whole) << onPool << " " << ahead;
+        EXPECT_FALSE(parts.next().has_value());
+    }
+    // Let go half way, with parts still being made on the workers.
+    {
+        DerivedIndex::TextParts parts(index, &pool, 8);
+        ASSERT_TRUE(parts.next().has_value());
+        ASSERT_TRUE(parts.next().has_value());
+    }
+
+    // A copy keeps the text it had while the original changes on.
+    const DerivedIndex copy = index;
+    index.mutableSearch().insert(QStringLiteral("n1"), SearchIndexEntry{});
+    index.mutableSearch().remove(QStringLiteral("n601"));
+    index.mutableSearch().find(QStringLiteral("n602"))->title = QStringLiteral("changed");
+    index.mutableTags().removeNote(QStringLiteral("n3"));
+    BacklinksBuilder::appendAll(index.mutableBacklinks(), {link(QStringLiteral("x"), QStringLiteral("n9"), QStringLiteral("r"))});
+    EXPECT_EQ(copy.toJsonText(&pool).toStdString(), tree);
+    EXPECT_NE(index.toJsonText(&pool).toStdString(), tree);
+    EXPECT_EQ(index.search().find(QStringLiteral("n602"))->title, QStringLiteral("changed"));
+    EXPECT_EQ(copy.search().find(QStringLiteral("n602"))->title, QStringLiteral("Note 602 · é"));
 }
 
 // A note's keys are remembered mostly without repeats; whatever repeats,

@@ -439,6 +439,51 @@ TEST_F(DerivedServiceTest, UpdatesMadeDuringARebuildSurviveIt) {
     EXPECT_EQ(titleOf("b"), "Beta");
 }
 
+// The rebuilt index is written before it replaces the live one; a note
+// removed meanwhile is neither saved with the index being replaced nor kept
+// by the rebuilt one.
+TEST_F(DerivedServiceTest, ANoteRemovedWhileTheRebuiltIndexIsWrittenStaysRemoved) {
+    Gate gate;
+    int calls = 0;
+    const DerivedService::WritePersisted inner = vault.writePersisted();
+    DerivedService::WritePersisted gated = [inner, &gate, &calls](QString key,
+                                                                  DerivedService::PartSource parts) -> QCoro::Task<void> {
+        auto write = inner;
+        Gate* g = &gate;
+        if (calls++ == 0) {
+            // Half way through the text, the writer waits.
+            std::optional<QByteArray> first = parts();
+            auto opened = g->future();
+            co_await opened;
+            DerivedService::PartSource rest = [first, parts]() mutable -> std::optional<QByteArray> {
+                if (first) return std::exchange(first, std::nullopt);
+                return parts();
+            };
+            auto writing = write(key, std::move(rest));
+            co_await std::move(writing);
+            co_return;
+        }
+        auto writing = write(key, std::move(parts));
+        co_await std::move(writing);
+    };
+    runSync(service.init(vault.readPersisted(), vault.listNoteIds(), vault.noteLoader(), gated));
+    auto rebuilding = service.rebuildAll();
+    ASSERT_TRUE(waitUntil([&] { return calls == 1; }));
+    vault.erase("a");
+    runSync(service.removeNote("a"));
+    EXPECT_EQ(vault.state->writes, 0);
+    gate.release();
+    runSync(std::move(rebuilding));
+    ASSERT_TRUE(waitUntil([&] { return vault.state->writes == 2; }));
+    EXPECT_FALSE(service.getSearchEntry("a"));
+    EXPECT_EQ(titleOf("b"), "Beta");
+    timers->advance(3s);
+    QCoreApplication::processEvents();
+    const Json saved = vault.savedJson();
+    EXPECT_FALSE(saved["search"].contains("a"));
+    EXPECT_TRUE(saved["search"].contains("b"));
+}
+
 TEST_F(DerivedServiceTest, RebuildOfAClosedVaultNeverLandsInTheNext) {
     Gate gate;
     runSync(service.init(vault.readPersisted(), vault.listNoteIds(), gatedLoader(vault, &gate, "b"),

@@ -79,12 +79,12 @@ struct MemoryVault {
     }
     DerivedService::WritePersisted writePersisted() const {
         auto st = state;
-        return [st](QString key, std::vector<QByteArray> parts) -> QCoro::Task<void> {
+        return [st](QString key, DerivedService::PartSource parts) -> QCoro::Task<void> {
             auto s = st;
             if (s->failWrites) throw IoError(QStringLiteral("vault locked"), QStringLiteral("库已锁定"));
             if (key == DerivedService::persistKey()) {
                 QByteArray text;
-                for (const QByteArray& part : parts) text.append(part);
+                while (std::optional<QByteArray> part = parts()) text.append(*part);
                 s->saved = QString::fromUtf8(text);
                 s->writes += 1;
             }

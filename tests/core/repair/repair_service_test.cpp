@@ -318,7 +318,7 @@ TEST_F(RepairTest, IndexRepairDeletesTheDerivedFilesAndRebuilds) {
     runSync(derived.init([](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; },
                          [ids]() -> QCoro::Task<QStringList> { co_return QStringList(ids); },
                          [](QString) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; },
-                         [](QString, std::vector<QByteArray>) -> QCoro::Task<void> { co_return; }));
+                         [](QString, DerivedService::PartSource) -> QCoro::Task<void> { co_return; }));
     RepairService withDerived(clock, &derived);
     QList<std::pair<int, int>> progress;
     const RepairIndexReport rebuilt = runSync(withDerived.repairIndex(root, [&](int d, int t) { progress.append({d, t}); }));

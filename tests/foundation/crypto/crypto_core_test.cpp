@@ -200,6 +200,21 @@ TEST(CryptoCore, SealingFromPartsGivesTheTextOfTheJoinedParts) {
         };
         encryptPartsWithDekInto(key, contentNonce(plain), parts, sink);
         EXPECT_EQ(out, encryptBytesWithDekDeterministic(key, plain)) << cuts.size() << " cuts";
+        // Asked for one at a time, each part its own copy let go after use.
+        QByteArray pulled;
+        sink.append = [&pulled](const char* data, qsizetype n) { pulled.append(data, n); };
+        sink.patch = [&pulled](qsizetype offset, const char* data, qsizetype n) {
+            ASSERT_LE(offset + n, pulled.size());
+            std::memcpy(pulled.data() + offset, data, size_t(n));
+        };
+        size_t next = 0;
+        const PartSource source = [&]() -> std::optional<QByteArray> {
+            if (next == parts.size()) return std::nullopt;
+            return parts[next++].toByteArray();
+        };
+        encryptPartsWithDekInto(key, contentNonce(plain), source, sink);
+        EXPECT_EQ(next, parts.size());
+        EXPECT_EQ(pulled, out) << cuts.size() << " cuts, pulled";
     }
     // The random-nonce form opens like any other sealed text.
     QByteArray out;
@@ -208,7 +223,7 @@ TEST(CryptoCore, SealingFromPartsGivesTheTextOfTheJoinedParts) {
     sink.patch = [&out](qsizetype offset, const char* data, qsizetype n) { out.replace(offset, n, QByteArray(data, n)); };
     encryptPartsWithDekInto(key, {QByteArrayView("ab"), QByteArrayView(), QByteArrayView("cdef")}, sink);
     EXPECT_EQ(decryptBytesWithDek(key, out), QByteArray("abcdef"));
-    EXPECT_THROW(encryptPartsWithDekInto(key, QByteArray(11, 'n'), {}, sink), ArgumentError);
+    EXPECT_THROW(encryptPartsWithDekInto(key, QByteArray(11, 'n'), std::vector<QByteArrayView>{}, sink), ArgumentError);
 }
 
 TEST(CryptoCore, EveryCorruptionOfSealedTextFailsWithItsReason) {

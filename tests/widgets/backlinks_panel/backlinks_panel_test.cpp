@@ -132,7 +132,7 @@ TEST_F(BacklinksPanelTest, AnIndexUpdateRedrawsThePanel) {
                              if (id == u"a") co_return linking;
                              co_return std::nullopt;
                          },
-                         [](QString, std::vector<QByteArray>) -> QCoro::Task<void> { co_return; }));
+                         [](QString, DerivedService::PartSource) -> QCoro::Task<void> { co_return; }));
     auto p = panel();
     ASSERT_FALSE(p->hasLinks());
     runSync(derived.updateNote(QStringLiteral("a")));

@@ -151,10 +151,10 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
                     false};
         };
     };
-    DerivedService::WritePersisted writeParts = [weak](QString key, std::vector<QByteArray> parts) -> QCoro::Task<void> {
+    DerivedService::WritePersisted writeParts = [weak](QString key, DerivedService::PartSource parts) -> QCoro::Task<void> {
         std::shared_ptr<EncryptedRepo> r = weak.lock();
         if (!r) co_return;
-        auto writing = r->blobs().writeVaultBlobParts(key, std::move(parts));
+        auto writing = r->blobs().writeVaultBlobStreamed(key, std::move(parts));
         co_await std::move(writing);
     };
     auto write = [weak](QString key, QByteArray bytes) -> QCoro::Task<void> {
