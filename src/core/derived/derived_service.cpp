@@ -53,6 +53,7 @@ void DerivedService::post(const DerivedIndexEvent& event) {
 QCoro::Task<void> DerivedService::init(ReadPersisted readPersisted, ListNoteIds listNoteIds, NoteLoader noteLoader,
                                        WritePersisted writePersisted, WorkerLoaderSource workerLoaders) {
     const quint64 generation = ++generation_;
+    liveGeneration_->store(generation);
     cancelPendingTimers();
     readPersisted_ = std::move(readPersisted);
     listNoteIds_ = std::move(listNoteIds);
@@ -91,11 +92,11 @@ QCoro::Task<void> DerivedService::close() {
         if (!*alive || generation != generation_) co_return;
     }
     if (saveDue) {
-        auto saving = saveToPersistence();
+        auto saving = saveToPersistence(true);
         co_await std::move(saving);
         if (!*alive || generation != generation_) co_return;
     }
-    ++generation_;
+    liveGeneration_->store(++generation_);
     cancelPendingTimers();
     readPersisted_ = {};
     listNoteIds_ = {};
@@ -401,9 +402,9 @@ size_t DerivedService::savedTextHash(const DerivedIndex& index) {
     return hash;
 }
 
-QCoro::Task<void> DerivedService::saveToPersistence() {
+QCoro::Task<void> DerivedService::saveToPersistence(bool now) {
     if (!writePersisted_) co_return;
-    if (writingRebuilt_) {
+    if (writingRebuilt_ && !now) {
         // The index about to be replaced: saved once the rebuilt one is in
         // place (the notes changed meanwhile are then indexed again).
         persistDebounced();
@@ -441,7 +442,11 @@ QCoro::Task<void> DerivedService::writeSavedText(std::shared_ptr<const DerivedIn
             bool ended = false;
         };
         auto stream = std::make_shared<Stream>(index);
-        PartSource source = [stream]() -> std::optional<QByteArray> {
+        PartSource source = [stream, live = liveGeneration_, generation]() -> std::optional<QByteArray> {
+            if (live->load() != generation) {
+                throw StateError(QStringLiteral("The vault was closed while its derived index was being saved"),
+                                 QStringLiteral("派生索引保存期间仓库已关闭"));
+            }
             if (!stream->parts) return std::nullopt;
             std::optional<QByteArray> part = stream->parts->next();
             if (part) {

@@ -20,6 +20,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -165,7 +166,9 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> loadFromPersistence(quint64 generation);
-    QCoro::Task<void> saveToPersistence();
+    // While a rebuilt index is being written the save waits for it to be in
+    // place, unless `now` (a closing vault cannot wait).
+    QCoro::Task<void> saveToPersistence(bool now = false);
     // The hash of the index's saved text, the parts made and let go in turn.
     static size_t savedTextHash(const DerivedIndex& index);
     // Writes the saved text of `index`, which nothing changes meanwhile,
@@ -198,6 +201,9 @@ private:
 
     // Bumped by every init: work begun for one vault never lands in the next.
     quint64 generation_ = 0;
+    // The same, for a writer's thread: a text still being written when its
+    // vault closes is given up, so the file keeps what the close saved.
+    std::shared_ptr<std::atomic<quint64>> liveGeneration_ = std::make_shared<std::atomic<quint64>>(0);
     // Notes updated or removed while a rebuild runs, one set per running
     // rebuild; they are updated again once its index is in place.
     QList<std::shared_ptr<QSet<QString>>> rebuildTouches_;

@@ -439,18 +439,13 @@ TEST_F(DerivedServiceTest, UpdatesMadeDuringARebuildSurviveIt) {
     EXPECT_EQ(titleOf("b"), "Beta");
 }
 
-// The rebuilt index is written before it replaces the live one; a note
-// removed meanwhile is neither saved with the index being replaced nor kept
-// by the rebuilt one.
-TEST_F(DerivedServiceTest, ANoteRemovedWhileTheRebuiltIndexIsWrittenStaysRemoved) {
-    Gate gate;
-    int calls = 0;
+// A writer whose first write stops after one part until `gate` opens.
+DerivedService::WritePersisted writerStoppingOnce(MemoryVault vault, Gate* gate, int* calls) {
     const DerivedService::WritePersisted inner = vault.writePersisted();
-    DerivedService::WritePersisted gated = [inner, &gate, &calls](QString key,
-                                                                  DerivedService::PartSource parts) -> QCoro::Task<void> {
+    return [inner, gate, calls](QString key, DerivedService::PartSource parts) -> QCoro::Task<void> {
         auto write = inner;
-        Gate* g = &gate;
-        if (calls++ == 0) {
+        Gate* g = gate;
+        if ((*calls)++ == 0) {
             // Half way through the text, the writer waits.
             std::optional<QByteArray> first = parts();
             auto opened = g->future();
@@ -466,7 +461,16 @@ TEST_F(DerivedServiceTest, ANoteRemovedWhileTheRebuiltIndexIsWrittenStaysRemoved
         auto writing = write(key, std::move(parts));
         co_await std::move(writing);
     };
-    runSync(service.init(vault.readPersisted(), vault.listNoteIds(), vault.noteLoader(), gated));
+}
+
+// The rebuilt index is written before it replaces the live one; a note
+// removed meanwhile is neither saved with the index being replaced nor kept
+// by the rebuilt one.
+TEST_F(DerivedServiceTest, ANoteRemovedWhileTheRebuiltIndexIsWrittenStaysRemoved) {
+    Gate gate;
+    int calls = 0;
+    runSync(service.init(vault.readPersisted(), vault.listNoteIds(), vault.noteLoader(),
+                         writerStoppingOnce(vault, &gate, &calls)));
     auto rebuilding = service.rebuildAll();
     ASSERT_TRUE(waitUntil([&] { return calls == 1; }));
     vault.erase("a");
@@ -482,6 +486,26 @@ TEST_F(DerivedServiceTest, ANoteRemovedWhileTheRebuiltIndexIsWrittenStaysRemoved
     const Json saved = vault.savedJson();
     EXPECT_FALSE(saved["search"].contains("a"));
     EXPECT_TRUE(saved["search"].contains("b"));
+}
+
+// Closing saves the pending update at once; the rebuilt text still being
+// written is then given up rather than put over it.
+TEST_F(DerivedServiceTest, AVaultClosedWhileTheRebuiltIndexIsWrittenKeepsWhatTheCloseSaved) {
+    Gate gate;
+    int calls = 0;
+    runSync(service.init(vault.readPersisted(), vault.listNoteIds(), vault.noteLoader(),
+                         writerStoppingOnce(vault, &gate, &calls)));
+    auto rebuilding = service.rebuildAll();
+    ASSERT_TRUE(waitUntil([&] { return calls == 1; }));
+    vault.put("b", noteJson("Beta v2"));
+    service.updateNoteDebounced("b");
+    runSync(service.close());
+    ASSERT_EQ(vault.state->writes, 1);
+    EXPECT_EQ(vault.savedJson()["search"]["b"]["title"], "Beta v2");
+    gate.release();
+    runSync(std::move(rebuilding));
+    EXPECT_EQ(vault.state->writes, 1);
+    EXPECT_EQ(vault.savedJson()["search"]["b"]["title"], "Beta v2");
 }
 
 TEST_F(DerivedServiceTest, RebuildOfAClosedVaultNeverLandsInTheNext) {
