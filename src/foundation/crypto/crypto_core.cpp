@@ -1,5 +1,6 @@
 #include "foundation/crypto/crypto_core.h"
 #include "foundation/crypto/crypto_core_padded.h"
+#include "foundation/crypto/seal_parts.h"
 
 #include "foundation/crypto/key_formats.h"
 #include "utils/coro.h"

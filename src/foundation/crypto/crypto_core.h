@@ -12,7 +12,6 @@
 #include <QtCore/QString>
 
 #include <functional>
-#include <optional>
 #include <vector>
 
 class MkKdfParams;
@@ -94,13 +93,6 @@ struct SealSink {
 // or holding the sealed text: a document of megabytes goes straight to a file.
 void encryptPartsWithDekInto(const SecureBytes& key, const std::vector<QByteArrayView>& parts, const SealSink& sink);
 void encryptPartsWithDekInto(const SecureBytes& key, const QByteArray& nonce, const std::vector<QByteArrayView>& parts,
-                             const SealSink& sink);
-// Parts asked for one at a time, in order, none once they are all given: a
-// writer that makes them as it is asked never holds the whole text.
-using PartSource = std::function<std::optional<QByteArray>()>;
-// The same sealed text, each part let go once it is sealed.
-void encryptPartsWithDekInto(const SecureBytes& key, const PartSource& parts, const SealSink& sink);
-void encryptPartsWithDekInto(const SecureBytes& key, const QByteArray& nonce, const PartSource& parts,
                              const SealSink& sink);
 
 // The nonce of deterministic sealing: the first 12 bytes of SHA-256(content).

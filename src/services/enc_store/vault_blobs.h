@@ -5,7 +5,7 @@
 // master key so that one image always gives the same file.
 //
 // Threading: the UI thread; sealing and file work run on the vault's workers.
-#include "foundation/crypto/crypto_core.h"
+#include "foundation/crypto/seal_parts.h"
 #include "services/enc_store/vault_context.h"
 
 #include <QCoro/QCoroTask>

@@ -1,4 +1,5 @@
 #include "foundation/crypto/crypto_core.h"
+#include "foundation/crypto/seal_parts.h"
 #include "foundation/crypto/key_formats.h"
 #include "support/coro.h"
 #include "support/helpers.h"
