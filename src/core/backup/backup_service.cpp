@@ -3,14 +3,17 @@
 #include "core/backup/zip_archive.h"
 #include "foundation/io/atomic_file.h"
 #include "foundation/io/private_files.h"
+#include "services/enc_store/encrypted_repo.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QThread>
 #include <QtCore/QThreadPool>
 
 #include <algorithm>
@@ -250,6 +253,11 @@ QThreadPool* BackupService::workerPool() {
 }
 
 QCoro::Task<QString> BackupService::createBackup(ProgressFn onProgress) const {
+    // The open vault's index saves still under way land before its files
+    // are read (the open vault lives on the interface thread).
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        co_await EncryptedRepo::settleIndexOf(vaultPath_);
+    }
     BuildParams params{vaultPath_, backupsDir_, zipLevel_, clock_->now()};
 
     // Progress from the worker is handed to the thread that asked for the backup.

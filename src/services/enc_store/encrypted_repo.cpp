@@ -95,12 +95,17 @@ EncryptedRepo::EncryptedRepo(Token, PromptPassword promptPassword, WriteAtomic w
       blobs_(ctx_),
       migrations_(ctx_, blobs_),
       trash_(ctx_, indexAccess()),
-      attachments_(ctx_, indexAccess()) {
+      attachments_(ctx_, indexAccess()),
+      unsaved_(ctx_) {
     // Every save copies the index it replaces into the snapshots and lets
     // the key guard seal a changed mk.json first.
     index_.setSaveSteps([this]() -> QCoro::Task<void> {
         co_await snapshotIndex();
         co_await keyGuard_.sealMkIfChanged();
+    });
+    index_.setAfterSave([this](quint64 savedThrough) {
+        indexRetryMs_ = 0;
+        unsaved_.landed(savedThrough);
     });
 }
 
@@ -272,6 +277,7 @@ QCoro::Task<bool> EncryptedRepo::tryUnlockOnce(QString reason) {
         key = co_await crypto_core::deriveMk(*password, *ctx_->params);
     }
     const bool ok = co_await unlockWithKey(std::move(key), std::move(opened));
+    if (ok) co_await repairUnsavedRecords();
     co_return ok;
 }
 

@@ -19,6 +19,7 @@
 #include "services/enc_store/migrations.h"
 #include "services/enc_store/recovery.h"
 #include "services/enc_store/trash.h"
+#include "services/enc_store/unsaved_records.h"
 #include "services/enc_store/vault_blobs.h"
 #include "services/enc_store/mk_file.h"
 #include "services/enc_store/note_reads.h"
@@ -154,6 +155,13 @@ public:
     // the UI thread for the records an unlock opened. The library calls it
     // once its list is filled, so that this work never delays that list.
     void prepareIndexSave() { index_.encodeMissing(); }
+    // Waits for the index saves under way; when changes are still unsaved
+    // after them (a save failed), tries once more. Whatever reads
+    // "index.json.enc" from disk, locks or closes the vault calls this first.
+    // A failure is reported, not raised: the records stay listed as unsaved.
+    QCoro::Task<void> settleIndex();
+    // settleIndex() of the open vault when it lives in `folder`.
+    static QCoro::Task<void> settleIndexOf(QString folder);
     // Puts the record at the front and protects it from reloads until the
     // next save. ArgumentError when its id cannot name a file.
     void insertIndexRecord(IndexRecord record);
@@ -233,6 +241,11 @@ public:
         Updater mutateMeta;                       // changes the record; the index is then saved
         std::optional<QByteArray> preEncodedJson; // the document's compact JSON (UTF-8), when the caller has it
         bool silent = false;                      // keep the record's updated time
+        // Return once the note file is on disk; the index save goes on and
+        // joins later ones. Until it lands the note is listed as unsaved, so
+        // that a kill meanwhile costs no metadata. Not for silent writes or
+        // protected notes (their repair could not tell or read them).
+        bool indexLater = false;
     };
     // Seals the document with the note key (through "mk"; no note password
     // needed) and writes it where the note lives: "notes", or ".trash" while
@@ -311,6 +324,14 @@ private:
 
     // Index (index_access.cpp)
     void scheduleSave();
+    // The records of notes left listed as unsaved by an earlier run, put
+    // right from their documents (unsaved_records.cpp).
+    QCoro::Task<void> repairUnsavedRecords();
+    // An index save nobody awaits: a failure reaches the user and the save
+    // is tried again later.
+    void keepSaving(QCoro::Task<void> saving);
+    void indexSaveFailed(const QString& why);
+    void retryIndexSave();
     QCoro::Task<void> markIndexSealed();
     QCoro::Task<bool> indexWasSealedBefore();
 
@@ -329,6 +350,10 @@ private:
     VaultMigrations migrations_;
     TrashBin trash_;
     NoteAttachments attachments_;
+    UnsavedRecords unsaved_;
+    // Delay of the next retry of a failed index save; 0 while none failed.
+    int indexRetryMs_ = 0;
+    bool indexRetryArmed_ = false;
     bool initStarted_ = false;
     // Writes of one note land in the order their contents were handed over.
     QHash<QString, std::shared_ptr<QPromise<void>>> noteWrites_;

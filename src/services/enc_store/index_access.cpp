@@ -7,10 +7,13 @@
 #include "services/enc_store/repo_io.h"
 #include "services/enc_store/vault_file_writes.h"
 #include "foundation/io/atomic_file.h"
+#include "services/signal_service/signal_service.h"
+#include "utils/bilingual.h"
 
 #include <QtCore/QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QtCore/QDebug>
+#include <QtCore/QDir>
 #include <QtCore/QTimer>
 
 #include <algorithm>
@@ -245,4 +248,84 @@ QCoro::Task<int> EncryptedRepo::pruneOrphanedRecords() {
     index_.removeIf([&](const IndexRecord& r) { return gone.contains(r.id); });
     co_await saveIndex();
     co_return static_cast<int>(n);
+}
+
+// ---- Saves that the caller does not wait for -------------------------------
+
+namespace tessik::detail_index_access {
+
+QCoro::Task<void> watchSave(std::weak_ptr<EncryptedRepo> weak, QCoro::Task<void> saving, void (*failed)(EncryptedRepo&, const QString&)) {
+    QString why;
+    try {
+        co_await saving;
+        co_return;
+    } catch (const std::exception& e) {
+        why = QString::fromUtf8(e.what());
+    } catch (...) {
+        why = QStringLiteral("unknown error");
+    }
+    if (std::shared_ptr<EncryptedRepo> repo = weak.lock()) failed(*repo, why);
+}
+
+constexpr int kFirstIndexRetryMs = 2000;
+constexpr int kMaxIndexRetryMs = 60000;
+
+}  // namespace tessik::detail_index_access
+
+void EncryptedRepo::keepSaving(QCoro::Task<void> saving) {
+    tessik::detail_index_access::watchSave(weak_from_this(), std::move(saving),
+                                           [](EncryptedRepo& r, const QString& why) { r.indexSaveFailed(why); });
+}
+
+void EncryptedRepo::indexSaveFailed(const QString& why) {
+    namespace d = tessik::detail_index_access;
+    qWarning().noquote() << "[EncStore] index save failed; the notes are written and it is tried again:" << why;
+    // Told once per run of failures, not at every retry.
+    if (indexRetryMs_ == 0) {
+        SignalService::instance().post(
+            SignalService::SignalType::error,
+            bilingual(QStringLiteral("The note list could not be saved (your notes are saved); trying again: "),
+                      QStringLiteral("笔记列表未能保存（笔记本身已保存），正在重试：")) +
+                why);
+    }
+    indexRetryMs_ = indexRetryMs_ ? std::min(indexRetryMs_ * 2, d::kMaxIndexRetryMs) : d::kFirstIndexRetryMs;
+    if (indexRetryArmed_) return;
+    indexRetryArmed_ = true;
+    std::weak_ptr<EncryptedRepo> weak = weak_from_this();
+    QTimer::singleShot(indexRetryMs_, QCoreApplication::instance(), [weak] {
+        if (std::shared_ptr<EncryptedRepo> repo = weak.lock()) repo->retryIndexSave();
+    });
+}
+
+void EncryptedRepo::retryIndexSave() {
+    indexRetryArmed_ = false;
+    // Locked, or saved by a later save meanwhile: nothing to try. A locked
+    // vault's unsaved notes are put right at its next unlock.
+    if (!ctx_->mk || !index_.hasUnsavedChanges()) {
+        indexRetryMs_ = 0;
+        return;
+    }
+    keepSaving(saveIndex());
+}
+
+QCoro::Task<void> EncryptedRepo::settleIndex() {
+    auto self = shared_from_this();
+    co_await index_.settled();
+    if (!ctx_->mk || !index_.hasUnsavedChanges() || ctx_->rotationBusy) co_return;
+    try {
+        co_await saveIndex();
+    } catch (const std::exception& e) {
+        indexSaveFailed(QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<void> EncryptedRepo::settleIndexOf(QString folder) {
+    std::shared_ptr<EncryptedRepo> repo;
+    try {
+        repo = to();
+    } catch (const StateError&) {
+        co_return;
+    }
+    if (QDir::cleanPath(QDir(folder).absolutePath()) != repo->rootPath()) co_return;
+    co_await repo->settleIndex();
 }

@@ -427,8 +427,14 @@ QCoro::Task<void> IndexStore::save(bool holdingSession) {
     } catch (...) {
         mine->failure = std::current_exception();
     }
+    if (!mine->failure && afterSave_) afterSave_(savedThrough_);
     mine->done.finish();
     if (mine->failure) std::rethrow_exception(mine->failure);
+}
+
+QCoro::Task<void> IndexStore::settled() {
+    // A save that starts while an earlier one is awaited is awaited too.
+    for (QFuture<void> last = lastSave_; !last.isFinished(); last = lastSave_) co_await last;
 }
 
 QCoro::Task<void> IndexStore::writeNow(bool holdingSession) {
@@ -500,6 +506,9 @@ QCoro::Task<void> IndexStore::writeNow(bool holdingSession) {
         if (allLanded) break;
         if (!staged.isEmpty()) AtomicWriter::discard(staged);
         staged.clear();
+        // Locked meanwhile: the list is gone, and an index of it would
+        // replace the file's records with none.
+        if (!ctx_->mk) throw enc_errors::vaultNotUnlocked();
     }
     // Files of these records written without a flush reach the disk before
     // the index that lists them.

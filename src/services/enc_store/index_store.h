@@ -37,6 +37,10 @@ public:
     explicit IndexStore(std::shared_ptr<VaultContext> ctx);
 
     void setSaveSteps(SaveStep beforeWrite) { beforeWrite_ = std::move(beforeWrite); }
+    // Told after each ordinary save that landed, with the change counter the
+    // file now holds everything up to (not after a password change's own
+    // write: its journal may still put the former file back).
+    void setAfterSave(std::function<void(quint64 savedThrough)> fn) { afterSave_ = std::move(fn); }
 
     // ---- Reading ---------------------------------------------------------
     int size() const { return static_cast<int>(order_.size()); }
@@ -90,6 +94,10 @@ public:
     // Writes the records. `holdingSession`: the caller already holds the
     // session lock exclusively (a password change).
     QCoro::Task<void> save(bool holdingSession = false);
+    // Returns once no save is running or waiting (whether they failed or not).
+    QCoro::Task<void> settled();
+    // Whether records changed (or went) since the last landed save.
+    bool hasUnsavedChanges() const { return changes_ > savedThrough_; }
 
     // A note file still being written whose record already changed here: an
     // index write that holds the change is sealed meanwhile but renamed into
@@ -117,6 +125,7 @@ private:
 
     std::shared_ptr<VaultContext> ctx_;
     SaveStep beforeWrite_;
+    std::function<void(quint64)> afterSave_;
 
     Order order_;
     QHash<QString, EntryPtr> byId_;

@@ -2,6 +2,7 @@
 // while the note is trashed), sealed with the note's own data key. The key
 // opens through the record's "mk" wrap, or through "np" with the note
 // password while the note has one.
+#include "models/note_model.h"
 #include "models/primary_note_doc.h"
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/enc_store_errors.h"
@@ -358,9 +359,15 @@ QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document,
         qWarning().noquote() << "[EncryptedRepo] writePrimaryJson: record vanished before the write, id=" << noteId;
     }
     const std::optional<IndexRecord> after = index_.copy(noteId);
+    const bool later = found && options.indexLater && !options.silent && !stored->hasWrap("np");
+    // Listed before the index save starts, so that no save landing meanwhile
+    // takes the note off the list before its file is written.
+    std::optional<QCoro::Task<void>> listing;
+    if (later) listing.emplace(unsaved_.list(noteId, index_.changeMark()));
     QCoro::Task<void> indexSave = saveIndex();
     std::exception_ptr failure;
     try {
+        if (listing) co_await *listing;
         co_await writeAtomic(path, sealed);
     } catch (...) {
         failure = std::current_exception();
@@ -382,7 +389,62 @@ QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document,
     held.release(true);
     turn->finish();
     if (noteWrites_.value(noteId) == turn) noteWrites_.remove(noteId);
+    if (later) {
+        keepSaving(std::move(indexSave));
+        co_return;
+    }
     co_await indexSave;
+}
+
+QCoro::Task<void> EncryptedRepo::repairUnsavedRecords() {
+    auto self = shared_from_this();
+    const VaultLayout layout = ctx_->layout;
+    auto readIds = [layout] { return UnsavedRecords::readFile(layout); };
+    const QStringList ids = co_await enc_io::run(std::move(readIds));
+    if (ids.isEmpty()) co_return;
+    QStringList repaired;
+    for (const QString& id : ids) {
+        const IndexRecord* r = findRecord(id);
+        if (!r || r->hasWrap("np") || !r->hasWrap("mk")) continue;
+        const qint64 recorded = r->updated;
+        std::optional<Json> document;
+        try {
+            std::optional<Json> read = co_await readPrimaryJson(id);
+            document = std::move(read);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[EncStore] a note listed as unsaved cannot be read; its record stays:" << id << e.what();
+            continue;
+        }
+        if (!document) continue;
+        const NoteMeta meta = primary_note::readMeta(*document);
+        // Only a document newer than its record: when the index did land
+        // before the kill, the record was stamped no earlier than the
+        // document and may hold later changes of its own (a pin).
+        if (!meta.updatedMs || *meta.updatedMs <= recorded) continue;
+        IndexRecord next = *r;
+        listed_fields::copy(meta, next);
+        next.updated = *meta.updatedMs;
+        if (next == *r) continue;
+        index_.update(id, [&](IndexRecord& rec) { rec = next; });
+        unsaved_.keep(id, index_.changeMark());
+        repaired << id.left(8);
+    }
+    if (!repaired.isEmpty()) {
+        qDebug().noquote() << "[EncStore] put right" << repaired.size() << "record(s) of notes saved after the last index:"
+                           << repaired.join(QStringLiteral(", "));
+        // The save takes them off the list once it lands.
+        try {
+            co_await saveIndex();
+        } catch (const std::exception& e) {
+            indexSaveFailed(QString::fromUtf8(e.what()));
+        }
+        co_return;
+    }
+    try {
+        co_await unsaved_.rewrite();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[EncStore] the list of unsaved records was not cleared:" << e.what();
+    }
 }
 
 QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document) {

@@ -89,7 +89,10 @@ public:
     RotationRun& operator=(const RotationRun&) = delete;
     ~RotationRun() { ctx_.rotationBusy = false; }
 
-    QCoro::Task<void> holdSession() {
+    QCoro::Task<void> holdSession(IndexStore& index) {
+        // Index saves that edits left under way land first: the journal's
+        // copy of the index must hold them.
+        co_await index.settled();
         SessionLock::Guard g = co_await ctx_.session.exclusive();
         session_ = std::move(g);
     }
@@ -136,7 +139,7 @@ QCoro::Task<void> VaultRotation::changeMasterPassword(QString oldPassword, QStri
     if (!repo->ctx_->params || oldPassword.isEmpty()) throw enc_errors::passwordIncorrectOrCancelled();
     if (newPassword.isEmpty()) throw enc_errors::passwordNotProvided();
     RotationRun run(*repo->ctx_);
-    co_await run.holdSession();
+    co_await run.holdSession(repo->index_);
     SecureBytes oldKey = co_await crypto_core::deriveMk(oldPassword, *repo->ctx_->params);
     // The old password is proven before its key is used for anything: a wrong
     // one would otherwise re-seal the vault under a key that opens nothing.
@@ -158,7 +161,7 @@ QCoro::Task<void> VaultRotation::changeMasterPasswordWithMk(SecureBytes key, QSt
     if (repo->ctx_->layout.root.isEmpty()) throw enc_errors::notOpened();
     if (newPassword.isEmpty()) throw enc_errors::passwordNotProvided();
     RotationRun run(*repo->ctx_);
-    co_await run.holdSession();
+    co_await run.holdSession(repo->index_);
     const bool opens = co_await EncryptedRepo::keyOpensVault(repo->ctx_->layout, key);
     if (!opens) throw enc_errors::masterKeyIncorrect();
     repo->ctx_->mk = key;
@@ -180,7 +183,7 @@ QCoro::Task<bool> VaultRotation::acceptRemoteRotation(QByteArray remoteMkJson, s
     const std::shared_ptr<EncryptedRepo> repo = repo_;
     if (!repo->ctx_->mk) co_return false;
     RotationRun run(*repo->ctx_);
-    co_await run.holdSession();
+    co_await run.holdSession(repo->index_);
     if (!repo->ctx_->mk) co_return false;
     // The remote mk.json replaces ours byte for byte, so it must be one the
     // new key opens the vault with; anything else would lock the vault for good.

@@ -64,6 +64,7 @@ VaultLayout VaultLayout::forRoot(const QString& root) {
     l.rotationIndexOld = kg.filePath(QStringLiteral("rotation.index.old"));
     l.rotationFilesOld = kg.filePath(QStringLiteral("rotation.files.old"));
     l.decorationHealPending = kg.filePath(QStringLiteral("decoration_heal_pending"));
+    l.unsavedRecords = kg.filePath(QStringLiteral("unsaved_records.json"));
     return l;
 }
 

@@ -37,6 +37,7 @@ struct VaultLayout {
     QString rotationIndexOld;       // .keyguard/rotation.index.old
     QString rotationFilesOld;       // .keyguard/rotation.files.old (copies of the other re-sealed files)
     QString decorationHealPending;  // .keyguard/decoration_heal_pending
+    QString unsavedRecords;         // .keyguard/unsaved_records.json
 
     static VaultLayout forRoot(const QString& root);
 

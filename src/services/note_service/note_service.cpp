@@ -297,16 +297,7 @@ quint64 NoteService::computeFingerprint(const NoteEntry& entry) {
     return f.value();
 }
 
-void NoteService::copyListedFields(const NoteMeta& meta, IndexRecord& r) {
-    r.title = meta.title;
-    r.aliases = meta.aliases;
-    r.tags = meta.tags();
-    r.pinned = meta.pinned;
-    r.hidden = meta.hidden;
-    r.kind = noteKindName(meta.kind);
-    r.dueDateMs = meta.dueDateMs;
-    r.isDeck = meta.isDeck;
-}
+void NoteService::copyListedFields(const NoteMeta& meta, IndexRecord& r) { listed_fields::copy(meta, r); }
 
 QCoro::Task<bool> NoteService::saveNote(std::shared_ptr<NoteEntry> entry) {
     if (!entry || entry->isMasked()) co_return false;

@@ -181,7 +181,8 @@ public:
     // Writes the note's pending save now. A failed write keeps the pending
     // save (retried later) and is raised.
     QCoro::Task<void> flushPrimaryJson(QString noteId);
-    // Writes every pending save and waits for the writes already running.
+    // Writes every pending save and waits for the writes already running,
+    // then for the open vault's index saves they left under way.
     QCoro::Task<void> flushAllPrimaryJson();
     // Notes being created, then every pending save, then (main window)
     // every sub-window, each given at most 2 s.
@@ -298,6 +299,7 @@ private:
     // Runs flushNote as a tracked or untracked background operation.
     QFuture<FlushOutcome> startFlush(const QString& noteId, bool bypassMinGap, std::optional<bool> enabledOverride,
                                      bool tracked);
+    QCoro::Task<void> flushAllPendingDocuments();
     QCoro::Task<FlushOutcome> flushNote(QString noteId, bool bypassMinGap, std::optional<bool> enabledOverride);
     // `vault` (when set) is the one the edit belongs to; a closed one fails
     // with code "vault_closed".

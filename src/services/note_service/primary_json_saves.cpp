@@ -507,6 +507,9 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
         };
         write.preEncodedJson = std::move(prepared.text);
         write.silent = silent;
+        // The edit is acknowledged once its file is on disk; the index
+        // follows (flushAllPrimaryJson waits for it).
+        write.indexLater = !silent;
         std::shared_ptr<EncryptedRepo> r = targetVault();
         co_await r->writePrimaryJson(noteId, Json(), std::move(write));
     }
@@ -532,6 +535,22 @@ QCoro::Task<void> NoteService::flushPrimaryJson(QString noteId) {
 }
 
 QCoro::Task<void> NoteService::flushAllPrimaryJson() {
+    std::weak_ptr<bool> alive = alive_;
+    co_await flushAllPendingDocuments();
+    if (alive.expired()) co_return;
+    // The index saves the written notes left under way: whoever flushes
+    // everything is about to read the vault's files, lock or close it.
+    std::optional<std::weak_ptr<EncryptedRepo>> vault;
+    try {
+        vault = openVaultOrNone();
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[NoteService] flush: no vault to settle:" << e.what();
+    }
+    if (!vault) co_return;
+    if (std::shared_ptr<EncryptedRepo> r = vault->lock()) co_await r->settleIndex();
+}
+
+QCoro::Task<void> NoteService::flushAllPendingDocuments() {
     const QStringList ids = pendingPrimaryJson_.keys();
     if (ids.isEmpty() && inflightWrites_.isEmpty()) co_return;
     if (!ids.isEmpty()) {

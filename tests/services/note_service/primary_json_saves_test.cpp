@@ -189,6 +189,8 @@ TEST_F(PrimarySaveTest, AnEditIsWrittenToTheVaultItWasMadeInOrNowhere) {
     EncryptedRepo::setCurrent(first);
     store->savePrimaryJsonDebounced(blockDoc(QStringLiteral("after the close")), entry, id);
     EncryptedRepo::setCurrent(second);
+    // A vault is let go once its index saves have landed, as closing one does.
+    runSync(first->settleIndex());
     first.reset();
     EXPECT_THROW(runSync(store->flushPrimaryJson(id)), StateError);
     EXPECT_EQ(SignalService::instance().lastType(), SignalService::SignalType::error) << "the user is told";

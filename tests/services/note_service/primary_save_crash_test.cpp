@@ -1,6 +1,10 @@
 // Kills a process that is saving notes at random moments; every time, the
 // vault must open, every note must read, and each note must hold at least
-// the last save that was acknowledged before the kill.
+// the last save that was acknowledged before the kill, in its file and in
+// its index record. A save is acknowledged once its file is on disk, before
+// the index lands, so most kills leave notes listed as unsaved: the open
+// puts their records right.
+#include "services/enc_store/unsaved_records.h"
 #include "services/enc_store/vault_fixture.h"
 #include "support/helpers.h"
 
@@ -20,6 +24,7 @@ TEST_F(VaultTest, SavesSurviveAKillAtAnyMoment) {
     QElapsedTimer budget;
     budget.start();
     int kills = 0;
+    int leftUnsaved = 0;  // kills between a note's file and its index record
     for (int run = 1; run <= 200; ++run) {
         // 40 runs or 14 s, but at least ten kills and an acknowledged save of
         // every note: a slow build (instrumented, on a loaded machine) acknowledges
@@ -42,6 +47,7 @@ TEST_F(VaultTest, SavesSurviveAKillAtAnyMoment) {
             if (m.hasMatch()) acked[m.captured(1)] = std::max(acked[m.captured(1)], m.captured(2).toLongLong());
         }
 
+        if (!UnsavedRecords::readFile(VaultLayout::forRoot(root)).isEmpty()) ++leftUnsaved;
         auto repo = open(QStringLiteral("pw"));
         const QList<IndexRecord> records = runSync(repo->list());
         ASSERT_EQ(records.size(), 3) << "run " << run;
@@ -56,11 +62,12 @@ TEST_F(VaultTest, SavesSurviveAKillAtAnyMoment) {
             const qint64 stored = text.mid(2).toLongLong();
             EXPECT_GE(stored, acked[r.id]) << "run " << run << ": an acknowledged save was lost";
             EXPECT_EQ((*document)["meta"]["title"], json::toStd(QStringLiteral("T%1").arg(stored)));
-            // The index is saved after the document, so it may lag an unacknowledged save.
+            // The record may lag an unacknowledged save, never an acknowledged one.
             ASSERT_TRUE(r.title.startsWith(QLatin1Char('T')));
-            EXPECT_GE(r.title.mid(1).toLongLong(), acked[r.id]) << "run " << run;
+            EXPECT_GE(r.title.mid(1).toLongLong(), acked[r.id]) << "run " << run << ": an acknowledged title was lost";
         }
     }
     EXPECT_GE(kills, 10);
+    EXPECT_GE(leftUnsaved, 1) << "no kill fell between a note's file and its record";
     EXPECT_GE(acked.size(), 3u) << "the helper acknowledged saves of every note";
 }
