@@ -160,6 +160,8 @@ public:
     // "index.json.enc" from disk, locks or closes the vault calls this first.
     // A failure is reported, not raised: the records stay listed as unsaved.
     QCoro::Task<void> settleIndex();
+    // Returns once no index save is running or waiting, failed or not.
+    QCoro::Task<void> indexSavesDone() { return index_.settled(); }
     // settleIndex() of the open vault when it lives in `folder`.
     static QCoro::Task<void> settleIndexOf(QString folder);
     // Puts the record at the front and protects it from reloads until the

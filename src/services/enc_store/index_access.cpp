@@ -311,11 +311,20 @@ void EncryptedRepo::retryIndexSave() {
 QCoro::Task<void> EncryptedRepo::settleIndex() {
     auto self = shared_from_this();
     co_await index_.settled();
-    if (!ctx_->mk || !index_.hasUnsavedChanges() || ctx_->rotationBusy) co_return;
+    if (!ctx_->mk || ctx_->rotationBusy) co_return;
+    if (index_.hasUnsavedChanges()) {
+        try {
+            co_await saveIndex();
+        } catch (const std::exception& e) {
+            indexSaveFailed(QString::fromUtf8(e.what()));
+            co_return;
+        }
+    }
+    // Every record is on disk: the list of unsaved notes can be emptied.
     try {
-        co_await saveIndex();
+        co_await unsaved_.tidy();
     } catch (const std::exception& e) {
-        indexSaveFailed(QString::fromUtf8(e.what()));
+        qDebug().noquote() << "[EncStore] the list of unsaved records was not cleared:" << e.what();
     }
 }
 

@@ -46,21 +46,17 @@ QCoro::Task<void> run(std::shared_ptr<VaultContext> ctx, QByteArray bytes, std::
 
 }  // namespace tessik::detail_unsaved_records
 
-std::shared_ptr<UnsavedRecords::Write> UnsavedRecords::issue() {
-    const QStringList ids = listed_.keys();
-    issued_ = QSet<QString>(ids.begin(), ids.end());
+std::shared_ptr<UnsavedRecords::Write> UnsavedRecords::issue(QSet<QString> ids) {
+    issued_ = ids;
     auto w = std::make_shared<Write>();
     w->done.start();
     std::shared_ptr<Write> before = std::exchange(last_, w);
-    tessik::detail_unsaved_records::run(ctx_, tessik::detail_unsaved_records::encode(ids), w, std::move(before));
+    tessik::detail_unsaved_records::run(ctx_, tessik::detail_unsaved_records::encode(ids.values()), w,
+                                        std::move(before));
     return w;
 }
 
-QCoro::Task<void> UnsavedRecords::list(QString id, quint64 mark) {
-    listed_.insert(id, mark);
-    // The last write handed over names it: that one, once landed, is enough.
-    const bool named = issued_.contains(id) && last_ && !(last_->done.future().isFinished() && last_->failure);
-    std::shared_ptr<Write> w = named ? last_ : issue();
+QCoro::Task<void> UnsavedRecords::await(std::shared_ptr<Write> w) {
     QFuture<void> done = w->done.future();
     if (!done.isFinished()) co_await done;
     if (w->failure) {
@@ -70,37 +66,25 @@ QCoro::Task<void> UnsavedRecords::list(QString id, quint64 mark) {
     }
 }
 
+QCoro::Task<void> UnsavedRecords::list(QString id, quint64 mark) {
+    listed_.insert(id, mark);
+    // The last write handed over names it: that one, once landed, is enough.
+    const bool named = issued_.contains(id) && last_ && !(last_->done.future().isFinished() && last_->failure);
+    // Ids listed before stay in the file: saved again, they cost no flush.
+    std::shared_ptr<Write> w = named ? last_ : issue(issued_ + QSet<QString>(listed_.keyBegin(), listed_.keyEnd()));
+    co_await await(std::move(w));
+}
+
 void UnsavedRecords::landed(quint64 savedThrough) {
-    const qsizetype before = listed_.size();
     for (auto it = listed_.begin(); it != listed_.end();) {
         it = *it <= savedThrough ? listed_.erase(it) : std::next(it);
     }
-    if (listed_.size() == before) return;
-    // A stale id left by a lost rewrite costs a read at the next unlock, no
-    // more: the repair only takes a document newer than its record.
-    std::shared_ptr<Write> w = issue();
-    auto watch = [](std::shared_ptr<Write> w) -> QCoro::Task<void> {
-        QFuture<void> done = w->done.future();
-        if (!done.isFinished()) co_await done;
-        if (w->failure) {
-            try {
-                std::rethrow_exception(w->failure);
-            } catch (const std::exception& e) {
-                qDebug().noquote() << "[EncStore] the list of unsaved records was not rewritten:" << e.what();
-            }
-        }
-    };
-    watch(std::move(w));
 }
 
-QCoro::Task<void> UnsavedRecords::rewrite() {
-    std::shared_ptr<Write> w = issue();
-    QFuture<void> done = w->done.future();
-    if (!done.isFinished()) co_await done;
-    if (w->failure) {
-        if (last_ == w) issued_.clear();
-        std::rethrow_exception(w->failure);
-    }
+QCoro::Task<void> UnsavedRecords::tidy() {
+    QSet<QString> still(listed_.keyBegin(), listed_.keyEnd());
+    if (still == issued_ && last_) co_return;
+    co_await await(issue(std::move(still)));
 }
 
 QStringList UnsavedRecords::readFile(const VaultLayout& layout) {

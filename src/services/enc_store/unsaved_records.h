@@ -33,10 +33,13 @@ public:
     // repair at unlock).
     void keep(const QString& id, quint64 mark) { listed_.insert(id, mark); }
     // An index write that holds every change up to `savedThrough` landed:
-    // notes changed no later leave the file (rewritten, not awaited).
+    // notes changed no later need not stay listed. The file is not
+    // rewritten for that (a note saved again soon would be listed again at
+    // the cost of a flush); a stale id costs one read at the next unlock.
     void landed(quint64 savedThrough);
-    // Writes the file as memory has it and waits.
-    QCoro::Task<void> rewrite();
+    // Rewrites the file with only the notes still unsaved, when it lists
+    // more; waits.
+    QCoro::Task<void> tidy();
     bool isEmpty() const { return listed_.isEmpty(); }
 
     // The ids the file lists; none when it is missing or unreadable. Blocking.
@@ -45,11 +48,12 @@ public:
     struct Write;
 
 private:
-    std::shared_ptr<Write> issue();
+    std::shared_ptr<Write> issue(QSet<QString> ids);
+    QCoro::Task<void> await(std::shared_ptr<Write> w);
 
     std::shared_ptr<VaultContext> ctx_;
     QHash<QString, quint64> listed_;  // id -> change mark of its record
-    QSet<QString> issued_;            // what the last write handed over names
+    QSet<QString> issued_;            // what the last write handed over names (a superset of listed_)
     std::shared_ptr<Write> last_;
 };
 

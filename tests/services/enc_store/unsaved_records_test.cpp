@@ -91,8 +91,7 @@ TEST_F(UnsavedRecordsTest, AKillBeforeTheIndexLandsCostsNoMetadataAtTheNextOpen)
     EXPECT_EQ(after->updated, edited);
     EXPECT_EQ(reopened->recordCopy(other.id), std::optional<IndexRecord>(other)) << "an unlisted note is not touched";
     EXPECT_EQ(titleOnDisk(*reopened, r.id), QStringLiteral("After")) << "the repair is saved";
-    EXPECT_TRUE(pumpUntil([&] { return UnsavedRecords::readFile(reopened->layout()).isEmpty(); }))
-        << "and the list is emptied once it landed";
+    EXPECT_EQ(UnsavedRecords::readFile(reopened->layout()), QStringList()) << "and the list is emptied";
 }
 
 TEST_F(UnsavedRecordsTest, AListLeftAfterTheIndexLandedUndoesNoLaterChange) {
@@ -103,7 +102,7 @@ TEST_F(UnsavedRecordsTest, AListLeftAfterTheIndexLandedUndoesNoLaterChange) {
     runSync(repo->writePrimaryJson(r.id, documentOf(r.id, meta, clock->nowMs()), editOf(meta, clock->nowMs())));
     runSync(repo->settleIndex());
     EXPECT_EQ(titleOnDisk(*repo, r.id), QStringLiteral("After"));
-    EXPECT_TRUE(pumpUntil([&] { return UnsavedRecords::readFile(repo->layout()).isEmpty(); }));
+    EXPECT_EQ(UnsavedRecords::readFile(repo->layout()), QStringList()) << "emptied once everything landed";
 
     // A change of the record alone (a pin keeps the time), then a kill that
     // lost the list's rewrite: the document is no newer than the record.
@@ -137,7 +136,8 @@ TEST_F(UnsavedRecordsTest, AFailedIndexSaveIsToldInBothLanguagesAndTriedAgain) {
 
     // Tried again without another edit.
     EXPECT_TRUE(pumpUntil([&] { return titleOnDisk(*repo, r.id) == QStringLiteral("After"); }, 10000));
-    EXPECT_TRUE(pumpUntil([&] { return UnsavedRecords::readFile(repo->layout()).isEmpty(); }));
+    runSync(repo->settleIndex());
+    EXPECT_EQ(UnsavedRecords::readFile(repo->layout()), QStringList());
 }
 
 TEST_F(UnsavedRecordsTest, APasswordChangeStartedDuringAnIndexSaveKeepsTheEdit) {

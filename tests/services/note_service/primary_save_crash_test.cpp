@@ -4,7 +4,8 @@
 // its index record. A save is acknowledged once its file is on disk, before
 // the index lands, so most kills leave notes listed as unsaved: the open
 // puts their records right.
-#include "services/enc_store/unsaved_records.h"
+#include "foundation/crypto/crypto_core.h"
+#include "services/enc_store/mk_file.h"
 #include "services/enc_store/vault_fixture.h"
 #include "support/helpers.h"
 
@@ -17,6 +18,24 @@
 
 using namespace vault_test;
 
+namespace {
+
+// The titles of the index file as the kill left it, by note id.
+std::map<QString, QString> titlesOnDisk(const QString& root, const QString& password) {
+    const QDir dir(root);
+    const MkFile mk = MkFile::parse(readBytes(dir.filePath(QStringLiteral("mk.json"))));
+    const SecureBytes key = crypto_core::deriveMkBlocking(password, mk.params);
+    const QString plain = crypto_core::decryptTextWithDek(key, readBytes(dir.filePath(QStringLiteral("index.json.enc"))));
+    std::map<QString, QString> titles;
+    const Json index = json::parse(plain).value_or(Json::object());
+    for (const Json& item : index["items"]) {
+        titles[json::toQ(item["id"].get<std::string>())] = json::toQ(item["title"].get<std::string>());
+    }
+    return titles;
+}
+
+}  // namespace
+
 TEST_F(VaultTest, SavesSurviveAKillAtAnyMoment) {
     const QString support = QDir(tmp.path()).filePath(QStringLiteral("support"));
     QRandomGenerator random(20240611);
@@ -24,7 +43,7 @@ TEST_F(VaultTest, SavesSurviveAKillAtAnyMoment) {
     QElapsedTimer budget;
     budget.start();
     int kills = 0;
-    int leftUnsaved = 0;  // kills between a note's file and its index record
+    int indexBehind = 0;  // kills that left the index behind an acknowledged save
     for (int run = 1; run <= 200; ++run) {
         // 40 runs or 14 s, but at least ten kills and an acknowledged save of
         // every note: a slow build (instrumented, on a loaded machine) acknowledges
@@ -47,7 +66,14 @@ TEST_F(VaultTest, SavesSurviveAKillAtAnyMoment) {
             if (m.hasMatch()) acked[m.captured(1)] = std::max(acked[m.captured(1)], m.captured(2).toLongLong());
         }
 
-        if (!UnsavedRecords::readFile(VaultLayout::forRoot(root)).isEmpty()) ++leftUnsaved;
+        const std::map<QString, QString> leftOnDisk = titlesOnDisk(root, QStringLiteral("pw"));
+        for (const auto& [id, value] : acked) {
+            auto it = leftOnDisk.find(id);
+            if (it == leftOnDisk.end() || it->second.mid(1).toLongLong() < value) {
+                ++indexBehind;
+                break;
+            }
+        }
         auto repo = open(QStringLiteral("pw"));
         const QList<IndexRecord> records = runSync(repo->list());
         ASSERT_EQ(records.size(), 3) << "run " << run;
@@ -68,6 +94,6 @@ TEST_F(VaultTest, SavesSurviveAKillAtAnyMoment) {
         }
     }
     EXPECT_GE(kills, 10);
-    EXPECT_GE(leftUnsaved, 1) << "no kill fell between a note's file and its record";
+    EXPECT_GE(indexBehind, 1) << "no kill fell between a note's file and its record";
     EXPECT_GE(acked.size(), 3u) << "the helper acknowledged saves of every note";
 }
