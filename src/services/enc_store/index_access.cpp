@@ -279,6 +279,12 @@ void EncryptedRepo::keepSaving(QCoro::Task<void> saving) {
 
 void EncryptedRepo::indexSaveFailed(const QString& why) {
     namespace d = tessik::detail_index_access;
+    if (!ctx_->mk) {
+        // Locked before it could write: the notes stay listed as unsaved and
+        // the next unlock puts their records right; nothing is lost to tell.
+        qDebug().noquote() << "[EncStore] index save ended by the lock; its notes stay listed as unsaved:" << why;
+        return;
+    }
     qWarning().noquote() << "[EncStore] index save failed; the notes are written and it is tried again:" << why;
     // Told once per run of failures, not at every retry.
     if (indexRetryMs_ == 0) {

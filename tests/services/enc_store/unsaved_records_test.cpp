@@ -39,10 +39,15 @@ EncryptedRepo::PrimaryWrite editOf(const NoteMeta& meta, qint64 updated) {
 
 class UnsavedRecordsTest : public VaultTest {
 protected:
+    void SetUp() override {
+        VaultTest::SetUp();
+        SignalService::setInstanceForTests(&status);
+    }
     std::shared_ptr<EncryptedRepo> openHeld() {
         answerNext(QStringLiteral("pw"));
         auto repo = EncryptedRepo::create(prompt.fn(), writer.fn(), options());
         runSync(repo->init(root));
+        opened.push_back(repo);
         return repo;
     }
     QString titleOnDisk(EncryptedRepo& repo, const QString& id) const {
@@ -53,12 +58,17 @@ protected:
         return {};
     }
     void TearDown() override {
-        // What a test left held never lands: the process it stands for was killed.
+        // What a test left held never lands: the process it stands for was
+        // killed. Locked first, so that no late failure reaches the next test.
+        for (const std::shared_ptr<EncryptedRepo>& repo : opened) repo->lock();
         writer.failHeld = true;
         writer.release();
         pumpUntil([] { return false; }, 50);
+        SignalService::setInstanceForTests(nullptr);
     }
+    SignalService status;  // what the user is told, this test's alone
     HeldWriter writer;
+    std::vector<std::shared_ptr<EncryptedRepo>> opened;
 };
 
 }  // namespace
@@ -159,4 +169,28 @@ TEST_F(UnsavedRecordsTest, APasswordChangeStartedDuringAnIndexSaveKeepsTheEdit) 
 
     auto reopened = open(QStringLiteral("pw2"));
     EXPECT_EQ(reopened->recordCopy(r.id)->title, QStringLiteral("After"));
+}
+
+TEST_F(UnsavedRecordsTest, ALockBeforeAQueuedIndexSaveLosesNoRecordAndIsNoFailureToReport) {
+    auto repo = openHeld();
+    const IndexRecord a = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("A")));
+    const IndexRecord b = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("B")));
+    clock->advanceMs(1000);
+    writer.hold();
+    const NoteMeta first(QStringLiteral("A2"));
+    runSync(repo->writePrimaryJson(a.id, documentOf(a.id, first, clock->nowMs()), editOf(first, clock->nowMs())));
+    ASSERT_TRUE(pumpUntil([&] { return writer.held() == 1; }));
+    // This one's index save waits behind the held one, and the vault locks meanwhile.
+    const NoteMeta second(QStringLiteral("B2"));
+    runSync(repo->writePrimaryJson(b.id, documentOf(b.id, second, clock->nowMs()), editOf(second, clock->nowMs())));
+    repo->lock();
+    writer.release();
+    pumpUntil([] { return false; }, 200);
+    EXPECT_NE(SignalService::instance().lastType(), SignalService::SignalType::error) << qPrintable(SignalService::instance().lastMessage());
+
+    answerNext(QStringLiteral("pw"));
+    runSync(repo->ensureUnlocked(QStringLiteral("unlock")));
+    EXPECT_EQ(repo->recordCopy(a.id)->title, QStringLiteral("A2"));
+    EXPECT_EQ(repo->recordCopy(b.id)->title, QStringLiteral("B2")) << "put right at the unlock";
+    EXPECT_EQ(titleOnDisk(*repo, b.id), QStringLiteral("B2"));
 }
