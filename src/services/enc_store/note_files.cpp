@@ -402,6 +402,7 @@ QCoro::Task<void> EncryptedRepo::repairUnsavedRecords() {
     auto readIds = [layout] { return UnsavedRecords::readFile(layout); };
     const QStringList ids = co_await enc_io::run(std::move(readIds));
     if (ids.isEmpty()) co_return;
+    unsaved_.foundInFile(ids);
     QStringList repaired;
     for (const QString& id : ids) {
         const IndexRecord* r = findRecord(id);

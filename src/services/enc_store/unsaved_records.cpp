@@ -83,7 +83,8 @@ void UnsavedRecords::landed(quint64 savedThrough) {
 
 QCoro::Task<void> UnsavedRecords::tidy() {
     QSet<QString> still(listed_.keyBegin(), listed_.keyEnd());
-    if (still == issued_ && last_) co_return;
+    // Nothing to drop: no write (a vault never listed has no file at all).
+    if (still == issued_) co_return;
     co_await await(issue(std::move(still)));
 }
 

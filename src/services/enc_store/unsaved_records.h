@@ -29,6 +29,8 @@ public:
     // returns once a file naming it is on disk. Throws when it cannot be
     // written: the note file must then not be written either.
     QCoro::Task<void> list(QString id, quint64 mark);
+    // What the file of an earlier run lists (the repair at unlock read it).
+    void foundInFile(const QStringList& ids) { issued_ = QSet<QString>(ids.begin(), ids.end()); }
     // Keeps the note listed without writing: it is on disk already (the
     // repair at unlock).
     void keep(const QString& id, quint64 mark) { listed_.insert(id, mark); }
