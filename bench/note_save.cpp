@@ -177,6 +177,8 @@ void BM_EditSaveIn10kVaultVs1NoteVault(benchmark::State& state) {
     for (auto _ : state) {
         ++edit;
         const double b = big.saveOnce(edit);
+        // Nor does the other vault's.
+        coro::waitFor(big.repo->indexSavesDone());
         const double s = small.saveOnce(edit);
         // The floor does not share the disk with the index writes they left.
         coro::waitFor(big.repo->indexSavesDone());

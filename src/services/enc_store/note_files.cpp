@@ -364,7 +364,10 @@ QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document,
     // takes the note off the list before its file is written.
     std::optional<QCoro::Task<void>> listing;
     if (later) listing.emplace(unsaved_.list(noteId, index_.changeMark()));
-    QCoro::Task<void> indexSave = saveIndex();
+    // A save nobody waits for starts once the file is on disk, so that the
+    // index's bytes do not share the disk with it.
+    std::optional<QCoro::Task<void>> indexSave;
+    if (!later) indexSave.emplace(saveIndex());
     std::exception_ptr failure;
     try {
         if (listing) co_await *listing;
@@ -380,7 +383,7 @@ QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document,
         }
         held.release(false);
         try {
-            co_await indexSave;
+            if (indexSave) co_await *indexSave;
         } catch (const std::exception& e) {
             qWarning().noquote() << "[EncryptedRepo] index save after a failed note write:" << e.what();
         }
@@ -390,10 +393,10 @@ QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document,
     turn->finish();
     if (noteWrites_.value(noteId) == turn) noteWrites_.remove(noteId);
     if (later) {
-        keepSaving(std::move(indexSave));
+        keepSaving(saveIndex());
         co_return;
     }
-    co_await indexSave;
+    co_await *indexSave;
 }
 
 QCoro::Task<void> EncryptedRepo::repairUnsavedRecords() {
