@@ -3,6 +3,7 @@
 #include "journeys/x_test_input.h"
 
 #include "support/helpers.h"
+#include "utils/color_utils.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
 
@@ -1233,6 +1235,24 @@ void fillVaultWith(const QString& helper, const QString& folder, const QString& 
     p.closeWriteChannel();
     check(p.waitForFinished(60000) && p.exitCode() == 0,
           QStringLiteral("the fixture helper failed: ") + QString::fromUtf8(p.readAllStandardError()));
+}
+
+double textContrast(const QImage& image, const QRect& rect) {
+    const QRect r = rect.intersected(image.rect());
+    QHash<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
+    }
+    QRgb ground = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) std::tie(ground, most) = std::pair(it.key(), it.value());
+    }
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        best = std::max(best, QVcontrastRatio(QColor(it.key()), QColor(ground)));
+    }
+    return best;
 }
 
 void switchToChinese(AppRun& app) {

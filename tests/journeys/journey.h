@@ -368,6 +368,11 @@ void waitForOneScreen(AppRun& app);
 // dialog's confirmation; the process's exit code.
 int quit(AppRun& app);
 
+// The strongest contrast inside the rectangle of a grabbed window against its
+// commonest colour there (the ground under the text): text that reads reaches
+// 4.5, a line of small icons 3.
+double textContrast(const QImage& image, const QRect& rect);
+
 // Ctrl+comma, Appearance, the language box's Chinese, then the center closes.
 void switchToChinese(AppRun& app);
 

@@ -3,38 +3,16 @@
 // lie on the same paper.
 #include "journeys/journey.h"
 #include "support/qt_printers.h"
-#include "utils/color_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
-#include <QtCore/QHash>
 
 namespace journeys::paper_ink {
 
 const QString kPassword = QStringLiteral("paper-ink-3");
 const QString kLine = QStringLiteral("Words written on the page");
-
-// The strongest contrast inside the rectangle against its commonest colour
-// (the paper under the text).
-double textContrast(const QImage& image, const QRect& rect) {
-    const QRect r = rect.intersected(image.rect());
-    QHash<QRgb, int> counts;
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        for (int x = r.left(); x <= r.right(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
-    }
-    QRgb paper = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) std::tie(paper, most) = std::pair(it.key(), it.value());
-    }
-    double best = 1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        best = std::max(best, QVcontrastRatio(QColor(it.key()), QColor(paper)));
-    }
-    return best;
-}
 
 void writeSettings(const UserFolders& folders, const QString& theme, const QString& paper) {
     writeAppSettings(folders, Json{{"themeMode", theme.toStdString()}, {"editor", Json{{"paperColorHex", paper.toStdString()}}}});

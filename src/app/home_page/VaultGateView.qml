@@ -26,6 +26,12 @@ Item {
         onOpenOtherRequested: gate.vault.switchVault()
         onSyncFromCloudRequested: gate.page.part("sync").syncFromCloud()
     }
+    // The welcome takes the theme it was made with; the saved one is loaded
+    // after it, and the user may change it later.
+    Connections {
+        target: gate.app
+        function onThemeChanged() { welcomeState.refreshTheme() }
+    }
 
     BrandedBackground { anchors.fill: parent; app: gate.app }
 

@@ -38,6 +38,7 @@ Rectangle {
             }
         }
         Label {
+            objectName: pillar.objectName + "Title"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: pillar.title

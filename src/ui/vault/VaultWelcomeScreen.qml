@@ -257,6 +257,7 @@ Control {
                 spacing: 10
                 FeaturePillar {
                     id: p1
+                    objectName: "pillar1"
                     width: (parent.width - 20) / 3
                     height: pillars.pillarHeight
                     iconName: "edit_note"; title: screen.t.pillar1Title; description: screen.t.pillar1Text
@@ -264,6 +265,7 @@ Control {
                 }
                 FeaturePillar {
                     id: p2
+                    objectName: "pillar2"
                     width: (parent.width - 20) / 3
                     height: pillars.pillarHeight
                     iconName: "lock"; title: screen.t.pillar2Title; description: screen.t.pillar2Text
@@ -271,6 +273,7 @@ Control {
                 }
                 FeaturePillar {
                     id: p3
+                    objectName: "pillar3"
                     width: (parent.width - 20) / 3
                     height: pillars.pillarHeight
                     iconName: "auto_awesome"; title: screen.t.pillar3Title; description: screen.t.pillar3Text
