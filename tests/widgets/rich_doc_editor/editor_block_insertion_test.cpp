@@ -401,10 +401,14 @@ TEST_F(BlockInsertionTest, AReferenceWaitsForTheLookupAndAGoneEditorTakesNone) {
         ChangeNotifier answered;
         bool lookupResumed = false;
         auto& s = make([&](RichDocEditorParams& p) {
-            p.resolveNoteIdByTitle = [&](QString) -> QCoro::Task<std::optional<QString>> {
-                co_await qCoro(&answered, &ChangeNotifier::changed);
-                lookupResumed = true;
-                co_return QStringLiteral("note-9");
+            // The coroutine keeps what it needs in its own frame: the function
+            // that started it goes with the editor, before it resumes.
+            p.resolveNoteIdByTitle = [&answered, &lookupResumed](QString) {
+                return [](ChangeNotifier& notifier, bool& resumed) -> QCoro::Task<std::optional<QString>> {
+                    co_await qCoro(&notifier, &ChangeNotifier::changed);
+                    resumed = true;
+                    co_return QStringLiteral("note-9");
+                }(answered, lookupResumed);
             };
         });
         s.initEditorWithNodes({para(QStringLiteral("a"), QStringLiteral("x"))});
