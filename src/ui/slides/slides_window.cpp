@@ -11,6 +11,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
+#include <QtCore/QEvent>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
@@ -19,6 +20,13 @@
 namespace slides_window {
 
 int run(const SubWindowLaunch& launch) {
+    // Declared first, so it ends last: the link to the main window and the
+    // timers the state's tear-down hands to deleteLater go while the
+    // application is still there; the event loop has ended by then and would
+    // never free them.
+    struct DeferredDeletes {
+        ~DeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    } deferredDeletes;
     std::optional<SubWindowStart> start = startSubWindow(launch, "SlidesWindow");
     if (!start) return 1;
     const std::shared_ptr<WindowLink> link = start->link;
