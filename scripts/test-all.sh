@@ -16,6 +16,9 @@ cd "$(dirname "$0")/.."
 build="$1"
 jobs="$2"
 san="${SANITIZE_BUILD_DIR:-build-san}"
+# Its instrumented tree holds the headless executables only (docs/engineering.md,
+# "Figures", says why the views stay out), whatever the caller exported.
+export SANITIZE_GUI=0
 
 if [ "${SANITIZE:-1}" = 0 ]; then
   cmake --build "$build" --parallel "$jobs"
