@@ -329,6 +329,10 @@ private:
     // The records of notes left listed as unsaved by an earlier run, put
     // right from their documents (unsaved_records.cpp).
     QCoro::Task<void> repairUnsavedRecords();
+    // Saves the index when asked to, then empties the list of unsaved notes,
+    // every record being on disk. A failed save is told and tried again, and
+    // the notes stay listed.
+    QCoro::Task<void> saveIndexAndClearUnsaved(bool save);
     // An index save nobody awaits: a failure reaches the user and the save
     // is tried again later.
     void keepSaving(QCoro::Task<void> saving);

@@ -318,7 +318,12 @@ QCoro::Task<void> EncryptedRepo::settleIndex() {
     auto self = shared_from_this();
     co_await index_.settled();
     if (!ctx_->mk || ctx_->rotationBusy) co_return;
-    if (index_.hasUnsavedChanges()) {
+    co_await saveIndexAndClearUnsaved(index_.hasUnsavedChanges());
+}
+
+QCoro::Task<void> EncryptedRepo::saveIndexAndClearUnsaved(bool save) {
+    auto self = shared_from_this();
+    if (save) {
         try {
             co_await saveIndex();
         } catch (const std::exception& e) {
@@ -326,7 +331,6 @@ QCoro::Task<void> EncryptedRepo::settleIndex() {
             co_return;
         }
     }
-    // Every record is on disk: the list of unsaved notes can be emptied.
     try {
         co_await unsaved_.tidy();
     } catch (const std::exception& e) {

@@ -436,19 +436,8 @@ QCoro::Task<void> EncryptedRepo::repairUnsavedRecords() {
     if (!repaired.isEmpty()) {
         qDebug().noquote() << "[EncStore] put right" << repaired.size() << "record(s) of notes saved after the last index:"
                            << repaired.join(QStringLiteral(", "));
-        try {
-            co_await saveIndex();
-        } catch (const std::exception& e) {
-            // They stay listed, in memory and in the file, until a save lands.
-            indexSaveFailed(QString::fromUtf8(e.what()));
-            co_return;
-        }
     }
-    try {
-        co_await unsaved_.tidy();
-    } catch (const std::exception& e) {
-        qDebug().noquote() << "[EncStore] the list of unsaved records was not cleared:" << e.what();
-    }
+    co_await saveIndexAndClearUnsaved(!repaired.isEmpty());
 }
 
 QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document) {

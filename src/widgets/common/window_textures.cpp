@@ -3,6 +3,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QMutex>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGTexture>
 
@@ -22,4 +23,19 @@ QSGTexture* windowTexture(QQuickWindow* window, const QString& key, const QImage
     QSGTexture*& texture = (*it)[key];
     if (!texture) texture = window->createTextureFromImage(image);
     return texture;
+}
+
+PaintedPictures::Picture PaintedPictures::get(const QString& key, const QSize& size,
+                                              const std::function<void(QPainter&)>& draw) {
+    QMutexLocker locked(&lock_);
+    if (const auto it = made_.constFind(key); it != made_.constEnd()) return {key, *it};
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    draw(p);
+    p.end();
+    // Drawn again when asked for again; a window's textures stay by key.
+    if (made_.size() >= 1024) made_.clear();
+    made_.insert(key, image);
+    return {key, image};
 }

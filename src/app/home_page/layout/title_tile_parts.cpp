@@ -3,8 +3,6 @@
 #include "widgets/common/window_textures.h"
 #include "widgets/dialogs/dialog_host.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QMutex>
 #include <QtGui/QFont>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
@@ -21,26 +19,13 @@
 
 namespace tessik::detail_title_tile_parts {
 
-struct Picture {
-    QString key;
-    QImage image;
-};
+using Picture = PaintedPictures::Picture;
 
 // Drawn once per key: a list shows the same few icons and dates on every
-// row. The scene graph's threads may ask at once.
+// row.
 Picture picture(const QString& key, const QSize& size, const std::function<void(QPainter&)>& draw) {
-    static QMutex lock;
-    static QHash<QString, QImage> made;
-    QMutexLocker locked(&lock);
-    if (const auto it = made.constFind(key); it != made.constEnd()) return {key, *it};
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    draw(p);
-    p.end();
-    if (made.size() >= 1024) made.clear();
-    made.insert(key, image);
-    return {key, image};
+    static PaintedPictures made;
+    return made.get(key, size, draw);
 }
 
 QString keyOf(const char* kind, const QString& text, const QString& family, const QColor& color, const QSize& size) {

@@ -5,8 +5,6 @@
 #include "widgets/dialogs/dialog_host.h"
 #include "widgets/dialogs/dialog_theme.h"
 
-#include <QtCore/QHash>
-#include <QtCore/QMutex>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -38,30 +36,17 @@ QFont iconFont(int size) {
     return f;
 }
 
-struct Picture {
-    QString key;
-    QImage image;
-};
+using Picture = PaintedPictures::Picture;
 
 // The pictures of the parts, each drawn once: a tree shows the same few
-// glyphs, circles and counts on every row. The scene graph's threads may
-// ask at once.
+// glyphs, circles and counts on every row.
 Picture picture(const QString& key, const QSize& size, const std::function<void(QPainter&)>& draw) {
-    static QMutex lock;
-    static QHash<QString, QImage> made;
-    QMutexLocker locked(&lock);
-    if (const auto it = made.constFind(key); it != made.constEnd()) return {key, *it};
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    draw(p);
-    p.end();
-    // Drawn again when asked for again; a window's textures stay by key.
-    if (made.size() >= 1024) made.clear();
-    made.insert(key, image);
-    return {key, image};
+    static PaintedPictures made;
+    return made.get(key, size, [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        draw(p);
+    });
 }
 
 QString keyOf(const char* kind, const QString& text, const QColor& a, const QColor& b, int size) {
