@@ -117,44 +117,53 @@ QByteArray encodeId(const QString& id) {
     return out;
 }
 
+namespace detail_draft_envelope {
+
+// The envelope around `count` blocks: the root lists each id, then the blocks
+// follow keyed by it, in the same order. `id(i)` and `block(i)` write the i-th
+// id as a JSON string and its record.
+template <class Id, class Block>
+void writeEnvelope(json_fast::Writer& w, qint64 updatedAtMs, qsizetype count, Id&& id, Block&& block) {
+    w.bytes(kHead);
+    w.integer(updatedAtMs);
+    w.bytes(kRootOpen);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i) w.put(',');
+        id(i);
+    }
+    w.bytes(kBlocksOpen);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i) w.put(',');
+        id(i);
+        w.put(':');
+        block(i);
+    }
+    w.bytes(kTail);
+}
+
+}  // namespace detail_draft_envelope
+
 QByteArray assembleDraftJson(qint64 updatedAtMs, const QList<EncodedBlock>& blocks) {
+    using namespace detail_draft_envelope;
     if (blocks.isEmpty()) return {};
-    const QByteArray& head = detail_draft_envelope::kHead;
-    const QByteArray& rootOpen = detail_draft_envelope::kRootOpen;
-    const QByteArray& blocksOpen = detail_draft_envelope::kBlocksOpen;
-    const QByteArray& tail = detail_draft_envelope::kTail;
-    const QByteArray time = QByteArray::number(updatedAtMs);
     QList<QByteArray> ids;
     ids.reserve(blocks.size());
-    qsizetype size = head.size() + time.size() + rootOpen.size() + blocksOpen.size() + tail.size();
+    qsizetype size = kHead.size() + QByteArray::number(updatedAtMs).size() + kRootOpen.size() + kBlocksOpen.size() +
+                     kTail.size();
     for (const EncodedBlock& b : blocks) {
         ids.append(b.idJson.isEmpty() ? encodeId(b.id) : b.idJson);
         size += 2 * ids.last().size() + b.json.size() + 3;  // two commas and a colon
     }
-    // One buffer of the exact size, filled in place: the draft of a long note
-    // is megabytes and is assembled several times a second.
-    QByteArray out(size, Qt::Uninitialized);
-    char* at = out.data();
-    auto put = [&at](const QByteArray& piece) {
-        memcpy(at, piece.constData(), size_t(piece.size()));
-        at += piece.size();
-    };
-    put(head);
-    put(time);
-    put(rootOpen);
-    for (qsizetype i = 0; i < ids.size(); ++i) {
-        if (i) *at++ = ',';
-        put(ids.at(i));
+    // One buffer of the exact size: the draft of a long note is megabytes
+    // and is assembled several times a second.
+    QByteArray out;
+    out.reserve(size);
+    {
+        json_fast::Writer w(out);
+        writeEnvelope(
+            w, updatedAtMs, blocks.size(), [&](qsizetype i) { w.bytes(ids.at(i)); },
+            [&](qsizetype i) { w.bytes(blocks.at(i).json); });
     }
-    put(blocksOpen);
-    for (qsizetype i = 0; i < blocks.size(); ++i) {
-        if (i) *at++ = ',';
-        put(ids.at(i));
-        *at++ = ':';
-        put(blocks.at(i).json);
-    }
-    put(tail);
-    out.truncate(at - out.constData());
     return out;
 }
 
@@ -172,21 +181,9 @@ QByteArray writeDraftJson(const QList<docedit::NodePtr>& nodes, qint64 updatedAt
     out.reserve(qsizetype(records.size()) * 320 + 256);
     {
         json_fast::Writer w(out);
-        w.bytes(kHead);
-        w.integer(updatedAtMs);
-        w.bytes(kRootOpen);
-        for (size_t i = 0; i < records.size(); ++i) {
-            if (i) w.put(',');
-            w.text(records[i].id());
-        }
-        w.bytes(kBlocksOpen);
-        for (size_t i = 0; i < records.size(); ++i) {
-            if (i) w.put(',');
-            w.text(records[i].id());
-            w.put(':');
-            records[i].write(w);
-        }
-        w.bytes(kTail);
+        writeEnvelope(
+            w, updatedAtMs, qsizetype(records.size()), [&](qsizetype i) { w.text(records[size_t(i)].id()); },
+            [&](qsizetype i) { records[size_t(i)].write(w); });
     }
     return out;
 }
