@@ -21,14 +21,20 @@ const QStringList& hiddenAttributionIds() {
     return list;
 }
 
-bool isHiddenAttribution(const docedit::Attribution& a) {
-    if (dynamic_cast<const docedit::WikiSyntaxAttribution*>(&a)) return true;
-    if (!dynamic_cast<const docedit::NamedAttribution*>(&a)) return false;
-    return hiddenAttributionIds().contains(a.id());
+namespace detail_codec_chars {
+// The id first: most attributions are not hidden, and a wiki syntax mark
+// always answers its own hidden id, so the casts run only for hidden ids.
+bool hiddenWithId(const docedit::Attribution& a, const QString& id) {
+    if (!hiddenAttributionIds().contains(id)) return false;
+    return dynamic_cast<const docedit::WikiSyntaxAttribution*>(&a) || dynamic_cast<const docedit::NamedAttribution*>(&a);
 }
+}  // namespace detail_codec_chars
+
+bool isHiddenAttribution(const docedit::Attribution& a) { return detail_codec_chars::hiddenWithId(a, a.id()); }
 
 bool isHiddenInDraft(const docedit::Attribution& a) {
-    return isHiddenAttribution(a) && a.id() != ids::kTableLine;
+    const QString id = a.id();
+    return id != ids::kTableLine && detail_codec_chars::hiddenWithId(a, id);
 }
 
 QString headingBodyAttr(int level) { return QStringLiteral("h%1_body").arg(level); }

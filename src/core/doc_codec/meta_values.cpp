@@ -92,9 +92,10 @@ std::optional<Json> metaObject(const QVariant& value) {
 }
 
 std::optional<QString> metaString(const docedit::DocumentNode& node, const QString& key) {
-    const QVariant v = node.meta(key);
-    if (v.metaType().id() != QMetaType::QString) return std::nullopt;
-    return v.toString();
+    // Looked up in place: most keys are absent, and a copied value cost more than the look-up.
+    const auto it = node.metadata().constFind(key);
+    if (it == node.metadata().constEnd() || it->metaType().id() != QMetaType::QString) return std::nullopt;
+    return it->toString();
 }
 
 std::optional<double> metaNumber(const docedit::DocumentNode& node, const QString& key) {
