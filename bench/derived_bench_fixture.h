@@ -3,11 +3,13 @@
 // plain substring scan of the same texts that serves as the floor of the
 // benchmarks that query it.
 #include "core/derived/derived_service.h"
+#include "core/derived/stored_note_entries.h"
 #include "utils/coro.h"
 #include "utils/timer_source.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QSet>
 
 #include <chrono>
 
@@ -43,11 +45,31 @@ inline QString sentence(QRandomGenerator& rng, int targetLength) {
     return s;
 }
 
+// The primary document of one note, as it is stored (before sealing): one
+// paragraph whose two wiki links name other notes by id.
+inline QByteArray primaryText(const QString& title, const QString& body, const QStringList& links, qint64 updatedAt,
+                              const QString& tag) {
+    Json spans = Json::array();
+    for (const QString& target : links) spans.push_back(Json{{"kind", "wiki"}, {"data", Json{{"target", target.toStdString()}}}});
+    Json blocks = Json::object();
+    blocks["p1"] = Json{{"id", "p1"}, {"type", "paragraph"}, {"content", Json{{"text", body.toStdString()}, {"spans", spans}}}};
+    Json note = Json::object();
+    note["format"] = "qvnote.primary";
+    note["meta"] = Json{{"title", title.toStdString()}, {"created_at", updatedAt - 1}, {"updated_at", updatedAt}};
+    note["doc"] = Json{{"blocks", blocks}};
+    note["resources"] = Json::object();
+    note["tags"] = Json{{"tag_ids", Json::array({tag.toStdString()})}};
+    return json::dump(note);
+}
+
 struct Fixture {
     std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
     DerivedService service{timers->clock(), timers};
     QStringList ids;
-    QHash<QString, Json> notes;
+    // Each note's decrypted primary document, as a rebuild's worker opens it.
+    QHash<QString, QByteArray> notes;
+    // Wiki links name notes by id here; the app looks titles up alike.
+    note_index_json::NoteResolver resolve;
     std::optional<QByteArray> saved;
     // The texts a plain scan reads: every title and paragraph.
     QStringList texts;
@@ -57,27 +79,25 @@ struct Fixture {
 
     Fixture() {
         QRandomGenerator rng(42);
+        auto known = std::make_shared<QSet<QString>>();
+        for (int i = 0; i < kNotes; ++i) known->insert(QStringLiteral("note-%1").arg(i, 5, 10, QLatin1Char('0')));
+        resolve = [known](const QString& key) -> std::optional<QString> {
+            if (known->contains(key)) return key;
+            return std::nullopt;
+        };
         for (int i = 0; i < kNotes; ++i) {
             const QString id = QStringLiteral("note-%1").arg(i, 5, 10, QLatin1Char('0'));
             const QString title = sentence(rng, 18);
-            QString body = sentence(rng, 80);
-            if (i % 100 == 7) body += QStringLiteral(" before the harvest");
-            Json blocks = Json::object();
-            blocks["p1"] = Json{{"id", "p1"}, {"type", "paragraph"}, {"content", Json{{"text", body.toStdString()}}}};
-            Json declared = Json::object();
+            // About 80 characters with its two links.
+            QString body = sentence(rng, 50);
+            QStringList links;
             for (int k = 0; k < 2; ++k) {
-                const QString target = QStringLiteral("note-%1").arg(rng.bounded(kNotes), 5, 10, QLatin1Char('0'));
-                declared[QStringLiteral("ref_%1_%2").arg(id).arg(k).toStdString()] = Json{
-                    {"target", Json{{"note_id", target.toStdString()}, {"block_id", nullptr}}}, {"mode", "reference"}};
+                links << QStringLiteral("note-%1").arg(rng.bounded(kNotes), 5, 10, QLatin1Char('0'));
+                body += QStringLiteral(" [[%1]]").arg(links.back());
             }
-            Json note = Json::object();
-            note["meta"] = Json{{"title", title.toStdString()}, {"updated_at", 1'700'000'000'000 + i}};
-            note["doc"] = Json{{"blocks", blocks}};
-            note["refs"] = Json{{"declared", declared}};
-            note["resources"] = Json::object();
-            note["tags"] = Json{{"tag_ids", Json::array({QStringLiteral("tag-%1").arg(i % 50).toStdString()})}};
+            if (i % 100 == 7) body += QStringLiteral(" before the harvest");
             ids << id;
-            notes.insert(id, std::move(note));
+            notes.insert(id, primaryText(title, body, links, 1'700'000'000'000 + i, QStringLiteral("tag-%1").arg(i % 50)));
             texts << title << body;
             textChars += title.size() + body.size();
         }
@@ -89,19 +109,28 @@ struct Fixture {
                     co_return copy;
                 },
                 [this]() -> QCoro::Task<QStringList> { co_return QStringList(ids); },
-                [this](QString id) -> QCoro::Task<std::optional<Json>> { co_return notes.value(id); },
+                // As the app's loader on the UI thread: the document parsed, then made the note index JSON.
+                [this](QString id) -> QCoro::Task<std::optional<Json>> {
+                    std::optional<Json> out;
+                    if (std::optional<Json> doc = json::parseObject(notes.value(id))) {
+                        out = note_index_json::primaryJsonToIndexJson(id, std::move(*doc), resolve, 0);
+                    }
+                    co_return out;
+                },
                 [this](QString, DerivedService::PartSource parts) -> QCoro::Task<void> {
                     QByteArray text;
                     while (std::optional<QByteArray> part = parts()) text.append(*part);
                     saved = std::move(text);
                     co_return;
                 },
-                // As the app does: a rebuild reads on its workers.
+                // As the app does: a rebuild reads on its workers, each note
+                // from a fresh copy of its text (opening a sealed note makes
+                // one).
                 [this]() -> DerivedService::WorkerLoader {
                     return [this](const QString& id) -> WorkerNoteRead {
                         const auto it = std::as_const(notes).constFind(id);
                         if (it == notes.constEnd()) return {};
-                        return {*it, false};
+                        return stored_note_entries::workerRead(id, QByteArray(it->constData(), it->size()), resolve, 0);
                     };
                 }));
         coro::waitFor(service.rebuildAll());

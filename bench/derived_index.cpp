@@ -23,13 +23,16 @@ void BM_FullRebuild10k(benchmark::State& state) {
         auto t1 = SteadyClock::now();
         benchmark::DoNotOptimize(f.scan(kQuery));
         auto t2 = SteadyClock::now();
-        // What the fixture's loader costs by itself, on one thread: a copy
-        // of every note's tree, freed again. No change to the index takes
-        // this share of the rebuild away.
+        // What the fixture's loader costs by itself, on one thread: a fresh
+        // copy of every note's text, freed again. No change to the index
+        // takes this share of the rebuild away.
         {
-            std::vector<Json> copies;
+            std::vector<QByteArray> copies;
             copies.reserve(size_t(kNotes));
-            for (const QString& id : std::as_const(f.ids)) copies.push_back(f.notes.value(id));
+            for (const QString& id : std::as_const(f.ids)) {
+                const QByteArray text = f.notes.value(id);
+                copies.emplace_back(text.constData(), text.size());
+            }
             benchmark::DoNotOptimize(copies.data());
         }
         auto t3 = SteadyClock::now();
@@ -68,12 +71,13 @@ void BM_KeywordQuery10k(benchmark::State& state) {
 void BM_IncrementalUpdate(benchmark::State& state) {
     Fixture& f = fixture();
     const QString id = f.ids.at(kNotes / 2);
-    Json& note = f.notes[id];
+    Json note = *json::parseObject(f.notes.value(id));
     double ours = 0, base = 0;
     int n = 0;
     for (auto _ : state) {
         note["doc"]["blocks"]["p1"]["content"]["text"] =
             QStringLiteral("edited text %1 of one note").arg(n++).toStdString();
+        f.notes[id] = json::dump(note);
         auto t0 = SteadyClock::now();
         coro::waitFor(f.service.updateNote(id));
         auto t1 = SteadyClock::now();

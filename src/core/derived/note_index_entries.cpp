@@ -192,6 +192,8 @@ QFuture<BuiltNotes> loadNoteIndexEntriesInBackground(QStringList ids,
                 WorkerNoteRead got = load(id);
                 if (got.deferred) {
                     out.deferred.emplace_back(out.entries.size(), id);
+                } else if (got.entries) {
+                    out.entries.push_back(std::move(*got.entries));
                 } else if (got.note) {
                     detail_note_index_entries::appendEntries(out.entries, id, std::move(*got.note), nowMs);
                 }

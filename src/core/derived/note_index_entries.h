@@ -47,11 +47,13 @@ QList<BacklinkIndexEntry> extractCanvasEdgeBacklinks(const QString& noteId, qint
 // others.
 std::vector<NoteIndexEntries> buildNoteIndexEntries(std::vector<std::pair<QString, Json>> notes, qint64 nowMs);
 
-// One note as a worker of a rebuild read it: its note index JSON, none, or
-// (`deferred`) left to be read on the UI thread.
+// One note as a worker of a rebuild read it: its note index JSON, its
+// entries made straight from its text, none, or (`deferred`) left to be read
+// on the UI thread.
 struct WorkerNoteRead {
     std::optional<Json> note;
     bool deferred = false;
+    std::optional<NoteIndexEntries> entries{};
 };
 
 // What a worker of the rebuild's pool made of one batch of notes.

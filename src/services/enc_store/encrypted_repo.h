@@ -235,6 +235,9 @@ public:
     // throws on a file that does not open. Reads nothing once the vault is
     // locked.
     std::function<std::optional<Json>(const QString& noteId)> primaryReaderForWorkers() const;
+    // The same read stopped at the decrypted text, unparsed and unchecked:
+    // a rebuild reads its entries from the text without building the tree.
+    std::function<std::optional<QByteArray>(const QString& noteId)> primaryTextReaderForWorkers() const;
     // For worker threads: whether any file of the note (its primary document
     // or its legacy text, in the notes folder or the trash) is on disk; true
     // for an id that is no file name.

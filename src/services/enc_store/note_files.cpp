@@ -39,9 +39,8 @@ QCoro::Task<QByteArray> sealNoteText(SecureBytes key, QByteArray utf8) {
     co_return sealed;
 }
 
-// A short note's document, opened where the caller runs.
-Json openShortNoteJson(const SecureBytes& key, const QByteArray& sealed) {
-    QByteArray plain = crypto_core::decryptBytesWithDek(key, sealed);
+// A note's opened text as its document; the text is wiped once read.
+Json noteJsonOf(QByteArray& plain) {
     std::optional<Json> obj = json::parseObject(plain);
     wipeBytes(plain);
     if (!obj) {
@@ -49,6 +48,12 @@ Json openShortNoteJson(const SecureBytes& key, const QByteArray& sealed) {
                           QStringLiteral("笔记文档不是 JSON 对象"), QStringLiteral("sealed_format"));
     }
     return std::move(*obj);
+}
+
+// A short note's document, opened where the caller runs.
+Json openShortNoteJson(const SecureBytes& key, const QByteArray& sealed) {
+    QByteArray plain = crypto_core::decryptBytesWithDek(key, sealed);
+    return noteJsonOf(plain);
 }
 
 QCoro::Task<Json> openNoteJson(SecureBytes key, QByteArray sealed) {
@@ -94,6 +99,7 @@ using tessik::detail_note_files::kMdEnc;
 using tessik::detail_note_files::openNoteJson;
 using tessik::detail_note_files::openNoteText;
 using tessik::detail_note_files::openShortNoteJson;
+using tessik::detail_note_files::noteJsonOf;
 using tessik::detail_note_files::schemaOf;
 using tessik::detail_note_files::sealNoteText;
 
@@ -255,6 +261,16 @@ QCoro::Task<bool> EncryptedRepo::readPrimaryInto(QString noteId, std::function<v
 }
 
 std::function<std::optional<Json>(const QString&)> EncryptedRepo::primaryReaderForWorkers() const {
+    return [readText = primaryTextReaderForWorkers()](const QString& noteId) -> std::optional<Json> {
+        std::optional<QByteArray> plain = readText(noteId);
+        if (!plain) return std::nullopt;
+        Json doc = noteJsonOf(*plain);
+        if (!primary_note::isKnownDocument(doc)) throw enc_errors::unknownSchema(schemaOf(doc));
+        return doc;
+    };
+}
+
+std::function<std::optional<QByteArray>(const QString&)> EncryptedRepo::primaryTextReaderForWorkers() const {
     struct Readable {
         bool trashed = false;
         Json mkWrap;
@@ -269,7 +285,7 @@ std::function<std::optional<Json>(const QString&)> EncryptedRepo::primaryReaderF
             readable->insert(r.id, Readable{r.trashed, r.wraps.at("mk")});
         });
     }
-    return [layout = ctx_->layout, readable, mk = std::move(mk)](const QString& noteId) -> std::optional<Json> {
+    return [layout = ctx_->layout, readable, mk = std::move(mk)](const QString& noteId) -> std::optional<QByteArray> {
         const auto it = readable->constFind(noteId);
         if (!mk || it == readable->constEnd()) return std::nullopt;
         const QString inNotes = layout.noteFile(noteId, kJsonEnc);
@@ -278,9 +294,7 @@ std::function<std::optional<Json>(const QString&)> EncryptedRepo::primaryReaderF
         if (!sealed) sealed = enc_io::readIfExists(it->trashed ? inNotes : inTrash);
         if (!sealed) return std::nullopt;
         const SecureBytes dek = crypto_core::unwrapDek(*mk, Wrapped::fromJson(it->mkWrap));
-        Json doc = openShortNoteJson(dek, *sealed);
-        if (!primary_note::isKnownDocument(doc)) throw enc_errors::unknownSchema(schemaOf(doc));
-        return doc;
+        return crypto_core::decryptBytesWithDek(dek, *sealed);
     };
 }
 

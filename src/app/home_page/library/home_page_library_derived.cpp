@@ -7,6 +7,7 @@
 #include "core/ai/embedding/embedding_store.h"
 #include "core/ai/topic/ai_topic_service.h"
 #include "core/derived/derived_service.h"
+#include "core/derived/stored_note_entries.h"
 #include "core/refs/ref_model.h"
 #include "core/tags/tag_service.h"
 #include "models/note_model.h"
@@ -133,22 +134,21 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
     DerivedService::WorkerLoaderSource workerLoaders = [weak]() -> DerivedService::WorkerLoader {
         std::shared_ptr<EncryptedRepo> r = weak.lock();
         if (!r) return [](const QString&) { return WorkerNoteRead{}; };
-        return [read = r->primaryReaderForWorkers(), exists = r->noteFileProbeForWorkers(),
+        return [read = r->primaryTextReaderForWorkers(), exists = r->noteFileProbeForWorkers(),
                 cached = NoteService::instance().freshCachedPrimaryJsonIds(),
                 resolve = NoteResolver::instance().snapshot()](const QString& id) -> WorkerNoteRead {
             if (cached.contains(id)) return {std::nullopt, true};
-            std::optional<Json> doc;
+            std::optional<QByteArray> text;
             try {
-                doc = read(id);
+                text = read(id);
             } catch (...) {
             }
             // A listed note without any file (its index record synced before
             // the file) reads as nothing on the UI thread too: it is skipped
             // here rather than read there again, one note at a time.
-            if (!doc && !exists(id)) return {std::nullopt, false};
-            if (!doc) return {std::nullopt, true};
-            return {note_index_json::primaryJsonToIndexJson(id, std::move(*doc), resolve, QDateTime::currentMSecsSinceEpoch()),
-                    false};
+            if (!text && !exists(id)) return {std::nullopt, false};
+            if (!text) return {std::nullopt, true};
+            return stored_note_entries::workerRead(id, std::move(*text), resolve, QDateTime::currentMSecsSinceEpoch());
         };
     };
     DerivedService::WritePersisted writeParts = [weak](QString key, DerivedService::PartSource parts) -> QCoro::Task<void> {

@@ -1,0 +1,397 @@
+#include "core/derived/stored_note_entries.h"
+
+#include "core/derived/index_builders.h"
+#include "foundation/crypto/secure_bytes.h"
+#include "models/note_tags.h"
+#include "models/primary_note_doc.h"
+
+#include <simdjson.h>
+
+#include <QtCore/QSet>
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace stored_note_entries {
+
+namespace {
+
+namespace dom = simdjson::dom;
+using dom::element;
+
+// Thrown where the tree might read the text otherwise: the caller parses it.
+struct Unsure {};
+
+// Held by value: a range over a temporary result would outlive it.
+dom::object asObject(element e) {
+    dom::object o;
+    if (e.get_object().get(o) != simdjson::SUCCESS) throw Unsure{};
+    return o;
+}
+
+dom::array asArray(element e) {
+    dom::array a;
+    if (e.get_array().get(a) != simdjson::SUCCESS) throw Unsure{};
+    return a;
+}
+
+std::string_view asString(element e) {
+    std::string_view s;
+    if (e.get_string().get(s) != simdjson::SUCCESS) throw Unsure{};
+    return s;
+}
+
+// A parsed object keeps a repeated key's last value, so the last one is found.
+std::optional<element> find(element obj, std::string_view key) {
+    if (!obj.is_object()) return std::nullopt;
+    std::optional<element> found;
+    for (dom::key_value_pair kv : asObject(obj)) {
+        if (kv.key == key) found = kv.value;
+    }
+    return found;
+}
+
+std::optional<std::string_view> stringAt(element obj, std::string_view key) {
+    const std::optional<element> v = find(obj, key);
+    if (!v || !v->is_string()) return std::nullopt;
+    return asString(*v);
+}
+
+std::optional<element> objectAt(element obj, std::string_view key) {
+    std::optional<element> v = find(obj, key);
+    return v && v->is_object() ? v : std::nullopt;
+}
+
+std::optional<element> arrayAt(element obj, std::string_view key) {
+    std::optional<element> v = find(obj, key);
+    return v && v->is_array() ? v : std::nullopt;
+}
+
+QString qstr(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// A text that went into the tree and out again: a lone surrogate (a context
+// cut between the halves of a pair) comes back as a replacement character.
+QString throughTree(QString s) {
+    const bool lone = std::any_of(s.cbegin(), s.cend(), [](QChar c) { return c.isSurrogate(); });
+    return lone ? QString::fromUtf8(s.toUtf8()) : s;
+}
+
+// A date the tree reads as an integer; "-0" is a real there but an integer
+// zero here, so a zero is left to the tree.
+std::optional<qint64> integerAt(element obj, std::string_view key) {
+    const std::optional<element> v = find(obj, key);
+    if (!v || v->is_null()) return std::nullopt;
+    if (v->is_int64()) {
+        const int64_t n = v->get_int64().value_unsafe();
+        if (n == 0) throw Unsure{};
+        return n;
+    }
+    if (v->is_uint64()) return static_cast<qint64>(v->get_uint64().value_unsafe());
+    return std::nullopt;
+}
+
+// The values of the block list: an object's (its keys all different) or an
+// array's, else none.
+std::vector<element> blocksOf(std::optional<element> doc) {
+    std::vector<element> out;
+    const std::optional<element> blocks = doc ? find(*doc, "blocks") : std::nullopt;
+    if (!blocks) return out;
+    if (blocks->is_array()) {
+        for (element b : asArray(*blocks)) out.push_back(b);
+    } else if (blocks->is_object()) {
+        std::vector<std::string_view> keys;
+        for (dom::key_value_pair kv : asObject(*blocks)) {
+            keys.push_back(kv.key);
+            out.push_back(kv.value);
+        }
+        std::sort(keys.begin(), keys.end());
+        if (std::adjacent_find(keys.begin(), keys.end()) != keys.end()) throw Unsure{};
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- search text
+
+QString blockText(element block) {
+    if (const auto t = stringAt(block, "text")) return qstr(*t);
+    if (const auto content = objectAt(block, "content")) {
+        if (const auto t = stringAt(*content, "text")) return qstr(*t);
+    }
+    if (const auto attrs = objectAt(block, "attrs")) {
+        if (const auto t = stringAt(*attrs, "text")) return qstr(*t);
+    }
+    return {};
+}
+
+void appendCellTexts(QString& out, element cells) {
+    for (element cell : asArray(cells)) {
+        const auto t = stringAt(cell, "text");
+        if (!t || t->empty()) continue;
+        out += qstr(*t);
+        out += QLatin1Char(' ');
+    }
+}
+
+void appendTableText(QString& out, element obj) {
+    if (const auto rows = arrayAt(obj, "rows")) {
+        for (element row : asArray(*rows)) {
+            if (const auto cells = arrayAt(row, "cells")) appendCellTexts(out, *cells);
+        }
+    }
+    if (const auto grid = arrayAt(obj, "cells")) {
+        for (element row : asArray(*grid)) {
+            if (row.is_array()) appendCellTexts(out, row);
+        }
+    }
+}
+
+void appendPlainText(QString& out, element block);
+
+QString plainTextOf(element blocks) {
+    QString out;
+    for (element b : asArray(blocks)) appendPlainText(out, b);
+    return out.trimmed();
+}
+
+void appendPlainText(QString& out, element block) {
+    if (!block.is_object()) return;
+    const std::string_view type = stringAt(block, "type").value_or(std::string_view());
+    if (type == "hr" || type == "image" || type == "asset") return;
+    // A whiteboard's text and links come from its parsed cards.
+    if (type == "canvas") throw Unsure{};
+    const std::optional<element> content = objectAt(block, "content");
+    const QString text = blockText(block);
+    if (!text.isEmpty()) {
+        out += text;
+        out += QLatin1Char('\n');
+    }
+    const std::optional<element> attrs = objectAt(block, "attrs");
+    if ((type == "code" || type == "code_block") && text.isEmpty() && attrs) {
+        if (const auto code = stringAt(*attrs, "code"); code && !code->empty()) {
+            out += qstr(*code);
+            out += QLatin1Char('\n');
+        }
+    }
+    if (type == "math_block") {
+        std::optional<std::string_view> latex = content ? stringAt(*content, "latex") : std::nullopt;
+        if (!latex && attrs) latex = stringAt(*attrs, "latex");
+        if (latex && !latex->empty()) {
+            out += qstr(*latex);
+            out += QLatin1Char('\n');
+        }
+    }
+    if (type == "table") {
+        if (attrs) appendTableText(out, *attrs);
+        if (content) appendTableText(out, *content);
+    }
+    if (const auto children = arrayAt(block, "children")) {
+        out += plainTextOf(*children);
+        out += QLatin1Char('\n');
+    }
+}
+
+void appendHeadings(QStringList& out, element block) {
+    if (!block.is_object()) return;
+    const std::optional<std::string_view> type = stringAt(block, "type");
+    if (type && (type->substr(0, 6) == "header" || *type == "heading")) {
+        const QString text = blockText(block);
+        if (!text.isEmpty()) out << text;
+    }
+    if (const auto children = arrayAt(block, "children")) {
+        for (element child : asArray(*children)) appendHeadings(out, child);
+    }
+}
+
+// ---------------------------------------------------------------- links
+
+// The wiki spans of the blocks, as primaryJsonToIndexJson declares them and
+// the backlinks builder reads them back.
+QList<BacklinkIndexEntry> wikiLinks(const QString& noteId, qint64 updatedAt, const std::vector<element>& blocks,
+                                    const note_index_json::NoteResolver& resolve) {
+    QList<BacklinkIndexEntry> out;
+    int n = 0;
+    for (element block : blocks) {
+        const std::optional<element> content = find(block, "content");
+        const std::optional<element> spans = content ? arrayAt(*content, "spans") : std::nullopt;
+        if (!spans) continue;
+        const QString blockText = qstr(stringAt(*content, "text").value_or(std::string_view()));
+        for (element span : asArray(*spans)) {
+            if (!span.is_object()) continue;
+            std::optional<std::string_view> kind = stringAt(span, "kind");
+            if (!kind) kind = stringAt(span, "type");
+            if (kind != "wiki" && kind != "wikilink") continue;
+            const std::optional<element> data = find(span, "data");
+            const QString target = data ? qstr(stringAt(*data, "target").value_or(std::string_view())) : QString();
+            if (target.isEmpty()) continue;
+            const std::optional<QString> resolved = resolve ? resolve(target.trimmed().toLower()) : std::nullopt;
+            const QString refId = QStringLiteral("ref_%1_%2").arg(noteId).arg(n++);
+            BacklinkIndexEntry e;
+            e.noteId = noteId;
+            e.updatedAt = updatedAt;
+            e.targetNoteId = throughTree(resolved.value_or(target));
+            e.refId = throughTree(refId);
+            if (e.targetNoteId.isEmpty()) continue;
+            if (std::optional<QString> context = note_index_json::extractRefContext(blockText, target)) {
+                e.context = throughTree(std::move(*context));
+            }
+            out.append(std::move(e));
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- tags
+
+QStringList tagIdsOf(element primary) {
+    QStringList out;
+    const auto strings = [&out](std::optional<element> arr) {
+        if (!arr || !arr->is_array()) return;
+        for (element v : asArray(*arr)) {
+            if (v.is_string()) out << qstr(asString(v));
+        }
+    };
+    const std::optional<element> tags = find(primary, "tags");
+    if (!tags || !tags->is_object()) {
+        const std::optional<element> meta = find(primary, "meta");
+        strings(meta ? find(*meta, "tags") : std::nullopt);
+        return out;
+    }
+    const std::optional<element> assignments = arrayAt(*tags, "assignments");
+    if (assignments && asArray(*assignments).size() > 0) {
+        for (element a : asArray(*assignments)) {
+            const QString id = qstr(stringAt(a, "tag_id").value_or(std::string_view()));
+            if (!id.isEmpty()) out << id;
+        }
+        return out;
+    }
+    strings(find(*tags, "tag_ids"));
+    return out;
+}
+
+QList<TagIndexEntry> tagEntries(const QString& noteId, qint64 updatedAt, const QStringList& ids) {
+    QList<TagIndexEntry> out;
+    for (const QString& id : ids) {
+        if (id.isEmpty()) continue;
+        const TagAssignmentData t = TagAssignmentData::fromPlainId(id);
+        TagIndexEntry e;
+        e.noteId = noteId;
+        e.updatedAt = updatedAt;
+        e.tagId = t.tagId;
+        e.isStatic = t.isStatic();
+        e.confidence = t.confidence;
+        out.append(std::move(e));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- resources
+
+QList<ResourceIndexEntry> resourceEntries(const QString& noteId, qint64 updatedAt, const std::vector<element>& blocks,
+                                          std::optional<element> resources) {
+    QList<ResourceIndexEntry> out;
+    QSet<QString> seen;
+    const auto add = [&](const QString& id, const QString& type, std::optional<QString> blockId) {
+        if (seen.contains(id)) return;
+        seen.insert(id);
+        ResourceIndexEntry e;
+        e.noteId = noteId;
+        e.updatedAt = updatedAt;
+        e.resourceId = id;
+        e.resourceType = type;
+        e.blockId = std::move(blockId);
+        out.append(std::move(e));
+    };
+    for (element block : blocks) {
+        const std::optional<std::string_view> type = stringAt(block, "type");
+        if (type != "image" && type != "file") continue;
+        const std::optional<element> attrs = objectAt(block, "attrs");
+        const std::optional<std::string_view> rid = attrs ? stringAt(*attrs, "resource_id") : std::nullopt;
+        if (!rid) continue;
+        std::optional<QString> blockId;
+        if (const auto id = stringAt(block, "id")) blockId = qstr(*id);
+        add(qstr(*rid), qstr(*type), std::move(blockId));
+    }
+    if (!resources) return out;
+    for (const auto& [key, type] : {std::pair{"images", QStringLiteral("image")}, std::pair{"files", QStringLiteral("file")}}) {
+        const std::optional<element> listed = find(*resources, key);
+        if (!listed || listed->is_null()) continue;
+        // The tree's builder fails the note for a list of another type.
+        if (!listed->is_object()) throw Unsure{};
+        for (dom::key_value_pair kv : asObject(*listed)) add(qstr(kv.key), type, std::nullopt);
+    }
+    return out;
+}
+
+NoteIndexEntries entriesOf(const QString& noteId, element primary, const note_index_json::NoteResolver& resolve,
+                           qint64 nowMs) {
+    if (!primary.is_object()) throw Unsure{};
+    if (stringAt(primary, "format") != primary_note::kFormat && stringAt(primary, "schema") != "blocks_v1_primary") {
+        throw Unsure{};
+    }
+    const std::optional<element> meta = objectAt(primary, "meta");
+    const std::optional<std::string_view> title = meta ? stringAt(*meta, "title") : std::nullopt;
+    const qint64 created = (meta ? integerAt(*meta, "created_at") : std::nullopt).value_or(nowMs);
+    const qint64 updatedAt = (meta ? integerAt(*meta, "updated_at") : std::nullopt).value_or(created);
+    const std::vector<element> blocks = blocksOf(objectAt(primary, "doc"));
+    const std::optional<element> resources = objectAt(primary, "resources");
+
+    NoteIndexEntries out;
+    out.noteId = noteId;
+    out.refLinks = wikiLinks(noteId, updatedAt, blocks, resolve);
+    out.resources = resourceEntries(noteId, updatedAt, blocks, resources);
+    out.tags = tagEntries(noteId, updatedAt, tagIdsOf(primary));
+    SearchIndexEntry& s = out.search;
+    s.noteId = noteId;
+    s.updatedAt = updatedAt;
+    s.title = title ? qstr(*title) : QStringLiteral("Untitled");
+    QString text;
+    QStringList headings;
+    for (element b : blocks) {
+        appendPlainText(text, b);
+        appendHeadings(headings, b);
+    }
+    s.plainText = text.trimmed();
+    if (!headings.isEmpty()) s.headings = std::move(headings);
+    s.prepareFold();
+    return out;
+}
+
+// Texts under this size share one parser a thread, whose buffers are made
+// once; a longer one gets its own, which goes with its memory.
+constexpr qsizetype kSharedParserUpTo = 64 * 1024;
+
+}  // namespace
+
+std::optional<NoteIndexEntries> fromText(const QString& noteId, const QByteArray& text,
+                                         const note_index_json::NoteResolver& resolve, qint64 nowMs) {
+    try {
+        thread_local dom::parser shared(kSharedParserUpTo);
+        std::optional<dom::parser> own;
+        dom::parser& parser = text.size() < kSharedParserUpTo ? shared : own.emplace();
+        element root;
+        if (parser.parse(text.constData(), size_t(text.size())).get(root) != simdjson::SUCCESS) return std::nullopt;
+        return entriesOf(noteId, root, resolve, nowMs);
+    } catch (const Unsure&) {
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+WorkerNoteRead workerRead(const QString& noteId, QByteArray text, const note_index_json::NoteResolver& resolve,
+                          qint64 nowMs) {
+    std::optional<NoteIndexEntries> entries = fromText(noteId, text, resolve, nowMs);
+    if (entries) {
+        wipeBytes(text);
+        WorkerNoteRead out;
+        out.entries = std::move(entries);
+        return out;
+    }
+    std::optional<Json> doc = json::parseObject(text);
+    wipeBytes(text);
+    if (!doc || !primary_note::isKnownDocument(*doc)) return {std::nullopt, true};
+    return {note_index_json::primaryJsonToIndexJson(noteId, std::move(*doc), resolve, nowMs), false};
+}
+
+}  // namespace stored_note_entries

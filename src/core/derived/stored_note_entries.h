@@ -1,0 +1,28 @@
+#pragma once
+// A stored note's derived entries read straight from its decrypted text, so
+// that a rebuild neither builds nor frees a tree of every note.
+#include "core/derived/note_index_entries.h"
+#include "import/note_index_json.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QString>
+
+#include <optional>
+
+namespace stored_note_entries {
+
+// The entries NoteIndexEntries::build makes of primaryJsonToIndexJson of the
+// parsed text, or none when the text holds what only the tree reads alike: a
+// whiteboard, a block id given twice, a date that is no plain integer, a
+// section of another type, text that is no known document or no JSON.
+std::optional<NoteIndexEntries> fromText(const QString& noteId, const QByteArray& text,
+                                         const note_index_json::NoteResolver& resolve, qint64 nowMs);
+
+// A rebuild worker's read of a stored note's decrypted text: its entries, or
+// for a text fromText leaves alone its note index JSON from the parsed tree,
+// or (deferred) nothing for a text that is no known document. The text is
+// wiped.
+WorkerNoteRead workerRead(const QString& noteId, QByteArray text, const note_index_json::NoteResolver& resolve,
+                          qint64 nowMs);
+
+}  // namespace stored_note_entries

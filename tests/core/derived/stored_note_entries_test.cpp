@@ -1,0 +1,210 @@
+// A rebuild's workers read each note's entries straight from its decrypted
+// text. Whatever they read must be what the parsed tree gives: the same
+// entries, and the same saved index byte for byte.
+#include "core/derived/stored_note_entries.h"
+#include "core/derived/index_builders.h"
+#include "models/primary_note_doc.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr qint64 kNow = 1'700'000'000'000;
+
+std::optional<QString> resolve(const QString& key) {
+    if (key == QStringLiteral("plan · 计划")) return QStringLiteral("note-plan");
+    if (key == QStringLiteral("café")) return QStringLiteral("note-cafe");
+    if (key == QStringLiteral("nobody")) return QString();
+    return std::nullopt;
+}
+
+// What the tree path makes of the text; none when it skips the note or
+// leaves it to the UI thread.
+std::optional<NoteIndexEntries> treeEntries(const QString& id, const QByteArray& text) {
+    std::optional<Json> doc = json::parseObject(text);
+    if (!doc || !primary_note::isKnownDocument(*doc)) return std::nullopt;
+    try {
+        return NoteIndexEntries::build(id, note_index_json::primaryJsonToIndexJson(id, std::move(*doc), resolve, kNow),
+                                       kNow);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Compared as their saved JSON too, which a failure prints readably.
+template <typename Entry>
+std::string textOf(const QList<Entry>& entries) {
+    Json out = Json::array();
+    for (const Entry& e : entries) out.push_back(e.toJson());
+    return json::dump(out).toStdString();
+}
+
+void expectSame(const NoteIndexEntries& got, const NoteIndexEntries& want) {
+    EXPECT_EQ(got.noteId, want.noteId);
+    EXPECT_EQ(textOf(got.refLinks), textOf(want.refLinks));
+    EXPECT_EQ(textOf(got.canvasLinks), textOf(want.canvasLinks));
+    EXPECT_EQ(textOf(got.resources), textOf(want.resources));
+    EXPECT_EQ(textOf(got.tags), textOf(want.tags));
+    EXPECT_EQ(textOf(QList<SearchIndexEntry>{got.search}), textOf(QList<SearchIndexEntry>{want.search}));
+    EXPECT_TRUE(got.refLinks == want.refLinks && got.canvasLinks == want.canvasLinks && got.resources == want.resources &&
+                got.tags == want.tags && got.search == want.search);
+}
+
+QByteArray saved(const std::vector<NoteIndexEntries>& notes) {
+    DerivedIndex index(kNow);
+    for (const NoteIndexEntries& n : notes) n.applyTo(index);
+    return index.toJsonText();
+}
+
+const char* const kHead = R"("format":"qvnote.primary","meta":{"title":"Plan · 计划 – Ça va","created_at":1700000000001,"updated_at":1700000000002})";
+
+struct TextCase {
+    const char* name;
+    std::string text;
+    // Whether the text is read without its tree.
+    bool direct;
+};
+
+// Every kind of block the derived index reads, and the shapes only the tree
+// reads alike.
+std::vector<TextCase> cases() {
+    const std::string head = kHead;
+    // A context cut 50 characters before the link lands between the two
+    // halves of an emoji.
+    std::string emoji;
+    for (int i = 0; i < 30; ++i) emoji += "😀";
+    return {
+        {"every_block_kind",
+         "{" + head + R"(,"doc":{"blocks":{
+            "h1":{"id":"h1","type":"heading","content":{"text":"Überblick 概览"}},
+            "h2":{"id":"h2","type":"header2","content":{"text":""}},
+            "p1":{"id":"p1","type":"paragraph","content":{"text":"See [[Plan · 计划]] and [[Café]] or [[missing]] twice [[Plan · 计划]].",
+                  "spans":[{"kind":"wiki","start":4,"end":17,"data":{"target":"Plan · 计划"}},
+                           {"type":"wikilink","data":{"target":"Café"}},
+                           {"kind":"bold","data":{"target":"not a link"}},
+                           {"kind":"wiki","data":{"target":""}},
+                           {"kind":"wiki","data":{"target":"missing"}},
+                           {"kind":"wiki","data":{"target":"nobody"}},
+                           {"kind":"wiki","data":{"target":"Plan · 计划"}}]}},
+            "l1":{"id":"l1","type":"bulleted_list","content":{"text":"  first item  "},
+                  "children":[{"type":"numbered_list","content":{"text":"nested 嵌套"},
+                               "children":[{"type":"header3","content":{"text":"deep heading"}}]},
+                              {"type":"todo","attrs":{"text":"legacy attrs text"}}]},
+            "t1":{"id":"t1","type":"table","content":{"rows":[{"cells":[{"text":"a1"},{"text":""},{"text":"c1 ñ"}]},
+                                                               {"cells":[{"text":"a2"}]}, "odd row"]},
+                  "attrs":{"cells":[[{"text":"g1"},{"text":"g2"}],"odd",[{"text":"g3"}]],"rows":2,"cols":2}},
+            "m1":{"id":"m1","type":"math_block","content":{"latex":"e^{i\\pi}+1=0"}},
+            "m2":{"id":"m2","type":"math_block","attrs":{"latex":"\\sum_{k} k"}},
+            "c1":{"id":"c1","type":"code","attrs":{"code":"int main() {}"}},
+            "c2":{"id":"c2","type":"code_block","content":{"text":"shown"},"attrs":{"code":"hidden"}},
+            "i1":{"id":"i1","type":"image","content":{"text":"no text of images"},"attrs":{"resource_id":"img-1"}},
+            "f1":{"id":"f1","type":"file","attrs":{"resource_id":"file-1"}},
+            "f2":{"type":"file","attrs":{"resource_id":"img-1"}},
+            "a1":{"id":"a1","type":"asset","content":{"text":"no text of assets"}},
+            "r1":{"id":"r1","type":"hr"},
+            "q1":{"id":"q1","type":"quote","text":"","content":{"text":"hidden by the empty text"}}}},
+            "resources":{"images":{"img-1":{},"img-2":{}},"files":{"file-1":{},"file-9":{}}},
+            "tags":{"tag_ids":["t-work","","t-家"]}})",
+         true},
+        {"blocks_as_array_and_assignments",
+         "{" + head + R"(,"doc":{"blocks":[{"type":"paragraph","content":{"text":"one [[café]]","spans":[{"kind":"wiki","data":{"target":"café"}}]}},
+            "not a block",{"type":"header1","content":{"text":"Head"},"children":"not a list"}]},
+            "tags":{"assignments":[{"tag_id":"a-1","source":"ai","confidence":0.4},{"tag_id":""},"odd"],"tag_ids":["ignored"]}})",
+         true},
+        {"meta_tags_and_no_dates",
+         R"({"schema":"blocks_v1_primary","meta":{"title":5,"tags":["m-1",7,"m-2"]},"tags":"not an object",
+            "doc":{"blocks":{"p":{"type":"paragraph","content":{"text":"body"}}}},"resources":[1,2]})",
+         true},
+        {"repeated_keys_keep_the_last_value",
+         "{" + head + R"(,"meta":{"title":"second title","updated_at":17},"doc":{"blocks":{
+            "p":{"type":"paragraph","text":"first","text":"last"}}},"tags":{"tag_ids":["x"]},"tags":{"tag_ids":["y"]}})",
+         true},
+        {"contexts_cut_and_whole",
+         "{" + head + R"(,"doc":{"blocks":{
+            "p1":{"type":"paragraph","content":{"text":")" + emoji + R"(x[[Café]])" + emoji + R"(","spans":[{"kind":"wiki","data":{"target":"Café"}}]}},
+            "p2":{"type":"paragraph","content":{"text":"short text without the name","spans":[{"kind":"wiki","data":{"target":"elsewhere"}}]}},
+            "p3":{"type":"paragraph","content":{"text":")" + std::string(130, 'z') + R"(","spans":[{"kind":"wiki","data":{"target":"elsewhere"}}]}}}}})",
+         true},
+        {"large_unsigned_date", R"({"format":"qvnote.primary","meta":{"updated_at":18446744073709551000},"doc":{}})", true},
+        {"no_doc_at_all", R"({"format":"qvnote.primary"})", true},
+        {"canvas",
+         "{" + head + R"(,"doc":{"blocks":{"w":{"id":"w","type":"canvas","content":{"canvas_data":{
+            "nodes":[{"id":"n1","type":"note_ref","target_note_id":"note-a","target_title":"A"},
+                     {"id":"n2","type":"note_ref","target_note_id":"note-b","target_title":"B"},{"id":"n3","text":"Idea"}],
+            "edges":[{"id":"e1","from":"n1","to":"n2","label":"leads to"}]}}}}}})",
+         false},
+        {"nested_canvas",
+         "{" + head + R"(,"doc":{"blocks":[{"type":"toggle","children":[{"type":"canvas","content":{"canvas_data":{"nodes":[{"id":"n","text":"inner"}]}}}]}]}})",
+         false},
+        {"repeated_block_id",
+         "{" + head + R"(,"doc":{"blocks":{"p":{"type":"paragraph","content":{"text":"first"}},
+            "q":{"type":"paragraph","content":{"text":"middle"}},"p":{"type":"heading","content":{"text":"last"}}}}})",
+         false},
+        {"negative_zero_date", R"({"format":"qvnote.primary","meta":{"created_at":5,"updated_at":-0},"doc":{}})", false},
+        {"real_date", R"({"format":"qvnote.primary","meta":{"updated_at":1.5},"doc":{}})", true},
+        {"resource_list_of_another_type", "{" + head + R"(,"resources":{"images":["img"]}})", false},
+        {"unknown_document", R"({"format":"other","doc":{"blocks":{}}})", false},
+        {"not_an_object", R"(["format","qvnote.primary"])", false},
+        {"not_json", R"({"format":"qvnote.primary",)", false},
+    };
+}
+
+TEST(StoredNoteEntriesTest, TextReadsAsTheTreeDoes) {
+    std::vector<NoteIndexEntries> direct;
+    std::vector<NoteIndexEntries> tree;
+    for (const TextCase& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const QString id = QString::fromUtf8(c.name);
+        const QByteArray text = QByteArray::fromStdString(c.text);
+        const std::optional<NoteIndexEntries> fast = stored_note_entries::fromText(id, text, resolve, kNow);
+        const std::optional<NoteIndexEntries> want = treeEntries(id, text);
+        EXPECT_EQ(fast.has_value(), c.direct);
+
+        // The worker's read gives the tree's entries whichever way it went.
+        const WorkerNoteRead read = stored_note_entries::workerRead(id, text, resolve, kNow);
+        std::optional<NoteIndexEntries> got = read.entries;
+        if (!got && read.note) {
+            try {
+                got = NoteIndexEntries::build(id, *read.note, kNow);
+            } catch (const std::exception&) {
+            }
+        }
+        EXPECT_EQ(got.has_value(), want.has_value());
+        EXPECT_EQ(read.deferred, !json::parseObject(text) || c.name == std::string("unknown_document"));
+        if (!got || !want) continue;
+        if (fast) expectSame(*fast, *want);
+        expectSame(*got, *want);
+        direct.push_back(*got);
+        tree.push_back(*want);
+    }
+    ASSERT_EQ(tree.size(), 12u);
+    EXPECT_EQ(saved(direct), saved(tree));
+}
+
+// The fixture must reach what it claims to: a broken case would pass trivially.
+TEST(StoredNoteEntriesTest, TheEveryKindNoteFillsEveryEntryList) {
+    const std::vector<TextCase> all = cases();
+    const TextCase& c = all.front();
+    const std::optional<NoteIndexEntries> e =
+        stored_note_entries::fromText("n", QByteArray::fromStdString(c.text), resolve, kNow);
+    ASSERT_TRUE(e);
+    ASSERT_EQ(e->refLinks.size(), 4);
+    EXPECT_EQ(e->refLinks[0].targetNoteId, "note-plan");
+    EXPECT_EQ(e->refLinks[0].refId, "ref_n_0");
+    EXPECT_EQ(e->refLinks[1].targetNoteId, "note-cafe");
+    EXPECT_EQ(e->refLinks[2].targetNoteId, "missing");
+    EXPECT_EQ(e->refLinks[3].refId, "ref_n_4") << "a link resolved to nothing still takes its number";
+    EXPECT_EQ(e->resources.size(), 4);
+    EXPECT_EQ(e->tags.size(), 2);
+    EXPECT_EQ(e->search.headings, QStringList({"Überblick 概览", "deep heading"}));
+    const QString text = e->search.plainText.toString();
+    for (const char* part : {"nested 嵌套", "legacy attrs text", "c1 ñ", "g3", "e^{i\\pi}+1=0", "\\sum_{k} k",
+                             "int main() {}", "shown"}) {
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part;
+    }
+    for (const char* part : {"hidden", "no text of"}) EXPECT_FALSE(text.contains(QString::fromUtf8(part))) << part;
+}
+
+}  // namespace
