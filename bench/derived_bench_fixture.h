@@ -11,6 +11,7 @@
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QSet>
 
+#include <atomic>
 #include <chrono>
 
 namespace derived_bench {
@@ -70,6 +71,8 @@ struct Fixture {
     QHash<QString, QByteArray> notes;
     // Wiki links name notes by id here; the app looks titles up alike.
     note_index_json::NoteResolver resolve;
+    // Read each note on the workers through its parsed tree instead.
+    std::atomic<bool> throughTrees = false;
     std::optional<QByteArray> saved;
     // The texts a plain scan reads: every title and paragraph.
     QStringList texts;
@@ -130,7 +133,13 @@ struct Fixture {
                     return [this](const QString& id) -> WorkerNoteRead {
                         const auto it = std::as_const(notes).constFind(id);
                         if (it == notes.constEnd()) return {};
-                        return stored_note_entries::workerRead(id, QByteArray(it->constData(), it->size()), resolve, 0);
+                        QByteArray text(it->constData(), it->size());
+                        if (throughTrees) {
+                            std::optional<Json> doc = json::parseObject(text);
+                            if (!doc) return {};
+                            return {note_index_json::primaryJsonToIndexJson(id, std::move(*doc), resolve, 0), false};
+                        }
+                        return stored_note_entries::workerRead(id, std::move(text), resolve, 0);
                     };
                 }));
         coro::waitFor(service.rebuildAll());

@@ -14,8 +14,9 @@ namespace {
 
 using namespace derived_bench;
 
-void BM_FullRebuild10k(benchmark::State& state) {
+void fullRebuild(benchmark::State& state, bool throughTrees) {
     Fixture& f = fixture();
+    f.throughTrees = throughTrees;
     double ours = 0, base = 0, loader = 0;
     for (auto _ : state) {
         auto t0 = SteadyClock::now();
@@ -42,11 +43,18 @@ void BM_FullRebuild10k(benchmark::State& state) {
         state.SetIterationTime(seconds(t1 - t0));
         QCoreApplication::processEvents();
     }
+    f.throughTrees = false;
     if (f.service.index().search().size() != kNotes) state.SkipWithError("the rebuild lost notes");
     state.counters["ratio"] = ours / base;
     state.counters["loader_ratio"] = loader / base;
     state.counters["text_Mchars"] = static_cast<double>(f.textChars) / 1e6;
 }
+
+void BM_FullRebuild10k(benchmark::State& state) { fullRebuild(state, false); }
+
+// The same rebuild with each note read into its tree first, then made its
+// note index JSON: what reading the entries from the text saves.
+void BM_FullRebuild10kThroughTrees(benchmark::State& state) { fullRebuild(state, true); }
 
 void BM_KeywordQuery10k(benchmark::State& state) {
     Fixture& f = fixture();
@@ -121,6 +129,7 @@ void BM_SavedIndexLoad10k(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_FullRebuild10k)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRebuild10kThroughTrees)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KeywordQuery10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavedIndexLoad10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IncrementalUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -225,7 +225,12 @@ QList<BacklinkIndexEntry> wikiLinks(const QString& noteId, qint64 updatedAt, con
             const QString target = data ? qstr(stringAt(*data, "target").value_or(std::string_view())) : QString();
             if (target.isEmpty()) continue;
             const std::optional<QString> resolved = resolve ? resolve(target.trimmed().toLower()) : std::nullopt;
-            const QString refId = QStringLiteral("ref_%1_%2").arg(noteId).arg(n++);
+            // As arg() makes it; without a marker in the id, its scan of the
+            // id for one is spared.
+            const QString refId = noteId.contains(QLatin1Char('%'))
+                                      ? QStringLiteral("ref_%1_%2").arg(noteId).arg(n)
+                                      : QStringLiteral("ref_") + noteId + QLatin1Char('_') + QString::number(n);
+            ++n;
             BacklinkIndexEntry e;
             e.noteId = noteId;
             e.updatedAt = updatedAt;

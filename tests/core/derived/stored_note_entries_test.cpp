@@ -154,9 +154,12 @@ std::vector<TextCase> cases() {
 TEST(StoredNoteEntriesTest, TextReadsAsTheTreeDoes) {
     std::vector<NoteIndexEntries> direct;
     std::vector<NoteIndexEntries> tree;
+    int at = 0;
     for (const TextCase& c : cases()) {
         SCOPED_TRACE(c.name);
-        const QString id = QString::fromUtf8(c.name);
+        // Every other id holds an argument marker, which arg() fills in the
+        // ids of its references.
+        const QString id = QString::fromUtf8(c.name) + (at++ % 2 ? QStringLiteral("%1") : QString());
         const QByteArray text = QByteArray::fromStdString(c.text);
         const std::optional<NoteIndexEntries> fast = stored_note_entries::fromText(id, text, resolve, kNow);
         const std::optional<NoteIndexEntries> want = treeEntries(id, text);
