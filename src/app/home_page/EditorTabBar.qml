@@ -166,13 +166,13 @@ Rectangle {
                             if (mouse.button !== Qt.LeftButton || closeArea.containsMouse) return
                             dragging = true
                             bar.dragIndex = tab.index
-                            floating.begin(tab, grab)
-                            floating.follow(tab.mapToItem(bar.overlay, mouse.x, mouse.y))
+                            bar.dragImage().begin(tab, grab)
+                            bar.dragImage().follow(tab.mapToItem(bar.overlay, mouse.x, mouse.y))
                         }
                         onPositionChanged: mouse => {
                             if (!dragging) return
                             const p = tab.mapToItem(bar.overlay, mouse.x, mouse.y)
-                            floating.follow(p)
+                            bar.dragImage().follow(p)
                             const s = tab.mapToItem(stripRow, mouse.x, mouse.y)
                             // Only a pointer over the row of tabs drops onto one.
                             bar.dropIndex = s.y >= 0 && s.y < stripRow.height ? bar.tabAtDropPoint(s.x - bar.tabWidth / 2) : -1
@@ -187,7 +187,7 @@ Rectangle {
                             dragging = false
                             bar.dragIndex = -1
                             bar.dropIndex = -1
-                            floating.visible = false
+                            bar.dragImage().visible = false
                         }
                     }
                     Text {
@@ -313,11 +313,11 @@ Rectangle {
     }
     function finishDrag(from) {
         const to = dropIndex
-        const top = floating.y
+        const top = dragImage().y
         const barTop = bar.mapToItem(bar.overlay, 0, 0).y
         dragIndex = -1
         dropIndex = -1
-        floating.visible = false
+        dragImage().visible = false
         if (to >= 0 && to !== from) tabs.requestReorderTabs(from, to)
         tabs.endTabDrag(from, top, barTop, barTop + bar.height)
     }
@@ -361,93 +361,109 @@ Rectangle {
         })
     }
 
-    // The dragged tab, floating with the pointer.
-    Rectangle {
-        id: floating
-        objectName: "tabDragImage"
+    // The dragged tab, floating with the pointer; made at the first drag.
+    function dragImage() {
+        floatingLoader.active = true
+        return floatingLoader.item
+    }
+    Loader {
+        id: floatingLoader
         parent: bar.overlay
-        visible: false
         z: 1000
-        height: 36
-        radius: 10
-        color: "white"
-        property point grab
-        property color ink: "black"
-        property alias title: floatingTitle.text
-        property bool dirty: false
-        function begin(tabItem, grabPoint) {
-            grab = grabPoint
-            width = tabItem.width
-            color = tabItem.paper
-            ink = tabItem.ink
-            title = tabItem.title
-            dirty = tabItem.dirty
-            visible = true
-        }
-        function follow(p) { x = p.x - grab.x; y = p.y - grab.y }
-        // Bottom corners of 6 under the top ones of 10.
-        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 10; radius: 6; color: parent.color }
-        Row {
-            anchors.left: parent.left
-            anchors.leftMargin: 10
-            anchors.right: parent.right
-            anchors.rightMargin: 10
-            anchors.verticalCenter: parent.verticalCenter
-            spacing: 6
-            Rectangle { visible: floating.dirty; width: 7; height: 7; radius: 3.5; color: floating.ink; opacity: 0.55; anchors.verticalCenter: parent.verticalCenter }
-            Text {
-                id: floatingTitle
-                width: parent.width - (floating.dirty ? 13 : 0)
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                font.family: bar.fontFamily
-                font.pixelSize: 12
-                font.weight: Font.Medium
-                font.letterSpacing: 0.15
-                color: floating.ink
+        active: false
+        sourceComponent: Rectangle {
+            id: floating
+            objectName: "tabDragImage"
+            visible: false
+            height: 36
+            radius: 10
+            color: "white"
+            property point grab
+            property color ink: "black"
+            property alias title: floatingTitle.text
+            property bool dirty: false
+            function begin(tabItem, grabPoint) {
+                grab = grabPoint
+                width = tabItem.width
+                color = tabItem.paper
+                ink = tabItem.ink
+                title = tabItem.title
+                dirty = tabItem.dirty
+                visible = true
+            }
+            function follow(p) { x = p.x - grab.x; y = p.y - grab.y }
+            // Bottom corners of 6 under the top ones of 10.
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 10; radius: 6; color: parent.color }
+            Row {
+                anchors.left: parent.left
+                anchors.leftMargin: 10
+                anchors.right: parent.right
+                anchors.rightMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 6
+                Rectangle { visible: floating.dirty; width: 7; height: 7; radius: 3.5; color: floating.ink; opacity: 0.55; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    id: floatingTitle
+                    width: parent.width - (floating.dirty ? 13 : 0)
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.family: bar.fontFamily
+                    font.pixelSize: 12
+                    font.weight: Font.Medium
+                    font.letterSpacing: 0.15
+                    color: floating.ink
+                }
             }
         }
     }
 
-    // The hover preview: without a thumbnail, the title on a dark label centred under its tab.
-    Item {
-        id: preview
-        objectName: "tabPreview"
+    // The hover preview: without a thumbnail, the title on a dark label centred
+    // under its tab. Made at the first hover, and kept.
+    Loader {
+        id: previewLoader
         parent: bar.overlay
         z: 999
         readonly property var controller: bar.tabs ? bar.tabs.preview : null
-        readonly property Item tabItem: controller && controller.shown ? bar.tabItem(controller.tabIndex) : null
-        visible: tabItem !== null
-        readonly property point anchor: tabItem ? tabItem.mapToItem(bar.overlay, tabItem.width / 2, tabItem.height + 6) : Qt.point(0, 0)
-        x: thumbnailCard.visible ? Math.max(8, Math.min(anchor.x - 100, Math.max(8, bar.overlay.width - 208))) : anchor.x - label.width / 2
-        y: anchor.y
-        width: thumbnailCard.visible ? 200 : label.width
-        height: thumbnailCard.visible ? thumbnailCard.height : label.height
-        Rectangle {
-            id: label
-            objectName: "tabPreviewLabel"
-            visible: preview.controller !== null && preview.controller.thumbnail.length === 0
-            width: labelText.implicitWidth + 20
-            height: labelText.implicitHeight + 12
-            radius: 6
-            color: bar.app ? bar.app.colors.inverseSurface || bar.ink : bar.ink
-            Text {
-                id: labelText
-                anchors.centerIn: parent
-                text: preview.controller ? preview.controller.title : ""
-                font.family: bar.fontFamily
-                font.pixelSize: 12
-                color: bar.app ? bar.app.colors.inverseOnSurface || bar.color : bar.color
+        property bool used: false
+        active: used || (controller !== null && controller.shown)
+        onLoaded: used = true
+        sourceComponent: Item {
+            id: preview
+            objectName: "tabPreview"
+            readonly property var controller: previewLoader.controller
+            readonly property Item tabItem: controller && controller.shown ? bar.tabItem(controller.tabIndex) : null
+            visible: tabItem !== null
+            readonly property point anchor: tabItem ? tabItem.mapToItem(bar.overlay, tabItem.width / 2, tabItem.height + 6) : Qt.point(0, 0)
+            x: thumbnailCard.visible ? Math.max(8, Math.min(anchor.x - 100, Math.max(8, bar.overlay.width - 208))) : anchor.x - label.width / 2
+            y: anchor.y
+            width: thumbnailCard.visible ? 200 : label.width
+            height: thumbnailCard.visible ? thumbnailCard.height : label.height
+            Rectangle {
+                id: label
+                objectName: "tabPreviewLabel"
+                visible: preview.controller !== null && preview.controller.thumbnail.length === 0
+                width: labelText.implicitWidth + 20
+                height: labelText.implicitHeight + 12
+                radius: 6
+                color: bar.app ? bar.app.colors.inverseSurface || bar.ink : bar.ink
+                Text {
+                    id: labelText
+                    anchors.centerIn: parent
+                    text: preview.controller ? preview.controller.title : ""
+                    font.family: bar.fontFamily
+                    font.pixelSize: 12
+                    color: bar.app ? bar.app.colors.inverseOnSurface || bar.color : bar.color
+                }
             }
-        }
-        // Made while a thumbnail shows: most bars never show one.
-        Loader {
-            id: thumbnailCard
-            active: preview.controller !== null && preview.controller.thumbnail.length > 0
-            visible: active
-            sourceComponent: TabPreviewCard {
-                app: bar.app
-                thumbnail: preview.controller ? preview.controller.thumbnail : ""
+            // Made while a thumbnail shows: most bars never show one.
+            Loader {
+                id: thumbnailCard
+                active: preview.controller !== null && preview.controller.thumbnail.length > 0
+                visible: active
+                sourceComponent: TabPreviewCard {
+                    app: bar.app
+                    thumbnail: preview.controller ? preview.controller.thumbnail : ""
+                }
             }
         }
     }

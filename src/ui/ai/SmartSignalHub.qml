@@ -18,20 +18,24 @@ Rectangle {
     implicitHeight: size + 6
     radius: height / 2
     color: Qt.rgba(dotColor.r, dotColor.g, dotColor.b, 0.12)
-    Row {
+    // The dot and message are made while there is a status to show.
+    Loader {
         id: row
         anchors.centerIn: parent
-        spacing: 4
-        Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 6; height: 6; radius: 3; color: hub.dotColor }
-        Text {
-            objectName: "smartSignalText"
-            anchors.verticalCenter: parent.verticalCenter
-            width: Math.min(implicitWidth, 120)
-            text: model.message
-            elide: Text.ElideRight
-            font.family: hub.app.fontFamily
-            font.pixelSize: hub.size - 2
-            color: Qt.rgba(hub.app.colors.onSurface.r, hub.app.colors.onSurface.g, hub.app.colors.onSurface.b, 0.7)
+        active: hub.visible
+        sourceComponent: Row {
+            spacing: 4
+            Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 6; height: 6; radius: 3; color: hub.dotColor }
+            Text {
+                objectName: "smartSignalText"
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, 120)
+                text: model.message
+                elide: Text.ElideRight
+                font.family: hub.app.fontFamily
+                font.pixelSize: hub.size - 2
+                color: Qt.rgba(hub.app.colors.onSurface.r, hub.app.colors.onSurface.g, hub.app.colors.onSurface.b, 0.7)
+            }
         }
     }
 }

@@ -70,30 +70,40 @@ FocusScope {
         }
         // The search's keyword and semantic counts; away from the titles
         // list they lead back to it.
+        // Made while a search has counts to give.
         Item {
             width: parent.width
             visible: column.layout.searchStatus.length > 0
-            height: visible ? Math.max(banner.implicitHeight, plainStatus.implicitHeight + 6) : 0
-            JumpToLibraryBanner {
-                id: banner
-                x: 12
-                width: parent.width - 24
-                visible: column.layout.searchStatusLeadsToLibrary
-                app: column.app
-                message: column.layout.searchStatus
-                onTapped: column.layout.jumpToLibraryTitlesList()
-            }
-            Text {
-                id: plainStatus
-                objectName: "searchStatusText"
-                x: 12
-                width: parent.width - 24
-                anchors.verticalCenter: parent.verticalCenter
-                visible: !column.layout.searchStatusLeadsToLibrary
-                text: column.layout.searchStatus
-                wrapMode: Text.Wrap
-                font.family: column.app.fontFamily; font.pixelSize: 11
-                color: column.tint(column.app.colors.onSurface, 0.5)
+            height: visible && searchStatus.item ? searchStatus.item.implicitHeight : 0
+            Loader {
+                id: searchStatus
+                width: parent.width
+                height: parent.height
+                active: parent.visible
+                sourceComponent: Item {
+                    implicitHeight: Math.max(banner.implicitHeight, plainStatus.implicitHeight + 6)
+                    JumpToLibraryBanner {
+                        id: banner
+                        x: 12
+                        width: parent.width - 24
+                        visible: column.layout.searchStatusLeadsToLibrary
+                        app: column.app
+                        message: column.layout.searchStatus
+                        onTapped: column.layout.jumpToLibraryTitlesList()
+                    }
+                    Text {
+                        id: plainStatus
+                        objectName: "searchStatusText"
+                        x: 12
+                        width: parent.width - 24
+                        anchors.verticalCenter: parent.verticalCenter
+                        visible: !column.layout.searchStatusLeadsToLibrary
+                        text: column.layout.searchStatus
+                        wrapMode: Text.Wrap
+                        font.family: column.app.fontFamily; font.pixelSize: 11
+                        color: column.tint(column.app.colors.onSurface, 0.5)
+                    }
+                }
             }
         }
         ExplorerHeader {
@@ -221,18 +231,20 @@ FocusScope {
             file: Qt.resolvedUrl("DateTreeList.qml")
             bound: column.rowListInputs
         }
-        Column {
-            objectName: "noPinnedNotes"
+        Loader {
             anchors.centerIn: parent
-            visible: (listArea.view === "flat" || listArea.view === "dateTree") && column.layout.flatPinnedOnlyEmpty
-            spacing: 12
-            LayoutIcon { anchors.horizontalCenter: parent.horizontalCenter; width: 48; height: 48; name: "pin"; color: column.tint(column.app.colors.onSurface, 0.35) }
-            Text {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: column.t("No pinned notes", "暂无置顶笔记")
-                font.family: column.app.fontFamily
-                font.pixelSize: 14
-                color: column.tint(column.app.colors.onSurface, 0.55)
+            active: (listArea.view === "flat" || listArea.view === "dateTree") && column.layout.flatPinnedOnlyEmpty
+            sourceComponent: Column {
+                objectName: "noPinnedNotes"
+                spacing: 12
+                LayoutIcon { anchors.horizontalCenter: parent.horizontalCenter; width: 48; height: 48; name: "pin"; color: column.tint(column.app.colors.onSurface, 0.35) }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: column.t("No pinned notes", "暂无置顶笔记")
+                    font.family: column.app.fontFamily
+                    font.pixelSize: 14
+                    color: column.tint(column.app.colors.onSurface, 0.55)
+                }
             }
         }
         // The tag views, while some listed note has a tag.

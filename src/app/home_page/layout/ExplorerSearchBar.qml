@@ -103,59 +103,67 @@ Item {
                     elide: Text.ElideRight
                 }
             }
-            Rectangle {
+            // The tune button and the counter chip are made while they show.
+            Loader {
                 id: tune
-                objectName: "semanticSettingsButton"
-                visible: bar.explorer && bar.explorer.semanticAvailable
+                active: bar.explorer !== null && bar.explorer.semanticAvailable
+                visible: active
                 anchors.right: chip.visible ? chip.left : parent.right
                 anchors.rightMargin: 4
                 anchors.verticalCenter: parent.verticalCenter
-                width: 28; height: 28; radius: 8
-                color: tuneHover.hovered ? bar.tint(bar.app.colors.primary, 0.14) : "transparent"
-                LayoutIcon {
-                    anchors.centerIn: parent
-                    width: 16; height: 16
-                    name: "tune"
-                    color: bar.app.colors.primary
+                sourceComponent: Rectangle {
+                    objectName: "semanticSettingsButton"
+                    width: 28; height: 28; radius: 8
+                    color: tuneHover.hovered ? bar.tint(bar.app.colors.primary, 0.14) : "transparent"
+                    LayoutIcon {
+                        anchors.centerIn: parent
+                        width: 16; height: 16
+                        name: "tune"
+                        color: bar.app.colors.primary
+                    }
+                    HoverHandler { id: tuneHover }
+                    TapHandler { onTapped: bar.explorer.openSemanticSettings(bar) }
+                    ToolTipText { shown: tuneHover.hovered; text: bar.t("Semantic Search Settings", "语义搜索设置") }
                 }
-                HoverHandler { id: tuneHover }
-                TapHandler { onTapped: bar.explorer.openSemanticSettings(bar) }
-                ToolTipText { shown: tuneHover.hovered; text: bar.t("Semantic Search Settings", "语义搜索设置") }
             }
-            Rectangle {
+            Loader {
                 id: chip
-                objectName: "searchCounterChip"
-                visible: input.text.length > 0
+                active: input.text.length > 0
+                visible: active
                 anchors.right: parent.right
                 anchors.rightMargin: 6
                 anchors.verticalCenter: parent.verticalCenter
-                height: 24
-                radius: 12
-                width: chipRow.implicitWidth + 14
-                readonly property bool matches: bar.layout && bar.layout.searchMatches > 0
-                color: matches ? bar.tint(bar.app.colors.primaryContainer, 0.7) : bar.tint(bar.app.colors.errorContainer, 0.7)
-                Row {
-                    id: chipRow
-                    anchors.centerIn: parent
-                    spacing: 3
-                    Text {
-                        objectName: "searchCounterText"
-                        text: bar.layout ? bar.layout.searchCounter : ""
-                        font.family: bar.app.fontFamily
-                        font.pixelSize: 12
-                        color: chip.matches ? bar.app.colors.onPrimaryContainer : bar.app.colors.onErrorContainer
-                        anchors.verticalCenter: parent.verticalCenter
+                sourceComponent: Rectangle {
+                    id: chipBox
+                    objectName: "searchCounterChip"
+                    height: 24
+                    radius: 12
+                    width: chipRow.implicitWidth + 14
+                    readonly property bool matches: bar.layout && bar.layout.searchMatches > 0
+                    color: matches ? bar.tint(bar.app.colors.primaryContainer, 0.7) : bar.tint(bar.app.colors.errorContainer, 0.7)
+                    Row {
+                        id: chipRow
+                        anchors.centerIn: parent
+                        spacing: 3
+                        Text {
+                            objectName: "searchCounterText"
+                            text: bar.layout ? bar.layout.searchCounter : ""
+                            font.family: bar.app.fontFamily
+                            font.pixelSize: 12
+                            color: chipBox.matches ? bar.app.colors.onPrimaryContainer : bar.app.colors.onErrorContainer
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        LayoutIcon {
+                            width: 12; height: 12
+                            name: "close"
+                            anchors.verticalCenter: parent.verticalCenter
+                            color: chipBox.matches ? bar.app.colors.onPrimaryContainer : bar.app.colors.onErrorContainer
+                        }
                     }
-                    LayoutIcon {
-                        width: 12; height: 12
-                        name: "close"
-                        anchors.verticalCenter: parent.verticalCenter
-                        color: chip.matches ? bar.app.colors.onPrimaryContainer : bar.app.colors.onErrorContainer
-                    }
+                    HoverHandler { id: chipHover }
+                    TapHandler { onTapped: bar.layout.clearSearch() }
+                    ToolTipText { shown: chipHover.hovered; text: bar.t("Clear Filters", "清空筛选") }
                 }
-                HoverHandler { id: chipHover }
-                TapHandler { onTapped: bar.layout.clearSearch() }
-                ToolTipText { shown: chipHover.hovered; text: bar.t("Clear Filters", "清空筛选") }
             }
         }
         Rectangle {

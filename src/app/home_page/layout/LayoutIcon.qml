@@ -70,11 +70,14 @@ Canvas {
         }
     }
 
-    MaterialIcon {
+    // A glyph only for the names not drawn here: most icons make none.
+    Loader {
         anchors.centerIn: parent
-        visible: !icon.drawn
-        name: icon.drawn ? "" : icon.name
-        size: Math.min(icon.width, icon.height)
-        color: icon.color
+        active: !icon.drawn
+        sourceComponent: MaterialIcon {
+            name: icon.name
+            size: Math.min(icon.width, icon.height)
+            color: icon.color
+        }
     }
 }
