@@ -3,6 +3,13 @@
 #include "support/tabs_fixture.h"
 
 #include <gtest/gtest.h>
+#include "support/quick_items.h"
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 using namespace std::chrono_literals;
 
@@ -218,6 +225,68 @@ TEST_F(TabsTest, TheOpenedNotesListMarksTheActiveTabAndUnsavedOnes) {
     EXPECT_TRUE(rows[0].toMap().value(QStringLiteral("dirty")).toBool());
     EXPECT_FALSE(rows[0].toMap().value(QStringLiteral("active")).toBool());
     EXPECT_TRUE(rows[1].toMap().value(QStringLiteral("active")).toBool());
+}
+
+// The panel is made from its own file when opened: its rows must still
+// reach the bar's tabs, and a row must close it as it switches.
+TEST_F(TabsTest, TheOpenedNotesPanelListsTheTabsAndARowSwitchesToItsTabAndClosesIt) {
+    const auto open = openTabs(3);
+    open[1]->markDirty();
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QStringList warnings;
+    QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError>& list) {
+        for (const QQmlError& w : list) warnings << w.toString();
+    });
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import Tessik
+Window {
+    id: win
+    required property NotesApp app
+    required property HomePageState page
+    width: 800; height: 600
+    Item {
+        id: area
+        anchors.fill: parent
+        EditorTabBar { width: parent.width; app: win.app; page: win.page; tabs: win.page.part("tabs"); overlay: area }
+    }
+}
+)", QUrl(QStringLiteral("qrc:/test/TabBarScene.qml")));
+    std::unique_ptr<QObject> root(component.createWithInitialProperties(
+        {{"app", QVariant::fromValue(app.get())}, {"page", QVariant::fromValue(page.get())}}));
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* win = qobject_cast<QQuickWindow*>(root.get());
+    win->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(win));
+    QQuickItem* top = win->contentItem();
+    QQuickItem* dialog = quick_items::find(top, QStringLiteral("openedNotesDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(quick_items::find(top, QStringLiteral("openedNote0")), nullptr) << "made before it opens";
+
+    dialog->setProperty("open", true);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i) {
+        QQuickItem* row = quick_items::find(top, QStringLiteral("openedNote%1").arg(i));
+        ASSERT_NE(row, nullptr) << i;
+        EXPECT_TRUE(row->isVisible());
+    }
+    QQuickItem* first = quick_items::find(top, QStringLiteral("openedNote0"));
+    QTest::qWait(50);
+    QTest::mouseClick(win, Qt::LeftButton, Qt::NoModifier,
+                      first->mapToScene(QPointF(first->width() / 2, first->height() / 2)).toPoint());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tabs->activeTabIndex(), 0);
+    EXPECT_EQ(current(), QStringLiteral("Note 1"));
+    EXPECT_FALSE(dialog->property("open").toBool());
+    EXPECT_EQ(quick_items::find(top, QStringLiteral("openedNote0")), nullptr) << "the closed panel is dropped";
+
+    // Opened again, it lists the tabs as they are now.
+    dialog->setProperty("open", true);
+    QCoreApplication::processEvents();
+    EXPECT_NE(quick_items::find(top, QStringLiteral("openedNote2")), nullptr);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(TabsTest, TheSlotsModelKeepsTheRowsOfTabsThatStay) {

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQml.Models
 import Tessik
 
 // The editor area: the tab bar over the live pane of the active tab, or the
