@@ -21,6 +21,8 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <malloc.h>
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -118,6 +120,12 @@ inline void drainQueued() {
 
 // The first frame over the floor's, a fresh page and window each time.
 inline void firstFrame(benchmark::State& state, std::optional<ListMode> mode, const char* floorQml) {
+    // Fixed limits for when the allocator maps fresh memory and gives memory
+    // back. Left to adjust themselves, they followed what our last window had
+    // freed: the floor's window then met fresh pages (page faults) or reused
+    // ones, and the floor's time moved by half with no change of its own.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     { Vault v(mode); Shown s; frameFirst(v, s); Shown f; floorFirst(f, floorQml); }  // warm caches
     double ours = 0, floor = 0;
     for (auto _ : state) {
