@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Tessik
 
 // What the page shows while no vault is open: the launch splash while the
@@ -62,47 +61,20 @@ Item {
     // The launch and switching splashes: the brand, a ring and, while a
     // vault opens, "Switching vault…" with its name.
     // Made only for a shown window: a start with no vault to reopen shows
-    // the window with the welcome, and never draws the splash.
+    // the window with the welcome, and never draws the splash. Loaded from
+    // its own file, so the welcome's start never loads the controls its ring
+    // needs.
     Loader {
+        id: splashLoader
+        readonly property bool wanted: gate.splash && gate.Window.window !== null && gate.Window.window.visible
         anchors.centerIn: parent
-        active: gate.splash && gate.Window.window !== null && gate.Window.window.visible
-        sourceComponent: Column {
-            objectName: "vaultSplash"
-            BrandHeader {
-                anchors.horizontalCenter: parent.horizontalCenter
-                app: gate.app
-                iconSize: 96
-            }
-            Item { width: 1; height: 40 }
-            BusyIndicator {
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 20
-                height: 20
-                running: gate.splash && visible
-            }
-            Item { width: 1; height: 18; visible: switching.visible }
-            Text {
-                id: switching
-                objectName: "switchingText"
-                visible: gate.vault !== null && !gate.vault.bootstrapping && gate.vault.switchingVaultLabel !== ""
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: gate.vault ? gate.vault.switchingText : ""
-                opacity: 0.45
-                font.pixelSize: 14
-                font.family: gate.app ? gate.app.fontFamily : Qt.application.font.family
-                color: gate.app ? gate.app.colors.onSurface : "black"
-            }
-            Item { width: 1; height: 6; visible: switching.visible }
-            Text {
-                objectName: "switchingLabel"
-                visible: switching.visible
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: gate.vault ? gate.vault.switchingVaultLabel : ""
-                opacity: 0.32
-                font.pixelSize: 12
-                font.family: gate.app ? gate.app.fontFamily : Qt.application.font.family
-                color: gate.app ? gate.app.colors.onSurface : "black"
-            }
+        onWantedChanged: update()
+        Component.onCompleted: update()
+        function update() {
+            if (!wanted)
+                source = ""
+            else if (source.toString() === "")
+                setSource(Qt.resolvedUrl("VaultSplash.qml"), { gate: gate })
         }
     }
 }

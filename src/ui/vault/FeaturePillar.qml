@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Tessik
 
 // One of the three pillars of the first-run welcome: icon, title, short text.
@@ -12,6 +11,7 @@ Rectangle {
     property bool dark: false
     property color textColor: dark ? "#E3E3DA" : "#1B1C18"
     property color mutedColor: dark ? "#C5C8BA" : "#45483C"
+    property string fontFamily: Qt.application.font.family
     implicitHeight: column.implicitHeight + 28
     radius: 14
     color: Qt.rgba(accent.r, accent.g, accent.b, dark ? 0.12 : 0.06)
@@ -37,16 +37,17 @@ Rectangle {
                 color: pillar.dark ? Qt.lighter(pillar.accent, 1.6) : pillar.accent
             }
         }
-        Label {
+        Text {
             objectName: pillar.objectName + "Title"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             text: pillar.title
+            font.family: pillar.fontFamily
             font.pixelSize: 15
             font.weight: Font.Bold
             color: pillar.textColor
         }
-        Label {
+        Text {
             objectName: "pillarText"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
@@ -54,6 +55,7 @@ Rectangle {
             wrapMode: Text.Wrap
             maximumLineCount: 3
             elide: Text.ElideRight
+            font.family: pillar.fontFamily
             font.pixelSize: 11
             lineHeight: 1.15
             color: pillar.mutedColor

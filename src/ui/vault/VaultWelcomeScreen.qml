@@ -1,10 +1,10 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Tessik
 
 // What the user sees while no vault is open; VaultWelcomeScreenState holds
-// the choices and hands each to the home page.
-Control {
+// the choices and hands each to the home page. Built on plain items only: it
+// is the first screen a new user's start draws.
+Item {
     id: screen
     required property VaultWelcomeScreenState welcome
     readonly property DialogTheme theme: welcome.theme
@@ -12,14 +12,12 @@ Control {
     readonly property color accentText: theme.dark ? "#A9C79F" : "#5B7553"
     readonly property var t: welcome.texts
     objectName: "vaultWelcomeScreen"
-    font.family: theme.fontFamily
-    padding: 0
     implicitWidth: 480
     implicitHeight: welcome.compact ? content.implicitHeight : 600
-    background: null
 
-    contentItem: Flickable {
+    Flickable {
         id: scroller
+        anchors.fill: parent
         objectName: "welcomeScroller"
         contentWidth: width
         contentHeight: content.implicitHeight
@@ -59,14 +57,15 @@ Control {
                         Column {
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 2
-                            Label {
+                            Text {
                                 objectName: "welcomeTitle"
+                                font.family: screen.theme.fontFamily
                                 text: screen.t.title
                                 font.pixelSize: 24
                                 font.weight: Font.Black
                                 color: screen.theme.onSurface
                             }
-                            Label { text: screen.t.tagline; font.pixelSize: 13; color: screen.theme.onSurfaceVariant }
+                            Text { font.family: screen.theme.fontFamily; text: screen.t.tagline; font.pixelSize: 13; color: screen.theme.onSurfaceVariant }
                         }
                     }
                 }
@@ -97,7 +96,8 @@ Control {
                                 anchors.verticalCenter: parent.verticalCenter
                                 spacing: 8
                                 MaterialIcon { name: "history"; size: 20; color: screen.accentText; anchors.verticalCenter: parent.verticalCenter }
-                                Label {
+                                Text {
+                                    font.family: screen.theme.fontFamily
                                     text: screen.t.recentHeading
                                     font.pixelSize: 15
                                     font.weight: Font.DemiBold
@@ -111,8 +111,9 @@ Control {
                                     height: 20
                                     radius: 10
                                     color: screen.accent
-                                    Label {
+                                    Text {
                                         id: badgeText
+                                        font.family: screen.theme.fontFamily
                                         anchors.centerIn: parent
                                         text: screen.welcome.badge
                                         font.pixelSize: 11
@@ -160,8 +161,9 @@ Control {
                                     width: parent.width - 62 - 40
                                     anchors.verticalCenter: parent.verticalCenter
                                     spacing: 2
-                                    Label {
+                                    Text {
                                         objectName: "recentLabel"
+                                        font.family: screen.theme.fontFamily
                                         width: parent.width
                                         text: row.modelData.label
                                         elide: Text.ElideRight
@@ -170,7 +172,8 @@ Control {
                                         font.weight: Font.DemiBold
                                         color: screen.theme.onSurface
                                     }
-                                    Label {
+                                    Text {
+                                        font.family: screen.theme.fontFamily
                                         width: parent.width
                                         text: row.modelData.path
                                         elide: Text.ElideMiddle
@@ -206,8 +209,9 @@ Control {
                 sourceComponent: Item {
                     height: orLabel.height
                     Rectangle { width: (parent.width - orLabel.width) / 2 - 10; height: 1; anchors.verticalCenter: parent.verticalCenter; color: screen.theme.outlineVariant }
-                    Label {
+                    Text {
                         id: orLabel
+                        font.family: screen.theme.fontFamily
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: screen.t.or
                         font.pixelSize: 12
@@ -221,7 +225,7 @@ Control {
                 active: !screen.welcome.firstRun
                 sourceComponent: Row {
                     spacing: 12
-                    DialogButton {
+                    WelcomeButton {
                         objectName: "openOtherButton"
                         width: (parent.width - 12) / 2
                         theme: screen.theme
@@ -232,7 +236,7 @@ Control {
                         minHeight: 44
                         onClicked: screen.welcome.openOther()
                     }
-                    DialogButton {
+                    WelcomeButton {
                         objectName: "createNewButton"
                         width: (parent.width - 12) / 2
                         theme: screen.theme
@@ -262,6 +266,7 @@ Control {
                     height: pillars.pillarHeight
                     iconName: "edit_note"; title: screen.t.pillar1Title; description: screen.t.pillar1Text
                     dark: screen.theme.dark; textColor: screen.theme.onSurface; mutedColor: screen.theme.onSurfaceVariant
+                    fontFamily: screen.theme.fontFamily
                 }
                 FeaturePillar {
                     id: p2
@@ -270,6 +275,7 @@ Control {
                     height: pillars.pillarHeight
                     iconName: "lock"; title: screen.t.pillar2Title; description: screen.t.pillar2Text
                     dark: screen.theme.dark; textColor: screen.theme.onSurface; mutedColor: screen.theme.onSurfaceVariant
+                    fontFamily: screen.theme.fontFamily
                 }
                 FeaturePillar {
                     id: p3
@@ -278,21 +284,39 @@ Control {
                     height: pillars.pillarHeight
                     iconName: "auto_awesome"; title: screen.t.pillar3Title; description: screen.t.pillar3Text
                     dark: screen.theme.dark; textColor: screen.theme.onSurface; mutedColor: screen.theme.onSurfaceVariant
+                    fontFamily: screen.theme.fontFamily
                 }
             }
             Loader {
                 width: parent.width
                 active: screen.welcome.showSandboxNote
-                sourceComponent: NoticeBox {
+                // The dialogs' notice box, on plain items.
+                sourceComponent: Rectangle {
                     objectName: "sandboxNote"
-                    iconName: "info_outline"
-                    iconColor: "#FFA000"
-                    text: screen.t.sandboxNote
-                    textColor: screen.theme.onSurface
+                    height: noteRow.height + 24
+                    radius: 10
                     color: screen.theme.alpha("#FFC107", 0.14)
+                    Row {
+                        id: noteRow
+                        x: 12
+                        y: 12
+                        width: parent.width - 24
+                        spacing: 10
+                        MaterialIcon { name: "info_outline"; size: 20; color: "#FFA000" }
+                        Text {
+                            objectName: "noticeText"
+                            width: noteRow.width - 30
+                            text: screen.t.sandboxNote
+                            wrapMode: Text.Wrap
+                            font.family: screen.theme.fontFamily
+                            font.pixelSize: 13
+                            lineHeight: 1.15
+                            color: screen.theme.onSurface
+                        }
+                    }
                 }
             }
-            DialogButton {
+            WelcomeButton {
                 objectName: "getStartedButton"
                 visible: screen.welcome.firstRun
                 width: parent.width
@@ -303,7 +327,7 @@ Control {
                 iconName: "rocket_launch"
                 text: screen.t.getStarted
                 minHeight: 52
-                font.pixelSize: 16
+                pixelSize: 16
                 onClicked: screen.welcome.create(screen)
             }
 
@@ -311,7 +335,7 @@ Control {
             Loader {
                 width: parent.width
                 active: screen.welcome.exampleAvailable
-                sourceComponent: DialogButton {
+                sourceComponent: WelcomeButton {
                     objectName: "exampleButton"
                     theme: screen.theme
                     kind: "tonal"
@@ -324,7 +348,7 @@ Control {
             Loader {
                 width: parent.width
                 active: !screen.welcome.firstRun && screen.welcome.cloudAvailable
-                sourceComponent: DialogButton {
+                sourceComponent: WelcomeButton {
                     objectName: "cloudButton"
                     theme: screen.theme
                     kind: "outlined"
@@ -339,7 +363,7 @@ Control {
                 visible: screen.welcome.firstRun
                 width: parent.width
                 spacing: 12
-                DialogButton {
+                WelcomeButton {
                     objectName: "openExistingButton"
                     width: screen.welcome.cloudAvailable ? (parent.width - 12) / 2 : parent.width
                     theme: screen.theme
@@ -350,7 +374,7 @@ Control {
                     minHeight: 44
                     onClicked: screen.welcome.openOther()
                 }
-                DialogButton {
+                WelcomeButton {
                     objectName: "firstRunCloudButton"
                     visible: screen.welcome.cloudAvailable
                     width: (parent.width - 12) / 2
