@@ -76,6 +76,7 @@ bool MainWindowRun::start() {
     HomePageState::Services services;
     services.window = &control_;
     page_ = std::make_unique<HomePageState>(*app_, services);
+    page_->holdUntilFirstFrame();
     connect(app_.get(), &NotesApp::settingsChanged, page_.get(),
             [this](const AppSettings& previous) { page_->didUpdateWidget(previous); });
     app_->loadAppSettings();
@@ -112,6 +113,9 @@ bool MainWindowRun::start() {
     if (!window) return false;
     control_.setWindow(window);
     frames_ = FrameCountFile::fromEnvironment(window);
+    // Queued: the render loop may emit it off the main thread.
+    connect(window, &QQuickWindow::frameSwapped, page_.get(), [page = page_.get()] { page->firstFrameDrawn(); },
+            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     return true;
 }
 
@@ -206,7 +210,6 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
 
     error_handlers::install();
     isMacSandbox();
-    app_fonts::warmUpFonts();
     try {
         AppConfig::init();
     } catch (const std::exception& e) {
@@ -219,6 +222,10 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     // Notes keep their versions from the first save on.
     NoteHistoryService::install(&NoteHistoryService::instance());
     if (!run.start()) return 1;
+    // The warmed faces are for text typed later (emoji, CJK); the welcome
+    // loads the ones it draws itself, so warming them first only delays it.
+    QObject::connect(run.window(), &QQuickWindow::frameSwapped, &run, [] { app_fonts::warmUpFonts(); },
+                     static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     // The formula engines load when the first formula is asked for: each
     // holds the whole typesetting script, 15 MB or more with its heap, which
     // a vault without formulas never needs.

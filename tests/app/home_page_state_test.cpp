@@ -102,6 +102,42 @@ TEST_F(HomePageTest, StartsInItsOrderAndDefersTheRestToAfterTheFirstFrame) {
     EXPECT_EQ(log.size(), 5) << "once only";
 }
 
+TEST_F(HomePageTest, ADrawnWindowsPageStartsTheWorkAfterTheLaunchOnceItsFirstFrameIsDrawn) {
+    page->addPart(new RecordingPart(*page, &log));
+    page->holdUntilFirstFrame();
+    page->initState();
+    log.clear();
+
+    page->pageReady();
+    QTest::qWaitFor([&] { return window.calls.contains(QStringLiteral("show")); }, 5000);
+    pump();
+    EXPECT_EQ(log, (QStringList{"frame:0", "frame:1"})) << "the registry clean-up and the launch, which shows the window";
+
+    page->firstFrameDrawn();
+    QTest::qWaitFor([&] { return log.size() == 5; }, 5000);
+    QStringList rest = log.mid(2);
+    rest.removeAll(QStringLiteral("frame:2"));
+    EXPECT_EQ(rest, (QStringList{"frame:3", "frame:4"})) << log.join(u' ').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("frame:2"))) << "the templates once their folder is read";
+    page->firstFrameDrawn();
+    page->pageReady();
+    pump();
+    EXPECT_EQ(log.size(), 5) << "once only";
+}
+
+TEST_F(HomePageTest, AFrameDrawnBeforeTheLaunchEndsLetsTheRestFollowTheLaunchAtOnce) {
+    page->addPart(new RecordingPart(*page, &log));
+    page->holdUntilFirstFrame();
+    page->initState();
+    log.clear();
+    // A second start raised the window before the page was ready.
+    page->firstFrameDrawn();
+    EXPECT_TRUE(log.isEmpty());
+    page->pageReady();
+    QTest::qWaitFor([&] { return log.size() == 5; }, 5000);
+    EXPECT_EQ(log.mid(0, 2), (QStringList{"frame:0", "frame:1"})) << log.join(u' ').toStdString();
+}
+
 TEST_F(HomePageTest, DisposeStopsEverythingInItsOrder) {
     page->addPart(new RecordingPart(*page, &log));
     page->initState();

@@ -207,13 +207,26 @@ void HomePageState::pageReady() {
         runFrameStep(HomeFrameStep::windowRegistryCleanup);
         launchStep();
         if (!mounted_) return;
-        templateStartUp();
-        if (!mounted_) return;
-        runHeavyInit();
-        runFrameStep(HomeFrameStep::heavyInit);
-        if (!mounted_) return;
-        runFrameStep(HomeFrameStep::globalCommands);
+        launched_ = true;
+        if (!holdForFrame_ || frameDrawn_) runStepsAfterTheLaunch();
     });
+}
+
+void HomePageState::firstFrameDrawn() {
+    if (frameDrawn_) return;
+    frameDrawn_ = true;
+    if (launched_ && mounted_) runStepsAfterTheLaunch();
+}
+
+void HomePageState::runStepsAfterTheLaunch() {
+    if (afterLaunchRun_) return;
+    afterLaunchRun_ = true;
+    templateStartUp();
+    if (!mounted_) return;
+    runHeavyInit();
+    runFrameStep(HomeFrameStep::heavyInit);
+    if (!mounted_) return;
+    runFrameStep(HomeFrameStep::globalCommands);
 }
 
 void HomePageState::templateStartUp() { startTemplates(); }

@@ -93,6 +93,11 @@ public:
     // The page's QML is complete ("after the first frame" of the still
     // hidden window): runs the registered after-frame steps once, in order.
     Q_INVOKABLE void pageReady();
+    // For a window that is drawn: the steps after the launch (templates,
+    // the vault warm-up, the global commands) wait for firstFrameDrawn(),
+    // so the first frame does not share the machine with them.
+    void holdUntilFirstFrame() { holdForFrame_ = true; }
+    void firstFrameDrawn();
     // The root application took new settings (`previous` is what it had).
     void didUpdateWidget(const AppSettings& previous);
     void didChangeAppLifecycleState(AppLifecycle state);
@@ -263,6 +268,7 @@ private:
     QCoro::Task<void> checkDemoVault();
     void maskProtectedNotes();
     void launchStep();
+    void runStepsAfterTheLaunch();
     void onApplicationStateChanged(int state);
 
     NotesApp& app_;
@@ -273,6 +279,10 @@ private:
     bool mounted_ = false;
     bool initialised_ = false;
     bool framesRun_ = false;
+    bool holdForFrame_ = false;
+    bool frameDrawn_ = false;
+    bool launched_ = false;
+    bool afterLaunchRun_ = false;
     bool disposed_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
