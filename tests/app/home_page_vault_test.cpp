@@ -236,6 +236,8 @@ TEST_F(VaultFlowTest, LaunchEndsOnTheWelcomeScreenOrInTheLastVault) {
         }
         EXPECT_EQ(prompts.size(), c.prompts);
         EXPECT_EQ(runSync(keys->readPassword(target)).has_value(), c.entryAfter);
+        // However the launch ended, the page lists the recent vaults the registry holds.
+        EXPECT_EQ(vault->recentVaults(), runSync(registry->listRecent()));
         if (c.screen == QStringLiteral("gate")) {
             EXPECT_FALSE(page->vaultFolder().has_value());
         }

@@ -440,11 +440,14 @@ QCoro::Task<void> HomePageVault::bootstrapOnLaunch() {
                 co_await registry().beginScopedAccess(*last);
                 if (!self) co_return;
                 if (QFileInfo(*last).isDir()) {
+                    const quint64 listedBefore = recentListings_;
                     co_await setup();
                     if (!self) co_return;
                     bootstrapping_ = false;
                     Q_EMIT changed();
-                    co_await refreshRecent();
+                    // An open that recorded the vault has listed the recent
+                    // vaults already; one that stopped short has not.
+                    if (recentListings_ == listedBefore) co_await refreshRecent();
                     co_return;
                 }
             }
@@ -501,6 +504,7 @@ QCoro::Task<void> HomePageVault::refreshRecent() {
     }
     if (!self) co_return;
     recentVaults_ = recent;
+    ++recentListings_;
     Q_EMIT changed();
 }
 

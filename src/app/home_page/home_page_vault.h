@@ -253,6 +253,7 @@ private:
     std::optional<QString> openFailure_;
     bool bootstrapRecoveryInProgress_ = false;
     QStringList recentVaults_;
+    quint64 recentListings_ = 0;  // how many times recentVaults_ was listed
     QStringList otherVaults_;
 
     std::shared_ptr<EncryptedRepo> repo_;
