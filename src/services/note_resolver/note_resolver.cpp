@@ -1,5 +1,15 @@
 #include "services/note_resolver/note_resolver.h"
 
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// Below this a second thread costs more than it saves.
+constexpr qsizetype kSplitFrom = 2048;
+
+}  // namespace
+
 NoteResolver& NoteResolver::instance() {
     static NoteResolver resolver;
     return resolver;
@@ -24,12 +34,29 @@ void NoteResolver::rebuild(const QList<std::shared_ptr<NoteEntry>>& entries, con
     // several times while the user waits for the library.
     byId_.reserve(entries.size());
     byTitle_.reserve(entries.size());
-    for (const std::shared_ptr<NoteEntry>& e : entries) {
-        if (!e) continue;
-        const QString id = idOf ? idOf(e->file()) : e->id();
-        byId_.insert(id, e);
-        indexKeys(*e, id);
+    const auto idFor = [&idOf](const NoteEntry& e) { return idOf ? idOf(e.file()) : e.id(); };
+    const auto fillIds = [&] {
+        for (const std::shared_ptr<NoteEntry>& e : entries) {
+            if (e) byId_.insert(idFor(*e), e);
+        }
+    };
+    const auto fillKeys = [&] {
+        for (const std::shared_ptr<NoteEntry>& e : entries) {
+            if (e) indexKeys(*e, idFor(*e));
+        }
+    };
+    // The launch of a large vault waits for this: the id table is filled
+    // beside the key tables, each by one thread and in list order.
+    std::thread helper;
+    if (entries.size() >= kSplitFrom && std::thread::hardware_concurrency() >= 2) {
+        try {
+            helper = std::thread(fillIds);
+        } catch (const std::system_error&) {
+        }
     }
+    if (!helper.joinable()) fillIds();
+    fillKeys();
+    if (helper.joinable()) helper.join();
     Q_EMIT changed();
 }
 

@@ -38,6 +38,30 @@ TEST(NoteResolver, ResolvesTitlesBeforeAliasesWithLaterEntriesWinning) {
     EXPECT_EQ(spy.count(), 2);
 }
 
+// A large list fills its tables on two threads: every note must still be
+// found by id, title and alias, and a later note still wins a shared title.
+TEST(NoteResolver, ALargeListIsIndexedWholeWithLaterEntriesWinning) {
+    for (int count : {2047, 2048, 6001}) {
+        SCOPED_TRACE(count);
+        QList<std::shared_ptr<NoteEntry>> notes;
+        for (int i = 0; i < count; ++i) {
+            const QString id = QStringLiteral("n%1").arg(i);
+            // Every tenth note shares its title with the note before it.
+            const int titled = i % 10 == 9 ? i - 1 : i;
+            notes.push_back(note(id, QStringLiteral("Title %1").arg(titled), {QStringLiteral("aka %1").arg(i)}));
+        }
+        NoteResolver r;
+        r.rebuild(notes, NoteEntry::idFromFile);
+        for (int i = 0; i < count; ++i) {
+            const QString id = QStringLiteral("n%1").arg(i);
+            ASSERT_EQ(r.entry(id), notes[i]) << i;
+            ASSERT_EQ(r.resolveToId(QStringLiteral("aka %1").arg(i)), id) << i;
+            const int winner = i % 10 == 8 && i + 1 < count ? i + 1 : i;
+            if (i % 10 != 9) ASSERT_EQ(r.resolveToId(QStringLiteral("title %1").arg(i)), QStringLiteral("n%1").arg(winner)) << i;
+        }
+    }
+}
+
 TEST(NoteResolver, ATitleChangeKeepsTheOldTitleAsAnAlias) {
     NoteResolver r;
     auto sketch = note(QStringLiteral("s"), QStringLiteral("Sketch"));
