@@ -86,7 +86,12 @@ QList<IndexRecord> IndexStore::all() const {
 }
 
 QList<IndexRecord> IndexStore::where(const std::function<bool(const IndexRecord&)>& keep) const {
+    // Counted first: a list of thousands of records grown step by step
+    // moves every record several times.
+    qsizetype kept = 0;
+    for (const EntryPtr& e : order_) kept += keep(e->record) ? 1 : 0;
     QList<IndexRecord> out;
+    out.reserve(kept);
     for (const EntryPtr& e : order_) {
         if (keep(e->record)) out.push_back(e->record);
     }
@@ -281,6 +286,9 @@ QCoro::Task<void> IndexStore::encodeMissing() {
     std::vector<EntryPtr> entries;
     std::vector<quint64> marks;
     std::vector<IndexRecord> records;
+    entries.reserve(order_.size());
+    marks.reserve(order_.size());
+    records.reserve(order_.size());
     for (const EntryPtr& e : order_) {
         if (!e->encoded.isEmpty()) continue;
         entries.push_back(e);
