@@ -1,4 +1,5 @@
 #include "utils/json.h"
+#include "utils/json_view.h"
 #include "utils/json_variant.h"
 
 #include <QtCore/QVariantList>
@@ -8,6 +9,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 #include <string_view>
 #include <unordered_map>
@@ -327,3 +330,176 @@ std::optional<Json> parseObject(const QByteArray& utf8) {
 }
 
 }  // namespace json
+
+// ---- JsonView ----------------------------------------------------------------
+
+namespace {
+
+using Element = simdjson::dom::element;
+static_assert(sizeof(Element) <= 16 && alignof(Element) <= 8 && std::is_trivially_copyable_v<Element>);
+
+// Whether every object below `e` has each key once (a repeated key reads as
+// its last value in the first place in a tree, which a view does not follow).
+bool keysOnce(Element e) {
+    using T = simdjson::dom::element_type;
+    if (e.type() == T::ARRAY) {
+        const simdjson::dom::array items = e.get_array().value_unsafe();
+        for (Element x : items) {
+            if (!keysOnce(x)) return false;
+        }
+        return true;
+    }
+    if (e.type() != T::OBJECT) return true;
+    const simdjson::dom::object members = e.get_object().value_unsafe();
+    const size_t n = members.size();
+    if (n >= 16) {
+        std::unordered_map<std::string_view, bool> seen;
+        seen.reserve(n);
+        for (simdjson::dom::key_value_pair kv : members) {
+            if (!seen.emplace(kv.key, true).second) return false;
+        }
+    } else {
+        std::string_view keys[16];
+        size_t k = 0;
+        for (simdjson::dom::key_value_pair kv : members) {
+            for (size_t i = 0; i < k; ++i) {
+                if (keys[i] == kv.key) return false;
+            }
+            keys[k++] = kv.key;
+        }
+    }
+    for (simdjson::dom::key_value_pair kv : members) {
+        if (!keysOnce(kv.value)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// The element is kept as bytes so that simdjson stays out of the header.
+#define TESSIK_ELEMENT(view) (*std::launder(reinterpret_cast<const Element*>((view).element_)))
+
+bool JsonView::read(const QByteArray& utf8, const std::function<void(JsonView root)>& see) {
+    // Below this size, and with a "-0", json::parse does not use simdjson.
+    if (utf8.size() < json::detail_json_fast::kFastFrom || json::detail_json_fast::mayHoldNegativeZero(utf8)) return false;
+    // One parser a thread, its buffers kept; a view read inside `see` gets its own.
+    thread_local simdjson::dom::parser shared(json::detail_json_fast::kSharedParserUpTo);
+    thread_local bool sharedBusy = false;
+    std::optional<simdjson::dom::parser> own;
+    const bool useShared = !sharedBusy && utf8.size() < json::detail_json_fast::kSharedParserUpTo;
+    simdjson::dom::parser& parser = useShared ? shared : own.emplace();
+    Element root;
+    try {
+        if (parser.parse(utf8.constData(), size_t(utf8.size())).get(root) != simdjson::SUCCESS) return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!keysOnce(root)) return false;
+    JsonView view;
+    new (view.element_) Element(root);
+    struct Busy {
+        bool on;
+        explicit Busy(bool shared) : on(shared) { if (on) sharedBusy = true; }
+        ~Busy() { if (on) sharedBusy = false; }
+    } busy(useShared);
+    see(view);
+    return true;
+}
+
+bool JsonView::isNull() const { return TESSIK_ELEMENT(*this).type() == simdjson::dom::element_type::NULL_VALUE; }
+bool JsonView::isBool() const { return TESSIK_ELEMENT(*this).type() == simdjson::dom::element_type::BOOL; }
+bool JsonView::isString() const { return TESSIK_ELEMENT(*this).type() == simdjson::dom::element_type::STRING; }
+bool JsonView::isArray() const { return TESSIK_ELEMENT(*this).type() == simdjson::dom::element_type::ARRAY; }
+bool JsonView::isObject() const { return TESSIK_ELEMENT(*this).type() == simdjson::dom::element_type::OBJECT; }
+
+bool JsonView::isNumber() const {
+    using T = simdjson::dom::element_type;
+    const T t = TESSIK_ELEMENT(*this).type();
+    return t == T::INT64 || t == T::UINT64 || t == T::DOUBLE;
+}
+
+bool JsonView::isInteger() const {
+    using T = simdjson::dom::element_type;
+    const T t = TESSIK_ELEMENT(*this).type();
+    return t == T::INT64 || t == T::UINT64;
+}
+
+bool JsonView::isUnsigned() const {
+    using T = simdjson::dom::element_type;
+    const Element& e = TESSIK_ELEMENT(*this);
+    return e.type() == T::UINT64 || (e.type() == T::INT64 && e.get_int64().value_unsafe() >= 0);
+}
+
+bool JsonView::boolean() const { return TESSIK_ELEMENT(*this).get_bool().value_unsafe(); }
+
+std::int64_t JsonView::integer() const {
+    const Element& e = TESSIK_ELEMENT(*this);
+    return e.type() == simdjson::dom::element_type::UINT64 ? static_cast<std::int64_t>(e.get_uint64().value_unsafe())
+                                                           : e.get_int64().value_unsafe();
+}
+
+std::uint64_t JsonView::unsignedInteger() const {
+    const Element& e = TESSIK_ELEMENT(*this);
+    return e.type() == simdjson::dom::element_type::UINT64 ? e.get_uint64().value_unsafe()
+                                                           : static_cast<std::uint64_t>(e.get_int64().value_unsafe());
+}
+
+double JsonView::number() const {
+    using T = simdjson::dom::element_type;
+    const Element& e = TESSIK_ELEMENT(*this);
+    switch (e.type()) {
+    case T::INT64: return static_cast<double>(e.get_int64().value_unsafe());
+    case T::UINT64: return static_cast<double>(e.get_uint64().value_unsafe());
+    case T::DOUBLE: return e.get_double().value_unsafe();
+    default: return 0;
+    }
+}
+
+std::string_view JsonView::text() const { return TESSIK_ELEMENT(*this).get_string().value_unsafe(); }
+
+std::size_t JsonView::size() const {
+    const Element& e = TESSIK_ELEMENT(*this);
+    if (e.type() == simdjson::dom::element_type::ARRAY) return e.get_array().value_unsafe().size();
+    if (e.type() == simdjson::dom::element_type::OBJECT) return e.get_object().value_unsafe().size();
+    return 0;
+}
+
+std::optional<JsonView> JsonView::find(std::string_view key) const {
+    const Element& e = TESSIK_ELEMENT(*this);
+    if (e.type() != simdjson::dom::element_type::OBJECT) return std::nullopt;
+    const simdjson::dom::object members = e.get_object().value_unsafe();
+    for (simdjson::dom::key_value_pair kv : members) {
+        if (kv.key != key) continue;
+        JsonView v;
+        new (v.element_) Element(kv.value);
+        return v;
+    }
+    return std::nullopt;
+}
+
+void JsonView::forEachMember(const std::function<void(std::string_view key, JsonView value)>& visit) const {
+    const Element& e = TESSIK_ELEMENT(*this);
+    if (e.type() != simdjson::dom::element_type::OBJECT) return;
+    const simdjson::dom::object members = e.get_object().value_unsafe();
+    for (simdjson::dom::key_value_pair kv : members) {
+        JsonView v;
+        new (v.element_) Element(kv.value);
+        visit(kv.key, v);
+    }
+}
+
+void JsonView::forEachElement(const std::function<void(JsonView value)>& visit) const {
+    const Element& e = TESSIK_ELEMENT(*this);
+    if (e.type() != simdjson::dom::element_type::ARRAY) return;
+    const simdjson::dom::array items = e.get_array().value_unsafe();
+    for (Element x : items) {
+        JsonView v;
+        new (v.element_) Element(x);
+        visit(v);
+    }
+}
+
+Json JsonView::toJson() const { return json::detail_json_fast::valueOf(TESSIK_ELEMENT(*this)); }
+
+#undef TESSIK_ELEMENT
+

@@ -12,6 +12,7 @@
 #include "utils/coro.h"
 #include "utils/errors.h"
 #include "utils/json.h"
+#include "utils/json_view.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
@@ -36,13 +37,48 @@ std::optional<QString> optionalStringMember(const Json& doc, const char* key) {
     return json::toQ(it->get<std::string>());
 }
 
+std::optional<QString> optionalStringMember(JsonView doc, const char* key) {
+    const std::optional<JsonView> v = doc.find(key);
+    if (!v || v->isNull()) return std::nullopt;
+    if (!v->isString()) throw TypeError(QStringLiteral("\"%1\" is not a string").arg(QLatin1String(key)));
+    return QString::fromUtf8(v->text().data(), qsizetype(v->text().size()));
+}
+
+bool isObjectMember(const Json& doc, const char* key) {
+    auto it = doc.find(key);
+    return it != doc.end() && it->is_object();
+}
+
+bool isObjectMember(JsonView doc, const char* key) {
+    const std::optional<JsonView> v = doc.find(key);
+    return v && v->isObject();
+}
+
+bool isArrayMember(const Json& doc, const char* key) {
+    auto it = doc.find(key);
+    return it != doc.end() && it->is_array();
+}
+
+bool isArrayMember(JsonView doc, const char* key) {
+    const std::optional<JsonView> v = doc.find(key);
+    return v && v->isArray();
+}
+
+bool isObjectValue(const Json& doc) { return doc.is_object(); }
+bool isObjectValue(JsonView doc) { return doc.isObject(); }
+
+const Json& sectionOf(const Json& doc, const char* key) { return *doc.find(key); }
+JsonView sectionOf(JsonView doc, const char* key) { return *doc.find(key); }
+
 struct Classified {
     NoteCheckStatus status;
     QStringList issues;
 };
 
-Classified classify(const Json& doc) {
-    if (!doc.is_object()) throw TypeError(QStringLiteral("note document is not an object"));
+// Takes a tree or, on the scan's workers, a view of the document alike.
+template <class Document>
+Classified classifyDocument(const Document& doc) {
+    if (!isObjectValue(doc)) throw TypeError(QStringLiteral("note document is not an object"));
     const std::optional<QString> schema = optionalStringMember(doc, "schema");
     const std::optional<QString> format = optionalStringMember(doc, "format");
     if (format == QStringLiteral("qvnote.primary")) {
@@ -53,20 +89,23 @@ Classified classify(const Json& doc) {
     }
     if (schema == QStringLiteral("blocks_v1_primary")) {
         QStringList issues;
-        auto d = doc.find("doc");
-        if (d == doc.end() || !d->is_object()) {
+        if (!isObjectMember(doc, "doc")) {
             issues << QStringLiteral("missing or invalid \"doc\" section");
         } else {
-            auto root = d->find("root");
-            if (root == d->end() || !root->is_array()) issues << QStringLiteral("doc.root missing or not a list");
-            auto blocks = d->find("blocks");
-            if (blocks == d->end() || !blocks->is_object()) issues << QStringLiteral("doc.blocks missing or not a map");
+            const auto d = sectionOf(doc, "doc");
+            if (!isArrayMember(d, "root")) issues << QStringLiteral("doc.root missing or not a list");
+            if (!isObjectMember(d, "blocks")) issues << QStringLiteral("doc.blocks missing or not a map");
         }
         return {issues.isEmpty() ? NoteCheckStatus::valid : NoteCheckStatus::invalid, issues};
     }
     return {NoteCheckStatus::invalid,
             {QStringLiteral("unknown schema: ") + schema.value_or(format.value_or(QStringLiteral("null")))}};
 }
+
+struct Classify {
+    Classified operator()(const Json& doc) const { return classifyDocument(doc); }
+    Classified operator()(JsonView doc) const { return classifyDocument(doc); }
+};
 
 // ---- File moves (run on a worker) -------------------------------------------
 
@@ -276,7 +315,7 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
     int started = 0;
     for (int i = 0; i < total; ++i) {
         for (; started < std::min(total, i + kAhead); ++started) {
-            if (!records[started].isProtected()) checks[started].emplace(repo->readPrimaryAs(records[started].id, &classify));
+            if (!records[started].isProtected()) checks[started].emplace(repo->readPrimaryViewAs(records[started].id, Classify{}));
         }
         if (onProgress) onProgress(i + 1, total);
         const IndexRecord& record = records[i];
@@ -307,7 +346,7 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
                                                                 : layout.trashFile(record.id, QStringLiteral(".json.enc"));
                 doc = co_await repo->noteKeys().decryptPrimaryJsonFile(record.id, file);
                 if (!doc) throw IoError(QStringLiteral("Cannot open note file"), QStringLiteral("无法打开笔记文件"));
-                checked = classify(*doc);
+                checked = classifyDocument(*doc);
             }
             if (!checked) {
                 result.status = NoteCheckStatus::legacyOnly;

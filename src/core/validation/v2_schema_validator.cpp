@@ -1,48 +1,178 @@
 #include "core/validation/v2_schema_validator.h"
 
-#include "utils/json_read.h"
+#include "utils/json_view.h"
 
 #include <QtCore/QRegularExpression>
 
+#include <cstdint>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 namespace {
 
 using Findings = QList<ValidationError>;
 
-// A member counts only when it exists and is not null.
-using json_read::member;
+// The rules read a document through one of two handles with the same
+// calls: a tree (`Json`) or a view of the parsed text (`JsonView`), which
+// bulk checks use so that no tree is built for a verdict.
+class TreeNode {
+public:
+    explicit TreeNode(const Json& j) : j_(&j) {}
+    bool isNull() const { return j_->is_null(); }
+    bool isBool() const { return j_->is_boolean(); }
+    bool isString() const { return j_->is_string(); }
+    bool isArray() const { return j_->is_array(); }
+    bool isObject() const { return j_->is_object(); }
+    bool isNumber() const { return j_->is_number(); }
+    bool isInteger() const { return j_->is_number_integer(); }
+    bool isUnsigned() const { return j_->is_number_unsigned(); }
+    bool boolean() const { return j_->get<bool>(); }
+    qint64 integer() const { return j_->get<qint64>(); }
+    std::uint64_t unsignedInteger() const { return j_->get<std::uint64_t>(); }
+    double number() const { return j_->get<double>(); }
+    std::string_view text() const { return j_->get_ref<const std::string&>(); }
+    std::size_t size() const { return j_->size(); }
+    // A member counts only when it exists and is not null.
+    std::optional<TreeNode> member(std::string_view key) const {
+        if (!j_->is_object()) return std::nullopt;
+        auto it = j_->find(std::string(key));
+        if (it == j_->end() || it->is_null()) return std::nullopt;
+        return TreeNode(*it);
+    }
+    template <class F>
+    void forEachMember(F&& visit) const {
+        for (auto it = j_->begin(); it != j_->end(); ++it) visit(std::string_view(it.key()), TreeNode(it.value()));
+    }
+    template <class F>
+    void forEachElement(F&& visit) const {
+        std::size_t i = 0;
+        for (const Json& e : *j_) visit(i++, TreeNode(e));
+    }
+    const Json& tree() const { return *j_; }
 
-QString keyText(const std::string& key) { return QString::fromStdString(key); }
+private:
+    const Json* j_;
+};
+
+class ViewNode {
+public:
+    explicit ViewNode(JsonView v) : v_(v) {}
+    bool isNull() const { return v_.isNull(); }
+    bool isBool() const { return v_.isBool(); }
+    bool isString() const { return v_.isString(); }
+    bool isArray() const { return v_.isArray(); }
+    bool isObject() const { return v_.isObject(); }
+    bool isNumber() const { return v_.isNumber(); }
+    bool isInteger() const { return v_.isInteger(); }
+    bool isUnsigned() const { return v_.isUnsigned(); }
+    bool boolean() const { return v_.boolean(); }
+    qint64 integer() const { return v_.integer(); }
+    std::uint64_t unsignedInteger() const { return v_.unsignedInteger(); }
+    double number() const { return v_.number(); }
+    std::string_view text() const { return v_.text(); }
+    std::size_t size() const { return v_.size(); }
+    std::optional<ViewNode> member(std::string_view key) const {
+        std::optional<JsonView> v = v_.find(key);
+        if (!v || v->isNull()) return std::nullopt;
+        return ViewNode(*v);
+    }
+    template <class F>
+    void forEachMember(F&& visit) const {
+        v_.forEachMember([&](std::string_view key, JsonView value) { visit(key, ViewNode(value)); });
+    }
+    template <class F>
+    void forEachElement(F&& visit) const {
+        std::size_t i = 0;
+        v_.forEachElement([&](JsonView value) { visit(i++, ViewNode(value)); });
+    }
+    Json tree() const { return v_.toJson(); }
+
+private:
+    JsonView v_;
+};
+
+template <class N>
+using Opt = std::optional<N>;
+
+QString keyText(std::string_view key) { return QString::fromUtf8(key.data(), qsizetype(key.size())); }
 
 // Whole numbers as a JSON decoder yields them (no fraction, no exponent).
-std::optional<qint64> integerValue(const Json* v) {
+template <class N>
+std::optional<qint64> integerValue(const Opt<N>& v) {
     if (!v) return std::nullopt;
-    if (v->is_number_unsigned()) {
-        const auto u = v->get<std::uint64_t>();
+    if (v->isUnsigned()) {
+        const auto u = v->unsignedInteger();
         return u > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())
                    ? std::numeric_limits<qint64>::max()
                    : static_cast<qint64>(u);
     }
-    if (v->is_number_integer()) return v->get<qint64>();
+    if (v->isInteger()) return v->integer();
     return std::nullopt;
 }
 
-std::optional<double> numberValue(const Json* v) {
-    if (!v || !v->is_number()) return std::nullopt;
-    return v->get<double>();
+template <class N>
+std::optional<double> numberValue(const Opt<N>& v) {
+    if (!v || !v->isNumber()) return std::nullopt;
+    return v->number();
 }
 
-std::optional<QString> textValue(const Json* v) {
-    if (!v || !v->is_string()) return std::nullopt;
-    return QString::fromStdString(v->get<std::string>());
+template <class N>
+std::optional<QString> textValue(const Opt<N>& v) {
+    if (!v || !v->isString()) return std::nullopt;
+    return keyText(v->text());
 }
 
-bool isBool(const Json* v) { return v && v->is_boolean(); }
+// Whether the value is a string equal to `expected`, without making a QString.
+template <class N>
+bool textIs(const Opt<N>& v, QLatin1StringView expected) {
+    return v && v->isString() && v->text() == std::string_view(expected.data(), size_t(expected.size()));
+}
+
+// What the span and sentinel rules need of a text: its length in UTF-16
+// units and whether it holds a sentinel (all of which lie in the BMP).
+struct TextFacts {
+    qsizetype length = 0;
+    bool sentinel = false;
+};
+
+bool isSentinel(char16_t u) { return (u >= 0x2061 && u <= 0x2066) || u == 0xE000 || u == 0xE001; }
+
+// A tree's string may hold any bytes, so it is read as QString reads it.
+TextFacts factsOf(const TreeNode& v) {
+    const QString text = keyText(v.text());
+    TextFacts facts{text.size(), false};
+    for (QChar c : text) facts.sentinel = facts.sentinel || isSentinel(c.unicode());
+    return facts;
+}
+
+// A view's strings are valid UTF-8 (the parser checks): counted in place.
+TextFacts factsOf(const ViewNode& v) {
+    const std::string_view s = v.text();
+    TextFacts facts;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if ((b & 0xC0) != 0x80) ++facts.length;  // a character starts
+        if (b >= 0xF0) ++facts.length;           // beyond the BMP: two units
+        // U+2061..U+2066 are E2 81 A1..A6; U+E000/U+E001 are EE 80 80/81.
+        if (b == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x81) {
+            const auto c = static_cast<unsigned char>(s[i + 2]);
+            facts.sentinel = facts.sentinel || (c >= 0xA1 && c <= 0xA6);
+        } else if (b == 0xEE && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80) {
+            const auto c = static_cast<unsigned char>(s[i + 2]);
+            facts.sentinel = facts.sentinel || c == 0x80 || c == 0x81;
+        }
+    }
+    return facts;
+}
+
+template <class N>
+bool isBool(const Opt<N>& v) {
+    return v && v->isBool();
+}
 
 // The text form of an offending value in messages.
-QString valueText(const Json* v) {
+QString treeValueText(const Json* v) {
     if (!v || v->is_null()) return QStringLiteral("null");
     if (v->is_string()) return QString::fromStdString(v->get<std::string>());
     if (v->is_boolean()) return v->get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
@@ -50,34 +180,77 @@ QString valueText(const Json* v) {
     QStringList parts;
     if (v->is_object()) {
         for (auto it = v->begin(); it != v->end(); ++it) {
-            parts << keyText(it.key()) + QStringLiteral(": ") + valueText(&it.value());
+            parts << QString::fromStdString(it.key()) + QStringLiteral(": ") + treeValueText(&it.value());
         }
         return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
     }
-    for (const Json& e : *v) parts << valueText(&e);
+    for (const Json& e : *v) parts << treeValueText(&e);
     return QLatin1Char('[') + parts.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+template <class N>
+QString valueText(const Opt<N>& v) {
+    if (!v) return QStringLiteral("null");
+    const auto tree = v->tree();
+    return treeValueText(&tree);
 }
 
 QString allowedText(const QStringList& values) {
     return QLatin1Char('{') + values.join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 
-bool isOneOf(const Json* v, const QStringList& values) {
-    auto t = textValue(v);
-    return t && values.contains(*t);
+template <class N>
+bool isOneOf(const Opt<N>& v, const QStringList& values) {
+    if (!v || !v->isString()) return false;
+    // The allowed values are ASCII, so bytes compare as characters would.
+    const std::string_view t = v->text();
+    const QLatin1StringView bytes(t.data(), qsizetype(t.size()));
+    for (const QString& value : values) {
+        if (value == bytes) return true;
+    }
+    return false;
 }
 
-QString oneOfMessage(const QString& name, const QStringList& values, const Json* v) {
+template <class N>
+QString oneOfMessage(const QString& name, const QStringList& values, const Opt<N>& v) {
     return name + QStringLiteral(" must be one of ") + allowedText(values) + QStringLiteral(", got: ") + valueText(v);
 }
 
-ValidationError finding(const char* code, const QString& path, const QString& message,
-                        ValidationSeverity severity = ValidationSeverity::error) {
-    return ValidationError{QLatin1String(code), path, message, severity};
-}
+// Where a rule looks, spelled out only for a finding: most documents have
+// none, and spelling every path cost as much as the rest of the check. A
+// path refers to its parent, which outlives it on the stack.
+class Path {
+public:
+    Path(const char* root) : root_(root) {}  // NOLINT: a literal is a path
+    Path key(const char* key) const { return Path(this, key); }
+    // A member whose name comes from the document ("doc.blocks.<id>").
+    Path name(std::string_view name) const { return Path(this, name); }
+    Path element(std::size_t i) const { return Path(this, i); }
 
-QString at(const QString& path, const char* key) { return path + QLatin1Char('.') + QLatin1String(key); }
-QString index(const QString& path, std::size_t i) { return path + QLatin1Char('[') + QString::number(i) + QLatin1Char(']'); }
+    QString text() const {
+        if (!parent_) return QLatin1String(root_);
+        QString out = parent_->text();
+        if (root_) return out + QLatin1Char('.') + QLatin1String(root_);
+        if (named_) return out + QLatin1Char('.') + QString::fromUtf8(name_.data(), qsizetype(name_.size()));
+        return out + QLatin1Char('[') + QString::number(index_) + QLatin1Char(']');
+    }
+
+private:
+    Path(const Path* parent, const char* key) : parent_(parent), root_(key) {}
+    Path(const Path* parent, std::string_view name) : parent_(parent), name_(name), named_(true) {}
+    Path(const Path* parent, std::size_t i) : parent_(parent), index_(i) {}
+
+    const Path* parent_ = nullptr;
+    const char* root_ = nullptr;
+    std::string_view name_;
+    bool named_ = false;
+    std::size_t index_ = 0;
+};
+
+ValidationError finding(const char* code, const Path& path, const QString& message,
+                        ValidationSeverity severity = ValidationSeverity::error) {
+    return ValidationError{QLatin1String(code), path.text(), message, severity};
+}
 
 const QStringList kStatuses{"active", "hidden", "archived", "deleted"};
 const QStringList kNoteKinds{"note", "task", "project", "meeting", "reference", "journal", "diary", "idea", "other"};
@@ -106,6 +279,511 @@ const QStringList kTagKinds{"static", "dynamic"};
 
 void append(Findings& into, Findings&& more) { into.append(std::move(more)); }
 
+template <class N>
+Opt<N> member(const N& obj, std::string_view key) {
+    return obj.member(key);
+}
+
+bool isValidUuid(const QString& text) {
+    static thread_local const QRegularExpression re(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return re.match(text).hasMatch();
+}
+
+bool isHexColor(const QString& text) {
+    static thread_local const QRegularExpression re(QStringLiteral("^#?[0-9a-fA-F]{6}([0-9a-fA-F]{2})?$"));
+    return re.match(text).hasMatch();
+}
+
+
+template <class N>
+struct Rules {
+static ValidationResult validate(const N& doc) {
+    // A top level that is not an object is read as one without any member
+    // (member lookups of a non-object find nothing).
+
+    ValidationResult result;
+    append(result.errors, validateHeader(doc));
+    if (const auto meta = member<N>(doc, "meta")) {
+        append(result.errors, validateMeta(*meta));
+    } else {
+        result.errors << finding("MISSING_META", "meta", QStringLiteral("meta section is required"));
+    }
+    if (const auto body = member<N>(doc, "doc")) {
+        append(result.errors, validateDoc(*body));
+    } else {
+        result.errors << finding("MISSING_DOC", "doc", QStringLiteral("doc section is required"));
+    }
+    if (const auto v = member<N>(doc, "security")) append(result.errors, validateSecurity(*v));
+    if (const auto v = member<N>(doc, "resources")) append(result.errors, validateResources(*v));
+    if (const auto v = member<N>(doc, "refs")) append(result.errors, validateRefs(*v));
+    if (const auto v = member<N>(doc, "tags")) append(result.errors, validateTags(*v));
+    return result;
+}
+
+static Findings validateHeader(const N& doc) {
+    Findings out;
+    const auto format = member<N>(doc, "format");
+    if (textValue(format) != QStringLiteral("qvnote.primary")) {
+        out << finding("INVALID_FORMAT", "format",
+                       QStringLiteral("format must be \"qvnote.primary\", got: ") + valueText(format));
+    }
+    const auto version = member<N>(doc, "schema_version");
+    if (numberValue(version) != 2.0) {
+        out << finding("INVALID_SCHEMA_VERSION", "schema_version",
+                       QStringLiteral("schema_version must be 2, got: ") + valueText(version));
+    }
+    const auto noteId = member<N>(doc, "note_id");
+    auto id = textValue(noteId);
+    if (!id || !isValidUuid(*id)) {
+        out << finding("INVALID_NOTE_ID", "note_id",
+                       QStringLiteral("note_id must be a valid UUID, got: ") + valueText(noteId));
+    }
+    return out;
+}
+
+static Findings validateMeta(const N& meta) {
+    const Path base("meta");
+    Findings out;
+    if (!meta.isObject()) {
+        out << finding("INVALID_META_TYPE", base, QStringLiteral("meta must be an object"));
+        return out;
+    }
+    if (const auto title = member<N>(meta, "title"); title && !title->isString()) {
+        out << finding("INVALID_TITLE_TYPE", base.key("title"), QStringLiteral("title must be a string"));
+    }
+    const auto created = integerValue(member<N>(meta, "created_at"));
+    if (!created || *created <= 0) {
+        out << finding("INVALID_CREATED_AT", base.key("created_at"),
+                       QStringLiteral("created_at must be a positive integer timestamp"));
+    }
+    const auto updated = integerValue(member<N>(meta, "updated_at"));
+    if (!updated || *updated <= 0) {
+        out << finding("INVALID_UPDATED_AT", base.key("updated_at"),
+                       QStringLiteral("updated_at must be a positive integer timestamp"));
+    }
+    if (created && updated && *updated < *created) {
+        out << finding("UPDATED_BEFORE_CREATED", base.key("updated_at"), QStringLiteral("updated_at must be >= created_at"),
+                       ValidationSeverity::warning);
+    }
+    if (const auto status = member<N>(meta, "status"); status && !isOneOf(status, kStatuses)) {
+        out << finding("INVALID_STATUS", base.key("status"), oneOfMessage(QStringLiteral("status"), kStatuses, status));
+    }
+    if (const auto pinned = member<N>(meta, "pinned"); pinned && !pinned->isBool()) {
+        out << finding("INVALID_PINNED_TYPE", base.key("pinned"), QStringLiteral("pinned must be a boolean"));
+    }
+    if (const auto kind = member<N>(meta, "kind"); kind && !isOneOf(kind, kNoteKinds)) {
+        out << finding("INVALID_KIND", base.key("kind"), oneOfMessage(QStringLiteral("kind"), kNoteKinds, kind));
+    }
+    if (const auto decorations = member<N>(meta, "decorations")) {
+        append(out, validateDecorations(*decorations, base.key("decorations")));
+    }
+    if (const auto style = member<N>(meta, "style_override")) {
+        append(out, validateStyleOverride(*style, base.key("style_override")));
+    }
+    return out;
+}
+
+static Findings validateDecorations(const N& decorations, const Path& base) {
+    Findings out;
+    if (!decorations.isArray()) {
+        out << finding("INVALID_DECORATIONS_TYPE", base, QStringLiteral("decorations must be an array"));
+        return out;
+    }
+    decorations.forEachElement([&](std::size_t i, const N& d) {
+        const Path e = base.element(i);
+        if (!d.isObject()) {
+            out << finding("INVALID_DECORATION_TYPE", e, QStringLiteral("decoration must be an object"));
+            return;
+        }
+        auto id = textValue(member<N>(d, "id"));
+        if (!id || id->isEmpty()) {
+            out << finding("INVALID_DECORATION_ID", e.key("id"), QStringLiteral("id must be a non-empty string"));
+        }
+        const auto kind = member<N>(d, "kind");
+        if (!isOneOf(kind, kDecorationKinds)) {
+            out << finding("INVALID_DECORATION_KIND", e.key("kind"),
+                           oneOfMessage(QStringLiteral("kind"), kDecorationKinds, kind));
+        }
+        auto resourceId = textValue(member<N>(d, "resource_id"));
+        if (!resourceId || resourceId->isEmpty()) {
+            out << finding("INVALID_DECORATION_RESOURCE_ID", e.key("resource_id"),
+                           QStringLiteral("resource_id must be a non-empty string"));
+        }
+        const auto anchor = member<N>(d, "anchor");
+        if (anchor && anchor->isObject()) {
+            const auto rel = member<N>(*anchor, "rel");
+            if (!isOneOf(rel, kAnchorRels)) {
+                out << finding("INVALID_ANCHOR_REL", e.key("anchor").key("rel"),
+                               oneOfMessage(QStringLiteral("anchor.rel"), kAnchorRels, rel));
+            }
+        }
+        if (anchor && !anchor->isObject()) {
+            out << finding("INVALID_ANCHOR_TYPE", e.key("anchor"), QStringLiteral("anchor must be an object"));
+        }
+        const auto transform = member<N>(d, "transform");
+        if (transform && transform->isObject()) {
+            if (const auto scale = member<N>(*transform, "scale")) {
+                auto n = numberValue(scale);
+                if (!n || *n < 0.1 || *n > 20.0) {
+                    out << finding("INVALID_TRANSFORM_SCALE", e.key("transform").key("scale"),
+                                   QStringLiteral("transform.scale must be a number in [0.1, 20.0]"));
+                }
+            }
+            if (const auto opacity = member<N>(*transform, "opacity")) {
+                auto n = numberValue(opacity);
+                if (!n || *n < 0.0 || *n > 1.0) {
+                    out << finding("INVALID_TRANSFORM_OPACITY", e.key("transform").key("opacity"),
+                                   QStringLiteral("transform.opacity must be a number in [0.0, 1.0]"));
+                }
+            }
+        }
+        if (transform && !transform->isObject()) {
+            out << finding("INVALID_TRANSFORM_TYPE", e.key("transform"), QStringLiteral("transform must be an object"));
+        }
+        if (const auto extras = member<N>(d, "extras")) {
+            append(out, validateDecorationExtras(*extras, e.key("extras")));
+        }
+    });
+    return out;
+}
+
+static Findings validateDecorationExtras(const N& extras, const Path& path) {
+    Findings out;
+    if (!extras.isObject()) {
+        out << finding("INVALID_DECORATION_EXTRAS_TYPE", path, QStringLiteral("extras must be an object"));
+        return out;
+    }
+    // A text test, followed for colour keys by a format test (a warning).
+    auto checkString = [&](const char* key, bool colour) {
+        const auto v = member<N>(extras, key);
+        if (!v) return;
+        if (!v->isString()) {
+            out << finding("INVALID_DECORATION_EXTRAS_STRING", path.key(key),
+                           QLatin1String(key) + QStringLiteral(" must be a string"));
+            return;
+        }
+        if (colour && !isHexColor(*textValue(v))) {
+            out << finding("INVALID_DECORATION_EXTRAS_HEX", path.key(key),
+                           QLatin1String(key) + QStringLiteral(" should be a hex color (#RRGGBB or #AARRGGBB)"),
+                           ValidationSeverity::warning);
+        }
+    };
+    checkString("text", false);
+    checkString("pack_id", false);
+    checkString("bg_color", true);
+    checkString("text_color", true);
+    checkString("tint_color", true);
+    checkString("tape_color", true);
+
+    if (const auto sha = member<N>(extras, "sha256")) {
+        static thread_local const QRegularExpression re(QStringLiteral("^[0-9a-f]{64}$"));
+        if (!sha->isString()) {
+            out << finding("INVALID_DECORATION_EXTRAS_SHA256_TYPE", path.key("sha256"),
+                           QStringLiteral("sha256 must be a string"), ValidationSeverity::warning);
+        } else if (const QString s = *textValue(sha); s.size() != 64 || !re.match(s).hasMatch()) {
+            out << finding("INVALID_DECORATION_EXTRAS_SHA256_FORMAT", path.key("sha256"),
+                           QStringLiteral("sha256 must be 64-char lowercase hex; backfill will repair"),
+                           ValidationSeverity::warning);
+        }
+    }
+
+    auto checkEnum = [&](const char* code, const char* key, const QStringList& allowed) {
+        const auto v = member<N>(extras, key);
+        if (v && !isOneOf(v, allowed)) {
+            out << finding(code, path.key(key), oneOfMessage(QLatin1String(key), allowed, v));
+        }
+    };
+    checkEnum("INVALID_DECORATION_EXTRAS_RENDER", "render", kRenders);
+    checkEnum("INVALID_DECORATION_EXTRAS_TAPE_PATTERN", "tape_pattern", kTapePatterns);
+    if (const auto border = member<N>(extras, "stamp_border"); border && !border->isBool()) {
+        out << finding("INVALID_DECORATION_EXTRAS_STAMP_BORDER", path.key("stamp_border"),
+                       QStringLiteral("stamp_border must be a boolean"));
+    }
+    checkEnum("INVALID_DECORATION_EXTRAS_STAMP_SHAPE", "stamp_shape", kStampShapes);
+    checkEnum("INVALID_DECORATION_EXTRAS_STAMP_FONT", "stamp_font", kStampFonts);
+    checkEnum("INVALID_DECORATION_EXTRAS_STAMP_TEXT_POS", "stamp_text_pos", kStampTextPos);
+    checkEnum("INVALID_DECORATION_EXTRAS_STAMP_INK", "stamp_ink", kStampInks);
+    checkEnum("INVALID_DECORATION_EXTRAS_POLAROID_FILTER", "polaroid_filter", kFilters);
+    checkEnum("INVALID_DECORATION_EXTRAS_PHOTO_FILTER", "photo_filter", kFilters);
+    return out;
+}
+
+static Findings validateStyleOverride(const N& style, const Path& base) {
+    Findings out;
+    if (!style.isObject()) {
+        out << finding("INVALID_STYLE_OVERRIDE_TYPE", base, QStringLiteral("style_override must be an object"));
+        return out;
+    }
+    if (const auto v = member<N>(style, "show_decorations"); v && !v->isBool()) {
+        out << finding("INVALID_SHOW_DECORATIONS_TYPE", base.key("show_decorations"),
+                       QStringLiteral("show_decorations must be a boolean"));
+    }
+    if (const auto v = member<N>(style, "decoration_density"); v && !isOneOf(v, kDensities)) {
+        out << finding("INVALID_DECORATION_DENSITY", base.key("decoration_density"),
+                       oneOfMessage(QStringLiteral("decoration_density"), kDensities, v));
+    }
+    if (const auto ids = member<N>(style, "favorite_pack_ids")) {
+        const Path p = base.key("favorite_pack_ids");
+        if (!ids->isArray()) {
+            out << finding("INVALID_FAVORITE_PACK_IDS_TYPE", p, QStringLiteral("favorite_pack_ids must be an array"));
+            return out;
+        }
+        ids->forEachElement([&](std::size_t i, const N& id) {
+            auto t = textValue(Opt<N>(id));
+            if (!t || t->trimmed().isEmpty()) {
+                out << finding("INVALID_FAVORITE_PACK_ID_ENTRY", p.element(i),
+                               QStringLiteral("favorite_pack_ids entries must be non-empty strings"));
+            }
+        });
+    }
+    return out;
+}
+
+static Findings validateDoc(const N& doc) {
+    const Path base("doc");
+    Findings out;
+    if (!doc.isObject()) {
+        out << finding("INVALID_DOC_TYPE", base, QStringLiteral("doc must be an object"));
+        return out;
+    }
+    if (textValue(member<N>(doc, "payload_kind")) != QStringLiteral("blocks_v2_primary")) {
+        out << finding("INVALID_PAYLOAD_KIND", base.key("payload_kind"),
+                       QStringLiteral("payload_kind must be \"blocks_v2_primary\""));
+    }
+    const auto root = member<N>(doc, "root");
+    const auto blocks = member<N>(doc, "blocks");
+    const bool rootOk = root && root->isArray();
+    const bool blocksOk = blocks && blocks->isObject();
+    if (!rootOk) out << finding("INVALID_ROOT_TYPE", base.key("root"), QStringLiteral("root must be an array"));
+    if (!blocksOk) out << finding("INVALID_BLOCKS_TYPE", base.key("blocks"), QStringLiteral("blocks must be an object"));
+    if (!rootOk || !blocksOk) return out;
+
+    const Path rootPath = base.key("root");
+    root->forEachElement([&](std::size_t i, const N& id) {
+        const Path p = rootPath.element(i);
+        if (!id.isString()) {
+            out << finding("INVALID_ROOT_ID_TYPE", p, QStringLiteral("root ID must be a string"));
+            return;
+        }
+        // Looked up as a C string: an id with a NUL finds the key before it.
+        std::string_view key = id.text();
+        key = key.substr(0, key.find('\0'));
+        if (!member<N>(*blocks, key)) {
+            out << finding("ROOT_ID_NOT_IN_BLOCKS", p,
+                           QStringLiteral("root ID \"") + keyText(id.text()) + QStringLiteral("\" not found in blocks"));
+        }
+    });
+    const Path blocksPath = base.key("blocks");
+    blocks->forEachMember([&](std::string_view name, const N& block) {
+        if (block.isNull()) return;
+        append(out, validateBlock(block, name, blocksPath.name(name)));
+    });
+    return out;
+}
+
+static Findings validateBlock(const N& block, std::string_view key, const Path& path) {
+    Findings out;
+    if (!block.isObject()) {
+        out << finding("INVALID_BLOCK_TYPE", path, QStringLiteral("block must be an object"));
+        return out;
+    }
+    const auto id = member<N>(block, "id");
+    if (!(id && id->isString() && id->text() == key)) {
+        out << finding("BLOCK_ID_MISMATCH", path.key("id"),
+                       QStringLiteral("block id must match key, expected: ") + keyText(key) + QStringLiteral(", got: ") +
+                           valueText(id));
+    }
+    const auto type = member<N>(block, "type");
+    if (!isOneOf(type, kBlockTypes)) {
+        out << finding("INVALID_BLOCK_TYPE_VALUE", path.key("type"),
+                       QStringLiteral("block type must be one of ") + allowedText(kBlockTypes) +
+                           QStringLiteral(", got: ") + valueText(type));
+    }
+    const auto content = member<N>(block, "content");
+    if (!content || !content->isObject()) {
+        out << finding("INVALID_CONTENT_TYPE", path.key("content"), QStringLiteral("content must be an object"));
+    } else if (isOneOf(type, kTextBlockTypes)) {
+        append(out, validateTextContent(*content, path.key("content")));
+    }
+    return out;
+}
+
+static Findings validateTextContent(const N& content, const Path& path) {
+    Findings out;
+    const auto text = member<N>(content, "text");
+    if (text && !text->isString()) {
+        out << finding("INVALID_TEXT_TYPE", path.key("text"), QStringLiteral("text must be a string"));
+    }
+    const std::optional<TextFacts> str = text && text->isString() ? std::optional(factsOf(*text)) : std::nullopt;
+    if (str && str->sentinel) {
+        out << finding("SENTINEL_IN_TEXT", path.key("text"), QStringLiteral("text contains forbidden sentinel characters"));
+    }
+    const auto spans = member<N>(content, "spans");
+    if (!spans) return out;
+    if (!spans->isArray()) {
+        out << finding("INVALID_SPANS_TYPE", path.key("spans"), QStringLiteral("spans must be an array"));
+        return out;
+    }
+    const qsizetype length = str ? str->length : 0;
+    const Path spansPath = path.key("spans");
+    spans->forEachElement([&](std::size_t i, const N& span) { append(out, validateSpan(span, spansPath.element(i), length)); });
+    return out;
+}
+
+static Findings validateSpan(const N& span, const Path& path, qsizetype textLength) {
+    Findings out;
+    if (!span.isObject()) {
+        out << finding("INVALID_SPAN_TYPE", path, QStringLiteral("span must be an object"));
+        return out;
+    }
+    const auto kind = member<N>(span, "kind");
+    if (!isOneOf(kind, kSpanKinds)) {
+        out << finding("INVALID_SPAN_KIND", path.key("kind"),
+                       QStringLiteral("span kind must be one of ") + allowedText(kSpanKinds) +
+                           QStringLiteral(", got: ") + valueText(kind));
+    }
+    const auto start = integerValue(member<N>(span, "start"));
+    const auto end = integerValue(member<N>(span, "end"));
+    if (!start || *start < 0) {
+        out << finding("INVALID_SPAN_START", path.key("start"), QStringLiteral("span start must be a non-negative integer"));
+    }
+    if (!end || *end < 0) {
+        out << finding("INVALID_SPAN_END", path.key("end"), QStringLiteral("span end must be a non-negative integer"));
+    }
+    if (start && end && *end < *start) {
+        out << finding("SPAN_START_AFTER_END", path, QStringLiteral("span start must be <= end"));
+    }
+    if (end && *end > textLength) {
+        out << finding("SPAN_BEYOND_TEXT", path.key("end"), QStringLiteral("span end exceeds text length"));
+    }
+    return out;
+}
+
+static Findings validateSecurity(const N& security) {
+    const Path base("security");
+    Findings out;
+    if (!security.isObject()) {
+        out << finding("INVALID_SECURITY_TYPE", base, QStringLiteral("security must be an object"));
+        return out;
+    }
+    const auto lock = member<N>(security, "secondary_lock");
+    if (!lock || !lock->isObject()) return out;
+    const Path p = base.key("secondary_lock");
+    if (const auto v = member<N>(*lock, "required"); v && !isBool(v)) {
+        out << finding("INVALID_LOCK_REQUIRED", p.key("required"), QStringLiteral("required must be a boolean"));
+    }
+    if (const auto v = member<N>(*lock, "title_visible"); v && !isBool(v)) {
+        out << finding("INVALID_TITLE_VISIBLE", p.key("title_visible"), QStringLiteral("title_visible must be a boolean"));
+    }
+    if (const auto v = member<N>(*lock, "cache_policy"); v && !isOneOf(v, kCachePolicies)) {
+        out << finding("INVALID_CACHE_POLICY", p.key("cache_policy"),
+                       QStringLiteral("cache_policy must be one of ") + allowedText(kCachePolicies));
+    }
+    return out;
+}
+
+static Findings validateResources(const N& resources) {
+    Findings out;
+    if (!resources.isObject()) {
+        out << finding("INVALID_RESOURCES_TYPE", "resources", QStringLiteral("resources must be an object"));
+        return out;
+    }
+    const auto items = member<N>(resources, "items");
+    if (!items || !items->isObject()) return out;
+    const Path resourcesPath("resources");
+    const Path itemsPath = resourcesPath.key("items");
+    items->forEachMember([&](std::string_view name, const N& item) {
+        if (!item.isObject()) return;
+        const auto kind = member<N>(item, "kind");
+        if (kind && !isOneOf(kind, kResourceKinds)) {
+            out << finding("INVALID_RESOURCE_KIND", itemsPath.name(name).key("kind"),
+                           QStringLiteral("resource kind must be one of ") + allowedText(kResourceKinds));
+        }
+    });
+    return out;
+}
+
+static Findings validateRefs(const N& refs) {
+    Findings out;
+    if (!refs.isObject()) {
+        out << finding("INVALID_REFS_TYPE", "refs", QStringLiteral("refs must be an object"));
+        return out;
+    }
+    const auto declared = member<N>(refs, "declared");
+    if (!declared || !declared->isObject()) return out;
+    const Path refsPath("refs");
+    const Path declaredPath = refsPath.key("declared");
+    declared->forEachMember([&](std::string_view name, const N& ref) {
+        if (!ref.isObject()) return;
+        const Path p = declaredPath.name(name);
+        const auto refId = member<N>(ref, "ref_id");
+        if (!(refId && refId->isString() && refId->text() == name)) {
+            out << finding("REF_ID_MISMATCH", p.key("ref_id"), QStringLiteral("ref_id must match key"));
+        }
+        if (const auto target = member<N>(ref, "target"); target && target->isObject()) {
+            auto noteId = textValue(member<N>(*target, "note_id"));
+            if (!noteId || !isValidUuid(*noteId)) {
+                out << finding("INVALID_TARGET_NOTE_ID", p.key("target").key("note_id"),
+                               QStringLiteral("target note_id must be a valid UUID"));
+            }
+        }
+        if (const auto mode = member<N>(ref, "mode"); mode && !isOneOf(mode, kRefModes)) {
+            out << finding("INVALID_REF_MODE", p.key("mode"), QStringLiteral("mode must be one of ") + allowedText(kRefModes));
+        }
+    });
+    return out;
+}
+
+static Findings validateTags(const N& tags) {
+    const Path base("tags");
+    Findings out;
+    if (!tags.isObject()) {
+        out << finding("INVALID_TAGS_TYPE", base, QStringLiteral("tags must be an object"));
+        return out;
+    }
+    if (const auto assignments = member<N>(tags, "assignments"); assignments && assignments->isArray()) {
+        const Path assignmentsPath = base.key("assignments");
+        assignments->forEachElement([&](std::size_t i, const N& a) {
+            if (!a.isObject()) return;
+            const Path p = assignmentsPath.element(i);
+            auto tagId = textValue(member<N>(a, "tag_id"));
+            if (!tagId || tagId->isEmpty()) {
+                out << finding("INVALID_TAG_ID", p.key("tag_id"), QStringLiteral("tag_id must be a non-empty string"));
+            }
+            if (const auto kind = member<N>(a, "kind"); kind && !isOneOf(kind, kTagKinds)) {
+                out << finding("INVALID_TAG_KIND", p.key("kind"), QStringLiteral("kind must be one of ") + allowedText(kTagKinds));
+            }
+            if (const auto source = member<N>(a, "source"); source && !isOneOf(source, V2SchemaValidator::tagSources())) {
+                out << finding("INVALID_TAG_SOURCE", p.key("source"),
+                               QStringLiteral("source must be one of ") + allowedText(V2SchemaValidator::tagSources()));
+            }
+            if (const auto confidence = member<N>(a, "confidence")) {
+                auto n = numberValue(confidence);
+                if (!n || *n < 0.0 || *n > 1.0) {
+                    out << finding("INVALID_CONFIDENCE", p.key("confidence"),
+                                   QStringLiteral("confidence must be a number between 0 and 1"));
+                }
+            }
+            if (const auto confirmed = member<N>(a, "confirmed"); confirmed && !confirmed->isBool()) {
+                out << finding("INVALID_CONFIRMED", p.key("confirmed"), QStringLiteral("confirmed must be a boolean"));
+            }
+        });
+    }
+    if (const auto policy = member<N>(tags, "policy"); policy && policy->isObject()) {
+        const Path p = base.key("policy");
+        if (const auto v = member<N>(*policy, "dynamic_enabled"); v && !v->isBool()) {
+            out << finding("INVALID_DYNAMIC_ENABLED", p.key("dynamic_enabled"), QStringLiteral("dynamic_enabled must be a boolean"));
+        }
+        if (const auto v = member<N>(*policy, "allow_multi_parent"); v && !v->isBool()) {
+            out << finding("INVALID_MULTI_PARENT", p.key("allow_multi_parent"),
+                           QStringLiteral("allow_multi_parent must be a boolean"));
+        }
+    }
+    return out;
+}
+};
 }  // namespace
 
 QString validationSeverityText(ValidationSeverity severity) {
@@ -149,504 +827,6 @@ const QStringList& V2SchemaValidator::tagSources() {
     return sources;
 }
 
-bool V2SchemaValidator::isValidUuid(const QString& text) {
-    static thread_local const QRegularExpression re(
-        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"),
-        QRegularExpression::CaseInsensitiveOption);
-    return re.match(text).hasMatch();
-}
+ValidationResult V2SchemaValidator::validate(const Json& document) const { return Rules<TreeNode>::validate(TreeNode(document)); }
 
-bool V2SchemaValidator::isHexColor(const QString& text) {
-    static thread_local const QRegularExpression re(QStringLiteral("^#?[0-9a-fA-F]{6}([0-9a-fA-F]{2})?$"));
-    return re.match(text).hasMatch();
-}
-
-bool V2SchemaValidator::containsSentinels(const QString& text) {
-    // All sentinels lie in the BMP, so a surrogate pair can never be one.
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u >= 0x2061 && u <= 0x2066) || u == 0xE000 || u == 0xE001) return true;
-    }
-    return false;
-}
-
-ValidationResult V2SchemaValidator::validate(const Json& document) const {
-    // A top level that is not an object is read as one without any member.
-    static const Json empty = Json::object();
-    const Json& doc = document.is_object() ? document : empty;
-
-    ValidationResult result;
-    append(result.errors, validateHeader(doc));
-    if (const Json* meta = member(doc, "meta")) {
-        append(result.errors, validateMeta(*meta));
-    } else {
-        result.errors << finding("MISSING_META", QStringLiteral("meta"), QStringLiteral("meta section is required"));
-    }
-    if (const Json* body = member(doc, "doc")) {
-        append(result.errors, validateDoc(*body));
-    } else {
-        result.errors << finding("MISSING_DOC", QStringLiteral("doc"), QStringLiteral("doc section is required"));
-    }
-    if (const Json* v = member(doc, "security")) append(result.errors, validateSecurity(*v));
-    if (const Json* v = member(doc, "resources")) append(result.errors, validateResources(*v));
-    if (const Json* v = member(doc, "refs")) append(result.errors, validateRefs(*v));
-    if (const Json* v = member(doc, "tags")) append(result.errors, validateTags(*v));
-    return result;
-}
-
-Findings V2SchemaValidator::validateHeader(const Json& doc) const {
-    Findings out;
-    const Json* format = member(doc, "format");
-    if (textValue(format) != QStringLiteral("qvnote.primary")) {
-        out << finding("INVALID_FORMAT", QStringLiteral("format"),
-                       QStringLiteral("format must be \"qvnote.primary\", got: ") + valueText(format));
-    }
-    const Json* version = member(doc, "schema_version");
-    if (numberValue(version) != 2.0) {
-        out << finding("INVALID_SCHEMA_VERSION", QStringLiteral("schema_version"),
-                       QStringLiteral("schema_version must be 2, got: ") + valueText(version));
-    }
-    const Json* noteId = member(doc, "note_id");
-    auto id = textValue(noteId);
-    if (!id || !isValidUuid(*id)) {
-        out << finding("INVALID_NOTE_ID", QStringLiteral("note_id"),
-                       QStringLiteral("note_id must be a valid UUID, got: ") + valueText(noteId));
-    }
-    return out;
-}
-
-Findings V2SchemaValidator::validateMeta(const Json& meta) const {
-    const QString base = QStringLiteral("meta");
-    Findings out;
-    if (!meta.is_object()) {
-        out << finding("INVALID_META_TYPE", base, QStringLiteral("meta must be an object"));
-        return out;
-    }
-    if (const Json* title = member(meta, "title"); title && !title->is_string()) {
-        out << finding("INVALID_TITLE_TYPE", at(base, "title"), QStringLiteral("title must be a string"));
-    }
-    const auto created = integerValue(member(meta, "created_at"));
-    if (!created || *created <= 0) {
-        out << finding("INVALID_CREATED_AT", at(base, "created_at"),
-                       QStringLiteral("created_at must be a positive integer timestamp"));
-    }
-    const auto updated = integerValue(member(meta, "updated_at"));
-    if (!updated || *updated <= 0) {
-        out << finding("INVALID_UPDATED_AT", at(base, "updated_at"),
-                       QStringLiteral("updated_at must be a positive integer timestamp"));
-    }
-    if (created && updated && *updated < *created) {
-        out << finding("UPDATED_BEFORE_CREATED", at(base, "updated_at"), QStringLiteral("updated_at must be >= created_at"),
-                       ValidationSeverity::warning);
-    }
-    if (const Json* status = member(meta, "status"); status && !isOneOf(status, kStatuses)) {
-        out << finding("INVALID_STATUS", at(base, "status"), oneOfMessage(QStringLiteral("status"), kStatuses, status));
-    }
-    if (const Json* pinned = member(meta, "pinned"); pinned && !pinned->is_boolean()) {
-        out << finding("INVALID_PINNED_TYPE", at(base, "pinned"), QStringLiteral("pinned must be a boolean"));
-    }
-    if (const Json* kind = member(meta, "kind"); kind && !isOneOf(kind, kNoteKinds)) {
-        out << finding("INVALID_KIND", at(base, "kind"), oneOfMessage(QStringLiteral("kind"), kNoteKinds, kind));
-    }
-    if (const Json* decorations = member(meta, "decorations")) {
-        append(out, validateDecorations(*decorations, at(base, "decorations")));
-    }
-    if (const Json* style = member(meta, "style_override")) {
-        append(out, validateStyleOverride(*style, at(base, "style_override")));
-    }
-    return out;
-}
-
-Findings V2SchemaValidator::validateDecorations(const Json& decorations, const QString& base) const {
-    Findings out;
-    if (!decorations.is_array()) {
-        out << finding("INVALID_DECORATIONS_TYPE", base, QStringLiteral("decorations must be an array"));
-        return out;
-    }
-    for (std::size_t i = 0; i < decorations.size(); ++i) {
-        const Json& d = decorations[i];
-        const QString e = index(base, i);
-        if (!d.is_object()) {
-            out << finding("INVALID_DECORATION_TYPE", e, QStringLiteral("decoration must be an object"));
-            continue;
-        }
-        auto id = textValue(member(d, "id"));
-        if (!id || id->isEmpty()) {
-            out << finding("INVALID_DECORATION_ID", at(e, "id"), QStringLiteral("id must be a non-empty string"));
-        }
-        const Json* kind = member(d, "kind");
-        if (!isOneOf(kind, kDecorationKinds)) {
-            out << finding("INVALID_DECORATION_KIND", at(e, "kind"),
-                           oneOfMessage(QStringLiteral("kind"), kDecorationKinds, kind));
-        }
-        auto resourceId = textValue(member(d, "resource_id"));
-        if (!resourceId || resourceId->isEmpty()) {
-            out << finding("INVALID_DECORATION_RESOURCE_ID", at(e, "resource_id"),
-                           QStringLiteral("resource_id must be a non-empty string"));
-        }
-        const Json* anchor = member(d, "anchor");
-        if (anchor && anchor->is_object()) {
-            const Json* rel = member(*anchor, "rel");
-            if (!isOneOf(rel, kAnchorRels)) {
-                out << finding("INVALID_ANCHOR_REL", at(at(e, "anchor"), "rel"),
-                               oneOfMessage(QStringLiteral("anchor.rel"), kAnchorRels, rel));
-            }
-        }
-        if (anchor && !anchor->is_object()) {
-            out << finding("INVALID_ANCHOR_TYPE", at(e, "anchor"), QStringLiteral("anchor must be an object"));
-        }
-        const Json* transform = member(d, "transform");
-        if (transform && transform->is_object()) {
-            if (const Json* scale = member(*transform, "scale")) {
-                auto n = numberValue(scale);
-                if (!n || *n < 0.1 || *n > 20.0) {
-                    out << finding("INVALID_TRANSFORM_SCALE", at(at(e, "transform"), "scale"),
-                                   QStringLiteral("transform.scale must be a number in [0.1, 20.0]"));
-                }
-            }
-            if (const Json* opacity = member(*transform, "opacity")) {
-                auto n = numberValue(opacity);
-                if (!n || *n < 0.0 || *n > 1.0) {
-                    out << finding("INVALID_TRANSFORM_OPACITY", at(at(e, "transform"), "opacity"),
-                                   QStringLiteral("transform.opacity must be a number in [0.0, 1.0]"));
-                }
-            }
-        }
-        if (transform && !transform->is_object()) {
-            out << finding("INVALID_TRANSFORM_TYPE", at(e, "transform"), QStringLiteral("transform must be an object"));
-        }
-        if (const Json* extras = member(d, "extras")) {
-            append(out, validateDecorationExtras(*extras, at(e, "extras")));
-        }
-    }
-    return out;
-}
-
-Findings V2SchemaValidator::validateDecorationExtras(const Json& extras, const QString& path) const {
-    Findings out;
-    if (!extras.is_object()) {
-        out << finding("INVALID_DECORATION_EXTRAS_TYPE", path, QStringLiteral("extras must be an object"));
-        return out;
-    }
-    // A text test, followed for colour keys by a format test (a warning).
-    auto checkString = [&](const char* key, bool colour) {
-        const Json* v = member(extras, key);
-        if (!v) return;
-        if (!v->is_string()) {
-            out << finding("INVALID_DECORATION_EXTRAS_STRING", at(path, key),
-                           QLatin1String(key) + QStringLiteral(" must be a string"));
-            return;
-        }
-        if (colour && !isHexColor(*textValue(v))) {
-            out << finding("INVALID_DECORATION_EXTRAS_HEX", at(path, key),
-                           QLatin1String(key) + QStringLiteral(" should be a hex color (#RRGGBB or #AARRGGBB)"),
-                           ValidationSeverity::warning);
-        }
-    };
-    checkString("text", false);
-    checkString("pack_id", false);
-    checkString("bg_color", true);
-    checkString("text_color", true);
-    checkString("tint_color", true);
-    checkString("tape_color", true);
-
-    if (const Json* sha = member(extras, "sha256")) {
-        static thread_local const QRegularExpression re(QStringLiteral("^[0-9a-f]{64}$"));
-        if (!sha->is_string()) {
-            out << finding("INVALID_DECORATION_EXTRAS_SHA256_TYPE", at(path, "sha256"),
-                           QStringLiteral("sha256 must be a string"), ValidationSeverity::warning);
-        } else if (const QString s = *textValue(sha); s.size() != 64 || !re.match(s).hasMatch()) {
-            out << finding("INVALID_DECORATION_EXTRAS_SHA256_FORMAT", at(path, "sha256"),
-                           QStringLiteral("sha256 must be 64-char lowercase hex; backfill will repair"),
-                           ValidationSeverity::warning);
-        }
-    }
-
-    auto checkEnum = [&](const char* code, const char* key, const QStringList& allowed) {
-        const Json* v = member(extras, key);
-        if (v && !isOneOf(v, allowed)) {
-            out << finding(code, at(path, key), oneOfMessage(QLatin1String(key), allowed, v));
-        }
-    };
-    checkEnum("INVALID_DECORATION_EXTRAS_RENDER", "render", kRenders);
-    checkEnum("INVALID_DECORATION_EXTRAS_TAPE_PATTERN", "tape_pattern", kTapePatterns);
-    if (const Json* border = member(extras, "stamp_border"); border && !border->is_boolean()) {
-        out << finding("INVALID_DECORATION_EXTRAS_STAMP_BORDER", at(path, "stamp_border"),
-                       QStringLiteral("stamp_border must be a boolean"));
-    }
-    checkEnum("INVALID_DECORATION_EXTRAS_STAMP_SHAPE", "stamp_shape", kStampShapes);
-    checkEnum("INVALID_DECORATION_EXTRAS_STAMP_FONT", "stamp_font", kStampFonts);
-    checkEnum("INVALID_DECORATION_EXTRAS_STAMP_TEXT_POS", "stamp_text_pos", kStampTextPos);
-    checkEnum("INVALID_DECORATION_EXTRAS_STAMP_INK", "stamp_ink", kStampInks);
-    checkEnum("INVALID_DECORATION_EXTRAS_POLAROID_FILTER", "polaroid_filter", kFilters);
-    checkEnum("INVALID_DECORATION_EXTRAS_PHOTO_FILTER", "photo_filter", kFilters);
-    return out;
-}
-
-Findings V2SchemaValidator::validateStyleOverride(const Json& style, const QString& base) const {
-    Findings out;
-    if (!style.is_object()) {
-        out << finding("INVALID_STYLE_OVERRIDE_TYPE", base, QStringLiteral("style_override must be an object"));
-        return out;
-    }
-    if (const Json* v = member(style, "show_decorations"); v && !v->is_boolean()) {
-        out << finding("INVALID_SHOW_DECORATIONS_TYPE", at(base, "show_decorations"),
-                       QStringLiteral("show_decorations must be a boolean"));
-    }
-    if (const Json* v = member(style, "decoration_density"); v && !isOneOf(v, kDensities)) {
-        out << finding("INVALID_DECORATION_DENSITY", at(base, "decoration_density"),
-                       oneOfMessage(QStringLiteral("decoration_density"), kDensities, v));
-    }
-    if (const Json* ids = member(style, "favorite_pack_ids")) {
-        const QString p = at(base, "favorite_pack_ids");
-        if (!ids->is_array()) {
-            out << finding("INVALID_FAVORITE_PACK_IDS_TYPE", p, QStringLiteral("favorite_pack_ids must be an array"));
-            return out;
-        }
-        for (std::size_t i = 0; i < ids->size(); ++i) {
-            auto t = textValue(&(*ids)[i]);
-            if (!t || t->trimmed().isEmpty()) {
-                out << finding("INVALID_FAVORITE_PACK_ID_ENTRY", index(p, i),
-                               QStringLiteral("favorite_pack_ids entries must be non-empty strings"));
-            }
-        }
-    }
-    return out;
-}
-
-Findings V2SchemaValidator::validateDoc(const Json& doc) const {
-    const QString base = QStringLiteral("doc");
-    Findings out;
-    if (!doc.is_object()) {
-        out << finding("INVALID_DOC_TYPE", base, QStringLiteral("doc must be an object"));
-        return out;
-    }
-    if (textValue(member(doc, "payload_kind")) != QStringLiteral("blocks_v2_primary")) {
-        out << finding("INVALID_PAYLOAD_KIND", at(base, "payload_kind"),
-                       QStringLiteral("payload_kind must be \"blocks_v2_primary\""));
-    }
-    const Json* root = member(doc, "root");
-    const Json* blocks = member(doc, "blocks");
-    const bool rootOk = root && root->is_array();
-    const bool blocksOk = blocks && blocks->is_object();
-    if (!rootOk) out << finding("INVALID_ROOT_TYPE", at(base, "root"), QStringLiteral("root must be an array"));
-    if (!blocksOk) out << finding("INVALID_BLOCKS_TYPE", at(base, "blocks"), QStringLiteral("blocks must be an object"));
-    if (!rootOk || !blocksOk) return out;
-
-    for (std::size_t i = 0; i < root->size(); ++i) {
-        const Json& id = (*root)[i];
-        const QString p = index(at(base, "root"), i);
-        if (!id.is_string()) {
-            out << finding("INVALID_ROOT_ID_TYPE", p, QStringLiteral("root ID must be a string"));
-        } else if (!member(*blocks, id.get<std::string>().c_str())) {
-            out << finding("ROOT_ID_NOT_IN_BLOCKS", p,
-                           QStringLiteral("root ID \"") + keyText(id.get<std::string>()) +
-                               QStringLiteral("\" not found in blocks"));
-        }
-    }
-    for (auto it = blocks->begin(); it != blocks->end(); ++it) {
-        if (it.value().is_null()) continue;
-        const QString key = keyText(it.key());
-        append(out, validateBlock(it.value(), key, QStringLiteral("doc.blocks.") + key));
-    }
-    return out;
-}
-
-Findings V2SchemaValidator::validateBlock(const Json& block, const QString& key, const QString& path) const {
-    Findings out;
-    if (!block.is_object()) {
-        out << finding("INVALID_BLOCK_TYPE", path, QStringLiteral("block must be an object"));
-        return out;
-    }
-    const Json* id = member(block, "id");
-    if (textValue(id) != key) {
-        out << finding("BLOCK_ID_MISMATCH", at(path, "id"),
-                       QStringLiteral("block id must match key, expected: ") + key + QStringLiteral(", got: ") +
-                           valueText(id));
-    }
-    const Json* type = member(block, "type");
-    if (!isOneOf(type, kBlockTypes)) {
-        out << finding("INVALID_BLOCK_TYPE_VALUE", at(path, "type"),
-                       QStringLiteral("block type must be one of ") + allowedText(kBlockTypes) +
-                           QStringLiteral(", got: ") + valueText(type));
-    }
-    const Json* content = member(block, "content");
-    if (!content || !content->is_object()) {
-        out << finding("INVALID_CONTENT_TYPE", at(path, "content"), QStringLiteral("content must be an object"));
-    } else if (isOneOf(type, kTextBlockTypes)) {
-        append(out, validateTextContent(*content, at(path, "content")));
-    }
-    return out;
-}
-
-Findings V2SchemaValidator::validateTextContent(const Json& content, const QString& path) const {
-    Findings out;
-    const Json* text = member(content, "text");
-    if (text && !text->is_string()) {
-        out << finding("INVALID_TEXT_TYPE", at(path, "text"), QStringLiteral("text must be a string"));
-    }
-    const auto str = textValue(text);
-    if (str && containsSentinels(*str)) {
-        out << finding("SENTINEL_IN_TEXT", at(path, "text"), QStringLiteral("text contains forbidden sentinel characters"));
-    }
-    const Json* spans = member(content, "spans");
-    if (!spans) return out;
-    if (!spans->is_array()) {
-        out << finding("INVALID_SPANS_TYPE", at(path, "spans"), QStringLiteral("spans must be an array"));
-        return out;
-    }
-    const qsizetype length = str ? str->size() : 0;  // UTF-16 code units
-    for (std::size_t i = 0; i < spans->size(); ++i) {
-        append(out, validateSpan((*spans)[i], index(at(path, "spans"), i), length));
-    }
-    return out;
-}
-
-Findings V2SchemaValidator::validateSpan(const Json& span, const QString& path, qsizetype textLength) const {
-    Findings out;
-    if (!span.is_object()) {
-        out << finding("INVALID_SPAN_TYPE", path, QStringLiteral("span must be an object"));
-        return out;
-    }
-    const Json* kind = member(span, "kind");
-    if (!isOneOf(kind, kSpanKinds)) {
-        out << finding("INVALID_SPAN_KIND", at(path, "kind"),
-                       QStringLiteral("span kind must be one of ") + allowedText(kSpanKinds) +
-                           QStringLiteral(", got: ") + valueText(kind));
-    }
-    const auto start = integerValue(member(span, "start"));
-    const auto end = integerValue(member(span, "end"));
-    if (!start || *start < 0) {
-        out << finding("INVALID_SPAN_START", at(path, "start"), QStringLiteral("span start must be a non-negative integer"));
-    }
-    if (!end || *end < 0) {
-        out << finding("INVALID_SPAN_END", at(path, "end"), QStringLiteral("span end must be a non-negative integer"));
-    }
-    if (start && end && *end < *start) {
-        out << finding("SPAN_START_AFTER_END", path, QStringLiteral("span start must be <= end"));
-    }
-    if (end && *end > textLength) {
-        out << finding("SPAN_BEYOND_TEXT", at(path, "end"), QStringLiteral("span end exceeds text length"));
-    }
-    return out;
-}
-
-Findings V2SchemaValidator::validateSecurity(const Json& security) const {
-    const QString base = QStringLiteral("security");
-    Findings out;
-    if (!security.is_object()) {
-        out << finding("INVALID_SECURITY_TYPE", base, QStringLiteral("security must be an object"));
-        return out;
-    }
-    const Json* lock = member(security, "secondary_lock");
-    if (!lock || !lock->is_object()) return out;
-    const QString p = at(base, "secondary_lock");
-    if (const Json* v = member(*lock, "required"); v && !isBool(v)) {
-        out << finding("INVALID_LOCK_REQUIRED", at(p, "required"), QStringLiteral("required must be a boolean"));
-    }
-    if (const Json* v = member(*lock, "title_visible"); v && !isBool(v)) {
-        out << finding("INVALID_TITLE_VISIBLE", at(p, "title_visible"), QStringLiteral("title_visible must be a boolean"));
-    }
-    if (const Json* v = member(*lock, "cache_policy"); v && !isOneOf(v, kCachePolicies)) {
-        out << finding("INVALID_CACHE_POLICY", at(p, "cache_policy"),
-                       QStringLiteral("cache_policy must be one of ") + allowedText(kCachePolicies));
-    }
-    return out;
-}
-
-Findings V2SchemaValidator::validateResources(const Json& resources) const {
-    Findings out;
-    if (!resources.is_object()) {
-        out << finding("INVALID_RESOURCES_TYPE", QStringLiteral("resources"), QStringLiteral("resources must be an object"));
-        return out;
-    }
-    const Json* items = member(resources, "items");
-    if (!items || !items->is_object()) return out;
-    for (auto it = items->begin(); it != items->end(); ++it) {
-        if (!it.value().is_object()) continue;
-        const Json* kind = member(it.value(), "kind");
-        if (kind && !isOneOf(kind, kResourceKinds)) {
-            out << finding("INVALID_RESOURCE_KIND", QStringLiteral("resources.items.") + keyText(it.key()) + QStringLiteral(".kind"),
-                           QStringLiteral("resource kind must be one of ") + allowedText(kResourceKinds));
-        }
-    }
-    return out;
-}
-
-Findings V2SchemaValidator::validateRefs(const Json& refs) const {
-    Findings out;
-    if (!refs.is_object()) {
-        out << finding("INVALID_REFS_TYPE", QStringLiteral("refs"), QStringLiteral("refs must be an object"));
-        return out;
-    }
-    const Json* declared = member(refs, "declared");
-    if (!declared || !declared->is_object()) return out;
-    for (auto it = declared->begin(); it != declared->end(); ++it) {
-        const Json& ref = it.value();
-        if (!ref.is_object()) continue;
-        const QString key = keyText(it.key());
-        const QString p = QStringLiteral("refs.declared.") + key;
-        if (textValue(member(ref, "ref_id")) != key) {
-            out << finding("REF_ID_MISMATCH", at(p, "ref_id"), QStringLiteral("ref_id must match key"));
-        }
-        if (const Json* target = member(ref, "target"); target && target->is_object()) {
-            auto noteId = textValue(member(*target, "note_id"));
-            if (!noteId || !isValidUuid(*noteId)) {
-                out << finding("INVALID_TARGET_NOTE_ID", at(at(p, "target"), "note_id"),
-                               QStringLiteral("target note_id must be a valid UUID"));
-            }
-        }
-        if (const Json* mode = member(ref, "mode"); mode && !isOneOf(mode, kRefModes)) {
-            out << finding("INVALID_REF_MODE", at(p, "mode"), QStringLiteral("mode must be one of ") + allowedText(kRefModes));
-        }
-    }
-    return out;
-}
-
-Findings V2SchemaValidator::validateTags(const Json& tags) const {
-    const QString base = QStringLiteral("tags");
-    Findings out;
-    if (!tags.is_object()) {
-        out << finding("INVALID_TAGS_TYPE", base, QStringLiteral("tags must be an object"));
-        return out;
-    }
-    if (const Json* assignments = member(tags, "assignments"); assignments && assignments->is_array()) {
-        for (std::size_t i = 0; i < assignments->size(); ++i) {
-            const Json& a = (*assignments)[i];
-            if (!a.is_object()) continue;
-            const QString p = index(at(base, "assignments"), i);
-            auto tagId = textValue(member(a, "tag_id"));
-            if (!tagId || tagId->isEmpty()) {
-                out << finding("INVALID_TAG_ID", at(p, "tag_id"), QStringLiteral("tag_id must be a non-empty string"));
-            }
-            if (const Json* kind = member(a, "kind"); kind && !isOneOf(kind, kTagKinds)) {
-                out << finding("INVALID_TAG_KIND", at(p, "kind"), QStringLiteral("kind must be one of ") + allowedText(kTagKinds));
-            }
-            if (const Json* source = member(a, "source"); source && !isOneOf(source, tagSources())) {
-                out << finding("INVALID_TAG_SOURCE", at(p, "source"),
-                               QStringLiteral("source must be one of ") + allowedText(tagSources()));
-            }
-            if (const Json* confidence = member(a, "confidence")) {
-                auto n = numberValue(confidence);
-                if (!n || *n < 0.0 || *n > 1.0) {
-                    out << finding("INVALID_CONFIDENCE", at(p, "confidence"),
-                                   QStringLiteral("confidence must be a number between 0 and 1"));
-                }
-            }
-            if (const Json* confirmed = member(a, "confirmed"); confirmed && !confirmed->is_boolean()) {
-                out << finding("INVALID_CONFIRMED", at(p, "confirmed"), QStringLiteral("confirmed must be a boolean"));
-            }
-        }
-    }
-    if (const Json* policy = member(tags, "policy"); policy && policy->is_object()) {
-        const QString p = at(base, "policy");
-        if (const Json* v = member(*policy, "dynamic_enabled"); v && !v->is_boolean()) {
-            out << finding("INVALID_DYNAMIC_ENABLED", at(p, "dynamic_enabled"), QStringLiteral("dynamic_enabled must be a boolean"));
-        }
-        if (const Json* v = member(*policy, "allow_multi_parent"); v && !v->is_boolean()) {
-            out << finding("INVALID_MULTI_PARENT", at(p, "allow_multi_parent"),
-                           QStringLiteral("allow_multi_parent must be a boolean"));
-        }
-    }
-    return out;
-}
+ValidationResult V2SchemaValidator::validate(JsonView document) const { return Rules<ViewNode>::validate(ViewNode(document)); }

@@ -3,6 +3,7 @@
 // lists every rule it breaks. Pure: the document is never changed and bad
 // content never throws; any JSON value yields a result.
 #include "utils/json.h"
+#include "utils/json_view.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -40,29 +41,10 @@ public:
     static const V2SchemaValidator& instance();
 
     ValidationResult validate(const Json& document) const;
+    // The same findings for a document read as a view (no tree built).
+    ValidationResult validate(JsonView document) const;
 
     // Tag sources the app writes: the user, the AI, a rule, and the import of
     // first-generation tag lists.
     static const QStringList& tagSources();
-
-private:
-    using Findings = QList<ValidationError>;
-
-    Findings validateHeader(const Json& doc) const;
-    Findings validateMeta(const Json& meta) const;
-    Findings validateDecorations(const Json& decorations, const QString& base) const;
-    Findings validateDecorationExtras(const Json& extras, const QString& path) const;
-    Findings validateStyleOverride(const Json& style, const QString& base) const;
-    Findings validateDoc(const Json& doc) const;
-    Findings validateBlock(const Json& block, const QString& key, const QString& path) const;
-    Findings validateTextContent(const Json& content, const QString& path) const;
-    Findings validateSpan(const Json& span, const QString& path, qsizetype textLength) const;
-    Findings validateSecurity(const Json& security) const;
-    Findings validateResources(const Json& resources) const;
-    Findings validateRefs(const Json& refs) const;
-    Findings validateTags(const Json& tags) const;
-
-    static bool containsSentinels(const QString& text);
-    static bool isValidUuid(const QString& text);
-    static bool isHexColor(const QString& text);
 };

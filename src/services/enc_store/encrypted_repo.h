@@ -228,6 +228,26 @@ public:
         if (!co_await std::move(reading)) co_return std::nullopt;
         co_return std::move(*kept);
     }
+    // readPrimaryInto for a caller that can read the document without a
+    // tree: `see` looks at a view of it on the worker, and `keep` sees the
+    // tree of a document no view reads as its tree would (and every read off
+    // the batched path). One of them runs for each document found.
+    QCoro::Task<bool> readPrimaryViewing(QString noteId, std::function<void(JsonView document)> see,
+                                         std::function<void(const Json& document)> keep);
+    // readPrimaryViewing keeping what `project` returns, which takes a
+    // JsonView and a Json alike.
+    template <class Project>
+    QCoro::Task<std::optional<std::invoke_result_t<Project&, const Json&>>> readPrimaryViewAs(QString noteId,
+                                                                                             Project project) {
+        using Kept = std::invoke_result_t<Project&, const Json&>;
+        auto kept = std::make_shared<std::optional<Kept>>();
+        auto shared = std::make_shared<Project>(std::move(project));
+        auto reading = readPrimaryViewing(
+            std::move(noteId), [kept, shared](JsonView document) { kept->emplace((*shared)(document)); },
+            [kept, shared](const Json& document) { kept->emplace((*shared)(document)); });
+        if (!co_await std::move(reading)) co_return std::nullopt;
+        co_return std::move(*kept);
+    }
     // readPrimaryJson without a note password, for worker threads, many at
     // once: made on the UI thread from the records listed now. None for a
     // note protected by its own password (never opened through the vault's
@@ -290,7 +310,8 @@ private:
     // listed record, no note password, the repository's thread.
     std::optional<NoteReadBatcher::Reading> batchedRead(const QString& noteId, const std::optional<QString>& npKeyB64,
                                                         const std::optional<QString>& npPassword,
-                                                        std::function<void(const Json&)> keep);
+                                                        std::function<void(const Json&)> keep,
+                                                        std::function<void(JsonView)> see = {});
 
 public:
     // ---- State for colleagues and tests ----------------------------------

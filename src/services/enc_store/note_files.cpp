@@ -226,7 +226,8 @@ QCoro::Task<std::optional<Json>> EncryptedRepo::readPrimaryJson(QString noteId, 
 std::optional<NoteReadBatcher::Reading> EncryptedRepo::batchedRead(const QString& noteId,
                                                                   const std::optional<QString>& npKeyB64,
                                                                   const std::optional<QString>& npPassword,
-                                                                  std::function<void(const Json&)> keep) {
+                                                                  std::function<void(const Json&)> keep,
+                                                                  std::function<void(JsonView)> see) {
     // The common read, through the vault's key: batched with the others
     // asked for meanwhile. Where the note lives first; a copy in the other
     // folder only when that is all there is.
@@ -238,7 +239,7 @@ std::optional<NoteReadBatcher::Reading> EncryptedRepo::batchedRead(const QString
     const QString inNotes = ctx_->layout.noteFile(noteId, kJsonEnc);
     const QString inTrash = ctx_->layout.trashFile(noteId, kJsonEnc);
     NoteReadBatcher::Request request{stored->trashed ? inTrash : inNotes, stored->trashed ? inNotes : inTrash,
-                                     *ctx_->mk, stored->wraps.at("mk"), std::move(keep)};
+                                     *ctx_->mk, stored->wraps.at("mk"), std::move(keep), std::move(see)};
     return reads_.read(std::move(request));
 }
 
@@ -258,6 +259,21 @@ QCoro::Task<bool> EncryptedRepo::readPrimaryInto(QString noteId, std::function<v
     if (!document) co_return false;
     keep(*document);
     co_return true;
+}
+
+QCoro::Task<bool> EncryptedRepo::readPrimaryViewing(QString noteId, std::function<void(JsonView)> see,
+                                                   std::function<void(const Json&)> keep) {
+    auto self = shared_from_this();
+    if (std::optional<NoteReadBatcher::Reading> reading = batchedRead(noteId, std::nullopt, std::nullopt, keep, see)) {
+        NoteReadBatcher::Outcome got = co_await std::move(*reading);
+        if (got.failure) std::rethrow_exception(got.failure);
+        if (!got.kept) co_return false;
+        requireMk(enc_errors::vaultNotUnlocked);
+        co_return true;
+    }
+    auto reading = readPrimaryInto(std::move(noteId), std::move(keep));
+    const bool found = co_await std::move(reading);
+    co_return found;
 }
 
 std::function<std::optional<Json>(const QString&)> EncryptedRepo::primaryReaderForWorkers() const {
@@ -310,11 +326,41 @@ std::function<bool(const QString&)> EncryptedRepo::noteFileProbeForWorkers() con
     };
 }
 
+namespace tessik::detail_note_files {
+
+// A known document that reads as a view goes to `see`; anything else (the
+// rare "-0", a repeated key, an unknown schema, a text that is no object)
+// is opened again as a tree below, so that it fails or is kept as before.
+bool seenAsView(const NoteReadBatcher::Request& request, const SecureBytes& dek, const QByteArray& sealed) {
+    QByteArray plain = crypto_core::decryptBytesWithDek(dek, sealed);
+    struct Wipe {
+        QByteArray& bytes;
+        ~Wipe() { wipeBytes(bytes); }
+    } wipe{plain};
+    bool seen = false;
+    JsonView::read(plain, [&](JsonView doc) {
+        auto text = [&](std::string_view key) {
+            const std::optional<JsonView> v = doc.find(key);
+            return v && v->isString() ? v->text() : std::string_view();
+        };
+        if (!doc.isObject() || (text("format") != primary_note::kFormat && text("schema") != "blocks_v1_primary")) return;
+        request.see(doc);
+        seen = true;
+    });
+    return seen;
+}
+
+}  // namespace tessik::detail_note_files
+
 void EncryptedRepo::openReadOnWorker(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out) {
     std::optional<QByteArray> sealed = enc_io::readIfExists(request.first);
     if (!sealed) sealed = enc_io::readIfExists(request.second);
     if (!sealed) return;
     const SecureBytes dek = crypto_core::unwrapDek(request.mk, Wrapped::fromJson(request.mkWrap));
+    if (request.see && tessik::detail_note_files::seenAsView(request, dek, *sealed)) {
+        out.kept = true;
+        return;
+    }
     // Short and long notes fail with the words they fail with elsewhere.
     Json doc = sealed->size() <= kInlineSealLimit ? openShortNoteJson(dek, *sealed)
                                                   : crypto_core::decryptAndParse(dek, *sealed);

@@ -111,6 +111,7 @@ void start(const std::shared_ptr<NoteReadBatcher::State>& state, std::vector<std
             }
             slot->request.mk.wipe();
             slot->request.keep = nullptr;
+            slot->request.see = nullptr;
         }
         QObject* target = home.get();
         // Back through a posted call, which goes through Qt's own lock.

@@ -6,6 +6,7 @@
 // was most of what reading a vault's notes cost.
 #include "foundation/crypto/secure_bytes.h"
 #include "utils/json.h"
+#include "utils/json_view.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -30,6 +31,9 @@ public:
         // When set, sees the document on the worker instead of it coming
         // back: the tree is freed on the thread that built it.
         std::function<void(const Json& document)> keep;
+        // When set, sees a view of the document instead, with no tree built;
+        // `keep` then sees the documents a view does not read.
+        std::function<void(JsonView document)> see;
     };
     struct Outcome {
         std::optional<Json> document;  // none when neither file exists, or kept

@@ -1,5 +1,6 @@
 #include "core/derived/derived_service.h"
 #include "core/repair/repair_service.h"
+#include "core/validation/v2_schema_validator.h"
 #include "services/enc_store/vault_attachments.h"
 #include "services/enc_store/vault_fixture.h"
 #include "services/enc_store/vault_note_keys.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/time.h>
+
+#include <functional>
 
 using namespace vault_test;
 
@@ -77,6 +80,100 @@ protected:
 };
 
 }  // namespace
+
+// Long documents are checked on the workers without a tree; those only a
+// tree reads alike (a repeated key, a "-0") and short ones take the tree.
+// Each road gives the verdict and the issues of checking the tree.
+TEST_F(RepairTest, EveryDocumentGetsTheVerdictItsTreeGives) {
+    const std::string longText(3000, 'x');
+    struct Case {
+        const char* name;
+        // The document's text, from the healthy one of its note.
+        std::function<std::string(Json doc)> text;
+        NoteCheckStatus status;
+    };
+    const Case cases[] = {
+        {"long and healthy",
+         [&](Json doc) {
+             doc["doc"]["blocks"]["n_1"]["content"]["text"] = longText;
+             return json::dump(doc).toStdString();
+         },
+         NoteCheckStatus::valid},
+        {"long with broken rules",
+         [&](Json doc) {
+             doc["doc"]["blocks"]["n_1"]["content"]["text"] = longText + "\u2066";
+             doc["doc"]["blocks"]["n_1"]["content"]["spans"] = parseJson(R"([{"kind":"bold","start":0,"end":3002}])");
+             doc["doc"]["blocks"]["n_1"]["type"] = "nonsense";
+             doc["meta"]["created_at"] = -1;
+             doc["doc"]["root"].push_back("n_missing");
+             return json::dump(doc).toStdString();
+         },
+         NoteCheckStatus::invalid},
+        {"long with a repeated key",
+         [&](Json doc) {
+             doc["doc"]["blocks"]["n_1"]["content"]["text"] = longText;
+             std::string text = json::dump(doc).toStdString();
+             text.insert(1, R"("meta":{"title":1},)");  // the later "meta" wins
+             return text;
+         },
+         NoteCheckStatus::valid},
+        {"long with a negative zero",
+         [&](Json doc) {
+             doc["doc"]["blocks"]["n_1"]["content"]["text"] = longText;
+             doc["meta"]["created_at"] = -0.0;
+             return json::dump(doc).toStdString();
+         },
+         NoteCheckStatus::invalid},
+        {"short with broken rules",
+         [&](Json doc) {
+             doc["meta"]["status"] = "lost";
+             return json::dump(doc).toStdString();
+         },
+         NoteCheckStatus::invalid},
+        {"long of the first generation, damaged",
+         [&](Json) {
+             Json v1 = parseJson(R"({"schema":"blocks_v1_primary","doc":{"root":{},"blocks":[]}})");
+             v1["pad"] = longText;
+             return json::dump(v1).toStdString();
+         },
+         NoteCheckStatus::invalid},
+        {"long with a schema that is no text",
+         [&](Json doc) {
+             doc["schema"] = 3;
+             doc["doc"]["blocks"]["n_1"]["content"]["text"] = longText;
+             return json::dump(doc).toStdString();
+         },
+         NoteCheckStatus::unreadable},
+    };
+    QStringList ids;
+    QList<QByteArray> texts;
+    for (const Case& c : cases) {
+        const QString id = newNote(QString::fromLatin1(c.name));
+        const QByteArray text = QByteArray::fromStdString(c.text(healthyPrimary(id)));
+        EncryptedRepo::PrimaryWrite raw;
+        raw.preEncodedJson = text;
+        runSync(repo->writePrimaryJson(id, Json::object(), raw));
+        ids << id;
+        texts << text;
+    }
+    const RepairNoteReport scan = runSync(service.scanNotes());
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const NoteCheckResult result = resultFor(scan, ids[i]);
+        EXPECT_EQ(result.status, cases[i].status);
+        const std::optional<Json> tree = json::parse(texts[i]);
+        ASSERT_TRUE(tree);
+        if (tree->value("format", "") == "qvnote.primary" && cases[i].status != NoteCheckStatus::unreadable) {
+            QStringList expected;
+            for (const ValidationError& e : V2SchemaValidator::instance().validate(*tree).errorsOnly()) expected << e.message;
+            EXPECT_EQ(result.issues, expected);
+            EXPECT_EQ(result.issues.isEmpty(), cases[i].status == NoteCheckStatus::valid);
+        }
+    }
+    EXPECT_EQ(resultFor(scan, ids[5]).issues,
+              (QStringList{QStringLiteral("doc.root missing or not a list"), QStringLiteral("doc.blocks missing or not a map")}));
+    EXPECT_EQ(resultFor(scan, ids[6]).issues.size(), 1);
+}
 
 // The vault is damaged in every way the maintenance centre handles: a note
 // file that does not open, a document that breaks the rules, files of notes

@@ -1,4 +1,5 @@
 #include "core/validation/v2_schema_validator.h"
+#include "utils/json_view.h"
 #include "support/qt_printers.h"
 #include "support/json_text.h"
 
@@ -55,6 +56,16 @@ Json healthyNote() {
 const QStringList kWarnings{"UPDATED_BEFORE_CREATED", "INVALID_DECORATION_EXTRAS_HEX",
                             "INVALID_DECORATION_EXTRAS_SHA256_TYPE", "INVALID_DECORATION_EXTRAS_SHA256_FORMAT"};
 
+// The findings of the same document read as a view (the scan's road), its
+// text padded past the size below which no view is made.
+std::optional<ValidationResult> asView(const Json& doc) {
+    QByteArray text = json::dump(doc);
+    text.append(QByteArray(std::max<qsizetype>(0, 2048 - text.size()), ' '));
+    std::optional<ValidationResult> out;
+    JsonView::read(text, [&](JsonView view) { out = V2SchemaValidator::instance().validate(view); });
+    return out;
+}
+
 struct Case {
     const char* name;
     const char* patch;  // RFC 6902 operations applied to the healthy note
@@ -71,6 +82,9 @@ TEST_P(ValidatorTable, FindsExactlyTheBrokenRules) {
     const Json doc = healthyNote().patch(parseJson(c.patch));
     const ValidationResult r = V2SchemaValidator::instance().validate(doc);
     EXPECT_EQ(r.codes(), c.codes);
+    const std::optional<ValidationResult> view = asView(doc);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->errors, r.errors);
 
     bool onlyWarnings = true;
     for (const auto& e : r.errors) {
@@ -283,6 +297,9 @@ TEST(V2SchemaValidator, MessagesNameTheAllowedValuesAndTheOffendingValue) {
     EXPECT_EQ(r.errors[4].message, QStringLiteral("source must be one of {user, ai, rule, import}"));
     EXPECT_EQ(r.errors[4].toString(), QStringLiteral("[ValidationSeverity.error] tags.assignments[0].source: source must be "
                                                      "one of {user, ai, rule, import} (INVALID_TAG_SOURCE)"));
+    const std::optional<ValidationResult> view = asView(doc);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->errors, r.errors);
 }
 
 TEST(V2SchemaValidator, WarningsAloneKeepTheNoteValid) {
@@ -312,6 +329,9 @@ TEST(V2SchemaValidator, AnyShapeYieldsAResultAndTheInputIsUntouched) {
         EXPECT_NO_THROW(r = V2SchemaValidator::instance().validate(shape)) << jsonText(shape);
         EXPECT_FALSE(r.isValid()) << jsonText(shape);
         EXPECT_EQ(shape, before);
+        const std::optional<ValidationResult> view = asView(shape);
+        ASSERT_TRUE(view) << jsonText(shape);
+        EXPECT_EQ(view->errors, r.errors) << jsonText(shape);
     }
 }
 

@@ -6,12 +6,16 @@
 #include "services/enc_store/vault_trash.h"
 #include "support/note_fixtures.h"
 #include "support/json_text.h"
+#include "utils/json_view.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QMutex>
 #include <QtCore/QSet>
 #include <QtCore/QThread>
 #include <QtCore/QUuid>
+
+#include <functional>
+#include <stdexcept>
 
 using namespace vault_test;
 
@@ -347,6 +351,110 @@ TEST_F(VaultTest, ReadsKeepingPartOfTheDocumentProjectOnTheWorkersAndAnswerAsWho
     EXPECT_FALSE(projectedOn.contains(QThread::currentThread())) << "a tree was handed to the asking thread";
 
     QCoro::Task<std::optional<std::size_t>> beforeLock = repo->readPrimaryAs(ids[0], bodySize);
+    repo->lock();
+    EXPECT_EQ(failureCode([&] { runSync(std::move(beforeLock)); }), enc_errors::kLocked);
+}
+
+// A read that looks at each document as a view answers what the tree read
+// answers: the view for a known document that reads as its tree does, the
+// tree for the rest (short, "-0", a repeated key), every failure as a whole
+// read fails; neither runs on the asking thread.
+TEST_F(VaultTest, ReadsThroughAViewAnswerAsTreeReadsAndLeaveTheRestToTheTree) {
+    auto repo = open(QStringLiteral("pw"));
+    const QString longBody(2000, QLatin1Char('b'));
+    std::vector<QString> ids;
+    auto add = [&](const std::function<void(const QString& id)>& write) {
+        const IndexRecord r = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("N")));
+        write(r.id);
+        ids.push_back(r.id);
+    };
+    auto writeText = [&](const QString& id, const std::string& text) {
+        EncryptedRepo::PrimaryWrite raw;
+        raw.preEncodedJson = QByteArray::fromStdString(text);
+        runSync(repo->writePrimaryJson(id, Json::object(), raw));
+    };
+    add([&](const QString& id) { runSync(repo->writePrimaryJson(id, docWithText(id, longBody))); });        // 0 view
+    add([&](const QString& id) { runSync(repo->writePrimaryJson(id, docWithText(id, QStringLiteral("s")))); });  // 1 short
+    add([&](const QString& id) {                                                                              // 2 "-0"
+        Json d = docWithText(id, longBody);
+        d["zero"] = -0.0;
+        writeText(id, json::dump(d).replace("-0.0", "-0").toStdString());
+    });
+    add([&](const QString& id) {  // 3 a repeated key: the later body counts
+        writeText(id, R"({"body":"early",)" + json::dump(docWithText(id, longBody)).mid(1).toStdString());
+    });
+    add([&](const QString& id) { runSync(repo->writePrimaryJson(id, docWithText(id, QString(70'000, QChar(0x4E2D))))); });  // 4 long
+    add([&](const QString& id) {  // 5 trashed
+        runSync(repo->writePrimaryJson(id, docWithText(id, longBody)));
+        runSync(repo->trash().moveToTrash(id));
+    });
+    add([&](const QString& id) { QFile::remove(path(QStringLiteral("notes/") + id + QStringLiteral(".json.enc"))); });  // 6
+    add([&](const QString& id) { write(QStringLiteral("notes/") + id + QStringLiteral(".json.enc"), "not sealed"); });  // 7
+    add([&](const QString& id) {  // 8 unknown schema, long
+        Json d = docWithText(id, longBody);
+        d["format"] = "qvnote.draft";
+        runSync(repo->writePrimaryJson(id, d));
+    });
+    add([&](const QString& id) {  // 9 no body: the projection throws
+        Json d = docWithText(id, longBody);
+        d.erase("body");
+        d["padding"] = longBody.toStdString();
+        runSync(repo->writePrimaryJson(id, d));
+    });
+    const std::optional<bool> viewed[] = {true, false, false, false, true, true, std::nullopt, std::nullopt, std::nullopt,
+                                          std::nullopt};
+
+    QMutex seenMutex;
+    QSet<QThread*> projectedOn;
+    struct Project {
+        QMutex* mutex;
+        QSet<QThread*>* on;
+        void saw() const {
+            QMutexLocker lock(mutex);
+            on->insert(QThread::currentThread());
+        }
+        std::pair<bool, std::string> operator()(JsonView doc) const {
+            saw();
+            const std::optional<JsonView> body = doc.find("body");
+            if (!body || !body->isString()) throw std::runtime_error("no body");
+            return {true, std::string(body->text())};
+        }
+        std::pair<bool, std::string> operator()(const Json& doc) const {
+            saw();
+            if (!doc.contains("body")) throw std::runtime_error("no body");
+            return {false, doc.at("body").get<std::string>()};
+        }
+    };
+    const Project project{&seenMutex, &projectedOn};
+    std::vector<QCoro::Task<std::optional<std::pair<bool, std::string>>>> reads;
+    for (const QString& id : ids) reads.push_back(repo->readPrimaryViewAs(id, project));
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::optional<Json> whole;
+        std::exception_ptr wholeFailure;
+        try {
+            whole = runSync(repo->readPrimaryJson(ids[i]));
+        } catch (...) {
+            wholeFailure = std::current_exception();
+        }
+        if (i == 7 || i == 8) {
+            ASSERT_TRUE(wholeFailure);
+            EXPECT_EQ(failureCode([&] { runSync(std::move(reads[i])); }),
+                      failureCode([&] { std::rethrow_exception(wholeFailure); }));
+        } else if (i == 9) {
+            EXPECT_THROW(runSync(std::move(reads[i])), std::runtime_error);
+        } else {
+            ASSERT_FALSE(wholeFailure);
+            const auto kept = runSync(std::move(reads[i]));
+            ASSERT_EQ(kept.has_value(), whole.has_value());
+            if (!kept) continue;
+            EXPECT_EQ(kept->first, viewed[i]);
+            EXPECT_EQ(kept->second, (*whole)["body"].get<std::string>());
+        }
+    }
+    EXPECT_FALSE(projectedOn.contains(QThread::currentThread())) << "a document was seen on the asking thread";
+
+    auto beforeLock = repo->readPrimaryViewAs(ids[0], project);
     repo->lock();
     EXPECT_EQ(failureCode([&] { runSync(std::move(beforeLock)); }), enc_errors::kLocked);
 }

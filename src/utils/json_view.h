@@ -1,0 +1,55 @@
+#pragma once
+// A read-only look at a JSON text without building a tree: for readers of
+// many documents that keep only a verdict or a few fields, where making and
+// freeing the tree costs several times opening the file.
+#include "utils/json.h"
+
+#include <QtCore/QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+class JsonView {
+public:
+    // Shows `see` the document of `utf8` when it reads exactly as the tree
+    // json::parse makes of it; false, and `see` not run, for anything that
+    // might read otherwise (short texts, a "-0", a repeated key, a text either
+    // reader refuses), which the caller reads as a tree. The view lives only
+    // while `see` runs.
+    static bool read(const QByteArray& utf8, const std::function<void(JsonView root)>& see);
+
+    bool isNull() const;
+    bool isBool() const;
+    bool isString() const;
+    bool isArray() const;
+    bool isObject() const;
+    bool isNumber() const;
+    // As Json's is_number_integer / is_number_unsigned: a non-negative whole
+    // number is unsigned, and every whole number an integer.
+    bool isInteger() const;
+    bool isUnsigned() const;
+
+    bool boolean() const;
+    std::int64_t integer() const;
+    std::uint64_t unsignedInteger() const;
+    // Any number as a real.
+    double number() const;
+    std::string_view text() const;
+
+    // Elements of an array or members of an object; 0 otherwise.
+    std::size_t size() const;
+    // The member `key` of an object (null ones included); none otherwise.
+    std::optional<JsonView> find(std::string_view key) const;
+    void forEachMember(const std::function<void(std::string_view key, JsonView value)>& visit) const;
+    void forEachElement(const std::function<void(JsonView value)>& visit) const;
+
+    // The same value as a tree (for messages that quote it).
+    Json toJson() const;
+
+private:
+    JsonView() = default;
+    alignas(8) unsigned char element_[16] = {};
+};

@@ -1,0 +1,128 @@
+#include "utils/json.h"
+#include "utils/json_view.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Padded with spaces past the size below which no view is made.
+QByteArray padded(const std::string& text) {
+    QByteArray out = QByteArray::fromStdString(text);
+    out.append(QByteArray(std::max<qsizetype>(0, 1500 - out.size()), ' '));
+    return out;
+}
+
+// Walks a view and the tree json::parse makes of the same text together.
+void expectSame(JsonView v, const Json& j, const std::string& where) {
+    SCOPED_TRACE(where);
+    ASSERT_EQ(v.isNull(), j.is_null());
+    ASSERT_EQ(v.isBool(), j.is_boolean());
+    ASSERT_EQ(v.isString(), j.is_string());
+    ASSERT_EQ(v.isArray(), j.is_array());
+    ASSERT_EQ(v.isObject(), j.is_object());
+    ASSERT_EQ(v.isNumber(), j.is_number());
+    ASSERT_EQ(v.isInteger(), j.is_number_integer());
+    ASSERT_EQ(v.isUnsigned(), j.is_number_unsigned());
+    if (j.is_boolean()) EXPECT_EQ(v.boolean(), j.get<bool>());
+    if (j.is_number_unsigned()) EXPECT_EQ(v.unsignedInteger(), j.get<std::uint64_t>());
+    if (j.is_number_integer() && !j.is_number_unsigned()) EXPECT_EQ(v.integer(), j.get<std::int64_t>());
+    if (j.is_number()) EXPECT_EQ(v.number(), j.get<double>());
+    if (j.is_string()) EXPECT_EQ(std::string(v.text()), j.get<std::string>());
+    EXPECT_EQ(v.size(), j.is_structured() ? j.size() : 0);
+    if (j.is_object()) {
+        auto it = j.begin();
+        v.forEachMember([&](std::string_view key, JsonView value) {
+            ASSERT_NE(it, j.end());
+            EXPECT_EQ(std::string(key), it.key());
+            expectSame(value, it.value(), where + "." + it.key());
+            const std::optional<JsonView> found = v.find(key);
+            ASSERT_TRUE(found);
+            EXPECT_EQ(found->toJson(), it.value());
+            ++it;
+        });
+        EXPECT_EQ(it, j.end());
+        EXPECT_FALSE(v.find("no such member"));
+    }
+    if (j.is_array()) {
+        std::size_t i = 0;
+        v.forEachElement([&](JsonView value) {
+            ASSERT_LT(i, j.size());
+            expectSame(value, j[i], where + "[" + std::to_string(i) + "]");
+            ++i;
+        });
+        EXPECT_EQ(i, j.size());
+    }
+    if (!j.is_object()) EXPECT_FALSE(v.find("a"));
+    EXPECT_EQ(v.toJson(), j);
+}
+
+TEST(JsonView, AViewReadsAsTheTreeOfTheSameText) {
+    const std::string texts[] = {
+        R"({"i":-7,"u":18446744073709551615,"big":9223372036854775807,"z":0,"f":1.5e3,"r":-0.25,"t":true,"b":false,
+            "n":null,"s":"a\"\\\u00e9\ud83d\ude00中","e":{},"l":[],"deep":{"x":[1,[2,{"y":null}],"w"],"q":{"a":1,"b":2}}})",
+        R"([1,"two",[3],{"four":4}])",
+        R"("a lone string")",
+    };
+    for (const std::string& text : texts) {
+        const QByteArray bytes = padded(text);
+        const std::optional<Json> tree = json::parse(bytes);
+        ASSERT_TRUE(tree) << text;
+        bool seen = false;
+        EXPECT_TRUE(JsonView::read(bytes, [&](JsonView root) {
+            seen = true;
+            expectSame(root, *tree, "$");
+        })) << text;
+        EXPECT_TRUE(seen) << text;
+    }
+}
+
+// What a view might read otherwise than the tree (or not at all) is left to
+// the tree: `see` never runs.
+TEST(JsonView, TextsThatMightReadOtherwiseAreNotViewed) {
+    std::string manyKeys = "{";
+    for (int i = 0; i < 20; ++i) manyKeys += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    manyKeys += "\"k7\":0}";
+    const struct {
+        const char* name;
+        QByteArray text;
+    } cases[] = {
+        {"short", QByteArrayLiteral(R"({"a":1})")},
+        {"negative zero", padded(R"({"a":[1,-0]})")},
+        {"repeated key", padded(R"({"a":{"b":1,"b":2}})")},
+        {"repeated key in a list", padded(R"([{"x":1},{"y":1,"y":1}])")},
+        {"repeated key among many", padded(manyKeys)},
+        {"malformed", padded(R"({"a":1,})")},
+        {"integer past 64 bits", padded(R"({"a":18446744073709551616})")},
+        {"bad escape", padded(R"({"a":"\x"})")},
+    };
+    for (const auto& c : cases) {
+        bool seen = false;
+        EXPECT_FALSE(JsonView::read(c.text, [&](JsonView) { seen = true; })) << c.name;
+        EXPECT_FALSE(seen) << c.name;
+    }
+    // "-0" inside a string or a longer number is no negative zero.
+    EXPECT_TRUE(JsonView::read(padded(R"({"id":"a-0b","m":[-0.5,-0e1]})"), [](JsonView) {}));
+}
+
+// A view read inside another's `see` gets a parser of its own: the outer view
+// still reads its own document afterwards.
+TEST(JsonView, AReadInsideAnotherLeavesTheOuterViewIntact) {
+    const QByteArray outer = padded(R"({"name":"outer","list":[1,2,3]})");
+    const QByteArray inner = padded(R"({"name":"inner","other":{"deep":true}})");
+    std::string before;
+    std::string after;
+    std::string innerName;
+    ASSERT_TRUE(JsonView::read(outer, [&](JsonView o) {
+        before = std::string(o.find("name")->text());
+        ASSERT_TRUE(JsonView::read(inner, [&](JsonView i) { innerName = std::string(i.find("name")->text()); }));
+        after = std::string(o.find("name")->text());
+        EXPECT_EQ(o.find("list")->size(), 3u);
+    }));
+    EXPECT_EQ(before, "outer");
+    EXPECT_EQ(after, "outer");
+    EXPECT_EQ(innerName, "inner");
+}
+
+}  // namespace
