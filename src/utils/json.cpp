@@ -351,25 +351,26 @@ bool keysOnce(Element e) {
     }
     if (e.type() != T::OBJECT) return true;
     const simdjson::dom::object members = e.get_object().value_unsafe();
-    const size_t n = members.size();
-    if (n >= 16) {
-        std::unordered_map<std::string_view, bool> seen;
-        seen.reserve(n);
-        for (simdjson::dom::key_value_pair kv : members) {
-            if (!seen.emplace(kv.key, true).second) return false;
-        }
-    } else {
-        std::string_view keys[16];
-        size_t k = 0;
-        for (simdjson::dom::key_value_pair kv : members) {
+    // Small objects are looked through, larger ones hashed; one pass each.
+    std::string_view keys[16];
+    size_t k = 0;
+    std::unordered_map<std::string_view, bool> seen;
+    for (simdjson::dom::key_value_pair kv : members) {
+        if (k < 16) {
             for (size_t i = 0; i < k; ++i) {
                 if (keys[i] == kv.key) return false;
             }
             keys[k++] = kv.key;
+        } else {
+            if (seen.empty()) {
+                seen.reserve(64);
+                for (const std::string_view key : keys) seen.emplace(key, true);
+            }
+            if (!seen.emplace(kv.key, true).second) return false;
         }
-    }
-    for (simdjson::dom::key_value_pair kv : members) {
-        if (!keysOnce(kv.value)) return false;
+        using T2 = simdjson::dom::element_type;
+        const T2 t = kv.value.type();
+        if ((t == T2::OBJECT || t == T2::ARRAY) && !keysOnce(kv.value)) return false;
     }
     return true;
 }
