@@ -11,6 +11,15 @@ namespace primary_note {
 
 namespace {
 
+// An object with room for `members`: ordered_json copies (not moves) its
+// members when their storage grows, and one of them may be a long note's
+// whole document.
+Json objectWithRoom(size_t members) {
+    Json o = Json::object();
+    o.get_ref<Json::object_t&>().reserve(members);
+    return o;
+}
+
 void putIfText(Json& meta, const char* key, const std::optional<QString>& value) {
     if (value && !value->isEmpty()) meta[key] = json::toStd(*value);
 }
@@ -60,7 +69,7 @@ Json refsSection() {
 }
 
 Json assemble(const QString& noteId, Json meta, Json doc, Json security, Json tags) {
-    Json d = Json::object();
+    Json d = objectWithRoom(9);
     d["format"] = kFormat;
     d["schema_version"] = kSchemaVersion;
     d["note_id"] = json::toStd(noteId);
@@ -178,7 +187,7 @@ Json build(Json&& doc, const NoteMeta& meta, const QString& noteId, qint64 updat
     if (meta.isDeck) m["is_deck"] = true;
 
     // "payload_kind" leads even when the editor's object carries its own.
-    Json d = Json::object();
+    Json d = objectWithRoom(1 + (doc.is_object() ? doc.size() : 0));
     d["payload_kind"] = kPayloadKind;
     if (doc.is_object()) {
         for (auto it = doc.begin(); it != doc.end(); ++it) d[it.key()] = std::move(it.value());
