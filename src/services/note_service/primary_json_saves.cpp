@@ -3,6 +3,7 @@
 // flush barrier, and the routing of a sub-window's reads and writes through
 // the main window.
 #include "foundation/crypto/crypto_core.h"
+#include "foundation/io/process_pools.h"
 #include "models/primary_note_doc.h"
 #include "services/diagnostics/diagnostic_log.h"
 #include "services/enc_store/enc_store_errors.h"
@@ -38,12 +39,14 @@ struct Prepared {
 };
 
 // Lets `value` go on a worker: freeing a long note's document costs about as
-// much as building it, and no one waits for that.
+// much as building it, and no one waits for that. Its own worker: on the
+// shared pool a free queued by a save held up that save's own sealing.
 template <typename T>
 void releaseInBackground(T value) {
+    static QThreadPool* const pool = newProcessPool(1);
     auto box = std::make_shared<T>(std::move(value));
     std::function<void()> job = thread_hand_over::job([box]() mutable { box.reset(); });
-    QThreadPool::globalInstance()->start(std::move(job));
+    pool->start(std::move(job));
 }
 
 // The compact text of a document's blocks, written straight into a buffer:
