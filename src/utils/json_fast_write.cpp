@@ -25,6 +25,14 @@ inline int notPlainAscii(__m128i v) {
         _mm_or_si128(_mm_cmpeq_epi16(v, _mm_set1_epi16('"')), _mm_cmpeq_epi16(v, _mm_set1_epi16('\\')));
     return _mm_movemask_epi8(_mm_or_si128(outside, special));
 }
+
+// The same for sixteen UTF-8 bytes: below 0x20, 0x80 and above (negative as
+// signed), the quote and the backslash.
+inline int notPlainAsciiBytes(__m128i v) {
+    const __m128i outside = _mm_cmplt_epi8(v, _mm_set1_epi8(0x20));
+    const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\')));
+    return _mm_movemask_epi8(_mm_or_si128(outside, special));
+}
 #endif
 
 }  // namespace
@@ -50,52 +58,8 @@ void appendInt(QByteArray& out, qint64 v) {
 }
 
 void appendJson(QByteArray& out, const Json& v) {
-    switch (v.type()) {
-    case Json::value_t::null: out.append("null"); return;
-    case Json::value_t::boolean: out.append(v.get<bool>() ? "true" : "false"); return;
-    case Json::value_t::number_integer: appendInt(out, v.get<qint64>()); return;
-    case Json::value_t::number_unsigned: {
-        char buf[24];
-        const auto res = std::to_chars(buf, buf + sizeof buf, v.get<quint64>());
-        out.append(buf, res.ptr - buf);
-        return;
-    }
-    case Json::value_t::string: {
-        const std::string& s = v.get_ref<const std::string&>();
-        if (!appendEscaped(out, s.data(), static_cast<qsizetype>(s.size()))) out.append(json::dump(v));
-        return;
-    }
-    case Json::value_t::array: {
-        out.append('[');
-        bool first = true;
-        for (const Json& e : v) {
-            if (!first) out.append(',');
-            first = false;
-            appendJson(out, e);
-        }
-        out.append(']');
-        return;
-    }
-    case Json::value_t::object: {
-        out.append('{');
-        bool first = true;
-        for (auto it = v.begin(); it != v.end(); ++it) {
-            if (!first) out.append(',');
-            first = false;
-            if (!appendEscaped(out, it.key().data(), static_cast<qsizetype>(it.key().size()))) {
-                out.append(json::dump(Json(it.key())));
-            }
-            out.append(':');
-            appendJson(out, it.value());
-        }
-        out.append('}');
-        return;
-    }
-    default:
-        // Reals and binary values: nlohmann's own number format.
-        out.append(json::dump(v));
-        return;
-    }
+    Writer w(out);
+    w.json(v);
 }
 
 void Writer::grow(qsizetype n) {
@@ -190,6 +154,16 @@ bool Writer::escaped(const char* p, qsizetype n) {
         const unsigned char c = static_cast<unsigned char>(p[i]);
         if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
             *o++ = char(c);
+#if defined(__SSE2__)
+            // The rest of a run of plain ASCII, sixteen bytes at a time.
+            while (i + 17 <= n) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+                if (notPlainAsciiBytes(v)) break;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
+                o += 16;
+                i += 16;
+            }
+#endif
             continue;
         }
         if (c >= 0x80) {
@@ -250,7 +224,62 @@ void Writer::integer(qint64 v) {
 }
 
 void Writer::json(const Json& v) {
-    viaBuffer([&](QByteArray& out) { appendJson(out, v); });
+    // One writer for the whole tree: a long note's blocks are tens of
+    // thousands of small pieces.
+    switch (v.type()) {
+    case Json::value_t::null: literal("null"); return;
+    case Json::value_t::boolean:
+        if (v.get<bool>()) {
+            literal("true");
+        } else {
+            literal("false");
+        }
+        return;
+    case Json::value_t::number_integer: integer(v.get<qint64>()); return;
+    case Json::value_t::number_unsigned: {
+        char* o = room(24);
+        used_ += std::to_chars(o, o + 24, v.get<quint64>()).ptr - o;
+        return;
+    }
+    case Json::value_t::string: {
+        const std::string& s = v.get_ref<const std::string&>();
+        if (!escaped(s.data(), static_cast<qsizetype>(s.size()))) {
+            viaBuffer([&](QByteArray& out) { out.append(json::dump(v)); });
+        }
+        return;
+    }
+    case Json::value_t::array: {
+        put('[');
+        bool first = true;
+        for (const Json& e : v) {
+            if (!first) put(',');
+            first = false;
+            json(e);
+        }
+        put(']');
+        return;
+    }
+    case Json::value_t::object: {
+        put('{');
+        bool first = true;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (!first) put(',');
+            first = false;
+            const std::string& key = it.key();
+            if (!escaped(key.data(), static_cast<qsizetype>(key.size()))) {
+                viaBuffer([&](QByteArray& out) { out.append(json::dump(Json(key))); });
+            }
+            put(':');
+            json(it.value());
+        }
+        put('}');
+        return;
+    }
+    default:
+        // Reals and binary values: nlohmann's own number format.
+        viaBuffer([&](QByteArray& out) { out.append(json::dump(v)); });
+        return;
+    }
 }
 
 void appendTextList(QByteArray& out, const QStringList& list) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 // Each value once through the QByteArray functions and once through a
@@ -77,6 +79,36 @@ TEST(JsonFastWriter, TextWritesAsTheDumpWhereverASpecialUnitFallsInAnAsciiRun) {
             }
         }
     }
+}
+
+// A whole tree is written as nlohmann's dump writes it: every kind of value,
+// keys that need escapes or are not UTF-8, and every byte that must not be
+// copied as it is at every place in and around a run of plain ASCII (the
+// bytes are copied sixteen at a time).
+TEST(JsonFastWriter, AJsonTreeIsWrittenAsTheDumpWritesIt) {
+    Json tree = Json::object();
+    tree["null"] = nullptr;
+    tree["flags"] = Json::array({true, false});
+    tree["numbers"] = Json::array({0, -1, 1'700'000'000'000LL, std::numeric_limits<quint64>::max(), 0.1, -2.5e300});
+    tree["k\"ey\n"] = Json::object({{"nested", Json::array({Json::object(), Json::array(), ""})}});
+    tree[std::string("bad \xff key")] = 1;
+    tree["bad value"] = std::string("cut \xe4\xb8");
+    const std::string specials[] = {"\"", "\\", "\n", "\x01", "\x1f", "\x7f", "\xc3\xa9", "\xe4\xb8\xad", "\xf0\x9f\x98\x80",
+                                    "\xff"};
+    const std::string ascii = "abcdefghijklmnopqrstuvwxyz0123456789 ~!";
+    Json runs = Json::array();
+    for (const std::string& special : specials) {
+        for (size_t length = 0; length <= 36; ++length) {
+            for (size_t at = 0; at <= length; at += 3) {
+                runs.push_back(ascii.substr(0, at) + special + ascii.substr(at, length - at) + special);
+            }
+        }
+    }
+    tree["runs"] = std::move(runs);
+
+    QByteArray written("prefix:");
+    json_fast::appendJson(written, tree);
+    EXPECT_EQ(written, "prefix:" + json::dump(tree));
 }
 
 }  // namespace
