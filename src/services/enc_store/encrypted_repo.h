@@ -325,7 +325,8 @@ protected:
     // The stored record, or null. Read it at once: it is not to be kept
     // across an await.
     const IndexRecord* findRecord(const QString& id) const { return index_.find(id); }
-    QCoro::Task<void> saveIndex();
+    // `afterThisTurn`: see IndexStore::save.
+    QCoro::Task<void> saveIndex(bool afterThisTurn = false);
     QCoro::Task<void> writeAtomic(QString path, QByteArray data);
     qint64 nowMs() const { return ctx_->nowMs(); }
     const Options& options() const { return ctx_->options; }

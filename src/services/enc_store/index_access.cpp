@@ -54,9 +54,9 @@ void EncryptedRepo::scheduleSave() {
     });
 }
 
-QCoro::Task<void> EncryptedRepo::saveIndex() {
+QCoro::Task<void> EncryptedRepo::saveIndex(bool afterThisTurn) {
     auto self = shared_from_this();
-    co_await index_.save();
+    co_await index_.save(false, afterThisTurn);
     co_await markIndexSealed();
 }
 

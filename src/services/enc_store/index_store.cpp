@@ -9,6 +9,7 @@
 #include <QCoro/QCoroFuture>
 #include <QtCore/QDebug>
 #include <QtCore/QPromise>
+#include <QtCore/QTimer>
 
 #include <algorithm>
 
@@ -32,6 +33,15 @@ QCoro::Task<void> runStep(IndexStore::SaveStep step, std::shared_ptr<std::except
     } catch (...) {
         *failure = std::current_exception();
     }
+}
+
+// Resumes on the next turn of this thread's event loop.
+QCoro::Task<void> nextTurn() {
+    auto turn = std::make_shared<QPromise<void>>();
+    turn->start();
+    QFuture<void> next = turn->future();
+    QTimer::singleShot(0, [turn] { turn->finish(); });
+    co_await next;
 }
 
 }  // namespace tessik::detail_index_store
@@ -408,7 +418,7 @@ QCoro::Task<bool> IndexStore::reload() {
     co_return !kept.isEmpty();
 }
 
-QCoro::Task<void> IndexStore::save(bool holdingSession) {
+QCoro::Task<void> IndexStore::save(bool holdingSession, bool afterThisTurn) {
     // The holder of the whole session (a password change) writes at once:
     // no other save can be writing, and those queued wait for the session.
     if (holdingSession) {
@@ -428,6 +438,7 @@ QCoro::Task<void> IndexStore::save(bool holdingSession) {
     QFuture<void> previous = lastSave_;
     lastSave_ = mine->done.future();
     waiting_ = mine;
+    if (afterThisTurn) co_await tessik::detail_index_store::nextTurn();
     if (!previous.isFinished()) co_await previous;
     if (waiting_ == mine) waiting_.reset();
     try {

@@ -92,8 +92,11 @@ public:
     // was kept over the file (the caller then schedules a save).
     QCoro::Task<bool> reload();
     // Writes the records. `holdingSession`: the caller already holds the
-    // session lock exclusively (a password change).
-    QCoro::Task<void> save(bool holdingSession = false);
+    // session lock exclusively (a password change). `afterThisTurn`: the
+    // write starts on the next turn of the event loop, so that a caller that
+    // does not await it goes on first; it counts as waiting from the call
+    // (later saves join it, settled() awaits it).
+    QCoro::Task<void> save(bool holdingSession = false, bool afterThisTurn = false);
     // Returns once no save is running or waiting (whether they failed or not).
     QCoro::Task<void> settled();
     // Whether records changed (or went) since the last landed save.

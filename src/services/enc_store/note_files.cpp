@@ -453,7 +453,9 @@ QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document,
     turn->finish();
     if (noteWrites_.value(noteId) == turn) noteWrites_.remove(noteId);
     if (later) {
-        keepSaving(saveIndex());
+        // Encoding 10,000 records takes milliseconds here: the save is
+        // acknowledged first.
+        keepSaving(saveIndex(true));
         co_return;
     }
     co_await *indexSave;

@@ -194,3 +194,20 @@ TEST_F(UnsavedRecordsTest, ALockBeforeAQueuedIndexSaveLosesNoRecordAndIsNoFailur
     EXPECT_EQ(repo->recordCopy(b.id)->title, QStringLiteral("B2")) << "put right at the unlock";
     EXPECT_EQ(titleOnDisk(*repo, b.id), QStringLiteral("B2"));
 }
+
+// The index save an edit leaves starts after the edit's save returned. From
+// that return on it is what a waiter for the index waits for, and what it
+// writes holds the records as they stand when it starts.
+TEST_F(UnsavedRecordsTest, TheIndexSaveAnEditLeavesIsAwaitedFromTheSavesReturnAndTakesLaterChanges) {
+    auto repo = openHeld();
+    const IndexRecord r = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Before")));
+    runSync(repo->indexSavesDone());
+    clock->advanceMs(1000);
+    const NoteMeta meta(QStringLiteral("After"));
+    runSync(repo->writePrimaryJson(r.id, documentOf(r.id, meta, clock->nowMs()), editOf(meta, clock->nowMs())));
+    repo->insertIndexRecord(record(QStringLiteral("late"), QStringLiteral("Late")));
+    runSync(repo->indexSavesDone());
+    EXPECT_EQ(titleOnDisk(*repo, r.id), QStringLiteral("After"));
+    EXPECT_EQ(titleOnDisk(*repo, QStringLiteral("late")), QStringLiteral("Late"));
+    EXPECT_FALSE(repo->isPendingInsert(QStringLiteral("late")));
+}
