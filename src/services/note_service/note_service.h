@@ -302,9 +302,12 @@ private:
     QCoro::Task<void> flushAllPendingDocuments();
     QCoro::Task<FlushOutcome> flushNote(QString noteId, bool bypassMinGap, std::optional<bool> enabledOverride);
     // `vault` (when set) is the one the edit belongs to; a closed one fails
-    // with code "vault_closed".
+    // with code "vault_closed". `unwritten` (when set) receives the edit back
+    // when the write fails, so that the caller can keep it without copying
+    // it first.
     QCoro::Task<bool> writePrimaryJsonNow(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId, bool silent,
-                                          std::optional<std::weak_ptr<EncryptedRepo>> vault = std::nullopt);
+                                          std::optional<std::weak_ptr<EncryptedRepo>> vault = std::nullopt,
+                                          Json* unwritten = nullptr);
     // The open vault's repository, none in a sub-window.
     std::optional<std::weak_ptr<EncryptedRepo>> openVaultOrNone() const;
     QCoro::Task<bool> readPrimaryJsonEnabled();

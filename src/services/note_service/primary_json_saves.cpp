@@ -87,6 +87,13 @@ QByteArray encodeAround(Json& document, const QByteArray& inner) {
     return outer;
 }
 
+// The edit inside the document text a failed write was given, for the
+// write's retry.
+void handBack(const QByteArray& text, Json& edit) {
+    std::optional<Json> document = json::parseObject(text);
+    if (document && document->contains("doc")) edit = std::move((*document)["doc"]);
+}
+
 // Ends a write's turn however the write ends.
 struct TurnDone {
     std::shared_ptr<QPromise<void>> turn;
@@ -377,7 +384,10 @@ QCoro::Task<NoteService::FlushOutcome> NoteService::flushNote(QString noteId, bo
     try {
         std::optional<std::weak_ptr<EncryptedRepo>> vault;
         if (pending.hasVault) vault = pending.vault;
-        written = co_await writePrimaryJsonNow(pending.doc, pending.entry, noteId, false, std::move(vault));
+        // The document moves on (a copy of a long note costs as much as
+        // its encoding) and comes back should the write fail.
+        written = co_await writePrimaryJsonNow(std::move(pending.doc), pending.entry, noteId, false, std::move(vault),
+                                               &pending.doc);
     } catch (const StateError& e) {
         failure = std::current_exception();
         vaultClosed = e.code() == QLatin1String("vault_closed");
@@ -399,7 +409,6 @@ QCoro::Task<NoteService::FlushOutcome> NoteService::flushNote(QString noteId, bo
     }
 
     if (!failure) {
-        tessik::detail_primary_json_saves::releaseInBackground(std::move(pending.doc));
         retryDelayMs_.remove(noteId);
         if (written) {
             lastPrimaryJsonWrite_.insert(noteId, nowMs());
@@ -427,7 +436,8 @@ QCoro::Task<NoteService::FlushOutcome> NoteService::flushNote(QString noteId, bo
 }
 
 QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId,
-                                                   bool silent, std::optional<std::weak_ptr<EncryptedRepo>> vault) {
+                                                   bool silent, std::optional<std::weak_ptr<EncryptedRepo>> vault,
+                                                   Json* unwritten) {
     std::weak_ptr<bool> alive = alive_;
     // Taken before the first wait: the write goes to the vault that was open when it was asked for.
     if (!vault) vault = openVaultOrNone();
@@ -456,8 +466,13 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
     // A note created moments ago is written only once its first document and
     // record are on disk; a failed creation is retried here first.
     if (vault) {
-        targetVault();
-        co_await NoteCreationService::instance().ensurePersisted(noteId);
+        try {
+            targetVault();
+            co_await NoteCreationService::instance().ensurePersisted(noteId);
+        } catch (...) {
+            if (unwritten) *unwritten = std::move(doc);
+            throw;
+        }
         if (alive.expired()) co_return false;
     }
 
@@ -466,56 +481,80 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
     // Hashing, building and encoding a large document are off the UI thread.
     const NoteMeta meta = entry->meta();
     const QString lastHash = lastPrimaryJsonHash_.value(noteId);
-    auto prepare = [doc = std::move(doc), meta, noteId, updated, lastHash]() mutable {
+    auto back = std::make_shared<Json>();  // the edit, should the preparing fail
+    auto prepare = [doc = std::move(doc), meta, noteId, updated, lastHash, back]() mutable {
         namespace d = tessik::detail_primary_json_saves;
         d::Prepared p;
         // The blocks are most of the document: encoded once, for the hash
         // and inside the text written.
         Json document = primary_note::build(std::move(doc), meta, noteId, updated);
         Json blocks = std::move(document["doc"]);
-        const QByteArray blocksText = d::blocksTextOf(blocks);
-        p.hash = d::hashOf(blocksText, meta, noteId);
-        if (p.hash == lastHash) return p;
-        p.changed = true;
-        p.text = d::encodeAround(document, blocksText);
+        try {
+            const QByteArray blocksText = d::blocksTextOf(blocks);
+            p.hash = d::hashOf(blocksText, meta, noteId);
+            if (p.hash == lastHash) return p;
+            p.changed = true;
+            p.text = d::encodeAround(document, blocksText);
+        } catch (...) {
+            *back = std::move(blocks);
+            throw;
+        }
         document["doc"] = std::move(blocks);
         if (p.text.isEmpty()) p.text = json::dump(document);
         p.document = std::move(document);
         return p;
     };
-    tessik::detail_primary_json_saves::Prepared prepared = co_await coro::inBackground(std::move(prepare));
+    tessik::detail_primary_json_saves::Prepared prepared;
+    try {
+        prepared = co_await coro::inBackground(std::move(prepare));
+    } catch (...) {
+        if (unwritten) *unwritten = std::move(*back);
+        throw;
+    }
     if (alive.expired()) co_return false;
     if (!prepared.changed) {
         if (noteWrites_.value(noteId) == turn) noteWrites_.remove(noteId);
         co_return false;
     }
-    if (!vault) {
-        std::shared_ptr<WindowChannel> main = mainWindow_;
-        if (!main) {
-            throw StateError(QStringLiteral("No main window to save through"), QStringLiteral("没有可代为保存的主窗口"),
-                             enc_errors::kNoRepository);
+    // The text written, shared rather than copied: a failed write hands the
+    // edit back from it, and it is wiped here either way.
+    QByteArray kept = prepared.text;
+    try {
+        if (!vault) {
+            std::shared_ptr<WindowChannel> main = mainWindow_;
+            if (!main) {
+                throw StateError(QStringLiteral("No main window to save through"), QStringLiteral("没有可代为保存的主窗口"),
+                                 enc_errors::kNoRepository);
+            }
+            cachePut(noteId, prepared.document);
+            Json args = Json::object();
+            args["note_id"] = json::toStd(noteId);
+            args["primary_json"] = std::move(prepared.document);
+            co_await main->invokeMethod(window_methods::kWritePrimaryJson, std::move(args));
+        } else {
+            // The repository seals the encoded text alone: the cache takes the document.
+            cachePut(noteId, std::move(prepared.document));
+            EncryptedRepo::PrimaryWrite write;
+            write.mutateMeta = [meta, updated, silent](IndexRecord& r) {
+                copyListedFields(meta, r);
+                if (!silent) r.updated = updated;
+            };
+            write.preEncodedJson = std::move(prepared.text);
+            write.silent = silent;
+            // The edit is acknowledged once its file is on disk; the index
+            // follows (flushAllPrimaryJson waits for it).
+            write.indexLater = !silent;
+            std::shared_ptr<EncryptedRepo> r = targetVault();
+            co_await r->writePrimaryJson(noteId, Json(), std::move(write));
         }
-        cachePut(noteId, prepared.document);
-        Json args = Json::object();
-        args["note_id"] = json::toStd(noteId);
-        args["primary_json"] = std::move(prepared.document);
-        co_await main->invokeMethod(window_methods::kWritePrimaryJson, std::move(args));
-    } else {
-        // The repository seals the encoded text alone: the cache takes the document.
-        cachePut(noteId, std::move(prepared.document));
-        EncryptedRepo::PrimaryWrite write;
-        write.mutateMeta = [meta, updated, silent](IndexRecord& r) {
-            copyListedFields(meta, r);
-            if (!silent) r.updated = updated;
-        };
-        write.preEncodedJson = std::move(prepared.text);
-        write.silent = silent;
-        // The edit is acknowledged once its file is on disk; the index
-        // follows (flushAllPrimaryJson waits for it).
-        write.indexLater = !silent;
-        std::shared_ptr<EncryptedRepo> r = targetVault();
-        co_await r->writePrimaryJson(noteId, Json(), std::move(write));
+    } catch (...) {
+        prepared.text.clear();
+        if (unwritten) tessik::detail_primary_json_saves::handBack(kept, *unwritten);
+        wipeBytes(kept);
+        throw;
     }
+    prepared.text.clear();
+    wipeBytes(kept);
     if (alive.expired()) co_return true;
     lastPrimaryJsonHash_.insert(noteId, prepared.hash);
     if (noteWrites_.value(noteId) == turn) noteWrites_.remove(noteId);

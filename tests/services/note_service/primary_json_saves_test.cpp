@@ -148,6 +148,37 @@ TEST_F(PrimarySaveTest, AFailedWriteKeepsTheEditRetriesAndReportsTheError) {
     EXPECT_FALSE(store->hasFailedPrimaryJsonWrite(id));
 }
 
+// An edit of a note whose creation failed waits for the creation to be
+// tried again; while that fails too the edit is kept, and it lands with the
+// note once the disk takes it.
+TEST_F(PrimarySaveTest, AnEditOfANoteWhoseCreationFailedIsKeptUntilTheNoteLands) {
+    bool failing = true;
+    auto writer = EncryptedRepo::defaultWriter();
+    EncryptedRepo::WriteAtomic flaky = [&failing, writer](QString path, QByteArray data) -> QCoro::Task<void> {
+        if (failing && path.contains(QLatin1String("/notes/"))) {
+            throw IoError(QStringLiteral("disk full"), QStringLiteral("磁盘已满"));
+        }
+        co_await writer(std::move(path), std::move(data));
+    };
+    answerNext(QStringLiteral("pw"));
+    auto repo = EncryptedRepo::create(prompt.fn(), flaky, options());
+    runSync(repo->init(root));
+    NoteCreationResult created =
+        runSync(NoteCreationService::instance().createInMemory(QStringLiteral("note"), {}, QStringLiteral("New"), repo));
+    auto entry = created.entry;
+    const QString id = entry->id();
+    EXPECT_THROW(runSync(NoteCreationService::instance().persistToStorage(std::move(created))), IoError);
+
+    store->savePrimaryJsonDebounced(blockDoc(QStringLiteral("typed")), entry, id);
+    EXPECT_THROW(runSync(store->flushPrimaryJson(id)), IoError);
+    EXPECT_TRUE(store->hasPendingPrimaryJson(id)) << "the edit is kept";
+
+    failing = false;
+    runSync(store->flushPrimaryJson(id));
+    EXPECT_EQ(onDisk(*repo, id), QStringLiteral("typed"));
+    EXPECT_FALSE(store->hasPendingPrimaryJson(id));
+}
+
 // The vault open when an edit is recorded is where it is written, however
 // late: another vault made current before the write or its retry never takes
 // it, and once its own vault is closed the edit is not tried anywhere.
