@@ -8,6 +8,7 @@
 #include <QtNetwork/QSslCertificate>
 #include <QtNetwork/QSslError>
 #include <QtNetwork/QSslSocket>
+#include <QtNetwork/QTcpSocket>
 
 #include <coroutine>
 #include <functional>
@@ -80,7 +81,12 @@ struct Origin {
 // signal of the socket, and the time-out, wakes the one coroutine waiting on it.
 class Connection : public QObject {
 public:
-    explicit Connection(Origin origin) : origin_(std::move(origin)), socket_(new QSslSocket(this)) {
+    // Plain http gets a plain socket: a TLS socket left unencrypted relays
+    // every read and write through an inner socket and queued calls.
+    explicit Connection(Origin origin)
+        : origin_(std::move(origin)),
+          tls_(origin_.tls ? new QSslSocket(this) : nullptr),
+          socket_(tls_ ? static_cast<QTcpSocket*>(tls_) : new QTcpSocket(this)) {
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, this, [this] {
             timedOut_ = true;
@@ -92,9 +98,9 @@ public:
             socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             progress();
         });
-        connect(socket_, &QSslSocket::encrypted, this, [this] { progress(); });
         connect(socket_, &QIODevice::readyRead, this, [this] { progress(); });
-        connect(socket_, &QIODevice::bytesWritten, this, [this] { progress(); });
+        // Bytes going out keep the time-out away; no waiter waits on them.
+        connect(socket_, &QIODevice::bytesWritten, this, [this] { restartTimeout(); });
         connect(socket_, &QAbstractSocket::disconnected, this, [this] { wake(); });
         connect(socket_, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
             if (!failed_) {
@@ -104,7 +110,10 @@ public:
             }
             wake();
         });
-        connect(socket_, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) { checkPin(errors); });
+        if (tls_) {
+            connect(tls_, &QSslSocket::encrypted, this, [this] { progress(); });
+            connect(tls_, &QSslSocket::sslErrors, this, [this](const QList<QSslError>& errors) { checkPin(errors); });
+        }
     }
 
     ~Connection() override {
@@ -149,10 +158,10 @@ public:
     bool cancelled() const { return cancelled_; }
 
     QCoro::Task<void> open() {
-        if (origin_.tls) socket_->connectToHostEncrypted(origin_.host, origin_.port);
+        if (tls_) tls_->connectToHostEncrypted(origin_.host, origin_.port);
         else socket_->connectToHost(origin_.host, origin_.port);
         for (;;) {
-            if (origin_.tls ? socket_->isEncrypted() : socket_->state() == QAbstractSocket::ConnectedState) co_return;
+            if (tls_ ? tls_->isEncrypted() : socket_->state() == QAbstractSocket::ConnectedState) co_return;
             if (failed_ || socket_->state() == QAbstractSocket::UnconnectedState) throw openFailure();
             if (timedOut_) throw timeoutError(QStringLiteral("no connection to %1 within %2 ms").arg(origin_.host).arg(timeout_.count()));
             co_await changed();
@@ -196,8 +205,11 @@ private:
         }
     }
 
-    void progress() {
+    void restartTimeout() {
         if (timeout_.count() > 0 && !timedOut_) timer_.start(timeout_);
+    }
+    void progress() {
+        restartTimeout();
         wake();
     }
 
@@ -214,12 +226,12 @@ private:
     // passes only when it is exactly the pinned one.
     void checkPin(const QList<QSslError>& errors) {
         if (origin_.pin.isEmpty()) return;
-        const QSslCertificate peer = socket_->peerCertificate();
+        const QSslCertificate peer = tls_->peerCertificate();
         if (peer.isNull() || peer.digest(QCryptographicHash::Sha256).toHex() != origin_.pin) return;
         for (const QSslError& e : errors) {
             if (e.certificate().isNull() || e.certificate() != peer) return;
         }
-        socket_->ignoreSslErrors();
+        tls_->ignoreSslErrors();
     }
 
     IoError openFailure() const {
@@ -234,7 +246,8 @@ private:
     }
 
     Origin origin_;
-    QSslSocket* socket_;
+    QSslSocket* tls_;  // null for plain http
+    QTcpSocket* socket_;
     QTimer timer_;
     std::chrono::milliseconds timeout_{0};
     QByteArray in_;
