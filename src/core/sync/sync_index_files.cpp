@@ -46,7 +46,18 @@ QCoro::Task<RemoteIndexView> SyncIndexFiles::rebuilt() const {
 
 QCoro::Task<RemoteIndexView> SyncIndexFiles::readRemoteIndex() const {
     namespace d = tessik::detail_sync_index_files;
-    const RemoteIndexRead read = co_await ctx_->client->readIndexJsonWithMeta(ctx_->vaultId);
+    // The sealed-index record is read while the index comes down: once the
+    // answer is in, a worker busy with the folder scan would hold it up.
+    QCoro::Task<SeenSealed> seeing = seenSealedOrFailure();
+    RemoteIndexRead read;
+    std::exception_ptr readFailure;
+    try {
+        read = co_await ctx_->client->readIndexJsonWithMeta(ctx_->vaultId);
+    } catch (...) {
+        readFailure = std::current_exception();
+    }
+    const SeenSealed seen = co_await std::move(seeing);
+    if (readFailure) std::rethrow_exception(readFailure);
     if (!read.text) {
         ctx_->log(bilingual(QStringLiteral("[Sync] Remote index.json does not exist, falling back to directory scan"),
                             QStringLiteral("[Sync] 远端 index.json 不存在，降级为目录扫描")));
@@ -63,15 +74,13 @@ QCoro::Task<RemoteIndexView> SyncIndexFiles::readRemoteIndex() const {
             // Our own last write, back unchanged: opening it again would give
             // the same entries. The marker is still checked, as a reset may
             // have removed it since.
-            if (!co_await remoteSeenSealed()) co_await markRemoteSealed();
+            if (!seen.get()) co_await markRemoteSealed();
             keptRemote_ = kept;
             view.entries = kept->entries;
             view.etag = read.etag;
         } else {
-            // The marker file is read while the text opens.
-            QCoro::Task<bool> seeing = remoteSeenSealed();
             EncryptedIndexCodec::Decoded decoded = co_await ctx_->codec->decodeDetailed(*read.text);
-            const bool seenSealed = co_await std::move(seeing);
+            const bool seenSealed = seen.get();
             if (decoded.opened && !seenSealed) co_await markRemoteSealed();
             if (!decoded.sealed && seenSealed && decoded.value.contains("files") &&
                 !read.text->trimmed().isEmpty()) {
@@ -338,6 +347,16 @@ QCoro::Task<void> SyncIndexFiles::writeLinkState(LinkState state) const {
     Json doc = Json::object();
     doc["state"] = state == LinkState::bootstrap ? "bootstrap" : "attached";
     co_await sync_files::writeFile(linkStateFile(), json::dump(doc));
+}
+
+QCoro::Task<SyncIndexFiles::SeenSealed> SyncIndexFiles::seenSealedOrFailure() const {
+    SeenSealed out;
+    try {
+        out.value = co_await remoteSeenSealed();
+    } catch (...) {
+        out.failure = std::current_exception();
+    }
+    co_return out;
 }
 
 QCoro::Task<bool> SyncIndexFiles::remoteSeenSealed() const {

@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 #include <QtCore/QString>
 
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -71,6 +72,16 @@ public:
     // Whether a sealed document of this vault's remote has been opened or
     // written here; a plain one is refused from then on.
     QCoro::Task<bool> remoteSeenSealed() const;
+    // The record read, its failure kept to be thrown where it is used.
+    struct SeenSealed {
+        bool value = false;
+        std::exception_ptr failure;
+        bool get() const {
+            if (failure) std::rethrow_exception(failure);
+            return value;
+        }
+    };
+    QCoro::Task<SeenSealed> seenSealedOrFailure() const;
     QCoro::Task<void> markRemoteSealed() const;
 
     QString baseIndexFile() const { return ctx_->syncFile(QStringLiteral("index.base.json")); }

@@ -406,7 +406,7 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     // either first (a base copy is checked by its hash before it is trusted).
     QCoro::Task<void> baseCopies = saveBaseCopies(self, result, scanned);
     std::exception_ptr writeFailure = (co_await std::move(writing)).failure;
-    co_await std::move(baseCopies);
+    std::optional<QCoro::Task<void>> copying(std::move(baseCopies));
     SyncIndexFiles::Staged staged = co_await std::move(*plan.staging);
     if (!asPlanned) {
         SyncIndexFiles::discard(staged);
@@ -415,6 +415,9 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     if (writeFailure) {
         SyncIndexFiles::discard(staged);
         staged = {};
+        QCoro::Task<void> copies = std::move(*copying);
+        copying.reset();
+        co_await std::move(copies);
         if (!sync_errors::isPreconditionFailed(writeFailure)) std::rethrow_exception(writeFailure);
         // Another device wrote the index since we read it: merge once more
         // against what it wrote.
@@ -435,10 +438,12 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
         co_await self->indexFiles->writeRemoteIndex(next, again.etag);
         view.etag = again.etag;
     }
-    // The round's two records and the vault metadata's exchange touch
-    // different files and do not depend on each other: their writes, syncs
-    // and requests run side by side.
+    // The round's two records, the vault metadata's exchange and the base
+    // copies still landing touch different files and do not depend on each
+    // other: their writes, syncs and requests run side by side. (A retry
+    // above waited for the copies before it applied anything again.)
     std::vector<QCoro::Task<void>> last;
+    if (copying) last.push_back(std::move(*copying));
     last.push_back(syncVaultMeta(self, bilingual(QStringLiteral("[VaultMeta] sync: "), QStringLiteral("[VaultMeta] 同步：")),
                                  &metaAhead));
     last.push_back(self->indexFiles->commitRecords(std::move(staged), std::move(next), view.etag));
