@@ -225,8 +225,19 @@ QCoro::Task<void> VaultMetaSync::syncVaultMeta(QCoro::Task<RemoteRead>* ahead) {
         const std::optional<QByteArray>& text = read.text;
         remoteReadable = true;
         if (text && !text->trimmed().isEmpty()) {
-            const EncryptedIndexCodec::Decoded decoded = co_await ctx_->codec->decodeDetailed(*text);
-            const bool seenSealed = co_await indexFiles_->remoteSeenSealed();
+            // The sealed-index record is read while the text opens.
+            QCoro::Task<SyncIndexFiles::SeenSealed> seeing = indexFiles_->seenSealedOrFailure();
+            std::optional<EncryptedIndexCodec::Decoded> opened;
+            std::exception_ptr openFailure;
+            try {
+                opened = co_await ctx_->codec->decodeDetailed(*text);
+            } catch (...) {
+                openFailure = std::current_exception();
+            }
+            const SyncIndexFiles::SeenSealed seen = co_await std::move(seeing);
+            if (openFailure) std::rethrow_exception(openFailure);
+            const EncryptedIndexCodec::Decoded& decoded = *opened;
+            const bool seenSealed = seen.get();
             if (!decoded.sealed && seenSealed) {
                 remoteUnusable = true;
                 throw StateError(QStringLiteral("vault_meta.enc is not sealed although this remote was sealed before"),
