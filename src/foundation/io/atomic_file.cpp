@@ -33,6 +33,10 @@
 #include <thread>
 #include <unordered_map>
 
+namespace tessik::detail_atomic_file {
+void releaseLater(int fd);
+}
+
 namespace atomic_file {
 namespace {
 
@@ -233,9 +237,14 @@ void renameIntoPlace(const QString& target, const QString& tmpPath, bool syncFol
     const QByteArray nativeTmp = QFile::encodeName(tmpPath);
     const QByteArray nativeTarget = QFile::encodeName(target);
     const QString dir = QFileInfo(target).absolutePath();
+    // The replaced file is freed when its last reference goes, which on some
+    // file systems waits for the disk (a discard of its blocks): a reference
+    // held across the rename and let go on a worker keeps that off this write.
+    const int old = ::open(nativeTarget.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     int renameErr = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (renameFile(nativeTmp.constData(), nativeTarget.constData()) == 0) {
+            if (old >= 0) tessik::detail_atomic_file::releaseLater(old);
             if (syncFolder) syncDirectory(dir);
             return;
         }
@@ -243,6 +252,7 @@ void renameIntoPlace(const QString& target, const QString& tmpPath, bool syncFol
         if (renameErr == ENOENT && !QFileInfo::exists(tmpPath)) break;
         QThread::msleep(50);
     }
+    if (old >= 0) ::close(old);
     // Writing the target in place would tear it if the process died on the
     // way: the old file stays whole, the new content stays in the temporary
     // (swept once it is old), and the caller hears of the failure.
@@ -408,6 +418,10 @@ Core& core() {
         ~Drain() { c->pool.waitForDone(); }
     } drain;
     return *c;
+}
+
+void releaseLater(int fd) {
+    core().pool.start([fd] { ::close(fd); });
 }
 
 void purgeStaleTmpFiles(const QString& folder) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -297,6 +298,29 @@ TEST(AtomicWriter, WhenTheRenameKeepsFailingTheTargetStaysWholeAndTheErrorIsRais
     EXPECT_EQ(readFile(dir.filePath(temps.first())), "new content");
     writer.writeBlocking(p, "later");
     EXPECT_EQ(readFile(p), "later");
+}
+
+// The replaced version is held across the rename and let go on a worker: every
+// such hold ends, whether the rename worked or kept failing.
+TEST(AtomicWriter, ReplacingAFileLeavesNoDescriptorOfTheOldVersionOpen) {
+    auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); };
+    QTemporaryDir dir;
+    const QString p = dir.filePath("index.base.json");
+    AtomicWriter writer;
+    writer.writeBlocking(p, "first");
+    const qsizetype before = openDescriptors();
+    for (int i = 0; i < 20; ++i) writer.writeBlocking(p, QByteArray::number(i).repeated(100));
+    writer.writeUnsynced(p, "unsynced").waitForFinished();
+    atomic_file::setRenameForTests([](const char*, const char*) {
+        errno = EBUSY;
+        return -1;
+    });
+    EXPECT_THROW(writer.writeBlocking(p, "refused"), IoError);
+    atomic_file::setRenameForTests({});
+    EXPECT_EQ(readFile(p), "unsynced");
+    QDeadlineTimer deadline(5000);
+    while (openDescriptors() > before && !deadline.hasExpired()) QThread::msleep(5);
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST(AtomicWriter, AStagedWriteChangesNothingUntilCommittedThenLandsInTurnWithThePathsWrites) {
