@@ -233,14 +233,14 @@ void writeTemporary(const QString& target, const QByteArray& data, const QString
     }
 }
 
-void renameIntoPlace(const QString& target, const QString& tmpPath, bool syncFolder = true) {
+void renameIntoPlace(const QString& target, const QString& tmpPath, bool syncFolder = true, bool holdReplaced = true) {
     const QByteArray nativeTmp = QFile::encodeName(tmpPath);
     const QByteArray nativeTarget = QFile::encodeName(target);
     const QString dir = QFileInfo(target).absolutePath();
     // The replaced file is freed when its last reference goes, which on some
     // file systems waits for the disk (a discard of its blocks): a reference
     // held across the rename and let go on a worker keeps that off this write.
-    const int old = ::open(nativeTarget.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int old = holdReplaced ? ::open(nativeTarget.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
     int renameErr = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (renameFile(nativeTmp.constData(), nativeTarget.constData()) == 0) {
@@ -311,7 +311,9 @@ void replaceThrough(const QString& target, const QByteArray& data, const QString
 void replaceUnsynced(const QString& target, const QByteArray& data) {
     const QString tmp = AtomicWriter::tmpSiblingOf(target);
     writeTemporary(target, data, tmp, O_EXCL, false, Target::isNew);
-    renameIntoPlace(target, tmp, false);
+    // Mostly new files, in batches: a look-up of a target that is not there
+    // would cost more than the release it saves.
+    renameIntoPlace(target, tmp, false, false);
 }
 
 // fdatasync: the size and blocks are flushed with the data, which is all a
