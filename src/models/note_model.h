@@ -11,6 +11,7 @@
 #include "models/note_kind.h"
 #include "models/note_style_override.h"
 #include "models/note_tags.h"
+#include "utils/boxed_optional.h"
 #include "utils/json.h"
 
 #include <QtCore/QDateTime>
@@ -43,28 +44,30 @@ public:
     bool hasNp = false;
     std::optional<qint64> createdMs;
     std::optional<qint64> updatedMs;
-    std::optional<QString> headerPresetId;
-    std::optional<QString> subtitle;
-    std::optional<QString> authorLine;
-    std::optional<QString> abstractText;
-    std::optional<QString> coverImageId;
-    std::optional<QString> customPresetId;
+    // A library holds one of these for every note of the vault, so the
+    // parts most notes never set are boxed: an unset one costs a pointer.
+    BoxedOptional<QString> headerPresetId;
+    BoxedOptional<QString> subtitle;
+    BoxedOptional<QString> authorLine;
+    BoxedOptional<QString> abstractText;
+    BoxedOptional<QString> coverImageId;
+    BoxedOptional<QString> customPresetId;
     bool dropCapEnabled = false;
-    std::optional<QString> titleAlign;
+    BoxedOptional<QString> titleAlign;
     double pageZoom = 1.0;
     std::optional<qint64> dueDateMs;
     std::optional<int> reminderMinutesBefore;
     std::optional<qint64> remindAtMs;
     std::optional<qint64> remindFiredMs;
-    std::optional<QString> taskStatus;
-    std::optional<QString> taskPriority;
-    std::optional<Json> aiTopic;  // an object
+    BoxedOptional<QString> taskStatus;
+    BoxedOptional<QString> taskPriority;
+    BoxedOptional<Json> aiTopic;  // an object
     bool isDeck = false;
-    std::optional<NoteStyleOverride> styleOverride;
-    std::optional<QList<Decoration>> decorations;
-    std::optional<QString> pageInkBlobId;
-    std::optional<PageInkAnchors> pageInkAnchors;
-    std::optional<NoteTags> tagsV2;
+    BoxedOptional<NoteStyleOverride> styleOverride;
+    BoxedOptional<QList<Decoration>> decorations;
+    BoxedOptional<QString> pageInkBlobId;
+    BoxedOptional<PageInkAnchors> pageInkAnchors;
+    BoxedOptional<NoteTags> tagsV2;
 
     // The tags to show: the legacy list for a note without assignments,
     // otherwise the names of its public static assignments in stored order

@@ -8,6 +8,8 @@
 
 #include <QtTest/QSignalSpy>
 
+#include <functional>
+
 namespace {
 
 TagAssignment assignment(const QString& id, TagKind kind = TagKind::static_,
@@ -234,4 +236,59 @@ TEST(NoteEntry, AListedEntryTakesTheRecordsFieldsAndIsMasked) {
     EXPECT_EQ(m.reminderMinutesBefore, 15);
     EXPECT_EQ(m.remindAtMs, 40);
     EXPECT_EQ(m.remindFiredMs, 50);
+}
+
+// The rarely set fields are held apart from the metadata: a copy must still
+// own them, and comparing must still see each of them.
+TEST(NoteMeta, CopiesOwnTheirRarelySetFieldsAndComparingSeesEachOne) {
+    NoteMeta full(QStringLiteral("Full"));
+    full.headerPresetId = QStringLiteral("classic");
+    full.subtitle = QStringLiteral("sub");
+    full.authorLine = QStringLiteral("by me");
+    full.abstractText = QStringLiteral("short");
+    full.coverImageId = QStringLiteral("img_1");
+    full.customPresetId = QStringLiteral("mine");
+    full.titleAlign = QStringLiteral("center");
+    full.taskStatus = QStringLiteral("todo");
+    full.taskPriority = QStringLiteral("high");
+    full.aiTopic = Json{{"topic", "x"}};
+    full.styleOverride.emplace().fontSize = 14.0;
+    Decoration sticker;
+    sticker.id = QStringLiteral("d1");
+    full.decorations = QList<Decoration>{sticker};
+    full.pageInkBlobId = QStringLiteral("ink_1");
+    full.pageInkAnchors.emplace().insert(7, PageInkAnchor{QStringLiteral("b1"), 2.0});
+    full.tagsV2.emplace().assignments << assignment(QStringLiteral("t"));
+
+    const std::pair<const char*, std::function<void(NoteMeta&)>> changes[] = {
+        {"header preset", [](NoteMeta& m) { *m.headerPresetId = QStringLiteral("other"); }},
+        {"subtitle", [](NoteMeta& m) { m.subtitle->append(QLatin1Char('!')); }},
+        {"author line", [](NoteMeta& m) { m.authorLine.reset(); }},
+        {"abstract", [](NoteMeta& m) { *m.abstractText = QString(); }},
+        {"cover", [](NoteMeta& m) { m.coverImageId = QStringLiteral("img_2"); }},
+        {"custom preset", [](NoteMeta& m) { m.customPresetId = std::nullopt; }},
+        {"title align", [](NoteMeta& m) { *m.titleAlign = QStringLiteral("left"); }},
+        {"task status", [](NoteMeta& m) { *m.taskStatus = QStringLiteral("done"); }},
+        {"task priority", [](NoteMeta& m) { m.taskPriority = std::optional<QString>(); }},
+        {"ai topic", [](NoteMeta& m) { (*m.aiTopic)["topic"] = "y"; }},
+        {"style", [](NoteMeta& m) { m.styleOverride->fontSize = 15.0; }},
+        {"decorations", [](NoteMeta& m) { (*m.decorations)[0].locked = true; }},
+        {"ink blob", [](NoteMeta& m) { m.pageInkBlobId.reset(); }},
+        {"ink anchors", [](NoteMeta& m) { m.pageInkAnchors->insert(8, PageInkAnchor{}); }},
+        {"tag assignments", [](NoteMeta& m) { m.tagsV2->assignments.clear(); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        NoteMeta copy = full;
+        ASSERT_TRUE(copy.sameAs(full));
+        change(copy);
+        EXPECT_FALSE(copy.sameAs(full));
+        // The original kept its own values.
+        EXPECT_EQ(*full.subtitle, QStringLiteral("sub"));
+        EXPECT_EQ(full.styleOverride->fontSize, 14.0);
+        EXPECT_FALSE((*full.decorations)[0].locked);
+        EXPECT_EQ(full.pageInkAnchors->size(), 1);
+        EXPECT_EQ(full.tagsV2->assignments.size(), 1);
+        EXPECT_EQ((*full.aiTopic)["topic"], "x");
+    }
 }

@@ -1,3 +1,4 @@
+#include "utils/boxed_optional.h"
 #include "utils/compact_text.h"
 #include "utils/json_fast_write.h"
 
@@ -40,4 +41,53 @@ TEST(CompactText, GivesBackTheSameCharactersAndEqualTextsCompareEqual) {
     }
     EXPECT_FALSE(CompactText(QStringLiteral("a")) == CompactText(QStringLiteral("b")));
     EXPECT_FALSE(CompactText(QStringLiteral("ÿ")) == CompactText(QString(QChar(0x0100))));
+}
+
+TEST(BoxedOptional, ReadsAndWritesAsAnOptional) {
+    BoxedOptional<QString> box;
+    EXPECT_FALSE(box.has_value());
+    EXPECT_TRUE(box == std::nullopt);
+    EXPECT_EQ(box.value_or(QStringLiteral("fallback")), QStringLiteral("fallback"));
+    EXPECT_THROW(box.value(), std::bad_optional_access);
+    EXPECT_EQ(std::optional<QString>(box), std::nullopt);
+
+    box = QStringLiteral("set");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(*box, QStringLiteral("set"));
+    EXPECT_EQ(box->size(), 3);
+    EXPECT_TRUE(box == QStringLiteral("set"));
+    EXPECT_FALSE(box == QStringLiteral("other"));
+    EXPECT_EQ(std::optional<QString>(box), std::optional<QString>(QStringLiteral("set")));
+
+    // From an optional: an empty one clears, a full one sets.
+    box = std::optional<QString>();
+    EXPECT_FALSE(box);
+    box = std::optional<QString>(QStringLiteral("again"));
+    EXPECT_TRUE(box == std::optional<QString>(QStringLiteral("again")));
+    EXPECT_FALSE(box == std::optional<QString>());
+    box.reset();
+    EXPECT_FALSE(box);
+    box.emplace(3, QLatin1Char('x'));
+    EXPECT_EQ(*box, QStringLiteral("xxx"));
+}
+
+TEST(BoxedOptional, CopiesHoldTheirOwnValue) {
+    BoxedOptional<QStringList> original = QStringList{QStringLiteral("a")};
+    BoxedOptional<QStringList> copy = original;
+    EXPECT_TRUE(copy == original);
+    copy->append(QStringLiteral("b"));
+    EXPECT_EQ(original->size(), 1);
+    EXPECT_FALSE(copy == original);
+
+    BoxedOptional<QStringList> assigned;
+    assigned = original;
+    original.reset();
+    ASSERT_TRUE(assigned);
+    EXPECT_EQ(*assigned, QStringList{QStringLiteral("a")});
+    EXPECT_FALSE(assigned == original);
+
+    BoxedOptional<QStringList> moved = std::move(assigned);
+    EXPECT_EQ(*moved, QStringList{QStringLiteral("a")});
+    BoxedOptional<QStringList> none, otherNone;
+    EXPECT_TRUE(none == otherNone);
 }

@@ -266,7 +266,7 @@ QString NoteService::serialize(const NoteMeta& meta, const QString& body) {
         }
     }
     if (meta.headerPresetId) lines << QStringLiteral("header_preset_id: ") + oneLine(*meta.headerPresetId);
-    const std::pair<const char*, const std::optional<QString>*> header[] = {
+    const std::pair<const char*, const BoxedOptional<QString>*> header[] = {
         {"subtitle", &meta.subtitle},         {"author_line", &meta.authorLine},
         {"abstract_text", &meta.abstractText}, {"cover_image_id", &meta.coverImageId},
         {"custom_preset_id", &meta.customPresetId}, {"title_align", &meta.titleAlign}};

@@ -297,9 +297,9 @@ void EditorPaneState::triggerSettingsSave() {
     recordPrimarySave(doc, args_.note, noteId());
 }
 
-void EditorPaneState::setOptionalText(std::optional<QString> NoteMeta::*field, const std::optional<QString>& text) {
+void EditorPaneState::setOptionalText(BoxedOptional<QString> NoteMeta::*field, const std::optional<QString>& text) {
     if (!args_.note) return;
-    std::optional<QString>& slot = args_.note->meta().*field;
+    BoxedOptional<QString>& slot = args_.note->meta().*field;
     if (slot.value_or(QString()) == text.value_or(QString())) return;
     slot = tessik::detail_editor_pane_header::nonEmpty(text);
     storeHeaderChange();

@@ -31,7 +31,7 @@ std::optional<QString> textAt(const Json& map, const char* key) {
 
 // The stored header fields the pane shows, copied into the note's metadata.
 void copyStoredMeta(const Json& m, NoteMeta& meta) {
-    auto take = [&m](const char* key, std::optional<QString>& into) {
+    auto take = [&m](const char* key, BoxedOptional<QString>& into) {
         if (std::optional<QString> v = textAt(m, key)) into = *v;
     };
     take("header_preset_id", meta.headerPresetId);

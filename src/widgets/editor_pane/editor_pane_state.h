@@ -13,6 +13,7 @@
 #include "core/page_geometry/page_geometry.h"
 #include "models/ink/page_ink_anchor.h"
 #include "models/note_kind.h"
+#include "utils/boxed_optional.h"
 #include "utils/clock.h"
 #include "utils/json.h"
 #include "utils/outline_utils.h"
@@ -917,7 +918,7 @@ private:
     // Marks the note, redraws the header, tells the owner, saves the meta.
     void storeHeaderChange();
     void triggerSettingsSave();
-    void setOptionalText(std::optional<QString> NoteMeta::*field, const std::optional<QString>& text);
+    void setOptionalText(BoxedOptional<QString> NoteMeta::*field, const std::optional<QString>& text);
     void recomputeInkTailPad();
     // Scroll listener and keys of a freshly built editor.
     void connectLayoutListeners();

@@ -75,7 +75,7 @@ void EditorPaneState::applyTemplateHeaderStyle(const QHash<QString, QString>& fi
         meta.headerPresetId = HeaderStyleExtension::id(chosen.value_or(HeaderStyle::defaultStyle));
         changed = true;
     }
-    const auto fill = [&](const char* key, std::optional<QString>& field) {
+    const auto fill = [&](const char* key, BoxedOptional<QString>& field) {
         const QString value = fields.value(QLatin1String(key));
         if (value.isEmpty() || (field && !field->isEmpty())) return;
         field = value;
