@@ -142,7 +142,7 @@ QByteArray encodeRecord(const IndexRecord& r, bool asSaved) {
         out.append(key);
         appendInt(out, *v);
     };
-    auto optText = [&out](const char* key, const std::optional<QString>& v) {
+    auto optText = [&out](const char* key, const BoxedOptional<QString>& v) {
         if (!v) return;
         out.append(key);
         appendText(out, *v);
@@ -159,6 +159,9 @@ QByteArray encodeRecord(const IndexRecord& r, bool asSaved) {
     optInt(",\"title_updated\":", r.titleUpdatedMs);
     if (r.isDeck) out.append(",\"is_deck\":true");
     out.append('}');
+    // Kept with its record for as long as the vault is open: the room left
+    // of the guess is handed back (a shrink in place).
+    out.squeeze();
     return out;
 }
 

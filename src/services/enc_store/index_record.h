@@ -2,6 +2,7 @@
 // A note's entry in the vault index ("index.json.enc"): what lists, sorts,
 // filters and schedules need without opening the note, and the wraps of the
 // note's data key.
+#include "utils/boxed_optional.h"
 #include "utils/json.h"
 #include "utils/shared_json.h"
 
@@ -22,7 +23,8 @@ struct IndexRecord {
     bool pinned = false;
     bool hidden = false;
     bool hasNp = false;
-    std::optional<QString> npHint;
+    // The index holds a record for every note; texts few notes set are boxed.
+    BoxedOptional<QString> npHint;
     qint64 created = 0;
     qint64 updated = 0;
     bool trashed = false;
@@ -30,11 +32,11 @@ struct IndexRecord {
     std::optional<qint64> reminderMinutesBefore;
     std::optional<qint64> remindAtMs;
     std::optional<qint64> remindFiredMs;
-    std::optional<QString> recurringPattern;
+    BoxedOptional<QString> recurringPattern;
     std::optional<qint64> recurringEndMs;
-    std::optional<QString> recurringDays;
-    std::optional<QString> taskStatus;
-    std::optional<QString> taskPriority;
+    BoxedOptional<QString> recurringDays;
+    BoxedOptional<QString> taskStatus;
+    BoxedOptional<QString> taskPriority;
     std::optional<qint64> titleUpdatedMs;
     bool isDeck = false;
     // Wrap name ("mk", "np", or any other kept as is) -> JSON object; shared
