@@ -422,6 +422,9 @@ void QVTableGridItem::paint(QPainter* p) {
                 continue;
             }
             const QRectF rect = cellRect(r, c);
+            // Columns scrolled out of the viewport are clipped away anyway:
+            // shaping their texts is most of a wide table's paint.
+            if (rect.right() < viewport.left() || rect.left() > viewport.right()) continue;
             paintCell(p, r, c, rect, rect.width(), rect.height());
         }
     }

@@ -325,6 +325,46 @@ TEST_F(TableView, LongTablesBuildOnlyVisibleRowsAtFullHeight) {
     EXPECT_DOUBLE_EQ(state().lastLayout().height, h30 + rowH);
 }
 
+TEST_F(TableView, WideTablesPaintEveryColumnInViewWhereverTheyAreScrolled) {
+    QList<QStringList> cells = grid(3, 12);
+    for (auto& row : cells)
+        for (auto& text : row) text = QStringLiteral("MMMM");
+    open(tableOf(cells));
+    ASSERT_TRUE(state().lastLayout().overflow);
+    // Dark pixels in the part of a body cell the viewport shows.
+    auto inkIn = [&](int col) {
+        QImage img(900, 600, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        item()->paint(&p);
+        p.end();
+        const auto& l = state().lastLayout();
+        const QRectF viewport(l.gridOrigin.x(), l.gridOrigin.y(), l.gridViewportWidth, l.rowTops.last());
+        const QRect shown = item()->cellRect(1, col).intersected(viewport).toAlignedRect().intersected(img.rect());
+        int n = 0;
+        for (int y = shown.top(); y <= shown.bottom(); ++y)
+            for (int x = shown.left(); x <= shown.right(); ++x) n += qGray(img.pixel(x, y)) < 128;
+        return n;
+    };
+    // Scrolled to the start, a few pixels into a column, and to the end: the
+    // columns cut by either edge draw as well as those wholly inside.
+    for (const double offset : {0.0, 2 * 140.0 + 3, 1e6}) {
+        state().setHOffset(offset);
+        settle();
+        const auto& l = state().lastLayout();
+        const double left = l.gridOrigin.x();
+        const double right = left + l.gridViewportWidth;
+        int inView = 0;
+        for (int c = 0; c < 12; ++c) {
+            const QRectF r = item()->cellRect(1, c);
+            if (r.left() + 20 > right || r.right() < left + 20) continue;
+            ++inView;
+            EXPECT_GT(inkIn(c), 10) << "column " << c << " at offset " << offset;
+        }
+        EXPECT_GE(inView, 5) << offset;
+    }
+}
+
 TEST_F(TableView, DragSelectsAfterFourPixelsAndScrollsAtTheEdge) {
     open(tableOf(grid(40, 3)), QSize(900, 400));
     const QPoint start = cellCenter(1, 0);
