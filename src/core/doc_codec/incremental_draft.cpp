@@ -118,6 +118,14 @@ quint64 tableFingerprint(const table::QVTableNode& n) {
 
 }  // namespace detail_incremental_draft
 
+const Json& LazyBlock::json() const {
+    std::call_once(built_, [this] {
+        json_ = record_->toJson();
+        record_.reset();
+    });
+    return json_;
+}
+
 std::optional<DraftPayload> DraftPayload::fromJsonText(const QByteArray& json) {
     std::optional<Json> parsed = json::parseObject(json);
     if (!parsed) return std::nullopt;
@@ -134,7 +142,7 @@ const Json& DraftPayload::map() const {
         for (qsizetype i = 0; i < ids_.size(); ++i) {
             const std::string id = json::toStd(ids_.at(i));
             root.push_back(id);
-            blocks[id] = *blocks_.at(i);
+            blocks[id] = blocks_.at(i)->json();
         }
         Json doc = Json::object();
         doc["root"] = std::move(root);
@@ -240,7 +248,7 @@ std::optional<DraftPayload> DraftBlockCache::assemble(const QList<docedit::NodeP
             Entry e;
             e.idJson = encodeId(id);
             e.json = record->json(e.idJson);
-            e.block = std::make_shared<const Json>(record->toJson());
+            e.block = std::make_shared<const LazyBlock>(std::move(*record));
             e.fingerprint = fingerprint;
             use = &*entries_.insert(id, std::move(e));
             changed = true;

@@ -3,6 +3,7 @@
 // serialising it whole: each node's block and its JSON bytes are kept while a
 // fingerprint of the node stays the same, and the draft text is put together
 // from the kept bytes.
+#include "core/doc_codec/node_serializer.h"
 #include "core/doc_editor/nodes.h"
 #include "utils/json.h"
 
@@ -11,9 +12,24 @@
 #include <QtCore/QStringList>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace doc_codec {
+
+// A block's JSON tree, built from its record on first use: most assemblies
+// (the undo snapshots) only want the bytes, and a big table's tree costs
+// more to build and to free than its bytes cost to write.
+class LazyBlock {
+public:
+    explicit LazyBlock(BlockRecord record) : record_(std::move(record)) {}
+    const Json& json() const;
+
+private:
+    mutable std::once_flag built_;
+    mutable std::optional<BlockRecord> record_;
+    mutable Json json_;
+};
 
 // What the editor hands its owner on every emission: the draft text and the
 // same draft as a JSON object. The object is built on first use; its block
@@ -32,7 +48,7 @@ private:
     QByteArray json_;
     qint64 updatedAt_ = 0;
     QStringList ids_;
-    QList<std::shared_ptr<const Json>> blocks_;
+    QList<std::shared_ptr<const LazyBlock>> blocks_;
     mutable std::shared_ptr<const Json> map_;
 };
 
@@ -47,7 +63,7 @@ bool incrementalListEquals(const QStringList& a, const QStringList& b);
 class DraftBlockCache {
 public:
     struct Entry {
-        std::shared_ptr<const Json> block;
+        std::shared_ptr<const LazyBlock> block;
         quint64 fingerprint = 0;
         QByteArray json;
         QByteArray idJson;

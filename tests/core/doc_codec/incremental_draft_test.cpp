@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace incremental_draft_test {
 
 using namespace codec_fixtures;
@@ -46,6 +48,30 @@ TEST(IncrementalDraft, OneEditedParagraphIsSerialisedAlone) {
     EXPECT_EQ(blockBytes(edited->json(), QStringLiteral("p7")), blockBytes(first->json(), QStringLiteral("p7")));
     EXPECT_EQ(edited->map()["doc"]["blocks"]["p100"]["content"]["text"], "Paragraph 100, edited");
     EXPECT_EQ(edited->map()["updated_at"], 3);
+}
+
+TEST(IncrementalDraft, APayloadsTreeMatchesItsTextEvenAfterTheCacheMovedOn) {
+    doc_codec::DraftBlockCache cache;
+    QList<NodePtr> nodes = everyBlockDocument();
+    const auto first = cache.assemble(nodes, false, 1);
+    ASSERT_TRUE(first);
+    const qsizetype t = std::find_if(nodes.cbegin(), nodes.cend(), [](const NodePtr& n) { return n->id() == "tb1"; }) -
+                        nodes.cbegin();
+    ASSERT_LT(t, nodes.size());
+    const auto table = std::dynamic_pointer_cast<const table::QVTableNode>(nodes[t]);
+    auto cells = table->cells();
+    cells[1][0] = AttributedText(QStringLiteral("edited"));
+    nodes[t] = table->copyWith(std::move(cells));
+    const auto second = cache.assemble(nodes, false, 2);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(cache.serializedInLastAssembly(), 1);
+    // The newer tree first: the older payload still builds the table it was taken with.
+    for (const auto* payload : {&*second, &*first}) {
+        const auto parsed = json::parseObject(payload->json());
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(payload->map()["doc"], (*parsed)["doc"]);
+    }
+    EXPECT_NE(first->map()["doc"]["blocks"]["tb1"], second->map()["doc"]["blocks"]["tb1"]);
 }
 
 TEST(IncrementalDraft, AMoveReserialisesAllAndDropsGoneIds) {
