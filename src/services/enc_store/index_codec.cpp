@@ -165,18 +165,26 @@ QByteArray encodeRecord(const IndexRecord& r, bool asSaved) {
     return out;
 }
 
-QByteArray joinItems(const std::vector<QByteArray>& items) {
+std::vector<QByteArrayView> itemParts(const std::vector<QByteArray>& items) {
     static constexpr char kHead[] = "{\"version\":1,\"items\":[";
-    qsizetype size = sizeof(kHead) - 1 + 2;
-    for (const QByteArray& item : items) size += item.size() + 1;
+    std::vector<QByteArrayView> parts;
+    parts.reserve(items.size() * 2 + 2);
+    parts.emplace_back(kHead, qsizetype(sizeof(kHead) - 1));
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i) parts.emplace_back(",", 1);
+        parts.emplace_back(items[i]);
+    }
+    parts.emplace_back("]}", 2);
+    return parts;
+}
+
+QByteArray joinItems(const std::vector<QByteArray>& items) {
+    const std::vector<QByteArrayView> parts = itemParts(items);
+    qsizetype size = 0;
+    for (const QByteArrayView part : parts) size += part.size();
     QByteArray out;
     out.reserve(size);
-    out.append(kHead, sizeof(kHead) - 1);
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i) out.append(',');
-        out.append(items[i]);
-    }
-    out.append("]}");
+    for (const QByteArrayView part : parts) out.append(part);
     return out;
 }
 

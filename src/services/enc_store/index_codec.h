@@ -6,6 +6,7 @@
 #include "services/enc_store/vault_layout.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QByteArrayView>
 
 #include <optional>
 #include <vector>
@@ -29,6 +30,9 @@ QByteArray encodeDocument(const std::vector<IndexRecord>& records);
 QByteArray encodeRecord(const IndexRecord& record, bool asSaved = false);
 // {"version":1,"items":[...]} around records already encoded.
 QByteArray joinItems(const std::vector<QByteArray>& items);
+// The same text as pieces in order, pointing into `items`, for a writer that
+// never holds it joined.
+std::vector<QByteArrayView> itemParts(const std::vector<QByteArray>& items);
 // The records of the plain JSON document with their encoded forms, read by
 // the fast reader (the general one decides whenever the fast one cannot).
 // TypeError as parseDocument. Without `withEncoded` the encoded forms stay

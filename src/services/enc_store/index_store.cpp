@@ -17,21 +17,13 @@
 namespace tessik::detail_index_store {
 
 // The sealed index as the worker makes it from the encoded records: the
-// records are sealed where they lie, as joinItems would join them, so a save
+// records are sealed where they lie (index_codec::itemParts), so a save
 // never holds the joined text (megabytes at ten thousand notes) beside the
 // sealed one.
 QByteArray sealItems(const SecureBytes& key, const std::vector<QByteArray>& items) {
-    static constexpr char kHead[] = "{\"version\":1,\"items\":[";
-    std::vector<QByteArrayView> parts;
-    parts.reserve(items.size() * 2 + 2);
-    parts.emplace_back(kHead, qsizetype(sizeof(kHead) - 1));
-    qsizetype plainSize = qsizetype(sizeof(kHead) - 1) + 2;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i) parts.emplace_back(",", 1);
-        parts.emplace_back(items[i]);
-        plainSize += items[i].size() + 1;
-    }
-    parts.emplace_back("]}", 2);
+    const std::vector<QByteArrayView> parts = index_codec::itemParts(items);
+    qsizetype plainSize = 0;
+    for (const QByteArrayView part : parts) plainSize += part.size();
     QByteArray sealed;
     // The base64 of the text and the few keys around it: no regrowth.
     sealed.reserve(4 * ((plainSize + 2) / 3) + 256);
