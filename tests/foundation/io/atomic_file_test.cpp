@@ -303,8 +303,17 @@ TEST(AtomicWriter, WhenTheRenameKeepsFailingTheTargetStaysWholeAndTheErrorIsRais
 // The replaced version is held across the rename and let go on a worker: every
 // such hold ends, whether the rename worked or kept failing.
 TEST(AtomicWriter, ReplacingAFileLeavesNoDescriptorOfTheOldVersionOpen) {
-    auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); };
     QTemporaryDir dir;
+    // Only descriptors of files in the test's folder: the process opens
+    // others of its own (a sanitiser's, a pool thread's) at any time.
+    auto openDescriptors = [&dir] {
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        int held = 0;
+        for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            held += QFileInfo(fds.filePath(fd)).symLinkTarget().startsWith(dir.path()) ? 1 : 0;
+        }
+        return held;
+    };
     const QString p = dir.filePath("index.base.json");
     AtomicWriter writer;
     writer.writeBlocking(p, "first");

@@ -8,6 +8,8 @@
 
 #include <QtCore/QPromise>
 
+#include <memory>
+
 namespace primary_json_saves_test {
 
 using namespace save_test;
@@ -112,10 +114,12 @@ TEST_F(PrimarySaveTest, UnchangedContentIsSkippedButEveryMetadataChangeIsWritten
 }
 
 TEST_F(PrimarySaveTest, AFailedWriteKeepsTheEditRetriesAndReportsTheError) {
-    bool failing = true;
+    // Shared, not on the stack: the vault's writer may still be called by
+    // an index save that lands after the test's last step.
+    auto failing = std::make_shared<bool>(true);
     auto writer = EncryptedRepo::defaultWriter();
-    EncryptedRepo::WriteAtomic flaky = [&failing, writer](QString path, QByteArray data) -> QCoro::Task<void> {
-        if (failing && path.endsWith(QLatin1String(".json.enc")) && path.contains(QLatin1String("/notes/"))) {
+    EncryptedRepo::WriteAtomic flaky = [failing, writer](QString path, QByteArray data) -> QCoro::Task<void> {
+        if (*failing && path.endsWith(QLatin1String(".json.enc")) && path.contains(QLatin1String("/notes/"))) {
             throw IoError(QStringLiteral("disk full"), QStringLiteral("磁盘已满"));
         }
         co_await writer(std::move(path), std::move(data));
@@ -123,10 +127,10 @@ TEST_F(PrimarySaveTest, AFailedWriteKeepsTheEditRetriesAndReportsTheError) {
     answerNext(QStringLiteral("pw"));
     auto repo = EncryptedRepo::create(prompt.fn(), flaky, options());
     runSync(repo->init(root));
-    failing = false;
+    *failing = false;
     auto entry = newNote(*repo);
     const QString id = entry->id();
-    failing = true;
+    *failing = true;
 
     store->savePrimaryJsonDebounced(blockDoc(QStringLiteral("typed")), entry, id);
     advance(800);
@@ -140,22 +144,23 @@ TEST_F(PrimarySaveTest, AFailedWriteKeepsTheEditRetriesAndReportsTheError) {
     EXPECT_THROW(runSync(store->flushPrimaryJson(id)), IoError);
     EXPECT_TRUE(store->hasPendingPrimaryJson(id));
 
-    failing = false;
+    *failing = false;
     advance(4000);  // the retry, with its delay doubled after the second failure
     ASSERT_TRUE(waitWrites(1));
     EXPECT_EQ(onDisk(*repo, id), QStringLiteral("typed"));
     EXPECT_FALSE(store->hasPendingPrimaryJson(id));
     EXPECT_FALSE(store->hasFailedPrimaryJsonWrite(id));
+    runSync(repo->settleIndex());
 }
 
 // An edit of a note whose creation failed waits for the creation to be
 // tried again; while that fails too the edit is kept, and it lands with the
 // note once the disk takes it.
 TEST_F(PrimarySaveTest, AnEditOfANoteWhoseCreationFailedIsKeptUntilTheNoteLands) {
-    bool failing = true;
+    auto failing = std::make_shared<bool>(true);
     auto writer = EncryptedRepo::defaultWriter();
-    EncryptedRepo::WriteAtomic flaky = [&failing, writer](QString path, QByteArray data) -> QCoro::Task<void> {
-        if (failing && path.contains(QLatin1String("/notes/"))) {
+    EncryptedRepo::WriteAtomic flaky = [failing, writer](QString path, QByteArray data) -> QCoro::Task<void> {
+        if (*failing && path.contains(QLatin1String("/notes/"))) {
             throw IoError(QStringLiteral("disk full"), QStringLiteral("磁盘已满"));
         }
         co_await writer(std::move(path), std::move(data));
@@ -173,10 +178,11 @@ TEST_F(PrimarySaveTest, AnEditOfANoteWhoseCreationFailedIsKeptUntilTheNoteLands)
     EXPECT_THROW(runSync(store->flushPrimaryJson(id)), IoError);
     EXPECT_TRUE(store->hasPendingPrimaryJson(id)) << "the edit is kept";
 
-    failing = false;
+    *failing = false;
     runSync(store->flushPrimaryJson(id));
     EXPECT_EQ(onDisk(*repo, id), QStringLiteral("typed"));
     EXPECT_FALSE(store->hasPendingPrimaryJson(id));
+    runSync(repo->settleIndex());
 }
 
 // The vault open when an edit is recorded is where it is written, however
