@@ -77,10 +77,10 @@ Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         width: 36; height: 36; radius: 10
         color: vaultHover.hovered ? Qt.rgba(bar.app.colors.onSurface.r, bar.app.colors.onSurface.g, bar.app.colors.onSurface.b, 0.06) : "transparent"
-        MaterialIcon {
+        LayoutIcon {
             anchors.centerIn: parent
+            width: 20; height: 20
             name: "folder_copy"
-            size: 20
             color: Qt.rgba(bar.app.colors.onSurface.r, bar.app.colors.onSurface.g, bar.app.colors.onSurface.b, 0.6)
         }
         HoverHandler { id: vaultHover }
@@ -97,10 +97,10 @@ Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         width: 36; height: 36; radius: 10
         color: centerHover.hovered ? Qt.rgba(bar.app.colors.onSurface.r, bar.app.colors.onSurface.g, bar.app.colors.onSurface.b, 0.06) : "transparent"
-        MaterialIcon {
+        LayoutIcon {
             anchors.centerIn: parent
+            width: 20; height: 20
             name: "dns"
-            size: 20
             color: Qt.rgba(bar.app.colors.onSurface.r, bar.app.colors.onSurface.g, bar.app.colors.onSurface.b, 0.6)
         }
         HoverHandler { id: centerHover }
@@ -116,10 +116,10 @@ Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         width: 36; height: 36; radius: 10
         color: gearHover.hovered ? Qt.rgba(bar.app.colors.onSurface.r, bar.app.colors.onSurface.g, bar.app.colors.onSurface.b, 0.06) : "transparent"
-        MaterialIcon {
+        LayoutIcon {
             anchors.centerIn: parent
+            width: 20; height: 20
             name: "settings"
-            size: 20
             color: Qt.rgba(bar.app.colors.onSurface.r, bar.app.colors.onSurface.g, bar.app.colors.onSurface.b, 0.6)
         }
         HoverHandler { id: gearHover }
@@ -173,10 +173,10 @@ Rectangle {
         width: 36; height: 36; radius: 10
         property FrostedMenuController menu: null
         color: helpHover.hovered ? Qt.rgba(bar.app.colors.onSurface.r, bar.app.colors.onSurface.g, bar.app.colors.onSurface.b, 0.06) : "transparent"
-        MaterialIcon {
+        LayoutIcon {
             anchors.centerIn: parent
+            width: 20; height: 20
             name: "help_outline"
-            size: 20
             color: Qt.rgba(bar.app.colors.onSurface.r, bar.app.colors.onSurface.g, bar.app.colors.onSurface.b, 0.6)
         }
         Rectangle {
