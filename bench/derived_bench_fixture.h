@@ -120,11 +120,15 @@ struct Fixture {
                     }
                     co_return out;
                 },
+                // As the app's writer, which seals and writes the parts off
+                // the UI thread.
                 [this](QString, DerivedService::PartSource parts) -> QCoro::Task<void> {
-                    QByteArray text;
-                    while (std::optional<QByteArray> part = parts()) text.append(*part);
-                    saved = std::move(text);
-                    co_return;
+                    auto joining = coro::inBackground([parts = std::move(parts)] {
+                        QByteArray text;
+                        while (std::optional<QByteArray> part = parts()) text.append(*part);
+                        return text;
+                    });
+                    saved = co_await std::move(joining);
                 },
                 // As the app does: a rebuild reads on its workers, each note
                 // from a fresh copy of its text (opening a sealed note makes

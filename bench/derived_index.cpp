@@ -6,6 +6,8 @@
 #include "bench_main.h"
 #include "derived_bench_fixture.h"
 
+#include "foundation/io/process_pools.h"
+
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -14,13 +16,32 @@ namespace {
 
 using namespace derived_bench;
 
+// "ratio" is the time until queries are answered from the rebuilt index
+// (what the library waits for before it shows it); "saved_ratio" goes on
+// until its text is written too. What the rebuild leaves to free in the
+// background is let go between the runs, outside both.
 void fullRebuild(benchmark::State& state, bool throughTrees) {
     Fixture& f = fixture();
     f.throughTrees = throughTrees;
-    double ours = 0, base = 0, loader = 0;
+    double ours = 0, saved = 0, base = 0, loader = 0;
+    std::optional<SteadyClock::time_point> handedOver;
+    const QMetaObject::Connection completed =
+        QObject::connect(&f.service, &DerivedService::updates, [&handedOver](const DerivedIndexEvent& e) {
+            if (e.type == DerivedIndexEventType::rebuildCompleted) handedOver = SteadyClock::now();
+        });
     for (auto _ : state) {
+        handedOver.reset();
         auto t0 = SteadyClock::now();
         coro::waitFor(f.service.rebuildAll());
+        const auto tSaved = SteadyClock::now();
+        if (!handedOver) {
+            state.SkipWithError("the rebuild was never completed");
+            break;
+        }
+        ours += seconds(*handedOver - t0);
+        saved += seconds(tSaved - t0);
+        state.SetIterationTime(seconds(*handedOver - t0));
+        releasePool()->waitForDone();
         auto t1 = SteadyClock::now();
         benchmark::DoNotOptimize(f.scan(kQuery));
         auto t2 = SteadyClock::now();
@@ -37,15 +58,16 @@ void fullRebuild(benchmark::State& state, bool throughTrees) {
             benchmark::DoNotOptimize(copies.data());
         }
         auto t3 = SteadyClock::now();
-        ours += seconds(t1 - t0);
         base += seconds(t2 - t1);
         loader += seconds(t3 - t2);
-        state.SetIterationTime(seconds(t1 - t0));
         QCoreApplication::processEvents();
     }
+    QObject::disconnect(completed);
     f.throughTrees = false;
     if (f.service.index().search().size() != kNotes) state.SkipWithError("the rebuild lost notes");
+    if (!f.saved || !f.saved->contains(f.ids.back().toUtf8())) state.SkipWithError("the rebuilt index was not saved");
     state.counters["ratio"] = ours / base;
+    state.counters["saved_ratio"] = saved / base;
     state.counters["loader_ratio"] = loader / base;
     state.counters["text_Mchars"] = static_cast<double>(f.textChars) / 1e6;
 }

@@ -2,6 +2,7 @@
 
 #include "core/derived/json_read.h"
 #include "core/derived/note_index_entries.h"
+#include "foundation/io/process_pools.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
 #include "utils/instance_slot.h"
@@ -280,25 +281,27 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
         auto filling = fill.finish();
         DerivedIndex filled = co_await std::move(filling);
         if (current()) {
-            // Saved before queries see it, so that its text is made from an
-            // index nothing changes while the writer takes it part by part.
-            auto built = std::make_shared<DerivedIndex>(std::move(filled));
+            // Queries see the rebuilt index at once; the old one is freed on
+            // a worker (ten thousand entries take a while to let go), and the
+            // memory every note's document passed through is returned after.
+            auto old = std::make_shared<DerivedIndex>(std::exchange(index_, std::move(filled)));
+            releasePool()->start(thread_hand_over::job([old]() mutable {
+                old.reset();
+                returnFreedMemoryToSystem();
+            }));
+            old.reset();
+            post(DerivedIndexEvent::rebuildCompleted(total));
+            qDebug().noquote() << "[DerivedService] Rebuild completed:" << total << "notes";
+            // Then written, from a copy that shares the rebuilt maps until the
+            // live index changes; other saves wait for this one.
             writingRebuilt_ = true;
-            auto saving = writeSavedText(built);
+            // Notes saved while the rebuild read the vault may be stale in it.
+            for (const QString& id : std::exchange(*touched, {})) updateNoteLogged(id);
+            auto saving = writeSavedText(std::make_shared<const DerivedIndex>(index_));
             co_await std::move(saving);
             if (*alive) writingRebuilt_ = false;
+            // A note changed while that was written is saved again with it.
             if (current()) {
-                // Queries saw the old index until now. It is freed on a
-                // worker: ten thousand entries take a while to let go.
-                auto old = std::make_shared<DerivedIndex>(std::exchange(index_, std::move(*built)));
-                built.reset();
-                QThreadPool::globalInstance()->start(thread_hand_over::job([old] {}));
-                old.reset();
-                post(DerivedIndexEvent::rebuildCompleted(total));
-                // Every note's document passed through memory.
-                returnFreedMemoryToSystem();
-                qDebug().noquote() << "[DerivedService] Rebuild completed:" << total << "notes";
-                // Notes saved while the rebuild read the vault may be stale in it.
                 for (const QString& id : std::as_const(*touched)) updateNoteLogged(id);
             }
         }

@@ -128,7 +128,8 @@ public:
     QCoro::Task<void> updateNote(QString noteId);
     // Removes the note's entries and saves at once.
     QCoro::Task<void> removeNote(QString noteId);
-    // Loads every note again and replaces the whole index when done.
+    // Loads every note again and replaces the whole index when done, then
+    // writes it; returns once it is written.
     QCoro::Task<void> rebuildAll(Progress onProgress = {});
     // Indexes these notes again (on the workers when there are any) and then
     // saves the index: the notes a saved index may have missed, for one. A
@@ -191,7 +192,7 @@ private:
 
     bool isInitialized_ = false;
     bool isRebuilding_ = false;
-    // A rebuild's index is being written, before it takes the live one's place.
+    // A rebuild's index is being written; other saves wait until it is.
     bool writingRebuilt_ = false;
     std::unordered_map<QString, std::unique_ptr<TimerSource::Handle>> updateTimers_;
     std::unique_ptr<TimerSource::Handle> persistTimer_;

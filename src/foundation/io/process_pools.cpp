@@ -40,6 +40,11 @@ QThreadPool* newProcessPool(int maxThreads) {
     return pool;
 }
 
+QThreadPool* releasePool() {
+    static QThreadPool* const pool = newProcessPool(1);
+    return pool;
+}
+
 void drainProcessPools() {
     // A job on one pool may queue work on another (a sealed note handed to
     // the file writer): repeat until a whole pass finds every pool idle.

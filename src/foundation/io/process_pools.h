@@ -8,6 +8,11 @@
 // A pool of at most `maxThreads` workers that is never destroyed.
 QThreadPool* newProcessPool(int maxThreads);
 
+// The one worker that lets go of large values no one waits for (a document a
+// save replaced, an index a rebuild replaced): freeing them on a shared pool
+// held up the work queued there behind them.
+QThreadPool* releasePool();
+
 // Waits until every process pool (and the file writer's own) is idle,
 // including jobs that one pool's job queued on another.
 void drainProcessPools();

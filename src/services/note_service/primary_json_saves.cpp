@@ -39,11 +39,11 @@ struct Prepared {
 };
 
 // Lets `value` go on a worker: freeing a long note's document costs about as
-// much as building it, and no one waits for that. Its own worker: on the
-// shared pool a free queued by a save held up that save's own sealing.
+// much as building it, and no one waits for that. Not on the shared pool: a
+// free queued there by a save held up that save's own sealing.
 template <typename T>
 void releaseInBackground(T value) {
-    static QThreadPool* const pool = newProcessPool(1);
+    QThreadPool* const pool = releasePool();
     auto box = std::make_shared<T>(std::move(value));
     std::function<void()> job = thread_hand_over::job([box]() mutable { box.reset(); });
     pool->start(std::move(job));

@@ -508,6 +508,39 @@ TEST_F(DerivedServiceTest, AVaultClosedWhileTheRebuiltIndexIsWrittenKeepsWhatThe
     EXPECT_EQ(vault.savedJson()["search"]["b"]["title"], "Beta v2");
 }
 
+// The rebuilt index answers as soon as it is filled, while its text is still
+// being written; an edit made meanwhile reaches the live index at once.
+TEST_F(DerivedServiceTest, TheRebuiltIndexAnswersWhileItsTextIsWritten) {
+    Gate gate;
+    int calls = 0;
+    runSync(service.init(vault.readPersisted(), vault.listNoteIds(), vault.noteLoader(),
+                         writerStoppingOnce(vault, &gate, &calls)));
+    vault.put("c", noteJson("Gamma"));
+    EventLog log(service);
+    auto rebuilding = service.rebuildAll();
+    ASSERT_TRUE(waitUntil([&] { return calls == 1; }));
+    log.flush();
+    EXPECT_EQ(log.types(), (QList<DerivedIndexEventType>{DerivedIndexEventType::rebuildStarted,
+                                                         DerivedIndexEventType::rebuildCompleted}));
+    EXPECT_EQ(titleOf("c"), "Gamma");
+    EXPECT_EQ(vault.state->writes, 0);
+    EXPECT_TRUE(service.isRebuilding());
+    vault.put("a", noteJson("Alpha v2"));
+    runSync(service.updateNote("a"));
+    EXPECT_EQ(titleOf("a"), "Alpha v2");
+    EXPECT_EQ(vault.state->writes, 0);
+
+    gate.release();
+    runSync(std::move(rebuilding));
+    EXPECT_FALSE(service.isRebuilding());
+    ASSERT_GE(vault.state->writes, 1);
+    EXPECT_EQ(vault.savedJson()["search"]["c"]["title"], "Gamma");
+    // The edit is saved after the rebuilt text, never lost under it.
+    timers->advance(3s);
+    EXPECT_TRUE(waitUntil([&] { return vault.savedJson()["search"]["a"]["title"] == "Alpha v2"; }));
+    EXPECT_EQ(titleOf("a"), "Alpha v2");
+}
+
 TEST_F(DerivedServiceTest, RebuildOfAClosedVaultNeverLandsInTheNext) {
     Gate gate;
     runSync(service.init(vault.readPersisted(), vault.listNoteIds(), gatedLoader(vault, &gate, "b"),
