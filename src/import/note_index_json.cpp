@@ -193,15 +193,27 @@ Json markdownToIndexJson(const QString& text, qint64 nowMs) {
 }
 
 std::optional<QString> extractRefContext(const QString& text, const QString& target) {
+    // The first "[[target]]" is the first place of the target with the
+    // brackets around it; the first place of all is kept in case there is none.
+    // Found without building the link: a rebuild cuts a context per link.
     qsizetype at = -1;
     qsizetype length = 0;
     if (!target.isEmpty()) {
-        const QString link = QStringLiteral("[[") + target + QStringLiteral("]]");
-        at = text.indexOf(link);
-        length = link.size();
-        if (at < 0) {
-            at = text.indexOf(target);
-            length = target.size();
+        const QStringView t(text);
+        const qsizetype n = target.size();
+        qsizetype bare = -1;
+        for (qsizetype q = t.indexOf(target); q >= 0; q = t.indexOf(target, q + 1)) {
+            if (bare < 0) bare = q;
+            if (q >= 2 && t[q - 2] == u'[' && t[q - 1] == u'[' && q + n + 2 <= t.size() && t[q + n] == u']' &&
+                t[q + n + 1] == u']') {
+                at = q - 2;
+                length = n + 4;
+                break;
+            }
+        }
+        if (at < 0 && bare >= 0) {
+            at = bare;
+            length = n;
         }
     }
     if (at < 0) {
@@ -211,9 +223,25 @@ std::optional<QString> extractRefContext(const QString& text, const QString& tar
     }
     const qsizetype from = std::max<qsizetype>(0, at - kContextChars);
     const qsizetype to = std::min<qsizetype>(text.size(), at + length + kContextChars);
-    QString context = text.mid(from, to - from).simplified();
-    if (from > 0) context.prepend(QStringLiteral("…"));
-    if (to < text.size()) context.append(QStringLiteral("…"));
+    // The cut with white space collapsed as simplified() does, and "…" on
+    // each side that was cut, written into one string.
+    QString context(to - from + 2, Qt::Uninitialized);
+    QChar* out = context.data();
+    if (from > 0) *out++ = QChar(0x2026);
+    bool space = false;
+    bool any = false;
+    for (const QChar c : QStringView(text).mid(from, to - from)) {
+        if (c.isSpace()) {
+            space = any;
+            continue;
+        }
+        if (space) *out++ = QLatin1Char(' ');
+        space = false;
+        any = true;
+        *out++ = c;
+    }
+    if (to < text.size()) *out++ = QChar(0x2026);
+    context.truncate(out - context.constData());
     return context;
 }
 

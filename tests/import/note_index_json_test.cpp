@@ -97,7 +97,19 @@ INSTANTIATE_TEST_SUITE_P(
         ContextCase{"pattern_characters_are_plain", QString(70, 'x') + "[[C++ (draft) [v2]*]]", "C++ (draft) [v2]*",
                     QStringLiteral("…") + QString(50, 'x') + "[[C++ (draft) [v2]*]]"},
         ContextCase{"absent_target_short_text", "no link here", ".*", QString("no link here")},
-        ContextCase{"absent_target_long_text", QString(121, 'z'), "Plan", std::nullopt}),
+        ContextCase{"absent_target_long_text", QString(121, 'z'), "Plan", std::nullopt},
+        // The link wins over an earlier bare mention of its target.
+        ContextCase{"link_after_bare_target", "Plan" + QString(80, 'a') + "[[Plan]]", "Plan",
+                    QStringLiteral("…") + QString(50, 'a') + "[[Plan]]"},
+        ContextCase{"target_with_brackets", "x [[[a]] y", "[a", QString("x [[[a]] y")},
+        ContextCase{"brackets_on_one_side_only_are_no_link", "[[Plan] Plan]] " + QString(80, 'q') + "[[Plan]]", "Plan",
+                    QStringLiteral("…") + QString(50, 'q') + "[[Plan]]"},
+        // Every kind of white space collapses, at the cut ends too.
+        ContextCase{"spaces_collapse_inside_a_cut",
+                    QString(60, 'a') + QStringLiteral(" \t\n\u3000 [[Plan]]\u00a0\u00a0 ") + QString(60, 'b'), "Plan",
+                    QStringLiteral("…") + QString(45, 'a') + " [[Plan]] " + QString(47, 'b') + QStringLiteral("…")},
+        ContextCase{"cut_inside_spaces", "aaa" + QString(60, ' ') + "[[Plan]]" + QString(60, ' ') + "bbb", "Plan",
+                    QStringLiteral("…[[Plan]]…")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
