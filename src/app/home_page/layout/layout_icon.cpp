@@ -115,6 +115,8 @@ LayoutIcon::LayoutIcon(QQuickItem* parent) : QQuickItem(parent) {
 void LayoutIcon::setName(const QString& name) {
     if (name_ == name) return;
     name_ = name;
+    drawn_ = isDrawn(name);
+    glyph_ = drawn_ || name.isEmpty() ? QString() : DialogIcons::glyph(name);
     update();
     Q_EMIT nameChanged();
 }
@@ -166,7 +168,7 @@ QSGNode* LayoutIcon::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     const double side = std::min(width(), height());
     QRectF at;
     dli::Picture picture;
-    if (isDrawn(name_)) {
+    if (drawn_) {
         // On the whole item from its top left, as the lines were always drawn.
         at = QRectF(0, 0, width(), height());
         const QSize size(int(std::ceil(width() * dpr)), int(std::ceil(height() * dpr)));
@@ -176,11 +178,10 @@ QSGNode* LayoutIcon::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                 drawLines(p, name_, side, color_);
             });
         }
-    } else if (const int px = int(side); px > 0 && !name_.isEmpty()) {
+    } else if (const int px = int(side); px > 0 && !glyph_.isEmpty()) {
         // A glyph square of the shorter side, centred.
         at = QRectF(dli::centred(width(), px), dli::centred(height(), px), px, px);
         const QSize size(int(std::ceil(px * dpr)), int(std::ceil(px * dpr)));
-        const QString glyph = DialogIcons::glyph(name_);
         picture = dli::picture(QStringLiteral("glyph\x1f") + dli::keyOf(name_, color_, size, dpr), size,
                                [&](QPainter& p) {
                                    p.scale(dpr, dpr);
@@ -188,7 +189,7 @@ QSGNode* LayoutIcon::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
                                    font.setPixelSize(px);
                                    p.setFont(font);
                                    p.setPen(color_);
-                                   p.drawText(QRectF(0, 0, px, px), Qt::AlignCenter, glyph);
+                                   p.drawText(QRectF(0, 0, px, px), Qt::AlignCenter, glyph_);
                                });
     }
     if (picture.image.isNull()) {

@@ -25,7 +25,7 @@ public:
     QColor color() const { return color_; }
     void setColor(const QColor& color);
     // Whether the name is one of the line icons drawn here.
-    bool drawn() const { return isDrawn(name_); }
+    bool drawn() const { return drawn_; }
 
     static bool isDrawn(const QString& name);
     // The line icon of that name on a 24-unit square scaled to `side`; false
@@ -42,5 +42,9 @@ protected:
 
 private:
     QString name_;
+    // Worked out here and not where the picture is drawn: the glyph table
+    // belongs to this thread, the drawing may run on the scene graph's.
+    bool drawn_ = false;
+    QString glyph_;
     QColor color_ = Qt::black;
 };
