@@ -265,6 +265,11 @@ public:
     struct PrimaryWrite {
         Updater mutateMeta;                       // changes the record; the index is then saved
         std::optional<QByteArray> preEncodedJson; // the document's compact JSON (UTF-8), when the caller has it
+        // That text already sealed by the caller on a worker, and the key it
+        // was sealed with (noteKeyForSealing). Written only while the record
+        // still opens to that key; otherwise the text is sealed here.
+        std::optional<QByteArray> preSealed;
+        std::optional<SecureBytes> sealedWith;
         bool silent = false;                      // keep the record's updated time
         // Return once the note file is on disk; the index save goes on and
         // joins later ones. Until it lands the note is listed as unsaved, so
@@ -277,6 +282,11 @@ public:
     // the record is trashed.
     QCoro::Task<void> writePrimaryJson(QString noteId, Json document, PrimaryWrite options);
     QCoro::Task<void> writePrimaryJson(QString noteId, Json document);
+    // The key writePrimaryJson seals the note with, as its record's "mk"
+    // wrap opens now, for a caller that seals the text on a worker first.
+    // None while locked, or for a note not listed or without that wrap (the
+    // write then fails as it would anyway).
+    std::optional<SecureBytes> noteKeyForSealing(const QString& noteId) const;
     // Whether notes/<id>.json.enc exists (the trash is not looked at).
     bool primaryJsonExists(const QString& noteId) const;
 

@@ -391,8 +391,14 @@ QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document,
     // never holds an older copy than "notes" and a restore never has to
     // choose between two.
     const QString path = stored->trashed ? ctx_->layout.trashFile(noteId, kJsonEnc) : ctx_->layout.noteFile(noteId, kJsonEnc);
-    QByteArray text = options.preEncodedJson ? std::move(*options.preEncodedJson) : json::dump(document);
-    const QByteArray sealed = co_await sealNoteText(std::move(dek), std::move(text));
+    QByteArray sealed;
+    if (options.preSealed && options.sealedWith && *options.sealedWith == dek) {
+        sealed = std::move(*options.preSealed);
+    } else {
+        // No sealed text, or one sealed before the note's key changed.
+        QByteArray text = options.preEncodedJson ? std::move(*options.preEncodedJson) : json::dump(document);
+        sealed = co_await sealNoteText(std::move(dek), std::move(text));
+    }
     if (previous) {
         QFuture<void> before = previous->future();
         if (!before.isFinished()) co_await before;
@@ -500,6 +506,18 @@ QCoro::Task<void> EncryptedRepo::repairUnsavedRecords() {
                            << repaired.join(QStringLiteral(", "));
     }
     co_await saveIndexAndClearUnsaved(!repaired.isEmpty());
+}
+
+std::optional<SecureBytes> EncryptedRepo::noteKeyForSealing(const QString& noteId) const {
+    if (!ctx_->mk) return std::nullopt;
+    const IndexRecord* r = findRecord(noteId);
+    if (!r || !r->hasWrap("mk")) return std::nullopt;
+    try {
+        return crypto_core::unwrapDek(*ctx_->mk, Wrapped::fromJson(r->wraps.at("mk")));
+    } catch (const std::exception&) {
+        // The write unwraps it again and reports the failure to its caller.
+        return std::nullopt;
+    }
 }
 
 QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document) {

@@ -36,6 +36,7 @@ struct Prepared {
     bool changed = false;
     Json document;
     QByteArray text;  // the document's compact JSON, UTF-8
+    std::optional<QByteArray> sealed;  // that text sealed with the note's key, when it was known
 };
 
 // Lets `value` go on a worker: freeing a long note's document costs about as
@@ -481,8 +482,14 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
     // Hashing, building and encoding a large document are off the UI thread.
     const NoteMeta meta = entry->meta();
     const QString lastHash = lastPrimaryJsonHash_.value(noteId);
+    // Sealed in the same job: a hand-over to a worker and back fewer. The
+    // vault writes it only while the note's key is still this one.
+    std::optional<SecureBytes> sealKey;
+    if (vault) {
+        if (std::shared_ptr<EncryptedRepo> r = vault->lock()) sealKey = r->noteKeyForSealing(noteId);
+    }
     auto back = std::make_shared<Json>();  // the edit, should the preparing fail
-    auto prepare = [doc = std::move(doc), meta, noteId, updated, lastHash, back]() mutable {
+    auto prepare = [doc = std::move(doc), meta, noteId, updated, lastHash, back, sealKey]() mutable {
         namespace d = tessik::detail_primary_json_saves;
         d::Prepared p;
         // The blocks are most of the document: encoded once, for the hash
@@ -502,6 +509,12 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
         document["doc"] = std::move(blocks);
         if (p.text.isEmpty()) p.text = json::dump(document);
         p.document = std::move(document);
+        try {
+            if (sealKey) p.sealed = crypto_core::encryptBytesWithDek(*sealKey, p.text);
+        } catch (const std::exception&) {
+            // The vault seals the text itself and reports what fails there.
+            p.sealed.reset();
+        }
         return p;
     };
     tessik::detail_primary_json_saves::Prepared prepared;
@@ -540,6 +553,8 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
                 if (!silent) r.updated = updated;
             };
             write.preEncodedJson = std::move(prepared.text);
+            write.preSealed = std::move(prepared.sealed);
+            write.sealedWith = std::move(sealKey);
             write.silent = silent;
             // The edit is acknowledged once its file is on disk; the index
             // follows (flushAllPrimaryJson waits for it).

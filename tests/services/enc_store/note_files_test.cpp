@@ -145,6 +145,40 @@ TEST_F(VaultTest, WritePrimaryJsonUpdatesTheRecordAsAsked) {
               enc_errors::kRecordMissing);
 }
 
+// A caller may seal the text itself on a worker; the file must still open
+// with the record's key when that key is no longer the one it sealed with.
+TEST_F(VaultTest, APreSealedTextIsWrittenOnlyUnderTheRecordsKey) {
+    auto repo = open(QStringLiteral("pw"));
+    const IndexRecord r = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("T")));
+    const std::optional<SecureBytes> key = repo->noteKeyForSealing(r.id);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(*key, runSync(repo->noteKeys().noteDataKey(r.id)));
+    EXPECT_FALSE(repo->noteKeyForSealing(QStringLiteral("missing")));
+
+    const SecureBytes stale = crypto_core::randKey();
+    const struct {
+        const char* name;
+        const SecureBytes* sealKey;
+        const char* expectedBody;
+    } cases[] = {
+        {"sealed with the record's key: those bytes are the file", &*key, "sealed"},
+        {"sealed with another key: the text is sealed again", &stale, "text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EncryptedRepo::PrimaryWrite w;
+        w.mutateMeta = [](IndexRecord&) {};
+        w.preEncodedJson = json::dump(docWithText(r.id, QStringLiteral("text")));
+        w.preSealed = crypto_core::encryptBytesWithDek(*c.sealKey, json::dump(docWithText(r.id, QStringLiteral("sealed"))));
+        w.sealedWith = *c.sealKey;
+        runSync(repo->writePrimaryJson(r.id, Json::object(), w));
+        EXPECT_EQ((*runSync(repo->readPrimaryJson(r.id)))["body"], c.expectedBody);
+    }
+
+    auto locked = makeRepo();
+    EXPECT_FALSE(locked->noteKeyForSealing(r.id));
+}
+
 TEST_F(VaultTest, ReadPrimaryJsonChecksTheDocumentKind) {
     auto repo = open(QStringLiteral("pw"));
     const IndexRecord r = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("T")));
