@@ -394,6 +394,10 @@ QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document,
     QByteArray sealed;
     if (options.preSealed && options.sealedWith && *options.sealedWith == dek) {
         sealed = std::move(*options.preSealed);
+        // Let go of at once: the caller who sealed it wipes its own copy,
+        // which is then the only one (this frame outlives the caller's
+        // next steps, and a wipe of a shared buffer copies it first).
+        options.preEncodedJson.reset();
     } else {
         // No sealed text, or one sealed before the note's key changed.
         QByteArray text = options.preEncodedJson ? std::move(*options.preEncodedJson) : json::dump(document);
