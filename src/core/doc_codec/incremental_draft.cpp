@@ -139,10 +139,24 @@ const Json& DraftPayload::map() const {
     if (!map_) {
         Json root = Json::array();
         Json blocks = Json::object();
+        root.get_ref<Json::array_t&>().reserve(ids_.size());
+        // The members are appended into room made first: the object's own
+        // insert looks through every member before it, and each growth of
+        // its vector copies every block (its pairs cannot move). A repeated
+        // id still replaces the block it names, in that block's place.
+        Json::object_t& members = blocks.get_ref<Json::object_t&>();
+        members.reserve(ids_.size());
+        QSet<QString> seen;
+        seen.reserve(ids_.size());
         for (qsizetype i = 0; i < ids_.size(); ++i) {
             const std::string id = json::toStd(ids_.at(i));
             root.push_back(id);
-            blocks[id] = blocks_.at(i)->json();
+            if (seen.contains(ids_.at(i))) {
+                blocks[id] = blocks_.at(i)->json();
+            } else {
+                seen.insert(ids_.at(i));
+                members.emplace_back(id, blocks_.at(i)->json());
+            }
         }
         Json doc = Json::object();
         doc["root"] = std::move(root);

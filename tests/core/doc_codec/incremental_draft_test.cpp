@@ -74,6 +74,25 @@ TEST(IncrementalDraft, APayloadsTreeMatchesItsTextEvenAfterTheCacheMovedOn) {
     EXPECT_NE(first->map()["doc"]["blocks"]["tb1"], second->map()["doc"]["blocks"]["tb1"]);
 }
 
+TEST(IncrementalDraft, APayloadsTreeKeepsTheOrderOfItsBlocksAndARepeatedIdKeepsItsLastBlock) {
+    doc_codec::DraftBlockCache cache;
+    QList<NodePtr> nodes = prose(300);
+    nodes.insert(5, para(QStringLiteral("p250"), QStringLiteral("first of two")));
+    const auto payload = cache.assemble(nodes, true, 1);
+    ASSERT_TRUE(payload);
+    const Json& doc = payload->map()["doc"];
+    ASSERT_EQ(doc["root"].size(), 301u);
+    EXPECT_EQ(doc["root"][5], "p250");
+    EXPECT_EQ(doc["root"][251], "p250");
+    ASSERT_EQ(doc["blocks"].size(), 300u);
+    std::vector<std::string> order;
+    for (auto it = doc["blocks"].begin(); it != doc["blocks"].end(); ++it) order.push_back(it.key());
+    EXPECT_EQ(order[5], "p250") << "where the id first came";
+    EXPECT_EQ(order[6], "p5");
+    EXPECT_EQ(order.back(), "p299");
+    EXPECT_EQ(doc["blocks"]["p250"]["content"]["text"], "Paragraph 250") << "the later block wins";
+}
+
 TEST(IncrementalDraft, AMoveReserialisesAllAndDropsGoneIds) {
     doc_codec::DraftBlockCache cache;
     QList<NodePtr> nodes = prose(5);
