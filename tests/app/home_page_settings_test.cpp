@@ -35,7 +35,7 @@ class HomePageSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         updates = update_test::serviceOfferingANewerBuild(&file.store);
-        UpdateService::setInstanceForTests(updates.get());
+        previousUpdates = UpdateService::setInstanceForTests(updates.get());
         app = shell_test::loadedApp(file.store, timers);
         page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window));
         page->initState();
@@ -64,7 +64,7 @@ protected:
         drainPendingWork([this] { file.store.waitForIdle(); });
         page.reset();
         app.reset();
-        UpdateService::setInstanceForTests(nullptr);
+        UpdateService::setInstanceForTests(previousUpdates);
         setInterfaceChinese(false);
     }
     // The settings file's "app" section once the root's save has landed.
@@ -83,6 +83,7 @@ protected:
     ShellVault vault;
     SettingsFile file;
     std::unique_ptr<UpdateService> updates;
+    UpdateService* previousUpdates = nullptr;
     FakeWindow window;
     std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
     std::unique_ptr<NotesApp> app;

@@ -913,14 +913,15 @@ class ActivityBarView : public MainFrameView {
 protected:
     void SetUp() override {
         updates = update_test::serviceOfferingANewerBuild(&file.store);
-        UpdateService::setInstanceForTests(updates.get());
+        previousUpdates = UpdateService::setInstanceForTests(updates.get());
         MainFrameView::SetUp();
     }
     void TearDown() override {
         MainFrameView::TearDown();
-        UpdateService::setInstanceForTests(nullptr);
+        UpdateService::setInstanceForTests(previousUpdates);
     }
     std::unique_ptr<UpdateService> updates;
+    UpdateService* previousUpdates = nullptr;
 };
 
 }  // namespace

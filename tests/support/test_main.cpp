@@ -11,6 +11,8 @@
 #include <QtGui/QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtQuick/QQuickWindow>
+
+#include "core/update/update_service.h"
 Q_IMPORT_QML_PLUGIN(TessikPlugin)
 #endif
 
@@ -39,6 +41,15 @@ int main(int argc, char** argv) {
     AppPaths::setSupportDirOverride(support.path());
     // Nor pop up on the desktop of whoever runs the tests.
     DesktopNotifications::setInstance(std::make_unique<MemoryDesktopNotifications>());
+#ifdef TESSIK_GUI_TESTS
+    // Nor go out to the release feed: a page checks for updates 5 s after its
+    // start, which a test that moves the clock reaches. A test that checks
+    // updates puts its own service in and restores this one.
+    UpdateService::Services offline;
+    offline.sandboxed = [] { return true; };
+    UpdateService offlineUpdates(std::move(offline));
+    UpdateService::setInstanceForTests(&offlineUpdates);
+#endif
     const int code = RUN_ALL_TESTS();
 #ifdef TESSIK_GUI_TESTS
     // Qt Quick's image cache lets the images of the last views go only as the
@@ -55,5 +66,8 @@ int main(int argc, char** argv) {
     QThreadPool::globalInstance()->waitForDone(10000);
     drainProcessPools();
     testsEnded();
+#ifdef TESSIK_GUI_TESTS
+    UpdateService::setInstanceForTests(nullptr);
+#endif
     return code;
 }

@@ -29,8 +29,8 @@ UpdateService& UpdateService::instance() {
     return service;
 }
 
-void UpdateService::setInstanceForTests(UpdateService* service) {
-    InstanceOverride<UpdateService>::exchange(service);
+UpdateService* UpdateService::setInstanceForTests(UpdateService* service) {
+    return InstanceOverride<UpdateService>::exchange(service);
 }
 
 void UpdateService::setState(UpdateState state) {

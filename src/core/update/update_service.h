@@ -40,7 +40,8 @@ public:
     ~UpdateService() override;
 
     static UpdateService& instance();
-    static void setInstanceForTests(UpdateService* service);
+    // Hands back the one it replaces, for the caller to restore.
+    static UpdateService* setInstanceForTests(UpdateService* service);
 
     UpdateState state() const { return state_; }
     const std::optional<UpdateInfo>& latestInfo() const { return latestInfo_; }

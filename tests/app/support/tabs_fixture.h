@@ -9,7 +9,6 @@
 #include "core/commands/command_tables.h"
 #include "core/doc_editor/edit_requests.h"
 #include "core/library/library_entries.h"
-#include "core/update/update_service.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
 #include "services/file_service/file_service.h"
@@ -44,13 +43,6 @@ using namespace shell_test;
 class TabsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The page checks for updates 5 s after its start, which a test that
-        // moves the clock reaches: the check ends here instead of going out to
-        // the network and outliving the test.
-        UpdateService::Services offline;
-        offline.sandboxed = [] { return true; };
-        updates = std::make_unique<UpdateService>(std::move(offline));
-        UpdateService::setInstanceForTests(updates.get());
         SignalService::setInstanceForTests(&statusSignals);
         QObject::connect(&statusSignals, &SignalService::posted, [this](const SignalState& s) {
             if (s.type == SignalType::saving) ++saves;
@@ -82,7 +74,6 @@ protected:
         page.reset();
         app.reset();
         SignalService::setInstanceForTests(nullptr);
-        UpdateService::setInstanceForTests(nullptr);
     }
 
     void setMultiTab(bool on) {
@@ -130,7 +121,6 @@ protected:
     QStringList snacks;
     std::optional<QString> answer;
     std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
-    std::unique_ptr<UpdateService> updates;
     std::unique_ptr<NotesApp> app;
     std::unique_ptr<HomePageState> page;
     HomePageTabs* tabs = nullptr;
