@@ -1,5 +1,6 @@
 // A new user's first note, end to end through the window system: a vault with
-// a recovery key, a titled note whose body is reached by a click, the typing
+// a recovery key, a new note's caret drawn where the keys go, a titled note
+// whose body is reached by a click, the typing
 // shortcuts for a heading, a quote and a rule, text, a table with two cells
 // typed, the tab closed while a cell is still being edited, quit, restart,
 // unlock: the note is there as written, on screen and in the vault.
@@ -41,8 +42,21 @@ TEST(FirstUseJourney, ANoteWrittenThroughTheWindowIsThereAfterARestart) {
             recoveryKey = createVault(*app, kVault, kPassword, kHint);
             check(!recoveryKey.isEmpty(), QStringLiteral("no recovery key was shown"));
         });
-        j.step("new note and its title", [&] {
+        j.step("a new note's caret bar stands in the block that takes the typing", [&] {
             app->click(QStringLiteral("newNoteButton"));
+            // The header grows as its item is polished and moves the body down;
+            // a bar left behind stood over the title while the keys went below.
+            app->waitUntil(
+                [](const ItemMap& m) {
+                    const std::optional<Item> caret = caretBlock(m);
+                    const std::optional<Item> bar = m.shown(QStringLiteral("editorCaretBar"));
+                    // The bar stands a pixel left of the text's edge.
+                    return caret && bar && bar->centre().y() > caret->rect.top() &&
+                           bar->centre().y() < caret->rect.bottom();
+                },
+                QStringLiteral("the caret bar inside the focused block"), 5000);
+        });
+        j.step("new note and its title", [&] {
             app->click(app->waitFor(QStringLiteral("titleField")));
             app->waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.focus; });
             app->key(QStringLiteral("ctrl+a"));

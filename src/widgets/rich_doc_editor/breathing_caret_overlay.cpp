@@ -84,6 +84,7 @@ BreathingCaretDocumentOverlay::BreathingCaretDocumentOverlay(docedit::DocumentEd
     setZ(1000);
     setSize(surface->size());
     box_ = new CaretBox(this);
+    box_->setObjectName(QStringLiteral("editorCaretBar"));
     box_->setColor(color);
     box_->setVisible(false);
     reduced_ = motion_preference::reducedMotion();

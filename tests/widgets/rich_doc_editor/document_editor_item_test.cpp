@@ -1,4 +1,5 @@
 #include "core/doc_editor/edit_requests.h"
+#include "widgets/rich_doc_editor/breathing_caret_overlay.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 
 #include <QtGui/QGuiApplication>
@@ -232,6 +233,37 @@ TEST_F(EditorView, OnlyVisibleNodesAreLaidOutAndEditsRelayoutOneNode) {
     const auto caretRect = item->cursorRectangle();
     EXPECT_GE(caretRect.top(), 0);
     EXPECT_LE(caretRect.bottom(), item->height());
+}
+
+TEST_F(EditorView, ABlockThatGrowsAtLayoutMovesTheCaretBarAndTheContentHeightWithIt) {
+    // As a note's header does once its item is polished: the text below moves
+    // with no scroll and no selection change; what follows the viewport (the
+    // caret bar, the content height) must learn of it, once, on a later turn.
+    BreathingCaretDocumentOverlay* bar = BreathingCaretOverlayBuilder{}.build(item);
+    caret("b", 0);
+    const auto barTop = [&] {
+        const auto edge = item->rectForPosition(composer->selection()->extent);
+        return edge ? item->documentToItem(edge->topLeft()).y() : -1.0;
+    };
+    ASSERT_TRUE(bar->box()->isVisible());
+    const qreal before = bar->box()->y();
+    ASSERT_EQ(before, barTop());
+    const qreal heightBefore = item->contentHeight();
+
+    Stylesheet taller = item->stylesheet();
+    taller.rules << StyleRule{QStringLiteral("*"), {}, false, [](const Document& d, const DocumentNode& n, BlockStyle& s) {
+                                  if (d.indexOf(n.id()) == 0) s.padding.setTop(s.padding.top() + 80);
+                              }};
+    QSignalSpy moved(item, &DocumentEditorItem::viewportChanged);
+    item->setStylesheet(taller);
+    item->updateLayout();
+    EXPECT_EQ(moved.count(), 0) << "announced from inside the layout";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return moved.count() > 0; }, 2000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(moved.count(), 1);
+    EXPECT_EQ(item->contentHeight(), heightBefore + 80);
+    EXPECT_EQ(bar->box()->y(), before + 80) << "the bar stays where the text was";
+    EXPECT_EQ(bar->box()->y(), barTop());
 }
 
 TEST_F(EditorView, AppBuildersGoFirstAndBlockedKeysFallThroughToShortcuts) {

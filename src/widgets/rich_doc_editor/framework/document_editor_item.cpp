@@ -277,6 +277,7 @@ DocumentEditorItem::Entry* DocumentEditorItem::realize(int index) {
             topsDirty_ = true;
             // A node above the viewport that changes height must not move what is shown.
             if (top + oldHeight <= contentY_) contentY_ = std::max<qreal>(0, contentY_ + e.height - oldHeight);
+            announceMovedContent();
         }
     }
     if (auto* child = e.component->item()) {
@@ -288,6 +289,21 @@ DocumentEditorItem::Entry* DocumentEditorItem::realize(int index) {
         child->setHeight(e.height);
     }
     return &e;
+}
+
+void DocumentEditorItem::announceMovedContent() {
+    // What stands over the text (the caret bar, a table's overlay) and the
+    // content height follow the viewport signal; a header that grows once its
+    // item is polished moves the body without a scroll or a selection change.
+    if (heightsMovedQueued_ || QThread::currentThread() != thread()) return;
+    heightsMovedQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            heightsMovedQueued_ = false;
+            Q_EMIT viewportChanged();
+        },
+        Qt::QueuedConnection);
 }
 
 void DocumentEditorItem::updateLayout() {

@@ -175,6 +175,7 @@ private:
     int indexAtY(qreal docY) const;
     // Brings an entry's view model up to date and lays it out when needed.
     Entry* realize(int index);
+    void announceMovedContent();
     // Where a press the components left places the caret.
     std::optional<DocumentPosition> pressPositionAt(const QPointF& docPoint);
     std::optional<DocumentPosition> verticalStep(const DocumentPosition& p, bool up) const;
@@ -206,6 +207,9 @@ private:
     int entryCount() const { return int(entries_.size()); }
     mutable QList<qreal> tops_;  // tops_[i] = y of entry i; tops_[n] = total
     mutable bool topsDirty_ = true;
+    // A measured height moved what follows; the move is announced once, on a
+    // later turn (never from inside a paint or a layout query).
+    mutable bool heightsMovedQueued_ = false;
     qreal laidWidth_ = -1;
     qreal contentY_ = 0;
     bool caretHidden_ = false;
