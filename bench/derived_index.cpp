@@ -12,9 +12,17 @@
 
 #include <optional>
 
+#include <time.h>
+
 namespace {
 
 using namespace derived_bench;
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
 
 // "ratio" is the time until queries are answered from the rebuilt index
 // (what the library waits for before it shows it); "saved_ratio" goes on
@@ -23,14 +31,18 @@ using namespace derived_bench;
 void fullRebuild(benchmark::State& state, bool throughTrees) {
     Fixture& f = fixture();
     f.throughTrees = throughTrees;
-    double ours = 0, saved = 0, base = 0, loader = 0;
+    double ours = 0, saved = 0, base = 0, loader = 0, cpu = 0;
     std::optional<SteadyClock::time_point> handedOver;
-    const QMetaObject::Connection completed =
-        QObject::connect(&f.service, &DerivedService::updates, [&handedOver](const DerivedIndexEvent& e) {
-            if (e.type == DerivedIndexEventType::rebuildCompleted) handedOver = SteadyClock::now();
+    double cpuAtHandOver = 0;
+    const QMetaObject::Connection completed = QObject::connect(
+        &f.service, &DerivedService::updates, [&handedOver, &cpuAtHandOver](const DerivedIndexEvent& e) {
+            if (e.type != DerivedIndexEventType::rebuildCompleted) return;
+            handedOver = SteadyClock::now();
+            cpuAtHandOver = processCpuSeconds();
         });
     for (auto _ : state) {
         handedOver.reset();
+        const double cpu0 = processCpuSeconds();
         auto t0 = SteadyClock::now();
         coro::waitFor(f.service.rebuildAll());
         const auto tSaved = SteadyClock::now();
@@ -39,6 +51,7 @@ void fullRebuild(benchmark::State& state, bool throughTrees) {
             break;
         }
         ours += seconds(*handedOver - t0);
+        cpu += cpuAtHandOver - cpu0;
         saved += seconds(tSaved - t0);
         state.SetIterationTime(seconds(*handedOver - t0));
         releasePool()->waitForDone();
@@ -68,6 +81,9 @@ void fullRebuild(benchmark::State& state, bool throughTrees) {
     if (!f.saved || !f.saved->contains(f.ids.back().toUtf8())) state.SkipWithError("the rebuilt index was not saved");
     state.counters["ratio"] = ours / base;
     state.counters["saved_ratio"] = saved / base;
+    // The CPU time of every thread until the hand-over: less swayed by a
+    // busy machine than the ratio, which waits for a core when all are taken.
+    state.counters["cpu_ms"] = 1e3 * cpu / double(state.iterations());
     state.counters["loader_ratio"] = loader / base;
     state.counters["text_Mchars"] = static_cast<double>(f.textChars) / 1e6;
 }
