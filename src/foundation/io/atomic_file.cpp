@@ -195,17 +195,43 @@ namespace {
 // target known to be new is not looked up: in a folder of thousands of notes
 // that look-up waited on the folder's lock behind the other writes' renames.
 enum class Target { mayExist, isNew };
+
+// Read, not set: umask() would change it for every thread while it asks.
+bool umaskSparesOwner() {
+    static const bool spares = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly)) return false;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("Umask:")) continue;
+            bool ok = false;
+            const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+            return ok && (mask & 0600) == 0;
+        }
+        return false;
+    }();
+    return spares;
+}
+
 int openTemporary(const QString& target, const QString& tmpPath, int exclusive, Target known = Target::mayExist) {
-    ensureParent(target);
     mode_t mode = 0600;
     struct stat st {};
     if (known == Target::mayExist && ::stat(QFile::encodeName(target).constData(), &st) == 0) {
         mode = private_files::ownerOnly(st.st_mode & 07777);
     }
-    const int fd = ::open(QFile::encodeName(tmpPath).constData(), O_WRONLY | O_CREAT | exclusive | O_CLOEXEC, mode);
+    const QByteArray native = QFile::encodeName(tmpPath);
+    const int flags = O_WRONLY | O_CREAT | exclusive | O_CLOEXEC;
+    int fd = ::open(native.constData(), flags, mode);
+    // The folder is nearly always there: it is made only when the open says
+    // it is missing, not looked up before every write.
+    if (fd < 0 && errno == ENOENT) {
+        ensureParent(target);
+        fd = ::open(native.constData(), flags, mode);
+    }
     if (fd < 0) throw ioError(QStringLiteral("open"), tmpPath, errno);
-    // A reused temporary (O_TRUNC) keeps the mode it was made with.
-    ::fchmod(fd, mode);
+    // A reused temporary (O_TRUNC) keeps the mode it was made with; a file
+    // made here for a new target has it already unless the umask took an
+    // owner's bit.
+    if (known == Target::mayExist || !(exclusive & O_EXCL) || !umaskSparesOwner()) ::fchmod(fd, mode);
     return fd;
 }
 
@@ -562,6 +588,30 @@ QFuture<void> AtomicWriter::writeUnsynced(const QString& path, const QByteArray&
     job->data = data;
     job->unsynced = true;
     return QFuture<void>(enqueue(path, std::move(job)));
+}
+
+void AtomicWriter::writeUnsyncedHere(const QString& path, const QByteArray& data) {
+    using namespace tessik::detail_atomic_file;
+    // Queued like any write, so that it lands in turn; when the path has no
+    // writer running, this thread drains it instead of waking one.
+    auto job = std::make_shared<Job>();
+    job->data = data;
+    job->unsynced = true;
+    std::future<void> landed = job->landed.emplace().get_future();
+    job->promise->start();
+    Core& c = core();
+    bool here = false;
+    {
+        std::lock_guard lock(c.mutex);
+        Queue& q = c.queues[path];
+        q.jobs.push_back(job);
+        if (!q.running) {
+            q.running = true;
+            here = true;
+        }
+    }
+    if (here) drain(path);
+    landed.get();
 }
 
 QFuture<QString> AtomicWriter::stage(const QString& path, const QByteArray& data) {

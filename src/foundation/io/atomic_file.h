@@ -108,6 +108,12 @@ public:
     // be new: it is made 0600 without a look for one it replaces, and one
     // there after all ends up 0600 too.
     QFuture<void> writeUnsynced(const QString& path, const QByteArray& data);
+    // The same, written on the calling thread when no other write of the
+    // path is queued (otherwise after them, in turn), returning once the
+    // file is in place or throwing IoError: a worker that makes many new
+    // files need not wake one of the writer's threads for each. Blocks; for
+    // workers, never the UI thread nor one of the writer's own.
+    void writeUnsyncedHere(const QString& path, const QByteArray& data);
 
     // A write in two halves, so that the slow half can run while something
     // that must land first is still under way. stage() writes and syncs a

@@ -14,7 +14,10 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
+#include <atomic>
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include <sys/stat.h>
 #include <utime.h>
@@ -486,3 +489,46 @@ TEST(AtomicFileRead, GivesTheBytesNothingWhenMissingAndFailsOnWhatIsNoFile) {
 }
 
 }  // namespace
+
+TEST(AtomicWriter, AWriteOnTheCallersThreadWaitsForTheWritesQueuedBeforeIt) {
+    QTemporaryDir dir;
+    AtomicWriter writer;
+
+    // A new file in a folder not made yet: written whole, owner-only, no temporary left.
+    const QString fresh = dir.filePath("notes/fresh.json.enc");
+    writer.writeUnsyncedHere(fresh, "new");
+    EXPECT_EQ(readFile(fresh), "new");
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(fresh).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(QDir(dir.filePath("notes")).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
+
+    // A write of the path already under way is not overtaken: it is held in
+    // its turn (its condition) until this thread has asked for its own write.
+    const QString p = dir.filePath("notes/busy.json.enc");
+    std::promise<void> asked;
+    std::shared_future<void> go = asked.get_future().share();
+    QFuture<bool> first = writer.writeIf(p, "first", [go] {
+        go.wait();
+        return true;
+    });
+    std::atomic<bool> returned{false};
+    std::thread second([&] {
+        writer.writeUnsyncedHere(p, "second");
+        returned = true;
+    });
+    QThread::msleep(50);
+    EXPECT_FALSE(returned.load()) << "returned before the earlier write of its path ran";
+    asked.set_value();
+    second.join();
+    EXPECT_TRUE(first.isFinished());
+    EXPECT_EQ(readFile(p), "second");
+
+    // A failure reaches the caller, and the path's later writes still run.
+    const QString blocked = dir.filePath("notes/blocked");
+    ASSERT_TRUE(QDir().mkpath(blocked + "/inner"));
+    EXPECT_THROW(writer.writeUnsyncedHere(blocked, "x"), IoError);
+    ASSERT_TRUE(QDir(blocked).removeRecursively());
+    EXPECT_NO_THROW(writer.writeUnsyncedHere(blocked, "after"));
+    EXPECT_EQ(readFile(blocked), "after");
+}
