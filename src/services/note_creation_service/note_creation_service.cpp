@@ -32,14 +32,21 @@ namespace {
 
 QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-// Random (version 4) ids like newId's, their bytes drawn from the system in
-// one call: a note's lines would otherwise cost a system call each.
+// Random (version 4) ids like newId's, drawn together for a note's lines.
 QStringList newIds(qsizetype n) {
     QStringList ids;
     if (n <= 0) return ids;
     ids.reserve(n);
     std::vector<quint32> words(size_t(n) * 4);
-    QRandomGenerator::system()->fillRange(words.data(), qsizetype(words.size()));
+    // Block ids need only be unique: a generator of this thread's own,
+    // seeded once from the system, instead of the system's source for every
+    // word (a slow instruction per word, slower still in a virtual machine).
+    thread_local QRandomGenerator blockIds = [] {
+        std::array<quint32, 8> seed;
+        QRandomGenerator::system()->fillRange(seed.data(), qsizetype(seed.size()));
+        return QRandomGenerator(seed.data(), qsizetype(seed.size()));
+    }();
+    blockIds.fillRange(words.data(), qsizetype(words.size()));
     for (qsizetype i = 0; i < n; ++i) {
         std::array<char, 16> b;
         std::memcpy(b.data(), words.data() + i * 4, b.size());
@@ -399,31 +406,21 @@ void NoteCreationService::dispatchBatch(const std::shared_ptr<BatchQueue>& queue
     group->turn = queue->dispatchedTurns++;
     group->queue = queue;
     enc_io::pool()->start(thread_hand_over::job([group] {
+        // Each note is written as soon as it is sealed, on this worker: the
+        // files are new, so no other write of them waits, and handing each
+        // to the writer's threads cost a wake-up and a wait per note.
+        AtomicWriter writer;
         for (const std::shared_ptr<BatchJob>& job : group->jobs) {
             try {
                 QByteArray plain = firstDocumentBytes(job->record, job->options);
                 job->sealed = crypto_core::encryptBytesWithDek(job->dek, plain);
                 wipeBytes(plain);
+                if (job->writeHere) {
+                    writer.writeUnsyncedHere(job->path, job->sealed);
+                    job->written = true;
+                    job->sealed = QByteArray();  // freed here, not on the UI thread
+                }
             } catch (...) {
-                job->failure = std::current_exception();
-            }
-        }
-        AtomicWriter writer;
-        std::vector<std::pair<std::shared_ptr<BatchJob>, QFuture<void>>> writes;
-        for (const std::shared_ptr<BatchJob>& job : group->jobs) {
-            if (!job->writeHere || job->failure) continue;
-            writes.emplace_back(job, writer.writeUnsynced(job->path, job->sealed));
-        }
-        // Waited for here: continuations attached to these futures, run on
-        // the writer's thread as a file landed, now and then crashed there.
-        for (auto& [job, landed] : writes) {
-            try {
-                landed.waitForFinished();
-                thread_hand_over::takenOver(landed);
-                // Abandoned unwritten: the UI thread writes it.
-                job->written = !landed.isCanceled();
-            } catch (...) {
-                thread_hand_over::takenOver(landed);
                 job->failure = std::current_exception();
             }
         }
