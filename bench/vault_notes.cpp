@@ -24,6 +24,8 @@
 #include <chrono>
 #include <ctime>
 
+#include <sys/resource.h>
+
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
@@ -33,6 +35,14 @@ double processCpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The part of it spent outside the kernel: what our own code costs, apart
+// from the file system's share, which swings with the disk's recent history.
+double processUserSeconds() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_utime.tv_sec) + static_cast<double>(ru.ru_utime.tv_usec) * 1e-6;
 }
 
 constexpr int kNotes = 10000;
@@ -132,7 +142,7 @@ int readKeepingSizes(Vault& v, const QStringList& ids) {
 }
 
 void createAndReadBack(benchmark::State& state, bool sweep) {
-    double createSec = 0, readSec = 0, sealSec = 0, openSec = 0, closingSaveSec = 0, createCpuSec = 0;
+    double createSec = 0, readSec = 0, sealSec = 0, openSec = 0, closingSaveSec = 0, createCpuSec = 0, createUserSec = 0;
     qsizetype docChars = 0;
     for (auto _ : state) {
         Vault v(sweep);
@@ -140,11 +150,13 @@ void createAndReadBack(benchmark::State& state, bool sweep) {
 
         auto t0 = SteadyClock::now();
         const double cpu0 = processCpuSeconds();
+        const double user0 = processUserSeconds();
         const QStringList ids = persistNotes(v, svc);
         auto tPersisted = SteadyClock::now();
         coro::waitFor(v.repo->saveIndexPublic());
         auto t1 = SteadyClock::now();
         createCpuSec += processCpuSeconds() - cpu0;
+        createUserSec += processUserSeconds() - user0;
 
         const int found = readAll(v, ids);
         auto t2 = SteadyClock::now();
@@ -178,6 +190,7 @@ void createAndReadBack(benchmark::State& state, bool sweep) {
     state.counters["closing_save_ms"] = closingSaveSec / static_cast<double>(state.iterations()) * 1e3;
     // Over create_us_per_note: the work was spread over threads.
     state.counters["create_cpu_us_per_note"] = createCpuSec / n * 1e6;
+    state.counters["create_user_cpu_us_per_note"] = createUserSec / n * 1e6;
     state.counters["raw_seal_us"] = sealSec / n * 1e6;
     state.counters["raw_open_us"] = openSec / n * 1e6;
     state.counters["create_ratio"] = createSec / sealSec;
