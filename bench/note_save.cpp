@@ -1,8 +1,11 @@
 // Save latency of one edit in a 1,000-block note through the note store
 // (hash, document build, seal on a worker, atomic write with fsync, index
-// save), against the baseline of the same document bytes sealed with
-// crypto_core and written with a plain temp-file write, fsync and rename in
-// the same run. "ratio" is our time per save over the baseline's.
+// save), against the floor of the same document bytes sealed with raw
+// OpenSSL and written as our atomic writer does (raw_floor.h: the folder's
+// fsync included, which a rename needs to outlast a power cut) in the same
+// run. "ratio" is our time per save over the floor's; "ratio_no_folder_sync"
+// is the same over a write that skips the folder's fsync, as this row's
+// floor did before.
 // BM_EditSaveIn10kVaultVs1NoteVault: one edit's save in a vault of 10,000
 // notes over the same in a vault of one note. A save returns once the note
 // file is on disk and the index write follows it; the floor still times what
@@ -85,12 +88,13 @@ void BM_SaveOneEditIn1000BlockNote(benchmark::State& state) {
     const QString id = s.entry->id();
     const SecureBytes key = crypto_core::randKey();
     const QString basePath = QDir(s.dir.path()).filePath(QStringLiteral("baseline.json.enc"));
-    double ours = 0, base = 0;
+    double ours = 0, base = 0, noFolderSync = 0;
     int edit = 0;
     for (auto _ : state) {
         Json doc = bigDoc(++edit);
         const Json built = s.store.buildV2PrimaryJson(doc, *s.entry, id);
         const QString text = json::dumpString(built);
+        const QByteArray bytes = text.toUtf8();
 
         // As in use (a note is written at most once in 2 s), no index write
         // of the save before is still under way; nor beside the floor.
@@ -101,15 +105,20 @@ void BM_SaveOneEditIn1000BlockNote(benchmark::State& state) {
         const auto t1 = SteadyClock::now();
         coro::waitFor(s.repo->indexSavesDone());
         const auto tFloor = SteadyClock::now();
+        bench_floor::rawSealAndAtomicWrite(key, bytes, basePath);
+        const auto t2 = SteadyClock::now();
         writeSyncRename(basePath, crypto_core::encryptTextWithDek(key, text));
-        auto t2 = SteadyClock::now();
+        const auto t3 = SteadyClock::now();
         ours += std::chrono::duration<double>(t1 - t0).count();
         base += std::chrono::duration<double>(t2 - tFloor).count();
+        noFolderSync += std::chrono::duration<double>(t3 - t2).count();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
     state.counters["ours_ms"] = benchmark::Counter(ours * 1000 / edit);
-    state.counters["openssl_write_rename_ms"] = benchmark::Counter(base * 1000 / edit);
+    state.counters["floor_ms"] = benchmark::Counter(base * 1000 / edit);
     state.counters["ratio"] = benchmark::Counter(ours / base);
+    state.counters["no_folder_sync_ms"] = benchmark::Counter(noFolderSync * 1000 / edit);
+    state.counters["ratio_no_folder_sync"] = benchmark::Counter(ours / noFolderSync);
 }
 BENCHMARK(BM_SaveOneEditIn1000BlockNote)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
