@@ -187,6 +187,9 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
                                      : "[main] Tessik Notes is already running");
         return 0;
     }
+    // The keychain's probe answers while the window is built; the welcome's
+    // notice is its first reader.
+    Keychain::installDefault();
 
     // Answer a second start from the moment the lock is ours: building and
     // showing the window can take seconds on a busy X server, longer than a
@@ -216,7 +219,6 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
         qWarning("[main] AppConfig.init failed: %s", e.what());
     }
     QGuiApplication::setApplicationVersion(AppConfig::version());
-    Keychain::installDefault();
     // Before any vault opens: a password change must re-seal the chat sessions.
     AiChatHistoryService::registerSealedFolder();
     // Notes keep their versions from the first save on.

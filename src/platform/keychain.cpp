@@ -3,40 +3,173 @@
 #include "utils/errors.h"
 #include "utils/instance_slot.h"
 
-#include <QCoro/QCoroSignal>
-#include <QtCore/QEventLoop>
+#include <QCoro/QCoroFuture>
+#include <QtCore/QFuture>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QMutexLocker>
+#include <QtCore/QPromise>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
 
 #include <qt6keychain/keychain.h>
 
-namespace {
+#include <atomic>
+#include <type_traits>
+
+namespace tessik::detail_keychain {
+
 IoError keychainError(const QString& detail) {
     return IoError(QStringLiteral("The keychain could not be used: %1").arg(detail),
                    QStringLiteral("无法使用钥匙串：%1").arg(detail), QStringLiteral("keychain_failed"));
 }
-}  // namespace
 
-Keychain& Keychain::instance() {
-    return InstanceSlot<Keychain>::getOr([] { return std::make_unique<MemoryKeychain>(); });
+// The thread every QtKeychain job starts in. Idle, it only waits for work.
+class JobThread {
+public:
+    static JobThread& instance() {
+        static JobThread thread;
+        return thread;
+    }
+    template <typename Work>
+    void post(Work&& work) {
+        QMetaObject::invokeMethod(context_, std::forward<Work>(work), Qt::QueuedConnection);
+    }
+
+private:
+    JobThread() {
+        thread_.setObjectName(QStringLiteral("Keychain"));
+        context_->moveToThread(&thread_);
+        thread_.start();
+    }
+    ~JobThread() {
+        thread_.quit();
+        thread_.wait();
+        delete context_;
+    }
+    QThread thread_;
+    QObject* context_ = new QObject;
+};
+
+struct JobResult {
+    QKeychain::Error error = QKeychain::NoError;
+    QString errorString;
+    QString text;
+};
+
+// Runs one job on the job thread; the result is handed back through the
+// future, which the caller awaits on its own thread.
+template <typename Job, typename Setup>
+QFuture<JobResult> runJob(const QString& service, const QString& key, Setup setup) {
+    auto promise = std::make_shared<QPromise<JobResult>>();
+    promise->start();
+    QFuture<JobResult> future = promise->future();
+    JobThread::instance().post([service, key, setup = std::move(setup), promise] {
+        auto* job = new Job(service);
+        job->setAutoDelete(false);
+        job->setKey(key);
+        setup(*job);
+        QObject::connect(job, &QKeychain::Job::finished, job, [job, promise] {
+            JobResult result{job->error(), job->errorString(), {}};
+            if constexpr (std::is_same_v<Job, QKeychain::ReadPasswordJob>) result.text = job->textData();
+            promise->addResult(std::move(result));
+            promise->finish();
+            job->deleteLater();
+        });
+        job->start();
+    });
+    return future;
 }
 
-void Keychain::setInstance(std::unique_ptr<Keychain> keychain) { InstanceSlot<Keychain>::exchange(std::move(keychain)); }
+// True when the Secret Service answers a read of a key that does not exist
+// ("not found" is an answer); false on any other error or no answer in 3 s.
+QFuture<bool> startProbe(const QString& service) {
+    auto promise = std::make_shared<QPromise<bool>>();
+    promise->start();
+    QFuture<bool> future = promise->future();
+    JobThread::instance().post([service, promise] {
+        auto* job = new QKeychain::ReadPasswordJob(service);
+        job->setAutoDelete(false);
+        job->setKey(QStringLiteral("__tessik_probe__"));
+        auto answered = std::make_shared<bool>(false);
+        auto answer = [promise, answered](bool ok) {
+            if (*answered) return;
+            *answered = true;
+            promise->addResult(ok);
+            promise->finish();
+        };
+        QObject::connect(job, &QKeychain::Job::finished, job, [job, answer] {
+            answer(job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound);
+            job->deleteLater();
+        });
+        // Bound to the job: gone with it once it has answered.
+        QTimer::singleShot(3000, job, [answer] { answer(false); });
+        job->start();
+    });
+    return future;
+}
 
-void Keychain::installDefault() {
-    const QString service = QStringLiteral("Tessik Notes");
-    if (SecretServiceKeychain::probe(service)) {
-        setInstance(std::make_unique<SecretServiceKeychain>(service));
+// The start-up probe's answer, until the first read of the instance takes it.
+struct PendingProbe {
+    QMutex mutex;
+    std::atomic<bool> pending{false};
+    QFuture<bool> answer;
+    QString service;
+
+    static PendingProbe& get() {
+        static PendingProbe p;
+        return p;
+    }
+};
+
+void settlePendingProbe() {
+    PendingProbe& p = PendingProbe::get();
+    if (!p.pending.load(std::memory_order_acquire)) return;
+    QMutexLocker lock(&p.mutex);
+    if (!p.pending.load(std::memory_order_relaxed)) return;
+    p.answer.waitForFinished();
+    const bool answered = p.answer.resultCount() > 0 && p.answer.result();
+    if (answered) {
+        InstanceSlot<Keychain>::exchange(std::make_unique<SecretServiceKeychain>(p.service));
     } else {
         qWarning("[Keychain] no Secret Service answers; passwords and keys will not be remembered "
                  "after this session");
-        setInstance(std::make_unique<MemoryKeychain>());
+        InstanceSlot<Keychain>::exchange(std::make_unique<MemoryKeychain>());
     }
+    p.answer = {};
+    p.pending.store(false, std::memory_order_release);
+}
+
+}  // namespace tessik::detail_keychain
+
+Keychain& Keychain::instance() {
+    tessik::detail_keychain::settlePendingProbe();
+    return InstanceSlot<Keychain>::getOr([] { return std::make_unique<MemoryKeychain>(); });
+}
+
+void Keychain::setInstance(std::unique_ptr<Keychain> keychain) {
+    using tessik::detail_keychain::PendingProbe;
+    PendingProbe& p = PendingProbe::get();
+    std::unique_ptr<Keychain> previous;
+    {
+        QMutexLocker lock(&p.mutex);
+        p.pending.store(false, std::memory_order_release);
+        p.answer = {};
+        previous = InstanceSlot<Keychain>::exchange(std::move(keychain));
+    }
+}
+
+void Keychain::installDefault() {
+    using tessik::detail_keychain::PendingProbe;
+    PendingProbe& p = PendingProbe::get();
+    QMutexLocker lock(&p.mutex);
+    p.service = QStringLiteral("Tessik Notes");
+    p.answer = tessik::detail_keychain::startProbe(p.service);
+    p.pending.store(true, std::memory_order_release);
 }
 
 QCoro::Task<std::optional<QString>> MemoryKeychain::read(QString key) {
     QMutexLocker lock(&mutex_);
-    if (failing_) throw keychainError(QStringLiteral("unavailable"));
+    if (failing_) throw tessik::detail_keychain::keychainError(QStringLiteral("unavailable"));
     auto it = entries_.constFind(key);
     if (it == entries_.constEnd()) co_return std::nullopt;
     co_return *it;
@@ -44,14 +177,14 @@ QCoro::Task<std::optional<QString>> MemoryKeychain::read(QString key) {
 
 QCoro::Task<void> MemoryKeychain::write(QString key, QString value) {
     QMutexLocker lock(&mutex_);
-    if (failing_) throw keychainError(QStringLiteral("unavailable"));
+    if (failing_) throw tessik::detail_keychain::keychainError(QStringLiteral("unavailable"));
     entries_.insert(key, value);
     co_return;
 }
 
 QCoro::Task<void> MemoryKeychain::remove(QString key) {
     QMutexLocker lock(&mutex_);
-    if (failing_) throw keychainError(QStringLiteral("unavailable"));
+    if (failing_) throw tessik::detail_keychain::keychainError(QStringLiteral("unavailable"));
     entries_.remove(key);
     co_return;
 }
@@ -71,63 +204,33 @@ int MemoryKeychain::size() const {
 SecretServiceKeychain::SecretServiceKeychain(QString service) : service_(std::move(service)) {}
 
 QCoro::Task<std::optional<QString>> SecretServiceKeychain::read(QString key) {
-    auto job = std::make_unique<QKeychain::ReadPasswordJob>(service_);
-    job->setAutoDelete(false);
-    job->setKey(key);
-    // Listening before the job starts, and awaiting a named task.
-    auto finished = qCoro(job.get(), &QKeychain::Job::finished);
-    job->start();
-    co_await finished;
-    if (job->error() == QKeychain::EntryNotFound) co_return std::nullopt;
-    if (job->error() != QKeychain::NoError) throw keychainError(job->errorString());
-    co_return job->textData();
+    using namespace tessik::detail_keychain;
+    QFuture<JobResult> job = runJob<QKeychain::ReadPasswordJob>(service_, key, [](QKeychain::ReadPasswordJob&) {});
+    const JobResult result = co_await job;
+    if (result.error == QKeychain::EntryNotFound) co_return std::nullopt;
+    if (result.error != QKeychain::NoError) throw keychainError(result.errorString);
+    co_return result.text;
 }
 
 QCoro::Task<void> SecretServiceKeychain::write(QString key, QString value) {
-    auto job = std::make_unique<QKeychain::WritePasswordJob>(service_);
-    job->setAutoDelete(false);
-    job->setKey(key);
-    job->setTextData(value);
-    auto finished = qCoro(job.get(), &QKeychain::Job::finished);
-    job->start();
-    co_await finished;
-    if (job->error() != QKeychain::NoError) throw keychainError(job->errorString());
+    using namespace tessik::detail_keychain;
+    QFuture<JobResult> job =
+        runJob<QKeychain::WritePasswordJob>(service_, key, [value](QKeychain::WritePasswordJob& j) { j.setTextData(value); });
+    const JobResult result = co_await job;
+    if (result.error != QKeychain::NoError) throw keychainError(result.errorString);
 }
 
 QCoro::Task<void> SecretServiceKeychain::remove(QString key) {
-    auto job = std::make_unique<QKeychain::DeletePasswordJob>(service_);
-    job->setAutoDelete(false);
-    job->setKey(key);
-    auto finished = qCoro(job.get(), &QKeychain::Job::finished);
-    job->start();
-    co_await finished;
-    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
-        throw keychainError(job->errorString());
+    using namespace tessik::detail_keychain;
+    QFuture<JobResult> job = runJob<QKeychain::DeletePasswordJob>(service_, key, [](QKeychain::DeletePasswordJob&) {});
+    const JobResult result = co_await job;
+    if (result.error != QKeychain::NoError && result.error != QKeychain::EntryNotFound) {
+        throw keychainError(result.errorString);
     }
 }
 
 bool SecretServiceKeychain::probe(const QString& service) {
-    // A read of a key that does not exist: "not found" means the service
-    // answered; any other error, or no answer, means there is none.
-    auto* job = new QKeychain::ReadPasswordJob(service);
-    job->setAutoDelete(false);
-    job->setKey(QStringLiteral("__tessik_probe__"));
-    bool finished = false;
-    QEventLoop loop;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
-    job->start();
-    loop.exec();
-    if (!finished) {
-        // Still pending: let it finish and clean itself up later.
-        QObject::disconnect(job, nullptr, &loop, nullptr);
-        QObject::connect(job, &QKeychain::Job::finished, job, &QObject::deleteLater);
-        return false;
-    }
-    const bool ok = job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
-    job->deleteLater();
-    return ok;
+    QFuture<bool> answer = tessik::detail_keychain::startProbe(service);
+    answer.waitForFinished();
+    return answer.resultCount() > 0 && answer.result();
 }

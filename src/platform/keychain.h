@@ -24,11 +24,14 @@ public:
     // False when secrets last only as long as this process.
     virtual bool persistent() const = 0;
 
+    // While the start-up probe runs, the first call waits for its answer.
     static Keychain& instance();
-    // Replaces the process-wide keychain (tests, or a fallback at start-up).
+    // Replaces the process-wide keychain (tests, or a fallback at start-up);
+    // a probe still running is then ignored.
     static void setInstance(std::unique_ptr<Keychain> keychain);
     // Chooses the keychain at start-up: the desktop's Secret Service when it
-    // answers, otherwise an in-memory one (and says so in the log).
+    // answers, otherwise an in-memory one (and says so in the log). Returns
+    // at once: the probe runs on the keychain's thread while the start goes on.
     static void installDefault();
 };
 
@@ -53,6 +56,9 @@ private:
 };
 
 // The freedesktop Secret Service (GNOME Keyring, KWallet) via QtKeychain.
+// Every job runs on one thread of its own that lasts as long as the process:
+// QtKeychain queues its jobs on an object of the thread that started the
+// first one, and the start-up probe starts it off the main thread.
 class SecretServiceKeychain : public Keychain {
 public:
     explicit SecretServiceKeychain(QString service = QStringLiteral("Tessik Notes"));
@@ -61,7 +67,8 @@ public:
     QCoro::Task<void> remove(QString key) override;
     bool persistent() const override { return true; }
 
-    // Round-trips a probe entry; false when no Secret Service answers.
+    // Round-trips a probe entry; false when no Secret Service answers
+    // within 3 s. Blocks the caller.
     static bool probe(const QString& service);
 
 private:

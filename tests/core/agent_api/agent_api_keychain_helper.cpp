@@ -3,16 +3,32 @@
 // this run only.
 //
 //   agent_api_keychain_helper [settings-file-token]
+//   agent_api_keychain_helper --probe
+// The second form lets the start-up probe choose the keychain, then writes,
+// reads back and removes an entry through it: prints "<persistent> <read>".
 #include "core/agent_api/agent_api_token_storage.h"
 #include "platform/keychain.h"
 #include "utils/coro.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QCoreApplication>
 
 #include <cstdio>
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--probe") {
+        Keychain::installDefault();
+        Keychain& keychain = Keychain::instance();
+        const QString key = QStringLiteral("probe-check");
+        coro::waitFor(keychain.write(key, QStringLiteral("written")));
+        const std::optional<QString> back = coro::waitFor(keychain.read(key));
+        coro::waitFor(keychain.remove(key));
+        const std::optional<QString> gone = coro::waitFor(keychain.read(key));
+        std::printf("%d %s %s\n", keychain.persistent() ? 1 : 0, qPrintable(back.value_or(QStringLiteral("-"))),
+                    gone ? "kept" : "removed");
+        return 0;
+    }
     Keychain::setInstance(std::make_unique<SecretServiceKeychain>(QStringLiteral("Tessik Notes")));
     AppSettings settings;
     if (argc > 1) settings.aiAgentApiToken = QString::fromLocal8Bit(argv[1]);

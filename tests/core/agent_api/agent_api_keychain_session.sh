@@ -29,6 +29,7 @@ stored() { secret-tool lookup server "Tessik Notes" user agent-api-token 2>/dev/
 step() { local name="$1"; shift; echo "$name $("$helper" "$@") $(stored)"; }
 
 start_keyring
+echo "probe $("$helper" --probe)"
 step first
 step again
 step conflict "$file_token"
@@ -37,6 +38,7 @@ step migration "$file_token"
 # The keychain stops answering: its token must stay as it is.
 kill "$keyring"; wait "$keyring" 2>/dev/null
 step unreadable
+echo "probe_gone $("$helper" --probe)"
 start_keyring
 echo "after $(stored)"
 kill "$keyring"; wait "$keyring" 2>/dev/null

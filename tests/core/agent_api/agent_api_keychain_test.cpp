@@ -27,7 +27,12 @@ TEST(AgentApiKeychain, TokenCasesOnGnomeKeyring) {
     }
     const QString fileToken(64, QLatin1Char('c'));
     const QRegularExpression form(QStringLiteral("^[0-9a-f]{64}$"));
-    ASSERT_EQ(steps.size(), 6) << session.readAllStandardError().toStdString();
+    ASSERT_EQ(steps.size(), 8) << session.readAllStandardError().toStdString();
+    // The start-up probe finds the keyring, and the keychain it chose keeps,
+    // reads back and removes entries after it; with the keyring gone, the
+    // in-memory one stands in.
+    EXPECT_EQ(steps[QStringLiteral("probe")], (QStringList{QStringLiteral("1"), QStringLiteral("written"), QStringLiteral("removed")}));
+    EXPECT_EQ(steps[QStringLiteral("probe_gone")], (QStringList{QStringLiteral("0"), QStringLiteral("written"), QStringLiteral("removed")}));
     // First start: a new token, stored.
     const QString first = steps[QStringLiteral("first")].value(0);
     EXPECT_TRUE(form.match(first).hasMatch());
