@@ -69,10 +69,19 @@ Item {
                 required property string modelData
                 objectName: modelData === "gate" ? "screenLoader" : "mainScreenLoader"
                 name: modelData
-                source: active ? home.page.viewFor(modelData) : ""
-                onLoaded: {
-                    if (item.hasOwnProperty("app")) item.app = home.app
-                    if (item.hasOwnProperty("page")) item.page = home.page
+                // Handed over as the view is made: set after it, its texts
+                // were first laid out, each loading a face, in the default font.
+                readonly property url view: active ? home.page.viewFor(modelData) : ""
+                onViewChanged: showView()
+                Component.onCompleted: showView()
+                // A second setSource of the same view would make it again.
+                function showView() {
+                    if (view.toString() === source.toString())
+                        return
+                    if (view.toString() === "")
+                        source = ""
+                    else
+                        setSource(view, { app: home.app, page: home.page })
                 }
             }
         }
