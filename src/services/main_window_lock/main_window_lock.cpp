@@ -56,7 +56,9 @@ bool MainWindowLock::listen() {
     if (!held_) return false;
     if (!server_) {
         server_ = new QLocalServer(this);
-        server_->setSocketOptions(QLocalServer::UserAccessOption);
+        // No access option: the socket's folder is private and answer()
+        // checks each peer, and with one Qt binds in a temporary folder of
+        // its own and moves the socket out, a folder made on every start.
         connect(server_, &QLocalServer::newConnection, this, &MainWindowLock::answer);
     }
     // A socket file left behind belongs to a holder that is gone: we hold the lock.
