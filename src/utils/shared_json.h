@@ -6,50 +6,117 @@
 // Reading never copies; every changing member first gives this copy a value
 // of its own when another copy still shares it. Copies may live on different
 // threads; one copy is not to be changed and read on two threads at once.
+//
+// A value may also be made on its first read (`deferred`): an unlock lists
+// ten thousand records whose wraps nothing reads until a note opens or the
+// index is saved, and building them all cost a good part of its wait.
 #include "utils/json.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 class SharedJson {
 public:
     // An empty object.
     SharedJson() : value_(emptyObject()) {}
-    SharedJson(Json value) : value_(std::make_shared<Json>(std::move(value))) {}  // NOLINT: implicit by design
+    SharedJson(Json value) : value_(std::make_shared<Held>(std::move(value))) {}  // NOLINT: implicit by design
     SharedJson& operator=(Json value) {
-        value_ = std::make_shared<Json>(std::move(value));
+        value_ = std::make_shared<Held>(std::move(value));
         return *this;
     }
 
-    const Json& get() const { return *value_; }
-    operator const Json&() const { return *value_; }  // NOLINT: reads as the value it holds
+    // An object made by `make(source)` when first read, on whichever thread
+    // reads it first, once for all copies. `keys` are its members' names,
+    // which answer contains() and empty() without making it. `make` must give
+    // an object with exactly those members; what it throws reaches that first
+    // reader, and the next read tries again. Names holding a NUL are made at once.
+    using Make = Json (*)(const std::string& source);
+    static SharedJson deferred(Make make, std::string source, const std::vector<std::string>& keys) {
+        std::string names;
+        for (const std::string& k : keys) {
+            if (k.find('\0') != std::string::npos) return SharedJson(make(source));
+            names += k;
+            names += '\0';
+        }
+        SharedJson out;
+        out.value_ = std::make_shared<Held>(make, std::move(source), std::move(names));
+        return out;
+    }
 
-    bool is_object() const { return value_->is_object(); }
+    const Json& get() const { return value_->get(); }
+    operator const Json&() const { return value_->get(); }  // NOLINT: reads as the value it holds
+
+    bool is_object() const { return value_->isObject(); }
     bool empty() const { return value_->empty(); }
     bool contains(const std::string& key) const { return value_->contains(key); }
-    const Json& at(const std::string& key) const { return value_->at(key); }
-    const Json& operator[](const std::string& key) const { return value_->at(key); }
+    const Json& at(const std::string& key) const { return get().at(key); }
+    const Json& operator[](const std::string& key) const { return get().at(key); }
 
     // The value to change, no longer shared with any other copy.
     Json& edit() {
-        if (value_.use_count() > 1) value_ = std::make_shared<Json>(*value_);
-        return *value_;
+        const Json& current = value_->get();
+        if (value_.use_count() > 1) value_ = std::make_shared<Held>(Json(current));
+        return value_->value;
     }
     Json& operator[](const std::string& key) { return edit()[key]; }
     size_t erase(const std::string& key) { return edit().erase(key); }
 
-    bool operator==(const SharedJson& other) const { return value_ == other.value_ || *value_ == *other.value_; }
-    bool operator==(const Json& other) const { return *value_ == other; }
+    bool operator==(const SharedJson& other) const { return value_ == other.value_ || get() == other.get(); }
+    bool operator==(const Json& other) const { return get() == other; }
     // Whether both copies hold the very same value (tests of the sharing).
     bool sharesWith(const SharedJson& other) const { return value_ == other.value_; }
+    // Whether the value is made (false only for a deferred one not yet read).
+    bool isMade() const { return value_->made.load(std::memory_order_acquire); }
 
 private:
+    struct Held {
+        explicit Held(Json v) : value(std::move(v)) { made.store(true, std::memory_order_relaxed); }
+        Held(Make m, std::string s, std::string n) : make(m), source(std::move(s)), names(std::move(n)) {}
+
+        const Json& get() {
+            if (!made.load(std::memory_order_acquire)) {
+                // One lock for all: a value is made once, in microseconds.
+                static std::mutex making;
+                std::lock_guard<std::mutex> lock(making);
+                if (!made.load(std::memory_order_relaxed)) {
+                    value = make(source);
+                    source = std::string();
+                    made.store(true, std::memory_order_release);
+                }
+            }
+            return value;
+        }
+        bool isObject() const { return !made.load(std::memory_order_acquire) || value.is_object(); }
+        bool empty() const { return made.load(std::memory_order_acquire) ? value.empty() : names.empty(); }
+        bool contains(const std::string& key) const {
+            if (made.load(std::memory_order_acquire)) return value.contains(key);
+            for (size_t at = 0; at < names.size();) {
+                const size_t end = names.find('\0', at);
+                if (names.compare(at, end - at, key) == 0) return true;
+                at = end + 1;
+            }
+            return false;
+        }
+
+        Json value;
+        Make make = nullptr;
+        std::string source;
+        // The members' names, each ended by a NUL. Set with `make` and never
+        // changed: readers use them while another thread makes the value.
+        const std::string names;
+        std::atomic<bool> made{false};
+    };
+
     // One empty object for every default value; it always has a second
     // holder, so nothing ever changes it in place.
-    static const std::shared_ptr<Json>& emptyObject() {
-        static const std::shared_ptr<Json> empty = std::make_shared<Json>(Json::object());
+    static const std::shared_ptr<Held>& emptyObject() {
+        static const std::shared_ptr<Held> empty = std::make_shared<Held>(Json::object());
         return empty;
     }
 
-    std::shared_ptr<Json> value_;
+    std::shared_ptr<Held> value_;
 };

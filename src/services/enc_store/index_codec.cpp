@@ -277,7 +277,39 @@ bool isTrueOf(simdjson::dom::element e) {
     return !e.get_bool().get(b) && b;
 }
 
-IndexRecord recordOf(simdjson::dom::object obj) {
+Json wrapsOf(simdjson::dom::object w) {
+    Json wraps = Json::object();
+    for (simdjson::dom::key_value_pair wk : w) {
+        if (!wk.value.is_object()) throw NotPlain{};
+        wraps[std::string(wk.key)] = jsonOf(wk.value);
+    }
+    return wraps;
+}
+
+// The wraps as their compact text, turned into JSON when first read: the
+// same reader then gives what it would have given at once.
+Json wrapsFromText(const std::string& text) {
+    thread_local simdjson::dom::parser reader;
+    simdjson::dom::object again;
+    if (reader.parse(text.data(), text.size(), true).get(again)) throw badDocument(QStringLiteral("wraps"));
+    try {
+        return wrapsOf(again);
+    } catch (const NotPlain&) {
+        throw badDocument(QStringLiteral("wraps"));
+    }
+}
+
+SharedJson deferredWrapsOf(simdjson::dom::object w) {
+    std::vector<std::string> keys;
+    for (simdjson::dom::key_value_pair wk : w) {
+        if (!wk.value.is_object()) throw NotPlain{};
+        keys.emplace_back(wk.key);
+    }
+    if (keys.empty()) return Json::object();
+    return SharedJson::deferred(&wrapsFromText, simdjson::minify(w), keys);
+}
+
+IndexRecord recordOf(simdjson::dom::object obj, bool deferWraps = false) {
     IndexRecord r;
     bool id = false, title = false, created = false, updated = false, hasNpFlag = false;
     for (simdjson::dom::key_value_pair kv : obj) {
@@ -317,12 +349,11 @@ IndexRecord recordOf(simdjson::dom::object obj) {
             }
             simdjson::dom::object w;
             if (v.get_object().get(w)) throw NotPlain{};
-            Json wraps = Json::object();
-            for (simdjson::dom::key_value_pair wk : w) {
-                if (!wk.value.is_object()) throw NotPlain{};
-                wraps[std::string(wk.key)] = jsonOf(wk.value);
+            if (deferWraps) {
+                r.wraps = deferredWrapsOf(w);
+            } else {
+                r.wraps = wrapsOf(w);
             }
-            r.wraps = std::move(wraps);
         } else if (k == "trashed") {
             r.trashed = isTrueOf(v);
         } else if (k == "due_date") {
@@ -435,7 +466,8 @@ std::optional<std::vector<StoredRecord>> decodeFast(const QByteArray& jsonText, 
             for (size_t i = from; i < to; ++i) {
                 simdjson::dom::object obj;
                 if (elements[i].get_object().get(obj)) return false;
-                out[i].record = recordOf(obj);
+                // Records whose forms are made later leave their wraps to that step.
+                out[i].record = recordOf(obj, !withEncoded);
                 if (withEncoded) out[i].encoded = encodeRecord(out[i].record, true);
             }
             return true;

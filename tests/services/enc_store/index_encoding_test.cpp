@@ -278,6 +278,27 @@ TEST(IndexEncoding, ALargeIndexReadInSlicesIsTheGeneralReadersWhereverAnItemIsOd
                 ASSERT_EQ(fast[i].record, general[i]) << i;
                 ASSERT_EQ(fast[i].encoded, index_codec::encodeRecord(general[i], true)) << i;
             }
+            // Without their forms (an unlock) the records read their wraps
+            // only when asked, and are then the same.
+            QString leanError;
+            std::vector<StoredRecord> lean;
+            try {
+                lean = index_codec::decodeDocument(document, false);
+            } catch (const AppError& e) {
+                leanError = e.en();
+            }
+            EXPECT_EQ(leanError, generalError);
+            ASSERT_EQ(lean.size(), general.size());
+            if (o.item.isEmpty()) {
+                EXPECT_FALSE(lean[0].record.wraps.isMade()) << "the fast reader made wraps nobody read";
+            }
+            for (size_t i = 0; i < lean.size(); ++i) {
+                ASSERT_EQ(lean[i].record.isProtected(), general[i].isProtected()) << i;
+                ASSERT_EQ(lean[i].record.hasWrap("mk"), general[i].hasWrap("mk")) << i;
+                ASSERT_TRUE(lean[i].encoded.isEmpty()) << i;
+                ASSERT_EQ(index_codec::encodeRecord(lean[i].record, true), index_codec::encodeRecord(general[i], true)) << i;
+                ASSERT_EQ(lean[i].record, general[i]) << i;
+            }
             if (o.item.isEmpty()) {
                 EXPECT_EQ(fast.size(), items.size());
             }

@@ -1,0 +1,98 @@
+#include "utils/shared_json.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::atomic<int> made{0};
+std::atomic<int> failuresLeft{0};
+
+Json makeCounted(const std::string& source) {
+    made.fetch_add(1);
+    if (failuresLeft.load() > 0) {
+        failuresLeft.fetch_sub(1);
+        throw std::runtime_error("not now");
+    }
+    return json::parseObject(QByteArray::fromStdString(source)).value();
+}
+
+SharedJson deferredWraps() {
+    return SharedJson::deferred(&makeCounted, R"({"mk":{"ct":"a"},"np":{"ct":"b","iter":3}})", {"mk", "np"});
+}
+
+// What the members' names answer is the same before and after the value is
+// made, and answering it makes nothing.
+TEST(SharedJson, ADeferredValueAnswersItsNamesWithoutBeingMade) {
+    made = 0;
+    const SharedJson wraps = deferredWraps();
+    const SharedJson none = SharedJson::deferred(&makeCounted, "{}", {});
+    for (const bool afterMaking : {false, true}) {
+        SCOPED_TRACE(afterMaking ? "made" : "not made");
+        EXPECT_TRUE(wraps.is_object());
+        EXPECT_FALSE(wraps.empty());
+        EXPECT_TRUE(wraps.contains("mk"));
+        EXPECT_TRUE(wraps.contains("np"));
+        EXPECT_FALSE(wraps.contains("m"));
+        EXPECT_FALSE(wraps.contains("mknp"));
+        EXPECT_FALSE(wraps.contains(""));
+        EXPECT_TRUE(none.empty());
+        EXPECT_FALSE(none.contains("mk"));
+        EXPECT_EQ(wraps.isMade(), afterMaking);
+        EXPECT_EQ(made.load(), afterMaking ? 2 : 0);
+        (void)wraps.get();
+        (void)none.get();
+    }
+    EXPECT_EQ(wraps.at("np").at("iter"), 3);
+}
+
+// Copies on several threads reading it first at once make it once, and all
+// see the one value.
+TEST(SharedJson, ADeferredValueIsMadeOnceForCopiesReadOnManyThreads) {
+    made = 0;
+    const SharedJson first = deferredWraps();
+    std::vector<SharedJson> copies(8, first);
+    std::vector<std::string> seen(copies.size());
+    std::atomic<bool> go{false};
+    std::vector<std::thread> readers;
+    for (size_t i = 0; i < copies.size(); ++i) {
+        readers.emplace_back([&, i] {
+            while (!go.load()) std::this_thread::yield();
+            seen[i] = copies[i].at("mk").at("ct").get<std::string>();
+        });
+    }
+    go = true;
+    for (std::thread& t : readers) t.join();
+    EXPECT_EQ(made.load(), 1);
+    for (const std::string& s : seen) EXPECT_EQ(s, "a");
+    EXPECT_TRUE(first.sharesWith(copies.front()));
+}
+
+// A change to one copy leaves the others with the value as it was made; a
+// failing first read leaves the value to the next one.
+TEST(SharedJson, ADeferredValueChangedOrFailingKeepsItsOtherCopiesWhole) {
+    made = 0;
+    failuresLeft = 1;
+    SharedJson changed = deferredWraps();
+    const SharedJson kept = changed;
+    EXPECT_THROW((void)kept.get(), std::runtime_error);
+    EXPECT_FALSE(kept.isMade());
+    EXPECT_TRUE(kept.contains("np"));
+
+    changed.erase("np");
+    changed["mk"]["ct"] = "changed";
+    EXPECT_EQ(made.load(), 2);
+    EXPECT_FALSE(changed.sharesWith(kept));
+    EXPECT_FALSE(changed.contains("np"));
+    EXPECT_TRUE(kept.contains("np"));
+    EXPECT_EQ(kept.at("mk").at("ct"), "a");
+    EXPECT_EQ(kept, json::parseObject(R"({"mk":{"ct":"a"},"np":{"ct":"b","iter":3}})").value());
+    EXPECT_FALSE(changed == kept);
+}
+
+}  // namespace
