@@ -17,8 +17,19 @@ QSGTexture* windowTexture(QQuickWindow* window, const QString& key, const QImage
         // Emitted where the scene graph lives, while its textures may still go.
         QObject::connect(window, &QQuickWindow::sceneGraphInvalidated, window, [window] {
             QMutexLocker gone(&lock);
-            qDeleteAll(all.take(window));
+            if (const auto at = all.find(window); at != all.end()) {
+                qDeleteAll(*at);
+                at->clear();
+            }
         }, Qt::DirectConnection);
+        // A render loop that serves several windows invalidates its scene
+        // graph only with the last of them: the others' textures would stay
+        // to the end of the process, and a later window made at the same
+        // address would be handed them.
+        QObject::connect(window, &QObject::destroyed, [window] {
+            QMutexLocker gone(&lock);
+            qDeleteAll(all.take(window));
+        });
     }
     QSGTexture*& texture = (*it)[key];
     if (!texture) texture = window->createTextureFromImage(image);
