@@ -101,6 +101,16 @@ TEST(StartReopenJourney, AClickInTheSearchRightAfterTheUnlockKeepsTheKeyboard) {
             app->type(QStringLiteral("2"));
             app->waitFor(search, [](const Item& i) { return i.focus && i.text == QLatin1String("Note 12"); });
             shot(j, QStringLiteral("02-search-keeps-the-keyboard"));
+            app->waitUntil(
+                [](const ItemMap& m) {
+                    const QList<Item> titles = m.shownWithPrefix(QStringLiteral("tileTitle"));
+                    if (titles.isEmpty()) return false;
+                    for (const Item& t : titles)
+                        if (!t.text.contains(QLatin1String("Note 12"))) return false;
+                    return true;
+                },
+                QStringLiteral("the list showing only what the search finds"), 5000);
+            shot(j, QStringLiteral("02b-the-list-filtered"));
             EXPECT_EQ(quit(*app), 0);
         });
 
