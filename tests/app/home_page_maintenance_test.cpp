@@ -17,6 +17,8 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 
+#include <functional>
+
 namespace tessik::detail_home_page_maintenance_test {
 
 TEST_F(MaintenanceWiringTest, TrashActionsChangeTheVaultAndRescanTheLibrary) {
@@ -441,14 +443,28 @@ TEST_F(MaintenanceWiringTest, CloningFromASyncFolderListsItsVaultsAndBringsTheNo
     ASSERT_TRUE(uploader);
     QElapsedTimer waited;
     waited.start();
-    auto settle = [&](SyncController* c) {
+    // Until the controller's round has ended: its status says idle, or (the
+    // uploader's status does not always get there) what the round was for is
+    // in the folder and no round or configure runs. A round that never does
+    // its work still fails below, after the 20 s.
+    auto settle = [&](SyncController* c, const std::function<bool()>& done) {
         waited.restart();
-        while ((!c->service() || c->statusString() != QStringLiteral("idle")) && waited.elapsed() < 20000) {
+        auto quiet = [&] {
+            const VaultSyncService* engine = c->service();
+            if (!engine) return false;
+            if (c->statusString() == QStringLiteral("idle")) return true;
+            return !engine->runningRound() && !c->configuring() && done && done();
+        };
+        while (!quiet() && waited.elapsed() < 20000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             timers->advance(std::chrono::milliseconds(500));
         }
     };
-    settle(uploader);
+    settle(uploader, [&] {
+        const QList<VaultMetadata> vaults = SyncController::readSentinelVaults(drive.path());
+        return vaults.size() == 1 &&
+               QFileInfo::exists(QDir(drive.path()).filePath(vaults.first().vaultId + QStringLiteral("/vault_meta.enc")));
+    });
     const QList<VaultMetadata> listed = SyncController::readSentinelVaults(drive.path());
     ASSERT_EQ(listed.size(), 1) << "the round registers the vault in the folder";
     const VaultMetadata v = listed.first();
@@ -489,7 +505,7 @@ TEST_F(MaintenanceWiringTest, CloningFromASyncFolderListsItsVaultsAndBringsTheNo
     runSync(maintenance->syncNow());
     SyncController* cloned = maintenance->existingSyncController();
     ASSERT_TRUE(cloned);
-    settle(cloned);
+    settle(cloned, {});
     drainPendingWork([this] { file.store.waitForIdle(); });
     runSync(page->part<HomePageLibrary>()->scan());
     QStringList titles;
