@@ -96,6 +96,35 @@ shard_order() {
   for ((i = 0; i < total; ++i)); do [ -z "${early[$i]:-}" ] && echo "$i"; done
   return 0
 }
+# The tests that are not one of the executables (scripts, runs under Xvfb)
+# start first, beside the shards and outside their count: most of their time
+# is waiting on a window that must go quiet, and run after the shards they
+# held the end of the run with one core idle. Their status comes back through
+# a file, as a shard's does.
+others="$(cd "$dir" && ctest --show-only=json-v1 | python3 -c '
+import json, os, re, sys
+tests = json.load(sys.stdin)["tests"]
+# A skipped executable leaves a placeholder test with no command. A test whose
+# helper this folder did not build runs in the folder that did (make test
+# builds the helpers of headless areas in the instrumented tree only).
+names = []
+for t in tests:
+    command = t.get("command")
+    if not command or "/tests/tests_" in command[0]:
+        continue
+    missing = [a for a in command if a.startswith(sys.argv[1] + "/") and not os.path.exists(a)]
+    if missing:
+        print("tests: " + t["name"] + " left out: " + missing[0] + " is not built here", file=sys.stderr)
+        continue
+    names.append(t["name"])
+print("|".join(re.escape(n) for n in names))' "$dir")"
+if [ -n "$others" ]; then
+  # TESSIK_GL_PRELOAD (scripts/sanitize.sh): libraries the runs under Xvfb load from the start.
+  ( (status=0
+     (cd "$dir" && ${TESSIK_GL_PRELOAD:+env LD_PRELOAD="$TESSIK_GL_PRELOAD"} \
+       ctest --output-on-failure --parallel "$jobs" --timeout 900 -R "^($others)\$") >"$logs/ctest.log" 2>&1 || status=$?
+     echo "$status" >"$logs/ctest.status.part" && mv "$logs/ctest.status.part" "$logs/ctest.status") & )
+fi
 pids=()
 names=()
 declare -A shards
@@ -192,28 +221,10 @@ for i in "${!pids[@]}"; do
   count=$((count + ${ran:-0}))
 done
 
-# The tests that are not one of the executables above.
-others="$(cd "$dir" && ctest --show-only=json-v1 | python3 -c '
-import json, os, re, sys
-tests = json.load(sys.stdin)["tests"]
-# A skipped executable leaves a placeholder test with no command. A test whose
-# helper this folder did not build runs in the folder that did (make test
-# builds the helpers of headless areas in the instrumented tree only).
-names = []
-for t in tests:
-    command = t.get("command")
-    if not command or "/tests/tests_" in command[0]:
-        continue
-    missing = [a for a in command if a.startswith(sys.argv[1] + "/") and not os.path.exists(a)]
-    if missing:
-        print("tests: " + t["name"] + " left out: " + missing[0] + " is not built here", file=sys.stderr)
-        continue
-    names.append(t["name"])
-print("|".join(re.escape(n) for n in names))' "$dir")"
 if [ -n "$others" ]; then
-  # TESSIK_GL_PRELOAD (scripts/sanitize.sh): libraries the runs under Xvfb load from the start.
-  (cd "$dir" && ${TESSIK_GL_PRELOAD:+env LD_PRELOAD="$TESSIK_GL_PRELOAD"} \
-    ctest --output-on-failure --parallel "$jobs" --timeout 900 -R "^($others)\$") || failed+=("ctest")
+  status="$(shard_status ctest)"
+  cat "$logs/ctest.log"
+  [ "$status" -eq 0 ] || failed+=("ctest")
 fi
 
 if [ ${#failed[@]} -gt 0 ]; then
