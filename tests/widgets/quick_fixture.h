@@ -6,12 +6,14 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <algorithm>
 #include <memory>
 
 class QuickFixture : public ::testing::Test {
@@ -52,11 +54,15 @@ protected:
         return quick_items::find(item, name);
     }
 
-    // Lets bindings, animations and layout run for a while.
+    // Lets bindings, animations and layout run for a while. The loop sleeps
+    // until the next event or the end instead of spinning: a spinning wait
+    // took a core from the tests running beside it.
     static void settle(int ms = 50) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTimer end;
+        end.setTimerType(Qt::PreciseTimer);
+        end.setSingleShot(true);
+        end.start(std::max(ms, 0));
+        while (end.isActive()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 
     QImage grab() {
