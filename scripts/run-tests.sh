@@ -15,9 +15,10 @@
 #   TESTS_EXCLUDE: a gtest filter of tests left out (A.b:C.*).
 #   TESTS_FINE: executables split finer than JOBS shards, about
 #     TESTS_FINE_SIZE tests a shard (default: the journeys, 4 a shard).
-#   TESTS_FINE_JOBS: how many of those shards run at once (default: twice
-#     JOBS and one more, since a journey keeps less than half a core busy: it
-#     waits on the window system and its tools most of its time).
+#   TESTS_FINE_JOBS: how many shards run at once while those shards take
+#     what the whole executables' JOBS leave (default: twice JOBS and one
+#     more, since a journey keeps less than half a core busy: it waits on the
+#     window system and its tools most of its time).
 #   TESTS_FIRST: a regular expression of tests whose shards of a finely split
 #     executable start before its others (default: the journey that waits for
 #     two reminders in real time, about five minutes).
@@ -136,16 +137,45 @@ for pass in whole fine; do
     if [[ "$fine" == *" $exe "* ]]; then [ "$pass" = fine ] && order+=("$exe"); else [ "$pass" = whole ] && order+=("$exe"); fi
   done
 done
+# Whole executables run at most JOBS shards at once and go first. The small
+# shards of the finely split ones take what is left of their count from the
+# start, not only once every whole shard has started: the view tests wait on
+# real time (animations, a caret that stops breathing, kills at a random
+# moment) much of theirs, and two of them alone left the cores half idle.
+whole_queue=()
+fine_queue=()
 for exe in "${order[@]}"; do
   shards[$exe]="$(shard_count "$exe")"
-  at_once="$jobs"
-  [[ "$fine" == *" $exe "* ]] && at_once="$fine_jobs"
   for i in $(shard_order "$exe" "${shards[$exe]}"); do
-    while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do sleep 0.2; done
-    run_shard "$exe" "$i" "${shards[$exe]}" &
-    pids+=("$!")
-    names+=("$exe.$i")
+    if [[ "$fine" == *" $exe "* ]]; then fine_queue+=("$exe.$i"); else whole_queue+=("$exe.$i"); fi
   done
+done
+whole_pids=" "
+next_whole=0
+next_fine=0
+while [ "$next_whole" -lt "${#whole_queue[@]}" ] || [ "$next_fine" -lt "${#fine_queue[@]}" ]; do
+  running=0
+  running_whole=0
+  for p in $(jobs -rp); do
+    running=$((running + 1))
+    [[ "$whole_pids" == *" $p "* ]] && running_whole=$((running_whole + 1))
+  done
+  if [ "$next_whole" -lt "${#whole_queue[@]}" ] && [ "$running_whole" -lt "$jobs" ] &&
+      { [ "${#fine_queue[@]}" -eq 0 ] || [ "$running" -lt "$fine_jobs" ]; }; then
+    shard="${whole_queue[$next_whole]}"
+    next_whole=$((next_whole + 1))
+  elif [ "$next_fine" -lt "${#fine_queue[@]}" ] && [ "$running" -lt "$fine_jobs" ] &&
+      { [ "$next_whole" -ge "${#whole_queue[@]}" ] || [ "$running_whole" -ge "$jobs" ]; }; then
+    shard="${fine_queue[$next_fine]}"
+    next_fine=$((next_fine + 1))
+  else
+    sleep 0.2
+    continue
+  fi
+  run_shard "${shard%.*}" "${shard##*.}" "${shards[${shard%.*}]}" &
+  pids+=("$!")
+  names+=("$shard")
+  [[ "$fine" == *" ${shard%.*} "* ]] || whole_pids+="$! "
 done
 # The tests of a failed shard run again, each in a process of its own as
 # ctest would run them: those that failed, or all of the shard's when it ended
