@@ -2,6 +2,7 @@
 // Doubles of what the shell reaches outside itself, and a settings file of
 // its own for every test.
 #include "app/notes_app.h"
+#include "support/event_wait.h"
 #include "app/window_control.h"
 #include "core/app_settings/settings_service.h"
 #include "core/window_manager/window_message_bus.h"
@@ -31,8 +32,7 @@ inline bool pumpUntil(const std::function<bool()>& done, int maxMs = 5000) {
     t.start();
     while (!done()) {
         if (t.elapsed() > maxMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
+        processEventsOrSleep();
     }
     return true;
 }

@@ -3,6 +3,7 @@
 // whose timers and clock the test drives; the rich editor runs without a
 // window (frames are run by hand).
 #include "services/enc_store/vault_fixture.h"
+#include "support/event_wait.h"
 
 #include "core/doc_editor/edit_requests.h"
 #include "models/note_model.h"
@@ -177,8 +178,7 @@ protected:
         t.start();
         while (!done()) {
             if (t.elapsed() > maxMs) return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::usleep(200);
+            processEventsOrSleep();
         }
         return true;
     }
