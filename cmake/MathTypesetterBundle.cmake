@@ -107,7 +107,9 @@ function(tessik_link_math_engine target)
   endif()
 
   target_link_libraries(${target} PRIVATE $<LINK_ONLY:Qt6::Svg> ${CMAKE_DL_LIBS})
-  set_property(SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/core/math/math_engine.cpp" TARGET_DIRECTORY ${target} APPEND
+  # An absolute path of this build folder: only the one small file that holds it
+  # misses the compiler cache in another clone.
+  set_property(SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/core/math/formula_engine_module_path.cpp" TARGET_DIRECTORY ${target} APPEND
     PROPERTY COMPILE_DEFINITIONS "TESSIK_FORMULA_ENGINE_MODULE=\"$<TARGET_FILE:${module}>\"")
   file(GLOB math_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/core/math/*.cpp")
   # The system folder stays out: as an -I it would hide the C library's headers from <cmath>.

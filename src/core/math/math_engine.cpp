@@ -1,6 +1,7 @@
 #include "core/math/math_engine.h"
 
 #include "core/math/formula_engine_backend.h"
+#include "core/math/formula_engine_module_path.h"
 #include "utils/errors.h"
 
 #include <QtCore/QCoreApplication>
@@ -29,7 +30,7 @@ const EngineModule& engineModule() {
     static const EngineModule module = [] {
         EngineModule m;
         // Where the build put it; beside the program when it was moved there.
-        QStringList places{QStringLiteral(TESSIK_FORMULA_ENGINE_MODULE)};
+        QStringList places{QString::fromUtf8(formula_engine_module::builtPath())};
         if (QCoreApplication::instance()) {
             places << QCoreApplication::applicationDirPath() + u'/' + QFileInfo(places.front()).fileName();
         }
