@@ -1,6 +1,7 @@
 #pragma once
 // Talking to a server that runs on this thread's event loop: curl in a child
 // process and a raw socket, both while the loop keeps serving.
+#include "support/event_wait.h"
 #include "support/json_text.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
     t.start();
     while (!done()) {
         if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        processEventsOrSleep();
     }
     return true;
 }

@@ -2,6 +2,7 @@
 // A vault held in memory for the derived index: note index JSON objects by id
 // (in listing order), the saved index text, write counts and injectable
 // failures; plus small builders of note index JSON.
+#include "support/event_wait.h"
 #include "core/derived/derived_service.h"
 #include "utils/errors.h"
 
@@ -178,7 +179,7 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
     QDeadlineTimer deadline(ms);
     while (!done()) {
         if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        processEventsOrSleep();
     }
     return true;
 }

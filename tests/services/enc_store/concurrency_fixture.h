@@ -2,6 +2,7 @@
 // Tools for driving overlapping vault operations step by step: a writer that
 // holds chosen writes until the test lets them go, and tasks started without
 // waiting for them.
+#include "support/event_wait.h"
 #include "services/enc_store/vault_fixture.h"
 #include "support/qt_printers.h"
 #include "utils/errors.h"
@@ -24,8 +25,7 @@ inline bool pumpUntil(const std::function<bool()>& done, int maxMs = 20000) {
     t.start();
     while (!done()) {
         if (t.elapsed() > maxMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(100);
+        processEventsOrSleep();
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // A vault with a note store whose timers and clock the test drives.
+#include "support/event_wait.h"
 #include "services/enc_store/vault_fixture.h"
 #include "models/primary_note_doc.h"
 #include "services/note_service/note_service.h"
@@ -18,8 +19,7 @@ inline bool pumpUntil(const std::function<bool()>& done, int maxMs = 5000) {
     t.start();
     while (!done()) {
         if (t.elapsed() > maxMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
+        processEventsOrSleep();
     }
     return true;
 }

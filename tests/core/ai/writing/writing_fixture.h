@@ -1,6 +1,7 @@
 #pragma once
 // An AI service on the local model server, a scheduler whose retry pauses
 // the test drives, and a recorder of a handle's stream.
+#include "support/event_wait.h"
 #include "core/ai/ai_service.h"
 #include "core/ai/pipeline/ai_job_scheduler.h"
 #include "core/ai/writing/ai_text_broadcast.h"
@@ -40,14 +41,14 @@ inline std::shared_ptr<Recorded> record(const AiTextHandle& h) {
 inline bool pumpUntil(const std::function<bool()>& done, int ms = 5000) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!done() && t.elapsed() < ms) processEventsOrSleep();
     return done();
 }
 
 inline void pumpFor(int ms) {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (t.elapsed() < ms) processEventsOrSleep(int(std::max<qint64>(ms - t.elapsed(), 0)));
 }
 
 class AiJobsTest : public ::testing::Test {
