@@ -24,6 +24,9 @@
 #include <algorithm>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -185,19 +188,50 @@ int moveNote(const VaultLayout& layout, const QString& noteId, const QString& st
 // unknown id, attachment folders of an unknown id, and temporaries of another
 // process that are old enough to be left over from a killed write. Note files
 // are judged only against a trusted index (`checkIds`).
+// Names of the regular files of `folder` (hidden ones too; links, folders
+// and the like left out), from the folder's own listing: a stat of each of
+// ten thousand note files was most of the scan. Empty when it cannot be listed.
+std::vector<QString> regularFileNames(const QString& folder) {
+    std::vector<QString> names;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir) return names;
+    const int fd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            type = S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if (type == DT_REG) names.push_back(QFile::decodeName(entry->d_name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// In the order QDir's listing by name gives.
+void sortByName(QStringList& names) {
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
+}
+
+// Files of the notes folder that no index record owns: note files of an
+// unknown id, attachment folders of an unknown id, and temporaries of another
+// process that are old enough to be left over from a killed write. Note files
+// are judged only against a trusted index (`checkIds`).
 QStringList findStrayFiles(const VaultLayout& layout, const QSet<QString>& knownIds, bool checkIds, qint64 nowMs) {
     QStringList stray;
     QStringList byId;
     QSet<QString> unknownIds;
     const QDir notes(layout.notesDir);
     const QDir root(layout.root);
-    const QFileInfoList entries = notes.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
-    for (const QFileInfo& info : entries) {
-        const QString name = info.fileName();
+    QStringList staleNames;
+    QStringList unknownNames;
+    for (const QString& name : regularFileNames(layout.notesDir)) {
         if (name.endsWith(QStringLiteral(".tmp"))) {
             if (name.contains(AtomicWriter::writeToken())) continue;  // a write of ours under way
-            if (nowMs - info.lastModified().toMSecsSinceEpoch() >= RepairService::kStaleTmpAgeMs) {
-                stray << root.relativeFilePath(info.absoluteFilePath());
+            const QFileInfo info(notes.filePath(name));
+            if (info.exists() && nowMs - info.lastModified().toMSecsSinceEpoch() >= RepairService::kStaleTmpAgeMs) {
+                staleNames << name;
             }
             continue;
         }
@@ -205,13 +239,17 @@ QStringList findStrayFiles(const VaultLayout& layout, const QSet<QString>& known
             if (name.endsWith(suffix) && name.size() > suffix.size()) {
                 const QString id = name.chopped(suffix.size());
                 if (!knownIds.contains(id)) {
-                    byId << root.relativeFilePath(info.absoluteFilePath());
+                    unknownNames << name;
                     unknownIds.insert(id);
                 }
                 break;
             }
         }
     }
+    sortByName(staleNames);
+    sortByName(unknownNames);
+    for (const QString& name : staleNames) stray << root.relativeFilePath(notes.filePath(name));
+    for (const QString& name : unknownNames) byId << root.relativeFilePath(notes.filePath(name));
     const QDir attachments(layout.attRoot);
     for (const QString& id : attachments.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks,
                                                    QDir::Name)) {

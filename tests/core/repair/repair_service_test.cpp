@@ -441,3 +441,28 @@ TEST_F(RepairTest, ManyUnknownNotesAreNotStrayWhenTheIndexKnowsFewer) {
     for (int i = 0; i < 4; ++i) newNote(QStringLiteral("More"));
     EXPECT_EQ(runSync(service.scanNotes()).strayFiles.size(), 5) << "five known notes: the four files are stray";
 }
+
+// The stray listing reads the folder's own entries: only regular files count,
+// hidden ones included, and the report keeps the listing's name order.
+TEST_F(RepairTest, StrayFilesAreRegularFilesOfTheNotesFolderInNameOrder) {
+    newNote(QStringLiteral("Known"));
+    const QString linked = QStringLiteral("0b1e2c3d-0000-4000-8000-0000000000a1");
+    const QString folder = QStringLiteral("0b1e2c3d-0000-4000-8000-0000000000a2");
+    write(QStringLiteral("outside.bin"), "not in the notes folder");
+    ASSERT_TRUE(QFile::link(path(QStringLiteral("outside.bin")), path(QStringLiteral("notes/") + linked + ".json.enc")));
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("notes/") + folder + ".json.enc"));
+    const QString hiddenTmp = QStringLiteral("notes/.hidden.json.enc.feed.tmp");
+    write(hiddenTmp, "half written");
+    setOld(path(hiddenTmp));
+    const QString laterTmp = QStringLiteral("notes/x.json.enc.feed.tmp");
+    write(laterTmp, "half written");
+    setOld(path(laterTmp));
+    const QString unknownB = QStringLiteral("notes/0b1e2c3d-0000-4000-8000-0000000000b2.md");
+    const QString unknownA = QStringLiteral("notes/0b1e2c3d-0000-4000-8000-0000000000b1.json.enc");
+    write(unknownB, "legacy text of a lost record");
+    write(unknownA, "note of a lost record");
+
+    const RepairNoteReport scan = runSync(service.scanNotes());
+    EXPECT_EQ(scan.strayFiles, (QStringList{hiddenTmp, laterTmp, unknownA, unknownB}));
+    EXPECT_EQ(scan.countOf(NoteCheckStatus::valid), 1);
+}
