@@ -13,7 +13,9 @@
 #include <type_traits>
 
 #include <string_view>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 template class nlohmann::basic_json<nlohmann::ordered_map>;
@@ -352,21 +354,28 @@ bool keysOnce(Element e) {
     if (e.type() != T::OBJECT) return true;
     const simdjson::dom::object members = e.get_object().value_unsafe();
     // Small objects are looked through, larger ones hashed; one pass each.
-    std::string_view keys[16];
+    // The arrays stay uninitialised: clearing them was a third of the pass.
+    constexpr size_t kLookThrough = 16;
+    const char* keyData[kLookThrough];
+    size_t keySize[kLookThrough];
     size_t k = 0;
-    std::unordered_map<std::string_view, bool> seen;
+    std::optional<std::unordered_set<std::string_view>> seen;
     for (simdjson::dom::key_value_pair kv : members) {
-        if (k < 16) {
+        const std::string_view key = kv.key;
+        if (k < kLookThrough) {
             for (size_t i = 0; i < k; ++i) {
-                if (keys[i] == kv.key) return false;
+                if (keySize[i] == key.size() && std::memcmp(keyData[i], key.data(), key.size()) == 0) return false;
             }
-            keys[k++] = kv.key;
+            keyData[k] = key.data();
+            keySize[k] = key.size();
+            ++k;
         } else {
-            if (seen.empty()) {
-                seen.reserve(64);
-                for (const std::string_view key : keys) seen.emplace(key, true);
+            if (!seen) {
+                seen.emplace();
+                seen->reserve(64);
+                for (size_t i = 0; i < kLookThrough; ++i) seen->emplace(keyData[i], keySize[i]);
             }
-            if (!seen.emplace(kv.key, true).second) return false;
+            if (!seen->insert(key).second) return false;
         }
         using T2 = simdjson::dom::element_type;
         const T2 t = kv.value.type();

@@ -81,9 +81,12 @@ TEST(JsonView, AViewReadsAsTheTreeOfTheSameText) {
 // What a view might read otherwise than the tree (or not at all) is left to
 // the tree: `see` never runs.
 TEST(JsonView, TextsThatMightReadOtherwiseAreNotViewed) {
-    std::string manyKeys = "{";
-    for (int i = 0; i < 20; ++i) manyKeys += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
-    manyKeys += "\"k7\":0}";
+    // Twenty keys, then `repeat` again: within the first sixteen, or past them.
+    auto twentyKeysThen = [](const std::string& repeat) {
+        std::string text = "{";
+        for (int i = 0; i < 20; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        return text + "\"" + repeat + "\":0}";
+    };
     const struct {
         const char* name;
         QByteArray text;
@@ -92,7 +95,8 @@ TEST(JsonView, TextsThatMightReadOtherwiseAreNotViewed) {
         {"negative zero", padded(R"({"a":[1,-0]})")},
         {"repeated key", padded(R"({"a":{"b":1,"b":2}})")},
         {"repeated key in a list", padded(R"([{"x":1},{"y":1,"y":1}])")},
-        {"repeated key among many", padded(manyKeys)},
+        {"repeated key among many", padded(twentyKeysThen("k7"))},
+        {"repeated key past the first sixteen", padded(twentyKeysThen("k18"))},
         {"malformed", padded(R"({"a":1,})")},
         {"integer past 64 bits", padded(R"({"a":18446744073709551616})")},
         {"bad escape", padded(R"({"a":"\x"})")},
