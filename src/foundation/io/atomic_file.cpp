@@ -144,7 +144,8 @@ IoError readError(const QString& path, int err) { return readError(path, QString
 
 std::optional<QByteArray> readIfExists(const QString& path) {
     // Resources and whatever else only Qt can open go through QFile.
-    if (path.startsWith(QLatin1Char(':'))) {
+    // Looked at in place: the call's own cost showed in bulk reads.
+    if (!path.isEmpty() && path.front() == u':') {
         QFile f(path);
         if (!f.exists()) return std::nullopt;
         if (!f.open(QIODevice::ReadOnly)) throw readError(path, f.errorString());

@@ -240,13 +240,18 @@ public:
     QCoro::Task<std::optional<std::invoke_result_t<Project&, const Json&>>> readPrimaryViewAs(QString noteId,
                                                                                              Project project) {
         using Kept = std::invoke_result_t<Project&, const Json&>;
-        auto kept = std::make_shared<std::optional<Kept>>();
-        auto shared = std::make_shared<Project>(std::move(project));
+        // One holder for both: a single pointer keeps each function's
+        // target inline, with no allocation of its own.
+        struct Shared {
+            Project project;
+            std::optional<Kept> kept;
+        };
+        auto shared = std::make_shared<Shared>(Shared{std::move(project), std::nullopt});
         auto reading = readPrimaryViewing(
-            std::move(noteId), [kept, shared](JsonView document) { kept->emplace((*shared)(document)); },
-            [kept, shared](const Json& document) { kept->emplace((*shared)(document)); });
+            std::move(noteId), [shared](JsonView document) { shared->kept.emplace(shared->project(document)); },
+            [shared](const Json& document) { shared->kept.emplace(shared->project(document)); });
         if (!co_await std::move(reading)) co_return std::nullopt;
-        co_return std::move(*kept);
+        co_return std::move(shared->kept);
     }
     // readPrimaryJson without a note password, for worker threads, many at
     // once: made on the UI thread from the records listed now. None for a
@@ -317,11 +322,12 @@ private:
     // (NoteReadBatcher reads note files on the workers many at a time).
     static void openReadOnWorker(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out);
     // The read through the batcher when it may serve it: the vault's key, a
-    // listed record, no note password, the repository's thread.
+    // listed record, no note password, the repository's thread. `keep` and
+    // `see` are taken only then; otherwise the caller still has them.
     std::optional<NoteReadBatcher::Reading> batchedRead(const QString& noteId, const std::optional<QString>& npKeyB64,
                                                         const std::optional<QString>& npPassword,
-                                                        std::function<void(const Json&)> keep,
-                                                        std::function<void(JsonView)> see = {});
+                                                        std::function<void(const Json&)>&& keep,
+                                                        std::function<void(JsonView)>&& see);
 
 public:
     // ---- State for colleagues and tests ----------------------------------

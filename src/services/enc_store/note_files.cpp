@@ -184,7 +184,7 @@ QCoro::Task<IndexRecord> EncryptedRepo::createNote(QString kind, QStringList tag
 QCoro::Task<std::optional<Json>> EncryptedRepo::readPrimaryJson(QString noteId, std::optional<QString> npKeyB64,
                                                                 std::optional<QString> npPassword) {
     auto self = shared_from_this();
-    if (std::optional<NoteReadBatcher::Reading> reading = batchedRead(noteId, npKeyB64, npPassword, {})) {
+    if (std::optional<NoteReadBatcher::Reading> reading = batchedRead(noteId, npKeyB64, npPassword, {}, {})) {
         NoteReadBatcher::Outcome got = co_await std::move(*reading);
         if (got.failure) std::rethrow_exception(got.failure);
         if (!got.document) co_return std::nullopt;
@@ -226,8 +226,8 @@ QCoro::Task<std::optional<Json>> EncryptedRepo::readPrimaryJson(QString noteId, 
 std::optional<NoteReadBatcher::Reading> EncryptedRepo::batchedRead(const QString& noteId,
                                                                   const std::optional<QString>& npKeyB64,
                                                                   const std::optional<QString>& npPassword,
-                                                                  std::function<void(const Json&)> keep,
-                                                                  std::function<void(JsonView)> see) {
+                                                                  std::function<void(const Json&)>&& keep,
+                                                                  std::function<void(JsonView)>&& see) {
     // The common read, through the vault's key: batched with the others
     // asked for meanwhile. Where the note lives first; a copy in the other
     // folder only when that is all there is.
@@ -239,13 +239,15 @@ std::optional<NoteReadBatcher::Reading> EncryptedRepo::batchedRead(const QString
     const QString inNotes = ctx_->layout.noteFile(noteId, kJsonEnc);
     const QString inTrash = ctx_->layout.trashFile(noteId, kJsonEnc);
     NoteReadBatcher::Request request{stored->trashed ? inTrash : inNotes, stored->trashed ? inNotes : inTrash,
-                                     *ctx_->mk, stored->wraps.at("mk"), std::move(keep), std::move(see)};
+                                     *ctx_->mk, stored->wraps, std::move(keep), std::move(see)};
     return reads_.read(std::move(request));
 }
 
 QCoro::Task<bool> EncryptedRepo::readPrimaryInto(QString noteId, std::function<void(const Json&)> keep) {
     auto self = shared_from_this();
-    if (std::optional<NoteReadBatcher::Reading> reading = batchedRead(noteId, std::nullopt, std::nullopt, keep)) {
+    // `keep` is taken only by a batched read; the fallback below still has it.
+    if (std::optional<NoteReadBatcher::Reading> reading =
+            batchedRead(noteId, std::nullopt, std::nullopt, std::move(keep), {})) {
         NoteReadBatcher::Outcome got = co_await std::move(*reading);
         if (got.failure) std::rethrow_exception(got.failure);
         if (!got.kept) co_return false;
@@ -264,7 +266,9 @@ QCoro::Task<bool> EncryptedRepo::readPrimaryInto(QString noteId, std::function<v
 QCoro::Task<bool> EncryptedRepo::readPrimaryViewing(QString noteId, std::function<void(JsonView)> see,
                                                    std::function<void(const Json&)> keep) {
     auto self = shared_from_this();
-    if (std::optional<NoteReadBatcher::Reading> reading = batchedRead(noteId, std::nullopt, std::nullopt, keep, see)) {
+    // Taken only by a batched read, as above.
+    if (std::optional<NoteReadBatcher::Reading> reading =
+            batchedRead(noteId, std::nullopt, std::nullopt, std::move(keep), std::move(see))) {
         NoteReadBatcher::Outcome got = co_await std::move(*reading);
         if (got.failure) std::rethrow_exception(got.failure);
         if (!got.kept) co_return false;
@@ -356,7 +360,7 @@ void EncryptedRepo::openReadOnWorker(const NoteReadBatcher::Request& request, No
     std::optional<QByteArray> sealed = enc_io::readIfExists(request.first);
     if (!sealed) sealed = enc_io::readIfExists(request.second);
     if (!sealed) return;
-    const SecureBytes dek = crypto_core::unwrapDek(request.mk, Wrapped::fromJson(request.mkWrap));
+    const SecureBytes dek = crypto_core::unwrapDek(request.mk, Wrapped::fromJson(request.wraps.at("mk")));
     if (request.see && tessik::detail_note_files::seenAsView(request, dek, *sealed)) {
         out.kept = true;
         return;

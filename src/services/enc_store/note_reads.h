@@ -7,6 +7,7 @@
 #include "foundation/crypto/secure_bytes.h"
 #include "utils/json.h"
 #include "utils/json_view.h"
+#include "utils/shared_json.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
@@ -27,7 +28,9 @@ public:
         QString first;   // where the note lives
         QString second;  // read when the first does not exist
         SecureBytes mk;
-        Json mkWrap;
+        // The record's wraps, shared rather than copied: the worker reads
+        // "mk" and the owning thread lets go of them with the slot.
+        SharedJson wraps;
         // When set, sees the document on the worker instead of it coming
         // back: the tree is freed on the thread that built it.
         std::function<void(const Json& document)> keep;
