@@ -50,6 +50,9 @@ public:
 class MaintenanceWiringTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The vault's backups go to <home>/Documents: a home of the test's own,
+        // not the real user's.
+        qputenv("HOME", home.path().toLocal8Bit());
         FileService::setInstance(nullptr);
         app = shell_test::loadedApp(file.store, timers);
         page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window));
@@ -118,6 +121,7 @@ protected:
         FileService::setInstance(nullptr);
         Keychain::setInstance(std::make_unique<MemoryKeychain>());
         setInterfaceChinese(false);
+        qputenv("HOME", realHome);
     }
     QString newNote(const QString& title) {
         const IndexRecord r = runSync(vault->repo()->createNote(QStringLiteral("note"), {}, title));
@@ -125,7 +129,8 @@ protected:
         return r.id;
     }
 
-    QTemporaryDir docs, vaults;
+    const QByteArray realHome = qgetenv("HOME");
+    QTemporaryDir home, docs, vaults;
     SettingsFile file;
     FakeWindow window;
     std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
