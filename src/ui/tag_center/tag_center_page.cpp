@@ -254,7 +254,8 @@ void TagCenterPage::escapePressed() {
         cancelPrompt();
         return;
     }
-    handleKey(Qt::Key_Escape, 0);
+    // With no search and no selection left to clear, Escape leaves the dialog.
+    if (!handleKey(Qt::Key_Escape, 0)) close();
 }
 
 // ---- Rows ------------------------------------------------------------------------

@@ -137,6 +137,22 @@ TEST_F(TagCenterPageTest, OnlyAViewsRequestForNotesClosesWithATag) {
     EXPECT_EQ(closed->result(), std::nullopt);
 }
 
+TEST_F(TagCenterPageTest, EscapeClearsTheSearchThenTheSelectionThenCloses) {
+    add(QStringLiteral("work"));
+    auto page = open();
+    page->setSearchQuery(QStringLiteral("wo"));
+    page->selectTag(QStringLiteral("work"));
+    page->escapePressed();
+    EXPECT_EQ(page->searchQuery(), QString());
+    EXPECT_TRUE(page->isOpen());
+    page->escapePressed();
+    EXPECT_EQ(page->selectedTagId(), QString());
+    EXPECT_TRUE(page->isOpen());
+    page->escapePressed();
+    EXPECT_FALSE(page->isOpen());
+    EXPECT_EQ(page->result(), std::nullopt);
+}
+
 TEST_F(TagCenterPageTest, KeysAndTheListSelection) {
     add(QStringLiteral("apple"));
     add(QStringLiteral("banana"));
