@@ -89,6 +89,16 @@ TEST_P(TagCenterJourney, ManageTagsNewTagRenameAndTheViews) {
                 return tags && tags->text == QLatin1String("3");
             }, QStringLiteral("three tags counted"));
         });
+        j.step("with nothing to clear, Escape leaves the center; Manage Tags opens it again", [&] {
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("tagCenterFrame"));
+            const Item home = app->waitFor(QStringLiteral("tagNode_home"));
+            app->rightClickAt(home, home.centre() - home.rect.topLeft());
+            chooseFromMenu(*app, look.manage);
+            app->waitFor(QStringLiteral("tagCenterSidebar"));
+            app->click(QStringLiteral("tagCenterMode_list"));
+            app->waitFor(QStringLiteral("tagListRow_work"));
+        });
         j.step("New Tag makes ideas", [&] {
             app->click(QStringLiteral("tagCenterNewTag"));
             app->waitFor(QStringLiteral("tagCenterCreateField"), [](const Item& i) { return i.focus; });
