@@ -83,7 +83,11 @@ bool setUpFontconfig() {
         FcConfigDestroy(config);
         return false;
     }
-    // Not destroyed: it is the process's configuration from now on.
+    // The current configuration holds its own reference from here on; ours
+    // kept it alive past Qt's release of it at exit.
+#if FC_VERSION >= 21391
+    FcConfigDestroy(config);
+#endif
     return true;
 }
 
