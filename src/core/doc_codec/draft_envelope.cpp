@@ -55,6 +55,20 @@ qsizetype objectEnd(QByteArrayView s, qsizetype at) {
 
 }  // namespace detail_draft_envelope
 
+std::optional<std::pair<qsizetype, qsizetype>> draftDocMembersSpan(QByteArrayView json) {
+    using namespace detail_draft_envelope;
+    if (!json.startsWith(QByteArrayView(kHead)) || !json.endsWith(QByteArrayView(kTail))) return std::nullopt;
+    qsizetype i = kHead.size();
+    if (i < json.size() && json[i] == '-') ++i;
+    while (i < json.size() && json[i] >= '0' && json[i] <= '9') ++i;
+    if (!json.sliced(i).startsWith(QByteArrayView(kRootOpen))) return std::nullopt;
+    // Past `,"doc":{`; the last two bytes close the doc and the draft.
+    const qsizetype from = i + kRootOpen.size() - qsizetype(sizeof(R"("root":[)") - 1);
+    const qsizetype size = json.size() - from - 2;
+    if (size <= 0) return std::nullopt;
+    return std::pair{from, size};
+}
+
 std::optional<DraftLayout> splitAssembledDraft(QByteArrayView json) {
     using namespace detail_draft_envelope;
     if (!json.startsWith(QByteArrayView(kHead))) return std::nullopt;

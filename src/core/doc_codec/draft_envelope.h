@@ -47,6 +47,9 @@ struct DraftLayout {
 };
 // Nothing for any other text, or a draft of no block.
 std::optional<DraftLayout> splitAssembledDraft(QByteArrayView json);
+// Where a text assembled as above holds the members of its "doc" object,
+// without the braces: {offset, size}. Nothing for any other text.
+std::optional<std::pair<qsizetype, qsizetype>> draftDocMembersSpan(QByteArrayView json);
 // The id a block's JSON string stands for.
 QString decodeBlockId(QByteArrayView idJson);
 

@@ -152,6 +152,7 @@ const Json& DraftPayload::map() const {
             const std::string id = json::toStd(ids_.at(i));
             root.push_back(id);
             if (seen.contains(ids_.at(i))) {
+                repeatedId_ = true;
                 blocks[id] = blocks_.at(i)->json();
             } else {
                 seen.insert(ids_.at(i));
@@ -170,6 +171,18 @@ const Json& DraftPayload::map() const {
         map_ = std::make_shared<const Json>(std::move(m));
     }
     return *map_;
+}
+
+std::shared_ptr<const Json> DraftPayload::sharedMap() const {
+    map();
+    return map_;
+}
+
+std::optional<std::pair<qsizetype, qsizetype>> DraftPayload::docMembersSpan() const {
+    if (!assembled_ || json_.isEmpty()) return std::nullopt;
+    map();
+    if (repeatedId_) return std::nullopt;
+    return draftDocMembersSpan(json_);
 }
 
 quint64 attrTextSpansHash(const docedit::AttributedText& text) {
@@ -283,6 +296,7 @@ std::optional<DraftPayload> DraftBlockCache::assemble(const QList<docedit::NodeP
 
     payload.updatedAt_ = updatedAtMs;
     payload.json_ = assembleDraftJson(updatedAtMs, encoded);
+    payload.assembled_ = true;
     lastDraftHash_ = quint64(qHash(payload.json_));
     if (lastDraftHash_ == 0) lastDraftHash_ = 1;
     return payload;

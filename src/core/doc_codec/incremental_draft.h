@@ -42,6 +42,13 @@ public:
 
     const QByteArray& json() const { return json_; }
     const Json& map() const;
+    // The same object, for holders that keep it past the payload.
+    std::shared_ptr<const Json> sharedMap() const;
+    // Where the text holds the members of the object's "doc" (without its
+    // braces), byte for byte as encoding that object would write them:
+    // {offset, size}. Nothing for a text not assembled here, or when an id
+    // repeats (the text keeps both blocks, the object the last).
+    std::optional<std::pair<qsizetype, qsizetype>> docMembersSpan() const;
 
 private:
     friend class DraftBlockCache;
@@ -50,6 +57,8 @@ private:
     QStringList ids_;
     QList<std::shared_ptr<const LazyBlock>> blocks_;
     mutable std::shared_ptr<const Json> map_;
+    bool assembled_ = false;
+    mutable bool repeatedId_ = false;
 };
 
 // Hash of every attribution span over the text (0 for empty text).

@@ -158,10 +158,21 @@ public:
         std::function<QString()> readCurrentNoteId;
         std::function<qint64()> readCurrentGeneration;
     };
+    // Bytes of a text that are the compact JSON of a document's members,
+    // without its braces, exactly as encoding the document writes them.
+    struct EncodedMembers {
+        QByteArray text;
+        qsizetype from = 0;
+        qsizetype size = 0;
+    };
     struct PrimaryJsonPending {
         QString noteId;
         std::shared_ptr<NoteEntry> entry;  // its meta is read when the document is built
         Json doc;                          // {"root", "blocks"}
+        // Or, while doc is null, the editor's own document: it is copied by
+        // the worker that writes it, not on every keystroke.
+        std::shared_ptr<const Json> sharedDoc;
+        std::optional<EncodedMembers> sharedDocText;  // sharedDoc's, when known
         SaveContext context;
         // The vault that was open when the edit was recorded: the write and
         // every retry go there or nowhere. Empty in a sub-window.
@@ -173,6 +184,12 @@ public:
     // unless the caller waits longer, as for large documents).
     void savePrimaryJsonDebounced(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId,
                                   SaveContext context = {}, qint64 debounceMs = kDebounceMs);
+    // The same, keeping the caller's document (never written through) and,
+    // when given, its text: the save writes those bytes instead of
+    // encoding the document again.
+    void savePrimaryJsonDebounced(std::shared_ptr<const Json> doc, std::optional<EncodedMembers> docText,
+                                  std::shared_ptr<NoteEntry> entry, QString noteId, SaveContext context = {},
+                                  qint64 debounceMs = kDebounceMs);
     // Records it without a timer (a running timer still writes it).
     void cachePrimaryJsonPending(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId,
                                  SaveContext context = {});
@@ -294,7 +311,8 @@ private:
     QCoro::Task<std::pair<QString, Json>> createNoteForBlock(QString title);
     bool isChildWindow() const;
     void recordPending(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId, SaveContext context, qint64 debounceMs,
-                       bool restartTimer);
+                       bool restartTimer, std::shared_ptr<const Json> sharedDoc = {},
+                       std::optional<EncodedMembers> sharedDocText = std::nullopt);
     void armTimer(const QString& noteId, qint64 delayMs, bool tracked);
     // Runs flushNote as a tracked or untracked background operation.
     QFuture<FlushOutcome> startFlush(const QString& noteId, bool bypassMinGap, std::optional<bool> enabledOverride,
@@ -304,10 +322,13 @@ private:
     // `vault` (when set) is the one the edit belongs to; a closed one fails
     // with code "vault_closed". `unwritten` (when set) receives the edit back
     // when the write fails, so that the caller can keep it without copying
-    // it first.
+    // it first. A `sharedDoc` stands for a null `doc`; it is copied off the
+    // UI thread and, when the write fails before it is built, `unwritten`
+    // stays null (the caller still holds it).
     QCoro::Task<bool> writePrimaryJsonNow(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId, bool silent,
                                           std::optional<std::weak_ptr<EncryptedRepo>> vault = std::nullopt,
-                                          Json* unwritten = nullptr);
+                                          Json* unwritten = nullptr, std::shared_ptr<const Json> sharedDoc = {},
+                                          std::optional<EncodedMembers> sharedDocText = std::nullopt);
     // The open vault's repository, none in a sub-window.
     std::optional<std::weak_ptr<EncryptedRepo>> openVaultOrNone() const;
     QCoro::Task<bool> readPrimaryJsonEnabled();

@@ -95,6 +95,21 @@ void handBack(const QByteArray& text, Json& edit) {
     if (document && document->contains("doc")) edit = std::move((*document)["doc"]);
 }
 
+// The blocks' text from the editor's own bytes of every member but the
+// kind, which the document put first.
+QByteArray blocksTextAround(const Json& blocks, const NoteService::EncodedMembers& members) {
+    QByteArray out;
+    out.reserve(members.size + 64);
+    Json kind = Json::object();
+    kind["payload_kind"] = blocks.at("payload_kind");
+    json_fast::appendJson(out, kind);
+    out.chop(1);
+    out.append(',');
+    out.append(QByteArrayView(members.text).sliced(members.from, members.size));
+    out.append('}');
+    return out;
+}
+
 // Ends a write's turn however the write ends.
 struct TurnDone {
     std::shared_ptr<QPromise<void>> turn;
@@ -268,8 +283,10 @@ QString NoteService::contentHashOf(const Json& doc, const NoteMeta& meta, const 
 // ---- Recording ---------------------------------------------------------------------
 
 void NoteService::recordPending(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId, SaveContext context,
-                                qint64 debounceMs, bool restartTimer) {
-    PrimaryJsonPending pending{noteId, std::move(entry), std::move(doc), std::move(context)};
+                                qint64 debounceMs, bool restartTimer, std::shared_ptr<const Json> sharedDoc,
+                                std::optional<EncodedMembers> sharedDocText) {
+    PrimaryJsonPending pending{noteId,          std::move(entry),         std::move(doc), std::move(sharedDoc),
+                               std::move(sharedDocText), std::move(context)};
     if (std::optional<std::weak_ptr<EncryptedRepo>> vault = openVaultOrNone()) {
         pending.vault = std::move(*vault);
         pending.hasVault = true;
@@ -282,6 +299,7 @@ void NoteService::recordPending(Json doc, std::shared_ptr<NoteEntry> entry, QStr
         // Typing replaces the document at every key: the former one is freed
         // off the UI thread.
         tessik::detail_primary_json_saves::releaseInBackground(std::move(it->doc));
+        if (it->sharedDoc) tessik::detail_primary_json_saves::releaseInBackground(std::move(it->sharedDoc));
         *it = std::move(pending);
     }
     if (restartTimer) armTimer(noteId, debounceMs, true);
@@ -290,6 +308,13 @@ void NoteService::recordPending(Json doc, std::shared_ptr<NoteEntry> entry, QStr
 void NoteService::savePrimaryJsonDebounced(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId,
                                            SaveContext context, qint64 debounceMs) {
     recordPending(std::move(doc), std::move(entry), std::move(noteId), std::move(context), debounceMs, true);
+}
+
+void NoteService::savePrimaryJsonDebounced(std::shared_ptr<const Json> doc, std::optional<EncodedMembers> docText,
+                                           std::shared_ptr<NoteEntry> entry, QString noteId, SaveContext context,
+                                           qint64 debounceMs) {
+    recordPending(Json(), std::move(entry), std::move(noteId), std::move(context), debounceMs, true, std::move(doc),
+                  std::move(docText));
 }
 
 void NoteService::cachePrimaryJsonPending(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId,
@@ -387,8 +412,16 @@ QCoro::Task<NoteService::FlushOutcome> NoteService::flushNote(QString noteId, bo
         if (pending.hasVault) vault = pending.vault;
         // The document moves on (a copy of a long note costs as much as
         // its encoding) and comes back should the write fail.
+        // Named, not conditional temporaries: those in a co_await's
+        // statement are destroyed twice by this compiler.
+        std::shared_ptr<const Json> shared;
+        std::optional<EncodedMembers> sharedText;
+        if (pending.doc.is_null() && pending.sharedDoc) {
+            shared = pending.sharedDoc;
+            sharedText = pending.sharedDocText;
+        }
         written = co_await writePrimaryJsonNow(std::move(pending.doc), pending.entry, noteId, false, std::move(vault),
-                                               &pending.doc);
+                                               &pending.doc, std::move(shared), std::move(sharedText));
     } catch (const StateError& e) {
         failure = std::current_exception();
         vaultClosed = e.code() == QLatin1String("vault_closed");
@@ -438,7 +471,8 @@ QCoro::Task<NoteService::FlushOutcome> NoteService::flushNote(QString noteId, bo
 
 QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId,
                                                    bool silent, std::optional<std::weak_ptr<EncryptedRepo>> vault,
-                                                   Json* unwritten) {
+                                                   Json* unwritten, std::shared_ptr<const Json> sharedDoc,
+                                                   std::optional<EncodedMembers> sharedDocText) {
     std::weak_ptr<bool> alive = alive_;
     // Taken before the first wait: the write goes to the vault that was open when it was asked for.
     if (!vault) vault = openVaultOrNone();
@@ -489,15 +523,30 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
         if (std::shared_ptr<EncryptedRepo> r = vault->lock()) sealKey = r->noteKeyForSealing(noteId);
     }
     auto back = std::make_shared<Json>();  // the edit, should the preparing fail
-    auto prepare = [doc = std::move(doc), meta, noteId, updated, lastHash, back, sealKey]() mutable {
+    if (!sharedDoc) sharedDocText.reset();
+    auto prepare = [doc = std::move(doc), sharedDoc = std::move(sharedDoc), sharedDocText = std::move(sharedDocText),
+                    meta, noteId, updated, lastHash, back, sealKey]() mutable {
         namespace d = tessik::detail_primary_json_saves;
         d::Prepared p;
+        qsizetype sharedMembers = 0;
+        if (sharedDoc) {
+            doc = *sharedDoc;  // on this worker: the editor keeps its own
+            sharedMembers = doc.is_object() ? qsizetype(doc.size()) : -1;
+            if (sharedDocText &&
+                (doc.contains("payload_kind") || sharedDocText->from < 0 || sharedDocText->size <= 0 ||
+                 sharedDocText->from + sharedDocText->size > sharedDocText->text.size())) {
+                sharedDocText.reset();
+            }
+        }
+        sharedDoc.reset();
         // The blocks are most of the document: encoded once, for the hash
         // and inside the text written.
         Json document = primary_note::build(std::move(doc), meta, noteId, updated);
         Json blocks = std::move(document["doc"]);
         try {
-            const QByteArray blocksText = d::blocksTextOf(blocks);
+            const QByteArray blocksText = sharedDocText && qsizetype(blocks.size()) == sharedMembers + 1
+                                              ? d::blocksTextAround(blocks, *sharedDocText)
+                                              : d::blocksTextOf(blocks);
             p.hash = d::hashOf(blocksText, meta, noteId);
             if (p.hash == lastHash) return p;
             p.changed = true;
@@ -709,7 +758,8 @@ void NoteService::cachePut(const QString& noteId, Json document) {
 void NoteService::eagerCachePendingPrimaryJson(const QString& noteId) {
     auto it = pendingPrimaryJson_.constFind(noteId);
     if (it == pendingPrimaryJson_.constEnd()) return;
-    cachePut(noteId, buildV2PrimaryJson(it->doc, *it->entry, noteId));
+    const Json& doc = it->doc.is_null() && it->sharedDoc ? *it->sharedDoc : it->doc;
+    cachePut(noteId, buildV2PrimaryJson(doc, *it->entry, noteId));
     protectedCacheIds_.insert(noteId);
 }
 

@@ -292,9 +292,9 @@ void EditorPaneState::storeHeaderChange() {
 void EditorPaneState::triggerSettingsSave() {
     // The stored document carries the meta: it is written again, debounced.
     if (!args_.note || !isPrimaryJsonNote() || args_.note->isMasked()) return;
-    const Json doc = blockDocument();
+    Json doc = blockDocument();
     if (!doc.is_object() || !doc.contains("root")) return;
-    recordPrimarySave(doc, args_.note, noteId());
+    recordPrimarySave(std::make_shared<const Json>(std::move(doc)), args_.note, noteId());
 }
 
 void EditorPaneState::setOptionalText(BoxedOptional<QString> NoteMeta::*field, const std::optional<QString>& text) {
@@ -341,7 +341,7 @@ void EditorPaneState::handleDropCapChanged(bool enabled) {
     // draft may predate the latest keystrokes when no draft was due yet.
     controller_->forceEmitDraft();
     std::optional<Json> latest = controller_->getCurrentDraftJson();
-    if (!latest) latest = lastDraftMap_;
+    if (!latest && lastDraftMap_) latest = *lastDraftMap_;
     if (latest) {
         restoredDraftMap_ = std::move(latest);
         restoredDraftJson_.reset();

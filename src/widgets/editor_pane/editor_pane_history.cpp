@@ -81,7 +81,8 @@ QCoro::Task<void> EditorPaneState::restoreFromHistorySnapshot(Json draftMap) {
     // A note opened and restored at once has no draft of this session; what
     // the editor shows is kept all the same (it may never have reached this
     // device's history: synced in, or saved between two versions).
-    std::optional<Json> shown = lastDraftMap_;
+    std::optional<Json> shown;
+    if (lastDraftMap_) shown = *lastDraftMap_;
     if (!shown && controller_) shown = controller_->getCurrentDraftJson();
     if (history && args_.settings.historyEnabled && shown && args_.note) {
         const QString path = args_.note->file();

@@ -228,7 +228,7 @@ QCoro::Task<void> EditorPaneState::tryRestoreDraftPayloadForWys() {
                         }
                     }
                     loadingPrimaryJson_ = false;
-                    lastDocMap_ = doc;
+                    lastDocMap_ = std::make_shared<const Json>(doc);
                     const std::optional<NoteStyleOverride> styleBefore = note->meta().styleOverride;
                     copyStoredMeta(meta, note->meta());
                     if (note->meta().styleOverride != styleBefore) restyle();
@@ -246,7 +246,7 @@ QCoro::Task<void> EditorPaneState::tryRestoreDraftPayloadForWys() {
                     bumpWysReload();
                     if (newerDraft) {
                         // The recovered blocks go back into the vault at once.
-                        recordPrimarySave(doc, note, id);
+                        recordPrimarySave(lastDocMap_, note, id);
                         flushSaveChain();
                     }
                     co_return;

@@ -82,7 +82,8 @@ QCoro::Task<void> flushLogged(QString noteId) {
 
 }  // namespace tessik::detail_editor_pane_save_chain
 
-void EditorPaneState::recordPrimarySave(const Json& doc, const std::shared_ptr<NoteEntry>& entry, const QString& id) {
+void EditorPaneState::recordPrimarySave(std::shared_ptr<const Json> doc, const std::shared_ptr<NoteEntry>& entry,
+                                        const QString& id, const doc_codec::DraftPayload* draft) {
     using namespace tessik::detail_editor_pane_save_chain;
     std::weak_ptr<bool> alive = alive_;
     NoteService::SaveContext context;
@@ -91,16 +92,23 @@ void EditorPaneState::recordPrimarySave(const Json& doc, const std::shared_ptr<N
     context.readCurrentNoteId = [this, alive] { return alive.expired() ? QString() : noteId(); };
     context.readCurrentGeneration = [this, alive] { return alive.expired() ? qint64(-1) : editorGeneration_; };
     NoteService& store = NoteService::instance();
+    std::optional<NoteService::EncodedMembers> text;
+    if (draft) {
+        if (std::optional<std::pair<qsizetype, qsizetype>> span = draft->docMembersSpan()) {
+            text = NoteService::EncodedMembers{draft->json(), span->first, span->second};
+        }
+    }
     if (primaryJsonMissing_) {
         // The first draft creates the stored document at once.
         primaryJsonMissing_ = false;
-        store.savePrimaryJsonDebounced(doc, entry, id, std::move(context));
+        store.savePrimaryJsonDebounced(std::move(doc), std::move(text), entry, id, std::move(context));
         auto flush = flushLogged(id);
         Q_UNUSED(flush)
-    } else if (rootCount(doc) >= kLargeDocumentRootIds) {
-        store.savePrimaryJsonDebounced(doc, entry, id, std::move(context), kLargeDocumentDebounceMs);
+    } else if (rootCount(*doc) >= kLargeDocumentRootIds) {
+        store.savePrimaryJsonDebounced(std::move(doc), std::move(text), entry, id, std::move(context),
+                                       kLargeDocumentDebounceMs);
     } else {
-        store.savePrimaryJsonDebounced(doc, entry, id, std::move(context));
+        store.savePrimaryJsonDebounced(std::move(doc), std::move(text), entry, id, std::move(context));
     }
 }
 
@@ -122,18 +130,20 @@ void EditorPaneState::handleDraft(const doc_codec::DraftPayload& payload, qint64
     }
     // The editor's first draft of a document read from the vault repeats it:
     // not an edit, and no reason to stamp the host's unsaved metadata.
+    const auto docIt = map.find("doc");
     const bool echo = primary && restoredFromPrimaryJson_ && draftsSinceRestore_ == 0 && !metaDirty_ && lastDocMap_ &&
-                      tessik::detail_editor_pane_save_chain::sameBlocks(map.value("doc", Json()), *lastDocMap_);
+                      tessik::detail_editor_pane_save_chain::sameBlocks(docIt != map.end() ? *docIt : Json(),
+                                                                        *lastDocMap_);
     if (echo) return;
     metaDirty_ = false;
-    lastDraftMap_ = map;
+    lastDraftMap_ = payload.sharedMap();
     dirtySinceSnapshot_ = true;
     ++draftsSinceRestore_;
     SignalService::instance().post(SignalType::saving);
     if (primary && map.contains("doc") && map["doc"].is_object()) {
         try {
-            lastDocMap_ = map["doc"];
-            recordPrimarySave(map["doc"], entry, noteIdFromPath(path));
+            lastDocMap_ = std::shared_ptr<const Json>(lastDraftMap_, &map["doc"]);
+            recordPrimarySave(lastDocMap_, entry, noteIdFromPath(path), &payload);
         } catch (...) {
             qWarning().noquote() << "[EditorPane] recording the save failed:" << failureMessage(std::current_exception());
         }

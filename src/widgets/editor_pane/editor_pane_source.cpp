@@ -197,14 +197,14 @@ void EditorPaneState::persistSourceNow() {
         doc["root"] = blocks.root;
         doc["blocks"] = blocks.blocks;
         keepMarkdownSource(doc, source_->storedText());
-        lastDocMap_ = doc;
         Json draft = Json::object();
         draft["payload_kind"] = "blocks_v1_sub";
         draft["updated_at"] = clock_->nowMs();
-        draft["doc"] = doc;
-        lastDraftMap_ = draft;
+        draft["doc"] = std::move(doc);
+        lastDraftMap_ = std::make_shared<const Json>(std::move(draft));
+        lastDocMap_ = std::shared_ptr<const Json>(lastDraftMap_, &(*lastDraftMap_)["doc"]);
         SignalService::instance().post(SignalType::saving);
-        recordPrimarySave(doc, note, noteId());
+        recordPrimarySave(lastDocMap_, note, noteId());
     } catch (...) {
         SignalService::instance().post(SignalType::error,
                                        bilingual(QStringLiteral("Save failed: "), QStringLiteral("保存失败：")) +

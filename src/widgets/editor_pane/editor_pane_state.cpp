@@ -460,7 +460,7 @@ Json EditorPaneState::blockDocument() const {
     if (std::optional<Json> draft = controller_->getCurrentDraftJson()) {
         if (draft->contains("doc") && (*draft)["doc"].is_object()) return (*draft)["doc"];
     }
-    return lastDocMap_.value_or(Json::object());
+    return lastDocMap_ ? *lastDocMap_ : Json::object();
 }
 
 bool EditorPaneState::hasUnsavedEdits() const {

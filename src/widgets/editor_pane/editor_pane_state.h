@@ -288,7 +288,7 @@ public:
     bool restoredFromPrimaryJson() const { return restoredFromPrimaryJson_; }
     int wysReloadCounter() const { return wysReloadCounter_; }
     QString wysEditorKey() const { return QStringLiteral("wys_editor_%1").arg(wysReloadCounter_); }
-    const std::optional<Json>& lastDocMap() const { return lastDocMap_; }
+    const std::shared_ptr<const Json>& lastDocMap() const { return lastDocMap_; }
     // Restores the note again from the vault (after the host or an outside
     // client changed its stored document).
     QCoro::Task<void> reloadFromPrimaryJson();
@@ -445,7 +445,7 @@ public:
     Q_INVOKABLE void showHistoryDialog();
     QCoro::Task<void> openHistoryDialog();
     bool dirtySinceSnapshot() const { return dirtySinceSnapshot_; }
-    const std::optional<Json>& lastDraftMap() const { return lastDraftMap_; }
+    const std::shared_ptr<const Json>& lastDraftMap() const { return lastDraftMap_; }
     static constexpr qint64 kHistoryRestoreRetryMs = 200;
 
     // ---- Toolbox Outline tab ---------------------------------------------------
@@ -807,7 +807,10 @@ private:
     void handleDraft(const doc_codec::DraftPayload& payload, qint64 generation, std::shared_ptr<NoteEntry> entry,
                      QString path);
     QCoro::Task<void> storeDraftCopy(std::shared_ptr<NoteEntry> entry, QString json, bool seal, qint64 generation);
-    void recordPrimarySave(const Json& doc, const std::shared_ptr<NoteEntry>& entry, const QString& id);
+    // `draft`, when given, is the draft `doc` came from: its text is written
+    // instead of encoding `doc` again.
+    void recordPrimarySave(std::shared_ptr<const Json> doc, const std::shared_ptr<NoteEntry>& entry, const QString& id,
+                           const doc_codec::DraftPayload* draft = nullptr);
     // The steps of the save chain up to the write; the id to flush, or none.
     std::optional<QString> prepareFlush(const char* action);
     void applyOutline(const Json& draftMap);
@@ -867,8 +870,10 @@ private:
     bool primaryUnreadable_ = false;
     bool unreadableTold_ = false;
     int wysReloadCounter_ = 0;
-    std::optional<Json> lastDraftMap_;
-    std::optional<Json> lastDocMap_;
+    // Shared with the draft that made them, never written through: a
+    // copy of a long note per keystroke costs as much as its encoding.
+    std::shared_ptr<const Json> lastDraftMap_;
+    std::shared_ptr<const Json> lastDocMap_;
     bool dirtySinceSnapshot_ = false;
     // Drafts handled since the editor was built from the stored document.
     int draftsSinceRestore_ = 0;

@@ -3,6 +3,7 @@
 #include "core/doc_codec/draft_envelope.h"
 #include "core/doc_codec/incremental_draft.h"
 #include "core/doc_codec/live_text.h"
+#include "utils/json_fast_write.h"
 #include "utils/text_stats.h"
 
 #include <gtest/gtest.h>
@@ -154,6 +155,59 @@ TEST(IncrementalDraft, NoDraftWithoutBlocks) {
     const auto p = doc_codec::DraftPayload::fromJsonText(R"({"a":1})");
     ASSERT_TRUE(p);
     EXPECT_EQ(p->map()["a"], 1);
+}
+
+// The save writes the draft's own bytes for the document: they must be what
+// encoding the draft's tree writes, for every kind of block and text.
+TEST(IncrementalDraft, TheDocBytesOfADraftAreTheEncodingOfItsTree) {
+    struct Case {
+        const char* name;
+        QList<NodePtr> nodes;
+        qint64 updatedAt;
+    };
+    QString controls = QStringLiteral("tab\tnl\ncr\r bs\\ quote\" nul");
+    controls += QChar(0);
+    controls += QChar(0x1f);
+    controls += QChar(0x7f);
+    controls += QChar(0xD800);  // a lone surrogate
+    const QList<Case> cases = {
+        {"every block kind", everyBlockDocument(), 1767225600123},
+        {"escapes and control bytes", {para(QStringLiteral("e1"), controls)}, 1},
+        {"CJK, emoji and an id that needs escapes",
+         {para(QStringLiteral("块\"1\""), QStringLiteral("中文段落 😀 \u2028\u2029")), prose(3).at(2)},
+         -5},
+        {"a long note", prose(1200), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc_codec::DraftBlockCache cache;
+        const auto payload = cache.assemble(c.nodes, false, c.updatedAt);
+        ASSERT_TRUE(payload);
+        const auto span = payload->docMembersSpan();
+        ASSERT_TRUE(span);
+        QByteArray encoded;
+        json_fast::appendJson(encoded, payload->map()["doc"]);
+        ASSERT_GE(encoded.size(), 2);
+        EXPECT_EQ(payload->json().mid(span->first, span->second), encoded.mid(1, encoded.size() - 2));
+    }
+}
+
+TEST(IncrementalDraft, ADraftWhoseBytesAreNotItsTreeOffersNone) {
+    doc_codec::DraftBlockCache cache;
+    QList<NodePtr> nodes = prose(4);
+    nodes << para(QStringLiteral("p1"), QStringLiteral("again"));
+    const auto repeated = cache.assemble(nodes, true, 1);
+    ASSERT_TRUE(repeated);
+    EXPECT_FALSE(repeated->docMembersSpan()) << "the text keeps both blocks, the tree the last";
+
+    const auto read = doc_codec::DraftPayload::fromJsonText(doc_codec::writeDraftJson(prose(2), 1));
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->docMembersSpan()) << "a text from elsewhere may be laid out otherwise";
+
+    for (const char* text : {R"({"format":"qvnote.draft"})", "", R"({"format":"qvnote.draft","schema_version":1,)"
+                                                                  R"("payload_kind":"blocks_v1_sub","updated_at":1,"doc":{"root":[)"}) {
+        EXPECT_FALSE(doc_codec::draftDocMembersSpan(text)) << text;
+    }
 }
 
 TEST(LivePlainText, JoinsTheTextsAsTheFooterCountsThem) {

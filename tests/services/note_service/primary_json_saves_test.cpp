@@ -153,6 +153,88 @@ TEST_F(PrimarySaveTest, AFailedWriteKeepsTheEditRetriesAndReportsTheError) {
     runSync(repo->settleIndex());
 }
 
+namespace {
+
+// A document's members as the encoder writes them, inside a larger text.
+NoteService::EncodedMembers membersOf(const Json& doc, const QByteArray& around = "xx") {
+    QByteArray encoded = json::dump(doc);
+    NoteService::EncodedMembers m;
+    m.text = around + encoded.mid(1, encoded.size() - 2) + around;
+    m.from = around.size();
+    m.size = encoded.size() - 2;
+    return m;
+}
+
+}  // namespace
+
+TEST_F(PrimarySaveTest, AnEditorsOwnDocumentIsWrittenFromItsBytesAsFromItsTree) {
+    auto repo = open(QStringLiteral("pw"));
+    auto entry = newNote(*repo);
+    const QString id = entry->id();
+    const Json doc = blockDoc(QStringLiteral("body 花园 \"q\" \\"));
+    auto shared = std::make_shared<const Json>(doc);
+
+    store->savePrimaryJsonDebounced(shared, membersOf(doc), entry, id);
+    runSync(store->flushPrimaryJson(id));
+    ASSERT_EQ(log.written.size(), 1);
+    const std::optional<Json> stored = runSync(repo->readPrimaryJson(id));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, primary_note::build(doc, entry->meta(), id, (*stored)["meta"]["updated_at"].get<qint64>()));
+    EXPECT_EQ(*shared, doc) << "the editor's document is left as it was";
+    store->savePrimaryJsonDebounced(doc, entry, id);
+    runSync(store->flushPrimaryJson(id));
+    EXPECT_EQ(log.written.size(), 1) << "the same bytes as encoding the tree: hash-skip";
+
+    // Bytes laid out otherwise are written as given, so they are not re-encoded.
+    Json edited = blockDoc(QStringLiteral("edited"));
+    NoteService::EncodedMembers spaced = membersOf(edited);
+    spaced.text.replace("\"root\":", "\"root\": ");
+    ++spaced.size;
+    store->savePrimaryJsonDebounced(std::make_shared<const Json>(edited), spaced, entry, id);
+    runSync(store->flushPrimaryJson(id));
+    ASSERT_EQ(log.written.size(), 2);
+    EXPECT_EQ(onDisk(*repo, id), QStringLiteral("edited"));
+    store->savePrimaryJsonDebounced(edited, entry, id);
+    runSync(store->flushPrimaryJson(id));
+    EXPECT_EQ(log.written.size(), 3);
+
+    // Members the document does not have, or a kind of its own: the tree is encoded.
+    Json theirs = blockDoc(QStringLiteral("theirs"));
+    theirs["payload_kind"] = "x";
+    store->savePrimaryJsonDebounced(std::make_shared<const Json>(theirs), membersOf(blockDoc(QStringLiteral("stale"))),
+                                    entry, id);
+    runSync(store->flushPrimaryJson(id));
+    EXPECT_EQ(onDisk(*repo, id), QStringLiteral("theirs"));
+    runSync(repo->settleIndex());
+}
+
+TEST_F(PrimarySaveTest, AFailedWriteOfAnEditorsOwnDocumentKeepsTheEdit) {
+    auto failing = std::make_shared<bool>(false);
+    auto writer = EncryptedRepo::defaultWriter();
+    EncryptedRepo::WriteAtomic flaky = [failing, writer](QString path, QByteArray data) -> QCoro::Task<void> {
+        if (*failing && path.endsWith(QLatin1String(".json.enc")) && path.contains(QLatin1String("/notes/"))) {
+            throw IoError(QStringLiteral("disk full"), QStringLiteral("磁盘已满"));
+        }
+        co_await writer(std::move(path), std::move(data));
+    };
+    answerNext(QStringLiteral("pw"));
+    auto repo = EncryptedRepo::create(prompt.fn(), flaky, options());
+    runSync(repo->init(root));
+    auto entry = newNote(*repo);
+    const QString id = entry->id();
+    *failing = true;
+
+    const Json doc = blockDoc(QStringLiteral("typed"));
+    store->savePrimaryJsonDebounced(std::make_shared<const Json>(doc), membersOf(doc), entry, id);
+    EXPECT_THROW(runSync(store->flushPrimaryJson(id)), IoError);
+    ASSERT_TRUE(store->hasPendingPrimaryJson(id));
+    *failing = false;
+    runSync(store->flushPrimaryJson(id));
+    EXPECT_EQ(onDisk(*repo, id), QStringLiteral("typed"));
+    EXPECT_FALSE(store->hasPendingPrimaryJson(id));
+    runSync(repo->settleIndex());
+}
+
 // An edit of a note whose creation failed waits for the creation to be
 // tried again; while that fails too the edit is kept, and it lands with the
 // note once the disk takes it.
