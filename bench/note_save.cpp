@@ -17,8 +17,16 @@
 // under way, as in use, where the store writes a note at most once in 2 s;
 // "back_to_back_ratio" is the same pair of saves when they follow each other
 // at once, the previous index write overlapping the save.
+// BM_SaveOfAnEditorDraftIn1000BlockNote: one edit's draft of a 1,000-block
+// note handed to the store as the editor pane hands it (the draft's object
+// shared, its bytes reused) and saved, against the same raw floor. In the
+// same iterations "copying_ms" times the hand-over that copies the object
+// three times and encodes the blocks again, and "handover_us" and
+// "copying_handover_us" the part of each that runs before the flush.
 #include "bench_main.h"
 #include "raw_floor.h"
+#include "core/doc_codec/incremental_draft.h"
+#include "core/doc_editor/nodes.h"
 #include "models/primary_note_doc.h"
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -120,6 +128,88 @@ void BM_SaveOneEditIn1000BlockNote(benchmark::State& state) {
     state.counters["no_folder_sync_ms"] = benchmark::Counter(noFolderSync * 1000 / edit);
     state.counters["ratio_no_folder_sync"] = benchmark::Counter(ours / noFolderSync);
 }
+
+QList<docedit::NodePtr> editorNote(int edit) {
+    QList<docedit::NodePtr> nodes;
+    nodes.reserve(1000);
+    for (int i = 0; i < 1000; ++i) {
+        const QString text = i == 0 ? QStringLiteral("edit %1").arg(edit)
+                                    : QStringLiteral("Paragraph %1 of ordinary prose that a long note would hold.").arg(i);
+        nodes << std::make_shared<docedit::ParagraphNode>(QStringLiteral("b%1").arg(i), docedit::AttributedText(text));
+    }
+    return nodes;
+}
+
+void BM_SaveOfAnEditorDraftIn1000BlockNote(benchmark::State& state) {
+    Setup s;
+    const QString id = s.entry->id();
+    const SecureBytes key = crypto_core::randKey();
+    const QString basePath = QDir(s.dir.path()).filePath(QStringLiteral("baseline.json.enc"));
+    QList<docedit::NodePtr> nodes = editorNote(0);
+    doc_codec::DraftBlockCache cache;
+    cache.assemble(nodes, true, 1);
+    auto draftOf = [&](int edit) {
+        nodes[0] = std::make_shared<docedit::ParagraphNode>(QStringLiteral("b0"),
+                                                            docedit::AttributedText(QStringLiteral("edit %1").arg(edit)));
+        std::optional<doc_codec::DraftPayload> p = cache.assemble(nodes, false, 1767225600000 + edit);
+        if (!p) std::abort();
+        p->map();  // built for the outline before the save in the pane too
+        return std::move(*p);
+    };
+    using Seconds = std::chrono::duration<double>;
+    double ours = 0, copying = 0, hand = 0, copyingHand = 0, base = 0;
+    int edit = 0;
+    std::optional<Json> keptDraft, keptDoc;  // the pane's copies, as they were kept
+    for (auto _ : state) {
+        const doc_codec::DraftPayload shared = draftOf(++edit);
+        const QByteArray bytes = json::dump(s.store.buildV2PrimaryJson(shared.map()["doc"], *s.entry, id));
+        coro::waitFor(s.repo->indexSavesDone());
+        auto t0 = SteadyClock::now();
+        {
+            std::shared_ptr<const Json> map = shared.sharedMap();
+            std::shared_ptr<const Json> doc(map, &(*map)["doc"]);
+            std::optional<NoteService::EncodedMembers> bytes;
+            if (auto span = shared.docMembersSpan()) {
+                bytes = NoteService::EncodedMembers{shared.json(), span->first, span->second};
+            }
+            s.store.savePrimaryJsonDebounced(std::move(doc), std::move(bytes), s.entry, id);
+        }
+        auto t1 = SteadyClock::now();
+        coro::waitFor(s.store.flushPrimaryJson(id));
+        auto t2 = SteadyClock::now();
+
+        const doc_codec::DraftPayload copied = draftOf(++edit);
+        coro::waitFor(s.repo->indexSavesDone());
+        auto t3 = SteadyClock::now();
+        keptDraft = copied.map();
+        keptDoc = copied.map()["doc"];
+        s.store.savePrimaryJsonDebounced(Json(copied.map()["doc"]), s.entry, id);
+        auto t4 = SteadyClock::now();
+        coro::waitFor(s.store.flushPrimaryJson(id));
+        auto t5 = SteadyClock::now();
+
+        coro::waitFor(s.repo->indexSavesDone());
+        const auto tFloor = SteadyClock::now();
+        bench_floor::rawSealAndAtomicWrite(key, bytes, basePath);
+        auto t6 = SteadyClock::now();
+        ours += Seconds(t2 - t0).count();
+        hand += Seconds(t1 - t0).count();
+        copying += Seconds(t5 - t3).count();
+        copyingHand += Seconds(t4 - t3).count();
+        base += Seconds(t6 - tFloor).count();
+        state.SetIterationTime(Seconds(t2 - t0).count());
+    }
+    const int runs = int(state.iterations());
+    state.counters["ours_ms"] = benchmark::Counter(ours * 1000 / runs);
+    state.counters["copying_ms"] = benchmark::Counter(copying * 1000 / runs);
+    state.counters["handover_us"] = benchmark::Counter(hand * 1e6 / runs);
+    state.counters["copying_handover_us"] = benchmark::Counter(copyingHand * 1e6 / runs);
+    state.counters["floor_ms"] = benchmark::Counter(base * 1000 / runs);
+    state.counters["ratio"] = benchmark::Counter(ours / base);
+    state.counters["copying_ratio"] = benchmark::Counter(copying / base);
+}
+BENCHMARK(BM_SaveOfAnEditorDraftIn1000BlockNote)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
 BENCHMARK(BM_SaveOneEditIn1000BlockNote)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
 
