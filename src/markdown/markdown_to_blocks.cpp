@@ -5,6 +5,7 @@
 #include "core/doc_codec/node_serializer.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QSet>
 
 #include <atomic>
 
@@ -39,7 +40,15 @@ MarkdownBlocksResult MarkdownToBlocks::editorBlocks(const QString& markdown) {
     // Text without content adds no block (the reader would give one empty
     // paragraph, for an editor that needs a line to type in).
     if (markdown.trimmed().isEmpty()) return out;
-    for (const docedit::NodePtr& node : doc_codec::markdownToParagraphNodes(markdown, ctx)) {
+    const QList<docedit::NodePtr> nodes = doc_codec::markdownToParagraphNodes(markdown, ctx);
+    // Appended into room made first: the object's own insert looks through
+    // every member before it, and each growth copies every block. A repeated
+    // id still replaces its block in place.
+    Json::object_t& members = out.blocks.get_ref<Json::object_t&>();
+    members.reserve(size_t(nodes.size()));
+    QSet<QString> seen;
+    seen.reserve(nodes.size());
+    for (const docedit::NodePtr& node : nodes) {
         std::optional<Json> block = doc_codec::serializeNodeToBlock(node);
         if (!block) continue;
         // The serialiser reads reminders from the editor's map; these belong
@@ -50,7 +59,12 @@ MarkdownBlocksResult MarkdownToBlocks::editorBlocks(const QString& markdown) {
         }
         const std::string id = json::toStd(node->id());
         out.root.push_back(id);
-        out.blocks[id] = std::move(*block);
+        if (seen.contains(node->id())) {
+            out.blocks[id] = std::move(*block);
+        } else {
+            seen.insert(node->id());
+            members.emplace_back(id, std::move(*block));
+        }
     }
     return out;
 }

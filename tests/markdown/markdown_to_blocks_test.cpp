@@ -27,4 +27,19 @@ TEST(MarkdownToBlocks, OutsideMarkdownReadsAsTheEditorReadsIt) {
     EXPECT_TRUE(MarkdownToBlocks::convert(QStringLiteral("  \n")).root.empty());
 }
 
+TEST(MarkdownToBlocks, ALongSourceKeepsEveryBlockInTheOrderOfItsRoot) {
+    QString source;
+    for (int i = 0; i < 3000; ++i) source += QStringLiteral("Paragraph %1\n\n").arg(i);
+    const MarkdownBlocksResult r = MarkdownToBlocks::editorBlocks(source);
+    ASSERT_GE(r.root.size(), 3000u);
+    ASSERT_EQ(r.blocks.size(), r.root.size());
+    std::size_t i = 0;
+    for (auto it = r.blocks.begin(); it != r.blocks.end(); ++it, ++i) {
+        ASSERT_EQ(it.key(), r.root[i].get<std::string>());
+        if (i < 3000) EXPECT_EQ(it.value()["content"]["text"], "Paragraph " + std::to_string(i));
+    }
+    EXPECT_EQ(r.blocks.find(r.root[1234].get<std::string>()).value()["content"]["text"], "Paragraph 1234")
+        << "a member is found by its id";
+}
+
 }  // namespace markdown_to_blocks_test
