@@ -29,11 +29,17 @@ TEST_F(EditorPanePageInkTest, BlobIdAndAnchorsReachTheStoredNoteAndAnUnchangedId
         return meta && meta->value("page_ink_blob_id", std::string()) == "blob-1";
     }));
     EXPECT_EQ(pane.pageInkBlobId(), QStringLiteral("blob-1"));
-    advance(5s);
-    const int writes = int(log.written.size());
+    // Every write of the first id landed (on a loaded machine one could land
+    // after a bounded settle and count against the second).
+    const auto landed = [&] {
+        advance(5s);
+        runSync(store->flushAllPrimaryJson());
+        settle();
+        return int(log.written.size());
+    };
+    const int writes = landed();
     pane.onPageInkBlobIdAssigned(QStringLiteral("blob-1"));
-    advance(5s);
-    EXPECT_EQ(int(log.written.size()), writes) << "the same id again";
+    EXPECT_EQ(landed(), writes) << "the same id again";
 
     PageInkAnchors anchors;
     anchors.insert(7, PageInkAnchor{QStringLiteral("p0"), 12.5});
