@@ -20,6 +20,11 @@ Item {
     function inkAt(a) { return Qt.rgba(ink.r, ink.g, ink.b, a) }
 
     Keys.onEscapePressed: dialog.cancel()
+    // The editor keeps the keyboard otherwise: typing lands in the note and
+    // Escape never reaches the dialog. Later, as the overlay that holds the
+    // dialog may only now be joining the window.
+    function takeKeyboard() { targetField.forceActiveFocus() }
+    Component.onCompleted: Qt.callLater(takeKeyboard)
 
     Rectangle {
         anchors.fill: parent

@@ -41,6 +41,8 @@ QCoro::Task<std::optional<UniversalLinkResult>> EditorLinks::showUniversalLinkDi
         // Gone after this turn: the view may still be handling its click.
         linkDialog_.release()->deleteLater();
         Q_EMIT linkDialogChanged();
+        // The dialog held the keyboard; give it back to the page.
+        if (context_.mounted()) host_.ensureFocus();
     }
     co_return result;
 }

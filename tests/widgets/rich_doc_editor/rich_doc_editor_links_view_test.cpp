@@ -156,6 +156,21 @@ TEST_F(LinksViewTest, LinkMenuRemoveAndTheDialogOverTheEditor) {
     EXPECT_TRUE(linked);
 }
 
+TEST_F(LinksViewTest, TheDialogTakesTheKeyboardAndEscapeLeavesTheTextAlone) {
+    RichDocEditorState* s = editor->state();
+    s->insertUniversalLink();
+    frames();
+    QQuickItem* field = find(QStringLiteral("linkTargetField"));
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->hasActiveFocus());
+    typeText(QStringLiteral("Pl"));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("Pl"));
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(s->links().linkDialog());
+    EXPECT_EQ(firstText(), QStringLiteral("Start here"));
+    EXPECT_TRUE(editor->surface()->hasActiveFocus());
+}
+
 TEST_F(LinksViewTest, OpenFileAsksNamingThePathAndOpensOnlyOnOpen) {
     auto launcher = std::make_unique<MemoryUrlLauncher>();
     MemoryUrlLauncher* launched = launcher.get();
