@@ -21,6 +21,7 @@
 #include "utils/errors.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_links.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
@@ -417,7 +418,10 @@ void EditorPaneState::focusEditor() {
         source_->focusField();
         return;
     }
-    if (item_) item_->surface()->takeKeyboardFocus();
+    if (!item_) return;
+    // The link dialog holds the keyboard until it closes; it gives it back then.
+    if (item_->state() && item_->state()->links().linkDialog()) return;
+    item_->surface()->takeKeyboardFocus();
 }
 
 QStringList EditorPaneState::paragraphs() const {
