@@ -114,16 +114,8 @@ TEST_F(PrimarySaveTest, UnchangedContentIsSkippedButEveryMetadataChangeIsWritten
 }
 
 TEST_F(PrimarySaveTest, AFailedWriteKeepsTheEditRetriesAndReportsTheError) {
-    // Shared, not on the stack: the vault's writer may still be called by
-    // an index save that lands after the test's last step.
     auto failing = std::make_shared<bool>(true);
-    auto writer = EncryptedRepo::defaultWriter();
-    EncryptedRepo::WriteAtomic flaky = [failing, writer](QString path, QByteArray data) -> QCoro::Task<void> {
-        if (*failing && path.endsWith(QLatin1String(".json.enc")) && path.contains(QLatin1String("/notes/"))) {
-            throw IoError(QStringLiteral("disk full"), QStringLiteral("磁盘已满"));
-        }
-        co_await writer(std::move(path), std::move(data));
-    };
+    EncryptedRepo::WriteAtomic flaky = failingNoteWrites(failing);
     answerNext(QStringLiteral("pw"));
     auto repo = EncryptedRepo::create(prompt.fn(), flaky, options());
     runSync(repo->init(root));
@@ -210,13 +202,7 @@ TEST_F(PrimarySaveTest, AnEditorsOwnDocumentIsWrittenFromItsBytesAsFromItsTree) 
 
 TEST_F(PrimarySaveTest, AFailedWriteOfAnEditorsOwnDocumentKeepsTheEdit) {
     auto failing = std::make_shared<bool>(false);
-    auto writer = EncryptedRepo::defaultWriter();
-    EncryptedRepo::WriteAtomic flaky = [failing, writer](QString path, QByteArray data) -> QCoro::Task<void> {
-        if (*failing && path.endsWith(QLatin1String(".json.enc")) && path.contains(QLatin1String("/notes/"))) {
-            throw IoError(QStringLiteral("disk full"), QStringLiteral("磁盘已满"));
-        }
-        co_await writer(std::move(path), std::move(data));
-    };
+    EncryptedRepo::WriteAtomic flaky = failingNoteWrites(failing);
     answerNext(QStringLiteral("pw"));
     auto repo = EncryptedRepo::create(prompt.fn(), flaky, options());
     runSync(repo->init(root));
@@ -240,13 +226,7 @@ TEST_F(PrimarySaveTest, AFailedWriteOfAnEditorsOwnDocumentKeepsTheEdit) {
 // note once the disk takes it.
 TEST_F(PrimarySaveTest, AnEditOfANoteWhoseCreationFailedIsKeptUntilTheNoteLands) {
     auto failing = std::make_shared<bool>(true);
-    auto writer = EncryptedRepo::defaultWriter();
-    EncryptedRepo::WriteAtomic flaky = [failing, writer](QString path, QByteArray data) -> QCoro::Task<void> {
-        if (*failing && path.contains(QLatin1String("/notes/"))) {
-            throw IoError(QStringLiteral("disk full"), QStringLiteral("磁盘已满"));
-        }
-        co_await writer(std::move(path), std::move(data));
-    };
+    EncryptedRepo::WriteAtomic flaky = failingNoteWrites(failing, false);
     answerNext(QStringLiteral("pw"));
     auto repo = EncryptedRepo::create(prompt.fn(), flaky, options());
     runSync(repo->init(root));
@@ -271,21 +251,15 @@ TEST_F(PrimarySaveTest, AnEditOfANoteWhoseCreationFailedIsKeptUntilTheNoteLands)
 // late: another vault made current before the write or its retry never takes
 // it, and once its own vault is closed the edit is not tried anywhere.
 TEST_F(PrimarySaveTest, AnEditIsWrittenToTheVaultItWasMadeInOrNowhere) {
-    bool failing = false;
-    auto writer = EncryptedRepo::defaultWriter();
-    EncryptedRepo::WriteAtomic flaky = [&failing, writer](QString path, QByteArray data) -> QCoro::Task<void> {
-        if (failing && path.endsWith(QLatin1String(".json.enc")) && path.contains(QLatin1String("/notes/"))) {
-            throw IoError(QStringLiteral("disk full"), QStringLiteral("磁盘已满"));
-        }
-        co_await writer(std::move(path), std::move(data));
-    };
+    auto failing = std::make_shared<bool>(false);
+    EncryptedRepo::WriteAtomic flaky = failingNoteWrites(failing);
     answerNext(QStringLiteral("pw"));
     auto first = EncryptedRepo::create(prompt.fn(), flaky, options());
     runSync(first->init(root));
     auto entry = newNote(*first);
     const QString id = entry->id();
 
-    failing = true;
+    *failing = true;
     store->savePrimaryJsonDebounced(blockDoc(QStringLiteral("typed in the first")), entry, id);
     advance(800);
     ASSERT_TRUE(pumpUntil([&] { return store->hasFailedPrimaryJsonWrite(id); }));
@@ -298,7 +272,7 @@ TEST_F(PrimarySaveTest, AnEditIsWrittenToTheVaultItWasMadeInOrNowhere) {
     ASSERT_EQ(EncryptedRepo::to(), second);
     const QString inSecond = QDir(otherRoot).filePath(QStringLiteral("notes/") + id + QStringLiteral(".json.enc"));
 
-    failing = false;
+    *failing = false;
     advance(2000);  // the retry
     ASSERT_TRUE(waitWrites(1));
     EXPECT_EQ(onDisk(*first, id), QStringLiteral("typed in the first"));

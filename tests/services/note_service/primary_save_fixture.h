@@ -93,6 +93,20 @@ protected:
 
     QString onDisk(EncryptedRepo& repo, const QString& id) { return firstText(runSync(repo.readPrimaryJson(id))); }
 
+    // The vault's writer, failing ("disk full") the notes' stored documents,
+    // or every file of the notes folder, while `failing` holds. Shared, not
+    // on a test's stack: an index save may still call it after the test.
+    static EncryptedRepo::WriteAtomic failingNoteWrites(std::shared_ptr<bool> failing, bool documentsOnly = true) {
+        auto writer = EncryptedRepo::defaultWriter();
+        return [failing, writer, documentsOnly](QString path, QByteArray data) -> QCoro::Task<void> {
+            if (*failing && (!documentsOnly || path.endsWith(QLatin1String(".json.enc"))) &&
+                path.contains(QLatin1String("/notes/"))) {
+                throw IoError(QStringLiteral("disk full"), QStringLiteral("磁盘已满"));
+            }
+            co_await writer(std::move(path), std::move(data));
+        };
+    }
+
     // Moves time on and lets the writes that timers started finish.
     void advance(qint64 ms) {
         timers->advance(std::chrono::milliseconds(ms));
