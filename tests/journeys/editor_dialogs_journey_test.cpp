@@ -1,7 +1,8 @@
 // The editor's dialogs as a new user meets them: a math block pressed twice
 // opens the math dialog, whose completion and Control+Enter put the drawn
 // formula in the note; a table cell's Insert Symbol puts a symbol in the
-// cell; the library search icon's "General search" opens the highlight
+// cell; Control+K's link dialog takes the keyboard and Escape gives it
+// back; the library search icon's "General search" opens the highlight
 // dialog, whose Save stores it. A 3 MB picture inserted from the Pictures
 // folder is offered compression and stored small; the lightbox's Crop at
 // 16:9 stores the cut; saved weights re-sort a search. In English and Chinese.
@@ -103,6 +104,29 @@ TEST_P(EditorDialogsJourney, TheMathDialogCompletesAndInsertsAndTheHighlightDial
             app->waitGone(QStringLiteral("symbolFormulaPanelDialog"));
             app->waitFor(QStringLiteral("tableCell_0_0"), [](const Item& i) { return i.text.contains(QStringLiteral("∞")); });
             app->key(QStringLiteral("Escape"));
+        });
+        j.step("Control+K opens the link dialog with the keyboard in its target; Escape gives it back to the page", [&] {
+            const auto euler = [](const ItemMap& m) -> std::optional<Item> {
+                for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+                    if (b.kind == QLatin1String("paragraph") && b.text.startsWith(QStringLiteral("Euler"))) return b;
+                }
+                return std::nullopt;
+            };
+            const std::optional<Item> line = euler(app->map());
+            check(line.has_value(), QStringLiteral("the note shows its first line"));
+            // Past the end of its text: the caret goes to the line's end.
+            app->clickAt(*line, QPoint(line->rect.width() - 4, line->rect.height() / 2));
+            app->waitUntil([&](const ItemMap& m) { const auto b = euler(m); return b && b->focus; },
+                           QStringLiteral("the caret in the first line"));
+            app->key(QStringLiteral("ctrl+k"));
+            app->waitFor(QStringLiteral("linkTargetField"), [](const Item& i) { return i.focus; });
+            app->type(QStringLiteral("Pl"));
+            app->waitFor(QStringLiteral("linkTargetField"), [](const Item& i) { return i.text == QLatin1String("Pl"); });
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("universalLinkDialog"));
+            app->type(QStringLiteral("z"));
+            app->waitUntil([&](const ItemMap& m) { const auto b = euler(m); return b && b->text.startsWith(QStringLiteral("Eulerz")); },
+                           QStringLiteral("the next key in the note"));
         });
         j.step("the search icon's General search opens the highlight dialog", [&] {
             app->click(QStringLiteral("searchSettingsButton"));
