@@ -204,8 +204,6 @@ QCoro::Task<void> SyncController::doConfigure() {
         status().setNotConfigured();
         co_return;
     }
-    // What the running service last said, for when it turns out to be kept.
-    const SyncStatusState before = status().current();
     status().setConnecting();
     std::shared_ptr<bool> alive = alive_;
     std::shared_ptr<SyncClient> client = co_await buildSyncClientFromSettings();
@@ -223,12 +221,7 @@ QCoro::Task<void> SyncController::doConfigure() {
         status().setNotConfigured();
         co_return;
     }
-    if (currentVaultPath_ == canon(*vaultDir) && currentVaultId_ == vaultId && service_) {
-        // The same vault's sync goes on: "connecting" would stay until its
-        // next round, though nothing connects.
-        if (status().current().status == SyncStatus::connecting) status().update(before);
-        co_return;
-    }
+    if (currentVaultPath_ == canon(*vaultDir) && currentVaultId_ == vaultId && service_) co_return;
     disposeService();
     co_await startSyncForVault(*vaultDir, vaultId, std::move(client));
 }
