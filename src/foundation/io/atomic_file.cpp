@@ -553,23 +553,22 @@ QFuture<void> AtomicWriter::write(const QString& path, const QByteArray& data) {
 
 namespace tessik::detail_atomic_file {
 
+// Queues the job behind the path's earlier writes; true when no writer runs
+// for the path, so the caller must drain it.
+bool queueBehind(const QString& path, std::shared_ptr<Job> job) {
+    Core& c = core();
+    std::lock_guard lock(c.mutex);
+    Queue& q = c.queues[path];
+    q.jobs.push_back(std::move(job));
+    if (q.running) return false;
+    q.running = true;
+    return true;
+}
+
 QFuture<bool> enqueue(const QString& path, std::shared_ptr<Job> job) {
     job->promise->start();
     QFuture<bool> future = job->promise->future();
-    Core& c = core();
-    bool startDrain = false;
-    {
-        std::lock_guard lock(c.mutex);
-        Queue& q = c.queues[path];
-        q.jobs.push_back(job);
-        if (!q.running) {
-            q.running = true;
-            startDrain = true;
-        }
-    }
-    if (startDrain) {
-        c.pool.start(thread_hand_over::job([path] { drain(path); }));
-    }
+    if (queueBehind(path, std::move(job))) core().pool.start(thread_hand_over::job([path] { drain(path); }));
     return future;
 }
 
@@ -600,18 +599,7 @@ void AtomicWriter::writeUnsyncedHere(const QString& path, const QByteArray& data
     job->unsynced = true;
     std::future<void> landed = job->landed.emplace().get_future();
     job->promise->start();
-    Core& c = core();
-    bool here = false;
-    {
-        std::lock_guard lock(c.mutex);
-        Queue& q = c.queues[path];
-        q.jobs.push_back(job);
-        if (!q.running) {
-            q.running = true;
-            here = true;
-        }
-    }
-    if (here) drain(path);
+    if (queueBehind(path, std::move(job))) drain(path);
     landed.get();
 }
 
