@@ -259,27 +259,37 @@ void Writer::json(const Json& v) {
         put(']');
         return;
     }
-    case Json::value_t::object: {
+    case Json::value_t::object:
         put('{');
-        bool first = true;
-        for (auto it = v.begin(); it != v.end(); ++it) {
-            if (!first) put(',');
-            first = false;
-            const std::string& key = it.key();
-            if (!escaped(key.data(), static_cast<qsizetype>(key.size()))) {
-                viaBuffer([&](QByteArray& out) { out.append(json::dump(Json(key))); });
-            }
-            put(':');
-            json(it.value());
-        }
+        members(v, 0, v.size());
         put('}');
         return;
-    }
     default:
         // Reals and binary values: nlohmann's own number format.
         viaBuffer([&](QByteArray& out) { out.append(json::dump(v)); });
         return;
     }
+}
+
+void Writer::members(const Json& object, size_t from, size_t to) {
+    const Json::object_t& all = object.get_ref<const Json::object_t&>();
+    to = std::min(to, all.size());
+    if (from >= to) return;
+    const auto end = all.begin() + std::ptrdiff_t(to);
+    for (auto it = all.begin() + std::ptrdiff_t(from); it != end; ++it) {
+        if (it != all.begin() + std::ptrdiff_t(from)) put(',');
+        const std::string& key = it->first;
+        if (!escaped(key.data(), static_cast<qsizetype>(key.size()))) {
+            viaBuffer([&](QByteArray& out) { out.append(json::dump(Json(key))); });
+        }
+        put(':');
+        json(it->second);
+    }
+}
+
+void appendMembers(QByteArray& out, const Json& object, size_t from, size_t to) {
+    Writer w(out);
+    w.members(object, from, to);
 }
 
 void appendTextList(QByteArray& out, const QStringList& list) {

@@ -23,6 +23,10 @@ void appendTextList(QByteArray& out, const QStringList& list);
 void appendInt(QByteArray& out, qint64 v);
 // Any value; reals and binary values in nlohmann's own number format.
 void appendJson(QByteArray& out, const Json& v);
+// Members [from, to) of an object, comma-separated and without its braces,
+// as appendJson writes them: a large object can be written in pieces on
+// several threads.
+void appendMembers(QByteArray& out, const Json& object, size_t from, size_t to);
 
 // The same texts appended through a pointer into room the buffer already
 // has: megabytes of small pieces cost a call and a check each through
@@ -61,6 +65,7 @@ public:
     bool escaped(const char* p, qsizetype n);
     void integer(qint64 v);
     void json(const Json& v);
+    void members(const Json& object, size_t from, size_t to);
 
 private:
     char* room(qsizetype n) {

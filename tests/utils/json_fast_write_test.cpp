@@ -111,4 +111,28 @@ TEST(JsonFastWriter, AJsonTreeIsWrittenAsTheDumpWritesIt) {
     EXPECT_EQ(written, "prefix:" + json::dump(tree));
 }
 
+// A long object is written in pieces on several workers: the pieces, joined
+// inside its braces, are its dump at every place it is cut.
+TEST(JsonFastWriter, AnObjectsMembersWrittenInPiecesJoinAsItsDump) {
+    Json object = Json::object();
+    object["plain"] = 1;
+    object["k\"ey\n"] = Json::object({{"nested", Json::array({Json::object(), "x"})}});
+    object[std::string("bad \xff key")] = nullptr;
+    object["text"] = "\xe4\xb8\xad \"quoted\"";
+    object["last"] = Json::array({true, 2.5});
+    const size_t n = object.size();
+    for (size_t cut = 0; cut <= n; ++cut) {
+        QByteArray joined("{");
+        json_fast::appendMembers(joined, object, 0, cut);
+        if (cut > 0 && cut < n) joined.append(',');
+        json_fast::appendMembers(joined, object, cut, n + 3);  // past the end: to the end
+        joined.append('}');
+        EXPECT_EQ(joined, json::dump(object)) << "cut at " << cut;
+    }
+    QByteArray none("x");
+    json_fast::appendMembers(none, object, 2, 2);
+    json_fast::appendMembers(none, Json::object(), 0, 5);
+    EXPECT_EQ(none, "x");
+}
+
 }  // namespace

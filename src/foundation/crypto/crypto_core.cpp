@@ -527,6 +527,19 @@ QByteArray sha256(const QByteArray& bytes) {
 
 QString sha256Hex(const QByteArray& bytes) { return QString::fromLatin1(sha256(bytes).toHex()); }
 
+QString sha256Hex(const std::vector<QByteArrayView>& parts) {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    bool ok = ctx && EVP_DigestInit_ex(ctx.get(), sha256Md(), nullptr) == 1;
+    for (const QByteArrayView& part : parts) {
+        ok = ok && EVP_DigestUpdate(ctx.get(), part.data(), static_cast<size_t>(part.size())) == 1;
+    }
+    QByteArray out(32, Qt::Uninitialized);
+    unsigned int len = 0;
+    ok = ok && EVP_DigestFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &len) == 1 && len == 32;
+    if (!ok) throw CryptoError(QStringLiteral("SHA-256 failed"), QStringLiteral("SHA-256 计算失败"));
+    return QString::fromLatin1(out.toHex());
+}
+
 SecureBytes pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt, int iterations, int length) {
     if (iterations < 1) {
         throw ArgumentError(QStringLiteral("The iteration count must be at least 1"),

@@ -51,6 +51,8 @@ QByteArray b64d(const QByteArray& text);
 QByteArray sha256(const QByteArray& bytes);
 // 64 lowercase hex digits.
 QString sha256Hex(const QByteArray& bytes);
+// The same of the parts' bytes one after another, without joining them.
+QString sha256Hex(const std::vector<QByteArrayView>& parts);
 
 // PBKDF2 with HMAC-SHA256. ArgumentError when iterations < 1.
 SecureBytes pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt, int iterations, int length);

@@ -27,6 +27,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace tessik::detail_primary_json_saves {
 
@@ -58,34 +60,160 @@ QByteArray blocksTextOf(const Json& blocks) {
     return out;
 }
 
-// The content hash from the encoded blocks and the metadata alone.
-QString hashOf(const QByteArray& blocksText, const NoteMeta& meta, const QString& noteId) {
+// Below these a second worker costs more to wake than it saves.
+constexpr size_t kBlocksWorthSplitting = 256;
+constexpr qsizetype kTextWorthSplitting = 64 * 1024;
+
+// Runs `side` on a helper worker while this one runs `main`, and returns once
+// both are done, rethrowing a failure of either. A side no helper has taken
+// up by the time `main` is done runs here, so a busy machine only makes the
+// two sequential. Not apart: both run here, in turn.
+void alongside(const std::function<void()>& main, std::function<void()> side, bool apart) {
+    if (!apart) {
+        main();
+        side();
+        return;
+    }
+    struct Shared {
+        std::function<void()> fn;
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool taken = false;
+        bool done = false;
+        std::exception_ptr failure;
+        void run() {
+            try {
+                fn();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+    };
+    // Its own workers, kept (idle, they only wait): a side queued behind the
+    // shared pool's jobs, or behind a thread's start, would mostly end up
+    // running here anyway.
+    static QThreadPool* const helpers = [] {
+        QThreadPool* pool = newProcessPool(2);
+        pool->setExpiryTimeout(-1);
+        return pool;
+    }();
+    auto shared = std::make_shared<Shared>();
+    shared->fn = std::move(side);
+    helpers->start(thread_hand_over::job([shared] {
+        {
+            std::lock_guard lock(shared->mutex);
+            if (shared->taken) return;
+            shared->taken = true;
+        }
+        shared->run();
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->done = true;
+        }
+        shared->finished.notify_one();
+    }));
+    std::exception_ptr mainFailure;
+    try {
+        main();
+    } catch (...) {
+        mainFailure = std::current_exception();
+    }
+    bool here = false;
+    {
+        std::unique_lock lock(shared->mutex);
+        if (!shared->taken) {
+            shared->taken = true;
+            here = !mainFailure;
+        } else {
+            shared->finished.wait(lock, [&] { return shared->done; });
+        }
+    }
+    if (here) shared->run();
+    // Its captures refer to the caller's frame.
+    shared->fn = nullptr;
+    if (mainFailure) std::rethrow_exception(mainFailure);
+    if (shared->failure) std::rethrow_exception(shared->failure);
+}
+
+// The blocks' compact text in two pieces that, joined, are blocksTextOf's:
+// the object of blocks inside is cut in half, and the halves are written on
+// two workers at once.
+void blocksTextInTwo(const Json& doc, QByteArray& first, QByteArray& second) {
+    first.clear();
+    second.clear();
+    size_t at = 0, most = 0;
+    if (doc.is_object()) {
+        size_t i = 0;
+        for (auto it = doc.begin(); it != doc.end(); ++it, ++i) {
+            if (it->is_object() && it->size() > most) {
+                most = it->size();
+                at = i;
+            }
+        }
+    }
+    if (most < kBlocksWorthSplitting) {
+        first = blocksTextOf(doc);
+        return;
+    }
+    const size_t n = doc.size();
+    const Json::object_t& members = doc.get_ref<const Json::object_t&>();
+    const auto& [key, inner] = *(members.begin() + std::ptrdiff_t(at));
+    const size_t half = most / 2;
+    alongside(
+        [&] {
+            first.append('{');
+            json_fast::appendMembers(first, doc, 0, at);
+            if (at > 0) first.append(',');
+            json_fast::appendJson(first, Json(key));
+            first.append(":{");
+            json_fast::appendMembers(first, inner, 0, half);
+        },
+        [&] {
+            second.append(',');
+            json_fast::appendMembers(second, inner, half, most);
+            second.append('}');
+            if (at + 1 < n) second.append(',');
+            json_fast::appendMembers(second, doc, at + 1, n);
+            second.append('}');
+        },
+        true);
+}
+
+// The content hash from the encoded blocks (in pieces, joined) and the
+// metadata alone.
+QString hashOf(const std::vector<QByteArrayView>& blocksText, const NoteMeta& meta, const QString& noteId) {
     // The document the metadata alone builds, at a fixed change time, holds
     // every saved field: title, tags, pinned, kind, dates, header, style,
     // decorations, ink. A rename alone must reach the disk.
     const Json shell = primary_note::build(Json::object(), meta, noteId, 0);
-    // One buffer through OpenSSL, which uses the CPU's SHA instructions: on
-    // a long note several times faster than hashing the parts with Qt.
-    QByteArray bytes;
     const QByteArray shellText = json::dump(shell);
-    bytes.reserve(blocksText.size() + 1 + shellText.size());
-    bytes.append(blocksText).append('\x1e').append(shellText);
-    return crypto_core::sha256Hex(bytes);
+    // Through OpenSSL, which uses the CPU's SHA instructions: on a long note
+    // several times faster than hashing with Qt.
+    std::vector<QByteArrayView> parts = blocksText;
+    parts.push_back(QByteArrayView("\x1e", 1));
+    parts.push_back(shellText);
+    return crypto_core::sha256Hex(parts);
 }
 
-// The compact text of `document` with `inner` as the text of its "doc",
-// which is left holding a placeholder. Empty when the placeholder is not
-// found once (the caller then encodes the document whole).
-QByteArray encodeAround(Json& document, const QByteArray& inner) {
+// The compact text of `document` with the pieces of `inner`, joined, as the
+// text of its "doc", which is left holding a placeholder. Empty when the
+// placeholder is not found once (the caller then encodes the document whole).
+QByteArray encodeAround(Json& document, const std::vector<QByteArrayView>& inner) {
     QRandomGenerator* random = QRandomGenerator::system();
     const QByteArray token = QByteArray::number(random->generate64(), 16) + QByteArray::number(random->generate64(), 16);
     document["doc"] = token.toStdString();
-    QByteArray outer = json::dump(document);
+    const QByteArray outer = json::dump(document);
     const QByteArray quoted = '"' + token + '"';
     const qsizetype at = outer.indexOf(quoted);
     if (at < 0 || outer.indexOf(quoted, at + 1) >= 0) return {};
-    outer.replace(at, quoted.size(), inner);
-    return outer;
+    qsizetype size = outer.size() - quoted.size();
+    for (const QByteArrayView& part : inner) size += part.size();
+    QByteArray text;
+    text.reserve(size);
+    text.append(QByteArrayView(outer).first(at));
+    for (const QByteArrayView& part : inner) text.append(part);
+    text.append(QByteArrayView(outer).sliced(at + quoted.size()));
+    return text;
 }
 
 // The edit inside the document text a failed write was given, for the
@@ -277,7 +405,8 @@ QString NoteService::contentHashOf(const Json& doc, const NoteMeta& meta, const 
     // The same as a save computes: over the blocks as the document holds them.
     const Json document = primary_note::build(doc, meta, noteId, 0);
     namespace d = tessik::detail_primary_json_saves;
-    return d::hashOf(d::blocksTextOf(document.at("doc")), meta, noteId);
+    const QByteArray blocksText = d::blocksTextOf(document.at("doc"));
+    return d::hashOf({blocksText}, meta, noteId);
 }
 
 // ---- Recording ---------------------------------------------------------------------
@@ -543,27 +672,48 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
         // and inside the text written.
         Json document = primary_note::build(std::move(doc), meta, noteId, updated);
         Json blocks = std::move(document["doc"]);
+        auto seal = [&p, &sealKey] {
+            try {
+                if (sealKey) p.sealed = crypto_core::encryptBytesWithDek(*sealKey, p.text);
+            } catch (const std::exception&) {
+                // The vault seals the text itself and reports what fails there.
+                p.sealed.reset();
+            }
+        };
         try {
-            const QByteArray blocksText = sharedDocText && qsizetype(blocks.size()) == sharedMembers + 1
-                                              ? d::blocksTextAround(blocks, *sharedDocText)
-                                              : d::blocksTextOf(blocks);
-            p.hash = d::hashOf(blocksText, meta, noteId);
-            if (p.hash == lastHash) return p;
-            p.changed = true;
-            p.text = d::encodeAround(document, blocksText);
+            QByteArray first, second;
+            if (sharedDocText && qsizetype(blocks.size()) == sharedMembers + 1) {
+                first = d::blocksTextAround(blocks, *sharedDocText);
+            } else {
+                d::blocksTextInTwo(blocks, first, second);
+            }
+            const std::vector<QByteArrayView> blocksText{first, second};
+            // The hash does not wait for the seal nor the seal for the hash;
+            // an unchanged save drops what was sealed and writes nothing.
+            d::alongside(
+                [&] {
+                    p.text = d::encodeAround(document, blocksText);
+                    if (!p.text.isEmpty()) seal();
+                },
+                [&] { p.hash = d::hashOf(blocksText, meta, noteId); },
+                first.size() + second.size() >= d::kTextWorthSplitting);
         } catch (...) {
+            wipeBytes(p.text);
             *back = std::move(blocks);
             throw;
         }
-        document["doc"] = std::move(blocks);
-        if (p.text.isEmpty()) p.text = json::dump(document);
-        p.document = std::move(document);
-        try {
-            if (sealKey) p.sealed = crypto_core::encryptBytesWithDek(*sealKey, p.text);
-        } catch (const std::exception&) {
-            // The vault seals the text itself and reports what fails there.
+        if (p.hash == lastHash) {
+            wipeBytes(p.text);
             p.sealed.reset();
+            return p;
         }
+        p.changed = true;
+        document["doc"] = std::move(blocks);
+        if (p.text.isEmpty()) {
+            p.text = json::dump(document);
+            seal();
+        }
+        p.document = std::move(document);
         return p;
     };
     tessik::detail_primary_json_saves::Prepared prepared;

@@ -227,6 +227,19 @@ TEST(CryptoCore, SealingFromPartsGivesTheTextOfTheJoinedParts) {
     EXPECT_THROW(encryptPartsWithDekInto(key, QByteArray(11, 'n'), std::vector<QByteArrayView>{}, sink), ArgumentError);
 }
 
+TEST(CryptoCore, Sha256OfPartsIsTheDigestOfTheJoinedBytes) {
+    // Published digests of "abc" and of nothing.
+    const QString abc = QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(sha256Hex(std::vector<QByteArrayView>{}), QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+    const std::vector<std::vector<QByteArrayView>> cuts = {
+        {"abc"}, {"a", "bc"}, {"ab", "c"}, {"", "abc", ""}, {"a", "", "b", "", "c"}};
+    for (const std::vector<QByteArrayView>& parts : cuts) EXPECT_EQ(sha256Hex(parts), abc) << parts.size() << " parts";
+    // Past the digest's block size, cut across block boundaries.
+    const QByteArray long_ = randBytes(64 * 5 + 3);
+    const QByteArrayView v(long_);
+    EXPECT_EQ(sha256Hex({v.first(63), v.sliced(63, 2), v.sliced(65)}), sha256Hex(long_));
+}
+
 TEST(CryptoCore, EveryCorruptionOfSealedTextFailsWithItsReason) {
     const SecureBytes key = testKey();
     const QByteArray good = encryptTextWithDek(key, QStringLiteral("secret body"));

@@ -200,6 +200,45 @@ TEST_F(PrimarySaveTest, AnEditorsOwnDocumentIsWrittenFromItsBytesAsFromItsTree) 
     runSync(repo->settleIndex());
 }
 
+// A long note's text is made in pieces on two workers, and hashed while it
+// is sealed: the pieces join as the document's own encoding, so an editor's
+// bytes of the same tree are hash-skipped, and an edit of its last block lands.
+TEST_F(PrimarySaveTest, ALongNoteIsWrittenInPiecesAsItsOwnTextAndSkippedWhenUnchanged) {
+    auto repo = open(QStringLiteral("pw"));
+    auto entry = newNote(*repo);
+    const QString id = entry->id();
+    auto longDoc = [](const QString& last) {
+        Json doc = blockDoc(QStringLiteral("first 花园 \"q\" \\"), QStringLiteral("b0"));
+        for (int i = 1; i < 700; ++i) {
+            const QString bid = QStringLiteral("b%1").arg(i);
+            const QString text = i == 699 ? last : QStringLiteral("Block %1 of a long note, with \t and é.").arg(i);
+            doc["root"].push_back(json::toStd(bid));
+            doc["blocks"][json::toStd(bid)] = primary_note::textBlock(bid, QStringLiteral("paragraph"), text);
+        }
+        return doc;
+    };
+    const Json doc = longDoc(QStringLiteral("end"));
+    ASSERT_GT(json::dump(doc).size(), 64 * 1024);
+
+    store->savePrimaryJsonDebounced(std::make_shared<const Json>(doc), membersOf(doc), entry, id);
+    runSync(store->flushPrimaryJson(id));
+    ASSERT_EQ(log.written.size(), 1);
+    const QByteArray file = read(QStringLiteral("notes/") + id + QStringLiteral(".json.enc"));
+    store->savePrimaryJsonDebounced(doc, entry, id);
+    runSync(store->flushPrimaryJson(id));
+    EXPECT_EQ(log.written.size(), 1) << "the halves joined are the dump's bytes: hash-skip";
+    EXPECT_EQ(read(QStringLiteral("notes/") + id + QStringLiteral(".json.enc")), file);
+
+    const Json edited = longDoc(QStringLiteral("edited end"));
+    store->savePrimaryJsonDebounced(edited, entry, id);
+    runSync(store->flushPrimaryJson(id));
+    ASSERT_EQ(log.written.size(), 2);
+    const std::optional<Json> stored = runSync(repo->readPrimaryJson(id));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored, primary_note::build(edited, entry->meta(), id, (*stored)["meta"]["updated_at"].get<qint64>()));
+    runSync(repo->settleIndex());
+}
+
 TEST_F(PrimarySaveTest, AFailedWriteOfAnEditorsOwnDocumentKeepsTheEdit) {
     auto failing = std::make_shared<bool>(false);
     EncryptedRepo::WriteAtomic flaky = failingNoteWrites(failing);
