@@ -71,9 +71,44 @@ constexpr B64Table kB64Table;
 
 constexpr qsizetype b64Length(qsizetype bytes) { return ((bytes + 2) / 3) * 4; }
 
+#if defined(__x86_64__)
+// Twelve bytes to sixteen characters a step: the bytes are spread so that
+// each 16-bit lane holds two six-bit groups, which two multiplies move into
+// place, and a table by range turns each group into its character. A long
+// note's save seals hundreds of kilobytes.
+__attribute__((target("ssse3"))) qsizetype b64EncodeBlocks(const unsigned char* p, qsizetype n, char* o) {
+    const __m128i spread = _mm_set_epi8(10, 11, 9, 10, 7, 8, 6, 7, 4, 5, 3, 4, 1, 2, 0, 1);
+    const __m128i highMask = _mm_set1_epi32(0x0fc0fc00);
+    const __m128i highShift = _mm_set1_epi32(0x04000040);
+    const __m128i lowMask = _mm_set1_epi32(0x003f03f0);
+    const __m128i lowShift = _mm_set1_epi32(0x01000010);
+    // By range: 0..25 'A', 26..51 'a', 52..61 '0', 62 '+', 63 '/'.
+    const __m128i offsets = _mm_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                                          '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
+    qsizetype i = 0;
+    for (; i + 16 <= n; i += 12) {
+        const __m128i in = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), spread);
+        const __m128i six = _mm_or_si128(_mm_mulhi_epu16(_mm_and_si128(in, highMask), highShift),
+                                         _mm_mullo_epi16(_mm_and_si128(in, lowMask), lowShift));
+        __m128i range = _mm_subs_epu8(six, _mm_set1_epi8(51));
+        range = _mm_or_si128(range, _mm_and_si128(_mm_cmpgt_epi8(_mm_set1_epi8(26), six), _mm_set1_epi8(13)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_add_epi8(_mm_shuffle_epi8(offsets, range), six));
+        o += 16;
+    }
+    return i;
+}
+#endif
+
 qsizetype b64EncodeInto(const unsigned char* p, qsizetype n, char* o) {
     char* start = o;
     qsizetype i = 0;
+#if defined(__x86_64__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) {
+        i = b64EncodeBlocks(p, n, o);
+        o += i / 3 * 4;
+    }
+#endif
     for (; i + 2 < n; i += 3) {
         const unsigned v = (unsigned(p[i]) << 16) | (unsigned(p[i + 1]) << 8) | p[i + 2];
         o[0] = kB64Chars[(v >> 18) & 63];

@@ -373,8 +373,8 @@ TEST(CryptoCore, Base64IsStrict) {
 // place of a block, and every length around a block's end, must be taken or
 // refused exactly as a strict decoder does.
 TEST(CryptoCore, Base64AgreesWithAStrictDecoderAtEveryPlaceAndLength) {
-    QByteArray bytes;
-    for (int i = 0; i < 120; ++i) bytes.append(char((i * 73 + 11) & 0xff));
+    QByteArray bytes;  // every byte value, each at several offsets in a block
+    for (int i = 0; i < 800; ++i) bytes.append(char((i * 73 + 11) & 0xff));
     const QByteArray text = bytes.left(36).toBase64();  // 48 characters, no padding
     const auto strict = QByteArray::AbortOnBase64DecodingErrors;
     for (int at = 0; at < text.size(); ++at) {
