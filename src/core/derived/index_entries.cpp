@@ -30,9 +30,11 @@ void writeField(json_fast::Writer& out, const char (&key)[N], const QString& val
 
 // ---------------------------------------------------------------- search
 
-void SearchIndexEntry::prepareFold() {
+void SearchIndexEntry::prepareFold() { prepareFold(plainText.toString()); }
+
+void SearchIndexEntry::prepareFold(QStringView plain) {
     const derived::FoldedText t(title);
-    const derived::FoldedText text(plainText.toString());
+    const derived::FoldedText text(plain);
     pairs = derived::PairSketch({QStringView(t.lower()), QStringView(text.lower())});
     derived::PairSignature full({QStringView(t.lower()), QStringView(text.lower())});
     signature = full.isEmpty() ? nullptr : std::make_shared<const derived::PairSignature>(std::move(full));

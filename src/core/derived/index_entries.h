@@ -41,6 +41,8 @@ struct SearchIndexEntry : IndexEntry {
 
     // Sets `pairs` and `signature` from the title and text.
     void prepareFold();
+    // The same, from the caller's own copy of `plainText` (spares decoding it).
+    void prepareFold(QStringView text);
     // Whether the note may hold the query; false only when it cannot.
     bool mayHold(const derived::QueryPairs& query) const {
         return pairs.mayHold(query) && (!signature || signature->mayHold(query));

@@ -113,9 +113,11 @@ std::vector<element> blocksOf(std::optional<element> doc) {
 
 // ---------------------------------------------------------------- search text
 
-QString blockText(element block) {
+// `contentText`: the block's content text when the link walk decoded it.
+QString blockText(element block, const std::optional<QString>& contentText = std::nullopt) {
     if (const auto t = stringAt(block, "text")) return qstr(*t);
     if (const auto content = objectAt(block, "content")) {
+        if (contentText) return *contentText;
         if (const auto t = stringAt(*content, "text")) return qstr(*t);
     }
     if (const auto attrs = objectAt(block, "attrs")) {
@@ -146,7 +148,7 @@ void appendTableText(QString& out, element obj) {
     }
 }
 
-void appendPlainText(QString& out, element block);
+void appendPlainText(QString& out, element block, const std::optional<QString>& contentText = std::nullopt);
 
 QString plainTextOf(element blocks) {
     QString out;
@@ -154,14 +156,14 @@ QString plainTextOf(element blocks) {
     return out.trimmed();
 }
 
-void appendPlainText(QString& out, element block) {
+void appendPlainText(QString& out, element block, const std::optional<QString>& contentText) {
     if (!block.is_object()) return;
     const std::string_view type = stringAt(block, "type").value_or(std::string_view());
     if (type == "hr" || type == "image" || type == "asset") return;
     // A whiteboard's text and links come from its parsed cards.
     if (type == "canvas") throw Unsure{};
     const std::optional<element> content = objectAt(block, "content");
-    const QString text = blockText(block);
+    const QString text = blockText(block, contentText);
     if (!text.isEmpty()) {
         out += text;
         out += QLatin1Char('\n');
@@ -191,11 +193,11 @@ void appendPlainText(QString& out, element block) {
     }
 }
 
-void appendHeadings(QStringList& out, element block) {
+void appendHeadings(QStringList& out, element block, const std::optional<QString>& contentText = std::nullopt) {
     if (!block.is_object()) return;
     const std::optional<std::string_view> type = stringAt(block, "type");
     if (type && (type->substr(0, 6) == "header" || *type == "heading")) {
-        const QString text = blockText(block);
+        const QString text = blockText(block, contentText);
         if (!text.isEmpty()) out << text;
     }
     if (const auto children = arrayAt(block, "children")) {
@@ -205,18 +207,45 @@ void appendHeadings(QStringList& out, element block) {
 
 // ---------------------------------------------------------------- links
 
+// As arg() makes "ref_%1_%2"; without a marker in the id, its scan of the id
+// for one is spared.
+QString refIdOf(const QString& noteId, int n) {
+    if (noteId.contains(QLatin1Char('%'))) return QStringLiteral("ref_%1_%2").arg(noteId).arg(n);
+    char digits[12];
+    int len = 0;
+    for (unsigned v = unsigned(n);; v /= 10) {
+        digits[len++] = char('0' + v % 10);
+        if (v < 10) break;
+    }
+    QString id;
+    id.reserve(5 + noteId.size() + len);
+    id += QLatin1String("ref_");
+    id += noteId;
+    id += QLatin1Char('_');
+    while (len > 0) id += QLatin1Char(digits[--len]);
+    return id;
+}
+
 // The wiki spans of the blocks, as primaryJsonToIndexJson declares them and
-// the backlinks builder reads them back.
+// the backlinks builder reads them back. `contentTexts` gets each block's
+// content text where it was decoded, for the search text to reuse.
 QList<BacklinkIndexEntry> wikiLinks(const QString& noteId, qint64 updatedAt, const std::vector<element>& blocks,
-                                    const note_index_json::NoteResolver& resolve) {
+                                    const note_index_json::NoteResolver& resolve,
+                                    std::vector<std::optional<QString>>& contentTexts) {
     QList<BacklinkIndexEntry> out;
+    contentTexts.assign(blocks.size(), std::nullopt);
     int n = 0;
-    for (element block : blocks) {
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        const element block = blocks[b];
         const std::optional<element> content = find(block, "content");
         const std::optional<element> spans = content ? arrayAt(*content, "spans") : std::nullopt;
         if (!spans) continue;
-        const QString blockText = qstr(stringAt(*content, "text").value_or(std::string_view()));
-        for (element span : asArray(*spans)) {
+        const std::optional<std::string_view> text = stringAt(*content, "text");
+        const QString blockText = qstr(text.value_or(std::string_view()));
+        if (text) contentTexts[b] = blockText;
+        const dom::array spanList = asArray(*spans);
+        out.reserve(out.size() + qsizetype(spanList.size()));
+        for (element span : spanList) {
             if (!span.is_object()) continue;
             std::optional<std::string_view> kind = stringAt(span, "kind");
             if (!kind) kind = stringAt(span, "type");
@@ -225,11 +254,7 @@ QList<BacklinkIndexEntry> wikiLinks(const QString& noteId, qint64 updatedAt, con
             const QString target = data ? qstr(stringAt(*data, "target").value_or(std::string_view())) : QString();
             if (target.isEmpty()) continue;
             const std::optional<QString> resolved = resolve ? resolve(target.trimmed().toLower()) : std::nullopt;
-            // As arg() makes it; without a marker in the id, its scan of the
-            // id for one is spared.
-            const QString refId = noteId.contains(QLatin1Char('%'))
-                                      ? QStringLiteral("ref_%1_%2").arg(noteId).arg(n)
-                                      : QStringLiteral("ref_") + noteId + QLatin1Char('_') + QString::number(n);
+            const QString refId = refIdOf(noteId, n);
             ++n;
             BacklinkIndexEntry e;
             e.noteId = noteId;
@@ -276,6 +301,7 @@ QStringList tagIdsOf(element primary) {
 
 QList<TagIndexEntry> tagEntries(const QString& noteId, qint64 updatedAt, const QStringList& ids) {
     QList<TagIndexEntry> out;
+    out.reserve(ids.size());
     for (const QString& id : ids) {
         if (id.isEmpty()) continue;
         const TagAssignmentData t = TagAssignmentData::fromPlainId(id);
@@ -343,7 +369,8 @@ NoteIndexEntries entriesOf(const QString& noteId, element primary, const note_in
 
     NoteIndexEntries out;
     out.noteId = noteId;
-    out.refLinks = wikiLinks(noteId, updatedAt, blocks, resolve);
+    std::vector<std::optional<QString>> contentTexts;
+    out.refLinks = wikiLinks(noteId, updatedAt, blocks, resolve, contentTexts);
     out.resources = resourceEntries(noteId, updatedAt, blocks, resources);
     out.tags = tagEntries(noteId, updatedAt, tagIdsOf(primary));
     SearchIndexEntry& s = out.search;
@@ -352,13 +379,14 @@ NoteIndexEntries entriesOf(const QString& noteId, element primary, const note_in
     s.title = title ? qstr(*title) : QStringLiteral("Untitled");
     QString text;
     QStringList headings;
-    for (element b : blocks) {
-        appendPlainText(text, b);
-        appendHeadings(headings, b);
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        appendPlainText(text, blocks[b], contentTexts[b]);
+        appendHeadings(headings, blocks[b], contentTexts[b]);
     }
-    s.plainText = text.trimmed();
+    text = std::move(text).trimmed();
+    s.plainText = text;
     if (!headings.isEmpty()) s.headings = std::move(headings);
-    s.prepareFold();
+    s.prepareFold(text);
     return out;
 }
 

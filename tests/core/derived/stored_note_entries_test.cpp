@@ -121,6 +121,16 @@ std::vector<TextCase> cases() {
          "{" + head + R"(,"meta":{"title":"second title","updated_at":17},"doc":{"blocks":{
             "p":{"type":"paragraph","text":"first","text":"last"}}},"tags":{"tag_ids":["x"]},"tags":{"tag_ids":["y"]}})",
          true},
+        {"linked_heading_own_text_and_many_links",
+         "{" + head + R"(,"doc":{"blocks":[
+            {"type":"heading","content":{"text":"Head [[Café]]","spans":[{"kind":"wiki","data":{"target":"Café"}}]}},
+            {"type":"paragraph","text":"own text","content":{"text":"content [[Café]]","spans":[{"kind":"wiki","data":{"target":"Café"}}]}},
+            {"type":"paragraph","content":{"text":"first","text":"last [[a]] [[b]]","spans":[)" + [] {
+             std::string spans;
+             for (int i = 0; i < 11; ++i) spans += std::string(i ? "," : "") + R"({"kind":"wiki","data":{"target":"a"}})";
+             return spans;
+         }() + R"(]}}]}})",
+         true},
         {"contexts_cut_and_whole",
          "{" + head + R"(,"doc":{"blocks":{
             "p1":{"type":"paragraph","content":{"text":")" + emoji + R"(x[[Café]])" + emoji + R"(","spans":[{"kind":"wiki","data":{"target":"Café"}}]}},
@@ -182,7 +192,7 @@ TEST(StoredNoteEntriesTest, TextReadsAsTheTreeDoes) {
         direct.push_back(*got);
         tree.push_back(*want);
     }
-    ASSERT_EQ(tree.size(), 12u);
+    ASSERT_EQ(tree.size(), 13u);
     EXPECT_EQ(saved(direct), saved(tree));
 }
 
