@@ -10,6 +10,7 @@
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -58,15 +59,35 @@ std::optional<std::string_view> stringAt(element obj, std::string_view key) {
     return asString(*v);
 }
 
-std::optional<element> objectAt(element obj, std::string_view key) {
-    std::optional<element> v = find(obj, key);
-    return v && v->is_object() ? v : std::nullopt;
-}
-
 std::optional<element> arrayAt(element obj, std::string_view key) {
     std::optional<element> v = find(obj, key);
     return v && v->is_array() ? v : std::nullopt;
 }
+
+// The members `keys` name, in one walk of the object's keys (a repeated key
+// gives its last value, as find does); none when it is no object.
+template <size_t N>
+std::array<std::optional<element>, N> membersOf(std::optional<element> obj, const std::array<std::string_view, N>& keys) {
+    std::array<std::optional<element>, N> out;
+    if (!obj || !obj->is_object()) return out;
+    for (dom::key_value_pair kv : asObject(*obj)) {
+        for (size_t i = 0; i < N; ++i) {
+            if (kv.key == keys[i]) {
+                out[i] = kv.value;
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+std::optional<std::string_view> asStringIf(const std::optional<element>& v) {
+    if (!v || !v->is_string()) return std::nullopt;
+    return asString(*v);
+}
+
+std::optional<element> asObjectIf(const std::optional<element>& v) { return v && v->is_object() ? v : std::nullopt; }
+std::optional<element> asArrayIf(const std::optional<element>& v) { return v && v->is_array() ? v : std::nullopt; }
 
 QString qstr(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
@@ -79,8 +100,7 @@ QString throughTree(QString s) {
 
 // A date the tree reads as an integer; "-0" is a real there but an integer
 // zero here, so a zero is left to the tree.
-std::optional<qint64> integerAt(element obj, std::string_view key) {
-    const std::optional<element> v = find(obj, key);
+std::optional<qint64> integerOf(const std::optional<element>& v) {
     if (!v || v->is_null()) return std::nullopt;
     if (v->is_int64()) {
         const int64_t n = v->get_int64().value_unsafe();
@@ -111,17 +131,40 @@ std::vector<element> blocksOf(std::optional<element> doc) {
     return out;
 }
 
+// The members of a block the entries read, found in one walk of its keys.
+struct Block {
+    explicit Block(element e) : isObject(e.is_object()) {
+        auto [t, x, c, a, ch, i] =
+            membersOf<6>(e, {std::string_view("type"), "text", "content", "attrs", "children", "id"});
+        type = asStringIf(t);
+        text = x;
+        content = c;
+        attrs = asObjectIf(a);
+        children = asArrayIf(ch);
+        id = asStringIf(i);
+    }
+    bool isObject;
+    std::optional<std::string_view> type;
+    std::optional<element> text;
+    // As given: the links read it whatever its type.
+    std::optional<element> content;
+    std::optional<element> attrs;
+    std::optional<element> children;
+    std::optional<std::string_view> id;
+    // The content's text, once the links decoded it.
+    std::optional<QString> contentText;
+};
+
 // ---------------------------------------------------------------- search text
 
-// `contentText`: the block's content text when the link walk decoded it.
-QString blockText(element block, const std::optional<QString>& contentText = std::nullopt) {
-    if (const auto t = stringAt(block, "text")) return qstr(*t);
-    if (const auto content = objectAt(block, "content")) {
-        if (contentText) return *contentText;
+QString blockText(const Block& block) {
+    if (const auto t = asStringIf(block.text)) return qstr(*t);
+    if (const auto content = asObjectIf(block.content)) {
+        if (block.contentText) return *block.contentText;
         if (const auto t = stringAt(*content, "text")) return qstr(*t);
     }
-    if (const auto attrs = objectAt(block, "attrs")) {
-        if (const auto t = stringAt(*attrs, "text")) return qstr(*t);
+    if (block.attrs) {
+        if (const auto t = stringAt(*block.attrs, "text")) return qstr(*t);
     }
     return {};
 }
@@ -148,27 +191,27 @@ void appendTableText(QString& out, element obj) {
     }
 }
 
-void appendPlainText(QString& out, element block, const std::optional<QString>& contentText = std::nullopt);
+void appendPlainText(QString& out, const Block& block);
 
 QString plainTextOf(element blocks) {
     QString out;
-    for (element b : asArray(blocks)) appendPlainText(out, b);
+    for (element b : asArray(blocks)) appendPlainText(out, Block(b));
     return out.trimmed();
 }
 
-void appendPlainText(QString& out, element block, const std::optional<QString>& contentText) {
-    if (!block.is_object()) return;
-    const std::string_view type = stringAt(block, "type").value_or(std::string_view());
+void appendPlainText(QString& out, const Block& block) {
+    if (!block.isObject) return;
+    const std::string_view type = block.type.value_or(std::string_view());
     if (type == "hr" || type == "image" || type == "asset") return;
     // A whiteboard's text and links come from its parsed cards.
     if (type == "canvas") throw Unsure{};
-    const std::optional<element> content = objectAt(block, "content");
-    const QString text = blockText(block, contentText);
+    const std::optional<element> content = asObjectIf(block.content);
+    const QString text = blockText(block);
     if (!text.isEmpty()) {
         out += text;
         out += QLatin1Char('\n');
     }
-    const std::optional<element> attrs = objectAt(block, "attrs");
+    const std::optional<element>& attrs = block.attrs;
     if ((type == "code" || type == "code_block") && text.isEmpty() && attrs) {
         if (const auto code = stringAt(*attrs, "code"); code && !code->empty()) {
             out += qstr(*code);
@@ -187,21 +230,21 @@ void appendPlainText(QString& out, element block, const std::optional<QString>& 
         if (attrs) appendTableText(out, *attrs);
         if (content) appendTableText(out, *content);
     }
-    if (const auto children = arrayAt(block, "children")) {
+    if (const auto& children = block.children) {
         out += plainTextOf(*children);
         out += QLatin1Char('\n');
     }
 }
 
-void appendHeadings(QStringList& out, element block, const std::optional<QString>& contentText = std::nullopt) {
-    if (!block.is_object()) return;
-    const std::optional<std::string_view> type = stringAt(block, "type");
+void appendHeadings(QStringList& out, const Block& block) {
+    if (!block.isObject) return;
+    const std::optional<std::string_view>& type = block.type;
     if (type && (type->substr(0, 6) == "header" || *type == "heading")) {
-        const QString text = blockText(block, contentText);
+        const QString text = blockText(block);
         if (!text.isEmpty()) out << text;
     }
-    if (const auto children = arrayAt(block, "children")) {
-        for (element child : asArray(*children)) appendHeadings(out, child);
+    if (const auto& children = block.children) {
+        for (element child : asArray(*children)) appendHeadings(out, Block(child));
     }
 }
 
@@ -227,22 +270,19 @@ QString refIdOf(const QString& noteId, int n) {
 }
 
 // The wiki spans of the blocks, as primaryJsonToIndexJson declares them and
-// the backlinks builder reads them back. `contentTexts` gets each block's
-// content text where it was decoded, for the search text to reuse.
-QList<BacklinkIndexEntry> wikiLinks(const QString& noteId, qint64 updatedAt, const std::vector<element>& blocks,
-                                    const note_index_json::NoteResolver& resolve,
-                                    std::vector<std::optional<QString>>& contentTexts) {
+// the backlinks builder reads them back. Each block keeps the content text it
+// decoded, for the search text.
+QList<BacklinkIndexEntry> wikiLinks(const QString& noteId, qint64 updatedAt, std::vector<Block>& blocks,
+                                    const note_index_json::NoteResolver& resolve) {
     QList<BacklinkIndexEntry> out;
-    contentTexts.assign(blocks.size(), std::nullopt);
     int n = 0;
-    for (size_t b = 0; b < blocks.size(); ++b) {
-        const element block = blocks[b];
-        const std::optional<element> content = find(block, "content");
-        const std::optional<element> spans = content ? arrayAt(*content, "spans") : std::nullopt;
+    for (Block& block : blocks) {
+        const auto [textValue, spansValue] = membersOf<2>(block.content, {std::string_view("text"), "spans"});
+        const std::optional<element> spans = asArrayIf(spansValue);
         if (!spans) continue;
-        const std::optional<std::string_view> text = stringAt(*content, "text");
+        const std::optional<std::string_view> text = asStringIf(textValue);
         const QString blockText = qstr(text.value_or(std::string_view()));
-        if (text) contentTexts[b] = blockText;
+        if (text) block.contentText = blockText;
         const dom::array spanList = asArray(*spans);
         out.reserve(out.size() + qsizetype(spanList.size()));
         for (element span : spanList) {
@@ -273,7 +313,7 @@ QList<BacklinkIndexEntry> wikiLinks(const QString& noteId, qint64 updatedAt, con
 
 // ---------------------------------------------------------------- tags
 
-QStringList tagIdsOf(element primary) {
+QStringList tagIdsOf(const std::optional<element>& tags, const std::optional<element>& metaTags) {
     QStringList out;
     const auto strings = [&out](std::optional<element> arr) {
         if (!arr || !arr->is_array()) return;
@@ -281,10 +321,8 @@ QStringList tagIdsOf(element primary) {
             if (v.is_string()) out << qstr(asString(v));
         }
     };
-    const std::optional<element> tags = find(primary, "tags");
     if (!tags || !tags->is_object()) {
-        const std::optional<element> meta = find(primary, "meta");
-        strings(meta ? find(*meta, "tags") : std::nullopt);
+        strings(metaTags);
         return out;
     }
     const std::optional<element> assignments = arrayAt(*tags, "assignments");
@@ -318,7 +356,7 @@ QList<TagIndexEntry> tagEntries(const QString& noteId, qint64 updatedAt, const Q
 
 // ---------------------------------------------------------------- resources
 
-QList<ResourceIndexEntry> resourceEntries(const QString& noteId, qint64 updatedAt, const std::vector<element>& blocks,
+QList<ResourceIndexEntry> resourceEntries(const QString& noteId, qint64 updatedAt, const std::vector<Block>& blocks,
                                           std::optional<element> resources) {
     QList<ResourceIndexEntry> out;
     QSet<QString> seen;
@@ -333,14 +371,13 @@ QList<ResourceIndexEntry> resourceEntries(const QString& noteId, qint64 updatedA
         e.blockId = std::move(blockId);
         out.append(std::move(e));
     };
-    for (element block : blocks) {
-        const std::optional<std::string_view> type = stringAt(block, "type");
+    for (const Block& block : blocks) {
+        const std::optional<std::string_view>& type = block.type;
         if (type != "image" && type != "file") continue;
-        const std::optional<element> attrs = objectAt(block, "attrs");
-        const std::optional<std::string_view> rid = attrs ? stringAt(*attrs, "resource_id") : std::nullopt;
+        const std::optional<std::string_view> rid = block.attrs ? stringAt(*block.attrs, "resource_id") : std::nullopt;
         if (!rid) continue;
         std::optional<QString> blockId;
-        if (const auto id = stringAt(block, "id")) blockId = qstr(*id);
+        if (block.id) blockId = qstr(*block.id);
         add(qstr(*rid), qstr(*type), std::move(blockId));
     }
     if (!resources) return out;
@@ -357,31 +394,31 @@ QList<ResourceIndexEntry> resourceEntries(const QString& noteId, qint64 updatedA
 NoteIndexEntries entriesOf(const QString& noteId, element primary, const note_index_json::NoteResolver& resolve,
                            qint64 nowMs) {
     if (!primary.is_object()) throw Unsure{};
-    if (stringAt(primary, "format") != primary_note::kFormat && stringAt(primary, "schema") != "blocks_v1_primary") {
-        throw Unsure{};
-    }
-    const std::optional<element> meta = objectAt(primary, "meta");
-    const std::optional<std::string_view> title = meta ? stringAt(*meta, "title") : std::nullopt;
-    const qint64 created = (meta ? integerAt(*meta, "created_at") : std::nullopt).value_or(nowMs);
-    const qint64 updatedAt = (meta ? integerAt(*meta, "updated_at") : std::nullopt).value_or(created);
-    const std::vector<element> blocks = blocksOf(objectAt(primary, "doc"));
-    const std::optional<element> resources = objectAt(primary, "resources");
+    const auto [format, schema, metaValue, doc, resources, tags] = membersOf<6>(
+        primary, {std::string_view("format"), "schema", "meta", "doc", "resources", "tags"});
+    if (asStringIf(format) != primary_note::kFormat && asStringIf(schema) != "blocks_v1_primary") throw Unsure{};
+    const auto [title, createdAt, updated, metaTags] =
+        membersOf<4>(metaValue, {std::string_view("title"), "created_at", "updated_at", "tags"});
+    const qint64 created = integerOf(createdAt).value_or(nowMs);
+    const qint64 updatedAt = integerOf(updated).value_or(created);
+    std::vector<Block> blocks;
+    for (element b : blocksOf(asObjectIf(doc))) blocks.emplace_back(b);
 
     NoteIndexEntries out;
     out.noteId = noteId;
-    std::vector<std::optional<QString>> contentTexts;
-    out.refLinks = wikiLinks(noteId, updatedAt, blocks, resolve, contentTexts);
-    out.resources = resourceEntries(noteId, updatedAt, blocks, resources);
-    out.tags = tagEntries(noteId, updatedAt, tagIdsOf(primary));
+    out.refLinks = wikiLinks(noteId, updatedAt, blocks, resolve);
+    out.resources = resourceEntries(noteId, updatedAt, blocks, asObjectIf(resources));
+    out.tags = tagEntries(noteId, updatedAt, tagIdsOf(tags, metaTags));
     SearchIndexEntry& s = out.search;
     s.noteId = noteId;
     s.updatedAt = updatedAt;
-    s.title = title ? qstr(*title) : QStringLiteral("Untitled");
+    const std::optional<std::string_view> titleText = asStringIf(title);
+    s.title = titleText ? qstr(*titleText) : QStringLiteral("Untitled");
     QString text;
     QStringList headings;
-    for (size_t b = 0; b < blocks.size(); ++b) {
-        appendPlainText(text, blocks[b], contentTexts[b]);
-        appendHeadings(headings, blocks[b], contentTexts[b]);
+    for (const Block& b : blocks) {
+        appendPlainText(text, b);
+        appendHeadings(headings, b);
     }
     text = std::move(text).trimmed();
     s.plainText = text;
