@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QCoreApplication>
 #include <QtTest/QSignalSpy>
 
 namespace {
@@ -81,4 +82,65 @@ TEST(NoteResolver, ATitleChangeKeepsTheOldTitleAsAnAlias) {
     r.updateNote(old, QStringLiteral("o"));
     EXPECT_TRUE(r.handleTitleChange(QStringLiteral("o"), QStringLiteral("Old"), QStringLiteral("old")));
     EXPECT_TRUE(old->meta().aliases.isEmpty());
+}
+
+// The tables are built after the rebuild returns: every lookup made before
+// then must answer from the new list, and nothing of the old list may
+// answer once the list is replaced.
+TEST(NoteResolver, ARebuildAnswersAtOnceAndIsBuiltByTheEventLoop) {
+    const auto list = [] {
+        return QList<std::shared_ptr<NoteEntry>>{note(QStringLiteral("a"), QStringLiteral("Alpha"), {QStringLiteral("first")}),
+                                                 note(QStringLiteral("b"), QStringLiteral("Beta"))};
+    };
+    {
+        SCOPED_TRACE("lookups before the event loop turns");
+        NoteResolver r;
+        const auto notes = list();
+        r.rebuild(notes, NoteEntry::idFromFile);
+        EXPECT_EQ(r.entry(QStringLiteral("b")), notes[1]);
+        EXPECT_EQ(r.resolveToId(QStringLiteral("FIRST")), QStringLiteral("a"));
+        r.rebuild(notes, NoteEntry::idFromFile);
+        EXPECT_EQ(r.snapshot()(QStringLiteral("beta")), QStringLiteral("b"));
+    }
+    {
+        SCOPED_TRACE("a note updated right after the rebuild keeps its keys");
+        NoteResolver r;
+        const auto notes = list();
+        r.rebuild(notes, NoteEntry::idFromFile);
+        auto renamed = note(QStringLiteral("b"), QStringLiteral("Gamma"));
+        r.updateNote(renamed, QStringLiteral("b"));
+        QCoreApplication::sendPostedEvents(&r);
+        EXPECT_EQ(r.resolveToId(QStringLiteral("gamma")), QStringLiteral("b"));
+        EXPECT_EQ(r.resolveToId(QStringLiteral("beta")), std::nullopt);
+        EXPECT_EQ(r.entry(QStringLiteral("b")), renamed);
+        r.rebuild(notes, NoteEntry::idFromFile);
+        EXPECT_TRUE(r.handleTitleChange(QStringLiteral("a"), QStringLiteral("Alpha"), QStringLiteral("Delta")));
+        QCoreApplication::sendPostedEvents(&r);
+        EXPECT_EQ(r.resolveToId(QStringLiteral("delta")), QStringLiteral("a"));
+        EXPECT_EQ(r.resolveToId(QStringLiteral("alpha")), QStringLiteral("a")) << "the old title as an alias";
+    }
+    {
+        SCOPED_TRACE("an emptied index forgets the list at once");
+        NoteResolver r;
+        r.rebuild(list(), NoteEntry::idFromFile);
+        r.rebuild({}, {});
+        EXPECT_EQ(r.entry(QStringLiteral("a")), nullptr);
+        EXPECT_EQ(r.resolveToId(QStringLiteral("alpha")), std::nullopt);
+        QCoreApplication::sendPostedEvents(&r);
+        EXPECT_EQ(r.resolveToId(QStringLiteral("beta")), std::nullopt);
+    }
+    {
+        SCOPED_TRACE("built by the event loop with no lookup");
+        NoteResolver r;
+        const auto notes = list();
+        r.rebuild(notes, NoteEntry::idFromFile);
+        // Changed before the build: indexed as it is then.
+        notes[0]->meta().title = QStringLiteral("Omega");
+        QCoreApplication::sendPostedEvents(&r);
+        // Changed after the build: the index keeps what it built.
+        notes[1]->meta().title = QStringLiteral("Zeta");
+        EXPECT_EQ(r.resolveToId(QStringLiteral("omega")), QStringLiteral("a"));
+        EXPECT_EQ(r.resolveToId(QStringLiteral("beta")), QStringLiteral("b"));
+        EXPECT_EQ(r.resolveToId(QStringLiteral("zeta")), std::nullopt);
+    }
 }
