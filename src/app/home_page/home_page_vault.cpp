@@ -1104,7 +1104,7 @@ QCoro::Task<void> HomePageVault::scan() {
 
 QCoro::Task<void> HomePageVault::recordRecent(QString folder) {
     try {
-        co_await registry().addRecent(folder);
+        // Putting the vault first among the recent ones is part of this.
         co_await registry().setLastUsed(folder);
         co_await registry().createAndSaveBookmark(folder);
     } catch (const std::exception& e) {
