@@ -75,15 +75,20 @@ void sortLibrary(EntryList& notes, const PinOrder& pins) {
         const qint64 updated = e->meta().updatedMs.value_or(0);
         keyed.push_back({std::move(e), pinned, position, updated});
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+    const auto before = [](const Keyed& a, const Keyed& b) {
         if (a.pinned != b.pinned) return a.pinned;
         if (a.pinned) return a.position < b.position;
         return a.updated > b.updated;
-    });
+    };
+    // The index keeps new notes first, so a launch's list is often in
+    // order already.
+    if (!std::is_sorted(keyed.begin(), keyed.end(), before)) std::stable_sort(keyed.begin(), keyed.end(), before);
     for (qsizetype i = 0; i < notes.size(); ++i) notes[i] = std::move(keyed[static_cast<size_t>(i)].entry);
 }
 
 void keepUnpersisted(EntryList& notes, const EntryList& unpersisted, const QString& vaultRoot) {
+    // The usual case: a set of every listed file would cost a large vault's launch.
+    if (unpersisted.isEmpty()) return;
     const QString notesDir = QDir::cleanPath(QDir(vaultRoot).filePath(QStringLiteral("notes")));
     QSet<QString> listed;
     for (const EntryPtr& e : notes) listed.insert(e->file());

@@ -91,6 +91,31 @@ TEST(LibraryEntries, PinnedByPositionThenNewestFirst) {
                                       QStringLiteral("new"), QStringLiteral("old")}));
 }
 
+// Lists already in order (the usual launch) and lists out of order must end
+// alike: newest first, equal times in list order, pinned notes ahead.
+TEST(LibraryEntries, NewestFirstKeepsEqualTimesInListOrder) {
+    struct Case {
+        const char* name;
+        QList<IndexRecord> records;
+        QStringList expected;
+    };
+    const auto r = [](const char* id, qint64 updated, bool pinned = false) {
+        return rec(QString::fromLatin1(id), updated, pinned);
+    };
+    const QList<Case> cases{
+        {"in order", {r("a", 9), r("b", 5), r("c", 5), r("d", 1)}, {"a", "b", "c", "d"}},
+        {"the last out of place", {r("a", 9), r("b", 5), r("c", 5), r("d", 7)}, {"a", "d", "b", "c"}},
+        {"reversed", {r("d", 1), r("c", 5), r("b", 5), r("a", 9)}, {"a", "c", "b", "d"}},
+        {"a pinned note last", {r("a", 9), r("b", 5), r("p", 1, true)}, {"p", "a", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EntryList list = entriesFromRecords(c.records, kVault);
+        sortLibrary(list, PinOrder(kVault));
+        EXPECT_EQ(ids(list), c.expected);
+    }
+}
+
 TEST(PinOrderFile, WrittenByteForByteAndReadByNoteId) {
     QTemporaryDir tmp;
     PinOrder pins(tmp.path());
