@@ -143,10 +143,9 @@ void IndexStore::touch(Entry& e) {
 void IndexStore::rebuildIds() {
     byId_.clear();
     byId_.reserve(static_cast<qsizetype>(order_.size()));
-    // The first record of an id is the one lookups find.
-    for (const EntryPtr& e : order_) {
-        if (!byId_.contains(e->record.id)) byId_.insert(e->record.id, e);
-    }
+    // The first record of an id is the one lookups find: filled from the
+    // back, an earlier record replaces a later one with one lookup each.
+    for (auto it = order_.rbegin(); it != order_.rend(); ++it) byId_.insert((*it)->record.id, *it);
 }
 
 bool IndexStore::update(const QString& id, const Updater& fn) {

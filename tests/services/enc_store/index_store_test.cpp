@@ -188,6 +188,26 @@ TEST_F(VaultTest, LookupReloadsOnceThenReportsTheMissingRecord) {
     }
 }
 
+// A file another writer left with one id twice: lookups and changes go to
+// the first of them, after a reload as after an unlock.
+TEST_F(VaultTest, TheFirstRecordOfARepeatedIdIsTheOneFound) {
+    auto repo = open(QStringLiteral("pw"));
+    std::vector<IndexRecord> onDisk{record(QStringLiteral("other")), record(QStringLiteral("twice"), QStringLiteral("first")),
+                                    record(QStringLiteral("twice"), QStringLiteral("second"))};
+    write(QStringLiteral("index.json.enc"), repo->encryptWithMk(QString::fromUtf8(index_codec::encodeDocument(onDisk))));
+    runSync(repo->loadIndex());
+    ASSERT_TRUE(repo->recordCopy(QStringLiteral("twice")).has_value());
+    EXPECT_EQ(repo->recordCopy(QStringLiteral("twice"))->title, QStringLiteral("first"));
+    EXPECT_EQ(repo->recordCopy(QStringLiteral("other"))->id, QStringLiteral("other"));
+
+    // Saved as it stands, both records kept, then opened by a new unlock.
+    runSync(repo->saveIndexPublic());
+    ASSERT_EQ(indexDocument(*repo)["items"].size(), 3u);
+    auto reopened = open(QStringLiteral("pw"));
+    ASSERT_TRUE(reopened->recordCopy(QStringLiteral("twice")).has_value());
+    EXPECT_EQ(reopened->recordCopy(QStringLiteral("twice"))->title, QStringLiteral("first"));
+}
+
 TEST_F(VaultTest, CreationDatesKeepTheTimeOfDayAndStayInRange) {
     auto repo = open(QStringLiteral("pw"));
     struct Case {
