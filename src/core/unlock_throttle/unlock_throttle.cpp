@@ -80,7 +80,9 @@ QCoro::Task<void> UnlockThrottle::save() {
     QFuture<void> written = writer.write(file(), json::dump(*table_));
     try {
         co_await written;
+        unsaved_ = false;
     } catch (const std::exception& e) {
+        unsaved_ = true;
         qDebug().noquote() << "[UnlockThrottle] save failed:" << e.what();
     }
 }
@@ -108,6 +110,8 @@ QCoro::Task<ThrottleState> UnlockThrottle::recordFail(QString key) {
 
 QCoro::Task<void> UnlockThrottle::recordSuccess(QString key) {
     co_await ensureLoaded();
-    table_->erase(json::toStd(hashKey(key)));
+    // The usual unlock has no failures to clear: the file already says so,
+    // unless the write that should have said so failed.
+    if (table_->erase(json::toStd(hashKey(key))) == 0 && !unsaved_) co_return;
     co_await save();
 }

@@ -43,4 +43,5 @@ private:
     QString path_;
     std::shared_ptr<const Clock> clock_;
     std::optional<Json> table_;
+    bool unsaved_ = false;  // the last write failed: the file may not match the table
 };

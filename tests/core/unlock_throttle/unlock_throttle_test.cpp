@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
@@ -47,6 +48,33 @@ TEST_F(UnlockThrottleTest, WaitGrowsWithFailuresAndRunsDownWithTime) {
     runSync(throttle.recordSuccess(vault));
     EXPECT_EQ(runSync(throttle.getState(vault)), ThrottleState{});
     EXPECT_EQ(json::parse(fileBytes()), Json::object());
+}
+
+// An unlock without failures writes nothing; one whose clearing could not be
+// written clears the file at the next success.
+TEST_F(UnlockThrottleTest, ASuccessWritesOnlyWhenTheFileHasFailuresToClear) {
+    runSync(throttle.recordSuccess(vault));
+    EXPECT_FALSE(QFile::exists(file));
+
+    runSync(throttle.recordFail(vault));
+    const QByteArray failed = fileBytes();
+    const auto failuresOnDisk = [&] { return runSync(UnlockThrottle(file, clock).getState(vault)).failCount; };
+    ASSERT_EQ(failuresOnDisk(), 1);
+
+    // The clearing cannot be written: a folder stands in the file's place.
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(QDir(file).filePath(QStringLiteral("in-the-way"))));
+    runSync(throttle.recordSuccess(vault));
+    EXPECT_EQ(runSync(throttle.getState(vault)).failCount, 0);
+    ASSERT_TRUE(QDir(file).removeRecursively());
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(failed);
+    }
+
+    runSync(throttle.recordSuccess(vault));
+    EXPECT_EQ(failuresOnDisk(), 0);
 }
 
 TEST_F(UnlockThrottleTest, PathsDifferingInCaseOrSeparatorShareOneRecord) {
