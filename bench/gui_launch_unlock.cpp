@@ -95,6 +95,14 @@ void BM_LaunchUnlock(benchmark::State& state) {
     // One launch of the home page; `open` opens the vault in it.
     const auto launch = [&](const std::function<void(HomePageState&, HomePageVault&)>& open) {
         FileService::setInstance(nullptr);
+        // A launch starts with an empty derived index, as a new process does,
+        // not with the one the previous launch loaded.
+        struct Restore {
+            ~Restore() { DerivedService::setInstance(nullptr); }
+        };
+        DerivedService derived;
+        Restore restore;
+        DerivedService::setInstance(&derived);
         NotesApp::Options o;
         o.settings = &settings;
         NotesApp app(o);
