@@ -413,6 +413,49 @@ TEST_F(VaultFlowTest, TrashedNotesAgeFromTheirTrashing) {
     EXPECT_FALSE(stray.exists());
 }
 
+// The resolver indexes the links after the library is shown: a link typed or
+// followed at the first turn of the event loop after the list is set must
+// find its note all the same.
+TEST_F(VaultFlowTest, ALinkResolvesAsSoonAsTheOpeningListsTheNotes) {
+    const QString a = folder(QStringLiteral("A"));
+    makeVault(a, kPassword);
+    typed.push_back(kPassword);
+    ASSERT_TRUE(open(a));
+    runSync(vault->repo()->createNote(QStringLiteral("note"), {}, QStringLiteral("hello")));
+    const auto rescan = [this] {
+        runSync([](HomePageVault* v) -> QCoro::Task<void> {
+            co_await v->reinitForVault(v->context().vaultFolder().value(), true);
+        }(vault));
+    };
+    rescan();
+    ASSERT_EQ(page->listedNotes().size(), 1);
+    const QString title = page->listedNotes().first()->title();
+    const QString id = page->listedNotes().first()->id();
+
+    // As at a launch, the resolver knows no note when the opening begins.
+    NoteResolver::instance().rebuild({}, {});
+    std::optional<QString> resolved;
+    std::shared_ptr<NoteEntry> followed;
+    int looked = 0;
+    QObject watch;
+    QObject::connect(page.get(), &HomePageState::listedNotesChanged, &watch, [&] {
+        if (page->listedNotes().isEmpty()) return;
+        QMetaObject::invokeMethod(
+            &watch,
+            [&] {
+                if (looked++) return;
+                resolved = NoteResolver::instance().resolveToId(title);
+                if (resolved) followed = NoteResolver::instance().entry(*resolved);
+            },
+            Qt::QueuedConnection);
+    });
+    rescan();
+    ASSERT_GE(looked, 1);
+    EXPECT_EQ(resolved, id);
+    ASSERT_NE(followed, nullptr);
+    EXPECT_EQ(followed->id(), id);
+}
+
 TEST_F(VaultFlowTest, LockingForgetsKeysAndPasswordsUntilTheVaultPasswordIsTyped) {
     const QString a = folder(QStringLiteral("A"));
     makeVault(a, kPassword);
