@@ -657,21 +657,6 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
                     meta, noteId, updated, lastHash, back, sealKey]() mutable {
         namespace d = tessik::detail_primary_json_saves;
         d::Prepared p;
-        qsizetype sharedMembers = 0;
-        if (sharedDoc) {
-            doc = *sharedDoc;  // on this worker: the editor keeps its own
-            sharedMembers = doc.is_object() ? qsizetype(doc.size()) : -1;
-            if (sharedDocText &&
-                (doc.contains("payload_kind") || sharedDocText->from < 0 || sharedDocText->size <= 0 ||
-                 sharedDocText->from + sharedDocText->size > sharedDocText->text.size())) {
-                sharedDocText.reset();
-            }
-        }
-        sharedDoc.reset();
-        // The blocks are most of the document: encoded once, for the hash
-        // and inside the text written.
-        Json document = primary_note::build(std::move(doc), meta, noteId, updated);
-        Json blocks = std::move(document["doc"]);
         auto seal = [&p, &sealKey] {
             try {
                 if (sealKey) p.sealed = crypto_core::encryptBytesWithDek(*sealKey, p.text);
@@ -680,23 +665,61 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
                 p.sealed.reset();
             }
         };
+        if (sharedDocText && (!sharedDoc || !sharedDoc->is_object() || sharedDoc->contains("payload_kind") ||
+                              sharedDocText->from < 0 || sharedDocText->size <= 0 ||
+                              sharedDocText->from + sharedDocText->size > sharedDocText->text.size())) {
+            sharedDocText.reset();
+        }
+        Json document;
+        Json blocks;
         try {
-            QByteArray first, second;
-            if (sharedDocText && qsizetype(blocks.size()) == sharedMembers + 1) {
-                first = d::blocksTextAround(blocks, *sharedDocText);
+            if (sharedDocText) {
+                // The editor's bytes are the blocks' text: it is hashed and
+                // sealed while the tree is copied (on this worker: the editor
+                // keeps its own) for the read cache. The document around the
+                // blocks is the metadata's alone.
+                const qsizetype members = qsizetype(sharedDoc->size());
+                QByteArray blocksText;
+                d::alongside(
+                    [&] {
+                        document = primary_note::build(Json(*sharedDoc), meta, noteId, updated);
+                        blocks = std::move(document["doc"]);
+                    },
+                    [&] {
+                        Json shell = primary_note::build(Json::object(), meta, noteId, updated);
+                        blocksText = d::blocksTextAround(shell.at("doc"), *sharedDocText);
+                        const std::vector<QByteArrayView> parts{blocksText};
+                        p.text = d::encodeAround(shell, parts);
+                        if (!p.text.isEmpty()) seal();
+                        p.hash = d::hashOf(parts, meta, noteId);
+                    },
+                    sharedDocText->size >= d::kTextWorthSplitting);
+                if (qsizetype(blocks.size()) != members + 1) {
+                    // Not the tree those bytes were made from: it is encoded.
+                    wipeBytes(p.text);
+                    p.sealed.reset();
+                    sharedDocText.reset();
+                }
             } else {
-                d::blocksTextInTwo(blocks, first, second);
+                document = primary_note::build(sharedDoc ? Json(*sharedDoc) : std::move(doc), meta, noteId, updated);
+                blocks = std::move(document["doc"]);
             }
-            const std::vector<QByteArrayView> blocksText{first, second};
-            // The hash does not wait for the seal nor the seal for the hash;
-            // an unchanged save drops what was sealed and writes nothing.
-            d::alongside(
-                [&] {
-                    p.text = d::encodeAround(document, blocksText);
-                    if (!p.text.isEmpty()) seal();
-                },
-                [&] { p.hash = d::hashOf(blocksText, meta, noteId); },
-                first.size() + second.size() >= d::kTextWorthSplitting);
+            sharedDoc.reset();
+            if (!sharedDocText) {
+                QByteArray first, second;
+                d::blocksTextInTwo(blocks, first, second);
+                const std::vector<QByteArrayView> blocksText{first, second};
+                // The hash does not wait for the seal nor the seal for the
+                // hash; an unchanged save drops what was sealed and writes
+                // nothing.
+                d::alongside(
+                    [&] {
+                        p.text = d::encodeAround(document, blocksText);
+                        if (!p.text.isEmpty()) seal();
+                    },
+                    [&] { p.hash = d::hashOf(blocksText, meta, noteId); },
+                    first.size() + second.size() >= d::kTextWorthSplitting);
+            }
         } catch (...) {
             wipeBytes(p.text);
             *back = std::move(blocks);
