@@ -10,6 +10,15 @@ Item {
     property TabDialogController controller
     readonly property bool narrow: width < 600
     visible: controller !== null && controller.open
+    // Made by a Loader as a question opens: it takes the keyboard, so Escape
+    // answers as the barrier does, and gives it back when it goes.
+    property Item keyboardBefore: null
+    Keys.onEscapePressed: controller.dismiss()
+    Component.onCompleted: {
+        keyboardBefore = Window.activeFocusItem
+        forceActiveFocus()
+    }
+    Component.onDestruction: if (keyboardBefore) keyboardBefore.forceActiveFocus()
 
     Rectangle {
         anchors.fill: parent
