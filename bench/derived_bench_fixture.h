@@ -130,26 +130,28 @@ struct Fixture {
                     });
                     saved = co_await std::move(joining);
                 },
-                // As the app does: a rebuild reads on its workers, each note
-                // from a fresh copy of its text (opening a sealed note makes
-                // one).
+                // As the app does: a rebuild reads on its workers.
                 [this]() -> DerivedService::WorkerLoader {
-                    return [this](const QString& id) -> WorkerNoteRead {
-                        const auto it = std::as_const(notes).constFind(id);
-                        if (it == notes.constEnd()) return {};
-                        QByteArray text(it->constData(), it->size());
-                        if (throughTrees) {
-                            std::optional<Json> doc = json::parseObject(text);
-                            if (!doc) return {};
-                            return {note_index_json::primaryJsonToIndexJson(id, std::move(*doc), resolve, 0), false};
-                        }
-                        return stored_note_entries::workerRead(id, std::move(text), resolve, 0);
-                    };
+                    return [this](const QString& id) { return readOnWorker(id); };
                 }));
         coro::waitFor(service.rebuildAll());
         for (int i = 0; i < texts.size(); i += 2) {
             if (texts[i].contains(kQuery) || texts[i + 1].contains(kQuery)) ++scanHits;
         }
+    }
+
+    // What a rebuild's worker makes of one note, from a fresh copy of its
+    // text (opening a sealed note makes one).
+    WorkerNoteRead readOnWorker(const QString& id) const {
+        const auto it = notes.constFind(id);
+        if (it == notes.constEnd()) return {};
+        QByteArray text(it->constData(), it->size());
+        if (throughTrees) {
+            std::optional<Json> doc = json::parseObject(text);
+            if (!doc) return {};
+            return {note_index_json::primaryJsonToIndexJson(id, std::move(*doc), resolve, 0), false};
+        }
+        return stored_note_entries::workerRead(id, std::move(text), resolve, 0);
     }
 
     // One pass of plain substring search over every text.

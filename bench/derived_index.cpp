@@ -31,7 +31,7 @@ double processCpuSeconds() {
 void fullRebuild(benchmark::State& state, bool throughTrees) {
     Fixture& f = fixture();
     f.throughTrees = throughTrees;
-    double ours = 0, saved = 0, base = 0, loader = 0, cpu = 0;
+    double ours = 0, saved = 0, base = 0, loader = 0, reader = 0, cpu = 0;
     std::optional<SteadyClock::time_point> handedOver;
     double cpuAtHandOver = 0;
     const QMetaObject::Connection completed = QObject::connect(
@@ -76,6 +76,19 @@ void fullRebuild(benchmark::State& state, bool throughTrees) {
         QCoreApplication::processEvents();
     }
     QObject::disconnect(completed);
+    // Every note read as a worker reads it, on one thread with nothing beside
+    // it: the reader's own cost, apart from the fill and from the threads
+    // sharing the cores. After the runs, so that its memory is not what the
+    // next rebuild finds.
+    constexpr int kReaderPasses = 3;
+    for (int pass = 0; pass < kReaderPasses; ++pass) {
+        const auto t0 = SteadyClock::now();
+        std::vector<WorkerNoteRead> reads;
+        reads.reserve(size_t(kNotes));
+        for (const QString& id : std::as_const(f.ids)) reads.push_back(f.readOnWorker(id));
+        benchmark::DoNotOptimize(reads.data());
+        reader += seconds(SteadyClock::now() - t0);
+    }
     f.throughTrees = false;
     if (f.service.index().search().size() != kNotes) state.SkipWithError("the rebuild lost notes");
     if (!f.saved || !f.saved->contains(f.ids.back().toUtf8())) state.SkipWithError("the rebuilt index was not saved");
@@ -85,6 +98,7 @@ void fullRebuild(benchmark::State& state, bool throughTrees) {
     // busy machine than the ratio, which waits for a core when all are taken.
     state.counters["cpu_ms"] = 1e3 * cpu / double(state.iterations());
     state.counters["loader_ratio"] = loader / base;
+    state.counters["reader_ratio"] = (reader / kReaderPasses) / (base / double(state.iterations()));
     state.counters["text_Mchars"] = static_cast<double>(f.textChars) / 1e6;
 }
 
