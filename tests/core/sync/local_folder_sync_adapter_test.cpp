@@ -216,15 +216,19 @@ TEST_F(LocalFolderTest, TransfersLandWholeAndUnstableFilesAreRefused) {
 
     // A drive client still filling the file.
     std::atomic<bool> stop{false};
+    std::atomic<bool> writing{false};
     std::thread filler([&] {
         QFile g(at(QStringLiteral("notes/b.json.enc")));
         g.open(QIODevice::Append);
         while (!stop) {
             g.write("more");
             g.flush();
+            writing = true;
             QThread::msleep(3);
         }
     });
+    // On a loaded machine the thread may start after all three looks are done.
+    while (!writing) QThread::msleep(1);
     try {
         runSync(a->downloadFile(QStringLiteral("v1"), QStringLiteral("notes/b.json.enc"), into));
         ADD_FAILURE() << "an unstable file was taken";
