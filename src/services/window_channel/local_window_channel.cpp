@@ -432,12 +432,15 @@ void WindowHost::listen() {
     serverPath_ = QDir(folder_).filePath(
         QStringLiteral("main-%1-%2.sock").arg(QCoreApplication::applicationPid()).arg(QString::fromLatin1(randomHex(6))));
     server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    // No access option: with one Qt binds in a temporary folder of its own
+    // and moves the socket out, a folder made and removed on every start.
+    // The folder is private, so narrowing the socket afterwards leaves no gap.
     if (!server_->listen(serverPath_)) {
         const QString reason = server_->errorString();
         throw IoError(QStringLiteral("Cannot open the window channel: ") + reason,
                       QStringLiteral("无法打开窗口通道：") + reason, QStringLiteral("listen_failed"));
     }
+    ::chmod(QFile::encodeName(serverPath_).constData(), 0600);
     connect(server_, &QLocalServer::newConnection, this, &WindowHost::onNewConnection);
 }
 
