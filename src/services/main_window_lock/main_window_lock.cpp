@@ -1,15 +1,20 @@
 #include "services/main_window_lock/main_window_lock.h"
 
-#include "foundation/io/private_files.h"
-
+#include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSysInfo>
 #include <QtCore/QThread>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tessik::detail_main_window_lock {
@@ -32,24 +37,53 @@ MainWindowLock::MainWindowLock(QString supportDir, QString runtimeDir, QObject* 
     const QByteArray key =
         QCryptographicHash::hash(QDir(supportDir).absolutePath().toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
     socketPath_ = QDir(runtimeDir).filePath(QStringLiteral("main-") + QString::fromLatin1(key));
-    lock_ = std::make_unique<QLockFile>(lockPath_);
-    // Held for the life of the window: never stale by age, only when its
-    // process is gone.
-    lock_->setStaleLockTime(0);
 }
 
 MainWindowLock::~MainWindowLock() {
     if (server_) server_->close();
-    if (held_) lock_->unlock();
+    if (held_) {
+        // Removed while still locked: a start that opened it meanwhile finds
+        // its file gone and opens afresh.
+        ::unlink(QFile::encodeName(lockPath_).constData());
+        ::close(fd_);
+    }
 }
 
 bool MainWindowLock::tryAcquire() {
     if (held_) return true;
-    // tryLock takes over the file of a holder whose process is gone.
-    held_ = lock_->tryLock(0);
+    // The kernel drops the flock with its process, so a file left by a
+    // holder that died is free again: no age, no process check, and nothing
+    // to sync to disk. QLockFile, which earlier builds used, flocks the same
+    // file, so the two still keep each other out.
+    const QByteArray path = QFile::encodeName(lockPath_);
+    for (int attempt = 0; attempt < 5 && !held_; ++attempt) {
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return false;
+        }
+        // The holder before us may have removed the file between our open
+        // and our lock; a lock on that file guards nothing.
+        struct stat opened {}, named {};
+        if (::fstat(fd, &opened) == 0 && ::stat(path.constData(), &named) == 0 && opened.st_dev == named.st_dev &&
+            opened.st_ino == named.st_ino) {
+            fd_ = fd;
+            held_ = true;
+        } else {
+            ::close(fd);
+        }
+    }
+    if (!held_) return false;
     // It names this process and host for as long as the window lives.
-    if (held_) private_files::narrow(lockPath_);
-    return held_;
+    ::fchmod(fd_, 0600);
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QByteArray names = QByteArray::number(QCoreApplication::applicationPid()) + '\n' + program.toUtf8() + '\n' +
+                             QSysInfo::machineHostName().toUtf8() + '\n';
+    if (::ftruncate(fd_, 0) != 0 || ::pwrite(fd_, names.constData(), size_t(names.size()), 0) != names.size()) {
+        qWarning("[MainWindowLock] could not name the holder in its lock file");
+    }
+    return true;
 }
 
 bool MainWindowLock::listen() {

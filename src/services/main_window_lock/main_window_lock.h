@@ -3,11 +3,8 @@
 // once and lose notes. The first start holds a lock file in the support
 // folder and answers on a local socket in the private runtime folder; a later
 // start asks it to come to the front and ends.
-#include <QtCore/QLockFile>
 #include <QtCore/QObject>
 #include <QtCore/QString>
-
-#include <memory>
 
 class QLocalServer;
 
@@ -41,7 +38,8 @@ private:
 
     QString lockPath_;
     QString socketPath_;
-    std::unique_ptr<QLockFile> lock_;
+    // The open, flock'ed lock file while held.
+    int fd_ = -1;
     QLocalServer* server_ = nullptr;
     bool held_ = false;
 };

@@ -7,6 +7,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QLockFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 
@@ -75,6 +76,30 @@ TEST_F(MainWindowLockTest, ALockLeftByAKilledWindowIsTakenOver) {
     const auto [code, said] = second(support);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(said, QByteArray("acquired"));
+}
+
+// Earlier builds took the same file with QLockFile: each must keep the other out.
+TEST_F(MainWindowLockTest, KeepsOutAndIsKeptOutByQLockFile) {
+    const QString path = QDir(support).filePath(QStringLiteral("main_window.lock"));
+    {
+        MainWindowLock lock(support, runtime);
+        ASSERT_TRUE(lock.tryAcquire());
+        QLockFile older(path);
+        older.setStaleLockTime(0);
+        EXPECT_FALSE(older.tryLock(0)) << "the file names a live holder and stays locked";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readLine().trimmed(), QByteArray::number(QCoreApplication::applicationPid()));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path)) << "a window that ends takes its file away";
+
+    QLockFile older(path);
+    older.setStaleLockTime(0);
+    ASSERT_TRUE(older.tryLock(0));
+    MainWindowLock lock(support, runtime);
+    EXPECT_FALSE(lock.tryAcquire());
+    older.unlock();
+    EXPECT_TRUE(lock.tryAcquire());
 }
 
 TEST(AppRuntimeDir, IsPrivateToThisUser) {
