@@ -142,6 +142,7 @@ namespace app_entry {
 
 int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     configureAllocator();
+    Keychain::loadClientLibraryEarly();
     crypto_core::initForProcess();
     // Before anything reads the font list.
     if (!app_fonts::setUpFontconfig()) qDebug("[fonts] fontconfig left to Qt");

@@ -14,7 +14,10 @@
 #include <qt6keychain/keychain.h>
 
 #include <atomic>
+#include <thread>
 #include <type_traits>
+
+#include <dlfcn.h>
 
 namespace tessik::detail_keychain {
 
@@ -156,6 +159,12 @@ void Keychain::setInstance(std::unique_ptr<Keychain> keychain) {
         p.answer = {};
         previous = InstanceSlot<Keychain>::exchange(std::move(keychain));
     }
+}
+
+void Keychain::loadClientLibraryEarly() {
+    // Kept for the process, as the keychain library keeps it; a machine
+    // without it just leaves the probe to find that out.
+    std::thread([] { (void)::dlopen("libsecret-1.so.0", RTLD_LAZY); }).detach();
 }
 
 void Keychain::installDefault() {

@@ -33,6 +33,10 @@ public:
     // answers, otherwise an in-memory one (and says so in the log). Returns
     // at once: the probe runs on the keychain's thread while the start goes on.
     static void installDefault();
+    // Maps the Secret Service client library on a thread of its own while
+    // the start's first steps need no library loading. Loaded later, by the
+    // probe, it holds the loader's lock while the window's own loads wait.
+    static void loadClientLibraryEarly();
 };
 
 // Secrets kept in memory only: tests, and machines without a Secret Service.
