@@ -126,6 +126,12 @@ void MainWindowRun::finish() {
     engine_.reset();
 }
 
+void MainWindowRun::releaseEngine() {
+    if (finished_) return;
+    finished_ = true;
+    engine_.reset();
+}
+
 void MainWindowRun::requestAppExit(bool mayAsk) {
     QPointer<MainWindowRun> self = this;
     auto ask = [](QPointer<MainWindowRun> run, bool mayAsk) -> QCoro::Task<void> {
@@ -256,7 +262,11 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     }
 
     if (onStarted) onStarted(run);
-    const int code = application.exec();
+    int code = 0;
+    {
+        const display_loss::ReleaseOnLoss release([&run] { run.releaseEngine(); });
+        code = application.exec();
+    }
     run.finish();
     finishPendingWork();
     return code;

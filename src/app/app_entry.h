@@ -58,6 +58,10 @@ public:
     bool start();
     // Tears the page down in its order (after the event loop ended).
     void finish();
+    // The display is gone and the process ends from inside the event loop:
+    // frees the window's engine, which nothing else on that road frees. The
+    // page stays: its tear-down waits on an event loop.
+    void releaseEngine();
 
     NotesApp& app() const { return *app_; }
     HomePageState& page() const { return *page_; }
