@@ -123,6 +123,15 @@ void MainWindowRun::finish() {
     if (finished_) return;
     finished_ = true;
     if (page_) page_->dispose();
+    // Pictures whose items are gone stay cached, and the window frees that
+    // cache only after its render context is invalidated: their textures
+    // would then never be freed. Freed here instead, and since the context
+    // frees the textures of freed pictures at its next sync only, one more
+    // sync follows, into a picture nobody sees.
+    if (QQuickWindow* window = control_.window()) {
+        window->releaseResources();
+        window->grabWindow();
+    }
     engine_.reset();
 }
 
