@@ -197,6 +197,7 @@ EditorPaneState::~EditorPaneState() {
     delete item_.data();
     for (RichDocEditor* retired : findChildren<RichDocEditor*>(Qt::FindDirectChildrenOnly)) delete retired;
     if (args_.key && args_.key->state_ == this) args_.key->state_ = nullptr;
+    toolbar_->paneGone();
 }
 
 QString EditorPaneState::noteId() const { return args_.note ? args_.note->id() : QString(); }

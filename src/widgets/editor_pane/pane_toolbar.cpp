@@ -40,18 +40,24 @@ PaneToolbarState::PaneToolbarState(EditorPaneState* pane) : QObject(pane), pane_
 }
 
 void PaneToolbarState::refresh() {
+    if (paneGone_) return;
     // The caret moves often; the strip is redrawn only when what it shows changed.
     QVariantList now = buttons();
     const bool nowShown = shown();
-    if (now == shown_ && nowShown == wasShown_) return;
+    const bool nowRich = rich();
+    if (now == shown_ && nowShown == wasShown_ && nowRich == wasRich_) return;
     shown_ = std::move(now);
     wasShown_ = nowShown;
+    wasRich_ = nowRich;
     Q_EMIT changed();
 }
 
-bool PaneToolbarState::shown() const { return pane_->args().settings.showMiniToolbar && !pane_->args().focusMode; }
+bool PaneToolbarState::shown() const {
+    if (paneGone_) return wasShown_;
+    return pane_->args().settings.showMiniToolbar && !pane_->args().focusMode;
+}
 
-bool PaneToolbarState::rich() const { return pane_->isWysiwyg(); }
+bool PaneToolbarState::rich() const { return paneGone_ ? wasRich_ : pane_->isWysiwyg(); }
 
 QString PaneToolbarState::tip(const QString& en, const QString& zh, const char* commandId) const {
     QString label = bilingual(en, zh);
@@ -136,6 +142,7 @@ QStringList PaneToolbarState::buttonIds() const {
 }
 
 void PaneToolbarState::press(const QString& id) {
+    if (paneGone_) return;
     if (pane_->chromeDisabled() && !(id == u"handwrite" && pane_->penMode())) return;
     const bool isRich = rich();
     if (id == u"undo") {
@@ -161,6 +168,7 @@ void PaneToolbarState::press(const QString& id) {
 
 QVariantList PaneToolbarState::menuEntries(const QString& menuId) const {
     QVariantList out;
+    if (paneGone_) return out;
     if (menuId == u"heading") {
         struct H {
             int level;
@@ -238,7 +246,7 @@ QVariantList PaneToolbarState::menuEntries(const QString& menuId) const {
 }
 
 void PaneToolbarState::choose(const QString& menuId, const QVariant& value) {
-    if (pane_->chromeDisabled()) return;
+    if (paneGone_ || pane_->chromeDisabled()) return;
     if (menuId == u"heading") {
         bool ok = false;
         const int level = value.toInt(&ok);

@@ -35,6 +35,9 @@ public:
     QVariantList shownButtons() const { return shown_; }
     // Looks again after any input changed; tells the view only of a difference.
     void refresh();
+    // The pane's destructor has run: the views torn down after it still read
+    // and poke the strip, which from now answers with what it last showed.
+    void paneGone() { paneGone_ = true; }
     // The ids of `buttons()`, in order.
     QStringList buttonIds() const;
 
@@ -76,4 +79,6 @@ private:
     QPointer<SymbolFormulaPanelState> panel_;
     QVariantList shown_;
     bool wasShown_ = false;
+    bool wasRich_ = false;
+    bool paneGone_ = false;
 };

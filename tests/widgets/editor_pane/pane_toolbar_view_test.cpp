@@ -5,6 +5,7 @@
 #include "editor_pane_view_fixture.h"
 
 #include "widgets/dialogs/editor_style_dialog.h"
+#include "widgets/editor_pane/markdown_source_mode.h"
 
 #include "platform/clipboard.h"
 #include "utils/color_utils.h"
@@ -263,6 +264,39 @@ TEST_F(PaneToolbarViewTest, TheStripsIconsStandOutOnADarkAndOnALightPaper) {
         delete view;
         view = nullptr;
         window.reset();
+    }
+}
+
+// The views torn down after the pane's destructor (a source mode detaching,
+// a binding read) still reach the strip; it answers with what it last showed
+// instead of calling into the half-destroyed pane.
+TEST_F(PaneToolbarViewTest, OnceThePaneIsDestroyedTheStripAnswersWithWhatItLastShowed) {
+    for (bool source : {false, true}) {
+        SCOPED_TRACE(source ? "source" : "rich");
+        EditorPaneState& p = pane(source);
+        PaneToolbarState* strip = p.toolbar();
+        MarkdownSourceMode* mode = p.source();
+        const bool shown = strip->shown();
+        const QVariantList buttons = strip->shownButtons();
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(strip->rich(), !source);
+        delete view;
+        view = nullptr;
+        window.reset();
+        bool reached = false;
+        QObject::connect(&p, &QObject::destroyed, [&] {
+            reached = true;
+            QSignalSpy changes(strip, &PaneToolbarState::changed);
+            Q_EMIT mode->undoChanged();
+            EXPECT_EQ(changes.count(), 0);
+            EXPECT_EQ(strip->shown(), shown);
+            EXPECT_EQ(strip->rich(), !source);
+            EXPECT_EQ(strip->shownButtons(), buttons);
+            strip->press(QStringLiteral("undo"));
+        });
+        panes.back().reset();
+        panes.pop_back();
+        EXPECT_TRUE(reached);
     }
 }
 
