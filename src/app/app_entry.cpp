@@ -273,7 +273,10 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     if (onStarted) onStarted(run);
     int code = 0;
     {
-        const display_loss::ReleaseOnLoss release([&run] { run.releaseEngine(); });
+        const display_loss::ReleaseOnLoss release([&run] {
+            run.releaseEngine();
+            app_fonts::releaseFontconfig();
+        });
         code = application.exec();
     }
     run.finish();

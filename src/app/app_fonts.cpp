@@ -69,6 +69,10 @@ QStringList iconFontFilesOf(FcConfig* config) {
 
 QStringList iconFontFiles() { return iconFontFilesOf(nullptr); }
 
+void releaseFontconfig() {
+    if (FcConfig* current = FcConfigGetCurrent()) FcConfigDestroy(current);
+}
+
 bool setUpFontconfig() {
     static const char kRejectCompressedIcons[] = R"(<?xml version="1.0"?>
 <fontconfig><selectfont><rejectfont>

@@ -31,6 +31,11 @@ void warmUpFonts();
 // font list; false when fontconfig could not be set up (Qt then does it).
 bool setUpFontconfig();
 
+// For an exit that never destroys the application object: releases the
+// current fontconfig setup, as the platform's font database does when it is
+// destroyed with that object. No font may be looked up after it.
+void releaseFontconfig();
+
 // The files fontconfig's current setup lists for "Material Icons".
 QStringList iconFontFiles();
 

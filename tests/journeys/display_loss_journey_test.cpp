@@ -12,12 +12,20 @@ namespace journeys::display_loss {
 const QString kVault = QStringLiteral("Cut Off");
 const QString kPassword = QStringLiteral("blackout-pass-5");
 
+// Under the leak checker: the fallback fonts' patterns Qt still holds on this
+// exit are suppressed by Qt's frame, which only the full unwinder reaches.
+QMap<QString, QString> checkerEnvironment() {
+    const QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+    if (asan.isEmpty()) return {};
+    return {{QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":fast_unwind_on_malloc=0:malloc_context_size=8")}};
+}
+
 TEST(DisplayLossJourney, TheApplicationEndsByItselfWhenTheDisplayGoesAway) {
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         Journey j;
         j.run([&] {
-            AppRun& app = j.start();
+            AppRun& app = j.start(checkerEnvironment());
             j.step("words in a new note", [&] {
                 createVault(app, kVault, kPassword);
                 newNoteWithTheCaretInItsBody(app);
