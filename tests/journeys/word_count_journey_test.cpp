@@ -1,6 +1,7 @@
 // The word count under a note, as a user reads it while writing: the note's
 // title and the words of its body, never the automatic title it was created
-// with nor the empty line the caret waits on.
+// with nor the empty line the caret waits on; in the language the window has
+// just been switched to.
 #include "journeys/journey.h"
 #include "support/qt_printers.h"
 
@@ -37,6 +38,17 @@ TEST(WordCountJourney, TheFooterCountsTheRenamedTitleAndTheTypedWords) {
             }
             app->waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.text == QLatin1String("Target"); });
             app->waitFor(QStringLiteral("editorStatusBar"), [](const Item& i) { return countReads(i, 8); });
+        });
+        j.step("switched to Chinese with the note open, the count is in Chinese at once", [&] {
+            app->click(QStringLiteral("activitySettings"));
+            app->click(QStringLiteral("settingsNav_appearance"));
+            app->click(QStringLiteral("settingsLanguageBox"));
+            app->click(QStringLiteral("settingsLanguageBox_zh"));
+            app->waitFor(QStringLiteral("settingsTitle"), [](const Item& i) { return i.text == QStringLiteral("设置中心"); });
+            app->click(QStringLiteral("settingsClose"));
+            app->waitGone(QStringLiteral("settingsDialog"));
+            app->waitFor(QStringLiteral("editorStatusBar"),
+                         [](const Item& i) { return i.text.startsWith(QStringLiteral("8 字")); });
         });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
 

@@ -11,5 +11,6 @@ EditorPane {
     ink: app ? app.colors.onSurface : "black"
     accent: app ? app.colors.primary : "#3F6837"
     focusMode: layout ? layout.focusMode : false
+    chinese: app ? app.chinese : false
     onToggleFocusModeRequested: if (layout) layout.toggleFocusMode()
 }

@@ -92,6 +92,7 @@ Window {
             ink: window.app.colors.onSurface
             accent: window.app.colors.primary
             focusMode: window.state.focusMode
+            chinese: window.app.chinese
             onToggleFocusModeRequested: window.state.toggleFocusMode()
             onPaneStateChanged: if (paneState) Qt.callLater(paneView.focusEditor)
         }

@@ -10,6 +10,7 @@ Text {
     property alias paperColorHex: barModel.paperColorHex
     property alias screenWidth: barModel.screenWidth
     property alias compact: barModel.compact
+    property alias chinese: barModel.chinese
     property string fontFamily: Qt.application.font.family
     EditorStatusBarModel { id: barModel }
     text: barModel.text

@@ -53,6 +53,12 @@ void EditorStatusBarModel::setScreenWidth(qreal w) {
     Q_EMIT changed();
 }
 
+void EditorStatusBarModel::setChinese(bool c) {
+    if (c == chinese_) return;
+    chinese_ = c;
+    Q_EMIT changed();
+}
+
 void EditorStatusBarModel::setCompact(bool c) {
     if (c == compact_) return;
     compact_ = c;

@@ -23,6 +23,9 @@ class EditorStatusBarModel : public QObject {
     Q_PROPERTY(QString paperColorHex READ paperColorHex WRITE setPaperColorHex NOTIFY changed)
     Q_PROPERTY(qreal screenWidth READ screenWidth WRITE setScreenWidth NOTIFY changed)
     Q_PROPERTY(bool compact READ compact WRITE setCompact NOTIFY changed)
+    // The interface language the texts are in; a switch while a note is open
+    // writes them again.
+    Q_PROPERTY(bool chinese READ chinese WRITE setChinese NOTIFY changed)
     Q_PROPERTY(QString text READ text NOTIFY changed)
     Q_PROPERTY(QString tooltip READ tooltip NOTIFY changed)
     Q_PROPERTY(QColor color READ color NOTIFY changed)
@@ -46,6 +49,8 @@ public:
     void setScreenWidth(qreal w);
     bool compact() const { return compact_; }
     void setCompact(bool c);
+    bool chinese() const { return chinese_; }
+    void setChinese(bool c);
     bool narrow() const { return width_ < 360; }
 
     QString text() const { return textFor(wordCount_, percent_, narrow()); }
@@ -62,4 +67,5 @@ private:
     QString paper_;
     qreal width_ = 1000;
     bool compact_ = false;
+    bool chinese_ = false;
 };

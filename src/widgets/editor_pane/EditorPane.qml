@@ -14,6 +14,8 @@ Rectangle {
     property color accent: "#3F6837"
     // Focus mode: no title row; the note's title floats in a chip instead.
     property bool focusMode: false
+    // The interface language, for the texts that follow a switch at once.
+    property bool chinese: false
     signal toggleFocusModeRequested()
     readonly property bool modern: paneState ? paneState.modernLayout : true
     readonly property bool fixedPage: paneState ? paneState.fixedPageMode : false
@@ -346,6 +348,7 @@ Rectangle {
                 paperColorHex: pane.paneState ? pane.paneState.paperColor : ""
                 screenWidth: pane.Window.width
                 compact: pane.narrow
+                chinese: pane.chinese
                 fontFamily: pane.fontFamily
             }
             PageZoomControl {
