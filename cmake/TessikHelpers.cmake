@@ -96,6 +96,36 @@ function(tessik_moc_if_needed target)
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
+# moc's outputs through a cache beside the compiler's (cmake/moc_cache.py.in
+# says when an entry is used): nothing else caches them, and the GUI
+# library's moc ran in every new clone. Only with ccache, whose base folder
+# the entries are relative to.
+function(tessik_cache_moc)
+  # The system's interpreter: a wrapper in PATH (a version manager's shim) would
+  # cost a shell start for every moc.
+  find_program(TESSIK_MOC_PYTHON python3 HINTS /usr/bin)
+  if(NOT TESSIK_CCACHE_BASE OR NOT TESSIK_MOC_PYTHON OR NOT TARGET Qt6::moc)
+    return()
+  endif()
+  get_target_property(TESSIK_MOC Qt6::moc IMPORTED_LOCATION)
+  set(wrapper "${CMAKE_BINARY_DIR}/moc_cache.py")
+  configure_file("${PROJECT_SOURCE_DIR}/cmake/moc_cache.py.in" "${wrapper}" @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(dirs "${PROJECT_SOURCE_DIR}")
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      get_target_property(automoc ${t} AUTOMOC)
+      if(automoc)
+        set_target_properties(${t} PROPERTIES AUTOMOC_EXECUTABLE "${wrapper}")
+      endif()
+    endforeach()
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+  endwhile()
+endfunction()
+
 # Unity builds: the .cpp files of one folder are compiled as one unit, split
 # into even batches of at most TESSIK_UNITY_BATCH files when the folder is
 # larger. File-local names therefore only need to be unique within a folder.
