@@ -5,6 +5,7 @@ or could have found reaches the output.
 
 Usage: moc_cache_test.py TEMPLATE MOC
 """
+import atexit
 import os
 import shutil
 import subprocess
@@ -13,6 +14,7 @@ import tempfile
 
 template, real_moc = sys.argv[1], sys.argv[2]
 root = tempfile.mkdtemp(prefix="moc-cache-test-")
+atexit.register(shutil.rmtree, root, True)
 cache = os.path.join(root, "cache")
 failures = []
 
@@ -45,7 +47,9 @@ def clone(name, parent=root):
     os.makedirs(base + "/src/early")
     # The same in every clone, as moc is: it names its counter from outside.
     shim = base + "/build/moc"
-    write(shim, "#!/bin/sh\necho run >> \"$MOC_RUNS\"\nexec '%s' \"$@\"\n" % real_moc)
+    # LATE_EDIT: a file changed while moc runs, after moc read it.
+    write(shim, "#!/bin/sh\necho run >> \"$MOC_RUNS\"\n'%s' \"$@\"\nstatus=$?\n"
+                "[ -n \"$LATE_EDIT\" ] && echo '#define BOX_PROPERTY late' >> \"$LATE_EDIT\"\nexit $status\n" % real_moc)
     os.chmod(shim, 0o755)
     with open(template) as f:
         text = f.read()
@@ -114,9 +118,9 @@ expect("the same header again", first, 0)
 # moc sorts what it read by path, so a clone on the other side of /usr lists
 # the same files in another order.
 other_side = tempfile.mkdtemp(prefix="moc-cache-test-", dir="/var/tmp")
+atexit.register(shutil.rmtree, other_side, True)
 second = clone("second", other_side)
 expect("another clone of the same sources", second, 0)
-shutil.rmtree(other_side)
 
 # Each change below must reach the output (moc runs, or an entry made for
 # the same files serves it); the cache then serves it again.
@@ -141,6 +145,14 @@ for what, change, moc_runs in changes:
         if b"arrived" not in got[""]:
             failures.append(f"{what}: the new header's macro is not in the output")
 
+# What moc read changed while it ran: its output must not be kept for the
+# new content.
+write(first + "/src/box/box.h", HEADER.replace("void BOX_SIGNAL();", "void BOX_SIGNAL();\n    void third();"))
+_, late_runs = through_cache(first, {"LATE_EDIT": first + "/src/names/names.h"})
+if late_runs != 1:
+    failures.append(f"a new header before a late change: moc ran {late_runs} times, expected 1")
+expect("a header changed while moc ran", first, 1)
+
 # A cold build must not read the cache.
 expect("the cache switched off", first, 1, {"CCACHE_DISABLE": "1"})
 
@@ -154,7 +166,6 @@ for attempt in (1, 2):
     if done.returncode == 0 or runs(first) - before != 1 or not done.stderr:
         failures.append(f"a header moc fails on, run {attempt}: exit {done.returncode}, stderr {done.stderr[:80]!r}")
 
-shutil.rmtree(root)
 for f in failures:
     print("FAIL:", f)
 print("moc cache:", "all cases passed" if not failures else f"{len(failures)} failed")
