@@ -63,6 +63,48 @@ void prepareProcess() {
     });
 }
 
+// A start that cannot take the one-window lock, with no window holding it,
+// cannot run safely: it says why in both languages (the interface language
+// is not read yet) and ends with a failure.
+int showStartFailure(const QString& why) {
+    const QString message =
+        QStringLiteral("Tessik Notes cannot start: its lock file cannot be opened (%1).\n"
+                       "Tessik Notes 无法启动：无法打开其锁文件（%1）。")
+            .arg(why);
+    qWarning().noquote() << "[main]" << message;
+    QQmlApplicationEngine engine;
+    // Only for a driver outside the process: nothing is made otherwise.
+    ItemMapWriter::installFromEnvironment(&engine);
+    engine.setInitialProperties({{QStringLiteral("message"), message}});
+    engine.loadData(R"(
+import QtQuick
+import QtQuick.Window
+Window {
+    id: root
+    required property string message
+    objectName: "startFailureWindow"
+    visible: true
+    width: 560
+    height: 180
+    title: "Tessik Notes"
+    onClosing: Qt.quit()
+    Text {
+        objectName: "startFailureText"
+        anchors.fill: parent
+        anchors.margins: 24
+        wrapMode: Text.Wrap
+        font.pixelSize: 14
+        text: root.message
+        focus: true
+        Keys.onEscapePressed: Qt.quit()
+        Keys.onReturnPressed: Qt.quit()
+    }
+}
+)");
+    if (!engine.rootObjects().isEmpty()) QGuiApplication::exec();
+    return 1;
+}
+
 }  // namespace app_entry
 
 // ---- The main window run ------------------------------------------------------------
@@ -199,6 +241,7 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     }
     if (!lock->tryAcquire()) {
         const bool raised = lock->askHolderToRaise();
+        if (!raised && !lock->failure().isEmpty()) return showStartFailure(lock->failure());
         qInfo().noquote() << (raised ? "[main] Tessik Notes is already running; brought it to the front"
                                      : "[main] Tessik Notes is already running");
         return 0;

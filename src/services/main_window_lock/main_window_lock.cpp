@@ -11,6 +11,9 @@
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -51,6 +54,7 @@ MainWindowLock::~MainWindowLock() {
 
 bool MainWindowLock::tryAcquire() {
     if (held_) return true;
+    failure_.clear();
     // The kernel drops the flock with its process, so a file left by a
     // holder that died is free again: no age, no process check, and nothing
     // to sync to disk. QLockFile, which earlier builds used, flocks the same
@@ -58,7 +62,10 @@ bool MainWindowLock::tryAcquire() {
     const QByteArray path = QFile::encodeName(lockPath_);
     for (int attempt = 0; attempt < 5 && !held_; ++attempt) {
         const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0) return false;
+        if (fd < 0) {
+            failure_ = lockPath_ + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             return false;

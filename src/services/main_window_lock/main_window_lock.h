@@ -21,6 +21,10 @@ public:
     // that died is taken over.
     bool tryAcquire();
     bool isHeld() const { return held_; }
+    // Why the last tryAcquire could not take the lock when no other process
+    // holds it (the file cannot be opened: a folder in its place, a
+    // read-only disk); empty when another process holds it.
+    QString failure() const { return failure_; }
     // Starts answering raise requests; needs the lock.
     bool listen();
     // Asks the holder to come to the front; true once it confirmed. Tries for
@@ -38,6 +42,7 @@ private:
 
     QString lockPath_;
     QString socketPath_;
+    QString failure_;
     // The open, flock'ed lock file while held.
     int fd_ = -1;
     QLocalServer* server_ = nullptr;

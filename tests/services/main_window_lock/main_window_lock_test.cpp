@@ -98,8 +98,22 @@ TEST_F(MainWindowLockTest, KeepsOutAndIsKeptOutByQLockFile) {
     ASSERT_TRUE(older.tryLock(0));
     MainWindowLock lock(support, runtime);
     EXPECT_FALSE(lock.tryAcquire());
+    EXPECT_TRUE(lock.failure().isEmpty()) << "held elsewhere is not a failure";
     older.unlock();
     EXPECT_TRUE(lock.tryAcquire());
+}
+
+// A lock file that cannot be opened is a failure with its reason, not a
+// window held elsewhere; it goes once the file can be opened.
+TEST_F(MainWindowLockTest, AFileThatCannotBeOpenedIsAFailureWithItsReason) {
+    const QString path = QDir(support).filePath(QStringLiteral("main_window.lock"));
+    ASSERT_TRUE(QDir().mkpath(path));
+    MainWindowLock lock(support, runtime);
+    EXPECT_FALSE(lock.tryAcquire());
+    EXPECT_TRUE(lock.failure().startsWith(path + QStringLiteral(": "))) << lock.failure().toStdString();
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    EXPECT_TRUE(lock.tryAcquire());
+    EXPECT_TRUE(lock.failure().isEmpty());
 }
 
 TEST(AppRuntimeDir, IsPrivateToThisUser) {
