@@ -7,6 +7,7 @@
 #include "core/unlock_throttle/unlock_throttle.h"
 #include "core/vault/vault_folder_checks.h"
 #include "support/qt_printers.h"
+#include "ui/backup/maintenance_center.h"
 #include "ui/sync/cloud_sync_wizard.h"
 #include "app/home_page/home_page_tabs.h"
 #include "widgets/editor_pane/editor_pane_state.h"
@@ -34,8 +35,21 @@ TEST_F(MaintenanceWiringTest, TrashActionsChangeTheVaultAndRescanTheLibrary) {
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ((QSet<QString>{items[0].title, items[1].title}), (QSet<QString>{QStringLiteral("Alpha"), QStringLiteral("Beta")}));
 
+    // The center is open on its trash while the user restores.
+    std::unique_ptr<MaintenanceCenterState> center;
+    HomePageMaintenance::Views views = maintenanceViews;
+    views.center = [&](std::optional<QString> section, MaintenanceCenterValues values, MaintenanceCenterCallbacks cb) {
+        center = std::make_unique<MaintenanceCenterState>(std::move(section), std::move(values), std::move(cb));
+        return center.get();
+    };
+    maintenance->setViews(views);
+    runSync(maintenance->openMaintenanceCenter(QStringLiteral("trash")));
+    ASSERT_TRUE(center);
+    EXPECT_EQ(center->values().noteCount, 0);
+
     runSync(maintenance->restoreTrashItem(a));
     EXPECT_EQ(page->listedNoteCount(), 1) << "the library follows the restore";
+    EXPECT_EQ(center->values().noteCount, 1) << "the open center's count follows it too";
     runSync(maintenance->deleteTrashItem(b));
     EXPECT_TRUE(runSync(maintenance->loadTrash()).isEmpty());
     EXPECT_ANY_THROW(runSync(maintenance->restoreTrashItem(b))) << "a note deleted for ever cannot come back";
@@ -44,6 +58,8 @@ TEST_F(MaintenanceWiringTest, TrashActionsChangeTheVaultAndRescanTheLibrary) {
     runSync(maintenance->emptyTrash());
     EXPECT_TRUE(runSync(maintenance->loadTrash()).isEmpty());
     EXPECT_EQ(page->listedNoteCount(), 0);
+    EXPECT_EQ(center->values().noteCount, 0);
+    center->closeFromOwner();
 }
 
 TEST_F(MaintenanceWiringTest, UnlockModesKeepThePasswordOnlyWhereItLasts) {

@@ -92,6 +92,7 @@ protected:
             co_return next;
         };
         maintenance->setViews(v);
+        maintenanceViews = v;
         QObject::connect(page->snack(), &PageSnack::changed, [this] {
             if (page && page->snack()->shown()) snackLog << page->snack()->text();
         });
@@ -141,6 +142,7 @@ protected:
     VaultKeychain vaultKeys{&plainChain};
     HomePageVault* vault = nullptr;
     HomePageMaintenance* maintenance = nullptr;
+    HomePageMaintenance::Views maintenanceViews;
     QString folder;
     std::optional<QString> typed;
     std::optional<QString> newVaultAnswer;  // the password a new vault is given; none cancels

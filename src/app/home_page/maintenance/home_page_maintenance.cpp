@@ -259,6 +259,8 @@ QCoro::Task<void> HomePageMaintenance::restoreTrashItem(QString id) {
     co_await repo->trash().restoreFromTrash(id);
     if (!self) co_return;
     co_await peers_->scanLibrary();
+    // The open center counts the notes again (a restored one is back).
+    if (self) refreshCenter();
 }
 
 QCoro::Task<void> HomePageMaintenance::deleteTrashItem(QString id) {
@@ -268,6 +270,8 @@ QCoro::Task<void> HomePageMaintenance::deleteTrashItem(QString id) {
     co_await repo->trash().deleteForever(id);
     if (!self) co_return;
     co_await peers_->scanLibrary();
+    // The open center counts the notes again (a restored one is back).
+    if (self) refreshCenter();
 }
 
 QCoro::Task<void> HomePageMaintenance::emptyTrash() {
@@ -277,6 +281,8 @@ QCoro::Task<void> HomePageMaintenance::emptyTrash() {
     co_await repo->trash().deleteAllTrashed();
     if (!self) co_return;
     co_await peers_->scanLibrary();
+    // The open center counts the notes again (a restored one is back).
+    if (self) refreshCenter();
 }
 
 // ---- Data ---------------------------------------------------------------------------
