@@ -345,15 +345,35 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
     const QList<IndexRecord> records = co_await repo->list();
     const int total = static_cast<int>(records.size());
     RepairNoteReport report;
-    // Notes are read a window ahead of the one reported, so that the reads
-    // go out together; each is checked where it was opened and only the
-    // verdict comes back.
-    constexpr int kAhead = 256;
-    std::vector<std::optional<QCoro::Task<std::optional<Classified>>>> checks(static_cast<size_t>(total));
+    // Notes are read in chunks, a few chunks ahead of the one reported, so
+    // that the reads go out together and a note costs this thread no read of
+    // its own; each is checked where it was opened and only the verdict
+    // comes back.
+    constexpr int kChunk = 64;
+    constexpr int kChunksAhead = 4;
+    using Checks = std::vector<EncryptedRepo::NoteRead<Classified>>;
+    const int chunks = (total + kChunk - 1) / kChunk;
+    std::vector<std::optional<QCoro::Task<Checks>>> reading(static_cast<size_t>(chunks));
+    // Where each record's verdict is in its chunk's answer.
+    std::vector<int> placeOf(static_cast<size_t>(total), -1);
+    auto startChunk = [&](int c) {
+        QList<QString> ids;
+        ids.reserve(kChunk);
+        for (int i = c * kChunk; i < std::min(total, (c + 1) * kChunk); ++i) {
+            if (records[i].isProtected()) continue;
+            placeOf[size_t(i)] = int(ids.size());
+            ids << records[i].id;
+        }
+        reading[size_t(c)].emplace(repo->readPrimaryViewsAs(std::move(ids), Classify{}));
+    };
     int started = 0;
+    Checks checks;
     for (int i = 0; i < total; ++i) {
-        for (; started < std::min(total, i + kAhead); ++started) {
-            if (!records[started].isProtected()) checks[started].emplace(repo->readPrimaryViewAs(records[started].id, Classify{}));
+        if (i % kChunk == 0) {
+            for (; started < std::min(chunks, i / kChunk + kChunksAhead); ++started) startChunk(started);
+            QCoro::Task<Checks> chunk = std::move(*reading[size_t(i / kChunk)]);
+            reading[size_t(i / kChunk)].reset();
+            checks = co_await std::move(chunk);
         }
         if (onProgress) onProgress(i + 1, total);
         const IndexRecord& record = records[i];
@@ -368,9 +388,9 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
             std::optional<Json> doc;
             bool unknownSchema = false;
             try {
-                QCoro::Task<std::optional<Classified>> check = std::move(*checks[i]);
-                checks[i].reset();
-                checked = co_await std::move(check);
+                EncryptedRepo::NoteRead<Classified>& check = checks[size_t(placeOf[size_t(i)])];
+                if (check.failure) std::rethrow_exception(check.failure);
+                checked = std::move(check.kept);
             } catch (const AppError& e) {
                 if (e.code() != enc_errors::kUnknownSchema) throw;
                 unknownSchema = true;

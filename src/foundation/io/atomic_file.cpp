@@ -140,6 +140,43 @@ IoError readError(const QString& path, const QString& reason) {
 
 IoError readError(const QString& path, int err) { return readError(path, QString::fromLocal8Bit(std::strerror(err))); }
 
+// One open, one stat and a read of the known size: a bulk read of small
+// files (a vault's notes) spends little more than the kernel's share.
+template <class PathOf>
+std::optional<QByteArray> readOpened(int folderFd, const char* native, const PathOf& pathOf) {
+    int fd = -1;
+    do {
+        fd = ::openat(folderFd, native, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        throw readError(pathOf(), errno);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw readError(pathOf(), errno);
+    if (S_ISDIR(st.st_mode)) throw readError(pathOf(), EISDIR);
+    // The size is a hint: a file that grows or shrinks meanwhile (or reports
+    // none, as some special files do) is read to its end.
+    QByteArray out(S_ISREG(st.st_mode) ? qsizetype(st.st_size) + 1 : qsizetype(4096), Qt::Uninitialized);
+    qsizetype got = 0;
+    for (;;) {
+        if (got == out.size()) out.resize(out.size() * 2);
+        const ssize_t n = ::read(fd, out.data() + got, size_t(out.size() - got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw readError(pathOf(), errno);
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    out.truncate(got);
+    return out;
+}
+
 }  // namespace
 
 std::optional<QByteArray> readIfExists(const QString& path) {
@@ -151,40 +188,13 @@ std::optional<QByteArray> readIfExists(const QString& path) {
         if (!f.open(QIODevice::ReadOnly)) throw readError(path, f.errorString());
         return f.readAll();
     }
-    // One open, one stat and a read of the known size: a bulk read of small
-    // files (a vault's notes) spends little more than the kernel's share.
     const QByteArray native = QFile::encodeName(path);
-    int fd = -1;
-    do {
-        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-        throw readError(path, errno);
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) throw readError(path, errno);
-    if (S_ISDIR(st.st_mode)) throw readError(path, EISDIR);
-    // The size is a hint: a file that grows or shrinks meanwhile (or reports
-    // none, as some special files do) is read to its end.
-    QByteArray out(S_ISREG(st.st_mode) ? qsizetype(st.st_size) + 1 : qsizetype(4096), Qt::Uninitialized);
-    qsizetype got = 0;
-    for (;;) {
-        if (got == out.size()) out.resize(out.size() * 2);
-        const ssize_t n = ::read(fd, out.data() + got, size_t(out.size() - got));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw readError(path, errno);
-        }
-        if (n == 0) break;
-        got += n;
-    }
-    out.truncate(got);
-    return out;
+    return readOpened(AT_FDCWD, native.constData(), [&] { return path; });
+}
+
+std::optional<QByteArray> readIfExistsIn(int folderFd, const QString& folder, const QString& name) {
+    const QByteArray native = QFile::encodeName(name);
+    return readOpened(folderFd, native.constData(), [&] { return QDir(folder).filePath(name); });
 }
 
 namespace {

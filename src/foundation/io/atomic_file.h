@@ -41,6 +41,9 @@ QString damagedCopyPath(const QString& path);
 // The file's bytes, nullopt when it does not exist; IoError when it exists
 // but cannot be read.
 std::optional<QByteArray> readIfExists(const QString& path);
+// readIfExists of `name` in the folder open as `folderFd` (many reads of one
+// folder skip its path's walk); `folder` names the file in errors.
+std::optional<QByteArray> readIfExistsIn(int folderFd, const QString& folder, const QString& name);
 
 // Replaces the system's rename in tests (to make it fail); null restores it.
 using RenameFn = std::function<int(const char* from, const char* to)>;

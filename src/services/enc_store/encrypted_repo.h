@@ -37,10 +37,13 @@
 #include <QtCore/QPair>
 #include <QtCore/QString>
 
+#include <cstddef>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <type_traits>
 #include <optional>
+#include <vector>
 
 class VaultAttachments;
 class VaultBlobStore;
@@ -253,6 +256,51 @@ public:
         if (!co_await std::move(reading)) co_return std::nullopt;
         co_return std::move(shared->kept);
     }
+    // What a read of many notes fills in, shared with the worker that reads
+    // them. `see` and `keep` are called there with the note's place in the
+    // list asked for, as readPrimaryViewing calls its own.
+    struct ManyReading {
+        std::function<void(std::size_t index, JsonView document)> see;
+        std::function<void(std::size_t index, const Json& document)> keep;
+        std::vector<char> found;  // the note has a primary file
+        std::vector<std::exception_ptr> failures;
+    };
+    // readPrimaryViewing for many notes at once. Those read through the
+    // vault's key go to a worker as one job and come back together, so the
+    // asking thread pays nothing per note; the others are read one by one.
+    QCoro::Task<void> readPrimaryViewingMany(QList<QString> ids, std::shared_ptr<ManyReading> reading);
+    // One note's answer in a read of many.
+    template <class Kept>
+    struct NoteRead {
+        std::optional<Kept> kept;    // none when the note has no primary file
+        std::exception_ptr failure;  // what its own read would have thrown
+    };
+    // readPrimaryViewAs for each of `ids`, answered in their order; a note
+    // that fails is that note's failure only.
+    template <class Project>
+    QCoro::Task<std::vector<NoteRead<std::invoke_result_t<Project&, const Json&>>>> readPrimaryViewsAs(QList<QString> ids,
+                                                                                                     Project project) {
+        using Kept = std::invoke_result_t<Project&, const Json&>;
+        struct Shared {
+            Project project;
+            std::vector<std::optional<Kept>> kept;
+        };
+        auto shared = std::make_shared<Shared>(Shared{std::move(project), std::vector<std::optional<Kept>>(ids.size())});
+        auto reading = std::make_shared<ManyReading>();
+        reading->see = [shared](std::size_t i, JsonView document) { shared->kept[i].emplace(shared->project(document)); };
+        reading->keep = [shared](std::size_t i, const Json& document) { shared->kept[i].emplace(shared->project(document)); };
+        auto all = readPrimaryViewingMany(std::move(ids), reading);
+        co_await std::move(all);
+        std::vector<NoteRead<Kept>> out(reading->found.size());
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (reading->failures[i]) {
+                out[i].failure = std::move(reading->failures[i]);
+            } else if (reading->found[i]) {
+                out[i].kept = std::move(shared->kept[i]);
+            }
+        }
+        co_return out;
+    }
     // readPrimaryJson without a note password, for worker threads, many at
     // once: made on the UI thread from the records listed now. None for a
     // note protected by its own password (never opened through the vault's
@@ -321,6 +369,11 @@ private:
     // A batched read's work on the worker: the file, its key and document
     // (NoteReadBatcher reads note files on the workers many at a time).
     static void openReadOnWorker(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out);
+    // Opens a note's sealed file: to `see` when a view reads it, else to
+    // `keep` or `out.document`.
+    static void openSealedOnWorker(const SecureBytes& mk, const SharedJson& wraps, const QByteArray& sealed,
+                                   const std::function<void(JsonView)>& see, const std::function<void(const Json&)>& keep,
+                                   NoteReadBatcher::Outcome& out);
     // The read through the batcher when it may serve it: the vault's key, a
     // listed record, no note password, the repository's thread. `keep` and
     // `see` are taken only then; otherwise the caller still has them.

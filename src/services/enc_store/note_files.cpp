@@ -5,6 +5,7 @@
 #include "models/note_model.h"
 #include "models/primary_note_doc.h"
 #include "foundation/crypto/crypto_core.h"
+#include "foundation/io/atomic_file.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/note_keys.h"
@@ -13,8 +14,14 @@
 #include "services/enc_store/vault_note_keys.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QUuid>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tessik::detail_note_files {
 
@@ -335,7 +342,7 @@ namespace tessik::detail_note_files {
 // A known document that reads as a view goes to `see`; anything else (the
 // rare "-0", a repeated key, an unknown schema, a text that is no object)
 // is opened again as a tree below, so that it fails or is kept as before.
-bool seenAsView(const NoteReadBatcher::Request& request, const SecureBytes& dek, const QByteArray& sealed) {
+bool seenAsView(const std::function<void(JsonView)>& see, const SecureBytes& dek, const QByteArray& sealed) {
     QByteArray plain = crypto_core::decryptBytesWithDek(dek, sealed);
     struct Wipe {
         QByteArray& bytes;
@@ -348,7 +355,7 @@ bool seenAsView(const NoteReadBatcher::Request& request, const SecureBytes& dek,
             return v && v->isString() ? v->text() : std::string_view();
         };
         if (!doc.isObject() || (text("format") != primary_note::kFormat && text("schema") != "blocks_v1_primary")) return;
-        request.see(doc);
+        see(doc);
         seen = true;
     });
     return seen;
@@ -360,21 +367,148 @@ void EncryptedRepo::openReadOnWorker(const NoteReadBatcher::Request& request, No
     std::optional<QByteArray> sealed = enc_io::readIfExists(request.first);
     if (!sealed) sealed = enc_io::readIfExists(request.second);
     if (!sealed) return;
-    const SecureBytes dek = crypto_core::unwrapDek(request.mk, Wrapped::fromJson(request.wraps.at("mk")));
-    if (request.see && tessik::detail_note_files::seenAsView(request, dek, *sealed)) {
+    openSealedOnWorker(request.mk, request.wraps, *sealed, request.see, request.keep, out);
+}
+
+void EncryptedRepo::openSealedOnWorker(const SecureBytes& mk, const SharedJson& wraps, const QByteArray& sealed,
+                                       const std::function<void(JsonView)>& see,
+                                       const std::function<void(const Json&)>& keep, NoteReadBatcher::Outcome& out) {
+    const SecureBytes dek = crypto_core::unwrapDek(mk, Wrapped::fromJson(wraps.at("mk")));
+    if (see && tessik::detail_note_files::seenAsView(see, dek, sealed)) {
         out.kept = true;
         return;
     }
     // Short and long notes fail with the words they fail with elsewhere.
-    Json doc = sealed->size() <= kInlineSealLimit ? openShortNoteJson(dek, *sealed)
-                                                  : crypto_core::decryptAndParse(dek, *sealed);
+    Json doc = sealed.size() <= kInlineSealLimit ? openShortNoteJson(dek, sealed) : crypto_core::decryptAndParse(dek, sealed);
     if (!primary_note::isKnownDocument(doc)) throw enc_errors::unknownSchema(schemaOf(doc));
-    if (request.keep) {
-        request.keep(doc);
+    if (keep) {
+        keep(doc);
         out.kept = true;
         return;
     }
     out.document = std::move(doc);
+}
+
+namespace tessik::detail_note_files {
+
+// A folder read many times in one job, opened once: each read then skips
+// the walk of the vault's path. Held for that job only, and a file it does
+// not find is looked for by path, so a folder replaced meanwhile (a restore,
+// a switch, a sync) is read where it now is.
+class HeldFolder {
+public:
+    explicit HeldFolder(const QString& path) : path_(path) {
+        if (path.isEmpty() || path.front() == u':') return;
+        const QByteArray native = QFile::encodeName(path);
+        do {
+            fd_ = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        } while (fd_ < 0 && errno == EINTR);
+    }
+    ~HeldFolder() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    // `pathOf()` names the file as a single read would.
+    template <class PathOf>
+    std::optional<QByteArray> read(const QString& name, const PathOf& pathOf) const {
+        if (fd_ >= 0) {
+            if (std::optional<QByteArray> bytes = atomic_file::readIfExistsIn(fd_, path_, name)) return bytes;
+        }
+        return enc_io::readIfExists(pathOf());
+    }
+
+private:
+    QString path_;
+    int fd_ = -1;
+};
+
+struct ManyPlan {
+    struct Note {
+        std::size_t index;
+        QString id;
+        bool trashed;
+        SharedJson wraps;
+    };
+    std::vector<Note> notes;
+    VaultLayout layout;
+    SecureBytes mk;
+};
+
+}  // namespace tessik::detail_note_files
+
+QCoro::Task<void> EncryptedRepo::readPrimaryViewingMany(QList<QString> ids, std::shared_ptr<ManyReading> reading) {
+    auto self = shared_from_this();
+    using tessik::detail_note_files::ManyPlan;
+    const std::size_t count = static_cast<std::size_t>(ids.size());
+    reading->found.assign(count, 0);
+    reading->failures.assign(count, nullptr);
+    auto plan = std::make_shared<ManyPlan>();
+    // The notes batchedRead would batch go out together; the rest take the
+    // single read's own road, started first so that they overlap the job.
+    std::vector<std::pair<std::size_t, QCoro::Task<bool>>> alone;
+    for (std::size_t i = 0; i < count; ++i) {
+        const IndexRecord* stored = findRecord(ids[qsizetype(i)]);
+        if (ctx_->mk && stored && !stored->hasWrap("np") && stored->hasWrap("mk")) {
+            plan->notes.push_back({i, ids[qsizetype(i)], stored->trashed, stored->wraps});
+            continue;
+        }
+        alone.emplace_back(i, readPrimaryViewing(
+                                  ids[qsizetype(i)], [reading, i](JsonView document) { reading->see(i, document); },
+                                  [reading, i](const Json& document) { reading->keep(i, document); }));
+    }
+    if (!plan->notes.empty()) {
+        plan->layout = ctx_->layout;
+        plan->mk = *ctx_->mk;
+        auto job = [plan, reading] {
+            using tessik::detail_note_files::HeldFolder;
+            const HeldFolder notes(plan->layout.notesDir);
+            const HeldFolder trash(plan->layout.trashDir);
+            ManyReading& r = *reading;
+            ManyReading* at = reading.get();
+            for (const ManyPlan::Note& note : plan->notes) {
+                try {
+                    const QString name = vault_names::requireSafePathPart(note.id, "note id") + kJsonEnc;
+                    auto inNotes = [&] { return plan->layout.noteFile(note.id, kJsonEnc); };
+                    auto inTrash = [&] { return plan->layout.trashFile(note.id, kJsonEnc); };
+                    std::optional<QByteArray> sealed = note.trashed ? trash.read(name, inTrash) : notes.read(name, inNotes);
+                    if (!sealed) sealed = note.trashed ? notes.read(name, inNotes) : trash.read(name, inTrash);
+                    if (!sealed) continue;
+                    // Two words each: held in place, no allocation a note.
+                    const std::size_t i = note.index;
+                    const std::function<void(JsonView)> see = [at, i](JsonView document) { at->see(i, document); };
+                    const std::function<void(const Json&)> keep = [at, i](const Json& document) { at->keep(i, document); };
+                    NoteReadBatcher::Outcome out;
+                    openSealedOnWorker(plan->mk, note.wraps, *sealed, see, keep, out);
+                    r.found[i] = out.kept ? 1 : 0;
+                } catch (...) {
+                    r.failures[note.index] = std::current_exception();
+                }
+            }
+            plan->mk.wipe();
+        };
+        auto running = enc_io::run(std::move(job));
+        co_await std::move(running);
+        // The wraps' copies go on this thread, as a batched read's do.
+        plan->notes.clear();
+        // Locked while the files were read: opened with a key no longer held.
+        if (!ctx_->mk) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (reading->found[i] && !reading->failures[i]) {
+                    reading->failures[i] = std::make_exception_ptr(enc_errors::vaultNotUnlocked());
+                }
+            }
+        }
+    }
+    for (auto& [i, read] : alone) {
+        try {
+            QCoro::Task<bool> one = std::move(read);
+            reading->found[i] = co_await std::move(one) ? 1 : 0;
+        } catch (...) {
+            reading->failures[i] = std::current_exception();
+        }
+    }
 }
 
 QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document, PrimaryWrite options) {
