@@ -10,6 +10,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QMutex>
+#include <QtCore/QSemaphore>
 #include <QtCore/QSet>
 #include <QtCore/QThread>
 #include <QtCore/QUuid>
@@ -491,6 +492,105 @@ TEST_F(VaultTest, ReadsThroughAViewAnswerAsTreeReadsAndLeaveTheRestToTheTree) {
     auto beforeLock = repo->readPrimaryViewAs(ids[0], project);
     repo->lock();
     EXPECT_EQ(failureCode([&] { runSync(std::move(beforeLock)); }), enc_errors::kLocked);
+}
+
+// A read of many notes answers each one as its own read does, in the order
+// asked, with a failure kept to its note; the documents are seen on a
+// worker, and a lock before the answer fails the notes it found.
+TEST_F(VaultTest, ReadsOfManyNotesAnswerEachAsItsOwnReadInTheOrderAsked) {
+    auto repo = open(QStringLiteral("pw"));
+    const QString longBody(2000, QLatin1Char('b'));
+    std::vector<QString> ids;
+    auto add = [&](const QString& body) {
+        const IndexRecord r = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("N")));
+        runSync(repo->writePrimaryJson(r.id, docWithText(r.id, body)));
+        ids.push_back(r.id);
+        return r.id;
+    };
+    add(longBody);                                                                                     // 0 view
+    add(QStringLiteral("short"));                                                                      // 1 tree
+    runSync(repo->trash().moveToTrash(add(longBody + QLatin1Char('t'))));                            // 2 trashed
+    QFile::remove(path(QStringLiteral("notes/") + add(longBody) + QStringLiteral(".json.enc")));      // 3 no file
+    write(QStringLiteral("notes/") + add(longBody) + QStringLiteral(".json.enc"), "not sealed");      // 4
+    runSync(repo->writePrimaryJson(add(longBody), parseJson(R"({"format":"qvnote.draft"})")));        // 5 unknown
+    {                                                                                                  // 6 no body
+        Json d = docWithText(add(longBody), longBody);
+        d.erase("body");
+        d["padding"] = longBody.toStdString();
+        runSync(repo->writePrimaryJson(ids.back(), d));
+    }
+    runSync(repo->notePasswords().setNotePassword(add(longBody), QStringLiteral("secret")));          // 7 protected
+    // 8 listed in "notes" but kept in the trash: found in the other folder.
+    const QString inTrash = add(longBody + QLatin1Char('x')) + QStringLiteral(".json.enc");
+    ASSERT_TRUE(QFile::rename(path(QStringLiteral("notes/") + inTrash), path(QStringLiteral(".trash/") + inTrash)));
+    ids.push_back(QStringLiteral("unlisted"));                                                         // 9
+    ids.push_back(QStringLiteral("../escape"));                                                        // 10
+    ids.push_back(ids[0]);                                                                             // 11 twice
+
+    QMutex seenMutex;
+    QSet<QThread*> projectedOn;
+    struct Project {
+        QMutex* mutex;
+        QSet<QThread*>* on;
+        QSemaphore* gate = nullptr;  // holds the worker until the test lets it go
+        std::string body(std::optional<std::string> text) const {
+            if (gate) gate->acquire();
+            QMutexLocker lock(mutex);
+            on->insert(QThread::currentThread());
+            if (!text) throw std::runtime_error("no body");
+            return *text;
+        }
+        std::string operator()(JsonView doc) const {
+            const std::optional<JsonView> b = doc.find("body");
+            return body(b && b->isString() ? std::optional<std::string>(b->text()) : std::nullopt);
+        }
+        std::string operator()(const Json& doc) const {
+            return body(doc.contains("body") ? std::optional<std::string>(doc.at("body").get<std::string>()) : std::nullopt);
+        }
+    };
+    const Project project{&seenMutex, &projectedOn};
+    auto said = [](const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const AppError& e) {
+            return e.code().isEmpty() ? e.en() : e.code();
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+    };
+    const auto many = runSync(repo->readPrimaryViewsAs(QList<QString>(ids.begin(), ids.end()), project));
+    ASSERT_EQ(many.size(), ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::optional<std::string> one;
+        std::exception_ptr oneFailure;
+        try {
+            one = runSync(repo->readPrimaryViewAs(ids[i], project));
+        } catch (...) {
+            oneFailure = std::current_exception();
+        }
+        ASSERT_EQ(bool(many[i].failure), bool(oneFailure));
+        if (oneFailure) {
+            EXPECT_EQ(said(many[i].failure), said(oneFailure));
+        } else {
+            EXPECT_EQ(many[i].kept, one);
+        }
+    }
+    EXPECT_EQ(many[2].kept, (longBody + QLatin1Char('t')).toStdString());
+    EXPECT_EQ(many[8].kept, (longBody + QLatin1Char('x')).toStdString());
+    EXPECT_EQ(many[11].kept, longBody.toStdString());
+    for (std::size_t i : {3, 9}) EXPECT_FALSE(many[i].kept || many[i].failure) << i << ": no file is no answer";
+    for (std::size_t i : {4, 5, 6, 7, 10}) EXPECT_TRUE(many[i].failure) << i;
+    EXPECT_FALSE(projectedOn.contains(QThread::currentThread())) << "a document was seen on the asking thread";
+
+    QSemaphore gate;
+    auto beforeLock = repo->readPrimaryViewsAs({ids[0], ids[3]}, Project{&seenMutex, &projectedOn, &gate});
+    repo->lock();
+    gate.release();
+    const auto locked = runSync(std::move(beforeLock));
+    ASSERT_TRUE(locked[0].failure);
+    EXPECT_EQ(said(locked[0].failure), enc_errors::kLocked);
+    EXPECT_FALSE(locked[1].kept || locked[1].failure) << "a missing file is nothing, locked or not";
 }
 
 TEST_F(VaultTest, DraftPayloadsAndSealedContentUseTheNoteKey) {
