@@ -345,12 +345,14 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
     const QList<IndexRecord> records = co_await repo->list();
     const int total = static_cast<int>(records.size());
     RepairNoteReport report;
-    // Notes are read in chunks, a few chunks ahead of the one reported, so
+    // Notes are read in chunks, many chunks ahead of the one reported, so
     // that the reads go out together and a note costs this thread no read of
     // its own; each is checked where it was opened and only the verdict
-    // comes back.
+    // comes back, so a chunk ahead holds verdicts, not documents. With few
+    // chunks out, the workers' chunks ended together and the workers then
+    // waited for this thread to hand out the next ones.
     constexpr int kChunk = 64;
-    constexpr int kChunksAhead = 4;
+    constexpr int kChunksAhead = 16;
     using Checks = std::vector<EncryptedRepo::NoteRead<Classified>>;
     const int chunks = (total + kChunk - 1) / kChunk;
     std::vector<std::optional<QCoro::Task<Checks>>> reading(static_cast<size_t>(chunks));
