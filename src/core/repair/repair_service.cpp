@@ -345,6 +345,14 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
     const QList<IndexRecord> records = co_await repo->list();
     const int total = static_cast<int>(records.size());
     RepairNoteReport report;
+    // The folder is listed while the notes are read: it needs only the
+    // records, and listed after them it kept one core busy alone.
+    QSet<QString> knownIds;
+    for (const IndexRecord& r : repo->allRecords()) knownIds.insert(r.id);
+    // A locked vault's index may be missing records; its notes are not stray.
+    auto findStray = [layout = repo->layout(), knownIds = std::move(knownIds), checkIds = repo->isUnlocked(),
+                      now = clock_->nowMs()] { return findStrayFiles(layout, knownIds, checkIds, now); };
+    QCoro::Task<QStringList> findingStray = coro::inBackground(std::move(findStray));
     // Notes are read in chunks, many chunks ahead of the one reported, so
     // that the reads go out together and a note costs this thread no read of
     // its own; each is checked where it was opened and only the verdict
@@ -421,15 +429,8 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
         report.results << result;
     }
 
-    QSet<QString> knownIds;
-    for (const IndexRecord& r : repo->allRecords()) knownIds.insert(r.id);
-    // A locked vault's index may be missing records; its notes are not stray.
-    auto findStray = [layout = repo->layout(), knownIds, checkIds = repo->isUnlocked(), now = clock_->nowMs()] {
-        return findStrayFiles(layout, knownIds, checkIds, now);
-    };
     try {
-        auto finding = coro::inBackground(std::move(findStray));
-        report.strayFiles = co_await std::move(finding);
+        report.strayFiles = co_await std::move(findingStray);
     } catch (const std::exception& e) {
         qDebug().noquote() << "[RepairService] Stray file scan failed:" << e.what();
     }
