@@ -157,7 +157,10 @@ void blocksTextInTwo(const Json& doc, QByteArray& first, QByteArray& second) {
     }
     const size_t n = doc.size();
     const Json::object_t& members = doc.get_ref<const Json::object_t&>();
-    const auto& [key, inner] = *(members.begin() + std::ptrdiff_t(at));
+    // Plain references: clang before 16 cannot capture structured bindings.
+    const auto& member = *(members.begin() + std::ptrdiff_t(at));
+    const auto& key = member.first;
+    const auto& inner = member.second;
     const size_t half = most / 2;
     alongside(
         [&] {
