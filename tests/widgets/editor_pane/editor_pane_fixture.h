@@ -12,6 +12,7 @@
 #include "services/file_service/file_service.h"
 #include "services/knowledge_service/knowledge_service.h"
 #include "services/note_service/note_service.h"
+#include "services/save_manager/save_manager.h"
 #include "services/signal_service/signal_service.h"
 #include "support/coro.h"
 #include "utils/timer_source.h"
@@ -81,6 +82,9 @@ protected:
         store->setDerivedIndex(&log);
         store->setPrimaryJsonEnabledReader([]() -> QCoro::Task<bool> { co_return true; });
         store->setDraftRootOverride(drafts.path());
+        // Its own draft writer, waited for at the end: the process's writes a
+        // draft late, after this test's folder is gone, and so makes it again.
+        store->setDraftSaveManager(draftWrites);
         NoteService::setInstanceForTests(store.get());
         signals_ = std::make_unique<SignalService>(timers);
         SignalService::setInstanceForTests(signals_.get());
@@ -98,6 +102,7 @@ protected:
         // loaded machine took longer than any fixed wait.
         runSync(store->flushAllPrimaryJson());
         drainPendingWork([] { enc_io::pool()->waitForDone(5000); });
+        runSync(draftWrites->flushAll());
         NoteService::setInstanceForTests(nullptr);
         SignalService::setInstanceForTests(nullptr);
         EncryptedRepo::setCurrent(nullptr);
@@ -189,6 +194,7 @@ protected:
     }
 
     QTemporaryDir drafts;
+    std::shared_ptr<SaveManager> draftWrites = std::make_shared<SaveManager>();
     std::shared_ptr<ManualTimerSource> timers;
     std::unique_ptr<NoteService> store;
     std::unique_ptr<SignalService> signals_;
