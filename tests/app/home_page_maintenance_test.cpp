@@ -132,7 +132,11 @@ TEST_F(MaintenanceWiringTest, TestAndConnectAgainstApache) {
     EXPECT_FALSE(app->settings().webdavUrl.has_value());
     EXPECT_FALSE(VaultSyncConfig::loadSync(folder).enabled);
 
-    // Sync Now without a controller sets sync up, which without an account stays off.
+    // The sync command sets nothing up; Sync Now without a controller does,
+    // which without an account stays off.
+    runSync(maintenance->syncCommand());
+    ASSERT_TRUE(maintenance->existingSyncController());
+    EXPECT_EQ(maintenance->existingSyncController()->service(), nullptr);
     runSync(maintenance->syncNow());
     ASSERT_TRUE(maintenance->existingSyncController());
     EXPECT_EQ(maintenance->existingSyncController()->service(), nullptr);
@@ -153,6 +157,18 @@ TEST_F(MaintenanceWiringTest, TestAndConnectAgainstApache) {
     bool uploaded = false;
     for (const SyncActivityEntry& e : sync->activityEntries()) uploaded = uploaded || e.type == SyncActivityType::upload;
     EXPECT_TRUE(uploaded);
+
+    // The global sync command runs a round on the engine there is, setting
+    // nothing up again: the next note goes up.
+    const int engines = sync->enginesStarted();
+    const QString later = newNote(QStringLiteral("Later"));
+    runSync(maintenance->syncCommand());
+    EXPECT_EQ(sync->enginesStarted(), engines);
+    bool laterUp = false;
+    for (const SyncActivityEntry& e : sync->activityEntries()) {
+        laterUp = laterUp || (e.type == SyncActivityType::upload && e.message.contains(later));
+    }
+    EXPECT_TRUE(laterUp);
 
     // An interval change stores the interval and starts a new engine.
     const int built = sync->enginesStarted();

@@ -88,6 +88,17 @@ TEST_P(HelpJourney, ThePaletteBoldsTheSelectionAndTheSheetTourAndGuideShowTheirP
             app.key(QStringLiteral("Escape"));
             app.waitGone(QStringLiteral("commandPalette"));
         });
+        j.step("Quick Open from the palette opens the search weights", [&] {
+            app.key(QStringLiteral("ctrl+shift+p"));
+            app.waitFor(QStringLiteral("commandPaletteSearch"), [](const Item& i) { return i.focus; });
+            app.type(QStringLiteral("quick"));
+            app.waitFor(QStringLiteral("commandPaletteRow_navigate.quickOpen"));
+            app.key(QStringLiteral("Return"));
+            app.waitGone(QStringLiteral("commandPalette"));
+            app.waitFor(QStringLiteral("searchHighlightDialog"));
+            app.click(QStringLiteral("highlightCancelButton"));
+            app.waitGone(QStringLiteral("searchHighlightDialog"));
+        });
         j.step("F1 shows the keys in the Ctrl form", [&] {
             app.key(QStringLiteral("F1"));
             app.waitFor(QStringLiteral("cheatsheetSearch"));

@@ -632,10 +632,19 @@ public:
         case P::showKindPicker:
             if (auto* kinds = page.part<HomePageKinds>()) kinds->showKindPicker();
             break;
-        // Their views (export, the search dialog, sync) are not in this window yet.
-        case P::showExportForCurrentNote:
         case P::openSearchWeightedDialog:
-        case P::syncNow: break;
+            if (auto* explorer = page.part<ExplorerState>()) {
+                if (QQuickItem* host = vaultDialogHost()) explorer->openSearchWeightedDialog(host);
+            }
+            break;
+        case P::syncNow:
+            if (auto* maintenance = page.part<HomePageMaintenance>()) {
+                auto syncing = maintenance->syncCommand();
+                Q_UNUSED(syncing)
+            }
+            break;
+        // Its view is not in this window yet; the command is not offered.
+        case P::showExportForCurrentNote: break;
         }
     }
 

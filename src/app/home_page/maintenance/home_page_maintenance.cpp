@@ -657,6 +657,19 @@ QCoro::Task<void> HomePageMaintenance::syncNow() {
     if (self) refreshCenter();
 }
 
+QCoro::Task<void> HomePageMaintenance::syncCommand() {
+    QPointer<HomePageMaintenance> self(this);
+    SyncController& controller = ensureSyncController();
+    if (!controller.service()) co_return;
+    try {
+        co_await controller.syncNow();
+    } catch (const std::exception& e) {
+        // The status line shows the failure.
+        qCInfo(d::lcMaintenance) << "[Sync] sync now failed:" << e.what();
+    }
+    if (self) refreshCenter();
+}
+
 QCoro::Task<void> HomePageMaintenance::syncConfigChanged(std::optional<bool> enabled, std::optional<int> interval,
                                                          std::optional<bool> reminders) {
     QPointer<HomePageMaintenance> self(this);

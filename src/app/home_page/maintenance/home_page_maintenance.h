@@ -73,6 +73,9 @@ public:
     QCoro::Task<bool> unlockModeChanged(QString mode);
     QCoro::Task<void> testAndConnect(QString url, QString user, QString password);
     QCoro::Task<void> syncNow();
+    // The global sync command: unlike the center's button it configures
+    // nothing, and runs a round only where sync is set up for the vault.
+    QCoro::Task<void> syncCommand();
     QCoro::Task<void> syncConfigChanged(std::optional<bool> enabled, std::optional<int> interval,
                                         std::optional<bool> reminders);
 
