@@ -1,9 +1,13 @@
 #include "foundation/io/process_pools.h"
 
 #include "foundation/io/atomic_file.h"
+#include "utils/thread_hand_over.h"
 
 #include <QtCore/QCoreApplication>
 
+#include <condition_variable>
+#include <exception>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -43,6 +47,73 @@ QThreadPool* newProcessPool(int maxThreads) {
 QThreadPool* releasePool() {
     static QThreadPool* const pool = newProcessPool(1);
     return pool;
+}
+
+void runAlongside(const std::function<void()>& main, std::function<void()> side, bool apart) {
+    if (!apart) {
+        main();
+        side();
+        return;
+    }
+    struct Shared {
+        std::function<void()> fn;
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool taken = false;
+        bool done = false;
+        std::exception_ptr failure;
+        void run() {
+            try {
+                fn();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+    };
+    // Its own workers, kept (idle, they only wait): a side queued behind a
+    // shared pool's jobs, or behind a thread's start, would mostly end up
+    // running here anyway.
+    static QThreadPool* const helpers = [] {
+        QThreadPool* pool = newProcessPool(2);
+        pool->setExpiryTimeout(-1);
+        return pool;
+    }();
+    auto shared = std::make_shared<Shared>();
+    shared->fn = std::move(side);
+    helpers->start(thread_hand_over::job([shared] {
+        {
+            std::lock_guard lock(shared->mutex);
+            if (shared->taken) return;
+            shared->taken = true;
+        }
+        shared->run();
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->done = true;
+        }
+        shared->finished.notify_one();
+    }));
+    std::exception_ptr mainFailure;
+    try {
+        main();
+    } catch (...) {
+        mainFailure = std::current_exception();
+    }
+    bool here = false;
+    {
+        std::unique_lock lock(shared->mutex);
+        if (!shared->taken) {
+            shared->taken = true;
+            here = !mainFailure;
+        } else {
+            shared->finished.wait(lock, [&] { return shared->done; });
+        }
+    }
+    if (here) shared->run();
+    // Its captures refer to the caller's frame.
+    shared->fn = nullptr;
+    if (mainFailure) std::rethrow_exception(mainFailure);
+    if (shared->failure) std::rethrow_exception(shared->failure);
 }
 
 void drainProcessPools() {

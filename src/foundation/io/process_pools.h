@@ -5,6 +5,8 @@
 // for them and runs on its own when the application object is destroyed.
 #include <QtCore/QThreadPool>
 
+#include <functional>
+
 // A pool of at most `maxThreads` workers that is never destroyed.
 QThreadPool* newProcessPool(int maxThreads);
 
@@ -12,6 +14,13 @@ QThreadPool* newProcessPool(int maxThreads);
 // save replaced, an index a rebuild replaced): freeing them on a shared pool
 // held up the work queued there behind them.
 QThreadPool* releasePool();
+
+// Runs `side` on a helper worker while the calling thread runs `main`, and
+// returns once both are done, rethrowing a failure of either (main's first).
+// A side no helper has taken up by the time `main` is done runs on the
+// calling thread, so a busy machine only makes the two sequential. Not
+// `apart`: both run on the calling thread, in turn.
+void runAlongside(const std::function<void()>& main, std::function<void()> side, bool apart = true);
 
 // Waits until every process pool (and the file writer's own) is idle,
 // including jobs that one pool's job queued on another.

@@ -1,9 +1,10 @@
 #include "services/note_resolver/note_resolver.h"
 
+#include "foundation/io/process_pools.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -74,16 +75,7 @@ void NoteResolver::buildPending() {
     };
     // The id table is filled beside the key tables, each by one thread and
     // in list order.
-    std::thread helper;
-    if (entries.size() >= kSplitFrom && std::thread::hardware_concurrency() >= 2) {
-        try {
-            helper = std::thread(fillIds);
-        } catch (const std::system_error&) {
-        }
-    }
-    if (!helper.joinable()) fillIds();
-    fillKeys();
-    if (helper.joinable()) helper.join();
+    runAlongside(fillKeys, fillIds, entries.size() >= kSplitFrom && std::thread::hardware_concurrency() >= 2);
 }
 
 void NoteResolver::updateNote(std::shared_ptr<NoteEntry> entry, const QString& noteId) {

@@ -27,8 +27,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 namespace tessik::detail_primary_json_saves {
 
@@ -64,77 +62,6 @@ QByteArray blocksTextOf(const Json& blocks) {
 constexpr size_t kBlocksWorthSplitting = 256;
 constexpr qsizetype kTextWorthSplitting = 64 * 1024;
 
-// Runs `side` on a helper worker while this one runs `main`, and returns once
-// both are done, rethrowing a failure of either. A side no helper has taken
-// up by the time `main` is done runs here, so a busy machine only makes the
-// two sequential. Not apart: both run here, in turn.
-void alongside(const std::function<void()>& main, std::function<void()> side, bool apart) {
-    if (!apart) {
-        main();
-        side();
-        return;
-    }
-    struct Shared {
-        std::function<void()> fn;
-        std::mutex mutex;
-        std::condition_variable finished;
-        bool taken = false;
-        bool done = false;
-        std::exception_ptr failure;
-        void run() {
-            try {
-                fn();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        }
-    };
-    // Its own workers, kept (idle, they only wait): a side queued behind the
-    // shared pool's jobs, or behind a thread's start, would mostly end up
-    // running here anyway.
-    static QThreadPool* const helpers = [] {
-        QThreadPool* pool = newProcessPool(2);
-        pool->setExpiryTimeout(-1);
-        return pool;
-    }();
-    auto shared = std::make_shared<Shared>();
-    shared->fn = std::move(side);
-    helpers->start(thread_hand_over::job([shared] {
-        {
-            std::lock_guard lock(shared->mutex);
-            if (shared->taken) return;
-            shared->taken = true;
-        }
-        shared->run();
-        {
-            std::lock_guard lock(shared->mutex);
-            shared->done = true;
-        }
-        shared->finished.notify_one();
-    }));
-    std::exception_ptr mainFailure;
-    try {
-        main();
-    } catch (...) {
-        mainFailure = std::current_exception();
-    }
-    bool here = false;
-    {
-        std::unique_lock lock(shared->mutex);
-        if (!shared->taken) {
-            shared->taken = true;
-            here = !mainFailure;
-        } else {
-            shared->finished.wait(lock, [&] { return shared->done; });
-        }
-    }
-    if (here) shared->run();
-    // Its captures refer to the caller's frame.
-    shared->fn = nullptr;
-    if (mainFailure) std::rethrow_exception(mainFailure);
-    if (shared->failure) std::rethrow_exception(shared->failure);
-}
-
 // The blocks' compact text in two pieces that, joined, are blocksTextOf's:
 // the object of blocks inside is cut in half, and the halves are written on
 // two workers at once.
@@ -162,7 +89,7 @@ void blocksTextInTwo(const Json& doc, QByteArray& first, QByteArray& second) {
     const auto& key = member.first;
     const auto& inner = member.second;
     const size_t half = most / 2;
-    alongside(
+    runAlongside(
         [&] {
             first.append('{');
             json_fast::appendMembers(first, doc, 0, at);
@@ -683,7 +610,7 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
                 // blocks is the metadata's alone.
                 const qsizetype members = qsizetype(sharedDoc->size());
                 QByteArray blocksText;
-                d::alongside(
+                runAlongside(
                     [&] {
                         document = primary_note::build(Json(*sharedDoc), meta, noteId, updated);
                         blocks = std::move(document["doc"]);
@@ -715,7 +642,7 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
                 // The hash does not wait for the seal nor the seal for the
                 // hash; an unchanged save drops what was sealed and writes
                 // nothing.
-                d::alongside(
+                runAlongside(
                     [&] {
                         p.text = d::encodeAround(document, blocksText);
                         if (!p.text.isEmpty()) seal();
