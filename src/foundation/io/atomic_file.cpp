@@ -345,7 +345,78 @@ void replaceThrough(const QString& target, const QByteArray& data, const QString
     renameIntoPlace(target, tmpPath);
 }
 
-void replaceUnsynced(const QString& target, const QByteArray& data) {
+#ifdef __linux__
+// A new file made without a name in its folder and named once it is whole:
+// the folder gets one entry (not a temporary's, then a rename), and the file
+// system picks its inode outside the folder's lock, which every other file
+// written into the folder meanwhile waits on. A kill before the name is
+// given leaves nothing behind. False when the file system makes no such
+// files or the name cannot be given this way: nothing was written then.
+bool linkNewFile(const QString& target, const QByteArray& data, const QString& folder) {
+    static std::atomic<bool> unsupported{false};
+    if (unsupported.load(std::memory_order_relaxed)) return false;
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    const int flags = O_TMPFILE | O_WRONLY | O_CLOEXEC;
+    int fd = ::open(nativeFolder.constData(), flags, 0600);
+    if (fd < 0 && errno == ENOENT) {
+        ensureParent(target);
+        fd = ::open(nativeFolder.constData(), flags, 0600);
+    }
+    if (fd < 0) {
+        // Not a file system that makes nameless files, or no folder there:
+        // the ordinary write, which reports what is wrong with the folder.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) unsupported = true;
+        return false;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd >= 0) ::close(fd);
+        }
+    } closer{fd};
+    if (!umaskSparesOwner()) ::fchmod(fd, 0600);
+    writeAll(fd, data, target);
+    // As for a named temporary: the later flush mostly waits for what is on its way.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+    auto linkAs = [&self](const QByteArray& name) {
+        return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    };
+    auto closeOrUnlink = [&closer](const QByteArray& name, const QString& path) {
+        const int fd = std::exchange(closer.fd, -1);
+        if (::close(fd) != 0) {
+            const int err = errno;
+            ::unlink(name.constData());
+            throw ioError(QStringLiteral("close"), path, err);
+        }
+    };
+    const QByteArray nativeTarget = QFile::encodeName(target);
+    const int err = linkAs(nativeTarget);
+    if (err == 0) {
+        closeOrUnlink(nativeTarget, target);
+        return true;
+    }
+    // The folder gone meanwhile, or no /proc to name the file by (nor the
+    // right to): the ordinary write, which makes the folder again as it would.
+    if (err == ENOENT || err == EPERM || err == EACCES) {
+        if (err != ENOENT || ::access("/proc/self/fd", F_OK) != 0) unsupported = true;
+        return false;
+    }
+    if (err != EEXIST) throw ioError(QStringLiteral("link"), target, err);
+    // Something stands there after all: replaced by a rename, as any write does.
+    const QString tmp = AtomicWriter::tmpSiblingOf(target);
+    const QByteArray nativeTmp = QFile::encodeName(tmp);
+    if (const int tmpErr = linkAs(nativeTmp)) throw ioError(QStringLiteral("link"), tmp, tmpErr);
+    closeOrUnlink(nativeTmp, tmp);
+    renameIntoPlace(target, tmp, false, false);
+    return true;
+}
+#endif
+
+void replaceUnsynced(const QString& target, const QByteArray& data, const QString& folder) {
+#ifdef __linux__
+    if (linkNewFile(target, data, folder)) return;
+#endif
     const QString tmp = AtomicWriter::tmpSiblingOf(target);
     writeTemporary(target, data, tmp, O_EXCL, false, Target::isNew);
     // Mostly new files, in batches: a look-up of a target that is not there
@@ -492,7 +563,7 @@ void writeOne(const QString& path, const QByteArray& data, bool unsynced) {
     }
     if (sweep) purgeStaleTmpFiles(folder);
     if (unsynced) {
-        atomic_file::replaceUnsynced(path, data);
+        atomic_file::replaceUnsynced(path, data, folder);
     } else {
         atomic_file::replaceFile(path, data);
     }

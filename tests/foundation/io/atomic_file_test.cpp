@@ -219,6 +219,41 @@ TEST_P(KillMidWrite, TargetIsAlwaysOneWholeVersion) {
 
 INSTANTIATE_TEST_SUITE_P(Writers, KillMidWrite, ::testing::Values("writer", "settings"));
 
+// New files written one after another, killed at random moments: every file
+// there is one whole version, every write it acknowledged is there, and no
+// temporary is left beside them.
+TEST(AtomicWriter, AKillWhileWritingNewFilesLeavesWholeFilesAndNoTemporaries) {
+    QTemporaryDir dir;
+    QRandomGenerator rng(4321);
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        const QString folder = dir.filePath(QStringLiteral("round%1").arg(round));
+        QProcess child;
+        child.start(helperPath("atomic_writer_helper"), {QStringLiteral("new_files"), folder});
+        ASSERT_TRUE(child.waitForStarted(5000));
+        ASSERT_TRUE(child.waitForReadyRead(10000)) << child.readAllStandardError().toStdString();
+        QThread::usleep(rng.bounded(20000));
+        child.kill();
+        child.waitForFinished(5000);
+        const QList<QByteArray> acknowledged = child.readAllStandardOutput().split('\n');
+        int lastAcknowledged = 0;
+        for (const QByteArray& line : acknowledged) lastAcknowledged = std::max(lastAcknowledged, line.toInt());
+        ASSERT_GE(lastAcknowledged, 1);
+
+        const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_TRUE(QDir(folder).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).isEmpty()) << names.join(' ').toStdString();
+        for (const QString& name : names) {
+            int n = 0;
+            ASSERT_TRUE(isWholeVersion(readFile(QDir(folder).filePath(name)), &n)) << name.toStdString();
+            EXPECT_EQ(name, QStringLiteral("%1.json").arg(n));
+        }
+        for (int n = 1; n <= lastAcknowledged; ++n) {
+            EXPECT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("%1.json").arg(n)))) << n;
+        }
+        EXPECT_LE(names.size(), lastAcknowledged + 1);
+    }
+}
+
 // A process that leaves through std::exit (the window system's fatal-error
 // handler does when the display goes away) runs the destructors of statics:
 // one made before the writer's first use wrote after the writer was gone, and

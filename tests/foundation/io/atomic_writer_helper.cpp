@@ -1,4 +1,5 @@
-// Child process for the kill tests: rewrites one file in a loop until killed.
+// Child process for the kill tests: rewrites one file in a loop until killed
+// (or, in "new_files" mode, writes one new file after another).
 // Every version is a JSON object whose "check" equals the length of its
 // "body", so a torn file is detected by the parent. In "exit" mode it leaves
 // through std::exit, as the window system's fatal-error handler does, with a
@@ -75,6 +76,16 @@ int main(int argc, char** argv) {
         AtomicWriter writer;
         for (int n = 1;; ++n) {
             writer.writeBlocking(target, json::dump(version(n)));
+            std::fprintf(stdout, "%d\n", n);
+            std::fflush(stdout);
+        }
+    }
+    // New files one after another into the folder `target`, as a batch of
+    // new notes is written: each acknowledged once it is in place.
+    if (mode == QLatin1String("new_files")) {
+        AtomicWriter writer;
+        for (int n = 1;; ++n) {
+            writer.writeUnsyncedHere(QStringLiteral("%1/%2.json").arg(target).arg(n), json::dump(version(n)));
             std::fprintf(stdout, "%d\n", n);
             std::fflush(stdout);
         }
