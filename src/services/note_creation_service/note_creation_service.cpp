@@ -19,7 +19,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QPromise>
 #include <QtCore/QRandomGenerator>
-#include <QtCore/QRegularExpression>
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
 
@@ -134,7 +133,7 @@ struct ContentBlock {
 
 // Only a line whose first non-space character is one of these can be more
 // than a paragraph: the patterns below all start so after their spaces.
-bool mayBeMarked(const QString& line) {
+bool mayBeMarked(QStringView line) {
     for (const QChar c : line) {
         if (c.isSpace()) continue;
         const char16_t u = c.unicode();
@@ -143,61 +142,114 @@ bool mayBeMarked(const QString& line) {
     return false;
 }
 
-std::vector<ContentBlock> parseContent(const QString& content) {
-    // Per thread: batches build their notes on workers.
-    thread_local const QRegularExpression todo(QStringLiteral("^(\\s*)- \\[([ xX])\\]\\s+(.*)$"));
-    thread_local const QRegularExpression heading(QStringLiteral("^(#{1,6})\\s+(.*)$"));
-    thread_local const QRegularExpression ordered(QStringLiteral("^(\\s*)(\\d+)\\.\\s+(.*)$"));
-    thread_local const QRegularExpression unordered(QStringLiteral("^(\\s*)[-*+]\\s+(.*)$"));
-    thread_local const QRegularExpression quote(QStringLiteral("^>\\s*(.*)$"));
+// The spaces that separate a marker from its text or make an indent: ASCII's
+// alone, as the patterns of typed content always took them (a no-break or
+// full-width space before a dash leaves a paragraph).
+bool isMarkSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
+qsizetype skipMarkSpaces(QStringView s, qsizetype i) {
+    while (i < s.size() && isMarkSpace(s[i].unicode())) ++i;
+    return i;
+}
+
+bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// A marker of `length` at `at`, then at least one space: where its text
+// starts, or -1.
+qsizetype textAfterMark(QStringView s, qsizetype at, qsizetype length) {
+    const qsizetype after = at + length;
+    if (after >= s.size() || !isMarkSpace(s[after].unicode())) return -1;
+    return skipMarkSpaces(s, after + 1);
+}
+
+// "- [ ] text" / "- [x] text", after any indent.
+bool matchTodo(QStringView line, ContentBlock& b) {
+    const qsizetype indent = skipMarkSpaces(line, 0);
+    if (!line.sliced(indent).startsWith(u"- [") || indent + 4 >= line.size() || line[indent + 4] != u']') return false;
+    const char16_t mark = line[indent + 3].unicode();
+    if (mark != u' ' && mark != u'x' && mark != u'X') return false;
+    const qsizetype text = textAfterMark(line, indent, 5);
+    if (text < 0) return false;
+    b.type = QStringLiteral("todo_item");
+    b.text = line.sliced(text).toString();
+    b.attrs = ContentBlock::Attrs::checked;
+    b.checked = mark != u' ';
+    b.number = indent;
+    return true;
+}
+
+// One to six "#", on the trimmed line.
+bool matchHeading(QStringView trimmed, ContentBlock& b) {
+    qsizetype level = 0;
+    while (level < trimmed.size() && trimmed[level] == u'#') ++level;
+    if (level < 1 || level > 6) return false;
+    const qsizetype text = textAfterMark(trimmed, 0, level);
+    if (text < 0) return false;
+    b.type = QStringLiteral("heading");
+    b.text = trimmed.sliced(text).toString();
+    b.attrs = ContentBlock::Attrs::level;
+    b.number = level;
+    return true;
+}
+
+// "12. text" or "- text" (also "*", "+"), after any indent.
+bool matchListItem(QStringView line, ContentBlock& b) {
+    const qsizetype indent = skipMarkSpaces(line, 0);
+    qsizetype digits = indent;
+    while (digits < line.size() && isAsciiDigit(line[digits].unicode())) ++digits;
+    qsizetype text = -1;
+    if (digits > indent) {
+        if (digits < line.size() && line[digits] == u'.') text = textAfterMark(line, digits, 1);
+        if (text < 0) return false;
+        b.listType = "ordered";
+    } else {
+        if (indent >= line.size()) return false;
+        const char16_t mark = line[indent].unicode();
+        if (mark != u'-' && mark != u'*' && mark != u'+') return false;
+        text = textAfterMark(line, indent, 1);
+        if (text < 0) return false;
+        b.listType = "unordered";
+    }
+    b.type = QStringLiteral("list_item");
+    b.text = line.sliced(text).toString();
+    b.attrs = ContentBlock::Attrs::listType;
+    b.number = indent;
+    return true;
+}
+
+// ">" and its text, on the trimmed line.
+bool matchQuote(QStringView trimmed, ContentBlock& b) {
+    if (trimmed.isEmpty() || trimmed.front() != u'>') return false;
+    b.type = QStringLiteral("blockquote");
+    b.text = trimmed.sliced(skipMarkSpaces(trimmed, 1)).toString();
+    return true;
+}
+
+// Matched by hand rather than with regular expressions: a batch of thousands
+// of notes parsed its lines' patterns for about as long as it sealed them.
+std::vector<ContentBlock> parseContent(const QString& content) {
     // Text pasted from Windows keeps its list and task lines.
     QString text = content;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.contains(QLatin1Char('\r'))) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
 
-    const QStringList lines = text.split(QLatin1Char('\n'));
     std::vector<ContentBlock> out;
-    out.reserve(size_t(lines.size()));
-    for (const QString& line : lines) {
+    out.reserve(size_t(text.count(QLatin1Char('\n')) + 1));
+    // As split() would: n line ends make n + 1 lines, empty ones too.
+    for (qsizetype from = 0, end = 0; end >= 0; from = end + 1) {
+        end = text.indexOf(QLatin1Char('\n'), from);
+        const QStringView line = QStringView(text).sliced(from, (end < 0 ? text.size() : end) - from);
         ContentBlock b;
-        if (!mayBeMarked(line)) {
-            b.type = QStringLiteral("paragraph");
-            b.text = line;
-            out.push_back(std::move(b));
-            continue;
+        if (mayBeMarked(line)) {
+            const QStringView trimmed = line.trimmed();
+            if (matchTodo(line, b) || matchHeading(trimmed, b) || matchListItem(line, b) || matchQuote(trimmed, b)) {
+                out.push_back(std::move(b));
+                continue;
+            }
         }
-        const QString trimmed = line.trimmed();
-        QRegularExpressionMatch m;
-        if ((m = todo.match(line)).hasMatch()) {
-            b.type = QStringLiteral("todo_item");
-            b.text = m.captured(3);
-            b.attrs = ContentBlock::Attrs::checked;
-            b.checked = m.captured(2).trimmed().toLower() == QLatin1String("x");
-            b.number = m.captured(1).size();
-        } else if ((m = heading.match(trimmed)).hasMatch()) {
-            b.type = QStringLiteral("heading");
-            b.text = m.captured(2);
-            b.attrs = ContentBlock::Attrs::level;
-            b.number = m.captured(1).size();
-        } else if ((m = ordered.match(line)).hasMatch()) {
-            b.type = QStringLiteral("list_item");
-            b.text = m.captured(3);
-            b.attrs = ContentBlock::Attrs::listType;
-            b.listType = "ordered";
-            b.number = m.captured(1).size();
-        } else if ((m = unordered.match(line)).hasMatch()) {
-            b.type = QStringLiteral("list_item");
-            b.text = m.captured(2);
-            b.attrs = ContentBlock::Attrs::listType;
-            b.listType = "unordered";
-            b.number = m.captured(1).size();
-        } else if ((m = quote.match(trimmed)).hasMatch()) {
-            b.type = QStringLiteral("blockquote");
-            b.text = m.captured(1);
-        } else {
-            b.type = QStringLiteral("paragraph");
-            b.text = line;
-        }
+        b.type = QStringLiteral("paragraph");
+        b.text = line.toString();
         out.push_back(std::move(b));
     }
     return out;

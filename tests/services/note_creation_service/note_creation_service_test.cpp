@@ -62,6 +62,40 @@ TEST(NoteCreation, WindowsLineEndsKeepListsAndTasks) {
                   {"paragraph", "end", "{}"}});
 }
 
+// The edges of each line kind: only ASCII spaces separate a marker from its
+// text or make an indent, while headings and quotes are found on the line
+// with every kind of space trimmed from its ends.
+TEST(NoteCreation, LineKindsAreTellingApartAtTheirEdges) {
+    const struct {
+        QString line;
+        Expected block;
+    } cases[] = {
+        {QStringLiteral("\t- [x]\ttabbed"), {"todo_item", "tabbed", R"({"checked":true,"indent":0})"}},
+        {QStringLiteral("- [ ]"), {"list_item", "[ ]", R"({"list_type":"unordered","indent":0})"}},
+        {QStringLiteral("- [x]   "), {"todo_item", "", R"({"checked":true,"indent":0})"}},
+        {QStringLiteral("- [y] other"), {"list_item", "[y] other", R"({"list_type":"unordered","indent":0})"}},
+        {QStringLiteral("- [X]\u3000wide"), {"list_item", "[X]\u3000wide", R"({"list_type":"unordered","indent":0})"}},
+        {QStringLiteral("#\tTab"), {"heading", "Tab", R"({"level":1})"}},
+        {QStringLiteral("######  six  "), {"heading", "six", R"({"level":6})"}},
+        {QStringLiteral("  ## indented"), {"heading", "indented", R"({"level":2})"}},
+        {QStringLiteral("\v# vt"), {"heading", "vt", R"({"level":1})"}},
+        {QStringLiteral("#nospace"), {"paragraph", "#nospace", "{}"}},
+        {QStringLiteral(">quote"), {"blockquote", "quote", "{}"}},
+        {QStringLiteral("   >  spaced "), {"blockquote", "spaced", "{}"}},
+        {QStringLiteral("12. twelve "), {"list_item", "twelve ", R"({"list_type":"ordered","indent":0})"}},
+        {QStringLiteral("   3.\tx"), {"list_item", "x", R"({"list_type":"ordered","indent":1})"}},
+        {QStringLiteral("1.5 x"), {"paragraph", "1.5 x", "{}"}},
+        {QStringLiteral("  -  two spaces"), {"list_item", "two spaces", R"({"list_type":"unordered","indent":1})"}},
+        {QStringLiteral("*\t"), {"list_item", "", R"({"list_type":"unordered","indent":0})"}},
+        {QStringLiteral("+"), {"paragraph", "+", "{}"}},
+        {QStringLiteral("\u00a0- nbsp"), {"paragraph", "\u00a0- nbsp", "{}"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        expectBlocks(NoteCreationService::blocksFromContent(c.line), {c.block});
+    }
+}
+
 // A new note's first document is written as text, without its tree: the
 // bytes must be the tree's own, whatever the title, tags, kind and content
 // hold. The tree here is built from the same block ids the text was given.
