@@ -549,10 +549,20 @@ void purgeStaleTmpFiles(const QString& folder) {
     }
 }
 
+// The folder of `path`, cut from an absolute path without QFileInfo's look
+// at it (a cost of its own in a batch of thousands of files).
+QString folderOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (!path.startsWith(QLatin1Char('/')) || path.contains(QLatin1String("/.")) || path.contains(QLatin1String("//"))) {
+        return QFileInfo(path).absolutePath();
+    }
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
 void writeOne(const QString& path, const QByteArray& data, bool unsynced) {
     // One sweep per folder: listing the folder on the first write of every new
     // file would make creating many notes quadratic.
-    const QString folder = QFileInfo(path).absolutePath();
+    const QString folder = folderOf(path);
     bool sweep = false;
     {
         std::lock_guard lock(core().mutex);
@@ -673,6 +683,30 @@ QFuture<void> AtomicWriter::writeUnsynced(const QString& path, const QByteArray&
 
 void AtomicWriter::writeUnsyncedHere(const QString& path, const QByteArray& data) {
     using namespace tessik::detail_atomic_file;
+    // No write of the path under way (a new note's file, nearly always):
+    // this thread takes the path's turn and writes at once, without a job
+    // and its promises; writes queued meanwhile run after it, here.
+    {
+        Core& c = core();
+        bool mine = false;
+        {
+            std::lock_guard lock(c.mutex);
+            auto [at, made] = c.queues.try_emplace(path);
+            if (made) at->second.running = true;
+            mine = made;
+        }
+        if (mine) {
+            std::exception_ptr failure;
+            try {
+                writeOne(path, data, true);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            drain(path);
+            if (failure) std::rethrow_exception(failure);
+            return;
+        }
+    }
     // Queued like any write, so that it lands in turn; when the path has no
     // writer running, this thread drains it instead of waking one.
     auto job = std::make_shared<Job>();
