@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QFuture>
+#include <QtCore/QHash>
 #include <QtCore/QMap>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -108,7 +109,8 @@ private:
 
     quint64 nextPersist_ = 0;
     QMap<quint64, QFuture<std::exception_ptr>> inflight_;
-    QMap<QString, quint64> inflightByNote_;  // note id -> key in inflight_
+    // Note id -> key in inflight_; hashed: a batch holds thousands at once.
+    QHash<QString, quint64> inflightByNote_;
     QMap<QString, Unpersisted> failed_;
     std::shared_ptr<BatchQueue> batch_;
 };
