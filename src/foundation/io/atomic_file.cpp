@@ -13,6 +13,7 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
+#include <QtCore/QHash>
 #include <QtCore/QPromise>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QSet>
@@ -426,9 +427,12 @@ void replaceUnsynced(const QString& target, const QByteArray& data, const QStrin
 
 // fdatasync: the size and blocks are flushed with the data, which is all a
 // reader after a power cut needs of a file written whole.
-void syncOne(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+// `folderFd` (when not -1) is the path's folder opened: the name alone is
+// looked up in it, not the whole path walked again for each of thousands.
+void syncOne(const QString& path, int folderFd = -1, const QByteArray& name = {}) {
+    const QByteArray native = folderFd >= 0 ? QByteArray() : QFile::encodeName(path);
+    const int fd = folderFd >= 0 ? ::openat(folderFd, name.constData(), O_RDONLY | O_CLOEXEC)
+                                 : ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return;
         throw ioError(QStringLiteral("open"), path, errno);
@@ -449,13 +453,49 @@ void syncWritten(const QStringList& paths) {
     // the lanes wait on the disk, not the processor (8 took about twice as
     // long over 10,000 files as 32).
     const qsizetype lanes = std::min<qsizetype>(32, (paths.size() + 31) / 32);
+    // Each folder opened once, and synced through the same descriptor at the
+    // end; one that does not open is left to each file's own open to report.
+    struct Folder {
+        int fd = -1;
+        QString path;
+    };
+    QHash<QString, int> folderIndex;
+    std::vector<Folder> folders;
+    std::vector<std::pair<int, QByteArray>> named(size_t(paths.size()));
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString& path = paths[i];
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const bool plain = path.startsWith(QLatin1Char('/')) && slash > 0;
+        const QString folder = plain ? path.left(slash) : QFileInfo(path).absolutePath();
+        auto at = folderIndex.constFind(folder);
+        if (at == folderIndex.constEnd()) {
+            const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            folders.push_back(Folder{fd, folder});
+            at = folderIndex.insert(folder, int(folders.size() - 1));
+        }
+        const int fd = folders[size_t(*at)].fd;
+        if (fd >= 0) named[size_t(i)] = {fd, QFile::encodeName(plain ? path.mid(slash + 1) : QFileInfo(path).fileName())};
+    }
+    struct Closer {
+        std::vector<Folder>& folders;
+        ~Closer() {
+            for (const Folder& f : folders) {
+                if (f.fd >= 0) ::close(f.fd);
+            }
+        }
+    } closer{folders};
     std::atomic<qsizetype> next{0};
     std::mutex failureMutex;
     std::exception_ptr failure;
     auto lane = [&] {
         for (qsizetype i = next++; i < paths.size(); i = next++) {
             try {
-                syncOne(paths[i]);
+                const auto& [folderFd, name] = named[size_t(i)];
+                if (name.isEmpty()) {
+                    syncOne(paths[i]);
+                } else {
+                    syncOne(paths[i], folderFd, name);
+                }
             } catch (...) {
                 std::lock_guard lock(failureMutex);
                 if (!failure) failure = std::current_exception();
@@ -468,9 +508,13 @@ void syncWritten(const QStringList& paths) {
     lane();
     for (std::thread& t : helpers) t.join();
     if (failure) std::rethrow_exception(failure);
-    QSet<QString> folders;
-    for (const QString& p : paths) folders.insert(QFileInfo(p).absolutePath());
-    for (const QString& f : folders) syncDirectory(f);
+    for (const Folder& f : folders) {
+        if (f.fd >= 0) {
+            ::fsync(f.fd);
+        } else {
+            syncDirectory(f.path);
+        }
+    }
 }
 
 void replaceFile(const QString& target, const QByteArray& data) {
