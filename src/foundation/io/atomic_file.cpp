@@ -379,9 +379,19 @@ bool linkNewFile(const QString& target, const QByteArray& data, const QString& f
     writeAll(fd, data, target);
     // As for a named temporary: the later flush mostly waits for what is on its way.
     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
-    auto linkAs = [&self](const QByteArray& name) {
-        return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    // Named through its descriptor where the kernel lets this process (it
+    // answers ENOENT where it does not), else through /proc, whose path
+    // costs a walk of its own for every file.
+    static std::atomic<bool> byDescriptorRefused{false};
+    auto linkAs = [fd](const QByteArray& name) {
+        if (!byDescriptorRefused.load(std::memory_order_relaxed)) {
+            if (::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0) return 0;
+            if (errno != ENOENT) return errno;
+        }
+        const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) != 0) return errno;
+        byDescriptorRefused = true;
+        return 0;
     };
     auto closeOrUnlink = [&closer](const QByteArray& name, const QString& path) {
         const int fd = std::exchange(closer.fd, -1);
