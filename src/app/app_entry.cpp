@@ -256,9 +256,9 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     // the launch shows it. The commands exist before the page binds them; a
     // failure leaves those registered so far.
     try {
-        initializeCommands();
+        initializeOfferedCommands();
     } catch (const std::exception& e) {
-        qWarning().noquote() << "[main] initializeCommands failed: " + QString::fromUtf8(e.what());
+        qWarning().noquote() << "[main] initializeOfferedCommands failed: " + QString::fromUtf8(e.what());
     }
     // Declared before the run, so it ends after it: what the run's tear-down
     // handed to deleteLater (its timers) goes while the application is still

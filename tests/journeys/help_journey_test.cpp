@@ -99,6 +99,26 @@ TEST_P(HelpJourney, ThePaletteBoldsTheSelectionAndTheSheetTourAndGuideShowTheirP
             app.click(QStringLiteral("highlightCancelButton"));
             app.waitGone(QStringLiteral("searchHighlightDialog"));
         });
+        j.step("the palette names every command and offers none that does nothing here", [&] {
+            app.key(QStringLiteral("ctrl+shift+p"));
+            app.waitFor(QStringLiteral("commandPaletteSearch"), [](const Item& i) { return i.focus; });
+            app.type(QStringLiteral("insert"));
+            app.waitFor(QStringLiteral("commandPaletteRow_editor.insertTable"));
+            const ItemMap m = app.map();
+            for (const char* id : {"editor.insertDiagram", "editor.insertCanvas", "editor.insertTemplate",
+                                   "editor.insertDecoration"})
+                check(!m.shown(QStringLiteral("commandPaletteRow_") + QLatin1String(id)),
+                      QStringLiteral("offered: ") + QLatin1String(id));
+            for (const Item& label : m.shownWithPrefix(QStringLiteral("commandPaletteLabel_")))
+                check(!label.text.startsWith(QLatin1String("cmd_")), QStringLiteral("a row reads ") + label.text);
+            app.key(QStringLiteral("ctrl+a"));
+            app.type(QStringLiteral("export"));
+            app.waitFor(QStringLiteral("commandPaletteEmpty"));
+            check(app.map().shownWithPrefix(QStringLiteral("commandPaletteRow_")).isEmpty(),
+                  QStringLiteral("Export is offered without its view"));
+            app.key(QStringLiteral("Escape"));
+            app.waitGone(QStringLiteral("commandPalette"));
+        });
         j.step("F1 shows the keys in the Ctrl form", [&] {
             app.key(QStringLiteral("F1"));
             app.waitFor(QStringLiteral("cheatsheetSearch"));

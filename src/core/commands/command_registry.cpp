@@ -4,6 +4,8 @@
 #include "utils/bilingual.h"
 #include "utils/instance_slot.h"
 
+#include <QtCore/QSet>
+
 #include <memory>
 
 namespace tessik::detail_command_registry {
@@ -146,6 +148,15 @@ void CommandRegistry::clear() {
     indexById_.clear();
     handlers_.clear();
     recent_.clear();
+}
+
+void CommandRegistry::remove(const QStringList& ids) {
+    const QSet<QString> gone(ids.cbegin(), ids.cend());
+    defs_.removeIf([&gone](const CommandDef& def) { return gone.contains(def.id); });
+    indexById_.clear();
+    for (qsizetype i = 0; i < defs_.size(); ++i) indexById_.insert(defs_.at(i).id, i);
+    for (const QString& id : ids) handlers_.remove(id);
+    recent_.removeIf([&gone](const QString& id) { return gone.contains(id); });
 }
 
 QList<CommandDef> CommandRegistry::allCommands() const { return defs_; }

@@ -99,6 +99,8 @@ public:
     void registerAll(const QList<CommandDef>& defs);
     // Definitions, handlers and recent ids.
     void clear();
+    // Takes these commands out: their definitions, handlers and recent ids.
+    void remove(const QStringList& ids);
 
     // Fresh lists, in registration order.
     QList<CommandDef> allCommands() const;

@@ -22,11 +22,8 @@ struct ScoredCommand {
 QList<ScoredCommand> searchCommands(const QList<CommandDef>& commands, const QString& query,
                                     const std::function<QString(const CommandDef&)>& labelOf);
 
-// The palette's label of a key in the interface's language; the key itself
-// for the commands its table leaves out.
+// The label of a key in the interface's language, the same in the palette
+// and the shortcut sheet: every command with texts is shown by them, since a
+// raw key tells a user nothing; the key itself only for a key without texts.
 QString paletteCommandLabel(const QString& labelKey);
-// The same for the shortcut sheet, whose table differs in five rows.
 QString cheatsheetCommandLabel(const QString& labelKey);
-// The keys the two tables hold, in table order (71 and 68).
-const QStringList& paletteLabelKeys();
-const QStringList& cheatsheetLabelKeys();

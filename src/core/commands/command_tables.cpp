@@ -258,3 +258,23 @@ void initializeCommands() {
     registry.registerAll(aiWritingCommands());
     registry.registerAll(aiFeatureCommands());
 }
+
+const QStringList& commandsWithoutAView() {
+    static const QStringList ids{
+        // The export view, which printing goes through too.
+        "file.export", "file.print",
+        // Blocks and panels with no view in the editor yet.
+        "editor.insertDiagram", "editor.insertCanvas", "editor.insertInkCanvas", "editor.insertDecoration",
+        "editor.insertTemplate", "editor.insertMathFormula",
+        // The AI writing, extraction, chat and popover views.
+        "ai.continueWriting", "ai.rewrite", "ai.translate", "ai.summarize", "ai.explain", "ai.custom", "ai.template",
+        "ai.extractActionItems", "ai.extractKeyPoints", "ai.extractOutline", "ai.extractSummaryCard",
+        "ai.openChatPanel", "ai.openPopover",
+    };
+    return ids;
+}
+
+void initializeOfferedCommands() {
+    initializeCommands();
+    CommandRegistry::instance().remove(commandsWithoutAView());
+}

@@ -16,6 +16,11 @@ const QList<CommandDef>& editorCommands();
 // Clears the registry and registers the global, editor and AI commands:
 // 111 in all, in that order.
 void initializeCommands();
+// The commands whose view or service is not in this build: the app does not
+// offer them (palette, shortcut sheet, keys) until that part exists.
+const QStringList& commandsWithoutAView();
+// What the app registers at start: initializeCommands less those.
+void initializeOfferedCommands();
 
 struct BilingualPair {
     QString en;

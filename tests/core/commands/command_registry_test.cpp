@@ -230,4 +230,38 @@ TEST_F(CommandRegistryTest, ActivatorsBecomeQtKeySequences) {
     EXPECT_EQ(shortcutKeys(Qt::Key_K, kCmd).keySequence().toString(QKeySequence::PortableText), QStringLiteral("Meta+K"));
 }
 
+TEST_F(CommandRegistryTest, RemovedCommandsLeaveEveryListAndTheRestKeepTheirPlaces) {
+    registerAndBind({"a", "b", "c", "d"});
+    registry.registerAll({def("k", CommandCategory::file, KeyActivator{Qt::Key_E, true, false, true})});
+    registry.bindHandler(QStringLiteral("k"), [] {});
+    registry.execute(QStringLiteral("b"));
+    registry.execute(QStringLiteral("c"));
+    registry.remove({"b", "k", "not.there"});
+    EXPECT_EQ(ids(registry.allCommands()), (QStringList{"a", "c", "d"}));
+    EXPECT_EQ(registry.find(QStringLiteral("d"))->id, QStringLiteral("d")) << "the index follows the shorter list";
+    EXPECT_FALSE(registry.find(QStringLiteral("b")));
+    EXPECT_FALSE(registry.hasHandler(QStringLiteral("b")));
+    EXPECT_EQ(recentIds(), QStringList{"c"});
+    EXPECT_TRUE(registry.buildShortcutBindings(false).empty()) << "a removed command's keys are free";
+    registry.registerAll({def("e")});
+    EXPECT_EQ(registry.find(QStringLiteral("e"))->id, QStringLiteral("e"));
+}
+
+// What the app registers: the table less the commands whose view is not
+// built, so the palette, the sheet and the keys never offer one that does
+// nothing.
+TEST_F(CommandRegistryTest, TheAppOffersNoCommandWithoutAView) {
+    initializeOfferedCommands();
+    for (const QString& id : commandsWithoutAView()) EXPECT_FALSE(registry.find(id)) << id.toStdString();
+    EXPECT_EQ(registry.allCommands().size(), 111 - commandsWithoutAView().size());
+    for (const char* id : {"file.newNote", "editor.insertTable", "editor.insertMathBlock", "help.commandPalette",
+                           "security.lockAllNotes", "ai.toggleGhostText"})
+        EXPECT_TRUE(registry.find(QString::fromLatin1(id))) << id;
+    for (const QString& id : commandsWithoutAView()) registry.bindHandler(id, [] {});
+    registry.bindHandler(QStringLiteral("editor.insertLink"), [] {});
+    const auto keys = registry.buildShortcutBindings(false);
+    for (const auto& [key, binding] : keys) EXPECT_FALSE(commandsWithoutAView().contains(binding.id));
+    EXPECT_EQ(keys.size(), 1u) << "Ctrl+K alone: Ctrl+Shift+E and Ctrl+/ are not bound";
+}
+
 }  // namespace command_registry_test

@@ -109,44 +109,38 @@ TEST_F(CommandSearchTest, ThePageSettingsCommandsAreFoundByTheirNamesAndTheCards
     EXPECT_EQ(paletteCommandLabel(QStringLiteral("menu_kind_style")), QStringLiteral("类型样式"));
 }
 
-TEST(CommandLabelTables, HoldTheirRowsAndShowTheKeyForTheRest) {
-    EXPECT_EQ(paletteLabelKeys().size(), 71 + 15 + 2) << "and the AI and Page Settings commands the table once lacked";
-    EXPECT_EQ(cheatsheetLabelKeys().size(), 68);
-    const qsizetype paste = cheatsheetLabelKeys().indexOf(QStringLiteral("cmd_paste"));
-    EXPECT_EQ(cheatsheetLabelKeys().value(paste + 1), QStringLiteral("cmd_paste_plain"));
-    for (const QString& key : paletteLabelKeys()) EXPECT_TRUE(commandLabelTexts(key)) << key.toStdString();
-    for (const QString& key : cheatsheetLabelKeys()) EXPECT_TRUE(commandLabelTexts(key)) << key.toStdString();
-
+TEST(CommandLabels, EveryCommandIsShownByItsTextsInBothLists) {
+    // A raw key ("cmd_heading4") tells a user nothing: every registered
+    // command has texts, and both lists show them.
+    initializeCommands();
+    for (const CommandDef& d : CommandRegistry::instance().allCommands()) {
+        ASSERT_TRUE(commandLabelTexts(d.labelKey)) << d.id.toStdString();
+        EXPECT_NE(paletteCommandLabel(d.labelKey), d.labelKey) << d.id.toStdString();
+        EXPECT_EQ(cheatsheetCommandLabel(d.labelKey), paletteCommandLabel(d.labelKey)) << d.id.toStdString();
+    }
     struct Case {
         const char* key;
-        const char* palette;
-        const char* sheet;
+        const char* en;
+        const char* zh;
     };
     const Case cases[] = {
-        {"cmd_toggle_bold", "Bold", "Bold"},
-        {"cmd_heading4", "cmd_heading4", "cmd_heading4"},
-        {"cmd_paste_plain", "cmd_paste_plain", "Paste as Plain Text"},
-        {"cmd_ai_open_popover", "AI Panel", "cmd_ai_open_popover"},
-        {"cmd_ai_extract_summary_card", "Summary Card", "cmd_ai_extract_summary_card"},
-        {"menu_note_style", "Note Style", "menu_note_style"},
-        {"menu_kind_style", "Kind Style", "menu_kind_style"},
+        {"cmd_toggle_bold", "Bold", "粗体"},
+        {"cmd_heading4", "Heading 4", "标题 4"},
+        {"cmd_paste_plain", "Paste as Plain Text", "粘贴为纯文本"},
+        {"cmd_lock_all_notes", "Lock All Notes", "锁定所有笔记"},
+        {"menu_kind_style", "Kind Style", "类型样式"},
+        {"cmd_new_note", "New Note", "新建笔记"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(paletteCommandLabel(QString::fromLatin1(c.key)), QString::fromLatin1(c.palette));
-        EXPECT_EQ(cheatsheetCommandLabel(QString::fromLatin1(c.key)), QString::fromLatin1(c.sheet));
+        EXPECT_EQ(paletteCommandLabel(QString::fromLatin1(c.key)), QString::fromUtf8(c.en));
+        EXPECT_EQ(cheatsheetCommandLabel(QString::fromLatin1(c.key)), QString::fromUtf8(c.en));
     }
     setInterfaceChinese(true);
-    EXPECT_EQ(paletteCommandLabel(QStringLiteral("cmd_new_note")), QStringLiteral("新建笔记"));
-    EXPECT_EQ(paletteCommandLabel(QStringLiteral("cmd_ai_generate_tags")), QStringLiteral("AI 生成标签"));
-    setInterfaceChinese(false);
-    int aiShown = 0;
-    for (const QList<CommandDef>* list : {&aiCommands(), &aiWritingCommands(), &aiFeatureCommands()}) {
-        for (const CommandDef& d : *list) {
-            EXPECT_NE(paletteCommandLabel(d.labelKey), d.labelKey) << "the palette names " << d.id.toStdString();
-            ++aiShown;
-        }
+    for (const Case& c : cases) {
+        if (c.zh) EXPECT_EQ(paletteCommandLabel(QString::fromLatin1(c.key)), QString::fromUtf8(c.zh)) << c.key;
     }
-    EXPECT_EQ(aiShown, 19);
+    setInterfaceChinese(false);
+    EXPECT_EQ(paletteCommandLabel(QStringLiteral("cmd_no_such_key")), QStringLiteral("cmd_no_such_key"));
 }
 
 }  // namespace command_search_test
