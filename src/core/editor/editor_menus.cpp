@@ -54,10 +54,12 @@ QList<MenuRow> contextMenuRows(const ContextMenuFlags& f) {
                                  QStringLiteral("numbered_list"));
     rows << MenuRow::spacer(7);
     rows << MenuRow::action(QStringLiteral("find"), tr2("Find & Replace", "查找替换"), QStringLiteral("search"))
-         << MenuRow::action(QStringLiteral("print"), tr2("Print Note", "打印笔记"), QStringLiteral("print"))
-         << MenuRow::action(QStringLiteral("export"), tr2("Export...", "导出..."), QStringLiteral("download"),
-                            f.canExport)
-         << MenuRow::action(QStringLiteral("history"), tr2("Note History", "笔记历史"), QStringLiteral("history"));
+         << MenuRow::action(QStringLiteral("print"), tr2("Print Note", "打印笔记"), QStringLiteral("print"));
+    // Only where the host has an export view: a row that can never act is
+    // not shown.
+    if (f.canExport)
+        rows << MenuRow::action(QStringLiteral("export"), tr2("Export...", "导出..."), QStringLiteral("download"));
+    rows << MenuRow::action(QStringLiteral("history"), tr2("Note History", "笔记历史"), QStringLiteral("history"));
     rows << MenuRow::spacer(4);
     return rows;
 }

@@ -93,11 +93,11 @@ TEST(ContextMenuRows, ShownEnabledAndSubmenuRowTops) {
     ContextMenuFlags f;
     EXPECT_EQ(ids(contextMenuRows(f)),
               (QStringList{"-", "cut", "copy", "paste", "pastePlain", "-", "format", "paragraph", "insert", "-", "find",
-                           "print", "export", "history", "-"}));
+                           "print", "history", "-"}))
+        << "no export row without an export view";
     const auto rows = contextMenuRows(f);
     EXPECT_FALSE(row(rows, "cut").enabled);
     EXPECT_FALSE(row(rows, "paste").enabled);
-    EXPECT_FALSE(row(rows, "export").enabled);
     EXPECT_TRUE(row(rows, "find").enabled);
     f.hasPasteable = true;
     f.hasRange = true;
@@ -105,6 +105,8 @@ TEST(ContextMenuRows, ShownEnabledAndSubmenuRowTops) {
     EXPECT_TRUE(row(contextMenuRows(f), "cut").enabled);
     EXPECT_TRUE(row(contextMenuRows(f), "pastePlain").enabled);
     EXPECT_TRUE(row(contextMenuRows(f), "export").enabled);
+    EXPECT_EQ(ids(contextMenuRows(f)).indexOf(QStringLiteral("export")),
+              ids(contextMenuRows(f)).indexOf(QStringLiteral("print")) + 1);
 
     EXPECT_DOUBLE_EQ(contextSubmenuItemTop("format", f), 163);
     EXPECT_DOUBLE_EQ(contextSubmenuItemTop("paragraph", f), 201);
