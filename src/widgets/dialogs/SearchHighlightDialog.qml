@@ -17,6 +17,14 @@ DialogFrame {
     narrowInsetH: 0
     narrowInsetV: 0
     surfaceColor: view.theme.dark && !dialog.wide ? view.theme.surfaceContainerHighest : view.theme.surface
+    // The weight labels' column: 52 wide, or as wide as its widest label, so
+    // none is cut ("Pin Bonus" at 13 px is wider than 52).
+    readonly property real weightLabelWidth: {
+        let widest = 52;
+        for (const row of view.dialog.weightRows) widest = Math.max(widest, Math.ceil(view.weightLabelMetrics.advanceWidth(row.label)));
+        return widest;
+    }
+    readonly property FontMetrics weightLabelMetrics: FontMetrics { font.pixelSize: 13 }
 
     title: Item {
         width: parent ? parent.width : 0
@@ -149,7 +157,8 @@ DialogFrame {
                     color: view.theme.onSurfaceVariant
                 }
                 Label {
-                    width: 52
+                    objectName: "weightLabel_" + modelData.key
+                    width: view.weightLabelWidth
                     anchors.verticalCenter: parent.verticalCenter
                     text: modelData.label
                     elide: Text.ElideRight
@@ -158,7 +167,7 @@ DialogFrame {
                 }
                 Slider {
                     objectName: "weightSlider_" + modelData.key
-                    width: parent.width - 18 - 52 - 40 - 18
+                    width: parent.width - 18 - view.weightLabelWidth - 40 - 18
                     anchors.verticalCenter: parent.verticalCenter
                     from: 0
                     to: modelData.max

@@ -64,6 +64,11 @@ TEST_F(SearchHighlightDialogView, SaveCallsBothCallbacksAndCancelNeither) {
         EXPECT_EQ(dialog->highlightColor(), QColor(0xB3, 0x9D, 0xDB));
         click(find(QStringLiteral("resetWeightsButton")));
         EXPECT_EQ(find(QStringLiteral("weightValue_pin"))->property("text").toString(), QStringLiteral("0.5"));
+        for (const char* key : {"title", "tag", "body", "pin"}) {
+            QQuickItem* label = find(QStringLiteral("weightLabel_") + QLatin1String(key));
+            ASSERT_TRUE(label) << key;
+            EXPECT_FALSE(label->property("truncated").toBool()) << label->property("text").toString().toStdString();
+        }
         keep(grab(), chinese ? QStringLiteral("search_highlight_dialog_zh") : QStringLiteral("search_highlight_dialog_en"));
         click(find(QStringLiteral("highlightSaveButton")));
         runSync(std::move(saved));
