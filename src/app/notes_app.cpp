@@ -92,6 +92,8 @@ NotesApp::NotesApp(Options options, QObject* parent)
     DialogTheme::setAppThemeSource([self = QPointer<NotesApp>(this)] {
         return self ? self->theme() : QVTheme::getLightTheme();
     });
+    // Open dialogs follow a switch made while they show.
+    connect(this, &NotesApp::themeChanged, this, [] { DialogTheme::appThemeChanged(); });
 }
 
 NotesApp::~NotesApp() {

@@ -2,7 +2,9 @@
 
 #include "utils/color_utils.h"
 
+#include <QtCore/QList>
 #include <QtCore/QMutex>
+#include <QtCore/QPointer>
 
 namespace tessik::detail_dialog_theme {
 QMutex g_mutex;
@@ -74,6 +76,36 @@ DialogColors DialogColors::inkTheme(const DialogColors& base, const QColor& pape
     c.shadow = ink;
     c.tipFill = QVwithOpacity(ink, 0.06);
     return c;
+}
+
+namespace tessik::detail_dialog_theme {
+
+// The themes that follow the application's; touched on the interface thread only.
+QList<QPointer<DialogTheme>>& followers() {
+    static QList<QPointer<DialogTheme>> list;
+    return list;
+}
+
+}  // namespace tessik::detail_dialog_theme
+
+DialogTheme::DialogTheme(DialogColors colors, QObject* parent) : QObject(parent), colors_(std::move(colors)) {
+    if (colors_.ink || !(colors_ == current())) return;
+    QList<QPointer<DialogTheme>>& list = tessik::detail_dialog_theme::followers();
+    list.removeIf([](const QPointer<DialogTheme>& t) { return t.isNull(); });
+    list.append(this);
+}
+
+void DialogTheme::appThemeChanged() {
+    QList<QPointer<DialogTheme>>& list = tessik::detail_dialog_theme::followers();
+    list.removeIf([](const QPointer<DialogTheme>& t) { return t.isNull(); });
+    if (list.isEmpty()) return;
+    const DialogColors now = current();
+    // A copy: a handler of the change may open or close a dialog.
+    for (const QPointer<DialogTheme>& theme : QList<QPointer<DialogTheme>>(list)) {
+        if (!theme || theme->colors_ == now) continue;
+        theme->colors_ = now;
+        Q_EMIT theme->changed();
+    }
 }
 
 QColor DialogTheme::alpha(const QColor& color, double opacity) const { return QVwithOpacity(color, opacity); }

@@ -38,18 +38,20 @@ class DialogTheme : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("each dialog carries its own")
-    Q_PROPERTY(bool dark READ dark CONSTANT)
-    Q_PROPERTY(bool ink READ ink CONSTANT)
-#define TESSIK_DIALOG_COLOR_PROPERTY(name) Q_PROPERTY(QColor name READ name CONSTANT)
+    Q_PROPERTY(bool dark READ dark NOTIFY changed)
+    Q_PROPERTY(bool ink READ ink NOTIFY changed)
+#define TESSIK_DIALOG_COLOR_PROPERTY(name) Q_PROPERTY(QColor name READ name NOTIFY changed)
     TESSIK_DIALOG_COLORS(TESSIK_DIALOG_COLOR_PROPERTY)
 #undef TESSIK_DIALOG_COLOR_PROPERTY
-    Q_PROPERTY(double fieldRadius READ fieldRadius CONSTANT)
-    Q_PROPERTY(double fieldBorderWidth READ fieldBorderWidth CONSTANT)
-    Q_PROPERTY(double fieldFocusWidth READ fieldFocusWidth CONSTANT)
-    Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+    Q_PROPERTY(double fieldRadius READ fieldRadius NOTIFY changed)
+    Q_PROPERTY(double fieldBorderWidth READ fieldBorderWidth NOTIFY changed)
+    Q_PROPERTY(double fieldFocusWidth READ fieldFocusWidth NOTIFY changed)
+    Q_PROPERTY(QString fontFamily READ fontFamily NOTIFY changed)
 public:
-    explicit DialogTheme(DialogColors colors, QObject* parent = nullptr)
-        : QObject(parent), colors_(std::move(colors)) {}
+    // Colours made from the application theme as it is now follow it while
+    // the dialog is open (a theme switch from the settings center recolours
+    // the settings center at once); a note page's paper and ink stay.
+    explicit DialogTheme(DialogColors colors, QObject* parent = nullptr);
 
     const DialogColors& colors() const { return colors_; }
     bool dark() const { return colors_.dark; }
@@ -73,12 +75,17 @@ public:
     static void setAppThemeSource(AppThemeSource source);
     static AppTheme currentAppTheme();
     static DialogColors current() { return DialogColors::fromAppTheme(currentAppTheme()); }
+    // The application theme changed: every following dialog takes it.
+    static void appThemeChanged();
     // The app's colours, or those inked for a note's paper when both colours are given.
     static DialogColors forPaper(const QColor& paper, const QColor& ink) {
         const DialogColors base = current();
         if (!paper.isValid() || !ink.isValid()) return base;
         return DialogColors::inkTheme(base, paper, ink);
     }
+
+Q_SIGNALS:
+    void changed();
 
 private:
     DialogColors colors_;
