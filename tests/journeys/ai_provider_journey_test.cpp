@@ -1,10 +1,12 @@
 // AI set up as a new user would, against the local model server: the
 // settings center's custom OpenAI-compatible preset pointed at it, its models
 // detected, an embedding model picked. Then the library's note rows end with
-// the semantic score of a query, and the command palette names all 19 AI
-// commands, in English and then in Chinese; the search's status line leads
+// the semantic score of a query, and the command palette names every AI
+// command it offers (none whose view is not built), in English and then in
+// Chinese; the search's status line leads
 // from the date tree back to the titles list. With TESSIK_SAVE_GRABS naming a
 // folder, the rows and the palette are kept as images in both languages.
+#include "core/commands/command_tables.h"
 #include "journeys/journey.h"
 #include "journeys/model_server.h"
 #include "support/helpers.h"
@@ -76,8 +78,9 @@ QStringList scoredRows(AppRun& app, const QString& query) {
     return rows;
 }
 
-// The palette opened on "ai": every AI command shows with its label as the
-// list is walked down with the arrow key. Grabs the list at its top, half
+// The palette opened on "ai": every AI command the app offers shows with its
+// label as the list is walked down with the arrow key, and none of those
+// whose view is not built. Grabs the list at its top, half
 // way and where the walk ends.
 void paletteListsEveryAiCommand(AppRun& app, bool chinese, const QString& grab) {
     app.key(QStringLiteral("ctrl+shift+p"));
@@ -86,7 +89,9 @@ void paletteListsEveryAiCommand(AppRun& app, bool chinese, const QString& grab) 
     app.waitFor(QStringLiteral("commandPaletteLabel_ai.generateTags"));
     keep(grab + QStringLiteral("_top"));
     QMap<QString, QString> seen;
-    for (int down = 0; down <= 24 && seen.size() < int(std::size(kAiCommands)); ++down) {
+    qsizetype offered = 0;
+    for (const AiCommand& c : kAiCommands) offered += !commandsWithoutAView().contains(QString::fromLatin1(c.id));
+    for (int down = 0; down <= 24 && seen.size() < offered; ++down) {
         for (const Item& i : app.map().shownWithPrefix(QStringLiteral("commandPaletteLabel_ai."))) {
             if (i.rect.height() > 0) seen.insert(i.name.mid(20), i.text);
         }
@@ -96,6 +101,10 @@ void paletteListsEveryAiCommand(AppRun& app, bool chinese, const QString& grab) 
     keep(grab + QStringLiteral("_end"));
     QStringList wrong;
     for (const AiCommand& c : kAiCommands) {
+        if (commandsWithoutAView().contains(QString::fromLatin1(c.id))) {
+            if (seen.contains(QString::fromLatin1(c.id))) wrong << QStringLiteral("%1 is offered").arg(QString::fromLatin1(c.id));
+            continue;
+        }
         const QString want = QString::fromUtf8(chinese ? c.zh : c.en);
         if (seen.value(QString::fromLatin1(c.id)) != want) {
             wrong << QStringLiteral("%1: \"%2\", not \"%3\"").arg(QString::fromLatin1(c.id), seen.value(QString::fromLatin1(c.id)), want);
@@ -106,7 +115,7 @@ void paletteListsEveryAiCommand(AppRun& app, bool chinese, const QString& grab) 
     app.waitGone(QStringLiteral("commandPalette"));
 }
 
-TEST(AiProviderJourney, TheLocalServerSetUpInTheSettingsCenterScoresTheLibraryAndNamesEveryAiCommand) {
+TEST(AiProviderJourney, TheLocalServerSetUpInTheSettingsCenterScoresTheLibraryAndNamesTheOfferedAiCommands) {
     Journey j;
     g_journey = &j;
     j.run([&] {
@@ -163,7 +172,7 @@ TEST(AiProviderJourney, TheLocalServerSetUpInTheSettingsCenterScoresTheLibraryAn
                         [](const Item& i) { return i.text.endsWith(QStringLiteral(" semantic results")); });
             keep(QStringLiteral("library_scores_en"));
         });
-        j.step("the palette names every AI command in English", [&] { paletteListsEveryAiCommand(app, false, QStringLiteral("palette_ai_en")); });
+        j.step("the palette names every AI command it offers in English", [&] { paletteListsEveryAiCommand(app, false, QStringLiteral("palette_ai_en")); });
         j.step("in Chinese the rows and the palette too", [&] {
             switchToChinese(app);
             const QStringList rows = scoredRows(app, QStringLiteral("summer rain basil garden tomatoes"));
