@@ -29,7 +29,15 @@
 
 namespace {
 
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+// A random (version 4) id drawn from the generator the note's key comes
+// from: Qt's system source asks the processor for fresh entropy (RDSEED) for
+// each id, the slowest step of making a note in memory.
+QString newId() {
+    QByteArray b = crypto_core::randBytes(16);
+    b[6] = char((b[6] & 0x0F) | 0x40);
+    b[8] = char((b[8] & 0x3F) | 0x80);
+    return QUuid::fromRfc4122(b).toString(QUuid::WithoutBraces);
+}
 
 // Random (version 4) ids like newId's, drawn together for a note's lines.
 QStringList newIds(qsizetype n) {

@@ -5,6 +5,7 @@
 #include "support/json_text.h"
 
 #include <QtCore/QPromise>
+#include <QtCore/QUuid>
 #include <QtTest/QSignalSpy>
 
 using namespace vault_test;
@@ -173,6 +174,12 @@ TEST_F(VaultTest, CreationIsInMemoryFirstAndPersistWritesTheFirstDocument) {
     EXPECT_EQ(read(QStringLiteral("index.json.enc")), indexBefore);
     EXPECT_FALSE(repo->recordCopy(res.record.id).has_value());
     EXPECT_EQ(res.entry->file(), repo->layout().noteFile(res.record.id, QStringLiteral(".md.enc")));
+    // A random (version 4) id in its usual form, a new one for every note.
+    const QUuid uuid(res.record.id);
+    EXPECT_EQ(uuid.version(), QUuid::Random);
+    EXPECT_EQ(uuid.variant(), QUuid::DCE);
+    EXPECT_EQ(uuid.toString(QUuid::WithoutBraces), res.record.id);
+    EXPECT_NE(runSync(svc.createInMemory(QStringLiteral("note"), {}, QStringLiteral("Other"))).record.id, res.record.id);
     EXPECT_EQ(res.entry->meta().kind, NoteKind::journal);
     EXPECT_EQ(res.record.kind, QStringLiteral("diary"));
     EXPECT_TRUE(res.entry->meta().enc);
