@@ -285,11 +285,12 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
             // a worker (ten thousand entries take a while to let go), and the
             // memory every note's document passed through is returned after.
             auto old = std::make_shared<DerivedIndex>(std::exchange(index_, std::move(filled)));
-            releasePool()->start(thread_hand_over::job([old]() mutable {
+            // Moved in, not copied: a reference kept here would free it on
+            // this thread whenever the worker got to it first.
+            releasePool()->start(thread_hand_over::job([old = std::move(old)]() mutable {
                 old.reset();
                 returnFreedMemoryToSystem();
             }));
-            old.reset();
             post(DerivedIndexEvent::rebuildCompleted(total));
             qDebug().noquote() << "[DerivedService] Rebuild completed:" << total << "notes";
             // Then written, from a copy that shares the rebuilt maps until the

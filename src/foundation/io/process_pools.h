@@ -3,9 +3,12 @@
 // the process's file writer, so they must be idle before the application
 // object and the statics those jobs use go away; drainProcessPools() waits
 // for them and runs on its own when the application object is destroyed.
+#include "utils/thread_hand_over.h"
+
 #include <QtCore/QThreadPool>
 
 #include <functional>
+#include <memory>
 
 // A pool of at most `maxThreads` workers that is never destroyed.
 QThreadPool* newProcessPool(int maxThreads);
@@ -14,6 +17,21 @@ QThreadPool* newProcessPool(int maxThreads);
 // save replaced, an index a rebuild replaced): freeing them on a shared pool
 // held up the work queued there behind them.
 QThreadPool* releasePool();
+
+// A job that alone owns `value` and lets go of it when run: whoever runs it
+// frees the value, never its maker, even when it runs before the maker has
+// returned.
+template <typename T>
+std::function<void()> freeingJob(T value) {
+    // Boxed: std::function takes only what can be copied.
+    return thread_hand_over::job([box = std::make_shared<T>(std::move(value))]() mutable { box.reset(); });
+}
+
+// Lets go of `value` on the release worker.
+template <typename T>
+void releaseOnWorker(T value) {
+    releasePool()->start(freeingJob(std::move(value)));
+}
 
 // Runs `side` on a helper worker while the calling thread runs `main`, and
 // returns once both are done, rethrowing a failure of either (main's first).

@@ -39,17 +39,6 @@ struct Prepared {
     std::optional<QByteArray> sealed;  // that text sealed with the note's key, when it was known
 };
 
-// Lets `value` go on a worker: freeing a long note's document costs about as
-// much as building it, and no one waits for that. Not on the shared pool: a
-// free queued there by a save held up that save's own sealing.
-template <typename T>
-void releaseInBackground(T value) {
-    QThreadPool* const pool = releasePool();
-    auto box = std::make_shared<T>(std::move(value));
-    std::function<void()> job = thread_hand_over::job([box]() mutable { box.reset(); });
-    pool->start(std::move(job));
-}
-
 // The compact text of a document's blocks, written straight into a buffer:
 // on a long note nlohmann's own writer is most of a save's encoding.
 QByteArray blocksTextOf(const Json& blocks) {
@@ -357,8 +346,8 @@ void NoteService::recordPending(Json doc, std::shared_ptr<NoteEntry> entry, QStr
     } else {
         // Typing replaces the document at every key: the former one is freed
         // off the UI thread.
-        tessik::detail_primary_json_saves::releaseInBackground(std::move(it->doc));
-        if (it->sharedDoc) tessik::detail_primary_json_saves::releaseInBackground(std::move(it->sharedDoc));
+        releaseOnWorker(std::move(it->doc));
+        if (it->sharedDoc) releaseOnWorker(std::move(it->sharedDoc));
         *it = std::move(pending);
     }
     if (restartTimer) armTimer(noteId, debounceMs, true);
@@ -853,7 +842,7 @@ void NoteService::cachePut(const QString& noteId, Json document) {
     if (it == primaryJsonCache_.end()) {
         primaryJsonCache_.emplace(noteId, std::move(document));
     } else {
-        tessik::detail_primary_json_saves::releaseInBackground(std::exchange(*it, std::move(document)));
+        releaseOnWorker(std::exchange(*it, std::move(document)));
     }
     primaryJsonCacheTime_.insert(noteId, nowMs());
 }

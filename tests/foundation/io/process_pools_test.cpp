@@ -11,6 +11,10 @@
 #include <QtCore/QThread>
 
 #include <atomic>
+#include <functional>
+#include <future>
+#include <memory>
+#include <thread>
 
 TEST(ProcessPools, DrainingWaitsForWorkHandedOnToOtherPoolsAndTheFileWriter) {
     QTemporaryDir dir;
@@ -39,4 +43,49 @@ TEST(ProcessPools, DrainingWaitsForWorkHandedOnToOtherPoolsAndTheFileWriter) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << round;
         EXPECT_EQ(file.readAll(), QByteArrayLiteral("kept"));
     }
+}
+
+namespace {
+
+// Records the thread that destroyed the value it holds (a moved-from one
+// holds none).
+struct FreedOn {
+    std::shared_ptr<std::atomic<std::thread::id>> where = std::make_shared<std::atomic<std::thread::id>>();
+    FreedOn() = default;
+    FreedOn(FreedOn&& other) noexcept : where(std::move(other.where)) {}
+    FreedOn(const FreedOn&) = delete;
+    ~FreedOn() {
+        if (where) where->store(std::this_thread::get_id());
+    }
+};
+
+}  // namespace
+
+TEST(ProcessPools, AFreeingJobAloneOwnsItsValueAndFreesItWhenRun) {
+    FreedOn value;
+    const std::shared_ptr<std::atomic<std::thread::id>> where = value.where;
+    std::function<void()> job = freeingJob(std::move(value));
+    EXPECT_EQ(where->load(), std::thread::id()) << "freed before the job ran";
+    // Run elsewhere while its maker's frame is still alive: the run itself
+    // must free it, not the last of the maker's references.
+    std::thread worker([&job] { job(); });
+    const std::thread::id workerId = worker.get_id();
+    worker.join();
+    EXPECT_EQ(where->load(), workerId);
+}
+
+TEST(ProcessPools, AReleasedValueIsFreedOnTheReleaseWorker) {
+    // The worker is held until the value is handed over, so the call has
+    // returned before the job runs; the value is still freed there.
+    std::promise<void> open;
+    std::shared_future<void> gate = open.get_future().share();
+    releasePool()->start([gate] { gate.wait(); });
+    FreedOn value;
+    const std::shared_ptr<std::atomic<std::thread::id>> where = value.where;
+    releaseOnWorker(std::move(value));
+    EXPECT_EQ(where->load(), std::thread::id());
+    open.set_value();
+    releasePool()->waitForDone();
+    EXPECT_NE(where->load(), std::thread::id());
+    EXPECT_NE(where->load(), std::this_thread::get_id());
 }
