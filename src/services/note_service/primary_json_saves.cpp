@@ -157,6 +157,21 @@ QByteArray blocksTextAround(const Json& blocks, const NoteService::EncodedMember
     return out;
 }
 
+// Puts `document` in the cache and gives back the one it replaces (null
+// when there was none), for the caller to let go of when it suits.
+Json swapIntoCache(QHash<QString, Json>& cache, QHash<QString, qint64>& times, const QString& noteId, Json document,
+                   qint64 now) {
+    Json replaced;
+    auto it = cache.find(noteId);
+    if (it == cache.end()) {
+        cache.emplace(noteId, std::move(document));
+    } else {
+        replaced = std::exchange(*it, std::move(document));
+    }
+    times.insert(noteId, now);
+    return replaced;
+}
+
 // Ends a write's turn however the write ends.
 struct TurnDone {
     std::shared_ptr<QPromise<void>> turn;
@@ -673,6 +688,10 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
     // The text written, shared rather than copied: a failed write hands the
     // edit back from it, and it is wiped here either way.
     QByteArray kept = prepared.text;
+    // The document the cache held is freed once the write is over, not
+    // beside it: freed meanwhile on a worker, it slowed the write's own
+    // hand-over and file sync by more than the freeing took.
+    Json replaced;
     try {
         if (!vault) {
             std::shared_ptr<WindowChannel> main = mainWindow_;
@@ -687,7 +706,8 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
             co_await main->invokeMethod(window_methods::kWritePrimaryJson, std::move(args));
         } else {
             // The repository seals the encoded text alone: the cache takes the document.
-            cachePut(noteId, std::move(prepared.document));
+            replaced = tessik::detail_primary_json_saves::swapIntoCache(primaryJsonCache_, primaryJsonCacheTime_, noteId,
+                                                                        std::move(prepared.document), nowMs());
             EncryptedRepo::PrimaryWrite write;
             write.mutateMeta = [meta, updated, silent](IndexRecord& r) {
                 copyListedFields(meta, r);
@@ -704,6 +724,7 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
             co_await r->writePrimaryJson(noteId, Json(), std::move(write));
         }
     } catch (...) {
+        if (!replaced.is_null()) releaseOnWorker(std::move(replaced));
         prepared.text.clear();
         if (unwritten) tessik::detail_primary_json_saves::handBack(kept, *unwritten);
         wipeBytes(kept);
@@ -711,6 +732,7 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
     }
     prepared.text.clear();
     wipeBytes(kept);
+    if (!replaced.is_null()) releaseOnWorker(std::move(replaced));
     if (alive.expired()) co_return true;
     lastPrimaryJsonHash_.insert(noteId, prepared.hash);
     if (noteWrites_.value(noteId) == turn) noteWrites_.remove(noteId);
@@ -838,13 +860,9 @@ QFuture<void> NoteService::flushSubWindow(std::shared_ptr<WindowChannel> channel
 // ---- Cache ------------------------------------------------------------------------
 
 void NoteService::cachePut(const QString& noteId, Json document) {
-    auto it = primaryJsonCache_.find(noteId);
-    if (it == primaryJsonCache_.end()) {
-        primaryJsonCache_.emplace(noteId, std::move(document));
-    } else {
-        releaseOnWorker(std::exchange(*it, std::move(document)));
-    }
-    primaryJsonCacheTime_.insert(noteId, nowMs());
+    namespace d = tessik::detail_primary_json_saves;
+    Json replaced = d::swapIntoCache(primaryJsonCache_, primaryJsonCacheTime_, noteId, std::move(document), nowMs());
+    if (!replaced.is_null()) releaseOnWorker(std::move(replaced));
 }
 
 void NoteService::eagerCachePendingPrimaryJson(const QString& noteId) {
