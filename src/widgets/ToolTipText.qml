@@ -15,11 +15,12 @@ Loader {
     y: -height - 6
     x: (parent ? parent.width : 0) / 2 - width / 2
     z: 1000
-    transform: Translate { x: tip.shiftX; y: tip.shiftY }
-    // The label and its wait are made once the tip is asked for: most tips
-    // are never shown, and a window holds dozens.
+    // The label, its wait and the shift that moves the tip are made once the
+    // tip is asked for: most tips are never shown, and a window holds dozens.
     active: shown || visible
     sourceComponent: Rectangle {
+        Translate { id: shift; x: tip.shiftX; y: tip.shiftY }
+        Component.onCompleted: tip.transform = [shift]
         color: "#E6303030"
         radius: 4
         width: label.implicitWidth + 16
