@@ -24,6 +24,7 @@
 #include <QtTest/QTest>
 
 #include <cstdio>
+#include <functional>
 
 using namespace shell_test;
 
@@ -275,6 +276,84 @@ TEST_F(MainFrameView, DraggingOverRowsInMultiSelectModeSelectsThemOrDeselectsThe
     QTest::mouseClick(window(), Qt::LeftButton, {}, centres[4]);
     pump();
     EXPECT_EQ(selected(), (QList<int>{0, 3, 4}));
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
+// The select boxes and the rename field are made only while in use, in the
+// rows in sight and in those made or reused by a scroll, and follow the page.
+TEST_F(MainFrameView, TheRowsSelectBoxesAndRenameFieldComeWithTheirModes) {
+    openVault(300);
+    show(1200, 800);
+    layout->refreshLists();
+    pump();
+    auto* library = page->part<HomePageLibrary>();
+    QQuickItem* list = item(QStringLiteral("titlesList"));
+    const auto row = [&](int i) {
+        QQuickItem* r = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, r), Q_ARG(int, i));
+        return r;
+    };
+    const auto boxesIn = [](QQuickItem* r) {
+        QList<QQuickItem*> out;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+            for (QQuickItem* c : at->childItems()) {
+                if (QLatin1String(c->metaObject()->className()).startsWith(QLatin1String("SelectBox"))) out << c;
+                walk(c);
+            }
+        };
+        walk(r);
+        return out;
+    };
+    // Rows in sight, each with its box and whether it is ticked (-1: no box, or more than one).
+    const auto boxes = [&](int from, int to) {
+        QList<int> out;
+        for (int i = from; i < to; ++i) {
+            QQuickItem* r = row(i);
+            const QList<QQuickItem*> b = r ? boxesIn(r) : QList<QQuickItem*>();
+            out << (b.size() == 1 && b[0]->isVisible() ? int(b[0]->property("checked").toBool()) : -1);
+        }
+        return out;
+    };
+    ASSERT_TRUE(row(0) && row(4));
+    EXPECT_TRUE(boxesIn(row(0)).isEmpty()) << "no box outside the mode";
+
+    library->toggleSelected(row(0)->property("file").toString());
+    pump();
+    ASSERT_TRUE(library->multiSelect());
+    EXPECT_EQ(boxes(0, 4), (QList<int>{1, 0, 0, 0}));
+    library->toggleSelected(row(2)->property("file").toString());
+    pump();
+    EXPECT_EQ(boxes(0, 4), (QList<int>{1, 0, 1, 0})) << "a box follows its note's selection";
+
+    // Rows made, or taken from the pool, while the mode is on.
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 200), Q_ARG(int, 0));
+    pump();
+    ASSERT_TRUE(row(200) && row(203));
+    EXPECT_EQ(boxes(200, 204), (QList<int>{0, 0, 0, 0}));
+    library->toggleSelected(row(201)->property("file").toString());
+    pump();
+    EXPECT_EQ(boxes(200, 204), (QList<int>{0, 1, 0, 0}));
+    library->exitMultiSelect();
+    pump();
+    for (int i = 200; i < 204; ++i) EXPECT_TRUE(boxesIn(row(i)).isEmpty()) << "row " << i;
+
+    // The rename field lies over the renamed row's title, with the keyboard, and goes when done.
+    QQuickItem* renamed = row(202);
+    ASSERT_TRUE(renamed);
+    library->startInlineRename(renamed->property("file").toString());
+    pump(100);
+    QQuickItem* input = item(QStringLiteral("inlineRenameInput"));
+    ASSERT_TRUE(input && input->isVisible());
+    EXPECT_TRUE(input->hasActiveFocus());
+    EXPECT_EQ(input->property("text").toString(), renamed->property("title").toString());
+    EXPECT_EQ(input->property("selectedText").toString(), renamed->property("title").toString());
+    const QRectF field = input->mapRectToScene(QRectF(0, 0, input->width(), input->height()));
+    const QRectF over = renamed->mapRectToScene(QRectF(0, 0, renamed->width(), renamed->height()));
+    EXPECT_TRUE(over.contains(field.center())) << "over its own row";
+    library->cancelInlineRename();
+    pump();
+    input = item(QStringLiteral("inlineRenameInput"));
+    EXPECT_TRUE(!input || !input->isVisible());
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 

@@ -52,7 +52,8 @@ Item {
                         Text {
                             visible: !header.compact
                             anchors.verticalCenter: parent.verticalCenter
-                            text: tab.modelData.label
+                            // No label is laid out while hidden.
+                            text: header.compact ? "" : tab.modelData.label
                             font.family: header.app.fontFamily
                             font.pixelSize: 12
                             font.weight: tab.modelData.selected ? Font.DemiBold : Font.Normal

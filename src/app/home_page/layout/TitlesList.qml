@@ -56,6 +56,22 @@ ListView {
         else layout.openNote(file)
     }
 
+    // A row's occasional part, from its file while in use: the list's own
+    // load then leaves the file out. `bound` names each property with the
+    // function its binding reads.
+    function fill(loader, file, bound) {
+        if (!loader.active) {
+            loader.source = ""
+            return
+        }
+        const url = Qt.resolvedUrl(file)
+        if (loader.item && String(loader.source) === String(url)) return
+        const initial = {}
+        for (const name in bound) initial[name] = bound[name]()
+        loader.setSource(url, initial)
+        if (loader.item) for (const name in bound) loader.item[name] = Qt.binding(bound[name])
+    }
+
     delegate: Item {
         id: row
         required property int index
@@ -137,10 +153,12 @@ ListView {
             }
             // The select box and the rename field are made only while in use.
             Loader {
+                id: selectBox
                 x: 7
                 anchors.verticalCenter: parent.verticalCenter
                 active: list.multiSelect
-                sourceComponent: SelectBox { app: list.app; checked: row.selected }
+                onActiveChanged: list.fill(selectBox, "../library/SelectBox.qml", {app: () => list.app, checked: () => row.selected})
+                Component.onCompleted: if (active) activeChanged()
             }
             Text {
                 id: titleText
@@ -163,12 +181,15 @@ ListView {
                 color: row.completed ? list.doneTitleInk : row.current ? list.currentTitleInk : list.titleInk
             }
             Loader {
+                id: renameField
                 anchors.left: titleText.left
                 anchors.right: titleText.right
                 anchors.verticalCenter: parent.verticalCenter
                 height: 26
                 active: list.library !== null && row.isNoteRow && list.library.inlineRenamePath === row.file
-                sourceComponent: InlineRenameField { app: list.app; library: list.library; file: row.file }
+                onActiveChanged: list.fill(renameField, "../library/InlineRenameField.qml",
+                                           {app: () => list.app, library: () => list.library, file: () => row.file})
+                Component.onCompleted: if (active) activeChanged()
             }
             NoteMarkers {
                 id: marks
