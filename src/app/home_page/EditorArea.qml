@@ -82,17 +82,29 @@ Item {
         if (!made.pane) made.pane = Qt.createComponent("EditorAreaPane.qml")
         return made.pane
     }
-    Component { id: loadingView; Item { BusyIndicatorRing { anchors.centerIn: parent } } }
+    // The ring and the empty state load from their files when first shown:
+    // a frame that opens on the note list never compiles them.
+    Component { id: loadingView; Item { Loader { anchors.centerIn: parent; source: "BusyIndicatorRing.qml" } } }
     Component {
         id: emptyView
-        EditorEmptyState {
-            vaultOpen: area.page && area.page.vaultFolder.length > 0
-            libraryEmpty: !area.page || area.page.listedNoteCount === 0
-            fontFamily: area.app ? area.app.fontFamily : Qt.application.font.family
-            ink: area.app ? area.app.colors.onSurface : "black"
-            accent: area.app ? area.app.colors.primary : "#5B7553"
-            chinese: area.app ? area.app.chinese : false
-            onNewNote: area.newNote()
+        Loader {
+            // Each property of the empty state with the function its binding reads.
+            readonly property var bound: ({
+                vaultOpen: () => area.page && area.page.vaultFolder.length > 0,
+                libraryEmpty: () => !area.page || area.page.listedNoteCount === 0,
+                fontFamily: () => area.app ? area.app.fontFamily : Qt.application.font.family,
+                ink: () => area.app ? area.app.colors.onSurface : "black",
+                accent: () => area.app ? area.app.colors.primary : "#5B7553",
+                chinese: () => area.app ? area.app.chinese : false
+            })
+            Component.onCompleted: {
+                const initial = {}
+                for (const name in bound) initial[name] = bound[name]()
+                setSource(Qt.resolvedUrl("../../widgets/editor_empty_state/EditorEmptyState.qml"), initial)
+                if (!item) return
+                for (const name in bound) item[name] = Qt.binding(bound[name])
+                item.newNote.connect(area.newNote)
+            }
         }
     }
 

@@ -455,14 +455,24 @@ Rectangle {
                     color: bar.app ? bar.app.colors.inverseOnSurface || bar.color : bar.color
                 }
             }
-            // Made while a thumbnail shows: most bars never show one.
+            // Made, from its file, while a thumbnail shows: most bars never show one.
             Loader {
                 id: thumbnailCard
                 active: preview.controller !== null && preview.controller.thumbnail.length > 0
                 visible: active
-                sourceComponent: TabPreviewCard {
-                    app: bar.app
-                    thumbnail: preview.controller ? preview.controller.thumbnail : ""
+                onActiveChanged: show()
+                Component.onCompleted: show()
+                function show() {
+                    if (!active) {
+                        source = ""
+                        return
+                    }
+                    if (item) return
+                    setSource(Qt.resolvedUrl("../../widgets/tab_preview_card/TabPreviewCard.qml"),
+                              {app: bar.app, thumbnail: preview.controller.thumbnail})
+                    if (!item) return
+                    item.app = Qt.binding(() => bar.app)
+                    item.thumbnail = Qt.binding(() => preview.controller ? preview.controller.thumbnail : "")
                 }
             }
         }
