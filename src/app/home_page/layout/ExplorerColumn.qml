@@ -75,35 +75,14 @@ FocusScope {
             width: parent.width
             visible: column.layout.searchStatus.length > 0
             height: visible && searchStatus.item ? searchStatus.item.implicitHeight : 0
-            Loader {
+            ViewLoader {
                 id: searchStatus
+                anchors.fill: undefined
                 width: parent.width
                 height: parent.height
                 active: parent.visible
-                sourceComponent: Item {
-                    implicitHeight: Math.max(banner.implicitHeight, plainStatus.implicitHeight + 6)
-                    JumpToLibraryBanner {
-                        id: banner
-                        x: 12
-                        width: parent.width - 24
-                        visible: column.layout.searchStatusLeadsToLibrary
-                        app: column.app
-                        message: column.layout.searchStatus
-                        onTapped: column.layout.jumpToLibraryTitlesList()
-                    }
-                    Text {
-                        id: plainStatus
-                        objectName: "searchStatusText"
-                        x: 12
-                        width: parent.width - 24
-                        anchors.verticalCenter: parent.verticalCenter
-                        visible: !column.layout.searchStatusLeadsToLibrary
-                        text: column.layout.searchStatus
-                        wrapMode: Text.Wrap
-                        font.family: column.app.fontFamily; font.pixelSize: 11
-                        color: column.tint(column.app.colors.onSurface, 0.5)
-                    }
-                }
+                file: Qt.resolvedUrl("SearchStatusLine.qml")
+                bound: column.viewInputs
             }
         }
         ExplorerHeader {
