@@ -142,7 +142,8 @@ QCoro::Task<void> SyncApply::applyActions(MergeResult& result, const IdxMap& rem
     for (const QString& path : paths) {
         if (ctx_->stopped()) break;
         MergeEntry* m = result.find(path);
-        if (!m || filter.skipRelative(path)) continue;
+        // Most entries of a round need nothing; the filter is asked only of the others.
+        if (!m || m->action == MergeAction::noop || filter.skipRelative(path)) continue;
         switch (m->action) {
         case MergeAction::noop:
             break;

@@ -211,49 +211,63 @@ QCoro::Task<void> SyncIndexFiles::persistEtag(std::optional<QString> etag) const
     }
 }
 
-QCoro::Task<IdxMap> SyncIndexFiles::readBaseIndex() const {
-    struct Read {
-        IdxMap entries;
-        std::shared_ptr<const KeptBase> kept;
-    };
+SyncIndexFiles::BaseRead SyncIndexFiles::readBaseBlocking(const QString& path, std::shared_ptr<const KeptBase> kept) {
     // Reading and decoding the base is most of a quiet round's local work;
     // the file changes only when a round writes it.
-    auto read = [path = baseIndexFile(), kept = keptBase_]() -> Read {
-        const std::optional<sync_files::FileVersion> version = sync_files::versionOf(path);
-        if (!version) return {};
-        if (kept && kept->version == *version) return {kept->entries, kept};
-        try {
-            const std::optional<Json> doc = tessik::detail_sync_index_files::readJsonFile(path);
-            if (!doc || !doc->is_object()) return {};
-            auto files = doc->find("files");
-            if (files == doc->end() || !files->is_object()) return {};
-            // The base was written here, but a damaged or edited one must not
-            // name paths outside the vault either.
-            IdxMap entries = sync_index::readFiles(*files, [](const QString& line) { qDebug().noquote() << line; });
-            // Changed while it was read: not kept, read again next time.
-            if (sync_files::versionOf(path) != version) return {std::move(entries), nullptr};
-            auto fresh = std::make_shared<KeptBase>(KeptBase{*version, entries});
-            return {std::move(entries), std::move(fresh)};
-        } catch (const std::exception&) {
-            return {};
-        }
-    };
-    Read got = co_await sync_files::run(std::move(read));
+    const std::optional<sync_files::FileVersion> version = sync_files::versionOf(path);
+    if (!version) return {};
+    if (kept && kept->version == *version) return {kept->entries, kept};
+    try {
+        const std::optional<Json> doc = tessik::detail_sync_index_files::readJsonFile(path);
+        if (!doc || !doc->is_object()) return {};
+        auto files = doc->find("files");
+        if (files == doc->end() || !files->is_object()) return {};
+        // The base was written here, but a damaged or edited one must not
+        // name paths outside the vault either.
+        IdxMap entries = sync_index::readFiles(*files, [](const QString& line) { qDebug().noquote() << line; });
+        // Changed while it was read: not kept, read again next time.
+        if (sync_files::versionOf(path) != version) return {std::move(entries), nullptr};
+        auto fresh = std::make_shared<KeptBase>(KeptBase{*version, entries});
+        return {std::move(entries), std::move(fresh)};
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+QCoro::Task<IdxMap> SyncIndexFiles::readBaseIndex() const {
+    auto read = [path = baseIndexFile(), kept = keptBase_] { return readBaseBlocking(path, kept); };
+    BaseRead got = co_await sync_files::run(std::move(read));
     keptBase_ = std::move(got.kept);
     co_return std::move(got.entries);
 }
 
-IdxMap SyncIndexFiles::heldBy(const IdxMap& entries) {
-    // What a read of the file would give: the entries it cannot hold dropped.
-    IdxMap held;
-    held.reserve(entries.size());
-    for (const auto& [path, idx] : entries) {
-        if (sync_paths::isSafeRelative(path) && !sync_paths::isReserved(path)) held.insert(path, idx);
-    }
-    return held;
+QCoro::Task<SyncIndexFiles::BaseAndScan> SyncIndexFiles::readBaseAndScan() const {
+    struct Done {
+        BaseRead base;
+        IdxMap scanned;
+    };
+    // One job: the scan needs the base, and nothing on this thread waits in between.
+    auto work = [path = baseIndexFile(), kept = keptBase_, root = ctx_->vaultDir, filter = scans_->filter()] {
+        Done done{readBaseBlocking(path, kept), {}};
+        done.scanned = SyncScans::scanFolderBlocking(root, filter, done.base.entries);
+        return done;
+    };
+    Done done = co_await sync_files::run(std::move(work));
+    keptBase_ = std::move(done.base.kept);
+    co_return BaseAndScan{std::move(done.base.entries), std::move(done.scanned)};
 }
 
-QCoro::Task<void> SyncIndexFiles::keepBase(IdxMap entries) const { co_await keepHeldBase(heldBy(entries)); }
+IdxMap SyncIndexFiles::heldBy(IdxMap entries) {
+    // What a read of the file would give: the entries it cannot hold dropped
+    // (nearly always none, and then the map is kept as it is).
+    auto unheld = [](const QString& path, const Idx&) {
+        return !sync_paths::isSafeRelative(path) || sync_paths::isReserved(path);
+    };
+    entries.removeIf(unheld);
+    return entries;
+}
+
+QCoro::Task<void> SyncIndexFiles::keepBase(IdxMap entries) const { co_await keepHeldBase(heldBy(std::move(entries))); }
 
 QCoro::Task<void> SyncIndexFiles::keepHeldBase(IdxMap held) const {
     auto look = [path = baseIndexFile()] { return sync_files::versionOf(path); };
@@ -316,7 +330,7 @@ QCoro::Task<void> SyncIndexFiles::commitRecords(Staged staged, IdxMap entries, s
         } else {
             QFuture<void> landed = writer.commitUnsynced(baseIndexFile(), staged.base);
             // Worked out while the renames run.
-            held = heldBy(entries);
+            held = heldBy(std::move(entries));
             co_await landed;
             renamed = true;
         }

@@ -46,6 +46,13 @@ public:
     // read or written last are kept and given again while the file is the
     // same version.
     QCoro::Task<IdxMap> readBaseIndex() const;
+    // The base as readBaseIndex gives it and the local folder scanned against
+    // it (SyncScans::scanLocalAsIndex), in one go; fails as the scan does.
+    struct BaseAndScan {
+        IdxMap base;
+        IdxMap scanned;
+    };
+    QCoro::Task<BaseAndScan> readBaseAndScan() const;
     QCoro::Task<void> writeBaseIndex(IdxMap entries) const;
 
     // The round's two records, the base index and the stored tag, in two
@@ -96,12 +103,19 @@ private:
     // The same for entries already passed through heldBy.
     QCoro::Task<void> keepHeldBase(IdxMap held) const;
     // The entries a read of the base file listing `entries` would give.
-    static IdxMap heldBy(const IdxMap& entries);
+    static IdxMap heldBy(IdxMap entries);
 
     struct KeptBase {
         sync_files::FileVersion version;
         IdxMap entries;
     };
+    struct BaseRead {
+        IdxMap entries;
+        std::shared_ptr<const KeptBase> kept;
+    };
+    // On a worker: the base file's entries, `kept` given back while the file
+    // is its version.
+    static BaseRead readBaseBlocking(const QString& path, std::shared_ptr<const KeptBase> kept);
     // The remote index this object wrote last, by its exact sealed bytes, and
     // the key generation it was sealed under: opening the same bytes under
     // the same key gives these entries again.

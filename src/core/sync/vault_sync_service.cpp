@@ -339,12 +339,11 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     QCoro::Task<RemoteIndexView> remote = self->indexFiles->readRemoteIndex();
     IdxMap base;
     IdxMap scanned;
-    bool stopped = false;
     std::exception_ptr localFailure;
     try {
-        base = co_await self->indexFiles->readBaseIndex();
-        stopped = self->stale();
-        if (!stopped) scanned = co_await self->scans->scanLocalAsIndex(base);
+        SyncIndexFiles::BaseAndScan here = co_await self->indexFiles->readBaseAndScan();
+        base = std::move(here.base);
+        scanned = std::move(here.scanned);
     } catch (...) {
         localFailure = std::current_exception();
     }
@@ -356,7 +355,7 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
         remoteFailure = std::current_exception();
     }
     if (localFailure) std::rethrow_exception(localFailure);
-    if (stopped || self->stale()) co_return Refusal::none;
+    if (self->stale()) co_return Refusal::none;
     if (remoteFailure) std::rethrow_exception(remoteFailure);
     const IdxMap local = self->scans->injectLocalDeletionsAsTombstones(base, scanned);
 
