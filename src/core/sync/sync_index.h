@@ -49,6 +49,8 @@ public:
         auto it = pos_.constFind(key);
         return it == pos_.constEnd() ? nullptr : &items_[static_cast<size_t>(*it)].second;
     }
+    // The key's place in insertion order, -1 when absent.
+    int indexOf(const QString& key) const { return pos_.value(key, -1); }
     std::optional<V> get(const QString& key) const {
         if (const V* v = find(key)) return *v;
         return std::nullopt;
@@ -98,7 +100,36 @@ public:
 
     bool operator==(const SyncMap& other) const { return items_ == other.items_; }
 
+    // The i-th key and value, in insertion order.
+    const std::pair<QString, V>& at(int i) const { return items_[static_cast<size_t>(i)]; }
+    // Whether both list the same keys in the same order: a round's maps
+    // nearly always do, and are then walked side by side without look-ups.
+    template <typename W>
+    bool sameKeysAs(const SyncMap<W>& other) const {
+        if (size() != other.size()) return false;
+        for (size_t i = 0; i < items_.size(); ++i) {
+            const QString& a = items_[i].first;
+            const QString& b = other.items_[i].first;
+            if (a.constData() != b.constData() && a != b) return false;
+        }
+        return true;
+    }
+    // A map of this one's keys, in its order, with `values` (one per key):
+    // the key positions are shared, not hashed again.
+    template <typename W>
+    SyncMap<W> withValues(std::vector<W> values) const {
+        Q_ASSERT(values.size() == items_.size());
+        SyncMap<W> out;
+        out.items_.reserve(values.size());
+        for (size_t i = 0; i < values.size(); ++i) out.items_.emplace_back(items_[i].first, std::move(values[i]));
+        out.pos_ = pos_;
+        return out;
+    }
+
 private:
+    template <typename>
+    friend class SyncMap;
+
     std::vector<std::pair<QString, V>> items_;
     QHash<QString, int> pos_;
 };

@@ -1,6 +1,8 @@
 #include "core/sync/sync_merge.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace tessik::detail_sync_merge {
 
@@ -48,63 +50,83 @@ MergeEntry mergeWithHash(const Idx& b, const Idx& l, const Idx& r) {
     return decide(MergeAction::conflict, r);
 }
 
-MergeResult threeWayMerge(const Inputs& in) {
-    using namespace tessik::detail_sync_merge;
-    QStringList paths = in.base.keys();
-    for (const auto& item : in.local) {
-        if (!in.base.contains(item.first)) paths << item.first;
-    }
-    for (const auto& item : in.remote) {
-        if (!in.base.contains(item.first) && !in.local.contains(item.first)) paths << item.first;
-    }
+}  // namespace sync_merge
 
-    MergeResult out;
-    out.reserve(paths.size());
-    for (const QString& path : paths) {
-        const Idx* b = in.base.find(path);
+namespace tessik::detail_sync_merge {
+
+using namespace sync_merge;
+
+// The decision for one path from its three entries (each may be absent);
+// nullopt when the path leaves the result.
+std::optional<MergeEntry> decidePath(const Inputs& in, const QString& path, const Idx* b, const Idx* l, const Idx* r) {
+    if (in.filtered && in.filtered(path)) {
+        if (r) return decide(MergeAction::noop, *r);
+        return std::nullopt;
+    }
+    if (!live(l) && !live(r)) {
+        if ((l && l->deleted) || (r && r->deleted)) {
+            return decide(MergeAction::delete_, Idx::tombstone(newestTs({l, r, b}, in.nowMs)));
+        }
+        return std::nullopt;
+    }
+    // A rebuilt remote view lacks whatever is outside its two folders: a
+    // path it does not list is not a remote deletion.
+    if (in.remoteRebuilt && !r && live(l)) return decide(MergeAction::upload, *l);
+    if (live(b)) {
+        if (live(l) && live(r)) return mergeWithHash(*b, *l, *r);
+        if (live(l)) {
+            if (sameContent(*l, *b)) return decide(MergeAction::delete_, Idx::tombstone(r ? r->ts : in.nowMs));
+            return decide(MergeAction::upload, *l);
+        }
+        if (sameContent(*r, *b)) return decide(MergeAction::delete_, Idx::tombstone(l ? l->ts : in.nowMs));
+        return decide(MergeAction::download, *r);
+    }
+    if (live(l) && live(r)) return withoutBase(*l, *r);
+    if (live(l)) return decide(MergeAction::upload, *l);
+    return decide(MergeAction::download, *r);
+}
+
+// The base and the remote list the same paths in the same order, and the
+// local view just these paths (a round where no path came or went; the
+// remote index is then mostly the one written last round): the base and the
+// remote are walked side by side and the result shares the base's key
+// table. Nullopt when the local view differs or some path leaves the result.
+std::optional<MergeResult> mergeSideBySide(const Inputs& in) {
+    if (in.base.isEmpty() || in.local.size() != in.base.size() || !in.base.sameKeysAs(in.remote)) return std::nullopt;
+    std::vector<MergeEntry> decided;
+    decided.reserve(size_t(in.base.size()));
+    for (int i = 0; i < in.base.size(); ++i) {
+        const auto& [path, b] = in.base.at(i);
         const Idx* l = in.local.find(path);
-        const Idx* r = in.remote.find(path);
+        if (!l) return std::nullopt;
+        std::optional<MergeEntry> m = decidePath(in, path, &b, l, &in.remote.at(i).second);
+        if (!m) return std::nullopt;
+        decided.push_back(std::move(*m));
+    }
+    return in.base.withValues(std::move(decided));
+}
 
-        if (in.filtered && in.filtered(path)) {
-            if (r) out.insert(path, decide(MergeAction::noop, *r));
-            continue;
+}  // namespace tessik::detail_sync_merge
+
+namespace sync_merge {
+
+MergeResult threeWayMerge(const Inputs& in) {
+    MergeResult out;
+    namespace d = tessik::detail_sync_merge;
+    if (std::optional<MergeResult> walked = d::mergeSideBySide(in)) {
+        out = std::move(*walked);
+    } else {
+        QStringList paths = in.base.keys();
+        for (const auto& item : in.local) {
+            if (!in.base.contains(item.first)) paths << item.first;
         }
-        if (!live(l) && !live(r)) {
-            if ((l && l->deleted) || (r && r->deleted)) {
-                out.insert(path, decide(MergeAction::delete_, Idx::tombstone(newestTs({l, r, b}, in.nowMs))));
-            }
-            continue;
+        for (const auto& item : in.remote) {
+            if (!in.base.contains(item.first) && !in.local.contains(item.first)) paths << item.first;
         }
-        // A rebuilt remote view lacks whatever is outside its two folders: a
-        // path it does not list is not a remote deletion.
-        if (in.remoteRebuilt && !r && live(l)) {
-            out.insert(path, decide(MergeAction::upload, *l));
-            continue;
-        }
-        if (live(b)) {
-            if (live(l) && live(r)) {
-                out.insert(path, mergeWithHash(*b, *l, *r));
-            } else if (live(l)) {
-                if (sameContent(*l, *b)) {
-                    out.insert(path, decide(MergeAction::delete_, Idx::tombstone(r ? r->ts : in.nowMs)));
-                } else {
-                    out.insert(path, decide(MergeAction::upload, *l));
-                }
-            } else {
-                if (sameContent(*r, *b)) {
-                    out.insert(path, decide(MergeAction::delete_, Idx::tombstone(l ? l->ts : in.nowMs)));
-                } else {
-                    out.insert(path, decide(MergeAction::download, *r));
-                }
-            }
-            continue;
-        }
-        if (live(l) && live(r)) {
-            out.insert(path, withoutBase(*l, *r));
-        } else if (live(l)) {
-            out.insert(path, decide(MergeAction::upload, *l));
-        } else {
-            out.insert(path, decide(MergeAction::download, *r));
+        out.reserve(paths.size());
+        for (const QString& path : paths) {
+            std::optional<MergeEntry> m = d::decidePath(in, path, in.base.find(path), in.local.find(path), in.remote.find(path));
+            if (m) out.insert(path, std::move(*m));
         }
     }
 

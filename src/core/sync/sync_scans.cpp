@@ -257,6 +257,8 @@ QCoro::Task<IdxMap> SyncScans::scanLocalAsIndex(std::optional<IdxMap> previous) 
 }
 
 IdxMap SyncScans::injectLocalDeletionsAsTombstones(const IdxMap& base, const IdxMap& local) const {
+    // Every base path is still here (the usual round): nothing to add.
+    if (base.sameKeysAs(local)) return local;
     IdxMap out = local;
     const qint64 now = ctx_->nowMs();
     const SyncFilter f = filter();

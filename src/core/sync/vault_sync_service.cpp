@@ -147,10 +147,10 @@ bool isAuth(const std::exception_ptr& failure) {
 enum class Refusal { none, valve };
 
 IdxMap entriesOf(const MergeResult& result) {
-    IdxMap out;
-    out.reserve(result.size());
-    for (const auto& [path, m] : result) out.insert(path, m.entry);
-    return out;
+    std::vector<Idx> entries;
+    entries.reserve(size_t(result.size()));
+    for (const auto& [path, m] : result) entries.push_back(m.entry);
+    return result.withValues(std::move(entries));
 }
 
 // Whether the apply left every entry as planned, walked side by side (a path

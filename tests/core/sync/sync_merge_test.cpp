@@ -30,15 +30,13 @@ MergeResult mergeOne(const Row& row, bool rebuilt = false) {
     return sync_merge::threeWayMerge({base, local, remote, kNow, rebuilt, {}});
 }
 
-}  // namespace tessik::detail_sync_merge_test
-
-TEST(ThreeWayMerge, EveryRowOfTheTable) {
+std::vector<Row> tableRows() {
     namespace t = tessik::detail_sync_merge_test;
     using t::live;
     const Idx tomb = Idx::tombstone(t::kNow - 5 * t::kDay);
     const Idx tombOld = Idx::tombstone(t::kNow - 7 * t::kDay);
     const Idx b = live(100, 10, "B");
-    const std::vector<t::Row> rows = {
+    return {
         // Deletions.
         {"both tombstones", b, tomb, tombOld, MergeAction::delete_, 'T', tomb.ts},
         {"local tombstone, remote absent", b, tomb, std::nullopt, MergeAction::delete_, 'T', tomb.ts},
@@ -83,6 +81,14 @@ TEST(ThreeWayMerge, EveryRowOfTheTable) {
         {"new there", std::nullopt, std::nullopt, live(300, 12, "R"), MergeAction::download, 'R'},
         {"new there, local tombstone without base", tomb, tomb, live(300, 12, "R"), MergeAction::download, 'R'},
     };
+}
+
+}  // namespace tessik::detail_sync_merge_test
+
+TEST(ThreeWayMerge, EveryRowOfTheTable) {
+    namespace t = tessik::detail_sync_merge_test;
+    const Idx b = t::live(100, 10, "B");
+    const std::vector<t::Row> rows = t::tableRows();
     for (const t::Row& row : rows) {
         SCOPED_TRACE(row.name);
         const MergeResult out = t::mergeOne(row);
@@ -94,6 +100,42 @@ TEST(ThreeWayMerge, EveryRowOfTheTable) {
     }
     // Absent on both sides (base only): the path leaves the result.
     EXPECT_TRUE(t::mergeOne({"base only", b, std::nullopt, std::nullopt, MergeAction::noop, 'L'}).isEmpty());
+}
+
+TEST(ThreeWayMerge, MapsOfTheSamePathsInOrderMergeAsMapsInAnyOrder) {
+    namespace t = tessik::detail_sync_merge_test;
+    // Every row with all three entries, one path each, plus a path the
+    // filter leaves out and an expired tombstone.
+    IdxMap base, local, remote;
+    int n = 0;
+    auto add = [&](const Idx& b, const Idx& l, const Idx& r) {
+        const QString p = QStringLiteral("notes/%1.json.enc").arg(n++);
+        base.insert(p, b);
+        local.insert(p, l);
+        remote.insert(p, r);
+    };
+    for (const t::Row& row : t::tableRows()) {
+        if (row.b && row.l && row.r) add(*row.b, *row.l, *row.r);
+    }
+    add(t::live(1, 1, "S"), t::live(2, 2, "L"), t::live(3, 3, "R"));
+    const QString skipped = QStringLiteral("notes/%1.json.enc").arg(n - 1);
+    const Idx expired = Idx::tombstone(t::kNow - 200 * t::kDay);
+    add(t::live(1, 1, "E"), expired, expired);
+    ASSERT_GT(n, 20);
+    auto merge = [&](const IdxMap& l, const IdxMap& r) {
+        return sync_merge::threeWayMerge(
+            {base, l, r, t::kNow, false, [&skipped](const QString& p) { return p == skipped; }});
+    };
+    const MergeResult walked = merge(local, remote);
+    // The same local and remote entries listed backwards.
+    IdxMap localBack, remoteBack;
+    for (int i = local.size() - 1; i >= 0; --i) localBack.insert(local.at(i).first, local.at(i).second);
+    for (int i = remote.size() - 1; i >= 0; --i) remoteBack.insert(remote.at(i).first, remote.at(i).second);
+    EXPECT_EQ(walked, merge(localBack, remote));
+    EXPECT_EQ(walked, merge(local, remoteBack));
+    EXPECT_EQ(walked.size(), n - 1);  // the expired tombstone is gone
+    EXPECT_EQ(walked.find(skipped)->entry, t::live(3, 3, "R"));
+    for (int i = 0; i < walked.size(); ++i) EXPECT_EQ(walked.indexOf(walked.at(i).first), i);
 }
 
 TEST(ThreeWayMerge, TombstonesLiveNinetyDays) {
