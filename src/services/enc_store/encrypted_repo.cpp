@@ -38,6 +38,21 @@ IndexProbe probeIndex(const VaultLayout& layout) {
     return p;
 }
 
+// The index read while the key is derived, with the file's stamp taken
+// before the read: a file replaced after the stamp differs from it later.
+struct StampedProbe {
+    IndexProbe probe;
+    // Every write renames a new file into place (a new inode and change time).
+    std::optional<VaultContext::FileStamp> stamp;
+};
+
+StampedProbe probeIndexStamped(const VaultLayout& layout) {
+    StampedProbe p;
+    p.stamp = VaultContext::stampOf(layout.indexEnc);
+    p.probe = probeIndex(layout);
+    return p;
+}
+
 // Whether the index is there to be read, and without it whether the vault
 // holds content; its bytes are read by the check and the unlock that follow.
 std::pair<bool, bool> indexPresence(const VaultLayout& layout) {
@@ -436,12 +451,18 @@ QCoro::Task<bool> EncryptedRepo::verifyPasswordForVault(QString vaultPath, QStri
         std::optional<MkFile> mk = co_await enc_io::run(std::move(readMk));
         if (!mk || password.isEmpty()) co_return false;
         // The index is read on a second worker while the key is derived.
-        auto readIndex = [layout] { return probeIndex(layout); };
-        QCoro::Task<IndexProbe> reading = enc_io::run(std::move(readIndex));
+        auto readIndex = [layout] { return tessik::detail_encrypted_repo::probeIndexStamped(layout); };
+        QCoro::Task<tessik::detail_encrypted_repo::StampedProbe> reading = enc_io::run(std::move(readIndex));
         SecureBytes key = co_await crypto_core::deriveMk(password, mk->params);
-        IndexProbe found = co_await reading;
-        auto check = [layout, found = std::move(found), key] {
-            return tessik::detail_encrypted_repo::checkKeyAgainstIndex(layout, found, key, true);
+        tessik::detail_encrypted_repo::StampedProbe found = co_await reading;
+        auto check = [layout, found = std::move(found), key]() mutable {
+            // A save that landed during the derivation replaced the file: the
+            // open compares the records' bytes with the file, so the check
+            // opens the file the open will find rather than decode twice.
+            if (!found.stamp || VaultContext::stampOf(layout.indexEnc) != found.stamp) {
+                found.probe = probeIndex(layout);
+            }
+            return tessik::detail_encrypted_repo::checkKeyAgainstIndex(layout, found.probe, key, true);
         };
         tessik::detail_encrypted_repo::KeyCheck checked = co_await enc_io::run(std::move(check));
         if (checked.opens) checked_key_handoff::put(layout.root, mk->params, password, key, std::move(checked.index));

@@ -31,18 +31,6 @@ std::optional<QByteArray> readQuietly(const QString& path) {
 constexpr qint64 kFineSettleNs = 50'000'000;
 constexpr qint64 kCoarseSettleNs = 2'100'000'000;
 
-std::optional<VaultContext::FileStamp> stampOf(const QString& path) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
-    VaultContext::FileStamp s;
-    s.device = static_cast<qint64>(st.st_dev);
-    s.inode = static_cast<qint64>(st.st_ino);
-    s.size = static_cast<qint64>(st.st_size);
-    s.mtimeNs = static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    s.ctimeNs = static_cast<qint64>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
-    return s;
-}
-
 bool settled(const VaultContext::FileStamp& s) {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
@@ -172,7 +160,7 @@ QCoro::Task<void> KeyGuard::sealMkIfChanged() {
         // Every index save comes here: an unchanged file is not read again.
         // The stamp is taken before the read, so a change racing the read
         // shows as another stamp next time.
-        const std::optional<VaultContext::FileStamp> stamp = d::stampOf(layout.mkJson);
+        const std::optional<VaultContext::FileStamp> stamp = VaultContext::stampOf(layout.mkJson);
         if (stamp && ctx_->sealedMkStamp == stamp && !ctx_->sealedMkHash.isEmpty() &&
             ctx_->sealedMkStampHash == ctx_->sealedMkHash) {
             co_return;

@@ -103,6 +103,8 @@ struct VaultContext {
         qint64 device = 0, inode = 0, size = 0, mtimeNs = 0, ctimeNs = 0;
         bool operator==(const FileStamp&) const = default;
     };
+    // The file's stamp; nullopt when it cannot be looked at.
+    static std::optional<FileStamp> stampOf(const QString& path);
     std::optional<FileStamp> sealedMkStamp;
     QString sealedMkStampHash;  // the sealedMkHash the stamp vouches for
     std::optional<SecureBytes> vaultDek;

@@ -1,11 +1,13 @@
 // The key derived to check a typed password is handed to the open that
 // follows, once, and only for the same vault, key parameters and password.
 #include "services/enc_store/checked_key_handoff.h"
+#include "foundation/io/atomic_file.h"
 #include "services/enc_store/vault_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QDateTime>
+#include <QtCore/QTimer>
 
 #include <functional>
 
@@ -168,6 +170,55 @@ TEST_F(VaultTest, AnIndexChangedBetweenThePasswordCheckAndTheOpenIsReadAgain) {
         ASSERT_EQ(listed.size(), 1);
         EXPECT_EQ(listed.front().title, c.title);
     }
+}
+
+// A save that lands while the check derives the key replaces the file the
+// check read first: what the check hands on is the index the open will find.
+TEST_F(VaultTest, APasswordCheckHandsOnTheIndexASaveReplacedDuringItsDerivation) {
+    const QString indexFile = QStringLiteral("index.json.enc");
+    QByteArray first;
+    QByteArray later;
+    {
+        // Rounds enough for the derivation to outlast the save below.
+        EncryptedRepo::Options slow = options();
+        slow.newVaultIterations = 1'000'000;
+        answerNext(QStringLiteral("pw"));
+        auto repo = EncryptedRepo::create(prompt.fn(), {}, slow);
+        runSync(repo->init(root));
+        repo->insertIndexRecord(record(QStringLiteral("n1"), QStringLiteral("first")));
+        runSync(repo->saveIndexPublic());
+        first = read(indexFile);
+        QList<QPair<QString, EncryptedRepo::Updater>> rename;
+        rename.append({QStringLiteral("n1"), [](IndexRecord& r) { r.title = QStringLiteral("later"); }});
+        runSync(repo->batchUpdateMeta(rename, true));
+        runSync(repo->saveIndexPublic());
+        later = read(indexFile);
+    }
+    ASSERT_NE(first, later);
+    atomic_file::replaceFile(path(indexFile), first);
+
+    bool checked = false;
+    bool replacedDuringCheck = false;
+    QObject timers;
+    QCoro::Task<bool> checking = [&]() -> QCoro::Task<bool> {
+        const bool ok = co_await EncryptedRepo::verifyPasswordForVault(root, QStringLiteral("pw"));
+        checked = true;
+        co_return ok;
+    }();
+    QTimer::singleShot(30, &timers, [&] {
+        replacedDuringCheck = !checked;
+        atomic_file::replaceFile(path(indexFile), later);
+    });
+    ASSERT_TRUE(runSync(std::move(checking)));
+    if (!replacedDuringCheck) GTEST_SKIP() << "the derivation ended before the save landed";
+
+    const MkFile mk = MkFile::parse(read(QStringLiteral("mk.json")));
+    std::optional<checked_key_handoff::Checked> handed =
+        checked_key_handoff::take(QDir::cleanPath(QDir(root).absolutePath()), mk.params, QStringLiteral("pw"));
+    ASSERT_TRUE(handed && handed->index);
+    EXPECT_EQ(handed->index->fileBytes, later);
+    ASSERT_EQ(handed->index->records.size(), 1u);
+    EXPECT_EQ(handed->index->records.front().record.title, QStringLiteral("later"));
 }
 
 TEST_F(VaultTest, TheOpenUsesTheRecordsTheCheckOpenedFromTheBytesTheFileStillHolds) {
