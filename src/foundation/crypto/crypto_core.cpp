@@ -446,7 +446,7 @@ void splitSealed(const QByteArray& sealed, QByteArray& inner, SealedView* v) {
     throw formatError(QStringLiteral("the base64 form holds no JSON"));
 }
 
-QByteArray openStreaming(const SecureBytes& key, const SealedView& v, qsizetype spare = 0) {
+QByteArray openStreaming(const SecureBytes& key, const SealedView& v, qsizetype spare = 0, QByteArray plain = {}) {
     requireKey(key);
     const std::optional<QByteArray> nonce = fromB64(v.nonce);
     const std::optional<QByteArray> tag = fromB64(v.mac);
@@ -459,7 +459,6 @@ QByteArray openStreaming(const SecureBytes& key, const SealedView& v, qsizetype 
     const qsizetype size = b64DecodedSize(v.ct.data(), v.ct.size(), &body);
     if (size < 0) throw base64Error();
 
-    QByteArray plain;
     plain.reserve(size + std::max<qsizetype>(spare, 0));
     plain.resize(size);
     auto* out = reinterpret_cast<unsigned char*>(plain.data());
@@ -725,6 +724,14 @@ QByteArray decryptBytesWithDekPadded(const SecureBytes& key, const QByteArray& s
     SealedView view;
     splitSealed(sealed, inner, &view);
     return openStreaming(key, view, spareCapacity);
+}
+
+QByteArray decryptBytesWithDekPadded(const SecureBytes& key, const QByteArray& sealed, qsizetype spareCapacity,
+                                     QByteArray buffer) {
+    QByteArray inner;
+    SealedView view;
+    splitSealed(sealed, inner, &view);
+    return openStreaming(key, view, spareCapacity, std::move(buffer));
 }
 
 QString decryptTextWithDek(const SecureBytes& key, const QByteArray& sealed) {

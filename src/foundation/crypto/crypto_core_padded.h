@@ -10,5 +10,9 @@ namespace crypto_core {
 // As decryptBytesWithDek, with `spareCapacity` bytes reserved past the end of
 // the result.
 QByteArray decryptBytesWithDekPadded(const SecureBytes& key, const QByteArray& sealed, qsizetype spareCapacity);
+// The same into `buffer`'s memory when it has the room (memory touched
+// beforehand, so that the decryption does not fault its pages in).
+QByteArray decryptBytesWithDekPadded(const SecureBytes& key, const QByteArray& sealed, qsizetype spareCapacity,
+                                     QByteArray buffer);
 
 }  // namespace crypto_core

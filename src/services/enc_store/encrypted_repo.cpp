@@ -39,17 +39,20 @@ IndexProbe probeIndex(const VaultLayout& layout) {
 }
 
 // The index read while the key is derived, with the file's stamp taken
-// before the read: a file replaced after the stamp differs from it later.
+// before the read (a file replaced after the stamp differs from it later)
+// and the memory its open will write made ready.
 struct StampedProbe {
     IndexProbe probe;
     // Every write renames a new file into place (a new inode and change time).
     std::optional<VaultContext::FileStamp> stamp;
+    std::shared_ptr<index_codec::ReadyOpen> ready;
 };
 
 StampedProbe probeIndexStamped(const VaultLayout& layout) {
     StampedProbe p;
     p.stamp = VaultContext::stampOf(layout.indexEnc);
     p.probe = probeIndex(layout);
+    if (p.probe.index && index_codec::isSealed(*p.probe.index)) p.ready = index_codec::prepareOpen(p.probe.index->size());
     return p;
 }
 
@@ -388,7 +391,7 @@ struct KeyCheck {
 };
 
 KeyCheck checkKeyAgainstIndex(const VaultLayout& layout, const IndexProbe& found, const SecureBytes& key,
-                               bool keepIndex) {
+                               bool keepIndex, index_codec::ReadyOpen* ready = nullptr) {
     if (!found.index) return {!found.holdsContent, std::nullopt};
     if (index_codec::isSealed(*found.index)) {
         if (!keepIndex) {
@@ -400,7 +403,8 @@ KeyCheck checkKeyAgainstIndex(const VaultLayout& layout, const IndexProbe& found
             }
         }
         try {
-            std::optional<std::vector<StoredRecord>> records = index_codec::openSealedStored(key, *found.index, false);
+            std::optional<std::vector<StoredRecord>> records =
+                index_codec::openSealedStored(key, *found.index, false, ready);
             if (!records) return {false, std::nullopt};
             return {true, checked_key_handoff::OpenedIndex{*found.index, std::move(*records)}};
         } catch (const std::exception&) {
@@ -462,7 +466,7 @@ QCoro::Task<bool> EncryptedRepo::verifyPasswordForVault(QString vaultPath, QStri
             if (!found.stamp || VaultContext::stampOf(layout.indexEnc) != found.stamp) {
                 found.probe = probeIndex(layout);
             }
-            return tessik::detail_encrypted_repo::checkKeyAgainstIndex(layout, found.probe, key, true);
+            return tessik::detail_encrypted_repo::checkKeyAgainstIndex(layout, found.probe, key, true, found.ready.get());
         };
         tessik::detail_encrypted_repo::KeyCheck checked = co_await enc_io::run(std::move(check));
         if (checked.opens) checked_key_handoff::put(layout.root, mk->params, password, key, std::move(checked.index));

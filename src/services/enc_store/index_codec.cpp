@@ -434,10 +434,12 @@ bool inSlices(size_t count, const Slice& slice) {
     return std::all_of(done.begin(), done.end(), [](char d) { return d != 0; });
 }
 
-std::optional<std::vector<StoredRecord>> decodeFast(const QByteArray& jsonText, bool withEncoded) {
+std::optional<std::vector<StoredRecord>> decodeFast(const QByteArray& jsonText, bool withEncoded,
+                                                    simdjson::dom::parser* ready = nullptr) {
     try {
         std::optional<simdjson::dom::parser> own;
-        simdjson::dom::parser& parser = parserFor(static_cast<size_t>(jsonText.size()), own);
+        const size_t length = static_cast<size_t>(jsonText.size());
+        simdjson::dom::parser& parser = ready && ready->capacity() >= length ? *ready : parserFor(length, own);
         simdjson::dom::element root;
         if (jsonText.capacity() - jsonText.size() >= static_cast<qsizetype>(simdjson::SIMDJSON_PADDING)) {
             if (parser.parse(jsonText.constData(), static_cast<size_t>(jsonText.size()), false).get(root)) {
@@ -597,8 +599,11 @@ std::optional<std::vector<DecodedItem>> openSealedAgainst(const SecureBytes& key
     }
 }
 
-std::vector<StoredRecord> decodeDocument(const QByteArray& jsonText, bool withEncoded) {
-    if (std::optional<std::vector<StoredRecord>> fast = detail_fast_read::decodeFast(jsonText, withEncoded)) {
+namespace {
+
+std::vector<StoredRecord> decodeDocumentWith(const QByteArray& jsonText, bool withEncoded,
+                                             simdjson::dom::parser* ready) {
+    if (std::optional<std::vector<StoredRecord>> fast = detail_fast_read::decodeFast(jsonText, withEncoded, ready)) {
         return std::move(*fast);
     }
     std::vector<StoredRecord> out;
@@ -609,16 +614,65 @@ std::vector<StoredRecord> decodeDocument(const QByteArray& jsonText, bool withEn
     return out;
 }
 
+// Writes to one byte of every page, so that the pages are there when the
+// open writes them.
+void touchPages(void* data, size_t bytes) {
+    constexpr size_t kPage = 4096;
+    auto* p = static_cast<volatile unsigned char*>(data);
+    for (size_t at = 0; at < bytes; at += kPage) p[at] = 0;
+}
+
+}  // namespace
+
+std::vector<StoredRecord> decodeDocument(const QByteArray& jsonText, bool withEncoded) {
+    return decodeDocumentWith(jsonText, withEncoded, nullptr);
+}
+
+struct ReadyOpen {
+    QByteArray plain;
+    simdjson::dom::parser parser;
+};
+
+std::shared_ptr<ReadyOpen> prepareOpen(qsizetype fileBytes) {
+    // The plain text is the base64 of the sealed text decoded: three
+    // quarters of the file at most.
+    const size_t capacity = static_cast<size_t>(std::max<qsizetype>(fileBytes, 0)) / 4 * 3 + 64;
+    if (capacity <= detail_fast_read::kKeptParserCapacity) return nullptr;
+    auto ready = std::make_shared<ReadyOpen>();
+    // The parser's own buffers and its document's, which it makes only at a parse.
+    if (ready->parser.allocate(capacity) || ready->parser.doc.allocate(capacity)) return nullptr;
+    ready->plain.resize(static_cast<qsizetype>(capacity + simdjson::SIMDJSON_PADDING));
+    touchPages(ready->plain.data(), static_cast<size_t>(ready->plain.size()));
+    ready->plain.resize(0);
+    // The parser's buffers are sized for the worst document; one of records
+    // uses about as many bytes of each as the text has, so that much is
+    // touched and the rest left untouched.
+    if (!ready->parser.doc.tape || !ready->parser.doc.string_buf || !ready->parser.implementation ||
+        !ready->parser.implementation->structural_indexes) {
+        return nullptr;
+    }
+    touchPages(ready->parser.doc.tape.get(), capacity);
+    touchPages(ready->parser.doc.string_buf.get(), capacity);
+    touchPages(ready->parser.implementation->structural_indexes.get(), capacity);
+    return ready;
+}
+
 std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key, const QByteArray& fileBytes,
                                                           bool withEncoded) {
+    return openSealedStored(key, fileBytes, withEncoded, nullptr);
+}
+
+std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key, const QByteArray& fileBytes,
+                                                          bool withEncoded, ReadyOpen* ready) {
     QByteArray plain;
     try {
-        plain = crypto_core::decryptBytesWithDekPadded(key, fileBytes, static_cast<qsizetype>(simdjson::SIMDJSON_PADDING));
+        plain = crypto_core::decryptBytesWithDekPadded(key, fileBytes, static_cast<qsizetype>(simdjson::SIMDJSON_PADDING),
+                                                       ready ? std::move(ready->plain) : QByteArray());
     } catch (const CryptoError&) {
         return std::nullopt;
     }
     try {
-        std::vector<StoredRecord> records = decodeDocument(plain, withEncoded);
+        std::vector<StoredRecord> records = decodeDocumentWith(plain, withEncoded, ready ? &ready->parser : nullptr);
         wipeBytes(plain);
         return records;
     } catch (...) {

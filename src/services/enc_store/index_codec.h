@@ -8,6 +8,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QByteArrayView>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -41,6 +42,17 @@ std::vector<StoredRecord> decodeDocument(const QByteArray& jsonText, bool withEn
 // As openSealed, with encoded forms unless `withEncoded` is false.
 std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key, const QByteArray& fileBytes,
                                                           bool withEncoded = true);
+
+// The memory an open of a large sealed index writes first (the plain text,
+// the parser's buffers), allocated and touched ahead: in a fresh process the
+// open would otherwise fault thousands of pages in after the key is derived.
+// Made on a worker while the key is derived; null when the index is small
+// enough for a worker's kept parser.
+struct ReadyOpen;
+std::shared_ptr<ReadyOpen> prepareOpen(qsizetype fileBytes);
+// As openSealedStored, into the memory of `ready` when it has the room.
+std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key, const QByteArray& fileBytes,
+                                                          bool withEncoded, ReadyOpen* ready);
 
 // An item of the document read against the encoded forms of the records in
 // memory: `known` is the position in `known` of the encoded form the item's

@@ -231,6 +231,37 @@ TEST(IndexEncoding, ALargeIndexAndSmallOnesAfterItReadAlike) {
     }
 }
 
+// An unlock opens a large index into memory made ready while its key was
+// derived; a file that grew meanwhile, or a wrong key, is opened as without.
+TEST(IndexEncoding, ALargeIndexOpensIntoMemoryMadeReadyAsItDoesWithout) {
+    std::vector<IndexRecord> many;
+    for (int i = 0; i < 9000; ++i) {
+        IndexRecord r = sample(QStringLiteral("note-%1").arg(i));
+        r.title = QStringLiteral("Note %1 · 周报").arg(i);
+        many.push_back(r);
+    }
+    const SecureBytes key = crypto_core::randKey();
+    const QByteArray sealed = crypto_core::encryptBytesWithDek(key, saved(many));
+    const QByteArray smaller = crypto_core::encryptBytesWithDek(key, saved({many.begin(), many.begin() + 6000}));
+    EXPECT_EQ(index_codec::prepareOpen(1000), nullptr) << "a small index needs nothing made ready";
+
+    const std::optional<std::vector<StoredRecord>> plain = index_codec::openSealedStored(key, sealed, false);
+    ASSERT_TRUE(plain);
+    ASSERT_EQ(plain->size(), many.size());
+    for (const qsizetype preparedFor : {sealed.size(), smaller.size()}) {
+        SCOPED_TRACE(preparedFor);
+        std::shared_ptr<index_codec::ReadyOpen> ready = index_codec::prepareOpen(preparedFor);
+        ASSERT_NE(ready, nullptr);
+        const std::optional<std::vector<StoredRecord>> opened =
+            index_codec::openSealedStored(key, sealed, false, ready.get());
+        ASSERT_TRUE(opened);
+        ASSERT_EQ(opened->size(), plain->size());
+        for (size_t i = 0; i < opened->size(); ++i) ASSERT_EQ((*opened)[i].record, (*plain)[i].record) << i;
+    }
+    std::shared_ptr<index_codec::ReadyOpen> ready = index_codec::prepareOpen(sealed.size());
+    EXPECT_FALSE(index_codec::openSealedStored(crypto_core::randKey(), sealed, false, ready.get()).has_value());
+}
+
 // A large index is turned into records in slices on several threads. An item
 // only the general reader takes, one it refuses, or one that is no object,
 // wherever it falls among the slices, gives the general reader's records or
