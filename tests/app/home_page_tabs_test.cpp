@@ -143,6 +143,23 @@ TEST_F(TabsTest, CloseOthersAndCloseToTheRight) {
     EXPECT_EQ(page->pageSettings().openedNotePaths, QStringList{notes[0]->file()});
 }
 
+// A pane offers every listed title as a link target, and the aliases no
+// title already stands for.
+TEST_F(TabsTest, APaneOffersTheTitlesAndTheAliasesNoTitleCovers) {
+    auto plan = note(QStringLiteral("Plan"));
+    auto other = note(QStringLiteral("Other"));
+    runSync(tabs->openNoteInTab(plan));
+    ASSERT_NE(tabs->activeEditor(), nullptr);
+    EXPECT_EQ(tabs->activeEditor()->args().linkTargets, (QStringList{QStringLiteral("Plan"), QStringLiteral("Other")}));
+
+    other->meta().addAlias(QStringLiteral(" plan "));
+    other->meta().addAlias(QStringLiteral("Elsewhere"));
+    runSync(tabs->openNoteInTab(other));
+    ASSERT_NE(tabs->activeEditor(), nullptr);
+    EXPECT_EQ(tabs->activeEditor()->args().linkTargets,
+              (QStringList{QStringLiteral("Plan"), QStringLiteral("Other"), QStringLiteral("Elsewhere")}));
+}
+
 TEST_F(TabsTest, FiveTabsHoldThreeLivePanesAroundTheActiveOne) {
     openTabs(5);
     runSync(tabs->switchToTab(2));

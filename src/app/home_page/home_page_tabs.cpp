@@ -1113,13 +1113,21 @@ QVariantList HomePageTabs::editorAreaForView() const {
 }
 
 QStringList HomePageTabs::linkTargets() const {
+    const auto& notes = context().listedNotes();
     QStringList out;
-    QSet<QString> titles;
-    for (const auto& e : context().listedNotes()) {
+    out.reserve(notes.size());
+    bool aliases = false;
+    for (const auto& e : notes) {
         out << e->title();
-        titles.insert(e->title().trimmed().toLower());
+        aliases = aliases || !e->meta().aliases.isEmpty();
     }
-    for (const auto& e : context().listedNotes()) {
+    // The titles' keys only for the aliases: a vault of thousands of notes
+    // without any would build them for nothing while its tab reopens.
+    if (!aliases) return out;
+    QSet<QString> titles;
+    titles.reserve(notes.size());
+    for (const auto& e : notes) titles.insert(e->title().trimmed().toLower());
+    for (const auto& e : notes) {
         for (const QString& alias : e->meta().aliases) {
             if (!titles.contains(alias.trimmed().toLower())) out << alias;
         }
