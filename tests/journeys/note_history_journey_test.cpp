@@ -2,9 +2,10 @@
 // saved twice; the editor's menu opens Note History with both versions, the
 // newest first; the older one compared shows the line added since; restoring
 // it brings its text back, and the history then starts with the version kept
-// before the restore, which holds the newer text; the library row's menu
-// opens the same history and the note's properties. Once in English on the
-// light theme, once in Chinese on the dark one.
+// before the restore, which holds the newer text; opened from the tab bar's
+// menu and closed with Escape, it leaves the keyboard in the note; the library
+// row's menu opens the same history and the note's properties. Once in
+// English on the light theme, once in Chinese on the dark one.
 #include "journeys/journey.h"
 #include "support/qt_printers.h"
 #include "utils/json.h"
@@ -24,16 +25,16 @@ struct Look {
     const char* name;
     const char* locale;
     const char* theme;
-    QString title, count2, count3, beforeRestore, manual, restore, historyRow, propertiesRow, more;
+    QString title, count2, count3, beforeRestore, manual, restore, historyRow, propertiesRow, more, tabBarHistory;
 };
 
 const QList<Look>& looks() {
     static const QList<Look> all{
         {"english_light", "en", "light", "Note History · Plan", "2 snapshots", "3 snapshots", "Before restore", "Manual save",
-         "Restore this version", "Note History", "Properties", "More..."},
+         "Restore this version", "Note History", "Properties", "More...", "Note History..."},
         {"chinese_dark", "zh", "dark", QStringLiteral("笔记历史 · Plan"), QStringLiteral("2 个快照"), QStringLiteral("3 个快照"),
          QStringLiteral("恢复前"), QStringLiteral("手动保存"), QStringLiteral("恢复此版本"), QStringLiteral("笔记历史"),
-         QStringLiteral("查看属性"), QStringLiteral("更多...")},
+         QStringLiteral("查看属性"), QStringLiteral("更多..."), QStringLiteral("笔记历史...")},
     };
     return all;
 }
@@ -187,6 +188,24 @@ TEST_P(NoteHistoryJourney, TwoSavesCompareAndRestoreKeepingTheNewerText) {
             app->click(QStringLiteral("historyClose"));
             app->waitGone(QStringLiteral("historyPanel"));
         });
+        // Opened from the tab bar's menu, which is gone once it closes: the
+        // keyboard goes back to the note.
+        QStringList typed;
+        j.step("opened from the tab bar's menu and closed with Escape, typing goes on in the note", [&] {
+            app->click(QStringLiteral("tabBarMore"));
+            std::optional<Item> entry;
+            app->waitUntil([&](const ItemMap& m) { return (entry = withText(m, QStringLiteral("rowLabel"), look.tabBarHistory)).has_value(); },
+                           QStringLiteral("the tab bar menu's Note History"));
+            app->click(*entry);
+            app->waitFor(QStringLiteral("historyCount"), [&](const Item& i) { return i.text == look.count3; });
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("historyPanel"));
+            app->type(QStringLiteral(" again"));
+            app->waitUntil([&](const ItemMap& m) {
+                typed = paragraphs(m);
+                return typed.join(u'\n').contains(QLatin1String(" again"));
+            }, QStringLiteral("the typed text in the note"));
+        });
         // The library's row menu reaches the same history and the note's properties.
         auto fromTheRowMenu = [&](const QString& label) {
             std::optional<Item> row;
@@ -219,7 +238,10 @@ TEST_P(NoteHistoryJourney, TwoSavesCompareAndRestoreKeepingTheNewerText) {
         ASSERT_EQ(notes.size(), 1);
         QStringList blocks = VaultDump::blockLines(notes[0]);
         blocks.removeAll(QStringLiteral("paragraph: "));
-        EXPECT_EQ(blocks, QStringList{QStringLiteral("paragraph: first line grows")});
+        QStringList expected;
+        for (const QString& p : typed) expected << QStringLiteral("paragraph: ") + p;
+        EXPECT_EQ(blocks, expected);
+        EXPECT_TRUE(expected.join(u'\n').contains(QLatin1String("first line grows"))) << "the restored text kept";
         int historyFiles = 0;
         for (const Json& f : vault.json.value("files", Json::array())) {
             const QString path = json::str(f, "path");

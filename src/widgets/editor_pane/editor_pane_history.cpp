@@ -151,4 +151,11 @@ QCoro::Task<void> EditorPaneState::openHistoryDialog() {
     HistoryViewerDeps deps;
     deps.showMessage = args_.showSnack;
     co_await HistoryViewerDialog::show(item_.data(), std::move(in), std::move(deps));
+    // The dialog is opened from a menu, which is gone by now: the keyboard
+    // would be left with nothing. It goes back to the note (after the frame,
+    // as a restore builds the editor again).
+    if (alive.expired() || !mounted_ || !args_.note || args_.note->file() != path) co_return;
+    afterFrame([this, path] {
+        if (args_.note && args_.note->file() == path) focusEditor();
+    });
 }
