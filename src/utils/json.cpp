@@ -487,26 +487,80 @@ std::optional<JsonView> JsonView::find(std::string_view key) const {
     return std::nullopt;
 }
 
-void JsonView::forEachMember(const std::function<void(std::string_view key, JsonView value)>& visit) const {
+void JsonView::findMembers(const std::string_view* keys, std::size_t count, std::optional<JsonView>* found) const {
+    for (std::size_t i = 0; i < count; ++i) found[i].reset();
     const Element& e = TESSIK_ELEMENT(*this);
     if (e.type() != simdjson::dom::element_type::OBJECT) return;
     const simdjson::dom::object members = e.get_object().value_unsafe();
-    for (simdjson::dom::key_value_pair kv : members) {
-        JsonView v;
-        new (v.element_) Element(kv.value);
-        visit(kv.key, v);
+    std::size_t left = count;
+    for (auto it = members.begin(), end = members.end(); it != end && left > 0; ++it) {
+        const std::size_t size = it.key_length();
+        for (std::size_t i = 0; i < count; ++i) {
+            // The first of a repeated key, as find gives.
+            if (found[i] || keys[i].size() != size || std::memcmp(keys[i].data(), it.key_c_str(), size) != 0) continue;
+            JsonView v;
+            new (v.element_) Element(it.value());
+            found[i] = v;
+            --left;
+            break;
+        }
     }
 }
 
-void JsonView::forEachElement(const std::function<void(JsonView value)>& visit) const {
+namespace {
+using MemberAt = simdjson::dom::object::iterator;
+using ElementAt = simdjson::dom::array::iterator;
+static_assert(sizeof(MemberAt) <= 16 && alignof(MemberAt) <= 8 && std::is_trivially_copyable_v<MemberAt>);
+static_assert(sizeof(ElementAt) <= 16 && alignof(ElementAt) <= 8 && std::is_trivially_copyable_v<ElementAt>);
+}  // namespace
+
+JsonView::Members::Members() {
+    new (at_) MemberAt();
+    new (end_) MemberAt();
+}
+
+JsonView::Elements::Elements() {
+    new (at_) ElementAt();
+    new (end_) ElementAt();
+}
+
+JsonView::Members JsonView::members() const {
+    Members walk;
     const Element& e = TESSIK_ELEMENT(*this);
-    if (e.type() != simdjson::dom::element_type::ARRAY) return;
+    if (e.type() != simdjson::dom::element_type::OBJECT) return walk;  // at its end from the start
+    const simdjson::dom::object members = e.get_object().value_unsafe();
+    new (walk.at_) MemberAt(members.begin());
+    new (walk.end_) MemberAt(members.end());
+    return walk;
+}
+
+bool JsonView::Members::next(std::string_view& key, JsonView& value) {
+    auto& at = *std::launder(reinterpret_cast<MemberAt*>(at_));
+    const auto& end = *std::launder(reinterpret_cast<const MemberAt*>(end_));
+    if (!(at != end)) return false;
+    key = at.key();
+    new (value.element_) Element(at.value());
+    ++at;
+    return true;
+}
+
+JsonView::Elements JsonView::elements() const {
+    Elements walk;
+    const Element& e = TESSIK_ELEMENT(*this);
+    if (e.type() != simdjson::dom::element_type::ARRAY) return walk;
     const simdjson::dom::array items = e.get_array().value_unsafe();
-    for (Element x : items) {
-        JsonView v;
-        new (v.element_) Element(x);
-        visit(v);
-    }
+    new (walk.at_) ElementAt(items.begin());
+    new (walk.end_) ElementAt(items.end());
+    return walk;
+}
+
+bool JsonView::Elements::next(JsonView& value) {
+    auto& at = *std::launder(reinterpret_cast<ElementAt*>(at_));
+    const auto& end = *std::launder(reinterpret_cast<const ElementAt*>(end_));
+    if (!(at != end)) return false;
+    new (value.element_) Element(*at);
+    ++at;
+    return true;
 }
 
 Json JsonView::toJson() const { return json::detail_json_fast::valueOf(TESSIK_ELEMENT(*this)); }

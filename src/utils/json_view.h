@@ -43,8 +43,51 @@ public:
     std::size_t size() const;
     // The member `key` of an object (null ones included); none otherwise.
     std::optional<JsonView> find(std::string_view key) const;
-    void forEachMember(const std::function<void(std::string_view key, JsonView value)>& visit) const;
-    void forEachElement(const std::function<void(JsonView value)>& visit) const;
+    // find for each of `keys` in one walk of the object's members: `found`
+    // (as many as `keys`) gets each key's value, none for a key not there.
+    // A checker that looks up a dozen members of every object walked the
+    // object once per member.
+    void findMembers(const std::string_view* keys, std::size_t count, std::optional<JsonView>* found) const;
+
+    // The members of an object (none otherwise), in order, one call each
+    // with no std::function between.
+    class Members {
+    public:
+        bool next(std::string_view& key, JsonView& value);
+
+    private:
+        friend class JsonView;
+        Members();
+        alignas(8) unsigned char at_[16];
+        alignas(8) unsigned char end_[16];
+    };
+    // The elements of an array (none otherwise), the same way.
+    class Elements {
+    public:
+        bool next(JsonView& value);
+
+    private:
+        friend class JsonView;
+        Elements();
+        alignas(8) unsigned char at_[16];
+        alignas(8) unsigned char end_[16];
+    };
+    Members members() const;
+    Elements elements() const;
+
+    template <class Visit>
+    void forEachMember(Visit&& visit) const {
+        Members walk = members();
+        std::string_view key;
+        JsonView value;
+        while (walk.next(key, value)) visit(key, value);
+    }
+    template <class Visit>
+    void forEachElement(Visit&& visit) const {
+        Elements walk = elements();
+        JsonView value;
+        while (walk.next(value)) visit(value);
+    }
 
     // The same value as a tree (for messages that quote it).
     Json toJson() const;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +45,16 @@ void expectSame(JsonView v, const Json& j, const std::string& where) {
         });
         EXPECT_EQ(it, j.end());
         EXPECT_FALSE(v.find("no such member"));
+        // All of them at once, in another order, with one that is not there.
+        std::vector<std::string> names{"no such member"};
+        for (auto m = j.begin(); m != j.end(); ++m) names.insert(names.begin(), m.key());
+        std::vector<std::string_view> keys(names.begin(), names.end());
+        std::vector<std::optional<JsonView>> found(keys.size());
+        v.findMembers(keys.data(), keys.size(), found.data());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            ASSERT_EQ(found[i].has_value(), j.contains(names[i])) << names[i];
+            if (found[i]) EXPECT_EQ(found[i]->toJson(), j.at(names[i])) << names[i];
+        }
     }
     if (j.is_array()) {
         std::size_t i = 0;
@@ -54,7 +65,21 @@ void expectSame(JsonView v, const Json& j, const std::string& where) {
         });
         EXPECT_EQ(i, j.size());
     }
-    if (!j.is_object()) EXPECT_FALSE(v.find("a"));
+    if (!j.is_object()) {
+        EXPECT_FALSE(v.find("a"));
+        const std::string_view key = "a";
+        std::optional<JsonView> found = v;  // cleared by the look-up
+        v.findMembers(&key, 1, &found);
+        EXPECT_FALSE(found);
+        int members = 0;
+        v.forEachMember([&](std::string_view, JsonView) { ++members; });
+        EXPECT_EQ(members, 0);
+    }
+    if (!j.is_array()) {
+        int elements = 0;
+        v.forEachElement([&](JsonView) { ++elements; });
+        EXPECT_EQ(elements, 0);
+    }
     EXPECT_EQ(v.toJson(), j);
 }
 

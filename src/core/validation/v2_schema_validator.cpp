@@ -4,10 +4,14 @@
 
 #include <QtCore/QRegularExpression>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -39,6 +43,20 @@ public:
         auto it = j_->find(std::string(key));
         if (it == j_->end() || it->is_null()) return std::nullopt;
         return TreeNode(*it);
+    }
+    // member for each of `keys`, in one walk of the object.
+    template <std::size_t K>
+    std::array<std::optional<TreeNode>, K> members(const std::string_view (&keys)[K]) const {
+        std::array<std::optional<TreeNode>, K> out;
+        if (!j_->is_object()) return out;
+        for (const auto& [key, value] : j_->get_ref<const Json::object_t&>()) {
+            for (std::size_t i = 0; i < K; ++i) {
+                if (keys[i] != key) continue;
+                if (!value.is_null()) out[i] = TreeNode(value);
+                break;
+            }
+        }
+        return out;
     }
     template <class F>
     void forEachMember(F&& visit) const {
@@ -76,6 +94,16 @@ public:
         std::optional<JsonView> v = v_.find(key);
         if (!v || v->isNull()) return std::nullopt;
         return ViewNode(*v);
+    }
+    template <std::size_t K>
+    std::array<std::optional<ViewNode>, K> members(const std::string_view (&keys)[K]) const {
+        std::optional<JsonView> found[K];
+        v_.findMembers(keys, K, found);
+        std::array<std::optional<ViewNode>, K> out;
+        for (std::size_t i = 0; i < K; ++i) {
+            if (found[i] && !found[i]->isNull()) out[i] = ViewNode(*found[i]);
+        }
+        return out;
     }
     template <class F>
     void forEachMember(F&& visit) const {
@@ -195,24 +223,38 @@ QString valueText(const Opt<N>& v) {
     return treeValueText(&tree);
 }
 
-QString allowedText(const QStringList& values) {
-    return QLatin1Char('{') + values.join(QStringLiteral(", ")) + QLatin1Char('}');
-}
-
-template <class N>
-bool isOneOf(const Opt<N>& v, const QStringList& values) {
-    if (!v || !v->isString()) return false;
-    // The allowed values are ASCII, so bytes compare as characters would.
-    const std::string_view t = v->text();
-    const QLatin1StringView bytes(t.data(), qsizetype(t.size()));
-    for (const QString& value : values) {
-        if (value == bytes) return true;
+// An enumeration's values: the words for messages, the bytes for the test
+// (all ASCII, so bytes compare as characters would).
+class Allowed {
+public:
+    Allowed(std::initializer_list<const char*> values) {
+        for (const char* v : values) {
+            names_ << QLatin1String(v);
+            bytes_.emplace_back(v);
+        }
     }
-    return false;
+    explicit Allowed(const QStringList& values) : names_(values) {
+        for (const QString& v : values) bytes_.push_back(v.toStdString());
+    }
+    const QStringList& names() const { return names_; }
+    bool contains(std::string_view text) const { return std::find(bytes_.begin(), bytes_.end(), text) != bytes_.end(); }
+
+private:
+    QStringList names_;
+    std::vector<std::string> bytes_;
+};
+
+QString allowedText(const Allowed& values) {
+    return QLatin1Char('{') + values.names().join(QStringLiteral(", ")) + QLatin1Char('}');
 }
 
 template <class N>
-QString oneOfMessage(const QString& name, const QStringList& values, const Opt<N>& v) {
+bool isOneOf(const Opt<N>& v, const Allowed& values) {
+    return v && v->isString() && values.contains(v->text());
+}
+
+template <class N>
+QString oneOfMessage(const QString& name, const Allowed& values, const Opt<N>& v) {
     return name + QStringLiteral(" must be one of ") + allowedText(values) + QStringLiteral(", got: ") + valueText(v);
 }
 
@@ -252,30 +294,35 @@ ValidationError finding(const char* code, const Path& path, const QString& messa
     return ValidationError{QLatin1String(code), path.text(), message, severity};
 }
 
-const QStringList kStatuses{"active", "hidden", "archived", "deleted"};
-const QStringList kNoteKinds{"note", "task", "project", "meeting", "reference", "journal", "diary", "idea", "other"};
-const QStringList kDecorationKinds{"sticker", "tape", "stamp", "sticky_note"};
-const QStringList kAnchorRels{"before", "after", "overlay", "free"};
-const QStringList kRenders{"stamp", "tape", "sticker", "polaroid", "asset"};
-const QStringList kTapePatterns{"solid", "stripe"};
-const QStringList kStampShapes{"circle", "oval", "rounded_rect", "hexagon", "shield", "starburst", "none", "square"};
-const QStringList kStampFonts{"condensed", "serif", "mono"};
-const QStringList kStampTextPos{"center", "arc"};
-const QStringList kStampInks{"relief", "intaglio"};
-const QStringList kFilters{"none", "mono", "sepia", "fade", "cool", "warm", "vivid", "punch", "invert"};
-const QStringList kDensities{"unlimited", "normal", "minimal"};
-const QStringList kBlockTypes{"paragraph", "heading",   "blockquote", "code_block", "math_block",
+const Allowed kStatuses{"active", "hidden", "archived", "deleted"};
+const Allowed kNoteKinds{"note", "task", "project", "meeting", "reference", "journal", "diary", "idea", "other"};
+const Allowed kDecorationKinds{"sticker", "tape", "stamp", "sticky_note"};
+const Allowed kAnchorRels{"before", "after", "overlay", "free"};
+const Allowed kRenders{"stamp", "tape", "sticker", "polaroid", "asset"};
+const Allowed kTapePatterns{"solid", "stripe"};
+const Allowed kStampShapes{"circle", "oval", "rounded_rect", "hexagon", "shield", "starburst", "none", "square"};
+const Allowed kStampFonts{"condensed", "serif", "mono"};
+const Allowed kStampTextPos{"center", "arc"};
+const Allowed kStampInks{"relief", "intaglio"};
+const Allowed kFilters{"none", "mono", "sepia", "fade", "cool", "warm", "vivid", "punch", "invert"};
+const Allowed kDensities{"unlimited", "normal", "minimal"};
+const Allowed kBlockTypes{"paragraph", "heading",   "blockquote", "code_block", "math_block",
                               "list_item", "todo_item", "asset",      "hr",         "image",
                               "table",     "collapsible", "raw",      "diagram",    "ref_block",
                               "image_caption", "embed", "canvas",     "ink_canvas", "deck"};
-const QStringList kTextBlockTypes{"paragraph", "heading",   "blockquote", "code_block",   "math_block",
+const Allowed kTextBlockTypes{"paragraph", "heading",   "blockquote", "code_block",   "math_block",
                                   "list_item", "todo_item", "asset",      "image_caption"};
-const QStringList kSpanKinds{"bold", "italic",          "underline", "strike", "code",      "superscript", "subscript",
+const Allowed kSpanKinds{"bold", "italic",          "underline", "strike", "code",      "superscript", "subscript",
                              "math_inline", "math_inline_new", "link", "wiki", "highlight", "text_color", "font_size"};
-const QStringList kCachePolicies{"memory", "session", "none"};
-const QStringList kResourceKinds{"image", "file", "audio", "video", "web"};
-const QStringList kRefModes{"reference", "embed"};
-const QStringList kTagKinds{"static", "dynamic"};
+const Allowed kCachePolicies{"memory", "session", "none"};
+const Allowed kResourceKinds{"image", "file", "audio", "video", "web"};
+const Allowed kRefModes{"reference", "embed"};
+const Allowed kTagKinds{"static", "dynamic"};
+
+const Allowed& tagSources() {
+    static const Allowed sources(V2SchemaValidator::tagSources());
+    return sources;
+}
 
 void append(Findings& into, Findings&& more) { into.append(std::move(more)); }
 
@@ -283,6 +330,40 @@ template <class N>
 Opt<N> member(const N& obj, std::string_view key) {
     return obj.member(key);
 }
+
+// member for each of `keys`, the object walked once.
+template <class N, std::size_t K>
+std::array<Opt<N>, K> members(const N& obj, const std::string_view (&keys)[K]) {
+    return obj.members(keys);
+}
+
+// The keys of the blocks that are there (not null), for the root's look-ups:
+// a root lists the blocks mostly in their own order, so the key after the
+// last one found is tried first; then all of them, hashed when there are many.
+class BlockKeys {
+public:
+    void add(std::string_view key) { keys_.push_back(key); }
+    bool contains(std::string_view key) {
+        if (next_ < keys_.size() && keys_[next_] == key) {
+            ++next_;
+            return true;
+        }
+        constexpr std::size_t kLookThrough = 32;
+        if (keys_.size() <= kLookThrough) {
+            const auto it = std::find(keys_.begin(), keys_.end(), key);
+            if (it == keys_.end()) return false;
+            next_ = std::size_t(it - keys_.begin()) + 1;
+            return true;
+        }
+        if (!hashed_) hashed_.emplace(keys_.begin(), keys_.end());
+        return hashed_->contains(key);
+    }
+
+private:
+    std::vector<std::string_view> keys_;
+    std::size_t next_ = 0;
+    std::optional<std::unordered_set<std::string_view>> hashed_;
+};
 
 bool isValidUuid(const QString& text) {
     static thread_local const QRegularExpression re(
@@ -303,38 +384,37 @@ static ValidationResult validate(const N& doc) {
     // A top level that is not an object is read as one without any member
     // (member lookups of a non-object find nothing).
 
+    const auto [format, version, noteId, meta, body, security, resources, refs, tags] = members<N>(
+        doc, {"format", "schema_version", "note_id", "meta", "doc", "security", "resources", "refs", "tags"});
     ValidationResult result;
-    append(result.errors, validateHeader(doc));
-    if (const auto meta = member<N>(doc, "meta")) {
+    append(result.errors, validateHeader(format, version, noteId));
+    if (meta) {
         append(result.errors, validateMeta(*meta));
     } else {
         result.errors << finding("MISSING_META", "meta", QStringLiteral("meta section is required"));
     }
-    if (const auto body = member<N>(doc, "doc")) {
+    if (body) {
         append(result.errors, validateDoc(*body));
     } else {
         result.errors << finding("MISSING_DOC", "doc", QStringLiteral("doc section is required"));
     }
-    if (const auto v = member<N>(doc, "security")) append(result.errors, validateSecurity(*v));
-    if (const auto v = member<N>(doc, "resources")) append(result.errors, validateResources(*v));
-    if (const auto v = member<N>(doc, "refs")) append(result.errors, validateRefs(*v));
-    if (const auto v = member<N>(doc, "tags")) append(result.errors, validateTags(*v));
+    if (security) append(result.errors, validateSecurity(*security));
+    if (resources) append(result.errors, validateResources(*resources));
+    if (refs) append(result.errors, validateRefs(*refs));
+    if (tags) append(result.errors, validateTags(*tags));
     return result;
 }
 
-static Findings validateHeader(const N& doc) {
+static Findings validateHeader(const Opt<N>& format, const Opt<N>& version, const Opt<N>& noteId) {
     Findings out;
-    const auto format = member<N>(doc, "format");
-    if (textValue(format) != QStringLiteral("qvnote.primary")) {
+    if (!textIs(format, QLatin1StringView("qvnote.primary"))) {
         out << finding("INVALID_FORMAT", "format",
                        QStringLiteral("format must be \"qvnote.primary\", got: ") + valueText(format));
     }
-    const auto version = member<N>(doc, "schema_version");
     if (numberValue(version) != 2.0) {
         out << finding("INVALID_SCHEMA_VERSION", "schema_version",
                        QStringLiteral("schema_version must be 2, got: ") + valueText(version));
     }
-    const auto noteId = member<N>(doc, "note_id");
     auto id = textValue(noteId);
     if (!id || !isValidUuid(*id)) {
         out << finding("INVALID_NOTE_ID", "note_id",
@@ -350,15 +430,17 @@ static Findings validateMeta(const N& meta) {
         out << finding("INVALID_META_TYPE", base, QStringLiteral("meta must be an object"));
         return out;
     }
-    if (const auto title = member<N>(meta, "title"); title && !title->isString()) {
+    const auto [title, createdAt, updatedAt, status, pinned, kind, decorations, style] = members<N>(
+        meta, {"title", "created_at", "updated_at", "status", "pinned", "kind", "decorations", "style_override"});
+    if (title && !title->isString()) {
         out << finding("INVALID_TITLE_TYPE", base.key("title"), QStringLiteral("title must be a string"));
     }
-    const auto created = integerValue(member<N>(meta, "created_at"));
+    const auto created = integerValue(createdAt);
     if (!created || *created <= 0) {
         out << finding("INVALID_CREATED_AT", base.key("created_at"),
                        QStringLiteral("created_at must be a positive integer timestamp"));
     }
-    const auto updated = integerValue(member<N>(meta, "updated_at"));
+    const auto updated = integerValue(updatedAt);
     if (!updated || *updated <= 0) {
         out << finding("INVALID_UPDATED_AT", base.key("updated_at"),
                        QStringLiteral("updated_at must be a positive integer timestamp"));
@@ -367,21 +449,17 @@ static Findings validateMeta(const N& meta) {
         out << finding("UPDATED_BEFORE_CREATED", base.key("updated_at"), QStringLiteral("updated_at must be >= created_at"),
                        ValidationSeverity::warning);
     }
-    if (const auto status = member<N>(meta, "status"); status && !isOneOf(status, kStatuses)) {
+    if (status && !isOneOf(status, kStatuses)) {
         out << finding("INVALID_STATUS", base.key("status"), oneOfMessage(QStringLiteral("status"), kStatuses, status));
     }
-    if (const auto pinned = member<N>(meta, "pinned"); pinned && !pinned->isBool()) {
+    if (pinned && !pinned->isBool()) {
         out << finding("INVALID_PINNED_TYPE", base.key("pinned"), QStringLiteral("pinned must be a boolean"));
     }
-    if (const auto kind = member<N>(meta, "kind"); kind && !isOneOf(kind, kNoteKinds)) {
+    if (kind && !isOneOf(kind, kNoteKinds)) {
         out << finding("INVALID_KIND", base.key("kind"), oneOfMessage(QStringLiteral("kind"), kNoteKinds, kind));
     }
-    if (const auto decorations = member<N>(meta, "decorations")) {
-        append(out, validateDecorations(*decorations, base.key("decorations")));
-    }
-    if (const auto style = member<N>(meta, "style_override")) {
-        append(out, validateStyleOverride(*style, base.key("style_override")));
-    }
+    if (decorations) append(out, validateDecorations(*decorations, base.key("decorations")));
+    if (style) append(out, validateStyleOverride(*style, base.key("style_override")));
     return out;
 }
 
@@ -397,21 +475,21 @@ static Findings validateDecorations(const N& decorations, const Path& base) {
             out << finding("INVALID_DECORATION_TYPE", e, QStringLiteral("decoration must be an object"));
             return;
         }
-        auto id = textValue(member<N>(d, "id"));
+        const auto [idMember, kind, resourceIdMember, anchor, transform, extras] =
+            members<N>(d, {"id", "kind", "resource_id", "anchor", "transform", "extras"});
+        auto id = textValue(idMember);
         if (!id || id->isEmpty()) {
             out << finding("INVALID_DECORATION_ID", e.key("id"), QStringLiteral("id must be a non-empty string"));
         }
-        const auto kind = member<N>(d, "kind");
         if (!isOneOf(kind, kDecorationKinds)) {
             out << finding("INVALID_DECORATION_KIND", e.key("kind"),
                            oneOfMessage(QStringLiteral("kind"), kDecorationKinds, kind));
         }
-        auto resourceId = textValue(member<N>(d, "resource_id"));
+        auto resourceId = textValue(resourceIdMember);
         if (!resourceId || resourceId->isEmpty()) {
             out << finding("INVALID_DECORATION_RESOURCE_ID", e.key("resource_id"),
                            QStringLiteral("resource_id must be a non-empty string"));
         }
-        const auto anchor = member<N>(d, "anchor");
         if (anchor && anchor->isObject()) {
             const auto rel = member<N>(*anchor, "rel");
             if (!isOneOf(rel, kAnchorRels)) {
@@ -422,16 +500,16 @@ static Findings validateDecorations(const N& decorations, const Path& base) {
         if (anchor && !anchor->isObject()) {
             out << finding("INVALID_ANCHOR_TYPE", e.key("anchor"), QStringLiteral("anchor must be an object"));
         }
-        const auto transform = member<N>(d, "transform");
         if (transform && transform->isObject()) {
-            if (const auto scale = member<N>(*transform, "scale")) {
+            const auto [scale, opacity] = members<N>(*transform, {"scale", "opacity"});
+            if (scale) {
                 auto n = numberValue(scale);
                 if (!n || *n < 0.1 || *n > 20.0) {
                     out << finding("INVALID_TRANSFORM_SCALE", e.key("transform").key("scale"),
                                    QStringLiteral("transform.scale must be a number in [0.1, 20.0]"));
                 }
             }
-            if (const auto opacity = member<N>(*transform, "opacity")) {
+            if (opacity) {
                 auto n = numberValue(opacity);
                 if (!n || *n < 0.0 || *n > 1.0) {
                     out << finding("INVALID_TRANSFORM_OPACITY", e.key("transform").key("opacity"),
@@ -442,9 +520,7 @@ static Findings validateDecorations(const N& decorations, const Path& base) {
         if (transform && !transform->isObject()) {
             out << finding("INVALID_TRANSFORM_TYPE", e.key("transform"), QStringLiteral("transform must be an object"));
         }
-        if (const auto extras = member<N>(d, "extras")) {
-            append(out, validateDecorationExtras(*extras, e.key("extras")));
-        }
+        if (extras) append(out, validateDecorationExtras(*extras, e.key("extras")));
     });
     return out;
 }
@@ -489,7 +565,7 @@ static Findings validateDecorationExtras(const N& extras, const Path& path) {
         }
     }
 
-    auto checkEnum = [&](const char* code, const char* key, const QStringList& allowed) {
+    auto checkEnum = [&](const char* code, const char* key, const Allowed& allowed) {
         const auto v = member<N>(extras, key);
         if (v && !isOneOf(v, allowed)) {
             out << finding(code, path.key(key), oneOfMessage(QLatin1String(key), allowed, v));
@@ -516,15 +592,16 @@ static Findings validateStyleOverride(const N& style, const Path& base) {
         out << finding("INVALID_STYLE_OVERRIDE_TYPE", base, QStringLiteral("style_override must be an object"));
         return out;
     }
-    if (const auto v = member<N>(style, "show_decorations"); v && !v->isBool()) {
+    const auto [show, density, ids] = members<N>(style, {"show_decorations", "decoration_density", "favorite_pack_ids"});
+    if (const auto& v = show; v && !v->isBool()) {
         out << finding("INVALID_SHOW_DECORATIONS_TYPE", base.key("show_decorations"),
                        QStringLiteral("show_decorations must be a boolean"));
     }
-    if (const auto v = member<N>(style, "decoration_density"); v && !isOneOf(v, kDensities)) {
+    if (const auto& v = density; v && !isOneOf(v, kDensities)) {
         out << finding("INVALID_DECORATION_DENSITY", base.key("decoration_density"),
                        oneOfMessage(QStringLiteral("decoration_density"), kDensities, v));
     }
-    if (const auto ids = member<N>(style, "favorite_pack_ids")) {
+    if (ids) {
         const Path p = base.key("favorite_pack_ids");
         if (!ids->isArray()) {
             out << finding("INVALID_FAVORITE_PACK_IDS_TYPE", p, QStringLiteral("favorite_pack_ids must be an array"));
@@ -548,18 +625,21 @@ static Findings validateDoc(const N& doc) {
         out << finding("INVALID_DOC_TYPE", base, QStringLiteral("doc must be an object"));
         return out;
     }
-    if (textValue(member<N>(doc, "payload_kind")) != QStringLiteral("blocks_v2_primary")) {
+    const auto [payloadKind, root, blocks] = members<N>(doc, {"payload_kind", "root", "blocks"});
+    if (!textIs(payloadKind, QLatin1StringView("blocks_v2_primary"))) {
         out << finding("INVALID_PAYLOAD_KIND", base.key("payload_kind"),
                        QStringLiteral("payload_kind must be \"blocks_v2_primary\""));
     }
-    const auto root = member<N>(doc, "root");
-    const auto blocks = member<N>(doc, "blocks");
     const bool rootOk = root && root->isArray();
     const bool blocksOk = blocks && blocks->isObject();
     if (!rootOk) out << finding("INVALID_ROOT_TYPE", base.key("root"), QStringLiteral("root must be an array"));
     if (!blocksOk) out << finding("INVALID_BLOCKS_TYPE", base.key("blocks"), QStringLiteral("blocks must be an object"));
     if (!rootOk || !blocksOk) return out;
 
+    BlockKeys present;
+    blocks->forEachMember([&](std::string_view name, const N& block) {
+        if (!block.isNull()) present.add(name);
+    });
     const Path rootPath = base.key("root");
     root->forEachElement([&](std::size_t i, const N& id) {
         const Path p = rootPath.element(i);
@@ -570,7 +650,7 @@ static Findings validateDoc(const N& doc) {
         // Looked up as a C string: an id with a NUL finds the key before it.
         std::string_view key = id.text();
         key = key.substr(0, key.find('\0'));
-        if (!member<N>(*blocks, key)) {
+        if (!present.contains(key)) {
             out << finding("ROOT_ID_NOT_IN_BLOCKS", p,
                            QStringLiteral("root ID \"") + keyText(id.text()) + QStringLiteral("\" not found in blocks"));
         }
@@ -589,19 +669,17 @@ static Findings validateBlock(const N& block, std::string_view key, const Path& 
         out << finding("INVALID_BLOCK_TYPE", path, QStringLiteral("block must be an object"));
         return out;
     }
-    const auto id = member<N>(block, "id");
+    const auto [id, type, content] = members<N>(block, {"id", "type", "content"});
     if (!(id && id->isString() && id->text() == key)) {
         out << finding("BLOCK_ID_MISMATCH", path.key("id"),
                        QStringLiteral("block id must match key, expected: ") + keyText(key) + QStringLiteral(", got: ") +
                            valueText(id));
     }
-    const auto type = member<N>(block, "type");
     if (!isOneOf(type, kBlockTypes)) {
         out << finding("INVALID_BLOCK_TYPE_VALUE", path.key("type"),
                        QStringLiteral("block type must be one of ") + allowedText(kBlockTypes) +
                            QStringLiteral(", got: ") + valueText(type));
     }
-    const auto content = member<N>(block, "content");
     if (!content || !content->isObject()) {
         out << finding("INVALID_CONTENT_TYPE", path.key("content"), QStringLiteral("content must be an object"));
     } else if (isOneOf(type, kTextBlockTypes)) {
@@ -612,7 +690,7 @@ static Findings validateBlock(const N& block, std::string_view key, const Path& 
 
 static Findings validateTextContent(const N& content, const Path& path) {
     Findings out;
-    const auto text = member<N>(content, "text");
+    const auto [text, spans] = members<N>(content, {"text", "spans"});
     if (text && !text->isString()) {
         out << finding("INVALID_TEXT_TYPE", path.key("text"), QStringLiteral("text must be a string"));
     }
@@ -620,7 +698,6 @@ static Findings validateTextContent(const N& content, const Path& path) {
     if (str && str->sentinel) {
         out << finding("SENTINEL_IN_TEXT", path.key("text"), QStringLiteral("text contains forbidden sentinel characters"));
     }
-    const auto spans = member<N>(content, "spans");
     if (!spans) return out;
     if (!spans->isArray()) {
         out << finding("INVALID_SPANS_TYPE", path.key("spans"), QStringLiteral("spans must be an array"));
@@ -638,14 +715,14 @@ static Findings validateSpan(const N& span, const Path& path, qsizetype textLeng
         out << finding("INVALID_SPAN_TYPE", path, QStringLiteral("span must be an object"));
         return out;
     }
-    const auto kind = member<N>(span, "kind");
+    const auto [kind, startMember, endMember] = members<N>(span, {"kind", "start", "end"});
     if (!isOneOf(kind, kSpanKinds)) {
         out << finding("INVALID_SPAN_KIND", path.key("kind"),
                        QStringLiteral("span kind must be one of ") + allowedText(kSpanKinds) +
                            QStringLiteral(", got: ") + valueText(kind));
     }
-    const auto start = integerValue(member<N>(span, "start"));
-    const auto end = integerValue(member<N>(span, "end"));
+    const auto start = integerValue(startMember);
+    const auto end = integerValue(endMember);
     if (!start || *start < 0) {
         out << finding("INVALID_SPAN_START", path.key("start"), QStringLiteral("span start must be a non-negative integer"));
     }
@@ -671,13 +748,14 @@ static Findings validateSecurity(const N& security) {
     const auto lock = member<N>(security, "secondary_lock");
     if (!lock || !lock->isObject()) return out;
     const Path p = base.key("secondary_lock");
-    if (const auto v = member<N>(*lock, "required"); v && !isBool(v)) {
+    const auto [required, titleVisible, cachePolicy] = members<N>(*lock, {"required", "title_visible", "cache_policy"});
+    if (const auto& v = required; v && !isBool(v)) {
         out << finding("INVALID_LOCK_REQUIRED", p.key("required"), QStringLiteral("required must be a boolean"));
     }
-    if (const auto v = member<N>(*lock, "title_visible"); v && !isBool(v)) {
+    if (const auto& v = titleVisible; v && !isBool(v)) {
         out << finding("INVALID_TITLE_VISIBLE", p.key("title_visible"), QStringLiteral("title_visible must be a boolean"));
     }
-    if (const auto v = member<N>(*lock, "cache_policy"); v && !isOneOf(v, kCachePolicies)) {
+    if (const auto& v = cachePolicy; v && !isOneOf(v, kCachePolicies)) {
         out << finding("INVALID_CACHE_POLICY", p.key("cache_policy"),
                        QStringLiteral("cache_policy must be one of ") + allowedText(kCachePolicies));
     }
@@ -718,18 +796,18 @@ static Findings validateRefs(const N& refs) {
     declared->forEachMember([&](std::string_view name, const N& ref) {
         if (!ref.isObject()) return;
         const Path p = declaredPath.name(name);
-        const auto refId = member<N>(ref, "ref_id");
+        const auto [refId, target, mode] = members<N>(ref, {"ref_id", "target", "mode"});
         if (!(refId && refId->isString() && refId->text() == name)) {
             out << finding("REF_ID_MISMATCH", p.key("ref_id"), QStringLiteral("ref_id must match key"));
         }
-        if (const auto target = member<N>(ref, "target"); target && target->isObject()) {
+        if (target && target->isObject()) {
             auto noteId = textValue(member<N>(*target, "note_id"));
             if (!noteId || !isValidUuid(*noteId)) {
                 out << finding("INVALID_TARGET_NOTE_ID", p.key("target").key("note_id"),
                                QStringLiteral("target note_id must be a valid UUID"));
             }
         }
-        if (const auto mode = member<N>(ref, "mode"); mode && !isOneOf(mode, kRefModes)) {
+        if (mode && !isOneOf(mode, kRefModes)) {
             out << finding("INVALID_REF_MODE", p.key("mode"), QStringLiteral("mode must be one of ") + allowedText(kRefModes));
         }
     });
@@ -743,40 +821,44 @@ static Findings validateTags(const N& tags) {
         out << finding("INVALID_TAGS_TYPE", base, QStringLiteral("tags must be an object"));
         return out;
     }
-    if (const auto assignments = member<N>(tags, "assignments"); assignments && assignments->isArray()) {
+    const auto [assignments, policy] = members<N>(tags, {"assignments", "policy"});
+    if (assignments && assignments->isArray()) {
         const Path assignmentsPath = base.key("assignments");
         assignments->forEachElement([&](std::size_t i, const N& a) {
             if (!a.isObject()) return;
             const Path p = assignmentsPath.element(i);
-            auto tagId = textValue(member<N>(a, "tag_id"));
+            const auto [tagIdMember, kind, source, confidence, confirmed] =
+                members<N>(a, {"tag_id", "kind", "source", "confidence", "confirmed"});
+            auto tagId = textValue(tagIdMember);
             if (!tagId || tagId->isEmpty()) {
                 out << finding("INVALID_TAG_ID", p.key("tag_id"), QStringLiteral("tag_id must be a non-empty string"));
             }
-            if (const auto kind = member<N>(a, "kind"); kind && !isOneOf(kind, kTagKinds)) {
+            if (kind && !isOneOf(kind, kTagKinds)) {
                 out << finding("INVALID_TAG_KIND", p.key("kind"), QStringLiteral("kind must be one of ") + allowedText(kTagKinds));
             }
-            if (const auto source = member<N>(a, "source"); source && !isOneOf(source, V2SchemaValidator::tagSources())) {
+            if (source && !isOneOf(source, tagSources())) {
                 out << finding("INVALID_TAG_SOURCE", p.key("source"),
-                               QStringLiteral("source must be one of ") + allowedText(V2SchemaValidator::tagSources()));
+                               QStringLiteral("source must be one of ") + allowedText(tagSources()));
             }
-            if (const auto confidence = member<N>(a, "confidence")) {
+            if (confidence) {
                 auto n = numberValue(confidence);
                 if (!n || *n < 0.0 || *n > 1.0) {
                     out << finding("INVALID_CONFIDENCE", p.key("confidence"),
                                    QStringLiteral("confidence must be a number between 0 and 1"));
                 }
             }
-            if (const auto confirmed = member<N>(a, "confirmed"); confirmed && !confirmed->isBool()) {
+            if (confirmed && !confirmed->isBool()) {
                 out << finding("INVALID_CONFIRMED", p.key("confirmed"), QStringLiteral("confirmed must be a boolean"));
             }
         });
     }
-    if (const auto policy = member<N>(tags, "policy"); policy && policy->isObject()) {
+    if (policy && policy->isObject()) {
         const Path p = base.key("policy");
-        if (const auto v = member<N>(*policy, "dynamic_enabled"); v && !v->isBool()) {
+        const auto [dynamicEnabled, multiParent] = members<N>(*policy, {"dynamic_enabled", "allow_multi_parent"});
+        if (const auto& v = dynamicEnabled; v && !v->isBool()) {
             out << finding("INVALID_DYNAMIC_ENABLED", p.key("dynamic_enabled"), QStringLiteral("dynamic_enabled must be a boolean"));
         }
-        if (const auto v = member<N>(*policy, "allow_multi_parent"); v && !v->isBool()) {
+        if (const auto& v = multiParent; v && !v->isBool()) {
             out << finding("INVALID_MULTI_PARENT", p.key("allow_multi_parent"),
                            QStringLiteral("allow_multi_parent must be a boolean"));
         }

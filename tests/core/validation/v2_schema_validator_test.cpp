@@ -200,6 +200,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"root_entries",
              R"([{"op":"add","path":"/doc/root/-","value":5},{"op":"add","path":"/doc/root/-","value":"n_9"}])",
              {"INVALID_ROOT_ID_TYPE", "ROOT_ID_NOT_IN_BLOCKS"}, "doc.root[2]"},
+        // The root may name blocks in any order, and more than once; a null
+        // block is no block; an id is read up to a NUL in it.
+        Case{"root_out_of_order_and_repeated", R"([{"op":"replace","path":"/doc/root","value":["n_2","n_1","n_2"]}])", {}},
+        Case{"root_naming_a_null_block",
+             R"([{"op":"add","path":"/doc/blocks/n_3","value":null},{"op":"add","path":"/doc/root/1","value":"n_3"}])",
+             {"ROOT_ID_NOT_IN_BLOCKS"}, "doc.root[1]"},
+        Case{"root_id_read_up_to_a_nul", R"([{"op":"add","path":"/doc/root/-","value":"n_1\u0000n_9"}])", {}},
         Case{"unrooted_block_is_fine",
              R"([{"op":"add","path":"/doc/blocks/n_3","value":{"id":"n_3","type":"paragraph","content":{"text":"x","spans":[]}}}])",
              {}},
@@ -333,6 +340,31 @@ TEST(V2SchemaValidator, AnyShapeYieldsAResultAndTheInputIsUntouched) {
         ASSERT_TRUE(view) << jsonText(shape);
         EXPECT_EQ(view->errors, r.errors) << jsonText(shape);
     }
+}
+
+// Past a few dozen blocks the root's ids are looked up another way: the same
+// findings, tree and view, whatever the order.
+TEST(V2SchemaValidator, ManyBlocksGiveTheFindingsFewDo) {
+    Json doc = healthyNote();
+    Json& blocks = doc["doc"]["blocks"];
+    Json root = Json::array();
+    for (int i = 0; i < 60; ++i) {
+        const std::string id = "b_" + std::to_string(i);
+        blocks[id] = parseJson(R"({"type":"paragraph","content":{"text":"x","spans":[]}})");
+        blocks[id]["id"] = id;
+        root.insert(root.begin(), id);  // the blocks' order reversed
+    }
+    blocks["b_7"] = nullptr;
+    root.push_back("b_60");
+    root.push_back("n_1");
+    doc["doc"]["root"] = root;
+    const ValidationResult r = V2SchemaValidator::instance().validate(doc);
+    ASSERT_EQ(r.codes(), (QStringList{"ROOT_ID_NOT_IN_BLOCKS", "ROOT_ID_NOT_IN_BLOCKS"}));
+    EXPECT_EQ(r.errors[0].path, QStringLiteral("doc.root[52]"));
+    EXPECT_EQ(r.errors[1].path, QStringLiteral("doc.root[60]"));
+    const std::optional<ValidationResult> view = asView(doc);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->errors, r.errors);
 }
 
 TEST(V2SchemaValidator, OneInstanceServesManyThreadsAtOnce) {
