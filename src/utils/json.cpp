@@ -355,19 +355,28 @@ bool keysOnce(Element e) {
     const simdjson::dom::object members = e.get_object().value_unsafe();
     // Small objects are looked through, larger ones hashed; one pass each.
     // The arrays stay uninitialised: clearing them was a third of the pass.
+    // Keys of one size mostly differ in their first eight bytes (a note's
+    // block ids all have 36), which are compared as one word first.
     constexpr size_t kLookThrough = 16;
     const char* keyData[kLookThrough];
     size_t keySize[kLookThrough];
+    std::uint64_t keyHead[kLookThrough];
     size_t k = 0;
     std::optional<std::unordered_set<std::string_view>> seen;
     for (simdjson::dom::key_value_pair kv : members) {
         const std::string_view key = kv.key;
         if (k < kLookThrough) {
+            std::uint64_t head = 0;
+            if (key.size() >= 8) std::memcpy(&head, key.data(), 8);
             for (size_t i = 0; i < k; ++i) {
-                if (keySize[i] == key.size() && std::memcmp(keyData[i], key.data(), key.size()) == 0) return false;
+                if (keySize[i] == key.size() && keyHead[i] == head &&
+                    std::memcmp(keyData[i], key.data(), key.size()) == 0) {
+                    return false;
+                }
             }
             keyData[k] = key.data();
             keySize[k] = key.size();
+            keyHead[k] = head;
             ++k;
         } else {
             if (!seen) {

@@ -122,6 +122,7 @@ TEST(JsonView, TextsThatMightReadOtherwiseAreNotViewed) {
         {"repeated key in a list", padded(R"([{"x":1},{"y":1,"y":1}])")},
         {"repeated key among many", padded(twentyKeysThen("k7"))},
         {"repeated key past the first sixteen", padded(twentyKeysThen("k18"))},
+        {"repeated long key", padded(R"({"block-0000-a":1,"block-0000-b":2,"block-0000-a":3})")},
         {"malformed", padded(R"({"a":1,})")},
         {"integer past 64 bits", padded(R"({"a":18446744073709551616})")},
         {"bad escape", padded(R"({"a":"\x"})")},
@@ -133,6 +134,8 @@ TEST(JsonView, TextsThatMightReadOtherwiseAreNotViewed) {
     }
     // "-0" inside a string or a longer number is no negative zero.
     EXPECT_TRUE(JsonView::read(padded(R"({"id":"a-0b","m":[-0.5,-0e1]})"), [](JsonView) {}));
+    // Long keys alike in their first bytes are different keys.
+    EXPECT_TRUE(JsonView::read(padded(R"({"block-0000-a":1,"block-0000-b":2,"block-0000":3})"), [](JsonView) {}));
 }
 
 // A view read inside another's `see` gets a parser of its own: the outer view

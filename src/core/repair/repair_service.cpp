@@ -209,6 +209,12 @@ std::vector<QString> regularFileNames(const QString& folder) {
     return names;
 }
 
+// name.endsWith(suffix) as a plain comparison of the last units: the general
+// one was a quarter of the folder scan, four tests for each of its names.
+bool endsWithExactly(const QString& name, const QString& suffix) {
+    return name.size() >= suffix.size() && QStringView(name).last(suffix.size()) == QStringView(suffix);
+}
+
 // In the order QDir's listing by name gives.
 void sortByName(QStringList& names) {
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
@@ -226,8 +232,9 @@ QStringList findStrayFiles(const VaultLayout& layout, const QSet<QString>& known
     const QDir root(layout.root);
     QStringList staleNames;
     QStringList unknownNames;
+    const QString tmpSuffix = QStringLiteral(".tmp");
     for (const QString& name : regularFileNames(layout.notesDir)) {
-        if (name.endsWith(QStringLiteral(".tmp"))) {
+        if (endsWithExactly(name, tmpSuffix)) {
             if (name.contains(AtomicWriter::writeToken())) continue;  // a write of ours under way
             const QFileInfo info(notes.filePath(name));
             if (info.exists() && nowMs - info.lastModified().toMSecsSinceEpoch() >= RepairService::kStaleTmpAgeMs) {
@@ -236,7 +243,7 @@ QStringList findStrayFiles(const VaultLayout& layout, const QSet<QString>& known
             continue;
         }
         for (const QString& suffix : VaultLayout::noteSuffixes()) {
-            if (name.endsWith(suffix) && name.size() > suffix.size()) {
+            if (endsWithExactly(name, suffix) && name.size() > suffix.size()) {
                 const QString id = name.chopped(suffix.size());
                 if (!knownIds.contains(id)) {
                     unknownNames << name;
@@ -346,12 +353,14 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
     const int total = static_cast<int>(records.size());
     RepairNoteReport report;
     // The folder is listed while the notes are read: it needs only the
-    // records, and listed after them it kept one core busy alone.
-    QSet<QString> knownIds;
-    for (const IndexRecord& r : repo->allRecords()) knownIds.insert(r.id);
+    // records' ids, and listed after them it kept one core busy alone. The
+    // ids are hashed there too: here they held back the first reads.
     // A locked vault's index may be missing records; its notes are not stray.
-    auto findStray = [layout = repo->layout(), knownIds = std::move(knownIds), checkIds = repo->isUnlocked(),
-                      now = clock_->nowMs()] { return findStrayFiles(layout, knownIds, checkIds, now); };
+    auto findStray = [layout = repo->layout(), ids = repo->recordIds(), checkIds = repo->isUnlocked(),
+                      now = clock_->nowMs()] {
+        const QSet<QString> knownIds(ids.cbegin(), ids.cend());
+        return findStrayFiles(layout, knownIds, checkIds, now);
+    };
     QCoro::Task<QStringList> findingStray = coro::inBackground(std::move(findStray));
     // Notes are read in chunks, many chunks ahead of the one reported, so
     // that the reads go out together and a note costs this thread no read of

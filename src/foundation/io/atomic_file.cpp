@@ -173,6 +173,10 @@ std::optional<QByteArray> readOpened(int folderFd, const char* native, const Pat
         }
         if (n == 0) break;
         got += n;
+        // A file read to the size it gave, with room left, is at its end: the
+        // read that would say so cost a tenth of a small file's whole read.
+        // Files that give no true size (/proc's) are still read until then.
+        if (S_ISREG(st.st_mode) && got == qsizetype(st.st_size) && got < out.size()) break;
     }
     out.truncate(got);
     return out;

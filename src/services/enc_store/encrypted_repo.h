@@ -174,6 +174,8 @@ public:
     QCoro::Task<QList<IndexRecord>> list();
     // Every record, trashed ones included (copies).
     QList<IndexRecord> allRecords() const;
+    // Their ids alone, in index order.
+    QStringList recordIds() const;
     std::optional<IndexRecord> recordCopy(const QString& id) const;
     // A copy of the record, reloading the index once when it is not in
     // memory; "Index missing record for id=" otherwise. Records change only

@@ -143,6 +143,8 @@ void VaultFileWrites::addUnsyncedWrite(const QString& path) { repo_->ctx_->unsyn
 
 QList<IndexRecord> EncryptedRepo::allRecords() const { return index_.all(); }
 
+QStringList EncryptedRepo::recordIds() const { return index_.ids(); }
+
 std::optional<IndexRecord> EncryptedRepo::recordCopy(const QString& id) const { return index_.copy(id); }
 
 QCoro::Task<QList<IndexRecord>> EncryptedRepo::list() {
