@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -179,6 +180,15 @@ TextFacts factsOf(const ViewNode& v) {
     const std::string_view s = v.text();
     TextFacts facts;
     for (std::size_t i = 0; i < s.size(); ++i) {
+        // Eight ASCII bytes at a time: eight units, no sentinel among them.
+        while (i + 8 <= s.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, s.data() + i, 8);
+            if (word & 0x8080808080808080ull) break;
+            facts.length += 8;
+            i += 8;
+        }
+        if (i >= s.size()) break;
         const auto b = static_cast<unsigned char>(s[i]);
         if ((b & 0xC0) != 0x80) ++facts.length;  // a character starts
         if (b >= 0xF0) ++facts.length;           // beyond the BMP: two units

@@ -238,6 +238,20 @@ INSTANTIATE_TEST_SUITE_P(
              "[{\"op\":\"replace\",\"path\":\"/doc/blocks/n_1/content/text\",\"value\":\"\u2060e\u2067\U0001F600\"}]", {}},
         Case{"private_use_sentinel", "[{\"op\":\"replace\",\"path\":\"/doc/blocks/n_1/content/text\",\"value\":\"ab\ue001cd\"}]",
              {"SENTINEL_IN_TEXT"}},
+        // Long texts: a sentinel past a run of plain letters, and a span to
+        // the very end of a text of one-, two- and four-byte characters
+        // (24 units).
+        Case{"sentinel_after_a_long_plain_run",
+             "[{\"op\":\"replace\",\"path\":\"/doc/blocks/n_1/content/text\",\"value\":\"Hello, world, and more\u2066.\"}]",
+             {"SENTINEL_IN_TEXT"}},
+        Case{"span_to_the_end_of_a_long_mixed_text",
+             "[{\"op\":\"replace\",\"path\":\"/doc/blocks/n_1/content/text\",\"value\":\"abcdefghij\u4e2dklmnopqrst\U0001F600u\"},"
+             "{\"op\":\"replace\",\"path\":\"/doc/blocks/n_1/content/spans/0/end\",\"value\":24}]",
+             {}},
+        Case{"span_past_the_end_of_a_long_mixed_text",
+             "[{\"op\":\"replace\",\"path\":\"/doc/blocks/n_1/content/text\",\"value\":\"abcdefghij\u4e2dklmnopqrst\U0001F600u\"},"
+             "{\"op\":\"replace\",\"path\":\"/doc/blocks/n_1/content/spans/0/end\",\"value\":25}]",
+             {"SPAN_BEYOND_TEXT"}},
         Case{"content_of_non_text_types_unchecked",
              "[{\"op\":\"replace\",\"path\":\"/doc/blocks/n_2/content\",\"value\":{\"text\":5,\"spans\":{}}}]", {}},
         // Security, resources, refs, tags.
