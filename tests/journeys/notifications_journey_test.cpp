@@ -44,13 +44,21 @@ private:
     QProcess server_;
 };
 
-// The open note becomes a task due in two minutes, reminded at its time.
-void dueInTwoMinutes(AppRun& app) {
+// The open note becomes a task due at the first whole minute (the time field
+// takes no seconds) at least kLeadSecs ahead, reminded at its time; returns that
+// time. It is reckoned once the dialog is open, so that only a few inputs lie
+// between it and the save: the lead keeps the due time ahead of the save on
+// a loaded machine (a time already passed arms nothing).
+constexpr qint64 kLeadSecs = 25;
+
+QDateTime dueAtTheNextMinute(AppRun& app) {
     app.click(QStringLiteral("propertiesDueRow"));
     app.waitFor(QStringLiteral("dueDatePickerDialog"));
-    // Two minutes from a minute before midnight are tomorrow's.
-    const QDateTime due = QDateTime::currentDateTime().addSecs(120);
+    QDateTime due = QDateTime::currentDateTime().addSecs(kLeadSecs);
+    due.setTime(QTime(due.time().hour(), due.time().minute()));
+    due = due.addSecs(60);
     const QString day = due.date().toString(QStringLiteral("yyyy-MM-dd"));
+    // A minute before midnight the next minute is tomorrow's.
     app.click(due.date() == QDate::currentDate() ? QStringLiteral("todayButton") : QStringLiteral("tomorrowButton"));
     // The dialog counts from when it opened, which may be the day before.
     if (!app.map().shown(QStringLiteral("dueDateField"), 0).value_or(Item{}).text.contains(day)) {
@@ -64,6 +72,20 @@ void dueInTwoMinutes(AppRun& app) {
     app.click(QStringLiteral("dueReminder_0"));
     app.click(QStringLiteral("saveButton"));
     app.waitGone(QStringLiteral("dueDatePickerDialog"));
+    return due;
+}
+
+// A reminder saved after its time arms nothing, and the desktop would get
+// nothing for a reason other than the one checked.
+void checkArmed(const AppRun& app, const QDateTime& due) {
+    check(!app.log().contains(QLatin1String("[Reminders] not armed")),
+          QStringLiteral("the reminder at ") + due.toString(Qt::ISODate) + QStringLiteral(" was saved after its time"));
+}
+
+// Waits until `at` has passed on this machine's clock by `after` ms.
+void sleepUntil(const QDateTime& at, qint64 after) {
+    const qint64 ms = QDateTime::currentDateTime().msecsTo(at) + after;
+    if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
 }
 
 void setNotifications(AppRun& app, bool on, const QString& level) {
@@ -92,7 +114,8 @@ TEST(NotificationsJourney, AReminderShowsTheNotesTitleAtNormalAndNothingWhenOff)
             app->click(QStringLiteral("editorEmptyState"));
             setNotifications(*app, true, QStringLiteral("normal"));
         });
-        j.step("a task called Dentist, due in two minutes", [&] {
+        QDateTime due;
+        j.step("a task called Dentist, due within a minute or so", [&] {
             newNoteWithTheCaretInItsBody(*app);
             app->type(QStringLiteral("Bring the insurance card"));
             app->click(QStringLiteral("edgeToolboxZone"));
@@ -106,24 +129,26 @@ TEST(NotificationsJourney, AReminderShowsTheNotesTitleAtNormalAndNothingWhenOff)
             app->click(QStringLiteral("propertiesKindBadge"));
             app->click(QStringLiteral("frostedMenuRow1"));
             app->waitGone(QStringLiteral("frostedMenuPanel"));
-            dueInTwoMinutes(*app);
+            due = dueAtTheNextMinute(*app);
         });
         j.step("the desktop shows the title, not the content", [&] {
+            // A timer on a loaded machine fires late by far less than this.
+            const QDateTime until = due.addSecs(90);
             QList<Json> got;
-            for (int i = 0; i < 1800 && got.isEmpty(); ++i) {
-                got = desktop.received();
-                QThread::msleep(100);
-            }
-            check(got.size() == 1, QStringLiteral("one notification within three minutes"));
+            while ((got = desktop.received()).isEmpty() && QDateTime::currentDateTime() < until) QThread::msleep(100);
+            checkArmed(*app, due);
+            check(got.size() == 1, QStringLiteral("one notification within 90 s of its time"));
             check(got[0].value("summary", "") == "Note Reminder" && got[0].value("body", "") == "Dentist",
                   QStringLiteral("Note Reminder / Dentist, got ") + json::dumpString(got[0]));
             check(got[0].value("app", "") == "Tessik Notes", QStringLiteral("sent by Tessik Notes"));
         });
         j.step("switched off, the next reminder stays off the desktop", [&] {
             setNotifications(*app, false, {});
-            dueInTwoMinutes(*app);
-            // Waited past its time: the in-app panel still gets it, the desktop nothing.
-            QThread::msleep(150'000);
+            due = dueAtTheNextMinute(*app);
+            // Waited past its time: the in-app panel still gets it, the desktop nothing. A
+            // notification the switch let through is handed over within milliseconds of it.
+            sleepUntil(due, 15'000);
+            checkArmed(*app, due);
             check(desktop.received().size() == 1, QStringLiteral("nothing more reached the desktop"));
             EXPECT_EQ(quit(*app), 0);
         });
