@@ -10,6 +10,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <climits>
@@ -574,17 +575,96 @@ QString sha256Hex(const std::vector<QByteArrayView>& parts) {
     return QString::fromLatin1(out.toHex());
 }
 
+namespace {
+
+// One SHA-256 block holding a 32-byte message that follows a 64-byte block
+// already hashed: HMAC's inner hash of a U, and its outer hash of that.
+struct HmacTailBlock {
+    unsigned char bytes[SHA256_CBLOCK] = {};
+    HmacTailBlock() {
+        bytes[SHA256_DIGEST_LENGTH] = 0x80;
+        const quint64 bits = (SHA256_CBLOCK + SHA256_DIGEST_LENGTH) * 8;
+        for (int i = 0; i < 8; ++i) bytes[SHA256_CBLOCK - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
+    }
+};
+
+void storeState(const SHA256_CTX& c, unsigned char* out) {
+    for (int i = 0; i < 8; ++i) {
+        out[4 * i] = static_cast<unsigned char>(c.h[i] >> 24);
+        out[4 * i + 1] = static_cast<unsigned char>(c.h[i] >> 16);
+        out[4 * i + 2] = static_cast<unsigned char>(c.h[i] >> 8);
+        out[4 * i + 3] = static_cast<unsigned char>(c.h[i]);
+    }
+}
+
+}  // namespace
+
+// PBKDF2 on SHA-256's block function. The key's two padded blocks are hashed
+// once; every later iteration is then two blocks from those states. The
+// library's PKCS5_PBKDF2_HMAC copies and wipes two digest contexts an
+// iteration, which cost more than the hashing: most of an unlock's
+// 600,000 iterations.
 SecureBytes pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt, int iterations, int length) {
     if (iterations < 1) {
         throw ArgumentError(QStringLiteral("The iteration count must be at least 1"),
                             QStringLiteral("迭代次数必须至少为 1"));
     }
-    SecureBytes out(length);
-    if (PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
-                          reinterpret_cast<const unsigned char*>(salt.constData()), static_cast<int>(salt.size()),
-                          iterations, sha256Md(), length, out.data()) != 1) {
-        throw CryptoError(QStringLiteral("Key derivation failed"), QStringLiteral("密钥派生失败"));
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    unsigned char key[SHA256_CBLOCK] = {};
+    if (password.size() > SHA256_CBLOCK) {
+        SHA256(reinterpret_cast<const unsigned char*>(password.constData()), static_cast<size_t>(password.size()), key);
+    } else if (!password.isEmpty()) {
+        std::memcpy(key, password.constData(), static_cast<size_t>(password.size()));
     }
+    unsigned char pad[SHA256_CBLOCK];
+    SHA256_CTX inner0;
+    SHA256_CTX outer0;
+    for (int i = 0; i < SHA256_CBLOCK; ++i) pad[i] = key[i] ^ 0x36;
+    SHA256_Init(&inner0);
+    SHA256_Update(&inner0, pad, sizeof pad);
+    for (int i = 0; i < SHA256_CBLOCK; ++i) pad[i] = key[i] ^ 0x5c;
+    SHA256_Init(&outer0);
+    SHA256_Update(&outer0, pad, sizeof pad);
+
+    SecureBytes out(length);
+    HmacTailBlock innerBlock;
+    HmacTailBlock outerBlock;
+    unsigned char t[SHA256_DIGEST_LENGTH];
+    SHA256_CTX c;
+    for (quint32 index = 1; qsizetype(index - 1) * SHA256_DIGEST_LENGTH < length; ++index) {
+        // U1 = HMAC(salt || INT(index)), the only message of its own length.
+        const unsigned char be[4] = {static_cast<unsigned char>(index >> 24), static_cast<unsigned char>(index >> 16),
+                                     static_cast<unsigned char>(index >> 8), static_cast<unsigned char>(index)};
+        c = inner0;
+        SHA256_Update(&c, salt.constData(), static_cast<size_t>(salt.size()));
+        SHA256_Update(&c, be, sizeof be);
+        SHA256_Final(outerBlock.bytes, &c);
+        c = outer0;
+        SHA256_Update(&c, outerBlock.bytes, SHA256_DIGEST_LENGTH);
+        SHA256_Final(innerBlock.bytes, &c);
+        std::memcpy(t, innerBlock.bytes, sizeof t);
+        for (int n = 1; n < iterations; ++n) {
+            c = inner0;
+            SHA256_Transform(&c, innerBlock.bytes);
+            storeState(c, outerBlock.bytes);
+            c = outer0;
+            SHA256_Transform(&c, outerBlock.bytes);
+            storeState(c, innerBlock.bytes);
+            for (int i = 0; i < SHA256_DIGEST_LENGTH; ++i) t[i] ^= innerBlock.bytes[i];
+        }
+        const qsizetype at = qsizetype(index - 1) * SHA256_DIGEST_LENGTH;
+        std::memcpy(out.data() + at, t, static_cast<size_t>(std::min<qsizetype>(SHA256_DIGEST_LENGTH, length - at)));
+    }
+#pragma GCC diagnostic pop
+    OPENSSL_cleanse(key, sizeof key);
+    OPENSSL_cleanse(pad, sizeof pad);
+    OPENSSL_cleanse(&inner0, sizeof inner0);
+    OPENSSL_cleanse(&outer0, sizeof outer0);
+    OPENSSL_cleanse(&c, sizeof c);
+    OPENSSL_cleanse(innerBlock.bytes, sizeof innerBlock.bytes);
+    OPENSSL_cleanse(outerBlock.bytes, sizeof outerBlock.bytes);
+    OPENSSL_cleanse(t, sizeof t);
     return out;
 }
 

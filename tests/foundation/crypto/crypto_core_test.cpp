@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
 
@@ -66,6 +68,38 @@ TEST(CryptoCore, Pbkdf2MatchesPublishedVectors) {
         EXPECT_EQ(out.toByteArray().toHex(), QByteArray(c.hex)) << c.password << " / " << c.iterations;
     }
     EXPECT_THROW(pbkdf2HmacSha256("p", "s", 0, 32), ArgumentError);
+}
+
+// The derivation hashes from precomputed pad states; OpenSSL's own PBKDF2 is
+// the reference for the shapes the published vectors miss: keys around and
+// past the block size (hashed first), empty and long salts, outputs that end
+// inside a block or span several.
+TEST(CryptoCore, Pbkdf2AgreesWithOpenSslAcrossKeySaltAndOutputShapes) {
+    struct Case {
+        int passwordBytes;
+        int saltBytes;
+        int iterations;
+        int length;
+    };
+    const Case cases[] = {
+        {0, 16, 3, 32},   {1, 0, 2, 32},    {63, 16, 5, 32},  {64, 16, 5, 32},  {65, 16, 5, 32},
+        {200, 16, 7, 32}, {8, 100, 2, 32},  {8, 55, 2, 32},   {8, 56, 2, 32},   {8, 16, 1, 1},
+        {8, 16, 9, 31},   {8, 16, 9, 33},   {8, 16, 9, 64},   {8, 16, 9, 100},  {32, 32, 1000, 32},
+    };
+    for (const Case& c : cases) {
+        QByteArray password(c.passwordBytes, '\0');
+        QByteArray salt(c.saltBytes, '\0');
+        for (int i = 0; i < password.size(); ++i) password[i] = char(i * 7 + 1);
+        for (int i = 0; i < salt.size(); ++i) salt[i] = char(255 - i * 3);
+        QByteArray expected(c.length, '\0');
+        ASSERT_EQ(PKCS5_PBKDF2_HMAC(password.constData(), int(password.size()),
+                                    reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
+                                    c.iterations, EVP_sha256(), c.length, reinterpret_cast<unsigned char*>(expected.data())),
+                  1);
+        EXPECT_EQ(pbkdf2HmacSha256(password, salt, c.iterations, c.length).toByteArray().toHex(), expected.toHex())
+            << c.passwordBytes << "-byte key, " << c.saltBytes << "-byte salt, " << c.iterations << " iterations, "
+            << c.length << " bytes";
+    }
 }
 
 TEST(CryptoCore, DeriveMkFeedsUtf8PasswordAndDecodedSaltToPbkdf2) {
