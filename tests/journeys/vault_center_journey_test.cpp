@@ -1,7 +1,8 @@
 // A new user's trash through the vault center: a note moved to the trash
 // from its row's menu is listed there with its title and "Today · No tags",
 // previewed, restored and opened again with its text; two more are deleted
-// for ever and with "Empty Trash", and are still gone after a restart.
+// for ever and with "Empty Trash", and are still gone after a restart. A
+// vault's only note restored opens under the center and leaves it the keyboard.
 #include "journeys/journey.h"
 #include "support/qt_printers.h"
 
@@ -157,6 +158,37 @@ TEST(VaultCenterJourney, TrashListsPreviewsRestoresAndDeletesForGood) {
             EXPECT_EQ(titles, QStringList{QStringLiteral("Shopping")});
             EXPECT_TRUE(vault.trashed().isEmpty());
         });
+    });
+}
+
+// The vault's only note restored: the library opens it under the center,
+// which keeps the keyboard, so Escape still closes the center.
+TEST(VaultCenterJourney, TheOnlyNoteRestoredLeavesEscapeToTheCenter) {
+    Journey j;
+    j.run([&] {
+        AppRun* app = &j.start();
+        j.step("a vault whose only note is in the trash", [&] {
+            createVault(*app, QStringLiteral("Lone"), kPassword);
+            writeNote(*app, QStringLiteral("Solo"), QStringLiteral("The only one"));
+            moveToTrash(*app, QStringLiteral("Solo"));
+        });
+        j.step("restored from the center's trash, it opens in the editor", [&] {
+            openTrash(*app);
+            app->click(QStringLiteral("maintenanceTrashRestore_0"));
+            snackSays(*app, QStringLiteral("Restored"));
+            app->waitFor(QStringLiteral("maintenanceTrashEmptyText"));
+            app->waitUntil([](const ItemMap& m) {
+                for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+                    if (b.text.contains(QLatin1String("The only one"))) return true;
+                }
+                return false;
+            }, QStringLiteral("the restored note in the editor"));
+        });
+        j.step("Escape closes the center", [&] {
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("maintenancePanel"));
+        });
+        j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
     });
 }
 

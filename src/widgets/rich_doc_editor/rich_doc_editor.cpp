@@ -3,6 +3,7 @@
 #include "widgets/common/scaled_layout_box.h"
 
 #include "widgets/dialogs/confirm_dialog.h"
+#include "widgets/dialogs/dialog_host.h"
 #include "core/doc_editor/edit_requests.h"
 #include "models/resource_urls.h"
 #include "widgets/rich_doc_editor/editor_menus_model.h"
@@ -46,6 +47,8 @@
 #include <QtGui/QPointingDevice>
 #include <QtGui/QWheelEvent>
 #include <QtQuick/QQuickWindow>
+
+#include <algorithm>
 
 namespace tessik::detail_rich_doc_editor {
 // Its values are parameters: the caller's function may go while the dialog is open.
@@ -207,6 +210,11 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
         QQuickItem* f = w ? w->activeFocusItem() : nullptr;
         if (!f || !f->isVisible() || !f->isEnabled() || f == self.data() || self->isAncestorOf(f)) return false;
         return qobject_cast<docedit::DocumentEditorItem*>(f) || f->inherits("QQuickTextInput") || f->inherits("QQuickTextEdit");
+    });
+    s->setDialogOver([self] {
+        QQuickWindow* w = self ? self->window() : nullptr;
+        const QList<DialogController*> open = DialogController::openDialogs();
+        return w && std::any_of(open.cbegin(), open.cend(), [w](const DialogController* d) { return d->window() == w; });
     });
     surface_->setContentCursorDelegates(s->pointer().contentCursorDelegates());
     connect(s, &RichDocEditorState::mouseCursorChanged, this, [this] { surface_->setDefaultCursor(state_->pointer().mouseCursor()); });

@@ -344,6 +344,8 @@ public:
     void setFocusHeldElsewhere(std::function<bool()> query) { focusHeldElsewhere_ = std::move(query); }
     // Answers whether a text field outside the editor holds the keyboard.
     void setTextFieldHasKeyboard(std::function<bool()> query) { textFieldHasKeyboard_ = std::move(query); }
+    // Whether a modal dialog is open over the editor's window.
+    void setDialogOver(std::function<bool()> query) { dialogOver_ = std::move(query); }
     virtual QString getSelectedTextMultiNode() const;
     virtual QList<QPair<QString, QString>> getImageResources() const;
     virtual QStringList getCanvasLabelsFromOutside() const;
@@ -725,8 +727,12 @@ private:
     std::vector<std::function<void()>> changeReactions_;
     std::function<bool()> focusHeldElsewhere_;
     std::function<bool()> textFieldHasKeyboard_;
-    // The editor asks for the keyboard on its own: not from a field, for one that leaves it there.
+    std::function<bool()> dialogOver_;
+    // The editor asks for the keyboard on its own: not from a field, for one
+    // that leaves it there, and never from an open dialog (a note restored
+    // from the trash loads under the vault center).
     bool loadingLeavesKeyboard() const {
+        if (dialogOver_ && dialogOver_()) return true;
         return params_.leavesKeyboardToAField && textFieldHasKeyboard_ && textFieldHasKeyboard_();
     }
     // Set while a paragraph is rewritten in place: its own change runs no
