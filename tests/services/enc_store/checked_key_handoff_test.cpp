@@ -200,11 +200,14 @@ TEST_F(VaultTest, APasswordCheckHandsOnTheIndexASaveReplacedDuringItsDerivation)
     bool checked = false;
     bool replacedDuringCheck = false;
     QObject timers;
-    QCoro::Task<bool> checking = [&]() -> QCoro::Task<bool> {
-        const bool ok = co_await EncryptedRepo::verifyPasswordForVault(root, QStringLiteral("pw"));
-        checked = true;
+    // What the coroutine uses is passed in, so it lives in its frame: the
+    // captures of a lambda called at once die with the lambda.
+    const auto check = [](QString vault, bool* done) -> QCoro::Task<bool> {
+        const bool ok = co_await EncryptedRepo::verifyPasswordForVault(vault, QStringLiteral("pw"));
+        *done = true;
         co_return ok;
-    }();
+    };
+    QCoro::Task<bool> checking = check(root, &checked);
     QTimer::singleShot(30, &timers, [&] {
         replacedDuringCheck = !checked;
         atomic_file::replaceFile(path(indexFile), later);
