@@ -63,7 +63,16 @@ QVariantMap FindReplacePanelModel::texts() const {
 }
 
 void FindReplacePanelModel::close() {
-    if (state_) state_->find().dismissFindPanel(false);
+    closeByUser();
+}
+
+// Closed by the user: the keyboard goes back to the note, as it was before
+// the panel took it (the panel's field goes with the panel).
+void FindReplacePanelModel::closeByUser() {
+    if (!state_) return;
+    const bool visible = state_->find().panelVisible();
+    state_->find().dismissFindPanel(false);
+    if (visible) Q_EMIT state_->focusRequested();
 }
 void FindReplacePanelModel::toggleReplace() {
     if (state_) state_->find().toggleFindReplaceMode();
@@ -105,7 +114,7 @@ bool FindReplacePanelModel::panelKey(int key, int modifiers) {
     const auto mods = Qt::KeyboardModifiers(modifiers) & ~Qt::KeypadModifier;
     const bool visible = state_->find().panelVisible();
     if (key == Qt::Key_Escape && mods == Qt::NoModifier) {
-        if (visible) state_->find().dismissFindPanel(false);
+        if (visible) closeByUser();
         return true;
     }
     if ((key == Qt::Key_F || key == Qt::Key_H) && (mods == Qt::ControlModifier || mods == Qt::MetaModifier)) {

@@ -72,5 +72,7 @@ Q_SIGNALS:
     void focusFindField();
 
 private:
+    void closeByUser();
+
     QPointer<RichDocEditorState> state_;
 };

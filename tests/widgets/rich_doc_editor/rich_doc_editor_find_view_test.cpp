@@ -107,6 +107,17 @@ TEST_F(RichDocEditorFindViewTest, ControlFPresetsTheSelectionAndF3StepsWithWrapA
     key(Qt::Key_Escape);
     EXPECT_FALSE(first->findPanel()) << "Escape in the panel closes it";
     EXPECT_EQ(s->find().findText(), QStringLiteral("zebra")) << "and keeps the fields";
+    EXPECT_TRUE(first->surface()->hasActiveFocus()) << "and gives the keyboard back to the note";
+
+    // The close button does the same.
+    key(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(first->findPanel());
+    auto* close = first->findPanel()->findChild<QQuickItem*>(QStringLiteral("findCloseButton"));
+    ASSERT_TRUE(close);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
+    frames();
+    EXPECT_FALSE(first->findPanel());
+    EXPECT_TRUE(first->surface()->hasActiveFocus()) << "the close button gives the keyboard back too";
 }
 
 TEST_F(RichDocEditorFindViewTest, ASecondEditorClosesTheFirstEditorsPanel) {
