@@ -2,6 +2,7 @@
 // How the guide's sections write their blocks: every text in both
 // languages side by side, the language flag picking one, so the English and
 // the Chinese page have the same blocks in the same order.
+#include "core/commands/command_tables.h"
 #include "ui/user_guide_page/user_guide_sections.h"
 
 #include <initializer_list>
@@ -53,9 +54,12 @@ public:
         const char* zh;
         const char* command = nullptr;
     };
+    // A row for a command the app does not offer (its view is not built) is
+    // left out: its keys would do nothing.
     void shortcutTable(std::initializer_list<KeyRow> rows) {
         GuideBlock b{QStringLiteral("shortcutTable")};
         for (const KeyRow& r : rows) {
+            if (r.command && commandsWithoutAView().contains(QLatin1String(r.command))) continue;
             GuideInfoItem row{QString(), QString::fromUtf8(r.keys), t(r.en, r.zh), QString()};
             if (r.command) row.command = QString::fromLatin1(r.command);
             b.grid << row;

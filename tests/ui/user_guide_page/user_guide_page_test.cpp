@@ -71,7 +71,10 @@ TEST(UserGuideStructure, TheShortcutTablesAndSecurityCardsHoldTheirFixedTexts) {
         const QStringList wantHeadings = chinese ? QStringList{"常用操作", "编辑", "段落格式", "缩放"}
                                                  : QStringList{"Common Operations", "Editing", "Paragraph Formatting", "Zoom"};
         EXPECT_EQ(headings, wantHeadings);
-        EXPECT_EQ(rowCounts, (QList<int>{13, 13, 6, 6}));
+        // Export and the AI panel are left out while the app does not offer them.
+        EXPECT_EQ(rowCounts, (QList<int>{11, 13, 6, 6}));
+        EXPECT_FALSE(keys.contains(QStringLiteral("Ctrl+Shift+E")));
+        EXPECT_FALSE(keys.contains(QStringLiteral("Ctrl+/")));
         EXPECT_EQ(keys.first(), QStringLiteral("Ctrl+N"));
         EXPECT_TRUE(keys.contains(QStringLiteral("Ctrl+Shift+P")));
         EXPECT_TRUE(keys.contains(QStringLiteral("Ctrl+Alt+1~6")));
@@ -125,9 +128,10 @@ TEST(UserGuideStructure, EveryBlockHasTheSamePiecesInBothLanguagesAndEveryIconAG
     EXPECT_TRUE(noGlyph.isEmpty()) << noGlyph.join(u' ').toStdString();
 }
 
-// A key the guide names for a command is the key that runs it here.
+// A key the guide names for a command is the key that runs it here, and
+// the command is one the app offers.
 TEST(UserGuideStructure, EveryShortcutTheGuideNamesIsTheCommandsBinding) {
-    initializeCommands();
+    initializeOfferedCommands();
     int checked = 0;
     for (const bool chinese : {false, true}) {
         for (const Json& section : user_guide::structure(chinese)) {
