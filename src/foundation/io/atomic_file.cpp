@@ -439,6 +439,16 @@ void replaceUnsynced(const QString& target, const QByteArray& data, const QStrin
     renameIntoPlace(target, tmp, false, false);
 }
 
+// The folder of `path`, cut from an absolute path without QFileInfo's look
+// at it (a cost of its own in a batch of thousands of files).
+QString folderOf(const QString& path) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (!path.startsWith(QLatin1Char('/')) || path.contains(QLatin1String("/.")) || path.contains(QLatin1String("//"))) {
+        return QFileInfo(path).absolutePath();
+    }
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
 // fdatasync: the size and blocks are flushed with the data, which is all a
 // reader after a power cut needs of a file written whole.
 // `folderFd` (when not -1) is the path's folder opened: the name alone is
@@ -478,9 +488,7 @@ void syncWritten(const QStringList& paths) {
     std::vector<std::pair<int, QByteArray>> named(size_t(paths.size()));
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const QString& path = paths[i];
-        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        const bool plain = path.startsWith(QLatin1Char('/')) && slash > 0;
-        const QString folder = plain ? path.left(slash) : QFileInfo(path).absolutePath();
+        const QString folder = folderOf(path);
         auto at = folderIndex.constFind(folder);
         if (at == folderIndex.constEnd()) {
             const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -488,7 +496,8 @@ void syncWritten(const QStringList& paths) {
             at = folderIndex.insert(folder, int(folders.size() - 1));
         }
         const int fd = folders[size_t(*at)].fd;
-        if (fd >= 0) named[size_t(i)] = {fd, QFile::encodeName(plain ? path.mid(slash + 1) : QFileInfo(path).fileName())};
+        // The name is what follows the last slash, as QFileInfo's fileName().
+        if (fd >= 0) named[size_t(i)] = {fd, QFile::encodeName(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1))};
     }
     struct Closer {
         std::vector<Folder>& folders;
@@ -607,20 +616,10 @@ void purgeStaleTmpFiles(const QString& folder) {
     }
 }
 
-// The folder of `path`, cut from an absolute path without QFileInfo's look
-// at it (a cost of its own in a batch of thousands of files).
-QString folderOf(const QString& path) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (!path.startsWith(QLatin1Char('/')) || path.contains(QLatin1String("/.")) || path.contains(QLatin1String("//"))) {
-        return QFileInfo(path).absolutePath();
-    }
-    return slash == 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 void writeOne(const QString& path, const QByteArray& data, bool unsynced) {
     // One sweep per folder: listing the folder on the first write of every new
     // file would make creating many notes quadratic.
-    const QString folder = folderOf(path);
+    const QString folder = atomic_file::folderOf(path);
     bool sweep = false;
     {
         std::lock_guard lock(core().mutex);
