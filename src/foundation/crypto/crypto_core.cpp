@@ -865,6 +865,64 @@ SecureBytes unwrapDek(const SecureBytes& kek, const Wrapped& wrapped) {
     return key;
 }
 
+struct DekUnwrapper::Cipher {
+    CtxPtr ctx;
+    bool keyed = false;
+};
+
+DekUnwrapper::DekUnwrapper(const SecureBytes& kek) : kek_(kek), cipher_(std::make_unique<Cipher>()) {}
+
+// Freeing the context cleanses its key schedule.
+DekUnwrapper::~DekUnwrapper() = default;
+
+SecureBytes DekUnwrapper::unwrap(const Json& wrap) {
+    // The usual wrap: three strings of the sizes wrapDek writes. Anything
+    // else, or a wrap that does not open, takes unwrapDek's own road, so that
+    // it fails (or opens) exactly as there.
+    auto slow = [&] { return unwrapDek(kek_, Wrapped::fromJson(wrap)); };
+    if (kek_.size() != kKeyBytes || !wrap.is_object()) return slow();
+    const std::string* parts[3] = {nullptr, nullptr, nullptr};
+    for (const auto& [key, value] : wrap.items()) {
+        const int at = key == "ct" ? 0 : key == "nonce" ? 1 : key == "mac" ? 2 : -1;
+        if (at < 0) continue;
+        if (!value.is_string()) return slow();
+        parts[at] = &value.get_ref<const std::string&>();
+    }
+    if (!parts[0] || !parts[1] || !parts[2]) return slow();
+    // Room for a key (or a little more) and its nonce and tag.
+    constexpr qsizetype kMaxCt = 64;
+    unsigned char ct[kMaxCt + 3], nonce[kNonceBytes + 3], tag[kTagBytes + 3];
+    auto decode = [](const std::string& text, unsigned char* out, qsizetype room) -> qsizetype {
+        qsizetype body = 0;
+        const qsizetype size = b64DecodedSize(text.data(), qsizetype(text.size()), &body);
+        if (size < 0 || size > room) return -1;
+        return b64DecodeInto(text.data(), body, out) == size ? size : -1;
+    };
+    const qsizetype ctSize = decode(*parts[0], ct, kMaxCt);
+    if (ctSize <= 0 || decode(*parts[1], nonce, kNonceBytes) != kNonceBytes ||
+        decode(*parts[2], tag, kTagBytes) != kTagBytes) {
+        return slow();
+    }
+    Cipher& c = *cipher_;
+    if (!c.ctx) c.ctx.reset(EVP_CIPHER_CTX_new());
+    bool ok = c.ctx != nullptr;
+    if (ok && !c.keyed) c.keyed = EVP_DecryptInit_ex2(c.ctx.get(), gcmCipher(), kek_.data(), nullptr, nullptr) == 1;
+    ok = ok && c.keyed && EVP_DecryptInit_ex2(c.ctx.get(), nullptr, nullptr, nonce, nullptr) == 1;
+    SecureBytes key(ctSize);
+    int len = 0;
+    ok = ok && EVP_DecryptUpdate(c.ctx.get(), key.data(), &len, ct, static_cast<int>(ctSize)) == 1 && len == ctSize;
+    ok = ok && EVP_CIPHER_CTX_ctrl(c.ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) == 1;
+    int fin = 0;
+    ok = ok && EVP_DecryptFinal_ex(c.ctx.get(), key.data() + len, &fin) == 1;
+    if (!ok) {
+        // Keyed afresh next time: a failed opening may leave the context in
+        // any state.
+        c.keyed = false;
+        return slow();
+    }
+    return key;
+}
+
 QCoro::Task<QByteArray> encryptStringInBackground(SecureBytes key, QString text) {
     auto job = [key = std::move(key), text = std::move(text)] { return encryptTextWithDek(key, text); };
     co_return co_await coro::inBackground(std::move(job));

@@ -12,6 +12,7 @@
 #include <QtCore/QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class MkKdfParams;
@@ -114,6 +115,26 @@ bool looksLikeSecretBoxJson(const QByteArray& text);
 Wrapped wrapDek(const SecureBytes& kek, const SecureBytes& dek);
 // CryptoError when the wrap does not open under `kek` or is malformed.
 SecureBytes unwrapDek(const SecureBytes& kek, const Wrapped& wrapped);
+
+// Opens many wraps made under one key: the cipher is keyed once, not once a
+// wrap (most of a wrap's opening), and a wrap is read from its stored form
+// without copies. For one thread; its key and cipher state are wiped when it
+// goes.
+class DekUnwrapper {
+public:
+    explicit DekUnwrapper(const SecureBytes& kek);
+    ~DekUnwrapper();
+    DekUnwrapper(const DekUnwrapper&) = delete;
+    DekUnwrapper& operator=(const DekUnwrapper&) = delete;
+
+    // unwrapDek(kek, Wrapped::fromJson(wrap)), failures included.
+    SecureBytes unwrap(const Json& wrap);
+
+private:
+    SecureBytes kek_;
+    struct Cipher;
+    std::unique_ptr<Cipher> cipher_;
+};
 
 // Large documents are sealed and opened off the calling thread; the worker
 // gets copies of the key and the text and shares nothing.

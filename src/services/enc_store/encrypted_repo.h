@@ -371,9 +371,9 @@ private:
     // A batched read's work on the worker: the file, its key and document
     // (NoteReadBatcher reads note files on the workers many at a time).
     static void openReadOnWorker(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out);
-    // Opens a note's sealed file: to `see` when a view reads it, else to
-    // `keep` or `out.document`.
-    static void openSealedOnWorker(const SecureBytes& mk, const SharedJson& wraps, const QByteArray& sealed,
+    // Opens a note's sealed file with its key: to `see` when a view reads it,
+    // else to `keep` or `out.document`.
+    static void openSealedOnWorker(const SecureBytes& dek, const QByteArray& sealed,
                                    const std::function<void(JsonView)>& see, const std::function<void(const Json&)>& keep,
                                    NoteReadBatcher::Outcome& out);
     // The read through the batcher when it may serve it: the vault's key, a

@@ -367,13 +367,13 @@ void EncryptedRepo::openReadOnWorker(const NoteReadBatcher::Request& request, No
     std::optional<QByteArray> sealed = enc_io::readIfExists(request.first);
     if (!sealed) sealed = enc_io::readIfExists(request.second);
     if (!sealed) return;
-    openSealedOnWorker(request.mk, request.wraps, *sealed, request.see, request.keep, out);
+    const SecureBytes dek = crypto_core::unwrapDek(request.mk, Wrapped::fromJson(request.wraps.at("mk")));
+    openSealedOnWorker(dek, *sealed, request.see, request.keep, out);
 }
 
-void EncryptedRepo::openSealedOnWorker(const SecureBytes& mk, const SharedJson& wraps, const QByteArray& sealed,
+void EncryptedRepo::openSealedOnWorker(const SecureBytes& dek, const QByteArray& sealed,
                                        const std::function<void(JsonView)>& see,
                                        const std::function<void(const Json&)>& keep, NoteReadBatcher::Outcome& out) {
-    const SecureBytes dek = crypto_core::unwrapDek(mk, Wrapped::fromJson(wraps.at("mk")));
     if (see && tessik::detail_note_files::seenAsView(see, dek, sealed)) {
         out.kept = true;
         return;
@@ -467,6 +467,7 @@ QCoro::Task<void> EncryptedRepo::readPrimaryViewingMany(QList<QString> ids, std:
             const HeldFolder trash(plan->layout.trashDir);
             ManyReading& r = *reading;
             ManyReading* at = reading.get();
+            crypto_core::DekUnwrapper unwrapper(plan->mk);
             for (const ManyPlan::Note& note : plan->notes) {
                 try {
                     const QString name = vault_names::requireSafePathPart(note.id, "note id") + kJsonEnc;
@@ -480,7 +481,8 @@ QCoro::Task<void> EncryptedRepo::readPrimaryViewingMany(QList<QString> ids, std:
                     const std::function<void(JsonView)> see = [at, i](JsonView document) { at->see(i, document); };
                     const std::function<void(const Json&)> keep = [at, i](const Json& document) { at->keep(i, document); };
                     NoteReadBatcher::Outcome out;
-                    openSealedOnWorker(plan->mk, note.wraps, *sealed, see, keep, out);
+                    const SecureBytes dek = unwrapper.unwrap(note.wraps.at("mk"));
+                    openSealedOnWorker(dek, *sealed, see, keep, out);
                     r.found[i] = out.kept ? 1 : 0;
                 } catch (...) {
                     r.failures[note.index] = std::current_exception();

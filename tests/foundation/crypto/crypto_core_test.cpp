@@ -368,6 +368,76 @@ TEST(CryptoCore, WrappedKeysOpenOnlyUnderTheirKey) {
     }
 }
 
+// The keyed-once unwrapper against unwrapDek itself: every wrap opens to the
+// same key or fails with the same error, and a failure in the middle of a
+// run leaves the wraps after it opening.
+TEST(CryptoCore, UnwrapperOpensAndFailsAsUnwrapDek) {
+    const SecureBytes kek = testKey(1);
+    const SecureBytes dek = randKey();
+    const Json good = wrapDek(kek, dek).toJson();
+    auto with = [&](const char* member, const Json& value) {
+        Json j = good;
+        j[member] = value;
+        return j;
+    };
+    auto without = [&](const char* member) {
+        Json j = good;
+        j.erase(member);
+        return j;
+    };
+    auto flippedByte = [&](const char* member) {
+        QByteArray raw = b64d(json::toQ(good[member].get<std::string>()));
+        raw[1] = static_cast<char>(raw[1] ^ 0x40);
+        return with(member, json::toStd(b64e(raw)));
+    };
+    const SecureBytes shortKey = SecureBytes::fromByteArray(QByteArray(16, 3));
+    const struct {
+        const char* what;
+        Json wrap;
+    } cases[] = {
+        {"good", good},
+        {"another key's wrap", wrapDek(testKey(2), dek).toJson()},
+        {"ct altered", flippedByte("ct")},
+        {"mac altered", flippedByte("mac")},
+        {"nonce altered", flippedByte("nonce")},
+        {"ct missing", without("ct")},
+        {"mac not a string", with("mac", 5)},
+        {"nonce of 8 bytes", with("nonce", json::toStd(b64e(QByteArray(8, 1))))},
+        {"mac of 12 bytes", with("mac", json::toStd(b64e(QByteArray(12, 1))))},
+        {"ct not base64", with("ct", "@@@@")},
+        {"ct not ASCII", with("ct", "\xc3\xa9" "AAA")},
+        {"ct empty", with("ct", "")},
+        {"ct of 80 bytes", with("ct", json::toStd(b64e(QByteArray(80, 1))))},
+        {"an extra member", with("extra", "x")},
+        {"not an object", Json::array({1, 2})},
+        {"good again", good},
+    };
+    // What a call gives: the key, or the failure's type and code.
+    auto outcome = [](const std::function<SecureBytes()>& open) -> QString {
+        try {
+            return QStringLiteral("key ") + b64e(open());
+        } catch (const CryptoError& e) {
+            return QStringLiteral("CryptoError ") + e.code();
+        } catch (const AppError& e) {
+            return QStringLiteral("AppError ") + e.code();
+        }
+    };
+    for (const SecureBytes* key : {&kek, &shortKey}) {
+        DekUnwrapper unwrapper(*key);
+        for (const auto& c : cases) {
+            const QString expected = outcome([&] { return unwrapDek(*key, Wrapped::fromJson(c.wrap)); });
+            EXPECT_EQ(outcome([&] { return unwrapper.unwrap(c.wrap); }), expected) << c.what;
+        }
+    }
+    DekUnwrapper unwrapper(kek);
+    EXPECT_EQ(unwrapper.unwrap(good), dek);
+    EXPECT_THROW(unwrapper.unwrap(wrapDek(testKey(2), dek).toJson()), CryptoError);
+    for (int i = 0; i < 3; ++i) {
+        const SecureBytes other = randKey();
+        EXPECT_EQ(unwrapper.unwrap(wrapDek(kek, other).toJson()), other);
+    }
+}
+
 TEST(CryptoCore, KdfParamsReadAndWriteTheirFixedForm) {
     const MkKdfParams a = MkKdfParams::newDefault();
     const MkKdfParams b = MkKdfParams::newDefault();
