@@ -598,10 +598,12 @@ QCoro::Task<void> HomePageVault::setup() {
     forgetOpenNotes();
     locked_ = false;
     peers_->setVaultFolder(folder);
-    co_await recordRecent(folder);
-    if (!self) co_return;
+    // The registry's read and write run on its thread while the library
+    // lists the vault: the list waits on none of it.
+    QCoro::Task<void> recording = recordRecent(folder);
     setupBackup(folder, true);
     co_await scan();
+    co_await std::move(recording);
     if (!self) co_return;
     startHistoryMaintenance(folder);
     cleanupTrashOlderThanDays();
@@ -1103,13 +1105,16 @@ QCoro::Task<void> HomePageVault::scan() {
 }
 
 QCoro::Task<void> HomePageVault::recordRecent(QString folder) {
+    QPointer<HomePageVault> self = this;
+    VaultRegistry& recent = registry();
     try {
         // Putting the vault first among the recent ones is part of this.
-        co_await registry().setLastUsed(folder);
-        co_await registry().createAndSaveBookmark(folder);
+        co_await recent.setLastUsed(folder);
+        co_await recent.createAndSaveBookmark(folder);
     } catch (const std::exception& e) {
         qWarning().noquote() << "[Vault] registry update failed:" << e.what();
     }
+    if (!self) co_return;
     co_await refreshRecent();
 }
 
