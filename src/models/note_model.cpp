@@ -163,14 +163,15 @@ std::shared_ptr<NoteEntry> NoteEntry::fromIndexRecord(const IndexRecord& r, cons
 }
 
 QString NoteEntry::idFromFile(const QString& file) {
-    QString name = file;
-    const qsizetype slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
-    if (slash >= 0) name = name.mid(slash + 1);
-    for (const char* suffix : {".md.enc", ".enc", ".md"}) {
-        const QLatin1String s(suffix);
-        if (name.endsWith(s)) return name.left(name.size() - s.size());
+    // Asked for every listed note at a launch: one walk back to the last
+    // separator of either kind, and one copy.
+    qsizetype start = file.size();
+    while (start > 0 && file[start - 1] != u'/' && file[start - 1] != u'\\') --start;
+    const QStringView name = QStringView(file).mid(start);
+    for (const QStringView suffix : {QStringView(u".md.enc"), QStringView(u".enc"), QStringView(u".md")}) {
+        if (name.endsWith(suffix)) return name.chopped(suffix.size()).toString();
     }
-    return name;
+    return name.toString();
 }
 
 void NoteEntry::setTitle(const QString& title) {

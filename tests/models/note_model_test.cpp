@@ -36,6 +36,7 @@ TEST(NoteEntry, IdIsTheFileNameWithoutTheNoteSuffix) {
     } cases[] = {
         {"notes/9f.md.enc", "9f"}, {"/v/notes/a.enc", "a"}, {"a.md", "a"},         {"x.tar.enc", "x.tar"},
         {"a.json", "a.json"},      {"C:\\v\\b.md.enc", "b"}, {"a.md.enc.md", "a.md.enc"},
+        {"C:\\v\\notes/c.md.enc", "c"}, {"/v/notes\\d.enc", "d"}, {"/v.d/e", "e"}, {"f", "f"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -12,13 +12,15 @@
 namespace library {
 
 QString noteIdFromPath(const QString& path) {
-    QString name = path;
-    const qsizetype slash = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
-    if (slash >= 0) name = name.mid(slash + 1);
-    if (name.endsWith(QLatin1String(".md.enc"))) return name.left(name.size() - 7);
-    if (name.endsWith(QLatin1String(".md"))) return name.left(name.size() - 3);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot >= 0 ? name.left(dot) : name;
+    // Called for every listed note: one walk back to the last separator of
+    // either kind, and one copy.
+    qsizetype start = path.size();
+    while (start > 0 && path[start - 1] != u'/' && path[start - 1] != u'\\') --start;
+    const QStringView name = QStringView(path).mid(start);
+    if (name.endsWith(u".md.enc")) return name.chopped(7).toString();
+    if (name.endsWith(u".md")) return name.chopped(3).toString();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return (dot >= 0 ? name.left(dot) : name).toString();
 }
 
 QString entryPathFor(const QString& vaultRoot, const QString& noteId) {

@@ -52,6 +52,11 @@ TEST(LibraryEntries, NoteIdsFromPaths) {
         {QStringLiteral("/v/notes/abc.json.enc"), QStringLiteral("abc.json")},
         {QStringLiteral("C:\\v\\notes\\abc.txt"), QStringLiteral("abc")},
         {QStringLiteral("/v/notes/noext"), QStringLiteral("noext")},
+        // The last separator of either kind ends the folder part.
+        {QStringLiteral("C:\\v\\notes/abc.md.enc"), QStringLiteral("abc")},
+        {QStringLiteral("/v/notes\\abc.md"), QStringLiteral("abc")},
+        {QStringLiteral("/v.d/notes/noext"), QStringLiteral("noext")},
+        {QStringLiteral("abc"), QStringLiteral("abc")},
     };
     for (const auto& [path, id] : cases) EXPECT_EQ(noteIdFromPath(path), id) << path.toStdString();
 }
