@@ -5,6 +5,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -14,7 +16,66 @@ constexpr qsizetype kSplitFrom = 2048;
 
 const QEvent::Type kBuildEvent = QEvent::Type(QEvent::registerEventType());
 
+void indexKeys(QHash<QString, QString>& byTitle, QHash<QString, QString>& byAlias, const QString& title,
+               const QStringList& aliases, const QString& noteId) {
+    const QString titleKey = NoteResolver::keyOf(title);
+    if (!titleKey.isEmpty()) byTitle.insert(titleKey, noteId);
+    for (const QString& alias : aliases) {
+        const QString k = NoteResolver::keyOf(alias);
+        if (!k.isEmpty() && k != titleKey) byAlias.insert(k, noteId);
+    }
+}
+
 }  // namespace
+
+// The tables of one list, built from copies of its texts: a worker never
+// touches the entries themselves, which live on the UI thread.
+struct NoteResolver::Build {
+    struct Row {
+        qsizetype at;  // in the resolver's entries_
+        QString file;
+        QString title;
+        QStringList aliases;
+    };
+    std::vector<Row> rows;
+    IdOfPath idOf;
+
+    QHash<QString, qsizetype> byId;
+    QHash<QString, QString> byTitle;
+    QHash<QString, QString> byAlias;
+    std::exception_ptr failure;
+
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool taken = false;
+    bool done = false;
+
+    void run() {
+        try {
+            fill();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+
+    void fill() {
+        // Sized once: a vault of many notes would otherwise rehash each table
+        // several times.
+        byId.reserve(static_cast<qsizetype>(rows.size()));
+        byTitle.reserve(static_cast<qsizetype>(rows.size()));
+        const auto idFor = [this](const Row& r) { return idOf ? idOf(r.file) : NoteEntry::idFromFile(r.file); };
+        const auto fillIds = [&] {
+            for (const Row& r : rows) byId.insert(idFor(r), r.at);
+        };
+        const auto fillKeys = [&] {
+            for (const Row& r : rows) indexKeys(byTitle, byAlias, r.title, r.aliases, idFor(r));
+        };
+        // The id table is filled beside the key tables, each by one thread and
+        // in list order.
+        runAlongside(fillKeys, fillIds,
+                     static_cast<qsizetype>(rows.size()) >= kSplitFrom && std::thread::hardware_concurrency() >= 2);
+    }
+};
 
 NoteResolver& NoteResolver::instance() {
     static NoteResolver resolver;
@@ -23,24 +84,20 @@ NoteResolver& NoteResolver::instance() {
 
 NoteResolver::NoteResolver(QObject* parent) : QObject(parent) {}
 
-void NoteResolver::indexKeys(const NoteEntry& entry, const QString& noteId) {
-    const QString titleKey = keyOf(entry.title());
-    if (!titleKey.isEmpty()) byTitle_.insert(titleKey, noteId);
-    for (const QString& alias : entry.meta().aliases) {
-        const QString k = keyOf(alias);
-        if (!k.isEmpty() && k != titleKey) byAlias_.insert(k, noteId);
-    }
-}
+NoteResolver::~NoteResolver() = default;
 
 void NoteResolver::rebuild(const QList<std::shared_ptr<NoteEntry>>& entries, const IdOfPath& idOf) {
     // The old tables go at once: a locked vault's notes must not stay
-    // readable here, even for one turn of the event loop.
+    // readable here, even for one turn of the event loop. A build still
+    // running on a worker ends unseen.
     byId_.clear();
     byTitle_.clear();
     byAlias_.clear();
-    pending_.reset();
+    build_.reset();
+    pendingIdOf_.reset();
+    entries_ = entries;
     if (!entries.isEmpty()) {
-        pending_ = Pending{entries, idOf};
+        pendingIdOf_ = idOf;
         // Low priority: what the list's change queued (its first frame) runs first.
         QCoreApplication::postEvent(this, new QEvent(kBuildEvent), Qt::LowEventPriority);
     }
@@ -49,33 +106,63 @@ void NoteResolver::rebuild(const QList<std::shared_ptr<NoteEntry>>& entries, con
 
 bool NoteResolver::event(QEvent* e) {
     if (e->type() != kBuildEvent) return QObject::event(e);
-    ensureBuilt();
+    if (!pendingIdOf_) return true;
+    const bool onWorker = entries_.size() >= kSplitFrom && std::thread::hardware_concurrency() >= 2;
+    startBuild(onWorker);
+    if (!onWorker) finishBuild();
     return true;
 }
 
-void NoteResolver::buildPending() {
-    const Pending taken = std::move(*pending_);
-    pending_.reset();
-    const QList<std::shared_ptr<NoteEntry>>& entries = taken.entries;
-    const IdOfPath& idOf = taken.idOf;
-    // Sized once: a vault of many notes would otherwise rehash each table
-    // several times.
-    byId_.reserve(entries.size());
-    byTitle_.reserve(entries.size());
-    const auto idFor = [&idOf](const NoteEntry& e) { return idOf ? idOf(e.file()) : e.id(); };
-    const auto fillIds = [&] {
-        for (const std::shared_ptr<NoteEntry>& e : entries) {
-            if (e) byId_.insert(idFor(*e), e);
+void NoteResolver::startBuild(bool onWorker) {
+    auto build = std::make_shared<Build>();
+    build->idOf = std::move(*pendingIdOf_);
+    pendingIdOf_.reset();
+    // Copies share the texts: a few counts per note on this thread.
+    build->rows.reserve(static_cast<size_t>(entries_.size()));
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        if (const std::shared_ptr<NoteEntry>& e = entries_[i]) {
+            build->rows.push_back({i, e->file(), e->title(), e->meta().aliases});
         }
-    };
-    const auto fillKeys = [&] {
-        for (const std::shared_ptr<NoteEntry>& e : entries) {
-            if (e) indexKeys(*e, idFor(*e));
+    }
+    build_ = build;
+    if (!onWorker) return;
+    static QThreadPool* const pool = newProcessPool(1);
+    pool->start([build] {
+        {
+            std::lock_guard lock(build->mutex);
+            if (build->taken) return;
+            build->taken = true;
         }
-    };
-    // The id table is filled beside the key tables, each by one thread and
-    // in list order.
-    runAlongside(fillKeys, fillIds, entries.size() >= kSplitFrom && std::thread::hardware_concurrency() >= 2);
+        build->run();
+        {
+            std::lock_guard lock(build->mutex);
+            build->done = true;
+        }
+        build->finished.notify_all();
+    });
+}
+
+void NoteResolver::finishBuild() {
+    if (pendingIdOf_) startBuild(false);
+    const std::shared_ptr<Build> build = std::move(build_);
+    build_.reset();
+    if (!build) return;
+    bool here = false;
+    {
+        std::unique_lock lock(build->mutex);
+        if (!build->taken) {
+            // Not begun on the worker: built here rather than waited for.
+            build->taken = true;
+            here = true;
+        } else {
+            build->finished.wait(lock, [&] { return build->done; });
+        }
+    }
+    if (here) build->run();
+    if (build->failure) std::rethrow_exception(build->failure);
+    byId_ = std::move(build->byId);
+    byTitle_ = std::move(build->byTitle);
+    byAlias_ = std::move(build->byAlias);
 }
 
 void NoteResolver::updateNote(std::shared_ptr<NoteEntry> entry, const QString& noteId) {
@@ -84,8 +171,9 @@ void NoteResolver::updateNote(std::shared_ptr<NoteEntry> entry, const QString& n
     ensureBuilt();
     byTitle_.removeIf([&](const QHash<QString, QString>::iterator it) { return it.value() == noteId; });
     byAlias_.removeIf([&](const QHash<QString, QString>::iterator it) { return it.value() == noteId; });
-    byId_.insert(noteId, entry);
-    indexKeys(*entry, noteId);
+    entries_.push_back(entry);
+    byId_.insert(noteId, entries_.size() - 1);
+    indexKeys(byTitle_, byAlias_, entry->title(), entry->meta().aliases, noteId);
     Q_EMIT changed();
 }
 

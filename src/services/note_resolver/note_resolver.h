@@ -5,7 +5,9 @@
 // title as an alias, so links written with it still resolve.
 // A rebuild keeps its list and builds the tables on the first lookup or on
 // the next turn of the event loop, whichever comes first: the launch shows
-// the library before it spends time on links nobody has asked for yet.
+// the library before it spends time on links nobody has asked for yet. At
+// that turn a large list's titles are copied and its tables built on a
+// worker; a lookup meanwhile waits for them.
 #include "models/note_model.h"
 
 #include <QtCore/QHash>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class NoteResolver : public QObject {
     Q_OBJECT
@@ -25,6 +28,7 @@ public:
 
     static NoteResolver& instance();
     explicit NoteResolver(QObject* parent = nullptr);
+    ~NoteResolver() override;
 
     // Replaces the index. On a shared title or alias the later entry wins.
     // `idOf` is kept until the tables are built.
@@ -41,7 +45,8 @@ public:
 
     std::shared_ptr<NoteEntry> entry(const QString& noteId) const {
         ensureBuilt();
-        return byId_.value(noteId);
+        const auto it = byId_.constFind(noteId);
+        return it == byId_.constEnd() ? nullptr : entries_[*it];
     }
     static QString keyOf(const QString& text) { return text.toLower().trimmed(); }
 
@@ -52,20 +57,23 @@ protected:
     bool event(QEvent* e) override;
 
 private:
-    struct Pending {
-        QList<std::shared_ptr<NoteEntry>> entries;
-        IdOfPath idOf;
-    };
+    struct Build;
 
-    void indexKeys(const NoteEntry& entry, const QString& noteId);
     void ensureBuilt() const {
-        if (pending_) const_cast<NoteResolver*>(this)->buildPending();
+        if (pendingIdOf_ || build_) const_cast<NoteResolver*>(this)->finishBuild();
     }
-    void buildPending();
+    // Copies what the tables need of the kept list; `onWorker` starts
+    // their build there.
+    void startBuild(bool onWorker);
+    void finishBuild();
 
-    std::optional<Pending> pending_;
+    // The listed entries, then those updated since; byId_ points into it.
+    QList<std::shared_ptr<NoteEntry>> entries_;
+    // Set while the tables of entries_ wait for their build.
+    std::optional<IdOfPath> pendingIdOf_;
+    std::shared_ptr<Build> build_;
 
-    QHash<QString, std::shared_ptr<NoteEntry>> byId_;
+    QHash<QString, qsizetype> byId_;
     QHash<QString, QString> byTitle_;
     QHash<QString, QString> byAlias_;
 };

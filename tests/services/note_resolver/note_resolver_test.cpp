@@ -1,5 +1,7 @@
 #include "services/note_resolver/note_resolver.h"
 
+#include "foundation/io/process_pools.h"
+
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -129,18 +131,61 @@ TEST(NoteResolver, ARebuildAnswersAtOnceAndIsBuiltByTheEventLoop) {
         QCoreApplication::sendPostedEvents(&r);
         EXPECT_EQ(r.resolveToId(QStringLiteral("beta")), std::nullopt);
     }
-    {
-        SCOPED_TRACE("built by the event loop with no lookup");
-        NoteResolver r;
-        const auto notes = list();
-        r.rebuild(notes, NoteEntry::idFromFile);
-        // Changed before the build: indexed as it is then.
-        notes[0]->meta().title = QStringLiteral("Omega");
-        QCoreApplication::sendPostedEvents(&r);
-        // Changed after the build: the index keeps what it built.
-        notes[1]->meta().title = QStringLiteral("Zeta");
-        EXPECT_EQ(r.resolveToId(QStringLiteral("omega")), QStringLiteral("a"));
-        EXPECT_EQ(r.resolveToId(QStringLiteral("beta")), QStringLiteral("b"));
-        EXPECT_EQ(r.resolveToId(QStringLiteral("zeta")), std::nullopt);
+    // A large list's tables are built on a worker from what its entries
+    // held at that turn of the event loop; a small one's at that turn.
+    for (const int count : {2, 3000}) {
+        SCOPED_TRACE(count);
+        const auto longList = [&] {
+            QList<std::shared_ptr<NoteEntry>> notes = list();
+            for (int i = 2; i < count; ++i) notes.push_back(note(QStringLiteral("n%1").arg(i), QStringLiteral("Filler %1").arg(i)));
+            return notes;
+        };
+        {
+            SCOPED_TRACE("built by the event loop with no lookup");
+            NoteResolver r;
+            const auto notes = longList();
+            r.rebuild(notes, NoteEntry::idFromFile);
+            // Changed before the build: indexed as it is then.
+            notes[0]->meta().title = QStringLiteral("Omega");
+            QCoreApplication::sendPostedEvents(&r);
+            // Changed after the build began: the index keeps what it built.
+            notes[1]->meta().title = QStringLiteral("Zeta");
+            EXPECT_EQ(r.resolveToId(QStringLiteral("omega")), QStringLiteral("a"));
+            EXPECT_EQ(r.resolveToId(QStringLiteral("beta")), QStringLiteral("b"));
+            EXPECT_EQ(r.resolveToId(QStringLiteral("zeta")), std::nullopt);
+            EXPECT_EQ(r.entry(notes.back()->id()), notes.back());
+        }
+        {
+            SCOPED_TRACE("a list replaced while its build runs");
+            NoteResolver r;
+            r.rebuild(longList(), NoteEntry::idFromFile);
+            QCoreApplication::sendPostedEvents(&r);
+            const auto other = QList<std::shared_ptr<NoteEntry>>{note(QStringLiteral("c"), QStringLiteral("Gamma"))};
+            r.rebuild(other, NoteEntry::idFromFile);
+            drainProcessPools();
+            QCoreApplication::sendPostedEvents(&r);
+            EXPECT_EQ(r.resolveToId(QStringLiteral("alpha")), std::nullopt);
+            EXPECT_EQ(r.entry(QStringLiteral("a")), nullptr);
+            EXPECT_EQ(r.entry(QStringLiteral("c")), other[0]);
+            r.rebuild(longList(), NoteEntry::idFromFile);
+            QCoreApplication::sendPostedEvents(&r);
+            r.rebuild({}, {});
+            drainProcessPools();
+            EXPECT_EQ(r.resolveToId(QStringLiteral("beta")), std::nullopt);
+            EXPECT_EQ(r.entry(QStringLiteral("b")), nullptr);
+        }
+        {
+            SCOPED_TRACE("a note updated while the build runs keeps its keys");
+            NoteResolver r;
+            const auto notes = longList();
+            r.rebuild(notes, NoteEntry::idFromFile);
+            QCoreApplication::sendPostedEvents(&r);
+            auto renamed = note(QStringLiteral("b"), QStringLiteral("Gamma"));
+            r.updateNote(renamed, QStringLiteral("b"));
+            EXPECT_EQ(r.resolveToId(QStringLiteral("gamma")), QStringLiteral("b"));
+            EXPECT_EQ(r.resolveToId(QStringLiteral("beta")), std::nullopt);
+            EXPECT_EQ(r.entry(QStringLiteral("b")), renamed);
+            EXPECT_EQ(r.entry(QStringLiteral("a")), notes[0]);
+        }
     }
 }
