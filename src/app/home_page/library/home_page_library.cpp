@@ -11,6 +11,7 @@
 #include "core/library/trash_rules.h"
 #include "core/refs/ref_model.h"
 #include "core/tags/tag_service.h"
+#include "foundation/io/process_pools.h"
 #include "import/note_index_json.h"
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -126,6 +127,9 @@ QCoro::Task<void> HomePageLibrary::scan() {
     records.removeIf([](const IndexRecord& r) { return r.trashed; });
 
     library::EntryList notes = library::entriesFromRecords(records, *root);
+    // Freeing a large vault's records here would cost the UI thread as much
+    // as copying them did.
+    releaseOnWorker(std::move(records));
     library::keepUnpersisted(notes, NoteCreationService::instance().unpersistedEntries(), *root);
     library::sortLibrary(notes, pinOrder_);
     context().setListedNotes(notes);
