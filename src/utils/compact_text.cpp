@@ -41,5 +41,11 @@ void CompactText::appendJsonText(json_fast::Writer& out) const {
     const bool ascii = !wide_ && std::all_of(bytes_.cbegin(), bytes_.cend(),
                                              [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (ascii && out.escaped(bytes_.constData(), bytes_.size())) return;
+    // Wide text is written from its own units: a copy of a note's whole text
+    // for each save cost as much as the writing.
+    if (wide_) {
+        out.text(QStringView(reinterpret_cast<const char16_t*>(bytes_.constData()), bytes_.size() / 2));
+        return;
+    }
     out.text(toString());
 }

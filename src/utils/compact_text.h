@@ -33,6 +33,8 @@ public:
     void appendJsonText(QByteArray& out) const;
     void appendJsonText(json_fast::Writer& out) const;
 
+    // Its bytes, for a reader that fetches them ahead.
+    const char* constData() const { return bytes_.constData(); }
     bool isEmpty() const { return bytes_.isEmpty(); }
     // Characters (UTF-16 code units).
     qsizetype size() const { return wide_ ? bytes_.size() / 2 : bytes_.size(); }

@@ -71,7 +71,7 @@ void Writer::grow(qsizetype n) {
     base_ = out_.data();
 }
 
-void Writer::text(const QString& s) {
+void Writer::text(QStringView s) {
     const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
     const qsizetype n = s.size();
     const qsizetype start = used_;
@@ -132,7 +132,7 @@ void Writer::text(const QString& s) {
             used_ = start;
             const QByteArray utf8 = s.toUtf8();
             if (!escaped(utf8.constData(), utf8.size())) {
-                viaBuffer([&](QByteArray& out) { out.append(json::dump(Json(json::toStd(s)))); });
+                viaBuffer([&](QByteArray& out) { out.append(json::dump(Json(json::toStd(s.toString())))); });
             }
             return;
         } else {

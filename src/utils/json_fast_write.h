@@ -61,7 +61,7 @@ public:
     void chop(qsizetype n) { used_ -= n; }
     // appendText(), appendEscaped() (false and nothing written for bytes
     // that are not UTF-8), appendInt() and appendJson() through the writer.
-    void text(const QString& s);
+    void text(QStringView s);
     bool escaped(const char* p, qsizetype n);
     void integer(qint64 v);
     void json(const Json& v);

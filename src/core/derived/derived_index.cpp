@@ -29,11 +29,46 @@ Json listsToJson(const derived::EntryLists<E>& lists) {
     return out;
 }
 
+// The saved text reads every string of the index once, each in its own
+// block that is seldom in the cache any more: they are fetched a few slots
+// ahead of the writing, which otherwise waited on memory most of its time.
+inline void prefetch(const void* p) { __builtin_prefetch(p, 0, 0); }
+inline void prefetch(const QString& s) { prefetch(s.constData()); }
+inline void prefetch(const std::optional<QString>& s) {
+    if (s) prefetch(*s);
+}
+
+void prefetchStrings(const BacklinkIndexEntry& e) {
+    prefetch(e.targetNoteId);
+    prefetch(e.refId);
+    prefetch(e.context);
+}
+void prefetchStrings(const ResourceIndexEntry& e) {
+    prefetch(e.resourceId);
+    prefetch(e.resourceType);
+}
+void prefetchStrings(const TagIndexEntry& e) { prefetch(e.tagId); }
+
+// Slots ahead of the one written whose entries, then whose strings, are fetched.
+constexpr qsizetype kListsAhead = 8;
+constexpr qsizetype kStringsAhead = 3;
+
 // Each entry of a map's slots [first, last), each after a comma.
 template <class E>
 void appendListsText(QByteArray& text, const derived::EntryLists<E>& lists, qsizetype first, qsizetype last) {
     json_fast::Writer out(text);
-    lists.forEachIn(first, last, [&](const QString& key, const QList<E>& list) {
+    for (qsizetype i = first; i < first + kStringsAhead && i < last; ++i) {
+        if (const QList<E>* l = lists.listAt(i)) prefetch(l->constData());
+    }
+    lists.forEachSlotIn(first, last, [&](qsizetype slot, const QString& key, const QList<E>& list) {
+        if (slot + kListsAhead < last) {
+            if (const QList<E>* l = lists.listAt(slot + kListsAhead)) prefetch(l->constData());
+        }
+        if (slot + kStringsAhead < last) {
+            if (const QList<E>* l = lists.listAt(slot + kStringsAhead)) {
+                for (const E& e : *l) prefetchStrings(e);
+            }
+        }
         out.put(',');
         out.text(key);
         out.literal(":[");
@@ -47,7 +82,13 @@ void appendListsText(QByteArray& text, const derived::EntryLists<E>& lists, qsiz
 
 void appendSearchText(QByteArray& text, const DerivedIndex::SearchMap& search, qsizetype first, qsizetype last) {
     json_fast::Writer out(text);
-    search.forEachIn(first, last, [&](const QString& key, const SearchIndexEntry& e) {
+    search.forEachSlotIn(first, last, [&](qsizetype slot, const QString& key, const SearchIndexEntry& e) {
+        if (slot + kStringsAhead < last) {
+            if (const SearchIndexEntry* ahead = search.valueAt(slot + kStringsAhead)) {
+                prefetch(ahead->title);
+                prefetch(ahead->plainText.constData());
+            }
+        }
         out.put(',');
         out.text(key);
         out.put(':');

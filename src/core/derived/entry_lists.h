@@ -108,6 +108,22 @@ public:
             if (s.live) f(s.key, s.value);
         }
     }
+    // The same, f(slot, key, value).
+    template <class F>
+    void forEachSlotIn(qsizetype first, qsizetype last, F&& f) const {
+        const std::vector<Slot>& all = allSlots();
+        for (qsizetype i = first; i < last; ++i) {
+            const Slot& s = all[size_t(i)];
+            if (s.live) f(i, s.key, s.value);
+        }
+    }
+
+    // The live value of slot i, or none (removed, or past the end).
+    const V* valueAt(qsizetype i) const {
+        const std::vector<Slot>& all = allSlots();
+        if (i < 0 || size_t(i) >= all.size() || !all[size_t(i)].live) return nullptr;
+        return &all[size_t(i)].value;
+    }
 
     QStringList keys() const {
         QStringList out;
@@ -265,6 +281,11 @@ public:
         lists_.forEach(std::forward<F>(f));
     }
     qsizetype slotCount() const { return lists_.slotCount(); }
+    const QList<E>* listAt(qsizetype slot) const { return lists_.valueAt(slot); }
+    template <class F>
+    void forEachSlotIn(qsizetype first, qsizetype last, F&& f) const {
+        lists_.forEachSlotIn(first, last, std::forward<F>(f));
+    }
     template <class F>
     void forEachIn(qsizetype first, qsizetype last, F&& f) const {
         lists_.forEachIn(first, last, std::forward<F>(f));
