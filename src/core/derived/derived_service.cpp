@@ -282,15 +282,19 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
         DerivedIndex filled = co_await std::move(filling);
         if (current()) {
             // Queries see the rebuilt index at once; the old one is freed on
-            // a worker (ten thousand entries take a while to let go), and the
-            // memory every note's document passed through is returned after.
+            // a worker once the new one is written (ten thousand entries take
+            // a while to let go, and on few cores that slowed the write), and
+            // the memory every note's document passed through is returned
+            // after.
             auto old = std::make_shared<DerivedIndex>(std::exchange(index_, std::move(filled)));
             // Moved in, not copied: a reference kept here would free it on
             // this thread whenever the worker got to it first.
-            releasePool()->start(thread_hand_over::job([old = std::move(old)]() mutable {
-                old.reset();
-                returnFreedMemoryToSystem();
-            }));
+            const auto release = qScopeGuard([&old] {
+                releasePool()->start(thread_hand_over::job([old = std::move(old)]() mutable {
+                    old.reset();
+                    returnFreedMemoryToSystem();
+                }));
+            });
             post(DerivedIndexEvent::rebuildCompleted(total));
             qDebug().noquote() << "[DerivedService] Rebuild completed:" << total << "notes";
             // Then written, from a copy that shares the rebuilt maps until the
