@@ -244,6 +244,10 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
         // read, while later ones are still being read.
         DerivedIndexFill fill(now, total);
         int done = 0;
+        const auto progressed = [&](int read) {
+            if (!onProgress) return;
+            for (const int last = done + read; done < last;) onProgress(++done, total);
+        };
         for (QFuture<BuiltNotes>& f : batches) {
             // Awaited as a plain future: the result is then moved, not copied.
             QFuture<void> building(f);
@@ -252,6 +256,12 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
             BuiltNotes part = f.takeResult();
             if (part.error) std::rethrow_exception(part.error);
             if (!current()) break;
+            if (part.deferred.empty()) {
+                // Most batches: handed on as the worker made them.
+                fill.add(std::move(part.entries));
+                progressed(part.read);
+                continue;
+            }
             std::vector<NoteIndexEntries> built;
             built.reserve(part.entries.size() + part.deferred.size());
             size_t from = 0;
@@ -273,9 +283,7 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
             if (!current()) break;
             std::move(part.entries.begin() + qsizetype(from), part.entries.end(), std::back_inserter(built));
             fill.add(std::move(built));
-            if (part.read > 0 && onProgress) {
-                for (const int last = done + part.read; done < last;) onProgress(++done, total);
-            }
+            progressed(part.read);
         }
         batches.clear();
         auto filling = fill.finish();
