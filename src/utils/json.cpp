@@ -346,8 +346,10 @@ bool keysOnce(Element e) {
     using T = simdjson::dom::element_type;
     if (e.type() == T::ARRAY) {
         const simdjson::dom::array items = e.get_array().value_unsafe();
+        // Only containers hold keys: a note's arrays are mostly of strings.
         for (Element x : items) {
-            if (!keysOnce(x)) return false;
+            const T t = x.type();
+            if ((t == T::OBJECT || t == T::ARRAY) && !keysOnce(x)) return false;
         }
         return true;
     }
@@ -504,9 +506,15 @@ void JsonView::findMembers(const std::string_view* keys, std::size_t count, std:
     std::size_t left = count;
     for (auto it = members.begin(), end = members.end(); it != end && left > 0; ++it) {
         const std::size_t size = it.key_length();
+        const char* key = it.key_c_str();
         for (std::size_t i = 0; i < count; ++i) {
-            // The first of a repeated key, as find gives.
-            if (found[i] || keys[i].size() != size || std::memcmp(keys[i].data(), it.key_c_str(), size) != 0) continue;
+            // The first of a repeated key, as find gives. Keys are a few
+            // bytes: compared here, a call of memcmp for each cost more.
+            if (found[i] || keys[i].size() != size) continue;
+            const char* want = keys[i].data();
+            std::size_t at = 0;
+            while (at < size && want[at] == key[at]) ++at;
+            if (at != size) continue;
             JsonView v;
             new (v.element_) Element(it.value());
             found[i] = v;

@@ -120,6 +120,7 @@ TEST(JsonView, TextsThatMightReadOtherwiseAreNotViewed) {
         {"negative zero", padded(R"({"a":[1,-0]})")},
         {"repeated key", padded(R"({"a":{"b":1,"b":2}})")},
         {"repeated key in a list", padded(R"([{"x":1},{"y":1,"y":1}])")},
+        {"repeated key in a list in a list", padded(R"(["s",1,[null,{"y":1,"y":1}]])")},
         {"repeated key among many", padded(twentyKeysThen("k7"))},
         {"repeated key past the first sixteen", padded(twentyKeysThen("k18"))},
         {"repeated long key", padded(R"({"block-0000-a":1,"block-0000-b":2,"block-0000-a":3})")},

@@ -247,7 +247,13 @@ public:
         for (const QString& v : values) bytes_.push_back(v.toStdString());
     }
     const QStringList& names() const { return names_; }
-    bool contains(std::string_view text) const { return std::find(bytes_.begin(), bytes_.end(), text) != bytes_.end(); }
+    bool contains(std::string_view text) const {
+        // The first byte and the size first: most values differ there.
+        for (const std::string& v : bytes_) {
+            if (v.size() == text.size() && (text.empty() || v[0] == text[0]) && std::string_view(v) == text) return true;
+        }
+        return false;
+    }
 
 private:
     QStringList names_;
@@ -375,11 +381,33 @@ private:
     std::optional<std::unordered_set<std::string_view>> hashed_;
 };
 
-bool isValidUuid(const QString& text) {
-    static thread_local const QRegularExpression re(
-        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"),
-        QRegularExpression::CaseInsensitiveOption);
-    return re.match(text).hasMatch();
+// A version 4 UUID in either case, as the pattern
+// ^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$ read
+// without case took it, one newline at the end included (its "$" matched
+// before one). Read on the bytes: every character it takes is ASCII. The
+// expression was a tenth of checking a note.
+bool isValidUuid(std::string_view s) {
+    if (s.size() == 37 && s[36] == '\n') s.remove_suffix(1);
+    if (s.size() != 36) return false;
+    auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    for (std::size_t i = 0; i < 36; ++i) {
+        const char c = s[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != '-') return false;
+        } else if (i == 14) {
+            if (c != '4') return false;
+        } else if (i == 19) {
+            if (c != '8' && c != '9' && c != 'a' && c != 'b' && c != 'A' && c != 'B') return false;
+        } else if (!hex(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class N>
+bool isUuidValue(const Opt<N>& v) {
+    return v && v->isString() && isValidUuid(v->text());
 }
 
 bool isHexColor(const QString& text) {
@@ -425,8 +453,7 @@ static Findings validateHeader(const Opt<N>& format, const Opt<N>& version, cons
         out << finding("INVALID_SCHEMA_VERSION", "schema_version",
                        QStringLiteral("schema_version must be 2, got: ") + valueText(version));
     }
-    auto id = textValue(noteId);
-    if (!id || !isValidUuid(*id)) {
+    if (!isUuidValue(noteId)) {
         out << finding("INVALID_NOTE_ID", "note_id",
                        QStringLiteral("note_id must be a valid UUID, got: ") + valueText(noteId));
     }
@@ -811,8 +838,7 @@ static Findings validateRefs(const N& refs) {
             out << finding("REF_ID_MISMATCH", p.key("ref_id"), QStringLiteral("ref_id must match key"));
         }
         if (target && target->isObject()) {
-            auto noteId = textValue(member<N>(*target, "note_id"));
-            if (!noteId || !isValidUuid(*noteId)) {
+            if (!isUuidValue(member<N>(*target, "note_id"))) {
                 out << finding("INVALID_TARGET_NOTE_ID", p.key("target").key("note_id"),
                                QStringLiteral("target note_id must be a valid UUID"));
             }
