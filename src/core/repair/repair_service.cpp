@@ -349,9 +349,10 @@ QString RepairService::quarantineStamp(const QDateTime& local) {
 
 QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
     std::shared_ptr<EncryptedRepo> repo = EncryptedRepo::to();
-    const QList<IndexRecord> records = co_await repo->list();
+    const std::vector<EncryptedRepo::ListedNote> records = co_await repo->listBriefly();
     const int total = static_cast<int>(records.size());
     RepairNoteReport report;
+    report.results.reserve(total);
     // The folder is listed while the notes are read: it needs only the
     // records' ids, and listed after them it kept one core busy alone. The
     // ids are hashed there too: here they held back the first reads.
@@ -379,9 +380,9 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
         QList<QString> ids;
         ids.reserve(kChunk);
         for (int i = c * kChunk; i < std::min(total, (c + 1) * kChunk); ++i) {
-            if (records[i].isProtected()) continue;
+            if (records[size_t(i)].isProtected) continue;
             placeOf[size_t(i)] = int(ids.size());
-            ids << records[i].id;
+            ids << records[size_t(i)].id;
         }
         reading[size_t(c)].emplace(repo->readPrimaryViewsAs(std::move(ids), Classify{}));
     };
@@ -395,11 +396,11 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
             checks = co_await std::move(chunk);
         }
         if (onProgress) onProgress(i + 1, total);
-        const IndexRecord& record = records[i];
+        const EncryptedRepo::ListedNote& record = records[size_t(i)];
         NoteCheckResult result{record.id, record.title, NoteCheckStatus::valid, {}};
-        if (record.isProtected()) {
+        if (record.isProtected) {
             result.status = NoteCheckStatus::skippedNp;
-            report.results << result;
+            report.results << std::move(result);
             continue;
         }
         try {
@@ -435,7 +436,7 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
             result.status = NoteCheckStatus::unreadable;
             result.issues = {failureMessage(e)};
         }
-        report.results << result;
+        report.results << std::move(result);
     }
 
     try {

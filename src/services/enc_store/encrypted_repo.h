@@ -172,6 +172,15 @@ public:
     void insertIndexRecord(IndexRecord record);
     // The records that are not trashed, in index order (copies).
     QCoro::Task<QList<IndexRecord>> list();
+    // list() as each record's id, title and protection alone: a reader of
+    // every note needs no more, and copying (then freeing) whole records
+    // held up the asking thread for milliseconds in a vault of thousands.
+    struct ListedNote {
+        QString id;
+        QString title;
+        bool isProtected = false;
+    };
+    QCoro::Task<std::vector<ListedNote>> listBriefly();
     // Every record, trashed ones included (copies).
     QList<IndexRecord> allRecords() const;
     // Their ids alone, in index order.

@@ -147,16 +147,35 @@ QStringList EncryptedRepo::recordIds() const { return index_.ids(); }
 
 std::optional<IndexRecord> EncryptedRepo::recordCopy(const QString& id) const { return index_.copy(id); }
 
+namespace {
+
+// A list asks for the vault once when it is locked; what it lists then is
+// whatever the index holds.
+QCoro::Task<void> unlockToList(std::shared_ptr<EncryptedRepo> repo) {
+    try {
+        co_await repo->ensureUnlocked(enc_errors::reasonViewNotes());
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[EncStore] list while locked:" << e.what();
+    }
+}
+
+}  // namespace
+
 QCoro::Task<QList<IndexRecord>> EncryptedRepo::list() {
     auto self = shared_from_this();
-    if (!ctx_->mk) {
-        try {
-            co_await ensureUnlocked(enc_errors::reasonViewNotes());
-        } catch (const std::exception& e) {
-            qDebug().noquote() << "[EncStore] list while locked:" << e.what();
-        }
-    }
+    if (!ctx_->mk) co_await unlockToList(self);
     co_return index_.where([](const IndexRecord& r) { return !r.trashed; });
+}
+
+QCoro::Task<std::vector<EncryptedRepo::ListedNote>> EncryptedRepo::listBriefly() {
+    auto self = shared_from_this();
+    if (!ctx_->mk) co_await unlockToList(self);
+    std::vector<ListedNote> out;
+    out.reserve(static_cast<std::size_t>(index_.size()));
+    index_.forEach([&](const IndexRecord& r) {
+        if (!r.trashed) out.push_back({r.id, r.title, r.isProtected()});
+    });
+    co_return out;
 }
 
 QCoro::Task<void> EncryptedRepo::updateIndexMeta(QString id, Updater updater) {

@@ -115,17 +115,34 @@ TEST_F(VaultTest, ListingSkipsTrashedNotesAndAsksForThePasswordWhenLocked) {
     IndexRecord trashed = record(QStringLiteral("gone"));
     trashed.trashed = true;
     repo->insertIndexRecord(trashed);
+    IndexRecord secret = record(QStringLiteral("secret"));
+    secret.wraps["np"] = Json{{"ct", "sealed"}};
+    secret.title = QStringLiteral("Hidden plans");
+    repo->insertIndexRecord(secret);
     repo->insertIndexRecord(record(QStringLiteral("here")));
     runSync(repo->saveIndexPublic());
     QStringList ids;
     for (const IndexRecord& r : runSync(repo->list())) ids << r.id;
-    EXPECT_EQ(ids, QStringList{QStringLiteral("here")});
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("here"), QStringLiteral("secret")}));
+    // The brief listing names the same notes, as the records say.
+    const QList<IndexRecord> full = runSync(repo->list());
+    const std::vector<EncryptedRepo::ListedNote> brief = runSync(repo->listBriefly());
+    ASSERT_EQ(brief.size(), std::size_t(full.size()));
+    for (std::size_t i = 0; i < brief.size(); ++i) {
+        EXPECT_EQ(brief[i].id, full[qsizetype(i)].id);
+        EXPECT_EQ(brief[i].title, full[qsizetype(i)].title);
+        EXPECT_EQ(brief[i].isProtected, full[qsizetype(i)].isProtected()) << brief[i].id.toStdString();
+    }
+    EXPECT_TRUE(brief[1].isProtected);
 
     auto locked = makeRepo();
     prompt.reasons.clear();
     answerNext(std::nullopt);
     EXPECT_TRUE(runSync(locked->list()).isEmpty());
-    EXPECT_EQ(prompt.reasons, QStringList{QStringLiteral("Enter vault password to view notes")});
+    answerNext(std::nullopt);
+    EXPECT_TRUE(runSync(locked->listBriefly()).empty());
+    const QString asked = QStringLiteral("Enter vault password to view notes");
+    EXPECT_EQ(prompt.reasons, (QStringList{asked, asked}));
 }
 
 TEST_F(VaultTest, ListedRecordsShareTheirWrapsUntilEitherSideChangesThem) {
