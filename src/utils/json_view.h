@@ -93,6 +93,7 @@ public:
     Json toJson() const;
 
 private:
+    friend struct JsonViewAccess;  // utils/json_view_access.h
     JsonView() = default;
     alignas(8) unsigned char element_[16] = {};
 };

@@ -1,6 +1,7 @@
 #include "core/validation/v2_schema_validator.h"
 
 #include "utils/json_view.h"
+#include "utils/json_view_access.h"
 
 #include <QtCore/QRegularExpression>
 
@@ -74,51 +75,106 @@ private:
     const Json* j_;
 };
 
+// A view's values read through the parser's own element, inline: the rules
+// look at every member of a note, and a call for each look was a third of
+// the check. Each answers as JsonView's call of the same name.
 class ViewNode {
+    using Element = simdjson::dom::element;
+    using T = simdjson::dom::element_type;
+
 public:
-    explicit ViewNode(JsonView v) : v_(v) {}
-    bool isNull() const { return v_.isNull(); }
-    bool isBool() const { return v_.isBool(); }
-    bool isString() const { return v_.isString(); }
-    bool isArray() const { return v_.isArray(); }
-    bool isObject() const { return v_.isObject(); }
-    bool isNumber() const { return v_.isNumber(); }
-    bool isInteger() const { return v_.isInteger(); }
-    bool isUnsigned() const { return v_.isUnsigned(); }
-    bool boolean() const { return v_.boolean(); }
-    qint64 integer() const { return v_.integer(); }
-    std::uint64_t unsignedInteger() const { return v_.unsignedInteger(); }
-    double number() const { return v_.number(); }
-    std::string_view text() const { return v_.text(); }
-    std::size_t size() const { return v_.size(); }
-    std::optional<ViewNode> member(std::string_view key) const {
-        std::optional<JsonView> v = v_.find(key);
-        if (!v || v->isNull()) return std::nullopt;
-        return ViewNode(*v);
+    explicit ViewNode(JsonView v) : e_(JsonViewAccess::element(v)) {}
+    explicit ViewNode(Element e) : e_(e) {}
+    bool isNull() const { return e_.type() == T::NULL_VALUE; }
+    bool isBool() const { return e_.type() == T::BOOL; }
+    bool isString() const { return e_.type() == T::STRING; }
+    bool isArray() const { return e_.type() == T::ARRAY; }
+    bool isObject() const { return e_.type() == T::OBJECT; }
+    bool isNumber() const {
+        const T t = e_.type();
+        return t == T::INT64 || t == T::UINT64 || t == T::DOUBLE;
     }
+    bool isInteger() const {
+        const T t = e_.type();
+        return t == T::INT64 || t == T::UINT64;
+    }
+    bool isUnsigned() const { return e_.type() == T::UINT64 || (e_.type() == T::INT64 && e_.get_int64().value_unsafe() >= 0); }
+    bool boolean() const { return e_.get_bool().value_unsafe(); }
+    qint64 integer() const {
+        return e_.type() == T::UINT64 ? static_cast<qint64>(e_.get_uint64().value_unsafe()) : e_.get_int64().value_unsafe();
+    }
+    std::uint64_t unsignedInteger() const {
+        return e_.type() == T::UINT64 ? e_.get_uint64().value_unsafe()
+                                      : static_cast<std::uint64_t>(e_.get_int64().value_unsafe());
+    }
+    double number() const {
+        switch (e_.type()) {
+        case T::INT64: return static_cast<double>(e_.get_int64().value_unsafe());
+        case T::UINT64: return static_cast<double>(e_.get_uint64().value_unsafe());
+        case T::DOUBLE: return e_.get_double().value_unsafe();
+        default: return 0;
+        }
+    }
+    std::string_view text() const { return e_.get_string().value_unsafe(); }
+    std::size_t size() const {
+        if (e_.type() == T::ARRAY) return e_.get_array().value_unsafe().size();
+        if (e_.type() == T::OBJECT) return e_.get_object().value_unsafe().size();
+        return 0;
+    }
+    // The first member of that name, absent when null.
+    std::optional<ViewNode> member(std::string_view key) const {
+        if (e_.type() != T::OBJECT) return std::nullopt;
+        // A copy: a loop over the temporary result's own would outlive it.
+        const simdjson::dom::object object = e_.get_object().value_unsafe();
+        for (simdjson::dom::key_value_pair kv : object) {
+            if (kv.key != key) continue;
+            if (kv.value.type() == T::NULL_VALUE) return std::nullopt;
+            return ViewNode(kv.value);
+        }
+        return std::nullopt;
+    }
+    // member for each of `keys`, in one walk of the object.
     template <std::size_t K>
     std::array<std::optional<ViewNode>, K> members(const std::string_view (&keys)[K]) const {
-        std::optional<JsonView> found[K];
-        v_.findMembers(keys, K, found);
         std::array<std::optional<ViewNode>, K> out;
-        for (std::size_t i = 0; i < K; ++i) {
-            if (found[i] && !found[i]->isNull()) out[i] = ViewNode(*found[i]);
+        if (e_.type() != T::OBJECT) return out;
+        bool seen[K] = {};
+        std::size_t left = K;
+        const simdjson::dom::object object = e_.get_object().value_unsafe();
+        for (auto it = object.begin(), end = object.end(); it != end && left > 0; ++it) {
+            const std::size_t size = it.key_length();
+            const char* key = it.key_c_str();
+            for (std::size_t i = 0; i < K; ++i) {
+                if (seen[i] || keys[i].size() != size) continue;
+                std::size_t at = 0;
+                while (at < size && keys[i][at] == key[at]) ++at;
+                if (at != size) continue;
+                seen[i] = true;
+                --left;
+                const Element value = it.value();
+                if (value.type() != T::NULL_VALUE) out[i] = ViewNode(value);
+                break;
+            }
         }
         return out;
     }
     template <class F>
     void forEachMember(F&& visit) const {
-        v_.forEachMember([&](std::string_view key, JsonView value) { visit(key, ViewNode(value)); });
+        if (e_.type() != T::OBJECT) return;
+        const simdjson::dom::object object = e_.get_object().value_unsafe();
+        for (simdjson::dom::key_value_pair kv : object) visit(kv.key, ViewNode(kv.value));
     }
     template <class F>
     void forEachElement(F&& visit) const {
+        if (e_.type() != T::ARRAY) return;
+        const simdjson::dom::array items = e_.get_array().value_unsafe();
         std::size_t i = 0;
-        v_.forEachElement([&](JsonView value) { visit(i++, ViewNode(value)); });
+        for (Element value : items) visit(i++, ViewNode(value));
     }
-    Json tree() const { return v_.toJson(); }
+    Json tree() const { return JsonViewAccess::viewOf(e_).toJson(); }
 
 private:
-    JsonView v_;
+    Element e_;
 };
 
 template <class N>
