@@ -42,6 +42,10 @@ void fullRebuild(benchmark::State& state, bool throughTrees) {
         });
     for (auto _ : state) {
         handedOver.reset();
+        // A later build time, as each rebuild has in the app: with the clock
+        // standing still every run after the first found its text unchanged
+        // and skipped the write.
+        f.timers->clock()->advanceMs(1000);
         const double cpu0 = processCpuSeconds();
         auto t0 = SteadyClock::now();
         coro::waitFor(f.service.rebuildAll());
