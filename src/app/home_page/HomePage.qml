@@ -50,14 +50,22 @@ Item {
             anchors.top: parent.top
             anchors.bottom: notice.visible ? notice.top : parent.bottom
 
+        // Made from its file when asked for: a start that needs no password
+        // would otherwise compile the form and its buttons before its first frame.
         ScreenLayer {
             id: unlockLoader
             objectName: "unlockScreenLoader"
             name: "unlock"
-            active: (shown || opacity > 0) && home.page.launchUnlock !== null
-            sourceComponent: BootstrapUnlockScreen {
-                app: home.app
-                request: home.page.launchUnlock
+            readonly property var request: home.page.launchUnlock
+            active: (shown || opacity > 0) && request !== null
+            onActiveChanged: showForm()
+            Component.onCompleted: showForm()
+            onRequestChanged: if (item && request !== null) item.request = request
+            function showForm() {
+                if (!active)
+                    source = ""
+                else if (source.toString() === "")
+                    setSource(Qt.resolvedUrl("launch_unlock/BootstrapUnlockScreen.qml"), { app: home.app, request: request })
             }
         }
 
@@ -117,48 +125,53 @@ Item {
         height: snackRow.implicitHeight + 24
         radius: 8
         color: home.app.colors.inverseSurface
-        Row {
+        // Its texts are made while it shows: each would load a face before
+        // the first frame, which has no message.
+        Loader {
             id: snackRow
             anchors.centerIn: parent
-            spacing: 16
-            Row {
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 8
-                TintedIcon {
-                    objectName: "snackIcon"
-                    visible: name.length > 0
+            active: snack.text.length > 0
+            sourceComponent: Row {
+                spacing: 16
+                Row {
                     anchors.verticalCenter: parent.verticalCenter
-                    width: 20; height: 20
-                    name: snack.model ? snack.model.icon : ""
-                    color: home.app.colors.inverseOnSurface
+                    spacing: 8
+                    TintedIcon {
+                        objectName: "snackIcon"
+                        visible: name.length > 0
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 20; height: 20
+                        name: snack.model ? snack.model.icon : ""
+                        color: home.app.colors.inverseOnSurface
+                    }
+                    Text {
+                        id: snackLabel
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, snack.parent.width - 72 - (snackAction.visible ? snackAction.width + 16 : 0)
+                                                       - (snack.model && snack.model.icon.length > 0 ? 28 : 0))
+                        wrapMode: Text.Wrap
+                        text: snack.text
+                        color: home.app.colors.inverseOnSurface
+                        font.pixelSize: 14
+                        font.family: home.app.fontFamily
+                    }
                 }
                 Text {
-                    id: snackLabel
+                    id: snackAction
+                    objectName: "snackAction"
+                    visible: snack.actionLabel.length > 0
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, snack.parent.width - 72 - (snackAction.visible ? snackAction.width + 16 : 0)
-                                                   - (snack.model && snack.model.icon.length > 0 ? 28 : 0))
-                    wrapMode: Text.Wrap
-                    text: snack.text
-                    color: home.app.colors.inverseOnSurface
+                    text: snack.actionLabel
+                    color: home.app.colors.inversePrimary
                     font.pixelSize: 14
+                    font.bold: true
                     font.family: home.app.fontFamily
-                }
-            }
-            Text {
-                id: snackAction
-                objectName: "snackAction"
-                visible: snack.actionLabel.length > 0
-                anchors.verticalCenter: parent.verticalCenter
-                text: snack.actionLabel
-                color: home.app.colors.inversePrimary
-                font.pixelSize: 14
-                font.bold: true
-                font.family: home.app.fontFamily
-                MouseArea {
-                    anchors.fill: parent
-                    anchors.margins: -8
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: snack.model.pressAction()
+                    MouseArea {
+                        anchors.fill: parent
+                        anchors.margins: -8
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: snack.model.pressAction()
+                    }
                 }
             }
         }
