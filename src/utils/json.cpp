@@ -340,21 +340,33 @@ namespace {
 using Element = simdjson::dom::element;
 static_assert(sizeof(Element) <= 16 && alignof(Element) <= 8 && std::is_trivially_copyable_v<Element>);
 
-// Whether every object below `e` has each key once (a repeated key reads as
-// its last value in the first place in a tree, which a view does not follow).
-bool keysOnce(Element e) {
-    using T = simdjson::dom::element_type;
-    if (e.type() == T::ARRAY) {
-        const simdjson::dom::array items = e.get_array().value_unsafe();
-        // Only containers hold keys: a note's arrays are mostly of strings.
-        for (Element x : items) {
-            const T t = x.type();
-            if ((t == T::OBJECT || t == T::ARRAY) && !keysOnce(x)) return false;
+// Whether every object of the parsed document has each key once (a repeated
+// key reads as its last value in the first place in a tree, which a view does
+// not follow). Walked on the parser's tape in place: stepping the element
+// iterators was most of the pass. A container's first word holds the index
+// just past its end; a number takes two words.
+using TapeWord = std::uint64_t;
+constexpr TapeWord kTapePayload = (TapeWord(1) << 56) - 1;
+
+char tapeType(TapeWord w) { return static_cast<char>(w >> 56); }
+
+std::size_t tapeAfterScalar(std::size_t i, char type) { return i + (type == 'l' || type == 'u' || type == 'd' ? 2 : 1); }
+
+bool keysOnceAt(const TapeWord* tape, const std::uint8_t* strings, std::size_t at) {
+    const std::size_t end = std::size_t(std::uint32_t(tape[at])) - 1;  // the closing word
+    std::size_t i = at + 1;
+    if (tapeType(tape[at]) == '[') {
+        while (i < end) {
+            const char t = tapeType(tape[i]);
+            if (t == '{' || t == '[') {
+                if (!keysOnceAt(tape, strings, i)) return false;
+                i = std::uint32_t(tape[i]);
+            } else {
+                i = tapeAfterScalar(i, t);
+            }
         }
         return true;
     }
-    if (e.type() != T::OBJECT) return true;
-    const simdjson::dom::object members = e.get_object().value_unsafe();
     // Small objects are looked through, larger ones hashed; one pass each.
     // The arrays stay uninitialised: clearing them was a third of the pass.
     // Keys of one size mostly differ in their first eight bytes (a note's
@@ -365,14 +377,16 @@ bool keysOnce(Element e) {
     std::uint64_t keyHead[kLookThrough];
     size_t k = 0;
     std::optional<std::unordered_set<std::string_view>> seen;
-    for (simdjson::dom::key_value_pair kv : members) {
-        const std::string_view key = kv.key;
+    while (i < end) {
+        const std::uint8_t* at = strings + (tape[i] & kTapePayload);
+        std::uint32_t size = 0;
+        std::memcpy(&size, at, sizeof size);
+        const std::string_view key(reinterpret_cast<const char*>(at + sizeof size), size);
         if (k < kLookThrough) {
             std::uint64_t head = 0;
             if (key.size() >= 8) std::memcpy(&head, key.data(), 8);
-            for (size_t i = 0; i < k; ++i) {
-                if (keySize[i] == key.size() && keyHead[i] == head &&
-                    std::memcmp(keyData[i], key.data(), key.size()) == 0) {
+            for (size_t j = 0; j < k; ++j) {
+                if (keySize[j] == key.size() && keyHead[j] == head && std::memcmp(keyData[j], key.data(), key.size()) == 0) {
                     return false;
                 }
             }
@@ -384,15 +398,26 @@ bool keysOnce(Element e) {
             if (!seen) {
                 seen.emplace();
                 seen->reserve(64);
-                for (size_t i = 0; i < kLookThrough; ++i) seen->emplace(keyData[i], keySize[i]);
+                for (size_t j = 0; j < kLookThrough; ++j) seen->emplace(keyData[j], keySize[j]);
             }
             if (!seen->insert(key).second) return false;
         }
-        using T2 = simdjson::dom::element_type;
-        const T2 t = kv.value.type();
-        if ((t == T2::OBJECT || t == T2::ARRAY) && !keysOnce(kv.value)) return false;
+        ++i;  // the value
+        const char t = tapeType(tape[i]);
+        if (t == '{' || t == '[') {
+            if (!keysOnceAt(tape, strings, i)) return false;
+            i = std::uint32_t(tape[i]);
+        } else {
+            i = tapeAfterScalar(i, t);
+        }
     }
     return true;
+}
+
+// The document's root is the tape's second word.
+bool keysOnce(const simdjson::dom::document& doc) {
+    const char t = tapeType(doc.tape[1]);
+    return (t != '{' && t != '[') || keysOnceAt(doc.tape.get(), doc.string_buf.get(), 1);
 }
 
 }  // namespace
@@ -415,7 +440,7 @@ bool JsonView::read(const QByteArray& utf8, const std::function<void(JsonView ro
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (!keysOnce(root)) return false;
+    if (!keysOnce(parser.doc)) return false;
     JsonView view;
     new (view.element_) Element(root);
     struct Busy {

@@ -121,6 +121,7 @@ TEST(JsonView, TextsThatMightReadOtherwiseAreNotViewed) {
         {"repeated key", padded(R"({"a":{"b":1,"b":2}})")},
         {"repeated key in a list", padded(R"([{"x":1},{"y":1,"y":1}])")},
         {"repeated key in a list in a list", padded(R"(["s",1,[null,{"y":1,"y":1}]])")},
+        {"repeated key after numbers", padded(R"({"a":1.5,"b":-3,"c":18446744073709551615,"d":[2,{}],"a":0})")},
         {"repeated key among many", padded(twentyKeysThen("k7"))},
         {"repeated key past the first sixteen", padded(twentyKeysThen("k18"))},
         {"repeated long key", padded(R"({"block-0000-a":1,"block-0000-b":2,"block-0000-a":3})")},
