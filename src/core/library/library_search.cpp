@@ -5,6 +5,7 @@
 #include <QtCore/QFileInfo>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace tessik::detail_library_search {
@@ -251,7 +252,56 @@ int compareBySort(const NoteEntry& a, const NoteEntry& b, NoteSortBy by) {
     return 0;
 }
 
+namespace {
+
+// Without a score or titles the order is two whole numbers a note, sorted
+// with the list position as the last key: the same order as a stable sort,
+// in half its time on a large vault.
+EntryList sortedByNumbers(const EntryList& notes, NoteSortBy by) {
+    struct Key {
+        quint64 order;  // ascending: the newest (or the first reminder) first
+        quint32 group;  // pinned first, then (for reminders) notes with one
+        quint32 at;
+    };
+    // Signed times to unsigned ones in the same order; flipped where later
+    // comes first.
+    const auto ascending = [](qint64 t) { return quint64(t) ^ (quint64(1) << 63); };
+    const auto descending = [&](qint64 t) { return ~ascending(t); };
+    std::vector<Key> keys;
+    keys.reserve(size_t(notes.size()));
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        const NoteEntry& n = *notes.at(i);
+        const NoteMeta& m = n.meta();
+        const qint64 updated = m.updatedMs.value_or(0);
+        Key k{descending(updated), n.pinned() ? 0u : 2u, quint32(i)};
+        switch (by) {
+            case NoteSortBy::updated: break;
+            case NoteSortBy::created: k.order = descending(m.createdMs.value_or(updated)); break;
+            case NoteSortBy::fileSize: k.order = descending(notePrimaryJsonSize(n)); break;
+            case NoteSortBy::remindAt:
+                if (m.remindAtMs) k.order = ascending(*m.remindAtMs);
+                else k.group += 1;
+                break;
+            case NoteSortBy::title: break;
+        }
+        keys.push_back(k);
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.group != b.group) return a.group < b.group;
+        if (a.order != b.order) return a.order < b.order;
+        return a.at < b.at;
+    });
+    EntryList out;
+    out.reserve(notes.size());
+    for (const Key& k : keys) out.push_back(notes.at(k.at));
+    return out;
+}
+
+}  // namespace
+
 EntryList sortedBy(EntryList notes, NoteSortBy by, const NoteScore& score) {
+    if (!score && by != NoteSortBy::title && notes.size() < qsizetype(std::numeric_limits<quint32>::max()))
+        return sortedByNumbers(notes, by);
     // Small keys sort faster than the notes they stand for; titles apart.
     struct Key {
         double score;

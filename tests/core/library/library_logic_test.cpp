@@ -455,6 +455,29 @@ TEST(LibraryFilters, SortedByEachOrderWithTiesPinsAndScores) {
     EXPECT_TRUE(sortedBy({}, NoteSortBy::title).isEmpty());
 }
 
+// A list long enough that the sort leaves its small-list path, full of equal
+// times, pins, reminders, missing creation times and times before 1970: every
+// order still matches the pairwise comparison with ties in list order.
+TEST(LibraryFilters, SortedByKeepsTiesInOrderOnALongList) {
+    EntryList all;
+    for (int i = 0; i < 600; ++i) {
+        EntryPtr n = note(QStringLiteral("n%1").arg(i), QStringLiteral("t"), {}, QString(), (i * 7 % 13 - 6) * 1000);
+        if (i % 5 == 0) n->meta().createdMs.reset();
+        if (i % 3 == 0) n->meta().remindAtMs = (i * 11 % 4) * 100;
+        if (i % 17 == 0) n->meta().updatedMs.reset();
+        n->setPinned(i % 7 == 0);
+        all << n;
+    }
+    for (const NoteSortBy by : {NoteSortBy::updated, NoteSortBy::created, NoteSortBy::remindAt, NoteSortBy::fileSize}) {
+        EntryList ref = all;
+        std::stable_sort(ref.begin(), ref.end(), [&](const EntryPtr& x, const EntryPtr& y) {
+            if (x->pinned() != y->pinned()) return x->pinned();
+            return compareBySort(*x, *y, by) < 0;
+        });
+        EXPECT_EQ(ids(sortedBy(all, by)), ids(ref)) << int(by);
+    }
+}
+
 // Filters that drop nothing hand the same list on; one that drops notes keeps
 // the others in order.
 TEST(LibraryFilters, NarrowKeepsOrderAndDropsOnlyWhatFiltersSay) {
