@@ -3,6 +3,8 @@
 #include "widgets/common/window_textures.h"
 #include "widgets/dialogs/dialog_host.h"
 
+#include <QtCore/QHash>
+#include <QtCore/QMutex>
 #include <QtGui/QFont>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
@@ -32,6 +34,23 @@ QString keyOf(const char* kind, const QString& text, const QString& family, cons
     return QLatin1String(kind) + QLatin1Char('\x1f') + text + QLatin1Char('\x1f') + family + QLatin1Char('\x1f') +
            QString::number(color.rgba(), 16) + QLatin1Char('\x1f') + QString::number(size.width()) + QLatin1Char('x') +
            QString::number(size.height());
+}
+
+// A time's width at the rows' size. Rows show the same few dates, and
+// measuring one shapes it: a row's time cost more than the rest of its parts.
+double timeAdvance(const QString& family, const QString& text) {
+    static QMutex lock;
+    static QHash<QString, double> known;
+    const QString key = family + QLatin1Char('\x1f') + text;
+    const QMutexLocker locked(&lock);
+    if (const auto it = known.constFind(key); it != known.constEnd()) return *it;
+    QFont font(family);
+    font.setPixelSize(11);
+    const double width = QFontMetricsF(font).horizontalAdvance(text);
+    // Times change by the minute; a long-running window would only add.
+    if (known.size() >= 4096) known.clear();
+    known.insert(key, width);
+    return width;
 }
 
 // The top of an item of that height centred on the row, as anchors place it.
@@ -119,10 +138,8 @@ QRectF TitleTileParts::timeRect() const {
     if (time_.isEmpty()) return {};
     const double right = std::round(width() - kTimeRightMargin);
     if (timeWidth_ < 0) {
-        QFont font(fontFamily_);
-        font.setPixelSize(11);
         // A pixel spare on the left for the glyphs' overhang.
-        timeWidth_ = std::max(kTimeWidth, std::ceil(QFontMetricsF(font).horizontalAdvance(time_)) + 2);
+        timeWidth_ = std::max(kTimeWidth, std::ceil(dttp::timeAdvance(fontFamily_, time_)) + 2);
     }
     return QRectF(right - timeWidth_, 0, timeWidth_, std::ceil(height()));
 }
