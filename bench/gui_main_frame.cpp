@@ -6,6 +6,7 @@
 #include "main_frame_bench.h"
 
 #include "platform/keychain.h"
+#include "utils/platform_utils.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
@@ -61,5 +62,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
     Keychain::setInstance(std::make_unique<MemoryKeychain>());
+    // The script engine as the application sets it up.
+    configureScriptEngine();
     return runBenchmarks<QGuiApplication>(argc, argv);
 }

@@ -199,6 +199,7 @@ namespace app_entry {
 
 int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     configureAllocator();
+    configureScriptEngine();
     Keychain::loadClientLibraryEarly();
     crypto_core::initForProcess();
     // Before anything reads the font list.

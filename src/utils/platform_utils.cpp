@@ -97,6 +97,14 @@ void configureAllocator() {
 #endif
 }
 
+void configureScriptEngine() {
+    // Qt compiles from a function's third call. A window's first frame calls
+    // each binding of a list's rows once a row, so the main window compiled
+    // dozens of functions it then hardly ran again (about 8 % of its first
+    // frame); from the hundredth call what runs often is still compiled.
+    if (!qEnvironmentVariableIsSet("QV4_JIT_CALL_THRESHOLD")) qputenv("QV4_JIT_CALL_THRESHOLD", "100");
+}
+
 void returnFreedMemoryToSystem() {
 #if defined(__GLIBC__)
     QThreadPool::globalInstance()->start([] { ::malloc_trim(0); });

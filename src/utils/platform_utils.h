@@ -48,3 +48,7 @@ void returnFreedMemoryToSystem();
 // worker. Large blocks are always mapped on their own. Values set in
 // MALLOC_ARENA_MAX and MALLOC_MMAP_THRESHOLD_ are kept.
 void configureAllocator();
+
+// Sets when the script engine compiles a function to machine code, before the
+// first engine is made. A value set in QV4_JIT_CALL_THRESHOLD is kept.
+void configureScriptEngine();
