@@ -115,6 +115,26 @@ struct Walk {
     const std::optional<IdxMap>& previous;
     QString root;
     IdxMap out;
+    // Where the previous index is expected to go on: a folder nobody touched
+    // lists its files in the order the previous scan recorded them.
+    int cursor = 0;
+
+    // The previous entry of `rel`, and its key to share; the next one in
+    // order is tried before a look-up.
+    const std::pair<QString, Idx>* previousOf(const QString& rel) {
+        if (!previous) return nullptr;
+        if (cursor < previous->size()) {
+            const std::pair<QString, Idx>& next = previous->at(cursor);
+            if (next.first == rel) {
+                ++cursor;
+                return &next;
+            }
+        }
+        const int at = previous->indexOf(rel);
+        if (at < 0) return nullptr;
+        cursor = at + 1;
+        return &previous->at(at);
+    }
 
     void folder(int dirFd, const QString& relative) {
         DIR* dir = ::fdopendir(dirFd);
@@ -130,6 +150,8 @@ struct Walk {
         // What the filter says of the folder's path holds for every file in it.
         const SyncFilter::FolderVerdict verdict = filter.folderVerdict(relative);
         const qsizetype prefix = relative.isEmpty() ? 0 : relative.size() + 1;
+        QString scratch;
+        scratch.reserve(prefix + 64);
         for (;;) {
             errno = 0;
             struct dirent* e = ::readdir(dir);
@@ -139,8 +161,10 @@ struct Walk {
             }
             const char* raw = e->d_name;
             if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0))) continue;
-            QString rel;
-            rel.reserve(prefix + 48);
+            // Built in one buffer kept across names; a key of its own is
+            // made only for a path the previous index does not hold.
+            QString& rel = scratch;
+            rel.truncate(0);
             if (prefix) {
                 rel.append(relative);
                 rel.append(QLatin1Char('/'));
@@ -159,7 +183,7 @@ struct Walk {
                 if (filter.skipsFolder(rel)) continue;
                 const int child = ::openat(::dirfd(dir), raw, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 if (child < 0) throw scanError(root + QLatin1Char('/') + rel, errno);
-                folder(child, rel);
+                folder(child, QString(rel));
                 continue;
             }
             if (type != DT_REG) continue;
@@ -172,13 +196,14 @@ struct Walk {
             Idx idx;
             idx.ts = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
             idx.size = st.st_size;
-            const Idx* before = previous ? previous->find(rel) : nullptr;
+            const std::pair<QString, Idx>* known = previousOf(rel);
+            const Idx* before = known ? &known->second : nullptr;
             if (before && before->hash && before->ts == idx.ts && before->size == idx.size) {
                 idx.hash = before->hash;
             } else {
                 idx.hash = sync_files::sha256Of(root + QLatin1Char('/') + rel);
             }
-            out.insert(rel, std::move(idx));
+            out.insert(known ? known->first : QString(rel.constData(), rel.size()), std::move(idx));
         }
     }
 };
