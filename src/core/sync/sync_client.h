@@ -65,6 +65,18 @@ public:
     // Stores the index; with `ifMatch` only while the stored index carries
     // that tag, else HttpException with "412" and nothing stored.
     virtual QCoro::Task<void> writeIndexJson(QString vaultId, QByteArray text, std::optional<QString> ifMatch) = 0;
+    // Readies the remote folder of the index ahead of its write, so that the
+    // write can follow other work without waiting for it; false when this
+    // backend has nothing to ready apart from the write.
+    virtual QCoro::Task<bool> readyIndexFolder(QString vaultId) {
+        (void)vaultId;
+        co_return false;
+    }
+    // writeIndexJson once readyIndexFolder answered true for the vault.
+    virtual QCoro::Task<void> writeIndexJsonInReadyFolder(QString vaultId, QByteArray text,
+                                                          std::optional<QString> ifMatch) {
+        co_await writeIndexJson(std::move(vaultId), std::move(text), std::move(ifMatch));
+    }
     // Names directly inside the folder ("name/" for a sub-folder where the
     // backend lists them). Never fails: any failure gives what was read.
     virtual QCoro::Task<QStringList> listRemoteFiles(QString vaultId, QString folder) = 0;

@@ -189,11 +189,13 @@ std::optional<IdxMap> SyncIndexFiles::asRead(IdxMap entries) {
 }
 
 QCoro::Task<void> SyncIndexFiles::writeSealedRemoteIndex(QByteArray sealed, std::optional<QString> ifMatch,
-                                                         std::optional<IdxMap> entries) const {
+                                                         std::optional<IdxMap> entries, bool folderReady) const {
     keptRemote_.reset();
     const quint64 generation = ctx_->codec->keyGeneration();
     const QByteArray text = sealed;
-    QCoro::Task<void> writing = ctx_->client->writeIndexJson(ctx_->vaultId, std::move(sealed), std::move(ifMatch));
+    QCoro::Task<void> writing =
+        folderReady ? ctx_->client->writeIndexJsonInReadyFolder(ctx_->vaultId, std::move(sealed), std::move(ifMatch))
+                    : ctx_->client->writeIndexJson(ctx_->vaultId, std::move(sealed), std::move(ifMatch));
     std::optional<IdxMap> held = entries ? asRead(std::move(*entries)) : std::nullopt;
     co_await std::move(writing);
     co_await markRemoteSealed();

@@ -38,8 +38,10 @@ public:
     QCoro::Task<QByteArray> sealRemoteDocument(QByteArray text) const;
     // With `entries` (those the sealed text lists), a later read that brings
     // back exactly these bytes takes the entries instead of opening the text.
+    // `folderReady`: the backend's readyIndexFolder answered true for it.
     QCoro::Task<void> writeSealedRemoteIndex(QByteArray sealed, std::optional<QString> ifMatch,
-                                             std::optional<IdxMap> entries = std::nullopt) const;
+                                             std::optional<IdxMap> entries = std::nullopt,
+                                             bool folderReady = false) const;
     // Never fails.
     QCoro::Task<void> persistEtag(std::optional<QString> etag) const;
     // Never fails: an empty map when there is no usable base. The entries

@@ -316,10 +316,10 @@ struct Published {
 };
 
 QCoro::Task<Published> publishIndex(std::shared_ptr<Engine> self, std::optional<QByteArray> sealed,
-                                             IdxMap next, std::optional<QString> etag) {
+                                             IdxMap next, std::optional<QString> etag, bool folderReady) {
     try {
         if (sealed) {
-            co_await self->indexFiles->writeSealedRemoteIndex(std::move(*sealed), etag, std::move(next));
+            co_await self->indexFiles->writeSealedRemoteIndex(std::move(*sealed), etag, std::move(next), folderReady);
         } else {
             co_await self->indexFiles->writeRemoteIndex(std::move(next), etag);
         }
@@ -327,6 +327,18 @@ QCoro::Task<Published> publishIndex(std::shared_ptr<Engine> self, std::optional<
         co_return Published{std::current_exception()};
     }
     co_return Published{};
+}
+
+// The remote folder of the index readied while the changes go out; a
+// failure leaves it to the write, which then meets it itself.
+QCoro::Task<bool> readyIndexFolder(std::shared_ptr<Engine> self) {
+    try {
+        const bool ready = co_await self->ctx->client->readyIndexFolder(self->ctx->vaultId);
+        co_return ready;
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[Sync] index folder not readied:" << e.what();
+    }
+    co_return false;
 }
 
 // Steps 7 to 14: everything that runs under the local lock and the remote
@@ -377,11 +389,16 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     // its entries, the usual case.
     QCoro::Task<PlannedIndex> planning = planIndex(self, entriesOf(result), view.etag);
     std::exception_ptr applyFailure;
+    QCoro::Task<void> applying = self->apply->applyActions(result, view.entries, local);
+    // The index's folder is checked beside the apply's first requests: its
+    // write then waits for nothing but the apply.
+    QCoro::Task<bool> folderReady = readyIndexFolder(self);
     try {
-        co_await self->apply->applyActions(result, view.entries, local);
+        co_await std::move(applying);
     } catch (...) {
         applyFailure = std::current_exception();
     }
+    const bool ready = co_await std::move(folderReady);
     PlannedIndex plan = co_await std::move(planning);
     if (applyFailure || self->stale()) {
         SyncIndexFiles::discard(co_await std::move(*plan.staging));
@@ -396,7 +413,7 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     // The index write is the longest wait left, so its first request goes
     // out before anything else. The base index and the tag replace the old
     // ones only once the index is up.
-    QCoro::Task<Published> writing = publishIndex(self, std::move(sealed), next, view.etag);
+    QCoro::Task<Published> writing = publishIndex(self, std::move(sealed), next, view.etag, ready);
     // The vault metadata comes down while the index goes up: a read, used
     // only once the index is written (a round that ends first lets it run out).
     QCoro::Task<VaultMetaSync::RemoteRead> metaAhead = self->vaultMeta->readAhead();

@@ -1,5 +1,6 @@
 #include "core/sync/webdav_sync_adapter.h"
 
+#include "core/sync/sync_files.h"
 #include "utils/coro_timing.h"
 
 namespace tessik::detail_webdav_sync_adapter {
@@ -53,8 +54,18 @@ QCoro::Task<RemoteIndexRead> WebDavSyncAdapter::readIndexJsonWithMeta(QString va
 }
 
 QCoro::Task<void> WebDavSyncAdapter::writeIndexJson(QString vaultId, QByteArray text, std::optional<QString> ifMatch) {
-    const QString path = tessik::detail_webdav_sync_adapter::inVault(vaultId, QStringLiteral("index.json"));
     co_await client_->ensureAllDirs(vaultId);
+    co_await writeIndexJsonInReadyFolder(std::move(vaultId), std::move(text), std::move(ifMatch));
+}
+
+QCoro::Task<bool> WebDavSyncAdapter::readyIndexFolder(QString vaultId) {
+    co_await client_->ensureAllDirs(vaultId);
+    co_return true;
+}
+
+QCoro::Task<void> WebDavSyncAdapter::writeIndexJsonInReadyFolder(QString vaultId, QByteArray text,
+                                                                 std::optional<QString> ifMatch) {
+    const QString path = tessik::detail_webdav_sync_adapter::inVault(vaultId, QStringLiteral("index.json"));
     if (ifMatch && isWeak(*ifMatch)) {
         // The server would refuse it anyway; refuse it without sending, so the
         // round reads again.
@@ -78,8 +89,26 @@ QCoro::Task<QStringList> WebDavSyncAdapter::listRemoteFiles(QString vaultId, QSt
 
 QCoro::Task<void> WebDavSyncAdapter::uploadFile(QString vaultId, QString relativePath, QString localFile) {
     const QString path = tessik::detail_webdav_sync_adapter::inVault(vaultId, relativePath);
-    co_await client_->ensureAllDirs(path.left(path.lastIndexOf(QLatin1Char('/'))));
-    co_await client_->uploadFile(path, localFile);
+    // The file is read while its folders are checked; a failed check still
+    // counts first, as it would have come first.
+    auto read = [localFile] { return sync_files::readAll(localFile); };
+    QCoro::Task<QByteArray> reading = sync_files::run(std::move(read));
+    std::exception_ptr folderFailure;
+    try {
+        co_await client_->ensureAllDirs(path.left(path.lastIndexOf(QLatin1Char('/'))));
+    } catch (...) {
+        folderFailure = std::current_exception();
+    }
+    std::optional<QByteArray> bytes;
+    std::exception_ptr readFailure;
+    try {
+        bytes = co_await std::move(reading);
+    } catch (...) {
+        readFailure = std::current_exception();
+    }
+    if (folderFailure) std::rethrow_exception(folderFailure);
+    if (readFailure) std::rethrow_exception(readFailure);
+    co_await client_->uploadBytes(path, std::move(*bytes));
 }
 
 QCoro::Task<void> WebDavSyncAdapter::downloadFile(QString vaultId, QString relativePath, QString localFile) {

@@ -31,6 +31,9 @@ public:
 
     QCoro::Task<RemoteIndexRead> readIndexJsonWithMeta(QString vaultId) override;
     QCoro::Task<void> writeIndexJson(QString vaultId, QByteArray text, std::optional<QString> ifMatch) override;
+    QCoro::Task<bool> readyIndexFolder(QString vaultId) override;
+    QCoro::Task<void> writeIndexJsonInReadyFolder(QString vaultId, QByteArray text,
+                                                  std::optional<QString> ifMatch) override;
     QCoro::Task<QStringList> listRemoteFiles(QString vaultId, QString folder) override;
     QCoro::Task<void> uploadFile(QString vaultId, QString relativePath, QString localFile) override;
     QCoro::Task<void> downloadFile(QString vaultId, QString relativePath, QString localFile) override;

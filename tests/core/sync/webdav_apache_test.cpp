@@ -1,6 +1,8 @@
 #include "support/apache_dav_server.h"
+#include "core/sync/encrypted_index_codec.h"
 #include "core/sync/vault_sync_service.h"
 #include "core/sync/webdav_sync_adapter.h"
+#include "foundation/crypto/crypto_core.h"
 #include "support/coro.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +11,10 @@
 #include <QtCore/QFile>
 #include <QtNetwork/QSslCertificate>
 #include <QtCore/QProcess>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 
 namespace tessik::detail_webdav_apache_test {
 
@@ -57,6 +62,9 @@ protected:
     static inline QString startFailure;
     QTemporaryDir tmp;
 };
+
+// The key as a coroutine's parameter, which lives in its frame.
+QCoro::Task<SecureBytes> given(SecureBytes key) { co_return key; }
 
 }  // namespace tessik::detail_webdav_apache_test
 
@@ -200,4 +208,89 @@ TEST(ApacheTls, ASelfSignedServerPassesOnlyByItsPinnedFingerprintAndNotOnceItCha
     } catch (const IoError& e) {
         EXPECT_EQ(e.code(), QStringLiteral("tls_error")) << e.en().toStdString();
     }
+}
+
+TEST_F(ApacheTest, ARoundChecksEachWritesFoldersAndPutsTheIndexOnlyOnceTheNoteIsInPlace) {
+    // Each request with the moments it was sent and answered, on one clock.
+    struct Timeline : HttpClient {
+        struct Seen {
+            QString what;
+            int sent = 0;
+            int answered = 0;
+        };
+        std::shared_ptr<HttpClient> inner = std::make_shared<SocketHttpClient>();
+        QList<Seen> seen;
+        int clock = 0;
+        QCoro::Task<HttpResponse> send(HttpRequest request) override {
+            const qsizetype at = seen.size();
+            seen << Seen{QString::fromLatin1(request.method) + QLatin1Char(' ') + request.url.path(), ++clock, 0};
+            HttpResponse r = co_await inner->send(std::move(request));
+            seen[at].answered = ++clock;
+            co_return r;
+        }
+    };
+    auto timeline = std::make_shared<Timeline>();
+    ScopedHttpClientOverride use(timeline);
+    const QString vault = tmp.filePath(QStringLiteral("vault"));
+    auto write = [&vault](const QString& rel, const QByteArray& bytes) {
+        const QString p = vault + QLatin1Char('/') + rel;
+        QDir().mkpath(QFileInfo(p).absolutePath());
+        QFile f(p);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    for (int i = 0; i < 3; ++i) write(QStringLiteral("notes/n%1.json.enc").arg(i), QByteArray(300, char('a' + i)));
+    write(QStringLiteral("index.json.enc"), "x");
+    VaultSyncService::Config c;
+    c.client = adapter();
+    const SecureBytes key = crypto_core::randKey();
+    c.indexCodec = std::make_shared<EncryptedIndexCodec>([key] { return tessik::detail_webdav_apache_test::given(key); },
+                                                         [] {});
+    c.deviceId = QStringLiteral("d1");
+    c.vaultId = QStringLiteral("v-order");
+    c.vaultDir = vault;
+    c.hasEncryptedIndex = true;
+    VaultSyncService service(std::move(c));
+    runSync(service.initialized());
+    runSync(service.syncNow());
+
+    write(QStringLiteral("notes/n1.json.enc"), QByteArray(300, 'z'));
+    // Apache tags a file changed within the last second weakly.
+    QThread::msleep(1100);
+    timeline->seen.clear();
+    runSync(service.syncNow());
+
+    const QString root = QUrl(server->vaultsUrl()).path() + QStringLiteral("v-order");
+    auto find = [&](const QString& what) {
+        QList<Timeline::Seen> out;
+        for (const auto& s : timeline->seen) {
+            if (s.what == what) out << s;
+        }
+        return out;
+    };
+    QStringList all;
+    for (const auto& s : timeline->seen) all << s.what.mid(s.what.indexOf(QLatin1Char(' ')) + 1).remove(root);
+    all.sort();
+    // Each write checks every level of its folder; nothing more or less.
+    EXPECT_EQ(all, (QStringList{QString(), QString(), QStringLiteral("/index.json"), QStringLiteral("/index.json"),
+                                QStringLiteral("/index.json"), QStringLiteral("/notes"),
+                                QStringLiteral("/notes/attachments/"), QStringLiteral("/notes/n1.json.enc.~sync.tmp"),
+                                QStringLiteral("/notes/n1.json.enc.~sync.tmp"), QStringLiteral("/vault_meta.enc")}))
+        << all.join(QLatin1Char(',')).toStdString();
+    const auto put = find(QStringLiteral("PUT ") + root + QStringLiteral("/index.json"));
+    const auto move = find(QStringLiteral("MOVE ") + root + QStringLiteral("/notes/n1.json.enc.~sync.tmp"));
+    const auto notePut = find(QStringLiteral("PUT ") + root + QStringLiteral("/notes/n1.json.enc.~sync.tmp"));
+    const auto vaultChecks = find(QStringLiteral("PROPFIND ") + root);
+    const auto notesChecks = find(QStringLiteral("PROPFIND ") + root + QStringLiteral("/notes"));
+    ASSERT_EQ(put.size(), 1);
+    ASSERT_EQ(move.size(), 1);
+    ASSERT_EQ(notePut.size(), 1);
+    ASSERT_EQ(vaultChecks.size(), 2);
+    ASSERT_EQ(notesChecks.size(), 1);
+    // The index names the new note only once the note is in place.
+    EXPECT_GT(put[0].sent, move[0].answered);
+    // Both writes go out after their folders were found.
+    for (const auto& check : vaultChecks) EXPECT_LT(check.answered, put[0].sent);
+    EXPECT_LT(notesChecks[0].answered, notePut[0].sent);
+    EXPECT_LT(std::min(vaultChecks[0].answered, vaultChecks[1].answered), notesChecks[0].sent);
 }
