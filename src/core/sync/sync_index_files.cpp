@@ -46,6 +46,7 @@ QCoro::Task<RemoteIndexView> SyncIndexFiles::rebuilt() const {
 
 QCoro::Task<RemoteIndexView> SyncIndexFiles::readRemoteIndex() const {
     namespace d = tessik::detail_sync_index_files;
+    markerHolds_ = false;
     // The sealed-index record is read while the index comes down: once the
     // answer is in, a worker busy with the folder scan would hold it up.
     QCoro::Task<SeenSealed> seeing = seenSealedOrFailure();
@@ -58,6 +59,7 @@ QCoro::Task<RemoteIndexView> SyncIndexFiles::readRemoteIndex() const {
     }
     const SeenSealed seen = co_await std::move(seeing);
     if (readFailure) std::rethrow_exception(readFailure);
+    markerHolds_ = !seen.failure && seen.value;
     if (!read.text) {
         ctx_->log(bilingual(QStringLiteral("[Sync] Remote index.json does not exist, falling back to directory scan"),
                             QStringLiteral("[Sync] 远端 index.json 不存在，降级为目录扫描")));
@@ -198,7 +200,7 @@ QCoro::Task<void> SyncIndexFiles::writeSealedRemoteIndex(QByteArray sealed, std:
                     : ctx_->client->writeIndexJson(ctx_->vaultId, std::move(sealed), std::move(ifMatch));
     std::optional<IdxMap> held = entries ? asRead(std::move(*entries)) : std::nullopt;
     co_await std::move(writing);
-    co_await markRemoteSealed();
+    if (!markerHolds_) co_await markRemoteSealed();
     if (held && generation == ctx_->codec->keyGeneration()) {
         keptRemote_ = std::make_shared<KeptRemote>(KeptRemote{text, generation, std::move(*held)});
     }
@@ -289,16 +291,18 @@ QCoro::Task<SyncIndexFiles::Staged> SyncIndexFiles::stageRecords(QByteArray base
                                                                   std::optional<QString> etag) const {
     Staged out;
     AtomicWriter writer;
+    // Two files, two syncs: they wait for the disk side by side.
+    QFuture<QString> stagingBase = writer.stage(baseIndexFile(), baseText);
+    const bool withEtag = etag && !etag->isEmpty();
+    QFuture<QString> stagingEtag = withEtag ? writer.stage(etagFile(), etag->toUtf8()) : QFuture<QString>();
     try {
-        QFuture<QString> staging = writer.stage(baseIndexFile(), baseText);
-        out.base = co_await staging;
+        out.base = co_await stagingBase;
     } catch (const std::exception& e) {
         qDebug().noquote() << "[Sync] base index not staged:" << e.what();
     }
-    if (etag && !etag->isEmpty()) {
+    if (withEtag) {
         try {
-            QFuture<QString> staging = writer.stage(etagFile(), etag->toUtf8());
-            out.etag = co_await staging;
+            out.etag = co_await stagingEtag;
         } catch (const std::exception& e) {
             qDebug().noquote() << "[Sync] index.etag not staged:" << e.what();
         }
@@ -394,9 +398,13 @@ QCoro::Task<void> SyncIndexFiles::markRemoteSealed() const {
         return ids != doc->end() && ids->is_array() ? json::toStringList(*ids) : QStringList();
     };
     QStringList ids = co_await sync_files::run(std::move(read));
-    if (ids.contains(ctx_->vaultId)) co_return;
+    if (ids.contains(ctx_->vaultId)) {
+        markerHolds_ = true;
+        co_return;
+    }
     ids << ctx_->vaultId;
     Json doc = Json::object();
     doc["vaultIds"] = json::fromStringList(ids);
     co_await sync_files::writeFile(sealedMarkerFile(), json::dump(doc));
+    markerHolds_ = true;
 }

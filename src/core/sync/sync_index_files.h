@@ -135,4 +135,7 @@ private:
     // Touched only on the thread that runs the rounds.
     mutable std::shared_ptr<const KeptBase> keptBase_;
     mutable std::shared_ptr<const KeptRemote> keptRemote_;
+    // The marker names this vault, as read or written since the round read
+    // the remote index; a reset, which removes it, never runs within a round.
+    mutable bool markerHolds_ = false;
 };
