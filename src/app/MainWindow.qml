@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Window
 import Tessik
 
 // The main window. It stays hidden until the launch shows it; its close
