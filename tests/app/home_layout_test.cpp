@@ -811,6 +811,25 @@ TEST_F(HomeLayoutTest, TheFocusStackNarrowsTheListClearsFiltersAndKeepsItsFold) 
     EXPECT_EQ(prefs.value("quickFilterExpanded", true), false);
 }
 
+TEST_F(HomeLayoutTest, ADayStampReadBeforeTheWindowsFirstFrameIsSavedAfterIt) {
+    // The launch reads the settings file after these are read, and a read
+    // queues behind every write asked before it.
+    page->holdUntilFirstFrame();
+    openVault({note("a", timers->clock()->nowMs())});
+    runSync(layout->loadNavPrefs());
+    EXPECT_TRUE(layout->welcomeShown());
+    file.store.waitForIdle();
+    EXPECT_TRUE(file.read().value("ui_editor", Json::object()).value("navPrefs", Json()).is_null())
+        << "written before the first frame";
+
+    page->firstFrameDrawn();
+    layout->firstFrameStep(HomeFrameStep::heavyInit);
+    const QString today = timers->clock()->nowLocal().date().toString(Qt::ISODate);
+    EXPECT_EQ(json::str(navPrefsOnDisk([](const Json& p) { return p.contains("lastWelcomePanelDate"); }),
+                        "lastWelcomePanelDate"),
+              today);
+}
+
 TEST_F(HomeLayoutTest, TheDaysFirstStartShowsTheWelcomePanelUntilItIsCollapsed) {
     openVault({note("a", timers->clock()->nowMs())});
     runSync(layout->loadNavPrefs());

@@ -50,6 +50,9 @@ public:
     // False before the start-up ran and after the tear-down: late callbacks
     // do nothing then.
     virtual bool isMounted() const = 0;
+    // True while the window's first frame is still to come and the page
+    // holds back what it does not need for it.
+    virtual bool awaitsFirstFrame() const { return false; }
 
     virtual const AppSettings& pageSettings() const = 0;
     virtual void setPageSettings(const AppSettings& settings) = 0;

@@ -104,6 +104,7 @@ public:
     // Runs once: stops everything in its fixed order.
     void dispose();
     bool isMounted() const override { return mounted_; }
+    bool awaitsFirstFrame() const override { return holdForFrame_ && !frameDrawn_; }
 
     // ---- Fields every part shares --------------------------------------------
     const AppSettings& pageSettings() const override { return pageSettings_; }

@@ -29,6 +29,7 @@
 #include <QtCore/QDebug>
 
 #include <algorithm>
+#include <utility>
 
 namespace tessik::detail_home_layout {
 
@@ -1346,7 +1347,14 @@ void HomeLayout::applyNavPrefs(const Json& prefs) {
     Q_EMIT sidebarWidthChanged();
     setListTopInsetInputsChanged();
     scheduleRefresh();
-    if (effects.saveNow) saveNavPrefs();
+    // Saved after the first frame when read before it: the launch's own
+    // read of the settings file queues behind a write, and its syncs.
+    if (effects.saveNow) {
+        if (context().awaitsFirstFrame())
+            stampSavePending_ = true;
+        else
+            saveNavPrefs();
+    }
     if (s.welcomePanelExpanded) showWelcomePanel(true);
     if (effects.startWelcomeCollapse || effects.startCrossDayCheck) armWelcomeTimers(effects.startWelcomeCollapse);
 }
@@ -1386,6 +1394,11 @@ void HomeLayout::initStep(HomeInitStep step) {
     navDimension_ = NavDimension::all;
     listMode_ = ListMode::titles;
     loadNavPrefs();
+}
+
+void HomeLayout::firstFrameStep(HomeFrameStep step) {
+    if (step != HomeFrameStep::heavyInit || !std::exchange(stampSavePending_, false)) return;
+    saveNavPrefs();
 }
 
 void HomeLayout::disposeStep(HomeDisposeStep step) {

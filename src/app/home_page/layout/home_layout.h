@@ -373,6 +373,7 @@ public:
     void afterLibraryScan();
 
     void initStep(HomeInitStep step) override;
+    void firstFrameStep(HomeFrameStep step) override;
     void disposeStep(HomeDisposeStep step) override;
 
 Q_SIGNALS:
@@ -476,6 +477,8 @@ private:
     layout_rules::ListView lastView_ = layout_rules::ListView::titles;
     void refreshTagAndTopicViews(layout_rules::ListView view, const note_tiles::Context& ctx);
     bool welcomeShown_ = false;
+    // The day's welcome stamp, read before the first frame and saved after it.
+    bool stampSavePending_ = false;
     void showWelcomePanel(bool shown);
     void armWelcomeTimers(bool collapse);
     std::unique_ptr<TimerSource::Handle> welcomeCollapse_;
