@@ -823,9 +823,11 @@ void QVTableComponentState::moveActiveCell(int dRow, int dCol, bool extend, bool
         if (s) pendingScrollRestore() = s->pixels();
         else pendingScrollRestore().reset();
         const int oldRows = rows();
-        if (host_) host_->insertRow(oldRows, nodeId());
+        // Set before the insert: the editor may retire this state while it
+        // applies the edit, and the fresh table takes the cell it left.
         activeRow_ = oldRows;
         activeCol_ = 0;
+        if (host_) host_->insertRow(oldRows, nodeId());
         return;
     }
     activeRow_ = std::clamp(r, 0, rows() - 1);

@@ -98,6 +98,24 @@ TEST_F(CellEditor, UnchangedCommitsWriteNothingWhateverTheKey) {
     EXPECT_EQ(active(), std::pair(1, 1)) << "Enter down, Tab right; Down at the last row stays";
 }
 
+TEST_F(CellEditor, TabAfterTypingInTheLastCellKeepsTheTextAndGoesToTheNewRow) {
+    open(tableOf({{"a", "b"}, {"c", "d"}}));
+    // As in the editor, a structural edit may retire the table's view while it is applied.
+    host->afterMutation = [this](const QString& tag) {
+        if (tag == table::tabletag::kRowInsert) view->invalidateComponents();
+    };
+    click(1, 1);
+    type("y");
+    key(Qt::Key_Tab);
+    EXPECT_EQ(node()->rowCount(), 3);
+    EXPECT_EQ(cell(1, 1), "y");
+    EXPECT_EQ(active(), std::pair(2, 0));
+    type("z");
+    key(Qt::Key_Return);
+    EXPECT_EQ(cell(2, 0), "z");
+    EXPECT_EQ(cell(1, 1), "y") << "the next typing must not land in the cell just left";
+}
+
 TEST_F(CellEditor, ModZRestoresThenClosesAndUndoesInTheEditor) {
     open(tableOf({{"h"}, {"abc"}}));
     click(1, 0);

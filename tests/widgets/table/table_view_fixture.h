@@ -21,7 +21,9 @@ public:
     void applyTableMutation(const QString& tag, const docedit::RequestBatch& requests) override {
         if (tag != table::tabletag::kCell) QVTableComponentBuilder::clearCreatedAtCacheForHost(this);
         TestTableHost::applyTableMutation(tag, requests);
+        if (afterMutation) afterMutation(tag);
     }
+    std::function<void(const QString&)> afterMutation;
 };
 
 inline QList<QStringList> grid(int rows, int cols) {
