@@ -129,6 +129,7 @@ public:
 
     // unwrapDek(kek, Wrapped::fromJson(wrap)), failures included.
     SecureBytes unwrap(const Json& wrap);
+    bool opensUnder(const SecureBytes& kek) const { return kek_ == kek; }
 
 private:
     SecureBytes kek_;

@@ -379,7 +379,8 @@ private:
     QCoro::Task<std::shared_ptr<IndexRecord>> getRecordQuiet(QString id);
     // A batched read's work on the worker: the file, its key and document
     // (NoteReadBatcher reads note files on the workers many at a time).
-    static void openReadOnWorker(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out);
+    static void openReadOnWorker(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out,
+                                 crypto_core::DekUnwrapper& keys);
     // Opens a note's sealed file with its key: to `see` when a view reads it,
     // else to `keep` or `out.document`.
     static void openSealedOnWorker(const SecureBytes& dek, const QByteArray& sealed,

@@ -363,11 +363,12 @@ bool seenAsView(const std::function<void(JsonView)>& see, const SecureBytes& dek
 
 }  // namespace tessik::detail_note_files
 
-void EncryptedRepo::openReadOnWorker(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out) {
+void EncryptedRepo::openReadOnWorker(const NoteReadBatcher::Request& request, NoteReadBatcher::Outcome& out,
+                                     crypto_core::DekUnwrapper& keys) {
     std::optional<QByteArray> sealed = enc_io::readIfExists(request.first);
     if (!sealed) sealed = enc_io::readIfExists(request.second);
     if (!sealed) return;
-    const SecureBytes dek = crypto_core::unwrapDek(request.mk, Wrapped::fromJson(request.wraps.at("mk")));
+    const SecureBytes dek = keys.unwrap(request.wraps.at("mk"));
     openSealedOnWorker(dek, *sealed, request.see, request.keep, out);
 }
 

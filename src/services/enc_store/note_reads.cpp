@@ -1,4 +1,5 @@
 #include "services/enc_store/note_reads.h"
+#include "foundation/crypto/crypto_core.h"
 
 #include "services/enc_store/repo_io.h"
 #include "utils/thread_hand_over.h"
@@ -103,9 +104,13 @@ void start(const std::shared_ptr<NoteReadBatcher::State>& state, std::vector<std
     ++state->running;
     auto job = [open = state->open, home = state->home, weak = std::weak_ptr<NoteReadBatcher::State>(state),
                 slice = std::move(slice)]() mutable {
+        // One cipher for the job's note keys, keyed again only when the
+        // vault's key changes between its reads.
+        std::optional<crypto_core::DekUnwrapper> keys;
         for (const std::shared_ptr<NoteReadBatcher::Slot>& slot : slice) {
             try {
-                open(slot->request, slot->outcome);
+                if (!keys || !keys->opensUnder(slot->request.mk)) keys.emplace(slot->request.mk);
+                open(slot->request, slot->outcome, *keys);
             } catch (...) {
                 slot->outcome.failure = std::current_exception();
             }

@@ -22,6 +22,10 @@
 class QObject;
 class QThread;
 
+namespace crypto_core {
+class DekUnwrapper;
+}
+
 class NoteReadBatcher {
 public:
     struct Request {
@@ -43,8 +47,9 @@ public:
         bool kept = false;             // `keep` saw the document
         std::exception_ptr failure;
     };
-    // Runs on a worker: fills `out` or throws.
-    using Open = void (*)(const Request& request, Outcome& out);
+    // Runs on a worker: fills `out` or throws. `keys` opens wraps under the
+    // request's vault key, shared by the reads of one job.
+    using Open = void (*)(const Request& request, Outcome& out, crypto_core::DekUnwrapper& keys);
     // A read in flight, and what the batcher keeps (in note_reads.cpp).
     struct Slot;
     struct State;
