@@ -171,9 +171,16 @@ void NoteResolver::updateNote(std::shared_ptr<NoteEntry> entry, const QString& n
     ensureBuilt();
     byTitle_.removeIf([&](const QHash<QString, QString>::iterator it) { return it.value() == noteId; });
     byAlias_.removeIf([&](const QHash<QString, QString>::iterator it) { return it.value() == noteId; });
-    entries_.push_back(entry);
-    byId_.insert(noteId, entries_.size() - 1);
-    indexKeys(byTitle_, byAlias_, entry->title(), entry->meta().aliases, noteId);
+    // A listed note takes its own place again: a title edited many times
+    // would otherwise add a place (and keep an old entry) on every change.
+    if (const auto at = byId_.constFind(noteId); at != byId_.constEnd()) {
+        entries_[*at] = std::move(entry);
+    } else {
+        entries_.push_back(std::move(entry));
+        byId_.insert(noteId, entries_.size() - 1);
+    }
+    const std::shared_ptr<NoteEntry>& kept = entries_[byId_.value(noteId)];
+    indexKeys(byTitle_, byAlias_, kept->title(), kept->meta().aliases, noteId);
     Q_EMIT changed();
 }
 

@@ -67,7 +67,7 @@ private:
     void startBuild(bool onWorker);
     void finishBuild();
 
-    // The listed entries, then those updated since; byId_ points into it.
+    // The listed entries, then notes added since; byId_ points into it.
     QList<std::shared_ptr<NoteEntry>> entries_;
     // Set while the tables of entries_ wait for their build.
     std::optional<IdOfPath> pendingIdOf_;

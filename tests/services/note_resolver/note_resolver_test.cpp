@@ -86,6 +86,31 @@ TEST(NoteResolver, ATitleChangeKeepsTheOldTitleAsAnAlias) {
     EXPECT_TRUE(old->meta().aliases.isEmpty());
 }
 
+// An updated note replaces the entry the resolver held for it: edits of a
+// title must not keep every earlier entry of the note alive.
+TEST(NoteResolver, AnUpdatedNoteLetsItsEarlierEntryGo) {
+    NoteResolver r;
+    auto first = note(QStringLiteral("s"), QStringLiteral("Sketch"));
+    std::weak_ptr<NoteEntry> earlier = first;
+    r.rebuild({first, note(QStringLiteral("t"), QStringLiteral("Other"))}, NoteEntry::idFromFile);
+    first.reset();
+    ASSERT_FALSE(earlier.expired()) << "the resolver holds the listed entry";
+    for (int i = 0; i < 3; ++i) {
+        auto next = note(QStringLiteral("s"), QStringLiteral("Sketch %1").arg(i));
+        r.updateNote(next, QStringLiteral("s"));
+        EXPECT_TRUE(earlier.expired()) << i;
+        EXPECT_EQ(r.entry(QStringLiteral("s")), next);
+        EXPECT_EQ(r.resolveToId(QStringLiteral("sketch %1").arg(i)), QStringLiteral("s"));
+        EXPECT_EQ(r.resolveToId(QStringLiteral("other")), QStringLiteral("t"));
+        earlier = next;
+    }
+    // A note not listed yet is added.
+    auto added = note(QStringLiteral("n"), QStringLiteral("New"));
+    r.updateNote(added, QStringLiteral("n"));
+    EXPECT_EQ(r.entry(QStringLiteral("n")), added);
+    EXPECT_EQ(r.entry(QStringLiteral("s"))->title(), QStringLiteral("Sketch 2"));
+}
+
 // The tables are built after the rebuild returns: every lookup made before
 // then must answer from the new list, and nothing of the old list may
 // answer once the list is replaced.
