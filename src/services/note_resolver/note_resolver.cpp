@@ -127,7 +127,9 @@ void NoteResolver::startBuild(bool onWorker) {
     build_ = build;
     if (!onWorker) return;
     static QThreadPool* const pool = newProcessPool(1);
-    pool->start([build] {
+    // Marked as a hand-over: the worker reads the rows this thread wrote
+    // through the pool's own lock.
+    pool->start(thread_hand_over::job([build] {
         {
             std::lock_guard lock(build->mutex);
             if (build->taken) return;
@@ -139,7 +141,7 @@ void NoteResolver::startBuild(bool onWorker) {
             build->done = true;
         }
         build->finished.notify_all();
-    });
+    }));
 }
 
 void NoteResolver::finishBuild() {
