@@ -352,18 +352,18 @@ char tapeType(TapeWord w) { return static_cast<char>(w >> 56); }
 
 std::size_t tapeAfterScalar(std::size_t i, char type) { return i + (type == 'l' || type == 'u' || type == 'd' ? 2 : 1); }
 
+bool keysOnceAt(const TapeWord* tape, const std::uint8_t* strings, std::size_t at);
+
+// Moves `i` past the value it points at; false when a container in it
+// repeats a key.
+bool stepOverValue(const TapeWord* tape, const std::uint8_t* strings, std::size_t& i);
+
 bool keysOnceAt(const TapeWord* tape, const std::uint8_t* strings, std::size_t at) {
     const std::size_t end = std::size_t(std::uint32_t(tape[at])) - 1;  // the closing word
     std::size_t i = at + 1;
     if (tapeType(tape[at]) == '[') {
         while (i < end) {
-            const char t = tapeType(tape[i]);
-            if (t == '{' || t == '[') {
-                if (!keysOnceAt(tape, strings, i)) return false;
-                i = std::uint32_t(tape[i]);
-            } else {
-                i = tapeAfterScalar(i, t);
-            }
+            if (!stepOverValue(tape, strings, i)) return false;
         }
         return true;
     }
@@ -403,13 +403,18 @@ bool keysOnceAt(const TapeWord* tape, const std::uint8_t* strings, std::size_t a
             if (!seen->insert(key).second) return false;
         }
         ++i;  // the value
-        const char t = tapeType(tape[i]);
-        if (t == '{' || t == '[') {
-            if (!keysOnceAt(tape, strings, i)) return false;
-            i = std::uint32_t(tape[i]);
-        } else {
-            i = tapeAfterScalar(i, t);
-        }
+        if (!stepOverValue(tape, strings, i)) return false;
+    }
+    return true;
+}
+
+bool stepOverValue(const TapeWord* tape, const std::uint8_t* strings, std::size_t& i) {
+    const char t = tapeType(tape[i]);
+    if (t == '{' || t == '[') {
+        if (!keysOnceAt(tape, strings, i)) return false;
+        i = std::uint32_t(tape[i]);
+    } else {
+        i = tapeAfterScalar(i, t);
     }
     return true;
 }
