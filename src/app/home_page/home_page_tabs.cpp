@@ -613,8 +613,9 @@ QCoro::Task<void> HomePageTabs::restoreOpenTabs() {
         paneKeys_.insert(path, std::make_shared<EditorPaneKey>());
         paneKeyOrder_.append(path);
         restored.append(e);
-        co_await hooks_.registry->registerNote(e->id(), 0);
-        if (!self) co_return;
+        // The registry writes on its own thread, in order with its later
+        // changes; the tabs come back without waiting for that disk write.
+        QCoro::connect(hooks_.registry->registerNote(e->id(), 0), this, [] {});
     }
     if (restored.isEmpty()) co_return;
     const int first = int(tabs_.size());
