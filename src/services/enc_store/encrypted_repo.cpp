@@ -301,8 +301,25 @@ QCoro::Task<bool> EncryptedRepo::tryUnlockOnce(QString reason) {
 
 QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<checked_key_handoff::OpenedIndex> opened) {
     const VaultLayout layout = ctx_->layout;
-    auto probe = [layout] { return probeIndex(layout); };
-    IndexProbe found = co_await enc_io::run(std::move(probe));
+    struct Found {
+        IndexProbe probe;
+        bool sameAsChecked = false;
+        bool sealedMarked = false;
+    };
+    // One trip to a worker: the file, whether it still holds the bytes the
+    // password check opened, and whether the key guard already knows the
+    // index is sealed (a marker is only ever added).
+    auto probe = [layout, checkedBytes = opened ? opened->fileBytes : QByteArray()] {
+        Found f;
+        f.probe = probeIndex(layout);
+        if (f.probe.index && index_codec::isSealed(*f.probe.index)) {
+            f.sameAsChecked = !checkedBytes.isEmpty() && *f.probe.index == checkedBytes;
+            f.sealedMarked = index_codec::readSealedMarker(layout);
+        }
+        return f;
+    };
+    Found probed = co_await enc_io::run(std::move(probe));
+    IndexProbe& found = probed.probe;
 
     if (!found.index) {
         if (found.holdsContent) {
@@ -320,10 +337,11 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
     const QByteArray bytes = *found.index;
     // The records the password check opened stand for the file only when it
     // still holds exactly the bytes they came from.
-    if (opened && index_codec::isSealed(bytes) && opened->fileBytes == bytes) {
+    if (opened && probed.sameAsChecked) {
         opened->fileBytes = QByteArray();
         ctx_->mk = std::move(key);
         index_.adoptOpened(std::move(opened->records));
+        if (probed.sealedMarked) ctx_->indexSealedKnown = true;
         co_await markIndexSealed();
         co_return true;
     }
@@ -345,6 +363,7 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
         }
         ctx_->mk = std::move(key);
         index_.adoptOpened(std::move(*records));
+        if (probed.sealedMarked) ctx_->indexSealedKnown = true;
         co_await markIndexSealed();
         co_return true;
     }

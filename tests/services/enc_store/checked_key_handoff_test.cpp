@@ -3,6 +3,7 @@
 #include "services/enc_store/checked_key_handoff.h"
 #include "foundation/io/atomic_file.h"
 #include "services/enc_store/vault_fixture.h"
+#include "utils/json.h"
 
 #include <gtest/gtest.h>
 
@@ -103,11 +104,20 @@ TEST_F(VaultTest, AVaultOpensWithTheKeyItsPasswordCheckDerived) {
         auto repo = open(QStringLiteral("pw"));
         runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("kept")));
     }
+    // The key guard's note that the index is sealed, lost: the open writes it again.
+    const QString markers = QStringLiteral(".keyguard/migrations.json");
+    const auto sealedMarked = [&] { return json::parse(read(markers)).value_or(Json::object()).value("index_sealed", false); };
+    ASSERT_TRUE(sealedMarked());
+    Json kept = *json::parse(read(markers));
+    kept.erase("index_sealed");
+    write(markers, json::dump(kept));
+
     ASSERT_TRUE(runSync(EncryptedRepo::verifyPasswordForVault(root, QStringLiteral("pw"))));
     auto repo = open(QStringLiteral("pw"));
     EXPECT_TRUE(repo->isUnlocked());
     ASSERT_EQ(runSync(repo->list()).size(), 1u);
     EXPECT_EQ(runSync(repo->list()).front().title, QStringLiteral("kept"));
+    EXPECT_TRUE(sealedMarked());
     repo.reset();
 
     // A checked password does not open the vault for another one.
