@@ -270,6 +270,11 @@ void NotesApp::updateFullSettings(const AppSettings& settings) {
     startSave();
 }
 
+void NotesApp::rememberOpenTabs(const QStringList& paths, int activeIndex) {
+    settings_.openedNotePaths = paths;
+    settings_.lastActiveTabIndex = activeIndex;
+}
+
 void NotesApp::adoptAgentApiToken(const QString& token) {
     if (settings_.aiAgentApiToken == token) return;
     AppSettings next = settings_;

@@ -113,6 +113,9 @@ public:
     Q_INVOKABLE void pickHighlight(const QColor& color);
     Q_INVOKABLE void updateWeights(double title, double tag, double body, double pin);
     void updateFullSettings(const AppSettings& settings);
+    // The page writes its open tabs itself; the root keeps them so that its
+    // next save, and the copy it hands the page, do not bring back older tabs.
+    void rememberOpenTabs(const QStringList& paths, int activeIndex);
     // The Agent API's token for this run; never saved (the keychain keeps it).
     void adoptAgentApiToken(const QString& token);
     Q_INVOKABLE void setEditorFontSize(double size);

@@ -110,6 +110,19 @@ TEST_F(TabsTest, ANewOrderIsKeptForTheNextStart) {
     EXPECT_EQ(titles(*tabs).first(), QStringLiteral("D"));
 }
 
+TEST_F(TabsTest, ASettingChangedAfterATabOpenedKeepsTheTab) {
+    for (const QString& t : {"A", "B"}) runSync(tabs->openNoteInTab(note(t)));
+    QStringList files;
+    for (const auto& t : tabs->tabs()) files << t->file();
+    // Any later change of the app's settings is saved from, and handed back
+    // to the page as, the app's copy: it must hold the tabs opened since the start.
+    AppSettings other = app->settings();
+    other.forceReauthOnSwitch = !other.forceReauthOnSwitch;
+    app->updateFullSettings(other);
+    EXPECT_EQ(app->settings().openedNotePaths, files);
+    EXPECT_EQ(app->settings().lastActiveTabIndex, 1);
+}
+
 TEST_F(TabsTest, TheMoreMenuOffersWhatTheVaultNoteAndTabsAllow) {
     // A vault, no note: New Note, the note items disabled, no opened notes.
     EXPECT_EQ(values(tabs->moreMenuItems(), "enabled"),

@@ -1015,6 +1015,7 @@ QCoro::Task<void> HomePageTabs::saveSessionState() {
     for (const auto& t : tabs_) s.openedNotePaths << t->file();
     s.lastActiveTabIndex = activeTabIndex_;
     context().setPageSettings(s);
+    context().app().rememberOpenTabs(s.openedNotePaths, s.lastActiveTabIndex);
     co_await context().saveAppSettings();
 }
 
