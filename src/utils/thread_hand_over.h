@@ -107,30 +107,56 @@ void letGoOfFinished(Owner& owner) {
     inQtsRecord([&owner] { owner.reset(); });
 }
 
+// What a job of run() reports into, in place of a QPromise: a promise still
+// held when the waiter takes the result (QFuture::takeResult empties the
+// future's state) reports the future finished once more as it goes, which
+// wakes whoever watched it a second time, at whatever that waiter awaits by
+// then. Let go unrun, it still ends the future, cancelled.
+template <typename R>
+struct RunReport {
+    // As a promise's, its continuation (QFuture::then) is let go with it.
+    struct Record : QFutureInterface<R> {
+        using QFutureInterfaceBase::cleanContinuation;
+    };
+    Record record;
+    bool reported = false;
+    RunReport() { record.reportStarted(); }
+    RunReport(const RunReport&) = delete;
+    RunReport& operator=(const RunReport&) = delete;
+    ~RunReport() {
+        if (!reported) {
+            record.reportCanceled();
+            record.reportFinished();
+        }
+        record.cleanContinuation();
+    }
+};
+
 // Runs `fn` on a worker of `pool`, as QtConcurrent::run does, with both
 // hand-overs marked: its captures to the worker, and its result to whoever
 // waits on the future, who calls takenOver(future) once it has finished and
-// before reading it. A failure reaches the future with its own type.
+// before reading it. A failure reaches the future with its own type. The
+// result may be taken (takeResult): nothing reports the future again after.
 template <typename F>
 auto run(QThreadPool* pool, F fn) -> QFuture<std::invoke_result_t<F>> {
     using R = std::invoke_result_t<F>;
-    auto promise = std::make_shared<QPromise<R>>();
-    promise->start();
-    QFuture<R> future = promise->future();
+    auto report = std::make_shared<RunReport<R>>();
+    QFuture<R> future = report->record.future();
     const void* done = token(future);
-    pool->start(job([fn = std::move(fn), promise, done]() mutable {
+    pool->start(job([fn = std::move(fn), report, done]() mutable {
         try {
             if constexpr (std::is_void_v<R>) {
                 fn();
             } else {
-                promise->addResult(fn());
+                report->record.reportResult(fn());
             }
         } catch (...) {
-            promise->setException(std::current_exception());
+            report->record.reportException(std::current_exception());
         }
         handOverFrom(done);
-        promise->finish();
-        letGoOfFinished(promise);
+        report->reported = true;
+        report->record.reportFinished();
+        letGoOfFinished(report);
     }));
     return future;
 }

@@ -130,3 +130,24 @@ TEST(CoroInBackground, ACallThePoolDropsUnrunFailsAsAbandoned) {
     pool.waitForDone();
     EXPECT_FALSE(ran.load());
 }
+
+// A job the pool lets go unrun still ends its future, so that no waiter
+// sleeps on it for good.
+TEST(ThreadHandOverRun, AJobThePoolDropsUnrunEndsItsFutureCancelled) {
+    QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    pool.start([released] { released.wait(); });  // holds the pool's one thread
+    std::atomic<bool> ran{false};
+    QFuture<int> made = thread_hand_over::run(&pool, [&ran] {
+        ran = true;
+        return 1;
+    });
+    pool.clear();
+    release.set_value();
+    pool.waitForDone();
+    EXPECT_TRUE(made.isFinished());
+    EXPECT_TRUE(made.isCanceled());
+    EXPECT_FALSE(ran.load());
+}
