@@ -508,6 +508,42 @@ TEST_F(DerivedServiceTest, AVaultClosedWhileTheRebuiltIndexIsWrittenKeepsWhatThe
     EXPECT_EQ(vault.savedJson()["search"]["b"]["title"], "Beta v2");
 }
 
+// A service that goes while its rebuilt index is written leaves the write to
+// end on its own: nothing resumes into the gone service or a dropped rebuild,
+// and the frames let go of the vault once the writer is done.
+TEST_F(DerivedServiceTest, AServiceGoneWhileItsRebuiltIndexIsWrittenLetsTheWriteEnd) {
+    struct Case {
+        bool closed;
+        bool taskDropped;
+    };
+    for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(::testing::Message() << "closed " << c.closed << ", rebuild's task dropped " << c.taskDropped);
+        MemoryVault held;
+        held.put("a", noteJson("Alpha"));
+        held.put("b", noteJson("Beta"));
+        Gate gate;
+        int calls = 0;
+        auto gone = std::make_unique<DerivedService>(timers->clock(), timers);
+        runSync(gone->init(held.readPersisted(), held.listNoteIds(), held.noteLoader(),
+                           writerStoppingOnce(held, &gate, &calls)));
+        std::optional<QCoro::Task<void>> rebuilding(gone->rebuildAll());
+        ASSERT_TRUE(waitUntil([&] { return calls == 1; }));
+        if (c.closed) {
+            held.put("b", noteJson("Beta v2"));
+            gone->updateNoteDebounced("b");
+            runSync(gone->close());
+        }
+        if (c.taskDropped) rebuilding.reset();
+        gone.reset();
+        gate.release();
+        if (rebuilding) runSync(std::move(*rebuilding));
+        rebuilding.reset();
+        ASSERT_TRUE(waitUntil([&] { return held.state.use_count() == 1; })) << "a frame still holds the vault";
+        EXPECT_EQ(held.state->writes, 1);
+        EXPECT_EQ(held.savedJson()["search"]["b"]["title"], c.closed ? "Beta v2" : "Beta");
+    }
+}
+
 // The rebuilt index answers as soon as it is filled, while its text is still
 // being written; an edit made meanwhile reaches the live index at once.
 TEST_F(DerivedServiceTest, TheRebuiltIndexAnswersWhileItsTextIsWritten) {
