@@ -14,6 +14,8 @@
 #include <openssl/sha.h>
 
 #include <cmath>
+#include <exception>
+#include <optional>
 
 namespace tessik::detail_agent_api_server {
 
@@ -39,19 +41,41 @@ struct Outcome {
     bool timedOut = false;
 };
 
+// Who answers first, the handler or the time-out, on the event loop's
+// thread. The answer is kept here rather than in the future: a future whose
+// result is taken reads as unfinished again, so the later of the two would
+// finish it once more and wake its waiter after that had gone on.
+struct Settling {
+    QPromise<void> done;
+    std::optional<Outcome> outcome;
+    std::exception_ptr failure;
+    bool settled = false;
+
+    Settling() { done.start(); }
+    bool first() {
+        if (settled) return false;
+        settled = true;
+        return true;
+    }
+    void answer(Outcome o) {
+        if (!first()) return;
+        outcome = std::move(o);
+        done.finish();
+    }
+    void fail(std::exception_ptr e) {
+        if (!first()) return;
+        failure = std::move(e);
+        done.finish();
+    }
+};
+
 QCoro::Task<void> settle(AgentApiHandler handler, AgentApiRequestPtr request, AgentApiParams params,
-                         std::shared_ptr<QPromise<Outcome>> promise) {
+                         std::shared_ptr<Settling> settling) {
     try {
         Json value = co_await handler(request, params);
-        if (!promise->future().isFinished()) {
-            promise->addResult(Outcome{std::move(value), false});
-            promise->finish();
-        }
+        settling->answer(Outcome{std::move(value), false});
     } catch (...) {
-        if (!promise->future().isFinished()) {
-            promise->setException(std::current_exception());
-            promise->finish();
-        }
+        settling->fail(std::current_exception());
     }
 }
 
@@ -355,19 +379,15 @@ QCoro::Task<void> AgentApiServer::dispatch(AgentApiRequestPtr request, const Rou
 QCoro::Task<Json> AgentApiServer::runWithTimeout(AgentApiHandler handler, AgentApiRequestPtr request,
                                                  AgentApiParams params) {
     namespace d = tessik::detail_agent_api_server;
-    auto promise = std::make_shared<QPromise<d::Outcome>>();
-    promise->start();
-    QFuture<d::Outcome> future = promise->future();
+    auto settling = std::make_shared<d::Settling>();
     // The handler is not cancelled; what it completes after the time-out is dropped.
-    std::unique_ptr<TimerSource::Handle> timer = timers_->startSingleShot(kHandlerTimeout, [promise] {
-        if (promise->future().isFinished()) return;
-        promise->addResult(d::Outcome{Json(), true});
-        promise->finish();
-    });
-    d::settle(handler, request, params, promise);
-    co_await future;
-    // Taken, not copied: a large answer is moved through once.
-    d::Outcome outcome = future.takeResult();
+    std::unique_ptr<TimerSource::Handle> timer =
+        timers_->startSingleShot(kHandlerTimeout, [settling] { settling->answer(d::Outcome{Json(), true}); });
+    d::settle(handler, request, params, settling);
+    co_await settling->done.future();
+    if (settling->failure) std::rethrow_exception(settling->failure);
+    // Moved, not copied: a large answer goes through once.
+    d::Outcome outcome = std::move(*settling->outcome);
     if (outcome.timedOut) {
         qCWarning(lcAgentApi).noquote() << "[AgentAPI-Server] TIMEOUT for " + request->method + " " + request->path;
         co_return Json{{"error", "Request timed out"}, {"status", 504}};
