@@ -81,6 +81,54 @@ TEST(SettingsCenterJourney, CtrlCommaAndTheGearOpenItAndChineseHoldsOverARestart
     });
 }
 
+// A tab opened after the start is still among the open tabs once a setting
+// changes: the setting's save must not bring back the tabs of the start.
+TEST(SettingsCenterJourney, ATabOpenedBeforeASettingChangesIsKeptOverARestart) {
+    Journey j;
+    const QString words = QStringLiteral("kept over a setting");
+    j.run([&] {
+        AppRun* app = &j.start();
+        j.step("create the vault and a note", [&] {
+            createVault(*app, QStringLiteral("Tabs"), kPassword);
+            newNoteWithTheCaretInItsBody(*app);
+            app->type(words);
+            app->waitFor(QStringLiteral("tabTitle0"));
+        });
+        j.step("then a setting changes: the language", [&] {
+            app->click(QStringLiteral("activitySettings"));
+            app->click(QStringLiteral("settingsNav_appearance"));
+            app->click(QStringLiteral("settingsLanguageBox"));
+            app->click(QStringLiteral("settingsLanguageBox_zh"));
+            app->waitFor(QStringLiteral("settingsTitle"),
+                         [](const Item& i) { return i.text == QStringLiteral("设置中心"); });
+            app->click(QStringLiteral("settingsClose"));
+            app->waitGone(QStringLiteral("settingsDialog"));
+            EXPECT_EQ(quit(*app), 0);
+        });
+        j.step("the file keeps the tab beside the language", [&] {
+            const Json settings = settingsFile(j.folders()).value("app", Json::object());
+            check(settings.value("locale", std::string()) == "zh", QStringLiteral("the language was not kept"));
+            const Json tabs = settings.value("openedNotePaths", Json::array());
+            check(tabs.is_array() && tabs.size() == 1,
+                  QStringLiteral("the open tabs are ") + QString::fromUtf8(json::dump(tabs)));
+        });
+        app = &j.start();
+        j.step("after a restart the note is back in its tab", [&] {
+            unlockAtLaunch(*app, kPassword);
+            app->waitUntil(
+                [&](const ItemMap& m) {
+                    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+                        if (b.text.contains(words)) return true;
+                    }
+                    return false;
+                },
+                QStringLiteral("the note's words in its tab"), 30000);
+            EXPECT_EQ(quit(*app), 0);
+        });
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
 // The navigation's tag center entry opens the tag center over the settings
 // center, which still shows its section once the tag center closes.
 TEST(SettingsCenterJourney, TheTagCenterEntryOpensTheCenterOverTheSettings) {
