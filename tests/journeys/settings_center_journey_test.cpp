@@ -21,6 +21,17 @@ Json settingsFile(const UserFolders& folders) {
     return json::parseObject(f.readAll()).value_or(Json::object());
 }
 
+// In the open settings center: Chinese from the appearance section, which
+// switches the center at once, then closed.
+void switchToChineseAndClose(AppRun& app) {
+    app.click(QStringLiteral("settingsNav_appearance"));
+    app.click(QStringLiteral("settingsLanguageBox"));
+    app.click(QStringLiteral("settingsLanguageBox_zh"));
+    app.waitFor(QStringLiteral("settingsTitle"), [](const Item& i) { return i.text == QStringLiteral("设置中心"); });
+    app.click(QStringLiteral("settingsClose"));
+    app.waitGone(QStringLiteral("settingsDialog"));
+}
+
 TEST(SettingsCenterJourney, CtrlCommaAndTheGearOpenItAndChineseHoldsOverARestart) {
     Journey j;
     j.run([&] {
@@ -38,13 +49,7 @@ TEST(SettingsCenterJourney, CtrlCommaAndTheGearOpenItAndChineseHoldsOverARestart
         });
         j.step("the gear opens it too, and Chinese switches it at once", [&] {
             app->click(QStringLiteral("activitySettings"));
-            app->click(QStringLiteral("settingsNav_appearance"));
-            app->click(QStringLiteral("settingsLanguageBox"));
-            app->click(QStringLiteral("settingsLanguageBox_zh"));
-            app->waitFor(QStringLiteral("settingsTitle"),
-                         [](const Item& i) { return i.text == QStringLiteral("设置中心"); });
-            app->click(QStringLiteral("settingsClose"));
-            app->waitGone(QStringLiteral("settingsDialog"));
+            switchToChineseAndClose(*app);
             app->waitFor(QStringLiteral("emptyCreateFirstNote"), [](const Item& i) { return i.text == QStringLiteral("创建第一篇笔记"); });
             EXPECT_EQ(quit(*app), 0);
         });
@@ -96,13 +101,7 @@ TEST(SettingsCenterJourney, ATabOpenedBeforeASettingChangesIsKeptOverARestart) {
         });
         j.step("then a setting changes: the language", [&] {
             app->click(QStringLiteral("activitySettings"));
-            app->click(QStringLiteral("settingsNav_appearance"));
-            app->click(QStringLiteral("settingsLanguageBox"));
-            app->click(QStringLiteral("settingsLanguageBox_zh"));
-            app->waitFor(QStringLiteral("settingsTitle"),
-                         [](const Item& i) { return i.text == QStringLiteral("设置中心"); });
-            app->click(QStringLiteral("settingsClose"));
-            app->waitGone(QStringLiteral("settingsDialog"));
+            switchToChineseAndClose(*app);
             EXPECT_EQ(quit(*app), 0);
         });
         j.step("the file keeps the tab beside the language", [&] {

@@ -95,21 +95,35 @@ TEST(CoroInBackground, HandsTheResultOverWithoutCopyingItAndFailuresAsThrown) {
     }
 }
 
+namespace {
+
+// A pool of one thread held busy until release(), so that what is queued on
+// it meanwhile waits its turn (and can be dropped unrun).
+struct HeldPool {
+    QThreadPool pool;
+    std::promise<void> gate;
+    HeldPool() {
+        pool.setMaxThreadCount(1);
+        std::shared_future<void> open = gate.get_future().share();
+        pool.start([open] { open.wait(); });
+    }
+    void release() { gate.set_value(); }
+};
+
+}  // namespace
+
 // A call the pool drops before it runs (the pool cleared while the call waits
 // its turn) fails as abandoned; its awaiter must not wait for ever.
 TEST(CoroInBackground, ACallThePoolDropsUnrunFailsAsAbandoned) {
-    QThreadPool pool;
-    pool.setMaxThreadCount(1);
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    pool.start([released] { released.wait(); });  // holds the pool's one thread
+    HeldPool held;
+    QThreadPool& pool = held.pool;
     std::atomic<bool> ran{false};
     QCoro::Task<int> task = coro::inBackground(&pool, [&ran] {
         ran = true;
         return 1;
     });
     pool.clear();
-    release.set_value();
+    held.release();
 
     bool timedOut = false;
     QTimer guard;
@@ -134,18 +148,15 @@ TEST(CoroInBackground, ACallThePoolDropsUnrunFailsAsAbandoned) {
 // A job the pool lets go unrun still ends its future, so that no waiter
 // sleeps on it for good.
 TEST(ThreadHandOverRun, AJobThePoolDropsUnrunEndsItsFutureCancelled) {
-    QThreadPool pool;
-    pool.setMaxThreadCount(1);
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    pool.start([released] { released.wait(); });  // holds the pool's one thread
+    HeldPool held;
+    QThreadPool& pool = held.pool;
     std::atomic<bool> ran{false};
     QFuture<int> made = thread_hand_over::run(&pool, [&ran] {
         ran = true;
         return 1;
     });
     pool.clear();
-    release.set_value();
+    held.release();
     pool.waitForDone();
     EXPECT_TRUE(made.isFinished());
     EXPECT_TRUE(made.isCanceled());
