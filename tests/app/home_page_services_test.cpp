@@ -286,10 +286,16 @@ TEST_F(PageServices, NotesSavedAfterTheIndexWasWrittenAreSearchableWhenTheVaultO
     EXPECT_FALSE(derived.isRebuilding());
     EXPECT_EQ(found("first"), QStringList{walk.id});
     // The refreshed index is saved: the next opening finds the word in it.
-    const std::optional<QByteArray> saved =
-        runSync(vault.repo->blobs().readVaultBlob(DerivedService::persistKey()));
-    ASSERT_TRUE(saved.has_value());
-    EXPECT_TRUE(saved->contains("heather"));
+    // Queries see the refresh before its save has ended, so the save is
+    // waited for.
+    std::optional<QByteArray> saved;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            saved = runSync(vault.repo->blobs().readVaultBlob(DerivedService::persistKey()));
+            return saved && saved->contains("heather");
+        },
+        5000))
+        << (saved ? "the saved index lacks the word" : "no saved index");
 }
 
 TEST_F(PageServices, IndexEventsReachTheListenersAndTheNoteTheyName) {
