@@ -125,53 +125,48 @@ Item {
         height: snackRow.implicitHeight + 24
         radius: 8
         color: home.app.colors.inverseSurface
-        // Its texts are made while it shows: each would load a face before
-        // the first frame, which has no message.
-        Loader {
+        Row {
             id: snackRow
             anchors.centerIn: parent
-            active: snack.text.length > 0
-            sourceComponent: Row {
-                spacing: 16
-                Row {
+            spacing: 16
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                TintedIcon {
+                    objectName: "snackIcon"
+                    visible: name.length > 0
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: 8
-                    TintedIcon {
-                        objectName: "snackIcon"
-                        visible: name.length > 0
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 20; height: 20
-                        name: snack.model ? snack.model.icon : ""
-                        color: home.app.colors.inverseOnSurface
-                    }
-                    Text {
-                        id: snackLabel
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: Math.min(implicitWidth, snack.parent.width - 72 - (snackAction.visible ? snackAction.width + 16 : 0)
-                                                       - (snack.model && snack.model.icon.length > 0 ? 28 : 0))
-                        wrapMode: Text.Wrap
-                        text: snack.text
-                        color: home.app.colors.inverseOnSurface
-                        font.pixelSize: 14
-                        font.family: home.app.fontFamily
-                    }
+                    width: 20; height: 20
+                    name: snack.model ? snack.model.icon : ""
+                    color: home.app.colors.inverseOnSurface
                 }
                 Text {
-                    id: snackAction
-                    objectName: "snackAction"
-                    visible: snack.actionLabel.length > 0
+                    id: snackLabel
                     anchors.verticalCenter: parent.verticalCenter
-                    text: snack.actionLabel
-                    color: home.app.colors.inversePrimary
+                    width: Math.min(implicitWidth, snack.parent.width - 72 - (snackAction.visible ? snackAction.width + 16 : 0)
+                                                   - (snack.model && snack.model.icon.length > 0 ? 28 : 0))
+                    wrapMode: Text.Wrap
+                    text: snack.text
+                    color: home.app.colors.inverseOnSurface
                     font.pixelSize: 14
-                    font.bold: true
                     font.family: home.app.fontFamily
-                    MouseArea {
-                        anchors.fill: parent
-                        anchors.margins: -8
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: snack.model.pressAction()
-                    }
+                }
+            }
+            Text {
+                id: snackAction
+                objectName: "snackAction"
+                visible: snack.actionLabel.length > 0
+                anchors.verticalCenter: parent.verticalCenter
+                text: snack.actionLabel
+                color: home.app.colors.inversePrimary
+                font.pixelSize: 14
+                font.bold: true
+                font.family: home.app.fontFamily
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -8
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: snack.model.pressAction()
                 }
             }
         }
