@@ -1,9 +1,9 @@
-# The two commands of the README. Each installs what is missing first.
+# The commands of the README. Each installs what is missing first.
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps configure clean sanitize fuzz-smoke
+.PHONY: run test bench build deps configure clean sanitize fuzz-smoke
 
 deps:
 	@./scripts/install-deps.sh
@@ -29,6 +29,15 @@ run: build
 SANITIZE ?= 1
 test: configure
 	@SANITIZE=$(SANITIZE) ./scripts/test-all.sh $(BUILD_DIR) $(JOBS)
+
+# Every benchmark of the optimised build, one after another (scripts/bench.sh);
+# `make test` neither builds nor runs them. BENCH="name ..." picks executables
+# (bench/<name>.cpp), BENCH_ARGS passes Google Benchmark options, e.g.
+# BENCH_ARGS=--benchmark_filter=BM_Open.
+BENCH ?=
+BENCH_ARGS ?=
+bench: configure
+	@BENCH="$(BENCH)" ./scripts/bench.sh $(BUILD_DIR) $(JOBS) $(BENCH_ARGS)
 
 sanitize:
 	@./scripts/sanitize.sh $(JOBS)

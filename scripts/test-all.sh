@@ -3,8 +3,9 @@
 # (every executable the instrumented tree builds, core tests included) under
 # AddressSanitizer and UndefinedBehaviorSanitizer (scripts/sanitize.sh), the
 # rest (view tests, application tests, journeys) on the optimised build. The
-# optimised build still builds everything else it holds: the application, the
-# helpers its tests start, the header check and the benchmarks. Then a short run of every
+# optimised build still builds everything else it holds but the benchmarks,
+# which nothing here runs (`make bench` builds and runs them): the application,
+# the helpers its tests start and the header check. Then a short run of every
 # fuzz target. Running the headless executables in both trees cost a second
 # compile of their code and a second run (docs/engineering.md, "Build time").
 # Each stage runs whatever the one before it found, so one run names every
@@ -20,8 +21,11 @@ san="${SANITIZE_BUILD_DIR:-build-san}"
 # "Figures", says why the views stay out), whatever the caller exported.
 export SANITIZE_GUI=0
 
+# What a target of the optimised tree is made of.
+inputs() { ninja -C "$build" -t query "$1" | sed -n '/^  input:/,/^  outputs:/p' | sed -n 's/^    \(||\? \)\?//p'; }
+
 if [ "${SANITIZE:-1}" = 0 ]; then
-  cmake --build "$build" --parallel "$jobs"
+  cmake --build "$build" --parallel "$jobs" --target $(inputs all | grep -vx bench/all)
   exec ./scripts/run-tests.sh "$build" "$jobs"
 fi
 
@@ -31,10 +35,10 @@ instrumented=" $(cmake --build "$san" --target help | sed -n 's/^\(tests_[a-z0-9
   grep -v '_autogen' | tr '\n' ' ') "
 
 # What the optimised tree's `all` holds, less those executables.
-inputs() { ninja -C "$build" -t query "$1" | sed -n '/^  input:/,/^  outputs:/p' | sed -n 's/^    \(||\? \)\?//p'; }
 targets=()
 optimised=()
 for t in $(inputs all); do
+  [ "$t" = bench/all ] && continue
   if [ "$t" != tests/all ]; then
     targets+=("$t")
     continue
