@@ -196,23 +196,24 @@ std::optional<QString> extractRefContext(const QString& text, const QString& tar
     // The first "[[target]]" is the first place of the target with the
     // brackets around it; the first place of all is kept in case there is none.
     // Found without building the link: a rebuild cuts a context per link.
+    const char16_t* const t = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
     qsizetype at = -1;
     qsizetype length = 0;
     if (!target.isEmpty()) {
-        const QStringView t(text);
+        const char16_t* const needle = reinterpret_cast<const char16_t*>(target.constData());
         const qsizetype n = target.size();
-        qsizetype bare = -1;
-        for (qsizetype q = t.indexOf(target); q >= 0; q = t.indexOf(target, q + 1)) {
-            if (bare < 0) bare = q;
-            if (q >= 2 && t[q - 2] == u'[' && t[q - 1] == u'[' && q + n + 2 <= t.size() && t[q + n] == u']' &&
-                t[q + n + 1] == u']') {
-                at = q - 2;
+        // Links are few in a text: only the places of "[[" are compared.
+        for (qsizetype p = 0; p + n + 4 <= size; ++p) {
+            if (t[p] != u'[' || t[p + 1] != u'[') continue;
+            if (t[p + n + 2] == u']' && t[p + n + 3] == u']' && std::equal(needle, needle + n, t + p + 2)) {
+                at = p;
                 length = n + 4;
                 break;
             }
         }
-        if (at < 0 && bare >= 0) {
-            at = bare;
+        if (at < 0) {
+            at = QStringView(text).indexOf(QStringView(target));
             length = n;
         }
     }
@@ -222,26 +223,50 @@ std::optional<QString> extractRefContext(const QString& text, const QString& tar
         return std::nullopt;
     }
     const qsizetype from = std::max<qsizetype>(0, at - kContextChars);
-    const qsizetype to = std::min<qsizetype>(text.size(), at + length + kContextChars);
+    const qsizetype to = std::min<qsizetype>(size, at + length + kContextChars);
     // The cut with white space collapsed as simplified() does, and "…" on
     // each side that was cut, written into one string.
     QString context(to - from + 2, Qt::Uninitialized);
-    QChar* out = context.data();
-    if (from > 0) *out++ = QChar(0x2026);
-    bool space = false;
-    bool any = false;
-    for (const QChar c : QStringView(text).mid(from, to - from)) {
-        if (c.isSpace()) {
-            space = any;
-            continue;
+    char16_t* const begin = reinterpret_cast<char16_t*>(context.data());
+    char16_t* out = begin;
+    if (from > 0) *out++ = u'\u2026';
+    // Every white space character at or above U+0080 is U+0085, U+00A0 or
+    // one from U+1680 to U+3000.
+    const auto isSpace = [](char16_t c) {
+        if (c < 0x80) return c == u' ' || (c >= u'\t' && c <= u'\r');
+        return c == 0x85 || c == 0xA0 || (c >= 0x1680 && c <= 0x3000 && QChar::isSpace(c));
+    };
+    // Most cuts hold single spaces between words and none at their ends:
+    // they are copied as they are.
+    bool plain = t[from] != u' ' && t[to - 1] != u' ';
+    for (qsizetype i = from; plain && i < to; ++i) {
+        const char16_t c = t[i];
+        if (c == u' ') {
+            plain = t[i - 1] != u' ';
+        } else if (c < 0x20 || (c >= 0x80 && isSpace(c))) {
+            plain = false;
         }
-        if (space) *out++ = QLatin1Char(' ');
-        space = false;
-        any = true;
-        *out++ = c;
     }
-    if (to < text.size()) *out++ = QChar(0x2026);
-    context.truncate(out - context.constData());
+    if (plain) {
+        std::copy(t + from, t + to, out);
+        out += to - from;
+    } else {
+        bool space = false;
+        bool any = false;
+        for (qsizetype i = from; i < to; ++i) {
+            const char16_t c = t[i];
+            if (isSpace(c)) {
+                space = any;
+                continue;
+            }
+            if (space) *out++ = u' ';
+            space = false;
+            any = true;
+            *out++ = c;
+        }
+    }
+    if (to < size) *out++ = u'\u2026';
+    context.truncate(out - begin);
     return context;
 }
 

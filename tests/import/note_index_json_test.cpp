@@ -109,7 +109,36 @@ INSTANTIATE_TEST_SUITE_P(
                     QString(60, 'a') + QStringLiteral(" \t\n\u3000 [[Plan]]\u00a0\u00a0 ") + QString(60, 'b'), "Plan",
                     QStringLiteral("…") + QString(45, 'a') + " [[Plan]] " + QString(47, 'b') + QStringLiteral("…")},
         ContextCase{"cut_inside_spaces", "aaa" + QString(60, ' ') + "[[Plan]]" + QString(60, ' ') + "bbb", "Plan",
-                    QStringLiteral("…[[Plan]]…")}),
+                    QStringLiteral("…[[Plan]]…")},
+        // The link fills the text, starts it or ends it.
+        ContextCase{"link_is_the_whole_text", "[[Plan]]", "Plan", QString("[[Plan]]")},
+        ContextCase{"link_at_both_ends", "[[Plan]]" + QString(70, 'c') + "[[Plan]]", "Plan",
+                    "[[Plan]]" + QString(50, 'c') + QStringLiteral("…")},
+        ContextCase{"unclosed_link_at_the_end", QString(70, 'd') + "[[Plan]", "Plan",
+                    QStringLiteral("…") + QString(48, 'd') + "[[Plan]"},
+        // A control character is no space: it stays as it is.
+        ContextCase{"control_character_kept", QString(60, 'e') + QStringLiteral("\u0001 [[Plan]] \u007f") + QString(60, 'f'),
+                    "Plan",
+                    QStringLiteral("…") + QString(48, 'e') + QStringLiteral("\u0001 [[Plan]] \u007f") +
+                        QString(48, 'f') + QStringLiteral("…")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every white space character collapses into one space in a cut context, and
+// every other one is kept, whichever plane of the text it comes from.
+TEST(RefContextSpaces, EveryWhiteSpaceCharacterCollapses) {
+    const QString before = QString(60, 'a') + QStringLiteral(" x");
+    const QString after = QStringLiteral("[[Plan]]") + QString(60, 'b');
+    const QString cut = QStringLiteral("…") + QString(46, 'a') + QStringLiteral(" x");
+    QStringList wrong;
+    for (char32_t c = 1; c <= 0xFFFF; ++c) {
+        if (QChar::isSurrogate(c)) continue;
+        const QChar ch{char16_t(c)};
+        const std::optional<QString> got = extractRefContext(before + ch + ch + after, "Plan");
+        const QString tail = QStringLiteral("[[Plan]]") + QString(50, 'b') + QStringLiteral("…");
+        const QString want = QChar::isSpace(c) ? cut + QLatin1Char(' ') + tail : cut + ch + ch + tail;
+        if (got != want) wrong << QString::number(uint(c), 16);
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(' ').toStdString();
+}
 
 }  // namespace

@@ -33,11 +33,19 @@ void writeField(json_fast::Writer& out, const char (&key)[N], const QString& val
 void SearchIndexEntry::prepareFold() { prepareFold(plainText.toString()); }
 
 void SearchIndexEntry::prepareFold(QStringView plain) {
-    const derived::FoldedText t(title);
-    const derived::FoldedText text(plain);
-    pairs = derived::PairSketch({QStringView(t.lower()), QStringView(text.lower())});
-    derived::PairSignature full({QStringView(t.lower()), QStringView(text.lower())});
+    // Only the pairs are kept: the lower-cased texts go into buffers of the
+    // thread, which a rebuild's worker uses again for each of its notes.
+    thread_local QString lowerTitle;
+    thread_local QString lowerText;
+    derived::lowerForSearchInto(title, lowerTitle);
+    derived::lowerForSearchInto(plain, lowerText);
+    pairs = derived::PairSketch({QStringView(lowerTitle), QStringView(lowerText)});
+    derived::PairSignature full({QStringView(lowerTitle), QStringView(lowerText)});
     signature = full.isEmpty() ? nullptr : std::make_shared<const derived::PairSignature>(std::move(full));
+    // A long note's text is not held by the thread after it.
+    for (QString* held : {&lowerTitle, &lowerText}) {
+        if (held->capacity() > 64 * 1024) *held = QString();
+    }
 }
 
 Json SearchIndexEntry::toJson() const {

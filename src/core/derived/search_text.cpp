@@ -110,6 +110,8 @@ QString lowerForSearch(QStringView text) {
     return out;
 }
 
+void lowerForSearchInto(QStringView text, QString& out) { lowerInto(text, out, nullptr, nullptr); }
+
 FoldedText::FoldedText(QStringView original) : originalLength_(original.size()) {
     lowerInto(original, lower_, &starts_, &ends_);
 }

@@ -14,6 +14,8 @@ namespace derived {
 
 // The text as lower-cased for search (equal to QString::toLower).
 QString lowerForSearch(QStringView text);
+// The same into `out`, whose memory is used again when it is large enough.
+void lowerForSearchInto(QStringView text, QString& out);
 
 class FoldedText {
 public:

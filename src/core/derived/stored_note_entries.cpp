@@ -2,7 +2,6 @@
 
 #include "core/derived/index_builders.h"
 #include "foundation/crypto/secure_bytes.h"
-#include "models/note_tags.h"
 #include "models/primary_note_doc.h"
 
 #include <simdjson.h>
@@ -93,10 +92,11 @@ QString qstr(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(
 
 // A text that went into the tree and out again: a lone surrogate (a context
 // cut between the halves of a pair) comes back as a replacement character.
-QString throughTree(QString s) {
-    const bool lone = std::any_of(s.cbegin(), s.cend(), [](QChar c) { return c.isSurrogate(); });
-    return lone ? QString::fromUtf8(s.toUtf8()) : s;
+bool hasSurrogate(QStringView s) {
+    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isSurrogate(); });
 }
+
+QString throughTree(QString s) { return hasSurrogate(s) ? QString::fromUtf8(s.toUtf8()) : s; }
 
 // A date the tree reads as an integer; "-0" is a real there but an integer
 // zero here, so a zero is left to the tree.
@@ -120,13 +120,28 @@ std::vector<element> blocksOf(std::optional<element> doc) {
     if (blocks->is_array()) {
         for (element b : asArray(*blocks)) out.push_back(b);
     } else if (blocks->is_object()) {
+        // Most notes have a few blocks: their keys are compared in place.
+        constexpr size_t kCompared = 8;
+        std::array<std::string_view, kCompared> few;
         std::vector<std::string_view> keys;
+        size_t count = 0;
         for (dom::key_value_pair kv : asObject(*blocks)) {
-            keys.push_back(kv.key);
+            if (count < kCompared) {
+                for (size_t i = 0; i < count; ++i) {
+                    if (few[i] == kv.key) throw Unsure{};
+                }
+                few[count] = kv.key;
+            } else {
+                if (count == kCompared) keys.assign(few.begin(), few.end());
+                keys.push_back(kv.key);
+            }
+            ++count;
             out.push_back(kv.value);
         }
-        std::sort(keys.begin(), keys.end());
-        if (std::adjacent_find(keys.begin(), keys.end()) != keys.end()) throw Unsure{};
+        if (count > kCompared) {
+            std::sort(keys.begin(), keys.end());
+            if (std::adjacent_find(keys.begin(), keys.end()) != keys.end()) throw Unsure{};
+        }
     }
     return out;
 }
@@ -276,6 +291,9 @@ QList<BacklinkIndexEntry> wikiLinks(const QString& noteId, qint64 updatedAt, std
                                     const note_index_json::NoteResolver& resolve) {
     QList<BacklinkIndexEntry> out;
     int n = 0;
+    // A reference id and a context are cut from these: without a surrogate
+    // in them neither needs the trip through the tree.
+    const bool idHasSurrogate = hasSurrogate(noteId);
     for (Block& block : blocks) {
         const auto [textValue, spansValue] = membersOf<2>(block.content, {std::string_view("text"), "spans"});
         const std::optional<element> spans = asArrayIf(spansValue);
@@ -283,14 +301,16 @@ QList<BacklinkIndexEntry> wikiLinks(const QString& noteId, qint64 updatedAt, std
         const std::optional<std::string_view> text = asStringIf(textValue);
         const QString blockText = qstr(text.value_or(std::string_view()));
         if (text) block.contentText = blockText;
+        const bool textHasSurrogate = hasSurrogate(blockText);
         const dom::array spanList = asArray(*spans);
         out.reserve(out.size() + qsizetype(spanList.size()));
         for (element span : spanList) {
             if (!span.is_object()) continue;
-            std::optional<std::string_view> kind = stringAt(span, "kind");
-            if (!kind) kind = stringAt(span, "type");
+            const auto [kindValue, typeValue, data] =
+                membersOf<3>(span, {std::string_view("kind"), "type", "data"});
+            std::optional<std::string_view> kind = asStringIf(kindValue);
+            if (!kind) kind = asStringIf(typeValue);
             if (kind != "wiki" && kind != "wikilink") continue;
-            const std::optional<element> data = find(span, "data");
             const QString target = data ? qstr(stringAt(*data, "target").value_or(std::string_view())) : QString();
             if (target.isEmpty()) continue;
             const std::optional<QString> resolved = resolve ? resolve(target.trimmed().toLower()) : std::nullopt;
@@ -300,10 +320,10 @@ QList<BacklinkIndexEntry> wikiLinks(const QString& noteId, qint64 updatedAt, std
             e.noteId = noteId;
             e.updatedAt = updatedAt;
             e.targetNoteId = throughTree(resolved.value_or(target));
-            e.refId = throughTree(refId);
+            e.refId = idHasSurrogate ? throughTree(refId) : refId;
             if (e.targetNoteId.isEmpty()) continue;
             if (std::optional<QString> context = note_index_json::extractRefContext(blockText, target)) {
-                e.context = throughTree(std::move(*context));
+                e.context = textHasSurrogate ? throughTree(std::move(*context)) : std::move(*context);
             }
             out.append(std::move(e));
         }
@@ -313,12 +333,24 @@ QList<BacklinkIndexEntry> wikiLinks(const QString& noteId, qint64 updatedAt, std
 
 // ---------------------------------------------------------------- tags
 
-QStringList tagIdsOf(const std::optional<element>& tags, const std::optional<element>& metaTags) {
-    QStringList out;
-    const auto strings = [&out](std::optional<element> arr) {
+// The note's tag ids, each as TagAssignmentData::fromPlainId reads it: a
+// confirmed static tag without a confidence. An empty id is left out.
+QList<TagIndexEntry> tagEntries(const QString& noteId, qint64 updatedAt, const std::optional<element>& tags,
+                                const std::optional<element>& metaTags) {
+    QList<TagIndexEntry> out;
+    const auto add = [&](std::string_view id) {
+        if (id.empty()) return;
+        TagIndexEntry e;
+        e.noteId = noteId;
+        e.updatedAt = updatedAt;
+        e.tagId = qstr(id);
+        e.isStatic = true;
+        out.append(std::move(e));
+    };
+    const auto strings = [&add](std::optional<element> arr) {
         if (!arr || !arr->is_array()) return;
         for (element v : asArray(*arr)) {
-            if (v.is_string()) out << qstr(asString(v));
+            if (v.is_string()) add(asString(v));
         }
     };
     if (!tags || !tags->is_object()) {
@@ -327,30 +359,10 @@ QStringList tagIdsOf(const std::optional<element>& tags, const std::optional<ele
     }
     const std::optional<element> assignments = arrayAt(*tags, "assignments");
     if (assignments && asArray(*assignments).size() > 0) {
-        for (element a : asArray(*assignments)) {
-            const QString id = qstr(stringAt(a, "tag_id").value_or(std::string_view()));
-            if (!id.isEmpty()) out << id;
-        }
+        for (element a : asArray(*assignments)) add(stringAt(a, "tag_id").value_or(std::string_view()));
         return out;
     }
     strings(find(*tags, "tag_ids"));
-    return out;
-}
-
-QList<TagIndexEntry> tagEntries(const QString& noteId, qint64 updatedAt, const QStringList& ids) {
-    QList<TagIndexEntry> out;
-    out.reserve(ids.size());
-    for (const QString& id : ids) {
-        if (id.isEmpty()) continue;
-        const TagAssignmentData t = TagAssignmentData::fromPlainId(id);
-        TagIndexEntry e;
-        e.noteId = noteId;
-        e.updatedAt = updatedAt;
-        e.tagId = t.tagId;
-        e.isStatic = t.isStatic();
-        e.confidence = t.confidence;
-        out.append(std::move(e));
-    }
     return out;
 }
 
@@ -408,7 +420,7 @@ NoteIndexEntries entriesOf(const QString& noteId, element primary, const note_in
     out.noteId = noteId;
     out.refLinks = wikiLinks(noteId, updatedAt, blocks, resolve);
     out.resources = resourceEntries(noteId, updatedAt, blocks, asObjectIf(resources));
-    out.tags = tagEntries(noteId, updatedAt, tagIdsOf(tags, metaTags));
+    out.tags = tagEntries(noteId, updatedAt, tags, metaTags);
     SearchIndexEntry& s = out.search;
     s.noteId = noteId;
     s.updatedAt = updatedAt;
