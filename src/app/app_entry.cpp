@@ -72,6 +72,7 @@ int showStartFailure(const QString& why) {
                        "Tessik Notes 无法启动：无法打开其锁文件（%1）。")
             .arg(why);
     qWarning().noquote() << "[main]" << message;
+    app_fonts::finishFontconfigSetUp();
     QQmlApplicationEngine engine;
     // Only for a driver outside the process: nothing is made otherwise.
     ItemMapWriter::installFromEnvironment(&engine);
@@ -149,6 +150,8 @@ bool MainWindowRun::start() {
         {QStringLiteral("x"), topLeft.x()},
         {QStringLiteral("y"), topLeft.y()},
     });
+    // The window's texts are the first readers of the font list.
+    app_fonts::finishFontconfigSetUp();
     engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Tessik/app/MainWindow.qml")));
     const QList<QObject*> roots = engine_->rootObjects();
     auto* window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
@@ -202,9 +205,16 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     configureScriptEngine();
     Keychain::loadClientLibraryEarly();
     crypto_core::initForProcess();
-    // Before anything reads the font list.
-    if (!app_fonts::setUpFontconfig()) qDebug("[fonts] fontconfig left to Qt");
+    // Before anything reads the font list, which waits for it; until then it
+    // runs beside the application's creation.
+    app_fonts::startFontconfigSetUp();
     QGuiApplication application(argc, argv);
+    // Every return from here waits for it, before the application goes with
+    // its font database.
+    struct FontconfigSetUpEnd {
+        ~FontconfigSetUpEnd() { app_fonts::endFontconfigSetUp(); }
+    } fontconfigSetUpEnd;
+    app_fonts::readFontListBeside();
     QGuiApplication::setOrganizationName(QStringLiteral("Tessik"));
     QGuiApplication::setApplicationName(QStringLiteral("tessik-notes"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tessik Notes"));
@@ -225,6 +235,7 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
         return 0;
     }
     if (!arguments.isEmpty() && arguments.first() == QLatin1String("multi_window")) {
+        app_fonts::finishFontconfigSetUp();
         error_handlers::install();
         if (const std::optional<SubWindowLaunch> launch = launch_arguments::parseSubWindow(arguments)) {
             if (const sub_window_apps::Runner runner = sub_window_apps::runnerFor(launch->kind)) return runner(*launch);
@@ -321,6 +332,8 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
             run.releaseEngine();
             app_fonts::releaseFontconfig();
         });
+        // The font list was read for the window's texts by now.
+        app_fonts::endFontconfigSetUp();
         code = application.exec();
     }
     run.finish();

@@ -9,7 +9,10 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace app_fonts {
 
@@ -93,6 +96,75 @@ bool setUpFontconfig() {
     FcConfigDestroy(config);
 #endif
     return true;
+}
+
+namespace {
+
+struct FontconfigSetUp {
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool configured = false;
+    bool failed = false;
+    // What the thread does after the setup: waits for the application, reads
+    // Qt's font list, or ends.
+    enum class Then { wait, readList, end } then = Then::wait;
+};
+
+FontconfigSetUp& fontconfigSetUp() {
+    static FontconfigSetUp setUp;
+    return setUp;
+}
+
+}  // namespace
+
+void startFontconfigSetUp() {
+    FontconfigSetUp& s = fontconfigSetUp();
+    if (s.thread.joinable()) return;
+    s.configured = false;
+    s.failed = false;
+    s.then = FontconfigSetUp::Then::wait;
+    s.thread = std::thread([&s] {
+        const bool ok = setUpFontconfig();
+        std::unique_lock lock(s.mutex);
+        s.configured = true;
+        s.failed = !ok;
+        s.changed.notify_all();
+        s.changed.wait(lock, [&s] { return s.then != FontconfigSetUp::Then::wait; });
+        if (s.then != FontconfigSetUp::Then::readList) return;
+        lock.unlock();
+        // Qt's font database has a lock of its own: a text laid out meanwhile
+        // waits for the list instead of reading it a second time.
+        (void)QFontDatabase::families();
+    });
+}
+
+void readFontListBeside() {
+    FontconfigSetUp& s = fontconfigSetUp();
+    std::lock_guard lock(s.mutex);
+    if (s.then == FontconfigSetUp::Then::wait) s.then = FontconfigSetUp::Then::readList;
+    s.changed.notify_all();
+}
+
+void finishFontconfigSetUp() {
+    FontconfigSetUp& s = fontconfigSetUp();
+    if (!s.thread.joinable()) return;
+    std::unique_lock lock(s.mutex);
+    s.changed.wait(lock, [&s] { return s.configured; });
+    if (s.failed) qDebug("[fonts] fontconfig left to Qt");
+    s.failed = false;
+}
+
+void endFontconfigSetUp() {
+    FontconfigSetUp& s = fontconfigSetUp();
+    if (!s.thread.joinable()) return;
+    finishFontconfigSetUp();
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.then == FontconfigSetUp::Then::wait) s.then = FontconfigSetUp::Then::end;
+        s.changed.notify_all();
+    }
+    s.thread.join();
 }
 
 void warmUpFonts() {

@@ -31,6 +31,20 @@ void warmUpFonts();
 // font list; false when fontconfig could not be set up (Qt then does it).
 bool setUpFontconfig();
 
+// setUpFontconfig on a thread of its own, so that reading the configuration
+// and the font cache overlaps the application's and the engine's creation.
+// Once the application exists (readFontListBeside) the thread goes on to read
+// Qt's font list, which the first text would otherwise read; a text that
+// comes first waits for it or reads it itself. finishFontconfigSetUp waits
+// for the setup alone: every path that may read the font list calls it
+// first. endFontconfigSetUp waits for the thread, before the application
+// goes; a list not begun by then is left to the first text. Finishing or
+// ending again, or with nothing started, does nothing.
+void startFontconfigSetUp();
+void readFontListBeside();
+void finishFontconfigSetUp();
+void endFontconfigSetUp();
+
 // For an exit that never destroys the application object: releases the
 // current fontconfig setup, as the platform's font database does when it is
 // destroyed with that object. No font may be looked up after it.

@@ -57,3 +57,30 @@ TEST(AppFonts, FontconfigIsSetUpWithTheIconFontsUncompressedFileOnly) {
     // Qt still draws the icons through the new setup.
     EXPECT_TRUE(QRawFont::fromFont(QFont(QStringLiteral("Material Icons"))).supportsCharacter(char32_t(0xE5CD)));
 }
+
+// The start sets fontconfig up on a thread of its own: once finished, the
+// setup is the one above, whether the thread goes on to read Qt's font list
+// or ends without; finishing or ending again, or with nothing started,
+// changes nothing.
+TEST(AppFonts, FontconfigSetUpBesideTheStartIsInPlaceOnceFinished) {
+    app_fonts::finishFontconfigSetUp();
+    app_fonts::endFontconfigSetUp();
+    for (const bool readList : {true, false}) {
+        SCOPED_TRACE(readList ? "with the font list" : "without the font list");
+        app_fonts::startFontconfigSetUp();
+        if (readList) app_fonts::readFontListBeside();
+        app_fonts::finishFontconfigSetUp();
+        const QStringList files = app_fonts::iconFontFiles();
+        ASSERT_FALSE(files.isEmpty()) << "the icon font package is missing";
+        for (const QString& file : files) {
+            EXPECT_FALSE(file.endsWith(QLatin1String(".woff")) || file.endsWith(QLatin1String(".woff2")))
+                << file.toStdString();
+        }
+        app_fonts::endFontconfigSetUp();
+        app_fonts::finishFontconfigSetUp();
+        app_fonts::endFontconfigSetUp();
+        EXPECT_EQ(app_fonts::iconFontFiles(), files);
+        EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Material Icons")));
+        EXPECT_TRUE(QRawFont::fromFont(QFont(QStringLiteral("Material Icons"))).supportsCharacter(char32_t(0xE5CD)));
+    }
+}
