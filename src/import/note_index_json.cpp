@@ -203,9 +203,11 @@ std::optional<QString> extractRefContext(const QString& text, const QString& tar
     if (!target.isEmpty()) {
         const char16_t* const needle = reinterpret_cast<const char16_t*>(target.constData());
         const qsizetype n = target.size();
-        // Links are few in a text: only the places of "[[" are compared.
-        for (qsizetype p = 0; p + n + 4 <= size; ++p) {
-            if (t[p] != u'[' || t[p + 1] != u'[') continue;
+        // Links are few in a text: only the places of "[[" are compared,
+        // found by the library's vectorised search for a character.
+        const QStringView view(text);
+        for (qsizetype p = view.indexOf(u'['); p >= 0 && p + n + 4 <= size; p = view.indexOf(u'[', p + 1)) {
+            if (t[p + 1] != u'[') continue;
             if (t[p + n + 2] == u']' && t[p + n + 3] == u']' && std::equal(needle, needle + n, t + p + 2)) {
                 at = p;
                 length = n + 4;

@@ -6,6 +6,7 @@
 
 #include <simdjson.h>
 
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
 
 #include <algorithm>
@@ -113,12 +114,12 @@ std::optional<qint64> integerOf(const std::optional<element>& v) {
 
 // The values of the block list: an object's (its keys all different) or an
 // array's, else none.
-std::vector<element> blocksOf(std::optional<element> doc) {
-    std::vector<element> out;
+template <class Out>
+void blocksOf(std::optional<element> doc, Out& out) {
     const std::optional<element> blocks = doc ? find(*doc, "blocks") : std::nullopt;
-    if (!blocks) return out;
+    if (!blocks) return;
     if (blocks->is_array()) {
-        for (element b : asArray(*blocks)) out.push_back(b);
+        for (element b : asArray(*blocks)) out.emplace_back(b);
     } else if (blocks->is_object()) {
         // Most notes have a few blocks: their keys are compared in place.
         constexpr size_t kCompared = 8;
@@ -136,14 +137,13 @@ std::vector<element> blocksOf(std::optional<element> doc) {
                 keys.push_back(kv.key);
             }
             ++count;
-            out.push_back(kv.value);
+            out.emplace_back(kv.value);
         }
         if (count > kCompared) {
             std::sort(keys.begin(), keys.end());
             if (std::adjacent_find(keys.begin(), keys.end()) != keys.end()) throw Unsure{};
         }
     }
-    return out;
 }
 
 // The members of a block the entries read, found in one walk of its keys.
@@ -275,13 +275,24 @@ QString refIdOf(const QString& noteId, int n) {
         digits[len++] = char('0' + v % 10);
         if (v < 10) break;
     }
-    QString id;
-    id.reserve(5 + noteId.size() + len);
-    id += QLatin1String("ref_");
-    id += noteId;
-    id += QLatin1Char('_');
-    while (len > 0) id += QLatin1Char(digits[--len]);
+    // Written in place: appending piece by piece cost more than the id.
+    QString id(5 + noteId.size() + len, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(id.data());
+    for (const char c : {'r', 'e', 'f', '_'}) *out++ = char16_t(c);
+    out = std::copy_n(reinterpret_cast<const char16_t*>(noteId.constData()), noteId.size(), out);
+    *out++ = u'_';
+    while (len > 0) *out++ = char16_t(digits[--len]);
     return id;
+}
+
+// The key a target is resolved by: trimmed and lower-cased. Most targets
+// are ids that are both already, and are then handed on as they are.
+QString resolveKeyOf(const QString& target) {
+    const char16_t* const units = reinterpret_cast<const char16_t*>(target.constData());
+    const qsizetype n = target.size();
+    bool plain = n > 0 && units[0] > u' ' && units[n - 1] > u' ';
+    for (qsizetype i = 0; plain && i < n; ++i) plain = units[i] < 0x80 && !(units[i] >= u'A' && units[i] <= u'Z');
+    return plain ? target : target.trimmed().toLower();
 }
 
 // The wiki spans of the blocks, as primaryJsonToIndexJson declares them and
@@ -313,7 +324,7 @@ QList<BacklinkIndexEntry> wikiLinks(const QString& noteId, qint64 updatedAt, std
             if (kind != "wiki" && kind != "wikilink") continue;
             const QString target = data ? qstr(stringAt(*data, "target").value_or(std::string_view())) : QString();
             if (target.isEmpty()) continue;
-            const std::optional<QString> resolved = resolve ? resolve(target.trimmed().toLower()) : std::nullopt;
+            const std::optional<QString> resolved = resolve ? resolve(resolveKeyOf(target)) : std::nullopt;
             const QString refId = refIdOf(noteId, n);
             ++n;
             BacklinkIndexEntry e;
@@ -403,6 +414,9 @@ QList<ResourceIndexEntry> resourceEntries(const QString& noteId, qint64 updatedA
     return out;
 }
 
+// What a worker's buffers keep between notes at most.
+constexpr qsizetype kBufferKept = 64 * 1024;
+
 NoteIndexEntries entriesOf(const QString& noteId, element primary, const note_index_json::NoteResolver& resolve,
                            qint64 nowMs) {
     if (!primary.is_object()) throw Unsure{};
@@ -413,8 +427,17 @@ NoteIndexEntries entriesOf(const QString& noteId, element primary, const note_in
         membersOf<4>(metaValue, {std::string_view("title"), "created_at", "updated_at", "tags"});
     const qint64 created = integerOf(createdAt).value_or(nowMs);
     const qint64 updatedAt = integerOf(updated).value_or(created);
-    std::vector<Block> blocks;
-    for (element b : blocksOf(asObjectIf(doc))) blocks.emplace_back(b);
+    // The blocks and the search text are a worker's own buffers, used again
+    // for each of its notes; the entries copy what they keep.
+    thread_local std::vector<Block> blocks;
+    thread_local QString text;
+    blocks.clear();
+    text.truncate(0);
+    const auto release = qScopeGuard([] {
+        blocks.clear();
+        if (text.capacity() > kBufferKept) text = QString();
+    });
+    blocksOf(asObjectIf(doc), blocks);
 
     NoteIndexEntries out;
     out.noteId = noteId;
@@ -426,13 +449,20 @@ NoteIndexEntries entriesOf(const QString& noteId, element primary, const note_in
     s.updatedAt = updatedAt;
     const std::optional<std::string_view> titleText = asStringIf(title);
     s.title = titleText ? qstr(*titleText) : QStringLiteral("Untitled");
-    QString text;
     QStringList headings;
     for (const Block& b : blocks) {
         appendPlainText(text, b);
         appendHeadings(headings, b);
     }
-    text = std::move(text).trimmed();
+    // Trimmed in place, as trimmed() would cut it.
+    const QStringView kept = QStringView(text).trimmed();
+    if (kept.isEmpty()) {
+        text.truncate(0);
+    } else {
+        const qsizetype keptFrom = kept.data() - text.constData();
+        text.truncate(keptFrom + kept.size());
+        text.remove(0, keptFrom);
+    }
     s.plainText = text;
     if (!headings.isEmpty()) s.headings = std::move(headings);
     s.prepareFold(text);
