@@ -128,7 +128,12 @@ QString SyncApply::tempFileFor(const QString& path) const {
 QCoro::Task<void> SyncApply::applyActions(MergeResult& result, const IdxMap& remote, const IdxMap& local) {
     Progress p;
     p.ctx = ctx_.get();
+    // Most entries of a round need nothing: only the others are walked (and
+    // looked up again, as an action may change the result).
+    QStringList paths;
     for (const auto& item : result) {
+        if (item.second.action == MergeAction::noop) continue;
+        paths << item.first;
         if (item.second.action == MergeAction::upload) ++p.plannedUploads;
         if (item.second.action == MergeAction::download || item.second.action == MergeAction::conflict) {
             ++p.plannedDownloads;
@@ -138,11 +143,10 @@ QCoro::Task<void> SyncApply::applyActions(MergeResult& result, const IdxMap& rem
 
     const SyncFilter filter = scans_->filter();
     QStringList dropped;
-    const QStringList paths = result.keys();
     for (const QString& path : paths) {
         if (ctx_->stopped()) break;
         MergeEntry* m = result.find(path);
-        // Most entries of a round need nothing; the filter is asked only of the others.
+        // The filter is asked only of paths that need something.
         if (!m || m->action == MergeAction::noop || filter.skipRelative(path)) continue;
         switch (m->action) {
         case MergeAction::noop:

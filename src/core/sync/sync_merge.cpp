@@ -59,6 +59,9 @@ using namespace sync_merge;
 // The decision for one path from its three entries (each may be absent);
 // nullopt when the path leaves the result.
 std::optional<MergeEntry> decidePath(const Inputs& in, const QString& path, const Idx* b, const Idx* l, const Idx* r) {
+    // Both sides alike, nearly every path of a round: whatever the base and
+    // the filter say, the path stays as the remote has it.
+    if (live(l) && live(r) && *l == *r) return decide(MergeAction::noop, *r);
     if (in.filtered && in.filtered(path)) {
         if (r) return decide(MergeAction::noop, *r);
         return std::nullopt;
@@ -95,9 +98,11 @@ std::optional<MergeResult> mergeSideBySide(const Inputs& in) {
     if (in.base.isEmpty() || in.local.size() != in.base.size() || !in.base.sameKeysAs(in.remote)) return std::nullopt;
     std::vector<MergeEntry> decided;
     decided.reserve(size_t(in.base.size()));
+    // The scan keeps the base's order while the folder is unchanged.
+    const bool localAlike = in.local.sameKeysAs(in.base);
     for (int i = 0; i < in.base.size(); ++i) {
         const auto& [path, b] = in.base.at(i);
-        const Idx* l = in.local.find(path);
+        const Idx* l = localAlike ? &in.local.at(i).second : in.local.find(path);
         if (!l) return std::nullopt;
         std::optional<MergeEntry> m = decidePath(in, path, &b, l, &in.remote.at(i).second);
         if (!m) return std::nullopt;

@@ -80,6 +80,13 @@ std::vector<Row> tableRows() {
         {"new here, remote tombstone", std::nullopt, live(200, 11, "L"), tomb, MergeAction::upload, 'L'},
         {"new there", std::nullopt, std::nullopt, live(300, 12, "R"), MergeAction::download, 'R'},
         {"new there, local tombstone without base", tomb, tomb, live(300, 12, "R"), MergeAction::download, 'R'},
+        // Both sides carry the very same entry: nothing to do, whatever the base holds.
+        {"identical sides, base agrees", b, live(200, 10, "B"), live(200, 10, "B"), MergeAction::noop, 'R'},
+        {"identical sides, base differs", b, live(200, 11, "X"), live(200, 11, "X"), MergeAction::noop, 'R'},
+        {"identical sides without hashes, base differs", live(100, 10, nullptr), live(200, 11, nullptr),
+         live(200, 11, nullptr), MergeAction::noop, 'R'},
+        {"identical sides, base tombstone", tomb, live(200, 11, "X"), live(200, 11, "X"), MergeAction::noop, 'R'},
+        {"identical sides, no base", std::nullopt, live(200, 11, "X"), live(200, 11, "X"), MergeAction::noop, 'R'},
     };
 }
 
