@@ -383,16 +383,18 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
         co_return Refusal::valve;
     }
 
-    // The new index as the merge planned it is written out, sealed, and with
-    // the tag staged beside its file, while the changes go out (the first
-    // request leaves at once); used as it is when the apply changed none of
-    // its entries, the usual case.
-    QCoro::Task<PlannedIndex> planning = planIndex(self, entriesOf(result), view.etag);
+    // The changes go out first: the apply's first request leaves before
+    // anything else is worked out.
     std::exception_ptr applyFailure;
     QCoro::Task<void> applying = self->apply->applyActions(result, view.entries, local);
     // The index's folder is checked beside the apply's first requests: its
     // write then waits for nothing but the apply.
     QCoro::Task<bool> folderReady = readyIndexFolder(self);
+    // The new index as the merge planned it (with whatever the apply changed
+    // before its first wait) is written out, sealed, and with the tag staged
+    // beside its file, while the changes go out; used as it is when the apply
+    // changed none of its entries afterwards, the usual case.
+    QCoro::Task<PlannedIndex> planning = planIndex(self, entriesOf(result), view.etag);
     try {
         co_await std::move(applying);
     } catch (...) {
