@@ -6,6 +6,7 @@
 #include "core/window_manager/window_message_bus.h"
 #include "l10n/app_localizations.h"
 #include "l10n/s.h"
+#include "theme/seed_scheme.h"
 #include "platform/keychain.h"
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
@@ -86,6 +87,8 @@ NotesApp::NotesApp(Options options, QObject* parent)
     loaded_->start();
     loadedFuture_ = loaded_->future();
     applyLocale();
+    // The window's first colours are the seed's: worked out meanwhile.
+    seed_scheme::prefetch(seed_.rgba());
     colors_ = std::make_unique<ThemeColors>([this]() -> const ColorScheme& { return theme().scheme; });
     connect(this, &NotesApp::themeChanged, colors_.get(), &ThemeColors::changed);
     // Dialogs open in the user's theme, not the default light one.

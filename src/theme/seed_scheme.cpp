@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <map>
+#include <mutex>
+#include <optional>
 
 namespace seed_scheme {
 
@@ -378,6 +381,41 @@ QColor argbOf(const Role& role, const Scheme& s) { return QColor::fromRgba(role.
 
 }  // namespace
 
+namespace {
+
+QRgb tertiarySourceOf(QRgb seed) { return fixIfDisliked(analogousColors(Hct::fromArgb(seed), 3, 6)[2]).toArgb(); }
+
+struct PrefetchedTertiary {
+    std::mutex mutex;
+    std::optional<QRgb> seed;
+    std::shared_future<QRgb> source;
+};
+
+PrefetchedTertiary& prefetchedTertiary() {
+    static PrefetchedTertiary prefetched;
+    return prefetched;
+}
+
+QRgb tertiarySource(QRgb seed) {
+    std::shared_future<QRgb> source;
+    {
+        PrefetchedTertiary& p = prefetchedTertiary();
+        std::lock_guard lock(p.mutex);
+        if (p.seed == seed) source = p.source;
+    }
+    return source.valid() ? source.get() : tertiarySourceOf(seed);
+}
+
+}  // namespace
+
+void prefetch(QRgb seed) {
+    PrefetchedTertiary& p = prefetchedTertiary();
+    std::lock_guard lock(p.mutex);
+    if (p.seed == seed) return;
+    p.seed = seed;
+    p.source = std::async(std::launch::async, [seed] { return tertiarySourceOf(seed); }).share();
+}
+
 ColorScheme contentScheme(QRgb seed, Brightness brightness) {
     Scheme s;
     s.dark = brightness == Brightness::dark;
@@ -386,7 +424,7 @@ ColorScheme contentScheme(QRgb seed, Brightness brightness) {
     const double chroma = s.source.chroma();
     s.primary = TonalPalette(hue, chroma);
     s.secondary = TonalPalette(hue, std::max(chroma - 32.0, chroma * 0.5));
-    s.tertiary = TonalPalette::fromArgb(fixIfDisliked(analogousColors(s.source, 3, 6)[2]).toArgb());
+    s.tertiary = TonalPalette::fromArgb(tertiarySource(seed));
     s.neutral = TonalPalette(hue, chroma / 8.0);
     s.neutralVariant = TonalPalette(hue, chroma / 8.0 + 4.0);
     s.error = TonalPalette(25.0, 84.0);

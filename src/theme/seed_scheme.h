@@ -43,4 +43,10 @@ double darkerTone(double tone, double ratio);   // -1 when none
 
 ColorScheme contentScheme(QRgb seed, Brightness brightness);
 
+// Starts the part of a scheme that the seed alone decides (the tertiary
+// hue: a search once around the hue circle, most of a scheme's cost) on a
+// thread of its own; contentScheme of that seed then takes it from there,
+// waiting for it when it has not ended. The last seed asked for is kept.
+void prefetch(QRgb seed);
+
 }  // namespace seed_scheme

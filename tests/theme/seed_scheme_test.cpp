@@ -8,6 +8,7 @@
 #include <QtCore/QMetaProperty>
 
 #include <array>
+#include <iterator>
 
 namespace {
 
@@ -133,6 +134,24 @@ TEST(SeedScheme, EveryRoleMatchesTheReferenceValues) {
             EXPECT_EQ(roleOf(scheme, kRoles[i]).rgba(), c.roles[i])
                 << std::hex << "seed " << c.seed << (c.brightness == Brightness::dark ? " dark " : " light ")
                 << kRoles[i];
+        }
+    }
+}
+
+// A start works the seed's scheme out ahead: the scheme of the seed asked
+// for ahead, and of any other seed meanwhile, is the reference one.
+TEST(SeedScheme, SchemesMatchTheReferenceWithASeedWorkedOutAhead) {
+    const size_t count = std::size(kCases);
+    for (size_t i = 0; i < count; ++i) {
+        const SchemeCase& c = kCases[i];
+        const QRgb other = kCases[(i + 3) % count].seed;
+        for (const QRgb ahead : {c.seed, other}) {
+            seed_scheme::prefetch(ahead);
+            const ColorScheme scheme = seed_scheme::contentScheme(c.seed, c.brightness);
+            for (size_t r = 0; r < kRoles.size(); ++r) {
+                EXPECT_EQ(roleOf(scheme, kRoles[r]).rgba(), c.roles[r])
+                    << std::hex << "seed " << c.seed << " ahead " << ahead << " " << kRoles[r];
+            }
         }
     }
 }
