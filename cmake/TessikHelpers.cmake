@@ -243,6 +243,27 @@ set(TESSIK_HEADER_CHECK_PCH
   "<QtCore/QString>" "<QtCore/QObject>" "<QCoro/QCoroTask>" "<QtQml/qqml.h>"
   "<QtQuick/QQuickItem>" "utils/json.h" "utils/coro.h")
 set(TESSIK_HEADER_CHECK_GROUP 8)
+# Qt headers that include a heavy header of the list (or one another) for sure,
+# as the compiler's dependency list shows: a header that includes <QDateTime>
+# sees QObject, so it may share that group's precompiled header. "A=B C": A
+# brings B and C. tests/build/header_check_implied_test.py holds Qt to it.
+set(TESSIK_HEADER_CHECK_IMPLIED
+  "QObject=QString"
+  "QAbstractListModel=QObject" "QCoro/QCoroFuture=QObject" "QCoro/QCoroTask=QObject"
+  "QDate=QObject" "QDateTime=QObject" "QEventLoop=QObject" "QFile=QObject"
+  "QFuture=QObject" "QIODevice=QObject" "QKeyEvent=QObject" "QLocale=QObject"
+  "QProcess=QObject" "QQmlParserStatus=QObject" "QRegularExpression=QObject"
+  "QSyntaxHighlighter=QObject" "QTextCharFormat=QObject" "QTextLayout=QObject"
+  "QThreadPool=QObject" "QTimer=QObject" "QVariant=QObject" "QVariantAnimation=QObject"
+  "QVariantList=QObject" "QVariantMap=QObject" "QWindow=QObject"
+  "qqml.h=QObject" "QQmlComponent=qqml.h" "QQuickWindow=qqml.h"
+  "QQuickItem=qqml.h" "QQuickPaintedItem=QQuickItem" "QQuickTextDocument=QQuickItem"
+  "QByteArrayList=QString" "QCache=QString" "QColor=QString" "QFont=QString" "QHash=QString"
+  "QImage=QString" "QKeySequence=QString" "QList=QString" "QLoggingCategory=QString"
+  "QMap=QString" "QMatrix4x4=QString" "QMetaType=QString" "QPageLayout=QString"
+  "QPainterPath=QString" "QPointer=QString" "QPromise=QString" "QRect=QString"
+  "QRectF=QString" "QSet=QString" "QSize=QString" "QSizeF=QString" "QStringList=QString"
+  "QUrl=QString" "QUrlQuery=QString" "QVector4D=QString")
 
 # Project headers found by an #include line of `file`: as written relative to
 # its folder or to `root`, or by bare file name (GUI headers are unique).
@@ -302,6 +323,21 @@ function(_tessik_include_closure rel root out)
       list(APPEND result "${inc}")
     endif()
   endforeach()
+  # What the Qt headers named bring with them, to the end of the chain.
+  set(i 0)
+  list(LENGTH result n)
+  while(i LESS n)
+    list(GET result ${i} inc)
+    string(MAKE_C_IDENTIFIER "${inc}" incId)
+    get_property(brought GLOBAL PROPERTY TESSIK_HC_IMPLIED_${incId})
+    foreach(b IN LISTS brought)
+      if(NOT b IN_LIST result)
+        list(APPEND result "${b}")
+      endif()
+    endforeach()
+    math(EXPR i "${i} + 1")
+    list(LENGTH result n)
+  endwhile()
   list(REMOVE_DUPLICATES result)
   set_property(GLOBAL PROPERTY TESSIK_HC_CLOSURE_${id} "${result}")
   set(${out} "${result}" PARENT_SCOPE)
@@ -309,6 +345,12 @@ endfunction()
 
 # Extra arguments are include folders the check needs.
 function(tessik_header_check target root link_target)
+  foreach(pair IN LISTS TESSIK_HEADER_CHECK_IMPLIED)
+    string(REGEX MATCH "^([^=]+)=(.*)$" m "${pair}")
+    string(MAKE_C_IDENTIFIER "${CMAKE_MATCH_1}" id)
+    string(REPLACE " " ";" brought "${CMAKE_MATCH_2}")
+    set_property(GLOBAL PROPERTY TESSIK_HC_IMPLIED_${id} "${brought}")
+  endforeach()
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${root}/*.h")
   foreach(h IN LISTS headers)
     get_filename_component(base "${h}" NAME)
