@@ -208,12 +208,21 @@ public:
     void appendAll(QList<E> entries, KeyOf&& keyOf) {
         QStringList* keys = nullptr;
         QString keysNote;
+        qsizetype left = entries.size();
         for (E& e : entries) {
-            // A note's entries come together: its keys are looked up once.
-            if (!keys || keysNote != e.noteId) {
+            // A note's entries come together: its keys are looked up once,
+            // and its copies of the note id share one text.
+            const bool sameNote = keys && ((keysNote.constData() == e.noteId.constData() &&
+                                            keysNote.size() == e.noteId.size()) ||
+                                           keysNote == e.noteId);
+            if (!sameNote) {
                 keys = &keysByNote_[e.noteId];
                 keysNote = e.noteId;
+                // Room for a few keys at once: the list of a note's first
+                // entries grew one at a time.
+                if (keys->isEmpty()) keys->reserve(std::min<qsizetype>(left, 8));
             }
+            --left;
             const QString key = keyOf(e);
             remember(*keys, key);
             lists_[key].append(std::move(e));
