@@ -27,6 +27,7 @@
 #include "services/ime_message_filter/ime_message_filter.h"
 #include "services/main_window_lock/main_window_lock.h"
 #include "services/note_service/note_service.h"
+#include "theme/theme_config.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
 #include "utils/platform_utils.h"
@@ -214,7 +215,7 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     struct FontconfigSetUpEnd {
         ~FontconfigSetUpEnd() { app_fonts::endFontconfigSetUp(); }
     } fontconfigSetUpEnd;
-    app_fonts::readFontListBeside();
+    app_fonts::readFontListBeside({QVTheme::interfaceFontFamily()});
     QGuiApplication::setOrganizationName(QStringLiteral("Tessik"));
     QGuiApplication::setApplicationName(QStringLiteral("tessik-notes"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tessik Notes"));

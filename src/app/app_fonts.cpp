@@ -4,7 +4,9 @@
 #include <QtCore/QDebug>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
+#include <QtGui/QFont>
 #include <QtGui/QFontDatabase>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QRawFont>
 
 #include <fontconfig/fontconfig.h>
@@ -13,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace app_fonts {
 
@@ -109,6 +112,7 @@ struct FontconfigSetUp {
     // What the thread does after the setup: waits for the application, reads
     // Qt's font list, or ends.
     enum class Then { wait, readList, end } then = Then::wait;
+    QStringList families;
 };
 
 FontconfigSetUp& fontconfigSetUp() {
@@ -132,17 +136,22 @@ void startFontconfigSetUp() {
         s.changed.notify_all();
         s.changed.wait(lock, [&s] { return s.then != FontconfigSetUp::Then::wait; });
         if (s.then != FontconfigSetUp::Then::readList) return;
+        const QStringList families = std::exchange(s.families, {});
         lock.unlock();
         // Qt's font database has a lock of its own: a text laid out meanwhile
         // waits for the list instead of reading it a second time.
         (void)QFontDatabase::families();
+        for (const QString& family : families) (void)QFontMetricsF(QFont(family)).height();
     });
 }
 
-void readFontListBeside() {
+void readFontListBeside(const QStringList& families) {
     FontconfigSetUp& s = fontconfigSetUp();
     std::lock_guard lock(s.mutex);
-    if (s.then == FontconfigSetUp::Then::wait) s.then = FontconfigSetUp::Then::readList;
+    if (s.then == FontconfigSetUp::Then::wait) {
+        s.then = FontconfigSetUp::Then::readList;
+        s.families = families;
+    }
     s.changed.notify_all();
 }
 

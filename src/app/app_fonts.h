@@ -34,14 +34,16 @@ bool setUpFontconfig();
 // setUpFontconfig on a thread of its own, so that reading the configuration
 // and the font cache overlaps the application's and the engine's creation.
 // Once the application exists (readFontListBeside) the thread goes on to read
-// Qt's font list, which the first text would otherwise read; a text that
-// comes first waits for it or reads it itself. finishFontconfigSetUp waits
+// Qt's font list, which the first text would otherwise read, and then
+// measures a line in each of `families`: Qt keeps the match and the fallback
+// list of a family that is not installed for every thread (a fontconfig sort
+// each). A text that comes first waits for these or works them out itself. finishFontconfigSetUp waits
 // for the setup alone: every path that may read the font list calls it
 // first. endFontconfigSetUp waits for the thread, before the application
 // goes; a list not begun by then is left to the first text. Finishing or
 // ending again, or with nothing started, does nothing.
 void startFontconfigSetUp();
-void readFontListBeside();
+void readFontListBeside(const QStringList& families = {});
 void finishFontconfigSetUp();
 void endFontconfigSetUp();
 

@@ -103,11 +103,13 @@ AppTheme QVTheme::getDarkTheme(QRgb seed) {
     return buildTheme(s, argb(0xFFE3E3E3));
 }
 
+QString QVTheme::interfaceFontFamily() { return QStringLiteral("Microsoft YaHei UI"); }
+
 AppTheme QVTheme::buildTheme(const ColorScheme& s, const QColor& text) {
     AppTheme t;
     t.scheme = s;
     t.textColor = text;
-    t.fontFamily = QStringLiteral("Microsoft YaHei UI");
+    t.fontFamily = interfaceFontFamily();
     t.pageBackground = s.surface;
     t.iconColor = s.onSurfaceVariant;
     t.primaryIconColor = s.primary;

@@ -147,6 +147,8 @@ public:
     static QColor contrastOn(const QColor& color);
     // The theme's font when installed, else a CJK-capable one that is.
     static QString displayFontFamily(const QString& family);
+    // The family every text of the themes names.
+    static QString interfaceFontFamily();
 
 private:
     static AppTheme buildTheme(const ColorScheme& scheme, const QColor& textColor);

@@ -4,6 +4,7 @@
 
 #include <QtGui/QFont>
 #include <QtGui/QFontDatabase>
+#include <QtGui/QFontInfo>
 #include <QtGui/QRawFont>
 
 #include <iterator>
@@ -68,7 +69,8 @@ TEST(AppFonts, FontconfigSetUpBesideTheStartIsInPlaceOnceFinished) {
     for (const bool readList : {true, false}) {
         SCOPED_TRACE(readList ? "with the font list" : "without the font list");
         app_fonts::startFontconfigSetUp();
-        if (readList) app_fonts::readFontListBeside();
+        // The interface family is not installed here: texts in it fall back.
+        if (readList) app_fonts::readFontListBeside({QStringLiteral("Microsoft YaHei UI")});
         app_fonts::finishFontconfigSetUp();
         const QStringList files = app_fonts::iconFontFiles();
         ASSERT_FALSE(files.isEmpty()) << "the icon font package is missing";
@@ -81,6 +83,7 @@ TEST(AppFonts, FontconfigSetUpBesideTheStartIsInPlaceOnceFinished) {
         app_fonts::endFontconfigSetUp();
         EXPECT_EQ(app_fonts::iconFontFiles(), files);
         EXPECT_TRUE(QFontDatabase::families().contains(QStringLiteral("Material Icons")));
+        EXPECT_TRUE(QFontDatabase::families().contains(QFontInfo(QFont(QStringLiteral("Microsoft YaHei UI"))).family()));
         EXPECT_TRUE(QRawFont::fromFont(QFont(QStringLiteral("Material Icons"))).supportsCharacter(char32_t(0xE5CD)));
     }
 }
