@@ -350,6 +350,25 @@ TEST_F(MainFrameView, TheRowsSelectBoxesAndRenameFieldComeWithTheirModes) {
     const QRectF field = input->mapRectToScene(QRectF(0, 0, input->width(), input->height()));
     const QRectF over = renamed->mapRectToScene(QRectF(0, 0, renamed->width(), renamed->height()));
     EXPECT_TRUE(over.contains(field.center())) << "over its own row";
+    // Scrolled away, the rows taken from the pool for other notes carry no
+    // field; back in sight, the note's row has it again.
+    const auto fieldOver = [&](int i) {
+        QQuickItem* in = item(QStringLiteral("inlineRenameInput"));
+        QQuickItem* r = row(i);
+        if (!in || !in->isVisible() || !r || !r->isVisible()) return false;
+        const QRectF f = in->mapRectToScene(QRectF(0, 0, in->width(), in->height()));
+        return r->mapRectToScene(QRectF(0, 0, r->width(), r->height())).contains(f.center());
+    };
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 0), Q_ARG(int, 0));
+    pump();
+    for (int i = 0; i < 40; ++i) EXPECT_FALSE(fieldOver(i)) << "row " << i;
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 200), Q_ARG(int, 0));
+    pump(100);
+    EXPECT_TRUE(fieldOver(202));
+    for (int i = 190; i < 240; ++i) {
+        if (i != 202) EXPECT_FALSE(fieldOver(i)) << "row " << i;
+    }
+    EXPECT_EQ(library->inlineRenamePath(), row(202)->property("file").toString()) << "the rename goes on";
     library->cancelInlineRename();
     pump();
     input = item(QStringLiteral("inlineRenameInput"));

@@ -72,6 +72,35 @@ ListView {
         if (loader.item) for (const name in bound) loader.item[name] = Qt.binding(bound[name])
     }
 
+    // One rename field for the list, laid over the title of the renamed
+    // note's row while that row is made; a loader in every row cost each
+    // row its making and bindings.
+    readonly property string renamingFile: library ? library.inlineRenamePath : ""
+    property Item renameHost: null
+    function hostRename(title, renaming) {
+        if (renaming) {
+            renameHost = title
+        } else if (renameHost === title) {
+            // The row now shows another note: the field goes without
+            // taking its lost focus for a cancelled rename.
+            if (renameField.item) renameField.item.file = ""
+            renameHost = null
+        }
+    }
+    Loader {
+        id: renameField
+        parent: list.renameHost ? list.renameHost.parent : list
+        // Placed from the title's geometry: anchors to it would be set
+        // before the parent changes.
+        x: list.renameHost ? list.renameHost.x : 0
+        width: list.renameHost ? list.renameHost.width : 0
+        anchors.verticalCenter: parent.verticalCenter
+        height: 26
+        active: list.renameHost !== null && list.renamingFile.length > 0
+        onActiveChanged: list.fill(renameField, "../library/InlineRenameField.qml",
+                                   {app: () => list.app, library: () => list.library, file: () => list.renamingFile})
+    }
+
     delegate: Item {
         id: row
         required property int index
@@ -94,6 +123,9 @@ ListView {
         required property bool flashed
         readonly property bool header: rowKind !== "note"
         readonly property bool isNoteRow: !header
+        readonly property bool renaming: isNoteRow && list.renamingFile === file
+        onRenamingChanged: list.hostRename(titleText, renaming)
+        Component.onCompleted: if (renaming) list.hostRename(titleText, true)
         objectName: header ? rowKind : "titleTile" + index
         width: ListView.view.width
         height: header ? 28 : 34
@@ -179,17 +211,6 @@ ListView {
                 font.weight: row.current ? Font.Medium : Font.Normal
                 font.strikeout: row.completed
                 color: row.completed ? list.doneTitleInk : row.current ? list.currentTitleInk : list.titleInk
-            }
-            Loader {
-                id: renameField
-                anchors.left: titleText.left
-                anchors.right: titleText.right
-                anchors.verticalCenter: parent.verticalCenter
-                height: 26
-                active: list.library !== null && row.isNoteRow && list.library.inlineRenamePath === row.file
-                onActiveChanged: list.fill(renameField, "../library/InlineRenameField.qml",
-                                           {app: () => list.app, library: () => list.library, file: () => row.file})
-                Component.onCompleted: if (active) activeChanged()
             }
             NoteMarkers {
                 id: marks
