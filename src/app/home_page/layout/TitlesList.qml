@@ -183,14 +183,18 @@ ListView {
                 timeColor: list.timeInk
                 fontFamily: list.fontFamily
             }
-            // The select box and the rename field are made only while in use.
+            // The select box is made only while in use.
             Loader {
                 id: selectBox
                 x: 7
                 anchors.verticalCenter: parent.verticalCenter
                 active: list.multiSelect
-                onActiveChanged: list.fill(selectBox, "../library/SelectBox.qml", {app: () => list.app, checked: () => row.selected})
-                Component.onCompleted: if (active) activeChanged()
+                // Loaded only while active; bound as it loads, before it shows.
+                source: "../library/SelectBox.qml"
+                onLoaded: {
+                    item.app = Qt.binding(() => list.app)
+                    item.checked = Qt.binding(() => row.selected)
+                }
             }
             Text {
                 id: titleText
@@ -212,18 +216,26 @@ ListView {
                 font.strikeout: row.completed
                 color: row.completed ? list.doneTitleInk : row.current ? list.currentTitleInk : list.titleInk
             }
-            NoteMarkers {
+            // The marks, from their file on a row that has some: most rows
+            // have none, and the marks' own item and bindings cost every row.
+            Loader {
                 id: marks
-                app: list.app
                 anchors.right: parent.right
                 // Past the time's box (8 + 56 px).
                 anchors.rightMargin: 76
                 anchors.verticalCenter: parent.verticalCenter
-                pinned: row.pinned
-                locked: row.locked
-                hidden: row.hidden
-                conflict: row.conflict
-                onConflictTapped: if (list.sync) list.sync.showConflictFor(row.file)
+                active: row.pinned || row.locked || row.hidden || row.conflict
+                // Loaded only while active. The marks start with none, so
+                // nothing shows before their bindings are set.
+                source: "../library/NoteMarkers.qml"
+                onLoaded: {
+                    item.app = Qt.binding(() => list.app)
+                    item.pinned = Qt.binding(() => row.pinned)
+                    item.locked = Qt.binding(() => row.locked)
+                    item.hidden = Qt.binding(() => row.hidden)
+                    item.conflict = Qt.binding(() => row.conflict)
+                    item.conflictTapped.connect(() => { if (list.sync) list.sync.showConflictFor(row.file) })
+                }
             }
             HoverHandler { id: tileHover }
             TapHandler {

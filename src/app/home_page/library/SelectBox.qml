@@ -8,8 +8,9 @@ Rectangle {
     property bool checked: false
     width: 18; height: 18
     radius: 4
-    color: checked ? app.colors.primary : "transparent"
+    // Without the application until a loader binds it.
+    color: checked && app ? app.colors.primary : "transparent"
     border.width: checked ? 0 : 1.5
-    border.color: Qt.rgba(app.colors.onSurface.r, app.colors.onSurface.g, app.colors.onSurface.b, 0.5)
-    MaterialIcon { anchors.centerIn: parent; visible: box.checked; name: "check"; size: 14; color: box.app.colors.onPrimary }
+    border.color: app ? Qt.rgba(app.colors.onSurface.r, app.colors.onSurface.g, app.colors.onSurface.b, 0.5) : "transparent"
+    MaterialIcon { anchors.centerIn: parent; visible: box.checked; name: "check"; size: 14; color: box.app ? box.app.colors.onPrimary : "transparent" }
 }
