@@ -304,6 +304,13 @@ BoxShadow::BoxShadow(QQuickItem* parent) : ShownPaintedItem(parent) {
     connect(this, &BoxShadow::changed, this, [this] { update(); });
 }
 
+QSGNode* BoxShadow::updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) {
+    // A shadow of no alpha paints nothing: until it has some it gets no
+    // texture, which the window would fill and draw all the same.
+    if (!old && color_.alpha() == 0) return nullptr;
+    return ShownPaintedItem::updatePaintNode(old, data);
+}
+
 qreal BoxShadow::boxMargin() const { return std::ceil(blurRadius_ * 1.5 + spread_ + std::max(std::abs(offsetX_), std::abs(offsetY_))); }
 
 namespace {

@@ -307,6 +307,9 @@ public:
 Q_SIGNALS:
     void changed();
 
+protected:
+    QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+
 private:
     QColor color_ = Qt::transparent;
     qreal blurRadius_ = 0;

@@ -341,6 +341,23 @@ TEST_F(FrostedPanelRender, AHiddenPanelPaintsOnlyOnceShown) {
     EXPECT_EQ(rim->property("paintCount").toInt(), 2);
 }
 
+// A shadow follows its alpha both ways: one that fades to nothing leaves
+// the plain backdrop below the panel, and comes back with its alpha.
+TEST_F(FrostedPanelRender, AShadowGoesAndComesBackWithItsAlpha) {
+    ASSERT_TRUE(load(panelScene(kLevels[1], kThemes[0])));
+    auto* panel = find(QStringLiteral("panel"));
+    ASSERT_TRUE(panel);
+    const QPoint below = itemPoint(panel, 100, 146);
+    const QRgb plain = grab().pixel(below);
+    EXPECT_TRUE(near(plain, kThemes[0].backdrop, 1));
+    for (int round = 0; round < 2; ++round) {
+        panel->setProperty("shadowAlpha", 0.3);
+        EXPECT_FALSE(near(grab().pixel(below), plain, 3)) << "round " << round;
+        panel->setProperty("shadowAlpha", 0);
+        EXPECT_EQ(grab().pixel(below), plain) << "round " << round;
+    }
+}
+
 TEST_F(FrostedPanelRender, ChromeHasBlurAndTintButNoRimOrShadow) {
     ASSERT_TRUE(load(R"(
 import QtQuick
