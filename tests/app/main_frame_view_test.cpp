@@ -373,6 +373,25 @@ TEST_F(MainFrameView, TheRowsSelectBoxesAndRenameFieldComeWithTheirModes) {
     pump();
     input = item(QStringLiteral("inlineRenameInput"));
     EXPECT_TRUE(!input || !input->isVisible());
+
+    // A window made while a rename waits makes the renamed note's row with the field.
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 0), Q_ARG(int, 0));
+    pump();
+    ASSERT_TRUE(row(1));
+    const QString waiting = row(1)->property("file").toString();
+    root.reset();
+    library->startInlineRename(waiting);
+    show(1200, 800);
+    list = item(QStringLiteral("titlesList"));
+    pump(100);
+    EXPECT_TRUE(fieldOver(1));
+    for (int i = 2; i < 10; ++i) EXPECT_FALSE(fieldOver(i)) << "row " << i;
+    input = item(QStringLiteral("inlineRenameInput"));
+    ASSERT_TRUE(input);
+    EXPECT_TRUE(input->hasActiveFocus());
+    EXPECT_EQ(library->inlineRenamePath(), waiting);
+    library->cancelInlineRename();
+    pump();
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 

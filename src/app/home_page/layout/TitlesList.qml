@@ -125,7 +125,6 @@ ListView {
         readonly property bool isNoteRow: !header
         readonly property bool renaming: isNoteRow && list.renamingFile === file
         onRenamingChanged: list.hostRename(titleText, renaming)
-        Component.onCompleted: if (renaming) list.hostRename(titleText, true)
         objectName: header ? rowKind : "titleTile" + index
         width: ListView.view.width
         height: header ? 28 : 34
