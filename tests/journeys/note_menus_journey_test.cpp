@@ -2,8 +2,10 @@
 // row's menu show in the pinned card folded to one row; a row's "More..."
 // duplicates its note and the copy opens; two rows taken with Ctrl are
 // pinned together from the selection's menu; the card grid shows each
-// note's first words. Once in English on the light theme, once in Chinese
-// on the dark one.
+// note's first words. A row's "Move to Trash" question covers the whole
+// window: a click on another row answers it as Cancel and leaves the note
+// the question was about the one that goes. Once in English on the light
+// theme, once in Chinese on the dark one.
 #include "journeys/journey.h"
 #include "support/qt_printers.h"
 #include "utils/json.h"
@@ -25,15 +27,16 @@ struct Look {
     const char* name;
     const char* locale;
     const char* theme;
-    QString pin, more, duplicate, pinAll, expandOne, foldUp, selectedTwo;
+    QString pin, more, duplicate, pinAll, expandOne, foldUp, selectedTwo, trash;
 };
 
 const QList<Look>& looks() {
     static const QList<Look> all{
         {"english_light", "en", "light", "Pin", "More...", "Duplicate Note", "Pin All", "Expand More (1)", "Fold Up",
-         "Selected: 2 items"},
+         "Selected: 2 items", "Move to Trash"},
         {"chinese_dark", "zh", "dark", QStringLiteral("置顶"), QStringLiteral("更多..."), QStringLiteral("复制笔记"),
-         QStringLiteral("全部置顶"), QStringLiteral("展开更多 (1)"), QStringLiteral("收起"), QStringLiteral("已选择 2 项")},
+         QStringLiteral("全部置顶"), QStringLiteral("展开更多 (1)"), QStringLiteral("收起"), QStringLiteral("已选择 2 项"),
+         QStringLiteral("移到回收站")},
     };
     return all;
 }
@@ -70,6 +73,24 @@ void chooseFromMenu(AppRun& app, const QString& label) {
 
 void rightClick(AppRun& app, const Item& row) { app.rightClickAt(row, row.centre() - row.rect.topLeft()); }
 
+// A new note with its first words, then its title typed over the date.
+void newNoteTitled(AppRun& app, const QString& title) {
+    newNoteWithTheCaretInItsBody(app);
+    app.type(bodyOf(title));
+    app.click(app.waitFor(QStringLiteral("titleField")));
+    app.waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.focus; });
+    app.key(QStringLiteral("ctrl+a"));
+    app.type(title);
+    // Leaving the title for the body commits it to the list.
+    for (const Item& b : app.map().shownWithPrefix(QStringLiteral("editorBlock"))) {
+        if (b.kind == QLatin1String("paragraph")) {
+            app.click(b);
+            break;
+        }
+    }
+    titleRow(app, title);
+}
+
 class NoteMenusJourney : public ::testing::TestWithParam<Look> {};
 
 TEST_P(NoteMenusJourney, PinDuplicateSelectAndTheCardGrid) {
@@ -84,22 +105,7 @@ TEST_P(NoteMenusJourney, PinDuplicateSelectAndTheCardGrid) {
             app->waitGone(QStringLiteral("welcomePanel"));
         });
         for (const QString& title : kTitles) {
-            j.step("a note " + title, [&] {
-                newNoteWithTheCaretInItsBody(*app);
-                app->type(bodyOf(title));
-                app->click(app->waitFor(QStringLiteral("titleField")));
-                app->waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.focus; });
-                app->key(QStringLiteral("ctrl+a"));
-                app->type(title);
-                // Leaving the title for the body commits it to the list.
-                for (const Item& b : app->map().shownWithPrefix(QStringLiteral("editorBlock"))) {
-                    if (b.kind == QLatin1String("paragraph")) {
-                        app->click(b);
-                        break;
-                    }
-                }
-                titleRow(*app, title);
-            });
+            j.step("a note " + title, [&] { newNoteTitled(*app, title); });
         }
         for (const QString& title : {kTitles[0], kTitles[1]}) {
             j.step("pin " + title + " from its row's menu", [&] {
@@ -169,6 +175,46 @@ TEST_P(NoteMenusJourney, PinDuplicateSelectAndTheCardGrid) {
                 app->waitUntil([&](const ItemMap& m) { return withText(m, QStringLiteral("cardPreview"), bodyOf(title)).has_value(); },
                                QStringLiteral("the card of ") + title + QStringLiteral(" with its preview"));
             }
+        });
+        j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
+TEST_P(NoteMenusJourney, AClickBesideTheTrashQuestionCancelsItInsteadOfTrashingAnotherNote) {
+    const Look& look = GetParam();
+    Journey j;
+    writeSettings(j.folders(), look);
+    j.run([&] {
+        AppRun* app = &j.start();
+        j.step("create the vault and fold the day's welcome", [&] {
+            createVault(*app, QStringLiteral("Trash"), kPassword);
+            app->click(QStringLiteral("welcomeCollapse"));
+            app->waitGone(QStringLiteral("welcomePanel"));
+        });
+        for (const QString& title : {kTitles[0], kTitles[1]}) {
+            j.step("a note " + title, [&] { newNoteTitled(*app, title); });
+        }
+        const auto askToTrash = [&](const QString& title) {
+            rightClick(*app, titleRow(*app, title));
+            chooseFromMenu(*app, look.trash);
+            app->waitFor(QStringLiteral("tabDialogTitle"), [&](const Item& i) { return i.visible && i.text == look.trash; });
+        };
+        j.step("Alpha's Move to Trash, then a click on Beta's row", [&] {
+            askToTrash(kTitles[0]);
+            app->click(titleRow(*app, kTitles[1]));
+            // The click lands on the question's barrier: Cancel.
+            app->waitGone(QStringLiteral("tabDialogTitle"));
+            app->waitFor(QStringLiteral("titleField"), [&](const Item& i) { return i.text == kTitles[0]; });
+            titleRow(*app, kTitles[0]);
+            titleRow(*app, kTitles[1]);
+        });
+        j.step("Alpha's Move to Trash answered OK trashes Alpha alone", [&] {
+            askToTrash(kTitles[0]);
+            app->click(QStringLiteral("tabDialog_ok"));
+            app->waitUntil([&](const ItemMap& m) { return !withText(m, QStringLiteral("tileTitle"), kTitles[0]); },
+                           QStringLiteral("Alpha gone from the list"));
+            titleRow(*app, kTitles[1]);
         });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());

@@ -108,8 +108,12 @@ Item {
         }
     }
 
-    // Made (and compiled) while one of its questions is open.
+    // Made (and compiled) while one of its questions is open. Its barrier
+    // covers the whole window: a click on the note list or the side bar
+    // answers as a click on the barrier does, instead of changing the note
+    // that "current note" in the question means.
     Loader {
+        parent: area.Window.contentItem ? area.Window.contentItem : area
         anchors.fill: parent
         z: 900
         active: area.tabs !== null && area.tabs.dialog !== null && area.tabs.dialog.open
