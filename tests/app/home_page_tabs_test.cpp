@@ -195,6 +195,56 @@ TEST_F(TabsTest, EditorAreaPlaceholderAndMaskedTabs) {
     EXPECT_EQ(tabs->buildEditorArea()[0].kind, HomePageTabs::SlotKind::pane) << "a deck is not waiting for a body";
 }
 
+// The ring of a masked tab turns only while its body is read: not while the
+// page waits for the user, and not after a read that gave nothing.
+TEST_F(TabsTest, AMaskedTabsRingTurnsOnlyWhileItsBodyIsRead) {
+    std::shared_ptr<QPromise<std::optional<QString>>> gate;
+    hooks.unlockMaskedNote = [&gate](std::shared_ptr<NoteEntry>) -> QCoro::Task<std::optional<QString>> {
+        QFuture<std::optional<QString>> read = gate->future();
+        std::optional<QString> body = co_await read;
+        co_return body;
+    };
+    tabs->setHooks(hooks);
+    // What the view's ring runs on, from the model it reads.
+    auto ringOf = [this](const QString& file) {
+        for (const auto& row : tabs->editorSlots()->rows()) {
+            if (row.key != file) continue;
+            return row.fields.value(QStringLiteral("kind")).toString() +
+                   (row.fields.value(QStringLiteral("busy")).toBool() ? QStringLiteral(" turning") : QString());
+        }
+        return QStringLiteral("no slot");
+    };
+    struct Case {
+        const char* what;
+        std::optional<QString> body;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"cancelled", std::nullopt, "loading"},
+        {"read", QStringLiteral("the body"), "pane"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto open = openTabs(2);
+        open[0]->mask();
+        gate = std::make_shared<QPromise<std::optional<QString>>>();
+        gate->start();
+        auto switching = tabs->switchToTab(0);
+        EXPECT_EQ(ringOf(open[0]->file()), QStringLiteral("loading turning"));
+        // A password dialog is up: nothing is read until it ends.
+        tabs->setUserAwaited(true);
+        EXPECT_EQ(ringOf(open[0]->file()), QStringLiteral("loading"));
+        tabs->setUserAwaited(false);
+        EXPECT_EQ(ringOf(open[0]->file()), QStringLiteral("loading turning"));
+        gate->addResult(c.body);
+        gate->finish();
+        runSync(std::move(switching));
+        EXPECT_EQ(ringOf(open[0]->file()), QString::fromLatin1(c.after));
+        EXPECT_EQ(tabs->buildEditorArea()[0].busy, false);
+        while (!tabs->tabs().isEmpty()) runSync(tabs->closeTab(0, true));
+    }
+}
+
 TEST_F(TabsTest, OpeningFollowsTheRegistry) {
     auto a = note(QStringLiteral("A"));
     // Already open: activated and announced, also when active.

@@ -1,9 +1,11 @@
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_state.h"
+#include "app/home_page/home_page_tabs.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/layout/mobile_bars.h"
 #include "app/home_page/library/home_page_library.h"
 #include "core/tags/tag_service.h"
+#include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
 #include "widgets/frosted_menu.h"
 #include "support/coro.h"
@@ -15,6 +17,8 @@
 #include "support/quick_items.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QPromise>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QScopeGuard>
 #include <QtGui/QImage>
 #include <QtQml/QQmlComponent>
@@ -23,6 +27,7 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 
@@ -1278,5 +1283,56 @@ TEST_F(MainFrameView, TheKeyboardSheetsLayTheirItemsOutAndCloseWithTheChoice) {
         qobject_cast<QQuickWindow*>(scene.get())->grabWindow().save(
             QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("keyboard-heading-sheet.png")));
     }
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
+// A kept tab of a protected note shows a ring while its body is read; once
+// the read gave nothing (its password dialog was cancelled) the ring stands
+// and the window draws no more frames.
+TEST_F(MainFrameView, AMaskedTabsRingTurnsWhileItsBodyIsReadAndStandsAfterACancel) {
+    openVault(3);
+    const std::shared_ptr<NoteEntry> secret = page->listedNotes().first();
+    secret->meta().hasNp = true;
+    secret->mask();
+    QTemporaryDir support;
+    WindowRegistry registry(support.path());
+    auto read = std::make_shared<QPromise<std::optional<QString>>>();
+    read->start();
+    HomePageTabs* tabs = page->part<HomePageTabs>();
+    HomePageTabs::Hooks hooks;
+    hooks.registry = &registry;
+    hooks.unlockMaskedNote = [read](std::shared_ptr<NoteEntry>) -> QCoro::Task<std::optional<QString>> {
+        QFuture<std::optional<QString>> body = read->future();
+        std::optional<QString> value = co_await body;
+        co_return value;
+    };
+    tabs->setHooks(hooks);
+    AppSettings s = page->pageSettings();
+    s.openedNotePaths = {secret->file()};
+    s.lastActiveTabIndex = 0;
+    page->setPageSettings(s);
+    runSync(tabs->restoreOpenTabs());
+    show(1200, 800);
+    pump(300);
+    QQuickItem* slot = item(QStringLiteral("loadingSlot"));
+    ASSERT_TRUE(slot && slot->isVisible()) << "the tab shows its ring";
+
+    // Swapped on the render thread under a threaded render loop.
+    auto frames = std::make_shared<std::atomic<int>>(0);
+    QObject::connect(window(), &QQuickWindow::frameSwapped, window(), [frames] { ++*frames; }, Qt::DirectConnection);
+    auto framesOverASecond = [&] {
+        const int before = frames->load();
+        pump(1000);
+        return frames->load() - before;
+    };
+    EXPECT_GT(framesOverASecond(), 10) << "the ring turns while the body is read";
+
+    read->addResult(std::nullopt);
+    read->finish();
+    pump(300);
+    EXPECT_TRUE(secret->isMasked());
+    slot = item(QStringLiteral("loadingSlot"));
+    ASSERT_TRUE(slot && slot->isVisible()) << "the cancelled note keeps its ring";
+    EXPECT_EQ(framesOverASecond(), 0) << "a ring that stands draws nothing";
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }

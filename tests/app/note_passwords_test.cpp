@@ -347,4 +347,48 @@ TEST_F(NotePasswordsTest, AKeptProtectedTabAsksForItsPasswordWithoutHoldingUpThe
     EXPECT_FALSE(secret->isMasked());
 }
 
+// Behind the unlock-note dialog, and after it was cancelled, the tab's ring
+// stands still: nothing is read while the user is awaited.
+TEST_F(NotePasswordsTest, AKeptProtectedTabsRingStandsStillWhileItsPasswordIsAskedAndAfterACancel) {
+    auto secret = note(QStringLiteral("Secret"), true, QStringLiteral("kept"));
+    AppSettings s = page->pageSettings();
+    s.openedNotePaths = {secret->file()};
+    s.lastActiveTabIndex = 0;
+    page->setPageSettings(s);
+    auto answer = std::make_shared<QPromise<std::optional<QString>>>();
+    answer->start();
+    bool asking = false;
+    passwords->setAskNotePassword(
+        [answer, &asking](std::optional<QString>, MasterPasswordValidate) -> QCoro::Task<std::optional<QString>> {
+            asking = true;
+            QFuture<std::optional<QString>> typed = answer->future();
+            std::optional<QString> value = co_await typed;
+            co_return value;
+        });
+    auto ring = [this] {
+        const auto area = tabs->buildEditorArea();
+        if (area.size() != 1) return QStringLiteral("%1 slots").arg(area.size());
+        const auto& row = tabs->editorSlots()->rows().value(0);
+        if (row.fields.value(QStringLiteral("busy")).toBool() != area[0].busy) return QStringLiteral("model differs");
+        return QString(area[0].kind == HomePageTabs::SlotKind::loading ? "loading" : "other") +
+               (area[0].busy ? " turning" : "");
+    };
+
+    runSync(tabs->reopenAfterScan());
+    ASSERT_TRUE(asking);
+    EXPECT_TRUE(passwords->askingForPassword());
+    EXPECT_EQ(ring(), QStringLiteral("loading"));
+
+    answer->addResult(std::nullopt);
+    answer->finish();
+    QElapsedTimer t;
+    t.start();
+    while (passwords->askingForPassword() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(passwords->askingForPassword());
+    EXPECT_TRUE(secret->isMasked());
+    EXPECT_EQ(page->currentNote(), nullptr);
+    EXPECT_EQ(ring(), QStringLiteral("loading")) << "the cancelled note stays masked and is no longer read";
+}
+
 }  // namespace

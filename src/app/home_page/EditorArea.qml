@@ -47,6 +47,7 @@ Item {
                 required property int index
                 required property string kind
                 required property QtObject pane
+                required property bool busy
                 anchors.fill: parent
                 // Only the active tab (or the one pane) is shown.
                 visible: area.tabs && (!area.tabs.tabsInUse || index === area.tabs.activeTabIndex)
@@ -54,6 +55,7 @@ Item {
                                : kind === "loading" ? loadingView
                                : kind === "placeholder" ? emptyView : null
                 onLoaded: {
+                    if (kind === "loading") item.busy = Qt.binding(() => slotView.busy)
                     if (kind !== "pane") return
                     item.app = Qt.binding(() => area.app)
                     item.layout = Qt.binding(() => area.layout)
@@ -84,7 +86,21 @@ Item {
     }
     // The ring and the empty state load from their files when first shown:
     // a frame that opens on the note list never compiles them.
-    Component { id: loadingView; Item { Loader { anchors.centerIn: parent; source: "BusyIndicatorRing.qml" } } }
+    // The ring turns only while the body is being read: waiting for a
+    // password, or after one was refused, it stands still and draws nothing.
+    Component {
+        id: loadingView
+        Item {
+            id: loadingSlot
+            objectName: "loadingSlot"
+            property bool busy: false
+            Loader {
+                anchors.centerIn: parent
+                source: "BusyIndicatorRing.qml"
+                onLoaded: item.running = Qt.binding(() => loadingSlot.busy)
+            }
+        }
+    }
     Component {
         id: emptyView
         Loader {

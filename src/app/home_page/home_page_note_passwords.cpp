@@ -60,6 +60,16 @@ void HomePageNotePasswords::showSnack(const QString& text) {
 
 QCoro::Task<std::optional<QString>> HomePageNotePasswords::askNotePassword(std::optional<QString> hint,
                                                                             MasterPasswordValidate validate) {
+    // The user is awaited until the dialog ends, however it ends.
+    struct Asking {
+        QPointer<HomePageNotePasswords> part;
+        explicit Asking(HomePageNotePasswords* p) : part(p) {
+            if (++part->asking_ == 1) Q_EMIT part->askingChanged();
+        }
+        ~Asking() {
+            if (part && --part->asking_ == 0) Q_EMIT part->askingChanged();
+        }
+    } asking(this);
     if (ask_) {
         QCoro::Task<std::optional<QString>> asked = ask_(std::move(hint), std::move(validate));
         std::optional<QString> typed = co_await std::move(asked);

@@ -47,12 +47,15 @@ public:
     bool currentNoteHasNp() const { return currentNoteHasNp_; }
     void setCurrentNoteHasNp(bool on);
     bool anyNotePasswordCached() const;
+    // An unlock-note dialog waits for the user.
+    bool askingForPassword() const { return asking_ > 0; }
 
     static QString incorrectNotePassword();
     static QString relockedMessage();
 
 Q_SIGNALS:
     void changed();
+    void askingChanged();
 
 private:
     QCoro::Task<std::optional<QString>> askNotePassword(std::optional<QString> hint, MasterPasswordValidate validate);
@@ -61,4 +64,5 @@ private:
     std::unique_ptr<HomePageNotePasswordsPeers> peers_;
     AskNotePassword ask_;
     bool currentNoteHasNp_ = false;
+    int asking_ = 0;
 };

@@ -1030,7 +1030,8 @@ void HomePageState::createParts() {
         if (HomePageTabs* t = part<HomePageTabs>()) t->showSnack(text);
     }));
     addPart(new HomePageLinks(*this, std::make_unique<LinksPeers>(*this)));
-    addPart(new HomePageNotePasswords(*this, std::make_unique<NotePasswordsPeers>(*this)));
+    auto* passwords = new HomePageNotePasswords(*this, std::make_unique<NotePasswordsPeers>(*this));
+    addPart(passwords);
     addPart(new HomePageSettings(*this, std::make_unique<SettingsPeers>(*this)));
     addPart(new HomePageHelp(*this, std::make_unique<SubWindows>(*this), [this]() -> QQuickItem* {
         const HomePageVault* vault = part<HomePageVault>();
@@ -1045,6 +1046,8 @@ void HomePageState::createParts() {
     // The layout places the tabs' editor area; a narrow frame shows one pane.
     connect(layout, &HomeLayout::narrowLayoutChanged, tabs, [layout, tabs] { tabs->setNarrow(layout->narrowLayout()); });
     connect(tabs, &HomePageTabs::rebuilt, layout, &HomeLayout::followCurrentNote);
+    connect(passwords, &HomePageNotePasswords::askingChanged, tabs,
+            [passwords, tabs] { tabs->setUserAwaited(passwords->askingForPassword()); });
     layout->setOpenNoteFlow([tabs = QPointer<HomePageTabs>(tabs)](std::shared_ptr<NoteEntry> entry) {
         if (tabs) tabs->openNoteInTab(std::move(entry));
     });

@@ -100,7 +100,7 @@ HomePageTabs::HomePageTabs(HomePageContext& page, std::unique_ptr<HomePageTabsPe
 HomePageTabs::HomePageTabs(HomePageContext& page, std::unique_ptr<HomePageTabsPeers> peers, Hooks hooks)
     : HomePagePart(page, QStringLiteral("tabs")), peers_(std::move(peers)) {
     dialog_ = new TabDialogController(this);
-    slotsModel_ = new KeyedListModel({"kind", "pane", "title"}, this);
+    slotsModel_ = new KeyedListModel({"kind", "pane", "title", "busy"}, this);
     tabModel_ = new KeyedListModel({"title", "file", "dirty", "paper", "ink", "edge"}, this);
     preview_ = new TabPreviewController(page.services().timers, [this](int index) -> std::shared_ptr<NoteEntry> {
         return index >= 0 && index < tabs_.size() ? tabs_[index] : nullptr;
@@ -265,7 +265,24 @@ void HomePageTabs::closeSnackBar(int id) {
     if (context().snack()->serial() == snackSerial_) context().snack()->dismiss();
 }
 
+void HomePageTabs::setUserAwaited(bool awaited) {
+    if (userAwaited_ == awaited) return;
+    userAwaited_ = awaited;
+    syncSlots();
+}
+
 void HomePageTabs::notifyRebuilt() {
+    syncSlots();
+    QList<KeyedListModel::Row> tabRows;
+    for (const QVariant& info : tabInfos()) {
+        const QVariantMap m = info.toMap();
+        tabRows << KeyedListModel::Row{m.value(QStringLiteral("file")).toString(), m};
+    }
+    tabModel_->sync(tabRows);
+    Q_EMIT rebuilt();
+}
+
+void HomePageTabs::syncSlots() {
     QList<KeyedListModel::Row> slotRows;
     for (const Slot& s : buildEditorArea()) {
         KeyedListModel::Row r;
@@ -280,17 +297,11 @@ void HomePageTabs::notifyRebuilt() {
         QObject* pane = s.key ? static_cast<QObject*>(s.key->currentState()) : nullptr;
         r.fields = {{QStringLiteral("kind"), kind},
                     {QStringLiteral("pane"), QVariant::fromValue(pane)},
-                    {QStringLiteral("title"), s.note ? s.note->title() : QString()}};
+                    {QStringLiteral("title"), s.note ? s.note->title() : QString()},
+                    {QStringLiteral("busy"), s.busy}};
         slotRows << r;
     }
     slotsModel_->sync(slotRows);
-    QList<KeyedListModel::Row> tabRows;
-    for (const QVariant& info : tabInfos()) {
-        const QVariantMap m = info.toMap();
-        tabRows << KeyedListModel::Row{m.value(QStringLiteral("file")).toString(), m};
-    }
-    tabModel_->sync(tabRows);
-    Q_EMIT rebuilt();
 }
 
 void HomePageTabs::remaskLeaving() {
@@ -587,6 +598,22 @@ QCoro::Task<void> HomePageTabs::switchToNote(std::shared_ptr<NoteEntry> entry, O
 QCoro::Task<bool> HomePageTabs::ensureNoteContentLoaded(std::shared_ptr<NoteEntry> entry) {
     if (!entry) co_return false;
     if (!entry->isMasked()) co_return true;
+    // The tab's ring turns while this read runs, and stands still once it
+    // ended, however it ended (a cancelled password leaves the note masked).
+    struct Reading {
+        HomePageTabs* tabs;
+        std::shared_ptr<bool> alive;
+        QString file;
+        Reading(HomePageTabs* t, QString f) : tabs(t), alive(t->alive_), file(std::move(f)) {
+            ++tabs->reading_[file];
+            tabs->syncSlots();
+        }
+        ~Reading() {
+            if (!*alive) return;
+            if (--tabs->reading_[file] <= 0) tabs->reading_.remove(file);
+            tabs->syncSlots();
+        }
+    } reading(this, entry->file());
     try {
         std::optional<QString> body = co_await hooks_.unlockMaskedNote(entry);
         if (!body) co_return false;
@@ -1087,6 +1114,7 @@ QList<HomePageTabs::Slot> HomePageTabs::buildEditorArea() const {
             s.kind = SlotKind::empty;
         } else if (tabs_[i]->isMasked() && !tabs_[i]->meta().isDeck) {
             s.kind = SlotKind::loading;
+            s.busy = !userAwaited_ && reading_.contains(tabs_[i]->file());
         } else {
             s.kind = SlotKind::pane;
             s.key = paneKeys_.value(tabs_[i]->file(), singleEditorKey_);

@@ -84,7 +84,8 @@ class HomePageTabs : public HomePagePart, public SnackBarHost {
     // [{"kind": "pane"|"loading"|"empty", "pane": EditorPaneState}], one per
     // tab; without tabs one element ("pane" or "placeholder").
     Q_PROPERTY(QVariantList editorArea READ editorAreaForView NOTIFY rebuilt)
-    // The same slots as a model keyed by note, so a pane's view outlives changes of the others.
+    // The same slots as a model keyed by note, so a pane's view outlives changes of the others;
+    // a row also has "busy" (see Slot).
     Q_PROPERTY(KeyedListModel* editorSlots READ editorSlots CONSTANT)
     Q_PROPERTY(bool narrow READ isNarrow WRITE setNarrow NOTIFY rebuilt)
     Q_PROPERTY(QObject* dialog READ dialog CONSTANT)
@@ -114,6 +115,9 @@ public:
         SlotKind kind = SlotKind::empty;
         std::shared_ptr<NoteEntry> note;
         EditorPaneKeyPtr key;
+        // A loading slot whose body is being read now, with nobody awaited:
+        // only then does its ring turn.
+        bool busy = false;
     };
 
     HomePageTabs(HomePageContext& page, std::unique_ptr<HomePageTabsPeers> peers);
@@ -134,6 +138,10 @@ public:
     const QHash<QString, EditorPaneKeyPtr>& paneKeys() const { return paneKeys_; }
     EditorPaneKeyPtr singleEditorKey() const { return singleEditorKey_; }
     bool switchingNote() const { return switchingNote_; }
+    // A dialog of the page waits for the user (a note's password): no body
+    // is being read meanwhile.
+    void setUserAwaited(bool awaited);
+    bool userAwaited() const { return userAwaited_; }
     std::optional<QString> pendingScrollBlockId() const { return pendingScrollBlockId_; }
     void setPendingScrollBlockId(std::optional<QString> id) { pendingScrollBlockId_ = std::move(id); }
     std::optional<QString> lastOpenedNoteId() const { return lastOpenedNoteId_; }
@@ -327,6 +335,7 @@ private:
     // The title and tags fields of the current note, empty without one.
     void showCurrentNoteFields();
     void notifyRebuilt();
+    void syncSlots();
     QCoro::Task<QString> plainBodyOf(std::shared_ptr<NoteEntry> entry, QString text);
     // A live sub-window that shows the note comes forward: true when the
     // note is shown there (or this part went), false when it is to open here.
@@ -365,6 +374,9 @@ private:
     // One links panel per pane, kept across rebuilds while its pane holds it.
     QHash<const EditorPaneKey*, std::weak_ptr<BacklinksPanelController>> backlinksPanels_;
     bool switchingNote_ = false;
+    // Files of the masked notes whose bodies are being read, with how many reads.
+    QHash<QString, int> reading_;
+    bool userAwaited_ = false;
     // The note switch in flight is the start's, which a user's switch may cut in on.
     bool startSwitching_ = false;
     // Counts the opens the user asked for; a vault's opening marks the count,
