@@ -52,13 +52,29 @@ memory_bound='MathEngineTest.MemoryStaysFlatOverThousandsOfFormulasWithText'
 
 # Each test executable runs whole, split into JOBS shards: an instrumented
 # process costs about half a CPU second to start and end, which for a thousand
-# tests was more than half of the run.
+# tests was more than half of the run. The memory bound, one thread for about
+# a minute, runs beside the shards from the start: after them it held the end
+# of the run with the other cores idle. Its log is kept outside test-logs,
+# which the shards' runner makes anew; its status comes back through a file.
 status=0
-TESTS_EXCLUDE="$memory_bound" "$root/scripts/run-tests.sh" "$dir" "$jobs" "${tests[@]}" || status=1
+bound_log="$dir/memory-bound.log"
+bound_status="$dir/memory-bound.status"
+rm -f "$bound_log" "$bound_status"
+bound=""
 if [[ " ${tests[*]} " == *" tests_core "* ]]; then
-  if ! (cd "$dir/tests" && ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=0:thread_local_quarantine_size_kb=0" \
+  ( s=0
+    (cd "$dir/tests" && ASAN_OPTIONS="$ASAN_OPTIONS:quarantine_size_mb=0:thread_local_quarantine_size_kb=0" \
       QT_QPA_PLATFORM=offscreen timeout 900 ./tests_core --gtest_filter="$memory_bound" --gtest_brief=1) \
-      >"$dir/test-logs/memory-bound.log" 2>&1; then
+      >"$bound_log" 2>&1 || s=$?
+    echo "$s" >"$bound_status" ) &
+  bound=$!
+fi
+TESTS_EXCLUDE="$memory_bound" "$root/scripts/run-tests.sh" "$dir" "$jobs" "${tests[@]}" || status=1
+if [ -n "$bound" ]; then
+  wait "$bound" 2>/dev/null || true
+  mkdir -p "$dir/test-logs"
+  mv "$bound_log" "$dir/test-logs/memory-bound.log"
+  if [ "$(cat "$bound_status" 2>/dev/null)" != 0 ]; then
     tail -40 "$dir/test-logs/memory-bound.log"
     echo "sanitize: $memory_bound failed ($dir/test-logs/memory-bound.log)" >&2
     status=1
