@@ -1,8 +1,9 @@
 # The formula typesetter's script (src/core/math/js): MathJax and our entry,
 # bundled by esbuild into one file that the core library carries as the Qt
 # resource ":/tessik/math/typesetter.js". Node runs only here, at build time;
-# the npm packages come from package-lock.json (scripts/install-deps.sh runs
-# `npm ci`, and configuring does it too when they are missing or stale).
+# the npm packages come from package-lock.json (scripts/npm-install.sh, which
+# scripts/install-deps.sh runs, and configuring does too when they are missing
+# or stale).
 
 function(tessik_add_math_bundle target)
   set(root "${CMAKE_SOURCE_DIR}")
@@ -19,13 +20,11 @@ function(tessik_add_math_bundle target)
     file(SHA256 "${stamp}" stamp_hash)
   endif()
   if(NOT lock_hash STREQUAL stamp_hash)
-    message(STATUS "Installing npm packages (npm ci)")
-    execute_process(COMMAND "${TESSIK_NPM}" ci --ignore-scripts --no-audit --no-fund
+    execute_process(COMMAND "${root}/scripts/npm-install.sh"
       WORKING_DIRECTORY "${root}" RESULT_VARIABLE npm_result)
     if(NOT npm_result EQUAL 0)
       message(FATAL_ERROR "npm ci failed; run scripts/install-deps.sh")
     endif()
-    file(COPY_FILE "${root}/package-lock.json" "${stamp}")
   endif()
 
   set(js_dir "${CMAKE_CURRENT_SOURCE_DIR}/core/math/js")

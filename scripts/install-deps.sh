@@ -139,10 +139,5 @@ if [ "$libnode_unpacked" = 1 ]; then
   fi
 fi
 
-# An install made from the current lock file is left alone (the copy kept in
-# node_modules tells). Install scripts are not run: nothing we use needs them.
-if ! cmp -s package-lock.json node_modules/.installed-lock.json 2>/dev/null; then
-  echo "Installing npm packages (npm ci)"
-  npm ci --ignore-scripts --no-audit --no-fund
-  cp package-lock.json node_modules/.installed-lock.json
-fi
+# The npm packages of the lock file, unless they are installed already.
+./scripts/npm-install.sh
