@@ -100,11 +100,12 @@ else
   PACKAGES+=("${LIBNODE_PACKAGES[@]}")
 fi
 
+# One query for all: a query each was 3.5 s of every `make configure`.
+installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null |
+  awk '/ install ok installed$/ { printf "%s ", $1 }' || true) "
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  [[ "$installed" == *" $p "* ]] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
