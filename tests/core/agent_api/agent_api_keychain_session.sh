@@ -19,6 +19,9 @@ export XDG_DATA_HOME="$HOME/data" XDG_RUNTIME_DIR="$HOME/run"
 mkdir -p "$XDG_DATA_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 helper="$1"
+# GLib and GIO keep no frame pointers: only the full unwinder sees the GIO
+# frames that the leak check's entry for GIO (tests/sanitizers/lsan.supp) names.
+[ -n "${ASAN_OPTIONS:-}" ] && export ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0"
 file_token=cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc
 start_keyring() {
   printf 'pw' | gnome-keyring-daemon --foreground --replace --unlock --components=secrets >/dev/null 2>&1 &
