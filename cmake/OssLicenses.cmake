@@ -9,12 +9,15 @@ set(TESSIK_DIRECT_PACKAGES
   CACHE STRING "Debian packages the application depends on directly, for the licences page")
 
 function(tessik_add_oss_licenses target)
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  # The system's interpreter, found by name: FindPython ran the interpreter six
+  # times to learn about it, 2-4 s of every configure through a version
+  # manager's shim in PATH.
+  find_program(TESSIK_PYTHON python3 HINTS /usr/bin REQUIRED)
   set(out "${CMAKE_CURRENT_BINARY_DIR}/generated/oss_licenses_table.cpp")
   add_custom_command(
     OUTPUT "${out}"
     COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/generated"
-    COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/cmake/oss_licenses_table.py" "${out}" ${TESSIK_DIRECT_PACKAGES}
+    COMMAND "${TESSIK_PYTHON}" "${PROJECT_SOURCE_DIR}/cmake/oss_licenses_table.py" "${out}" ${TESSIK_DIRECT_PACKAGES}
     # A package upgrade changes its record: the status file follows it.
     DEPENDS "${PROJECT_SOURCE_DIR}/cmake/oss_licenses_table.py" /var/lib/dpkg/status
     COMMENT "Writing the open-source licences table"
