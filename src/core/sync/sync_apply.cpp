@@ -2,6 +2,7 @@
 
 #include "core/sync/sync_files.h"
 #include "core/sync/tag_graph_merge.h"
+#include "foundation/io/atomic_file.h"
 #include "utils/bilingual.h"
 
 #include <QtCore/QCryptographicHash>
@@ -447,93 +448,238 @@ QCoro::Task<void> SyncApply::conflict(const QString& path, MergeEntry& entry, Pr
     p.downloaded();
 }
 
-QCoro::Task<void> SyncApply::saveBaseNotes(const MergeResult& result, const IdxMap& scanned) {
-    struct BaseNote {
+struct SyncApply::StagedBaseNotes {
+    struct Note {
         QString path;
-        bool deleted = false;
-        std::optional<QString> hash;
-        std::optional<QPair<qint64, qint64>> scannedSource;  // size and ms of the file as scanned, when the apply left it
+        std::optional<QString> hash;  // the agreed version it was seen to for
+        std::optional<QPair<qint64, qint64>> source;  // of a copy that needs no write
+        QString tmp;  // the copy written for it, when it needs one
+        tessik::detail_sync_apply::FileStamp from;  // the note's stamp when it was copied
     };
-    QList<BaseNote> notes;
+    QList<Note> notes;  // in the result's order
+};
+
+namespace tessik::detail_sync_apply {
+
+struct BaseNote {
+    QString path;
+    bool deleted = false;
+    std::optional<QString> hash;
+    std::optional<QPair<qint64, qint64>> scannedSource;  // size and ms of the file as scanned, when the apply left it
+};
+
+struct BaseWrite {
+    QString path;
+    QString baseName;
+    QByteArray bytes;
+    std::optional<FileStamp> from;  // the local file's stamp when the bytes surely are that file's
+};
+
+using Source = QPair<qint64, qint64>;
+using Sources = QHash<QString, Source>;
+
+Source sourceOf(const FileStamp& s) { return qMakePair(s.size, s.sec * 1000 + s.nsec / 1000000); }
+
+// The folders one look at base copies works in, each opened once.
+struct BaseFolders {
+    QString vault;
+    QString base;
+    OpenFolder vaultFolder{vault};
+    OpenFolder baseFolder{base};
+};
+
+// What one note's base copy needs, for a worker: nothing (the copy's source
+// is given back), a removal, or a write (added to `writes`). `kept` holds the
+// sources of the copies made while the base folder is still as left then.
+std::optional<Source> lookAtBaseNote(const BaseNote& note, const BaseFolders& at, const Sources* kept,
+                                     QList<BaseWrite>& writes) {
+    const QString baseName = sync_paths::fileNameOf(note.path);
+    try {
+        if (note.hash && kept && note.scannedSource && !note.deleted) {
+            auto it = kept->constFind(baseName);
+            if (it != kept->constEnd() && *it == *note.scannedSource) return *it;
+        }
+        const QString basePath = at.base + QLatin1Char('/') + baseName;
+        const QString local = at.vault + QLatin1Char('/') + note.path;
+        if (note.deleted) {
+            sync_files::removeFile(basePath);
+            return std::nullopt;
+        }
+        // A base copy that already holds the agreed version stays: a
+        // round rewrote (and synced) every note of the vault otherwise.
+        // A copy carries the size and time of the file it was made from,
+        // so an unchanged note costs two stats, not a read.
+        const std::optional<FileStamp> localStamp = at.vaultFolder.stampOf(note.path);
+        if (note.hash) {
+            const std::optional<FileStamp> baseStamp = at.baseFolder.stampOf(baseName);
+            if (baseStamp && localStamp && *baseStamp == *localStamp) return sourceOf(*localStamp);
+            if (baseStamp && sync_files::sha256Of(basePath) == *note.hash) {
+                if (localStamp && sync_files::sha256Of(local) == *note.hash && stampOf(local) == localStamp) {
+                    setModified(basePath, *localStamp);
+                    return sourceOf(*localStamp);
+                }
+                return std::nullopt;
+            }
+        }
+        if (!localStamp) return std::nullopt;
+        BaseWrite w{basePath, baseName, sync_files::readAll(local), std::nullopt};
+        if (stampOf(local) == localStamp && qint64(w.bytes.size()) == localStamp->size) w.from = localStamp;
+        writes << std::move(w);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[Sync] base copy of" << note.path << "not saved:" << e.what();
+    }
+    return std::nullopt;
+}
+
+// A note document of a result with what its base copy needs to know.
+BaseNote baseNoteOf(const QString& path, const MergeEntry& m, const IdxMap& scanned) {
+    BaseNote n;
+    n.path = path;
+    n.deleted = m.action == MergeAction::delete_;
+    n.hash = m.entry.hash;
+    const Idx* seen = scanned.find(path);
+    if (seen && seen->isLive() && (m.action == MergeAction::noop || m.action == MergeAction::upload)) {
+        n.scannedSource = qMakePair(seen->size, seen->ts);
+    }
+    return n;
+}
+
+// A note the apply leaves alone: its copy can be made before the apply ends.
+bool leftByApply(const BaseNote& n) { return n.scannedSource && n.hash && !n.deleted; }
+
+}  // namespace tessik::detail_sync_apply
+
+QCoro::Task<std::shared_ptr<SyncApply::StagedBaseNotes>> SyncApply::stageBaseNotes(const MergeResult& result,
+                                                                                   const IdxMap& scanned) {
+    namespace d = tessik::detail_sync_apply;
+    // Taken before the first wait: the apply changes the result meanwhile.
+    QList<d::BaseNote> notes;
     notes.reserve(result.size());
     for (const auto& [path, m] : result) {
-        if (tessik::detail_sync_apply::isNoteDocument(path)) {
-            BaseNote n;
-            n.path = path;
-            n.deleted = m.action == MergeAction::delete_;
-            n.hash = m.entry.hash;
-            const Idx* seen = scanned.find(path);
-            if (seen && seen->isLive() && (m.action == MergeAction::noop || m.action == MergeAction::upload)) {
-                n.scannedSource = qMakePair(seen->size, seen->ts);
-            }
-            notes << n;
-        }
+        if (!d::isNoteDocument(path)) continue;
+        d::BaseNote n = d::baseNoteOf(path, m, scanned);
+        if (d::leftByApply(n)) notes << std::move(n);
     }
-    using tessik::detail_sync_apply::FileStamp;
-    using tessik::detail_sync_apply::stampOf;
-    struct Write {
-        QString path;
-        QString baseName;
-        QByteArray bytes;
-        std::optional<FileStamp> from;  // the local file's stamp when the bytes surely are that file's
-    };
-    struct Looked {
-        QList<Write> writes;
-        QHash<QString, QPair<qint64, qint64>> sources;
-    };
-    const auto sourceOf = [](const FileStamp& s) { return qMakePair(s.size, s.sec * 1000 + s.nsec / 1000000); };
-    // One trip to the worker for the whole vault; only new versions are written.
-    auto look = [notes, folder = baseNotesFolder(), vault = ctx_->vaultDir, kept = keptCopies_, sourceOf]() {
-        Looked out;
-        const tessik::detail_sync_apply::OpenFolder vaultFolder(vault);
-        const tessik::detail_sync_apply::OpenFolder baseFolder(folder);
+    auto look = [notes, folder = baseNotesFolder(), vault = ctx_->vaultDir, kept = keptCopies_]() {
+        auto out = std::make_shared<StagedBaseNotes>();
+        out->notes.reserve(notes.size());
+        const d::BaseFolders at{vault, folder};
         // Only this object writes the folder, so while it is the version it
         // left, each copy is still what was made or seen then.
         const bool folderAsLeft = kept && kept->folder && sync_files::folderVersionOf(folder) == kept->folder;
-        out.sources.reserve(notes.size());
-        for (const BaseNote& note : notes) {
-            const QString baseName = sync_paths::fileNameOf(note.path);
-            try {
-                if (note.hash && folderAsLeft && note.scannedSource && !note.deleted) {
-                    auto it = kept->sources.constFind(baseName);
-                    if (it != kept->sources.constEnd() && *it == *note.scannedSource) {
-                        out.sources.insert(baseName, *it);
-                        continue;
-                    }
-                }
-                const QString basePath = folder + QLatin1Char('/') + baseName;
-                const QString local = vault + QLatin1Char('/') + note.path;
-                if (note.deleted) {
-                    sync_files::removeFile(basePath);
+        QList<d::BaseWrite> writes;
+        AtomicWriter writer;
+        for (const d::BaseNote& note : notes) {
+            StagedBaseNotes::Note staged{note.path, note.hash, std::nullopt, QString(), {}};
+            staged.source = d::lookAtBaseNote(note, at, folderAsLeft ? &kept->sources : nullptr, writes);
+            if (!writes.isEmpty()) {
+                d::BaseWrite w = writes.takeLast();
+                // A note read while it changed is left to the look after the apply.
+                if (!w.from) continue;
+                try {
+                    // Written and synced here, beside the apply; renamed into
+                    // place only after it.
+                    staged.tmp = writer.stage(w.path, w.bytes).result();
+                    staged.from = *w.from;
+                } catch (const std::exception& e) {
+                    qDebug().noquote() << "[Sync] base copy" << w.path << "not staged:" << e.what();
                     continue;
                 }
-                // A base copy that already holds the agreed version stays: a
-                // round rewrote (and synced) every note of the vault otherwise.
-                // A copy carries the size and time of the file it was made
-                // from, so an unchanged note costs two stats, not a read.
-                const std::optional<FileStamp> localStamp = vaultFolder.stampOf(note.path);
-                if (note.hash) {
-                    const std::optional<FileStamp> baseStamp = baseFolder.stampOf(baseName);
-                    if (baseStamp && localStamp && *baseStamp == *localStamp) {
-                        out.sources.insert(baseName, sourceOf(*localStamp));
-                        continue;
-                    }
-                    if (baseStamp && sync_files::sha256Of(basePath) == *note.hash) {
-                        if (localStamp && sync_files::sha256Of(local) == *note.hash && stampOf(local) == localStamp) {
-                            tessik::detail_sync_apply::setModified(basePath, *localStamp);
-                            out.sources.insert(baseName, sourceOf(*localStamp));
-                        }
-                        continue;
-                    }
-                }
-                if (!localStamp) continue;
-                Write w{basePath, baseName, sync_files::readAll(local), std::nullopt};
-                if (stampOf(local) == localStamp && qint64(w.bytes.size()) == localStamp->size) w.from = localStamp;
-                out.writes << std::move(w);
-            } catch (const std::exception& e) {
-                qDebug().noquote() << "[Sync] base copy of" << note.path << "not saved:" << e.what();
             }
+            out->notes << std::move(staged);
         }
+        return out;
+    };
+    std::shared_ptr<StagedBaseNotes> staged;
+    try {
+        staged = co_await sync_files::run(std::move(look));
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[Sync] base copies not staged:" << e.what();
+    }
+    co_return staged;
+}
+
+void SyncApply::discardBaseNotes(const std::shared_ptr<StagedBaseNotes>& staged) {
+    if (!staged) return;
+    for (const StagedBaseNotes::Note& n : std::as_const(staged->notes)) {
+        if (!n.tmp.isEmpty()) AtomicWriter::discard(n.tmp);
+    }
+}
+
+QCoro::Task<void> SyncApply::saveBaseNotes(const MergeResult& result, const IdxMap& scanned,
+                                           std::shared_ptr<StagedBaseNotes> staged) {
+    namespace d = tessik::detail_sync_apply;
+    // The notes seen to while the apply ran count as long as the apply left
+    // them as they were then; the others are looked at now. Both lists follow
+    // the result's order, so they are walked side by side.
+    QList<d::BaseNote> notes;
+    notes.reserve(staged ? 8 : result.size());
+    QList<bool> covered(staged ? staged->notes.size() : 0, false);
+    qsizetype next = 0;
+    const qsizetype stagedCount = covered.size();
+    for (const auto& [path, m] : result) {
+        if (!d::isNoteDocument(path)) continue;
+        while (next < stagedCount && staged->notes[next].path != path && !result.contains(staged->notes[next].path)) {
+            ++next;
+        }
+        if (next < stagedCount && staged->notes[next].path == path) {
+            const StagedBaseNotes::Note& s = staged->notes[next];
+            const bool left = (m.action == MergeAction::noop || m.action == MergeAction::upload) && m.entry.hash &&
+                              m.entry.hash == s.hash;
+            covered[next++] = left;
+            if (left) continue;
+        }
+        notes << d::baseNoteOf(path, m, scanned);
+    }
+    struct Commit {
+        QString path;
+        QString baseName;
+        QString tmp;
+        d::FileStamp from;
+    };
+    struct Looked {
+        QList<d::BaseWrite> writes;
+        QList<Commit> commits;
+        d::Sources sources;
+    };
+    // One trip to the worker for the whole vault; only new versions are written.
+    auto look = [notes, staged, covered, folder = baseNotesFolder(), vault = ctx_->vaultDir, kept = keptCopies_]() {
+        Looked out;
+        const d::BaseFolders at{vault, folder};
+        out.sources.reserve(staged ? staged->notes.size() : notes.size());
+        QList<d::BaseNote> again;
+        for (qsizetype i = 0; i < covered.size(); ++i) {
+            const StagedBaseNotes::Note& s = staged->notes[i];
+            if (!covered[i]) {
+                if (!s.tmp.isEmpty()) AtomicWriter::discard(s.tmp);
+                continue;
+            }
+            const QString baseName = sync_paths::fileNameOf(s.path);
+            if (s.tmp.isEmpty()) {
+                if (s.source) out.sources.insert(baseName, *s.source);
+                continue;
+            }
+            // A staged copy still holds its note's bytes while the note keeps
+            // the stamp it had when it was read; one saved since is copied again.
+            if (at.vaultFolder.stampOf(s.path) == s.from) {
+                out.commits << Commit{at.base + QLatin1Char('/') + baseName, baseName, s.tmp, s.from};
+                continue;
+            }
+            AtomicWriter::discard(s.tmp);
+            again << d::BaseNote{s.path, false, s.hash, std::nullopt};
+        }
+        // Only this object writes the folder, so while it is the version it
+        // left, each copy is still what was made or seen then.
+        const bool folderAsLeft = kept && kept->folder && sync_files::folderVersionOf(folder) == kept->folder;
+        auto lookAt = [&](const QList<d::BaseNote>& list) {
+            for (const d::BaseNote& note : list) {
+                const std::optional<d::Source> source =
+                    d::lookAtBaseNote(note, at, folderAsLeft ? &kept->sources : nullptr, out.writes);
+                if (source) out.sources.insert(sync_paths::fileNameOf(note.path), *source);
+            }
+        };
+        lookAt(notes);
+        lookAt(again);
         return out;
     };
     keptCopies_.reset();
@@ -544,8 +690,23 @@ QCoro::Task<void> SyncApply::saveBaseNotes(const MergeResult& result, const IdxM
         qDebug().noquote() << "[Sync] base copies not saved:" << e.what();
         co_return;
     }
-    QList<Write> written;
-    for (Write& w : looked.writes) {
+    struct Stamp {
+        QString path;
+        QString baseName;
+        d::FileStamp from;
+    };
+    QList<Stamp> written;
+    AtomicWriter writer;
+    for (const Commit& c : std::as_const(looked.commits)) {
+        try {
+            // Synced when staged; the folder is not, as below.
+            co_await writer.commitUnsynced(c.path, c.tmp);
+            written << Stamp{c.path, c.baseName, c.from};
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[Sync] base copy" << c.path << "not saved:" << e.what();
+        }
+    }
+    for (d::BaseWrite& w : looked.writes) {
         try {
             // The copy's bytes are synced before it replaces the old one, the
             // folder is not: a power cut may bring back the older copy, whose
@@ -554,15 +715,15 @@ QCoro::Task<void> SyncApply::saveBaseNotes(const MergeResult& result, const IdxM
             // blocks count as changed on both sides, each kept as a conflict.
             co_await sync_files::writeFileUnsyncedFolder(w.path, w.bytes);
             w.bytes.clear();
-            if (w.from) written << std::move(w);
+            if (w.from) written << Stamp{w.path, w.baseName, *w.from};
         } catch (const std::exception& e) {
             qDebug().noquote() << "[Sync] base copy" << w.path << "not saved:" << e.what();
         }
     }
-    auto stamp = [written = std::move(written), sources = std::move(looked.sources), folder = baseNotesFolder(),
-                  sourceOf]() mutable {
-        for (const Write& w : written) {
-            if (tessik::detail_sync_apply::setModified(w.path, *w.from)) sources.insert(w.baseName, sourceOf(*w.from));
+    auto stamp = [written = std::move(written), sources = std::move(looked.sources),
+                  folder = baseNotesFolder()]() mutable {
+        for (const Stamp& w : written) {
+            if (d::setModified(w.path, w.from)) sources.insert(w.baseName, d::sourceOf(w.from));
         }
         auto kept = std::make_shared<KeptCopies>();
         kept->folder = sync_files::folderVersionOf(folder);

@@ -36,7 +36,18 @@ public:
     // scan: a note it saw as the copy's source, untouched by the apply,
     // needs no look at the disk while the base folder is as this object
     // left it.
-    QCoro::Task<void> saveBaseNotes(const MergeResult& result, const IdxMap& scanned = {});
+    // `staged`, when given, holds the copies of stageBaseNotes for this
+    // result: those whose note the apply left as it was are put in place.
+    struct StagedBaseNotes;
+    QCoro::Task<void> saveBaseNotes(const MergeResult& result, const IdxMap& scanned = {},
+                                    std::shared_ptr<StagedBaseNotes> staged = {});
+    // The base copies of the notes the apply leaves alone (no action, or an
+    // upload), looked at, written and synced under temporary names while the
+    // apply runs, so that their syncs are not waited for after it. Nothing
+    // replaces a base copy here; a round that ends without saveBaseNotes
+    // drops them with discardBaseNotes.
+    QCoro::Task<std::shared_ptr<StagedBaseNotes>> stageBaseNotes(const MergeResult& result, const IdxMap& scanned);
+    static void discardBaseNotes(const std::shared_ptr<StagedBaseNotes>& staged);
 
     // "notes/abc.json.enc" at 17 -> "notes_abc.json.17.enc".
     static QString conflictCopyName(const QString& path, qint64 nowMs);

@@ -205,9 +205,10 @@ QString valveText(const ValveCounts& c) {
         .arg(c.remoteLive);
 }
 
-QCoro::Task<void> saveBaseCopies(std::shared_ptr<Engine> self, const MergeResult& result, const IdxMap& scanned) {
+QCoro::Task<void> saveBaseCopies(std::shared_ptr<Engine> self, const MergeResult& result, const IdxMap& scanned,
+                                 std::shared_ptr<SyncApply::StagedBaseNotes> staged = {}) {
     try {
-        co_await self->apply->saveBaseNotes(result, scanned);
+        co_await self->apply->saveBaseNotes(result, scanned, std::move(staged));
     } catch (const std::exception& e) {
         qDebug().noquote() << "[Sync] base notes:" << e.what();
     }
@@ -395,6 +396,10 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     // beside its file, while the changes go out; used as it is when the apply
     // changed none of its entries afterwards, the usual case.
     QCoro::Task<PlannedIndex> planning = planIndex(self, entriesOf(result), view.etag);
+    // The base copies of the notes the apply leaves alone are written and
+    // synced meanwhile too; they replace the old ones only after the apply.
+    QCoro::Task<std::shared_ptr<SyncApply::StagedBaseNotes>> stagingNotes =
+        self->apply->stageBaseNotes(result, scanned);
     try {
         co_await std::move(applying);
     } catch (...) {
@@ -403,6 +408,7 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     const bool ready = co_await std::move(folderReady);
     PlannedIndex plan = co_await std::move(planning);
     if (applyFailure || self->stale()) {
+        SyncApply::discardBaseNotes(co_await std::move(stagingNotes));
         SyncIndexFiles::discard(co_await std::move(*plan.staging));
         if (applyFailure) std::rethrow_exception(applyFailure);
         co_return Refusal::none;
@@ -422,7 +428,7 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
     // The base copies go to the local disk while the index goes up: neither
     // waits for the other, and a round cut between them is one that wrote
     // either first (a base copy is checked by its hash before it is trusted).
-    QCoro::Task<void> baseCopies = saveBaseCopies(self, result, scanned);
+    QCoro::Task<void> baseCopies = saveBaseCopies(self, result, scanned, co_await std::move(stagingNotes));
     std::exception_ptr writeFailure = (co_await std::move(writing)).failure;
     std::optional<QCoro::Task<void>> copying(std::move(baseCopies));
     SyncIndexFiles::Staged staged = co_await std::move(*plan.staging);

@@ -5,6 +5,7 @@
 #include "sync_test_fixture.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
@@ -362,6 +363,51 @@ TEST_F(ApplyTest, BaseCopiesOfNotesFollowTheResult) {
     RoundDriver(ctx).run();
     EXPECT_EQ(read(QStringLiteral(".sync/base_notes/a.json.enc")), "a2");
     EXPECT_FALSE(exists(QStringLiteral(".sync/base_notes/b.json.enc")));
+}
+
+// Copies made while the apply runs replace the old ones only once it is done,
+// and only for notes it left as they were when copied.
+TEST_F(ApplyTest, StagedBaseCopiesReplaceTheOldOnesOnlyWhenSaved) {
+    write(QStringLiteral("notes/a.json.enc"), "alpha");
+    write(QStringLiteral("notes/b.json.enc"), "beta");
+    write(QStringLiteral("notes/c.json.enc"), "gamma");
+    agree();
+    write(QStringLiteral("notes/a.json.enc"), "alpha, edited");
+    write(QStringLiteral("notes/b.json.enc"), "beta, edited");
+    write(QStringLiteral("notes/c.json.enc"), "gamma, edited");
+    RoundDriver d(ctx);
+    const IdxMap scanned = runSync(d.scans->scanLocalAsIndex(runSync(d.files->readBaseIndex())));
+    MergeResult result;
+    for (const auto& [p, idx] : scanned) result.insert(p, MergeEntry{idx, MergeAction::upload});
+    auto modified = [this](const QString& rel) {
+        return QFileInfo(path(rel)).fileTime(QFileDevice::FileModificationTime);
+    };
+    const QStringList copies{QStringLiteral("a.json.enc"), QStringLiteral("b.json.enc"), QStringLiteral("c.json.enc")};
+    auto baseFolder = [this] {
+        return QDir(path(QStringLiteral(".sync/base_notes"))).entryList(QDir::Files | QDir::Hidden);
+    };
+
+    // An apply that fails: the copies it had are what stays.
+    SyncApply::discardBaseNotes(runSync(d.apply->stageBaseNotes(result, scanned)));
+    EXPECT_EQ(read(QStringLiteral(".sync/base_notes/a.json.enc")), "alpha");
+    EXPECT_EQ(baseFolder(), copies);
+
+    const auto staged = runSync(d.apply->stageBaseNotes(result, scanned));
+    EXPECT_EQ(read(QStringLiteral(".sync/base_notes/a.json.enc")), "alpha");
+    // Saved again after its copy was made: copied again.
+    write(QStringLiteral("notes/b.json.enc"), "beta, saved again");
+    // Gone before its upload, which then keeps the remote's entry.
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("notes/c.json.enc"))));
+    result.insert(QStringLiteral("notes/c.json.enc"), MergeEntry{*runSync(d.files->readBaseIndex()).find(
+                                                                     QStringLiteral("notes/c.json.enc")),
+                                                                 MergeAction::noop});
+    runSync(d.apply->saveBaseNotes(result, scanned, staged));
+    EXPECT_EQ(read(QStringLiteral(".sync/base_notes/a.json.enc")), "alpha, edited");
+    EXPECT_EQ(modified(QStringLiteral(".sync/base_notes/a.json.enc")), modified(QStringLiteral("notes/a.json.enc")));
+    EXPECT_EQ(read(QStringLiteral(".sync/base_notes/b.json.enc")), "beta, saved again");
+    EXPECT_EQ(modified(QStringLiteral(".sync/base_notes/b.json.enc")), modified(QStringLiteral("notes/b.json.enc")));
+    EXPECT_EQ(read(QStringLiteral(".sync/base_notes/c.json.enc")), "gamma");
+    EXPECT_EQ(baseFolder(), copies);
 }
 
 // A base copy carries its note's size and time, which is what lets a round
