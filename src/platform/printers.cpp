@@ -1,11 +1,16 @@
 #include "platform/printers.h"
 
+#include "platform/printers_module.h"
 #include "utils/instance_slot.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStringList>
 #include <QtGui/QPainter>
-#include <QtPrintSupport/QPrinter>
-#include <QtPrintSupport/QPrinterInfo>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 
@@ -15,49 +20,54 @@ Printers& Printers::instance() {
 
 void Printers::setInstance(std::unique_ptr<Printers> printers) { InstanceSlot<Printers>::exchange(std::move(printers)); }
 
-QList<PrinterEntry> SystemPrinters::available() const {
-    QList<PrinterEntry> out;
-    const QString fallback = QPrinterInfo::defaultPrinterName();
-    for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
-        if (info.isNull() || info.printerName().isEmpty()) continue;
-        out << PrinterEntry{info.printerName(), info.description(), info.isDefault() || info.printerName() == fallback};
+namespace tessik::detail_printers {
+
+// Loaded once and kept to the end of the process; null when it is missing.
+printers_module::MakePrintSystem makePrintSystem() {
+    static const printers_module::MakePrintSystem make = [] {
+        // Where the build put it; beside the program when it was moved there.
+        QStringList places{QString::fromUtf8(printers_module::builtPath())};
+        if (QCoreApplication::instance())
+            places << QCoreApplication::applicationDirPath() + u'/' + QFileInfo(places.front()).fileName();
+        for (const QString& path : places) {
+            void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_LAZY | RTLD_LOCAL);
+            if (!handle) {
+                qWarning().noquote() << "[Printers] no print system:" << QString::fromLocal8Bit(dlerror());
+                continue;
+            }
+            if (auto found = reinterpret_cast<printers_module::MakePrintSystem>(
+                    dlsym(handle, printers_module::kMakePrintSystemSymbol)))
+                return found;
+            qWarning().noquote() << "[Printers] no print system in" << path;
+        }
+        return printers_module::MakePrintSystem(nullptr);
+    }();
+    return make;
+}
+
+}  // namespace tessik::detail_printers
+
+SystemPrinters::SystemPrinters() = default;
+
+SystemPrinters::~SystemPrinters() = default;
+
+Printers* SystemPrinters::system() const {
+    QMutexLocker lock(&mutex_);
+    if (!system_) {
+        if (const printers_module::MakePrintSystem make = tessik::detail_printers::makePrintSystem())
+            system_.reset(make());
     }
-    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.isDefault && !b.isDefault; });
-    return out;
+    return system_.get();
+}
+
+QList<PrinterEntry> SystemPrinters::available() const {
+    Printers* system = this->system();
+    return system ? system->available() : QList<PrinterEntry>{};
 }
 
 bool SystemPrinters::print(const PrintJob& job) {
-    if (job.pageCount <= 0 || !job.paintPage) return false;
-    const QPrinterInfo info = QPrinterInfo::printerInfo(job.printerName);
-    if (info.isNull()) {
-        qDebug() << "[Printers] no printer named" << job.printerName;
-        return false;
-    }
-    QPrinter printer(info, QPrinter::HighResolution);
-    printer.setDocName(job.title);
-    printer.setCreator(QStringLiteral("Tessik Notes"));
-    printer.setFullPage(true);
-    QPageLayout layout = job.layout;
-    layout.setMargins(QMarginsF());
-    layout.setMinimumMargins(QMarginsF());
-    if (!printer.setPageLayout(layout)) printer.setPageSize(job.layout.pageSize());
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        qDebug() << "[Printers] the print system refused the job for" << job.printerName;
-        return false;
-    }
-    const double scale = printer.resolution() / 96.0;
-    for (int i = 0; i < job.pageCount; ++i) {
-        if (i > 0 && !printer.newPage()) {
-            painter.end();
-            return false;
-        }
-        painter.save();
-        painter.scale(scale, scale);
-        job.paintPage(painter, i);
-        painter.restore();
-    }
-    return painter.end() && printer.printerState() != QPrinter::Error;
+    Printers* system = this->system();
+    return system && system->print(job);
 }
 
 MemoryPrinters::MemoryPrinters(QList<PrinterEntry> printers) : printers_(std::move(printers)) {}

@@ -48,11 +48,20 @@ public:
     static void setInstance(std::unique_ptr<Printers> printers);
 };
 
-// QPrinterInfo and QPrinter.
+// QPrinterInfo and QPrinter, from a module loaded at the first call. Without
+// the module there are no printers and every job fails.
 class SystemPrinters : public Printers {
 public:
+    SystemPrinters();
+    ~SystemPrinters() override;
     QList<PrinterEntry> available() const override;
     bool print(const PrintJob& job) override;
+
+private:
+    Printers* system() const;
+
+    mutable QMutex mutex_;
+    mutable std::unique_ptr<Printers> system_;
 };
 
 // Printers that exist only in memory; every page sent is kept as a picture.

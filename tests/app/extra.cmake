@@ -1,6 +1,6 @@
 # The first-use path drives the real window in child processes, and one test
 # starts the application itself twice.
-target_link_libraries(first_use_e2e_helper PRIVATE Qt6::Test)
+target_link_libraries(first_use_e2e_helper PRIVATE Qt6::Test Qt6::Widgets)
 add_dependencies(tests_app tessik-notes first_use_e2e_helper)
 # The same path on a real X server.
 add_test(NAME FirstUsePath.UnderXvfb

@@ -8,10 +8,31 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QPainter>
 
 namespace {
+
+bool printSupportLoaded() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6PrintSupport");
+}
+
+// First in the file: the CUPS test below loads the print system for the
+// rest of the process.
+TEST(SystemPrinters, LoadQtsPrintSupportOnlyWhenFirstAsked) {
+    ASSERT_FALSE(printSupportLoaded()) << "linked into the program, it costs every start its loading";
+    SystemPrinters printers;
+    EXPECT_FALSE(printSupportLoaded());
+    // A job of no pages fails before the print system is asked anything
+    // (the CUPS test needs its server to be the first one asked).
+    PrintJob job;
+    job.printerName = QStringLiteral("NoSuchPrinter");
+    job.paintPage = [](QPainter&, int) {};
+    EXPECT_FALSE(printers.print(job));
+    EXPECT_TRUE(printSupportLoaded());
+}
 
 TEST(SystemPrinters, AJobReachesARealQueueWithEveryPageOnItsPaper) {
     CupsPrintQueue queue;

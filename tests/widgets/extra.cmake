@@ -1,6 +1,6 @@
 # The blur check on a real OpenGL scene graph: an X server from xvfb-run and
 # Mesa's software OpenGL, so it runs on machines without a GPU as well.
-target_link_libraries(frost_gl_helper PRIVATE GTest::gtest Qt6::Test)
+target_link_libraries(frost_gl_helper PRIVATE GTest::gtest Qt6::Test Qt6::Widgets)
 target_include_directories(frost_gl_helper PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
 add_test(NAME FrostGl.BlurAndClipOnOpenGL
   COMMAND xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" $<TARGET_FILE:frost_gl_helper>)
