@@ -6,6 +6,8 @@ Item {
     property color color: "black"
     property real size: 16
     property real lineWidth: 2
+    // Off: the arc stays where it is, drawn still.
+    property bool running: true
     implicitWidth: size
     implicitHeight: size
 
@@ -24,7 +26,7 @@ Item {
             ctx.stroke()
         }
         RotationAnimation on rotation {
-            running: ring.visible
+            running: ring.visible && ring.running
             from: 0; to: 360; duration: 900; loops: Animation.Infinite
         }
     }

@@ -11,6 +11,8 @@ Button {
     property string kind: "text"
     property string iconName: ""
     property bool busy: false
+    // Busy but waiting for the user: the ring is shown without turning.
+    property bool waiting: false
     property color accent: theme.primary
     property color onAccent: theme.onPrimary
     // Colours of a disabled filled button, when the kind's own do not suit.
@@ -54,6 +56,7 @@ Button {
                 BusyRing {
                     anchors.centerIn: parent
                     visible: button.busy
+                    running: !button.waiting
                     size: 16
                     color: button.foreground
                 }

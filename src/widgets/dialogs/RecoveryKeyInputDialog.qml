@@ -127,6 +127,7 @@ DialogFrame {
             kind: "filled"
             iconName: "vpn_key"
             busy: view.dialog.verifying
+            waiting: view.dialog.awaitingUser
             text: view.dialog.primaryLabel
             enabled: view.dialog.primaryEnabled
             onClicked: view.dialog.primaryPressed()

@@ -136,8 +136,10 @@ QCoro::Task<void> RecoveryKeyInputDialogState::runVerify(QPointer<RecoveryKeyInp
         }
         if (!self || !self->isOpen()) co_return;
 
+        self->setAwaitingUser(true);
         QCoro::Task<MasterPasswordResult> ask = deps.askNewPassword();
         MasterPasswordResult chosen = co_await std::move(ask);
+        if (self) self->setAwaitingUser(false);
         // No password, or nobody left to answer to: the vault stays as it is.
         if (!chosen.isSuccess() || !self || !self->isOpen()) {
             if (self && self->isOpen()) {
@@ -166,12 +168,15 @@ QCoro::Task<void> RecoveryKeyInputDialogState::runVerify(QPointer<RecoveryKeyInp
         QCoro::Task<QString> setup = repo->recoveryKey().setupRecoveryKey();
         QString newKey = co_await std::move(setup);
         if (!self || !self->isOpen()) co_return;
+        self->setAwaitingUser(true);
         QCoro::Task<bool> show = deps.showNewKey(newKey);
         newKey.fill(QChar(0));
         co_await std::move(show);
+        if (self) self->setAwaitingUser(false);
         if (self && self->isOpen()) self->closeWith(true);
     } catch (...) {
         const QString message = failureMessage(std::current_exception());
+        if (self) self->setAwaitingUser(false);
         if (!self || !self->isOpen()) co_return;
         if (rekeyed) {
             self->changedWithoutNewKey(message);
@@ -179,6 +184,12 @@ QCoro::Task<void> RecoveryKeyInputDialogState::runVerify(QPointer<RecoveryKeyInp
             self->failed(message);
         }
     }
+}
+
+void RecoveryKeyInputDialogState::setAwaitingUser(bool on) {
+    if (awaitingUser_ == on) return;
+    awaitingUser_ = on;
+    Q_EMIT changed();
 }
 
 void RecoveryKeyInputDialogState::refused() {

@@ -38,6 +38,7 @@ class RecoveryKeyInputDialogState : public DialogController {
     Q_PROPERTY(bool isValid READ isValid NOTIFY changed)
     Q_PROPERTY(bool showChecksum READ showChecksum NOTIFY changed)
     Q_PROPERTY(bool verifying READ verifying NOTIFY changed)
+    Q_PROPERTY(bool awaitingUser READ awaitingUser NOTIFY changed)
     Q_PROPERTY(QString error READ error NOTIFY changed)
     Q_PROPERTY(int failedAttempts READ failedAttempts NOTIFY changed)
     Q_PROPERTY(bool showInputHelp READ showInputHelp NOTIFY changed)
@@ -61,6 +62,9 @@ public:
     bool isValid() const { return isValid_; }
     bool showChecksum() const;
     bool verifying() const { return verifying_; }
+    // Verifying waits for a dialog over this one (the new password, the new
+    // key): its ring stands still meanwhile.
+    bool awaitingUser() const { return awaitingUser_; }
     QString error() const { return error_.value_or(QString()); }
     int failedAttempts() const { return failedAttempts_; }
     bool showInputHelp() const { return failedAttempts_ >= 3; }
@@ -100,6 +104,7 @@ private:
     void startCooldown(int seconds);
     void tick();
     void closeWith(bool value);
+    void setAwaitingUser(bool on);
 
     QString vaultPath_;
     RecoveryKeyInputDeps deps_;
@@ -107,6 +112,7 @@ private:
     QString keyText_;
     bool isValid_ = false;
     bool verifying_ = false;
+    bool awaitingUser_ = false;
     std::optional<QString> error_;
     int failedAttempts_ = 0;
     bool attemptedBeforeLoad_ = false;

@@ -9,6 +9,9 @@
 
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtQuick/QQuickWindow>
+
+#include <atomic>
 
 namespace {
 
@@ -159,4 +162,54 @@ TEST_F(DialogViewTest, CreatingAVaultPasswordAndItsRecoveryKey) {
     EXPECT_TRUE(reopened->isUnlocked());
     EXPECT_EQ(reopened->hint(), QStringLiteral("the stable"));
     EXPECT_TRUE(runSync(reopened->recoveryKey().unwrapMkWithRecoveryKey(key)).has_value());
+}
+
+// A right key asks for the new password in a dialog over the first one: the
+// first one's button keeps its ring, drawn still while the user is awaited.
+TEST_F(DialogViewTest, TheVerifyRingStandsWhileTheNewPasswordIsAsked) {
+    openWindow(1000, 700);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Vault"));
+    EncryptedRepo::Options options;
+    options.newVaultIterations = 1000;
+    options.recoveryIterations = 1000;
+    auto repo = EncryptedRepo::create([](QString) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("old one"); },
+                                      {}, options);
+    runSync(repo->init(folder));
+    const QString recovery = runSync(repo->recoveryKey().setupRecoveryKey());
+    UnlockThrottle throttle(dir.filePath(QStringLiteral("t.json")));
+    RecoveryKeyInputDeps deps;
+    deps.throttle = &throttle;
+    deps.repo = [repo](QString) -> QCoro::Task<std::shared_ptr<EncryptedRepo>> {
+        std::shared_ptr<EncryptedRepo> same = repo;
+        co_return same;
+    };
+    auto task = showRecoveryKeyInputDialog(page(), folder, deps);
+    shown();
+    auto* recoveryDialog = top<RecoveryKeyInputDialogState>();
+    ASSERT_TRUE(recoveryDialog);
+    find(QStringLiteral("recoveryKeyField"))->setProperty("text", recovery);
+    settle(30);
+    click(find(QStringLiteral("verifyButton")));
+    QElapsedTimer t;
+    t.start();
+    while (!top<MasterPasswordDialogState>() && t.elapsed() < 10000) settle(20);
+    ASSERT_TRUE(top<MasterPasswordDialogState>()) << "the new password is asked";
+    shown();
+    keep(grab(), QStringLiteral("recovery_new_password_asked"));
+    EXPECT_TRUE(recoveryDialog->verifying());
+    EXPECT_TRUE(recoveryDialog->awaitingUser());
+
+    auto frames = std::make_shared<std::atomic<int>>(0);
+    QObject::connect(window(), &QQuickWindow::frameSwapped, window(), [frames] { ++*frames; }, Qt::DirectConnection);
+    settle(1000);
+    EXPECT_EQ(frames->load(), 0) << "nothing turns while the user is asked";
+
+    key(Qt::Key_Escape);
+    t.restart();
+    while (recoveryDialog->verifying() && t.elapsed() < 5000) settle(20);
+    EXPECT_FALSE(recoveryDialog->verifying()) << "a cancelled new password goes back to editing";
+    EXPECT_FALSE(recoveryDialog->awaitingUser());
+    click(find(QStringLiteral("cancelButton")));
+    EXPECT_FALSE(runSync(std::move(task)));
 }
