@@ -1,6 +1,7 @@
 #include "core/math/math_typesetter.h"
 
 #include "support/math_formulas.h"
+#include "support/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ bool spinUntil(Pred done, int limitMs = 60000) {
     t.start();
     while (!done()) {
         if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        processEventsOrSleep();
     }
     return true;
 }

@@ -2,6 +2,7 @@
 #include "dav_fault_proxy.h"
 #include "support/helpers.h"
 #include "support/json_text.h"
+#include "support/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -280,7 +281,7 @@ TEST_F(SyncFaults, RoundsCutShortConvergeLaterWithNothingLostOrTorn) {
     QElapsedTimer t;
     t.start();
     while (proxy->requests() < before + 6 && p->state() != QProcess::NotRunning && t.elapsed() < 20000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        processEventsOrSleep();
     }
     server->stop();
     QString why;

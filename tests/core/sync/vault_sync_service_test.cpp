@@ -3,6 +3,7 @@
 #include "services/ink_stroke_store/ink_stroke_store.h"
 #include "utils/bilingual.h"
 #include "sync_test_fixture.h"
+#include "support/event_wait.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -42,7 +43,7 @@ bool spinUntil(Pred pred, int maxMs = 5000) {
     QElapsedTimer t;
     t.start();
     while (!pred() && t.elapsed() < maxMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        processEventsOrSleep(1);
         QThreadPool::globalInstance()->waitForDone(1);
     }
     return pred();

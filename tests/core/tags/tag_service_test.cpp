@@ -7,6 +7,7 @@
 
 #include "memory_tag_files.h"
 #include "tag_test_util.h"
+#include "support/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
     QDeadlineTimer deadline(ms);
     while (!done()) {
         if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        processEventsOrSleep();
     }
     return true;
 }

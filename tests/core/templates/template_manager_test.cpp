@@ -8,6 +8,7 @@
 #include "platform/folder_picker.h"
 #include "support/coro.h"
 #include "utils/bilingual.h"
+#include "support/event_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ QStringList filesBelow(const QString& folder) {
 void spinUntil(const std::function<bool()>& done, int ms = 5000) {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    while (!done() && t.elapsed() < ms) processEventsOrSleep();
 }
 
 class TemplateLibraryTest : public testing::Test {
