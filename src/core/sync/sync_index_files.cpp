@@ -330,14 +330,19 @@ QCoro::Task<void> SyncIndexFiles::commitRecords(Staged staged, IdxMap entries, s
     std::exception_ptr baseFailure;
     bool renamed = false;
     IdxMap held;
+    std::optional<sync_files::FileVersion> version;
     try {
         if (staged.base.isEmpty()) {
             co_await writeBaseIndex(entries);
         } else {
-            QFuture<void> landed = writer.commitUnsynced(baseIndexFile(), staged.base);
+            // The version the next round knows the file by is read on the
+            // writer's thread right after the rename, not on a trip of its own.
+            QFuture<std::optional<sync_files::FileVersion>> landed =
+                writer.commitUnsynced(baseIndexFile(), staged.base)
+                    .then(QtFuture::Launch::Sync, [path = baseIndexFile()] { return sync_files::versionOf(path); });
             // Worked out while the renames run.
             held = heldBy(std::move(entries));
-            co_await landed;
+            version = co_await landed;
             renamed = true;
         }
     } catch (...) {
@@ -353,7 +358,7 @@ QCoro::Task<void> SyncIndexFiles::commitRecords(Staged staged, IdxMap entries, s
         co_await persistEtag(etag);
     }
     if (baseFailure) std::rethrow_exception(baseFailure);
-    if (renamed) co_await keepHeldBase(std::move(held));
+    if (renamed && version) keptBase_ = std::make_shared<KeptBase>(KeptBase{*version, std::move(held)});
 }
 
 std::optional<LinkState> SyncIndexFiles::readLinkStateBlocking() const {
