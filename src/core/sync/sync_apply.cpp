@@ -523,6 +523,12 @@ std::optional<Source> lookAtBaseNote(const BaseNote& note, const BaseFolders& at
         }
         if (!localStamp) return std::nullopt;
         BaseWrite w{basePath, baseName, sync_files::readAll(local), std::nullopt};
+        // Only the agreed version may stand as the ancestor: a note saved
+        // again since the round saw it would pass its new blocks off as
+        // agreed, and a later merge would drop them for the remote's. The
+        // copy it had stays (an older ancestor only keeps more blocks as
+        // conflicts).
+        if (note.hash && hashOf(w.bytes) != *note.hash) return std::nullopt;
         if (stampOf(local) == localStamp && qint64(w.bytes.size()) == localStamp->size) w.from = localStamp;
         writes << std::move(w);
     } catch (const std::exception& e) {
@@ -647,7 +653,6 @@ QCoro::Task<void> SyncApply::saveBaseNotes(const MergeResult& result, const IdxM
         Looked out;
         const d::BaseFolders at{vault, folder};
         out.sources.reserve(staged ? staged->notes.size() : notes.size());
-        QList<d::BaseNote> again;
         for (qsizetype i = 0; i < covered.size(); ++i) {
             const StagedBaseNotes::Note& s = staged->notes[i];
             if (!covered[i]) {
@@ -659,14 +664,10 @@ QCoro::Task<void> SyncApply::saveBaseNotes(const MergeResult& result, const IdxM
                 if (s.source) out.sources.insert(baseName, *s.source);
                 continue;
             }
-            // A staged copy still holds its note's bytes while the note keeps
-            // the stamp it had when it was read; one saved since is copied again.
-            if (at.vaultFolder.stampOf(s.path) == s.from) {
-                out.commits << Commit{at.base + QLatin1Char('/') + baseName, baseName, s.tmp, s.from};
-                continue;
-            }
-            AtomicWriter::discard(s.tmp);
-            again << d::BaseNote{s.path, false, s.hash, std::nullopt};
+            // A staged copy holds the agreed version (its hash was checked),
+            // stamped as the file it was read from, also when the note has
+            // been saved again since.
+            out.commits << Commit{at.base + QLatin1Char('/') + baseName, baseName, s.tmp, s.from};
         }
         // Only this object writes the folder, so while it is the version it
         // left, each copy is still what was made or seen then.
@@ -679,7 +680,6 @@ QCoro::Task<void> SyncApply::saveBaseNotes(const MergeResult& result, const IdxM
             }
         };
         lookAt(notes);
-        lookAt(again);
         return out;
     };
     keptCopies_.reset();

@@ -394,7 +394,7 @@ TEST_F(ApplyTest, StagedBaseCopiesReplaceTheOldOnesOnlyWhenSaved) {
 
     const auto staged = runSync(d.apply->stageBaseNotes(result, scanned));
     EXPECT_EQ(read(QStringLiteral(".sync/base_notes/a.json.enc")), "alpha");
-    // Saved again after its copy was made: copied again.
+    // Saved again after its copy was made: the copy is still the agreed version.
     write(QStringLiteral("notes/b.json.enc"), "beta, saved again");
     // Gone before its upload, which then keeps the remote's entry.
     ASSERT_TRUE(QFile::remove(path(QStringLiteral("notes/c.json.enc"))));
@@ -404,10 +404,27 @@ TEST_F(ApplyTest, StagedBaseCopiesReplaceTheOldOnesOnlyWhenSaved) {
     runSync(d.apply->saveBaseNotes(result, scanned, staged));
     EXPECT_EQ(read(QStringLiteral(".sync/base_notes/a.json.enc")), "alpha, edited");
     EXPECT_EQ(modified(QStringLiteral(".sync/base_notes/a.json.enc")), modified(QStringLiteral("notes/a.json.enc")));
-    EXPECT_EQ(read(QStringLiteral(".sync/base_notes/b.json.enc")), "beta, saved again");
-    EXPECT_EQ(modified(QStringLiteral(".sync/base_notes/b.json.enc")), modified(QStringLiteral("notes/b.json.enc")));
+    EXPECT_EQ(read(QStringLiteral(".sync/base_notes/b.json.enc")), "beta, edited");
     EXPECT_EQ(read(QStringLiteral(".sync/base_notes/c.json.enc")), "gamma");
     EXPECT_EQ(baseFolder(), copies);
+}
+
+// The ancestor of a later block merge: a note saved again after the round
+// saw it keeps the copy it had rather than pass its new blocks off as agreed.
+TEST_F(ApplyTest, ABaseCopyIsOnlyEverTheAgreedVersion) {
+    write(QStringLiteral("notes/e.json.enc"), "one");
+    agree();
+    write(QStringLiteral("notes/e.json.enc"), "two");
+    RoundDriver d(ctx);
+    const IdxMap scanned = runSync(d.scans->scanLocalAsIndex(runSync(d.files->readBaseIndex())));
+    MergeResult result;
+    for (const auto& [p, idx] : scanned) result.insert(p, MergeEntry{idx, MergeAction::upload});
+    write(QStringLiteral("notes/e.json.enc"), "three, saved after the scan");
+    runSync(d.apply->saveBaseNotes(result, scanned));
+    EXPECT_EQ(read(QStringLiteral(".sync/base_notes/e.json.enc")), "one");
+    // The next round, which agrees on the new version, copies it.
+    RoundDriver(ctx).run();
+    EXPECT_EQ(read(QStringLiteral(".sync/base_notes/e.json.enc")), "three, saved after the scan");
 }
 
 // A base copy carries its note's size and time, which is what lets a round
