@@ -199,14 +199,9 @@ FocusClock::FocusClock(const QDateTime& nowLocal) {
 }
 
 bool inFocus(const NoteEntry& n, FocusFilter focus, const FocusClock& clock) {
-    const qint64 updated = n.updatedMs();
-    const bool isToday = updated >= clock.todayStart && updated < clock.tomorrowStart;
     switch (focus) {
-        case FocusFilter::today: return isToday;
-        case FocusFilter::recent7: {
-            const qint64 days = (clock.nowMs - updated) / (24LL * 3600 * 1000);
-            return days >= 0 && days <= 6 && !isToday;
-        }
+        case FocusFilter::today: return clock.today(n.updatedMs());
+        case FocusFilter::recent7: return clock.recent7(n.updatedMs());
         case FocusFilter::pinned: return n.pinned();
         case FocusFilter::none: return true;
     }

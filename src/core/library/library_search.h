@@ -114,6 +114,13 @@ struct FocusClock {
     qint64 todayStart = 0;
     qint64 tomorrowStart = 0;
     qint64 nowMs = 0;
+    // The today and last-seven-days rules on a note's update time, inline for
+    // a pass that counts a whole vault.
+    bool today(qint64 updatedMs) const { return updatedMs >= todayStart && updatedMs < tomorrowStart; }
+    bool recent7(qint64 updatedMs) const {
+        const qint64 days = (nowMs - updatedMs) / (24LL * 3600 * 1000);
+        return days >= 0 && days <= 6 && !today(updatedMs);
+    }
 };
 // Whether the focus filter keeps the note: the rule applyFocusFilter applies.
 bool inFocus(const NoteEntry& note, FocusFilter focus, const FocusClock& clock);

@@ -14,15 +14,15 @@
 namespace focus_stack {
 
 Counts countsOf(const QList<std::shared_ptr<NoteEntry>>& counted, const QDateTime& nowLocal) {
-    using library::FocusFilter;
     // The same rules the list applies, so a pill's count is what its tap
     // shows; one pass, no list built, as it runs on every refresh.
     const library::FocusClock clock(nowLocal);
     Counts c{0, 0, 0};
     for (const std::shared_ptr<NoteEntry>& n : counted) {
-        c.today += int(library::inFocus(*n, FocusFilter::today, clock));
-        c.recent += int(library::inFocus(*n, FocusFilter::recent7, clock));
-        c.pinned += int(library::inFocus(*n, FocusFilter::pinned, clock));
+        const qint64 updated = n->updatedMs();
+        c.today += int(clock.today(updated));
+        c.recent += int(clock.recent7(updated));
+        c.pinned += int(n->pinned());
     }
     return c;
 }
@@ -36,6 +36,31 @@ QList<std::shared_ptr<NoteEntry>> recentNotes(const QList<std::shared_ptr<NoteEn
     // Only the first few are kept: picked without sorting the whole vault.
     // Equal times keep the list's order, as a stable sort would.
     const qsizetype kept = std::clamp<qsizetype>(limit, 0, counted.size());
+    constexpr qsizetype kFew = 8;
+    if (kept <= kFew) {
+        // One pass over the times, the kept ones newest first: a note no newer
+        // than the last kept costs one comparison, where the heap of a partial
+        // sort took in every note of a list that grows newer.
+        qint64 times[kFew];
+        qsizetype rows[kFew];
+        qsizetype n = 0;
+        for (qsizetype i = 0; i < counted.size() && kept > 0; ++i) {
+            const qint64 t = counted[i]->updatedMs();
+            if (n == kept && t <= times[n - 1]) continue;
+            // Moved up past older ones only: equal times keep their order.
+            qsizetype j = n < kept ? n++ : n - 1;
+            for (; j > 0 && times[j - 1] < t; --j) {
+                times[j] = times[j - 1];
+                rows[j] = rows[j - 1];
+            }
+            times[j] = t;
+            rows[j] = i;
+        }
+        QList<std::shared_ptr<NoteEntry>> out;
+        out.reserve(n);
+        for (qsizetype j = 0; j < n; ++j) out << counted[rows[j]];
+        return out;
+    }
     std::vector<qsizetype> at(size_t(counted.size()));
     std::iota(at.begin(), at.end(), qsizetype(0));
     std::partial_sort(at.begin(), at.begin() + kept, at.end(), [&counted](qsizetype a, qsizetype b) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const QDateTime kNow(QDate(2026, 3, 14), QTime(10, 0));
@@ -76,6 +78,22 @@ TEST(FocusStack, FilterCountRecentNotesChipWidthsAndTitles) {
     EXPECT_EQ(titles(focus_stack::recentNotes(tied, 10)), (QStringList{"d", "a", "c", "e", "b"}));
     EXPECT_TRUE(focus_stack::recentNotes(tied, 0).isEmpty());
     EXPECT_TRUE(focus_stack::recentNotes({}).isEmpty());
+    // Against a stable sort, over few and many kept notes, in lists that grow
+    // newer, older, and jump about with many equal times.
+    for (const int order : {0, 1, 2}) {
+        QList<std::shared_ptr<NoteEntry>> many;
+        for (int i = 0; i < 40; ++i) {
+            const int age = order == 0 ? 40 - i : order == 1 ? i : (i * 7) % 9;
+            many << noteAged(QStringLiteral("n%1").arg(i), age);
+        }
+        auto sorted = many;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const auto& a, const auto& b) { return a->updatedMs() > b->updatedMs(); });
+        for (const int limit : {1, 3, 8, 9, 12, 40, 50}) {
+            EXPECT_EQ(titles(focus_stack::recentNotes(many, limit)), titles(sorted.mid(0, limit)))
+                << "order " << order << ", limit " << limit;
+        }
+    }
 
     const std::pair<double, double> widths[] = {{0, 220}, {-1, 220}, {std::numeric_limits<double>::infinity(), 220},
                                                 {100, 120}, {200, 192}, {400, 260}};
