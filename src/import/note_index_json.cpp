@@ -6,6 +6,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace note_index_json {
 
 namespace {
@@ -241,14 +245,30 @@ std::optional<QString> extractRefContext(const QString& text, const QString& tar
     // Most cuts hold single spaces between words and none at their ends:
     // they are copied as they are.
     bool plain = t[from] != u' ' && t[to - 1] != u' ';
-    for (qsizetype i = from; plain && i < to; ++i) {
+    const auto plainAt = [&](qsizetype i) {
         const char16_t c = t[i];
-        if (c == u' ') {
-            plain = t[i - 1] != u' ';
-        } else if (c < 0x20 || (c >= 0x80 && isSpace(c))) {
+        if (c == u' ') return t[i - 1] != u' ';
+        return !(c < 0x20 || (c >= 0x80 && isSpace(c)));
+    };
+    qsizetype i = from;
+    if (plain) plain = t[i++] >= 0x20 && !isSpace(t[from]);
+#if defined(__SSE2__)
+    // Eight units at a time: a run of spaces, or a unit outside printable
+    // ASCII, which is then looked at one by one.
+    for (; plain && i + 8 <= to; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i - 1));
+        const __m128i space = _mm_set1_epi16(' ');
+        const __m128i outside =
+            _mm_or_si128(_mm_cmplt_epi16(v, space), _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7F)));
+        if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(v, space), _mm_cmpeq_epi16(before, space)))) {
             plain = false;
+        } else if (_mm_movemask_epi8(outside)) {
+            for (qsizetype k = i; plain && k < i + 8; ++k) plain = plainAt(k);
         }
     }
+#endif
+    for (; plain && i < to; ++i) plain = plainAt(i);
     if (plain) {
         std::copy(t + from, t + to, out);
         out += to - from;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace note_index_json;
@@ -137,6 +139,31 @@ TEST(RefContextSpaces, EveryWhiteSpaceCharacterCollapses) {
         const QString tail = QStringLiteral("[[Plan]]") + QString(50, 'b') + QStringLiteral("…");
         const QString want = QChar::isSpace(c) ? cut + QLatin1Char(' ') + tail : cut + ch + ch + tail;
         if (got != want) wrong << QString::number(uint(c), 16);
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(' ').toStdString();
+}
+
+// A cut is read several units at a time: a run of white space, a lone wide
+// space or a character beyond ASCII is found wherever it falls in the cut.
+TEST(RefContextSpaces, WhiteSpaceAnywhereInTheCutCollapses) {
+    QString words;
+    while (words.size() < 70) words += QStringLiteral("ab cde f ");
+    const QString link = QStringLiteral("[[Plan]]");
+    QStringList wrong;
+    for (const QString& inserted : {QStringLiteral("  "), QStringLiteral("\t"), QStringLiteral("\u3000"),
+                                    QStringLiteral(" \u00a0"), QStringLiteral("\u82b1 ")}) {
+        for (qsizetype at = 0; at <= 120 + link.size(); ++at) {
+            // Not into the link itself.
+            if (at > 60 && at < 60 + link.size()) continue;
+            QString text = words.left(60) + link + words.left(60);
+            text.insert(at, inserted);
+            const qsizetype linkAt = text.indexOf(link);
+            const qsizetype from = std::max<qsizetype>(0, linkAt - 50);
+            const qsizetype to = std::min<qsizetype>(text.size(), linkAt + link.size() + 50);
+            const QString want = (from > 0 ? QStringLiteral("…") : QString()) + text.mid(from, to - from).simplified() +
+                                 (to < text.size() ? QStringLiteral("…") : QString());
+            if (extractRefContext(text, "Plan") != want) wrong << QString::number(at) + ":" + inserted;
+        }
     }
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(' ').toStdString();
 }
