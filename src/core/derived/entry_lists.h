@@ -8,6 +8,7 @@
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVarLengthArray>
 
 #include <algorithm>
 #include <atomic>
@@ -206,7 +207,7 @@ public:
     // append() for each entry, under the key `keyOf` gives it.
     template <class KeyOf>
     void appendAll(QList<E> entries, KeyOf&& keyOf) {
-        QStringList* keys = nullptr;
+        NoteKeys* keys = nullptr;
         QString keysNote;
         qsizetype left = entries.size();
         for (E& e : entries) {
@@ -223,7 +224,8 @@ public:
                 if (keys->isEmpty()) keys->reserve(std::min<qsizetype>(left, 8));
             }
             --left;
-            const QString key = keyOf(e);
+            // A reference into the entry, which is moved only after its last use.
+            const QString& key = keyOf(e);
             remember(*keys, key);
             lists_[key].append(std::move(e));
             ++entries_;
@@ -246,7 +248,7 @@ public:
     // Drops every entry of the note and every key left without entries.
     void removeNote(const QString& noteId) {
         // A key listed twice finds nothing of the note the second time.
-        const QStringList keys = keysByNote_.take(noteId);
+        const NoteKeys keys = keysByNote_.take(noteId);
         for (const QString& key : keys) {
             QList<E>* list = lists_.find(key);
             if (!list) continue;
@@ -301,9 +303,13 @@ public:
     }
 
 private:
+    // Most notes hold entries under one or two keys: those need no list of
+    // their own beside the note's slot.
+    using NoteKeys = QVarLengthArray<QString, 2>;
+
     // Mostly without repeats: a key already among the last few is not added
     // again. A hash set per note cost more than all its entries.
-    static void remember(QStringList& keys, const QString& key) {
+    static void remember(NoteKeys& keys, const QString& key) {
         const qsizetype from = std::max<qsizetype>(0, keys.size() - 8);
         for (qsizetype i = keys.size() - 1; i >= from; --i) {
             if (keys[i] == key) return;
@@ -313,7 +319,7 @@ private:
 
     OrderedHash<QList<E>> lists_;
     // The keys holding entries of each note; a key may be listed more than once.
-    QHash<QString, QStringList> keysByNote_;
+    QHash<QString, NoteKeys> keysByNote_;
     qsizetype entries_ = 0;
     bool holdsEmptyLists_ = false;
 };

@@ -78,7 +78,7 @@ public:
     }
 
     static void appendAll(Map& map, QList<Entry> entries) {
-        map.appendAll(std::move(entries), [](const Entry& e) { return Derived::keyOf(e); });
+        map.appendAll(std::move(entries), [](const Entry& e) -> const QString& { return Derived::keyOf(e); });
     }
 
 private:
@@ -88,7 +88,7 @@ private:
 class TagIndexBuilder : public EntryListBuilder<TagIndexEntry, NoteTagData, TagIndexBuilder> {
 public:
     QList<TagIndexEntry> buildForNote(const NoteTagData& data) const;
-    static QString keyOf(const TagIndexEntry& e) { return e.tagId; }
+    static const QString& keyOf(const TagIndexEntry& e) { return e.tagId; }
 };
 
 class ResourceIndexBuilder : public EntryListBuilder<ResourceIndexEntry, NoteResourceData, ResourceIndexBuilder> {
@@ -96,11 +96,11 @@ public:
     // Each resource once per note: used ones with their first block, then
     // declared ones that no block uses, without a block.
     QList<ResourceIndexEntry> buildForNote(const NoteResourceData& data) const;
-    static QString keyOf(const ResourceIndexEntry& e) { return e.resourceId; }
+    static const QString& keyOf(const ResourceIndexEntry& e) { return e.resourceId; }
 };
 
 class BacklinksBuilder : public EntryListBuilder<BacklinkIndexEntry, NoteRefData, BacklinksBuilder> {
 public:
     QList<BacklinkIndexEntry> buildForNote(const NoteRefData& data) const;
-    static QString keyOf(const BacklinkIndexEntry& e) { return e.targetNoteId; }
+    static const QString& keyOf(const BacklinkIndexEntry& e) { return e.targetNoteId; }
 };

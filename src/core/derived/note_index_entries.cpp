@@ -243,7 +243,49 @@ DerivedIndexFill::DerivedIndexFill(qint64 nowMs, qsizetype notes) : state_(std::
     state_->index.mutableSearch().reserve(notes);
 }
 
+namespace detail_note_index_entries {
+
+// A lane files entries a worker made on another core, none of them in this
+// core's cache: each note's list, then the keys in it, are fetched a few
+// notes ahead of their filing, which otherwise waited on memory most of its
+// time. Fetched for writing: filing changes their reference counts.
+constexpr size_t kFiledListsAhead = 8;
+constexpr size_t kFiledKeysAhead = 4;
+
+inline void prefetchForWrite(const void* p) { __builtin_prefetch(p, 1, 1); }
+
+template <class E>
+void prefetchList(const QList<E>& list) {
+    if (list.isEmpty()) return;
+    const char* const from = reinterpret_cast<const char*>(list.constData());
+    // The counts sit just before the elements.
+    prefetchForWrite(from - sizeof(QArrayData));
+    const char* const to = reinterpret_cast<const char*>(list.constData() + list.size());
+    for (const char* p = from; p < to; p += 64) prefetchForWrite(p);
+}
+
+template <class E, class KeyOf>
+void prefetchKeys(const QList<E>& list, KeyOf keyOf) {
+    for (const E& e : list) prefetchForWrite(keyOf(e).constData());
+}
+
+// Files member `listOf` of each note of the batch into `map`, fetching ahead.
+template <class Builder, class ListOf>
+void fileLists(typename Builder::Map& map, std::vector<NoteIndexEntries>& batch, ListOf listOf) {
+    const size_t n = batch.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kFiledListsAhead < n) prefetchList(listOf(batch[i + kFiledListsAhead]));
+        if (i + kFiledKeysAhead < n) {
+            prefetchKeys(listOf(batch[i + kFiledKeysAhead]), [](const auto& e) -> const QString& { return Builder::keyOf(e); });
+        }
+        Builder::appendAll(map, std::move(listOf(batch[i])));
+    }
+}
+
+}  // namespace detail_note_index_entries
+
 void DerivedIndexFill::add(std::vector<NoteIndexEntries> entries) {
+    using detail_note_index_entries::fileLists;
     using detail_note_index_entries::fillLane;
     using detail_note_index_entries::onLane;
     if (entries.empty()) return;
@@ -251,17 +293,19 @@ void DerivedIndexFill::add(std::vector<NoteIndexEntries> entries) {
     auto batch = std::make_shared<std::vector<NoteIndexEntries>>(std::move(entries));
     std::shared_ptr<State> state = state_;
     fillLane(0)->start(thread_hand_over::job(onLane(0, [state, batch] {
-        DerivedIndex::BacklinkMap& backlinks = state->index.mutableBacklinks();
+        fileLists<BacklinksBuilder>(state->index.mutableBacklinks(), *batch,
+                                    [](NoteIndexEntries& n) -> QList<BacklinkIndexEntry>& { return n.refLinks; });
         for (NoteIndexEntries& n : *batch) {
-            BacklinksBuilder::appendAll(backlinks, std::move(n.refLinks));
             if (!n.canvasLinks.isEmpty()) state->canvasLinks.push_back(std::move(n.canvasLinks));
         }
     })));
     fillLane(1)->start(thread_hand_over::job(onLane(1, [state, batch] {
-        for (NoteIndexEntries& n : *batch) ResourceIndexBuilder::appendAll(state->index.mutableResources(), std::move(n.resources));
+        fileLists<ResourceIndexBuilder>(state->index.mutableResources(), *batch,
+                                        [](NoteIndexEntries& n) -> QList<ResourceIndexEntry>& { return n.resources; });
     })));
     fillLane(2)->start(thread_hand_over::job(onLane(2, [state, batch] {
-        for (NoteIndexEntries& n : *batch) TagIndexBuilder::appendAll(state->index.mutableTags(), std::move(n.tags));
+        fileLists<TagIndexBuilder>(state->index.mutableTags(), *batch,
+                                   [](NoteIndexEntries& n) -> QList<TagIndexEntry>& { return n.tags; });
     })));
     fillLane(3)->start(thread_hand_over::job(onLane(3, [state, batch] {
         for (NoteIndexEntries& n : *batch) state->index.mutableSearch().insert(n.noteId, std::move(n.search));
