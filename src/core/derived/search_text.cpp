@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace derived {
 
 namespace {
@@ -48,21 +52,44 @@ void lowerInto(QStringView s, QString& out, std::vector<qint32>* starts, std::ve
     out.resize(n);
     char16_t* d = reinterpret_cast<char16_t*>(out.data());
     qsizetype i = 0;
-    while (i < n) {
+    // One code point at `i`; false when its lower case has another length.
+    const auto step = [&] {
         const char16_t c = s[i].unicode();
         if (c < 0x80) {
             d[i] = (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
             ++i;
-            continue;
+            return true;
         }
         int units = 1;
         const char32_t cp = codePointAt(s, i, units);
         const Lowered l = lowerOf(cp);
-        if (l.units != units) break;
+        if (l.units != units) return false;
         d[i] = l.first;
         if (units == 2) d[i + 1] = l.second;
         i += units;
+        return true;
+    };
+    bool aligned = true;
+#if defined(__SSE2__)
+    // Eight units at a time while they are ASCII; a run that is not goes
+    // one code point at a time.
+    const char16_t* const src = s.utf16();
+    while (aligned && i + 8 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        // Signed: a unit at or above 0x8000 reads as negative.
+        const __m128i wide =
+            _mm_or_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(0x7F)), _mm_cmplt_epi16(v, _mm_setzero_si128()));
+        if (_mm_movemask_epi8(wide)) {
+            for (const qsizetype end = i + 8; aligned && i < end;) aligned = step();
+            continue;
+        }
+        const __m128i upper =
+            _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16('A' - 1)), _mm_cmplt_epi16(v, _mm_set1_epi16('Z' + 1)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_add_epi16(v, _mm_and_si128(upper, _mm_set1_epi16(32))));
+        i += 8;
     }
+#endif
+    while (aligned && i < n) aligned = step();
     if (i == n) return;
 
     // Slow path from the first character whose length changes.

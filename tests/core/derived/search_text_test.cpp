@@ -22,6 +22,29 @@ TEST(SearchText, LowerForSearchEqualsQtLowerForEveryCodePoint) {
     EXPECT_EQ(mismatches, 0) << "first at U+" << firstMismatch.toStdString();
 }
 
+// Runs of ASCII are lowered several units at a time: every code point is
+// lowered alike in the middle of one, and a few at every place of one.
+TEST(SearchText, LowerForSearchEqualsQtLowerInsideAsciiRuns) {
+    const QString run = QStringLiteral("Mixed ASCII Run, 0-9 @[`{ ~");
+    int mismatches = 0;
+    QString firstMismatch;
+    for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        const QString s = run.left(11) + QString::fromUcs4(&cp, 1) + run;
+        if (lowerForSearch(s) != s.toLower()) {
+            if (mismatches++ == 0) firstMismatch = QString::number(cp, 16);
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << "first at U+" << firstMismatch.toStdString();
+    for (const QString& odd : {QStringLiteral("\u0130"), QStringLiteral("\u1E9E"), QStringLiteral("\U0001F600"),
+                               QStringLiteral("\U00010400"), QStringLiteral("\u00C9\u00C9")}) {
+        for (qsizetype at = 0; at <= run.size(); ++at) {
+            const QString s = QString(run).insert(at, odd);
+            EXPECT_EQ(lowerForSearch(s), s.toLower()) << at;
+        }
+    }
+}
+
 TEST(SearchText, MixedTextLowersLikeQt) {
     const QString text = QStringLiteral("Ünïcode İstanbul ẞTRASSE ΣΊΣΥΦΟΣ 北京 😀 Ⅻ\U00010400 tail");
     EXPECT_EQ(lowerForSearch(text), text.toLower());
