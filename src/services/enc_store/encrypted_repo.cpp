@@ -2,6 +2,7 @@
 
 #include "foundation/crypto/crypto_core.h"
 #include "foundation/io/atomic_file.h"
+#include "foundation/io/process_pools.h"
 #include "foundation/keychain/vault_keychain.h"
 #include "services/enc_store/checked_key_handoff.h"
 #include "services/enc_store/enc_store_errors.h"
@@ -318,7 +319,16 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
         }
         return f;
     };
+    // The checked records become the store's entries on a second worker
+    // while the first reads the file; unused when the file changed.
+    std::optional<QCoro::Task<std::shared_ptr<IndexStore::Prepared>>> preparing;
+    if (opened) {
+        auto prepare = [records = std::move(opened->records)]() mutable { return IndexStore::prepare(std::move(records)); };
+        preparing.emplace(enc_io::run(std::move(prepare)));
+    }
     Found probed = co_await enc_io::run(std::move(probe));
+    std::shared_ptr<IndexStore::Prepared> prepared;
+    if (preparing) prepared = co_await std::move(*preparing);
     IndexProbe& found = probed.probe;
 
     if (!found.index) {
@@ -340,29 +350,31 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
     if (opened && probed.sameAsChecked) {
         opened->fileBytes = QByteArray();
         ctx_->mk = std::move(key);
-        index_.adoptOpened(std::move(opened->records));
+        index_.adoptPrepared(std::move(prepared));
         if (probed.sealedMarked) ctx_->indexSealedKnown = true;
         co_await markIndexSealed();
         co_return true;
     }
     opened.reset();
+    if (prepared) releaseOnWorker(std::move(prepared));
     if (index_codec::isSealed(bytes)) {
-        auto open = [key, bytes]() -> std::optional<std::vector<StoredRecord>> {
+        auto open = [key, bytes]() -> std::shared_ptr<IndexStore::Prepared> {
             try {
-                return index_codec::openSealedStored(key, bytes, false);
+                std::optional<std::vector<StoredRecord>> records = index_codec::openSealedStored(key, bytes, false);
+                return records ? IndexStore::prepare(std::move(*records)) : nullptr;
             } catch (const std::exception& e) {
                 qWarning().noquote() << "[EncryptedRepo] the index opened but is malformed:" << e.what();
-                return std::nullopt;
+                return nullptr;
             }
         };
-        std::optional<std::vector<StoredRecord>> records = co_await enc_io::run(std::move(open));
+        std::shared_ptr<IndexStore::Prepared> records = co_await enc_io::run(std::move(open));
         if (!records) {
             ctx_->mk.reset();
             index_.clear();
             co_return false;
         }
         ctx_->mk = std::move(key);
-        index_.adoptOpened(std::move(*records));
+        index_.adoptPrepared(std::move(records));
         if (probed.sealedMarked) ctx_->indexSealedKnown = true;
         co_await markIndexSealed();
         co_return true;

@@ -275,29 +275,50 @@ void IndexStore::clear() {
 
 // ---- The file ------------------------------------------------------------------
 
-void IndexStore::adoptOpened(std::vector<StoredRecord> opened) {
-    Order next;
-    if (!pendingInserts_.isEmpty()) {
-        QSet<QString> openedIds;
-        for (const StoredRecord& s : opened) openedIds.insert(s.record.id);
-        for (const EntryPtr& e : order_) {
-            if (pendingInserts_.contains(e->record.id) && !openedIds.contains(e->record.id)) next.push_back(e);
-        }
-    }
+struct IndexStore::Prepared {
+    Order order;
+    QHash<QString, EntryPtr> byId;
+};
+
+std::shared_ptr<IndexStore::Prepared> IndexStore::prepare(std::vector<StoredRecord> opened) {
+    auto prepared = std::make_shared<Prepared>();
     for (StoredRecord& s : opened) {
         auto e = std::make_shared<Entry>();
         e->record = std::move(s.record);
         e->encoded = std::move(s.encoded);
-        next.push_back(std::move(e));
+        prepared->order.push_back(std::move(e));
     }
-    order_ = std::move(next);
+    prepared->byId.reserve(static_cast<qsizetype>(prepared->order.size()));
+    // As rebuildIds: the first record of an id is the one found.
+    for (auto it = prepared->order.rbegin(); it != prepared->order.rend(); ++it) {
+        prepared->byId.insert((*it)->record.id, *it);
+    }
+    return prepared;
+}
+
+void IndexStore::adoptOpened(std::vector<StoredRecord> opened) { adoptPrepared(prepare(std::move(opened))); }
+
+void IndexStore::adoptPrepared(std::shared_ptr<Prepared> prepared) {
+    // Pending inserts the file lacks stay, ahead of the file's records.
+    Order kept;
+    if (!pendingInserts_.isEmpty()) {
+        for (const EntryPtr& e : order_) {
+            if (pendingInserts_.contains(e->record.id) && !prepared->byId.contains(e->record.id)) kept.push_back(e);
+        }
+    }
+    order_ = std::move(prepared->order);
+    byId_ = std::move(prepared->byId);
     removedAt_.clear();
     savedThrough_ = changes_;
+    if (!kept.empty()) {
+        order_.insert(order_.begin(), kept.begin(), kept.end());
+        rebuildIds();
+    }
     // Kept pending inserts are newer than the file.
+    if (pendingInserts_.isEmpty()) return;
     for (const EntryPtr& e : order_) {
         if (pendingInserts_.contains(e->record.id)) touch(*e);
     }
-    rebuildIds();
 }
 
 QCoro::Task<void> IndexStore::encodeMissing() {

@@ -81,6 +81,13 @@ public:
     // The records an unlock or a snapshot recovery opened: they replace the
     // list, pending inserts kept.
     void adoptOpened(std::vector<StoredRecord> opened);
+    // The same in two steps: the opened records made into entries and their
+    // lookup table on any thread (the worker that opened them), so that the
+    // UI thread only swaps them in. A large vault's adoption was thousands
+    // of allocations on the UI thread while the unlock waited.
+    struct Prepared;
+    static std::shared_ptr<Prepared> prepare(std::vector<StoredRecord> opened);
+    void adoptPrepared(std::shared_ptr<Prepared> prepared);
     // Encodes on a worker the records that have no encoded form (an unlock
     // adopts them without one, so that the library does not wait for it).
     // A record changed meanwhile keeps its change and is encoded by its next

@@ -5,6 +5,8 @@
 
 #include <QtTest/QTest>
 
+#include <thread>
+
 using namespace vault_test;
 
 namespace {
@@ -337,5 +339,59 @@ TEST_F(VaultTest, RecordsOpenedWithoutTheirEncodedFormsSaveAsTheyStandWhenTheFor
 
         const QByteArray plain = crypto_core::decryptBytesWithDek(*ctx->mk, read(QStringLiteral("index.json.enc")));
         EXPECT_EQ(plain, c.saved);
+    }
+}
+
+// An unlock's records are made into entries on a worker and swapped in. New
+// notes not yet saved stay ahead of them and are saved by the next save; one
+// the file already holds is the file's; a repeated id finds its first record.
+TEST_F(VaultTest, PreparedRecordsReplaceTheListAndKeepUnsavedNewNotesFirst) {
+    auto ctx = std::make_shared<VaultContext>();
+    ctx->layout = VaultLayout::forRoot(root);
+    ctx->write = PlainAtomicWrite{};
+    ctx->plainWrites = true;
+    ctx->mk = crypto_core::randKey();
+    ctx->options.clock = clock;
+    auto opened = [this] {
+        std::vector<StoredRecord> out;
+        for (const auto& [id, title] : std::vector<std::pair<const char*, const char*>>{
+                 {"a", "file a"}, {"landed", "as saved"}, {"twice", "first"}, {"twice", "second"}}) {
+            out.push_back({record(QString::fromUtf8(id), QString::fromUtf8(title)), QByteArray()});
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        QStringList pendingBefore;  // inserted, in this order, before the unlock
+        QStringList ids;            // the list after it
+    };
+    const std::vector<Case> cases{
+        {"nothing pending", {}, {"a", "landed", "twice", "twice"}},
+        {"one new note and one the file holds",
+         {QStringLiteral("new"), QStringLiteral("landed")},
+         {"new", "a", "landed", "twice", "twice"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        IndexStore store(ctx);
+        store.insertFront(record(QStringLiteral("gone"), QStringLiteral("dropped by the unlock")), false);
+        for (const QString& id : c.pendingBefore) store.insertFront(record(id, QStringLiteral("in memory")), true);
+        std::shared_ptr<IndexStore::Prepared> prepared;
+        std::thread worker([&] { prepared = IndexStore::prepare(opened()); });
+        worker.join();
+        store.adoptPrepared(std::move(prepared));
+
+        EXPECT_EQ(store.ids(), c.ids);
+        EXPECT_FALSE(store.contains(QStringLiteral("gone")));
+        EXPECT_EQ(store.find(QStringLiteral("twice"))->title, QStringLiteral("first"));
+        EXPECT_EQ(store.find(QStringLiteral("landed"))->title, QStringLiteral("as saved"));
+        EXPECT_EQ(store.hasUnsavedChanges(), c.pendingBefore.contains(QStringLiteral("new")));
+        if (c.pendingBefore.contains(QStringLiteral("new"))) {
+            EXPECT_EQ(store.find(QStringLiteral("new"))->title, QStringLiteral("in memory"));
+        }
+        // Changes reach the adopted entries through the lookup table.
+        ASSERT_TRUE(store.update(QStringLiteral("a"), [](IndexRecord& r) { r.title = QStringLiteral("renamed"); }));
+        EXPECT_EQ(store.find(QStringLiteral("a"))->title, QStringLiteral("renamed"));
+        EXPECT_TRUE(store.hasUnsavedChanges());
     }
 }
