@@ -49,15 +49,17 @@ QStringList displayTags(const QStringList& tags) {
     return out;
 }
 
+EntryPtr entryFromRecord(const IndexRecord& record, const QString& vaultRoot) {
+    EntryPtr e = NoteEntry::fromIndexRecord(record, vaultRoot);
+    e->meta().taskStatus = record.taskStatus;
+    e->meta().taskPriority = record.taskPriority;
+    return e;
+}
+
 EntryList entriesFromRecords(const QList<IndexRecord>& records, const QString& vaultRoot) {
     EntryList out;
     out.reserve(records.size());
-    for (const IndexRecord& r : records) {
-        EntryPtr e = NoteEntry::fromIndexRecord(r, vaultRoot);
-        e->meta().taskStatus = r.taskStatus;
-        e->meta().taskPriority = r.taskPriority;
-        out.push_back(std::move(e));
-    }
+    for (const IndexRecord& r : records) out.push_back(entryFromRecord(r, vaultRoot));
     return out;
 }
 

@@ -37,6 +37,8 @@ QStringList displayTags(const QStringList& tags);
 // One masked entry per record, in record order, with the record's listed
 // fields (task status and priority included).
 EntryList entriesFromRecords(const QList<IndexRecord>& records, const QString& vaultRoot);
+// The entry of one record, as entriesFromRecords makes it.
+EntryPtr entryFromRecord(const IndexRecord& record, const QString& vaultRoot);
 
 // Pinned first; pinned notes by ascending pin position (no position counts
 // as 1048576); unpinned ones newest update first. Stable.

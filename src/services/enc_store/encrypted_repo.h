@@ -181,6 +181,10 @@ public:
         bool isProtected = false;
     };
     QCoro::Task<std::vector<ListedNote>> listBriefly();
+    // list() without the copies: `visit` sees each record that is not
+    // trashed, in index order, before the task ends. Read it there; do not
+    // keep it. The library builds its entries this way at every scan.
+    QCoro::Task<void> visitListed(std::function<void(const IndexRecord&)> visit);
     // Every record, trashed ones included (copies).
     QList<IndexRecord> allRecords() const;
     // Their ids alone, in index order.

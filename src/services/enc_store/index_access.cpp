@@ -167,6 +167,14 @@ QCoro::Task<QList<IndexRecord>> EncryptedRepo::list() {
     co_return index_.where([](const IndexRecord& r) { return !r.trashed; });
 }
 
+QCoro::Task<void> EncryptedRepo::visitListed(std::function<void(const IndexRecord&)> visit) {
+    auto self = shared_from_this();
+    if (!ctx_->mk) co_await unlockToList(self);
+    index_.forEach([&](const IndexRecord& r) {
+        if (!r.trashed) visit(r);
+    });
+}
+
 QCoro::Task<std::vector<EncryptedRepo::ListedNote>> EncryptedRepo::listBriefly() {
     auto self = shared_from_this();
     if (!ctx_->mk) co_await unlockToList(self);

@@ -136,6 +136,11 @@ TEST_F(VaultTest, ListingSkipsTrashedNotesAndAsksForThePasswordWhenLocked) {
         EXPECT_EQ(brief[i].isProtected, full[qsizetype(i)].isProtected()) << brief[i].id.toStdString();
     }
     EXPECT_TRUE(brief[1].isProtected);
+    // A visit sees the very records the list copies, in the same order.
+    QList<IndexRecord> visited;
+    auto keep = [&visited](const IndexRecord& r) { visited.push_back(r); };
+    runSync(repo->visitListed(keep));
+    EXPECT_EQ(visited, full);
 
     auto locked = makeRepo();
     prompt.reasons.clear();
@@ -143,8 +148,12 @@ TEST_F(VaultTest, ListingSkipsTrashedNotesAndAsksForThePasswordWhenLocked) {
     EXPECT_TRUE(runSync(locked->list()).isEmpty());
     answerNext(std::nullopt);
     EXPECT_TRUE(runSync(locked->listBriefly()).empty());
+    answerNext(std::nullopt);
+    visited.clear();
+    runSync(locked->visitListed(keep));
+    EXPECT_TRUE(visited.isEmpty());
     const QString asked = QStringLiteral("Enter vault password to view notes");
-    EXPECT_EQ(prompt.reasons, (QStringList{asked, asked}));
+    EXPECT_EQ(prompt.reasons, (QStringList{asked, asked, asked}));
 }
 
 TEST_F(VaultTest, ListedRecordsShareTheirWrapsUntilEitherSideChangesThem) {

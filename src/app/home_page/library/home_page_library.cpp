@@ -11,7 +11,6 @@
 #include "core/library/trash_rules.h"
 #include "core/refs/ref_model.h"
 #include "core/tags/tag_service.h"
-#include "foundation/io/process_pools.h"
 #include "import/note_index_json.h"
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -119,17 +118,20 @@ QCoro::Task<void> HomePageLibrary::scan() {
         if (alive.expired()) co_return;
     }
 
-    QList<IndexRecord> records = co_await repo->list();
+    // Entries straight from the index's records: a copy of every record
+    // first (and its freeing) cost a large vault's launch milliseconds.
+    library::EntryList notes;
+    notes.reserve(repo->recordCount());
+    const QString vaultRoot = *root;
+    auto addEntry = [&notes, &vaultRoot](const IndexRecord& r) {
+        notes.push_back(library::entryFromRecord(r, vaultRoot));
+    };
+    QCoro::Task<void> visiting = repo->visitListed(addEntry);
+    co_await std::move(visiting);
     if (alive.expired()) co_return;
     // The last-started scan decides the list: an earlier one finishing late
     // would list what the vault no longer holds.
     if (serial != scanSerial_ || context().vaultFolder() != root) co_return;
-    records.removeIf([](const IndexRecord& r) { return r.trashed; });
-
-    library::EntryList notes = library::entriesFromRecords(records, *root);
-    // Freeing a large vault's records here would cost the UI thread as much
-    // as copying them did.
-    releaseOnWorker(std::move(records));
     library::keepUnpersisted(notes, NoteCreationService::instance().unpersistedEntries(), *root);
     library::sortLibrary(notes, pinOrder_);
     context().setListedNotes(notes);
