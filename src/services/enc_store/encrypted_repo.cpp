@@ -497,7 +497,12 @@ QCoro::Task<bool> EncryptedRepo::verifyPasswordForVault(QString vaultPath, QStri
             if (!found.stamp || VaultContext::stampOf(layout.indexEnc) != found.stamp) {
                 found.probe = probeIndex(layout);
             }
-            return tessik::detail_encrypted_repo::checkKeyAgainstIndex(layout, found.probe, key, true, found.ready.get());
+            tessik::detail_encrypted_repo::KeyCheck result =
+                tessik::detail_encrypted_repo::checkKeyAgainstIndex(layout, found.probe, key, true, found.ready.get());
+            // A large index's parser holds tens of megabytes: unmapped on the
+            // release worker, the answer does not wait for it.
+            releaseOnWorker(std::move(found.ready));
+            return result;
         };
         tessik::detail_encrypted_repo::KeyCheck checked = co_await enc_io::run(std::move(check));
         if (checked.opens) checked_key_handoff::put(layout.root, mk->params, password, key, std::move(checked.index));
