@@ -11,11 +11,14 @@
 #include "foundation/crypto/key_formats.h"
 #include "foundation/crypto/secure_bytes.h"
 #include "services/enc_store/index_record.h"
+#include "services/enc_store/index_store.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QFuture>
 #include <QtCore/QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,10 +26,14 @@ namespace checked_key_handoff {
 
 inline constexpr qint64 kKeepMs = 60'000;
 
-// The index as the check opened it: the records of exactly `fileBytes`.
+// The index as the check opened it: the records of exactly `fileBytes`,
+// either ready or still being decoded on a worker (the check answers once
+// the key opens the file, and the open waits for them after reading the
+// file again). The decode's result is null when the text did not decode.
 struct OpenedIndex {
     QByteArray fileBytes;
     std::vector<StoredRecord> records;
+    QFuture<std::shared_ptr<IndexStore::Prepared>> decoding;
 };
 
 struct Checked {

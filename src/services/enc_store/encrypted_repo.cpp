@@ -9,12 +9,14 @@
 #include "services/enc_store/index_codec.h"
 #include "services/enc_store/repo_io.h"
 #include "services/enc_store/rotation.h"
+#include "utils/thread_hand_over.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMutex>
+#include <QtCore/QPromise>
 
 namespace tessik::detail_encrypted_repo {
 
@@ -320,15 +322,22 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
         return f;
     };
     // The checked records become the store's entries on a second worker
-    // while the first reads the file; unused when the file changed.
+    // (or are still being decoded there) while the first reads the file;
+    // unused when the file changed.
     std::optional<QCoro::Task<std::shared_ptr<IndexStore::Prepared>>> preparing;
-    if (opened) {
+    if (opened && !opened->decoding.isValid()) {
         auto prepare = [records = std::move(opened->records)]() mutable { return IndexStore::prepare(std::move(records)); };
         preparing.emplace(enc_io::run(std::move(prepare)));
     }
     Found probed = co_await enc_io::run(std::move(probe));
     std::shared_ptr<IndexStore::Prepared> prepared;
     if (preparing) prepared = co_await std::move(*preparing);
+    if (opened && opened->decoding.isValid()) {
+        QFuture<void> decoded(opened->decoding);
+        co_await decoded;
+        if (opened->decoding.resultCount() > 0) prepared = opened->decoding.result();
+        opened->decoding = {};
+    }
     IndexProbe& found = probed.probe;
 
     if (!found.index) {
@@ -347,7 +356,7 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
     const QByteArray bytes = *found.index;
     // The records the password check opened stand for the file only when it
     // still holds exactly the bytes they came from.
-    if (opened && probed.sameAsChecked) {
+    if (opened && probed.sameAsChecked && prepared) {
         opened->fileBytes = QByteArray();
         ctx_->mk = std::move(key);
         index_.adoptPrepared(std::move(prepared));
@@ -421,8 +430,34 @@ struct KeyCheck {
     std::optional<checked_key_handoff::OpenedIndex> index;  // with `keepIndex`, a sealed index that decoded
 };
 
+// The records of an opened index made on a worker, after the check that
+// opened it has answered; the text is wiped there.
+QFuture<std::shared_ptr<IndexStore::Prepared>> decodeOnWorker(QByteArray plain,
+                                                              std::shared_ptr<index_codec::ReadyOpen> ready) {
+    auto promise = std::make_shared<QPromise<std::shared_ptr<IndexStore::Prepared>>>();
+    promise->start();
+    QFuture<std::shared_ptr<IndexStore::Prepared>> future = promise->future();
+    // Boxed: a copy of the text would escape its wipe.
+    auto text = std::make_shared<QByteArray>(std::move(plain));
+    enc_io::pool()->start(thread_hand_over::job([promise, text, ready = std::move(ready)]() mutable {
+        std::shared_ptr<IndexStore::Prepared> prepared;
+        try {
+            prepared = IndexStore::prepare(index_codec::decodeOpened(std::move(*text), false, ready.get()));
+        } catch (const std::exception&) {
+            // The open reads the file again and reports it as it always has.
+        }
+        text.reset();
+        // A large index's parser holds tens of megabytes: unmapped on the
+        // release worker, the records do not wait for it.
+        if (ready) releaseOnWorker(std::move(ready));
+        promise->addResult(std::move(prepared));
+        promise->finish();
+    }));
+    return future;
+}
+
 KeyCheck checkKeyAgainstIndex(const VaultLayout& layout, const IndexProbe& found, const SecureBytes& key,
-                               bool keepIndex, index_codec::ReadyOpen* ready = nullptr) {
+                               bool keepIndex, std::shared_ptr<index_codec::ReadyOpen> ready = nullptr) {
     if (!found.index) return {!found.holdsContent, std::nullopt};
     if (index_codec::isSealed(*found.index)) {
         if (!keepIndex) {
@@ -434,10 +469,12 @@ KeyCheck checkKeyAgainstIndex(const VaultLayout& layout, const IndexProbe& found
             }
         }
         try {
-            std::optional<std::vector<StoredRecord>> records =
-                index_codec::openSealedStored(key, *found.index, false, ready);
-            if (!records) return {false, std::nullopt};
-            return {true, checked_key_handoff::OpenedIndex{*found.index, std::move(*records)}};
+            std::optional<QByteArray> plain = index_codec::openSealedPlain(key, *found.index, ready.get());
+            if (!plain) return {false, std::nullopt};
+            checked_key_handoff::OpenedIndex opened;
+            opened.fileBytes = *found.index;
+            opened.decoding = decodeOnWorker(std::move(*plain), std::move(ready));
+            return {true, std::move(opened)};
         } catch (const std::exception&) {
             // The key opens it but the text is malformed: the unlock reads it
             // again and reports that as it always has.
@@ -497,12 +534,8 @@ QCoro::Task<bool> EncryptedRepo::verifyPasswordForVault(QString vaultPath, QStri
             if (!found.stamp || VaultContext::stampOf(layout.indexEnc) != found.stamp) {
                 found.probe = probeIndex(layout);
             }
-            tessik::detail_encrypted_repo::KeyCheck result =
-                tessik::detail_encrypted_repo::checkKeyAgainstIndex(layout, found.probe, key, true, found.ready.get());
-            // A large index's parser holds tens of megabytes: unmapped on the
-            // release worker, the answer does not wait for it.
-            releaseOnWorker(std::move(found.ready));
-            return result;
+            return tessik::detail_encrypted_repo::checkKeyAgainstIndex(layout, found.probe, key, true,
+                                                                       std::move(found.ready));
         };
         tessik::detail_encrypted_repo::KeyCheck checked = co_await enc_io::run(std::move(check));
         if (checked.opens) checked_key_handoff::put(layout.root, mk->params, password, key, std::move(checked.index));

@@ -662,15 +662,16 @@ std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key
     return openSealedStored(key, fileBytes, withEncoded, nullptr);
 }
 
-std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key, const QByteArray& fileBytes,
-                                                          bool withEncoded, ReadyOpen* ready) {
-    QByteArray plain;
+std::optional<QByteArray> openSealedPlain(const SecureBytes& key, const QByteArray& fileBytes, ReadyOpen* ready) {
     try {
-        plain = crypto_core::decryptBytesWithDekPadded(key, fileBytes, static_cast<qsizetype>(simdjson::SIMDJSON_PADDING),
-                                                       ready ? std::move(ready->plain) : QByteArray());
+        return crypto_core::decryptBytesWithDekPadded(key, fileBytes, static_cast<qsizetype>(simdjson::SIMDJSON_PADDING),
+                                                      ready ? std::move(ready->plain) : QByteArray());
     } catch (const CryptoError&) {
         return std::nullopt;
     }
+}
+
+std::vector<StoredRecord> decodeOpened(QByteArray plain, bool withEncoded, ReadyOpen* ready) {
     try {
         std::vector<StoredRecord> records = decodeDocumentWith(plain, withEncoded, ready ? &ready->parser : nullptr);
         wipeBytes(plain);
@@ -679,6 +680,13 @@ std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key
         wipeBytes(plain);
         throw;
     }
+}
+
+std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key, const QByteArray& fileBytes,
+                                                          bool withEncoded, ReadyOpen* ready) {
+    std::optional<QByteArray> plain = openSealedPlain(key, fileBytes, ready);
+    if (!plain) return std::nullopt;
+    return decodeOpened(std::move(*plain), withEncoded, ready);
 }
 
 bool readSealedMarker(const VaultLayout& layout) {

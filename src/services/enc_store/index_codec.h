@@ -53,6 +53,12 @@ std::shared_ptr<ReadyOpen> prepareOpen(qsizetype fileBytes);
 // As openSealedStored, into the memory of `ready` when it has the room.
 std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key, const QByteArray& fileBytes,
                                                           bool withEncoded, ReadyOpen* ready);
+// openSealedStored in its two steps: the plain text (padded for the parser,
+// in the memory of `ready` when it has the room), nullopt when the key does
+// not open it; then its records, the text wiped either way (TypeError as
+// decodeDocument). A password check answers after the first.
+std::optional<QByteArray> openSealedPlain(const SecureBytes& key, const QByteArray& fileBytes, ReadyOpen* ready);
+std::vector<StoredRecord> decodeOpened(QByteArray plain, bool withEncoded, ReadyOpen* ready);
 
 // An item of the document read against the encoded forms of the records in
 // memory: `known` is the position in `known` of the encoded form the item's

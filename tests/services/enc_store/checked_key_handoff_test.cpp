@@ -1,7 +1,10 @@
 // The key derived to check a typed password is handed to the open that
 // follows, once, and only for the same vault, key parameters and password.
 #include "services/enc_store/checked_key_handoff.h"
+#include "foundation/crypto/crypto_core.h"
 #include "foundation/io/atomic_file.h"
+#include "services/enc_store/index_store.h"
+#include "services/enc_store/mk_file.h"
 #include "services/enc_store/vault_fixture.h"
 #include "utils/json.h"
 
@@ -27,6 +30,19 @@ protected:
     }
     qint64 nowMs = 1'000'000;
 };
+
+// The titles of the records a check handed on, once their decode has ended
+// (none when it did not decode).
+QStringList decodedTitles(checked_key_handoff::OpenedIndex& opened) {
+    opened.decoding.waitForFinished();
+    EXPECT_EQ(opened.decoding.resultCount(), 1);
+    if (opened.decoding.resultCount() != 1 || !opened.decoding.result()) return {};
+    IndexStore store(std::make_shared<VaultContext>());
+    store.adoptPrepared(opened.decoding.result());
+    QStringList titles;
+    store.forEach([&titles](const IndexRecord& r) { titles.push_back(r.title); });
+    return titles;
+}
 
 }  // namespace
 
@@ -230,8 +246,38 @@ TEST_F(VaultTest, APasswordCheckHandsOnTheIndexASaveReplacedDuringItsDerivation)
         checked_key_handoff::take(QDir::cleanPath(QDir(root).absolutePath()), mk.params, QStringLiteral("pw"));
     ASSERT_TRUE(handed && handed->index);
     EXPECT_EQ(handed->index->fileBytes, later);
-    ASSERT_EQ(handed->index->records.size(), 1u);
-    EXPECT_EQ(handed->index->records.front().record.title, QStringLiteral("later"));
+    EXPECT_EQ(decodedTitles(*handed->index), QStringList{QStringLiteral("later")});
+}
+
+// The check answers once the key opens the index; its text is decoded after
+// that. A text that is no index still counts as the password's, hands on no
+// records, and the open reads the file again and refuses it as before.
+TEST_F(VaultTest, AnIndexTheKeyOpensButThatDoesNotDecodeIsRefusedByTheOpen) {
+    { auto repo = open(QStringLiteral("pw")); }
+    const MkFile mk = MkFile::parse(read(QStringLiteral("mk.json")));
+    const SecureBytes key = crypto_core::deriveMkBlocking(QStringLiteral("pw"), mk.params);
+    const QString vault = QDir::cleanPath(QDir(root).absolutePath());
+    struct Case {
+        const char* what;
+        QByteArray text;
+    };
+    const std::vector<Case> cases{
+        {"items not a list", QByteArrayLiteral("{\"version\":1,\"items\":5}")},
+        {"not JSON", QByteArrayLiteral("{\"version\":1,\"items\":[")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(QStringLiteral("index.json.enc"), crypto_core::encryptBytesWithDek(key, c.text));
+        ASSERT_TRUE(runSync(EncryptedRepo::verifyPasswordForVault(root, QStringLiteral("pw"))));
+        std::optional<checked_key_handoff::Checked> handed = checked_key_handoff::take(vault, mk.params, QStringLiteral("pw"));
+        ASSERT_TRUE(handed && handed->index);
+        EXPECT_TRUE(decodedTitles(*handed->index).isEmpty());
+        EXPECT_FALSE(handed->index->decoding.result());
+
+        ASSERT_TRUE(runSync(EncryptedRepo::verifyPasswordForVault(root, QStringLiteral("pw"))));
+        EXPECT_EQ(expectAppError([&] { open(QStringLiteral("pw")); }).en(),
+                  QStringLiteral("Password incorrect or cancelled"));
+    }
 }
 
 TEST_F(VaultTest, TheOpenUsesTheRecordsTheCheckOpenedFromTheBytesTheFileStillHolds) {
