@@ -14,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace stored_note_entries {
 
 namespace {
@@ -94,7 +98,18 @@ QString qstr(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(
 // A text that went into the tree and out again: a lone surrogate (a context
 // cut between the halves of a pair) comes back as a replacement character.
 bool hasSurrogate(QStringView s) {
-    return std::any_of(s.begin(), s.end(), [](QChar c) { return c.isSurrogate(); });
+    const char16_t* const units = s.utf16();
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Eight units at a time: a surrogate is 0xD800 to 0xDFFF, its top five bits 11011.
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i top = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xF800)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(top, _mm_set1_epi16(static_cast<short>(0xD800))))) return true;
+    }
+#endif
+    return std::any_of(units + i, units + n, [](char16_t c) { return QChar::isSurrogate(c); });
 }
 
 QString throughTree(QString s) { return hasSurrogate(s) ? QString::fromUtf8(s.toUtf8()) : s; }

@@ -196,6 +196,27 @@ TEST(StoredNoteEntriesTest, TextReadsAsTheTreeDoes) {
     EXPECT_EQ(saved(direct), saved(tree));
 }
 
+// A context cut 50 characters before its link starts at the second half of
+// an emoji, wherever the emoji sits in the text: the cut reads as the trip
+// through the tree leaves it.
+TEST(StoredNoteEntriesTest, AContextCutInsideAnEmojiReadsAsTheTreeDoes) {
+    for (int before = 0; before <= 20; ++before) {
+        SCOPED_TRACE(before);
+        const std::string body = std::string(size_t(before), 'a') + "😀" + std::string(49, 'b') + "[[Café]]";
+        const QByteArray text = QByteArray::fromStdString(
+            "{" + std::string(kHead) + R"(,"doc":{"blocks":{"p1":{"type":"paragraph","content":{"text":")" + body +
+            R"(","spans":[{"kind":"wiki","data":{"target":"Café"}}]}}}}})");
+        const std::optional<NoteIndexEntries> fast = stored_note_entries::fromText("n", text, resolve, kNow);
+        const std::optional<NoteIndexEntries> want = treeEntries("n", text);
+        ASSERT_TRUE(fast && want);
+        ASSERT_EQ(want->refLinks.size(), 1);
+        ASSERT_TRUE(want->refLinks[0].context);
+        // The cut reached the lone half, which the trip writes as a question mark.
+        EXPECT_TRUE(want->refLinks[0].context->startsWith(QStringLiteral("…?b")));
+        expectSame(*fast, *want);
+    }
+}
+
 // The fixture must reach what it claims to: a broken case would pass trivially.
 TEST(StoredNoteEntriesTest, TheEveryKindNoteFillsEveryEntryList) {
     const std::vector<TextCase> all = cases();
