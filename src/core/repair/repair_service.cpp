@@ -22,6 +22,7 @@
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include <dirent.h>
@@ -32,19 +33,20 @@
 namespace {
 
 // A string member, none when absent or null; any other type is a damaged
-// document, which the scan reports as unreadable.
-std::optional<QString> optionalStringMember(const Json& doc, const char* key) {
+// document, which the scan reports as unreadable. Its bytes, looked at in
+// place: a text is made only for a message.
+std::optional<std::string_view> optionalStringMember(const Json& doc, const char* key) {
     auto it = doc.find(key);
     if (it == doc.end() || it->is_null()) return std::nullopt;
     if (!it->is_string()) throw TypeError(QStringLiteral("\"%1\" is not a string").arg(QLatin1String(key)));
-    return json::toQ(it->get<std::string>());
+    return std::string_view(it->get_ref<const std::string&>());
 }
 
-std::optional<QString> optionalStringMember(JsonView doc, const char* key) {
+std::optional<std::string_view> optionalStringMember(JsonView doc, const char* key) {
     const std::optional<JsonView> v = doc.find(key);
     if (!v || v->isNull()) return std::nullopt;
     if (!v->isString()) throw TypeError(QStringLiteral("\"%1\" is not a string").arg(QLatin1String(key)));
-    return QString::fromUtf8(v->text().data(), qsizetype(v->text().size()));
+    return v->text();
 }
 
 bool isObjectMember(const Json& doc, const char* key) {
@@ -82,15 +84,15 @@ struct Classified {
 template <class Document>
 Classified classifyDocument(const Document& doc) {
     if (!isObjectValue(doc)) throw TypeError(QStringLiteral("note document is not an object"));
-    const std::optional<QString> schema = optionalStringMember(doc, "schema");
-    const std::optional<QString> format = optionalStringMember(doc, "format");
-    if (format == QStringLiteral("qvnote.primary")) {
+    const std::optional<std::string_view> schema = optionalStringMember(doc, "schema");
+    const std::optional<std::string_view> format = optionalStringMember(doc, "format");
+    if (format == "qvnote.primary") {
         const ValidationResult result = V2SchemaValidator::instance().validate(doc);
         QStringList issues;
         for (const ValidationError& e : result.errorsOnly()) issues << e.message;
         return {issues.isEmpty() ? NoteCheckStatus::valid : NoteCheckStatus::invalid, issues};
     }
-    if (schema == QStringLiteral("blocks_v1_primary")) {
+    if (schema == "blocks_v1_primary") {
         QStringList issues;
         if (!isObjectMember(doc, "doc")) {
             issues << QStringLiteral("missing or invalid \"doc\" section");
@@ -101,8 +103,9 @@ Classified classifyDocument(const Document& doc) {
         }
         return {issues.isEmpty() ? NoteCheckStatus::valid : NoteCheckStatus::invalid, issues};
     }
+    const std::string_view named = schema.value_or(format.value_or("null"));
     return {NoteCheckStatus::invalid,
-            {QStringLiteral("unknown schema: ") + schema.value_or(format.value_or(QStringLiteral("null")))}};
+            {QStringLiteral("unknown schema: ") + QString::fromUtf8(named.data(), qsizetype(named.size()))}};
 }
 
 struct Classify {

@@ -202,6 +202,10 @@ std::optional<QByteArray> readIfExistsIn(int folderFd, const QString& folder, co
     return readOpened(folderFd, native.constData(), [&] { return QDir(folder).filePath(name); });
 }
 
+std::optional<QByteArray> readNativeIfExistsIn(int folderFd, const QString& folder, const char* nativeName) {
+    return readOpened(folderFd, nativeName, [&] { return QDir(folder).filePath(QFile::decodeName(nativeName)); });
+}
+
 namespace {
 
 // Writes (and unless `sync` is false, syncs) the temporary a replacement

@@ -44,6 +44,8 @@ std::optional<QByteArray> readIfExists(const QString& path);
 // readIfExists of `name` in the folder open as `folderFd` (many reads of one
 // folder skip its path's walk); `folder` names the file in errors.
 std::optional<QByteArray> readIfExistsIn(int folderFd, const QString& folder, const QString& name);
+// The same for a name already in the file system's encoding (NUL-ended).
+std::optional<QByteArray> readNativeIfExistsIn(int folderFd, const QString& folder, const char* nativeName);
 
 // Replaces the system's rename in tests (to make it fail); null restores it.
 using RenameFn = std::function<int(const char* from, const char* to)>;

@@ -19,6 +19,8 @@
 #include <QtCore/QUuid>
 
 #include <cerrno>
+#include <cstring>
+#include <string_view>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -411,11 +413,12 @@ public:
     HeldFolder(const HeldFolder&) = delete;
     HeldFolder& operator=(const HeldFolder&) = delete;
 
-    // `pathOf()` names the file as a single read would.
+    // `pathOf()` names the file as a single read would; `native` is its
+    // name in the file system's encoding.
     template <class PathOf>
-    std::optional<QByteArray> read(const QString& name, const PathOf& pathOf) const {
+    std::optional<QByteArray> read(const char* native, const PathOf& pathOf) const {
         if (fd_ >= 0) {
-            if (std::optional<QByteArray> bytes = atomic_file::readIfExistsIn(fd_, path_, name)) return bytes;
+            if (std::optional<QByteArray> bytes = atomic_file::readNativeIfExistsIn(fd_, path_, native)) return bytes;
         }
         return enc_io::readIfExists(pathOf());
     }
@@ -423,6 +426,36 @@ public:
 private:
     QString path_;
     int fd_ = -1;
+};
+
+// A note's primary file name in the file system's encoding. The usual id
+// (ASCII) is checked and spelled in one pass into the buffer held here;
+// any other takes requireSafePathPart and QFile's encoding, and fails as
+// they do. Spelling it through QStrings cost a few allocations a note.
+class NativeNoteName {
+public:
+    explicit NativeNoteName(const QString& id) {
+        constexpr std::string_view suffix(".json.enc");
+        const qsizetype n = id.size();
+        bool ascii = n > 0 && n <= kMaxId && id != QLatin1String(".") && id != QLatin1String("..");
+        for (qsizetype i = 0; ascii && i < n; ++i) {
+            const char16_t c = id[i].unicode();
+            ascii = c >= 0x20 && c < 0x7f && c != u'/' && c != u'\\';
+            bytes_[i] = char(c);
+        }
+        if (ascii) {
+            std::memcpy(bytes_ + n, suffix.data(), suffix.size());
+            bytes_[n + qsizetype(suffix.size())] = '\0';
+            return;
+        }
+        other_ = QFile::encodeName(vault_names::requireSafePathPart(id, "note id") + kJsonEnc);
+    }
+    const char* get() const { return other_.isNull() ? bytes_ : other_.constData(); }
+
+private:
+    static constexpr qsizetype kMaxId = 255;
+    char bytes_[kMaxId + 16];
+    QByteArray other_;
 };
 
 struct ManyPlan {
@@ -471,7 +504,8 @@ QCoro::Task<void> EncryptedRepo::readPrimaryViewingMany(QList<QString> ids, std:
             crypto_core::DekUnwrapper unwrapper(plan->mk);
             for (const ManyPlan::Note& note : plan->notes) {
                 try {
-                    const QString name = vault_names::requireSafePathPart(note.id, "note id") + kJsonEnc;
+                    const tessik::detail_note_files::NativeNoteName named(note.id);
+                    const char* name = named.get();
                     auto inNotes = [&] { return plan->layout.noteFile(note.id, kJsonEnc); };
                     auto inTrash = [&] { return plan->layout.trashFile(note.id, kJsonEnc); };
                     std::optional<QByteArray> sealed = note.trashed ? trash.read(name, inTrash) : notes.read(name, inNotes);

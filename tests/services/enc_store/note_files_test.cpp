@@ -526,6 +526,16 @@ TEST_F(VaultTest, ReadsOfManyNotesAnswerEachAsItsOwnReadInTheOrderAsked) {
     ids.push_back(QStringLiteral("unlisted"));                                                         // 9
     ids.push_back(QStringLiteral("../escape"));                                                        // 10
     ids.push_back(ids[0]);                                                                             // 11 twice
+    {                                                                                                  // 12
+        // Listed under an id that is no ASCII name: a copy of note 0's file
+        // under the same key, found by its name in the file system's encoding.
+        IndexRecord copy = *repo->recordCopy(ids[0]);
+        copy.id = QStringLiteral("笔记-é");
+        repo->insertIndexRecord(copy);
+        ids.push_back(copy.id);
+    }
+    ASSERT_TRUE(QFile::copy(path(QStringLiteral("notes/") + ids[0] + QStringLiteral(".json.enc")),
+                            path(QStringLiteral("notes/") + ids[12] + QStringLiteral(".json.enc"))));
 
     QMutex seenMutex;
     QSet<QThread*> projectedOn;
@@ -580,6 +590,7 @@ TEST_F(VaultTest, ReadsOfManyNotesAnswerEachAsItsOwnReadInTheOrderAsked) {
     EXPECT_EQ(many[8].kept, (longBody + QLatin1Char('x')).toStdString());
     EXPECT_EQ(many[11].kept, longBody.toStdString());
     for (std::size_t i : {3, 9}) EXPECT_FALSE(many[i].kept || many[i].failure) << i << ": no file is no answer";
+    EXPECT_EQ(many[12].kept, longBody.toStdString());
     for (std::size_t i : {4, 5, 6, 7, 10}) EXPECT_TRUE(many[i].failure) << i;
     EXPECT_FALSE(projectedOn.contains(QThread::currentThread())) << "a document was seen on the asking thread";
 
