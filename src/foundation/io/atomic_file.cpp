@@ -142,15 +142,17 @@ IoError readError(const QString& path, const QString& reason) {
 IoError readError(const QString& path, int err) { return readError(path, QString::fromLocal8Bit(std::strerror(err))); }
 
 // One open, one stat and a read of the known size: a bulk read of small
-// files (a vault's notes) spends little more than the kernel's share.
+// files (a vault's notes) spends little more than the kernel's share. Into
+// `out`, whose memory is reused when it has the room; false when there is no
+// such file (`out` untouched).
 template <class PathOf>
-std::optional<QByteArray> readOpened(int folderFd, const char* native, const PathOf& pathOf) {
+bool readOpenedInto(int folderFd, const char* native, const PathOf& pathOf, QByteArray& out) {
     int fd = -1;
     do {
         fd = ::openat(folderFd, native, O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        if (errno == ENOENT || errno == ENOTDIR) return false;
         throw readError(pathOf(), errno);
     }
     struct Closer {
@@ -162,7 +164,12 @@ std::optional<QByteArray> readOpened(int folderFd, const char* native, const Pat
     if (S_ISDIR(st.st_mode)) throw readError(pathOf(), EISDIR);
     // The size is a hint: a file that grows or shrinks meanwhile (or reports
     // none, as some special files do) is read to its end.
-    QByteArray out(S_ISREG(st.st_mode) ? qsizetype(st.st_size) + 1 : qsizetype(4096), Qt::Uninitialized);
+    const qsizetype room = S_ISREG(st.st_mode) ? qsizetype(st.st_size) + 1 : qsizetype(4096);
+    if (out.capacity() >= room) {
+        out.resize(room);
+    } else {
+        out = QByteArray(room, Qt::Uninitialized);
+    }
     qsizetype got = 0;
     for (;;) {
         if (got == out.size()) out.resize(out.size() * 2);
@@ -179,6 +186,13 @@ std::optional<QByteArray> readOpened(int folderFd, const char* native, const Pat
         if (S_ISREG(st.st_mode) && got == qsizetype(st.st_size) && got < out.size()) break;
     }
     out.truncate(got);
+    return true;
+}
+
+template <class PathOf>
+std::optional<QByteArray> readOpened(int folderFd, const char* native, const PathOf& pathOf) {
+    QByteArray out;
+    if (!readOpenedInto(folderFd, native, pathOf, out)) return std::nullopt;
     return out;
 }
 
@@ -204,6 +218,11 @@ std::optional<QByteArray> readIfExistsIn(int folderFd, const QString& folder, co
 
 std::optional<QByteArray> readNativeIfExistsIn(int folderFd, const QString& folder, const char* nativeName) {
     return readOpened(folderFd, nativeName, [&] { return QDir(folder).filePath(QFile::decodeName(nativeName)); });
+}
+
+bool readNativeIfExistsInto(int folderFd, const QString& folder, const char* nativeName, QByteArray& into) {
+    return readOpenedInto(folderFd, nativeName, [&] { return QDir(folder).filePath(QFile::decodeName(nativeName)); },
+                          into);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "models/note_model.h"
 #include "models/primary_note_doc.h"
 #include "foundation/crypto/crypto_core.h"
+#include "foundation/crypto/crypto_core_padded.h"
 #include "foundation/io/atomic_file.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -344,11 +345,17 @@ namespace tessik::detail_note_files {
 // A known document that reads as a view goes to `see`; anything else (the
 // rare "-0", a repeated key, an unknown schema, a text that is no object)
 // is opened again as a tree below, so that it fails or is kept as before.
-bool seenAsView(const std::function<void(JsonView)>& see, const SecureBytes& dek, const QByteArray& sealed) {
-    QByteArray plain = crypto_core::decryptBytesWithDek(dek, sealed);
+// The plain text is opened into `plain`'s memory and wiped after, the memory
+// kept: a job of many notes opens them all in one buffer.
+bool seenAsView(const std::function<void(JsonView)>& see, const SecureBytes& dek, const QByteArray& sealed,
+                QByteArray& plain) {
+    plain = crypto_core::decryptBytesWithDekPadded(dek, sealed, 0, std::move(plain));
     struct Wipe {
         QByteArray& bytes;
-        ~Wipe() { wipeBytes(bytes); }
+        ~Wipe() {
+            if (!bytes.isEmpty()) explicit_bzero(bytes.data(), size_t(bytes.size()));
+            bytes.resize(0);
+        }
     } wipe{plain};
     bool seen = false;
     JsonView::read(plain, [&](JsonView doc) {
@@ -377,9 +384,12 @@ void EncryptedRepo::openReadOnWorker(const NoteReadBatcher::Request& request, No
 void EncryptedRepo::openSealedOnWorker(const SecureBytes& dek, const QByteArray& sealed,
                                        const std::function<void(JsonView)>& see,
                                        const std::function<void(const Json&)>& keep, NoteReadBatcher::Outcome& out) {
-    if (see && tessik::detail_note_files::seenAsView(see, dek, sealed)) {
-        out.kept = true;
-        return;
+    if (see) {
+        QByteArray plain;
+        if (tessik::detail_note_files::seenAsView(see, dek, sealed, plain)) {
+            out.kept = true;
+            return;
+        }
     }
     // Short and long notes fail with the words they fail with elsewhere.
     Json doc = sealed.size() <= kInlineSealLimit ? openShortNoteJson(dek, sealed) : crypto_core::decryptAndParse(dek, sealed);
@@ -413,14 +423,16 @@ public:
     HeldFolder(const HeldFolder&) = delete;
     HeldFolder& operator=(const HeldFolder&) = delete;
 
-    // `pathOf()` names the file as a single read would; `native` is its
-    // name in the file system's encoding.
+    // Reads the file into `into` (its memory reused); false when there is
+    // none. `pathOf()` names the file as a single read would; `native` is
+    // its name in the file system's encoding.
     template <class PathOf>
-    std::optional<QByteArray> read(const char* native, const PathOf& pathOf) const {
-        if (fd_ >= 0) {
-            if (std::optional<QByteArray> bytes = atomic_file::readNativeIfExistsIn(fd_, path_, native)) return bytes;
-        }
-        return enc_io::readIfExists(pathOf());
+    bool read(const char* native, const PathOf& pathOf, QByteArray& into) const {
+        if (fd_ >= 0 && atomic_file::readNativeIfExistsInto(fd_, path_, native, into)) return true;
+        std::optional<QByteArray> bytes = enc_io::readIfExists(pathOf());
+        if (!bytes) return false;
+        into = std::move(*bytes);
+        return true;
     }
 
 private:
@@ -502,22 +514,30 @@ QCoro::Task<void> EncryptedRepo::readPrimaryViewingMany(QList<QString> ids, std:
             ManyReading& r = *reading;
             ManyReading* at = reading.get();
             crypto_core::DekUnwrapper unwrapper(plan->mk);
+            // One buffer for every file and one for every plain text: a
+            // note's own were two large allocations, and fresh memory each.
+            QByteArray sealed;
+            QByteArray plain;
             for (const ManyPlan::Note& note : plan->notes) {
                 try {
                     const tessik::detail_note_files::NativeNoteName named(note.id);
                     const char* name = named.get();
                     auto inNotes = [&] { return plan->layout.noteFile(note.id, kJsonEnc); };
                     auto inTrash = [&] { return plan->layout.trashFile(note.id, kJsonEnc); };
-                    std::optional<QByteArray> sealed = note.trashed ? trash.read(name, inTrash) : notes.read(name, inNotes);
-                    if (!sealed) sealed = note.trashed ? notes.read(name, inNotes) : trash.read(name, inTrash);
-                    if (!sealed) continue;
+                    const bool found = note.trashed ? trash.read(name, inTrash, sealed) || notes.read(name, inNotes, sealed)
+                                                    : notes.read(name, inNotes, sealed) || trash.read(name, inTrash, sealed);
+                    if (!found) continue;
                     // Two words each: held in place, no allocation a note.
                     const std::size_t i = note.index;
                     const std::function<void(JsonView)> see = [at, i](JsonView document) { at->see(i, document); };
                     const std::function<void(const Json&)> keep = [at, i](const Json& document) { at->keep(i, document); };
-                    NoteReadBatcher::Outcome out;
                     const SecureBytes dek = unwrapper.unwrap(note.wraps.at("mk"));
-                    openSealedOnWorker(dek, *sealed, see, keep, out);
+                    if (tessik::detail_note_files::seenAsView(see, dek, sealed, plain)) {
+                        r.found[i] = 1;
+                        continue;
+                    }
+                    NoteReadBatcher::Outcome out;
+                    openSealedOnWorker(dek, sealed, nullptr, keep, out);
                     r.found[i] = out.kept ? 1 : 0;
                 } catch (...) {
                     r.failures[note.index] = std::current_exception();

@@ -14,12 +14,16 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <future>
 #include <mutex>
 #include <thread>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -507,6 +511,20 @@ TEST(AtomicFileRead, GivesTheBytesNothingWhenMissingAndFailsOnWhatIsNoFile) {
         ASSERT_TRUE(got) << f.name;
         EXPECT_EQ(*got, f.bytes) << f.name;
     }
+    // Read into one buffer through the open folder, largest first: each
+    // read gives exactly its file, none of the longer one before it.
+    const int folder = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    QByteArray buffer;
+    for (const char* name : {"large", "short", "empty", "short"}) {
+        ASSERT_TRUE(atomic_file::readNativeIfExistsInto(folder, dir.path(), name, buffer)) << name;
+        const auto& f = *std::find_if(std::begin(files), std::end(files), [&](const auto& x) { return !std::strcmp(x.name, name); });
+        EXPECT_EQ(buffer, f.bytes) << name;
+    }
+    EXPECT_FALSE(atomic_file::readNativeIfExistsInto(folder, dir.path(), "missing", buffer));
+    EXPECT_EQ(buffer, QByteArray("{\"a\":1}")) << "a missing file leaves the buffer as it was";
+    ::close(folder);
+
     // A special file reports no size and is read to its end.
     const std::optional<QByteArray> status = atomic_file::readIfExists(QStringLiteral("/proc/self/status"));
     ASSERT_TRUE(status);
