@@ -355,8 +355,18 @@ std::size_t tapeAfterScalar(std::size_t i, char type) { return i + (type == 'l' 
 bool keysOnceAt(const TapeWord* tape, const std::uint8_t* strings, std::size_t at);
 
 // Moves `i` past the value it points at; false when a container in it
-// repeats a key.
-bool stepOverValue(const TapeWord* tape, const std::uint8_t* strings, std::size_t& i);
+// repeats a key. Inline: most values are scalars, and a call for each
+// was a sixth of the pass.
+[[gnu::always_inline]] inline bool stepOverValue(const TapeWord* tape, const std::uint8_t* strings, std::size_t& i) {
+    const char t = tapeType(tape[i]);
+    if (t == '{' || t == '[') {
+        if (!keysOnceAt(tape, strings, i)) return false;
+        i = std::uint32_t(tape[i]);
+    } else {
+        i = tapeAfterScalar(i, t);
+    }
+    return true;
+}
 
 bool keysOnceAt(const TapeWord* tape, const std::uint8_t* strings, std::size_t at) {
     const std::size_t end = std::size_t(std::uint32_t(tape[at])) - 1;  // the closing word
@@ -404,17 +414,6 @@ bool keysOnceAt(const TapeWord* tape, const std::uint8_t* strings, std::size_t a
         }
         ++i;  // the value
         if (!stepOverValue(tape, strings, i)) return false;
-    }
-    return true;
-}
-
-bool stepOverValue(const TapeWord* tape, const std::uint8_t* strings, std::size_t& i) {
-    const char t = tapeType(tape[i]);
-    if (t == '{' || t == '[') {
-        if (!keysOnceAt(tape, strings, i)) return false;
-        i = std::uint32_t(tape[i]);
-    } else {
-        i = tapeAfterScalar(i, t);
     }
     return true;
 }
