@@ -51,16 +51,9 @@ void typeInto(AppRun& app, const QString& field, const QString& text) {
     app.type(text);
 }
 
-std::optional<Item> withText(const ItemMap& m, const QString& name, const QString& text) {
-    for (const Item& i : m.all(name)) {
-        if (i.visible && i.text == text) return i;
-    }
-    return std::nullopt;
-}
-
 Item titleRow(AppRun& app, const QString& title, int timeoutMs = 20000) {
     std::optional<Item> hit;
-    app.waitUntil([&](const ItemMap& m) { return (hit = withText(m, QStringLiteral("tileTitle"), title)).has_value(); },
+    app.waitUntil([&](const ItemMap& m) { return (hit = shownWithText(m, QStringLiteral("tileTitle"), title)).has_value(); },
                   QStringLiteral("the row of ") + title, timeoutMs);
     return *hit;
 }
@@ -148,7 +141,7 @@ void syncNow(AppRun& app, const Look& look, const QString& snack = {}) {
 // A row of the open frosted menu, by its label.
 void chooseFromMenu(AppRun& app, const QString& label) {
     std::optional<Item> hit;
-    app.waitUntil([&](const ItemMap& m) { return (hit = withText(m, QStringLiteral("rowLabel"), label)).has_value(); },
+    app.waitUntil([&](const ItemMap& m) { return (hit = shownWithText(m, QStringLiteral("rowLabel"), label)).has_value(); },
                   QStringLiteral("the menu row ") + label);
     app.click(*hit);
 }

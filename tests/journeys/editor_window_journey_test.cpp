@@ -33,16 +33,9 @@ const QList<Look>& looks() {
     return all;
 }
 
-std::optional<Item> withText(const ItemMap& m, const QString& name, const QString& text) {
-    for (const Item& i : m.all(name)) {
-        if (i.visible && i.text == text) return i;
-    }
-    return std::nullopt;
-}
-
 Item titleRow(WindowDriver& app, const QString& title) {
     std::optional<Item> hit;
-    app.waitUntil([&](const ItemMap& m) { return (hit = withText(m, QStringLiteral("tileTitle"), title)).has_value(); },
+    app.waitUntil([&](const ItemMap& m) { return (hit = shownWithText(m, QStringLiteral("tileTitle"), title)).has_value(); },
                   QStringLiteral("the row of ") + title);
     return *hit;
 }
@@ -106,7 +99,7 @@ TEST_P(EditorWindowJourney, OpenInNewWindowTypeCloseAndTheFrameKept) {
             app->rightClickAt(row, row.centre() - row.rect.topLeft());
             std::optional<Item> entry;
             app->waitUntil([&](const ItemMap& m) {
-                return (entry = withText(m, QStringLiteral("rowLabel"), look.openInNewWindow)).has_value();
+                return (entry = shownWithText(m, QStringLiteral("rowLabel"), look.openInNewWindow)).has_value();
             }, QStringLiteral("the menu's Open in New Window"));
             app->click(*entry);
             editor = app->subWindow(QStringLiteral("editor1"));

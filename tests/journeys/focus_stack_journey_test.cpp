@@ -37,13 +37,6 @@ void writeSettings(const UserFolders& folders, const Look& look) {
     writeAppSettings(folders, Json{{"themeMode", look.theme}, {"locale", look.locale}});
 }
 
-std::optional<Item> withText(const ItemMap& m, const QString& name, const QString& text) {
-    for (const Item& i : m.all(name)) {
-        if (i.visible && i.text == text) return i;
-    }
-    return std::nullopt;
-}
-
 bool textIs(const ItemMap& m, const QString& name, const QString& text) {
     const std::optional<Item> i = m.shown(name);
     return i && i->text == text;
@@ -67,24 +60,6 @@ void waitForList(AppRun& app, QStringList titles, const QString& what) {
     }, what);
 }
 
-void writeNote(AppRun& app, const QString& title) {
-    newNoteWithTheCaretInItsBody(app);
-    app.type(QStringLiteral("Words of ") + title.toLower());
-    app.click(app.waitFor(QStringLiteral("titleField")));
-    app.waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.focus; });
-    app.key(QStringLiteral("ctrl+a"));
-    app.type(title);
-    // Leaving the title for the body commits it to the list.
-    for (const Item& b : app.map().shownWithPrefix(QStringLiteral("editorBlock"))) {
-        if (b.kind == QLatin1String("paragraph")) {
-            app.click(b);
-            break;
-        }
-    }
-    app.waitUntil([&](const ItemMap& m) { return withText(m, QStringLiteral("tileTitle"), title).has_value(); },
-                  QStringLiteral("the row of ") + title);
-}
-
 class FocusStackJourney : public ::testing::TestWithParam<Look> {};
 
 TEST_P(FocusStackJourney, CountsFocusPillsQuickChipsFilterBarAndTheFold) {
@@ -105,13 +80,13 @@ TEST_P(FocusStackJourney, CountsFocusPillsQuickChipsFilterBarAndTheFold) {
             app->click(QStringLiteral("welcomeCollapse"));
             app->waitGone(QStringLiteral("welcomePanel"));
             for (const QString& title : {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")}) {
-                writeNote(*app, title);
+                newNoteWithBodyAndTitle(*app, title, QStringLiteral("Words of ") + title.toLower());
             }
-            const std::optional<Item> row = withText(app->map(), QStringLiteral("tileTitle"), QStringLiteral("Alpha"));
+            const std::optional<Item> row = shownWithText(app->map(), QStringLiteral("tileTitle"), QStringLiteral("Alpha"));
             check(row.has_value(), QStringLiteral("Alpha's row"));
             app->rightClickAt(*row, row->centre() - row->rect.topLeft());
             std::optional<Item> pin;
-            app->waitUntil([&](const ItemMap& m) { return (pin = withText(m, QStringLiteral("rowLabel"), look.pin)).has_value(); },
+            app->waitUntil([&](const ItemMap& m) { return (pin = shownWithText(m, QStringLiteral("rowLabel"), look.pin)).has_value(); },
                            QStringLiteral("the Pin entry"));
             app->click(*pin);
             app->waitFor(QStringLiteral("focusStackBar"));
@@ -140,7 +115,7 @@ TEST_P(FocusStackJourney, CountsFocusPillsQuickChipsFilterBarAndTheFold) {
             app->waitFor(QStringLiteral("focusPill_recent7"));
             app->waitFor(QStringLiteral("quickChip_month"));
             check(!app->map().shown(QStringLiteral("focusPill_today")), QStringLiteral("a pill of no notes shows"));
-            writeNote(*app, QStringLiteral("Delta"));
+            newNoteWithBodyAndTitle(*app, QStringLiteral("Delta"), QStringLiteral("Words of delta"));
             app->waitUntil([](const ItemMap& m) {
                 return textIs(m, QStringLiteral("focusPillCount_today"), QStringLiteral("1")) &&
                        textIs(m, QStringLiteral("focusPillCount_recent7"), QStringLiteral("3"));

@@ -1319,6 +1319,22 @@ void chooseMenuRow(AppRun& app, const QString& label) {
                   QStringLiteral("the menu closed after ") + label);
 }
 
+void newNoteWithBodyAndTitle(AppRun& app, const QString& title, const QString& body) {
+    newNoteWithTheCaretInItsBody(app);
+    app.type(body);
+    app.click(app.waitFor(QStringLiteral("titleField")));
+    app.waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.focus; });
+    app.key(QStringLiteral("ctrl+a"));
+    app.type(title);
+    for (const Item& b : app.map().shownWithPrefix(QStringLiteral("editorBlock"))) {
+        if (b.kind == QLatin1String("paragraph")) {
+            app.click(b);
+            break;
+        }
+    }
+    waitForTitleRow(app, title);
+}
+
 QString jqCompact(const QString& file, const QString& filter) {
     detail_journey::Spent spent(QStringLiteral("jq"));
     QProcess p;

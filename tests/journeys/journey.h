@@ -397,6 +397,9 @@ std::optional<Item> shownWithText(const ItemMap& map, const QString& name, const
 Item waitForTitleRow(AppRun& app, const QString& title);
 // Clicks the open menu's row of that label and waits for the menu to close.
 void chooseMenuRow(AppRun& app, const QString& label);
+// A new note: its body typed, then its title typed over the date, and a
+// click back in the body, which commits the title to the list.
+void newNoteWithBodyAndTitle(AppRun& app, const QString& title, const QString& body);
 // xdotool with these arguments on the journey's desktop; a failure ends the step.
 void xdo(Journey& j, const QStringList& args);
 // The pointer moved to `at` in the window of the item (window coordinates).

@@ -43,13 +43,6 @@ void writeSettings(const UserFolders& folders, const Look& look) {
     writeAppSettings(folders, Json{{"themeMode", look.theme}, {"locale", look.locale}});
 }
 
-std::optional<Item> withText(const ItemMap& m, const QString& name, const QString& text) {
-    for (const Item& i : m.all(name)) {
-        if (i.visible && i.text == text) return i;
-    }
-    return std::nullopt;
-}
-
 // The history's entries from top to bottom.
 QList<Item> entries(const ItemMap& m) {
     QList<Item> out;
@@ -131,7 +124,7 @@ TEST_P(NoteHistoryJourney, TwoSavesCompareAndRestoreKeepingTheNewerText) {
         });
         j.step("opened from the library, typed and saved twice", [&] {
             std::optional<Item> row;
-            app->waitUntil([&](const ItemMap& m) { return (row = withText(m, QStringLiteral("tileTitle"), QStringLiteral("Plan"))).has_value(); },
+            app->waitUntil([&](const ItemMap& m) { return (row = shownWithText(m, QStringLiteral("tileTitle"), QStringLiteral("Plan"))).has_value(); },
                            QStringLiteral("Plan in the library"));
             app->click(*row);
             const Item block = lastParagraph(*app);
@@ -194,7 +187,7 @@ TEST_P(NoteHistoryJourney, TwoSavesCompareAndRestoreKeepingTheNewerText) {
         j.step("opened from the tab bar's menu and closed with Escape, typing goes on in the note", [&] {
             app->click(QStringLiteral("tabBarMore"));
             std::optional<Item> entry;
-            app->waitUntil([&](const ItemMap& m) { return (entry = withText(m, QStringLiteral("rowLabel"), look.tabBarHistory)).has_value(); },
+            app->waitUntil([&](const ItemMap& m) { return (entry = shownWithText(m, QStringLiteral("rowLabel"), look.tabBarHistory)).has_value(); },
                            QStringLiteral("the tab bar menu's Note History"));
             app->click(*entry);
             app->waitFor(QStringLiteral("historyCount"), [&](const Item& i) { return i.text == look.count3; });
@@ -209,15 +202,15 @@ TEST_P(NoteHistoryJourney, TwoSavesCompareAndRestoreKeepingTheNewerText) {
         // The library's row menu reaches the same history and the note's properties.
         auto fromTheRowMenu = [&](const QString& label) {
             std::optional<Item> row;
-            app->waitUntil([&](const ItemMap& m) { return (row = withText(m, QStringLiteral("tileTitle"), QStringLiteral("Plan"))).has_value(); },
+            app->waitUntil([&](const ItemMap& m) { return (row = shownWithText(m, QStringLiteral("tileTitle"), QStringLiteral("Plan"))).has_value(); },
                            QStringLiteral("Plan in the library"));
             app->rightClickAt(*row, row->centre() - row->rect.topLeft());
             std::optional<Item> more;
-            app->waitUntil([&](const ItemMap& m) { return (more = withText(m, QStringLiteral("rowLabel"), look.more)).has_value(); },
+            app->waitUntil([&](const ItemMap& m) { return (more = shownWithText(m, QStringLiteral("rowLabel"), look.more)).has_value(); },
                            QStringLiteral("the row's menu"));
             app->click(*more);
             std::optional<Item> entry;
-            app->waitUntil([&](const ItemMap& m) { return (entry = withText(m, QStringLiteral("rowLabel"), label)).has_value(); },
+            app->waitUntil([&](const ItemMap& m) { return (entry = shownWithText(m, QStringLiteral("rowLabel"), label)).has_value(); },
                            QStringLiteral("the menu row ") + label);
             app->click(*entry);
         };

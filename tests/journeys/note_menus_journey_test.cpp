@@ -46,50 +46,7 @@ void writeSettings(const UserFolders& folders, const Look& look) {
     writeAppSettings(folders, Json{{"themeMode", look.theme}, {"locale", look.locale}});
 }
 
-std::optional<Item> withText(const ItemMap& m, const QString& name, const QString& text) {
-    for (const Item& i : m.all(name)) {
-        if (i.visible && i.text == text) return i;
-    }
-    return std::nullopt;
-}
-
-// The titles list's row of a note.
-Item titleRow(AppRun& app, const QString& title) {
-    std::optional<Item> hit;
-    app.waitUntil([&](const ItemMap& m) { return (hit = withText(m, QStringLiteral("tileTitle"), title)).has_value(); },
-                  QStringLiteral("the row of ") + title);
-    return *hit;
-}
-
-// A row of the open frosted menu, by its label.
-void chooseFromMenu(AppRun& app, const QString& label) {
-    std::optional<Item> hit;
-    app.waitUntil([&](const ItemMap& m) { return (hit = withText(m, QStringLiteral("rowLabel"), label)).has_value(); },
-                  QStringLiteral("the menu row ") + label);
-    app.click(*hit);
-    app.waitUntil([&](const ItemMap& m) { return !withText(m, QStringLiteral("rowLabel"), label); },
-                  QStringLiteral("the menu closed after ") + label);
-}
-
 void rightClick(AppRun& app, const Item& row) { app.rightClickAt(row, row.centre() - row.rect.topLeft()); }
-
-// A new note with its first words, then its title typed over the date.
-void newNoteTitled(AppRun& app, const QString& title) {
-    newNoteWithTheCaretInItsBody(app);
-    app.type(bodyOf(title));
-    app.click(app.waitFor(QStringLiteral("titleField")));
-    app.waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.focus; });
-    app.key(QStringLiteral("ctrl+a"));
-    app.type(title);
-    // Leaving the title for the body commits it to the list.
-    for (const Item& b : app.map().shownWithPrefix(QStringLiteral("editorBlock"))) {
-        if (b.kind == QLatin1String("paragraph")) {
-            app.click(b);
-            break;
-        }
-    }
-    titleRow(app, title);
-}
 
 class NoteMenusJourney : public ::testing::TestWithParam<Look> {};
 
@@ -105,15 +62,15 @@ TEST_P(NoteMenusJourney, PinDuplicateSelectAndTheCardGrid) {
             app->waitGone(QStringLiteral("welcomePanel"));
         });
         for (const QString& title : kTitles) {
-            j.step("a note " + title, [&] { newNoteTitled(*app, title); });
+            j.step("a note " + title, [&] { newNoteWithBodyAndTitle(*app, title, bodyOf(title)); });
         }
         for (const QString& title : {kTitles[0], kTitles[1]}) {
             j.step("pin " + title + " from its row's menu", [&] {
-                rightClick(*app, titleRow(*app, title));
-                chooseFromMenu(*app, look.pin);
+                rightClick(*app, waitForTitleRow(*app, title));
+                chooseMenuRow(*app, look.pin);
                 // The row's marks show the pin.
                 app->waitUntil([&](const ItemMap& m) {
-                    const std::optional<Item> row = withText(m, QStringLiteral("tileTitle"), title);
+                    const std::optional<Item> row = shownWithText(m, QStringLiteral("tileTitle"), title);
                     if (!row) return false;
                     for (const Item& pin : m.all(QStringLiteral("pinMark"))) {
                         if (pin.visible && qAbs(pin.centre().y() - row->centre().y()) < 12) return true;
@@ -138,31 +95,31 @@ TEST_P(NoteMenusJourney, PinDuplicateSelectAndTheCardGrid) {
         });
         j.step("a row's menu and its More...", [&] {
             app->click(QStringLiteral("modeTab_titles"));
-            rightClick(*app, titleRow(*app, kTitles[2]));
-            chooseFromMenu(*app, look.more);
-            app->waitUntil([&](const ItemMap& m) { return withText(m, QStringLiteral("rowLabel"), look.duplicate).has_value(); },
+            rightClick(*app, waitForTitleRow(*app, kTitles[2]));
+            chooseMenuRow(*app, look.more);
+            app->waitUntil([&](const ItemMap& m) { return shownWithText(m, QStringLiteral("rowLabel"), look.duplicate).has_value(); },
                            QStringLiteral("the submenu"));
         });
         j.step("Duplicate Note opens the copy", [&] {
-            chooseFromMenu(*app, look.duplicate);
+            chooseMenuRow(*app, look.duplicate);
             app->waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.text.startsWith(QLatin1String("Gamma")) && i.text != QLatin1String("Gamma"); });
-            titleRow(*app, app->map().shown(QStringLiteral("titleField"))->text);
+            waitForTitleRow(*app, app->map().shown(QStringLiteral("titleField"))->text);
         });
         j.step("Ctrl+click two rows, right click, Pin All", [&] {
             j.desktop().xdo({QStringLiteral("keydown"), QStringLiteral("ctrl")});
-            app->click(titleRow(*app, kTitles[2]));
+            app->click(waitForTitleRow(*app, kTitles[2]));
             // The toolbar comes in over the list and moves the rows down.
             app->waitFor(QStringLiteral("selectedCount"));
             app->waitFor(QStringLiteral("multiSelectToolbar"));
-            app->click(titleRow(*app, kTitles[3]));
+            app->click(waitForTitleRow(*app, kTitles[3]));
             j.desktop().xdo({QStringLiteral("keyup"), QStringLiteral("ctrl")});
             app->waitFor(QStringLiteral("selectedCount"), [&](const Item& i) { return i.text == look.selectedTwo; });
-            rightClick(*app, titleRow(*app, kTitles[3]));
-            app->waitUntil([&](const ItemMap& m) { return withText(m, QStringLiteral("rowLabel"), look.pinAll).has_value(); },
+            rightClick(*app, waitForTitleRow(*app, kTitles[3]));
+            app->waitUntil([&](const ItemMap& m) { return shownWithText(m, QStringLiteral("rowLabel"), look.pinAll).has_value(); },
                            QStringLiteral("the selection's menu"));
         });
         j.step("Pin All pins both", [&] {
-            chooseFromMenu(*app, look.pinAll);
+            chooseMenuRow(*app, look.pinAll);
             app->waitGone(QStringLiteral("multiSelectToolbar"));
             app->click(QStringLiteral("modeTab_dateTree"));
             app->waitFor(QStringLiteral("pinnedCount"), [](const Item& i) { return i.text == QLatin1String("4"); });
@@ -172,7 +129,7 @@ TEST_P(NoteMenusJourney, PinDuplicateSelectAndTheCardGrid) {
             app->waitFor(QStringLiteral("noteCardGrid"));
             // The sidebar holds one column; the newest pinned notes lead it.
             for (const QString& title : {kTitles[3], kTitles[2]}) {
-                app->waitUntil([&](const ItemMap& m) { return withText(m, QStringLiteral("cardPreview"), bodyOf(title)).has_value(); },
+                app->waitUntil([&](const ItemMap& m) { return shownWithText(m, QStringLiteral("cardPreview"), bodyOf(title)).has_value(); },
                                QStringLiteral("the card of ") + title + QStringLiteral(" with its preview"));
             }
         });
@@ -193,28 +150,28 @@ TEST_P(NoteMenusJourney, AClickBesideTheTrashQuestionCancelsItInsteadOfTrashingA
             app->waitGone(QStringLiteral("welcomePanel"));
         });
         for (const QString& title : {kTitles[0], kTitles[1]}) {
-            j.step("a note " + title, [&] { newNoteTitled(*app, title); });
+            j.step("a note " + title, [&] { newNoteWithBodyAndTitle(*app, title, bodyOf(title)); });
         }
         const auto askToTrash = [&](const QString& title) {
-            rightClick(*app, titleRow(*app, title));
-            chooseFromMenu(*app, look.trash);
+            rightClick(*app, waitForTitleRow(*app, title));
+            chooseMenuRow(*app, look.trash);
             app->waitFor(QStringLiteral("tabDialogTitle"), [&](const Item& i) { return i.visible && i.text == look.trash; });
         };
         j.step("Alpha's Move to Trash, then a click on Beta's row", [&] {
             askToTrash(kTitles[0]);
-            app->click(titleRow(*app, kTitles[1]));
+            app->click(waitForTitleRow(*app, kTitles[1]));
             // The click lands on the question's barrier: Cancel.
             app->waitGone(QStringLiteral("tabDialogTitle"));
             app->waitFor(QStringLiteral("titleField"), [&](const Item& i) { return i.text == kTitles[0]; });
-            titleRow(*app, kTitles[0]);
-            titleRow(*app, kTitles[1]);
+            waitForTitleRow(*app, kTitles[0]);
+            waitForTitleRow(*app, kTitles[1]);
         });
         j.step("Alpha's Move to Trash answered OK trashes Alpha alone", [&] {
             askToTrash(kTitles[0]);
             app->click(QStringLiteral("tabDialog_ok"));
-            app->waitUntil([&](const ItemMap& m) { return !withText(m, QStringLiteral("tileTitle"), kTitles[0]); },
+            app->waitUntil([&](const ItemMap& m) { return !shownWithText(m, QStringLiteral("tileTitle"), kTitles[0]); },
                            QStringLiteral("Alpha gone from the list"));
-            titleRow(*app, kTitles[1]);
+            waitForTitleRow(*app, kTitles[1]);
         });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());

@@ -12,49 +12,19 @@ namespace journeys::vault_center {
 
 const QString kPassword = QStringLiteral("quiet-harbour-58");
 
-std::optional<Item> withText(const ItemMap& m, const QString& name, const QString& text) {
-    for (const Item& i : m.all(name)) {
-        if (i.visible && i.text == text) return i;
-    }
-    return std::nullopt;
-}
-
-Item titleRow(AppRun& app, const QString& title) {
-    std::optional<Item> hit;
-    app.waitUntil([&](const ItemMap& m) { return (hit = withText(m, QStringLiteral("tileTitle"), title)).has_value(); },
-                  QStringLiteral("the row of ") + title);
-    return *hit;
-}
-
 void chooseFromMenu(AppRun& app, const QString& label) {
     std::optional<Item> hit;
-    app.waitUntil([&](const ItemMap& m) { return (hit = withText(m, QStringLiteral("rowLabel"), label)).has_value(); },
+    app.waitUntil([&](const ItemMap& m) { return (hit = shownWithText(m, QStringLiteral("rowLabel"), label)).has_value(); },
                   QStringLiteral("the menu row ") + label);
     app.click(*hit);
 }
 
-void writeNote(AppRun& app, const QString& title, const QString& body) {
-    newNoteWithTheCaretInItsBody(app);
-    app.type(body);
-    app.click(app.waitFor(QStringLiteral("titleField")));
-    app.waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.focus; });
-    app.key(QStringLiteral("ctrl+a"));
-    app.type(title);
-    for (const Item& b : app.map().shownWithPrefix(QStringLiteral("editorBlock"))) {
-        if (b.kind == QLatin1String("paragraph")) {
-            app.click(b);
-            break;
-        }
-    }
-    titleRow(app, title);
-}
-
 void moveToTrash(AppRun& app, const QString& title) {
-    const Item row = titleRow(app, title);
+    const Item row = waitForTitleRow(app, title);
     app.rightClickAt(row, row.centre() - row.rect.topLeft());
     chooseFromMenu(app, QStringLiteral("Move to Trash"));
     app.click(QStringLiteral("tabDialog_ok"));
-    app.waitUntil([&](const ItemMap& m) { return !withText(m, QStringLiteral("tileTitle"), title); },
+    app.waitUntil([&](const ItemMap& m) { return !shownWithText(m, QStringLiteral("tileTitle"), title); },
                   title + QStringLiteral(" left the library"));
 }
 
@@ -80,9 +50,9 @@ TEST(VaultCenterJourney, TrashListsPreviewsRestoresAndDeletesForGood) {
         AppRun* app = &j.start();
         j.step("create the vault", [&] { createVault(*app, QStringLiteral("Keep"), kPassword); });
         j.step("three notes", [&] {
-            writeNote(*app, QStringLiteral("Shopping"), QStringLiteral("Remember the oat milk"));
-            writeNote(*app, QStringLiteral("Draft"), QStringLiteral("A draft to drop"));
-            writeNote(*app, QStringLiteral("Scratch"), QStringLiteral("Scratch work"));
+            newNoteWithBodyAndTitle(*app, QStringLiteral("Shopping"), QStringLiteral("Remember the oat milk"));
+            newNoteWithBodyAndTitle(*app, QStringLiteral("Draft"), QStringLiteral("A draft to drop"));
+            newNoteWithBodyAndTitle(*app, QStringLiteral("Scratch"), QStringLiteral("Scratch work"));
         });
         j.step("move Shopping to the trash from its menu", [&] { moveToTrash(*app, QStringLiteral("Shopping")); });
         j.step("the vault center's trash lists it", [&] {
@@ -107,7 +77,7 @@ TEST(VaultCenterJourney, TrashListsPreviewsRestoresAndDeletesForGood) {
             app->waitGone(QStringLiteral("maintenancePanel"));
         });
         j.step("it is back in the library and opens with its text", [&] {
-            app->click(titleRow(*app, QStringLiteral("Shopping")));
+            app->click(waitForTitleRow(*app, QStringLiteral("Shopping")));
             app->waitUntil([](const ItemMap& m) {
                 for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
                     if (b.text.contains(QLatin1String("Remember the oat milk"))) return true;
@@ -143,7 +113,7 @@ TEST(VaultCenterJourney, TrashListsPreviewsRestoresAndDeletesForGood) {
         j.step("after a restart the trash is still empty", [&] {
             app = &j.start();
             unlockAtLaunch(*app, kPassword);
-            titleRow(*app, QStringLiteral("Shopping"));
+            waitForTitleRow(*app, QStringLiteral("Shopping"));
             openTrash(*app);
             app->waitFor(QStringLiteral("maintenanceTrashEmptyText"), [](const Item& i) { return i.text == QLatin1String("Trash is empty"); });
             app->click(QStringLiteral("maintenanceClose"));
@@ -169,7 +139,7 @@ TEST(VaultCenterJourney, TheOnlyNoteRestoredLeavesEscapeToTheCenter) {
         AppRun* app = &j.start();
         j.step("a vault whose only note is in the trash", [&] {
             createVault(*app, QStringLiteral("Lone"), kPassword);
-            writeNote(*app, QStringLiteral("Solo"), QStringLiteral("The only one"));
+            newNoteWithBodyAndTitle(*app, QStringLiteral("Solo"), QStringLiteral("The only one"));
             moveToTrash(*app, QStringLiteral("Solo"));
         });
         j.step("restored from the center's trash, it opens in the editor", [&] {

@@ -60,24 +60,10 @@ void keep(Journey& j, const Look& look, const QString& name) {
     if (!dir.isEmpty()) j.desktop().screenshot(dir + QStringLiteral("/repair_") + name + QLatin1Char('_') + look.name + ".png");
 }
 
-std::optional<Item> withText(const ItemMap& m, const QString& name, const QString& text) {
-    for (const Item& i : m.all(name)) {
-        if (i.visible && i.text == text) return i;
-    }
-    return std::nullopt;
-}
-
-Item titleRow(AppRun& app, const QString& title) {
-    std::optional<Item> hit;
-    app.waitUntil([&](const ItemMap& m) { return (hit = withText(m, QStringLiteral("tileTitle"), title)).has_value(); },
-                  QStringLiteral("the row of ") + title);
-    return *hit;
-}
-
 // The shown item of that name with that text (menu rows, vault rows).
 Item rowWithText(AppRun& app, const QString& name, const QString& text) {
     std::optional<Item> hit;
-    app.waitUntil([&](const ItemMap& m) { return (hit = withText(m, name, text)).has_value(); }, name + QStringLiteral(" ") + text);
+    app.waitUntil([&](const ItemMap& m) { return (hit = shownWithText(m, name, text)).has_value(); }, name + QStringLiteral(" ") + text);
     return *hit;
 }
 
@@ -154,14 +140,14 @@ TEST_P(VaultRepairJourney, RepairsFromTheCenterAndAMoveToAnotherVaultKeepTheLast
         app = &j.start();
         j.step("Keep opens at launch", [&] {
             unlockAtLaunch(*app, kKeepPassword);
-            titleRow(*app, QStringLiteral("Photo"));
+            waitForTitleRow(*app, QStringLiteral("Photo"));
         });
         j.step("Check Note Integrity reports the torn note", [&] {
             openCenterAt(*app, QStringLiteral("repair"));
             app->click(QStringLiteral("maintenanceScanNotes"));
             app->waitFor(QStringLiteral("maintenanceScanReport"));
-            app->waitUntil([&](const ItemMap& m) { return withText(m, QStringLiteral("maintenanceReportLineText_1"), look.problems) ||
-                                                          withText(m, QStringLiteral("maintenanceReportLineText_2"), look.problems); },
+            app->waitUntil([&](const ItemMap& m) { return shownWithText(m, QStringLiteral("maintenanceReportLineText_1"), look.problems) ||
+                                                          shownWithText(m, QStringLiteral("maintenanceReportLineText_2"), look.problems); },
                            QStringLiteral("the problem count"));
             app->waitFor(QStringLiteral("maintenanceReportProblem_0"));
             app->waitFor(QStringLiteral("maintenanceReportQuarantine"));
@@ -189,7 +175,7 @@ TEST_P(VaultRepairJourney, RepairsFromTheCenterAndAMoveToAnotherVaultKeepTheLast
             EXPECT_FALSE(QFileInfo::exists(keepFolder + QStringLiteral("/.sync/index.etag")));
         });
         j.step("the note's picture still shows", [&] {
-            app->click(titleRow(*app, QStringLiteral("Photo")));
+            app->click(waitForTitleRow(*app, QStringLiteral("Photo")));
             app->waitUntil([](const ItemMap& m) {
                 for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
                     if (b.kind == QLatin1String("image") && b.rect.height() > 60) return true;
@@ -216,7 +202,7 @@ TEST_P(VaultRepairJourney, RepairsFromTheCenterAndAMoveToAnotherVaultKeepTheLast
             }
             app->key(QStringLiteral("End"));
             app->type(QStringLiteral(" and the stove"));
-            const Item row = titleRow(*app, QStringLiteral("Trip"));
+            const Item row = waitForTitleRow(*app, QStringLiteral("Trip"));
             app->rightClickAt(row, row.centre() - row.rect.topLeft());
             app->click(rowWithText(*app, QStringLiteral("rowLabel"), look.moreLabel));
             app->click(rowWithText(*app, QStringLiteral("rowLabel"), look.moveLabel));
@@ -227,7 +213,7 @@ TEST_P(VaultRepairJourney, RepairsFromTheCenterAndAMoveToAnotherVaultKeepTheLast
             keep(j, look, QStringLiteral("picker"));
             app->click(app->waitFor(QStringLiteral("transferButton"), [](const Item& i) { return i.enabled; }));
             snackSays(*app, look.moved);
-            app->waitUntil([](const ItemMap& m) { return !withText(m, QStringLiteral("tileTitle"), QStringLiteral("Trip")); },
+            app->waitUntil([](const ItemMap& m) { return !shownWithText(m, QStringLiteral("tileTitle"), QStringLiteral("Trip")); },
                            QStringLiteral("Trip left the library"));
             app->waitUntil([](const ItemMap& m) { return !editorShows(m, QStringLiteral("Pack the tent")); },
                            QStringLiteral("the moved note's tab closed"));
@@ -243,7 +229,7 @@ TEST_P(VaultRepairJourney, RepairsFromTheCenterAndAMoveToAnotherVaultKeepTheLast
             app->click(app->waitFor(QStringLiteral("passwordFieldInput"), [](const Item& i) { return i.enabled; }));
             app->type(kWorkPassword);
             app->click(app->waitFor(QStringLiteral("confirmButton"), [](const Item& i) { return i.enabled; }));
-            app->click(titleRow(*app, QStringLiteral("Trip")));
+            app->click(waitForTitleRow(*app, QStringLiteral("Trip")));
             app->waitUntil([](const ItemMap& m) { return editorShows(m, QStringLiteral("Pack the tent and the stove")); },
                            QStringLiteral("the last words in Work"));
             app->waitGone(QStringLiteral("vaultSplash"));
