@@ -5,6 +5,7 @@
 #include "services/enc_store/index_codec.h"
 #include "services/enc_store/repo_io.h"
 #include "foundation/io/atomic_file.h"
+#include "foundation/io/process_pools.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QDebug>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 namespace tessik::detail_index_store {
 
@@ -365,15 +367,17 @@ QCoro::Task<bool> IndexStore::reload() {
     SecureBytes key = ctx_->requireMk(enc_errors::vaultNotUnlocked);
     // Items whose bytes are a record's encoded form in memory are that record:
     // they are matched, not built again.
-    const std::vector<EntryPtr> snapshot(order_.begin(), order_.end());
-    std::vector<QByteArray> known;
-    known.reserve(snapshot.size());
-    for (const EntryPtr& e : snapshot) known.push_back(e->encoded);
-    auto open = [key = std::move(key), path, known] {
+    std::vector<EntryPtr> snapshot(order_.begin(), order_.end());
+    // Shared with the worker rather than copied: one count per record less.
+    auto knownBox = std::make_shared<std::vector<QByteArray>>();
+    knownBox->reserve(snapshot.size());
+    for (const EntryPtr& e : snapshot) knownBox->push_back(e->encoded);
+    const std::vector<QByteArray>& known = *knownBox;
+    auto open = [key = std::move(key), path, knownBox] {
         const QByteArray bytes = enc_io::readOrThrow(path);
         // An unsealed index is taken only by the one-time migration at unlock.
         if (!index_codec::isSealed(bytes)) throw enc_errors::indexNotSealed();
-        return index_codec::openSealedAgainst(key, bytes, known);
+        return index_codec::openSealedAgainst(key, bytes, *knownBox);
     };
     std::optional<std::vector<index_codec::DecodedItem>> opened = co_await enc_io::run(std::move(open));
     if (!opened) {
@@ -401,8 +405,11 @@ QCoro::Task<bool> IndexStore::reload() {
     // Changes since then are newer than the file.
     Order next;
     QStringList kept;
-    const bool changedSince = std::any_of(order_.begin(), order_.end(),
-                                          [through](const EntryPtr& e) { return e->changedAt > through; });
+    // No entry's change is later than the counter: without a change since,
+    // the entries need not be visited.
+    const bool changedSince =
+        changes_ > through &&
+        std::any_of(order_.begin(), order_.end(), [through](const EntryPtr& e) { return e->changedAt > through; });
     if (changedSince) {
         QSet<QString> inFile;
         inFile.reserve(static_cast<qsizetype>(opened->size()));
@@ -429,7 +436,9 @@ QCoro::Task<bool> IndexStore::reload() {
         }
         if (d.known >= 0) {
             // Unchanged since the snapshot and equal to the file's record.
-            next.push_back(snapshot[static_cast<size_t>(d.known)]);
+            // Each entry matches one item at most, and idOf reads only the
+            // current item's: the snapshot's hold can move.
+            next.push_back(std::move(snapshot[static_cast<size_t>(d.known)]));
             continue;
         }
         auto e = std::make_shared<Entry>();
@@ -439,8 +448,11 @@ QCoro::Task<bool> IndexStore::reload() {
     }
     // The same entries in the same order: the lookup table stands.
     const bool same = next == order_;
-    order_ = std::move(next);
+    std::swap(order_, next);
     if (!same) rebuildIds();
+    // The former list, the snapshot and the bytes matched against hold a
+    // count on every record: they let go on the release worker.
+    releaseOnWorker(std::make_tuple(std::move(next), std::move(snapshot), std::move(knownBox)));
     if (!kept.isEmpty()) {
         qDebug().noquote() << QStringLiteral("[EncStore] loadIndex: preserving %1 change(s) not yet on disk: %2")
                                   .arg(kept.size())

@@ -216,6 +216,42 @@ TEST_F(VaultTest, LookupReloadsOnceThenReportsTheMissingRecord) {
     }
 }
 
+// Another writer left the records in another order, one gone and one new:
+// the list follows the file, records it kept stay readable and changeable,
+// and a reload of the same file again changes nothing.
+TEST_F(VaultTest, AReloadFollowsTheFileOrderAndKeepsMatchedRecordsUsable) {
+    auto repo = open(QStringLiteral("pw"));
+    for (const char* id : {"a", "b", "c"}) repo->insertIndexRecord(record(QString::fromLatin1(id)));
+    runSync(repo->saveIndexPublic());
+    std::vector<IndexRecord> onDisk{record(QStringLiteral("d"), QStringLiteral("new")), record(QStringLiteral("c")),
+                                    record(QStringLiteral("a"))};
+    write(QStringLiteral("index.json.enc"), repo->encryptWithMk(QString::fromUtf8(index_codec::encodeDocument(onDisk))));
+    auto ids = [&] {
+        QStringList out;
+        for (const IndexRecord& r : repo->allRecords()) out << r.id;
+        return out;
+    };
+    const QStringList expected{QStringLiteral("d"), QStringLiteral("c"), QStringLiteral("a")};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        runSync(repo->loadIndex());
+        EXPECT_EQ(ids(), expected);
+        EXPECT_FALSE(repo->recordCopy(QStringLiteral("b")).has_value());
+        ASSERT_TRUE(repo->recordCopy(QStringLiteral("d")).has_value());
+        EXPECT_EQ(repo->recordCopy(QStringLiteral("d"))->title, QStringLiteral("new"));
+        ASSERT_TRUE(repo->recordCopy(QStringLiteral("a")).has_value());
+    }
+
+    runSync(repo->updateIndexMeta(QStringLiteral("a"), [](IndexRecord& r) { r.title = QStringLiteral("renamed"); }));
+    runSync(repo->loadIndex());
+    EXPECT_EQ(ids(), expected);
+    EXPECT_EQ(repo->recordCopy(QStringLiteral("a"))->title, QStringLiteral("renamed"));
+    const Json items = indexDocument(*repo)["items"];
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[2]["id"], "a");
+    EXPECT_EQ(items[2]["title"], "renamed");
+}
+
 // A file another writer left with one id twice: lookups and changes go to
 // the first of them, after a reload as after an unlock.
 TEST_F(VaultTest, TheFirstRecordOfARepeatedIdIsTheOneFound) {
