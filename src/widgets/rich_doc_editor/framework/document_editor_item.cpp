@@ -71,6 +71,7 @@ void DocumentEditorItem::setEditor(Editor* editor) {
     inputMethod_->setEditor(editor);
     editor_ = editor;
     entries_.clear();
+    withComponentDirty_ = true;
     topsDirty_ = true;
     contentY_ = 0;
     if (editor_) {
@@ -176,6 +177,7 @@ void DocumentEditorItem::rebuildEntries() {
         }
     }
     entries_ = std::move(next);
+    withComponentDirty_ = true;
     topsDirty_ = true;
 }
 
@@ -264,6 +266,9 @@ DocumentEditorItem::Entry* DocumentEditorItem::realize(int index) {
         }
         if (!e.component) e.component = fallback_->createComponent(ctx, *e.viewModel);
         e.measured = false;
+        // Components are made only here: list the entry for the live-item pass.
+        if (!withComponentDirty_ && !std::binary_search(withComponent_.begin(), withComponent_.end(), index))
+            withComponent_.insert(std::upper_bound(withComponent_.begin(), withComponent_.end(), index), index);
     }
     if (!e.measured) {
         ensureTops();
@@ -328,7 +333,13 @@ void DocumentEditorItem::updateLayout() {
         }
         ensureTops();
         // Live items of components laid out earlier follow the scroll too.
-        for (int k = 0; k < entryCount(); ++k) {
+        if (withComponentDirty_) {
+            withComponent_.clear();
+            for (int k = 0; k < entryCount(); ++k)
+                if (entries_[k].component) withComponent_.push_back(k);
+            withComponentDirty_ = false;
+        }
+        for (const int k : withComponent_) {
             if (!entries_[k].component) continue;
             if (auto* child = entries_[k].component->item()) child->setPosition(documentToItem(QPointF(0, tops_[k])));
         }

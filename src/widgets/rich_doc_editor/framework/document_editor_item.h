@@ -207,6 +207,10 @@ private:
     int entryCount() const { return int(entries_.size()); }
     mutable QList<qreal> tops_;  // tops_[i] = y of entry i; tops_[n] = total
     mutable bool topsDirty_ = true;
+    // Entries that hold a component, for moving live items without a walk
+    // over every block; rebuilt from scratch when entries are replaced.
+    mutable std::vector<int> withComponent_;
+    mutable bool withComponentDirty_ = true;
     // A measured height moved what follows; the move is announced once, on a
     // later turn (never from inside a paint or a layout query).
     mutable bool heightsMovedQueued_ = false;
