@@ -410,3 +410,64 @@ TEST_F(EditorView, ADoubleClickSelectsAWordAndATripleClickItsBlock) {
     QTest::mouseDClick(&window, Qt::LeftButton, {}, pointAt("a", 2));
     EXPECT_EQ(*composer->selection(), (DocumentSelection{DocumentPosition::text("a", 0), DocumentPosition::text("a", 5)}));
 }
+
+namespace {
+// A text block that carries a live item, as tables and canvases do.
+class LiveTextComponent : public TextComponent {
+public:
+    using TextComponent::TextComponent;
+    QQuickItem* item() const override { return item_.get(); }
+
+private:
+    std::unique_ptr<QQuickItem> item_ = std::make_unique<QQuickItem>();
+};
+
+class LiveBlockBuilder : public ComponentBuilder {
+public:
+    ViewModelPtr createViewModel(const Document&, int, const NodePtr&) const override { return nullptr; }
+    std::unique_ptr<Component> createComponent(const ComponentContext& ctx, const ViewModel& vm) const override {
+        const auto* t = dynamic_cast<const TextViewModel*>(&vm);
+        if (!t || !vm.nodeId.startsWith(u"live")) return nullptr;
+        return std::make_unique<LiveTextComponent>(*t, ctx.stylesheet);
+    }
+};
+}  // namespace
+
+// A live item laid out once stays over its block while the view scrolls far
+// from it and blocks are added or removed above it.
+TEST_F(EditorView, LiveItemsOffScreenFollowTheirBlocks) {
+    QList<NodePtr> nodes;
+    for (int i = 0; i < 300; ++i) {
+        nodes << paragraphNode(i == 2 ? QStringLiteral("live") : QStringLiteral("p%1").arg(i),
+                               QStringLiteral("Paragraph %1 of a long note").arg(i));
+    }
+    load(nodes);
+    QList<BuilderPtr> builders{std::make_shared<LiveBlockBuilder>()};
+    builders << defaultComponentBuilders();
+    item->setComponentBuilders(builders);
+    render();
+    QQuickItem* live = item->componentForNode(QStringLiteral("live"))->item();
+    ASSERT_NE(live, nullptr);
+    auto expectOverItsBlock = [&](const char* when) {
+        render();
+        // Read first: asking for the block's rectangle places its item too.
+        const qreal shownAt = live->position().y();
+        const auto r = item->componentRect(QStringLiteral("live"));
+        ASSERT_TRUE(r);
+        EXPECT_DOUBLE_EQ(shownAt, item->documentToItem(r->topLeft()).y()) << when;
+    };
+    expectOverItsBlock("first frame");
+    item->setContentY(item->contentHeight() / 2);
+    expectOverItsBlock("scrolled away");
+    // The live block moves past every index laid out so far.
+    for (int i = 0; i < 40; ++i) {
+        editor->execute(request<InsertNodeAtIndexRequest>(0, paragraphNode(QStringLiteral("new%1").arg(i), "Above")));
+    }
+    item->setContentY(item->contentHeight() / 2 + 300);
+    expectOverItsBlock("blocks inserted above");
+    for (int i = 0; i < 40; ++i) editor->execute(request<DeleteNodeRequest>(QStringLiteral("new%1").arg(i)));
+    editor->execute(request<DeleteNodeRequest>(QStringLiteral("p0")));
+    item->setContentY(0);
+    item->setContentY(item->contentHeight() - 10);
+    expectOverItsBlock("blocks removed above");
+}
