@@ -79,6 +79,14 @@ protected:
         for (const QVariant& c : d->cards()) out << c.toMap().value(QStringLiteral("title")).toString();
         return out;
     }
+    bool cardsSoon(TemplatePickerState* d, const QStringList& expected) {
+        QElapsedTimer t;
+        t.start();
+        while ((d->loading() || titles(d) != expected) && t.elapsed() < 5000) settle(20);
+        // The grid lays the cards out after the list changes.
+        settle(50);
+        return titles(d) == expected;
+    }
 
     QTemporaryDir tmp;
     UnneededFolderBookmarks bookmarks;
@@ -161,6 +169,10 @@ TEST_F(TemplatePickerTest, AFullTemplateAsksBeforeReplacingContentAndThenBringsT
         answer = c.answer;
         TemplatePickerState* d = open(false);
         ASSERT_TRUE(d);
+        // The picker scans the folder again as it opens, and on a busy
+        // machine the cards may still be coming in: the first card is the
+        // journal once the scan has ended and the sorted list shows.
+        ASSERT_TRUE(cardsSoon(d, {"Journal — Daily", "Report"}));
         click(find(QStringLiteral("templatePickerCard_0")));
         EXPECT_TRUE(goneSoon(QStringLiteral("templatePicker")));
         waitForInsert(c.asked, c.calls.size());
