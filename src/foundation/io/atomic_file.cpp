@@ -216,10 +216,6 @@ std::optional<QByteArray> readIfExistsIn(int folderFd, const QString& folder, co
     return readOpened(folderFd, native.constData(), [&] { return QDir(folder).filePath(name); });
 }
 
-std::optional<QByteArray> readNativeIfExistsIn(int folderFd, const QString& folder, const char* nativeName) {
-    return readOpened(folderFd, nativeName, [&] { return QDir(folder).filePath(QFile::decodeName(nativeName)); });
-}
-
 bool readNativeIfExistsInto(int folderFd, const QString& folder, const char* nativeName, QByteArray& into) {
     return readOpenedInto(folderFd, nativeName, [&] { return QDir(folder).filePath(QFile::decodeName(nativeName)); },
                           into);

@@ -44,10 +44,9 @@ std::optional<QByteArray> readIfExists(const QString& path);
 // readIfExists of `name` in the folder open as `folderFd` (many reads of one
 // folder skip its path's walk); `folder` names the file in errors.
 std::optional<QByteArray> readIfExistsIn(int folderFd, const QString& folder, const QString& name);
-// The same for a name already in the file system's encoding (NUL-ended).
-std::optional<QByteArray> readNativeIfExistsIn(int folderFd, const QString& folder, const char* nativeName);
-// The same into `into`, reusing its memory when it has the room (a job that
-// reads many files keeps one buffer); false when there is no such file.
+// The same for a name already in the file system's encoding (NUL-ended),
+// into `into`, reusing its memory when it has the room (a job that reads
+// many files keeps one buffer); false when there is no such file.
 bool readNativeIfExistsInto(int folderFd, const QString& folder, const char* nativeName, QByteArray& into);
 
 // Replaces the system's rename in tests (to make it fail); null restores it.
