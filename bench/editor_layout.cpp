@@ -49,6 +49,22 @@ void paintFrame(DocumentEditorItem& item, QImage& target) {
     item.paint(&p);
 }
 
+// A frame as the scene graph paints it: the item keeps its image between
+// frames and repaints only the rectangle marked dirty since the last one,
+// cleared to the fill colour and with the painter clipped to it. The layout
+// that runs before a frame runs first, since it may mark more.
+void paintDirtyFrame(DocumentEditorItem& item, QImage& target) {
+    item.updateLayout();
+    const QRect dirty = item.pendingRepaintRect();
+    if (dirty.isNull()) return;
+    QPainter p(&target);
+    p.setClipRect(dirty);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(dirty, item.fillColor());
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    item.paint(&p);
+}
+
 void report(benchmark::State& state, double totalMs) {
     const double perOp = totalMs / double(state.iterations());
     state.counters["ms_per_op"] = perOp;
@@ -153,7 +169,9 @@ void BM_BlockKindsFirstFrameAndKeystroke(benchmark::State& state) {
 
 // One typed character in a visible block in the middle of the note, through
 // the key handling, the edit, the re-layout and the repaint of the frame.
-void BM_KeystrokeToUpdatedLayout(benchmark::State& state) {
+// The frame repaints what the keystroke marked dirty, as on screen; the
+// whole-frame variant paints every visible block, as a first frame does.
+void keystrokeToUpdatedLayout(benchmark::State& state, bool wholeFrame) {
     Setup s = open(makeNote());
     QImage target(900, 1000, QImage::Format_ARGB32_Premultiplied);
     s.item->setContentY(s.item->contentHeight() / 2);
@@ -163,22 +181,34 @@ void BM_KeystrokeToUpdatedLayout(benchmark::State& state) {
     s.editor->execute(request<ChangeSelectionRequest>(DocumentSelection::collapsed(DocumentPosition::text(id, 10))));
     paintFrame(*s.item, target);
     double totalMs = 0;
+    qint64 dirtyRows = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         QCoreApplication::sendEvent(s.item.get(), &press);
-        paintFrame(*s.item, target);
+        if (wholeFrame) {
+            paintFrame(*s.item, target);
+        } else {
+            s.item->updateLayout();
+            dirtyRows += s.item->pendingRepaintRect().height();
+            paintDirtyFrame(*s.item, target);
+        }
         totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         if (asText(s.doc->nodeById(id))->text().length() > 2000) {
             state.PauseTiming();
             s.editor->execute(request<DeleteContentRequest>(
                 DocumentRange{DocumentPosition::text(id, 10), DocumentPosition::text(id, 1900)}));
+            paintFrame(*s.item, target);
             state.ResumeTiming();
         }
     }
     report(state, totalMs);
     state.counters["blocks_laid_out"] = s.item->laidOutNodeCount();
+    if (!wholeFrame) state.counters["repainted_rows_per_op"] = double(dirtyRows) / double(state.iterations());
 }
+
+void BM_KeystrokeToUpdatedLayout(benchmark::State& state) { keystrokeToUpdatedLayout(state, false); }
+void BM_KeystrokeToUpdatedLayoutWholeFrame(benchmark::State& state) { keystrokeToUpdatedLayout(state, true); }
 
 // The same keystroke with the rich editor's whole typing chain installed (key
 // handler, actions, input filter, after-frame reactions), against the bare
@@ -261,6 +291,7 @@ BENCHMARK(BM_OpenFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_OpenFirstFrameEditorStyles)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BlockKindsFirstFrameAndKeystroke)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_KeystrokeToUpdatedLayout)->Unit(benchmark::kMillisecond)->Iterations(500);
+BENCHMARK(BM_KeystrokeToUpdatedLayoutWholeFrame)->Unit(benchmark::kMillisecond)->Iterations(500);
 BENCHMARK(BM_KeystrokeWithTypingChain)->Unit(benchmark::kMillisecond)->Iterations(500);
 BENCHMARK(BM_ScrollOneScreen)->Unit(benchmark::kMillisecond)->Iterations(100);
 

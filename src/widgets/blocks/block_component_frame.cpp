@@ -118,7 +118,13 @@ qreal FadeFlag::value(QQuickItem* view) const {
     if (view) {
         QPointer<QQuickItem> guard(view);
         QTimer::singleShot(16, view, [guard] {
-            if (guard) guard->update();
+            // The editor's own update repaints all of it, never just a band
+            // marked in the same frame.
+            if (auto* editor = qobject_cast<docedit::DocumentEditorItem*>(guard.data())) {
+                editor->update();
+            } else if (guard) {
+                guard->update();
+            }
         });
     }
     return from_ + (to - from_) * qreal(elapsed) / qreal(detail_block_component_frame::kFadeMs);

@@ -471,3 +471,115 @@ TEST_F(EditorView, LiveItemsOffScreenFollowTheirBlocks) {
     item->setContentY(item->contentHeight() - 10);
     expectOverItsBlock("blocks removed above");
 }
+
+QImage paintWhole(DocumentEditorItem& item) {
+    QImage img(item.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(item.fillColor());
+    QPainter p(&img);
+    item.paint(&p);
+    return img;
+}
+
+int differingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return n;
+}
+
+TEST_F(EditorView, FramesThatRepaintOnlyWhatChangedMatchAWholeRepaint) {
+    QList<NodePtr> nodes;
+    const QString words = QStringLiteral("Some words on a line ");
+    for (int i = 0; i < 60; ++i) {
+        const QString id = QStringLiteral("n%1").arg(i);
+        AttributedText t(words.repeated(1 + i % 3));
+        t.addAttribution(named(attr::kBold), 5, 10);
+        if (i % 4 == 1) {
+            nodes << std::make_shared<ListItemNode>(id, ListItemType::Ordered, t, i % 2);
+        } else if (i % 4 == 2) {
+            nodes << std::make_shared<TaskNode>(id, t, i % 8 == 2);
+        } else {
+            nodes << std::make_shared<ParagraphNode>(id, t);
+        }
+    }
+    load(nodes);
+    // The window's own frames repaint the item's retained image where it is
+    // dirty; what they clip to is seen from an overlay.
+    QList<QRectF> clips;
+    item->setOverlayPainters({[&clips](QPainter* p, const QRectF&) {
+        clips << (p->hasClipping() ? p->clipBoundingRect() : QRectF());
+    }});
+    item->setContentY(200);
+    const auto mid = item->positionAt(item->itemToDocument(QPointF(100, 200)));
+    ASSERT_TRUE(mid);
+    const QString id = mid->nodeId;
+    caret(id, 3);
+
+    int step = 0;
+    auto frame = [&](bool expectBand) {
+        ++step;
+        const QImage onScreen = window.grabWindow().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (expectBand) {
+            EXPECT_FALSE(clips.isEmpty()) << "step " << step;
+            for (const QRectF& c : std::as_const(clips)) {
+                EXPECT_FALSE(c.isNull()) << "step " << step;
+                EXPECT_LT(c.height(), item->height() / 2) << "step " << step;
+            }
+        }
+        EXPECT_EQ(differingPixels(onScreen, paintWhole(*item)), 0) << "step " << step;
+        clips.clear();
+    };
+    frame(false);  // the caret placed
+    typeInto(&window, QStringLiteral("x"));
+    frame(true);
+    QTest::keyClick(&window, Qt::Key_Backspace);
+    frame(true);
+    QTest::keyClick(&window, Qt::Key_Left);
+    frame(true);
+    // Into the next block and back.
+    QTest::keyClick(&window, Qt::Key_Down);
+    frame(false);
+    QTest::keyClick(&window, Qt::Key_Up);
+    frame(false);
+    // A selection across blocks, grown, then collapsed.
+    QTest::keyClick(&window, Qt::Key_Down, Qt::ShiftModifier);
+    frame(false);
+    QTest::keyClick(&window, Qt::Key_Down, Qt::ShiftModifier);
+    frame(false);
+    QTest::keyClick(&window, Qt::Key_Left);
+    frame(false);
+    // An edit from outside the keys (as undo restores text), in another block.
+    const QString other = doc->nodeAfter(doc->nodeAfter(id)->id())->id();
+    editor->execute(request<InsertTextRequest>(DocumentPosition::text(other, 2), QStringLiteral("yz")));
+    frame(false);
+    editor->execute(request<DeleteContentRequest>(
+        DocumentRange{DocumentPosition::text(other, 2), DocumentPosition::text(other, 4)}));
+    frame(false);
+    // A preedit and its commit.
+    {
+        QInputMethodEvent ev(QStringLiteral("pre"), {{QInputMethodEvent::Cursor, 3, 1, QVariant()}});
+        QCoreApplication::sendEvent(item, &ev);
+    }
+    frame(true);
+    {
+        QInputMethodEvent ev;
+        ev.setCommitString(QStringLiteral("p"));
+        QCoreApplication::sendEvent(item, &ev);
+    }
+    frame(true);
+    // Typing until the block wraps to another line moves what follows.
+    const qreal heightBefore = item->componentRect(id)->height();
+    int typed = 0;
+    while (item->componentRect(id)->height() == heightBefore && typed < 200) {
+        typeInto(&window, QStringLiteral("w"));
+        ++typed;
+        frame(false);
+    }
+    EXPECT_GT(item->componentRect(id)->height(), heightBefore);
+    // A new block moves everything below it.
+    QTest::keyClick(&window, Qt::Key_Return);
+    frame(false);
+    typeInto(&window, QStringLiteral("new"));
+    frame(false);
+}

@@ -42,6 +42,11 @@ DocumentEditorItem::~DocumentEditorItem() {
 }
 
 namespace detail_document_editor_item {
+// How far a block may paint past its own rectangle (a caret, raised runs,
+// a rounded background): a repainted band reaches that far, and a clipped
+// paint draws every block that could reach into it.
+constexpr qreal kPaintOverflow = 12;
+
 // Focus that comes without a click (a new note, a tab brought forward) still
 // needs a caret, or the first keys go nowhere: the end of the first block.
 static void caretIfNone(Editor& editor) {
@@ -80,27 +85,34 @@ void DocumentEditorItem::setEditor(Editor* editor) {
         connections_ << connect(&editor_->composer(), &DocumentComposer::selectionChanged, this,
                                 &DocumentEditorItem::onSelectionChanged);
         connections_ << connect(&editor_->composer(), &DocumentComposer::composingRegionChanged, this,
-                                [this] { update(); });
+                                [this] {
+                                    const auto& now = editor_->composer().composingRegion();
+                                    repaintRangeBlocks(shownComposing_);
+                                    repaintRangeBlocks(now);
+                                    shownComposing_ = now;
+                                });
         connections_ << connect(editor_, &QObject::destroyed, this, [this] { setEditor(nullptr); });
         rebuildEntries();
         if (hasKeyboardFocus()) detail_document_editor_item::caretIfNone(*editor_);
+        shownSelection_ = editor_->composer().selection();
+        shownComposing_ = editor_->composer().composingRegion();
     }
     Q_EMIT viewportChanged();
     Q_EMIT cursorRectangleChanged();
-    update();
+    repaintAll();
 }
 
 void DocumentEditorItem::setComponentBuilders(QList<BuilderPtr> builders) {
     builders_ = std::move(builders);
     for (auto& e : entries_) e.checkedRevision = kUnchecked;
-    update();
+    repaintAll();
 }
 
 void DocumentEditorItem::setStylesheet(Stylesheet stylesheet) {
     stylesheet_ = std::move(stylesheet);
     for (auto& e : entries_) e.checkedRevision = kUnchecked;
     topsDirty_ = true;
-    update();
+    repaintAll();
 }
 
 void DocumentEditorItem::invalidateComponents() {
@@ -109,7 +121,7 @@ void DocumentEditorItem::invalidateComponents() {
         e.measured = false;
     }
     topsDirty_ = true;
-    update();
+    repaintAll();
 }
 
 void DocumentEditorItem::remeasureComponent(const QString& nodeId) {
@@ -122,13 +134,13 @@ void DocumentEditorItem::remeasureComponent(const QString& nodeId) {
     // the text below at the old height, under the item, until something else
     // changes.
     polish();
-    update();
+    repaintAll();
 }
 
 void DocumentEditorItem::setCaretHidden(bool hidden) {
     if (caretHidden_ == hidden) return;
     caretHidden_ = hidden;
-    update();
+    repaintAll();
 }
 
 void DocumentEditorItem::setInputRole(const QString& role) {
@@ -187,6 +199,7 @@ void DocumentEditorItem::onDocumentChanged(const DocumentChangeLog& changes) {
     if (structural) {
         rebuildEntries();
         if (hasKeyboardFocus()) detail_document_editor_item::caretIfNone(*editor_);
+        repaintAll();
     } else {
         const auto& doc = editor_->document();
         for (const auto& c : changes) {
@@ -194,17 +207,103 @@ void DocumentEditorItem::onDocumentChanged(const DocumentChangeLog& changes) {
             if (i < 0 || i >= entryCount()) continue;
             entries_[i].node = doc.nodeAt(i);
             entries_[i].checkedRevision = kUnchecked;
+            // Nothing moves unless the block's height changes, which its
+            // layout finds (and then repaints everything).
+            repaintEntry(i);
         }
+        // The layout before the frame re-checks the blocks on screen; one
+        // whose look depends on another block's text repaints itself there.
+        polish();
     }
     Q_EMIT viewportChanged();
-    update();
 }
 
 void DocumentEditorItem::onSelectionChanged(const QString& reason) {
     if (reason == reason::kUserInteraction) scrollToCaret();
     Q_EMIT cursorRectangleChanged();
     if (hasKeyboardFocus()) QGuiApplication::inputMethod()->update(Qt::ImQueryInput);
-    update();
+    if (!editor_) return repaintAll();
+    const auto& now = editor_->composer().selection();
+    repaintSelectionBlocks(shownSelection_);
+    repaintSelectionBlocks(now);
+    shownSelection_ = now;
+}
+
+QRect DocumentEditorItem::pendingRepaintRect() const {
+    if (pending_ == Pending::Nothing) return {};
+    if (pending_ == Pending::All) return contentsBoundingRect().toAlignedRect();
+    return pendingRect_;
+}
+
+void DocumentEditorItem::repaintAll() {
+    pending_ = Pending::All;
+    pendingRect_ = QRect();
+    const QRect all = contentsBoundingRect().toAlignedRect();
+    QQuickPaintedItem::update(all.isEmpty() ? QRect() : all);
+}
+
+void DocumentEditorItem::repaintBand(qreal docTop, qreal docBottom) {
+    if (pending_ == Pending::All) return;
+    const qreal m = detail_document_editor_item::kPaintOverflow;
+    const qreal top = documentToItem(QPointF(0, docTop)).y() - m;
+    const qreal bottom = documentToItem(QPointF(0, docBottom)).y() + m;
+    repaintRect(QRectF(0, top, width(), bottom - top).toAlignedRect());
+}
+
+void DocumentEditorItem::repaintRect(const QRect& itemRect) {
+    if (pending_ == Pending::All) return;
+    const QRect r = itemRect & contentsBoundingRect().toAlignedRect();
+    // Off screen: nothing to repaint (an empty rectangle would repaint all).
+    if (r.isEmpty()) return;
+    pending_ = Pending::Rect;
+    pendingRect_ |= r;
+    QQuickPaintedItem::update(r);
+}
+
+void DocumentEditorItem::update(const QRect& rect) {
+    if (rect.isNull()) return repaintAll();
+    repaintRect(rect);
+}
+
+void DocumentEditorItem::repaintEntry(int index) {
+    if (index < 0 || index >= entryCount()) return repaintAll();
+    ensureTops();
+    repaintBand(tops_[index], tops_[index] + entries_[index].height);
+}
+
+namespace detail_document_editor_item {
+// The blocks from one position's block to the other's, as entry indexes.
+static std::optional<std::pair<int, int>> blockSpan(const Document& doc, const QString& a, const QString& b) {
+    const int i = doc.indexOf(a);
+    const int j = doc.indexOf(b);
+    if (i < 0 || j < 0) return std::nullopt;
+    return std::make_pair(std::min(i, j), std::max(i, j));
+}
+}  // namespace detail_document_editor_item
+
+void DocumentEditorItem::repaintRangeBlocks(const std::optional<DocumentRange>& range) {
+    if (!range || !editor_) return;
+    const auto span = detail_document_editor_item::blockSpan(editor_->document(), range->start.nodeId, range->end.nodeId);
+    if (!span || span->second >= entryCount()) return repaintAll();
+    ensureTops();
+    repaintBand(tops_[span->first], tops_[span->second] + entries_[span->second].height);
+}
+
+void DocumentEditorItem::repaintSelectionBlocks(const std::optional<DocumentSelection>& sel) {
+    if (sel) repaintRangeBlocks(DocumentRange{sel->base, sel->extent});
+}
+
+void DocumentEditorItem::repaintAfterInput(quint64 revisionBefore, const std::optional<DocumentSelection>& selectionBefore) {
+    if (editor_ && (editor_->document().revision() != revisionBefore || editor_->composer().selection() != selectionBefore))
+        return;
+    repaintAll();
+}
+
+QSGNode* DocumentEditorItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) {
+    // A new node starts from an empty texture, which a band would leave
+    // mostly unpainted.
+    if (!oldNode && pending_ == Pending::Rect) repaintAll();
+    return QQuickPaintedItem::updatePaintNode(oldNode, data);
 }
 
 void DocumentEditorItem::ensureTops() const {
@@ -252,9 +351,11 @@ DocumentEditorItem::Entry* DocumentEditorItem::realize(int index) {
             e.viewModel = vm;
             e.builder = owner;
             e.component.reset();
+            repaintEntry(index);
         } else if (e.viewModel->node != vm->node) {
             e.viewModel = vm;
             if (e.component && e.component->takeViewModel(*vm)) e.measured = false;
+            repaintEntry(index);
         }
         e.checkedRevision = doc.revision();
     }
@@ -280,6 +381,7 @@ DocumentEditorItem::Entry* DocumentEditorItem::realize(int index) {
         e.measured = true;
         if (e.height != oldHeight) {
             topsDirty_ = true;
+            repaintAll();
             // A node above the viewport that changes height must not move what is shown.
             if (top + oldHeight <= contentY_) contentY_ = std::max<qreal>(0, contentY_ + e.height - oldHeight);
             announceMovedContent();
@@ -370,7 +472,7 @@ void DocumentEditorItem::setContentY(qreal y) {
     contentY_ = y;
     Q_EMIT viewportChanged();
     Q_EMIT cursorRectangleChanged();
-    update();
+    repaintAll();
 }
 
 QPointF DocumentEditorItem::documentToItem(const QPointF& p) const {
@@ -480,7 +582,8 @@ void DocumentEditorItem::reveal(const DocumentPosition& p) {
     if (height() <= 0) return;
     if (auto r = rectForPosition(p)) ensureVisible(*r);
     pendingReveal_ = p;
-    update();
+    // The layout before the frame keeps it in view; a scroll repaints all.
+    polish();
 }
 
 QRectF DocumentEditorItem::cursorRectangle() const {
@@ -535,7 +638,14 @@ std::optional<DocumentPosition> DocumentEditorItem::lineEnd(const DocumentPositi
 
 void DocumentEditorItem::paint(QPainter* painter) {
     ++paints_;
+    // What was asked for until now is what this paint covers; what the
+    // layout below finds is for the next frame.
+    pending_ = Pending::Nothing;
+    pendingRect_ = QRect();
     if (!editor_) return;
+    // The scene graph clips a paint to the dirty rectangle: blocks that
+    // cannot reach it are not drawn at all.
+    const QRectF clip = painter->hasClipping() ? painter->clipBoundingRect() : QRectF(0, 0, width(), height());
     // On the render thread nothing is made: components with live items
     // belong to the GUI thread, which lays out before every frame.
     const bool guiThread = QThread::currentThread() == thread();
@@ -558,14 +668,17 @@ void DocumentEditorItem::paint(QPainter* painter) {
     const qreal visibleTop = contentY_ - stylesheet_.documentPadding.top();
     const qreal visibleBottom = visibleTop + height();
     ensureTops();
+    const qreal clipTop = itemToDocument(clip.topLeft()).y() - detail_document_editor_item::kPaintOverflow;
+    const qreal clipBottom = itemToDocument(clip.bottomLeft()).y() + detail_document_editor_item::kPaintOverflow;
     for (int i = indexAtY(std::max<qreal>(0, visibleTop)); i < entryCount() && tops_[i] < visibleBottom; ++i) {
         Entry* e = realize(i);
+        if (e && (tops_[i] >= clipBottom || tops_[i] + e->height <= clipTop)) continue;
         if (!e) {
             QMetaObject::invokeMethod(
                 this,
                 [this] {
                     updateLayout();
-                    update();
+                    repaintAll();
                 },
                 Qt::QueuedConnection);
             continue;
@@ -623,12 +736,14 @@ bool DocumentEditorItem::takesKeyFromInside() const {
 bool DocumentEditorItem::runKeyPress(const QKeyEvent& event) {
     if (!editor_) return false;
     KeyContext ctx{*editor_, *inputMethod_->client(), this};
+    const quint64 revision = editor_->document().revision();
+    const std::optional<DocumentSelection> selection = editor_->composer().selection();
     const KeyEventInfo info = toKeyInfo(&event, KeyEventInfo::Type::Down);
     const auto result = keyActions_.run(ctx, info);
     const bool used = result.instruction == ExecutionInstruction::Handled || applyTextInputKey(ctx, info);
     if (used) {
         scrollToCaret();
-        update();
+        repaintAfterInput(revision, selection);
     }
     return used;
 }
@@ -700,12 +815,14 @@ void DocumentEditorItem::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void DocumentEditorItem::inputMethodEvent(QInputMethodEvent* event) {
+    const quint64 revision = editor_ ? editor_->document().revision() : 0;
+    const std::optional<DocumentSelection> selection = editor_ ? editor_->composer().selection() : std::nullopt;
     const auto applied = inputMethod_->inputMethodEvent(*event);
     if (applied == ItemInputMethod::Applied::NoEditor) return event->ignore();
     event->accept();
     if (applied == ItemInputMethod::Applied::Nothing) return;
     scrollToCaret();
-    update();
+    repaintAfterInput(revision, selection);
 }
 
 QVariant DocumentEditorItem::inputMethodQuery(Qt::InputMethodQuery query) const {
@@ -734,7 +851,7 @@ bool DocumentEditorItem::sendPointer(const QString& nodeId, ComponentPointerEven
     const bool used = e->component->pointerEvent({type, local, button});
     // Qt repeats the last hover move after every frame while items change, so
     // a repaint on each one would keep the window drawing for ever.
-    if (type != ComponentPointerEvent::Type::Move || used) update();
+    if (type != ComponentPointerEvent::Type::Move || used) repaintAll();
     return used;
 }
 
@@ -911,13 +1028,13 @@ void DocumentEditorItem::wheelEvent(QWheelEvent* event) {
 void DocumentEditorItem::focusInEvent(QFocusEvent* event) {
     QQuickPaintedItem::focusInEvent(event);
     if (editor_ && event->reason() != Qt::MouseFocusReason) detail_document_editor_item::caretIfNone(*editor_);
-    update();
+    repaintAll();
     Q_EMIT keyboardFocusChanged(true);
 }
 
 void DocumentEditorItem::focusOutEvent(QFocusEvent* event) {
     QQuickPaintedItem::focusOutEvent(event);
-    update();
+    repaintAll();
     Q_EMIT keyboardFocusChanged(false);
 }
 
@@ -925,6 +1042,10 @@ void DocumentEditorItem::focusOutEvent(QFocusEvent* event) {
 // scene is synchronised; painting may run on the render thread.
 void DocumentEditorItem::itemChange(ItemChange change, const ItemChangeData& value) {
     QQuickPaintedItem::itemChange(change, value);
+    // The base repaints on a new pixel ratio with a plain update(), which a
+    // later band would narrow: all is asked for here too.
+    if (change == ItemDevicePixelRatioHasChanged || change == ItemVisibleHasChanged || change == ItemSceneChange)
+        repaintAll();
     if (change != ItemSceneChange) return;
     QObject::disconnect(frameConnection_);
     if (value.window) {
@@ -938,7 +1059,7 @@ void DocumentEditorItem::setRenderScale(qreal scale) {
     if (!(scale > 0) || scale == renderScale_) return;
     renderScale_ = scale;
     updateTextureSize();
-    update();
+    repaintAll();
 }
 
 void DocumentEditorItem::updateTextureSize() {
@@ -951,7 +1072,7 @@ void DocumentEditorItem::geometryChange(const QRectF& newGeometry, const QRectF&
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size()) updateTextureSize();
     Q_EMIT viewportChanged();
-    update();
+    repaintAll();
 }
 
 }  // namespace docedit

@@ -57,7 +57,10 @@ public:
     // Painted over the content, in document coordinates, with the visible
     // rectangle (breathing caret, raised text layers, decorations).
     using OverlayPainter = std::function<void(QPainter*, const QRectF& visibleDocRect)>;
-    void setOverlayPainters(QList<OverlayPainter> painters) { overlays_ = std::move(painters); update(); }
+    void setOverlayPainters(QList<OverlayPainter> painters) {
+        overlays_ = std::move(painters);
+        repaintAll();
+    }
     void setCaretHidden(bool hidden);
     // Pointer shape over the content: the delegates first (not owned), then a
     // component's own shape; where the component answers the plain text
@@ -116,9 +119,17 @@ public:
     std::optional<DocumentPosition> lineEnd(const DocumentPosition& p) const override;
 
     void paint(QPainter* painter) override;
+    // Hides the painted item's update: a plain update() repaints everything,
+    // even when a band of one block is marked later in the same frame (the
+    // base would narrow it to that band). A rectangle is in item coordinates.
+    Q_INVOKABLE void update(const QRect& rect = QRect());
     // How often the content was painted: what a frame redrew, for tests and
     // benchmarks (layers over the surface must not repaint it).
     int paintCount() const { return paints_.load(); }
+    // What the next paint has to cover, in item coordinates: the rectangle
+    // the scene graph clips that paint to (null when nothing is pending).
+    // A frame painted outside a window clips to it the same way.
+    QRect pendingRepaintRect() const;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 Q_SIGNALS:
@@ -151,8 +162,25 @@ protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
     void itemChange(ItemChange change, const ItemChangeData& value) override;
     void updatePolish() override;
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
 
 private:
+    // Every repaint goes through these two. A painted item keeps one dirty
+    // rectangle; a plain update() leaves it null ("all"), and a later
+    // rectangle would then shrink it, so "all" is asked for as the whole
+    // item and remembered here.
+    void repaintAll();
+    // A band of the document, the full width of the item (document y).
+    void repaintBand(qreal docTop, qreal docBottom);
+    void repaintRect(const QRect& itemRect);
+    void repaintEntry(int index);
+    // The blocks the selection (or caret) and the composing region cover as
+    // painted last, for repainting them once they move.
+    void repaintSelectionBlocks(const std::optional<DocumentSelection>& sel);
+    void repaintRangeBlocks(const std::optional<DocumentRange>& range);
+    // Reacts to what a key or an input method event did: the document and
+    // selection signals repaint what they changed; anything else repaints all.
+    void repaintAfterInput(quint64 revisionBefore, const std::optional<DocumentSelection>& selectionBefore);
     void updateTextureSize();
     qreal renderScale_ = 1;
     static constexpr quint64 kUnchecked = ~quint64(0);
@@ -218,6 +246,12 @@ private:
     qreal contentY_ = 0;
     bool caretHidden_ = false;
     std::atomic<int> paints_{0};
+    enum class Pending { Nothing, Rect, All };
+    Pending pending_ = Pending::Nothing;
+    QRect pendingRect_;
+    // What the last repaint marking saw, to repaint the old place too.
+    std::optional<DocumentSelection> shownSelection_;
+    std::optional<DocumentRange> shownComposing_;
     // A position to keep in view once the layout around it has settled.
     std::optional<DocumentPosition> pendingReveal_;
     bool selecting_ = false;
