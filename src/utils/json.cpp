@@ -7,6 +7,11 @@
 
 #include <simdjson.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -267,10 +272,32 @@ bool negativeZeroAt(const char* data, qsizetype n, qsizetype i) {
 bool mayHoldNegativeZero(const QByteArray& utf8) {
     const char* data = utf8.constData();
     const qsizetype n = utf8.size();
-    // Sixteen places at a time: a note's ids hold hundreds of dashes, and
-    // only a dash before a zero needs a closer look.
-    using Bytes = char __attribute__((vector_size(16)));
     qsizetype i = 0;
+#if defined(__SSE2__)
+    // Thirty-two places at a time, each byte's test one bit of a mask: a
+    // note's ids hold hundreds of dashes, and only a dash before a zero
+    // needs a closer look.
+    const __m128i dash = _mm_set1_epi8('-');
+    const __m128i zero = _mm_set1_epi8('0');
+    for (; i + 32 <= n; i += 32) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16));
+        const std::uint32_t dashes = std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, dash))) |
+                                     std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, dash))) << 16;
+        if (dashes == 0) continue;
+        std::uint32_t zeros = std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, zero))) |
+                              std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, zero))) << 16;
+        // A dash at the last place pairs with the first byte of the next block.
+        std::uint32_t hits = dashes & ((zeros >> 1) | (i + 32 < n && data[i + 32] == '0' ? 0x80000000u : 0u));
+        while (hits != 0) {
+            const qsizetype at = i + std::countr_zero(hits);
+            if (negativeZeroAt(data, n, at)) return true;
+            hits &= hits - 1;
+        }
+    }
+#else
+    // Sixteen places at a time, as above.
+    using Bytes = char __attribute__((vector_size(16)));
     for (; i + 17 <= n; i += 16) {
         Bytes here;
         Bytes after;
@@ -284,6 +311,7 @@ bool mayHoldNegativeZero(const QByteArray& utf8) {
             if (data[j] == '-' && data[j + 1] == '0' && negativeZeroAt(data, n, j)) return true;
         }
     }
+#endif
     for (; i + 1 < n; ++i) {
         if (data[i] == '-' && data[i + 1] == '0' && negativeZeroAt(data, n, i)) return true;
     }

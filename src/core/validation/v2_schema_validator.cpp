@@ -2,11 +2,13 @@
 
 #include "utils/json_view.h"
 #include "utils/json_view_access.h"
+#include "utils/text_words.h"
 
 #include <QtCore/QRegularExpression>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -18,6 +20,22 @@
 namespace {
 
 using Findings = QList<ValidationError>;
+
+// The member names a rule looks up in one walk of an object, with their
+// words worked out when compiled.
+template <std::size_t K>
+struct SchemaKeys {
+    std::string_view names[K];
+    TextWords words[K];
+};
+
+template <class... Names>
+consteval auto schemaKeys(const Names&... names) {
+    SchemaKeys<sizeof...(Names)> out{};
+    std::size_t i = 0;
+    ((out.names[i] = std::string_view(names), out.words[i] = textWordsOf(out.names[i].data(), out.names[i].size()), ++i), ...);
+    return out;
+}
 
 // The rules read a document through one of two handles with the same
 // calls: a tree (`Json`) or a view of the parsed text (`JsonView`), which
@@ -48,12 +66,12 @@ public:
     }
     // member for each of `keys`, in one walk of the object.
     template <std::size_t K>
-    std::array<std::optional<TreeNode>, K> members(const std::string_view (&keys)[K]) const {
+    std::array<std::optional<TreeNode>, K> members(const SchemaKeys<K>& keys) const {
         std::array<std::optional<TreeNode>, K> out;
         if (!j_->is_object()) return out;
         for (const auto& [key, value] : j_->get_ref<const Json::object_t&>()) {
             for (std::size_t i = 0; i < K; ++i) {
-                if (keys[i] != key) continue;
+                if (keys.names[i] != key) continue;
                 if (!value.is_null()) out[i] = TreeNode(value);
                 break;
             }
@@ -75,106 +93,127 @@ private:
     const Json* j_;
 };
 
-// A view's values read through the parser's own element, inline: the rules
+// A view's values read straight off the parser's tape, inline: the rules
 // look at every member of a note, and a call for each look was a third of
-// the check. Each answers as JsonView's call of the same name.
+// the check; the parser's own iterators made a call for each step. Each
+// answers as JsonView's call of the same name. The tape holds a word for each value
+// (its type in the top byte), a second for a number, and a container's
+// first word the place just past its end.
 class ViewNode {
-    using Element = simdjson::dom::element;
-    using T = simdjson::dom::element_type;
+    using Word = std::uint64_t;
+    static constexpr Word kPayload = (Word(1) << 56) - 1;
 
 public:
-    explicit ViewNode(JsonView v) : e_(JsonViewAccess::element(v)) {}
-    explicit ViewNode(Element e) : e_(e) {}
-    bool isNull() const { return e_.type() == T::NULL_VALUE; }
-    bool isBool() const { return e_.type() == T::BOOL; }
-    bool isString() const { return e_.type() == T::STRING; }
-    bool isArray() const { return e_.type() == T::ARRAY; }
-    bool isObject() const { return e_.type() == T::OBJECT; }
+    struct Tape {
+        const simdjson::dom::document* doc;
+        const Word* words;
+        const std::uint8_t* strings;
+    };
+    ViewNode(const Tape* tape, std::size_t at) : tape_(tape), at_(at) {}
+
+    bool isNull() const { return type() == 'n'; }
+    bool isBool() const { return type() == 't' || type() == 'f'; }
+    bool isString() const { return type() == '"'; }
+    bool isArray() const { return type() == '['; }
+    bool isObject() const { return type() == '{'; }
     bool isNumber() const {
-        const T t = e_.type();
-        return t == T::INT64 || t == T::UINT64 || t == T::DOUBLE;
+        const char t = type();
+        return t == 'l' || t == 'u' || t == 'd';
     }
-    bool isInteger() const {
-        const T t = e_.type();
-        return t == T::INT64 || t == T::UINT64;
-    }
-    bool isUnsigned() const { return e_.type() == T::UINT64 || (e_.type() == T::INT64 && e_.get_int64().value_unsafe() >= 0); }
-    bool boolean() const { return e_.get_bool().value_unsafe(); }
-    qint64 integer() const {
-        return e_.type() == T::UINT64 ? static_cast<qint64>(e_.get_uint64().value_unsafe()) : e_.get_int64().value_unsafe();
-    }
-    std::uint64_t unsignedInteger() const {
-        return e_.type() == T::UINT64 ? e_.get_uint64().value_unsafe()
-                                      : static_cast<std::uint64_t>(e_.get_int64().value_unsafe());
-    }
+    bool isInteger() const { return type() == 'l' || type() == 'u'; }
+    bool isUnsigned() const { return type() == 'u' || (type() == 'l' && static_cast<std::int64_t>(next()) >= 0); }
+    bool boolean() const { return type() == 't'; }
+    // A whole number's word read as either sign: the bits are the same.
+    qint64 integer() const { return static_cast<qint64>(next()); }
+    std::uint64_t unsignedInteger() const { return next(); }
     double number() const {
-        switch (e_.type()) {
-        case T::INT64: return static_cast<double>(e_.get_int64().value_unsafe());
-        case T::UINT64: return static_cast<double>(e_.get_uint64().value_unsafe());
-        case T::DOUBLE: return e_.get_double().value_unsafe();
+        switch (type()) {
+        case 'l': return static_cast<double>(static_cast<std::int64_t>(next()));
+        case 'u': return static_cast<double>(next());
+        case 'd': return std::bit_cast<double>(next());
         default: return 0;
         }
     }
-    std::string_view text() const { return e_.get_string().value_unsafe(); }
-    std::size_t size() const {
-        if (e_.type() == T::ARRAY) return e_.get_array().value_unsafe().size();
-        if (e_.type() == T::OBJECT) return e_.get_object().value_unsafe().size();
-        return 0;
-    }
+    std::string_view text() const { return textAt(at_); }
+    // The parser's count (which stops at 0xFFFFFF), as JsonView gives it.
+    std::size_t size() const { return isArray() || isObject() ? std::size_t((word() >> 32) & 0xFFFFFF) : 0; }
     // The first member of that name, absent when null.
     std::optional<ViewNode> member(std::string_view key) const {
-        if (e_.type() != T::OBJECT) return std::nullopt;
-        // A copy: a loop over the temporary result's own would outlive it.
-        const simdjson::dom::object object = e_.get_object().value_unsafe();
-        for (simdjson::dom::key_value_pair kv : object) {
-            if (kv.key != key) continue;
-            if (kv.value.type() == T::NULL_VALUE) return std::nullopt;
-            return ViewNode(kv.value);
+        if (!isObject()) return std::nullopt;
+        for (std::size_t i = at_ + 1, end = endOf(at_); i < end; i = after(i + 1)) {
+            if (textAt(i) != key) continue;
+            const ViewNode value(tape_, i + 1);
+            if (value.isNull()) return std::nullopt;
+            return value;
         }
         return std::nullopt;
     }
-    // member for each of `keys`, in one walk of the object.
+    // member for each of `keys`, in one walk of the object. The app writes
+    // the members in the order the rules ask for them, so the key after the
+    // last one found is tried first.
     template <std::size_t K>
-    std::array<std::optional<ViewNode>, K> members(const std::string_view (&keys)[K]) const {
+    std::array<std::optional<ViewNode>, K> members(const SchemaKeys<K>& keys) const {
+        static_assert(K < 32);
         std::array<std::optional<ViewNode>, K> out;
-        if (e_.type() != T::OBJECT) return out;
-        bool seen[K] = {};
-        std::size_t left = K;
-        const simdjson::dom::object object = e_.get_object().value_unsafe();
-        for (auto it = object.begin(), end = object.end(); it != end && left > 0; ++it) {
-            const std::size_t size = it.key_length();
-            const char* key = it.key_c_str();
-            for (std::size_t i = 0; i < K; ++i) {
-                if (seen[i] || keys[i].size() != size) continue;
-                std::size_t at = 0;
-                while (at < size && keys[i][at] == key[at]) ++at;
-                if (at != size) continue;
-                seen[i] = true;
-                --left;
-                const Element value = it.value();
-                if (value.type() != T::NULL_VALUE) out[i] = ViewNode(value);
-                break;
+        if (!isObject()) return out;
+        constexpr std::uint32_t kAll = (std::uint32_t(1) << K) - 1;
+        std::uint32_t found = 0;
+        std::size_t next = 0;
+        auto is = [&](std::size_t k, std::string_view key, const TextWords& words) {
+            return !(found >> k & 1) && keys.names[k].size() == key.size() &&
+                   sameWordedText(key.data(), words, keys.names[k].data(), keys.words[k], key.size());
+        };
+        for (std::size_t i = at_ + 1, end = endOf(at_); i < end && found != kAll; i = after(i + 1)) {
+            const std::string_view key = textAt(i);
+            const TextWords words = textWordsOf(key.data(), key.size());
+            std::size_t k = next;
+            if (k >= K || !is(k, key, words)) {
+                for (k = 0; k < K && !is(k, key, words); ++k) {
+                }
+                if (k == K) continue;
             }
+            found |= std::uint32_t(1) << k;
+            next = k + 1;
+            const ViewNode value(tape_, i + 1);
+            if (!value.isNull()) out[k] = value;
         }
         return out;
     }
     template <class F>
     void forEachMember(F&& visit) const {
-        if (e_.type() != T::OBJECT) return;
-        const simdjson::dom::object object = e_.get_object().value_unsafe();
-        for (simdjson::dom::key_value_pair kv : object) visit(kv.key, ViewNode(kv.value));
+        if (!isObject()) return;
+        for (std::size_t i = at_ + 1, end = endOf(at_); i < end; i = after(i + 1)) visit(textAt(i), ViewNode(tape_, i + 1));
     }
     template <class F>
     void forEachElement(F&& visit) const {
-        if (e_.type() != T::ARRAY) return;
-        const simdjson::dom::array items = e_.get_array().value_unsafe();
-        std::size_t i = 0;
-        for (Element value : items) visit(i++, ViewNode(value));
+        if (!isArray()) return;
+        std::size_t n = 0;
+        for (std::size_t i = at_ + 1, end = endOf(at_); i < end; i = after(i)) visit(n++, ViewNode(tape_, i));
     }
-    Json tree() const { return JsonViewAccess::viewOf(e_).toJson(); }
+    Json tree() const { return JsonViewAccess::viewOf(JsonViewAccess::elementAt({tape_->doc, at_})).toJson(); }
 
 private:
-    Element e_;
+    Word word() const { return tape_->words[at_]; }
+    Word next() const { return tape_->words[at_ + 1]; }
+    char type() const { return static_cast<char>(word() >> 56); }
+    std::string_view textAt(std::size_t i) const {
+        const std::uint8_t* at = tape_->strings + (tape_->words[i] & kPayload);
+        std::uint32_t size;
+        std::memcpy(&size, at, sizeof size);
+        return {reinterpret_cast<const char*>(at + sizeof size), size};
+    }
+    // The closing word of the container at `i`.
+    std::size_t endOf(std::size_t i) const { return std::size_t(std::uint32_t(tape_->words[i])) - 1; }
+    // The place just past the value at `i`.
+    std::size_t after(std::size_t i) const {
+        const Word w = tape_->words[i];
+        const char t = static_cast<char>(w >> 56);
+        if (t == '{' || t == '[') return std::uint32_t(w);
+        return i + (t == 'l' || t == 'u' || t == 'd' ? 2 : 1);
+    }
+
+    const Tape* tape_;
+    std::size_t at_;
 };
 
 template <class N>
@@ -232,8 +271,10 @@ TextFacts factsOf(const TreeNode& v) {
 }
 
 // A view's strings are valid UTF-8 (the parser checks): counted in place.
+// A leading byte-order mark counts for nothing, as QString::fromUtf8 drops it.
 TextFacts factsOf(const ViewNode& v) {
-    const std::string_view s = v.text();
+    std::string_view s = v.text();
+    if (s.starts_with("\xEF\xBB\xBF")) s.remove_prefix(3);
     TextFacts facts;
     for (std::size_t i = 0; i < s.size(); ++i) {
         // Eight ASCII bytes at a time: eight units, no sentinel among them.
@@ -243,6 +284,15 @@ TextFacts factsOf(const ViewNode& v) {
             if (word & 0x8080808080808080ull) break;
             facts.length += 8;
             i += 8;
+        }
+        // Fewer than eight left: the last eight bytes, all ASCII, end it.
+        if (i + 8 > s.size() && s.size() >= 8) {
+            std::uint64_t last;
+            std::memcpy(&last, s.data() + s.size() - 8, 8);
+            if ((last & 0x8080808080808080ull) == 0) {
+                facts.length += qsizetype(s.size() - i);
+                break;
+            }
         }
         if (i >= s.size()) break;
         const auto b = static_cast<unsigned char>(s[i]);
@@ -258,6 +308,17 @@ TextFacts factsOf(const ViewNode& v) {
         }
     }
     return facts;
+}
+
+// Whether the value is a string that reads as a non-empty text. Any byte
+// but a byte-order mark's first reads as at least one character, so only
+// such a text is read to tell.
+template <class N>
+bool isNonEmptyText(const Opt<N>& v) {
+    if (!v || !v->isString()) return false;
+    const std::string_view s = v->text();
+    if (s.empty()) return false;
+    return static_cast<unsigned char>(s[0]) != 0xEF || !keyText(s).isEmpty();
 }
 
 template <class N>
@@ -290,7 +351,9 @@ QString valueText(const Opt<N>& v) {
 }
 
 // An enumeration's values: the words for messages, the bytes for the test
-// (all ASCII, so bytes compare as characters would).
+// (all ASCII, so bytes compare as characters would). The test hashes a
+// value's words into a small table: a walk of the list cost a note's
+// blocks a few dozen comparisons each.
 class Allowed {
 public:
     Allowed(std::initializer_list<const char*> values) {
@@ -298,22 +361,63 @@ public:
             names_ << QLatin1String(v);
             bytes_.emplace_back(v);
         }
+        index();
     }
     explicit Allowed(const QStringList& values) : names_(values) {
         for (const QString& v : values) bytes_.push_back(v.toStdString());
+        index();
     }
     const QStringList& names() const { return names_; }
     bool contains(std::string_view text) const {
-        // The first byte and the size first: most values differ there.
-        for (const std::string& v : bytes_) {
-            if (v.size() == text.size() && (text.empty() || v[0] == text[0]) && std::string_view(v) == text) return true;
+        if (text.size() > kWordedTextUpTo) {
+            for (const std::string& v : longer_) {
+                if (std::string_view(v) == text) return true;
+            }
+            return false;
         }
-        return false;
+        const TextWords words = textWordsOf(text.data(), text.size());
+        for (std::size_t at = slotOf(words, text.size());; at = (at + 1) & (slots_.size() - 1)) {
+            const Slot& slot = slots_[at];
+            if (!slot.used) return false;
+            if (slot.size == text.size() && slot.words == words) return true;
+        }
     }
 
 private:
+    struct Slot {
+        bool used = false;
+        std::size_t size = 0;
+        TextWords words;
+    };
+
+    // Open addressing, the table at most a quarter full.
+    void index() {
+        std::size_t count = 1;
+        while (count < 4 * bytes_.size()) count *= 2;
+        slots_.assign(count, Slot{});
+        shift_ = 64 - std::countr_zero(count);
+        for (const std::string& v : bytes_) {
+            if (v.size() > kWordedTextUpTo) {
+                longer_.push_back(v);
+                continue;
+            }
+            if (contains(v)) continue;
+            const TextWords words = textWordsOf(v.data(), v.size());
+            std::size_t at = slotOf(words, v.size());
+            while (slots_[at].used) at = (at + 1) & (count - 1);
+            slots_[at] = Slot{true, v.size(), words};
+        }
+    }
+    std::size_t slotOf(const TextWords& words, std::size_t size) const {
+        if (shift_ >= 64) return 0;
+        return std::size_t(textWordsHash(words, size) >> shift_);
+    }
+
     QStringList names_;
     std::vector<std::string> bytes_;
+    std::vector<std::string> longer_;
+    std::vector<Slot> slots_;
+    int shift_ = 64;
 };
 
 QString allowedText(const Allowed& values) {
@@ -405,7 +509,7 @@ Opt<N> member(const N& obj, std::string_view key) {
 
 // member for each of `keys`, the object walked once.
 template <class N, std::size_t K>
-std::array<Opt<N>, K> members(const N& obj, const std::string_view (&keys)[K]) {
+std::array<Opt<N>, K> members(const N& obj, const SchemaKeys<K>& keys) {
     return obj.members(keys);
 }
 
@@ -414,6 +518,7 @@ std::array<Opt<N>, K> members(const N& obj, const std::string_view (&keys)[K]) {
 // last one found is tried first; then all of them, hashed when there are many.
 class BlockKeys {
 public:
+    void reserve(std::size_t count) { keys_.reserve(count); }
     void add(std::string_view key) { keys_.push_back(key); }
     bool contains(std::string_view key) {
         if (next_ < keys_.size() && keys_[next_] == key) {
@@ -472,14 +577,29 @@ bool isHexColor(const QString& text) {
 }
 
 
+// The members each rule reads of its object.
+constexpr auto kTagAssignmentKeys = schemaKeys("tag_id", "kind", "source", "confidence", "confirmed");
+constexpr auto kBlockKeys = schemaKeys("id", "type", "content");
+constexpr auto kTextContentKeys = schemaKeys("text", "spans");
+constexpr auto kDecorationKeys = schemaKeys("id", "kind", "resource_id", "anchor", "transform", "extras");
+constexpr auto kTopLevelKeys = schemaKeys("format", "schema_version", "note_id", "meta", "doc", "security", "resources", "refs", "tags");
+constexpr auto kDocSectionKeys = schemaKeys("payload_kind", "root", "blocks");
+constexpr auto kSecondaryLockKeys = schemaKeys("required", "title_visible", "cache_policy");
+constexpr auto kMetaKeys = schemaKeys("title", "created_at", "updated_at", "status", "pinned", "kind", "decorations", "style_override");
+constexpr auto kTagPolicyKeys = schemaKeys("dynamic_enabled", "allow_multi_parent");
+constexpr auto kDeclaredRefKeys = schemaKeys("ref_id", "target", "mode");
+constexpr auto kSpanKeys = schemaKeys("kind", "start", "end");
+constexpr auto kStyleOverrideKeys = schemaKeys("show_decorations", "decoration_density", "favorite_pack_ids");
+constexpr auto kTagSectionKeys = schemaKeys("assignments", "policy");
+constexpr auto kTransformKeys = schemaKeys("scale", "opacity");
+
 template <class N>
 struct Rules {
 static ValidationResult validate(const N& doc) {
     // A top level that is not an object is read as one without any member
     // (member lookups of a non-object find nothing).
 
-    const auto [format, version, noteId, meta, body, security, resources, refs, tags] = members<N>(
-        doc, {"format", "schema_version", "note_id", "meta", "doc", "security", "resources", "refs", "tags"});
+    const auto [format, version, noteId, meta, body, security, resources, refs, tags] = members<N>(doc, kTopLevelKeys);
     ValidationResult result;
     append(result.errors, validateHeader(format, version, noteId));
     if (meta) {
@@ -523,8 +643,7 @@ static Findings validateMeta(const N& meta) {
         out << finding("INVALID_META_TYPE", base, QStringLiteral("meta must be an object"));
         return out;
     }
-    const auto [title, createdAt, updatedAt, status, pinned, kind, decorations, style] = members<N>(
-        meta, {"title", "created_at", "updated_at", "status", "pinned", "kind", "decorations", "style_override"});
+    const auto [title, createdAt, updatedAt, status, pinned, kind, decorations, style] = members<N>(meta, kMetaKeys);
     if (title && !title->isString()) {
         out << finding("INVALID_TITLE_TYPE", base.key("title"), QStringLiteral("title must be a string"));
     }
@@ -568,18 +687,15 @@ static Findings validateDecorations(const N& decorations, const Path& base) {
             out << finding("INVALID_DECORATION_TYPE", e, QStringLiteral("decoration must be an object"));
             return;
         }
-        const auto [idMember, kind, resourceIdMember, anchor, transform, extras] =
-            members<N>(d, {"id", "kind", "resource_id", "anchor", "transform", "extras"});
-        auto id = textValue(idMember);
-        if (!id || id->isEmpty()) {
+        const auto [idMember, kind, resourceIdMember, anchor, transform, extras] = members<N>(d, kDecorationKeys);
+        if (!isNonEmptyText(idMember)) {
             out << finding("INVALID_DECORATION_ID", e.key("id"), QStringLiteral("id must be a non-empty string"));
         }
         if (!isOneOf(kind, kDecorationKinds)) {
             out << finding("INVALID_DECORATION_KIND", e.key("kind"),
                            oneOfMessage(QStringLiteral("kind"), kDecorationKinds, kind));
         }
-        auto resourceId = textValue(resourceIdMember);
-        if (!resourceId || resourceId->isEmpty()) {
+        if (!isNonEmptyText(resourceIdMember)) {
             out << finding("INVALID_DECORATION_RESOURCE_ID", e.key("resource_id"),
                            QStringLiteral("resource_id must be a non-empty string"));
         }
@@ -594,7 +710,7 @@ static Findings validateDecorations(const N& decorations, const Path& base) {
             out << finding("INVALID_ANCHOR_TYPE", e.key("anchor"), QStringLiteral("anchor must be an object"));
         }
         if (transform && transform->isObject()) {
-            const auto [scale, opacity] = members<N>(*transform, {"scale", "opacity"});
+            const auto [scale, opacity] = members<N>(*transform, kTransformKeys);
             if (scale) {
                 auto n = numberValue(scale);
                 if (!n || *n < 0.1 || *n > 20.0) {
@@ -685,7 +801,7 @@ static Findings validateStyleOverride(const N& style, const Path& base) {
         out << finding("INVALID_STYLE_OVERRIDE_TYPE", base, QStringLiteral("style_override must be an object"));
         return out;
     }
-    const auto [show, density, ids] = members<N>(style, {"show_decorations", "decoration_density", "favorite_pack_ids"});
+    const auto [show, density, ids] = members<N>(style, kStyleOverrideKeys);
     if (const auto& v = show; v && !v->isBool()) {
         out << finding("INVALID_SHOW_DECORATIONS_TYPE", base.key("show_decorations"),
                        QStringLiteral("show_decorations must be a boolean"));
@@ -718,7 +834,7 @@ static Findings validateDoc(const N& doc) {
         out << finding("INVALID_DOC_TYPE", base, QStringLiteral("doc must be an object"));
         return out;
     }
-    const auto [payloadKind, root, blocks] = members<N>(doc, {"payload_kind", "root", "blocks"});
+    const auto [payloadKind, root, blocks] = members<N>(doc, kDocSectionKeys);
     if (!textIs(payloadKind, QLatin1StringView("blocks_v2_primary"))) {
         out << finding("INVALID_PAYLOAD_KIND", base.key("payload_kind"),
                        QStringLiteral("payload_kind must be \"blocks_v2_primary\""));
@@ -730,6 +846,7 @@ static Findings validateDoc(const N& doc) {
     if (!rootOk || !blocksOk) return out;
 
     BlockKeys present;
+    present.reserve(blocks->size());
     blocks->forEachMember([&](std::string_view name, const N& block) {
         if (!block.isNull()) present.add(name);
     });
@@ -762,7 +879,7 @@ static Findings validateBlock(const N& block, std::string_view key, const Path& 
         out << finding("INVALID_BLOCK_TYPE", path, QStringLiteral("block must be an object"));
         return out;
     }
-    const auto [id, type, content] = members<N>(block, {"id", "type", "content"});
+    const auto [id, type, content] = members<N>(block, kBlockKeys);
     if (!(id && id->isString() && id->text() == key)) {
         out << finding("BLOCK_ID_MISMATCH", path.key("id"),
                        QStringLiteral("block id must match key, expected: ") + keyText(key) + QStringLiteral(", got: ") +
@@ -783,7 +900,7 @@ static Findings validateBlock(const N& block, std::string_view key, const Path& 
 
 static Findings validateTextContent(const N& content, const Path& path) {
     Findings out;
-    const auto [text, spans] = members<N>(content, {"text", "spans"});
+    const auto [text, spans] = members<N>(content, kTextContentKeys);
     if (text && !text->isString()) {
         out << finding("INVALID_TEXT_TYPE", path.key("text"), QStringLiteral("text must be a string"));
     }
@@ -808,7 +925,7 @@ static Findings validateSpan(const N& span, const Path& path, qsizetype textLeng
         out << finding("INVALID_SPAN_TYPE", path, QStringLiteral("span must be an object"));
         return out;
     }
-    const auto [kind, startMember, endMember] = members<N>(span, {"kind", "start", "end"});
+    const auto [kind, startMember, endMember] = members<N>(span, kSpanKeys);
     if (!isOneOf(kind, kSpanKinds)) {
         out << finding("INVALID_SPAN_KIND", path.key("kind"),
                        QStringLiteral("span kind must be one of ") + allowedText(kSpanKinds) +
@@ -841,7 +958,7 @@ static Findings validateSecurity(const N& security) {
     const auto lock = member<N>(security, "secondary_lock");
     if (!lock || !lock->isObject()) return out;
     const Path p = base.key("secondary_lock");
-    const auto [required, titleVisible, cachePolicy] = members<N>(*lock, {"required", "title_visible", "cache_policy"});
+    const auto [required, titleVisible, cachePolicy] = members<N>(*lock, kSecondaryLockKeys);
     if (const auto& v = required; v && !isBool(v)) {
         out << finding("INVALID_LOCK_REQUIRED", p.key("required"), QStringLiteral("required must be a boolean"));
     }
@@ -889,7 +1006,7 @@ static Findings validateRefs(const N& refs) {
     declared->forEachMember([&](std::string_view name, const N& ref) {
         if (!ref.isObject()) return;
         const Path p = declaredPath.name(name);
-        const auto [refId, target, mode] = members<N>(ref, {"ref_id", "target", "mode"});
+        const auto [refId, target, mode] = members<N>(ref, kDeclaredRefKeys);
         if (!(refId && refId->isString() && refId->text() == name)) {
             out << finding("REF_ID_MISMATCH", p.key("ref_id"), QStringLiteral("ref_id must match key"));
         }
@@ -913,16 +1030,14 @@ static Findings validateTags(const N& tags) {
         out << finding("INVALID_TAGS_TYPE", base, QStringLiteral("tags must be an object"));
         return out;
     }
-    const auto [assignments, policy] = members<N>(tags, {"assignments", "policy"});
+    const auto [assignments, policy] = members<N>(tags, kTagSectionKeys);
     if (assignments && assignments->isArray()) {
         const Path assignmentsPath = base.key("assignments");
         assignments->forEachElement([&](std::size_t i, const N& a) {
             if (!a.isObject()) return;
             const Path p = assignmentsPath.element(i);
-            const auto [tagIdMember, kind, source, confidence, confirmed] =
-                members<N>(a, {"tag_id", "kind", "source", "confidence", "confirmed"});
-            auto tagId = textValue(tagIdMember);
-            if (!tagId || tagId->isEmpty()) {
+            const auto [tagIdMember, kind, source, confidence, confirmed] = members<N>(a, kTagAssignmentKeys);
+            if (!isNonEmptyText(tagIdMember)) {
                 out << finding("INVALID_TAG_ID", p.key("tag_id"), QStringLiteral("tag_id must be a non-empty string"));
             }
             if (kind && !isOneOf(kind, kTagKinds)) {
@@ -946,7 +1061,7 @@ static Findings validateTags(const N& tags) {
     }
     if (policy && policy->isObject()) {
         const Path p = base.key("policy");
-        const auto [dynamicEnabled, multiParent] = members<N>(*policy, {"dynamic_enabled", "allow_multi_parent"});
+        const auto [dynamicEnabled, multiParent] = members<N>(*policy, kTagPolicyKeys);
         if (const auto& v = dynamicEnabled; v && !v->isBool()) {
             out << finding("INVALID_DYNAMIC_ENABLED", p.key("dynamic_enabled"), QStringLiteral("dynamic_enabled must be a boolean"));
         }
@@ -1003,4 +1118,8 @@ const QStringList& V2SchemaValidator::tagSources() {
 
 ValidationResult V2SchemaValidator::validate(const Json& document) const { return Rules<TreeNode>::validate(TreeNode(document)); }
 
-ValidationResult V2SchemaValidator::validate(JsonView document) const { return Rules<ViewNode>::validate(ViewNode(document)); }
+ValidationResult V2SchemaValidator::validate(JsonView document) const {
+    const JsonViewAccess::Place root = JsonViewAccess::placeOf(JsonViewAccess::element(document));
+    const ViewNode::Tape tape{root.doc, root.doc->tape.get(), root.doc->string_buf.get()};
+    return Rules<ViewNode>::validate(ViewNode(&tape, root.index));
+}

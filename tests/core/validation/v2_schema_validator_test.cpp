@@ -1,13 +1,19 @@
 #include "core/validation/v2_schema_validator.h"
 #include "utils/json_view.h"
 #include "support/qt_printers.h"
+#include "support/helpers.h"
 #include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
 #include <QtConcurrent/QtConcurrent>
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+
+#include <iterator>
 #include <numeric>
+#include <random>
 
 namespace {
 
@@ -241,6 +247,62 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"block_id_and_type",
              R"([{"op":"replace","path":"/doc/blocks/n_2/id","value":"n_7"},{"op":"replace","path":"/doc/blocks/n_2/type","value":"callout"}])",
              {"BLOCK_ID_MISMATCH", "INVALID_BLOCK_TYPE_VALUE"}, "doc.blocks.n_2.id"},
+        // Enumerations and member names are told apart by every byte, at
+        // every length: one byte off at the start, middle or end, a case
+        // change, a prefix, and values longer than any allowed one.
+        Case{"block_types_one_byte_off",
+             R"([{"op":"add","path":"/doc/blocks/n_3","value":{"id":"n_3","type":"hx","content":{}}},
+                 {"op":"add","path":"/doc/blocks/n_4","value":{"id":"n_4","type":"rXw","content":{}}},
+                 {"op":"add","path":"/doc/blocks/n_5","value":{"id":"n_5","type":"Heading","content":{}}},
+                 {"op":"add","path":"/doc/blocks/n_6","value":{"id":"n_6","type":"paragrapx","content":{}}},
+                 {"op":"add","path":"/doc/blocks/n_7","value":{"id":"n_7","type":"image_captiom","content":{}}},
+                 {"op":"add","path":"/doc/blocks/n_8","value":{"id":"n_8","type":"","content":{}}},
+                 {"op":"add","path":"/doc/blocks/n_9","value":{"id":"n_9","type":"paragraph_and_more","content":{}}},
+                 {"op":"add","path":"/doc/blocks/n_10","value":{"id":"n_10","type":"math_inline_new","content":{}}},
+                 {"op":"add","path":"/doc/blocks/n_11","value":{"id":"n_11","type":"ink_canvas","content":{}}},
+                 {"op":"add","path":"/doc/blocks/n_12","value":{"id":"n_12","type":"image_caption","content":{"text":"x","spans":[]}}}])",
+             {"INVALID_BLOCK_TYPE_VALUE", "INVALID_BLOCK_TYPE_VALUE", "INVALID_BLOCK_TYPE_VALUE", "INVALID_BLOCK_TYPE_VALUE",
+              "INVALID_BLOCK_TYPE_VALUE", "INVALID_BLOCK_TYPE_VALUE", "INVALID_BLOCK_TYPE_VALUE", "INVALID_BLOCK_TYPE_VALUE"},
+             "doc.blocks.n_3.type"},
+        Case{"span_kinds_around_the_longest",
+             R"([{"op":"replace","path":"/doc/blocks/n_1/content/spans","value":[
+                  {"kind":"math_inline_new","start":0,"end":1},{"kind":"math_inline_neW","start":0,"end":1},
+                  {"kind":"math_inline_new_","start":0,"end":1},{"kind":"math_inline_newer","start":0,"end":1},
+                  {"kind":"math_inline","start":0,"end":1},{"kind":"mXth_inline","start":0,"end":1}]}])",
+             {"INVALID_SPAN_KIND", "INVALID_SPAN_KIND", "INVALID_SPAN_KIND", "INVALID_SPAN_KIND"},
+             "doc.blocks.n_1.content.spans[1].kind"},
+        // A member whose name differs from a checked one is not that member.
+        Case{"member_names_one_byte_off_are_other_members",
+             R"([{"op":"remove","path":"/meta/style_override/decoration_density"},
+                 {"op":"add","path":"/meta/style_override/decoration_dXnsity","value":"dense"},
+                 {"op":"add","path":"/meta/style_override/favorite_pack_idz","value":5},
+                 {"op":"add","path":"/meta/style_override/show_decorationZ","value":1},
+                 {"op":"add","path":"/tags/policy/allow_multi_parenT","value":1},
+                 {"op":"add","path":"/meta/Pinned","value":"no"}])",
+             {}},
+        Case{"short_member_names_one_byte_off",
+             R"([{"op":"move","from":"/doc/blocks/n_2/id","path":"/doc/blocks/n_2/iD"},
+                 {"op":"move","from":"/doc/blocks/n_1/content/text","path":"/doc/blocks/n_1/content/texT"}])",
+             {"SPAN_BEYOND_TEXT", "BLOCK_ID_MISMATCH"}},
+        // A whole number past the signed range reads as the largest signed one.
+        Case{"created_past_the_signed_range", R"([{"op":"replace","path":"/meta/created_at","value":18446744073709551615}])",
+             {"UPDATED_BEFORE_CREATED"}},
+        Case{"negative_confidence_and_huge_scale",
+             R"([{"op":"replace","path":"/tags/assignments/0/confidence","value":-1},
+                 {"op":"replace","path":"/meta/decorations/0/transform/scale","value":1e300}])",
+             {"INVALID_TRANSFORM_SCALE", "INVALID_CONFIDENCE"}},
+        // A text of a byte-order mark alone reads as an empty text.
+        Case{"tag_id_of_a_byte_order_mark", "[{\"op\":\"replace\",\"path\":\"/tags/assignments/0/tag_id\",\"value\":\"\ufeff\"}]",
+             {"INVALID_TAG_ID"}},
+        // A leading byte-order mark is no character of a text: a span over it runs past the end.
+        Case{"span_over_a_leading_byte_order_mark",
+             "[{\"op\":\"replace\",\"path\":\"/doc/blocks/n_1/content\",\"value\":{\"text\":\"\ufeffab\",\"spans\":[{\"kind\":\"bold\",\"start\":0,\"end\":3}]}}]",
+             {"SPAN_BEYOND_TEXT"}},
+        Case{"span_after_an_inner_byte_order_mark",
+             "[{\"op\":\"replace\",\"path\":\"/doc/blocks/n_1/content\",\"value\":{\"text\":\"a\ufeffb\",\"spans\":[{\"kind\":\"bold\",\"start\":0,\"end\":3}]}}]",
+             {}},
+        Case{"tag_id_after_a_byte_order_mark", "[{\"op\":\"replace\",\"path\":\"/tags/assignments/0/tag_id\",\"value\":\"\ufeffx\"}]",
+             {}},
         Case{"span_past_absent_text",
              R"([{"op":"remove","path":"/doc/blocks/n_1/content/text"},{"op":"replace","path":"/doc/blocks/n_1/content/spans/0/end","value":5}])",
              {"SPAN_BEYOND_TEXT"}, "doc.blocks.n_1.content.spans[0].end"},
@@ -402,6 +464,85 @@ TEST(V2SchemaValidator, ManyBlocksGiveTheFindingsFewDo) {
     const std::optional<ValidationResult> view = asView(doc);
     ASSERT_TRUE(view);
     EXPECT_EQ(view->errors, r.errors);
+}
+
+// Every place of a document, containers included, as pointers.
+void placesOf(const Json& v, const Json::json_pointer& at, std::vector<Json::json_pointer>& out) {
+    out.push_back(at);
+    if (v.is_object()) {
+        for (auto it = v.begin(); it != v.end(); ++it) placesOf(it.value(), at / it.key(), out);
+    } else if (v.is_array()) {
+        for (std::size_t i = 0; i < v.size(); ++i) placesOf(v[i], at / i, out);
+    }
+}
+
+// The view reads the parser's own layout: random edits of the healthy note and
+// of the fuzzer's seeds (every kind of value, nested containers, names the
+// rules look for, texts with marks and characters of every width) find the
+// same as the tree.
+TEST(V2SchemaValidator, RandomEditsFindTheSameAsTreeAndView) {
+    std::vector<Json> seeds{healthyNote()};
+    const QDir corpus(testSourcePath(QStringLiteral("../fuzz/corpus/note_document")));
+    for (const QString& name : corpus.entryList(QDir::Files)) {
+        QFile f(corpus.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        const std::optional<Json> seed = json::parse(f.readAll());
+        ASSERT_TRUE(seed) << name.toStdString();
+        seeds.push_back(*seed);
+    }
+    ASSERT_GE(seeds.size(), 3u);
+    const Json values = parseJson(R"([null, true, false, 0, 1, 2, -1, 2.0, 0.05, 25.5, 1e300, -1e300,
+        18446744073709551615, -9223372036854775808, 9223372036854775807, 1700000000000,
+        "", "x", "n_1", "n_2", "bold", "heading", "paragraph", "math_inline_new", "static", "user", "session",
+        "qvnote.primary", "blocks_v2_primary", "3f2b8c1e-9a4d-4c6e-8f1a-2b3c4d5e6f70", "#FFEB3B", "red",
+        "\ufeff", "\ufeffab", "a\ufeff", "é", "中文", "\ud83d\ude00", "\u2061x", "x\ue000", "abcdefgh\u00e9",
+        [], {}, ["n_1"], ["n_1", "n_2", "n_9"], [null, 1, "a", [], {}],
+        [{"kind": "bold", "start": 0, "end": 1}, {"kind": "x", "start": -1, "end": 99}],
+        {"id": "n_1", "type": "heading", "content": {"text": "Hi", "spans": []}},
+        {"text": "\ufeffHello", "spans": [{"kind": "bold", "start": 0, "end": 5}]},
+        {"tag_id": "t", "kind": "static", "source": "ai", "confidence": 0.5, "confirmed": false},
+        {"a": {"b": {"c": [1, [2, [3, {"d": null}]]]}}}])");
+    const char* names[] = {"id", "type", "content", "text", "spans", "kind", "start", "end", "tag_id", "source",
+                           "confidence", "confirmed", "meta", "doc", "root", "blocks", "n_3", "title", "created_at",
+                           "updated_at", "status", "pinned", "scale", "opacity", "extras", "bg_color", "required",
+                           "cache_policy", "decoration_density", "favorite_pack_ids", "policy", "declared", "items"};
+    std::mt19937 random(20261230);
+    auto pick = [&](std::size_t n) { return std::size_t(random() % n); };
+    // Long texts and big containers, past the sizes read a word at a time or hashed.
+    std::string longText(40, 'a');
+    longText += "\xc3\xa9\xe2\x81\xa1";
+    Json many = Json::object();
+    for (int i = 0; i < 40; ++i) many["k" + std::to_string(i)] = i % 3 ? Json(i) : Json::array({i, "x"});
+
+    int compared = 0;
+    for (int round = 0; round < 2000; ++round) {
+        Json doc = seeds[pick(seeds.size())];
+        for (int edits = 1 + int(pick(4)); edits > 0; --edits) {
+            std::vector<Json::json_pointer> places;
+            placesOf(doc, Json::json_pointer(), places);
+            const Json::json_pointer at = places[pick(places.size())];
+            Json& target = doc[at];
+            const std::size_t what = pick(10);
+            const Json value = what == 8 ? Json(longText) : what == 9 ? many : values[pick(values.size())];
+            if (target.is_object() && pick(2)) {
+                target[names[pick(std::size(names))]] = value;  // a member added or replaced
+            } else if (target.is_object() && !target.empty() && pick(2)) {
+                auto it = target.begin();
+                std::advance(it, pick(target.size()));
+                target.erase(it);
+            } else if (target.is_array() && pick(2)) {
+                target.push_back(value);
+            } else {
+                target = value;
+            }
+        }
+        const ValidationResult tree = V2SchemaValidator::instance().validate(doc);
+        const std::optional<ValidationResult> view = asView(doc);
+        if (!view) continue;  // a text the view leaves to the tree
+        ++compared;
+        ASSERT_EQ(view->errors, tree.errors) << jsonText(doc);
+    }
+    EXPECT_GT(compared, 1600);
 }
 
 TEST(V2SchemaValidator, OneInstanceServesManyThreadsAtOnce) {
