@@ -396,51 +396,64 @@ bool keysOnceAt(const TapeWord* tape, const std::uint8_t* strings, std::size_t a
     return true;
 }
 
+std::string_view tapeText(const TapeWord* tape, const std::uint8_t* strings, std::size_t i) {
+    const std::uint8_t* at = strings + (tape[i] & kTapePayload);
+    std::uint32_t size = 0;
+    std::memcpy(&size, at, sizeof size);
+    return {reinterpret_cast<const char*>(at + sizeof size), size};
+}
+
+// Whether the key at `i` of the object at `at` is one of the keys before it.
+// Out of line: the filter below sends only a few keys here.
+[[gnu::noinline]] bool repeatsEarlierKey(const TapeWord* tape, const std::uint8_t* strings, std::size_t at, std::size_t i) {
+    const std::string_view key = tapeText(tape, strings, i);
+    for (std::size_t j = at + 1; j < i;) {
+        if (tapeText(tape, strings, j) == key) return true;
+        ++j;
+        const char t = tapeType(tape[j]);
+        j = t == '{' || t == '[' ? std::size_t(std::uint32_t(tape[j])) : tapeAfterScalar(j, t);
+    }
+    return false;
+}
+
 bool keysOnceAt(const TapeWord* tape, const std::uint8_t* strings, std::size_t at) {
-    const std::size_t end = std::size_t(std::uint32_t(tape[at])) - 1;  // the closing word
+    const TapeWord open = tape[at];
+    const std::size_t end = std::size_t(std::uint32_t(open)) - 1;  // the closing word
     std::size_t i = at + 1;
-    if (tapeType(tape[at]) == '[') {
+    if (tapeType(open) == '[') {
         while (i < end) {
             if (!stepOverValue(tape, strings, i)) return false;
         }
         return true;
     }
-    // Small objects are looked through, larger ones hashed; one pass each.
-    // The arrays stay uninitialised: clearing them was a third of the pass.
-    // Keys of one size mostly differ in their first eight bytes (a note's
-    // block ids all have 36), which are compared as one word first.
-    constexpr size_t kLookThrough = 16;
-    const char* keyData[kLookThrough];
-    size_t keySize[kLookThrough];
-    std::uint64_t keyHead[kLookThrough];
-    size_t k = 0;
-    std::optional<std::unordered_set<std::string_view>> seen;
-    while (i < end) {
-        const std::uint8_t* at = strings + (tape[i] & kTapePayload);
-        std::uint32_t size = 0;
-        std::memcpy(&size, at, sizeof size);
-        const std::string_view key(reinterpret_cast<const char*>(at + sizeof size), size);
-        if (k < kLookThrough) {
-            std::uint64_t head = 0;
-            if (key.size() >= 8) std::memcpy(&head, key.data(), 8);
-            for (size_t j = 0; j < k; ++j) {
-                if (keySize[j] == key.size() && keyHead[j] == head && std::memcmp(keyData[j], key.data(), key.size()) == 0) {
-                    return false;
-                }
-            }
-            keyData[k] = key.data();
-            keySize[k] = key.size();
-            keyHead[k] = head;
-            ++k;
-        } else {
-            if (!seen) {
-                seen.emplace();
-                seen->reserve(64);
-                for (size_t j = 0; j < kLookThrough; ++j) seen->emplace(keyData[j], keySize[j]);
-            }
-            if (!seen->insert(key).second) return false;
+    // A small object marks each key's bit in one word, picked by its size
+    // and its first, middle and last bytes; only a key whose bit is already
+    // set is compared with the keys before it. Keeping every key and
+    // comparing it with each one before it made the pass a third longer.
+    constexpr std::size_t kFilterUpTo = 16;
+    if (((open >> 32) & 0xFFFFFF) <= kFilterUpTo) {
+        std::uint64_t marked = 0;
+        while (i < end) {
+            // Its size, text and closing zero hold every byte read here.
+            const std::uint8_t* key = strings + (tape[i] & kTapePayload);
+            std::uint32_t size = 0;
+            std::memcpy(&size, key, sizeof size);
+            const std::uint64_t mix = (std::uint64_t(size) << 24 | std::uint64_t(key[4]) << 16 |
+                                       std::uint64_t(key[4 + size / 2]) << 8 | key[3 + size]) *
+                                      0x9E3779B97F4A7C15ull;
+            const std::uint64_t bit = std::uint64_t(1) << (mix >> 58);
+            if ((marked & bit) && repeatsEarlierKey(tape, strings, at, i)) return false;
+            marked |= bit;
+            ++i;  // the value
+            if (!stepOverValue(tape, strings, i)) return false;
         }
-        ++i;  // the value
+        return true;
+    }
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(64);
+    while (i < end) {
+        if (!seen.insert(tapeText(tape, strings, i)).second) return false;
+        ++i;
         if (!stepOverValue(tape, strings, i)) return false;
     }
     return true;

@@ -140,6 +140,36 @@ TEST(JsonView, TextsThatMightReadOtherwiseAreNotViewed) {
     EXPECT_TRUE(JsonView::read(padded(R"({"block-0000-a":1,"block-0000-b":2,"block-0000":3})"), [](JsonView) {}));
 }
 
+// Within an object of up to sixteen keys a repeat is found at any two places,
+// past values of every kind, and keys alike in their size and first, middle
+// and last bytes ("a1b2c", "a3b2c") or in all but their last are still two keys.
+TEST(JsonView, ARepeatedKeyAmongFewIsFoundAtAnyPlace) {
+    const std::vector<std::string> keys = {"",           "a1b2c",      "a3b2c", "id",     "type",   "block-0000-a",
+                                           "block-0000-b", "x\u00e9y", "k9",    "created_at", "updated_at", "status",
+                                           "pinned",     "meta",       "refs",  "tags"};
+    const char* values[] = {"1", "-2.5", R"([1,{"q":2}])", R"({"z":[],"w":{"v":"s"}})", "\"t\"", "null", "18446744073709551615"};
+    auto objectOf = [&](std::size_t n, std::size_t repeat, std::size_t at) {
+        std::string text = "{";
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i > 0) text += ",";
+            text += "\"" + keys[i == at ? repeat : i] + "\":" + values[i % std::size(values)];
+        }
+        return text + "}";
+    };
+    for (std::size_t n = 1; n <= keys.size(); ++n) {
+        const std::string once = objectOf(n, 0, n);
+        EXPECT_TRUE(JsonView::read(padded(once), [](JsonView) {})) << once;
+        EXPECT_TRUE(JsonView::read(padded("[" + once + "]"), [](JsonView) {})) << once;
+        for (std::size_t at = 1; at < n; ++at) {
+            for (std::size_t repeat = 0; repeat < at; ++repeat) {
+                const std::string twice = objectOf(n, repeat, at);
+                EXPECT_FALSE(JsonView::read(padded(twice), [](JsonView) {})) << twice;
+                EXPECT_FALSE(JsonView::read(padded("{\"in\":" + twice + "}"), [](JsonView) {})) << twice;
+            }
+        }
+    }
+}
+
 // A view read inside another's `see` gets a parser of its own: the outer view
 // still reads its own document afterwards.
 TEST(JsonView, AReadInsideAnotherLeavesTheOuterViewIntact) {
