@@ -26,7 +26,8 @@ std::optional<NoteKind> noteKindFromName(const QString& name) {
 }
 
 NoteKind migrateKind(const std::optional<QString>& stored) {
-    if (!stored) return NoteKind::note;
+    // Nearly every stored kind is this one, read for each listed note.
+    if (!stored || *stored == QLatin1String("note")) return NoteKind::note;
     if (*stored == QLatin1String("diary")) return NoteKind::journal;
     return noteKindFromName(*stored).value_or(NoteKind::note);
 }

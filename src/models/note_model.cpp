@@ -5,6 +5,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QSet>
+#include <QtCore/QStringBuilder>
 
 namespace {
 
@@ -135,7 +136,20 @@ NoteEntry::NoteEntry(QString file, NoteMeta meta, QString text, std::optional<QD
 }
 
 std::shared_ptr<NoteEntry> NoteEntry::fromIndexRecord(const IndexRecord& r, const QString& vaultRoot) {
-    NoteMeta m(r.title, r.tags);
+    // Made for every note of a vault while its library waits: the metadata is
+    // filled in place in the entry (a NoteMeta moved in and destroyed cost as
+    // much as its fields) and the file is one allocation.
+    // The folder's part is the same for every note of a listing; a QDir per
+    // record cost about as much as the rest of the entry.
+    thread_local QString lastRoot;
+    thread_local QString notesPrefix;
+    if (notesPrefix.isEmpty() || (!lastRoot.isSharedWith(vaultRoot) && lastRoot != vaultRoot)) {
+        notesPrefix = QDir(vaultRoot).filePath(QStringLiteral("notes/"));
+        lastRoot = vaultRoot;
+    }
+    QString file = notesPrefix % r.id % QLatin1String(".md.enc");
+    auto e = std::make_shared<NoteEntry>(std::move(file), NoteMeta(r.title, r.tags), maskedText(), std::nullopt, true);
+    NoteMeta& m = e->meta_;
     m.aliases = r.aliases;
     m.pinned = r.pinned;
     m.hidden = r.hidden;
@@ -150,16 +164,7 @@ std::shared_ptr<NoteEntry> NoteEntry::fromIndexRecord(const IndexRecord& r, cons
     m.isDeck = r.isDeck;
     m.enc = true;
     m.alg = QStringLiteral("aes-gcm");
-    // The folder's part is the same for every note of a listing; a QDir per
-    // record cost about as much as the rest of the entry.
-    thread_local QString lastRoot;
-    thread_local QString notesPrefix;
-    if (notesPrefix.isEmpty() || lastRoot != vaultRoot) {
-        notesPrefix = QDir(vaultRoot).filePath(QStringLiteral("notes/"));
-        lastRoot = vaultRoot;
-    }
-    const QString file = notesPrefix + r.id + QStringLiteral(".md.enc");
-    return std::make_shared<NoteEntry>(file, std::move(m), maskedText(), std::nullopt, true);
+    return e;
 }
 
 QString NoteEntry::idFromFile(const QString& file) {

@@ -239,6 +239,28 @@ TEST(NoteEntry, AListedEntryTakesTheRecordsFieldsAndIsMasked) {
     EXPECT_EQ(m.remindFiredMs, 50);
 }
 
+TEST(NoteEntry, AListedEntrysFileIsInTheVaultItIsListedFor) {
+    // The notes folder is kept between entries of one listing; another vault,
+    // or the same one named by another string, must not get a stale one.
+    const IndexRecord r = IndexRecord::make(QStringLiteral("n1"), QStringLiteral("note"), QStringLiteral("T"), {},
+                                            false, false, false, 1, 1, Json::object());
+    const QString a = QStringLiteral("/vaults/a");
+    const struct {
+        QString root;
+        QString file;
+    } cases[] = {
+        {a, QStringLiteral("/vaults/a/notes/n1.md.enc")},
+        {QStringLiteral("/vaults/b/"), QStringLiteral("/vaults/b/notes/n1.md.enc")},
+        {QString(a).append(QStringLiteral("x")).chopped(1), QStringLiteral("/vaults/a/notes/n1.md.enc")},
+        {QStringLiteral("/vaults/ab"), QStringLiteral("/vaults/ab/notes/n1.md.enc")},
+        {a, QStringLiteral("/vaults/a/notes/n1.md.enc")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.root.toStdString());
+        EXPECT_EQ(NoteEntry::fromIndexRecord(r, c.root)->file(), c.file);
+    }
+}
+
 // The rarely set fields are held apart from the metadata: a copy must still
 // own them, and comparing must still see each of them.
 TEST(NoteMeta, CopiesOwnTheirRarelySetFieldsAndComparingSeesEachOne) {

@@ -252,7 +252,7 @@ namespace {
 // Without a score or titles the order is two whole numbers a note, sorted
 // with the list position as the last key: the same order as a stable sort,
 // in half its time on a large vault.
-EntryList sortedByNumbers(const EntryList& notes, NoteSortBy by) {
+EntryList sortedByNumbers(EntryList notes, NoteSortBy by) {
     struct Key {
         quint64 order;  // ascending: the newest (or the first reminder) first
         quint32 group;  // pinned first, then (for reminders) notes with one
@@ -281,11 +281,15 @@ EntryList sortedByNumbers(const EntryList& notes, NoteSortBy by) {
         }
         keys.push_back(k);
     }
-    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    const auto before = [](const Key& a, const Key& b) {
         if (a.group != b.group) return a.group < b.group;
         if (a.order != b.order) return a.order < b.order;
         return a.at < b.at;
-    });
+    };
+    // The library is kept newest first, so the usual list is in order
+    // already: handed back as it is, without a copy of every entry.
+    if (std::is_sorted(keys.begin(), keys.end(), before)) return notes;
+    std::sort(keys.begin(), keys.end(), before);
     EntryList out;
     out.reserve(notes.size());
     for (const Key& k : keys) out.push_back(notes.at(k.at));
@@ -296,7 +300,7 @@ EntryList sortedByNumbers(const EntryList& notes, NoteSortBy by) {
 
 EntryList sortedBy(EntryList notes, NoteSortBy by, const NoteScore& score) {
     if (!score && by != NoteSortBy::title && notes.size() < qsizetype(std::numeric_limits<quint32>::max()))
-        return sortedByNumbers(notes, by);
+        return sortedByNumbers(std::move(notes), by);
     // Small keys sort faster than the notes they stand for; titles apart.
     struct Key {
         double score;

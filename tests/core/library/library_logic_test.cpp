@@ -475,6 +475,8 @@ TEST(LibraryFilters, SortedByKeepsTiesInOrderOnALongList) {
             return compareBySort(*x, *y, by) < 0;
         });
         EXPECT_EQ(ids(sortedBy(all, by)), ids(ref)) << int(by);
+        // A list already in that order comes back as it is.
+        EXPECT_EQ(ids(sortedBy(ref, by)), ids(ref)) << int(by);
     }
 }
 
