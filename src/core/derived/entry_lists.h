@@ -208,12 +208,15 @@ public:
     template <class KeyOf>
     void appendAll(QList<E> entries, KeyOf&& keyOf) {
         NoteKeys* keys = nullptr;
-        QString keysNote;
+        // A view, not a copy: the entry moved into its list keeps the text
+        // alive, and a copy would change the count of a text that every
+        // lane filing the note shares.
+        QStringView keysNote;
         qsizetype left = entries.size();
         for (E& e : entries) {
             // A note's entries come together: its keys are looked up once,
             // and its copies of the note id share one text.
-            const bool sameNote = keys && ((keysNote.constData() == e.noteId.constData() &&
+            const bool sameNote = keys && ((keysNote.data() == e.noteId.constData() &&
                                             keysNote.size() == e.noteId.size()) ||
                                            keysNote == e.noteId);
             if (!sameNote) {
