@@ -194,10 +194,19 @@ void BreathingCaretDocumentOverlay::arm() {
     tick_ = timers_->startSingleShot(kTick, [this] { onTick(); });
 }
 
+qint64 BreathingCaretDocumentOverlay::restsAtMs() const {
+    // The last full-opacity moment within the allowance: the breath ends
+    // where the bar is solid anyway, so coming to rest shows no jump; that
+    // is at most one breath before the allowance runs out.
+    const qint64 breath = 2 * periodMs_;
+    const qint64 allowed = lastActivityMs_ + kBreathesFor.count() - breathStartMs_;
+    return breathStartMs_ + std::max<qint64>(0, allowed) / breath * breath;
+}
+
 void BreathingCaretDocumentOverlay::onTick() {
     auto fired = std::move(tick_);
     if (!surface_) return;
-    if (clock_->nowMs() - lastActivityMs_ < kBreathesFor.count()) arm();
+    if (clock_->nowMs() < restsAtMs()) arm();
     // After the last tick the bar stands solid (or goes with the focus).
     applyOpacity();
 }

@@ -4,10 +4,10 @@
 // back) while there is a selection, hidden without one and solid when the
 // desktop asks for reduced motion. Every selection change starts the breath
 // again at full opacity. A breath repaints the bar's item only, never the
-// painted document under it. Ten seconds after the last input or pointer
-// event in the window the caret stands solid and nothing is drawn until the
-// user acts again: desktop carets stop blinking too, and an idle window must
-// draw no frames.
+// painted document under it. At the last full opacity no later than nine
+// seconds after the last input or pointer event in the window, the caret
+// stands solid and nothing is drawn until the user acts again: desktop carets
+// stop blinking too, and an idle window must draw no frames.
 #include "utils/clock.h"
 #include "utils/timer_source.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
@@ -50,7 +50,8 @@ class BreathingCaretDocumentOverlay : public QQuickItem {
     Q_OBJECT
 public:
     static constexpr std::chrono::milliseconds kTick{16};
-    static constexpr std::chrono::milliseconds kBreathesFor{10000};
+    // How long after the last input the breath may go on at most.
+    static constexpr std::chrono::milliseconds kBreathesFor{9000};
 
     BreathingCaretDocumentOverlay(docedit::DocumentEditorItem* surface, QColor color,
                                   std::chrono::milliseconds period);
@@ -79,6 +80,8 @@ private:
     // caret moved or had come to rest.
     void wake(bool restart);
     void arm();
+    // When the breath comes to rest, given the last input.
+    qint64 restsAtMs() const;
     void onTick();
     void watchWindow(QQuickWindow* window);
     // Moves the bar to the caret and gives it the current opacity.

@@ -196,12 +196,14 @@ TEST_F(RichDocEditorViewTest, ABreathRepaintsTheCaretOnlyThenTheCaretRestsAndNot
     EXPECT_GT(caret->box()->nodeUpdates(), boxUpdates);
     EXPECT_EQ(item->surface()->paintCount(), surfacePaints);
 
-    // A pointer move keeps it breathing (from where the breath stands) for
-    // ten seconds more.
+    // A pointer move keeps it breathing (from where the breath stands) up to
+    // the last full breath within nine seconds: 5 s into the breath, that
+    // one ends 12.6 s in (seven breaths of 1.8 s).
     timers->advance(4700ms);
     QTest::mouseMove(&window, QPoint(400, 200));
-    timers->advance(9900ms);
+    timers->advance(7500ms);
     EXPECT_TRUE(caret->breathing());
+    EXPECT_GT(caret->opacity(), 0.9) << "close to full just before it rests";
     timers->advance(200ms);
     EXPECT_FALSE(caret->breathing());
     EXPECT_EQ(caret->opacity(), 1.0) << "solid once it rests";
