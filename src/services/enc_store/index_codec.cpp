@@ -20,6 +20,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 namespace index_codec {
 namespace detail_index_codec {
@@ -299,14 +300,97 @@ Json wrapsFromText(const std::string& text) {
     }
 }
 
+// Compact JSON text that reads back as the same values. simdjson's own
+// minifier wrote it a character at a time and copied it once more; an unlock
+// writes the wraps of every record this way.
+void appendQuoted(std::string& out, std::string_view s) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    size_t plain = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s.data() + plain, i - plain);
+        plain = i + 1;
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else {
+            const char esc[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+            out.append(esc, sizeof(esc));
+        }
+    }
+    out.append(s.data() + plain, s.size() - plain);
+    out += '"';
+}
+
+template <class T>
+void appendNumber(std::string& out, T v) {
+    char digits[32];
+    const auto end = std::to_chars(digits, digits + sizeof(digits), v).ptr;
+    out.append(digits, end);
+    if constexpr (std::is_floating_point_v<T>) {
+        // Shortest digits round-trip, but a whole number would read back as an integer.
+        if (std::find_if(digits, end, [](char c) { return c == '.' || c == 'e'; }) == end) out.append(".0");
+    }
+}
+
+void appendCompact(std::string& out, simdjson::dom::element e) {
+    using T = simdjson::dom::element_type;
+    switch (e.type()) {
+    case T::OBJECT: {
+        out += '{';
+        bool first = true;
+        // Named copies: the result a value comes from ends with its expression.
+        const simdjson::dom::object members = e.get_object().value_unsafe();
+        for (simdjson::dom::key_value_pair kv : members) {
+            if (!first) out += ',';
+            first = false;
+            appendQuoted(out, kv.key);
+            out += ':';
+            appendCompact(out, kv.value);
+        }
+        out += '}';
+        return;
+    }
+    case T::ARRAY: {
+        out += '[';
+        bool first = true;
+        const simdjson::dom::array items = e.get_array().value_unsafe();
+        for (simdjson::dom::element x : items) {
+            if (!first) out += ',';
+            first = false;
+            appendCompact(out, x);
+        }
+        out += ']';
+        return;
+    }
+    case T::STRING: appendQuoted(out, e.get_string().value_unsafe()); return;
+    case T::INT64: appendNumber(out, e.get_int64().value_unsafe()); return;
+    case T::UINT64: appendNumber(out, e.get_uint64().value_unsafe()); return;
+    case T::DOUBLE: appendNumber(out, e.get_double().value_unsafe()); return;
+    case T::BOOL: out += e.get_bool().value_unsafe() ? "true" : "false"; return;
+    case T::NULL_VALUE: out += "null"; return;
+    }
+    throw NotPlain{};
+}
+
 SharedJson deferredWrapsOf(simdjson::dom::object w) {
     std::vector<std::string> keys;
+    std::string text;
+    text.reserve(256);
+    text += '{';
     for (simdjson::dom::key_value_pair wk : w) {
         if (!wk.value.is_object()) throw NotPlain{};
+        if (!keys.empty()) text += ',';
         keys.emplace_back(wk.key);
+        appendQuoted(text, wk.key);
+        text += ':';
+        appendCompact(text, wk.value);
     }
     if (keys.empty()) return Json::object();
-    return SharedJson::deferred(&wrapsFromText, simdjson::minify(w), keys);
+    text += '}';
+    return SharedJson::deferred(&wrapsFromText, std::move(text), keys);
 }
 
 IndexRecord recordOf(simdjson::dom::object obj, bool deferWraps = false) {

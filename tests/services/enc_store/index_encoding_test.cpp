@@ -138,6 +138,33 @@ TEST(IndexEncoding, TheFastReaderGivesTheRecordsOrTheErrorOfTheGeneralOne) {
     }
 }
 
+// An unlock keeps each record's wraps as text, read when first asked for:
+// whatever the wraps hold must read back as the general reader reads it.
+TEST(IndexEncoding, WrapsReadLaterAreTheGeneralReadersWhateverTheyHold) {
+    const char* wraps[] = {
+        R"({"mk":{"ct":"Y3Q=","nonce":"bm9uY2U="}})",
+        R"({"mk":{"s":"q\"b\\c\/d\u0001\u001f\n\t é 中 😀","e":""}})",
+        R"({"np":{"whole":1.0,"neg0":-0.0,"tiny":5e-324,"big":1.7976931348623157e308,"third":0.3333333333333333,)"
+        R"("exp":1E5,"u":18446744073709551615,"i":-9223372036854775808,"z":0}})",
+        R"({"x":{"list":[[],{},[1,[2,{"a":null}]],true,false,null]},"y":{}})",
+        R"({"mk":{"a":1,"a":2},"mk":{"b":3}})",
+        R"({"k\u0000ey":{"v":"\u0000"},"中":{"a":"b"}})",
+    };
+    for (const char* w : wraps) {
+        SCOPED_TRACE(w);
+        const QByteArray document = QByteArray(R"({"version":1,"items":[{"id":"a","title":"t","created":1,"updated":2,"wraps":)") +
+                                    w + "}]}";
+        const std::vector<IndexRecord> general = records(index_codec::parseDocument(document));
+        const std::vector<StoredRecord> lean = index_codec::decodeDocument(document, false);
+        ASSERT_EQ(lean.size(), 1u);
+        ASSERT_EQ(general.size(), 1u);
+        // A name holding a NUL is read at once.
+        EXPECT_EQ(lean[0].record.wraps.isMade(), std::string_view(w).find("\\u0000ey") != std::string_view::npos);
+        EXPECT_EQ(lean[0].record.wraps.get(), general[0].wraps.get());
+        EXPECT_EQ(index_codec::encodeRecord(lean[0].record, true), index_codec::encodeRecord(general[0], true));
+    }
+}
+
 // A reload reads the file against the encoded forms in memory: an item equal
 // to one of them is that record, any other item is read, and a document of
 // another shape is read whole. In every case the records are the general
