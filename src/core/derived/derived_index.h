@@ -21,7 +21,10 @@ public:
     using TagMap = derived::EntryLists<TagIndexEntry>;
     using SearchMap = derived::OrderedHash<SearchIndexEntry>;
 
-    explicit DerivedIndex(qint64 builtAt, int version = 1) : version_(version), builtAt_(builtAt) {}
+    explicit DerivedIndex(qint64 builtAt, int version = 1) : version_(version), builtAt_(builtAt) {
+        // A note is linked from a few others, if at all.
+        backlinks_.setFirstRoom(2);
+    }
     // Version 1, built at `nowMs`, four empty maps.
     static DerivedIndex empty(qint64 nowMs) { return DerivedIndex(nowMs); }
 

@@ -192,6 +192,10 @@ public:
         lists_.reserve(keys);
         keysByNote_.reserve(notes);
     }
+    // The room a key's list is made with by appendAll(), for a map whose
+    // keys mostly get a few entries each: grown from one, most lists were
+    // made twice.
+    void setFirstRoom(qsizetype entries) { firstRoom_ = entries; }
     QList<E> value(const QString& key) const {
         const QList<E>* l = lists_.find(key);
         return l ? *l : QList<E>();
@@ -230,7 +234,9 @@ public:
             // A reference into the entry, which is moved only after its last use.
             const QString& key = keyOf(e);
             remember(*keys, key);
-            lists_[key].append(std::move(e));
+            QList<E>& list = lists_[key];
+            if (firstRoom_ > 1 && list.capacity() == 0) list.reserve(firstRoom_);
+            list.append(std::move(e));
             ++entries_;
         }
     }
@@ -324,6 +330,7 @@ private:
     // The keys holding entries of each note; a key may be listed more than once.
     QHash<QString, NoteKeys> keysByNote_;
     qsizetype entries_ = 0;
+    qsizetype firstRoom_ = 1;
     bool holdsEmptyLists_ = false;
 };
 
