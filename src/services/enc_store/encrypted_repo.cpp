@@ -442,7 +442,7 @@ QFuture<std::shared_ptr<IndexStore::Prepared>> decodeOnWorker(QByteArray plain,
     enc_io::pool()->start(thread_hand_over::job([promise, text, ready = std::move(ready)]() mutable {
         std::shared_ptr<IndexStore::Prepared> prepared;
         try {
-            prepared = IndexStore::prepare(index_codec::decodeOpened(std::move(*text), false, ready.get()));
+            prepared = IndexStore::prepare(index_codec::decodeOpenedShared(std::move(*text), false, ready.get()));
         } catch (const std::exception&) {
             // The open reads the file again and reports it as it always has.
         }

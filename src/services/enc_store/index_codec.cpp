@@ -518,8 +518,16 @@ bool inSlices(size_t count, const Slice& slice) {
     return std::all_of(done.begin(), done.end(), [](char d) { return d != 0; });
 }
 
-std::optional<std::vector<StoredRecord>> decodeFast(const QByteArray& jsonText, bool withEncoded,
-                                                    simdjson::dom::parser* ready = nullptr) {
+// A record's place in the reader's output: in the list, or one of its own.
+inline StoredRecord& placeOf(StoredRecord& s) { return s; }
+inline StoredRecord& placeOf(std::shared_ptr<StoredRecord>& s) {
+    s = std::make_shared<StoredRecord>();
+    return *s;
+}
+
+template <class Out>
+std::optional<std::vector<Out>> decodeFast(const QByteArray& jsonText, bool withEncoded,
+                                           simdjson::dom::parser* ready = nullptr) {
     try {
         std::optional<simdjson::dom::parser> own;
         const size_t length = static_cast<size_t>(jsonText.size());
@@ -538,7 +546,7 @@ std::optional<std::vector<StoredRecord>> decodeFast(const QByteArray& jsonText, 
         for (simdjson::dom::key_value_pair kv : top) {
             if (kv.key == "items") items = kv.value;
         }
-        std::vector<StoredRecord> out;
+        std::vector<Out> out;
         if (!items || items->is_null()) return out;
         simdjson::dom::array list;
         if (items->get_array().get(list)) return std::nullopt;
@@ -552,9 +560,10 @@ std::optional<std::vector<StoredRecord>> decodeFast(const QByteArray& jsonText, 
             for (size_t i = from; i < to; ++i) {
                 simdjson::dom::object obj;
                 if (elements[i].get_object().get(obj)) return false;
+                StoredRecord& place = placeOf(out[i]);
                 // Records whose forms are made later leave their wraps to that step.
-                out[i].record = recordOf(obj, !withEncoded);
-                if (withEncoded) out[i].encoded = encodeRecord(out[i].record, true);
+                place.record = recordOf(obj, !withEncoded);
+                if (withEncoded) place.encoded = encodeRecord(place.record, true);
             }
             return true;
         });
@@ -685,17 +694,22 @@ std::optional<std::vector<DecodedItem>> openSealedAgainst(const SecureBytes& key
 
 namespace {
 
-std::vector<StoredRecord> decodeDocumentWith(const QByteArray& jsonText, bool withEncoded,
-                                             simdjson::dom::parser* ready) {
-    if (std::optional<std::vector<StoredRecord>> fast = detail_fast_read::decodeFast(jsonText, withEncoded, ready)) {
-        return std::move(*fast);
-    }
+std::vector<StoredRecord> decodeGeneral(const QByteArray& jsonText, bool withEncoded) {
     std::vector<StoredRecord> out;
     for (auto& r : parseDocument(jsonText)) out.push_back({std::move(*r), QByteArray()});
     if (withEncoded) {
         for (StoredRecord& s : out) s.encoded = encodeRecord(s.record, true);
     }
     return out;
+}
+
+std::vector<StoredRecord> decodeDocumentWith(const QByteArray& jsonText, bool withEncoded,
+                                             simdjson::dom::parser* ready) {
+    if (std::optional<std::vector<StoredRecord>> fast =
+            detail_fast_read::decodeFast<StoredRecord>(jsonText, withEncoded, ready)) {
+        return std::move(*fast);
+    }
+    return decodeGeneral(jsonText, withEncoded);
 }
 
 // Writes to one byte of every page, so that the pages are there when the
@@ -758,6 +772,26 @@ std::optional<QByteArray> openSealedPlain(const SecureBytes& key, const QByteArr
 std::vector<StoredRecord> decodeOpened(QByteArray plain, bool withEncoded, ReadyOpen* ready) {
     try {
         std::vector<StoredRecord> records = decodeDocumentWith(plain, withEncoded, ready ? &ready->parser : nullptr);
+        wipeBytes(plain);
+        return records;
+    } catch (...) {
+        wipeBytes(plain);
+        throw;
+    }
+}
+
+std::vector<std::shared_ptr<StoredRecord>> decodeOpenedShared(QByteArray plain, bool withEncoded, ReadyOpen* ready) {
+    try {
+        std::optional<std::vector<std::shared_ptr<StoredRecord>>> fast =
+            detail_fast_read::decodeFast<std::shared_ptr<StoredRecord>>(plain, withEncoded, ready ? &ready->parser : nullptr);
+        std::vector<std::shared_ptr<StoredRecord>> records;
+        if (fast) {
+            records = std::move(*fast);
+        } else {
+            std::vector<StoredRecord> general = decodeGeneral(plain, withEncoded);
+            records.reserve(general.size());
+            for (StoredRecord& s : general) records.push_back(std::make_shared<StoredRecord>(std::move(s)));
+        }
         wipeBytes(plain);
         return records;
     } catch (...) {

@@ -59,6 +59,8 @@ std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key
 // decodeDocument). A password check answers after the first.
 std::optional<QByteArray> openSealedPlain(const SecureBytes& key, const QByteArray& fileBytes, ReadyOpen* ready);
 std::vector<StoredRecord> decodeOpened(QByteArray plain, bool withEncoded, ReadyOpen* ready);
+// The same, each record made in a place of its own on the reader's threads.
+std::vector<std::shared_ptr<StoredRecord>> decodeOpenedShared(QByteArray plain, bool withEncoded, ReadyOpen* ready);
 
 // An item of the document read against the encoded forms of the records in
 // memory: `known` is the position in `known` of the encoded form the item's

@@ -68,4 +68,5 @@ using IndexRecordList = std::vector<std::shared_ptr<IndexRecord>>;
 struct StoredRecord {
     IndexRecord record;
     QByteArray encoded;
+    quint64 changedAt = 0;  // the index store's change counter at its last change
 };

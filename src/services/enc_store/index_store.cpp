@@ -283,13 +283,15 @@ struct IndexStore::Prepared {
 };
 
 std::shared_ptr<IndexStore::Prepared> IndexStore::prepare(std::vector<StoredRecord> opened) {
+    std::vector<EntryPtr> entries;
+    entries.reserve(opened.size());
+    for (StoredRecord& s : opened) entries.push_back(std::make_shared<Entry>(std::move(s)));
+    return prepare(std::move(entries));
+}
+
+std::shared_ptr<IndexStore::Prepared> IndexStore::prepare(std::vector<EntryPtr> opened) {
     auto prepared = std::make_shared<Prepared>();
-    for (StoredRecord& s : opened) {
-        auto e = std::make_shared<Entry>();
-        e->record = std::move(s.record);
-        e->encoded = std::move(s.encoded);
-        prepared->order.push_back(std::move(e));
-    }
+    for (EntryPtr& e : opened) prepared->order.push_back(std::move(e));
     prepared->byId.reserve(static_cast<qsizetype>(prepared->order.size()));
     // As rebuildIds: the first record of an id is the one found.
     for (auto it = prepared->order.rbegin(); it != prepared->order.rend(); ++it) {

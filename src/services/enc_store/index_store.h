@@ -87,6 +87,7 @@ public:
     // of allocations on the UI thread while the unlock waited.
     struct Prepared;
     static std::shared_ptr<Prepared> prepare(std::vector<StoredRecord> opened);
+    static std::shared_ptr<Prepared> prepare(std::vector<std::shared_ptr<StoredRecord>> opened);
     void adoptPrepared(std::shared_ptr<Prepared> prepared);
     // Encodes on a worker the records that have no encoded form (an unlock
     // adopts them without one, so that the library does not wait for it).
@@ -119,11 +120,8 @@ public:
     void release(const std::shared_ptr<WriteHold>& hold, bool landed);
 
 private:
-    struct Entry {
-        IndexRecord record;
-        QByteArray encoded;     // empty: to be encoded at the next save
-        quint64 changedAt = 0;  // change counter at the last change
-    };
+    // An unlock's reader makes these on its threads, in their final place.
+    using Entry = StoredRecord;
     using EntryPtr = std::shared_ptr<Entry>;
     // New notes go to the front, a batch of them one after another.
     using Order = std::deque<EntryPtr>;

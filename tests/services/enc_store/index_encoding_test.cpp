@@ -357,6 +357,21 @@ TEST(IndexEncoding, ALargeIndexReadInSlicesIsTheGeneralReadersWhereverAnItemIsOd
                 ASSERT_EQ(index_codec::encodeRecord(lean[i].record, true), index_codec::encodeRecord(general[i], true)) << i;
                 ASSERT_EQ(lean[i].record, general[i]) << i;
             }
+            // An unlock's reader, each record in a place of its own.
+            QString sharedError;
+            std::vector<std::shared_ptr<StoredRecord>> shared;
+            try {
+                shared = index_codec::decodeOpenedShared(document, false, nullptr);
+            } catch (const AppError& e) {
+                sharedError = e.en();
+            }
+            EXPECT_EQ(sharedError, generalError);
+            ASSERT_EQ(shared.size(), general.size());
+            for (size_t i = 0; i < shared.size(); ++i) {
+                ASSERT_TRUE(shared[i]) << i;
+                ASSERT_TRUE(shared[i]->encoded.isEmpty()) << i;
+                ASSERT_EQ(shared[i]->record, general[i]) << i;
+            }
             if (o.item.isEmpty()) {
                 EXPECT_EQ(fast.size(), items.size());
             }
