@@ -11,7 +11,7 @@
 #     -w  seconds between the last input and the sample (default 10)
 #     -s  seconds sampled (default 10)
 #     -k  keep the temporary folder (vault, settings, log)
-# Needs Xvfb, xdotool and x11-utils (scripts/install-deps.sh); openbox is used
+# Needs Xvfb, xdotool, x11-utils and python3 (scripts/install-deps.sh); openbox is used
 # as the window manager when installed.
 set -euo pipefail
 
@@ -52,7 +52,7 @@ for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 if command -v openbox >/dev/null; then openbox >/dev/null 2>&1 & wmpid=$!; sleep 0.3; fi
 
 env -u DBUS_SESSION_BUS_ADDRESS HOME="$work/home" TESSIK_SUPPORT_DIR="$work/support" \
-  TESSIK_FRAME_COUNT_FILE="$work/frames" LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb \
+  TESSIK_FRAME_COUNT_FILE="$work/frames" TESSIK_ITEM_MAP="$work/items.json" LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb \
   "$app" >"$work/app.log" 2>&1 &
 apid=$!
 
@@ -77,11 +77,48 @@ settle() {
   done
 }
 
+# Whether the app shows a named item: asks for its map of named items (one
+# frame drawn) and reads it. Only before the sample, which it would disturb.
+asked=0
+shows() {
+  # The first map, written when the app starts listening: a signal before
+  # it would end the app.
+  for _ in $(seq 200); do [ -e "$work/items.json" ] && break; sleep 0.1; done
+  asked=$((asked + 1))
+  kill -USR1 "$apid"
+  for _ in $(seq 100); do
+    local rc=0
+    python3 - "$work/items.json" "$asked" "$1" <<'PY' || rc=$?
+import json, sys
+try:
+    m = json.load(open(sys.argv[1]))
+except (OSError, ValueError):
+    sys.exit(2)
+if m.get("answered", 0) < int(sys.argv[2]):
+    sys.exit(2)
+shown = any(i.get("name") == sys.argv[3] and i.get("visible") for w in m["windows"] for i in w["items"])
+sys.exit(0 if shown else 1)
+PY
+    [ $rc = 0 ] && return 0
+    [ $rc = 1 ] && return 1
+    sleep 0.1
+  done
+  return 1
+}
+# Keys typed before the unlock form is up go nowhere, and the sample would
+# then measure a locked app.
+waited=0
+until shows unlockButton; do
+  waited=$((waited + 1))
+  [ $waited -lt 60 ] || { echo "idle-measure: the unlock form never showed (see $work/app.log)"; keep=1; exit 1; }
+  sleep 0.5
+done
 settle 8
 xdotool type --delay 30 -- "$password"
 xdotool key Return
 t_unlock=$(date +%s.%N)
 settle 30
+shows mainFrame || { echo "idle-measure: the vault did not unlock (see $work/app.log)"; keep=1; exit 1; }
 # Into the note's text, the pointer left resting over the editor.
 eval "$(xdotool getwindowgeometry --shell "$win")"
 xdotool mousemove --window "$win" $((WIDTH * 55 / 100)) $((HEIGHT * 45 / 100)) click 1
