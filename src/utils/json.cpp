@@ -1,6 +1,7 @@
 #include "utils/json.h"
 #include "utils/json_view.h"
 #include "utils/json_variant.h"
+#include "utils/json_view_access.h"
 
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
@@ -373,12 +374,7 @@ static_assert(sizeof(Element) <= 16 && alignof(Element) <= 8 && std::is_triviall
 // not follow). Walked on the parser's tape in place: stepping the element
 // iterators was most of the pass. A container's first word holds the index
 // just past its end; a number takes two words.
-using TapeWord = std::uint64_t;
-constexpr TapeWord kTapePayload = (TapeWord(1) << 56) - 1;
-
-char tapeType(TapeWord w) { return static_cast<char>(w >> 56); }
-
-std::size_t tapeAfterScalar(std::size_t i, char type) { return i + (type == 'l' || type == 'u' || type == 'd' ? 2 : 1); }
+using TapeWord = JsonTape::Word;
 
 bool keysOnceAt(const TapeWord* tape, const std::uint8_t* strings, std::size_t at);
 
@@ -386,41 +382,31 @@ bool keysOnceAt(const TapeWord* tape, const std::uint8_t* strings, std::size_t a
 // repeats a key. Inline: most values are scalars, and a call for each
 // was a sixth of the pass.
 [[gnu::always_inline]] inline bool stepOverValue(const TapeWord* tape, const std::uint8_t* strings, std::size_t& i) {
-    const char t = tapeType(tape[i]);
+    const char t = JsonTape::type(tape[i]);
     if (t == '{' || t == '[') {
         if (!keysOnceAt(tape, strings, i)) return false;
         i = std::uint32_t(tape[i]);
     } else {
-        i = tapeAfterScalar(i, t);
+        i = JsonTape::afterScalar(i, t);
     }
     return true;
-}
-
-std::string_view tapeText(const TapeWord* tape, const std::uint8_t* strings, std::size_t i) {
-    const std::uint8_t* at = strings + (tape[i] & kTapePayload);
-    std::uint32_t size = 0;
-    std::memcpy(&size, at, sizeof size);
-    return {reinterpret_cast<const char*>(at + sizeof size), size};
 }
 
 // Whether the key at `i` of the object at `at` is one of the keys before it.
 // Out of line: the filter below sends only a few keys here.
 [[gnu::noinline]] bool repeatsEarlierKey(const TapeWord* tape, const std::uint8_t* strings, std::size_t at, std::size_t i) {
-    const std::string_view key = tapeText(tape, strings, i);
-    for (std::size_t j = at + 1; j < i;) {
-        if (tapeText(tape, strings, j) == key) return true;
-        ++j;
-        const char t = tapeType(tape[j]);
-        j = t == '{' || t == '[' ? std::size_t(std::uint32_t(tape[j])) : tapeAfterScalar(j, t);
+    const std::string_view key = JsonTape::text(tape, strings, i);
+    for (std::size_t j = at + 1; j < i; j = JsonTape::after(tape, j + 1)) {
+        if (JsonTape::text(tape, strings, j) == key) return true;
     }
     return false;
 }
 
 bool keysOnceAt(const TapeWord* tape, const std::uint8_t* strings, std::size_t at) {
     const TapeWord open = tape[at];
-    const std::size_t end = std::size_t(std::uint32_t(open)) - 1;  // the closing word
+    const std::size_t end = JsonTape::endOf(tape, at);
     std::size_t i = at + 1;
-    if (tapeType(open) == '[') {
+    if (JsonTape::type(open) == '[') {
         while (i < end) {
             if (!stepOverValue(tape, strings, i)) return false;
         }
@@ -431,11 +417,11 @@ bool keysOnceAt(const TapeWord* tape, const std::uint8_t* strings, std::size_t a
     // set is compared with the keys before it. Keeping every key and
     // comparing it with each one before it made the pass a third longer.
     constexpr std::size_t kFilterUpTo = 16;
-    if (((open >> 32) & 0xFFFFFF) <= kFilterUpTo) {
+    if (JsonTape::count(open) <= kFilterUpTo) {
         std::uint64_t marked = 0;
         while (i < end) {
             // Its size, text and closing zero hold every byte read here.
-            const std::uint8_t* key = strings + (tape[i] & kTapePayload);
+            const std::uint8_t* key = strings + (tape[i] & JsonTape::kPayload);
             std::uint32_t size = 0;
             std::memcpy(&size, key, sizeof size);
             const std::uint64_t mix = (std::uint64_t(size) << 24 | std::uint64_t(key[4]) << 16 |
@@ -452,7 +438,7 @@ bool keysOnceAt(const TapeWord* tape, const std::uint8_t* strings, std::size_t a
     std::unordered_set<std::string_view> seen;
     seen.reserve(64);
     while (i < end) {
-        if (!seen.insert(tapeText(tape, strings, i)).second) return false;
+        if (!seen.insert(JsonTape::text(tape, strings, i)).second) return false;
         ++i;
         if (!stepOverValue(tape, strings, i)) return false;
     }
@@ -461,7 +447,7 @@ bool keysOnceAt(const TapeWord* tape, const std::uint8_t* strings, std::size_t a
 
 // The document's root is the tape's second word.
 bool keysOnce(const simdjson::dom::document& doc) {
-    const char t = tapeType(doc.tape[1]);
+    const char t = JsonTape::type(doc.tape[1]);
     return (t != '{' && t != '[') || keysOnceAt(doc.tape.get(), doc.string_buf.get(), 1);
 }
 

@@ -7,8 +7,10 @@
 #include <simdjson.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <type_traits>
 
 struct JsonViewAccess {
@@ -38,5 +40,34 @@ struct JsonViewAccess {
         JsonView view;
         new (view.element_) simdjson::dom::element(element);
         return view;
+    }
+};
+
+// Steps on the parser's tape, for code that reads it in place: a word for
+// each value (its type in the top byte), a second word for a number, and a
+// container's first word the place just past its end.
+struct JsonTape {
+    using Word = std::uint64_t;
+    static constexpr Word kPayload = (Word(1) << 56) - 1;
+
+    static char type(Word w) { return static_cast<char>(w >> 56); }
+    static std::size_t afterScalar(std::size_t i, char type) {
+        return i + (type == 'l' || type == 'u' || type == 'd' ? 2 : 1);
+    }
+    // The place just past the value at `i`.
+    static std::size_t after(const Word* tape, std::size_t i) {
+        const char t = type(tape[i]);
+        return t == '{' || t == '[' ? std::size_t(std::uint32_t(tape[i])) : afterScalar(i, t);
+    }
+    // The closing word of the container at `i`.
+    static std::size_t endOf(const Word* tape, std::size_t i) { return std::size_t(std::uint32_t(tape[i])) - 1; }
+    // A container's count as its first word holds it (it stops at 0xFFFFFF).
+    static std::size_t count(Word open) { return std::size_t((open >> 32) & 0xFFFFFF); }
+    // The string at `i`: its size, its bytes and a closing zero in the string buffer.
+    static std::string_view text(const Word* tape, const std::uint8_t* strings, std::size_t i) {
+        const std::uint8_t* at = strings + (tape[i] & kPayload);
+        std::uint32_t size = 0;
+        std::memcpy(&size, at, sizeof size);
+        return {reinterpret_cast<const char*>(at + sizeof size), size};
     }
 };

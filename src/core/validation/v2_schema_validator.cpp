@@ -96,12 +96,9 @@ private:
 // A view's values read straight off the parser's tape, inline: the rules
 // look at every member of a note, and a call for each look was a third of
 // the check; the parser's own iterators made a call for each step. Each
-// answers as JsonView's call of the same name. The tape holds a word for each value
-// (its type in the top byte), a second for a number, and a container's
-// first word the place just past its end.
+// answers as JsonView's call of the same name.
 class ViewNode {
-    using Word = std::uint64_t;
-    static constexpr Word kPayload = (Word(1) << 56) - 1;
+    using Word = JsonTape::Word;
 
 public:
     struct Tape {
@@ -136,7 +133,7 @@ public:
     }
     std::string_view text() const { return textAt(at_); }
     // The parser's count (which stops at 0xFFFFFF), as JsonView gives it.
-    std::size_t size() const { return isArray() || isObject() ? std::size_t((word() >> 32) & 0xFFFFFF) : 0; }
+    std::size_t size() const { return isArray() || isObject() ? JsonTape::count(word()) : 0; }
     // The first member of that name, absent when null.
     std::optional<ViewNode> member(std::string_view key) const {
         if (!isObject()) return std::nullopt;
@@ -195,22 +192,10 @@ public:
 private:
     Word word() const { return tape_->words[at_]; }
     Word next() const { return tape_->words[at_ + 1]; }
-    char type() const { return static_cast<char>(word() >> 56); }
-    std::string_view textAt(std::size_t i) const {
-        const std::uint8_t* at = tape_->strings + (tape_->words[i] & kPayload);
-        std::uint32_t size;
-        std::memcpy(&size, at, sizeof size);
-        return {reinterpret_cast<const char*>(at + sizeof size), size};
-    }
-    // The closing word of the container at `i`.
-    std::size_t endOf(std::size_t i) const { return std::size_t(std::uint32_t(tape_->words[i])) - 1; }
-    // The place just past the value at `i`.
-    std::size_t after(std::size_t i) const {
-        const Word w = tape_->words[i];
-        const char t = static_cast<char>(w >> 56);
-        if (t == '{' || t == '[') return std::uint32_t(w);
-        return i + (t == 'l' || t == 'u' || t == 'd' ? 2 : 1);
-    }
+    char type() const { return JsonTape::type(word()); }
+    std::string_view textAt(std::size_t i) const { return JsonTape::text(tape_->words, tape_->strings, i); }
+    std::size_t endOf(std::size_t i) const { return JsonTape::endOf(tape_->words, i); }
+    std::size_t after(std::size_t i) const { return JsonTape::after(tape_->words, i); }
 
     const Tape* tape_;
     std::size_t at_;

@@ -769,9 +769,12 @@ std::optional<QByteArray> openSealedPlain(const SecureBytes& key, const QByteArr
     }
 }
 
-std::vector<StoredRecord> decodeOpened(QByteArray plain, bool withEncoded, ReadyOpen* ready) {
+namespace {
+// What `read` makes of the opened index, the plain text wiped either way.
+template <class Read>
+auto readThenWipe(QByteArray& plain, Read&& read) {
     try {
-        std::vector<StoredRecord> records = decodeDocumentWith(plain, withEncoded, ready ? &ready->parser : nullptr);
+        auto records = read();
         wipeBytes(plain);
         return records;
     } catch (...) {
@@ -779,25 +782,25 @@ std::vector<StoredRecord> decodeOpened(QByteArray plain, bool withEncoded, Ready
         throw;
     }
 }
+}  // namespace
+
+std::vector<StoredRecord> decodeOpened(QByteArray plain, bool withEncoded, ReadyOpen* ready) {
+    return readThenWipe(plain, [&] { return decodeDocumentWith(plain, withEncoded, ready ? &ready->parser : nullptr); });
+}
 
 std::vector<std::shared_ptr<StoredRecord>> decodeOpenedShared(QByteArray plain, bool withEncoded, ReadyOpen* ready) {
-    try {
-        std::optional<std::vector<std::shared_ptr<StoredRecord>>> fast =
-            detail_fast_read::decodeFast<std::shared_ptr<StoredRecord>>(plain, withEncoded, ready ? &ready->parser : nullptr);
-        std::vector<std::shared_ptr<StoredRecord>> records;
-        if (fast) {
-            records = std::move(*fast);
-        } else {
-            std::vector<StoredRecord> general = decodeGeneral(plain, withEncoded);
-            records.reserve(general.size());
-            for (StoredRecord& s : general) records.push_back(std::make_shared<StoredRecord>(std::move(s)));
+    return readThenWipe(plain, [&] {
+        using Shared = std::shared_ptr<StoredRecord>;
+        if (std::optional<std::vector<Shared>> fast =
+                detail_fast_read::decodeFast<Shared>(plain, withEncoded, ready ? &ready->parser : nullptr)) {
+            return std::move(*fast);
         }
-        wipeBytes(plain);
+        std::vector<Shared> records;
+        std::vector<StoredRecord> general = decodeGeneral(plain, withEncoded);
+        records.reserve(general.size());
+        for (StoredRecord& s : general) records.push_back(std::make_shared<StoredRecord>(std::move(s)));
         return records;
-    } catch (...) {
-        wipeBytes(plain);
-        throw;
-    }
+    });
 }
 
 std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key, const QByteArray& fileBytes,

@@ -67,6 +67,6 @@ using IndexRecordList = std::vector<std::shared_ptr<IndexRecord>>;
 // A record with its compact JSON as a save writes it (empty: to be encoded).
 struct StoredRecord {
     IndexRecord record;
-    QByteArray encoded;
+    QByteArray encoded;     // empty: to be encoded at the next save
     quint64 changedAt = 0;  // the index store's change counter at its last change
 };
