@@ -204,12 +204,16 @@ namespace app_entry {
 int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     configureAllocator();
     configureScriptEngine();
-    Keychain::loadClientLibraryEarly();
     crypto_core::initForProcess();
     // Before anything reads the font list, which waits for it; until then it
     // runs beside the application's creation.
     app_fonts::startFontconfigSetUp();
     QGuiApplication application(argc, argv);
+    // Once the application exists: while this load maps and links its
+    // libraries it holds the dynamic linker's lock and the address space's,
+    // and OpenSSL's set-up, the font set-up thread's start and the platform
+    // plugin's load waited for them (2-3 ms of the main thread).
+    Keychain::loadClientLibraryEarly();
     // Every return from here waits for it, before the application goes with
     // its font database.
     struct FontconfigSetUpEnd {
