@@ -27,6 +27,12 @@ ListView {
     readonly property color currentFill: tint(accent, 0.10)
     readonly property color selectedFill: tint(accent, 0.12)
     readonly property color hoverFill: tint(ink, 0.05)
+    // The titles' four fonts: one font binding a row, where a binding per
+    // font part wrote the row's whole font once for each part.
+    readonly property font titleFont: Qt.font({family: fontFamily, pixelSize: 14})
+    readonly property font currentTitleFont: Qt.font({family: fontFamily, pixelSize: 14, weight: Font.Medium})
+    readonly property font doneTitleFont: Qt.font({family: fontFamily, pixelSize: 14, strikeout: true})
+    readonly property font currentDoneTitleFont: Qt.font({family: fontFamily, pixelSize: 14, weight: Font.Medium, strikeout: true})
 
     model: layout ? layout.titles : null
     spacing: 4
@@ -101,6 +107,49 @@ ListView {
                                    {app: () => list.app, library: () => list.library, file: () => list.renamingFile})
     }
 
+    // Made on a header row only: an inactive loader in every row cost each
+    // note row its making.
+    function placeSectionHeader(row) {
+        if (row.header && !row.sectionHeader) {
+            row.sectionHeader = sectionHeader.createObject(row, {row: row})
+        } else if (!row.header && row.sectionHeader) {
+            row.sectionHeader.visible = false
+            row.sectionHeader.destroy()
+            row.sectionHeader = null
+        }
+    }
+    Component {
+        id: sectionHeader
+        Row {
+            required property var row
+            x: 8
+            width: row.width - 8
+            height: row.height
+            spacing: 6
+            MaterialIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: row.rowKind === "keywordHeader" ? "sort_by_alpha" : "psychology"
+                size: 14
+                color: list.tint(list.app.colors.primary, 0.7)
+            }
+            Text {
+                id: sectionText
+                anchors.verticalCenter: parent.verticalCenter
+                text: row.sectionLabel + " (" + row.sectionCount + ")"
+                font.family: list.app.fontFamily
+                font.pixelSize: 12
+                font.weight: Font.DemiBold
+                color: list.tint(list.app.colors.onSurface, 0.7)
+            }
+            Rectangle {
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(0, row.width - sectionText.implicitWidth - 48)
+                height: 1
+                color: list.tint(list.app.colors.onSurface, 0.12)
+            }
+        }
+    }
+
     delegate: Item {
         id: row
         required property int index
@@ -130,35 +179,8 @@ ListView {
         height: header ? 28 : 34
 
         // A section of a combined search: its label, count and a rule.
-        Loader {
-            active: row.header
-            anchors.fill: parent
-            anchors.leftMargin: 8
-            sourceComponent: Row {
-                spacing: 6
-                MaterialIcon {
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: row.rowKind === "keywordHeader" ? "sort_by_alpha" : "psychology"
-                    size: 14
-                    color: list.tint(list.app.colors.primary, 0.7)
-                }
-                Text {
-                    id: sectionText
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: row.sectionLabel + " (" + row.sectionCount + ")"
-                    font.family: list.app.fontFamily
-                    font.pixelSize: 12
-                    font.weight: Font.DemiBold
-                    color: list.tint(list.app.colors.onSurface, 0.7)
-                }
-                Rectangle {
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: Math.max(0, row.width - sectionText.implicitWidth - 48)
-                    height: 1
-                    color: list.tint(list.app.colors.onSurface, 0.12)
-                }
-            }
-        }
+        property Item sectionHeader: null
+        onHeaderChanged: list.placeSectionHeader(row)
 
         Rectangle {
             id: tile
@@ -209,10 +231,8 @@ ListView {
                 elide: Text.ElideRight
                 clip: row.titleHtml.length > 0
                 maximumLineCount: 1
-                font.family: list.fontFamily
-                font.pixelSize: 14
-                font.weight: row.current ? Font.Medium : Font.Normal
-                font.strikeout: row.completed
+                font: row.completed ? (row.current ? list.currentDoneTitleFont : list.doneTitleFont)
+                                    : row.current ? list.currentTitleFont : list.titleFont
                 color: row.completed ? list.doneTitleInk : row.current ? list.currentTitleInk : list.titleInk
             }
             // The marks, from their file on a row that has some: most rows
