@@ -137,6 +137,16 @@ std::vector<TextCase> cases() {
             "p2":{"type":"paragraph","content":{"text":"short text without the name","spans":[{"kind":"wiki","data":{"target":"elsewhere"}}]}},
             "p3":{"type":"paragraph","content":{"text":")" + std::string(130, 'z') + R"(","spans":[{"kind":"wiki","data":{"target":"elsewhere"}}]}}}}})",
          true},
+        // Texts decoded sixteen bytes at a time: ASCII that ends inside a
+        // run, ASCII that fills its runs exactly, a character past the first
+        // run; tag ids given twice, and one given in an earlier note.
+        {"ascii_runs_and_repeated_tags",
+         "{" + head + R"(,"meta":{"title":"sixteen bytes ok","updated_at":9},"doc":{"blocks":{
+            "p":{"type":"paragraph","content":{"text":"thirty two bytes of plain ascii ü then [[café]]",
+                 "spans":[{"kind":"wiki","data":{"target":"café"}},{"kind":"wiki","data":{"target":"a target of exactly 32 bytes...."}}]}},
+            "q":{"type":"paragraph","content":{"text":"seventeen bytes!!"}}}},
+            "tags":{"tag_ids":["t-work","t-work","t-wor","t-家","a tag id longer than sixteen bytes"]}})",
+         true},
         {"large_unsigned_date", R"({"format":"qvnote.primary","meta":{"updated_at":18446744073709551000},"doc":{}})", true},
         {"no_doc_at_all", R"({"format":"qvnote.primary"})", true},
         {"canvas",
@@ -192,7 +202,7 @@ TEST(StoredNoteEntriesTest, TextReadsAsTheTreeDoes) {
         direct.push_back(*got);
         tree.push_back(*want);
     }
-    ASSERT_EQ(tree.size(), 13u);
+    ASSERT_EQ(tree.size(), 14u);
     EXPECT_EQ(saved(direct), saved(tree));
 }
 
