@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <bit>
 #include <cstdint>
@@ -268,12 +271,38 @@ bool negativeZeroAt(const char* data, qsizetype n, qsizetype i) {
     return before < 0 || data[before] == ':' || data[before] == ',' || data[before] == '[';
 }
 
+#if defined(__x86_64__)
+// The scan below thirty-two places a step, each place's dash and the next
+// place's zero tested together: half the steps, and no second test for the
+// many blocks of a note that hold a dash. Where it stops, the scan below
+// goes on; true when it found a "-0".
+__attribute__((target("avx2"))) bool negativeZeroInBlocksAvx2(const char* data, qsizetype n, qsizetype& i) {
+    const __m256i dash = _mm256_set1_epi8('-');
+    const __m256i zero = _mm256_set1_epi8('0');
+    for (; i + 33 <= n; i += 32) {
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 1));
+        std::uint32_t hits =
+            std::uint32_t(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(here, dash), _mm256_cmpeq_epi8(next, zero))));
+        while (hits != 0) {
+            if (negativeZeroAt(data, n, i + std::countr_zero(hits))) return true;
+            hits &= hits - 1;
+        }
+    }
+    return false;
+}
+#endif
+
 // "-0" reads as a signed zero in the general reader and as a plain one in
 // simdjson; a text that may hold one is left to the general reader.
 bool mayHoldNegativeZero(const QByteArray& utf8) {
     const char* data = utf8.constData();
     const qsizetype n = utf8.size();
     qsizetype i = 0;
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && negativeZeroInBlocksAvx2(data, n, i)) return true;
+#endif
 #if defined(__SSE2__)
     // Thirty-two places at a time, each byte's test one bit of a mask: a
     // note's ids hold hundreds of dashes, and only a dash before a zero
@@ -466,8 +495,12 @@ bool JsonView::read(const QByteArray& utf8, const std::function<void(JsonView ro
     const bool useShared = !sharedBusy && utf8.size() < json::detail_json_fast::kSharedParserUpTo;
     simdjson::dom::parser& parser = useShared ? shared : own.emplace();
     Element root;
+    static_assert(JsonView::kInPlacePadding >= simdjson::SIMDJSON_PADDING);
+    // The parser reads (and never writes) up to its padding past the end;
+    // data_ptr() only looks, it does not detach.
+    const bool inPlace = const_cast<QByteArray&>(utf8).data_ptr().freeSpaceAtEnd() >= JsonView::kInPlacePadding;
     try {
-        if (parser.parse(utf8.constData(), size_t(utf8.size())).get(root) != simdjson::SUCCESS) return false;
+        if (parser.parse(utf8.constData(), size_t(utf8.size()), !inPlace).get(root) != simdjson::SUCCESS) return false;
     } catch (const std::bad_alloc&) {
         return false;
     }

@@ -20,6 +20,9 @@ public:
     // reader refuses), which the caller reads as a tree. The view lives only
     // while `see` runs.
     static bool read(const QByteArray& utf8, const std::function<void(JsonView root)>& see);
+    // Room past a text's end (free capacity of its buffer) with which read
+    // parses it in place: a text without it is copied into the parser first.
+    static constexpr qsizetype kInPlacePadding = 64;
 
     bool isNull() const;
     bool isBool() const;

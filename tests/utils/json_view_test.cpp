@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,30 @@ TEST(JsonView, ARepeatedKeyAmongFewIsFoundAtAnyPlace) {
                 EXPECT_FALSE(JsonView::read(padded(twice), [](JsonView) {})) << twice;
                 EXPECT_FALSE(JsonView::read(padded("{\"in\":" + twice + "}"), [](JsonView) {})) << twice;
             }
+        }
+    }
+}
+
+// A text with room past its end is parsed in place: what lies in that room
+// is no part of it, so a cut text still fails however the room would end it.
+TEST(JsonView, WhatLiesPastATextsEndIsNoPartOfIt) {
+    auto withRoom = [](const QByteArray& text, char filler) {
+        QByteArray roomy(text.size() + 4 * JsonView::kInPlacePadding, filler);
+        roomy.truncate(text.size());
+        std::memcpy(roomy.data(), text.constData(), size_t(text.size()));
+        return roomy;
+    };
+    const QByteArray whole = padded(R"({"a":[1,2,{"b":"c"}],"d":"e"})");
+    for (const char filler : {'"', '}', ']', '\0'}) {
+        const QByteArray roomy = withRoom(whole, filler);
+        ASSERT_GE(roomy.capacity() - roomy.size(), JsonView::kInPlacePadding);
+        std::string d;
+        EXPECT_TRUE(JsonView::read(roomy, [&](JsonView root) { d = std::string(root.find("d")->text()); })) << filler;
+        EXPECT_EQ(d, "e") << filler;
+        // Cut inside a string, a list and an object: the room's bytes would close each.
+        for (const char* cut : {R"({"a":"x)", R"({"a":[1,2)", R"({"a":{"b":1)"}) {
+            const QByteArray text = QByteArray(cut) + QByteArray(1500, ' ');
+            EXPECT_FALSE(JsonView::read(withRoom(text, filler), [](JsonView) {})) << cut << " " << filler;
         }
     }
 }

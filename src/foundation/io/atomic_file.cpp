@@ -20,6 +20,7 @@
 #include <QtCore/QThread>
 #include <QtCore/QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -141,36 +142,53 @@ IoError readError(const QString& path, const QString& reason) {
 
 IoError readError(const QString& path, int err) { return readError(path, QString::fromLocal8Bit(std::strerror(err))); }
 
-// One open, one stat and a read of the known size: a bulk read of small
-// files (a vault's notes) spends little more than the kernel's share. Into
-// `out`, whose memory is reused when it has the room; false when there is no
-// such file (`out` untouched).
+// Opens `native` for reading; -1 when there is no such file. `noAtime`
+// asks the kernel not to note the access (a file's first read after a write
+// otherwise changes its inode); only the file's owner may, so a refusal is
+// remembered and the file opened without it.
 template <class PathOf>
-bool readOpenedInto(int folderFd, const char* native, const PathOf& pathOf, QByteArray& out) {
+int openForReading(int folderFd, const char* native, const PathOf& pathOf, bool noAtime) {
+    static std::atomic<bool> noAtimeRefused{false};
+    const bool tryNoAtime = noAtime && !noAtimeRefused.load(std::memory_order_relaxed);
     int fd = -1;
     do {
-        fd = ::openat(folderFd, native, O_RDONLY | O_CLOEXEC);
+        fd = ::openat(folderFd, native, O_RDONLY | O_CLOEXEC | (tryNoAtime ? O_NOATIME : 0));
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && tryNoAtime && errno == EPERM) {
+        noAtimeRefused.store(true, std::memory_order_relaxed);
+        do {
+            fd = ::openat(folderFd, native, O_RDONLY | O_CLOEXEC);
+        } while (fd < 0 && errno == EINTR);
+    }
     if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return false;
+        if (errno == ENOENT || errno == ENOTDIR) return -1;
         throw readError(pathOf(), errno);
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
+    return fd;
+}
+
+struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+};
+
+// Reads the open file to its end into `out`, whose first `got` bytes are
+// read already: one stat and a read of the known size, so that a bulk read
+// of small files (a vault's notes) spends little more than the kernel's
+// share. `out`'s memory is reused when it has the room.
+template <class PathOf>
+void readRestInto(int fd, const PathOf& pathOf, QByteArray& out, qsizetype got) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) throw readError(pathOf(), errno);
     if (S_ISDIR(st.st_mode)) throw readError(pathOf(), EISDIR);
     // The size is a hint: a file that grows or shrinks meanwhile (or reports
     // none, as some special files do) is read to its end.
-    const qsizetype room = S_ISREG(st.st_mode) ? qsizetype(st.st_size) + 1 : qsizetype(4096);
-    if (out.capacity() >= room) {
+    const qsizetype room = std::max(got + 1, S_ISREG(st.st_mode) ? qsizetype(st.st_size) + 1 : qsizetype(4096));
+    if (got > 0 || out.capacity() >= room) {
         out.resize(room);
     } else {
         out = QByteArray(room, Qt::Uninitialized);
     }
-    qsizetype got = 0;
     for (;;) {
         if (got == out.size()) out.resize(out.size() * 2);
         const ssize_t n = ::read(fd, out.data() + got, size_t(out.size() - got));
@@ -186,6 +204,16 @@ bool readOpenedInto(int folderFd, const char* native, const PathOf& pathOf, QByt
         if (S_ISREG(st.st_mode) && got == qsizetype(st.st_size) && got < out.size()) break;
     }
     out.truncate(got);
+}
+
+// One open, one stat and a read of the known size. Into `out`; false when
+// there is no such file (`out` untouched).
+template <class PathOf>
+bool readOpenedInto(int folderFd, const char* native, const PathOf& pathOf, QByteArray& out) {
+    const int fd = openForReading(folderFd, native, pathOf, false);
+    if (fd < 0) return false;
+    const FdCloser closer{fd};
+    readRestInto(fd, pathOf, out, 0);
     return true;
 }
 
@@ -219,6 +247,32 @@ std::optional<QByteArray> readIfExistsIn(int folderFd, const QString& folder, co
 bool readNativeIfExistsInto(int folderFd, const QString& folder, const char* nativeName, QByteArray& into) {
     return readOpenedInto(folderFd, nativeName, [&] { return QDir(folder).filePath(QFile::decodeName(nativeName)); },
                           into);
+}
+
+SmallRead readSmallNativeIfExistsInto(int folderFd, const QString& folder, const char* nativeName, QByteArray& into) {
+    auto pathOf = [&] { return QDir(folder).filePath(QFile::decodeName(nativeName)); };
+    const int fd = openForReading(folderFd, nativeName, pathOf, true);
+    if (fd < 0) return SmallRead::missing;
+    const FdCloser closer{fd};
+    // The stat is left out: one read into the room the buffer has. A read
+    // that fills it goes on as readNativeIfExistsInto reads.
+    constexpr qsizetype kRoom = 64 * 1024;
+    if (into.capacity() >= kRoom) {
+        into.resize(into.capacity());
+    } else {
+        into = QByteArray(kRoom, Qt::Uninitialized);
+    }
+    ssize_t n = -1;
+    do {
+        n = ::read(fd, into.data(), size_t(into.size()));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) throw readError(pathOf(), errno);
+    if (n < into.size()) {
+        into.truncate(n);
+        return SmallRead::endedShort;
+    }
+    readRestInto(fd, pathOf, into, qsizetype(n));
+    return SmallRead::whole;
 }
 
 namespace {

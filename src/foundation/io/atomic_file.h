@@ -48,6 +48,15 @@ std::optional<QByteArray> readIfExistsIn(int folderFd, const QString& folder, co
 // into `into`, reusing its memory when it has the room (a job that reads
 // many files keeps one buffer); false when there is no such file.
 bool readNativeIfExistsInto(int folderFd, const QString& folder, const char* nativeName, QByteArray& into);
+// readNativeIfExistsInto for a read of many small files, a system call
+// fewer a file: no stat for the size, a read that returns less than the room
+// it was given taken for the file's end (`endedShort`), and the access time
+// left as it was where the file's owner reads. A regular file gives a short
+// read only at its end, but another kind of file (or a network file system)
+// may give one sooner: a caller that finds the bytes of an `endedShort` read
+// damaged reads the file again with readNativeIfExistsInto before it says so.
+enum class SmallRead { missing, whole, endedShort };
+SmallRead readSmallNativeIfExistsInto(int folderFd, const QString& folder, const char* nativeName, QByteArray& into);
 
 // Replaces the system's rename in tests (to make it fail); null restores it.
 using RenameFn = std::function<int(const char* from, const char* to)>;

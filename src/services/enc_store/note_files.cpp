@@ -13,6 +13,7 @@
 #include "services/enc_store/note_errors.h"
 #include "services/enc_store/repo_io.h"
 #include "services/enc_store/vault_note_keys.h"
+#include "utils/json_view.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
@@ -349,7 +350,8 @@ namespace tessik::detail_note_files {
 // kept: a job of many notes opens them all in one buffer.
 bool seenAsView(const std::function<void(JsonView)>& see, const SecureBytes& dek, const QByteArray& sealed,
                 QByteArray& plain) {
-    plain = crypto_core::decryptBytesWithDekPadded(dek, sealed, 0, std::move(plain));
+    // Room for the parser to read it in place: no copy of the plain text.
+    plain = crypto_core::decryptBytesWithDekPadded(dek, sealed, JsonView::kInPlacePadding, std::move(plain));
     struct Wipe {
         QByteArray& bytes;
         ~Wipe() {
@@ -429,13 +431,30 @@ public:
     template <class PathOf>
     bool read(const char* native, const PathOf& pathOf, QByteArray& into) const {
         if (fd_ >= 0 && atomic_file::readNativeIfExistsInto(fd_, path_, native, into)) return true;
+        return readByPath(pathOf, into);
+    }
+    // read as atomic_file::readSmallNativeIfExistsInto reads; `endedShort`
+    // is set when its end was taken from a short read.
+    template <class PathOf>
+    bool readSmall(const char* native, const PathOf& pathOf, QByteArray& into, bool& endedShort) const {
+        if (fd_ >= 0) {
+            const atomic_file::SmallRead got = atomic_file::readSmallNativeIfExistsInto(fd_, path_, native, into);
+            endedShort = got == atomic_file::SmallRead::endedShort;
+            if (got != atomic_file::SmallRead::missing) return true;
+        }
+        endedShort = false;
+        return readByPath(pathOf, into);
+    }
+
+private:
+    template <class PathOf>
+    static bool readByPath(const PathOf& pathOf, QByteArray& into) {
         std::optional<QByteArray> bytes = enc_io::readIfExists(pathOf());
         if (!bytes) return false;
         into = std::move(*bytes);
         return true;
     }
 
-private:
     QString path_;
     int fd_ = -1;
 };
@@ -524,21 +543,41 @@ QCoro::Task<void> EncryptedRepo::readPrimaryViewingMany(QList<QString> ids, std:
                     const char* name = named.get();
                     auto inNotes = [&] { return plan->layout.noteFile(note.id, kJsonEnc); };
                     auto inTrash = [&] { return plan->layout.trashFile(note.id, kJsonEnc); };
-                    const bool found = note.trashed ? trash.read(name, inTrash, sealed) || notes.read(name, inNotes, sealed)
-                                                    : notes.read(name, inNotes, sealed) || trash.read(name, inTrash, sealed);
+                    const HeldFolder& first = note.trashed ? trash : notes;
+                    const HeldFolder& second = note.trashed ? notes : trash;
+                    auto firstPath = [&] { return note.trashed ? inTrash() : inNotes(); };
+                    auto secondPath = [&] { return note.trashed ? inNotes() : inTrash(); };
+                    bool endedShort = false;
+                    const bool found = first.readSmall(name, firstPath, sealed, endedShort) ||
+                                       second.readSmall(name, secondPath, sealed, endedShort);
                     if (!found) continue;
                     // Two words each: held in place, no allocation a note.
                     const std::size_t i = note.index;
                     const std::function<void(JsonView)> see = [at, i](JsonView document) { at->see(i, document); };
                     const std::function<void(const Json&)> keep = [at, i](const Json& document) { at->keep(i, document); };
                     const SecureBytes dek = unwrapper.unwrap(note.wraps.at("mk"));
-                    if (tessik::detail_note_files::seenAsView(see, dek, sealed, plain)) {
-                        r.found[i] = 1;
+                    auto openNote = [&] {
+                        if (tessik::detail_note_files::seenAsView(see, dek, sealed, plain)) {
+                            r.found[i] = 1;
+                            return;
+                        }
+                        NoteReadBatcher::Outcome out;
+                        openSealedOnWorker(dek, sealed, nullptr, keep, out);
+                        r.found[i] = out.kept ? 1 : 0;
+                    };
+                    if (!endedShort) {
+                        openNote();
                         continue;
                     }
-                    NoteReadBatcher::Outcome out;
-                    openSealedOnWorker(dek, sealed, nullptr, keep, out);
-                    r.found[i] = out.kept ? 1 : 0;
+                    try {
+                        openNote();
+                    } catch (...) {
+                        // What a short read gave may not be the whole file:
+                        // read in full, it fails (or opens) as a single read's.
+                        const bool again = first.read(name, firstPath, sealed) || second.read(name, secondPath, sealed);
+                        if (!again) throw;
+                        openNote();
+                    }
                 } catch (...) {
                     r.failures[note.index] = std::current_exception();
                 }

@@ -523,6 +523,43 @@ TEST(AtomicFileRead, GivesTheBytesNothingWhenMissingAndFailsOnWhatIsNoFile) {
     }
     EXPECT_FALSE(atomic_file::readNativeIfExistsInto(folder, dir.path(), "missing", buffer));
     EXPECT_EQ(buffer, QByteArray("{\"a\":1}")) << "a missing file leaves the buffer as it was";
+
+    // Read in one read where the buffer's room holds the file, and on past
+    // it where the file fills the room (64 KiB at first) or more.
+    QByteArray fills(64 * 1024, 'f');
+    QByteArray beyond = large.repeated(6);
+    atomic_file::writeAndSync(dir.filePath("fills"), fills);
+    atomic_file::writeAndSync(dir.filePath("beyond"), beyond);
+    using atomic_file::SmallRead;
+    for (const char* name : {"fills", "beyond"}) {
+        QByteArray fresh;
+        EXPECT_EQ(atomic_file::readSmallNativeIfExistsInto(folder, dir.path(), name, fresh), SmallRead::whole) << name;
+        EXPECT_EQ(fresh, std::strcmp(name, "fills") == 0 ? fills : beyond) << name;
+    }
+    const struct {
+        const char* name;
+        const QByteArray& bytes;
+    } small[] = {{"short", files[1].bytes}, {"beyond", beyond}, {"empty", files[0].bytes},
+                 {"fills", fills},          {"large", large},   {"short", files[1].bytes}};
+    for (const auto& f : small) {
+        const SmallRead read = atomic_file::readSmallNativeIfExistsInto(folder, dir.path(), f.name, buffer);
+        EXPECT_NE(read, SmallRead::missing) << f.name;
+        if (f.bytes.size() < 64 * 1024) EXPECT_EQ(read, SmallRead::endedShort) << f.name;
+        EXPECT_EQ(buffer, f.bytes) << f.name;
+    }
+    EXPECT_EQ(atomic_file::readSmallNativeIfExistsInto(folder, dir.path(), "missing", buffer), SmallRead::missing);
+    EXPECT_EQ(buffer, files[1].bytes) << "a missing file leaves the buffer as it was";
+    // Such a read leaves the owner's file's access time as it was, where
+    // a plain read notes one older than the last change.
+    const QByteArray shortPath = QFile::encodeName(dir.filePath("short"));
+    struct stat before {};
+    ASSERT_EQ(::stat(shortPath.constData(), &before), 0);
+    const utimbuf aged{before.st_mtime - 3600, before.st_mtime};
+    ASSERT_EQ(::utime(shortPath.constData(), &aged), 0);
+    ASSERT_EQ(atomic_file::readSmallNativeIfExistsInto(folder, dir.path(), "short", buffer), SmallRead::endedShort);
+    struct stat after {};
+    ASSERT_EQ(::stat(shortPath.constData(), &after), 0);
+    EXPECT_EQ(after.st_atime, aged.actime);
     ::close(folder);
 
     // A special file reports no size and is read to its end.
@@ -539,6 +576,12 @@ TEST(AtomicFileRead, GivesTheBytesNothingWhenMissingAndFailsOnWhatIsNoFile) {
     } catch (const IoError& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("folder"))) << e.what();
     }
+    const int parent = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(parent, 0);
+    EXPECT_THROW(atomic_file::readSmallNativeIfExistsInto(parent, dir.path(), "folder", buffer), IoError);
+    EXPECT_EQ(atomic_file::readSmallNativeIfExistsInto(parent, dir.path(), "short/under-a-file", buffer),
+              atomic_file::SmallRead::missing);
+    ::close(parent);
 }
 
 }  // namespace
