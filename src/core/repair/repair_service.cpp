@@ -22,6 +22,7 @@
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -206,7 +207,12 @@ std::vector<QString> regularFileNames(const QString& folder) {
             if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             type = S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
         }
-        if (type == DT_REG) names.push_back(QFile::decodeName(entry->d_name));
+        if (type != DT_REG) continue;
+        // A name of ASCII bytes reads the same in every encoding: widened
+        // directly, where the file system's decoder was most of the listing.
+        const std::size_t size = std::strlen(entry->d_name);
+        const bool ascii = std::all_of(entry->d_name, entry->d_name + size, [](char c) { return (c & 0x80) == 0; });
+        names.push_back(ascii ? QString::fromLatin1(entry->d_name, qsizetype(size)) : QFile::decodeName(entry->d_name));
     }
     ::closedir(dir);
     return names;

@@ -459,10 +459,12 @@ TEST_F(RepairTest, StrayFilesAreRegularFilesOfTheNotesFolderInNameOrder) {
     setOld(path(laterTmp));
     const QString unknownB = QStringLiteral("notes/0b1e2c3d-0000-4000-8000-0000000000b2.md");
     const QString unknownA = QStringLiteral("notes/0b1e2c3d-0000-4000-8000-0000000000b1.json.enc");
+    const QString unknownNamed = QStringLiteral("notes/z\u00e9-lost.json.enc");
     write(unknownB, "legacy text of a lost record");
     write(unknownA, "note of a lost record");
+    write(unknownNamed, "a name beyond ASCII");
 
     const RepairNoteReport scan = runSync(service.scanNotes());
-    EXPECT_EQ(scan.strayFiles, (QStringList{hiddenTmp, laterTmp, unknownA, unknownB}));
+    EXPECT_EQ(scan.strayFiles, (QStringList{hiddenTmp, laterTmp, unknownA, unknownB, unknownNamed}));
     EXPECT_EQ(scan.countOf(NoteCheckStatus::valid), 1);
 }
