@@ -107,19 +107,21 @@ ListView {
                                    {app: () => list.app, library: () => list.library, file: () => list.renamingFile})
     }
 
-    // Made on a header row only: an inactive loader in every row cost each
-    // note row its making.
-    function placeSectionHeader(row) {
-        if (row.header && !row.sectionHeader) {
-            row.sectionHeader = sectionHeader.createObject(row, {row: row})
-        } else if (!row.header && row.sectionHeader) {
-            row.sectionHeader.visible = false
-            row.sectionHeader.destroy()
-            row.sectionHeader = null
+    // A row's occasional parts (a section header, the select box, the
+    // marks) are made on the rows that show them, under `name` on the row:
+    // an idle loader for each in every row cost each row its making.
+    function placePart(row, name, shown, part, parentItem) {
+        const made = row[name]
+        if (shown && !made) {
+            row[name] = part.createObject(parentItem, {row: row})
+        } else if (!shown && made) {
+            row[name] = null
+            made.visible = false
+            made.destroy()
         }
     }
     Component {
-        id: sectionHeader
+        id: sectionHeaderPart
         Row {
             required property var row
             x: 8
@@ -146,6 +148,43 @@ ListView {
                 width: Math.max(0, row.width - sectionText.implicitWidth - 48)
                 height: 1
                 color: list.tint(list.app.colors.onSurface, 0.12)
+            }
+        }
+    }
+
+    // The select box, while notes are being selected; bound as it loads,
+    // before it shows.
+    Component {
+        id: selectBoxPart
+        Loader {
+            required property var row
+            x: 7
+            anchors.verticalCenter: parent.verticalCenter
+            source: "../library/SelectBox.qml"
+            onLoaded: {
+                item.app = Qt.binding(() => list.app)
+                item.checked = Qt.binding(() => row.selected)
+            }
+        }
+    }
+    // The marks, on a row that has some: most rows have none. They start
+    // with none, so nothing shows before their bindings are set.
+    Component {
+        id: marksPart
+        Loader {
+            required property var row
+            anchors.right: parent.right
+            // Past the time's box (8 + 56 px).
+            anchors.rightMargin: 76
+            anchors.verticalCenter: parent.verticalCenter
+            source: "../library/NoteMarkers.qml"
+            onLoaded: {
+                item.app = Qt.binding(() => list.app)
+                item.pinned = Qt.binding(() => row.pinned)
+                item.locked = Qt.binding(() => row.locked)
+                item.hidden = Qt.binding(() => row.hidden)
+                item.conflict = Qt.binding(() => row.conflict)
+                item.conflictTapped.connect(() => { if (list.sync) list.sync.showConflictFor(row.file) })
             }
         }
     }
@@ -180,7 +219,13 @@ ListView {
 
         // A section of a combined search: its label, count and a rule.
         property Item sectionHeader: null
-        onHeaderChanged: list.placeSectionHeader(row)
+        onHeaderChanged: list.placePart(row, "sectionHeader", header, sectionHeaderPart, row)
+        readonly property bool selecting: list.multiSelect
+        property Item selectBox: null
+        onSelectingChanged: list.placePart(row, "selectBox", selecting, selectBoxPart, tile)
+        readonly property bool marked: pinned || locked || hidden || conflict
+        property Item marks: null
+        onMarkedChanged: list.placePart(row, "marks", marked, marksPart, tile)
 
         Rectangle {
             id: tile
@@ -204,26 +249,14 @@ ListView {
                 timeColor: list.timeInk
                 fontFamily: list.fontFamily
             }
-            // The select box is made only while in use.
-            Loader {
-                id: selectBox
-                x: 7
-                anchors.verticalCenter: parent.verticalCenter
-                active: list.multiSelect
-                // Loaded only while active; bound as it loads, before it shows.
-                source: "../library/SelectBox.qml"
-                onLoaded: {
-                    item.app = Qt.binding(() => list.app)
-                    item.checked = Qt.binding(() => row.selected)
-                }
-            }
             Text {
                 id: titleText
                 objectName: "tileTitle"
                 anchors.left: parent.left
                 anchors.leftMargin: 32
-                anchors.right: marks.left
-                anchors.rightMargin: 4
+                anchors.right: parent.right
+                // Clear of the marks, past the time's box (8 + 56 px).
+                anchors.rightMargin: 80 + (row.marks ? row.marks.width : 0)
                 anchors.verticalCenter: parent.verticalCenter
                 // Matches are marked in rich text, which cannot elide: it clips.
                 textFormat: row.titleHtml.length > 0 ? Text.RichText : Text.PlainText
@@ -234,27 +267,6 @@ ListView {
                 font: row.completed ? (row.current ? list.currentDoneTitleFont : list.doneTitleFont)
                                     : row.current ? list.currentTitleFont : list.titleFont
                 color: row.completed ? list.doneTitleInk : row.current ? list.currentTitleInk : list.titleInk
-            }
-            // The marks, from their file on a row that has some: most rows
-            // have none, and the marks' own item and bindings cost every row.
-            Loader {
-                id: marks
-                anchors.right: parent.right
-                // Past the time's box (8 + 56 px).
-                anchors.rightMargin: 76
-                anchors.verticalCenter: parent.verticalCenter
-                active: row.pinned || row.locked || row.hidden || row.conflict
-                // Loaded only while active. The marks start with none, so
-                // nothing shows before their bindings are set.
-                source: "../library/NoteMarkers.qml"
-                onLoaded: {
-                    item.app = Qt.binding(() => list.app)
-                    item.pinned = Qt.binding(() => row.pinned)
-                    item.locked = Qt.binding(() => row.locked)
-                    item.hidden = Qt.binding(() => row.hidden)
-                    item.conflict = Qt.binding(() => row.conflict)
-                    item.conflictTapped.connect(() => { if (list.sync) list.sync.showConflictFor(row.file) })
-                }
             }
             HoverHandler { id: tileHover }
             TapHandler {
