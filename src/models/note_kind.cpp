@@ -25,9 +25,12 @@ std::optional<NoteKind> noteKindFromName(const QString& name) {
     return std::nullopt;
 }
 
-NoteKind migrateKind(const std::optional<QString>& stored) {
-    // Nearly every stored kind is this one, read for each listed note.
-    if (!stored || *stored == QLatin1String("note")) return NoteKind::note;
-    if (*stored == QLatin1String("diary")) return NoteKind::journal;
-    return noteKindFromName(*stored).value_or(NoteKind::note);
+NoteKind migrateKind(const std::optional<QString>& stored) { return stored ? migrateKind(*stored) : NoteKind::note; }
+
+NoteKind migrateKind(const QString& stored) {
+    // Nearly every stored kind is this one, read for each listed note (with
+    // no copy of the text on the way).
+    if (stored == QLatin1String("note")) return NoteKind::note;
+    if (stored == QLatin1String("diary")) return NoteKind::journal;
+    return noteKindFromName(stored).value_or(NoteKind::note);
 }

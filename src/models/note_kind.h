@@ -21,4 +21,4 @@ std::optional<NoteKind> noteKindFromName(const QString& name);
 // older notes as journal; "idea", "other", any other text and no text at all
 // fall back to note.
 NoteKind migrateKind(const std::optional<QString>& stored);
-inline NoteKind migrateKind(const QString& stored) { return migrateKind(std::optional<QString>(stored)); }
+NoteKind migrateKind(const QString& stored);

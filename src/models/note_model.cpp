@@ -135,6 +135,9 @@ NoteEntry::NoteEntry(QString file, NoteMeta meta, QString text, std::optional<QD
     if (updated) meta_.updatedMs = updated->toMSecsSinceEpoch();
 }
 
+NoteEntry::NoteEntry(FromRecord, QString file, const QString& title, const QStringList& tags)
+    : file_(std::move(file)), meta_(title, tags), text_(maskedText()), masked_(true) {}
+
 std::shared_ptr<NoteEntry> NoteEntry::fromIndexRecord(const IndexRecord& r, const QString& vaultRoot) {
     // Made for every note of a vault while its library waits: the metadata is
     // filled in place in the entry (a NoteMeta moved in and destroyed cost as
@@ -148,7 +151,7 @@ std::shared_ptr<NoteEntry> NoteEntry::fromIndexRecord(const IndexRecord& r, cons
         lastRoot = vaultRoot;
     }
     QString file = notesPrefix % r.id % QLatin1String(".md.enc");
-    auto e = std::make_shared<NoteEntry>(std::move(file), NoteMeta(r.title, r.tags), maskedText(), std::nullopt, true);
+    auto e = std::make_shared<NoteEntry>(FromRecord{}, std::move(file), r.title, r.tags);
     NoteMeta& m = e->meta_;
     m.aliases = r.aliases;
     m.pinned = r.pinned;

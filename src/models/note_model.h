@@ -136,6 +136,13 @@ public:
     // record, enc true and alg "aes-gcm", file <vault>/notes/<id>.md.enc.
     static std::shared_ptr<NoteEntry> fromIndexRecord(const IndexRecord& record, const QString& vaultRoot);
 
+private:
+    struct FromRecord {};
+
+public:
+    // fromIndexRecord's: the metadata made in its place from the record's title and tags.
+    NoteEntry(FromRecord, QString file, const QString& title, const QStringList& tags);
+
     // The last path segment without the first of ".md.enc", ".enc", ".md"
     // that ends it (a.md.enc, a.enc and a.md give a; a.json stays a.json).
     static QString idFromFile(const QString& file);

@@ -21,8 +21,10 @@
 
 class SharedJson {
 public:
-    // An empty object.
-    SharedJson() : value_(emptyObject()) {}
+    // An empty object. Held by nothing: the lanes that read an index make
+    // ten thousand of these at once, and one shared holder had every core
+    // count it up and down.
+    SharedJson() = default;
     SharedJson(Json value) : value_(std::make_shared<Held>(std::move(value))) {}  // NOLINT: implicit by design
     SharedJson& operator=(Json value) {
         value_ = std::make_shared<Held>(std::move(value));
@@ -42,22 +44,31 @@ public:
             names += k;
             names += '\0';
         }
+        return deferredJoined(make, std::move(source), std::move(names));
+    }
+    // The same with the names as it keeps them, each ended by a NUL (so none
+    // may hold one): a reader of many values joins them as it goes.
+    static SharedJson deferredJoined(Make make, std::string source, std::string names) {
         SharedJson out;
         out.value_ = std::make_shared<Held>(make, std::move(source), std::move(names));
         return out;
     }
 
-    const Json& get() const { return value_->get(); }
-    operator const Json&() const { return value_->get(); }  // NOLINT: reads as the value it holds
+    const Json& get() const { return value_ ? value_->get() : emptyObject(); }
+    operator const Json&() const { return get(); }  // NOLINT: reads as the value it holds
 
-    bool is_object() const { return value_->isObject(); }
-    bool empty() const { return value_->empty(); }
-    bool contains(const std::string& key) const { return value_->contains(key); }
+    bool is_object() const { return !value_ || value_->isObject(); }
+    bool empty() const { return !value_ || value_->empty(); }
+    bool contains(const std::string& key) const { return value_ && value_->contains(key); }
     const Json& at(const std::string& key) const { return get().at(key); }
     const Json& operator[](const std::string& key) const { return get().at(key); }
 
     // The value to change, no longer shared with any other copy.
     Json& edit() {
+        if (!value_) {
+            value_ = std::make_shared<Held>(Json::object());
+            return value_->value;
+        }
         const Json& current = value_->get();
         if (value_.use_count() > 1) value_ = std::make_shared<Held>(Json(current));
         return value_->value;
@@ -70,7 +81,7 @@ public:
     // Whether both copies hold the very same value (tests of the sharing).
     bool sharesWith(const SharedJson& other) const { return value_ == other.value_; }
     // Whether the value is made (false only for a deferred one not yet read).
-    bool isMade() const { return value_->made.load(std::memory_order_acquire); }
+    bool isMade() const { return !value_ || value_->made.load(std::memory_order_acquire); }
 
 private:
     struct Held {
@@ -111,12 +122,12 @@ private:
         std::atomic<bool> made{false};
     };
 
-    // One empty object for every default value; it always has a second
-    // holder, so nothing ever changes it in place.
-    static const std::shared_ptr<Held>& emptyObject() {
-        static const std::shared_ptr<Held> empty = std::make_shared<Held>(Json::object());
+    // What every default value reads; never changed.
+    static const Json& emptyObject() {
+        static const Json empty = Json::object();
         return empty;
     }
 
+    // Null for a default value: an empty object.
     std::shared_ptr<Held> value_;
 };

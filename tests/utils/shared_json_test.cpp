@@ -95,4 +95,35 @@ TEST(SharedJson, ADeferredValueChangedOrFailingKeepsItsOtherCopiesWhole) {
     EXPECT_FALSE(changed == kept);
 }
 
+// A default value reads as an empty object; changing one copy gives it a
+// value of its own and leaves every other default empty.
+TEST(SharedJson, ADefaultValueIsAnEmptyObjectEachCopyChangesAlone) {
+    SharedJson changed;
+    const SharedJson copy = changed;
+    const SharedJson other;
+    for (const SharedJson* v : {static_cast<const SharedJson*>(&changed), &copy, &other}) {
+        EXPECT_TRUE(v->is_object());
+        EXPECT_TRUE(v->empty());
+        EXPECT_TRUE(v->isMade());
+        EXPECT_FALSE(v->contains("mk"));
+        EXPECT_EQ(v->get(), Json::object());
+    }
+    EXPECT_TRUE(copy.sharesWith(other));
+    EXPECT_EQ(copy, other);
+
+    changed["mk"]["ct"] = "a";
+    EXPECT_EQ(changed.at("mk").at("ct"), "a");
+    EXPECT_FALSE(changed.sharesWith(copy));
+    EXPECT_FALSE(changed == copy);
+    EXPECT_TRUE(copy.empty());
+    EXPECT_TRUE(other.empty());
+    EXPECT_EQ(SharedJson().get(), Json::object());
+
+    SharedJson moved = std::move(changed);
+    EXPECT_EQ(moved.at("mk").at("ct"), "a");
+    SharedJson emptied = SharedJson();
+    EXPECT_EQ(emptied.erase("mk"), 0u);
+    EXPECT_TRUE(emptied.empty());
+}
+
 }  // namespace

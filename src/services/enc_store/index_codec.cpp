@@ -254,6 +254,14 @@ QString stringOf(simdjson::dom::element e) {
     return textOf(s);
 }
 
+// Nearly every record is of the one kind: its text is shared, not made anew.
+QString kindOf(simdjson::dom::element e) {
+    std::string_view s;
+    if (e.get_string().get(s)) throw NotPlain{};
+    if (s == "note") return QStringLiteral("note");
+    return textOf(s);
+}
+
 std::optional<QString> optStringOf(simdjson::dom::element e) {
     if (e.is_null()) return std::nullopt;
     return stringOf(e);
@@ -376,21 +384,27 @@ void appendCompact(std::string& out, simdjson::dom::element e) {
 }
 
 SharedJson deferredWrapsOf(simdjson::dom::object w) {
-    std::vector<std::string> keys;
+    // The names joined as the value keeps them; a record's one or two fit
+    // in the string itself, where a list of them was two allocations more.
+    std::string names;
+    bool nameHoldsNul = false;
     std::string text;
     text.reserve(256);
     text += '{';
     for (simdjson::dom::key_value_pair wk : w) {
         if (!wk.value.is_object()) throw NotPlain{};
-        if (!keys.empty()) text += ',';
-        keys.emplace_back(wk.key);
+        if (!names.empty()) text += ',';
+        nameHoldsNul = nameHoldsNul || wk.key.find('\0') != std::string_view::npos;
+        names.append(wk.key);
+        names += '\0';
         appendQuoted(text, wk.key);
         text += ':';
         appendCompact(text, wk.value);
     }
-    if (keys.empty()) return Json::object();
+    if (names.empty()) return Json::object();
     text += '}';
-    return SharedJson::deferred(&wrapsFromText, std::move(text), keys);
+    if (nameHoldsNul) return wrapsFromText(text);
+    return SharedJson::deferredJoined(&wrapsFromText, std::move(text), std::move(names));
 }
 
 IndexRecord recordOf(simdjson::dom::object obj, bool deferWraps = false) {
@@ -403,7 +417,7 @@ IndexRecord recordOf(simdjson::dom::object obj, bool deferWraps = false) {
             r.id = stringOf(v);
             id = true;
         } else if (k == "kind") {
-            r.kind = v.is_null() ? QStringLiteral("note") : stringOf(v);
+            r.kind = v.is_null() ? QStringLiteral("note") : kindOf(v);
         } else if (k == "title") {
             r.title = stringOf(v);
             title = true;
