@@ -110,6 +110,8 @@ function(tessik_link_math_engine target)
   # misses the compiler cache in another clone.
   set_property(SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/core/math/formula_engine_module_path.cpp" TARGET_DIRECTORY ${target} APPEND
     PROPERTY COMPILE_DEFINITIONS "TESSIK_FORMULA_ENGINE_MODULE=\"$<TARGET_FILE:${module}>\"")
+  set_property(SOURCE "${CMAKE_CURRENT_SOURCE_DIR}/core/math/formula_engine_module_path.cpp" TARGET_DIRECTORY ${target}
+    PROPERTY SKIP_PRECOMPILE_HEADERS ON)
   file(GLOB math_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/core/math/*.cpp")
   # The system folder stays out: as an -I it would hide the C library's headers from <cmath>.
   set_property(SOURCE ${math_sources} TARGET_DIRECTORY ${target} APPEND PROPERTY INCLUDE_DIRECTORIES

@@ -4,14 +4,9 @@
 
 #include <QtCore/QStringList>
 
-// Given by the build (src/CMakeLists.txt) for this file only, so that a new
-// build number or date recompiles nothing else.
-#ifndef TESSIK_BUILD_NUMBER
-#define TESSIK_BUILD_NUMBER "0"
-#endif
-#ifndef TESSIK_BUILD_DATE
-#define TESSIK_BUILD_DATE ""
-#endif
+// In build_stamp.cpp, the one file a new build number or date compiles again.
+extern const char* const kTessikBuildNumber;
+extern const char* const kTessikBuildDate;
 
 namespace {
 
@@ -35,7 +30,7 @@ QString AppConfig::stage() { return values().stage; }
 void AppConfig::init() {
     Values& v = values();
     v.version = QStringLiteral(TESSIK_VERSION);
-    v.buildNumber = QStringLiteral(TESSIK_BUILD_NUMBER);
+    v.buildNumber = QString::fromUtf8(kTessikBuildNumber);
     if (auto stage = stageFromVersion(v.version)) v.stage = *stage;
 }
 
@@ -55,7 +50,7 @@ QString AppConfig::displayVersion() {
 
 QDateTime AppConfig::buildDateTime() {
     static const QDateTime built = [] {
-        const QDate date = QDate::fromString(QStringLiteral(TESSIK_BUILD_DATE), Qt::ISODate);
+        const QDate date = QDate::fromString(QString::fromUtf8(kTessikBuildDate), Qt::ISODate);
         return date.isValid() ? date.startOfDay() : QDateTime::currentDateTime();
     }();
     return built;

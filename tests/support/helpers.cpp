@@ -5,14 +5,16 @@
 
 #include <QtCore/QLatin1Char>
 
-// The folders are compiled into this file alone: as definitions seen by every
-// test file they made each object depend on where the checkout lives.
+// In checkout_paths.cpp, which a new clone compiles again.
+extern const char* const kTestHelperDir;
+extern const char* const kTestSourceDir;
+
 QString helperPath(const QString& name) {
-    return QStringLiteral(TESSIK_TEST_HELPER_DIR) + QLatin1Char('/') + name;
+    return QString::fromUtf8(kTestHelperDir) + QLatin1Char('/') + name;
 }
 
 QString testSourcePath(const QString& rel) {
-    return QStringLiteral(TESSIK_TEST_SOURCE_DIR) + QLatin1Char('/') + rel;
+    return QString::fromUtf8(kTestSourceDir) + QLatin1Char('/') + rel;
 }
 
 QByteArray readUntilReady(QProcess& child, int timeoutMs) {
