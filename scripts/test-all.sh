@@ -58,13 +58,24 @@ for t in $(inputs all); do
 done
 
 # The instrumented tree and the fuzz targets build alongside, at a lower
-# priority: the optimised build leaves cores idle at its links, and its tests
-# (the journeys above all) wait on the window system much of their time. Its
-# tests then start on a finished build.
+# priority: the optimised build leaves cores idle at its links. Its tests then
+# start on the finished build, still at that priority, beside the optimised
+# tests: the journeys wait on the window system part of their time, and run
+# after them the instrumented tests left a core idle for most of theirs. At
+# the lower priority they take what the optimised tests leave, so those keep
+# their pace. Their output and status come back through files; a failed build
+# goes on to the tests' stage, which builds again and names what failed.
 san_log="$san/build-alongside.log"
-(SANITIZE_BUILD_DIR="$san" SANITIZE_BUILD_ONLY=1 nice -n 10 ./scripts/sanitize.sh "$jobs" &&
-  SANITIZE_BUILD_DIR="$san" FUZZ_BUILD_ONLY=1 FUZZ_JOBS="$jobs" nice -n 10 ./scripts/fuzz.sh) >"$san_log" 2>&1 &
-san_build=$!
+san_tests_log="$san/tests-alongside.log"
+san_status="$san/tests-alongside.status"
+rm -f "$san_tests_log" "$san_status"
+( s=0
+  (SANITIZE_BUILD_DIR="$san" SANITIZE_BUILD_ONLY=1 nice -n 10 ./scripts/sanitize.sh "$jobs" &&
+    SANITIZE_BUILD_DIR="$san" FUZZ_BUILD_ONLY=1 FUZZ_JOBS="$jobs" nice -n 10 ./scripts/fuzz.sh) >"$san_log" 2>&1 ||
+    tail -40 "$san_log" >"$san_tests_log"
+  SANITIZE_BUILD_DIR="$san" nice -n 10 ./scripts/sanitize.sh "$jobs" >>"$san_tests_log" 2>&1 || s=1
+  echo "$s" >"$san_status.part" && mv "$san_status.part" "$san_status" ) &
+san_run=$!
 
 status=0
 if cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"; then
@@ -72,10 +83,10 @@ if cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"; then
 else
   status=1
 fi
-if ! wait "$san_build"; then
-  # The stages below build again and name what failed.
-  tail -40 "$san_log"
-fi
-SANITIZE_BUILD_DIR="$san" ./scripts/sanitize.sh "$jobs" || status=1
+wait "$san_run" 2>/dev/null || true
+cat "$san_tests_log"
+[ "$(cat "$san_status" 2>/dev/null)" = 0 ] || { echo "test-all: the instrumented tests failed ($san_tests_log)" >&2; status=1; }
+# The fuzz smoke runs alone: each target fuzzes for so many seconds of the
+# clock, so beside other work it would try fewer inputs.
 SANITIZE_BUILD_DIR="$san" FUZZ_JOBS="$jobs" ./scripts/fuzz.sh 10 || status=1
 exit "$status"
