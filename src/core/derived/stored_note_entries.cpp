@@ -3,6 +3,7 @@
 #include "core/derived/index_builders.h"
 #include "foundation/crypto/secure_bytes.h"
 #include "models/primary_note_doc.h"
+#include "utils/ascii_text.h"
 
 #include <simdjson.h>
 
@@ -98,29 +99,8 @@ std::optional<element> asArrayIf(const std::optional<element>& v) { return v && 
 // back to size after it. Anything else, or nothing, is the decoder's.
 QString qstr(std::string_view s) {
     const qsizetype n = qsizetype(s.size());
-    const auto decoded = [&] { return QString::fromUtf8(s.data(), n); };
-    if (n == 0) return decoded();
-    const unsigned char* const in = reinterpret_cast<const unsigned char*>(s.data());
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    // The first sixteen bytes are looked at before the string is made.
-    if (n >= 16 && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)))) return decoded();
-#endif
-    QString out(n, Qt::Uninitialized);
-    char16_t* const units = reinterpret_cast<char16_t*>(out.data());
-#if defined(__SSE2__)
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        if (_mm_movemask_epi8(v)) return decoded();
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(units + i + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
-    }
-#endif
-    for (; i < n; ++i) {
-        if (in[i] >= 0x80) return decoded();
-        units[i] = char16_t(in[i]);
-    }
-    return out;
+    if (n > 0 && isAsciiText(s.data(), s.size())) return QString::fromLatin1(s.data(), n);
+    return QString::fromUtf8(s.data(), n);
 }
 
 // A text that went into the tree and out again: a lone surrogate (a context

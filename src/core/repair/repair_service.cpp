@@ -8,6 +8,7 @@
 #include "services/enc_store/note_errors.h"
 #include "services/enc_store/vault_layout.h"
 #include "services/enc_store/vault_note_keys.h"
+#include "utils/ascii_text.h"
 #include "utils/bilingual.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
@@ -211,8 +212,8 @@ std::vector<QString> regularFileNames(const QString& folder) {
         // A name of ASCII bytes reads the same in every encoding: widened
         // directly, where the file system's decoder was most of the listing.
         const std::size_t size = std::strlen(entry->d_name);
-        const bool ascii = std::all_of(entry->d_name, entry->d_name + size, [](char c) { return (c & 0x80) == 0; });
-        names.push_back(ascii ? QString::fromLatin1(entry->d_name, qsizetype(size)) : QFile::decodeName(entry->d_name));
+        names.push_back(isAsciiText(entry->d_name, size) ? QString::fromLatin1(entry->d_name, qsizetype(size))
+                                                          : QFile::decodeName(entry->d_name));
     }
     ::closedir(dir);
     return names;
