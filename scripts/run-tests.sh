@@ -199,13 +199,15 @@ alone() {
     return 1
   fi
   for name in $names; do
+    # One log a test: the next test's run would overwrite a failure's log.
+    local one="$logs/$exe.$index.alone.${name//\//_}.log"
     if ! (cd "$dir/tests" && timeout 900 "./$exe" --gtest_filter="$name" --gtest_brief=1) \
-        >"$logs/$exe.$index.alone.log" 2>&1; then
-      tail -60 "$logs/$exe.$index.alone.log"
+        >"$one" 2>&1; then
+      tail -60 "$one"
       echo "---- $name fails on its own"
       # Why, in a line or two, for the summary at the end: a long log is cut
       # in the middle when shown, and the reason sits in its middle.
-      { echo "$name:"; grep -E -A2 ': Failure$' "$logs/$exe.$index.alone.log" | grep -vE ': Failure$|^--$' |
+      { echo "$name:"; grep -E -A2 ': Failure$' "$one" | grep -vE ': Failure$|^--$' |
           cut -c1-400 | head -6; } >>"$logs/why.txt"
       bad=1
     fi
