@@ -63,6 +63,9 @@ PACKAGES=(
   # CommonMark with GitHub tables and task lists: reads the Markdown export
   # in the codec's tests, and is the floor of the Markdown import benchmark.
   cmark-gfm libcmark-gfm-dev libcmark-gfm-extensions-dev
+  # The kernel's submission ring, through which a read of many notes opens,
+  # reads and closes them in groups: each system call cost more than the read.
+  liburing-dev
   # The WebDAV server the sync tests start on 127.0.0.1 (mod_dav_fs, Basic
   # authentication) and the WebDAV checker its set-up is tried with.
   apache2 litmus

@@ -23,8 +23,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <liburing.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,9 +148,12 @@ IoError readError(const QString& path, int err) { return readError(path, QString
 // asks the kernel not to note the access (a file's first read after a write
 // otherwise changes its inode); only the file's owner may, so a refusal is
 // remembered and the file opened without it.
+// Set once an open without the access time was refused (a file of another
+// owner): every later read asks as the first would have succeeded.
+std::atomic<bool> noAtimeRefused{false};
+
 template <class PathOf>
 int openForReading(int folderFd, const char* native, const PathOf& pathOf, bool noAtime) {
-    static std::atomic<bool> noAtimeRefused{false};
     const bool tryNoAtime = noAtime && !noAtimeRefused.load(std::memory_order_relaxed);
     int fd = -1;
     do {
@@ -274,6 +279,170 @@ SmallRead readSmallNativeIfExistsInto(int folderFd, const QString& folder, const
     readRestInto(fd, pathOf, into, qsizetype(n));
     return SmallRead::whole;
 }
+
+namespace {
+
+constexpr qsizetype kSmallReadRoom = 16 * 1024;
+
+std::atomic<bool> ringRefused{false};
+std::atomic<bool> ringAllowed{true};
+
+// This thread's submission ring, made on its first group read, with a slot
+// in the ring's own file table for each file of a group: an open there takes
+// no descriptor of the process.
+class ReadRing {
+public:
+    ReadRing() = default;
+    ReadRing(const ReadRing&) = delete;
+    ReadRing& operator=(const ReadRing&) = delete;
+    ~ReadRing() {
+        if (ready_) io_uring_queue_exit(&ring_);
+    }
+
+    io_uring* get() {
+        if (ready_) return &ring_;
+        if (tried_ || ringRefused.load(std::memory_order_relaxed)) return nullptr;
+        tried_ = true;
+        if (io_uring_queue_init(unsigned(2 * kSmallReadGroup), &ring_, 0) != 0) {
+            ringRefused.store(true, std::memory_order_relaxed);
+            return nullptr;
+        }
+        if (io_uring_register_files_sparse(&ring_, unsigned(kSmallReadGroup)) != 0) {
+            io_uring_queue_exit(&ring_);
+            ringRefused.store(true, std::memory_order_relaxed);
+            return nullptr;
+        }
+        ready_ = true;
+        return &ring_;
+    }
+
+    // Hands what was queued to the kernel and takes `count` completions;
+    // false when the ring failed (nothing is left in flight then only if it
+    // never took the entries, so the ring is given up for good).
+    template <class Take>
+    bool submitAndTake(unsigned count, const Take& take) {
+        int submitted = 0;
+        do {
+            submitted = io_uring_submit_and_wait(&ring_, count);
+        } while (submitted == -EINTR);
+        if (submitted < 0) {
+            giveUp();
+            return false;
+        }
+        for (unsigned seen = 0; seen < count;) {
+            io_uring_cqe* cqe = nullptr;
+            const int r = io_uring_wait_cqe(&ring_, &cqe);
+            if (r == -EINTR) continue;
+            if (r != 0) {
+                giveUp();
+                return false;
+            }
+            take(cqe->user_data, cqe->res);
+            io_uring_cqe_seen(&ring_, cqe);
+            ++seen;
+        }
+        return true;
+    }
+
+private:
+    void giveUp() {
+        io_uring_queue_exit(&ring_);
+        ready_ = false;
+        ringRefused.store(true, std::memory_order_relaxed);
+    }
+
+    io_uring ring_{};
+    bool ready_ = false;
+    bool tried_ = false;
+};
+
+ReadRing& threadRing() {
+    thread_local ReadRing ring;
+    return ring;
+}
+
+// What the kernel says when it has no direct opens or closes (older than 5.15).
+bool ringLacks(int res) { return res == -EINVAL || res == -EOPNOTSUPP || res == -ENOSYS || res == -EBADF; }
+
+}  // namespace
+
+void readSmallNativeGroupInto(const int* folderFds, const char* const* nativeNames, std::size_t count, QByteArray* into,
+                              std::optional<SmallRead>* got) {
+    count = std::min(count, kSmallReadGroup);
+    for (std::size_t i = 0; i < count; ++i) got[i].reset();
+    if (count == 0 || !ringAllowed.load(std::memory_order_relaxed)) return;
+    ReadRing& reader = threadRing();
+    io_uring* ring = reader.get();
+    if (!ring) return;
+    // Opens: a file that is not there is missing, as a single read finds;
+    // any other refusal is left to the caller's own read, which fails (or
+    // succeeds) with the words a single read has.
+    const int flags = O_RDONLY | (noAtimeRefused.load(std::memory_order_relaxed) ? 0 : O_NOATIME);
+    unsigned asked = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (folderFds[i] < 0) continue;
+        io_uring_sqe* sqe = io_uring_get_sqe(ring);
+        io_uring_prep_openat_direct(sqe, folderFds[i], nativeNames[i], flags, 0, unsigned(i));
+        io_uring_sqe_set_data64(sqe, i);
+        ++asked;
+    }
+    if (asked == 0) return;
+    bool opened[kSmallReadGroup] = {};
+    bool lacking = false;
+    const bool took = reader.submitAndTake(asked, [&](std::uint64_t i, int res) {
+        if (res == 0) {
+            opened[i] = true;
+        } else if (res == -ENOENT || res == -ENOTDIR) {
+            got[i] = SmallRead::missing;
+        } else if (ringLacks(res)) {
+            lacking = true;
+        }
+    });
+    if (!took) return;
+    // Reads, each with its close chained whatever the read gave, so that no
+    // slot stays taken.
+    constexpr std::uint64_t kClose = std::uint64_t(1) << 32;
+    unsigned reading = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!opened[i]) continue;
+        QByteArray& buffer = into[i];
+        if (buffer.capacity() >= kSmallReadRoom) {
+            buffer.resize(buffer.capacity());
+        } else {
+            buffer = QByteArray(kSmallReadRoom, Qt::Uninitialized);
+        }
+        io_uring_sqe* read = io_uring_get_sqe(ring);
+        io_uring_prep_read(read, int(i), buffer.data(), unsigned(buffer.size()), 0);
+        read->flags |= IOSQE_FIXED_FILE | IOSQE_IO_HARDLINK;
+        io_uring_sqe_set_data64(read, i);
+        io_uring_sqe* close = io_uring_get_sqe(ring);
+        io_uring_prep_close_direct(close, unsigned(i));
+        io_uring_sqe_set_data64(close, kClose | i);
+        reading += 2;
+    }
+    bool readsTaken = true;
+    if (reading > 0) {
+        readsTaken = reader.submitAndTake(reading, [&](std::uint64_t data, int res) {
+            if (data & kClose) return;
+            const std::size_t i = std::size_t(data);
+            // A read that fills the room, or fails, is the caller's to repeat.
+            if (res >= 0 && res < into[i].size()) {
+                into[i].truncate(res);
+                got[i] = SmallRead::endedShort;
+            }
+        });
+    }
+    if (!readsTaken) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (opened[i]) got[i].reset();
+        }
+    }
+    if (lacking) ringRefused.store(true, std::memory_order_relaxed);
+}
+
+void setRingReadsAllowed(bool allowed) { ringAllowed.store(allowed, std::memory_order_relaxed); }
+
+bool ringReadsAvailable() { return ringAllowed.load(std::memory_order_relaxed) && threadRing().get() != nullptr; }
 
 namespace {
 

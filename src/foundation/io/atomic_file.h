@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 
@@ -57,6 +58,23 @@ bool readNativeIfExistsInto(int folderFd, const QString& folder, const char* nat
 // damaged reads the file again with readNativeIfExistsInto before it says so.
 enum class SmallRead { missing, whole, endedShort };
 SmallRead readSmallNativeIfExistsInto(int folderFd, const QString& folder, const char* nativeName, QByteArray& into);
+// Up to kSmallReadGroup files read as readSmallNativeIfExistsInto reads
+// them, where the kernel's submission ring takes the group's opens, and then
+// its reads and closes, in one call each: the system calls of a small file
+// cost more than its read. `got[i]` says how file i (`nativeNames[i]` in the
+// folder open as `folderFds[i]`) read into `into[i]`; none where the caller
+// must read it itself, as before (no ring here, a folder of -1, a file that
+// fills its room, any failure), so that a failure is always that of a single
+// read. The ring is made once per thread; a kernel that refuses it leaves
+// every file to the caller.
+constexpr std::size_t kSmallReadGroup = 8;
+void readSmallNativeGroupInto(const int* folderFds, const char* const* nativeNames, std::size_t count, QByteArray* into,
+                              std::optional<SmallRead>* got);
+// Tests: off, readSmallNativeGroupInto reads nothing, as where the kernel
+// refuses the ring.
+void setRingReadsAllowed(bool allowed);
+// Whether this thread's group reads go through the ring.
+bool ringReadsAvailable();
 
 // Replaces the system's rename in tests (to make it fail); null restores it.
 using RenameFn = std::function<int(const char* from, const char* to)>;

@@ -20,6 +20,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -433,18 +434,24 @@ public:
         if (fd_ >= 0 && atomic_file::readNativeIfExistsInto(fd_, path_, native, into)) return true;
         return readByPath(pathOf, into);
     }
-    // read as atomic_file::readSmallNativeIfExistsInto reads; `endedShort`
-    // is set when its end was taken from a short read.
+    // read as atomic_file::readSmallNativeIfExistsInto reads, or as a group
+    // read of the folder already read it into `into` (`already`);
+    // `endedShort` is set when its end was taken from a short read.
     template <class PathOf>
-    bool readSmall(const char* native, const PathOf& pathOf, QByteArray& into, bool& endedShort) const {
+    bool readSmall(const char* native, const PathOf& pathOf, QByteArray& into, bool& endedShort,
+                   std::optional<atomic_file::SmallRead> already = std::nullopt) const {
         if (fd_ >= 0) {
-            const atomic_file::SmallRead got = atomic_file::readSmallNativeIfExistsInto(fd_, path_, native, into);
+            const atomic_file::SmallRead got =
+                already ? *already : atomic_file::readSmallNativeIfExistsInto(fd_, path_, native, into);
             endedShort = got == atomic_file::SmallRead::endedShort;
             if (got != atomic_file::SmallRead::missing) return true;
         }
         endedShort = false;
         return readByPath(pathOf, into);
     }
+
+    // -1 when the folder did not open.
+    int fd() const { return fd_; }
 
 private:
     template <class PathOf>
@@ -533,14 +540,18 @@ QCoro::Task<void> EncryptedRepo::readPrimaryViewingMany(QList<QString> ids, std:
             ManyReading& r = *reading;
             ManyReading* at = reading.get();
             crypto_core::DekUnwrapper unwrapper(plan->mk);
-            // One buffer for every file and one for every plain text: a
-            // note's own were two large allocations, and fresh memory each.
-            QByteArray sealed;
+            // A buffer for each file of a group and one for every plain
+            // text: a note's own were two large allocations, and fresh
+            // memory each.
+            constexpr std::size_t kGroup = atomic_file::kSmallReadGroup;
+            QByteArray sealedOf[kGroup];
             QByteArray plain;
-            for (const ManyPlan::Note& note : plan->notes) {
+            // Reads one note whose first folder a group read may have read
+            // already (`already`), on into the other folder and the full
+            // read of a short one, as a note read alone does.
+            auto readNote = [&](const ManyPlan::Note& note, const char* name, QByteArray& sealed,
+                                std::optional<atomic_file::SmallRead> already) {
                 try {
-                    const tessik::detail_note_files::NativeNoteName named(note.id);
-                    const char* name = named.get();
                     auto inNotes = [&] { return plan->layout.noteFile(note.id, kJsonEnc); };
                     auto inTrash = [&] { return plan->layout.trashFile(note.id, kJsonEnc); };
                     const HeldFolder& first = note.trashed ? trash : notes;
@@ -548,9 +559,9 @@ QCoro::Task<void> EncryptedRepo::readPrimaryViewingMany(QList<QString> ids, std:
                     auto firstPath = [&] { return note.trashed ? inTrash() : inNotes(); };
                     auto secondPath = [&] { return note.trashed ? inNotes() : inTrash(); };
                     bool endedShort = false;
-                    const bool found = first.readSmall(name, firstPath, sealed, endedShort) ||
+                    const bool found = first.readSmall(name, firstPath, sealed, endedShort, already) ||
                                        second.readSmall(name, secondPath, sealed, endedShort);
-                    if (!found) continue;
+                    if (!found) return;
                     // Two words each: held in place, no allocation a note.
                     const std::size_t i = note.index;
                     const std::function<void(JsonView)> see = [at, i](JsonView document) { at->see(i, document); };
@@ -567,7 +578,7 @@ QCoro::Task<void> EncryptedRepo::readPrimaryViewingMany(QList<QString> ids, std:
                     };
                     if (!endedShort) {
                         openNote();
-                        continue;
+                        return;
                     }
                     try {
                         openNote();
@@ -580,6 +591,33 @@ QCoro::Task<void> EncryptedRepo::readPrimaryViewingMany(QList<QString> ids, std:
                     }
                 } catch (...) {
                     r.failures[note.index] = std::current_exception();
+                }
+            };
+            using tessik::detail_note_files::NativeNoteName;
+            for (std::size_t start = 0; start < plan->notes.size(); start += kGroup) {
+                const std::size_t inGroup = std::min(kGroup, plan->notes.size() - start);
+                // The group's files are read together from the folder each
+                // note is listed in; what that leaves undone (the other
+                // folder, a failure) each note reads as it would alone.
+                std::optional<NativeNoteName> names[kGroup];
+                int folderFds[kGroup];
+                const char* natives[kGroup];
+                std::optional<atomic_file::SmallRead> got[kGroup];
+                for (std::size_t j = 0; j < inGroup; ++j) {
+                    const ManyPlan::Note& note = plan->notes[start + j];
+                    folderFds[j] = -1;
+                    natives[j] = nullptr;
+                    try {
+                        names[j].emplace(note.id);
+                        natives[j] = names[j]->get();
+                        folderFds[j] = (note.trashed ? trash : notes).fd();
+                    } catch (...) {
+                        r.failures[note.index] = std::current_exception();
+                    }
+                }
+                atomic_file::readSmallNativeGroupInto(folderFds, natives, inGroup, sealedOf, got);
+                for (std::size_t j = 0; j < inGroup; ++j) {
+                    if (names[j]) readNote(plan->notes[start + j], natives[j], sealedOf[j], got[j]);
                 }
             }
             plan->mk.wipe();

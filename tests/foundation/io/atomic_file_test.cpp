@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstring>
 #include <future>
+#include <iostream>
 #include <mutex>
 #include <thread>
 
@@ -582,6 +583,104 @@ TEST(AtomicFileRead, GivesTheBytesNothingWhenMissingAndFailsOnWhatIsNoFile) {
     EXPECT_EQ(atomic_file::readSmallNativeIfExistsInto(parent, dir.path(), "short/under-a-file", buffer),
               atomic_file::SmallRead::missing);
     ::close(parent);
+}
+
+// A group read gives each file what a single small read gives, or leaves
+// it to that read: never other bytes, another verdict or a lost failure,
+// with the ring and where it is refused, and with buffers that held longer
+// files of an earlier group.
+TEST(AtomicFileRead, AGroupReadsAsSingleReadsOrLeavesTheFileToThem) {
+    using atomic_file::SmallRead;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray large(3 * 4096 + 7, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i) large[i] = char(QRandomGenerator::global()->bounded(256));
+    atomic_file::writeAndSync(dir.filePath("empty"), QByteArray());
+    atomic_file::writeAndSync(dir.filePath("short"), "{\"a\":1}");
+    atomic_file::writeAndSync(dir.filePath("large"), large);
+    atomic_file::writeAndSync(dir.filePath("fills"), QByteArray(64 * 1024, 'f'));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    const int folder = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+
+    constexpr std::size_t kGroup = atomic_file::kSmallReadGroup;
+    ASSERT_EQ(kGroup, 8u);
+    // A -1 folder stands for one that did not open.
+    const char* names[kGroup] = {"large", "short", "missing", "fills", "folder", "short/under-a-file", "empty", "short"};
+    const int folders[kGroup] = {folder, folder, folder, folder, folder, folder, folder, -1};
+    // How a single read of each ends: its verdict and bytes, or its failure.
+    struct Single {
+        std::optional<SmallRead> read;
+        QByteArray bytes;
+    };
+    auto single = [&](const char* name) {
+        Single s;
+        try {
+            s.read = atomic_file::readSmallNativeIfExistsInto(folder, dir.path(), name, s.bytes);
+        } catch (const IoError&) {
+        }
+        return s;
+    };
+    QByteArray into[kGroup];
+    for (const bool ring : {true, false}) {
+        atomic_file::setRingReadsAllowed(ring);
+        const bool viaRing = atomic_file::ringReadsAvailable();
+        if (!ring) EXPECT_FALSE(viaRing);
+        if (ring && !viaRing) std::cout << "The kernel refuses the ring here: only the reads without it are tried.\n";
+        // Twice, the second time each buffer getting another file than before.
+        for (std::size_t turn = 0; turn < 2; ++turn) {
+            const char* asked[kGroup];
+            int in[kGroup];
+            for (std::size_t i = 0; i < kGroup; ++i) {
+                asked[i] = names[(i + turn * 3) % kGroup];
+                in[i] = folders[(i + turn * 3) % kGroup];
+            }
+            std::optional<SmallRead> got[kGroup];
+            atomic_file::readSmallNativeGroupInto(in, asked, kGroup, into, got);
+            for (std::size_t i = 0; i < kGroup; ++i) {
+                SCOPED_TRACE(std::string(asked[i]) + (ring ? " ring" : " no ring") + " turn " + std::to_string(turn));
+                if (!viaRing || in[i] < 0) {
+                    EXPECT_FALSE(got[i]) << "read without a ring or a folder";
+                    continue;
+                }
+                const Single s = single(asked[i]);
+                if (!got[i]) {
+                    // Left to the single read: a failure, or a file that fills the room.
+                    EXPECT_TRUE(!s.read || *s.read == SmallRead::whole);
+                    continue;
+                }
+                // Whole or ended short alike: the buffer's room decides which.
+                ASSERT_TRUE(s.read) << "read where a single read fails";
+                EXPECT_EQ(*got[i] == SmallRead::missing, *s.read == SmallRead::missing);
+                if (*got[i] != SmallRead::missing) EXPECT_EQ(into[i], s.bytes);
+            }
+            if (viaRing) {
+                // The common cases do not fall back.
+                for (std::size_t i = 0; i < kGroup; ++i) {
+                    const std::string name = asked[i];
+                    if (in[i] < 0) continue;
+                    if (name == "large" || name == "short" || name == "empty") EXPECT_EQ(got[i], SmallRead::endedShort) << name;
+                    if (name == "missing" || name == "short/under-a-file") EXPECT_EQ(got[i], SmallRead::missing) << name;
+                    if (name == "folder") EXPECT_FALSE(got[i]) << name;
+                }
+            }
+        }
+    }
+    atomic_file::setRingReadsAllowed(true);
+
+    // Nor does a group read note the owner's access time.
+    const QByteArray shortPath = QFile::encodeName(dir.filePath("short"));
+    struct stat before {};
+    ASSERT_EQ(::stat(shortPath.constData(), &before), 0);
+    const utimbuf aged{before.st_mtime - 3600, before.st_mtime};
+    ASSERT_EQ(::utime(shortPath.constData(), &aged), 0);
+    const char* one[] = {"short"};
+    std::optional<SmallRead> got[1];
+    atomic_file::readSmallNativeGroupInto(&folder, one, 1, into, got);
+    struct stat after {};
+    ASSERT_EQ(::stat(shortPath.constData(), &after), 0);
+    EXPECT_EQ(after.st_atime, aged.actime);
+    ::close(folder);
 }
 
 }  // namespace

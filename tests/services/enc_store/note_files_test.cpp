@@ -7,6 +7,7 @@
 #include "support/note_fixtures.h"
 #include "support/json_text.h"
 #include "utils/json_view.h"
+#include "foundation/io/atomic_file.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QMutex>
@@ -568,31 +569,38 @@ TEST_F(VaultTest, ReadsOfManyNotesAnswerEachAsItsOwnReadInTheOrderAsked) {
             return QString::fromUtf8(e.what());
         }
     };
-    const auto many = runSync(repo->readPrimaryViewsAs(QList<QString>(ids.begin(), ids.end()), project));
-    ASSERT_EQ(many.size(), ids.size());
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        SCOPED_TRACE(i);
-        std::optional<std::string> one;
-        std::exception_ptr oneFailure;
-        try {
-            one = runSync(repo->readPrimaryViewAs(ids[i], project));
-        } catch (...) {
-            oneFailure = std::current_exception();
+    // The same through the kernel's ring, which reads the files of a group
+    // together, and where it is refused: 13 notes are more than one group.
+    for (const bool ring : {true, false}) {
+        SCOPED_TRACE(ring ? "ring" : "no ring");
+        atomic_file::setRingReadsAllowed(ring);
+        const auto many = runSync(repo->readPrimaryViewsAs(QList<QString>(ids.begin(), ids.end()), project));
+        atomic_file::setRingReadsAllowed(true);
+        ASSERT_EQ(many.size(), ids.size());
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            SCOPED_TRACE(i);
+            std::optional<std::string> one;
+            std::exception_ptr oneFailure;
+            try {
+                one = runSync(repo->readPrimaryViewAs(ids[i], project));
+            } catch (...) {
+                oneFailure = std::current_exception();
+            }
+            ASSERT_EQ(bool(many[i].failure), bool(oneFailure));
+            if (oneFailure) {
+                EXPECT_EQ(said(many[i].failure), said(oneFailure));
+            } else {
+                EXPECT_EQ(many[i].kept, one);
+            }
         }
-        ASSERT_EQ(bool(many[i].failure), bool(oneFailure));
-        if (oneFailure) {
-            EXPECT_EQ(said(many[i].failure), said(oneFailure));
-        } else {
-            EXPECT_EQ(many[i].kept, one);
-        }
+        EXPECT_EQ(many[2].kept, (longBody + QLatin1Char('t')).toStdString());
+        EXPECT_EQ(many[8].kept, (longBody + QLatin1Char('x')).toStdString());
+        EXPECT_EQ(many[11].kept, longBody.toStdString());
+        for (std::size_t i : {3, 9}) EXPECT_FALSE(many[i].kept || many[i].failure) << i << ": no file is no answer";
+        EXPECT_EQ(many[12].kept, longBody.toStdString());
+        for (std::size_t i : {4, 5, 6, 7, 10}) EXPECT_TRUE(many[i].failure) << i;
+        EXPECT_FALSE(projectedOn.contains(QThread::currentThread())) << "a document was seen on the asking thread";
     }
-    EXPECT_EQ(many[2].kept, (longBody + QLatin1Char('t')).toStdString());
-    EXPECT_EQ(many[8].kept, (longBody + QLatin1Char('x')).toStdString());
-    EXPECT_EQ(many[11].kept, longBody.toStdString());
-    for (std::size_t i : {3, 9}) EXPECT_FALSE(many[i].kept || many[i].failure) << i << ": no file is no answer";
-    EXPECT_EQ(many[12].kept, longBody.toStdString());
-    for (std::size_t i : {4, 5, 6, 7, 10}) EXPECT_TRUE(many[i].failure) << i;
-    EXPECT_FALSE(projectedOn.contains(QThread::currentThread())) << "a document was seen on the asking thread";
 
     QSemaphore gate;
     auto beforeLock = repo->readPrimaryViewsAs({ids[0], ids[3]}, Project{&seenMutex, &projectedOn, &gate});
