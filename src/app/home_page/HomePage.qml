@@ -160,7 +160,9 @@ Item {
                 text: snack.actionLabel
                 color: home.app.colors.inversePrimary
                 font.pixelSize: 14
-                font.bold: true
+                // Bold only with a label: laid out empty, a bold face would
+                // be loaded before the first frame for a text no one sees.
+                font.bold: snack.actionLabel.length > 0
                 font.family: home.app.fontFamily
                 MouseArea {
                     anchors.fill: parent
