@@ -77,7 +77,11 @@ QCoro::Task<void> WindowRegistry::change(std::function<void(Entries&)> edit) {
             window_store::changeLocked(filePath(), [&edit](const QByteArray& current) -> std::optional<QByteArray> {
                 Entries entries = parse(current);
                 edit(entries);
-                return serialize(entries);
+                QByteArray next = serialize(entries);
+                // Every start and quit cleans the registry, which mostly
+                // changes nothing: no write, and none of its syncs.
+                if (next == current) return std::nullopt;
+                return next;
             });
         };
         co_await coro::inBackground(&pool_, std::move(job));

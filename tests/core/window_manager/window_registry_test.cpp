@@ -7,6 +7,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 // Named, and holding the tests too, so the folder's unity batch keeps each
@@ -90,6 +92,48 @@ TEST(WindowRegistryTest, StaleCleanupKeepsTheMainWindowAndLiveWindows) {
         overwrite(registry.filePath(), R"({"m1":0,"s4":4,"s9":9,"m2":0})");
         runSync(registry.cleanupStaleEntries(c.live));
         EXPECT_EQ(contents(registry.filePath()), c.expected);
+    }
+}
+
+ino_t inodeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The writer replaces the file, so a write shows as a new inode.
+TEST(WindowRegistryTest, AnEditThatChangesNothingLeavesTheFileAlone) {
+    struct Case {
+        const char* name;
+        QByteArray before;
+        std::function<QCoro::Task<void>(WindowRegistry&)> edit;
+        bool written;
+        QByteArray after;
+    };
+    const QList<Case> cases{
+        {"cleanup with every window live", R"({"a":0,"b":4})",
+         [](WindowRegistry& r) { return r.cleanupStaleEntries({4}); }, false, R"({"a":0,"b":4})"},
+        {"cleanup of a window with no notes", R"({"a":0})", [](WindowRegistry& r) { return r.cleanupWindow(7); },
+         false, R"({"a":0})"},
+        {"the same window again", R"({"a":3})", [](WindowRegistry& r) { return r.registerNote(QStringLiteral("a"), 3); }, false,
+         R"({"a":3})"},
+        {"a note that is not there", "{}", [](WindowRegistry& r) { return r.unregisterNote(QStringLiteral("x")); }, false, "{}"},
+        {"a real change", R"({"a":0,"b":4})", [](WindowRegistry& r) { return r.cleanupStaleEntries({}); }, true,
+         R"({"a":0})"},
+        {"an unreadable file is written anew", "not json", [](WindowRegistry& r) { return r.cleanupWindow(7); },
+         true, "{}"},
+        {"so is one in another layout", R"({ "a": 0 })", [](WindowRegistry& r) { return r.cleanupWindow(7); },
+         true, R"({"a":0})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir support;
+        WindowRegistry registry(support.path());
+        const QString file = registry.filePath();
+        overwrite(file, c.before);
+        const ino_t before = inodeOf(file);
+        runSync(c.edit(registry));
+        EXPECT_EQ(contents(file), c.after);
+        EXPECT_EQ(inodeOf(file) != before, c.written);
     }
 }
 
