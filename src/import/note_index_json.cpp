@@ -196,9 +196,11 @@ Json markdownToIndexJson(const QString& text, qint64 nowMs) {
     return out;
 }
 
-std::optional<QString> extractRefContext(const QString& text, const QString& target) {
-    // The first "[[target]]" is the first place of the target with the
-    // brackets around it; the first place of all is kept in case there is none.
+namespace {
+
+// Where the context of a reference is cut around: the first "[[target]]",
+// else the first place of the target itself; none (-1) when it is absent.
+std::pair<qsizetype, qsizetype> refPlace(const QString& text, const QString& target) {
     // Found without building the link: a rebuild cuts a context per link.
     const char16_t* const t = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype size = text.size();
@@ -219,21 +221,25 @@ std::optional<QString> extractRefContext(const QString& text, const QString& tar
             }
         }
         if (at < 0) {
-            at = QStringView(text).indexOf(QStringView(target));
+            at = view.indexOf(QStringView(target));
             length = n;
         }
     }
-    if (at < 0) {
-        const QString whole = text.trimmed();
-        if (whole.size() < kWholeTextLimit) return whole;
-        return std::nullopt;
-    }
+    return {at, length};
+}
+
+// The cut around [at, at + length) with white space collapsed as simplified()
+// does, and "…" on each side that was cut, written at the end of `context`.
+void appendContextCut(const QString& text, qsizetype at, qsizetype length, QString& context) {
+    const char16_t* const t = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
     const qsizetype from = std::max<qsizetype>(0, at - kContextChars);
     const qsizetype to = std::min<qsizetype>(size, at + length + kContextChars);
-    // The cut with white space collapsed as simplified() does, and "…" on
-    // each side that was cut, written into one string.
-    QString context(to - from + 2, Qt::Uninitialized);
-    char16_t* const begin = reinterpret_cast<char16_t*>(context.data());
+    const qsizetype base = context.size();
+    // A context of its own is made at its size; a shared buffer grows.
+    if (base == 0 && context.capacity() < to - from + 2) context.reserve(to - from + 2);
+    context.resize(base + to - from + 2);
+    char16_t* const begin = reinterpret_cast<char16_t*>(context.data()) + base;
     char16_t* out = begin;
     if (from > 0) *out++ = u'\u2026';
     // Every white space character at or above U+0080 is U+0085, U+00A0 or
@@ -288,8 +294,33 @@ std::optional<QString> extractRefContext(const QString& text, const QString& tar
         }
     }
     if (to < size) *out++ = u'\u2026';
-    context.truncate(out - begin);
+    context.truncate(base + (out - begin));
+}
+
+}  // namespace
+
+std::optional<QString> extractRefContext(const QString& text, const QString& target) {
+    const auto [at, length] = refPlace(text, target);
+    if (at < 0) {
+        const QString whole = text.trimmed();
+        if (whole.size() < kWholeTextLimit) return whole;
+        return std::nullopt;
+    }
+    QString context;
+    appendContextCut(text, at, length, context);
     return context;
+}
+
+bool appendRefContext(const QString& text, const QString& target, QString& out) {
+    const auto [at, length] = refPlace(text, target);
+    if (at < 0) {
+        const QStringView whole = QStringView(text).trimmed();
+        if (whole.size() >= kWholeTextLimit) return false;
+        out.append(whole);
+        return true;
+    }
+    appendContextCut(text, at, length, out);
+    return true;
 }
 
 }  // namespace note_index_json

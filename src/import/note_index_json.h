@@ -33,5 +33,7 @@ Json markdownToIndexJson(const QString& text, qint64 nowMs);
 // when the target is absent and the text is shorter than 121 characters;
 // otherwise none. The target is matched as plain text.
 std::optional<QString> extractRefContext(const QString& text, const QString& target);
+// The same context appended to `out`; false, with nothing appended, for none.
+bool appendRefContext(const QString& text, const QString& target, QString& out);
 
 }  // namespace note_index_json

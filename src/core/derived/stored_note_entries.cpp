@@ -122,6 +122,80 @@ bool hasSurrogate(QStringView s) {
 
 QString throughTree(QString s) { return hasSurrogate(s) ? QString::fromUtf8(s.toUtf8()) : s; }
 
+// What a worker's buffers keep between notes at most.
+constexpr qsizetype kBufferKept = 64 * 1024;
+
+// The texts a note's entries keep (its title, tag ids, link targets,
+// reference ids and contexts), written one after another into a buffer of
+// the worker and then copied into one block that all of them share: each was
+// a block of its own, eight in a note of two links, and the worker's
+// allocations were a fifth of its time. The block goes with the last of
+// them, so a link target or a tag id kept as a key of the index keeps the
+// note's other texts too (a few hundred bytes).
+class KeptTexts {
+public:
+    // A text's place in the buffer, then in the block; none while size < 0.
+    struct Piece {
+        qsizetype at = 0;
+        qsizetype size = -1;
+    };
+
+    KeptTexts() { buffer().truncate(0); }
+    // The copy left in the buffer is wiped: the block holds the texts.
+    ~KeptTexts() {
+        QString& b = buffer();
+        std::fill_n(b.data(), b.size(), QChar(u'\0'));
+        b.truncate(0);
+        if (b.capacity() > kBufferKept) b = QString();
+    }
+    KeptTexts(const KeptTexts&) = delete;
+    KeptTexts& operator=(const KeptTexts&) = delete;
+
+    Piece add(QStringView s) {
+        const qsizetype at = start();
+        buffer().append(s);
+        return finish(at);
+    }
+    Piece addUtf8(std::string_view s) {
+        if (!s.empty() && !isAsciiText(s.data(), s.size())) return add(QString::fromUtf8(s.data(), qsizetype(s.size())));
+        const qsizetype at = start();
+        buffer().append(QLatin1StringView(s.data(), qsizetype(s.size())));
+        return finish(at);
+    }
+    // For a text written straight into the buffer: its start, then its end.
+    QString& buffer() {
+        thread_local QString held;
+        return held;
+    }
+    qsizetype start() { return buffer().size(); }
+    Piece finish(qsizetype at) {
+        QString& b = buffer();
+        const Piece p{at, b.size() - at};
+        // Each ends in a zero, as the strings of QString do.
+        b.append(QChar(u'\0'));
+        return p;
+    }
+
+    // Once every text is added: the one block they are copied into.
+    void seal() {
+        const QString& b = buffer();
+        block_ = QString(b.size(), Qt::Uninitialized);
+        std::copy_n(b.constData(), b.size(), block_.data());
+    }
+    QString text(Piece p) const {
+        if (p.size < 0) return {};
+        if (p.size == 0) return QString(reinterpret_cast<const QChar*>(u""), 0);
+        // A copy shares the block; it is then narrowed to the text.
+        QString s = block_;
+        s.data_ptr().ptr += p.at;
+        s.data_ptr().size = p.size;
+        return s;
+    }
+
+private:
+    QString block_;
+};
+
 // A date the tree reads as an integer; "-0" is a real there but an integer
 // zero here, so a zero is left to the tree.
 std::optional<qint64> integerOf(const std::optional<element>& v) {
@@ -288,24 +362,23 @@ void appendHeadings(QStringList& out, const Block& block) {
 
 // ---------------------------------------------------------------- links
 
-// As arg() makes "ref_%1_%2"; without a marker in the id, its scan of the id
-// for one is spared.
-QString refIdOf(const QString& noteId, int n) {
-    if (noteId.contains(QLatin1Char('%'))) return QStringLiteral("ref_%1_%2").arg(noteId).arg(n);
+// As arg() makes "ref_%1_%2", appended to `out`; without a marker in the
+// id, its scan of the id for one is spared.
+void appendRefId(QString& out, const QString& noteId, int n) {
+    if (noteId.contains(QLatin1Char('%'))) {
+        out.append(QStringLiteral("ref_%1_%2").arg(noteId).arg(n));
+        return;
+    }
     char digits[12];
     int len = 0;
     for (unsigned v = unsigned(n);; v /= 10) {
         digits[len++] = char('0' + v % 10);
         if (v < 10) break;
     }
-    // Written in place: appending piece by piece cost more than the id.
-    QString id(5 + noteId.size() + len, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(id.data());
-    for (const char c : {'r', 'e', 'f', '_'}) *out++ = char16_t(c);
-    out = std::copy_n(reinterpret_cast<const char16_t*>(noteId.constData()), noteId.size(), out);
-    *out++ = u'_';
-    while (len > 0) *out++ = char16_t(digits[--len]);
-    return id;
+    out.append(QLatin1StringView("ref_"));
+    out.append(noteId);
+    out.append(QLatin1Char('_'));
+    while (len > 0) out.append(QLatin1Char(digits[--len]));
 }
 
 // The key a target is resolved by: trimmed and lower-cased. Most targets
@@ -318,12 +391,20 @@ QString resolveKeyOf(const QString& target) {
     return plain ? target : target.trimmed().toLower();
 }
 
+// One wiki link of a note: its target either a text the resolver gave
+// (shared with where it keeps it) or one of the note's kept texts.
+struct LinkTexts {
+    QString resolved;
+    KeptTexts::Piece target;
+    KeptTexts::Piece refId;
+    KeptTexts::Piece context;
+};
+
 // The wiki spans of the blocks, as primaryJsonToIndexJson declares them and
 // the backlinks builder reads them back. Each block keeps the content text it
 // decoded, for the search text.
-QList<BacklinkIndexEntry> wikiLinks(const QString& noteId, qint64 updatedAt, std::vector<Block>& blocks,
-                                    const note_index_json::NoteResolver& resolve) {
-    QList<BacklinkIndexEntry> out;
+void wikiLinks(const QString& noteId, std::vector<Block>& blocks, const note_index_json::NoteResolver& resolve,
+               KeptTexts& texts, std::vector<LinkTexts>& out) {
     int n = 0;
     // A reference id and a context are cut from these: without a surrogate
     // in them neither needs the trip through the tree.
@@ -336,9 +417,7 @@ QList<BacklinkIndexEntry> wikiLinks(const QString& noteId, qint64 updatedAt, std
         const QString blockText = qstr(text.value_or(std::string_view()));
         if (text) block.contentText = blockText;
         const bool textHasSurrogate = hasSurrogate(blockText);
-        const dom::array spanList = asArray(*spans);
-        out.reserve(out.size() + qsizetype(spanList.size()));
-        for (element span : spanList) {
+        for (element span : asArray(*spans)) {
             if (!span.is_object()) continue;
             const auto [kindValue, typeValue, data] =
                 membersOf<3>(span, {std::string_view("kind"), "type", "data"});
@@ -348,19 +427,51 @@ QList<BacklinkIndexEntry> wikiLinks(const QString& noteId, qint64 updatedAt, std
             const QString target = data ? qstr(stringAt(*data, "target").value_or(std::string_view())) : QString();
             if (target.isEmpty()) continue;
             const std::optional<QString> resolved = resolve ? resolve(resolveKeyOf(target)) : std::nullopt;
-            const QString refId = refIdOf(noteId, n);
-            ++n;
-            BacklinkIndexEntry e;
-            e.noteId = noteId;
-            e.updatedAt = updatedAt;
-            e.targetNoteId = throughTree(resolved.value_or(target));
-            e.refId = idHasSurrogate ? throughTree(refId) : refId;
-            if (e.targetNoteId.isEmpty()) continue;
-            if (std::optional<QString> context = note_index_json::extractRefContext(blockText, target)) {
-                e.context = textHasSurrogate ? throughTree(std::move(*context)) : std::move(*context);
+            const int number = n++;
+            LinkTexts link;
+            // A resolver that hands the key back gives the target itself,
+            // which is then kept with the note's texts.
+            if (resolved && !(resolved->constData() == target.constData() && resolved->size() == target.size())) {
+                link.resolved = throughTree(*resolved);
+                if (link.resolved.isEmpty()) continue;
+            } else {
+                link.target = texts.add(throughTree(target));
             }
-            out.append(std::move(e));
+            if (idHasSurrogate) {
+                QString refId;
+                appendRefId(refId, noteId, number);
+                link.refId = texts.add(throughTree(refId));
+            } else {
+                const qsizetype at = texts.start();
+                appendRefId(texts.buffer(), noteId, number);
+                link.refId = texts.finish(at);
+            }
+            const qsizetype at = texts.start();
+            if (note_index_json::appendRefContext(blockText, target, texts.buffer())) {
+                if (textHasSurrogate && hasSurrogate(QStringView(texts.buffer()).sliced(at))) {
+                    const QString context = throughTree(texts.buffer().sliced(at));
+                    texts.buffer().truncate(at);
+                    texts.buffer().append(context);
+                }
+                link.context = texts.finish(at);
+            }
+            out.push_back(std::move(link));
         }
+    }
+}
+
+QList<BacklinkIndexEntry> linkEntries(const QString& noteId, qint64 updatedAt, const std::vector<LinkTexts>& links,
+                                      const KeptTexts& texts) {
+    QList<BacklinkIndexEntry> out;
+    out.reserve(qsizetype(links.size()));
+    for (const LinkTexts& link : links) {
+        BacklinkIndexEntry e;
+        e.noteId = noteId;
+        e.updatedAt = updatedAt;
+        e.targetNoteId = link.target.size < 0 ? link.resolved : texts.text(link.target);
+        e.refId = texts.text(link.refId);
+        if (link.context.size >= 0) e.context = texts.text(link.context);
+        out.append(std::move(e));
     }
     return out;
 }
@@ -369,17 +480,10 @@ QList<BacklinkIndexEntry> wikiLinks(const QString& noteId, qint64 updatedAt, std
 
 // The note's tag ids, each as TagAssignmentData::fromPlainId reads it: a
 // confirmed static tag without a confidence. An empty id is left out.
-QList<TagIndexEntry> tagEntries(const QString& noteId, qint64 updatedAt, const std::optional<element>& tags,
-                                const std::optional<element>& metaTags) {
-    QList<TagIndexEntry> out;
+void tagIds(const std::optional<element>& tags, const std::optional<element>& metaTags, KeptTexts& texts,
+            std::vector<KeptTexts::Piece>& out) {
     const auto add = [&](std::string_view id) {
-        if (id.empty()) return;
-        TagIndexEntry e;
-        e.noteId = noteId;
-        e.updatedAt = updatedAt;
-        e.tagId = qstr(id);
-        e.isStatic = true;
-        out.append(std::move(e));
+        if (!id.empty()) out.push_back(texts.addUtf8(id));
     };
     const auto strings = [&add](std::optional<element> arr) {
         if (!arr || !arr->is_array()) return;
@@ -389,14 +493,28 @@ QList<TagIndexEntry> tagEntries(const QString& noteId, qint64 updatedAt, const s
     };
     if (!tags || !tags->is_object()) {
         strings(metaTags);
-        return out;
+        return;
     }
     const std::optional<element> assignments = arrayAt(*tags, "assignments");
     if (assignments && asArray(*assignments).size() > 0) {
         for (element a : asArray(*assignments)) add(stringAt(a, "tag_id").value_or(std::string_view()));
-        return out;
+        return;
     }
     strings(find(*tags, "tag_ids"));
+}
+
+QList<TagIndexEntry> tagEntries(const QString& noteId, qint64 updatedAt, const std::vector<KeptTexts::Piece>& ids,
+                                const KeptTexts& texts) {
+    QList<TagIndexEntry> out;
+    out.reserve(qsizetype(ids.size()));
+    for (const KeptTexts::Piece& id : ids) {
+        TagIndexEntry e;
+        e.noteId = noteId;
+        e.updatedAt = updatedAt;
+        e.tagId = texts.text(id);
+        e.isStatic = true;
+        out.append(std::move(e));
+    }
     return out;
 }
 
@@ -437,9 +555,6 @@ QList<ResourceIndexEntry> resourceEntries(const QString& noteId, qint64 updatedA
     return out;
 }
 
-// What a worker's buffers keep between notes at most.
-constexpr qsizetype kBufferKept = 64 * 1024;
-
 NoteIndexEntries entriesOf(const QString& noteId, element primary, const note_index_json::NoteResolver& resolve,
                            qint64 nowMs) {
     if (!primary.is_object()) throw Unsure{};
@@ -462,16 +577,28 @@ NoteIndexEntries entriesOf(const QString& noteId, element primary, const note_in
     });
     blocksOf(asObjectIf(doc), blocks);
 
+    KeptTexts texts;
+    thread_local std::vector<LinkTexts> links;
+    thread_local std::vector<KeptTexts::Piece> tagTexts;
+    links.clear();
+    tagTexts.clear();
+    // The resolver's texts are the vault's: none stays with the thread.
+    const auto releaseLinks = qScopeGuard([] { links.clear(); });
+    wikiLinks(noteId, blocks, resolve, texts, links);
+    tagIds(tags, metaTags, texts, tagTexts);
+    const std::optional<std::string_view> titleText = asStringIf(title);
+    const KeptTexts::Piece titlePiece = titleText ? texts.addUtf8(*titleText) : KeptTexts::Piece{};
+    texts.seal();
+
     NoteIndexEntries out;
     out.noteId = noteId;
-    out.refLinks = wikiLinks(noteId, updatedAt, blocks, resolve);
+    out.refLinks = linkEntries(noteId, updatedAt, links, texts);
     out.resources = resourceEntries(noteId, updatedAt, blocks, asObjectIf(resources));
-    out.tags = tagEntries(noteId, updatedAt, tags, metaTags);
+    out.tags = tagEntries(noteId, updatedAt, tagTexts, texts);
     SearchIndexEntry& s = out.search;
     s.noteId = noteId;
     s.updatedAt = updatedAt;
-    const std::optional<std::string_view> titleText = asStringIf(title);
-    s.title = titleText ? qstr(*titleText) : QStringLiteral("Untitled");
+    s.title = titleText ? texts.text(titlePiece) : QStringLiteral("Untitled");
     QStringList headings;
     for (const Block& b : blocks) {
         appendPlainText(text, b);

@@ -227,6 +227,47 @@ TEST(StoredNoteEntriesTest, AContextCutInsideAnEmojiReadsAsTheTreeDoes) {
     }
 }
 
+// A note's kept texts share one block. A resolver that hands the key back
+// (as a lookup keyed by id does) gives the target itself; each text then
+// changes on its own, and outlives the thread's later reads.
+TEST(StoredNoteEntriesTest, TheTextsOfANoteChangeApartFromEachOther) {
+    const auto byKey = [](const QString& key) -> std::optional<QString> { return key; };
+    const QByteArray text = QByteArray::fromStdString(
+        "{" + std::string(kHead) + R"(,"doc":{"blocks":{"p1":{"type":"paragraph","content":{"text":"see [[note-a]] and [[note-b]]",
+            "spans":[{"kind":"wiki","data":{"target":"note-a"}},{"kind":"wiki","data":{"target":"note-b"}}]}}}},
+            "tags":{"tag_ids":["t-1"]}})");
+    std::optional<NoteIndexEntries> e = stored_note_entries::fromText("n", text, byKey, kNow);
+    ASSERT_TRUE(e);
+    ASSERT_EQ(e->refLinks.size(), 2);
+    // Another note read on the same thread writes over its buffers.
+    const QByteArray other = QByteArray(text).replace("note-", "other-").replace("t-1", "t-2");
+    ASSERT_TRUE(stored_note_entries::fromText("m", other, byKey, kNow));
+
+    BacklinkIndexEntry first = e->refLinks[0];
+    BacklinkIndexEntry second = e->refLinks[1];
+    EXPECT_EQ(first.targetNoteId, "note-a");
+    EXPECT_EQ(second.targetNoteId, "note-b");
+    EXPECT_EQ(second.context, QStringLiteral("see [[note-a]] and [[note-b]]"));
+    first.targetNoteId.append(QStringLiteral(" and more"));
+    first.refId.prepend(QLatin1Char('x'));
+    first.context->replace(0, 3, QStringLiteral("SEE"));
+    EXPECT_EQ(first.targetNoteId, "note-a and more");
+    EXPECT_EQ(first.refId, "xref_n_0");
+    EXPECT_EQ(second.targetNoteId, "note-b");
+    EXPECT_EQ(second.refId, "ref_n_1");
+    EXPECT_EQ(second.context, QStringLiteral("see [[note-a]] and [[note-b]]"));
+    EXPECT_EQ(e->tags.value(0).tagId, "t-1");
+    EXPECT_EQ(e->search.title, QStringLiteral("Plan · 计划 – Ça va"));
+
+    // The last text left of the note grows in place over the others.
+    QString last = e->tags.value(0).tagId;
+    e.reset();
+    first = {};
+    second = {};
+    for (int i = 0; i < 40; ++i) last.append(QLatin1Char('!'));
+    EXPECT_EQ(last, QStringLiteral("t-1") + QString(40, QLatin1Char('!')));
+}
+
 // The fixture must reach what it claims to: a broken case would pass trivially.
 TEST(StoredNoteEntriesTest, TheEveryKindNoteFillsEveryEntryList) {
     const std::vector<TextCase> all = cases();
