@@ -14,6 +14,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -496,35 +497,44 @@ Parser& parserFor(size_t length, std::optional<Parser>& own) {
     return length <= kKeptParserCapacity ? kept : own.emplace();
 }
 
-// Runs `slice(from, to)` over [0, count) in a few contiguous slices, the
-// calling thread taking the first: the index of a vault of many notes is read
-// while the user waits for the unlock, and one core takes a few microseconds
-// for each of its items. False when any slice is; a NotPlain or any other
-// failure of a slice reaches the caller after every slice has ended.
+// Runs `slice(from, to)` over [0, count) on a few lanes, the calling thread
+// being one: the index of a vault of many notes is read while the user waits
+// for the unlock, and one core takes a few microseconds for each of its
+// items. The lanes take contiguous chunks in turn rather than a fixed share,
+// so a lane that runs slower (a fresh thread faulting its allocator's pages
+// in, a core shared with the file's read) leaves the rest to the others
+// instead of holding up the end. False when any chunk is; a NotPlain or any
+// other failure reaches the caller (the first chunk's in order) after every
+// chunk has run.
 template <class Slice>
 bool inSlices(size_t count, const Slice& slice) {
     constexpr size_t kMinSlice = 1024;
+    constexpr size_t kChunk = 256;
     const size_t lanes = std::min<size_t>({size_t(std::clamp(QThread::idealThreadCount(), 1, 4)),
                                             std::max<size_t>(count / kMinSlice, 1)});
     if (lanes <= 1) return slice(size_t(0), count);
-    std::vector<std::exception_ptr> failures(lanes);
-    std::vector<char> done(lanes, 0);
-    auto run = [&](size_t lane) {
-        try {
-            done[lane] = slice(count * lane / lanes, count * (lane + 1) / lanes) ? 1 : 0;
-        } catch (...) {
-            failures[lane] = std::current_exception();
+    const size_t chunks = (count + kChunk - 1) / kChunk;
+    std::vector<std::exception_ptr> failures(chunks);
+    std::vector<char> done(chunks, 0);
+    std::atomic<size_t> next{0};
+    auto run = [&] {
+        for (size_t c = next.fetch_add(1, std::memory_order_relaxed); c < chunks;
+             c = next.fetch_add(1, std::memory_order_relaxed)) {
+            try {
+                done[c] = slice(c * kChunk, std::min(count, (c + 1) * kChunk)) ? 1 : 0;
+            } catch (...) {
+                failures[c] = std::current_exception();
+            }
         }
     };
     std::vector<std::thread> helpers;
     helpers.reserve(lanes - 1);
     try {
-        for (size_t lane = 1; lane < lanes; ++lane) helpers.emplace_back(run, lane);
+        for (size_t lane = 1; lane < lanes; ++lane) helpers.emplace_back(run);
     } catch (const std::system_error&) {
-        // No thread to be had: the slices not started run here.
-        for (size_t lane = helpers.size() + 1; lane < lanes; ++lane) run(lane);
+        // Fewer threads to be had: the lanes there are take every chunk.
     }
-    run(0);
+    run();
     for (std::thread& t : helpers) t.join();
     for (const std::exception_ptr& f : failures) {
         if (f) std::rethrow_exception(f);
