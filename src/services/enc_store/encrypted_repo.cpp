@@ -314,6 +314,14 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
     // index is sealed (a marker is only ever added).
     auto probe = [layout, checkedBytes = opened ? opened->fileBytes : QByteArray()] {
         Found f;
+        // The usual case, compared as it is read: the bytes the check opened
+        // (sealed, or it would not have kept them).
+        if (!checkedBytes.isEmpty() && enc_io::holdsExactly(layout.indexEnc, checkedBytes)) {
+            f.probe.index = checkedBytes;
+            f.sameAsChecked = true;
+            f.sealedMarked = index_codec::readSealedMarker(layout);
+            return f;
+        }
         f.probe = probeIndex(layout);
         if (f.probe.index && index_codec::isSealed(*f.probe.index)) {
             f.sameAsChecked = !checkedBytes.isEmpty() && *f.probe.index == checkedBytes;

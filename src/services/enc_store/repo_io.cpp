@@ -10,6 +10,8 @@
 #include <QtCore/QFileInfo>
 
 #include <cerrno>
+#include <cstring>
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +25,33 @@ QThreadPool* pool() {
 }
 
 std::optional<QByteArray> readIfExists(const QString& path) { return atomic_file::readIfExists(path); }
+
+bool holdsExactly(const QString& path, QByteArrayView expected) {
+    const QByteArray native = QFile::encodeName(path);
+    int fd = -1;
+    do {
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != expected.size()) return false;
+    // A piece the allocator has at hand: no fresh pages to fault in.
+    constexpr qsizetype kPiece = 64 * 1024;
+    const std::unique_ptr<char[]> piece(new char[kPiece]);
+    qsizetype at = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, piece.get(), size_t(kPiece));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return at == expected.size();
+        if (n > expected.size() - at || std::memcmp(piece.get(), expected.data() + at, size_t(n)) != 0) return false;
+        at += n;
+    }
+}
 
 QByteArray readOrThrow(const QString& path) {
     std::optional<QByteArray> bytes = readIfExists(path);

@@ -4,6 +4,7 @@
 #include "utils/coro.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QByteArrayView>
 #include <QtCore/QString>
 #include <QtCore/QThreadPool>
 
@@ -22,6 +23,11 @@ auto run(F fn) {
 // The file's bytes, nullopt when it does not exist; IoError when it exists
 // but cannot be read.
 std::optional<QByteArray> readIfExists(const QString& path);
+// Whether the file holds exactly `expected`: read in pieces and compared as
+// it goes, so that nothing of the file's size is allocated (megabytes for a
+// large index). False when it differs, does not exist or cannot be read; a
+// caller that must tell those apart reads the file.
+bool holdsExactly(const QString& path, QByteArrayView expected);
 // IoError when missing or unreadable.
 QByteArray readOrThrow(const QString& path);
 // Whether the file exists and opens for reading, without reading it; false
