@@ -381,9 +381,15 @@ QColor argbOf(const Role& role, const Scheme& s) { return QColor::fromRgba(role.
 
 }  // namespace
 
-namespace {
-
 QRgb tertiarySourceOf(QRgb seed) { return fixIfDisliked(analogousColors(Hct::fromArgb(seed), 3, 6)[2]).toArgb(); }
+
+std::optional<QRgb> knownTertiarySource(QRgb seed) {
+    // The default seed's: every start asks for it before the settings are read.
+    if (seed == 0xFF5B7553u) return 0xFF48757Cu;
+    return std::nullopt;
+}
+
+namespace {
 
 struct PrefetchedTertiary {
     std::mutex mutex;
@@ -397,6 +403,7 @@ PrefetchedTertiary& prefetchedTertiary() {
 }
 
 QRgb tertiarySource(QRgb seed) {
+    if (const std::optional<QRgb> known = knownTertiarySource(seed)) return *known;
     std::shared_future<QRgb> source;
     {
         PrefetchedTertiary& p = prefetchedTertiary();
@@ -409,6 +416,7 @@ QRgb tertiarySource(QRgb seed) {
 }  // namespace
 
 void prefetch(QRgb seed) {
+    if (knownTertiarySource(seed)) return;
     PrefetchedTertiary& p = prefetchedTertiary();
     std::lock_guard lock(p.mutex);
     if (p.seed == seed) return;

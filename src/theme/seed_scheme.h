@@ -7,6 +7,7 @@
 
 #include <QtGui/qrgb.h>
 
+#include <optional>
 #include <vector>
 
 namespace seed_scheme {
@@ -43,10 +44,15 @@ double darkerTone(double tone, double ratio);   // -1 when none
 
 ColorScheme contentScheme(QRgb seed, Brightness brightness);
 
-// Starts the part of a scheme that the seed alone decides (the tertiary
-// hue: a search once around the hue circle, most of a scheme's cost) on a
-// thread of its own; contentScheme of that seed then takes it from there,
-// waiting for it when it has not ended. The last seed asked for is kept.
+// The part of a scheme that the seed alone decides: the tertiary palette's
+// source, a search once around the hue circle and most of a scheme's cost.
+QRgb tertiarySourceOf(QRgb seed);
+// That source kept worked out, for the default seed only.
+std::optional<QRgb> knownTertiarySource(QRgb seed);
+
+// Starts tertiarySourceOf on a thread of its own; contentScheme of that seed
+// then takes it from there, waiting for it when it has not ended. The last
+// seed asked for is kept; a seed whose source is known needs no thread.
 void prefetch(QRgb seed);
 
 }  // namespace seed_scheme

@@ -156,6 +156,15 @@ TEST(SeedScheme, SchemesMatchTheReferenceWithASeedWorkedOutAhead) {
     }
 }
 
+// The kept source must be what the search gives, or the default theme's
+// tertiary colours would drift from every other seed's.
+TEST(SeedScheme, TheKeptSourceIsTheWorkedOutOne) {
+    const std::optional<QRgb> known = seed_scheme::knownTertiarySource(0xFF5B7553);
+    ASSERT_TRUE(known.has_value());
+    EXPECT_EQ(*known, seed_scheme::tertiarySourceOf(0xFF5B7553));
+    EXPECT_FALSE(seed_scheme::knownTertiarySource(0xFF3D9BE9).has_value());
+}
+
 TEST(SeedScheme, ContentVariantKeepsTheSeedAsPrimaryContainer) {
     for (QRgb seed : {0xFF5B7553u, 0xFF6750A4u, 0xFF3D9BE9u}) {
         EXPECT_EQ(seed_scheme::contentScheme(seed, Brightness::light).primaryContainer.rgba(), seed);
