@@ -39,6 +39,7 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
+#include <QtGui/QFont>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtGui/QSessionManager>
@@ -219,7 +220,9 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     struct FontconfigSetUpEnd {
         ~FontconfigSetUpEnd() { app_fonts::endFontconfigSetUp(); }
     } fontconfigSetUpEnd;
-    app_fonts::readFontListBeside({QVTheme::interfaceFontFamily()});
+    // The application's default family too: the window's first layout asks
+    // for its fallbacks as well (a fontconfig sort where it is not installed).
+    app_fonts::readFontListBeside({QVTheme::interfaceFontFamily(), QGuiApplication::font().family()});
     QGuiApplication::setOrganizationName(QStringLiteral("Tessik"));
     QGuiApplication::setApplicationName(QStringLiteral("tessik-notes"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tessik Notes"));
