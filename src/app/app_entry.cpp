@@ -222,7 +222,10 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     } fontconfigSetUpEnd;
     // The application's default family too: the window's first layout asks
     // for its fallbacks as well (a fontconfig sort where it is not installed).
-    app_fonts::readFontListBeside({QVTheme::interfaceFontFamily(), QGuiApplication::font().family()});
+    // The dialogs' family is resolved there as well, for the welcome's theme:
+    // each family it tries is an alias look-up in fontconfig.
+    app_fonts::readFontListBeside({QVTheme::interfaceFontFamily(), QGuiApplication::font().family()},
+                                  [] { (void)QVTheme::displayFontFamily(QVTheme::interfaceFontFamily()); });
     QGuiApplication::setOrganizationName(QStringLiteral("Tessik"));
     QGuiApplication::setApplicationName(QStringLiteral("tessik-notes"));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tessik Notes"));

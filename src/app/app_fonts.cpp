@@ -12,6 +12,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -113,6 +114,7 @@ struct FontconfigSetUp {
     // Qt's font list, or ends.
     enum class Then { wait, readList, end } then = Then::wait;
     QStringList families;
+    std::function<void()> after;
 };
 
 FontconfigSetUp& fontconfigSetUp() {
@@ -137,20 +139,23 @@ void startFontconfigSetUp() {
         s.changed.wait(lock, [&s] { return s.then != FontconfigSetUp::Then::wait; });
         if (s.then != FontconfigSetUp::Then::readList) return;
         const QStringList families = std::exchange(s.families, {});
+        const std::function<void()> after = std::exchange(s.after, {});
         lock.unlock();
         // Qt's font database has a lock of its own: a text laid out meanwhile
         // waits for the list instead of reading it a second time.
         (void)QFontDatabase::families();
         for (const QString& family : families) (void)QFontMetricsF(QFont(family)).height();
+        if (after) after();
     });
 }
 
-void readFontListBeside(const QStringList& families) {
+void readFontListBeside(const QStringList& families, std::function<void()> after) {
     FontconfigSetUp& s = fontconfigSetUp();
     std::lock_guard lock(s.mutex);
     if (s.then == FontconfigSetUp::Then::wait) {
         s.then = FontconfigSetUp::Then::readList;
         s.families = families;
+        s.after = std::move(after);
     }
     s.changed.notify_all();
 }

@@ -5,6 +5,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <functional>
+
 namespace app_fonts {
 
 struct FontAsset {
@@ -37,13 +39,14 @@ bool setUpFontconfig();
 // Qt's font list, which the first text would otherwise read, and then
 // measures a line in each of `families`: Qt keeps the match and the fallback
 // list of a family that is not installed for every thread (a fontconfig sort
-// each). A text that comes first waits for these or works them out itself. finishFontconfigSetUp waits
+// each), and last runs `after` there. A text that comes first waits for these
+// or works them out itself. finishFontconfigSetUp waits
 // for the setup alone: every path that may read the font list calls it
 // first. endFontconfigSetUp waits for the thread, before the application
 // goes; a list not begun by then is left to the first text. Finishing or
 // ending again, or with nothing started, does nothing.
 void startFontconfigSetUp();
-void readFontListBeside(const QStringList& families = {});
+void readFontListBeside(const QStringList& families = {}, std::function<void()> after = {});
 void finishFontconfigSetUp();
 void endFontconfigSetUp();
 

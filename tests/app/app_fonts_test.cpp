@@ -8,6 +8,8 @@
 #include <QtGui/QRawFont>
 
 #include <iterator>
+#include <optional>
+#include <thread>
 
 // The packages scripts/install-deps.sh installs give every face the app
 // loads at start; a missing one was only a line in the start-up log.
@@ -70,7 +72,12 @@ TEST(AppFonts, FontconfigSetUpBesideTheStartIsInPlaceOnceFinished) {
         SCOPED_TRACE(readList ? "with the font list" : "without the font list");
         app_fonts::startFontconfigSetUp();
         // The interface family is not installed here: texts in it fall back.
-        if (readList) app_fonts::readFontListBeside({QStringLiteral("Microsoft YaHei UI")});
+        // What comes after the list runs on the set-up's thread.
+        std::optional<std::thread::id> afterRanOn;
+        if (readList) {
+            app_fonts::readFontListBeside({QStringLiteral("Microsoft YaHei UI")},
+                                          [&afterRanOn] { afterRanOn = std::this_thread::get_id(); });
+        }
         app_fonts::finishFontconfigSetUp();
         const QStringList files = app_fonts::iconFontFiles();
         ASSERT_FALSE(files.isEmpty()) << "the icon font package is missing";
@@ -79,6 +86,8 @@ TEST(AppFonts, FontconfigSetUpBesideTheStartIsInPlaceOnceFinished) {
                 << file.toStdString();
         }
         app_fonts::endFontconfigSetUp();
+        EXPECT_EQ(afterRanOn.has_value(), readList);
+        if (afterRanOn) EXPECT_NE(*afterRanOn, std::this_thread::get_id());
         app_fonts::finishFontconfigSetUp();
         app_fonts::endFontconfigSetUp();
         EXPECT_EQ(app_fonts::iconFontFiles(), files);
