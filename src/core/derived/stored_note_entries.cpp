@@ -375,10 +375,14 @@ void appendRefId(QString& out, const QString& noteId, int n) {
         digits[len++] = char('0' + v % 10);
         if (v < 10) break;
     }
-    out.append(QLatin1StringView("ref_"));
-    out.append(noteId);
-    out.append(QLatin1Char('_'));
-    while (len > 0) out.append(QLatin1Char(digits[--len]));
+    // Written in place: appending piece by piece cost more than the id.
+    const qsizetype at = out.size();
+    out.resize(at + 5 + noteId.size() + len);
+    char16_t* p = reinterpret_cast<char16_t*>(out.data()) + at;
+    for (const char c : {'r', 'e', 'f', '_'}) *p++ = char16_t(c);
+    p = std::copy_n(reinterpret_cast<const char16_t*>(noteId.constData()), noteId.size(), p);
+    *p++ = u'_';
+    while (len > 0) *p++ = char16_t(digits[--len]);
 }
 
 // The key a target is resolved by: trimmed and lower-cased. Most targets
