@@ -243,6 +243,13 @@ set(TESSIK_HEADER_CHECK_PCH
   "<QtCore/QString>" "<QtCore/QObject>" "<QCoro/QCoroTask>" "<QtQml/qqml.h>"
   "<QtQuick/QQuickItem>" "utils/json.h" "utils/coro.h")
 set(TESSIK_HEADER_CHECK_GROUP 8)
+# In a g++ build clang runs the check (cmake/header_check.sh says why): the
+# same headers, Qt's and the C++ library's included, for about 40 % less
+# processor time. Empty: the build's own compiler.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  find_program(TESSIK_HEADER_CHECK_CLANG NAMES clang++-14 clang++
+    DOC "clang for the header check of a g++ build (empty: the build's compiler)")
+endif()
 # Qt headers that include a heavy header of the list (or one another) for sure,
 # as the compiler's dependency list shows: a header that includes <QDateTime>
 # sees QObject, so it may share that group's precompiled header. "A=B C": A
@@ -296,6 +303,17 @@ function(_tessik_includes file root out)
       endif()
     endif()
     string(REGEX REPLACE "^Qt[A-Za-z0-9]+/" "" name "${name}")
+    list(APPEND result "${name}")
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# The system headers `file` includes itself, as <name>.
+function(_tessik_system_includes file out)
+  file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*<[^>]+>")
+  set(result "")
+  foreach(line IN LISTS lines)
+    string(REGEX MATCH "<[^>]+>" name "${line}")
     list(APPEND result "${name}")
   endforeach()
   set(${out} "${result}" PARENT_SCOPE)
@@ -416,6 +434,9 @@ function(tessik_header_check target root link_target)
 
   add_custom_target(${target} ALL)
   set(launcher "${PROJECT_SOURCE_DIR}/cmake/header_check.sh")
+  if(TESSIK_HEADER_CHECK_CLANG)
+    list(APPEND launcher --clang "${TESSIK_HEADER_CHECK_CLANG}" "${CMAKE_CXX_COMPILER}")
+  endif()
   if(TESSIK_CCACHE_LAUNCHER)
     list(APPEND launcher ${TESSIK_CCACHE_LAUNCHER})
   endif()
@@ -441,12 +462,20 @@ function(tessik_header_check target root link_target)
         list(GET TESSIK_HEADER_CHECK_PCH ${i} pch)
         # A project header by the name the code includes it with: by its
         # absolute path the generated header would differ in every clone,
-        # and ccache would reuse none of its group from another one.
+        # and ccache would reuse none of its group from another one. clang
+        # writes the path of every file it read into the header, so there it
+        # gives the system headers it includes instead.
         if(NOT pch MATCHES "^<")
+          if(TESSIK_HEADER_CHECK_CLANG)
+            _tessik_system_includes("${root}/${pch}" system)
+            list(APPEND pchs ${system})
+            continue()
+          endif()
           set(pch "\"${pch}\"")
         endif()
         list(APPEND pchs "${pch}")
       endforeach()
+      list(REMOVE_DUPLICATES pchs)
       target_precompile_headers(${part} PRIVATE ${pchs})
     endif()
     add_dependencies(${target} ${part})

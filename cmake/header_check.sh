@@ -4,16 +4,61 @@
 # remaining arguments start with it). A stub holds no code of its own, so the
 # object costs no more than a syntax-only run, and a clone whose headers did
 # not change gets the result from the cache. On failure it says what the check is.
+#
+# `--clang CLANG CXX` first: CLANG compiles in place of the build's compiler
+# CXX. g++ loads a precompiled header whole and then instantiates again every
+# template its headers used (the JSON library's literal operators alone
+# instantiate its parser), a third to a half of each check; clang reads only
+# what the header uses and keeps the instantiations in the precompiled header.
+# That header holds system headers only, and clang is given it and writes it
+# by the names /proc/self/cwd/... (the build folder, where every compile runs),
+# so it is the same file in every clone: the compiler cache keeps it, and
+# reuses the checks that load it.
+clang=""
+cxx=""
+if [ "$1" = "--clang" ]; then
+  clang="$2"
+  cxx="$3"
+  shift 3
+fi
+if [ -n "$clang" ]; then
+  first=1
+  for arg in "$@"; do
+    if [ "$first" = 1 ]; then set --; first=0; fi
+    case "$arg" in
+      "$cxx") arg="$clang" ;;
+      -fcoroutines | -fno-var-tracking | -Wno-subobject-linkage) continue ;;
+    esac
+    set -- "$@" "$arg"
+  done
+fi
 out=""
 src=""
+pch=""
 prev=""
 for arg in "$@"; do
   if [ "$prev" = "-o" ]; then out="$arg"; fi
   if [ "$prev" = "-c" ]; then src="$arg"; fi
+  if [ "$prev" = "-include" ]; then pch="$arg"; fi
   prev="$arg"
 done
 case "$out" in
-  *.gch) exec "$@" ;;
+  *.gch)
+    [ -n "$clang" ] || exec "$@"
+    # Without the project's include folders or any path of this clone.
+    skip=0
+    first=1
+    for arg in "$@"; do
+      if [ "$first" = 1 ]; then set --; first=0; fi
+      if [ "$skip" = 1 ]; then skip=0; continue; fi
+      case "$arg" in
+        -include | -o | -c | -x) skip=1; continue ;;
+        -I* | -fdebug-prefix-map=* | -Winvalid-pch) continue ;;
+      esac
+      set -- "$@" "$arg"
+    done
+    exec "$@" -Wno-pragma-system-header-outside-header -Xclang -fno-pch-timestamp \
+      -Xclang -fpch-instantiate-templates -x c++-header "/proc/self/cwd/${pch#"$PWD"/}" -o "/proc/self/cwd/$out" ;;
 esac
 if ! "$@"; then
   header="$(sed -n 's/^#include "\(.*\)"$/\1/p' "$src" 2>/dev/null)"
