@@ -38,7 +38,8 @@ void keep(Journey& j, const QString& name) {
 TEST_P(ExternalFolderCloneJourney, TheSecondDeviceClonesFromTheSharedFolder) {
     const Look& look = GetParam();
     const QString locale = QLatin1String(look.locale);
-    QTemporaryDir drive;
+    // Beside the users' folders, on the same file system as they are.
+    QTemporaryDir drive(inMemoryFolderTemplate());
     const QString shared = QDir(drive.path()).filePath(QStringLiteral("Drive"));
     ASSERT_TRUE(QDir().mkpath(shared));
     Journey first;

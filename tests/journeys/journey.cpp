@@ -242,19 +242,17 @@ QString ItemMap::summary() const {
 
 // ---- The desktop ---------------------------------------------------------------
 
-namespace detail_journey {
-
 // The server's frame buffer lives in memory: in a file on disk every frame
 // dirtied pages the kernel then wrote back, and under a busy disk the server
-// stalled on them until journeys timed out before their window showed.
-QString frameFolderTemplate() {
+// stalled on them until journeys timed out before their window showed. The
+// user's folders, logs and item maps live there too: on disk each map the
+// application wrote and each save of the vault waited on the journal.
+QString inMemoryFolderTemplate() {
     const QFileInfo shm(QStringLiteral("/dev/shm"));
     return (shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath()) + QStringLiteral("/tessik-journey-XXXXXX");
 }
 
-}  // namespace detail_journey
-
-Desktop::Desktop() : frameDir_(detail_journey::frameFolderTemplate()) {
+Desktop::Desktop() : dir_(inMemoryFolderTemplate()), frameDir_(inMemoryFolderTemplate()) {
     detail_journey::Spent spent(QStringLiteral("desktop starts"), false);
     check(frameDir_.isValid(), QStringLiteral("no folder for the X server's frame buffer: ") + frameDir_.errorString());
     // Xvfb picks a free display itself and names it on the given descriptor
@@ -481,7 +479,7 @@ void writeAppSettings(const UserFolders& folders, const Json& app) {
           QStringLiteral("the settings file could not be written"));
 }
 
-UserFolders::UserFolders() {
+UserFolders::UserFolders() : root(inMemoryFolderTemplate()) {
     const QDir dir(root.path());
     home = dir.filePath(QStringLiteral("home"));
     support = dir.filePath(QStringLiteral("support"));
@@ -901,7 +899,9 @@ QString seconds(qint64 us) { return QString::number(double(us) / 1e6, 'f', 2); }
 
 }  // namespace detail_journey
 
-Journey::Journey() : outerLedger_(detail_journey::openLedger(ledger_)), desktop_(std::make_unique<Desktop>()) {
+Journey::Journey()
+    : outerLedger_(detail_journey::openLedger(ledger_)), desktop_(std::make_unique<Desktop>()),
+      shots_(inMemoryFolderTemplate()) {
     desktop_->holdShotsIn(shots_.path());
 }
 

@@ -151,6 +151,10 @@ private:
     mutable std::unique_ptr<XTestInput> input_;
 };
 
+// A template for a temporary folder of a journey's in memory (/dev/shm where
+// it can be written), for QTemporaryDir.
+QString inMemoryFolderTemplate();
+
 // A user's own folders, kept over restarts: home, support and runtime folder.
 struct UserFolders {
     UserFolders();
