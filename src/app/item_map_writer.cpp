@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
+#include <QtCore/QHash>
 #include <QtCore/QMetaObject>
 #include <QtCore/QMetaProperty>
 #include <QtCore/QSaveFile>
@@ -81,11 +82,34 @@ void addParts(const QQuickItem& item, qreal opacity, const QRectF& clip, Json& o
     }
 }
 
-void walk(const QQuickItem& item, qreal parentOpacity, const QRectF& clip, const QQuickItem* focus, Json& out) {
+// What one map's walk keeps: whether a class lists parts, asked once a class
+// rather than for every item of it (a search through its methods by name).
+struct Walk {
+    const QQuickItem* focus = nullptr;
+    QHash<const QMetaObject*, bool> listsParts;
+    bool hasParts(const QQuickItem& item) {
+        const QMetaObject* meta = item.metaObject();
+        const auto known = listsParts.constFind(meta);
+        if (known != listsParts.cend()) return *known;
+        const bool has = meta->indexOfMethod("itemMapParts()") >= 0;
+        listsParts.insert(meta, has);
+        return has;
+    }
+};
+
+void walk(const QQuickItem& item, qreal parentOpacity, const QRectF& clip, Walk& w, Json& out) {
     const qreal opacity = parentOpacity * item.opacity();
+    const QString name = nameOf(item);
+    const bool parts = w.hasParts(item);
+    // Only a named item, a clip and a painter of parts need their place on the
+    // window; most items are none of these, and each mapping walks up to the root.
+    if (name.isEmpty() && !parts && !item.clip()) {
+        for (const QQuickItem* child : item.childItems()) walk(*child, opacity, clip, w, out);
+        return;
+    }
+    const QQuickItem* focus = w.focus;
     const QRectF rect = item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
     const QRectF shown = rect.intersected(clip);
-    const QString name = nameOf(item);
     if (!name.isEmpty()) {
         const bool visible = item.isVisible() && opacity > 0.01 && !shown.isEmpty();
         const QRect at = (visible ? shown : rect).toAlignedRect();
@@ -105,8 +129,8 @@ void walk(const QQuickItem& item, qreal parentOpacity, const QRectF& clip, const
         out.push_back(std::move(entry));
     }
     const QRectF childClip = item.clip() ? clip.intersected(rect) : clip;
-    if (item.metaObject()->indexOfMethod("itemMapParts()") >= 0) addParts(item, opacity, clip.intersected(rect), out);
-    for (const QQuickItem* child : item.childItems()) walk(*child, opacity, childClip, focus, out);
+    if (parts) addParts(item, opacity, clip.intersected(rect), out);
+    for (const QQuickItem* child : item.childItems()) walk(*child, opacity, childClip, w, out);
 }
 
 }  // namespace tessik::detail_item_map_writer
@@ -221,7 +245,9 @@ Json ItemMapWriter::describe(QQuickWindow& window) {
     out["height"] = g.height();
     out["active"] = window.isActive();
     Json items = Json::array();
-    d::walk(*window.contentItem(), 1.0, QRectF(0, 0, g.width(), g.height()), window.activeFocusItem(), items);
+    d::Walk w;
+    w.focus = window.activeFocusItem();
+    d::walk(*window.contentItem(), 1.0, QRectF(0, 0, g.width(), g.height()), w, items);
     out["items"] = std::move(items);
     return out;
 }
