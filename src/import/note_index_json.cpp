@@ -300,14 +300,8 @@ void appendContextCut(const QString& text, qsizetype at, qsizetype length, QStri
 }  // namespace
 
 std::optional<QString> extractRefContext(const QString& text, const QString& target) {
-    const auto [at, length] = refPlace(text, target);
-    if (at < 0) {
-        const QString whole = text.trimmed();
-        if (whole.size() < kWholeTextLimit) return whole;
-        return std::nullopt;
-    }
     QString context;
-    appendContextCut(text, at, length, context);
+    if (!appendRefContext(text, target, context)) return std::nullopt;
     return context;
 }
 
