@@ -3,6 +3,7 @@
 #include "core/derived/index_builders.h"
 #include "core/derived/json_read.h"
 #include "core/derived/search_index_builder.h"
+#include "core/derived/stored_note_entries.h"
 #include "models/canvas/canvas_data.h"
 
 #include "foundation/io/process_pools.h"
@@ -184,6 +185,8 @@ QFuture<BuiltNotes> loadNoteIndexEntriesInBackground(QStringList ids,
     auto job = [ids = std::move(ids), load = std::move(load), nowMs] {
         BuiltNotes out;
         out.read = int(ids.size());
+        // The batch's notes share blocks of their kept texts.
+        const stored_note_entries::SharedTextBlocks shared;
         // Caught here: a future would hand the UI thread a wrapped exception
         // without the loader's message.
         try {

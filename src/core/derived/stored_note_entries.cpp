@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -125,13 +126,39 @@ QString throughTree(QString s) { return hasSurrogate(s) ? QString::fromUtf8(s.to
 // What a worker's buffers keep between notes at most.
 constexpr qsizetype kBufferKept = 64 * 1024;
 
+// Decodes into a buffer of the thread, in the room it has when it holds it
+// alone: a block's text and a link's target were each a string of their own.
+void decodeInto(QString& out, std::string_view s) {
+    const qsizetype n = qsizetype(s.size());
+    if (isAsciiText(s.data(), s.size())) {
+        out = QLatin1StringView(s.data(), n);
+    } else {
+        out = QString::fromUtf8(s.data(), n);
+    }
+}
+
+// A buffer's text is not left with the thread after its note.
+void wipe(QString& s) {
+    if (!s.isDetached() || s.capacity() > kBufferKept) {
+        s = QString();
+        return;
+    }
+    std::fill_n(s.data(), s.size(), QChar(u'\0'));
+    s.truncate(0);
+}
+
+// A shared block's size: the kept texts of about ten notes. A note whose
+// texts take more than an eighth of it gets a block of its own.
+constexpr qsizetype kSharedBlockChars = 4 * 1024;
+
 // The texts a note's entries keep (its title, tag ids, link targets,
 // reference ids and contexts), written one after another into a buffer of
 // the worker and then copied into one block that all of them share: each was
 // a block of its own, eight in a note of two links, and the worker's
 // allocations were a fifth of its time. The block goes with the last of
 // them, so a link target or a tag id kept as a key of the index keeps the
-// note's other texts too (a few hundred bytes).
+// note's other texts too (a few hundred bytes, or the shared block of about
+// ten notes).
 class KeptTexts {
 public:
     // A text's place in the buffer, then in the block; none while size < 0.
@@ -176,24 +203,40 @@ public:
         return p;
     }
 
-    // Once every text is added: the one block they are copied into.
+    // Once every text is added: the one block they are copied into, the
+    // free end of the thread's shared block when a batch shares one.
     void seal() {
         const QString& b = buffer();
-        block_ = QString(b.size(), Qt::Uninitialized);
-        std::copy_n(b.constData(), b.size(), block_.data());
+        const qsizetype n = b.size();
+        SharedTextBlocks::Held* shared = SharedTextBlocks::held();
+        if (!shared || n > kSharedBlockChars / 8) {
+            block_ = QString(n, Qt::Uninitialized);
+            std::copy_n(b.constData(), n, block_.data());
+            return;
+        }
+        if (shared->block.isNull() || shared->used + n > shared->block.size()) {
+            shared->block = QString(kSharedBlockChars, Qt::Uninitialized);
+            shared->used = 0;
+        }
+        block_ = shared->block;
+        offset_ = shared->used;
+        // Written past every text handed out so far, which no string sees.
+        std::copy_n(b.constData(), n, const_cast<QChar*>(shared->block.constData()) + offset_);
+        shared->used += n;
     }
     QString text(Piece p) const {
         if (p.size < 0) return {};
         if (p.size == 0) return QString(reinterpret_cast<const QChar*>(u""), 0);
         // A copy shares the block; it is then narrowed to the text.
         QString s = block_;
-        s.data_ptr().ptr += p.at;
+        s.data_ptr().ptr += offset_ + p.at;
         s.data_ptr().size = p.size;
         return s;
     }
 
 private:
     QString block_;
+    qsizetype offset_ = 0;
 };
 
 // A date the tree reads as an integer; "-0" is a real there but an integer
@@ -263,20 +306,22 @@ struct Block {
     std::optional<element> attrs;
     std::optional<element> children;
     std::optional<std::string_view> id;
-    // The content's text, once the links decoded it.
-    std::optional<QString> contentText;
+    // The content's text, once the links decoded it into a buffer of the
+    // thread.
+    std::optional<QStringView> contentText;
 };
 
 // ---------------------------------------------------------------- search text
 
-QString blockText(const Block& block) {
-    if (const auto t = asStringIf(block.text)) return qstr(*t);
+// The block's text: the links' decoded one as it is, any other in `owned`.
+QStringView blockText(const Block& block, QString& owned) {
+    if (const auto t = asStringIf(block.text)) return owned = qstr(*t);
     if (const auto content = asObjectIf(block.content)) {
         if (block.contentText) return *block.contentText;
-        if (const auto t = stringAt(*content, "text")) return qstr(*t);
+        if (const auto t = stringAt(*content, "text")) return owned = qstr(*t);
     }
     if (block.attrs) {
-        if (const auto t = stringAt(*block.attrs, "text")) return qstr(*t);
+        if (const auto t = stringAt(*block.attrs, "text")) return owned = qstr(*t);
     }
     return {};
 }
@@ -318,7 +363,8 @@ void appendPlainText(QString& out, const Block& block) {
     // A whiteboard's text and links come from its parsed cards.
     if (type == "canvas") throw Unsure{};
     const std::optional<element> content = asObjectIf(block.content);
-    const QString text = blockText(block);
+    QString owned;
+    const QStringView text = blockText(block, owned);
     if (!text.isEmpty()) {
         out += text;
         out += QLatin1Char('\n');
@@ -352,8 +398,9 @@ void appendHeadings(QStringList& out, const Block& block) {
     if (!block.isObject) return;
     const std::optional<std::string_view>& type = block.type;
     if (type && (type->substr(0, 6) == "header" || *type == "heading")) {
-        const QString text = blockText(block);
-        if (!text.isEmpty()) out << text;
+        QString owned;
+        const QStringView text = blockText(block, owned);
+        if (!text.isEmpty()) out << (owned.isNull() ? text.toString() : owned);
     }
     if (const auto& children = block.children) {
         for (element child : asArray(*children)) appendHeadings(out, Block(child));
@@ -408,8 +455,9 @@ struct LinkTexts {
 // the backlinks builder reads them back. Each block keeps the content text it
 // decoded, for the search text.
 void wikiLinks(const QString& noteId, std::vector<Block>& blocks, const note_index_json::NoteResolver& resolve,
-               KeptTexts& texts, std::vector<LinkTexts>& out) {
+               KeptTexts& texts, std::vector<QString>& decoded, QString& target, std::vector<LinkTexts>& out) {
     int n = 0;
+    size_t used = 0;
     // A reference id and a context are cut from these: without a surrogate
     // in them neither needs the trip through the tree.
     const bool idHasSurrogate = hasSurrogate(noteId);
@@ -418,8 +466,11 @@ void wikiLinks(const QString& noteId, std::vector<Block>& blocks, const note_ind
         const std::optional<element> spans = asArrayIf(spansValue);
         if (!spans) continue;
         const std::optional<std::string_view> text = asStringIf(textValue);
-        const QString blockText = qstr(text.value_or(std::string_view()));
-        if (text) block.contentText = blockText;
+        if (used == decoded.size()) decoded.emplace_back();
+        // Moved with the list, a string keeps its text where the view sees it.
+        QString& blockText = decoded[used++];
+        decodeInto(blockText, text.value_or(std::string_view()));
+        if (text) block.contentText = QStringView(blockText);
         const bool textHasSurrogate = hasSurrogate(blockText);
         for (element span : asArray(*spans)) {
             if (!span.is_object()) continue;
@@ -428,7 +479,7 @@ void wikiLinks(const QString& noteId, std::vector<Block>& blocks, const note_ind
             std::optional<std::string_view> kind = asStringIf(kindValue);
             if (!kind) kind = asStringIf(typeValue);
             if (kind != "wiki" && kind != "wikilink") continue;
-            const QString target = data ? qstr(stringAt(*data, "target").value_or(std::string_view())) : QString();
+            decodeInto(target, data ? stringAt(*data, "target").value_or(std::string_view()) : std::string_view());
             if (target.isEmpty()) continue;
             const std::optional<QString> resolved = resolve ? resolve(resolveKeyOf(target)) : std::nullopt;
             const int number = n++;
@@ -573,11 +624,18 @@ NoteIndexEntries entriesOf(const QString& noteId, element primary, const note_in
     // for each of its notes; the entries copy what they keep.
     thread_local std::vector<Block> blocks;
     thread_local QString text;
+    // The decoded texts of the blocks the links read, and a link's target.
+    thread_local std::vector<QString> decoded;
+    thread_local QString target;
     blocks.clear();
     text.truncate(0);
     const auto release = qScopeGuard([] {
         blocks.clear();
         if (text.capacity() > kBufferKept) text = QString();
+        for (QString& d : decoded) wipe(d);
+        // A note of many blocks leaves only a few buffers.
+        if (decoded.size() > 16) decoded.resize(16);
+        wipe(target);
     });
     blocksOf(asObjectIf(doc), blocks);
 
@@ -588,7 +646,7 @@ NoteIndexEntries entriesOf(const QString& noteId, element primary, const note_in
     tagTexts.clear();
     // The resolver's texts are the vault's: none stays with the thread.
     const auto releaseLinks = qScopeGuard([] { links.clear(); });
-    wikiLinks(noteId, blocks, resolve, texts, links);
+    wikiLinks(noteId, blocks, resolve, texts, decoded, target, links);
     tagIds(tags, metaTags, texts, tagTexts);
     const std::optional<std::string_view> titleText = asStringIf(title);
     const KeptTexts::Piece titlePiece = titleText ? texts.addUtf8(*titleText) : KeptTexts::Piece{};
@@ -628,6 +686,15 @@ NoteIndexEntries entriesOf(const QString& noteId, element primary, const note_in
 constexpr qsizetype kSharedParserUpTo = 64 * 1024;
 
 }  // namespace
+
+SharedTextBlocks::SharedTextBlocks() : previous_(std::exchange(current(), &held_)) {}
+
+SharedTextBlocks::~SharedTextBlocks() { current() = previous_; }
+
+SharedTextBlocks::Held*& SharedTextBlocks::current() {
+    thread_local Held* held = nullptr;
+    return held;
+}
 
 std::optional<NoteIndexEntries> fromText(const QString& noteId, const QByteArray& text,
                                          const note_index_json::NoteResolver& resolve, qint64 nowMs) {

@@ -11,6 +11,31 @@
 
 namespace stored_note_entries {
 
+// While one lives on a thread, the notes read there copy their kept texts
+// (title, tag ids, link targets, reference ids, contexts) into blocks they
+// share, about ten notes a block, where each note took a block of its own:
+// a rebuild's worker holds one for a batch. A block goes with the last text
+// kept from it; the thread lets go of its own at the end of the scope.
+class SharedTextBlocks {
+public:
+    SharedTextBlocks();
+    ~SharedTextBlocks();
+    SharedTextBlocks(const SharedTextBlocks&) = delete;
+    SharedTextBlocks& operator=(const SharedTextBlocks&) = delete;
+
+    struct Held {
+        QString block;
+        qsizetype used = 0;
+    };
+    // The scope's block on this thread, or none outside one.
+    static Held* held() { return current(); }
+
+private:
+    static Held*& current();
+    Held held_;
+    Held* previous_;
+};
+
 // The entries NoteIndexEntries::build makes of primaryJsonToIndexJson of the
 // parsed text, or none when the text holds what only the tree reads alike: a
 // whiteboard, a block id given twice, a date that is no plain integer, a

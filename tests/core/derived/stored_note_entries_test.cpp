@@ -206,6 +206,54 @@ TEST(StoredNoteEntriesTest, TextReadsAsTheTreeDoes) {
     EXPECT_EQ(saved(direct), saved(tree));
 }
 
+// A rebuild's worker reads a batch in one scope, its notes' kept texts in
+// shared blocks: each note still reads as the tree does once the scope and
+// its later notes are gone, a note too large to share included, and a text
+// changed in one note leaves the next one's alone.
+TEST(StoredNoteEntriesTest, NotesReadInOneScopeKeepTheirOwnTexts) {
+    std::vector<std::pair<QString, QByteArray>> notes;
+    for (const TextCase& c : cases()) {
+        if (c.direct) notes.emplace_back(QString::fromUtf8(c.name), QByteArray::fromStdString(c.text));
+    }
+    // Enough notes for several blocks, each of its own texts.
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(i);
+        notes.emplace_back(QStringLiteral("many-%1").arg(i),
+                           QByteArray::fromStdString(R"({"format":"qvnote.primary","meta":{"title":"note )" + n +
+                                                     R"( 笔记","updated_at":1)" + n +
+                                                     R"(},"doc":{"blocks":{"p":{"type":"paragraph","content":{"text":"see [[t)" + n +
+                                                     R"(]] now","spans":[{"kind":"wiki","data":{"target":"t)" + n +
+                                                     R"("}}]}}}},"tags":{"tag_ids":["tag-)" + n + R"("]}})"));
+    }
+    notes.emplace_back(QStringLiteral("large"), QByteArray::fromStdString(R"({"format":"qvnote.primary","meta":{"title":")" +
+                                                                         std::string(3000, 'x') + R"("},"doc":{}})"));
+    std::vector<NoteIndexEntries> got;
+    {
+        const stored_note_entries::SharedTextBlocks shared;
+        for (const auto& [id, text] : notes) {
+            std::optional<NoteIndexEntries> e = stored_note_entries::fromText(id, text, resolve, kNow);
+            ASSERT_TRUE(e) << id.toStdString();
+            got.push_back(std::move(*e));
+        }
+    }
+    ASSERT_EQ(got.size(), notes.size());
+    for (size_t i = 0; i < notes.size(); ++i) {
+        SCOPED_TRACE(notes[i].first.toStdString());
+        const std::optional<NoteIndexEntries> want = treeEntries(notes[i].first, notes[i].second);
+        ASSERT_TRUE(want);
+        expectSame(got[i], *want);
+    }
+    NoteIndexEntries& first = got[got.size() - 41];
+    const NoteIndexEntries& next = got[got.size() - 40];
+    first.refLinks[0].targetNoteId.append(QStringLiteral(" and more"));
+    first.search.title.append(QStringLiteral(" and more"));
+    EXPECT_EQ(first.refLinks[0].targetNoteId, "t0 and more");
+    EXPECT_EQ(next.refLinks[0].targetNoteId, "t1");
+    EXPECT_EQ(next.refLinks[0].refId, "ref_many-1_0");
+    EXPECT_EQ(next.search.title, QStringLiteral("note 1 笔记"));
+    EXPECT_EQ(next.tags.value(0).tagId, "tag-1");
+}
+
 // A context cut 50 characters before its link starts at the second half of
 // an emoji, wherever the emoji sits in the text: the cut reads as the trip
 // through the tree leaves it.
