@@ -17,7 +17,10 @@
 #include <thread>
 #include <type_traits>
 
+#include <cerrno>
+
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 namespace tessik::detail_keychain {
 
@@ -85,10 +88,19 @@ QFuture<JobResult> runJob(const QString& service, const QString& key, Setup setu
 
 // True when the Secret Service answers a read of a key that does not exist
 // ("not found" is an answer); false on any other error or no answer in 3 s.
+bool sessionBusAbsentNow() { return Keychain::sessionBusAbsent(qgetenv("DBUS_SESSION_BUS_ADDRESS")); }
+
 QFuture<bool> startProbe(const QString& service) {
     auto promise = std::make_shared<QPromise<bool>>();
     promise->start();
     QFuture<bool> future = promise->future();
+    // What QtKeychain would find out after loading libsecret, GIO and GObject
+    // and failing to connect: each costs a start's first frame time.
+    if (sessionBusAbsentNow()) {
+        promise->addResult(false);
+        promise->finish();
+        return future;
+    }
     JobThread::instance().post([service, promise] {
         auto* job = new QKeychain::ReadPasswordJob(service);
         job->setAutoDelete(false);
@@ -170,7 +182,28 @@ void Keychain::setInstance(std::unique_ptr<Keychain> keychain) {
 #endif
 #endif
 
+bool Keychain::sessionBusAbsent(const QByteArray& address) {
+    bool named = false;
+    for (const QByteArray& entry : address.split(';')) {
+        if (entry.isEmpty()) continue;
+        if (!entry.startsWith("unix:")) return false;
+        QByteArray path;
+        for (const QByteArray& key : entry.mid(5).split(',')) {
+            if (key.startsWith("path=")) path = QByteArray::fromPercentEncoding(key.mid(5));
+            else if (key.startsWith("abstract=") || key.startsWith("dir=") || key.startsWith("tmpdir=") ||
+                     key.startsWith("runtime="))
+                return false;
+        }
+        if (path.isEmpty()) return false;
+        struct stat info {};
+        if (::stat(path.constData(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR)) return false;
+        named = true;
+    }
+    return named;
+}
+
 void Keychain::loadClientLibraryEarly() {
+    if (tessik::detail_keychain::sessionBusAbsentNow()) return;
     // Kept for the process, as the keychain library keeps it; a machine
     // without it just leaves the probe to find that out. Its own libraries
     // (GIO, GObject, libmount) are searched before the seventy the process

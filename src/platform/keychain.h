@@ -3,6 +3,7 @@
 // Secrets (vault passwords, API keys, tokens) live here and never in files.
 #include <QCoro/QCoroTask>
 
+#include <QtCore/QByteArray>
 #include <QtCore/QHash>
 #include <QtCore/QMutex>
 #include <QtCore/QString>
@@ -32,11 +33,19 @@ public:
     // Chooses the keychain at start-up: the desktop's Secret Service when it
     // answers, otherwise an in-memory one (and says so in the log). Returns
     // at once: the probe runs on the keychain's thread while the start goes on.
+    // With no session bus to reach (sessionBusAbsent) the answer is no at
+    // once, without the thread or the client library.
     static void installDefault();
     // Maps the Secret Service client library on a thread of its own while
     // the start's first steps need no library loading. Loaded later, by the
     // probe, it holds the loader's lock while the window's own loads wait.
+    // Nothing is loaded when the session bus is absent.
     static void loadClientLibraryEarly();
+    // True when a D-Bus session bus address (DBUS_SESSION_BUS_ADDRESS) names
+    // only socket files that do not exist: no Secret Service can answer over
+    // it. An empty address is not absent, D-Bus may find or start a bus then,
+    // and neither is any other kind of address (abstract sockets, TCP, ...).
+    static bool sessionBusAbsent(const QByteArray& address);
 };
 
 // Secrets kept in memory only: tests, and machines without a Secret Service.
