@@ -189,17 +189,14 @@ int moveNote(const VaultLayout& layout, const QString& noteId, const QString& st
     return moved;
 }
 
-// Files of the notes folder that no index record owns: note files of an
-// unknown id, attachment folders of an unknown id, and temporaries of another
-// process that are old enough to be left over from a killed write. Note files
-// are judged only against a trusted index (`checkIds`).
-// Names of the regular files of `folder` (hidden ones too; links, folders
-// and the like left out), from the folder's own listing: a stat of each of
-// ten thousand note files was most of the scan. Empty when it cannot be listed.
-std::vector<QString> regularFileNames(const QString& folder) {
-    std::vector<QString> names;
+// Calls `see(name, size)` for each regular file of `folder` (hidden ones
+// too; links, folders and the like left out) with its name as the folder
+// lists it, from the folder's own listing: a stat of each of ten thousand
+// note files was most of the scan. Nothing when it cannot be listed.
+template <class See>
+void forEachRegularFile(const QString& folder, const See& see) {
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir) return names;
+    if (!dir) return;
     const int fd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         unsigned char type = entry->d_type;
@@ -208,16 +205,72 @@ std::vector<QString> regularFileNames(const QString& folder) {
             if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             type = S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
         }
-        if (type != DT_REG) continue;
-        // A name of ASCII bytes reads the same in every encoding: widened
-        // directly, where the file system's decoder was most of the listing.
-        const std::size_t size = std::strlen(entry->d_name);
-        names.push_back(isAsciiText(entry->d_name, size) ? QString::fromLatin1(entry->d_name, qsizetype(size))
-                                                          : QFile::decodeName(entry->d_name));
+        if (type == DT_REG) see(entry->d_name, std::strlen(entry->d_name));
     }
     ::closedir(dir);
-    return names;
 }
+
+// The index's ids; those of ASCII alone are asked about by their bytes, so
+// that a listed ASCII name needs no text of its own (a text made of each of
+// ten thousand names, and their look-ups in a set of texts, were most of
+// the folder scan's own time).
+class KnownNoteIds {
+public:
+    explicit KnownNoteIds(const QStringList& ids) {
+        std::size_t bytes = 0;
+        for (const QString& id : ids) bytes += std::size_t(id.size());
+        ascii_.reserve(bytes);
+        std::vector<std::pair<std::size_t, std::size_t>> spans;
+        spans.reserve(std::size_t(ids.size()));
+        for (const QString& id : ids) {
+            if (!isAscii(id)) {
+                others_.insert(id);
+                continue;
+            }
+            spans.emplace_back(ascii_.size(), std::size_t(id.size()));
+            for (const QChar c : id) ascii_.push_back(char(c.unicode()));
+        }
+        std::size_t room = 16;
+        while (room < 2 * spans.size()) room *= 2;
+        slots_.assign(room, {});
+        for (const auto& [at, n] : spans) {
+            const std::string_view id(ascii_.data() + at, n);
+            std::size_t i = slotOf(id);
+            for (; slots_[i].data(); i = (i + 1) & (slots_.size() - 1)) {
+                if (slots_[i] == id) break;
+            }
+            if (!slots_[i].data()) {
+                slots_[i] = id;
+                ++asciiCount_;
+            }
+        }
+    }
+    // The number of different ids.
+    qsizetype size() const { return qsizetype(asciiCount_) + others_.size(); }
+    bool contains(const QString& id) const {
+        if (!isAscii(id)) return others_.contains(id);
+        const QByteArray bytes = id.toLatin1();
+        return containsAscii(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    }
+    // Whether an id is these ASCII bytes.
+    bool containsAscii(std::string_view id) const {
+        for (std::size_t i = slotOf(id); slots_[i].data(); i = (i + 1) & (slots_.size() - 1)) {
+            if (slots_[i] == id) return true;
+        }
+        return false;
+    }
+
+private:
+    static bool isAscii(const QString& id) {
+        return std::all_of(id.cbegin(), id.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    }
+    std::size_t slotOf(std::string_view id) const { return std::hash<std::string_view>{}(id) & (slots_.size() - 1); }
+
+    std::string ascii_;
+    std::vector<std::string_view> slots_;  // empty ones have no data
+    std::size_t asciiCount_ = 0;
+    QSet<QString> others_;
+};
 
 // name.endsWith(suffix) as a plain comparison of the last units: the general
 // one was a quarter of the folder scan, four tests for each of its names.
@@ -234,7 +287,8 @@ void sortByName(QStringList& names) {
 // unknown id, attachment folders of an unknown id, and temporaries of another
 // process that are old enough to be left over from a killed write. Note files
 // are judged only against a trusted index (`checkIds`).
-QStringList findStrayFiles(const VaultLayout& layout, const QSet<QString>& knownIds, bool checkIds, qint64 nowMs) {
+QStringList findStrayFiles(const VaultLayout& layout, const QStringList& ids, bool checkIds, qint64 nowMs) {
+    const KnownNoteIds knownIds(ids);
     QStringList stray;
     QStringList byId;
     QSet<QString> unknownIds;
@@ -243,14 +297,15 @@ QStringList findStrayFiles(const VaultLayout& layout, const QSet<QString>& known
     QStringList staleNames;
     QStringList unknownNames;
     const QString tmpSuffix = QStringLiteral(".tmp");
-    for (const QString& name : regularFileNames(layout.notesDir)) {
+    // A name as a text.
+    auto judge = [&](const QString& name) {
         if (endsWithExactly(name, tmpSuffix)) {
-            if (name.contains(AtomicWriter::writeToken())) continue;  // a write of ours under way
+            if (name.contains(AtomicWriter::writeToken())) return;  // a write of ours under way
             const QFileInfo info(notes.filePath(name));
             if (info.exists() && nowMs - info.lastModified().toMSecsSinceEpoch() >= RepairService::kStaleTmpAgeMs) {
                 staleNames << name;
             }
-            continue;
+            return;
         }
         for (const QString& suffix : VaultLayout::noteSuffixes()) {
             if (endsWithExactly(name, suffix) && name.size() > suffix.size()) {
@@ -262,7 +317,26 @@ QStringList findStrayFiles(const VaultLayout& layout, const QSet<QString>& known
                 break;
             }
         }
-    }
+    };
+    // An ASCII name's bytes are its text: a note file of a known id (nearly
+    // all of them) is told by its bytes alone.
+    std::vector<std::string> suffixes;
+    for (const QString& suffix : VaultLayout::noteSuffixes()) suffixes.push_back(suffix.toStdString());
+    forEachRegularFile(layout.notesDir, [&](const char* bytes, std::size_t size) {
+        if (!isAsciiText(bytes, size)) {
+            judge(QFile::decodeName(bytes));
+            return;
+        }
+        const std::string_view name(bytes, size);
+        if (!name.ends_with(".tmp")) {
+            for (const std::string& suffix : suffixes) {
+                if (!name.ends_with(suffix) || size <= suffix.size()) continue;
+                if (knownIds.containsAscii(name.substr(0, size - suffix.size()))) return;
+                break;
+            }
+        }
+        judge(QString::fromLatin1(bytes, qsizetype(size)));
+    });
     sortByName(staleNames);
     sortByName(unknownNames);
     for (const QString& name : staleNames) stray << root.relativeFilePath(notes.filePath(name));
@@ -368,10 +442,7 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
     // ids are hashed there too: here they held back the first reads.
     // A locked vault's index may be missing records; its notes are not stray.
     auto findStray = [layout = repo->layout(), ids = repo->recordIds(), checkIds = repo->isUnlocked(),
-                      now = clock_->nowMs()] {
-        const QSet<QString> knownIds(ids.cbegin(), ids.cend());
-        return findStrayFiles(layout, knownIds, checkIds, now);
-    };
+                      now = clock_->nowMs()] { return findStrayFiles(layout, ids, checkIds, now); };
     QCoro::Task<QStringList> findingStray = coro::inBackground(std::move(findStray));
     // Notes are read in chunks, many chunks ahead of the one reported, so
     // that the reads go out together and a note costs this thread no read of

@@ -446,6 +446,12 @@ TEST_F(RepairTest, ManyUnknownNotesAreNotStrayWhenTheIndexKnowsFewer) {
 // hidden ones included, and the report keeps the listing's name order.
 TEST_F(RepairTest, StrayFilesAreRegularFilesOfTheNotesFolderInNameOrder) {
     newNote(QStringLiteral("Known"));
+    newNote(QStringLiteral("Known legacy text"), QStringLiteral("plain"));
+    // A known note whose id is no ASCII name.
+    IndexRecord named = *repo->recordCopy(newNote(QStringLiteral("Named")));
+    named.id = QStringLiteral("笔记-é");
+    repo->insertIndexRecord(named);
+    write(QStringLiteral("notes/") + named.id + ".json.enc", "a known note beyond ASCII");
     const QString linked = QStringLiteral("0b1e2c3d-0000-4000-8000-0000000000a1");
     const QString folder = QStringLiteral("0b1e2c3d-0000-4000-8000-0000000000a2");
     write(QStringLiteral("outside.bin"), "not in the notes folder");
@@ -466,5 +472,5 @@ TEST_F(RepairTest, StrayFilesAreRegularFilesOfTheNotesFolderInNameOrder) {
 
     const RepairNoteReport scan = runSync(service.scanNotes());
     EXPECT_EQ(scan.strayFiles, (QStringList{hiddenTmp, laterTmp, unknownA, unknownB, unknownNamed}));
-    EXPECT_EQ(scan.countOf(NoteCheckStatus::valid), 1);
+    EXPECT_EQ(scan.countOf(NoteCheckStatus::valid), 2);
 }
