@@ -457,15 +457,17 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
     std::vector<std::optional<QCoro::Task<Checks>>> reading(static_cast<size_t>(chunks));
     // Where each record's verdict is in its chunk's answer.
     std::vector<int> placeOf(static_cast<size_t>(total), -1);
+    // The protected notes are skipped: the listing's others, in its order.
+    std::vector<const EncryptedRepo::ListedNote*> toRead;
+    toRead.reserve(kChunk);
     auto startChunk = [&](int c) {
-        QList<QString> ids;
-        ids.reserve(kChunk);
+        toRead.clear();
         for (int i = c * kChunk; i < std::min(total, (c + 1) * kChunk); ++i) {
             if (records[size_t(i)].isProtected) continue;
-            placeOf[size_t(i)] = int(ids.size());
-            ids << records[size_t(i)].id;
+            placeOf[size_t(i)] = int(toRead.size());
+            toRead.push_back(&records[size_t(i)]);
         }
-        reading[size_t(c)].emplace(repo->readPrimaryViewsAs(std::move(ids), Classify{}));
+        reading[size_t(c)].emplace(repo->readListedViewsAs(toRead, Classify{}));
     };
     int started = 0;
     Checks checks;

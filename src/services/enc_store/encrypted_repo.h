@@ -179,6 +179,12 @@ public:
         QString id;
         QString title;
         bool isProtected = false;
+        // Its record's wraps when it opens through the vault's key, and the
+        // index's edit mark at the listing: readListedViewsAs reads with
+        // them while the index stays as listed, where looking each record
+        // up again was most of what a scan of every note cost its thread.
+        std::optional<SharedJson> vaultWraps;
+        quint64 listedAt = 0;
     };
     QCoro::Task<std::vector<ListedNote>> listBriefly();
     // list() without the copies: `visit` sees each record that is not
@@ -283,7 +289,11 @@ public:
     // readPrimaryViewing for many notes at once. Those read through the
     // vault's key go to a worker as one job and come back together, so the
     // asking thread pays nothing per note; the others are read one by one.
-    QCoro::Task<void> readPrimaryViewingMany(QList<QString> ids, std::shared_ptr<ManyReading> reading);
+    // `listed`, when given, holds what a listing saw of each record (in the
+    // order of `ids`), taken instead of its record while the index is as
+    // listed then.
+    QCoro::Task<void> readPrimaryViewingMany(QList<QString> ids, std::shared_ptr<ManyReading> reading,
+                                             std::vector<std::optional<SharedJson>> listed = {}, quint64 listedAt = 0);
     // One note's answer in a read of many.
     template <class Kept>
     struct NoteRead {
@@ -295,6 +305,33 @@ public:
     template <class Project>
     QCoro::Task<std::vector<NoteRead<std::invoke_result_t<Project&, const Json&>>>> readPrimaryViewsAs(QList<QString> ids,
                                                                                                      Project project) {
+        return readViewsAs(std::move(ids), std::move(project), {}, 0);
+    }
+    // readPrimaryViewsAs for notes of one listBriefly, answered in their
+    // order; they are read before the task first waits.
+    template <class Project>
+    QCoro::Task<std::vector<NoteRead<std::invoke_result_t<Project&, const Json&>>>> readListedViewsAs(
+        const std::vector<const ListedNote*>& notes, Project project) {
+        QList<QString> ids;
+        ids.reserve(qsizetype(notes.size()));
+        std::vector<std::optional<SharedJson>> listed;
+        listed.reserve(notes.size());
+        const quint64 listedAt = notes.empty() ? 0 : notes.front()->listedAt;
+        bool oneListing = true;
+        for (const ListedNote* note : notes) {
+            ids << note->id;
+            listed.push_back(note->vaultWraps);
+            oneListing = oneListing && note->listedAt == listedAt;
+        }
+        // Notes of several listings are each looked up.
+        if (!oneListing) listed.clear();
+        return readViewsAs(std::move(ids), std::move(project), std::move(listed), listedAt);
+    }
+
+private:
+    template <class Project>
+    QCoro::Task<std::vector<NoteRead<std::invoke_result_t<Project&, const Json&>>>> readViewsAs(
+        QList<QString> ids, Project project, std::vector<std::optional<SharedJson>> listed, quint64 listedAt) {
         using Kept = std::invoke_result_t<Project&, const Json&>;
         struct Shared {
             Project project;
@@ -304,7 +341,7 @@ public:
         auto reading = std::make_shared<ManyReading>();
         reading->see = [shared](std::size_t i, JsonView document) { shared->kept[i].emplace(shared->project(document)); };
         reading->keep = [shared](std::size_t i, const Json& document) { shared->kept[i].emplace(shared->project(document)); };
-        auto all = readPrimaryViewingMany(std::move(ids), reading);
+        auto all = readPrimaryViewingMany(std::move(ids), reading, std::move(listed), listedAt);
         co_await std::move(all);
         std::vector<NoteRead<Kept>> out(reading->found.size());
         for (std::size_t i = 0; i < out.size(); ++i) {
@@ -316,6 +353,8 @@ public:
         }
         co_return out;
     }
+
+public:
     // readPrimaryJson without a note password, for worker threads, many at
     // once: made on the UI thread from the records listed now. None for a
     // note protected by its own password (never opened through the vault's

@@ -180,8 +180,13 @@ QCoro::Task<std::vector<EncryptedRepo::ListedNote>> EncryptedRepo::listBriefly()
     if (!ctx_->mk) co_await unlockToList(self);
     std::vector<ListedNote> out;
     out.reserve(static_cast<std::size_t>(index_.size()));
+    const quint64 listedAt = index_.editMark();
     index_.forEach([&](const IndexRecord& r) {
-        if (!r.trashed) out.push_back({r.id, r.title, r.isProtected()});
+        if (r.trashed) return;
+        const bool np = r.hasWrap("np");
+        ListedNote& listed = out.emplace_back(ListedNote{r.id, r.title, np || r.hasNp, std::nullopt, listedAt});
+        // As readPrimaryViewingMany asks of a record it looks up.
+        if (!np && r.hasWrap("mk")) listed.vaultWraps = r.wraps;
     });
     co_return out;
 }

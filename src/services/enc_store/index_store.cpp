@@ -140,6 +140,7 @@ void IndexStore::touch(Entry& e) {
     // with an index save's copy on a worker.
     e.encoded = QByteArray();
     e.changedAt = ++changes_;
+    ++edits_;
 }
 
 void IndexStore::rebuildIds() {
@@ -205,7 +206,10 @@ int IndexStore::removeIf(const std::function<bool(const IndexRecord&)>& gone) {
     // Deletions between rounds are few; a vault never synced must not grow this for ever.
     if (removedSinceSync_.size() > 4096) removedSinceSync_.clear();
     const int removed = static_cast<int>(before - order_.size());
-    if (removed > 0) rebuildIds();
+    if (removed > 0) {
+        ++edits_;
+        rebuildIds();
+    }
     return removed;
 }
 
@@ -260,6 +264,7 @@ void IndexStore::replaceBySync(std::vector<IndexRecord> incoming, std::optional<
                                   .arg(keptChanged);
     }
     order_ = std::move(next);
+    ++edits_;
     rebuildIds();
     if (keepChangesAfter) {
         for (auto it = removedSinceSync_.begin(); it != removedSinceSync_.end();) {
@@ -269,6 +274,7 @@ void IndexStore::replaceBySync(std::vector<IndexRecord> incoming, std::optional<
 }
 
 void IndexStore::clear() {
+    ++edits_;
     order_.clear();
     byId_.clear();
     removedAt_.clear();
@@ -312,6 +318,7 @@ void IndexStore::adoptPrepared(std::shared_ptr<Prepared> prepared) {
     }
     order_ = std::move(prepared->order);
     byId_ = std::move(prepared->byId);
+    ++edits_;
     removedAt_.clear();
     savedThrough_ = changes_;
     if (!kept.empty()) {
@@ -451,6 +458,7 @@ QCoro::Task<bool> IndexStore::reload() {
     // The same entries in the same order: the lookup table stands.
     const bool same = next == order_;
     std::swap(order_, next);
+    if (!same) ++edits_;
     if (!same) rebuildIds();
     // The former list, the snapshot and the bytes matched against hold a
     // count on every record: they let go on the release worker.

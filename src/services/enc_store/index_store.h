@@ -75,6 +75,10 @@ public:
     void replaceBySync(std::vector<IndexRecord> incoming, std::optional<quint64> keepChangesAfter = std::nullopt);
     // Grows with every change; compare marks, never their values.
     quint64 changeMark() const { return changes_; }
+    // Grows with every change to the records held here, those a reload, a
+    // sync, an unlock or a lock make included: what was read of them still
+    // holds while it stays the same.
+    quint64 editMark() const { return edits_; }
     void clear();
 
     // ---- The file --------------------------------------------------------
@@ -144,6 +148,7 @@ private:
     // save does not end them, a merge with a later mark does.
     QHash<QString, quint64> removedSinceSync_;
     quint64 changes_ = 0;
+    quint64 edits_ = 0;
     // Everything up to this change counter is in the file.
     quint64 savedThrough_ = 0;
 

@@ -510,7 +510,8 @@ struct ManyPlan {
 
 }  // namespace tessik::detail_note_files
 
-QCoro::Task<void> EncryptedRepo::readPrimaryViewingMany(QList<QString> ids, std::shared_ptr<ManyReading> reading) {
+QCoro::Task<void> EncryptedRepo::readPrimaryViewingMany(QList<QString> ids, std::shared_ptr<ManyReading> reading,
+                                                        std::vector<std::optional<SharedJson>> listed, quint64 listedAt) {
     auto self = shared_from_this();
     using tessik::detail_note_files::ManyPlan;
     const std::size_t count = static_cast<std::size_t>(ids.size());
@@ -520,9 +521,18 @@ QCoro::Task<void> EncryptedRepo::readPrimaryViewingMany(QList<QString> ids, std:
     // The notes batchedRead would batch go out together; the rest take the
     // single read's own road, started first so that they overlap the job.
     std::vector<std::pair<std::size_t, QCoro::Task<bool>>> alone;
+    // A listing's view of the records holds while nothing changed them; it
+    // lists no trashed note.
+    const bool asListed = listed.size() == count && listedAt == index_.editMark();
+    plan->notes.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const IndexRecord* stored = findRecord(ids[qsizetype(i)]);
-        if (ctx_->mk && stored && !stored->hasWrap("np") && stored->hasWrap("mk")) {
+        if (asListed) {
+            if (ctx_->mk && listed[i]) {
+                plan->notes.push_back({i, ids[qsizetype(i)], false, std::move(*listed[i])});
+                continue;
+            }
+        } else if (const IndexRecord* stored = findRecord(ids[qsizetype(i)]);
+                   ctx_->mk && stored && !stored->hasWrap("np") && stored->hasWrap("mk")) {
             plan->notes.push_back({i, ids[qsizetype(i)], stored->trashed, stored->wraps});
             continue;
         }

@@ -17,6 +17,7 @@
 #include <QtCore/QUuid>
 
 #include <functional>
+#include <map>
 #include <stdexcept>
 
 using namespace vault_test;
@@ -610,6 +611,67 @@ TEST_F(VaultTest, ReadsOfManyNotesAnswerEachAsItsOwnReadInTheOrderAsked) {
     ASSERT_TRUE(locked[0].failure);
     EXPECT_EQ(said(locked[0].failure), enc_errors::kLocked);
     EXPECT_FALSE(locked[1].kept || locked[1].failure) << "a missing file is nothing, locked or not";
+}
+
+// A read of listed notes takes what the listing saw of their records only
+// while the index is as listed: a note given a password or moved to the
+// trash after the listing answers as its record stands then.
+TEST_F(VaultTest, AReadOfListedNotesAnswersAsTheRecordsStandWhenRead) {
+    auto repo = open(QStringLiteral("pw"));
+    const QString longBody(2000, QLatin1Char('b'));
+    QList<QString> ids;
+    for (const QString& body : {longBody, QStringLiteral("short"), longBody + QLatin1Char('p'), longBody + QLatin1Char('t')}) {
+        const IndexRecord r = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("N")));
+        runSync(repo->writePrimaryJson(r.id, docWithText(r.id, body)));
+        ids << r.id;
+    }
+    struct Body {
+        std::string operator()(JsonView doc) const { return std::string(doc.find("body")->text()); }
+        std::string operator()(const Json& doc) const { return doc.at("body").get<std::string>(); }
+    };
+    auto said = [](const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const AppError& e) {
+            return e.code().isEmpty() ? e.en() : e.code();
+        }
+    };
+    // Each listed note's answer beside its read by id.
+    auto readBoth = [&](const std::vector<EncryptedRepo::ListedNote>& listing) {
+        std::vector<const EncryptedRepo::ListedNote*> notes;
+        for (const EncryptedRepo::ListedNote& n : listing) notes.push_back(&n);
+        QList<QString> listedIds;
+        for (const EncryptedRepo::ListedNote* n : notes) listedIds << n->id;
+        return std::make_pair(runSync(repo->readListedViewsAs(notes, Body{})),
+                              runSync(repo->readPrimaryViewsAs(listedIds, Body{})));
+    };
+    auto expectSame = [&](const auto& listed, const auto& byId) {
+        ASSERT_EQ(listed.size(), byId.size());
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_EQ(bool(listed[i].failure), bool(byId[i].failure));
+            if (byId[i].failure) EXPECT_EQ(said(listed[i].failure), said(byId[i].failure));
+            EXPECT_EQ(listed[i].kept, byId[i].kept);
+        }
+    };
+
+    const std::vector<EncryptedRepo::ListedNote> listing = runSync(repo->listBriefly());
+    ASSERT_EQ(listing.size(), 4u);
+    {
+        const auto [listed, byId] = readBoth(listing);
+        expectSame(listed, byId);
+        for (const auto& n : listed) EXPECT_TRUE(n.kept && !n.failure);
+    }
+
+    runSync(repo->notePasswords().setNotePassword(ids[2], QStringLiteral("secret")));
+    runSync(repo->trash().moveToTrash(ids[3]));
+    const auto [listed, byId] = readBoth(listing);
+    expectSame(listed, byId);
+    std::map<QString, std::size_t> at;
+    for (std::size_t i = 0; i < listing.size(); ++i) at[listing[i].id] = i;
+    EXPECT_TRUE(listed[at[ids[2]]].failure) << "protected since the listing";
+    EXPECT_EQ(listed[at[ids[3]]].kept, (longBody + QLatin1Char('t')).toStdString()) << "read from the trash";
+    EXPECT_EQ(listed[at[ids[0]]].kept, longBody.toStdString());
 }
 
 TEST_F(VaultTest, DraftPayloadsAndSealedContentUseTheNoteKey) {
