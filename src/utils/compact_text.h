@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 
 #include <string_view>
+#include <utility>
 
 namespace json_fast {
 class Writer;
@@ -24,6 +25,15 @@ public:
     // UTF-8 bytes; text of ASCII only is kept without a detour through
     // UTF-16.
     static CompactText fromUtf8(std::string_view bytes);
+    // Bytes already in the one form assign() gives a text: Latin-1, or
+    // UTF-16 when a character is above U+00FF (`wide`). A part of a block
+    // shared with other texts keeps the block.
+    static CompactText fromForm(QByteArray bytes, bool wide) {
+        CompactText out;
+        out.bytes_ = std::move(bytes);
+        out.wide_ = wide;
+        return out;
+    }
 
     QString toString() const;
     operator QString() const { return toString(); }

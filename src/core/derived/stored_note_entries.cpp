@@ -4,6 +4,7 @@
 #include "foundation/crypto/secure_bytes.h"
 #include "models/primary_note_doc.h"
 #include "utils/ascii_text.h"
+#include "utils/compact_text.h"
 
 #include <simdjson.h>
 
@@ -238,6 +239,38 @@ private:
     QString block_;
     qsizetype offset_ = 0;
 };
+
+// The bytes of a shared block of search texts.
+constexpr qsizetype kSharedBlockBytes = 8 * 1024;
+
+// The search text as CompactText would keep it, in the free end of the
+// thread's shared block when a batch shares one.
+CompactText compactOf(const QString& text) {
+    SharedTextBlocks::Held* shared = SharedTextBlocks::held();
+    const qsizetype n = text.size();
+    const char16_t* const units = reinterpret_cast<const char16_t*>(text.constData());
+    const bool wide = std::any_of(units, units + n, [](char16_t c) { return c > 0xFF; });
+    const qsizetype size = wide ? 2 * n : n;
+    if (!shared || n == 0 || size > kSharedBlockBytes / 8) return CompactText(text);
+    // UTF-16 is read in place, so it starts at an even byte.
+    qsizetype at = shared->bytesUsed + (wide ? shared->bytesUsed % 2 : 0);
+    if (shared->bytes.isNull() || at + size + 1 > shared->bytes.size()) {
+        shared->bytes = QByteArray(kSharedBlockBytes, Qt::Uninitialized);
+        at = 0;
+    }
+    char* const out = const_cast<char*>(shared->bytes.constData()) + at;
+    if (wide) {
+        std::copy_n(reinterpret_cast<const char*>(units), size, out);
+    } else {
+        std::transform(units, units + n, out, [](char16_t c) { return char(c); });
+    }
+    out[size] = '\0';
+    shared->bytesUsed = at + size + 1;
+    QByteArray piece = shared->bytes;
+    piece.data_ptr().ptr += at;
+    piece.data_ptr().size = size;
+    return CompactText::fromForm(std::move(piece), wide);
+}
 
 // A date the tree reads as an integer; "-0" is a real there but an integer
 // zero here, so a zero is left to the tree.
@@ -675,7 +708,7 @@ NoteIndexEntries entriesOf(const QString& noteId, element primary, const note_in
         text.truncate(keptFrom + kept.size());
         text.remove(0, keptFrom);
     }
-    s.plainText = text;
+    s.plainText = compactOf(text);
     if (!headings.isEmpty()) s.headings = std::move(headings);
     s.prepareFold(text);
     return out;

@@ -13,7 +13,8 @@ namespace stored_note_entries {
 
 // While one lives on a thread, the notes read there copy their kept texts
 // (title, tag ids, link targets, reference ids, contexts) into blocks they
-// share, about ten notes a block, where each note took a block of its own:
+// share, about ten notes a block, and their search texts likewise, where
+// each note took a block of its own for each:
 // a rebuild's worker holds one for a batch. A block goes with the last text
 // kept from it; the thread lets go of its own at the end of the scope.
 class SharedTextBlocks {
@@ -26,6 +27,9 @@ public:
     struct Held {
         QString block;
         qsizetype used = 0;
+        // The same for the notes' search texts, as CompactText keeps them.
+        QByteArray bytes;
+        qsizetype bytesUsed = 0;
     };
     // The scope's block on this thread, or none outside one.
     static Held* held() { return current(); }
