@@ -18,6 +18,11 @@
 #include <thread>
 #include <utility>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 namespace app_fonts {
 
 const QList<FontAsset>& warmedFonts() {
@@ -131,6 +136,12 @@ void startFontconfigSetUp() {
     s.failed = false;
     s.then = FontconfigSetUp::Then::wait;
     s.thread = std::thread([&s] {
+#if defined(__linux__)
+        // Beside the main thread, not ahead of it: sharing a core, the set-up
+        // held it for up to 6 ms while the main thread made the application
+        // and the engine, which the window's load waits for first.
+        (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 3);
+#endif
         const bool ok = setUpFontconfig();
         std::unique_lock lock(s.mutex);
         s.configured = true;
