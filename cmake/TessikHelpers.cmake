@@ -53,7 +53,7 @@ function(tessik_precompile target)
     <QCoro/QCoroTask>
     <QCoro/QCoroFuture>
     <QtConcurrent/QtConcurrent>
-    <nlohmann/json.hpp>
+    # utils/json.h brings the JSON library, as it must (it says why).
     # Named as the code includes them, not by absolute path: the generated
     # header then reads the same in every checkout, and ccache can reuse it.
     [["utils/json.h"]]

@@ -33,6 +33,21 @@ if [ -n "$hits" ]; then
   rm -f "$stamp.errors"
 fi
 
+# The JSON library comes in through utils/json.h only, which keeps its literal
+# operators from instantiating a second parser in every file (it says how).
+library='^[[:space:]]*#[[:space:]]*include[[:space:]]*<nlohmann/'
+grep -rnE --include='*.cpp' --include='*.h' "$library" "$@" | grep -vE '(^|/)src/utils/json\.h:' > "$stamp.library"
+if [ -s "$stamp.library" ]; then
+  while IFS= read -r hit; do
+    echo "${hit%%:*}:$(printf '%s' "$hit" | cut -d: -f2): error: the JSON library is included directly;" \
+      "include utils/json.h instead"
+  done < "$stamp.library" >&2
+  echo "note: utils/json.h keeps the library's literal operators from compiling a second parser in" \
+    "every file (docs/engineering.md, \"JSON\")" >&2
+  status=1
+fi
+rm -f "$stamp.library"
+
 # Layers point one way (foundation -> services -> core -> widgets/ui -> app):
 # nothing of src/services or src/models includes src/core. What both use
 # moves down to the layer that owns it, or core hands it in.

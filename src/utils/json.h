@@ -2,7 +2,19 @@
 // The one JSON type of every file and wire format. Member order and the
 // integer/real distinction are part of the formats, so this is an ordered
 // nlohmann object rather than Qt's key-sorted one.
+
+// The library defines `operator""_json`, which parses into nlohmann::json,
+// a type no file of ours uses; g++ instantiated that whole parser again at
+// the end of every file, precompiled header or not (about 0.6 s a file).
+// The macro deletes the operator and turns its body into a template nobody
+// instantiates. The library must come in through this header for that.
+#ifndef JSON_USE_GLOBAL_UDLS
+#define JSON_USE_GLOBAL_UDLS 0
+#endif
+#define _json _json(const char*, std::size_t) = delete; \
+    template <class> nlohmann::json tessikUnusedJsonLiteral
 #include <nlohmann/json.hpp>
+#undef _json
 
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
