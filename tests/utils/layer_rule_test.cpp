@@ -29,6 +29,15 @@ const Case kCases[] = {
      "// #include \"core/x.h\"\n#include \"services/core/x.h\"\n", 0},
 };
 
+// The JSON library comes in through utils/json.h alone, which deletes its
+// literal operators before they compile a second parser.
+const Case kLibraryCases[] = {
+    {"a source", "src/core/tags/tags.cpp", "#include \"models/note.h\"\n#include <nlohmann/json.hpp>\n", 2},
+    {"a test, another header of the library", "tests/utils/x_test.cpp", "# include <nlohmann/json_fwd.hpp>\n", 1},
+    {"utils/json.h itself", "src/utils/json.h", "#pragma once\n#include <nlohmann/json.hpp>\n", 0},
+    {"through utils/json.h", "src/core/tags/tags.cpp", "#include \"utils/json.h\"\n", 0},
+};
+
 // Runs the build's rule script over a tree holding one file; what it printed
 // and its exit code.
 std::pair<QString, int> check(const Case& c) {
@@ -51,20 +60,27 @@ std::pair<QString, int> check(const Case& c) {
     return {QString::fromUtf8(sh.readAllStandardError()), sh.exitCode()};
 }
 
+void expectFlagged(const Case& c) {
+    const auto [printed, status] = check(c);
+    if (c.flaggedLine == 0) {
+        EXPECT_EQ(status, 0) << c.what << "\n" << printed.toStdString();
+        EXPECT_TRUE(printed.isEmpty()) << c.what;
+    } else {
+        EXPECT_EQ(status, 1) << c.what;
+        EXPECT_TRUE(printed.contains(QStringLiteral("%1:%2: error: ").arg(QString::fromUtf8(c.path)).arg(c.flaggedLine)))
+            << c.what << "\n" << printed.toStdString();
+        EXPECT_EQ(printed.count(QStringLiteral(": error: ")), 1) << c.what;
+    }
+}
+
 }  // namespace tessik::detail_layer_rule_test
 
 TEST(LayerRule, StopsAtAnIncludeOfCoreFromServicesOrModelsAndNothingElse) {
     using namespace tessik::detail_layer_rule_test;
-    for (const Case& c : kCases) {
-        const auto [printed, status] = check(c);
-        if (c.flaggedLine == 0) {
-            EXPECT_EQ(status, 0) << c.what << "\n" << printed.toStdString();
-            EXPECT_TRUE(printed.isEmpty()) << c.what;
-        } else {
-            EXPECT_EQ(status, 1) << c.what;
-            EXPECT_TRUE(printed.contains(QStringLiteral("%1:%2: error: ").arg(QString::fromUtf8(c.path)).arg(c.flaggedLine)))
-                << c.what << "\n" << printed.toStdString();
-            EXPECT_EQ(printed.count(QStringLiteral(": error: ")), 1) << c.what;
-        }
-    }
+    for (const Case& c : kCases) expectFlagged(c);
+}
+
+TEST(JsonLibraryRule, StopsAtTheLibraryIncludedAnywhereButUtilsJsonH) {
+    using namespace tessik::detail_layer_rule_test;
+    for (const Case& c : kLibraryCases) expectFlagged(c);
 }
