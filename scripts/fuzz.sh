@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer, in build-san, shared with scripts/sanitize.sh) and
-# runs each for SECONDS (default 60), FUZZ_JOBS of them at a time, starting
-# from its committed seeds in fuzz/corpus/<name>/.
+# runs each for SECONDS (default 60) of processor time, FUZZ_JOBS of them at a
+# time, starting from its committed seeds in fuzz/corpus/<name>/. Processor
+# time, not the clock's: beside other work a target still tries as many
+# inputs (libFuzzer's own limit, -max_total_time, is the clock's; it stays as a
+# bound at three times SECONDS).
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]   (targets: names without "_fuzz")
 # New inputs the fuzzer finds stay in build-san/corpus/<name>/ (not committed);
 # a crash leaves its input in build-san/crashes/ and fails the script, which
 # also prints the input (base64) so a run whose folder is gone still gives it.
-# FUZZ_BUILD_ONLY=1 builds the targets and runs none.
+# FUZZ_BUILD_ONLY=1 builds the targets and runs none; FUZZ_RUN_ONLY=1 runs
+# targets built before, so that it may run beside other work in the folder.
 # FUZZ_SEED (default 1) fixes the fuzzer's choices, so a run of the same commit
 # and length makes the same inputs on any machine; a crash one run finds, the
 # next finds again. FUZZ_SEED=0 lets libFuzzer pick one (it logs "Seed:").
@@ -20,7 +24,7 @@ shift || true
 jobs="${FUZZ_JOBS:-$(nproc)}"
 seed="${FUZZ_SEED:-1}"
 
-"$root/scripts/sanitize-configure.sh" "$dir"
+[ "${FUZZ_RUN_ONLY:-0}" = 1 ] || "$root/scripts/sanitize-configure.sh" "$dir"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in fuzz/*_fuzz.cpp; do
@@ -30,7 +34,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 build_targets=()
 for t in "${targets[@]}"; do build_targets+=("${t}_fuzz"); done
-cmake --build "$dir" --parallel "$jobs" --target "${build_targets[@]}"
+[ "${FUZZ_RUN_ONLY:-0}" = 1 ] || cmake --build "$dir" --parallel "$jobs" --target "${build_targets[@]}"
 [ "${FUZZ_BUILD_ONLY:-0}" = 1 ] && exit 0
 
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:suppressions=$root/tests/sanitizers/asan.supp"
@@ -38,20 +42,41 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 mkdir -p "$dir/crashes" "$dir/fuzz-logs"
 failed=()
+tick="$(getconf CLK_TCK)"
+# User and system time of a running process, in clock ticks (empty once it has ended).
+ticks() {
+  local stat
+  read -r stat <"/proc/$1/stat" 2>/dev/null || return 0
+  # The fields after the command's name, which may hold spaces and ")".
+  set -- ${stat##*") "}
+  [ "$1" = Z ] || echo $((${12} + ${13}))
+}
 run() {
-  local t="$1"
+  local t="$1" pid used status=0 stopped=0
   mkdir -p "$dir/corpus/$t"
   touch "$dir/fuzz-logs/${t}.start"
   # The first folder receives new inputs; the committed seeds are only read.
-  "$dir/fuzz/${t}_fuzz" -seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-    -print_final_stats=1 -artifact_prefix="$dir/crashes/${t}-" "$dir/corpus/$t" "fuzz/corpus/$t" \
-    >"$dir/fuzz-logs/${t}.log" 2>&1
+  "$dir/fuzz/${t}_fuzz" -seed="$seed" -max_total_time="$((seconds * 3))" -timeout=10 -rss_limit_mb=2048 \
+    -max_len=65536 -print_final_stats=1 -artifact_prefix="$dir/crashes/${t}-" "$dir/corpus/$t" "fuzz/corpus/$t" \
+    >"$dir/fuzz-logs/${t}.log" 2>&1 &
+  pid=$!
+  while used="$(ticks "$pid")" && [ -n "$used" ]; do
+    if [ "$used" -ge "$((seconds * tick))" ]; then
+      kill -INT "$pid" 2>/dev/null && stopped=1
+      break
+    fi
+    sleep 0.25
+  done
+  wait "$pid" || status=$?
+  # libFuzzer ends an interrupted run with 72 (-interrupted_exitcode), after its final stats.
+  [ "$stopped" = 1 ] && [ "$status" = 72 ] && status=0
+  return "$status"
 }
 pids=()
 names=()
 for t in "${targets[@]}"; do
-  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
-  echo "== $t: ${seconds} s, seed $seed"
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.2; done
+  echo "== $t: ${seconds} processor s, seed $seed"
   run "$t" &
   pids+=("$!")
   names+=("$t")
@@ -59,7 +84,8 @@ done
 for i in "${!pids[@]}"; do
   t="${names[$i]}"
   if wait "${pids[$i]}"; then
-    grep -E '^#[0-9]+' "$dir/fuzz-logs/${t}.log" | tail -1 | sed "s/^/$t: /"
+    # A target interrupted while it still reads its seeds has no such line yet.
+    { grep -E '^#[0-9]+' "$dir/fuzz-logs/${t}.log" || echo "#0 (reading its seeds)"; } | tail -1 | sed "s/^/$t: /"
   else
     tail -40 "$dir/fuzz-logs/${t}.log"
     # Only what this run wrote: the folder may keep inputs of earlier runs.

@@ -6,7 +6,7 @@
 # optimised build still builds everything else it holds but the benchmarks,
 # which nothing here runs (`make bench` builds and runs them): the application,
 # the helpers its tests start and the header check. Then a short run of every
-# fuzz target. Running the headless executables in both trees cost a second
+# fuzz target, beside the instrumented tests' rest. Running the headless executables in both trees cost a second
 # compile of their code and a second run (docs/engineering.md, "Build time").
 # Each stage runs whatever the one before it found, so one run names every
 # failure.
@@ -68,11 +68,13 @@ done
 san_log="$san/build-alongside.log"
 san_tests_log="$san/tests-alongside.log"
 san_status="$san/tests-alongside.status"
-rm -f "$san_tests_log" "$san_status"
-( s=0
+san_built="$san/build-alongside.status"
+rm -f "$san_tests_log" "$san_status" "$san_built"
+( s=0 b=0
   (SANITIZE_BUILD_DIR="$san" SANITIZE_BUILD_ONLY=1 nice -n 10 ./scripts/sanitize.sh "$jobs" &&
     SANITIZE_BUILD_DIR="$san" FUZZ_BUILD_ONLY=1 FUZZ_JOBS="$jobs" nice -n 10 ./scripts/fuzz.sh) >"$san_log" 2>&1 ||
-    tail -40 "$san_log" >"$san_tests_log"
+    { b=1; tail -40 "$san_log" >"$san_tests_log"; }
+  echo "$b" >"$san_built.part" && mv "$san_built.part" "$san_built"
   SANITIZE_BUILD_DIR="$san" nice -n 10 ./scripts/sanitize.sh "$jobs" >>"$san_tests_log" 2>&1 || s=1
   echo "$s" >"$san_status.part" && mv "$san_status.part" "$san_status" ) &
 san_run=$!
@@ -83,10 +85,21 @@ if cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"; then
 else
   status=1
 fi
-wait "$san_run" 2>/dev/null || true
+# The fuzz smoke runs on the targets built alongside, beside the rest of the
+# instrumented tests: each target fuzzes for seconds of processor time, and at
+# their lower priority the tests take what it leaves. Run after them, it
+# waited for their slowest shards, which left a core idle. After a failed
+# build it runs once the tests' stage has built again.
+while [ ! -f "$san_built" ] && kill -0 "$san_run" 2>/dev/null; do sleep 1; done
+fuzz_status=0
+if [ "$(cat "$san_built" 2>/dev/null)" = 0 ]; then
+  SANITIZE_BUILD_DIR="$san" FUZZ_RUN_ONLY=1 FUZZ_JOBS="$jobs" ./scripts/fuzz.sh 10 || fuzz_status=1
+  wait "$san_run" 2>/dev/null || true
+else
+  wait "$san_run" 2>/dev/null || true
+  SANITIZE_BUILD_DIR="$san" FUZZ_JOBS="$jobs" ./scripts/fuzz.sh 10 || fuzz_status=1
+fi
 cat "$san_tests_log"
 [ "$(cat "$san_status" 2>/dev/null)" = 0 ] || { echo "test-all: the instrumented tests failed ($san_tests_log)" >&2; status=1; }
-# The fuzz smoke runs alone: each target fuzzes for so many seconds of the
-# clock, so beside other work it would try fewer inputs.
-SANITIZE_BUILD_DIR="$san" FUZZ_JOBS="$jobs" ./scripts/fuzz.sh 10 || status=1
+[ "$fuzz_status" = 0 ] || status=1
 exit "$status"
