@@ -97,6 +97,9 @@ QCoro::Task<Json> AgentApiController::handleBatch(AgentApiRequestPtr request, Ag
 QCoro::Task<Json> AgentApiController::batchPureCreate(Json operations, bool resolveLinks) {
     namespace d = tessik::detail_agent_api_batch;
     if (std::optional<Json> refused = checkCreatePermission()) co_return *refused;
+    // A controller replaced or gone while the batch waits is not touched
+    // again; the notes made so far are still answered.
+    const std::shared_ptr<bool> alive = alive_;
     Json bodies = Json::array();
     QStringList labels;
     for (const Json& op : operations) {
@@ -127,20 +130,23 @@ QCoro::Task<Json> AgentApiController::batchPureCreate(Json operations, bool reso
         }
         items.push_back(d::item(labels[i], std::move(r)));
     }
-    co_await rescanLibrary();
+    if (*alive) co_await rescanLibrary();
     Json out = Json{{"results", std::move(items)}};
-    if (resolveLinks) {
+    if (resolveLinks && *alive) {
         Json totals = co_await doResolveLinks(created);
         out["wikiLinks"] = std::move(totals);
     }
     co_await d::rebuildIndexes();
-    logAudit(QStringLiteral("POST"), QStringLiteral("/batch"), 200, std::nullopt,
-             QStringLiteral("batch_pure_create(%1)").arg(labels.size()));
+    if (*alive) {
+        logAudit(QStringLiteral("POST"), QStringLiteral("/batch"), 200, std::nullopt,
+                 QStringLiteral("batch_pure_create(%1)").arg(labels.size()));
+    }
     co_return out;
 }
 
 QCoro::Task<Json> AgentApiController::batchMixed(Json operations, bool resolveLinks, bool stopOnError) {
     namespace d = tessik::detail_agent_api_batch;
+    const std::shared_ptr<bool> alive = alive_;
     TagServiceV2& tags = TagServiceV2::instance();
     tags.beginBatch();
     Json items = Json::array();
@@ -148,7 +154,8 @@ QCoro::Task<Json> AgentApiController::batchMixed(Json operations, bool resolveLi
     bool stop = false;
     for (const Json& op : operations) {
         const d::Operation o = d::operationOf(op);
-        if (stop) {
+        // The operations run through this controller: once it is gone, the rest are skipped.
+        if (stop || !*alive) {
             items.push_back(Json{{"id", json::toStd(o.label)}, {"status", "skipped"}, {"body", Json::object()}});
             continue;
         }
@@ -171,15 +178,17 @@ QCoro::Task<Json> AgentApiController::batchMixed(Json operations, bool resolveLi
     co_await tags.endBatch();
     // Creations of a mixed run defer their index save to this one.
     if (!created.isEmpty()) co_await EncryptedRepo::to()->saveIndexPublic();
-    co_await rescanLibrary();
+    if (*alive) co_await rescanLibrary();
     Json out = Json{{"results", std::move(items)}};
-    if (resolveLinks) {
+    if (resolveLinks && *alive) {
         Json totals = co_await doResolveLinks(created);
         out["wikiLinks"] = std::move(totals);
     }
     co_await d::rebuildIndexes();
-    logAudit(QStringLiteral("POST"), QStringLiteral("/batch"), 200, std::nullopt,
-             QStringLiteral("batch_mixed(%1)").arg(operations.size()));
+    if (*alive) {
+        logAudit(QStringLiteral("POST"), QStringLiteral("/batch"), 200, std::nullopt,
+                 QStringLiteral("batch_mixed(%1)").arg(operations.size()));
+    }
     co_return out;
 }
 
@@ -220,11 +229,12 @@ QCoro::Task<Json> AgentApiController::executeBatchOperation(QString method, QStr
             const std::optional<QString> prepend = v::text(body, "prepend");
             NoteService& store = NoteService::instance();
             const WikiLinkResolver resolve = wikiLinkResolver();
+            const std::shared_ptr<bool> alive = alive_;
             if (hasContent) co_await store.apiReplaceContent(content, id, resolve);
             else if (append && !append->isEmpty()) co_await store.apiAppendToNote(*append, id, resolve);
             else if (prepend && !prepend->isEmpty()) co_await store.apiPrependToNote(*prepend, id, resolve);
             co_await applyTaskFields(id, body);
-            if (listedNote(id) && callbacks_.reloadNoteInEditor) callbacks_.reloadNoteInEditor(id);
+            if (*alive && listedNote(id) && callbacks_.reloadNoteInEditor) callbacks_.reloadNoteInEditor(id);
             co_return Json{{"ok", true}};
         }
         if (method == QLatin1String("POST") && path == QLatin1String("/reminders")) {

@@ -180,7 +180,7 @@ private:
     QCoro::Task<Json> batchPureCreate(Json operations, bool resolveLinks);
     QCoro::Task<Json> batchMixed(Json operations, bool resolveLinks, bool stopOnError);
     QCoro::Task<Json> executeBatchOperation(QString method, QString path, Json body);
-    QCoro::Task<void> applyTaskFields(QString noteId, Json body);
+    static QCoro::Task<void> applyTaskFields(QString noteId, Json body);
     // Both list "reminder" in "updatedFields" only when a reminder was stored.
     QCoro::Task<bool> applyReminder(QString noteId, Json reminder);
     QCoro::Task<bool> clearReminder(QString noteId);

@@ -233,7 +233,11 @@ std::optional<QString> AgentApiController::resolveWikiLinkTitle(const QString& t
 }
 
 WikiLinkResolver AgentApiController::wikiLinkResolver() const {
-    return [this](const QString& title) { return resolveWikiLinkTitle(title); };
+    // Held by creations and edits that may outlive the controller.
+    return [this, alive = alive_](const QString& title) -> std::optional<QString> {
+        if (!*alive) return std::nullopt;
+        return resolveWikiLinkTitle(title);
+    };
 }
 
 // ---- Reads --------------------------------------------------------------------------

@@ -5,6 +5,9 @@
 
 #include "support/json_text.h"
 
+#include <QCoro/QCoroTimer>
+#include <QtCore/QTimer>
+
 namespace agent_api_batch_test {
 
 using namespace agent_api_rest;
@@ -49,6 +52,38 @@ TEST_F(AgentApiRestTest, ABatchOf200CreatesEveryNoteAnd201AreRefused) {
     EXPECT_EQ(reopened->allRecords().size(), 200u);
     const Json doc = *runSync(reopened->readPrimaryJson(any));
     EXPECT_EQ(doc["meta"]["title"], json::toStd(expectedTitle));
+}
+
+TEST_F(AgentApiRestTest, ABatchWhoseControllerGoesWhileItWaitsAnswersWithoutTouchingIt) {
+    // The controller goes (as the API's restart retires it) while the batch
+    // waits on the library's rescan; the batch still answers for its notes
+    // and asks nothing more of that controller: no link resolution, no audit.
+    AgentApiCallbacks callbacks;
+    callbacks.getSettings = [this] { return settings; };
+    callbacks.getNotes = [this] { return listed; };
+    callbacks.rescanLibrary = [this]() -> QCoro::Task<void> {
+        QTimer::singleShot(0, [this] { controller.reset(); });
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    };
+    controller = std::make_unique<AgentApiController>(callbacks);
+    controller->registerHandlers();
+    for (const bool mixed : {false, true}) {
+        SCOPED_TRACE(mixed ? "mixed" : "pure");
+        if (!controller) {
+            controller = std::make_unique<AgentApiController>(callbacks);
+            controller->registerHandlers();
+        }
+        const QByteArray made = creations(2);
+        Json body = parseJson(std::string_view(made.constData(), size_t(made.size())));
+        body["resolveWikiLinks"] = true;
+        if (mixed) body["operations"].push_back(Json{{"id", "t"}, {"method", "POST"}, {"path", "/tags/ensure"}, {"body", {{"tags", {"x"}}}}});
+        const Reply r = call(QStringLiteral("POST"), QStringLiteral("/batch"), json::dump(body));
+        ASSERT_EQ(r.status, 200) << r.body.left(300).constData();
+        EXPECT_EQ(r.json()["results"].size(), mixed ? 3u : 2u);
+        EXPECT_FALSE(r.json().contains("wikiLinks")) << "resolved through a controller that was gone";
+        EXPECT_EQ(controller, nullptr);
+    }
+    EXPECT_EQ(repo->allRecords().size(), 4u);
 }
 
 TEST_F(AgentApiRestTest, MixedRunsGoInOrderAndStopOnErrorSkipsTheRest) {
