@@ -140,11 +140,11 @@ void decodeInto(QString& out, std::string_view s) {
 
 // A buffer's text is not left with the thread after its note.
 void wipe(QString& s) {
+    if (s.isDetached()) std::fill_n(s.data(), s.size(), QChar(u'\0'));
     if (!s.isDetached() || s.capacity() > kBufferKept) {
         s = QString();
         return;
     }
-    std::fill_n(s.data(), s.size(), QChar(u'\0'));
     s.truncate(0);
 }
 
@@ -170,12 +170,7 @@ public:
 
     KeptTexts() { buffer().truncate(0); }
     // The copy left in the buffer is wiped: the block holds the texts.
-    ~KeptTexts() {
-        QString& b = buffer();
-        std::fill_n(b.data(), b.size(), QChar(u'\0'));
-        b.truncate(0);
-        if (b.capacity() > kBufferKept) b = QString();
-    }
+    ~KeptTexts() { wipe(buffer()); }
     KeptTexts(const KeptTexts&) = delete;
     KeptTexts& operator=(const KeptTexts&) = delete;
 
