@@ -10,6 +10,8 @@
 #include "app/notes_app.h"
 #include "core/app_settings/settings_service.h"
 #include "core/library/nav_prefs.h"
+#include "foundation/crypto/crypto_core.h"
+#include "foundation/crypto/key_formats.h"
 #include "models/note_model.h"
 
 #include <benchmark/benchmark.h>
@@ -83,13 +85,22 @@ Window { id: win; required property NotesApp app; required property HomePageStat
 
 struct Shown {
     QQmlEngine engine;
+    // The main frame's files the program compiles while the key is derived.
+    std::unique_ptr<QObject> compiled;
     std::unique_ptr<QObject> root;
     QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(root.get()); }
 };
 
-// First frame of the main frame (the list already holds the notes, as after a scan).
-inline double frameFirst(Vault& v, Shown& s) {
-    s.engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+// A vault key's derivation with a new vault's parameters, on a worker as in an unlock.
+inline double deriveKey() {
+    const auto t0 = std::chrono::steady_clock::now();
+    (void)coro::waitFor(crypto_core::deriveMk(QStringLiteral("bench password"), MkKdfParams::newDefault()));
+    return msSince(t0);
+}
+
+// The clock's interval alone, out of line so that a profiler can count it
+// (`--toggle-collect`).
+[[gnu::noinline]] inline double shownFirst(Vault& v, Shown& s) {
     const auto t0 = std::chrono::steady_clock::now();
     v.page->part<HomeLayout>()->refreshLists();
     QQmlComponent c(&s.engine);
@@ -98,6 +109,19 @@ inline double frameFirst(Vault& v, Shown& s) {
         {{"app", QVariant::fromValue(v.app.get())}, {"page", QVariant::fromValue(v.page.get())}}));
     if (!s.window() || !waitFrame(s.window())) return -1;
     return msSince(t0);
+}
+
+// First frame of the main frame (the list already holds the notes, as after a
+// scan), from the moment the vault's key is derived. As in the program, the
+// main frame's files start compiling before that (at the first screen's first
+// frame) and do so while the key is derived; the clock takes what is not done
+// by then.
+inline double frameFirst(Vault& v, Shown& s, double* deriveMs = nullptr) {
+    s.engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    s.compiled = v.page->precompileMainViews(s.engine);
+    const double derived = deriveKey();
+    if (deriveMs) *deriveMs = derived;
+    return shownFirst(v, s);
 }
 
 inline double floorFirst(Shown& s, const char* floorQml) {
@@ -127,7 +151,7 @@ inline void firstFrame(benchmark::State& state, std::optional<ListMode> mode, co
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     { Vault v(mode); Shown s; frameFirst(v, s); Shown f; floorFirst(f, floorQml); }  // warm caches
-    double ours = 0, floor = 0;
+    double ours = 0, floor = 0, derive = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Vault v(mode);
@@ -140,7 +164,9 @@ inline void firstFrame(benchmark::State& state, std::optional<ListMode> mode, co
         // still shown, did its work after its first frame (about 3 ms of CPU
         // for the main frame, 13 for the card grid), counted as floor time.
         const double fl = floorFirst(f, floorQml);
-        const double o = frameFirst(v, s);
+        double d = 0;
+        const double o = frameFirst(v, s, &d);
+        derive += d;
         if (o < 0 || fl < 0) {
             state.SkipWithError("no frame within 10 s");
             return;
@@ -151,6 +177,8 @@ inline void firstFrame(benchmark::State& state, std::optional<ListMode> mode, co
     }
     setFloorCounters(state, ours, floor);
     state.counters["budget_share"] = ours / double(state.iterations()) / kFrameBudgetMs;
+    // What the files' compile overlapped, not in the clock.
+    state.counters["derive_ms"] = derive / double(state.iterations());
 }
 
 }  // namespace main_frame_bench

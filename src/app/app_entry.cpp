@@ -163,6 +163,14 @@ bool MainWindowRun::start() {
     // Queued: the render loop may emit it off the main thread.
     connect(window, &QQuickWindow::frameSwapped, page_.get(), [page = page_.get()] { page->firstFrameDrawn(); },
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    // While the password is typed or the key derived (the other core idle),
+    // rather than in the library's first frame; after the first screen's own.
+    connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this] {
+            if (engine_ && !finished_) mainViews_ = page_->precompileMainViews(*engine_);
+        },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     return true;
 }
 
@@ -179,12 +187,14 @@ void MainWindowRun::finish() {
         window->releaseResources();
         window->grabWindow();
     }
+    mainViews_.reset();
     engine_.reset();
 }
 
 void MainWindowRun::releaseEngine() {
     if (finished_) return;
     finished_ = true;
+    mainViews_.reset();
     engine_.reset();
 }
 

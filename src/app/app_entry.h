@@ -81,5 +81,7 @@ private:
     std::unique_ptr<NotesApp> app_;
     std::unique_ptr<HomePageState> page_;
     std::unique_ptr<QQmlApplicationEngine> engine_;
+    // The main frame's files compiling in engine_, which they must not outlive.
+    std::unique_ptr<QObject> mainViews_;
     bool finished_ = false;
 };

@@ -20,13 +20,16 @@
 #include <QtCore/QPromise>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QScopeGuard>
+#include <QtCore/QSet>
 #include <QtGui/QImage>
+#include <QtQml/QQmlAbstractUrlInterceptor>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -181,6 +184,40 @@ TEST_F(MainFrameView, WideFrameWithNoOneAndTenThousandNotes) {
     }
     click(QStringLiteral("newNoteButton"));
     EXPECT_EQ(newNotes, 1);
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
+// The files the program compiles ahead (while the key is derived) are every
+// file the library's first frame compiles, and compile cleanly: one the frame
+// came to load by name later would be compiled inside that frame again.
+TEST_F(MainFrameView, TheMainViewsCompiledAheadAreEveryFileTheFirstFrameUses) {
+    struct Files : QQmlAbstractUrlInterceptor {
+        QSet<QString> seen;
+        QUrl intercept(const QUrl& url, DataType type) override {
+            if (type == QmlFile) seen.insert(url.toString());
+            return url;
+        }
+    } files;
+    engine.addUrlInterceptor(&files);
+    const auto unhook = qScopeGuard([&] { engine.removeUrlInterceptor(&files); });
+
+    std::unique_ptr<QObject> held = page->precompileMainViews(engine);
+    const QList<QQmlComponent*> views = held->findChildren<QQmlComponent*>();
+    ASSERT_FALSE(views.isEmpty());
+    for (int i = 0; i < 500 && std::any_of(views.begin(), views.end(), [](auto* c) { return c->isLoading(); }); ++i) pump(10);
+    for (QQmlComponent* view : views) EXPECT_TRUE(view->isReady()) << view->url().toString().toStdString() << ": "
+                                                                  << view->errorString().toStdString();
+    const QSet<QString> ahead = std::exchange(files.seen, {});
+    EXPECT_GT(ahead.size(), 10);
+
+    openVault(10000);
+    show(1200, 800);
+    layout->refreshLists();
+    pump();
+    ASSERT_GT(builtTitleRows(), 0);
+    files.seen.remove(QStringLiteral("qrc:/test/MainFrameScene.qml"));
+    const QSet<QString> late = files.seen - ahead;
+    EXPECT_TRUE(late.isEmpty()) << QStringList(late.begin(), late.end()).join(' ').toStdString();
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 

@@ -44,6 +44,7 @@
 class KnowledgeApplyTransaction;
 class NoteEntry;
 class NotesApp;
+class QQmlEngine;
 class QThreadPool;
 class SaveManager;
 class WindowControl;
@@ -167,6 +168,11 @@ public:
     // welcome screen) and "main" (the main frame) at theirs.
     Q_INVOKABLE QUrl viewFor(const QString& screen) const;
     void setScreenView(const QString& screen, const QUrl& view) override;
+    // Starts compiling the main frame's files, and the editor area's it loads
+    // by name, on the engine's type loader thread; the returned object holds
+    // them until dropped (before the engine). The main screen made later in
+    // that engine then finds them compiled instead of waiting for them.
+    std::unique_ptr<QObject> precompileMainViews(QQmlEngine& engine) const;
 
     // ---- Saving the current entry ---------------------------------------------
     // Saves the current note's entry through the note store. True only when

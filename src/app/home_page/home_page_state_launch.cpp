@@ -6,8 +6,33 @@
 #include "app/window_control.h"
 
 #include <QCoro/QCoroFuture>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 
 void HomePageState::launchStep() { runFrameStep(HomeFrameStep::launch); }
+
+std::unique_ptr<QObject> HomePageState::precompileMainViews(QQmlEngine& engine) const {
+    // What the main frame loads by name as it opens, as far as it shows them:
+    // the focus stack or the day's welcome above the titles, the rows' marks,
+    // the editor area's empty state.
+    static constexpr const char* kShownByName[] = {
+        "qrc:/qt/qml/Tessik/ui/sidebar/views/FocusStack.qml",
+        "qrc:/qt/qml/Tessik/ui/sidebar/views/WelcomePanel.qml",
+        "qrc:/qt/qml/Tessik/app/home_page/library/NoteMarkers.qml",
+        "qrc:/qt/qml/Tessik/widgets/editor_empty_state/EditorEmptyState.qml",
+    };
+    QList<QUrl> files;
+    for (const char* name : {"main", "editorArea"}) {
+        const QUrl view = viewFor(QString::fromLatin1(name));
+        if (!view.isEmpty()) files << view;
+    }
+    if (!files.isEmpty()) {
+        for (const char* file : kShownByName) files << QUrl(QString::fromLatin1(file));
+    }
+    auto held = std::make_unique<QObject>();
+    for (const QUrl& file : files) new QQmlComponent(&engine, file, QQmlComponent::Asynchronous, held.get());
+    return held;
+}
 
 void HomePageState::showWindow() {
     if (services_.window) services_.window->showAndFocus();
