@@ -113,9 +113,8 @@ inline double deriveKey() {
 
 // First frame of the main frame (the list already holds the notes, as after a
 // scan), from the moment the vault's key is derived. As in the program, the
-// main frame's files start compiling before that (at the first screen's first
-// frame) and do so while the key is derived; the clock takes what is not done
-// by then.
+// main frame's files start compiling as the derivation starts; the clock
+// takes what is not done by then.
 inline double frameFirst(Vault& v, Shown& s, double* deriveMs = nullptr) {
     s.engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     s.compiled = v.page->precompileMainViews(s.engine);

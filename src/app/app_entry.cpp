@@ -163,15 +163,26 @@ bool MainWindowRun::start() {
     // Queued: the render loop may emit it off the main thread.
     connect(window, &QQuickWindow::frameSwapped, page_.get(), [page = page_.get()] { page->firstFrameDrawn(); },
             static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
-    // While the password is typed or the key derived (the other core idle),
-    // rather than in the library's first frame; after the first screen's own.
+    // The main frame's files compile while a vault's key is derived (the
+    // other core idle), not in the library's first frame; and after the first
+    // screen's frame, whose files would otherwise wait behind them on the
+    // type loader's thread.
     connect(
         window, &QQuickWindow::frameSwapped, this,
         [this] {
-            if (engine_ && !finished_) mainViews_ = page_->precompileMainViews(*engine_);
+            frameShown_ = true;
+            if (mainFrameAhead_) precompileMainViews();
         },
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    connect(page_.get(), &HomePageState::mainFrameAhead, this, [this] {
+        mainFrameAhead_ = true;
+        if (frameShown_) precompileMainViews();
+    });
     return true;
+}
+
+void MainWindowRun::precompileMainViews() {
+    if (engine_ && !finished_ && !mainViews_) mainViews_ = page_->precompileMainViews(*engine_);
 }
 
 void MainWindowRun::finish() {

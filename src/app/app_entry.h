@@ -74,6 +74,8 @@ public:
     void requestAppExit(bool mayAsk);
 
 private:
+    void precompileMainViews();
+
     Options options_;
     QuickWindowControl control_;
     // Outlives the window it listens to.
@@ -83,5 +85,7 @@ private:
     std::unique_ptr<QQmlApplicationEngine> engine_;
     // The main frame's files compiling in engine_, which they must not outlive.
     std::unique_ptr<QObject> mainViews_;
+    bool frameShown_ = false;
+    bool mainFrameAhead_ = false;
     bool finished_ = false;
 };

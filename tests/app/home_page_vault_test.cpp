@@ -245,6 +245,56 @@ TEST_F(VaultFlowTest, LaunchEndsOnTheWelcomeScreenOrInTheLastVault) {
     }
 }
 
+// The main window compiles the main frame's files while a vault's key is
+// derived: the page says so once the password is known, before the vault opens.
+TEST_F(VaultFlowTest, ThePageSaysTheMainFrameIsAheadBeforeTheKeyIsDerived) {
+    const QString a = folder(QStringLiteral("A"));
+    makeVault(a, kPassword);
+    struct Case {
+        const char* name;
+        bool openLast;
+        QString mode;
+        bool stored;
+        bool checkOnTheForm;
+    };
+    for (const Case& c : std::vector<Case>{{"stored password", true, "trust_device", true, false},
+                                           {"typed password", true, "password", false, false},
+                                           {"checked on the form", true, "password", false, true},
+                                           {"no vault to open", false, "password", false, false}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        file.write(Json::object());
+        SetUp();
+        rememberLast(a);
+        saveSettings([&](AppSettings& s) {
+            s.openLastVaultOnLaunch = c.openLast;
+            s = s.withVaultUnlockMode(a, c.mode);
+        });
+        runSync(keys->deletePassword(a));
+        if (c.stored) runSync(keys->savePassword(a, kPassword));
+        else typed.push_back(kPassword);
+        int ahead = 0;
+        bool openBefore = false;
+        QObject::connect(page.get(), &HomePageState::mainFrameAhead, page.get(), [&] {
+            ++ahead;
+            openBefore = openBefore || page->vaultFolder().has_value();
+        });
+        int aheadOnTheForm = -1;
+        if (c.checkOnTheForm) {
+            onPrompt = [&](const VaultUnlockPrompt& p) {
+                QCoro::Task<std::optional<QString>> checking = p.validate(kPassword);
+                aheadOnTheForm = ahead;  // before the check's derivation ends
+                EXPECT_FALSE(runSync(std::move(checking)).has_value());
+            };
+        }
+        runSync(vault->bootstrapOnLaunch());
+        EXPECT_EQ(page->screen(), c.openLast ? QStringLiteral("main") : QStringLiteral("gate"));
+        EXPECT_EQ(ahead > 0, c.openLast);
+        EXPECT_FALSE(openBefore) << "said before the vault opened";
+        if (c.checkOnTheForm) EXPECT_EQ(aheadOnTheForm, 1);
+    }
+}
+
 TEST_F(VaultFlowTest, ANewVaultIsTypedTwiceWithItsHintAndGetsARecoveryKey) {
     // An empty folder, and one that is not brand new (a stray file) but has
     // no key file yet: both make a vault, so both ask twice.

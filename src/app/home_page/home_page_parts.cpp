@@ -440,6 +440,7 @@ public:
     }
     QString snackText() const override { return page_.snack()->text(); }
     void screenMayHaveChanged() override { Q_EMIT page_.screenChanged(); }
+    void vaultKeyAhead() override { Q_EMIT page_.mainFrameAhead(); }
 
     QCoro::Task<void> scanLibrary() override {
         if (HomePageLibrary* library = page_.part<HomePageLibrary>()) co_await library->scan();

@@ -264,6 +264,8 @@ Q_SIGNALS:
     void listedNotesChanged();
     // For views that rebuild on state changes no property covers.
     void rebuildRequested();
+    // A vault's key is about to be derived: the main frame shows after it.
+    void mainFrameAhead();
 
 private:
     void runInitStep(HomeInitStep step);

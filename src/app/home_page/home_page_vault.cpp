@@ -735,6 +735,7 @@ QCoro::Task<std::optional<QString>> HomePageVault::obtainPassword(std::shared_pt
         co_return std::nullopt;
     }
     showBrandCanvas(folder);
+    peers_->vaultKeyAhead();
     opening->password = password;
     opening->passwordAt = context().services().clock->nowMs();
     dv::settle(pending, password);
@@ -761,8 +762,11 @@ QCoro::Task<std::optional<QString>> HomePageVault::promptUnlock(std::shared_ptr<
     prompt.hasRecoveryKey = vaultHasRecoveryKey(folder);
     prompt.throttle = co_await UnlockThrottle::instance().getState(folder);
     if (!self) co_return std::nullopt;
-    prompt.validate = [folder](QString password) { return dv::validateTyped(folder, std::move(password)); };
     std::weak_ptr<bool> alive = alive_;
+    prompt.validate = [this, alive, folder](QString password) {
+        if (!alive.expired()) peers_->vaultKeyAhead();
+        return dv::validateTyped(folder, std::move(password));
+    };
     // The launch form and the lock screen stay up while the key is typed;
     // the unlock dialog has closed itself by then.
     const bool fromForm = !deps_.askUnlock && (bootstrapping_ || locked_);

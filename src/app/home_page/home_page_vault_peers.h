@@ -29,6 +29,8 @@ public:
     virtual QString snackText() const = 0;
     // The page's screen follows the vault's state.
     virtual void screenMayHaveChanged() = 0;
+    // A vault's key is about to be derived, after which the main frame shows.
+    virtual void vaultKeyAhead() = 0;
 
     // ---- Other parts -------------------------------------------------------
     // The library lists the vault's notes and reopens what was open.
