@@ -101,6 +101,20 @@ RenameFn& renameHook() {
     return *hook;
 }
 
+FolderSyncFn& folderSyncHook() {
+    static FolderSyncFn* hook = new FolderSyncFn;
+    return *hook;
+}
+
+int syncFolderEntries(int fd) {
+    FolderSyncFn hook;
+    {
+        std::lock_guard lock(renameMutex());
+        hook = folderSyncHook();
+    }
+    return hook ? hook(fd) : ::fsync(fd);
+}
+
 int renameFile(const char* from, const char* to) {
     RenameFn hook;
     {
@@ -115,6 +129,11 @@ int renameFile(const char* from, const char* to) {
 void setRenameForTests(RenameFn rename) {
     std::lock_guard lock(renameMutex());
     renameHook() = std::move(rename);
+}
+
+void setFolderSyncForTests(FolderSyncFn sync) {
+    std::lock_guard lock(renameMutex());
+    folderSyncHook() = std::move(sync);
 }
 
 void syncDirectory(const QString& dirPath) {
@@ -774,10 +793,15 @@ void syncWritten(const QStringList& paths) {
     for (std::thread& t : helpers) t.join();
     if (failure) std::rethrow_exception(failure);
     for (const Folder& f : folders) {
-        if (f.fd >= 0) {
-            ::fsync(f.fd);
-        } else {
+        if (f.fd < 0) {
             syncDirectory(f.path);
+            continue;
+        }
+        // The files' names are in it: the index written next lists them.
+        // EINVAL: a file system that cannot flush a folder at all.
+        if (syncFolderEntries(f.fd) != 0) {
+            const int err = errno;
+            if (err != EINVAL) throw ioError(QStringLiteral("fsync"), f.path, err);
         }
     }
 }

@@ -29,7 +29,8 @@ void syncDirectory(const QString& dirPath);
 
 // Flushes files written by AtomicWriter::writeUnsynced, then their folders,
 // several at a time. A file gone meanwhile is skipped. Throws IoError when
-// one cannot be flushed: its content may not be on disk.
+// one, or a folder's entry table, cannot be flushed: its content or its name
+// may not be on disk.
 void syncWritten(const QStringList& paths);
 
 // Writes a whole file and fsyncs it (not atomic; for temporaries and copies).
@@ -79,6 +80,10 @@ bool ringReadsAvailable();
 // Replaces the system's rename in tests (to make it fail); null restores it.
 using RenameFn = std::function<int(const char* from, const char* to)>;
 void setRenameForTests(RenameFn rename);
+// Replaces the flush of a folder's entry table in syncWritten (to make it
+// fail); null restores fsync.
+using FolderSyncFn = std::function<int(int fd)>;
+void setFolderSyncForTests(FolderSyncFn sync);
 
 // A temporary sibling of `target` written piece by piece on the calling
 // thread (a worker): content of megabytes need not be held whole beside the

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <future>
 #include <iostream>
@@ -489,6 +490,27 @@ TEST(AtomicWriter, AnUnsyncedWriteLandsWholeInTurnAndIsFlushedLater) {
     QFile::remove(gone);
     EXPECT_NO_THROW(atomic_file::syncWritten({p, gone}));
     EXPECT_THROW(atomic_file::syncWritten({p, dir.filePath("note.json.enc/inside")}), IoError);
+
+    // So is a folder whose entries do not reach the disk: the names of the
+    // files just flushed may be lost. A file system that cannot flush a
+    // folder at all (EINVAL) is not.
+    for (const auto& [err, fails] : {std::pair{EIO, true}, std::pair{ENOSPC, true}, std::pair{EINVAL, false}}) {
+        int calls = 0;
+        atomic_file::setFolderSyncForTests([&calls, err = err](int) {
+            ++calls;
+            errno = err;
+            return -1;
+        });
+        writer.writeUnsynced(fresh, "again").waitForFinished();
+        if (fails) {
+            EXPECT_THROW(atomic_file::syncWritten({p, fresh}), IoError) << err;
+        } else {
+            EXPECT_NO_THROW(atomic_file::syncWritten({p, fresh})) << err;
+        }
+        EXPECT_EQ(calls, 1) << "one folder, synced once";
+    }
+    atomic_file::setFolderSyncForTests({});
+    EXPECT_NO_THROW(atomic_file::syncWritten({p, fresh}));
 }
 
 namespace {

@@ -1,3 +1,4 @@
+#include "foundation/io/atomic_file.h"
 #include "services/enc_store/vault_fixture.h"
 #include "services/note_creation_service/note_creation_service.h"
 #include "services/signal_service/signal_service.h"
@@ -7,6 +8,8 @@
 #include <QtCore/QPromise>
 #include <QtCore/QUuid>
 #include <QtTest/QSignalSpy>
+
+#include <cerrno>
 
 using namespace vault_test;
 
@@ -308,6 +311,16 @@ TEST_F(VaultTest, ABatchsNotesAreFlushedBeforeTheIndexListsThem) {
         runSync(svc.persistToStorage(res, deferred));
     }
     const QByteArray indexBefore = read(QStringLiteral("index.json.enc"));
+
+    // Their folder's entries do not reach the disk: their names may be lost,
+    // so the save fails as well and the index stays.
+    atomic_file::setFolderSyncForTests([](int) {
+        errno = EIO;
+        return -1;
+    });
+    EXPECT_THROW(runSync(repo->saveIndexPublic()), IoError);
+    atomic_file::setFolderSyncForTests({});
+    EXPECT_EQ(read(QStringLiteral("index.json.enc")), indexBefore);
 
     // The notes cannot be reached for their flush: the save fails, the index stays.
     const QString notes = path(QStringLiteral("notes"));
