@@ -3,6 +3,7 @@
 #include <QtCore/QChar>
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -60,6 +61,13 @@ void lowerInto(QStringView s, QString& out, std::vector<qint32>* starts, std::ve
             ++i;
             return true;
         }
+        // CJK ideographs (and the hexagrams between them) have no case:
+        // spared the lookup of every other character.
+        if (c >= 0x3400 && c <= 0x9FFF) {
+            d[i] = c;
+            ++i;
+            return true;
+        }
         int units = 1;
         const char32_t cp = codePointAt(s, i, units);
         const Lowered l = lowerOf(cp);
@@ -76,10 +84,15 @@ void lowerInto(QStringView s, QString& out, std::vector<qint32>* starts, std::ve
     const char16_t* const src = s.utf16();
     while (aligned && i + 8 <= n) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        // Signed: a unit at or above 0x8000 reads as negative.
+        // Signed: a unit at or above 0x8000 reads as negative. CJK
+        // ideographs stay as they are, as ASCII other than A-Z does.
         const __m128i wide =
             _mm_or_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(0x7F)), _mm_cmplt_epi16(v, _mm_setzero_si128()));
-        if (_mm_movemask_epi8(wide)) {
+        const __m128i ideograph =
+            _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(0x33FF)), _mm_cmplt_epi16(v, _mm_set1_epi16(0x7FFF)));
+        const __m128i highIdeograph = _mm_and_si128(_mm_cmplt_epi16(v, _mm_set1_epi16(static_cast<short>(0xA000))),
+                                                    _mm_cmplt_epi16(v, _mm_setzero_si128()));
+        if (_mm_movemask_epi8(_mm_andnot_si128(_mm_or_si128(ideograph, highIdeograph), wide))) {
             for (const qsizetype end = i + 8; aligned && i < end;) aligned = step();
             continue;
         }
@@ -163,6 +176,29 @@ inline quint64 pairHash(char16_t a, char16_t b) {
     return ((quint64(a) << 16) | b) * 0x9E3779B97F4A7C15ull;
 }
 
+// f(pairHash) of each pair of neighbouring units of `t`, each pair read as
+// one 32-bit word, two pairs a step: a rebuild sketches every note, and
+// reading the units one by one took two fifths more instructions.
+template <class F>
+inline void forEachPairHash(QStringView t, F&& f) {
+    const char16_t* const u = t.utf16();
+    const qsizetype n = t.size();
+    qsizetype i = 0;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    const auto at = [u](qsizetype k) {
+        quint32 w;
+        std::memcpy(&w, u + k, sizeof w);
+        // The first unit in the high half, as pairHash has it.
+        return quint64((w << 16) | (w >> 16)) * 0x9E3779B97F4A7C15ull;
+    };
+    for (; i + 2 < n; i += 2) {
+        f(at(i));
+        f(at(i + 1));
+    }
+#endif
+    for (; i + 1 < n; ++i) f(pairHash(u[i], u[i + 1]));
+}
+
 }  // namespace
 
 QueryPairs::QueryPairs(QStringView folded) {
@@ -181,11 +217,13 @@ PairSignature::PairSignature(std::initializer_list<QStringView> folded) {
     while (log2 < 22 && (qsizetype(1) << log2) < units * 4) ++log2;
     shift_ = 64 - log2;
     bits_.assign(size_t(1) << (log2 - 6), 0);
+    quint64* const bits = bits_.data();
+    const int shift = shift_;
     for (QStringView t : folded) {
-        for (qsizetype i = 0; i + 1 < t.size(); ++i) {
-            const quint64 bit = pairHash(t[i].unicode(), t[i + 1].unicode()) >> shift_;
-            bits_[bit >> 6] |= quint64(1) << (bit & 63);
-        }
+        forEachPairHash(t, [bits, shift](quint64 h) {
+            const quint64 bit = h >> shift;
+            bits[bit >> 6] |= quint64(1) << (bit & 63);
+        });
     }
 }
 
@@ -200,11 +238,12 @@ bool PairSignature::mayHold(const QueryPairs& query) const {
 
 PairSketch::PairSketch(std::initializer_list<QStringView> folded) {
     bits_.fill(0);
+    quint64* const bits = bits_.data();
     for (QStringView t : folded) {
-        for (qsizetype i = 0; i + 1 < t.size(); ++i) {
-            const quint64 bit = pairHash(t[i].unicode(), t[i + 1].unicode()) >> kShift;
-            bits_[bit >> 6] |= quint64(1) << (bit & 63);
-        }
+        forEachPairHash(t, [bits](quint64 h) {
+            const quint64 bit = h >> kShift;
+            bits[bit >> 6] |= quint64(1) << (bit & 63);
+        });
     }
 }
 

@@ -73,4 +73,36 @@ TEST(SearchText, AlignedTextMapsOneToOne) {
     }
 }
 
+// A text's pairs are read two at a time: every pair of a text of odd or even
+// length, short (the sketch alone) or long (its signature too), lets a query
+// of it through, and a pair that is in none of the texts does not.
+TEST(SearchText, EveryPairOfATextPassesItsSketchAndSignature) {
+    const QString units = QStringLiteral("ab北京😀cdÉé xy");
+    QStringList texts;
+    for (qsizetype n = 0; n <= units.size(); ++n) texts << units.left(n);
+    QString longText;
+    for (int i = 0; longText.size() < 700; ++i) longText += QString::number(i * 7919) + units;
+    texts << longText << longText.left(301);
+    for (const QString& text : texts) {
+        const QString title = text.left(3);
+        const derived::PairSketch sketch({QStringView(title), QStringView(text)});
+        const derived::PairSignature signature({QStringView(title), QStringView(text)});
+        for (const QString& t : {title, text}) {
+            for (qsizetype at = 0; at + 2 <= t.size(); ++at) {
+                for (qsizetype len = 2; len <= 3 && at + len <= t.size(); ++len) {
+                    const derived::QueryPairs query(QStringView(t).mid(at, len));
+                    EXPECT_TRUE(sketch.mayHold(query) && signature.mayHold(query))
+                        << text.size() << " at " << at << " of " << len;
+                }
+            }
+        }
+    }
+    const derived::PairSketch shortSketch({QStringView(u"ab"), QStringView(u"北京")});
+    EXPECT_FALSE(shortSketch.mayHold(derived::QueryPairs(u"zq")));
+    EXPECT_FALSE(shortSketch.mayHold(derived::QueryPairs(u"ba")));
+    const derived::PairSignature longSignature({QStringView(longText)});
+    ASSERT_FALSE(longSignature.isEmpty());
+    EXPECT_FALSE(longSignature.mayHold(derived::QueryPairs(u"zqzq")));
+}
+
 }  // namespace
