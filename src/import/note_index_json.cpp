@@ -265,8 +265,15 @@ void appendContextCut(const QString& text, qsizetype at, qsizetype length, QStri
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
         const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i - 1));
         const __m128i space = _mm_set1_epi16(' ');
-        const __m128i outside =
-            _mm_or_si128(_mm_cmplt_epi16(v, space), _mm_cmpgt_epi16(v, _mm_set1_epi16(0x7F)));
+        // Below U+0020, or from U+0080 to U+3000 (past it no unit is white
+        // space): in unsigned order, which the signed compares keep with the
+        // top bit flipped.
+        const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+        const __m128i biased = _mm_xor_si128(v, flip);
+        const __m128i outside = _mm_or_si128(
+            _mm_cmplt_epi16(biased, _mm_xor_si128(space, flip)),
+            _mm_and_si128(_mm_cmpgt_epi16(biased, _mm_set1_epi16(static_cast<short>(0x807F))),
+                          _mm_cmplt_epi16(biased, _mm_set1_epi16(static_cast<short>(0xB001)))));
         if (_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(v, space), _mm_cmpeq_epi16(before, space)))) {
             plain = false;
         } else if (_mm_movemask_epi8(outside)) {
