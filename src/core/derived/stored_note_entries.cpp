@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -50,12 +51,21 @@ std::string_view asString(element e) {
     return s;
 }
 
+// Keys are short and mostly differ in their first or last byte ("type" and
+// "text"): those are compared before a call compares the rest.
+inline bool sameKey(std::string_view a, std::string_view b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n == 0) return true;
+    return a[0] == b[0] && a[n - 1] == b[n - 1] && std::memcmp(a.data(), b.data(), n) == 0;
+}
+
 // A parsed object keeps a repeated key's last value, so the last one is found.
 std::optional<element> find(element obj, std::string_view key) {
     if (!obj.is_object()) return std::nullopt;
     std::optional<element> found;
     for (dom::key_value_pair kv : asObject(obj)) {
-        if (kv.key == key) found = kv.value;
+        if (sameKey(kv.key, key)) found = kv.value;
     }
     return found;
 }
@@ -79,7 +89,7 @@ std::array<std::optional<element>, N> membersOf(std::optional<element> obj, cons
     if (!obj || !obj->is_object()) return out;
     for (dom::key_value_pair kv : asObject(*obj)) {
         for (size_t i = 0; i < N; ++i) {
-            if (kv.key == keys[i]) {
+            if (sameKey(kv.key, keys[i])) {
                 out[i] = kv.value;
                 break;
             }
@@ -127,6 +137,54 @@ QString throughTree(QString s) { return hasSurrogate(s) ? QString::fromUtf8(s.to
 // What a worker's buffers keep between notes at most.
 constexpr qsizetype kBufferKept = 64 * 1024;
 
+// Appends UTF-8 the parser has checked (no invalid or cut sequence) as
+// QString::fromUtf8 reads it, which drops a byte order mark at the start:
+// in the room `out` has, where fromUtf8 made a string of its own each time.
+void appendValidUtf8(QString& out, std::string_view s) {
+    if (s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
+    const qsizetype at = out.size();
+    // Never more units than bytes.
+    out.resize(at + qsizetype(s.size()));
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data()) + at;
+    char16_t* d = begin;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* const end = p + s.size();
+    while (p < end) {
+#if defined(__SSE2__)
+        // Most of such a text is still ASCII: widened sixteen bytes at a time.
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (_mm_movemask_epi8(v)) break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(v, _mm_setzero_si128()));
+            p += 16;
+            d += 16;
+        }
+        if (p == end) break;
+#endif
+        const char32_t c = *p;
+        if (c < 0x80) {
+            *d++ = char16_t(c);
+            ++p;
+        } else if (c < 0xE0) {
+            *d++ = char16_t((c & 0x1F) << 6 | (p[1] & 0x3F));
+            p += 2;
+        } else if (c < 0xF0) {
+            const char16_t u = char16_t((c & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F));
+            // An escaped lone surrogate, which fromUtf8 reads otherwise.
+            if (QChar::isSurrogate(u)) throw Unsure{};
+            *d++ = u;
+            p += 3;
+        } else {
+            const char32_t cp = (c & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+            *d++ = QChar::highSurrogate(cp);
+            *d++ = QChar::lowSurrogate(cp);
+            p += 4;
+        }
+    }
+    out.truncate(at + (d - begin));
+}
+
 // Decodes into a buffer of the thread, in the room it has when it holds it
 // alone: a block's text and a link's target were each a string of their own.
 void decodeInto(QString& out, std::string_view s) {
@@ -134,7 +192,8 @@ void decodeInto(QString& out, std::string_view s) {
     if (isAsciiText(s.data(), s.size())) {
         out = QLatin1StringView(s.data(), n);
     } else {
-        out = QString::fromUtf8(s.data(), n);
+        out.truncate(0);
+        appendValidUtf8(out, s);
     }
 }
 
@@ -179,10 +238,14 @@ public:
         buffer().append(s);
         return finish(at);
     }
+    // A text the parser read, decoded straight into the buffer.
     Piece addUtf8(std::string_view s) {
-        if (!s.empty() && !isAsciiText(s.data(), s.size())) return add(QString::fromUtf8(s.data(), qsizetype(s.size())));
         const qsizetype at = start();
-        buffer().append(QLatin1StringView(s.data(), qsizetype(s.size())));
+        if (isAsciiText(s.data(), s.size())) {
+            buffer().append(QLatin1StringView(s.data(), qsizetype(s.size())));
+        } else {
+            appendValidUtf8(buffer(), s);
+        }
         return finish(at);
     }
     // For a text written straight into the buffer: its start, then its end.
@@ -244,7 +307,17 @@ CompactText compactOf(const QString& text) {
     SharedTextBlocks::Held* shared = SharedTextBlocks::held();
     const qsizetype n = text.size();
     const char16_t* const units = reinterpret_cast<const char16_t*>(text.constData());
-    const bool wide = std::any_of(units, units + n, [](char16_t c) { return c > 0xFF; });
+    qsizetype i = 0;
+    bool wide = false;
+#if defined(__SSE2__)
+    // Eight units at a time: one above U+00FF makes the text wide.
+    for (; !wide && i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i high = _mm_and_si128(v, _mm_set1_epi16(static_cast<short>(0xFF00)));
+        wide = _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF;
+    }
+#endif
+    wide = wide || std::any_of(units + i, units + n, [](char16_t c) { return c > 0xFF; });
     const qsizetype size = wide ? 2 * n : n;
     if (!shared || n == 0 || size > kSharedBlockBytes / 8) return CompactText(text);
     // UTF-16 is read in place, so it starts at an even byte.
@@ -257,7 +330,14 @@ CompactText compactOf(const QString& text) {
     if (wide) {
         std::copy_n(reinterpret_cast<const char*>(units), size, out);
     } else {
-        std::transform(units, units + n, out, [](char16_t c) { return char(c); });
+        qsizetype k = 0;
+#if defined(__SSE2__)
+        for (; k + 8 <= n; k += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + k));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(v, v));
+        }
+#endif
+        std::transform(units + k, units + n, out + k, [](char16_t c) { return char(c); });
     }
     out[size] = '\0';
     shared->bytesUsed = at + size + 1;
@@ -638,8 +718,10 @@ QList<ResourceIndexEntry> resourceEntries(const QString& noteId, qint64 updatedA
     return out;
 }
 
-NoteIndexEntries entriesOf(const QString& noteId, element primary, const note_index_json::NoteResolver& resolve,
-                           qint64 nowMs) {
+// Fills `out`, a fresh entry, in place: the entries are large and were
+// moved three times on their way into the batch.
+void entriesOf(NoteIndexEntries& out, const QString& noteId, element primary,
+               const note_index_json::NoteResolver& resolve, qint64 nowMs) {
     if (!primary.is_object()) throw Unsure{};
     const auto [format, schema, metaValue, doc, resources, tags] = membersOf<6>(
         primary, {std::string_view("format"), "schema", "meta", "doc", "resources", "tags"});
@@ -680,7 +762,6 @@ NoteIndexEntries entriesOf(const QString& noteId, element primary, const note_in
     const KeptTexts::Piece titlePiece = titleText ? texts.addUtf8(*titleText) : KeptTexts::Piece{};
     texts.seal();
 
-    NoteIndexEntries out;
     out.noteId = noteId;
     out.refLinks = linkEntries(noteId, updatedAt, links, texts);
     out.resources = resourceEntries(noteId, updatedAt, blocks, asObjectIf(resources));
@@ -706,7 +787,6 @@ NoteIndexEntries entriesOf(const QString& noteId, element primary, const note_in
     s.plainText = compactOf(text);
     if (!headings.isEmpty()) s.headings = std::move(headings);
     s.prepareFold(text);
-    return out;
 }
 
 // Texts under this size share one parser a thread, whose buffers are made
@@ -724,35 +804,51 @@ SharedTextBlocks::Held*& SharedTextBlocks::current() {
     return held;
 }
 
-std::optional<NoteIndexEntries> fromText(const QString& noteId, const QByteArray& text,
-                                         const note_index_json::NoteResolver& resolve, qint64 nowMs) {
+namespace {
+
+// fromText into `out`, which is left empty when the text is the tree's.
+void readInto(std::optional<NoteIndexEntries>& out, const QString& noteId, const QByteArray& text,
+              const note_index_json::NoteResolver& resolve, qint64 nowMs) {
     try {
         thread_local dom::parser shared(kSharedParserUpTo);
         std::optional<dom::parser> own;
         dom::parser& parser = text.size() < kSharedParserUpTo ? shared : own.emplace();
         element root;
-        if (parser.parse(text.constData(), size_t(text.size())).get(root) != simdjson::SUCCESS) return std::nullopt;
-        return entriesOf(noteId, root, resolve, nowMs);
+        if (parser.parse(text.constData(), size_t(text.size())).get(root) != simdjson::SUCCESS) return;
+        entriesOf(out.emplace(), noteId, root, resolve, nowMs);
     } catch (const Unsure&) {
-        return std::nullopt;
+        out.reset();
     } catch (const std::bad_alloc&) {
-        return std::nullopt;
+        out.reset();
     }
+}
+
+}  // namespace
+
+std::optional<NoteIndexEntries> fromText(const QString& noteId, const QByteArray& text,
+                                         const note_index_json::NoteResolver& resolve, qint64 nowMs) {
+    std::optional<NoteIndexEntries> out;
+    readInto(out, noteId, text, resolve, nowMs);
+    return out;
 }
 
 WorkerNoteRead workerRead(const QString& noteId, QByteArray text, const note_index_json::NoteResolver& resolve,
                           qint64 nowMs) {
-    std::optional<NoteIndexEntries> entries = fromText(noteId, text, resolve, nowMs);
-    if (entries) {
+    // One result, returned from every path, so that it is made in place.
+    WorkerNoteRead out;
+    readInto(out.entries, noteId, text, resolve, nowMs);
+    if (out.entries) {
         wipeBytes(text);
-        WorkerNoteRead out;
-        out.entries = std::move(entries);
         return out;
     }
     std::optional<Json> doc = json::parseObject(text);
     wipeBytes(text);
-    if (!doc || !primary_note::isKnownDocument(*doc)) return {std::nullopt, true};
-    return {note_index_json::primaryJsonToIndexJson(noteId, std::move(*doc), resolve, nowMs), false};
+    if (!doc || !primary_note::isKnownDocument(*doc)) {
+        out.deferred = true;
+        return out;
+    }
+    out.note = note_index_json::primaryJsonToIndexJson(noteId, std::move(*doc), resolve, nowMs);
+    return out;
 }
 
 }  // namespace stored_note_entries

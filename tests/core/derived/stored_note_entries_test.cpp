@@ -147,6 +147,22 @@ std::vector<TextCase> cases() {
             "q":{"type":"paragraph","content":{"text":"seventeen bytes!!"}}}},
             "tags":{"tag_ids":["t-work","t-work","t-wor","t-家","a tag id longer than sixteen bytes"]}})",
          true},
+        // UTF-8 of two, three and four bytes decoded into the worker's
+        // buffers: after ASCII runs of sixteen bytes and more, at the start
+        // of a text (where a byte order mark is dropped, as fromUtf8 drops
+        // it, and kept anywhere else) and at its end.
+        {"utf8_of_every_length",
+         R"({"format":"qvnote.primary","meta":{"title":"\ufeffTitel sixteen+ bytes ä € 😀","updated_at":3},
+            "doc":{"blocks":{"p":{"type":"paragraph","content":{"text":"\ufeffstarts with a mark, then ascii:\ufeff ñ 北京 😀 [[Ünïcödé 😀]] ends in é",
+                 "spans":[{"kind":"wiki","data":{"target":"Ünïcödé 😀"}},{"kind":"wiki","data":{"target":"😀"}}]}},
+            "q":{"type":"heading","content":{"text":"𐐀 heading of four-byte 𐐀"}}}},
+            "tags":{"tag_ids":["t-€uro","ascii tag id of some length ñ"]}})",
+         true},
+        // An escaped lone surrogate is no text the tree reads.
+        {"escaped_lone_surrogate",
+         R"({"format":"qvnote.primary","doc":{"blocks":{"p":{"type":"paragraph","content":{"text":"lone \udc00 half",
+            "spans":[{"kind":"wiki","data":{"target":"half"}}]}}}}})",
+         false},
         {"large_unsigned_date", R"({"format":"qvnote.primary","meta":{"updated_at":18446744073709551000},"doc":{}})", true},
         {"no_doc_at_all", R"({"format":"qvnote.primary"})", true},
         {"canvas",
@@ -202,7 +218,7 @@ TEST(StoredNoteEntriesTest, TextReadsAsTheTreeDoes) {
         direct.push_back(*got);
         tree.push_back(*want);
     }
-    ASSERT_EQ(tree.size(), 14u);
+    ASSERT_EQ(tree.size(), 15u);
     EXPECT_EQ(saved(direct), saved(tree));
 }
 
