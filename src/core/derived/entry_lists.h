@@ -211,6 +211,9 @@ public:
     // append() for each entry, under the key `keyOf` gives it.
     template <class KeyOf>
     void appendAll(QList<E> entries, KeyOf&& keyOf) {
+        // Walked mutably, an empty list would first be detached: a rebuild
+        // files one for most notes in the resource map.
+        if (entries.isEmpty()) return;
         NoteKeys* keys = nullptr;
         // A view, not a copy: the entry moved into its list keeps the text
         // alive, and a copy would change the count of a text that every
