@@ -1,7 +1,20 @@
 #include "app/app_entry.h"
+#include "app/fontconfig_match.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <dlfcn.h>
+
 Q_IMPORT_QML_PLUGIN(TessikPlugin)
+
+// Taken in place of fontconfig's by Qt's font engines (the program's own
+// symbols come first): the welcome's nine engines each made a whole match
+// before its first frame.
+extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* pattern, FcResult* result) {
+    if (FcPattern* match = fontconfig_match::matchWithinFile(config, pattern, result)) return match;
+    using Match = FcPattern* (*)(FcConfig*, FcPattern*, FcResult*);
+    static const auto whole = reinterpret_cast<Match>(dlsym(RTLD_NEXT, "FcFontMatch"));
+    return whole(config, pattern, result);
+}
 
 int main(int argc, char* argv[]) { return app_entry::mainImpl(argc, argv); }
