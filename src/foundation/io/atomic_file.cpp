@@ -140,8 +140,13 @@ void syncDirectory(const QString& dirPath) {
     const QByteArray native = QFile::encodeName(dirPath);
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    ::fsync(fd);
+    // A rename or delete whose folder did not reach the disk may be undone by
+    // a power cut: callers must not go on (remove the only other copy, say)
+    // as if it had. EINVAL: a file system that cannot flush a folder at all.
+    const int rc = syncFolderEntries(fd);
+    const int err = errno;
     ::close(fd);
+    if (rc != 0 && err != EINVAL) throw ioError(QStringLiteral("fsync"), dirPath, err);
 }
 
 void writeAndSync(const QString& path, const QByteArray& data) {

@@ -25,6 +25,7 @@ void replaceFile(const QString& target, const QByteArray& data);
 void replaceFile(const QString& target, const QByteArray& data, const QString& tmpPath);
 
 // Flushes a folder's entry table to disk (after a rename or a delete).
+// Throws IoError when the flush fails: the change may not survive a power cut.
 void syncDirectory(const QString& dirPath);
 
 // Flushes files written by AtomicWriter::writeUnsynced, then their folders,

@@ -1,6 +1,7 @@
 #include "core/derived/derived_service.h"
 #include "core/repair/repair_service.h"
 #include "core/validation/v2_schema_validator.h"
+#include "foundation/io/atomic_file.h"
 #include "services/enc_store/vault_attachments.h"
 #include "services/enc_store/vault_fixture.h"
 #include "services/enc_store/vault_note_keys.h"
@@ -376,6 +377,29 @@ TEST_F(RepairTest, QuarantineCountsOnlyNotesWhoseFilesMovedAndRefusesUnsafeIds) 
     EXPECT_EQ(out.quarantinedStrayCount, 0);
     EXPECT_TRUE(exists(QStringLiteral("outside.json.enc")));
     EXPECT_TRUE(exists(QStringLiteral("mk.json")));
+    EXPECT_FALSE(exists(QStringLiteral("notes/") + id + QStringLiteral(".json.enc")));
+}
+
+// The broken note's only copy is removed once its quarantined copy is on
+// disk, name included: while the quarantine's folder cannot be flushed, the
+// note stays where it was.
+TEST_F(RepairTest, ANoteStaysWhereItIsUntilItsQuarantinedCopysFolderIsFlushed) {
+    const QString id = newNote(QStringLiteral("Broken"));
+    write(QStringLiteral("notes/") + id + QStringLiteral(".json.enc"), "not a sealed note");
+    RepairNoteReport report;
+    report.results = {{id, QStringLiteral("Broken"), NoteCheckStatus::unreadable, {QStringLiteral("x")}}};
+    atomic_file::setFolderSyncForTests([](int) {
+        errno = EIO;
+        return -1;
+    });
+    const RepairNoteReport failed = runSync(service.quarantineInvalid(root, report));
+    atomic_file::setFolderSyncForTests({});
+    EXPECT_EQ(failed.quarantinedCount, 0);
+    EXPECT_EQ(read(QStringLiteral("notes/") + id + QStringLiteral(".json.enc")), QByteArray("not a sealed note"));
+
+    clock->advanceMs(2000);  // a quarantine of its own second
+    const RepairNoteReport moved = runSync(service.quarantineInvalid(root, report));
+    EXPECT_EQ(moved.quarantinedCount, 1);
     EXPECT_FALSE(exists(QStringLiteral("notes/") + id + QStringLiteral(".json.enc")));
 }
 

@@ -518,6 +518,35 @@ namespace {
 // Reading a file whole: its exact bytes whatever its size, nothing for a
 // name that leads nowhere, and a failure (not nothing) for one that exists
 // but is no readable file.
+// A replacement whose folder entry does not reach the disk may be undone by a
+// power cut: the write must not be reported as done. A file system that cannot
+// flush a folder at all (EINVAL) is no failure.
+TEST(AtomicWriter, AReplacementWhoseFolderIsNotFlushedIsAFailure) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("note.json.enc");
+    for (const auto& [err, fails] : {std::pair{EIO, true}, std::pair{ENOSPC, true}, std::pair{EINVAL, false}}) {
+        int calls = 0;
+        atomic_file::setFolderSyncForTests([&calls, err = err](int) {
+            ++calls;
+            errno = err;
+            return -1;
+        });
+        if (fails) {
+            EXPECT_THROW(atomic_file::replaceFile(p, "content"), IoError) << err;
+            EXPECT_THROW(atomic_file::syncDirectory(dir.path()), IoError) << err;
+        } else {
+            EXPECT_NO_THROW(atomic_file::replaceFile(p, "content")) << err;
+            EXPECT_NO_THROW(atomic_file::syncDirectory(dir.path())) << err;
+        }
+        EXPECT_EQ(calls, 2) << err;
+    }
+    atomic_file::setFolderSyncForTests({});
+    EXPECT_NO_THROW(atomic_file::replaceFile(p, "last"));
+    EXPECT_EQ(readFile(p), "last");
+    // A folder that is not there has nothing to flush.
+    EXPECT_NO_THROW(atomic_file::syncDirectory(dir.filePath("missing")));
+}
+
 TEST(AtomicFileRead, GivesTheBytesNothingWhenMissingAndFailsOnWhatIsNoFile) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
