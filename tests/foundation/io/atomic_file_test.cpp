@@ -51,6 +51,19 @@ bool isWholeVersion(const QByteArray& bytes, int* n = nullptr) {
     return true;
 }
 
+// Folder flush failures: whether each must reach the caller. A file system
+// that cannot flush a folder at all (EINVAL) is no failure.
+constexpr std::pair<int, bool> kFolderSyncFailures[] = {{EIO, true}, {ENOSPC, true}, {EINVAL, false}};
+
+// Makes every folder flush fail with `err` from now on, counting them.
+void failFolderSyncs(int err, int& calls) {
+    atomic_file::setFolderSyncForTests([&calls, err](int) {
+        ++calls;
+        errno = err;
+        return -1;
+    });
+}
+
 }  // namespace
 
 TEST(AtomicWriter, WritesOfOnePathCompleteInIssueOrderAndLastWins) {
@@ -492,15 +505,10 @@ TEST(AtomicWriter, AnUnsyncedWriteLandsWholeInTurnAndIsFlushedLater) {
     EXPECT_THROW(atomic_file::syncWritten({p, dir.filePath("note.json.enc/inside")}), IoError);
 
     // So is a folder whose entries do not reach the disk: the names of the
-    // files just flushed may be lost. A file system that cannot flush a
-    // folder at all (EINVAL) is not.
-    for (const auto& [err, fails] : {std::pair{EIO, true}, std::pair{ENOSPC, true}, std::pair{EINVAL, false}}) {
+    // files just flushed may be lost.
+    for (const auto& [err, fails] : kFolderSyncFailures) {
         int calls = 0;
-        atomic_file::setFolderSyncForTests([&calls, err = err](int) {
-            ++calls;
-            errno = err;
-            return -1;
-        });
+        failFolderSyncs(err, calls);
         writer.writeUnsynced(fresh, "again").waitForFinished();
         if (fails) {
             EXPECT_THROW(atomic_file::syncWritten({p, fresh}), IoError) << err;
@@ -513,24 +521,15 @@ TEST(AtomicWriter, AnUnsyncedWriteLandsWholeInTurnAndIsFlushedLater) {
     EXPECT_NO_THROW(atomic_file::syncWritten({p, fresh}));
 }
 
-namespace {
-
-// Reading a file whole: its exact bytes whatever its size, nothing for a
-// name that leads nowhere, and a failure (not nothing) for one that exists
-// but is no readable file.
 // A replacement whose folder entry does not reach the disk may be undone by a
 // power cut: the write must not be reported as done. A file system that cannot
-// flush a folder at all (EINVAL) is no failure.
+// flush a folder at all is no failure.
 TEST(AtomicWriter, AReplacementWhoseFolderIsNotFlushedIsAFailure) {
     QTemporaryDir dir;
     const QString p = dir.filePath("note.json.enc");
-    for (const auto& [err, fails] : {std::pair{EIO, true}, std::pair{ENOSPC, true}, std::pair{EINVAL, false}}) {
+    for (const auto& [err, fails] : kFolderSyncFailures) {
         int calls = 0;
-        atomic_file::setFolderSyncForTests([&calls, err = err](int) {
-            ++calls;
-            errno = err;
-            return -1;
-        });
+        failFolderSyncs(err, calls);
         if (fails) {
             EXPECT_THROW(atomic_file::replaceFile(p, "content"), IoError) << err;
             EXPECT_THROW(atomic_file::syncDirectory(dir.path()), IoError) << err;
@@ -547,6 +546,11 @@ TEST(AtomicWriter, AReplacementWhoseFolderIsNotFlushedIsAFailure) {
     EXPECT_NO_THROW(atomic_file::syncDirectory(dir.filePath("missing")));
 }
 
+namespace {
+
+// Reading a file whole: its exact bytes whatever its size, nothing for a
+// name that leads nowhere, and a failure (not nothing) for one that exists
+// but is no readable file.
 TEST(AtomicFileRead, GivesTheBytesNothingWhenMissingAndFailsOnWhatIsNoFile) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
