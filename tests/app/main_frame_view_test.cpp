@@ -33,6 +33,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 using namespace shell_test;
 
@@ -189,8 +190,18 @@ TEST_F(MainFrameView, WideFrameWithNoOneAndTenThousandNotes) {
 
 // The files the program compiles ahead (while the key is derived) are every
 // file the library's first frame compiles, and compile cleanly: one the frame
-// came to load by name later would be compiled inside that frame again.
-TEST_F(MainFrameView, TheMainViewsCompiledAheadAreEveryFileTheFirstFrameUses) {
+// came to load by name later would be compiled inside that frame again. The
+// list column's view is the one the frame opens on, chosen before the vault
+// is open.
+struct AheadCase {
+    std::optional<ListMode> mode;
+    const char* view;
+    const char* file;  // the view's own file, compiled ahead
+};
+
+class MainViewsAhead : public MainFrameView, public ::testing::WithParamInterface<AheadCase> {};
+
+TEST_P(MainViewsAhead, AreEveryFileTheFirstFrameUses) {
     struct Files : QQmlAbstractUrlInterceptor {
         QSet<QString> seen;
         QUrl intercept(const QUrl& url, DataType type) override {
@@ -201,6 +212,7 @@ TEST_F(MainFrameView, TheMainViewsCompiledAheadAreEveryFileTheFirstFrameUses) {
     engine.addUrlInterceptor(&files);
     const auto unhook = qScopeGuard([&] { engine.removeUrlInterceptor(&files); });
 
+    if (GetParam().mode) layout->switchToListMode(*GetParam().mode);
     std::unique_ptr<QObject> held = page->precompileMainViews(engine);
     const QList<QQmlComponent*> views = held->findChildren<QQmlComponent*>();
     ASSERT_FALSE(views.isEmpty());
@@ -209,17 +221,27 @@ TEST_F(MainFrameView, TheMainViewsCompiledAheadAreEveryFileTheFirstFrameUses) {
                                                                   << view->errorString().toStdString();
     const QSet<QString> ahead = std::exchange(files.seen, {});
     EXPECT_GT(ahead.size(), 10);
+    EXPECT_TRUE(ahead.contains(QStringLiteral("qrc:/qt/qml/Tessik/") + QLatin1String(GetParam().file)));
 
     openVault(10000);
     show(1200, 800);
     layout->refreshLists();
     pump();
-    ASSERT_GT(builtTitleRows(), 0);
+    ASSERT_EQ(layout->listViewName(), QLatin1String(GetParam().view));
+    ASSERT_TRUE(shown(QStringLiteral("listArea")));
     files.seen.remove(QStringLiteral("qrc:/test/MainFrameScene.qml"));
     const QSet<QString> late = files.seen - ahead;
     EXPECT_TRUE(late.isEmpty()) << QStringList(late.begin(), late.end()).join(' ').toStdString();
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ListViews, MainViewsAhead,
+    ::testing::Values(AheadCase{std::nullopt, "titles", "app/home_page/layout/TitlesList.qml"},
+                      AheadCase{ListMode::cardGrid, "cardGrid", "ui/sidebar/views/NoteCardGrid.qml"},
+                      AheadCase{ListMode::flat, "flat", "app/home_page/layout/FlatList.qml"},
+                      AheadCase{ListMode::dateTree, "dateTree", "app/home_page/layout/DateTreeList.qml"}),
+    [](const auto& info) { return std::string(info.param.view); });
 
 // The first frame fills the list once its column is laid out: no row below
 // the list's bottom is made for it, to be dropped afterwards.

@@ -3,11 +3,14 @@
 #include "app/home_page/home_page_state.h"
 
 #include "app/home_page/launch_unlock/launch_unlock_request.h"
+#include "app/home_page/layout/home_layout.h"
 #include "app/window_control.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
+
+#include <utility>
 
 void HomePageState::launchStep() { runFrameStep(HomeFrameStep::launch); }
 
@@ -26,8 +29,28 @@ std::unique_ptr<QObject> HomePageState::precompileMainViews(QQmlEngine& engine) 
         const QUrl view = viewFor(QString::fromLatin1(name));
         if (!view.isEmpty()) files << view;
     }
+    // The list column's view other than the titles list, loaded by name as
+    // the frame opens on it.
+    static constexpr std::pair<const char*, const char*> kListViews[] = {
+        {"cardGrid", "ui/sidebar/views/NoteCardGrid.qml"},
+        {"flat", "app/home_page/layout/FlatList.qml"},
+        {"dateTree", "app/home_page/layout/DateTreeList.qml"},
+        {"tagTree", "app/home_page/layout/TagTreeView.qml"},
+        {"tagFacet", "ui/sidebar/views/TagFacetView.qml"},
+        {"tagUsage", "ui/sidebar/views/TagUsageView.qml"},
+        {"calendar", "app/home_page/layout/ExplorerCalendar.qml"},
+        {"topicBoard", "ui/topic/TopicBoard.qml"},
+        {"topicTimeline", "ui/topic/TopicTimeline.qml"},
+    };
     if (!files.isEmpty()) {
         for (const char* file : kShownByName) files << QUrl(QString::fromLatin1(file));
+        if (const HomeLayout* layout = part<HomeLayout>()) {
+            const QString view = layout->openListViewName();
+            for (const auto& [name, file] : kListViews) {
+                if (view == QLatin1String(name))
+                    files << QUrl(QStringLiteral("qrc:/qt/qml/Tessik/") + QString::fromLatin1(file));
+            }
+        }
     }
     auto held = std::make_unique<QObject>();
     for (const QUrl& file : files) new QQmlComponent(&engine, file, QQmlComponent::Asynchronous, held.get());

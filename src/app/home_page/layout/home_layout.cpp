@@ -133,8 +133,10 @@ layout_rules::ListView HomeLayout::listView() const {
     return layout_rules::shownListView(view);
 }
 
-QString HomeLayout::listViewName() const {
-    switch (listView()) {
+namespace {
+
+QString listViewText(layout_rules::ListView view) {
+    switch (view) {
     case layout_rules::ListView::vaultGate: return QStringLiteral("gate");
     case layout_rules::ListView::flat: return QStringLiteral("flat");
     case layout_rules::ListView::cardGrid: return QStringLiteral("cardGrid");
@@ -148,6 +150,14 @@ QString HomeLayout::listViewName() const {
     case layout_rules::ListView::calendar: return QStringLiteral("calendar");
     default: return QStringLiteral("titles");
     }
+}
+
+}  // namespace
+
+QString HomeLayout::listViewName() const { return listViewText(listView()); }
+
+QString HomeLayout::openListViewName() const {
+    return listViewText(layout_rules::shownListView(layout_rules::chooseListView(true, listMode_, navDimension_, tagSubView_)));
 }
 
 QVariantList HomeLayout::headerModes() const {

@@ -107,6 +107,9 @@ public:
     // "dateTree" or "tagTree" (views not built yet fall back to the titles list).
     layout_rules::ListView listView() const;
     QString listViewName() const;
+    // The name of the view the list area shows once a vault is open, as
+    // listViewName gives it; for the views compiled while one opens.
+    QString openListViewName() const;
     QVariantList headerModes() const;
     bool sortShown() const { return layout_rules::sortButtonShown(listMode_); }
     bool vaultOpen() const;
