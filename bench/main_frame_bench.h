@@ -9,6 +9,8 @@
 #include "app/home_page/layout/home_layout.h"
 #include "app/notes_app.h"
 #include "core/app_settings/settings_service.h"
+#include "core/library/library_entries.h"
+#include "core/library/pin_order.h"
 #include "core/library/nav_prefs.h"
 #include "foundation/crypto/crypto_core.h"
 #include "foundation/crypto/key_formats.h"
@@ -68,6 +70,10 @@ struct Vault {
             meta.updatedMs = 1700000000000LL + i * 60000LL;
             notes << std::make_shared<NoteEntry>(QStringLiteral("/v/notes/n%1.md.enc").arg(i), meta, QString());
         }
+        // In the library's order, as its scan hands the notes to the page:
+        // handed oldest first, the frame sorted them again, which the
+        // program's first frame never does.
+        library::sortLibrary(notes, PinOrder());
         page->setVaultFolder(QStringLiteral("/v"));
         page->setListedNotes(std::move(notes));
         page->part<ExplorerState>()->setNewNoteFlow([] {});
