@@ -73,22 +73,23 @@ QVariant blank(int role) {
 
 // ---- Titles ------------------------------------------------------------------------
 
-void TitlesListModel::reset(QList<std::shared_ptr<NoteEntry>> notes, QList<Row> rows, note_tiles::Context context) {
-    const int before = int(rows_.size());
+void TitlesListModel::reset(QList<std::shared_ptr<NoteEntry>> notes, QList<Row> rows, bool sectioned,
+                            note_tiles::Context context) {
+    const int before = rowTotal();
     beginResetModel();
     notes_ = std::move(notes);
     rows_ = std::move(rows);
+    sectioned_ = sectioned;
     ctx_ = std::move(context);
     tiles_.clear();
     endResetModel();
-    if (before != int(rows_.size())) Q_EMIT countChanged();
+    if (before != rowTotal()) Q_EMIT countChanged();
 }
 
 void TitlesListModel::setNotes(QList<std::shared_ptr<NoteEntry>> notes, note_tiles::Context context) {
-    QList<Row> rows;
-    rows.reserve(notes.size());
-    for (int i = 0; i < notes.size(); ++i) rows.append({QStringLiteral("note"), i, 0});
-    reset(std::move(notes), std::move(rows), std::move(context));
+    // A row for each of 10,000 notes cost every refresh of a large list a
+    // pass and an allocation.
+    reset(std::move(notes), {}, false, std::move(context));
 }
 
 void TitlesListModel::setSections(QList<std::shared_ptr<NoteEntry>> notes, const QSet<QString>& keywordHitIds,
@@ -108,12 +109,13 @@ void TitlesListModel::setSections(QList<std::shared_ptr<NoteEntry>> notes, const
     };
     add(sections.keyword, QStringLiteral("keywordHeader"));
     add(sections.semantic, QStringLiteral("semanticHeader"));
-    reset(std::move(ordered), std::move(rows), std::move(context));
+    reset(std::move(ordered), std::move(rows), true, std::move(context));
 }
 
 std::shared_ptr<NoteEntry> TitlesListModel::noteAt(int row) const {
-    if (row < 0 || row >= rows_.size() || rows_[row].note < 0) return nullptr;
-    return notes_[rows_[row].note];
+    if (row < 0 || row >= rowTotal()) return nullptr;
+    const int note = sectioned_ ? rows_[row].note : row;
+    return note < 0 ? nullptr : notes_[note];
 }
 
 note_tiles::Tile TitlesListModel::tileAt(int row) const {
@@ -125,21 +127,22 @@ note_tiles::Tile TitlesListModel::tileAt(int row) const {
 }
 
 QString TitlesListModel::rowKindAt(int row) const {
-    return row >= 0 && row < rows_.size() ? rows_[row].kind : QString();
+    if (row < 0 || row >= rowTotal()) return {};
+    return sectioned_ ? rows_[row].kind : QStringLiteral("note");
 }
 
-int TitlesListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+int TitlesListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rowTotal(); }
 
 QVariant TitlesListModel::data(const QModelIndex& index, int role) const {
     const int row = index.row();
-    if (row < 0 || row >= rows_.size()) return {};
+    if (row < 0 || row >= rowTotal()) return {};
     switch (role) {
-    case RowKindRole: return rows_[row].kind;
+    case RowKindRole: return rowKindAt(row);
     case SectionRole:
-        return rows_[row].kind == QLatin1String("keywordHeader")
+        return rowKindAt(row) == QLatin1String("keywordHeader")
                    ? (ctx_.chinese ? QStringLiteral("关键词搜索") : QStringLiteral("Keyword search"))
                    : (ctx_.chinese ? QStringLiteral("语义搜索 (AI)") : QStringLiteral("Semantic search (AI)"));
-    case SectionCountRole: return rows_[row].sectionCount;
+    case SectionCountRole: return sectioned_ ? rows_[row].sectionCount : 0;
     }
     const auto note = noteAt(row);
     if (!note) return tile_roles::blank(role);

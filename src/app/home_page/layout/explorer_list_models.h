@@ -84,9 +84,12 @@ private:
         int note = -1;
         int sectionCount = 0;
     };
-    void reset(QList<std::shared_ptr<NoteEntry>> notes, QList<Row> rows, note_tiles::Context context);
+    void reset(QList<std::shared_ptr<NoteEntry>> notes, QList<Row> rows, bool sectioned, note_tiles::Context context);
+    // A list without sections keeps no rows of its own: row i is note i.
+    int rowTotal() const { return sectioned_ ? int(rows_.size()) : int(notes_.size()); }
     QList<std::shared_ptr<NoteEntry>> notes_;
     QList<Row> rows_;
+    bool sectioned_ = false;
     note_tiles::Context ctx_;
     mutable QHash<int, note_tiles::Tile> tiles_;
 };
