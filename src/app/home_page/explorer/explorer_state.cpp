@@ -220,14 +220,16 @@ library::EffectiveKind ExplorerState::kindOf() const {
     return [chinese](const NoteEntry& note) { return library::effectiveKind(note, chinese); };
 }
 
-ExplorerState::NoteList ExplorerState::narrowed(bool withPinnedOnly) const {
+ExplorerState::NoteList ExplorerState::narrowed(bool withPinnedOnly) const { return narrowedFrom(filtered(), withPinnedOnly); }
+
+ExplorerState::NoteList ExplorerState::narrowedFrom(NoteList searched, bool withPinnedOnly) const {
     library::ListInputs in;
     in.query = query();
     in.filters = filters_;
     if (!withPinnedOnly) in.filters.pinnedOnly = false;
     in.nowLocal = context().services().clock->nowLocal();
     in.kindOf = kindOf();
-    return library::narrow(filtered(), in);
+    return library::narrow(searched, in);
 }
 
 ExplorerState::NoteList ExplorerState::displayedNotes() const {

@@ -112,6 +112,8 @@ public:
     NoteList filtered() const;
     // The searched list narrowed by every other filter of the filter view.
     NoteList narrowed(bool withPinnedOnly = true) const;
+    // The same from a list filtered() gave, for a caller that needs both.
+    NoteList narrowedFrom(NoteList searched, bool withPinnedOnly) const;
     // The kind a listed note is filtered by.
     library::EffectiveKind kindOf() const;
     // The list range selection and inversion work on: narrowed, then the

@@ -564,8 +564,11 @@ void HomeLayout::refreshLists() {
     const note_tiles::Context ctx = tileContext();
     markedCurrentFile_ = ctx.currentFile;
     const auto view = listView();
-    // The notes the list shows, in no order yet: the bar counts them.
-    const QList<std::shared_ptr<NoteEntry>> listed = shownNotes();
+    // The notes the list shows, in no order yet: the bar counts them. The
+    // search and filters run once for them and the focus stack's counts.
+    const QList<std::shared_ptr<NoteEntry>> searched = explorer_->filtered();
+    const QList<std::shared_ptr<NoteEntry>> listed =
+        vaultOpen() ? explorer_->narrowedFrom(searched, true) : QList<std::shared_ptr<NoteEntry>>();
     if (view == layout_rules::ListView::titles) {
         auto shown = titleOrder(listed);
         if (sectionedSearch()) {
@@ -636,7 +639,7 @@ void HomeLayout::refreshLists() {
         tagTree_.setTree({}, true, ctx);
     }
     if (view == layout_rules::ListView::calendar) refreshCalendar(ctx);
-    refreshTagAndTopicViews(view, ctx);
+    refreshTagAndTopicViews(view, ctx, searched);
     updateSignalsBar(listed);
     searchStatus_ = sectionedSearch() ? layout_rules::searchStatusText(int(explorer_->keywordHitIds().size()),
                                                                        int(explorer_->semanticResults().size()))
@@ -1001,7 +1004,8 @@ void HomeLayout::clearTagFilter() {
     refreshLists();
 }
 
-void HomeLayout::refreshTagAndTopicViews(layout_rules::ListView view, const note_tiles::Context& ctx) {
+void HomeLayout::refreshTagAndTopicViews(layout_rules::ListView view, const note_tiles::Context& ctx,
+                                         const QList<std::shared_ptr<NoteEntry>>& searched) {
     using V = layout_rules::ListView;
     // A view left behind starts afresh the next time it is shown.
     if (view != lastView_) {
@@ -1069,18 +1073,18 @@ void HomeLayout::refreshTagAndTopicViews(layout_rules::ListView view, const note
         }
     }
     if (welcomeShown_) {
-        auto counted = explorer_->filtered();
+        auto counted = searched;
         if (!explorer_->showHidden()) counted.removeIf([](const auto& n) { return n->meta().hidden; });
         welcome_.setContent(counted, ctx.now);
     } else if (activity_ == ActivityItem::library) {
-        refreshFocusStack(ctx.now);
+        refreshFocusStack(ctx.now, searched);
     }
 }
 
-void HomeLayout::refreshFocusStack(const QDateTime& now) {
+void HomeLayout::refreshFocusStack(const QDateTime& now, QList<std::shared_ptr<NoteEntry>> searched) {
     // Counted before the focus and tag filters, so the counts stay while
     // the user moves between the groups.
-    auto counted = explorer_->filtered();
+    auto counted = std::move(searched);
     if (!explorer_->showHidden()) counted.removeIf([](const auto& n) { return n->meta().hidden; });
     FocusStackModel::Content content;
     content.counts = focus_stack::countsOf(counted, now);

@@ -473,12 +473,14 @@ private:
     WelcomePanelModel welcome_;
     FocusStackModel focusStack_;
     void wireFocusStack();
-    void refreshFocusStack(const QDateTime& now);
+    void refreshFocusStack(const QDateTime& now, QList<std::shared_ptr<NoteEntry>> searched);
     bool tagsEmpty_ = false;
     QVariantMap tagFilterResults_;
     AllTagsSheet allTagsSheet_;
     layout_rules::ListView lastView_ = layout_rules::ListView::titles;
-    void refreshTagAndTopicViews(layout_rules::ListView view, const note_tiles::Context& ctx);
+    // `searched` is the explorer's filtered() list of this refresh.
+    void refreshTagAndTopicViews(layout_rules::ListView view, const note_tiles::Context& ctx,
+                                 const QList<std::shared_ptr<NoteEntry>>& searched);
     bool welcomeShown_ = false;
     // The day's welcome stamp, read before the first frame and saved after it.
     bool stampSavePending_ = false;
