@@ -860,6 +860,39 @@ TEST_F(TabsTest, ARenameShowsInTheLibraryListAndTheOpenEditorsLinkTargetsAtOnce)
     EXPECT_TRUE(p.queryWikiLinks(QStringLiteral("Dec 19")).isEmpty());
 }
 
+// The page's debounced save runs while the rename's index write is out: it
+// must neither take the old title back into the note and its record nor
+// leave the tab showing it.
+TEST_F(TabsTest, ASaveWhileARenameIsWrittenKeepsTheNewTitle) {
+    const QString dated = QStringLiteral("Dec 19, 2026 10:01");
+    auto alpha = note(dated);
+    runSync(tabs->openNoteInTab(alpha));
+    EditorPaneState* pane = tabs->findMountedEditorState(alpha->id());
+    ASSERT_NE(pane, nullptr);
+    FileService::setInstance(nullptr);
+    FileService::instance().injectRepo(vault.repo);
+    page->setDirty(true);
+
+    QCoro::Task<void> renaming = pane->args().onTitleChanged(dated, QStringLiteral("Dogwood"));
+    ASSERT_FALSE(renaming.isReady()) << "the index write no longer suspends: this test shows nothing";
+    KeyedListModel* model = tabs->tabModel();
+    const auto shownOnTab = [model] { return model->data(model->index(0), model->roleOf("title")).toString(); };
+    // Shown at once, as the library shows it.
+    EXPECT_EQ(shownOnTab(), QStringLiteral("Dogwood")) << qPrintable(shownOnTab());
+    const bool saved = runSync(page->save());
+    coro::waitFor(std::move(renaming));
+    drainPendingWork([] {});
+
+    EXPECT_TRUE(saved);
+    const QString dogwood = QStringLiteral("Dogwood");
+    EXPECT_EQ(alpha->title(), dogwood) << qPrintable(alpha->title());
+    EXPECT_EQ(tabs->tabTitles(), QStringList{dogwood}) << qPrintable(tabs->tabTitles().join(u'|'));
+    EXPECT_EQ(shownOnTab(), dogwood) << qPrintable(shownOnTab());
+    EXPECT_EQ(tabs->titleField(), dogwood) << qPrintable(tabs->titleField());
+    EXPECT_EQ(vault.titleOnRecord(alpha->id()), dogwood) << qPrintable(vault.titleOnRecord(alpha->id()));
+    FileService::setInstance(nullptr);
+}
+
 TEST_F(TabsTest, ThePaneLoadsItsNotesPicturesForTheHeaderCover) {
     const auto notes = openTabs(1);
     EditorPaneState* pane = tabs->mountedPanes().first();

@@ -1548,10 +1548,22 @@ bool HomePageTabs::isNoteEditing(const QString& noteId) const {
 QCoro::Task<void> HomePageTabs::onTitleChangedInPane(std::shared_ptr<NoteEntry> note, QString oldTitle,
                                                      QString newTitle) {
     QPointer<HomePageTabs> self = this;
-    note->setTitle(newTitle);
-    // The library may list its own entry of the note: it shows the new title
-    // now, and the lists and the panes' link targets follow the listing.
-    peers_->titleChangedInLibrary(note);
+    const auto showTitle = [this, &note](const QString& title) {
+        note->setTitle(title);
+        // The library may list its own entry of the note: it shows the title
+        // now, and the lists and the panes' link targets follow the listing.
+        peers_->titleChangedInLibrary(note);
+        // The field too, before the index write is awaited: the page's save
+        // takes the note's title from it, and one run meanwhile would put
+        // the old title back into the note and its record.
+        if (context().currentNote() == note) {
+            context().setSuppressDirtyMark(true);
+            setTitleField(title);
+            context().setSuppressDirtyMark(false);
+        }
+        if (context().isMounted()) notifyRebuilt();
+    };
+    showTitle(newTitle);
     const qint64 now = context().services().clock->nowMs();
     if (FileService::instance().hasRepo()) {
         QList<QPair<QString, EncryptedRepo::Updater>> updates;
@@ -1565,13 +1577,7 @@ QCoro::Task<void> HomePageTabs::onTitleChangedInPane(std::shared_ptr<NoteEntry> 
         } catch (...) {
             // Refused (a locked vault): the old title stays, and the user hears why.
             if (!self) co_return;
-            note->setTitle(oldTitle);
-            peers_->titleChangedInLibrary(note);
-            if (context().currentNote() == note) {
-                context().setSuppressDirtyMark(true);
-                setTitleField(oldTitle);
-                context().setSuppressDirtyMark(false);
-            }
+            showTitle(oldTitle);
             SignalService::instance().post(SignalType::error,
                                            bilingual(QStringLiteral("Rename failed: "), QStringLiteral("重命名失败: ")) +
                                                failureMessage(std::current_exception()));
@@ -1579,12 +1585,6 @@ QCoro::Task<void> HomePageTabs::onTitleChangedInPane(std::shared_ptr<NoteEntry> 
         }
         if (!self) co_return;
     }
-    if (context().currentNote() == note) {
-        context().setSuppressDirtyMark(true);
-        setTitleField(newTitle);
-        context().setSuppressDirtyMark(false);
-    }
-    if (context().isMounted()) notifyRebuilt();
     checkAndTriggerRefactor(note, oldTitle, newTitle);
     co_await context().save(true);
 }
