@@ -37,9 +37,20 @@ public:
     }
 
     // Replaces the value in place, or appends a new key at the end.
-    V& insert(const QString& key, V value) {
-        V& v = (*this)[key];
-        v = std::move(value);
+    template <class T>
+    V& insert(const QString& key, T&& value) {
+        std::vector<Slot>& held = own();
+        const qsizetype before = index_.size();
+        qsizetype& at = index_[key];
+        if (index_.size() != before) {
+            // A new key's slot is made from the value itself: a search
+            // entry is a few hundred bytes, which were written as a default
+            // value, then moved twice.
+            at = static_cast<qsizetype>(held.size());
+            return held.emplace_back(key, std::forward<T>(value)).value;
+        }
+        V& v = held[static_cast<size_t>(at)].value;
+        v = std::forward<T>(value);
         return v;
     }
 
@@ -51,7 +62,7 @@ public:
         qsizetype& at = index_[key];
         if (index_.size() != before) {
             at = static_cast<qsizetype>(held.size());
-            held.push_back(Slot{key, V(), true});
+            held.emplace_back(key, V());
         }
         return held[static_cast<size_t>(at)].value;
     }
@@ -135,6 +146,8 @@ public:
 
 private:
     struct Slot {
+        template <class T>
+        Slot(const QString& k, T&& v) : key(k), value(std::forward<T>(v)) {}
         QString key;
         V value;
         bool live = true;
