@@ -13,6 +13,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
 
 namespace journeys::tab_bar {
@@ -299,6 +300,13 @@ TEST_P(LongNoteJourney, ScrolledShowsTheMiniHeaderAndTheKindPickerAndPrintAreRea
             app->click(pill);
             app->waitGone(QStringLiteral("miniHeaderBar"));
             app->waitFor(QStringLiteral("titleField"), [&](const Item& i) { return i.visible && i.text == title; });
+            // The way back is a 300 ms animation, and two maps taken between
+            // two of its ticks agree: the title shows long before the page
+            // rests, and a line's place read meanwhile is under the one above
+            // it by the time the click lands. The reading position says when
+            // the page is at its top.
+            static const QRegularExpression atTop(QStringLiteral("(^|\\s)0%$"));
+            app->waitFor(QStringLiteral("editorStatusBar"), [](const Item& i) { return atTop.match(i.text).hasMatch(); });
         });
         j.step("Change Kind's keys open the picker, which makes the new journal a project without a style offer", [&] {
             // An editor command: the keys go to the note's text first.
