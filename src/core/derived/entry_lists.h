@@ -39,32 +39,19 @@ public:
     // Replaces the value in place, or appends a new key at the end.
     template <class T>
     V& insert(const QString& key, T&& value) {
-        std::vector<Slot>& held = own();
-        const qsizetype before = index_.size();
-        qsizetype& at = index_[key];
-        if (index_.size() != before) {
-            // A new key's slot is made from the value itself: a search
-            // entry is a few hundred bytes, which were written as a default
-            // value, then moved twice.
-            at = static_cast<qsizetype>(held.size());
-            return held.emplace_back(key, std::forward<T>(value)).value;
-        }
-        V& v = held[static_cast<size_t>(at)].value;
-        v = std::forward<T>(value);
+        bool made = false;
+        // A new key's slot is made from the value itself: a search entry is
+        // a few hundred bytes, which were written as a default value, then
+        // moved twice.
+        V& v = slotOf(key, made, [&]() -> T&& { return std::forward<T>(value); });
+        if (!made) v = std::forward<T>(value);
         return v;
     }
 
     // The value under `key`, default-constructed at the end when absent.
     V& operator[](const QString& key) {
-        std::vector<Slot>& held = own();
-        // One lookup: a key the hash did not hold grows it by one.
-        const qsizetype before = index_.size();
-        qsizetype& at = index_[key];
-        if (index_.size() != before) {
-            at = static_cast<qsizetype>(held.size());
-            held.emplace_back(key, V());
-        }
-        return held[static_cast<size_t>(at)].value;
+        bool made = false;
+        return slotOf(key, made, [] { return V(); });
     }
 
     // Room for `n` keys in all, for a map about to be filled at once.
@@ -145,6 +132,22 @@ public:
     }
 
 private:
+    // The value under `key`; when absent, a slot made from `make()` at the
+    // end, and `made` set. One lookup: a key the hash did not hold grows it
+    // by one.
+    template <class Make>
+    V& slotOf(const QString& key, bool& made, Make&& make) {
+        std::vector<Slot>& held = own();
+        const qsizetype before = index_.size();
+        qsizetype& at = index_[key];
+        made = index_.size() != before;
+        if (made) {
+            at = static_cast<qsizetype>(held.size());
+            return held.emplace_back(key, make()).value;
+        }
+        return held[static_cast<size_t>(at)].value;
+    }
+
     struct Slot {
         template <class T>
         Slot(const QString& k, T&& v) : key(k), value(std::forward<T>(v)) {}
