@@ -197,6 +197,8 @@ struct AheadCase {
     std::optional<ListMode> mode;
     const char* view;
     const char* file;  // the view's own file, compiled ahead
+    NavDimension dimension = NavDimension::all;
+    const char* tagSubView = nullptr;
 };
 
 class MainViewsAhead : public MainFrameView, public ::testing::WithParamInterface<AheadCase> {};
@@ -212,6 +214,8 @@ TEST_P(MainViewsAhead, AreEveryFileTheFirstFrameUses) {
     engine.addUrlInterceptor(&files);
     const auto unhook = qScopeGuard([&] { engine.removeUrlInterceptor(&files); });
 
+    layout->switchToDimension(GetParam().dimension);
+    if (GetParam().tagSubView) layout->setTagSubView(QLatin1String(GetParam().tagSubView));
     if (GetParam().mode) layout->switchToListMode(*GetParam().mode);
     std::unique_ptr<QObject> held = page->precompileMainViews(engine);
     const QList<QQmlComponent*> views = held->findChildren<QQmlComponent*>();
@@ -240,7 +244,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AheadCase{std::nullopt, "titles", "app/home_page/layout/TitlesList.qml"},
                       AheadCase{ListMode::cardGrid, "cardGrid", "ui/sidebar/views/NoteCardGrid.qml"},
                       AheadCase{ListMode::flat, "flat", "app/home_page/layout/FlatList.qml"},
-                      AheadCase{ListMode::dateTree, "dateTree", "app/home_page/layout/DateTreeList.qml"}),
+                      AheadCase{ListMode::dateTree, "dateTree", "app/home_page/layout/DateTreeList.qml"},
+                      AheadCase{ListMode::tagTree, "tagTree", "app/home_page/layout/TagTreeView.qml"},
+                      AheadCase{ListMode::calendar, "calendar", "app/home_page/layout/ExplorerCalendar.qml"},
+                      AheadCase{std::nullopt, "tagFacet", "ui/sidebar/views/TagFacetView.qml", NavDimension::tags, "facet"},
+                      AheadCase{std::nullopt, "tagUsage", "ui/sidebar/views/TagUsageView.qml", NavDimension::tags, "usage"},
+                      AheadCase{ListMode::topicBoard, "topicBoard", "ui/topic/TopicBoard.qml", NavDimension::topics},
+                      AheadCase{ListMode::topicTimeline, "topicTimeline", "ui/topic/TopicTimeline.qml", NavDimension::topics}),
     [](const auto& info) { return std::string(info.param.view); });
 
 // The first frame fills the list once its column is laid out: no row below
