@@ -55,7 +55,7 @@ struct Vault {
     std::unique_ptr<NotesApp> app;
     std::unique_ptr<HomePageState> page;
 
-    explicit Vault(std::optional<ListMode> mode = std::nullopt) {
+    explicit Vault(std::optional<ListMode> mode = std::nullopt, std::optional<NavDimension> dimension = std::nullopt) {
         NotesApp::Options o;
         o.settings = &store;
         o.systemPrefersDark = [] { return false; };
@@ -77,6 +77,7 @@ struct Vault {
         page->setVaultFolder(QStringLiteral("/v"));
         page->setListedNotes(std::move(notes));
         page->part<ExplorerState>()->setNewNoteFlow([] {});
+        if (dimension) page->part<HomeLayout>()->switchToDimension(*dimension);
         if (mode) page->part<HomeLayout>()->switchToListMode(*mode);
     }
 };
