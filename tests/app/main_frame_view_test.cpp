@@ -1405,3 +1405,45 @@ TEST_F(MainFrameView, AMaskedTabsRingTurnsWhileItsBodyIsReadAndStandsAfterACance
     EXPECT_EQ(framesOverASecond(), 0) << "a ring that stands draws nothing";
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
+
+// Over many notes the topic views make only the rows in sight, as the other
+// lists do, and a tap on a row opens its note.
+TEST_F(MainFrameView, TheTopicViewsMakeOnlyTheRowsInSightAndTheirRowsOpenNotes) {
+    openVault(10000);
+    QStringList opened;
+    layout->setOpenNoteFlow([&](std::shared_ptr<NoteEntry> n) { opened << n->file(); });
+    show(1200, 800);
+    layout->selectActivity(QStringLiteral("topics"));
+    struct Case {
+        ListMode mode;
+        const char* view;
+        const char* row;
+        const char* file;
+    };
+    // The board lists pinned notes first (note 3); the timeline the newest first.
+    for (const Case& c : {Case{ListMode::topicBoard, "topicBoard", "topicBoardNote_0", "/v/notes/n3.md.enc"},
+                          Case{ListMode::topicTimeline, "topicTimeline", "timelineNote_0_0", "/v/notes/n9999.md.enc"}}) {
+        layout->switchToListMode(c.mode);
+        pump();
+        QQuickItem* list = item(QLatin1String(c.view));
+        ASSERT_NE(list, nullptr) << c.view;
+        const auto made = list->property("contentItem").value<QQuickItem*>()->childItems().size();
+        EXPECT_GT(made, 5) << c.view;
+        EXPECT_LT(made, 60) << c.view << ": rows made for 10,000 notes";
+        opened.clear();
+        ASSERT_TRUE(shown(QLatin1String(c.row))) << c.row;
+        click(QLatin1String(c.row));
+        EXPECT_EQ(opened, QStringList{QLatin1String(c.file)}) << c.view;
+    }
+    // With no tag anywhere the board's plain list comes back where it was left.
+    layout->switchToListMode(ListMode::topicBoard);
+    pump();
+    item(QStringLiteral("topicBoard"))->setProperty("contentY", 2000.0);
+    pump();
+    layout->switchToListMode(ListMode::topicTimeline);
+    pump();
+    layout->switchToListMode(ListMode::topicBoard);
+    pump();
+    EXPECT_EQ(item(QStringLiteral("topicBoard"))->property("contentY").toDouble(), 2000.0);
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}

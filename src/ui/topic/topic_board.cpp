@@ -68,7 +68,7 @@ QList<std::shared_ptr<NoteEntry>> notesOf(const QList<Topic>& index, const QStri
     for (const Topic& t : index) {
         if (t.tag != topic) continue;
         auto notes = t.notes;
-        std::stable_sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a->updated() > b->updated(); });
+        std::stable_sort(notes.begin(), notes.end(), [](const auto& a, const auto& b) { return a->updatedMs() > b->updatedMs(); });
         return notes;
     }
     return {};
@@ -79,6 +79,95 @@ QString topNLabel(int n) {
 }
 
 }  // namespace topic_board
+
+int TopicBoardRows::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+QHash<int, QByteArray> TopicBoardRows::roleNames() const {
+    return {{kindRole, "kind"},           {laneRole, "lane"},           {roleRole, "role"},
+            {labelRole, "label"},         {iconRole, "icon"},           {colorRole, "color"},
+            {noteCountRole, "noteCount"}, {noteIndexRole, "noteIndex"}, {lastRole, "last"},
+            {fileRole, "file"},           {titleRole, "title"},         {detailRole, "detail"},
+            {roleIconRole, "roleIcon"},   {roleColorRole, "roleColor"}};
+}
+
+QVariant TopicBoardRows::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rows_.size()) return {};
+    const Row& row = rows_[index.row()];
+    if (role == kindRole) {
+        if (row.lane == -2) return QStringLiteral("top");
+        return row.lane < 0 ? QStringLiteral("plain") : row.note < 0 ? QStringLiteral("lane") : QStringLiteral("note");
+    }
+    if (role == noteIndexRole) return row.note;
+    // A row leaves out what is not its own as an empty value of the role's type.
+    const auto none = [role]() -> QVariant {
+        switch (role) {
+        case laneRole:
+        case noteCountRole: return 0;
+        case lastRole: return false;
+        case colorRole:
+        case roleColorRole: return QColor();
+        default: return QString();
+        }
+    };
+    if (row.lane >= 0) {
+        const topic_board::LaneNotes& lane = lanes_[row.lane];
+        const topic_board::Lane& look = topic_board::laneOf(lane.role);
+        switch (role) {
+        case laneRole: return row.lane;
+        case roleRole: return topicRoleName(lane.role);
+        case labelRole: return look.label();
+        case iconRole: return QString::fromLatin1(look.icon);
+        case colorRole: return QColor::fromRgba(look.color);
+        case noteCountRole: return int(lane.notes.size());
+        case lastRole: return row.note == lane.notes.size() - 1;
+        default: break;
+        }
+    }
+    if (!row.entry) return none();
+    const NoteEntry& n = *row.entry;
+    switch (role) {
+    case fileRole: return n.file();
+    case titleRole:
+        return n.title().isEmpty() ? bilingual(QStringLiteral("(Untitled)"), QStringLiteral("(无标题)")) : n.title();
+    case detailRole: {
+        QStringList others;
+        for (const QString& t : n.tags()) {
+            if (others.size() < 3 && t.trimmed() != topic_ && !t.trimmed().isEmpty()) others << t.trimmed();
+        }
+        const QString date = n.updated().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        return others.isEmpty() ? date : date + QStringLiteral("  ·  ") + others.join(QStringLiteral(", "));
+    }
+    case roleIconRole:
+    case roleColorRole: {
+        const topic_board::Lane& look = topic_board::laneOf(AiTopicService::instance().classify(n).role);
+        return role == roleIconRole ? QVariant(QString::fromLatin1(look.icon)) : QVariant(QColor::fromRgba(look.color));
+    }
+    default: return none();
+    }
+}
+
+void TopicBoardRows::setContent(const QList<std::shared_ptr<NoteEntry>>& plain,
+                                const QList<topic_board::LaneNotes>& lanes, const QString& topic) {
+    QList<Row> next;
+    for (int i = 0; i < plain.size(); ++i) next.append({-1, i, plain[i]});
+    if (!lanes.isEmpty()) next.append({-2, -1, nullptr});
+    for (int l = 0; l < lanes.size(); ++l) {
+        next.append({l, -1, nullptr});
+        for (int i = 0; i < lanes[l].notes.size(); ++i) next.append({l, i, lanes[l].notes[i]});
+    }
+    bool same = next == rows_ && topic == topic_;
+    for (int l = 0; same && l < lanes.size(); ++l) same = lanes[l].role == lanes_[l].role;
+    if (same) {
+        lanes_ = lanes;
+        if (!rows_.isEmpty()) Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1));
+        return;
+    }
+    beginResetModel();
+    rows_ = std::move(next);
+    lanes_ = lanes;
+    topic_ = topic;
+    endResetModel();
+}
 
 TopicBoardModel::TopicBoardModel(QObject* parent) : QObject(parent) {
     connect(&AiTopicService::instance(), &AiTopicService::classificationsChanged, this, &TopicBoardModel::rebuild);
@@ -125,33 +214,14 @@ void TopicBoardModel::rebuild() {
     activeCount_ = activity.active;
     newCount_ = activity.fresh;
     const AiTopicService& topics = AiTopicService::instance();
-    QHash<int, QVariantList> byRole;
-    for (const auto& n : topicNotes_) {
-        const TopicRole role = topics.classify(*n).role;
-        QStringList otherTags;
-        for (const QString& t : n->tags()) {
-            if (t.trimmed() != topic_ && !t.trimmed().isEmpty()) otherTags << t.trimmed();
-        }
-        byRole[int(role)] << QVariantMap{{QStringLiteral("file"), n->file()},
-                                         {QStringLiteral("title"), n->title().isEmpty()
-                                                                       ? bilingual(QStringLiteral("(Untitled)"), QStringLiteral("(无标题)"))
-                                                                       : n->title()},
-                                         {QStringLiteral("date"), n->updated().toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
-                                         {QStringLiteral("tags"), otherTags.mid(0, 3)},
-                                         {QStringLiteral("role"), topicRoleName(role)},
-                                         {QStringLiteral("roleIcon"), QString::fromLatin1(topic_board::laneOf(role).icon)},
-                                         {QStringLiteral("roleColor"), QColor::fromRgba(topic_board::laneOf(role).color)}};
-    }
+    QHash<int, QList<std::shared_ptr<NoteEntry>>> byRole;
+    for (const auto& n : topicNotes_) byRole[int(topics.classify(*n).role)] << n;
     lanes_.clear();
     for (const topic_board::Lane& lane : topic_board::lanes()) {
-        const QVariantList rows = byRole.value(int(lane.role));
-        if (rows.isEmpty()) continue;
-        lanes_ << QVariantMap{{QStringLiteral("role"), topicRoleName(lane.role)},
-                              {QStringLiteral("label"), lane.label()},
-                              {QStringLiteral("icon"), QString::fromLatin1(lane.icon)},
-                              {QStringLiteral("color"), QColor::fromRgba(lane.color)},
-                              {QStringLiteral("notes"), rows}};
+        auto notes = byRole.value(int(lane.role));
+        if (!notes.isEmpty()) lanes_.append({lane.role, std::move(notes)});
     }
+    rows_.setContent(untagged() ? notes_ : QList<std::shared_ptr<NoteEntry>>(), lanes_, topic_);
     if (!topicNotes_.isEmpty()) triggerBatchClassification();
     Q_EMIT changed();
 }
@@ -166,18 +236,6 @@ void TopicBoardModel::triggerBatchClassification() {
     QTimer::singleShot(0, this, [notes = std::move(notes), ids = std::move(ids)] {
         QCoro::connect(AiTopicService::instance().classifyBatch(notes, ids), &AiTopicService::instance(), [] {});
     });
-}
-
-QVariantList TopicBoardModel::untaggedNotes() const {
-    QVariantList out;
-    if (!untagged()) return out;
-    for (const auto& n : notes_) {
-        out << QVariantMap{{QStringLiteral("file"), n->file()},
-                           {QStringLiteral("title"), n->title().isEmpty()
-                                                         ? bilingual(QStringLiteral("(Untitled)"), QStringLiteral("(无标题)"))
-                                                         : n->title()}};
-    }
-    return out;
 }
 
 QVariantList TopicBoardModel::topNChoices() const {

@@ -6,6 +6,7 @@
 #include "theme/color_scheme.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QAbstractListModel>
 #include <QtCore/QDateTime>
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
@@ -48,7 +49,56 @@ QList<std::shared_ptr<NoteEntry>> notesOf(const QList<Topic>& index, const QStri
 // "Top 12", or "All" for 0.
 QString topNLabel(int n);
 
+struct LaneNotes {
+    TopicRole role;
+    QList<std::shared_ptr<NoteEntry>> notes;
+};
+
 }  // namespace topic_board
+
+// The board as one list, so that a view makes only the rows in sight: with
+// no tag anywhere a plain row per note, else a row for the dock and the
+// topic's header, then each lane's header row followed by a row per note.
+class TopicBoardRows : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role {
+        kindRole = Qt::UserRole + 1,  // "plain", "top" (dock and header), "lane" or "note"
+        laneRole,                     // the lane's place on the board
+        roleRole,
+        labelRole,
+        iconRole,
+        colorRole,
+        noteCountRole,  // the lane's notes
+        noteIndexRole,  // the note's place in its lane or in the plain list
+        lastRole,       // the lane's last note
+        fileRole,
+        titleRole,
+        detailRole,  // the update time and up to three other tags
+        roleIconRole,
+        roleColorRole,
+    };
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Rows that stay the same notes in the same places are refreshed, not made again.
+    void setContent(const QList<std::shared_ptr<NoteEntry>>& plain, const QList<topic_board::LaneNotes>& lanes,
+                    const QString& topic);
+
+private:
+    struct Row {
+        int lane;  // -1: a plain row, -2: the dock and header
+        int note;  // -1: the lane's header
+        std::shared_ptr<NoteEntry> entry;
+        bool operator==(const Row&) const = default;
+    };
+    QList<Row> rows_;
+    QList<topic_board::LaneNotes> lanes_;
+    QString topic_;
+};
 
 class TopicBoardModel : public QObject {
     Q_OBJECT
@@ -56,12 +106,11 @@ class TopicBoardModel : public QObject {
     QML_UNCREATABLE("Owned by the home page layout")
     Q_PROPERTY(bool empty READ empty NOTIFY changed)
     Q_PROPERTY(bool untagged READ untagged NOTIFY changed)
-    Q_PROPERTY(QVariantList untaggedNotes READ untaggedNotes NOTIFY changed)
     Q_PROPERTY(QVariantList dock READ dockChips NOTIFY changed)
     Q_PROPERTY(QString topic READ topic NOTIFY changed)
     Q_PROPERTY(int activeCount READ activeCount NOTIFY changed)
     Q_PROPERTY(int newCount READ newCount NOTIFY changed)
-    Q_PROPERTY(QVariantList lanes READ laneRows NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel* rows READ rows CONSTANT)
     Q_PROPERTY(int topN READ topN NOTIFY changed)
     Q_PROPERTY(QString topNLabel READ topNLabel NOTIFY changed)
     Q_PROPERTY(QVariantList topNChoices READ topNChoices NOTIFY changed)
@@ -89,12 +138,13 @@ public:
 
     bool empty() const { return notes_.isEmpty(); }
     bool untagged() const { return !notes_.isEmpty() && index_.isEmpty(); }
-    QVariantList untaggedNotes() const;
     QVariantList dockChips() const { return dock_; }
     QString topic() const { return topic_; }
     int activeCount() const { return activeCount_; }
     int newCount() const { return newCount_; }
-    QVariantList laneRows() const { return lanes_; }
+    // The current topic's non-empty lanes in board order.
+    const QList<topic_board::LaneNotes>& lanes() const { return lanes_; }
+    QAbstractItemModel* rows() { return &rows_; }
     int topN() const { return topN_; }
     QString topNLabel() const { return topic_board::topNLabel(topN_); }
     QVariantList topNChoices() const;
@@ -131,7 +181,8 @@ private:
     QString topic_;
     QList<std::shared_ptr<NoteEntry>> topicNotes_;
     QVariantList dock_;
-    QVariantList lanes_;
+    QList<topic_board::LaneNotes> lanes_;
+    TopicBoardRows rows_;
     int activeCount_ = 0;
     int newCount_ = 0;
     int topN_ = 12;

@@ -46,14 +46,23 @@ QString periodLabel(Period period, bool chinese) {
 bool systemChinese() { return QLocale::system().language() == QLocale::Chinese; }
 
 QList<Group> buildGroups(const QList<std::shared_ptr<NoteEntry>>& notes, const QDateTime& now) {
+    // Compared as milliseconds: a local time made for each comparison looked
+    // the time zone up each time, 60 ms for 10,000 notes.
     auto sorted = notes;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a->updated() > b->updated(); });
-    const PeriodStarts starts = periodStarts(now);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a->updatedMs() > b->updatedMs(); });
+    const PeriodStarts s = periodStarts(now);
+    const qint64 starts[] = {s.thisWeek.toMSecsSinceEpoch(), s.lastWeek.toMSecsSinceEpoch(), s.thisMonth.toMSecsSinceEpoch(),
+                             s.lastMonth.toMSecsSinceEpoch()};
     QList<Group> all;
     for (Period p : {Period::thisWeek, Period::lastWeek, Period::thisMonth, Period::lastMonth, Period::older}) {
         all.append(Group{p, {}, std::nullopt, false});
     }
-    for (const auto& n : sorted) all[int(periodOf(n->updated(), starts))].notes << n;
+    for (const auto& n : sorted) {
+        const qint64 updated = n->updatedMs();
+        int period = 0;
+        while (period < 4 && starts[period] >= updated) ++period;
+        all[period].notes << n;
+    }
     QList<Group> out;
     for (Group& g : all) {
         if (!g.notes.isEmpty()) out << std::move(g);
@@ -65,25 +74,106 @@ QList<Group> buildGroups(const QList<std::shared_ptr<NoteEntry>>& notes, const Q
 
 namespace tl = topic_timeline;
 
+TopicTimelineRows::TopicTimelineRows(const TopicTimelineModel& owner) : owner_(owner) {}
+
+int TopicTimelineRows::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+QHash<int, QByteArray> TopicTimelineRows::roleNames() const {
+    return {{kindRole, "kind"},
+            {groupRole, "group"},
+            {noteIndexRole, "noteIndex"},
+            {lastRole, "last"},
+            {noteCountRole, "noteCount"},
+            {labelRole, "label"},
+            {summaryRole, "summary"},
+            {hasSummaryRole, "hasSummary"},
+            {summarizingRole, "summarizing"},
+            {buttonTextRole, "buttonText"},
+            {fileRole, "file"},
+            {titleRole, "title"},
+            {dateRole, "date"},
+            {roleColorRole, "roleColor"}};
+}
+
+QVariant TopicTimelineRows::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rows_.size()) return {};
+    const Row row = rows_[index.row()];
+    const tl::Group& g = owner_.groups_[row.group];
+    switch (role) {
+    case kindRole: return row.note < 0 ? QStringLiteral("header") : QStringLiteral("note");
+    case groupRole: return row.group;
+    case noteIndexRole: return row.note;
+    case lastRole: return row.note == g.notes.size() - 1;
+    case noteCountRole: return int(g.notes.size());
+    case labelRole: return tl::periodLabel(g.period, owner_.chinese());
+    case summaryRole: return g.summary.value_or(QString());
+    case hasSummaryRole: return g.summary.has_value();
+    case summarizingRole: return g.summarizing;
+    case buttonTextRole: return owner_.chinese() ? QStringLiteral("AI 总结") : QStringLiteral("AI Summary");
+    default: break;
+    }
+    // A header has no note: empty values of the roles' types.
+    if (row.note < 0) return role == roleColorRole ? QVariant(QColor()) : QVariant(QString());
+    const NoteEntry& n = *g.notes[row.note];
+    switch (role) {
+    case fileRole: return n.file();
+    case titleRole: return n.title();
+    case dateRole: return n.updated().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    case roleColorRole:
+        return QColor::fromRgba(topic_board::laneOf(AiTopicService::instance().classify(n).role).color);
+    default: return QString();
+    }
+}
+
+void TopicTimelineRows::regroup(QList<tl::Group>& groups, QList<tl::Group> next) {
+    beginResetModel();
+    groups = std::move(next);
+    rows_.clear();
+    headerRows_.clear();
+    for (int g = 0; g < groups.size(); ++g) {
+        headerRows_ << int(rows_.size());
+        rows_.append({g, -1});
+        for (int i = 0; i < groups[g].notes.size(); ++i) rows_.append({g, i});
+    }
+    endResetModel();
+}
+
+void TopicTimelineRows::groupChanged(int group) {
+    if (group < 0 || group >= headerRows_.size()) return;
+    const int first = headerRows_[group];
+    const int last = first + int(owner_.groups_[group].notes.size());
+    // The notes' rows too: the rail beside them follows the summary's height.
+    Q_EMIT dataChanged(index(first), index(last), {summaryRole, hasSummaryRole, summarizingRole});
+}
+
+void TopicTimelineRows::notesChanged() {
+    if (rows_.isEmpty()) return;
+    Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1), {titleRole, dateRole, roleColorRole});
+}
+
 TopicTimelineModel::TopicTimelineModel(QObject* parent) : QObject(parent) {
-    connect(&AiTopicService::instance(), &AiTopicService::classificationsChanged, this, &TopicTimelineModel::changed);
+    connect(&AiTopicService::instance(), &AiTopicService::classificationsChanged, this, [this] {
+        rows_.notesChanged();
+        Q_EMIT changed();
+    });
 }
 
 TopicTimelineModel::~TopicTimelineModel() { *alive_ = false; }
 
 void TopicTimelineModel::reset() {
     built_ = false;
-    groups_.clear();
+    rows_.regroup(groups_, {});
     builtFrom_.clear();
     ++generation_;
 }
 
 void TopicTimelineModel::setContent(QString topic, QList<std::shared_ptr<NoteEntry>> notes, QDateTime now) {
     QList<std::pair<QString, qint64>> from;
-    for (const auto& n : notes) from.append({n->id(), n->updated().toMSecsSinceEpoch()});
+    for (const auto& n : notes) from.append({n->id(), n->updatedMs()});
     std::sort(from.begin(), from.end());
     notes_ = std::move(notes);
     if (built_ && topic == topic_ && from == builtFrom_) {
+        rows_.notesChanged();
         Q_EMIT changed();
         return;
     }
@@ -99,34 +189,10 @@ void TopicTimelineModel::setContent(QString topic, QList<std::shared_ptr<NoteEnt
     }
     topic_ = std::move(topic);
     builtFrom_ = std::move(from);
-    groups_ = std::move(next);
+    rows_.regroup(groups_, std::move(next));
     built_ = true;
     ++generation_;
     Q_EMIT changed();
-}
-
-QVariantList TopicTimelineModel::groupRows() const {
-    QVariantList out;
-    const bool zh = chinese();
-    const AiTopicService& topics = AiTopicService::instance();
-    for (const tl::Group& g : groups_) {
-        QVariantList rows;
-        for (const auto& n : g.notes) {
-            const TopicRole role = topics.classify(*n).role;
-            rows << QVariantMap{{QStringLiteral("file"), n->file()},
-                                {QStringLiteral("title"), n->title()},
-                                {QStringLiteral("date"), n->updated().toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
-                                {QStringLiteral("roleColor"), QColor::fromRgba(topic_board::laneOf(role).color)}};
-        }
-        out << QVariantMap{{QStringLiteral("label"), tl::periodLabel(g.period, zh)},
-                           {QStringLiteral("count"), int(g.notes.size())},
-                           {QStringLiteral("summary"), g.summary.value_or(QString())},
-                           {QStringLiteral("hasSummary"), g.summary.has_value()},
-                           {QStringLiteral("summarizing"), g.summarizing},
-                           {QStringLiteral("buttonText"), zh ? QStringLiteral("AI 总结") : QStringLiteral("AI Summary")},
-                           {QStringLiteral("notes"), rows}};
-    }
-    return out;
 }
 
 bool TopicTimelineModel::aiConfigured() const { return AiService::instance().provider() != nullptr; }
@@ -134,6 +200,7 @@ bool TopicTimelineModel::aiConfigured() const { return AiService::instance().pro
 void TopicTimelineModel::summarize(int group) {
     if (group < 0 || group >= groups_.size() || groups_[group].summarizing) return;
     groups_[group].summarizing = true;
+    rows_.groupChanged(group);
     Q_EMIT changed();
     runSummary(group, generation_);
 }
@@ -156,6 +223,7 @@ QCoro::Task<void> TopicTimelineModel::runSummary(int group, quint64 generation) 
     if (alive.expired() || generation != generation_ || group >= groups_.size()) co_return;
     groups_[group].summary = summary;
     groups_[group].summarizing = false;
+    rows_.groupChanged(group);
     Q_EMIT changed();
 }
 

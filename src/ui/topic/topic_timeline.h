@@ -6,9 +6,9 @@
 #include "core/ai/topic/ai_topic_service.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QAbstractListModel>
 #include <QtCore/QDateTime>
 #include <QtCore/QObject>
-#include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -45,11 +45,54 @@ QList<Group> buildGroups(const QList<std::shared_ptr<NoteEntry>>& notes, const Q
 
 }  // namespace topic_timeline
 
+class TopicTimelineModel;
+
+// The timeline as one list: each period's header row, then a row per note,
+// so that a view makes only the rows in sight.
+class TopicTimelineRows : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Role {
+        kindRole = Qt::UserRole + 1,  // "header" or "note"
+        groupRole,
+        noteIndexRole,  // the note's place in its group
+        lastRole,   // the group's last note
+        noteCountRole,  // the group's notes
+        labelRole,
+        summaryRole,
+        hasSummaryRole,
+        summarizingRole,
+        buttonTextRole,
+        fileRole,
+        titleRole,
+        dateRole,
+        roleColorRole,
+    };
+    explicit TopicTimelineRows(const TopicTimelineModel& owner);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void regroup(QList<topic_timeline::Group>& groups, QList<topic_timeline::Group> next);
+    void groupChanged(int group);
+    void notesChanged();
+
+private:
+    struct Row {
+        int group;
+        int note;  // -1: the header
+    };
+    const TopicTimelineModel& owner_;
+    QList<Row> rows_;
+    QList<int> headerRows_;
+};
+
 class TopicTimelineModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Owned by the home page layout")
-    Q_PROPERTY(QVariantList groups READ groupRows NOTIFY changed)
+    Q_PROPERTY(QAbstractItemModel* rows READ rows CONSTANT)
     Q_PROPERTY(bool aiConfigured READ aiConfigured NOTIFY changed)
     Q_PROPERTY(QString topic READ topic NOTIFY changed)
 
@@ -65,7 +108,7 @@ public:
     void setChinese(std::optional<bool> chinese) { chinese_ = chinese; }
     void reset();
 
-    QVariantList groupRows() const;
+    QAbstractItemModel* rows() { return &rows_; }
     bool aiConfigured() const;
     QString topic() const { return topic_; }
     const QList<topic_timeline::Group>& groups() const { return groups_; }
@@ -77,6 +120,7 @@ Q_SIGNALS:
     void changed();
 
 private:
+    friend class TopicTimelineRows;
     bool chinese() const { return chinese_.value_or(topic_timeline::systemChinese()); }
     QCoro::Task<void> runSummary(int group, quint64 generation);
 
@@ -89,5 +133,6 @@ private:
     quint64 generation_ = 0;
     std::optional<bool> chinese_;
     NoteHandler open_;
+    TopicTimelineRows rows_{*this};
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

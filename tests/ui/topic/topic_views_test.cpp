@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QProcess>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 namespace tessik::detail_topic_views_test {
@@ -38,6 +39,35 @@ QStringList pythonStarts(const QDate& day) {
     p.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, day.toString(Qt::ISODate)});
     p.waitForFinished(10000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+}
+
+// A row of a view's list: its kind, its lane or period, its note's place and
+// title, and "last" on a card's last note.
+QStringList rowsOf(const QAbstractItemModel& rows) {
+    const QHash<int, QByteArray> names = rows.roleNames();
+    const auto value = [&](int r, const QByteArray& name) { return rows.data(rows.index(r, 0), names.key(name)); };
+    QStringList out;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const QString kind = value(r, "kind").toString();
+        QStringList parts{kind};
+        if (kind == QLatin1String("top")) {
+            out << kind;
+            continue;
+        }
+        if (names.values().contains("role")) {
+            if (kind != QLatin1String("plain")) parts << value(r, "role").toString();
+        } else {
+            parts << value(r, "label").toString();
+        }
+        if (kind == QLatin1String("lane") || kind == QLatin1String("header")) {
+            parts << QString::number(value(r, "noteCount").toInt());
+        } else {
+            parts << QString::number(value(r, "noteIndex").toInt()) << value(r, "title").toString();
+            if (value(r, "last").toBool()) parts << QStringLiteral("last");
+        }
+        out << parts.join(QLatin1Char(' '));
+    }
+    return out;
 }
 
 }  // namespace tessik::detail_topic_views_test
@@ -87,8 +117,8 @@ TEST(TopicBoard, DockMarksTheCurrentTopicOnlyWhenItIsAmongTheTopN) {
     EXPECT_EQ(board.topic(), "t7");
     ASSERT_EQ(board.dockChips().size(), 6);
     for (const QVariant& chip : board.dockChips()) EXPECT_FALSE(chip.toMap().value("selected").toBool());
-    ASSERT_EQ(board.laneRows().size(), 1);
-    EXPECT_EQ(board.laneRows()[0].toMap().value("notes").toList().size(), 1);
+    ASSERT_EQ(board.lanes().size(), 1);
+    EXPECT_EQ(board.lanes()[0].notes.size(), 1);
     board.setContent(notes, {}, QDateTime::currentDateTime(), Brightness::light);
     EXPECT_TRUE(board.dockChips()[0].toMap().value("selected").toBool());
     board.chipToggled(QStringLiteral("t3"), true);
@@ -110,18 +140,41 @@ TEST(TopicBoard, LanesFollowTheRolesAndAClassificationMovesANote) {
     };
     board.setCallbacks(callbacks);
     board.setContent({task, plain}, {}, QDateTime::currentDateTime(), Brightness::light);
-    auto lanes = [&] {
-        QStringList out;
-        for (const QVariant& l : board.laneRows()) out << l.toMap().value("role").toString() + QString::number(l.toMap().value("notes").toList().size());
-        return out;
-    };
-    EXPECT_EQ(lanes(), (QStringList{"task1", "other1"}));
+    EXPECT_EQ(rowsOf(*board.rows()), (QStringList{"top", "lane task 1", "note task 0 Fix todo last", "lane other 1", "note other 0 Plain last"}));
     EXPECT_EQ(board.activeCount(), 2);
     board.classify(plain->file(), QStringLiteral("task"));
     EXPECT_EQ(classified, (QList<std::pair<QString, TopicRole>>{{"Plain", TopicRole::task}}));
-    EXPECT_EQ(lanes(), (QStringList{"task2"})) << "the change notification regroups the lanes";
+    EXPECT_EQ(rowsOf(*board.rows()), (QStringList{"top", "lane task 2", "note task 0 Fix todo", "note task 1 Plain last"}))
+        << "the change notification regroups the lanes";
     board.classify(plain->file(), QStringLiteral("bogus"));
     EXPECT_EQ(classified.size(), 1);
+    AiTopicService::setInstance(nullptr);
+}
+
+TEST(TopicBoard, WithoutTagsEveryNoteIsAPlainRowAndTheSameNotesKeepTheRows) {
+    AiTopicService service;
+    AiTopicService::setInstance(&service);
+    const auto alpha = topicEntry("Alpha", {});
+    const auto untitled = topicEntry("", {" "});
+    TopicBoardModel board;
+    board.setContent({alpha, untitled}, {}, QDateTime::currentDateTime(), Brightness::light);
+    ASSERT_TRUE(board.untagged());
+    EXPECT_EQ(rowsOf(*board.rows()), (QStringList{"plain 0 Alpha", "plain 1 (Untitled)"}));
+    EXPECT_TRUE(board.lanes().isEmpty());
+
+    QSignalSpy resets(board.rows(), &QAbstractItemModel::modelReset);
+    board.setContent({alpha, untitled}, {}, QDateTime::currentDateTime(), Brightness::light);
+    EXPECT_EQ(resets.count(), 0) << "a rebuild over the same notes refreshes the rows in place";
+
+    const auto tagged = topicEntry("Tagged", {"work", "home", "a", "b", "c"});
+    board.setContent({alpha, untitled, tagged}, {}, QDateTime::currentDateTime(), Brightness::light);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(rowsOf(*board.rows()), (QStringList{"top", "lane other 1", "note other 0 Tagged last"}));
+    const QString detail = board.rows()->data(board.rows()->index(2, 0), TopicBoardRows::detailRole).toString();
+    EXPECT_TRUE(detail.endsWith(QStringLiteral("  ·  home, a, b"))) << detail.toStdString() << ": the topic's own tag left out, three others";
+    board.setContent({}, {}, QDateTime::currentDateTime(), Brightness::light);
+    EXPECT_TRUE(board.empty());
+    EXPECT_EQ(board.rows()->rowCount(), 0);
     AiTopicService::setInstance(nullptr);
 }
 
@@ -188,9 +241,18 @@ TEST(TopicTimeline, AnEditedNoteRegroupsWhileUnchangedPeriodsKeepTheirSummaries)
     model.setChinese(false);
     model.setContent(QStringLiteral("t"), {recent, old}, now);
     ASSERT_EQ(model.groups().size(), 2);
+    EXPECT_EQ(rowsOf(*model.rows()),
+              (QStringList{"header This Week 1", "note This Week 0 recent last", "header Older 1", "note Older 0 old last"}));
+    QSignalSpy resets(model.rows(), &QAbstractItemModel::modelReset);
+    QSignalSpy refreshed(model.rows(), &QAbstractItemModel::dataChanged);
     model.summarize(1);
     QTest::qWaitFor([&] { return model.groups()[1].summary.has_value(); }, 2000);
     EXPECT_EQ(model.groups()[1].summary, std::optional<QString>("It went well."));
+    EXPECT_EQ(resets.count(), 0) << "a summary keeps the rows the view made";
+    ASSERT_FALSE(refreshed.isEmpty());
+    EXPECT_EQ(refreshed.last().at(0).toModelIndex().row(), 2);
+    EXPECT_EQ(refreshed.last().at(1).toModelIndex().row(), 3) << "the period's header and its notes, whose rail follows the summary";
+    EXPECT_EQ(model.rows()->data(model.rows()->index(2, 0), TopicTimelineRows::summaryRole).toString(), "It went well.");
     model.summarize(0);
     QTest::qWaitFor([&] { return model.groups()[0].summary.has_value(); }, 2000);
 
@@ -200,6 +262,7 @@ TEST(TopicTimeline, AnEditedNoteRegroupsWhileUnchangedPeriodsKeepTheirSummaries)
     QStringList labels;
     for (const auto& g : model.groups()) labels << topic_timeline::periodLabel(g.period, false);
     EXPECT_EQ(labels, (QStringList{"Last Month", "Older"}));
+    EXPECT_EQ(resets.count(), 1);
     EXPECT_FALSE(model.groups()[0].summary.has_value()) << "a period with other notes starts without a summary";
     EXPECT_EQ(model.groups()[1].summary, std::optional<QString>("It went well.")) << "the unchanged period keeps its summary";
 

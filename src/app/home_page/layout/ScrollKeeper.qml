@@ -9,12 +9,16 @@ Item {
     required property Flickable view
     property HomeLayout layout
     property string key
+    // False while the view shows another list for now: nothing is restored or stored.
+    property bool keeping: true
     // Nothing is stored before the first restore, nor while the view's own
     // reset moves it.
     property bool ready: false
     property bool holding: false
 
     function apply() {
+        if (!keeping)
+            return
         holding = true
         const y = layout && view.count > 0 ? layout.storedScrollOffset(key) : undefined
         if (y !== undefined) {
@@ -31,7 +35,7 @@ Item {
     Connections {
         target: keeper.view
         function onContentYChanged() {
-            if (keeper.ready && !keeper.holding && keeper.layout && keeper.view.count > 0)
+            if (keeper.keeping && keeper.ready && !keeper.holding && keeper.layout && keeper.view.count > 0)
                 keeper.layout.storeScrollOffset(keeper.key, keeper.view.contentY)
         }
         function onCountChanged() { if (!keeper.ready) Qt.callLater(keeper.apply) }
