@@ -20,6 +20,13 @@ ListView {
     readonly property color detailInk: tint(app.colors.onSurface, 0.5)
     clip: true
     boundsBehavior: Flickable.StopAtBounds
+    // Rows past the view are made after the first frame, not before it.
+    cacheBuffer: 0
+    Connections {
+        target: board.Window.window
+        enabled: board.cacheBuffer === 0
+        function onFrameSwapped() { Qt.callLater(() => { board.cacheBuffer = 320 }) }
+    }
     topMargin: 8
     bottomMargin: 32
     model: source ? source.rows : null

@@ -19,6 +19,13 @@ ListView {
     readonly property color dateInk: tint(app.colors.onSurface, 0.5)
     clip: true
     boundsBehavior: Flickable.StopAtBounds
+    // Rows past the view are made after the first frame, not before it.
+    cacheBuffer: 0
+    Connections {
+        target: timeline.Window.window
+        enabled: timeline.cacheBuffer === 0
+        function onFrameSwapped() { Qt.callLater(() => { timeline.cacheBuffer = 320 }) }
+    }
     topMargin: 8
     model: timeline.source ? timeline.source.rows : null
     // A model reset puts a list back at its top; the periods grouped again
