@@ -87,8 +87,8 @@ ListView {
         required property string detail
         required property string roleIcon
         required property color roleColor
-        // Plain rows and lanes after the first stand 10 px below the row before.
-        readonly property real gap: (kind === "plain" && noteIndex > 0) || (kind === "lane" && lane > 0) ? 10 : 0
+        // Plain rows stand 4 px apart, lanes after the first 10 px below the one before.
+        readonly property real gap: kind === "plain" && noteIndex > 0 ? 4 : kind === "lane" && lane > 0 ? 10 : 0
         width: board.width
         height: kind === "top" ? (topPart.item ? topPart.item.height : 0) : gap + (kind === "plain" ? 32 : kind === "lane" ? 34 : 46)
 
