@@ -1034,7 +1034,7 @@ void HomeLayout::refreshTagAndTopicViews(layout_rules::ListView view, const note
                 return std::none_of(tags.begin(), tags.end(), [&](const QString& t) { return lower.contains(t.toLower()); });
             });
             std::stable_sort(matching.begin(), matching.end(),
-                             [](const auto& a, const auto& b) { return a->updated() > b->updated(); });
+                             [](const auto& a, const auto& b) { return a->updatedMs() > b->updatedMs(); });
             // The library's note tile, without a search snippet.
             note_tiles::Context plain = ctx;
             plain.searchText.clear();

@@ -380,7 +380,7 @@ QCoro::Task<void> AiTopicService::classifyBatch(QList<std::shared_ptr<NoteEntry>
         const bool pa = priority.contains(a->id());
         const bool pb = priority.contains(b->id());
         if (pa != pb) return pa;
-        return a->updated() > b->updated();
+        return a->updatedMs() > b->updatedMs();
     });
     candidates = candidates.mid(0, dts::kBatchLimit);
     const bool chinese = chinese_ ? chinese_() : effectiveAiLanguageCode() == QLatin1String("zh");

@@ -46,7 +46,7 @@ QList<std::shared_ptr<NoteEntry>> matchingNotes(const QString& tag, const QList<
         const QStringList tags = n->meta().tags();
         if (std::any_of(tags.begin(), tags.end(), [&](const QString& t) { return t.toLower() == key; })) out << n;
     }
-    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->updated() > b->updated(); });
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->updatedMs() > b->updatedMs(); });
     return out;
 }
 
