@@ -65,14 +65,10 @@ void prepareProcess() {
     });
 }
 
-// A start that cannot take the one-window lock, with no window holding it,
-// cannot run safely: it says why in both languages (the interface language
-// is not read yet) and ends with a failure.
-int showStartFailure(const QString& why) {
-    const QString message =
-        QStringLiteral("Tessik Notes cannot start: its lock file cannot be opened (%1).\n"
-                       "Tessik Notes 无法启动：无法打开其锁文件（%1）。")
-            .arg(why);
+// A start that cannot take the one-window lock, and cannot hand over to a
+// window that holds it, cannot run safely: it says why in both languages
+// (the interface language is not read yet) and ends with a failure.
+int showStartFailure(const QString& message) {
     qWarning().noquote() << "[main]" << message;
     app_fonts::finishFontconfigSetUp();
     QQmlApplicationEngine engine;
@@ -283,13 +279,14 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
         qWarning().noquote() << "[main] no private runtime folder:" << e.what();
         lock = std::make_unique<MainWindowLock>(AppPaths::supportDir(), AppPaths::supportDir());
     }
-    if (!lock->tryAcquire()) {
-        const bool raised = lock->askHolderToRaise();
-        if (!raised && !lock->failure().isEmpty()) return showStartFailure(lock->failure());
-        qInfo().noquote() << (raised ? "[main] Tessik Notes is already running; brought it to the front"
-                                     : "[main] Tessik Notes is already running");
+    // A window that is ending (told to quit, its display gone) is waited
+    // for, so that a start right after it is not lost.
+    const MainWindowLock::Claim claim = lock->claim();
+    if (claim == MainWindowLock::Claim::raised) {
+        qInfo().noquote() << "[main] Tessik Notes is already running; brought it to the front";
         return 0;
     }
+    if (claim != MainWindowLock::Claim::acquired) return showStartFailure(lock->refusal(claim));
     // The keychain's probe answers while the window is built; the welcome's
     // notice is its first reader.
     Keychain::installDefault();
@@ -313,6 +310,8 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     MainWindowRun run;
     lock->listen();
     QObject::connect(lock.get(), &MainWindowLock::raiseRequested, &run, [&run] { run.windowControl().showAndFocus(); });
+    // Once this window is going, a second start waits for it to end.
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, lock.get(), &MainWindowLock::setEnding);
 
     error_handlers::install();
     isMacSandbox();
@@ -327,6 +326,7 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     // Notes keep their versions from the first save on.
     NoteHistoryService::install(&NoteHistoryService::instance());
     if (!run.start()) return 1;
+    QObject::connect(&run.page(), &HomePageState::exitStarted, lock.get(), &MainWindowLock::setEnding);
     // The warmed faces are for text typed later (emoji, CJK); the welcome
     // loads the ones it draws itself, so warming them first only delays it.
     QObject::connect(run.window(), &QQuickWindow::frameSwapped, &run, [] { app_fonts::warmUpFonts(); },

@@ -266,6 +266,8 @@ Q_SIGNALS:
     void rebuildRequested();
     // A vault's key is about to be derived: the main frame shows after it.
     void mainFrameAhead();
+    // The quit is decided: the window goes and everything is written out.
+    void exitStarted();
 
 private:
     void runInitStep(HomeInitStep step);

@@ -50,6 +50,7 @@ QCoro::Task<std::optional<bool>> HomePageState::confirmQuitDialog() {
 }
 
 QCoro::Task<void> HomePageState::flushBeforeExit() {
+    Q_EMIT exitStarted();
     // 1. The window goes first, so the wait below is not a frozen window.
     try {
         if (services_.window) services_.window->hide();

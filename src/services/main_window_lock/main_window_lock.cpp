@@ -3,6 +3,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -11,6 +12,7 @@
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -24,6 +26,7 @@ namespace tessik::detail_main_window_lock {
 
 const QByteArray kRaise = QByteArrayLiteral("raise\n");
 const QByteArray kRaised = QByteArrayLiteral("raised\n");
+const QByteArray kEnding = QByteArrayLiteral("ending\n");
 
 // Only this user's processes may ask (the folder is private already).
 bool peerIsThisUser(qintptr fd) {
@@ -122,8 +125,9 @@ void MainWindowLock::answer() {
             }
             const QByteArray line = socket->readLine(64);
             if (line == d::kRaise) {
-                Q_EMIT raiseRequested();
-                socket->write(d::kRaised);
+                // A window that is going would show itself only to vanish.
+                if (!ending_) Q_EMIT raiseRequested();
+                socket->write(ending_ ? d::kEnding : d::kRaised);
                 socket->flush();
             }
             socket->disconnectFromServer();
@@ -131,22 +135,69 @@ void MainWindowLock::answer() {
     }
 }
 
-bool MainWindowLock::askHolderToRaise(int timeoutMs) {
+void MainWindowLock::setEnding() { ending_ = true; }
+
+MainWindowLock::HolderAnswer MainWindowLock::askHolder(int timeoutMs) {
     namespace d = tessik::detail_main_window_lock;
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        QLocalSocket socket;
-        socket.connectToServer(socketPath_);
-        if (socket.waitForConnected(std::max<qint64>(1, std::min<qint64>(500, deadline.remainingTime())))) {
-            socket.write(d::kRaise);
-            socket.waitForBytesWritten(1000);
-            while (!socket.canReadLine() && socket.waitForReadyRead(std::max<qint64>(1, deadline.remainingTime()))) {
-            }
-            const bool confirmed = socket.canReadLine() && socket.readLine(64) == d::kRaised;
-            socket.disconnectFromServer();
-            if (confirmed) return true;
-        }
-        QThread::msleep(50);
+    QDeadlineTimer deadline(std::max(1, timeoutMs));
+    QLocalSocket socket;
+    socket.connectToServer(socketPath_);
+    if (!socket.waitForConnected(std::max<qint64>(1, deadline.remainingTime()))) return HolderAnswer::none;
+    socket.write(d::kRaise);
+    socket.waitForBytesWritten(std::max<qint64>(1, deadline.remainingTime()));
+    while (!socket.canReadLine() && !deadline.hasExpired() &&
+           socket.waitForReadyRead(std::max<qint64>(1, deadline.remainingTime()))) {
     }
-    return false;
+    const QByteArray line = socket.canReadLine() ? socket.readLine(64) : QByteArray();
+    socket.abort();
+    if (line == d::kRaised) return HolderAnswer::raised;
+    if (line == d::kEnding) return HolderAnswer::ending;
+    return HolderAnswer::none;
+}
+
+MainWindowLock::Claim MainWindowLock::claim(std::chrono::milliseconds patience) {
+    QDeadlineTimer deadline(patience);
+    bool saidEnding = false;
+    for (bool first = true;; first = false) {
+        if (tryAcquire()) {
+            if (!first) qInfo("[MainWindowLock] took the lock once the window before let go of it");
+            return Claim::acquired;
+        }
+        if (!failure_.isEmpty()) return Claim::failed;
+        // Short asks between looks at the lock: a holder that is ending lets
+        // go while a long ask would still wait for its answer.
+        const qint64 left = deadline.remainingTime();
+        const HolderAnswer answer = askHolder(int(std::clamp<qint64>(left, 1, 500)));
+        if (answer == HolderAnswer::raised) return Claim::raised;
+        if (answer == HolderAnswer::ending) saidEnding = true;
+        if (deadline.hasExpired()) {
+            // One last look: it may have let go during the ask.
+            if (tryAcquire()) return Claim::acquired;
+            if (!failure_.isEmpty()) return Claim::failed;
+            return saidEnding ? Claim::stillEnding : Claim::unresponsive;
+        }
+        QThread::msleep(std::clamp<qint64>(deadline.remainingTime(), 1, 50));
+    }
+}
+
+QString MainWindowLock::refusal(Claim claim) const {
+    switch (claim) {
+    case Claim::failed:
+        return QStringLiteral("Tessik Notes cannot start: its lock file cannot be opened (%1).\n"
+                              "Tessik Notes 无法启动：无法打开其锁文件（%1）。")
+            .arg(failure_);
+    case Claim::stillEnding:
+        return QStringLiteral("Tessik Notes cannot start yet: the window that was open is still closing. "
+                              "Wait until it has closed, then start Tessik Notes again.\n"
+                              "Tessik Notes 暂时无法启动：之前打开的窗口仍在关闭。请等它关闭后再启动 Tessik Notes。");
+    case Claim::unresponsive:
+        return QStringLiteral("Tessik Notes cannot start: it is already running but does not respond. "
+                              "Close the running Tessik Notes (or wait for it to end), then start it again.\n"
+                              "Tessik Notes 无法启动：它已在运行，但没有响应。请关闭正在运行的 Tessik Notes"
+                              "（或等待它结束），然后再启动。");
+    case Claim::acquired:
+    case Claim::raised:
+        break;
+    }
+    return {};
 }

@@ -2,9 +2,12 @@
 // One main window per user: two main windows would write one vault index at
 // once and lose notes. The first start holds a lock file in the support
 // folder and answers on a local socket in the private runtime folder; a later
-// start asks it to come to the front and ends.
+// start asks it to come to the front and ends. A window that is ending says
+// so, and a start meanwhile waits for it to let go of the lock.
 #include <QtCore/QObject>
 #include <QtCore/QString>
+
+#include <chrono>
 
 class QLocalServer;
 
@@ -27,9 +30,32 @@ public:
     QString failure() const { return failure_; }
     // Starts answering raise requests; needs the lock.
     bool listen();
-    // Asks the holder to come to the front; true once it confirmed. Tries for
-    // at most `timeoutMs` (the holder may still be starting).
-    bool askHolderToRaise(int timeoutMs = 3000);
+    // From now on a raise request is answered "ending" and not passed on:
+    // the window is going, and a start should wait for the lock instead.
+    void setEnding();
+    bool isEnding() const { return ending_; }
+
+    enum class HolderAnswer { raised, ending, none };
+    // One request to the holder to come to the front, waiting at most
+    // `timeoutMs` for its answer; none when it cannot be reached or is silent.
+    HolderAnswer askHolder(int timeoutMs);
+
+    enum class Claim {
+        acquired,      // this process holds the lock
+        raised,        // the live window came to the front
+        stillEnding,   // the holder said it is ending, and had not let go in time
+        unresponsive,  // the holder neither answered nor let go in time
+        failed,        // the lock file cannot be opened: see failure()
+    };
+    // Takes the lock, or hands the start to the window holding it. A holder
+    // that is ending, or that cannot be reached (its display went away, it
+    // is tearing down), is waited for up to `patience`, taking the lock as
+    // soon as it is free; a holder that answers "raised" ends the wait.
+    Claim claim(std::chrono::milliseconds patience = std::chrono::seconds(15));
+    // What a start that got `claim` (neither acquired nor raised) tells the
+    // user, in English and then Chinese: the interface language is not known
+    // that early.
+    QString refusal(Claim claim) const;
 
     QString lockPath() const { return lockPath_; }
     QString socketPath() const { return socketPath_; }
@@ -47,4 +73,5 @@ private:
     int fd_ = -1;
     QLocalServer* server_ = nullptr;
     bool held_ = false;
+    bool ending_ = false;
 };

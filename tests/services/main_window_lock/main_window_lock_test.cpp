@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLockFile>
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+
+#include <csignal>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 namespace {
 
@@ -37,12 +42,23 @@ protected:
         ASSERT_TRUE(holder.waitForReadyRead(10000));
         ASSERT_EQ(holder.readLine().trimmed(), QByteArray("ready"));
     }
-    // Runs a second start; its exit code and what it said.
-    std::pair<int, QByteArray> second(const QString& supportDir) {
+    // Runs a second start that waits at most `patienceMs` for the holder;
+    // its exit code and what it said.
+    std::pair<int, QByteArray> second(const QString& supportDir, int patienceMs = 3000) {
         QProcess p;
-        p.start(helperPath(QStringLiteral("main_window_lock_helper")), {"second", supportDir, runtime});
-        EXPECT_TRUE(p.waitForFinished(15000));
+        startSecond(p, supportDir, patienceMs);
+        EXPECT_TRUE(p.waitForFinished(patienceMs + 15000));
         return {p.exitCode(), p.readAllStandardOutput().trimmed()};
+    }
+    void startSecond(QProcess& p, const QString& supportDir, int patienceMs) {
+        p.start(helperPath(QStringLiteral("main_window_lock_helper")),
+                {"second", supportDir, runtime, QString::number(patienceMs)});
+        ASSERT_TRUE(p.waitForStarted(5000));
+    }
+    void tellHolder(const QByteArray& command, const QByteArray& answer) {
+        holder.write(command + '\n');
+        ASSERT_TRUE(holder.waitForReadyRead(10000));
+        ASSERT_EQ(holder.readLine().trimmed(), answer);
     }
 
     QTemporaryDir tmp;
@@ -63,6 +79,45 @@ TEST_F(MainWindowLockTest, ASecondStartRaisesTheFirstAndEnds) {
     const QString other = QDir(tmp.path()).filePath(QStringLiteral("other"));
     QDir().mkpath(other);
     EXPECT_EQ(second(other).second, QByteArray("acquired"));
+}
+
+// A start right after the window was told to quit: the holder answers that
+// it is ending, does not come to the front, and the start takes the lock as
+// soon as the holder lets go, instead of ending as if a window were there.
+TEST_F(MainWindowLockTest, AStartWaitsForAWindowThatIsEndingAndTakesItsPlace) {
+    startHolder(support);
+    tellHolder("end 1500", "ending");
+    QElapsedTimer waited;
+    waited.start();
+    const auto [code, said] = second(support, 20000);
+    EXPECT_EQ(said, QByteArray("acquired"));
+    EXPECT_EQ(code, 0);
+    EXPECT_GE(waited.elapsed(), 1000) << "taken only once the holder let go";
+    ASSERT_TRUE(holder.waitForFinished(5000));
+    EXPECT_EQ(holder.readAllStandardOutput().trimmed(), QByteArray()) << "an ending window is not raised";
+}
+
+// A holder that cannot answer (its display went away and it is tearing
+// down, or it hangs): the start waits, takes the lock when the process is
+// gone, and says it cannot start when it never goes; a holder that says it
+// is ending and stays is told apart.
+TEST_F(MainWindowLockTest, AHolderThatCannotAnswerIsWaitedForAndThenReported) {
+    startHolder(support);
+    ::kill(pid_t(holder.processId()), SIGSTOP);
+    EXPECT_EQ(second(support, 1500).second, QByteArray("unresponsive"));
+
+    QProcess waiting;
+    startSecond(waiting, support, 20000);
+    QThread::msleep(1500);
+    EXPECT_EQ(waiting.state(), QProcess::Running) << "still waiting for the holder";
+    holder.kill();
+    holder.waitForFinished(5000);
+    ASSERT_TRUE(waiting.waitForFinished(10000));
+    EXPECT_EQ(waiting.readAllStandardOutput().trimmed(), QByteArray("acquired"));
+
+    startHolder(support);
+    tellHolder("end 60000", "ending");
+    EXPECT_EQ(second(support, 1500).second, QByteArray("still-ending"));
 }
 
 TEST_F(MainWindowLockTest, ALockLeftByAKilledWindowIsTakenOver) {
