@@ -87,7 +87,7 @@ void CreateVaultDialogState::setName(const QString& text) {
     if (text == name_ || !isOpen()) return;
     name_ = text;
     follow();
-    Q_EMIT changed();
+    inputChanged();
 }
 
 void CreateVaultDialogState::typePath(const QString& text) {
@@ -95,7 +95,24 @@ void CreateVaultDialogState::typePath(const QString& text) {
     if (text == path_ && pathEdited_) return;
     path_ = text;
     pathEdited_ = true;
+    inputChanged();
+}
+
+void CreateVaultDialogState::inputChanged() {
+    // After a refused submit the messages under the fields describe what
+    // the fields show now, not what was submitted.
+    if (submitted_) validate();
     Q_EMIT changed();
+}
+
+void CreateVaultDialogState::validate() {
+    const QString path = path_.trimmed();
+    nameError_ = name_.trimmed().isEmpty() ? dialogText("Please enter vault name", "请输入库名称") : QString();
+    if (path.isEmpty()) {
+        pathError_ = dialogText("Please enter storage directory", "请输入存储目录");
+    } else {
+        pathError_ = vob::checked(&validateCreateVaultPath, path).value_or(QString());
+    }
 }
 
 std::optional<QString> CreateVaultDialogState::pathProblem() const {
@@ -159,19 +176,15 @@ QCoro::Task<void> CreateVaultDialogState::runBrowse(QPointer<CreateVaultDialogSt
         self->path_ = *chosen;
         self->pathEdited_ = true;
     }
-    Q_EMIT self->changed();
+    self->inputChanged();
 }
 
 void CreateVaultDialogState::submit() {
     if (!isOpen()) return;
     const QString name = name_.trimmed();
     const QString path = path_.trimmed();
-    nameError_ = name.isEmpty() ? dialogText("Please enter vault name", "请输入库名称") : QString();
-    if (path.isEmpty()) {
-        pathError_ = dialogText("Please enter storage directory", "请输入存储目录");
-    } else {
-        pathError_ = vob::checked(&validateCreateVaultPath, path).value_or(QString());
-    }
+    submitted_ = true;
+    validate();
     Q_EMIT changed();
     if (!nameError_.isEmpty() || !pathError_.isEmpty()) return;
     result_ = CreateVaultResult{name, path};

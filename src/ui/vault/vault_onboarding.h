@@ -91,6 +91,9 @@ private:
     std::optional<QString> pathProblem() const;
     bool insideSandbox() const;
     void follow();
+    // The field messages again (once a submit showed them), then changed().
+    void inputChanged();
+    void validate();
     static QCoro::Task<void> runBrowse(QPointer<CreateVaultDialogState> self, FolderPicker* picker, QString start,
                                        bool sandboxPrompt);
 
@@ -105,6 +108,7 @@ private:
     QString nameError_;
     QString pathError_;
     bool sandboxPrompted_ = false;
+    bool submitted_ = false;
     std::optional<CreateVaultResult> result_;
 };
 

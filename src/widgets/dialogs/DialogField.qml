@@ -120,7 +120,7 @@ Column {
     }
 
     Label {
-        objectName: "fieldError"
+        objectName: root.objectName.length > 0 ? root.objectName + "Error" : "fieldError"
         visible: root.errorText !== ""
         text: root.errorText
         width: root.width

@@ -121,6 +121,7 @@ TEST(CreateVaultDialog, StatusAndSubmit) {
     EXPECT_EQ(d.pathError(), QStringLiteral("Please enter storage directory"));
 
     d.setName(QStringLiteral("  Diary  "));
+    EXPECT_EQ(d.nameError(), QString()) << "after a submit the messages follow the fields";
     d.typePath(root + QStringLiteral("/Existing/inside"));
     const QString inside =
         QStringLiteral("This directory is inside vault \"Old Notes\". Cannot create a vault inside another vault");
@@ -128,7 +129,7 @@ TEST(CreateVaultDialog, StatusAndSubmit) {
     EXPECT_EQ(d.statusText(), inside);
     EXPECT_EQ(d.pathIcon(), QStringLiteral("error"));
     EXPECT_EQ(d.pathIconTooltip(), inside);
-    EXPECT_EQ(d.nameError(), QStringLiteral("Please enter vault name")) << "messages stay until the next submit";
+    EXPECT_EQ(d.pathError(), inside);
     d.submit();
     EXPECT_EQ(d.nameError(), QString());
     EXPECT_EQ(d.pathError(), inside);
@@ -138,6 +139,49 @@ TEST(CreateVaultDialog, StatusAndSubmit) {
     d.submit();
     EXPECT_FALSE(d.isOpen());
     EXPECT_EQ(d.result(), (CreateVaultResult{QStringLiteral("Diary"), root + QStringLiteral("/Diary")}));
+}
+
+// A submit refused for a taken folder: as the name moves the path, or a
+// folder is browsed to, the message under the storage field says what the
+// field shows now, the same as the icon and the status line.
+TEST(CreateVaultDialog, TheStorageMessageFollowsThePathAfterARefusedSubmit) {
+    Tree tree;
+    const QString root = tree.dir(QStringLiteral("TesVaults"));
+    tree.vault(QStringLiteral("TesVaults/Taken"));
+    tree.vault(QStringLiteral("Elsewhere/Other"));
+    MemoryFolderPicker picker;
+    CreateVaultDialogState d(root, {&picker, false, {}});
+    const QString already = QStringLiteral("This directory is already a vault");
+    d.setName(QStringLiteral("Fresh"));
+    EXPECT_EQ(d.pathError(), QString()) << "nothing under the field before a submit";
+    d.setName(QStringLiteral("Taken"));
+    EXPECT_EQ(d.pathError(), QString());
+    d.submit();
+    ASSERT_TRUE(d.isOpen());
+    EXPECT_EQ(d.pathError(), already);
+
+    QSignalSpy changed(&d, &CreateVaultDialogState::changed);
+    d.setName(QStringLiteral("Taken 2"));
+    EXPECT_EQ(d.path(), root + QStringLiteral("/Taken 2"));
+    EXPECT_EQ(d.pathError(), QString());
+    EXPECT_TRUE(d.statusOk());
+    EXPECT_EQ(d.pathIcon(), QStringLiteral("ok"));
+    EXPECT_EQ(changed.count(), 1);
+    d.setName(QStringLiteral("Taken"));
+    EXPECT_EQ(d.pathError(), already);
+
+    picker.answer(tree.path(QStringLiteral("Elsewhere/Other")));
+    d.browse();
+    spin();
+    EXPECT_EQ(d.path(), tree.path(QStringLiteral("Elsewhere/Other")));
+    EXPECT_EQ(d.pathError(), already) << "the chosen folder is a vault too";
+    d.typePath(QString());
+    EXPECT_EQ(d.pathError(), QStringLiteral("Please enter storage directory"));
+    d.typePath(tree.path(QStringLiteral("Elsewhere/New")));
+    EXPECT_EQ(d.pathError(), QString());
+    d.submit();
+    EXPECT_FALSE(d.isOpen());
+    EXPECT_EQ(d.result(), (CreateVaultResult{QStringLiteral("Taken"), tree.path(QStringLiteral("Elsewhere/New"))}));
 }
 
 TEST(CreateVaultDialog, AWarningForPathsInsideTheSandbox) {
