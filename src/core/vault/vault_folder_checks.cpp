@@ -1,9 +1,11 @@
 #include "core/vault/vault_folder_checks.h"
 
+#include "services/enc_store/vault_layout.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
@@ -61,9 +63,66 @@ std::optional<QString> enclosingVault(const QString& path) {
     }
 }
 
+std::optional<QString> insideVaultMessage(const QString& path) {
+    const std::optional<QString> outer = enclosingVault(path);
+    if (!outer) return std::nullopt;
+    const QString label = readVaultLabel(*outer);
+    return bilingual(QStringLiteral("This directory is inside vault \"%1\". Cannot create a vault inside another vault")
+                         .arg(label),
+                     QStringLiteral("该目录位于笔记库「%1」内部，不能在库内创建新库").arg(label));
+}
+
+QFileInfoList entriesOf(const QString& folder) {
+    return QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Folders only, however deep, and no links: nothing was put there.
+bool holdsOnlyFolders(const QString& folder) {
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry(it.next());
+        if (entry.isSymLink() || !entry.isDir()) return false;
+    }
+    return true;
+}
+
+// Each entry a plain file or folder whose name is among `names`.
+bool namedOnly(const QString& folder, const QStringList& names) {
+    for (const QFileInfo& e : entriesOf(folder)) {
+        if (e.isSymLink() || !names.contains(e.fileName())) return false;
+    }
+    return true;
+}
+
+bool unfinishedVault(const QString& folder) {
+    const VaultLayout layout = VaultLayout::forRoot(folder);
+    if (!isFile(layout.mkJson) || exists(layout.indexEnc)) return false;
+    // What opening a new vault makes before it asks for the password; a
+    // label, a vault key, a note or any other file means more happened.
+    if (!namedOnly(folder, {QStringLiteral("mk.json"), QStringLiteral("notes"), QStringLiteral(".trash"),
+                            QStringLiteral(".keyguard")})) {
+        return false;
+    }
+    if (!holdsOnlyFolders(layout.notesDir) || !holdsOnlyFolders(layout.trashDir)) return false;
+    // The key guard's seal and backups come with the first index save.
+    return namedOnly(layout.keyguardDir, {QStringLiteral("vault_id"), QStringLiteral("index_snapshots"),
+                                          QStringLiteral("migrations.json")}) &&
+           holdsOnlyFolders(layout.indexSnapshotsDir);
+}
+
 }  // namespace tessik::detail_vault_folder_checks
 
 namespace vfc = tessik::detail_vault_folder_checks;
+
+bool isUnfinishedVault(const QString& folder) {
+    try {
+        return vfc::isFolder(folder) && vfc::unfinishedVault(vfc::absoluteClean(folder));
+    } catch (const std::exception&) {
+        // A folder that cannot be looked into is taken for a vault.
+        return false;
+    }
+}
 
 bool isVaultRoot(const QString& folder) {
     return vfc::isFile(vfc::child(folder, QStringLiteral("mk.json"))) || vfc::isFolder(vfc::child(folder, QStringLiteral("notes"))) ||
@@ -92,12 +151,7 @@ std::optional<QString> validateCreateVaultPath(const QString& path) {
     if (vfc::exists(path) && isVaultRoot(path)) {
         return bilingual(QStringLiteral("This directory is already a vault"), QStringLiteral("该目录已经是一个笔记库"));
     }
-    if (const std::optional<QString> outer = vfc::enclosingVault(path)) {
-        const QString label = readVaultLabel(*outer);
-        return bilingual(QStringLiteral("This directory is inside vault \"%1\". Cannot create a vault inside another vault")
-                             .arg(label),
-                         QStringLiteral("该目录位于笔记库「%1」内部，不能在库内创建新库").arg(label));
-    }
+    if (std::optional<QString> inside = vfc::insideVaultMessage(path)) return inside;
     if (!vfc::exists(path)) return std::nullopt;
     // Direct entries only, links not followed; a listing that fails accepts.
     std::error_code ec;
@@ -120,6 +174,12 @@ std::optional<QString> validateCreateVaultPath(const QString& path) {
         }
     }
     return std::nullopt;
+}
+
+std::optional<QString> validateNewVaultPath(const QString& path) {
+    // Made again where it was left: the key file stays and the password is set now.
+    if (isUnfinishedVault(path)) return vfc::insideVaultMessage(path);
+    return validateCreateVaultPath(path);
 }
 
 std::optional<QString> validateOpenVaultPath(const QString& path) {

@@ -25,5 +25,17 @@ bool looksLikeVaultId(const QString& text);
 // trimmed, non-empty field text.
 std::optional<QString> validateCreateVaultPath(const QString& path);
 
+// A vault whose creation ended at its password (the application quit or
+// was stopped there): "mk.json" and the empty folders and key-guard files
+// made with it, and nothing else: no index, no note, no label, no vault key,
+// no other file. It holds nothing to lose and opens as a new vault. Any
+// error while looking counts as no.
+bool isUnfinishedVault(const QString& folder);
+
+// What the create dialog checks: validateCreateVaultPath, except that an
+// unfinished vault at the path itself may be made again (still not inside
+// another vault).
+std::optional<QString> validateNewVaultPath(const QString& path);
+
 // Nothing when `path` is an existing vault root; otherwise why not.
 std::optional<QString> validateOpenVaultPath(const QString& path);

@@ -111,14 +111,14 @@ void CreateVaultDialogState::validate() {
     if (path.isEmpty()) {
         pathError_ = dialogText("Please enter storage directory", "请输入存储目录");
     } else {
-        pathError_ = vob::checked(&validateCreateVaultPath, path).value_or(QString());
+        pathError_ = vob::checked(&validateNewVaultPath, path).value_or(QString());
     }
 }
 
 std::optional<QString> CreateVaultDialogState::pathProblem() const {
     const QString trimmed = path_.trimmed();
     if (trimmed.isEmpty()) return std::nullopt;
-    return vob::checked(&validateCreateVaultPath, trimmed);
+    return vob::checked(&validateNewVaultPath, trimmed);
 }
 
 bool CreateVaultDialogState::insideSandbox() const {

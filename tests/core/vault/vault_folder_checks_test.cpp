@@ -1,4 +1,5 @@
 #include "core/vault/vault_folder_checks.h"
+#include "services/enc_store/vault_fixture.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
 
@@ -162,4 +163,89 @@ TEST_F(FolderTree, AFolderThatCannotBeLookedIntoIsAnError) {
     EXPECT_THROW(validateCreateVaultPath(path(QStringLiteral("Locked/inner/new"))), IoError);
     QFile::setPermissions(path(QStringLiteral("Locked")), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                               QFileDevice::ExeOwner);
+}
+
+// ---- A vault left at its password ------------------------------------------------
+
+namespace {
+
+class UnfinishedVault : public vault_test::VaultTest {
+protected:
+    // A folder as opening it as a new vault leaves it when the password is
+    // never given (the application quit at that prompt).
+    QString leftAtItsPassword(const QString& name) {
+        const QString folder = QDir(tmp.path()).filePath(name);
+        answerNext(std::nullopt);
+        auto repo = makeRepo();
+        EXPECT_THROW(runSync(repo->init(folder)), StateError);
+        return folder;
+    }
+    static std::string saltOf(const QString& folder) {
+        const std::optional<Json> mk = json::parse(vault_test::readBytes(QDir(folder).filePath(QStringLiteral("mk.json"))));
+        return mk ? mk->value("salt", std::string()) : std::string();
+    }
+};
+
+const QString kAlreadyAVault = QStringLiteral("This directory is already a vault");
+
+}  // namespace
+
+TEST_F(UnfinishedVault, IsMadeAgainWhereItWasLeftWithItsKeyFile) {
+    const QString folder = leftAtItsPassword(QStringLiteral("Plans"));
+    ASSERT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("mk.json"))));
+    EXPECT_TRUE(isVaultRoot(folder)) << "still a vault folder to every other check";
+    EXPECT_TRUE(isUnfinishedVault(folder));
+    EXPECT_EQ(validateNewVaultPath(folder), std::nullopt);
+    EXPECT_EQ(validateCreateVaultPath(folder), kAlreadyAVault) << "a clone is not put into it";
+    const std::string salt = saltOf(folder);
+
+    // The password now set goes with the key file made the first time.
+    answerNext(QStringLiteral("finally"));
+    auto repo = makeRepo();
+    runSync(repo->init(folder));
+    EXPECT_EQ(prompt.reasons.last(), QStringLiteral("Set vault password for new vault"));
+    EXPECT_EQ(saltOf(folder), salt);
+    EXPECT_FALSE(isUnfinishedVault(folder));
+    EXPECT_EQ(validateNewVaultPath(folder), kAlreadyAVault);
+
+    // Inside another vault it stays refused.
+    QDir().mkpath(QDir(tmp.path()).filePath(QStringLiteral("Outer/notes")));
+    const QString inner = leftAtItsPassword(QStringLiteral("Outer/Inner"));
+    EXPECT_TRUE(isUnfinishedVault(inner));
+    EXPECT_EQ(validateNewVaultPath(inner),
+              QStringLiteral("This directory is inside vault \"Outer\". Cannot create a vault inside another vault"));
+}
+
+// Anything beyond what the first open makes means the folder may hold
+// something of the user's: it stays a vault that is not made again.
+TEST_F(UnfinishedVault, AnythingMoreKeepsItAVault) {
+    const char* additions[] = {
+        "index.json.enc",
+        "notes/0a1b2c.json.enc",
+        "notes/attachments/0a1b2c/photo.png.enc",
+        ".trash/0a1b2c.json.enc",
+        ".keyguard/index_snapshots/20250101-000000.enc",
+        ".keyguard/vault.dek.sealed",
+        ".keyguard/mk.sealed",
+        ".keyguard/rotation.journal",
+        ".sync/vault.label",
+        "todo.txt",
+        "decoration_blobs/x",
+    };
+    int n = 0;
+    for (const char* added : additions) {
+        const QString folder = leftAtItsPassword(QStringLiteral("v%1").arg(n++));
+        ASSERT_TRUE(isUnfinishedVault(folder)) << added;
+        vault_test::writeBytes(QDir(folder).filePath(QString::fromLatin1(added)), "x");
+        EXPECT_FALSE(isUnfinishedVault(folder)) << added;
+        EXPECT_EQ(validateNewVaultPath(folder), kAlreadyAVault) << added;
+    }
+    // A link in place of a folder it makes, and a key file that is a folder.
+    const QString linked = leftAtItsPassword(QStringLiteral("linked"));
+    ASSERT_TRUE(QDir(QDir(linked).filePath(QStringLiteral(".trash"))).removeRecursively());
+    ASSERT_TRUE(QFile::link(tmp.path(), QDir(linked).filePath(QStringLiteral(".trash"))));
+    EXPECT_FALSE(isUnfinishedVault(linked));
+    QDir().mkpath(QDir(tmp.path()).filePath(QStringLiteral("odd/mk.json")));
+    EXPECT_FALSE(isUnfinishedVault(QDir(tmp.path()).filePath(QStringLiteral("odd"))));
+    EXPECT_FALSE(isUnfinishedVault(QDir(tmp.path()).filePath(QStringLiteral("missing"))));
 }
