@@ -74,9 +74,18 @@ TEST_P(NewVaultJourney, AVaultLeftAtItsPasswordIsMadeAgainUnderItsName) {
                 },
                 QStringLiteral("no message under the storage field, and the status line for a new folder"));
         });
-        j.step("the application ends at the password step", [&] {
+        j.step("closing the window at the password step asks over it", [&] {
             app->click(QStringLiteral("createButton"));
             app->waitFor(QStringLiteral("passwordFieldInput"));
+            app->key(QStringLiteral("alt+F4"));
+            app->waitFor(QStringLiteral("quitCancel"));
+        });
+        j.step("its Cancel is reached and the password form stays", [&] {
+            app->click(QStringLiteral("quitCancel"));
+            app->waitGone(QStringLiteral("quitDialog"));
+            app->waitFor(QStringLiteral("passwordFieldInput"));
+        });
+        j.step("the application ends at the password step", [&] {
             // With no tear-down of its own, as when the desktop ends a window
             // that does not close or the machine goes down.
             ::kill(pid_t(app->pid()), SIGKILL);

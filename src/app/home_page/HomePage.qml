@@ -175,6 +175,11 @@ Item {
     }
 
     QuitDialog {
+        // Over the window's dialogs too: a quit asked while one is open
+        // (a vault's password) is answered here, and they hold what lies
+        // beneath them.
+        parent: home.Window.window ? home.Window.window.contentItem : home
+        z: 3e5
         anchors.fill: parent
         app: home.app
         controller: home.page.quitDialog

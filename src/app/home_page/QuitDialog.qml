@@ -36,5 +36,16 @@ Item {
     }
     // Escape is a "Cancel".
     Keys.onEscapePressed: controller.answer(false)
-    onVisibleChanged: if (visible) forceActiveFocus()
+    // The keyboard goes back where it was: the dialog may sit outside the
+    // page's focus scope, which a click would not give it back to.
+    property Item focusBefore: null
+    onVisibleChanged: {
+        if (visible) {
+            focusBefore = Window.activeFocusItem
+            forceActiveFocus()
+        } else if (focusBefore) {
+            focusBefore.forceActiveFocus()
+            focusBefore = null
+        }
+    }
 }
