@@ -88,7 +88,7 @@ void BM_TopicBoardBuild10k(benchmark::State& state) {
     for (auto _ : state) {
         auto t0 = Clock::now();
         board.setContent(l.notes, {}, l.now, Brightness::light);
-        benchmark::DoNotOptimize(board.laneRows().size());
+        benchmark::DoNotOptimize(board.rows()->rowCount());
         const double took = seconds(Clock::now() - t0);
         ours += took;
         base += floorPass(l.notes);
