@@ -24,6 +24,7 @@
 #include "platform/app_paths.h"
 #include "platform/keychain.h"
 #include "platform/runtime_dir.h"
+#include "platform/thread_placement.h"
 #include "services/ime_message_filter/ime_message_filter.h"
 #include "services/main_window_lock/main_window_lock.h"
 #include "services/note_service/note_service.h"
@@ -135,7 +136,12 @@ bool MainWindowRun::start() {
 
     // Editors offer file inserts only once a file dialog is there.
     ensureFileOpenDialog();
-    engine_ = std::make_unique<QQmlApplicationEngine>();
+    {
+        // The engine starts its type loader's thread, which the window's load
+        // then waits for: it should not begin by taking this thread's core.
+        const thread_placement::NewThreadsAway away;
+        engine_ = std::make_unique<QQmlApplicationEngine>();
+    }
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
     connect(engine_.get(), &QQmlEngine::warnings, this, [](const QList<QQmlError>& warnings) {
         for (const QQmlError& w : warnings) DiagnosticLog::instance().record(QStringLiteral("QmlError: ") + w.toString());

@@ -1,5 +1,7 @@
 #include "app/app_fonts.h"
 
+#include "platform/thread_placement.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QFileInfo>
@@ -135,7 +137,11 @@ void startFontconfigSetUp() {
     s.configured = false;
     s.failed = false;
     s.then = FontconfigSetUp::Then::wait;
-    s.thread = std::thread([&s] {
+    const int makerCpu = thread_placement::currentCpu();
+    s.thread = std::thread([&s, makerCpu] {
+        // A new thread often starts on its maker's core and held the main
+        // thread off it for milliseconds while the other core idled.
+        thread_placement::moveOff(0, makerCpu);
 #if defined(__linux__)
         // Beside the main thread, not ahead of it: sharing a core, the set-up
         // held it for up to 6 ms while the main thread made the application
