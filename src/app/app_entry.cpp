@@ -49,6 +49,8 @@
 #include <QtQml/QQmlError>
 #include <QtQuick/QQuickWindow>
 
+#include <vector>
+
 namespace app_entry {
 
 void prepareProcess() {
@@ -136,12 +138,13 @@ bool MainWindowRun::start() {
 
     // Editors offer file inserts only once a file dialog is there.
     ensureFileOpenDialog();
-    {
-        // The engine starts its type loader's thread, which the window's load
-        // then waits for: it should not begin by taking this thread's core.
-        const thread_placement::NewThreadsAway away;
-        engine_ = std::make_unique<QQmlApplicationEngine>();
-    }
+    // The engine starts its type loader's thread, which should not begin by
+    // taking this thread's core.
+    const int cpu = thread_placement::currentCpu();
+    const std::vector<long> threadsBefore = thread_placement::threadIds();
+    engine_ = std::make_unique<QQmlApplicationEngine>();
+    const std::vector<long> engineThreads = thread_placement::startedSince(threadsBefore);
+    for (const long id : engineThreads) thread_placement::moveOff(id, cpu);
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
     connect(engine_.get(), &QQmlEngine::warnings, this, [](const QList<QQmlError>& warnings) {
         for (const QQmlError& w : warnings) DiagnosticLog::instance().record(QStringLiteral("QmlError: ") + w.toString());
@@ -156,7 +159,19 @@ bool MainWindowRun::start() {
     });
     // The window's texts are the first readers of the font list.
     app_fonts::finishFontconfigSetUp();
-    engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Tessik/app/MainWindow.qml")));
+    {
+        // This thread waits through the load for the type loader's thread and,
+        // at its texts, for the font list read beside it. Left to themselves
+        // those two were packed on one core, this one's idle: the loader runs
+        // here meanwhile, the font list elsewhere.
+        thread_placement::Held held;
+        const int loadCpu = thread_placement::currentCpu();
+        for (const long id : engineThreads) {
+            if (thread_placement::threadName(id) == "QQmlThread") held.keep(id, loadCpu, thread_placement::Where::onlyOn);
+        }
+        held.keep(app_fonts::fontconfigSetUpThreadId(), loadCpu, thread_placement::Where::awayFrom);
+        engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Tessik/app/MainWindow.qml")));
+    }
     const QList<QObject*> roots = engine_->rootObjects();
     auto* window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
     if (!window) return false;

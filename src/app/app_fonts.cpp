@@ -13,6 +13,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -122,6 +123,8 @@ struct FontconfigSetUp {
     enum class Then { wait, readList, end } then = Then::wait;
     QStringList families;
     std::function<void()> after;
+    // The thread's system id while it runs, else 0.
+    std::atomic<long> threadId{0};
 };
 
 FontconfigSetUp& fontconfigSetUp() {
@@ -143,6 +146,7 @@ void startFontconfigSetUp() {
         // thread off it for milliseconds while the other core idled.
         thread_placement::moveOff(0, makerCpu);
 #if defined(__linux__)
+        s.threadId = ::gettid();
         // Beside the main thread, not ahead of it: sharing a core, the set-up
         // held it for up to 6 ms while the main thread made the application
         // and the engine, which the window's load waits for first.
@@ -154,7 +158,10 @@ void startFontconfigSetUp() {
         s.failed = !ok;
         s.changed.notify_all();
         s.changed.wait(lock, [&s] { return s.then != FontconfigSetUp::Then::wait; });
-        if (s.then != FontconfigSetUp::Then::readList) return;
+        if (s.then != FontconfigSetUp::Then::readList) {
+            s.threadId = 0;
+            return;
+        }
         const QStringList families = std::exchange(s.families, {});
         const std::function<void()> after = std::exchange(s.after, {});
         lock.unlock();
@@ -163,8 +170,11 @@ void startFontconfigSetUp() {
         (void)QFontDatabase::families();
         for (const QString& family : families) (void)QFontMetricsF(QFont(family)).height();
         if (after) after();
+        s.threadId = 0;
     });
 }
+
+long fontconfigSetUpThreadId() { return fontconfigSetUp().threadId; }
 
 void readFontListBeside(const QStringList& families, std::function<void()> after) {
     FontconfigSetUp& s = fontconfigSetUp();

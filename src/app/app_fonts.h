@@ -49,6 +49,8 @@ void startFontconfigSetUp();
 void readFontListBeside(const QStringList& families = {}, std::function<void()> after = {});
 void finishFontconfigSetUp();
 void endFontconfigSetUp();
+// The set-up thread's system id while it runs (Linux), else 0.
+long fontconfigSetUpThreadId();
 
 // For an exit that never destroys the application object: releases the
 // current fontconfig setup, as the platform's font database does when it is

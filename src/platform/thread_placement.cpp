@@ -1,6 +1,8 @@
 #include "platform/thread_placement.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 #if defined(__linux__)
 #include <dirent.h>
@@ -8,25 +10,40 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #endif
 
 namespace thread_placement {
 
 #if defined(__linux__)
 
+namespace {
+
+static_assert(sizeof(cpu_set_t) <= sizeof(std::array<unsigned long, 16>));
+
+bool processorsOf(long tid, cpu_set_t& set) {
+    CPU_ZERO(&set);
+    return ::sched_getaffinity(static_cast<pid_t>(tid), sizeof set, &set) == 0;
+}
+
+bool setProcessors(long tid, const cpu_set_t& set) {
+    return ::sched_setaffinity(static_cast<pid_t>(tid), sizeof set, &set) == 0;
+}
+
+}  // namespace
+
 int currentCpu() { return ::sched_getcpu(); }
 
 bool moveOff(long tid, int cpu) {
     if (cpu < 0 || cpu >= CPU_SETSIZE) return false;
     cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(static_cast<pid_t>(tid), sizeof allowed, &allowed) != 0) return false;
+    if (!processorsOf(tid, allowed)) return false;
     if (!CPU_ISSET(cpu, &allowed) || CPU_COUNT(&allowed) < 2) return false;
     cpu_set_t others = allowed;
     CPU_CLR(cpu, &others);
     // The first call moves it at once; the second leaves it where it went.
-    const bool moved = ::sched_setaffinity(static_cast<pid_t>(tid), sizeof others, &others) == 0;
-    ::sched_setaffinity(static_cast<pid_t>(tid), sizeof allowed, &allowed);
+    const bool moved = setProcessors(tid, others);
+    setProcessors(tid, allowed);
     return moved;
 }
 
@@ -44,23 +61,55 @@ std::vector<long> threadIds() {
     return ids;
 }
 
+std::string threadName(long tid) {
+    std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/comm");
+    std::string name;
+    std::getline(file, name);
+    return name;
+}
+
+void Held::keep(long tid, int cpu, Where where) {
+    if (tid <= 0 || cpu < 0 || cpu >= CPU_SETSIZE) return;
+    cpu_set_t allowed;
+    if (!processorsOf(tid, allowed) || !CPU_ISSET(cpu, &allowed) || CPU_COUNT(&allowed) < 2) return;
+    cpu_set_t kept;
+    CPU_ZERO(&kept);
+    if (where == Where::onlyOn) {
+        CPU_SET(cpu, &kept);
+    } else {
+        kept = allowed;
+        CPU_CLR(cpu, &kept);
+    }
+    if (!setProcessors(tid, kept)) return;
+    Thread thread{tid, {}};
+    std::memcpy(thread.processors.data(), &allowed, sizeof allowed);
+    threads_.push_back(thread);
+}
+
+Held::~Held() {
+    for (const Thread& thread : threads_) {
+        cpu_set_t allowed;
+        std::memcpy(&allowed, thread.processors.data(), sizeof allowed);
+        setProcessors(thread.tid, allowed);
+    }
+}
+
 #else
 
 int currentCpu() { return -1; }
 bool moveOff(long, int) { return false; }
 std::vector<long> threadIds() { return {}; }
+std::string threadName(long) { return {}; }
+void Held::keep(long, int, Where) {}
+Held::~Held() = default;
 
 #endif
 
-NewThreadsAway::NewThreadsAway() : cpu_(currentCpu()) {
-    if (cpu_ >= 0) before_ = threadIds();
-}
-
-NewThreadsAway::~NewThreadsAway() {
-    if (cpu_ < 0) return;
-    for (const long id : threadIds()) {
-        if (!std::binary_search(before_.begin(), before_.end(), id)) moveOff(id, cpu_);
-    }
+std::vector<long> startedSince(const std::vector<long>& before) {
+    const std::vector<long> now = threadIds();
+    std::vector<long> started;
+    std::set_difference(now.begin(), now.end(), before.begin(), before.end(), std::back_inserter(started));
+    return started;
 }
 
 }  // namespace thread_placement

@@ -1,8 +1,10 @@
 #pragma once
-// Where the start's helper threads begin. A new thread starts on the core of
+// Where the start's helper threads run. A new thread starts on the core of
 // the thread that made it and takes that core from it; where the scheduler
 // keeps threads packed on few cores, the main thread then waited 2-8 ms for a
 // core while the other one idled. Linux only; elsewhere these do nothing.
+#include <array>
+#include <string>
 #include <vector>
 
 namespace thread_placement {
@@ -16,20 +18,35 @@ int currentCpu();
 // not on it at all, or its processors cannot be read or set.
 bool moveOff(long tid, int cpu);
 
-// The ids of this process's threads.
+// The ids of this process's threads, in ascending order.
 std::vector<long> threadIds();
 
-// The threads started while it lives leave its maker's processor when it ends.
-class NewThreadsAway {
+// The ids in threadIds() that `before` (ascending) lacks.
+std::vector<long> startedSince(const std::vector<long>& before);
+
+// The name the system keeps for thread `tid` of this process, or "".
+std::string threadName(long tid);
+
+enum class Where { onlyOn, awayFrom };
+
+// Keeps threads on one processor or away from it while it lives; then each
+// gets back the processors it had. A thread that may run on one processor
+// only, or that has ended, is left alone.
+class Held {
 public:
-    NewThreadsAway();
-    ~NewThreadsAway();
-    NewThreadsAway(const NewThreadsAway&) = delete;
-    NewThreadsAway& operator=(const NewThreadsAway&) = delete;
+    Held() = default;
+    ~Held();
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+    void keep(long tid, int cpu, Where where);
 
 private:
-    int cpu_;
-    std::vector<long> before_;
+    struct Thread {
+        long tid;
+        std::array<unsigned long, 16> processors;
+    };
+    std::vector<Thread> threads_;
 };
 
 }  // namespace thread_placement

@@ -10,6 +10,7 @@
 #include <vector>
 
 #if defined(__linux__)
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -81,35 +82,85 @@ TEST(ThreadPlacement, LeavesAThreadThatHasNowhereElseToGo) {
     });
 }
 
-TEST(ThreadPlacement, AThreadStartedInTheScopeIsListedAndKeepsItsProcessors) {
-    const cpu_set_t all = processorsOf(0);
-    std::mutex mutex;
-    std::condition_variable changed;
-    long started = 0;
-    bool done = false;
-    std::thread thread;
-    {
-        const thread_placement::NewThreadsAway away;
-        thread = std::thread([&] {
-            std::unique_lock lock(mutex);
-            started = ::gettid();
-            changed.notify_all();
-            changed.wait(lock, [&] { return done; });
+// A thread of its own that waits until told to end, for tests that place it.
+class Sleeper {
+public:
+    explicit Sleeper(const char* name = nullptr) {
+        thread_ = std::thread([this, name] {
+            if (name) ::pthread_setname_np(::pthread_self(), name);
+            std::unique_lock lock(mutex_);
+            tid_ = ::gettid();
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return done_; });
         });
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return started != 0; });
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return tid_ != 0; });
     }
-    const std::vector<long> ids = thread_placement::threadIds();
-    EXPECT_TRUE(std::binary_search(ids.begin(), ids.end(), started));
-    EXPECT_TRUE(std::binary_search(ids.begin(), ids.end(), static_cast<long>(::gettid())));
-    const cpu_set_t after = processorsOf(started);
-    EXPECT_TRUE(CPU_EQUAL(&after, &all));
+    ~Sleeper() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    long tid() const { return tid_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    long tid_ = 0;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+TEST(ThreadPlacement, ListsTheThreadsStartedSinceAnEarlierListWithTheirNames) {
+    const std::vector<long> before = thread_placement::threadIds();
+    EXPECT_TRUE(std::binary_search(before.begin(), before.end(), static_cast<long>(::gettid())));
+    const Sleeper sleeper("placed helper");
+    // Other threads of the test process may start meanwhile; none from before counts.
+    const std::vector<long> started = thread_placement::startedSince(before);
+    EXPECT_TRUE(std::binary_search(started.begin(), started.end(), sleeper.tid()));
+    for (const long id : started) EXPECT_FALSE(std::binary_search(before.begin(), before.end(), id)) << id;
+    EXPECT_EQ(thread_placement::threadName(sleeper.tid()), "placed helper");
+    EXPECT_EQ(thread_placement::threadName(-1), "");
+}
+
+TEST(ThreadPlacement, HeldThreadsGetTheirProcessorsBack) {
+    const std::vector<int> cpus = someProcessors();
+    if (cpus.size() < 2) GTEST_SKIP() << "needs two processors";
+    const cpu_set_t all = processorsOf(0);
+    const Sleeper onlyThere;
+    const Sleeper awayFrom;
+    const Sleeper pinned;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpus[1], &one);
+    ASSERT_EQ(::sched_setaffinity(static_cast<pid_t>(pinned.tid()), sizeof one, &one), 0);
     {
-        std::lock_guard lock(mutex);
-        done = true;
+        thread_placement::Held held;
+        held.keep(onlyThere.tid(), cpus[0], thread_placement::Where::onlyOn);
+        held.keep(awayFrom.tid(), cpus[0], thread_placement::Where::awayFrom);
+        held.keep(pinned.tid(), cpus[1], thread_placement::Where::awayFrom);
+        cpu_set_t expected;
+        CPU_ZERO(&expected);
+        CPU_SET(cpus[0], &expected);
+        cpu_set_t now = processorsOf(onlyThere.tid());
+        EXPECT_TRUE(CPU_EQUAL(&now, &expected));
+        expected = all;
+        CPU_CLR(cpus[0], &expected);
+        now = processorsOf(awayFrom.tid());
+        EXPECT_TRUE(CPU_EQUAL(&now, &expected));
+        // Nowhere else to go: left as it was.
+        now = processorsOf(pinned.tid());
+        EXPECT_TRUE(CPU_EQUAL(&now, &one));
     }
-    changed.notify_all();
-    thread.join();
+    for (const long tid : {onlyThere.tid(), awayFrom.tid()}) {
+        const cpu_set_t after = processorsOf(tid);
+        EXPECT_TRUE(CPU_EQUAL(&after, &all)) << tid;
+    }
+    const cpu_set_t after = processorsOf(pinned.tid());
+    EXPECT_TRUE(CPU_EQUAL(&after, &one));
 }
 
 }  // namespace
