@@ -7,11 +7,13 @@
 #include "derived_bench_fixture.h"
 
 #include "foundation/io/process_pools.h"
+#include "utils/platform_utils.h"
 
 #include <benchmark/benchmark.h>
 
 #include <optional>
 
+#include <sys/resource.h>
 #include <time.h>
 
 namespace {
@@ -24,21 +26,31 @@ double processCpuSeconds() {
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
+long minorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
 // "ratio" is the time until queries are answered from the rebuilt index
 // (what the library waits for before it shows it); "saved_ratio" goes on
 // until its text is written too. What the rebuild leaves to free in the
-// background is let go between the runs, outside both.
+// background is let go between the runs, outside both, and before the floor's
+// scan: the memory handed back after the old index is freed took a core from
+// the scan and made the floor slower.
 void fullRebuild(benchmark::State& state, bool throughTrees) {
     Fixture& f = fixture();
     f.throughTrees = throughTrees;
     double ours = 0, saved = 0, base = 0, loader = 0, reader = 0, cpu = 0;
     std::optional<SteadyClock::time_point> handedOver;
     double cpuAtHandOver = 0;
+    long faultsAtHandOver = 0, faults = 0;
     const QMetaObject::Connection completed = QObject::connect(
-        &f.service, &DerivedService::updates, [&handedOver, &cpuAtHandOver](const DerivedIndexEvent& e) {
+        &f.service, &DerivedService::updates, [&](const DerivedIndexEvent& e) {
             if (e.type != DerivedIndexEventType::rebuildCompleted) return;
             handedOver = SteadyClock::now();
             cpuAtHandOver = processCpuSeconds();
+            faultsAtHandOver = minorFaults();
         });
     for (auto _ : state) {
         handedOver.reset();
@@ -47,6 +59,7 @@ void fullRebuild(benchmark::State& state, bool throughTrees) {
         // and skipped the write.
         f.timers->clock()->advanceMs(1000);
         const double cpu0 = processCpuSeconds();
+        const long faults0 = minorFaults();
         auto t0 = SteadyClock::now();
         coro::waitFor(f.service.rebuildAll());
         const auto tSaved = SteadyClock::now();
@@ -56,6 +69,7 @@ void fullRebuild(benchmark::State& state, bool throughTrees) {
         }
         ours += seconds(*handedOver - t0);
         cpu += cpuAtHandOver - cpu0;
+        faults += faultsAtHandOver - faults0;
         saved += seconds(tSaved - t0);
         state.SetIterationTime(seconds(*handedOver - t0));
         releasePool()->waitForDone();
@@ -101,6 +115,8 @@ void fullRebuild(benchmark::State& state, bool throughTrees) {
     // The CPU time of every thread until the hand-over: less swayed by a
     // busy machine than the ratio, which waits for a core when all are taken.
     state.counters["cpu_ms"] = 1e3 * cpu / double(state.iterations());
+    // Pages first touched until the hand-over, each a few microseconds.
+    state.counters["faults"] = double(faults) / double(state.iterations());
     state.counters["loader_ratio"] = loader / base;
     state.counters["reader_ratio"] = (reader / kReaderPasses) / (base / double(state.iterations()));
     state.counters["text_Mchars"] = static_cast<double>(f.textChars) / 1e6;
@@ -190,4 +206,9 @@ BENCHMARK(BM_KeywordQuery10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SavedIndexLoad10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IncrementalUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) { return runBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    // As the application starts: its arenas and mapping threshold decide
+    // what a rebuild's memory costs.
+    configureAllocator();
+    return runBenchmarks(argc, argv);
+}

@@ -107,6 +107,12 @@ void configureScriptEngine() {
 
 void returnFreedMemoryToSystem() {
 #if defined(__GLIBC__)
-    QThreadPool::globalInstance()->start([] { ::malloc_trim(0); });
+    QThreadPool::globalInstance()->start([] { returnFreedMemoryToSystemHere(); });
+#endif
+}
+
+void returnFreedMemoryToSystemHere() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
 #endif
 }

@@ -41,6 +41,8 @@ bool launchLocalTarget(const QString& path);
 // vault's first open would otherwise keep its peak for good). Runs on a
 // worker; a no-op where the allocator has no such call.
 void returnFreedMemoryToSystem();
+// The same on the calling thread, for a worker that already runs apart.
+void returnFreedMemoryToSystemHere();
 
 // Sets up the allocator before any thread starts: caps its arenas. glibc gives each
 // thread that allocates at once its own arena and keeps what is freed in

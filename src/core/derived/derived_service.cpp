@@ -296,11 +296,13 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
             // after.
             auto old = std::make_shared<DerivedIndex>(std::exchange(index_, std::move(filled)));
             // Moved in, not copied: a reference kept here would free it on
-            // this thread whenever the worker got to it first.
+            // this thread whenever the worker got to it first. The trim runs
+            // there too, so that whoever waits for the release waits for it
+            // and it holds up no job of the shared pool.
             const auto release = qScopeGuard([&old] {
                 releasePool()->start(thread_hand_over::job([old = std::move(old)]() mutable {
                     old.reset();
-                    returnFreedMemoryToSystem();
+                    returnFreedMemoryToSystemHere();
                 }));
             });
             post(DerivedIndexEvent::rebuildCompleted(total));
