@@ -91,3 +91,9 @@ struct BacklinkIndexEntry : IndexEntry {
     Json toJson() const;
     void appendJsonText(json_fast::Writer& out) const;
 };
+
+// Texts and optional texts move as their bytes do: a list of entries grows
+// by reallocating its block, where each entry was moved over and destroyed.
+Q_DECLARE_TYPEINFO(TagIndexEntry, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(ResourceIndexEntry, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(BacklinkIndexEntry, Q_RELOCATABLE_TYPE);
