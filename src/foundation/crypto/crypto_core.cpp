@@ -447,6 +447,17 @@ void splitSealed(const QByteArray& sealed, QByteArray& inner, SealedView* v) {
     throw formatError(QStringLiteral("the base64 form holds no JSON"));
 }
 
+// fromB64 of a member that should decode to `want` bytes, written to `out`
+// when it does: no allocation for the nonce and tag of every opening. -1
+// when it is no base64 (as fromB64 judges), its decoded size otherwise.
+qsizetype b64DecodeSized(QByteArrayView in, unsigned char* out, qsizetype want) {
+    qsizetype body = 0;
+    const qsizetype size = b64DecodedSize(in.data(), in.size(), &body);
+    if (size < 0) return -1;
+    if (size != want) return fromB64(in) ? size : -1;
+    return b64DecodeInto(in.data(), body, out) == size ? size : -1;
+}
+
 QByteArray openStreaming(const SecureBytes& key, const SealedView& v, qsizetype spare = 0, QByteArray plain = {}) {
     requireKey(key);
     const std::optional<QByteArray> nonce = fromB64(v.nonce);
@@ -484,6 +495,54 @@ QByteArray openStreaming(const SecureBytes& key, const SealedView& v, qsizetype 
     int fin = 0;
     ok = ok && EVP_DecryptFinal_ex(ctx.get(), out + pos, &fin) == 1;
     if (!ok) {
+        wipeBytes(plain);
+        throw decryptError();
+    }
+    return plain;
+}
+
+// openStreaming for one of many texts opened in a row, through `ctx`: set
+// up for the cipher once (`keyed` tells whether it is) and given only the
+// key and nonce after, the nonce and tag decoded on the stack. Fails as
+// openStreaming fails.
+QByteArray openThrough(EVP_CIPHER_CTX* ctx, bool& keyed, const SecureBytes& key, const SealedView& v, qsizetype spare,
+                       QByteArray plain) {
+    requireKey(key);
+    unsigned char nonce[kNonceBytes];
+    unsigned char tag[kTagBytes];
+    const qsizetype nonceSize = b64DecodeSized(v.nonce, nonce, kNonceBytes);
+    const qsizetype tagSize = b64DecodeSized(v.mac, tag, kTagBytes);
+    if (nonceSize < 0 || tagSize < 0) throw base64Error();
+    if (nonceSize != kNonceBytes) throw formatError(QStringLiteral("the nonce is not 12 bytes"));
+    if (tagSize != kTagBytes) throw formatError(QStringLiteral("the tag is not 16 bytes"));
+    qsizetype body = 0;
+    const qsizetype size = b64DecodedSize(v.ct.data(), v.ct.size(), &body);
+    if (size < 0) throw base64Error();
+
+    plain.reserve(size + std::max<qsizetype>(spare, 0));
+    plain.resize(size);
+    auto* out = reinterpret_cast<unsigned char*>(plain.data());
+    if (!keyed) keyed = EVP_DecryptInit_ex2(ctx, gcmCipher(), nullptr, nullptr, nullptr) == 1;
+    bool ok = keyed && EVP_DecryptInit_ex2(ctx, nullptr, key.data(), nonce, nullptr) == 1;
+    unsigned char buf[kChunkBytes];
+    qsizetype pos = 0;
+    for (qsizetype off = 0; ok && off < body; off += kChunkChars) {
+        const qsizetype len = std::min(kChunkChars, body - off);
+        const qsizetype got = b64DecodeInto(v.ct.data() + off, len, buf);
+        if (got < 0) {
+            wipeBytes(plain);
+            throw base64Error();
+        }
+        int outl = 0;
+        ok = EVP_DecryptUpdate(ctx, out + pos, &outl, buf, static_cast<int>(got)) == 1;
+        pos += outl;
+    }
+    ok = ok && pos == size && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) == 1;
+    int fin = 0;
+    ok = ok && EVP_DecryptFinal_ex(ctx, out + pos, &fin) == 1;
+    if (!ok) {
+        // Set up afresh next time: a failed opening may leave it in any state.
+        keyed = false;
         wipeBytes(plain);
         throw decryptError();
     }
@@ -812,6 +871,27 @@ QByteArray decryptBytesWithDekPadded(const SecureBytes& key, const QByteArray& s
     SealedView view;
     splitSealed(sealed, inner, &view);
     return openStreaming(key, view, spareCapacity, std::move(buffer));
+}
+
+struct SealOpener::Cipher {
+    CtxPtr ctx;
+    bool keyed = false;
+};
+
+SealOpener::SealOpener() : cipher_(std::make_unique<Cipher>()) {}
+
+// Freeing the context cleanses its key schedule.
+SealOpener::~SealOpener() = default;
+
+QByteArray SealOpener::open(const SecureBytes& key, const QByteArray& sealed, qsizetype spareCapacity,
+                            QByteArray buffer) {
+    QByteArray inner;
+    SealedView view;
+    splitSealed(sealed, inner, &view);
+    Cipher& c = *cipher_;
+    if (!c.ctx) c.ctx.reset(EVP_CIPHER_CTX_new());
+    if (!c.ctx) return openStreaming(key, view, spareCapacity, std::move(buffer));
+    return openThrough(c.ctx.get(), c.keyed, key, view, spareCapacity, std::move(buffer));
 }
 
 QString decryptTextWithDek(const SecureBytes& key, const QByteArray& sealed) {

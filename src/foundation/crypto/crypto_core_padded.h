@@ -5,6 +5,8 @@
 
 #include <QtCore/QByteArray>
 
+#include <memory>
+
 namespace crypto_core {
 
 // As decryptBytesWithDek, with `spareCapacity` bytes reserved past the end of
@@ -14,5 +16,23 @@ QByteArray decryptBytesWithDekPadded(const SecureBytes& key, const QByteArray& s
 // beforehand, so that the decryption does not fault its pages in).
 QByteArray decryptBytesWithDekPadded(const SecureBytes& key, const QByteArray& sealed, qsizetype spareCapacity,
                                      QByteArray buffer);
+
+// The last one for many texts on one thread, with one cipher context for
+// all of them: a context made, set up and freed for each was a tenth of
+// opening a note of a few kilobytes. Fails as that one fails. The context
+// (and the last key's schedule in it) is wiped when the opener goes.
+class SealOpener {
+public:
+    SealOpener();
+    ~SealOpener();
+    SealOpener(const SealOpener&) = delete;
+    SealOpener& operator=(const SealOpener&) = delete;
+
+    QByteArray open(const SecureBytes& key, const QByteArray& sealed, qsizetype spareCapacity, QByteArray buffer);
+
+private:
+    struct Cipher;
+    std::unique_ptr<Cipher> cipher_;
+};
 
 }  // namespace crypto_core

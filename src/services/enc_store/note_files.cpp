@@ -348,11 +348,13 @@ namespace tessik::detail_note_files {
 // rare "-0", a repeated key, an unknown schema, a text that is no object)
 // is opened again as a tree below, so that it fails or is kept as before.
 // The plain text is opened into `plain`'s memory and wiped after, the memory
-// kept: a job of many notes opens them all in one buffer.
+// kept: a job of many notes opens them all in one buffer, and through one
+// `opener` when it is given.
 bool seenAsView(const std::function<void(JsonView)>& see, const SecureBytes& dek, const QByteArray& sealed,
-                QByteArray& plain) {
+                QByteArray& plain, crypto_core::SealOpener* opener = nullptr) {
     // Room for the parser to read it in place: no copy of the plain text.
-    plain = crypto_core::decryptBytesWithDekPadded(dek, sealed, JsonView::kInPlacePadding, std::move(plain));
+    plain = opener ? opener->open(dek, sealed, JsonView::kInPlacePadding, std::move(plain))
+                   : crypto_core::decryptBytesWithDekPadded(dek, sealed, JsonView::kInPlacePadding, std::move(plain));
     struct Wipe {
         QByteArray& bytes;
         ~Wipe() {
@@ -550,6 +552,7 @@ QCoro::Task<void> EncryptedRepo::readPrimaryViewingMany(QList<QString> ids, std:
             ManyReading& r = *reading;
             ManyReading* at = reading.get();
             crypto_core::DekUnwrapper unwrapper(plan->mk);
+            crypto_core::SealOpener opener;
             // A buffer for each file of a group and one for every plain
             // text: a note's own were two large allocations, and fresh
             // memory each.
@@ -578,7 +581,7 @@ QCoro::Task<void> EncryptedRepo::readPrimaryViewingMany(QList<QString> ids, std:
                     const std::function<void(const Json&)> keep = [at, i](const Json& document) { at->keep(i, document); };
                     const SecureBytes dek = unwrapper.unwrap(note.wraps.at("mk"));
                     auto openNote = [&] {
-                        if (tessik::detail_note_files::seenAsView(see, dek, sealed, plain)) {
+                        if (tessik::detail_note_files::seenAsView(see, dek, sealed, plain, &opener)) {
                             r.found[i] = 1;
                             return;
                         }

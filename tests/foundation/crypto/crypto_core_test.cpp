@@ -1,4 +1,5 @@
 #include "foundation/crypto/crypto_core.h"
+#include "foundation/crypto/crypto_core_padded.h"
 #include "foundation/crypto/seal_parts.h"
 #include "foundation/crypto/key_formats.h"
 #include "support/coro.h"
@@ -371,6 +372,62 @@ TEST(CryptoCore, WrappedKeysOpenOnlyUnderTheirKey) {
 // The keyed-once unwrapper against unwrapDek itself: every wrap opens to the
 // same key or fails with the same error, and a failure in the middle of a
 // run leaves the wraps after it opening.
+// One opener through texts under different keys, failures among them (a
+// failed opening leaves its cipher in any state): each gives what a single
+// opening gives, and the one after a failure opens again.
+TEST(CryptoCore, AnOpenerOpensAndFailsAsTheSingleOpening) {
+    const SecureBytes a = testKey(1);
+    const SecureBytes b = testKey(2);
+    const SecureBytes shortKey = SecureBytes::fromByteArray(QByteArray(16, 3));
+    const QByteArray underA = encryptTextWithDek(a, QStringLiteral("under the first key"));
+    const QByteArray underB = encryptTextWithDek(b, QString(5000, QLatin1Char('b')));
+    const QByteArray empty = encryptTextWithDek(a, QString());
+    const struct {
+        const char* what;
+        const SecureBytes& key;
+        QByteArray sealed;
+    } cases[] = {
+        {"first key", a, underA},
+        {"second key", b, underB},
+        {"an empty text", a, empty},
+        {"wrong key", b, underA},
+        {"first key after a wrong one", a, underA},
+        {"mac altered", a, flipped(underA, "mac")},
+        {"ct altered", b, flipped(underB, "ct")},
+        {"second key after an altered text", b, underB},
+        {"nonce not base64", a, withMember(underA, "nonce", "@@@@")},
+        {"nonce of 8 bytes", a, withMember(underA, "nonce", json::toStd(b64e(QByteArray(8, 'n'))))},
+        {"tag of 12 bytes", a, withMember(underA, "mac", json::toStd(b64e(QByteArray(12, 't'))))},
+        {"tag not base64 and of the wrong size", a, withMember(underA, "mac", "@@")},
+        {"ct not base64", a, withMember(underA, "ct", "a b c")},
+        {"not sealed", a, "[1,2,3]"},
+        {"a short key", shortKey, underA},
+        {"first key at the end", a, underA},
+    };
+    auto outcome = [](const std::function<QByteArray()>& open) -> std::string {
+        try {
+            const QByteArray plain = open();
+            if (plain.capacity() - plain.size() < 64) return "no spare room";
+            return "text " + plain.toStdString();
+        } catch (const CryptoError& e) {
+            return "CryptoError " + e.code().toStdString();
+        } catch (const AppError& e) {
+            return "AppError " + e.code().toStdString();
+        }
+    };
+    SealOpener opener;
+    QByteArray buffer;
+    for (const auto& c : cases) {
+        const std::string expected = outcome([&] { return decryptBytesWithDekPadded(c.key, c.sealed, 64); });
+        EXPECT_EQ(outcome([&] {
+                      buffer = opener.open(c.key, c.sealed, 64, std::move(buffer));
+                      return buffer;
+                  }),
+                  expected)
+            << c.what;
+    }
+}
+
 TEST(CryptoCore, UnwrapperOpensAndFailsAsUnwrapDek) {
     const SecureBytes kek = testKey(1);
     const SecureBytes dek = randKey();
