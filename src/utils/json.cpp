@@ -409,12 +409,14 @@ bool keysOnceAt(const TapeWord* tape, const std::uint8_t* strings, std::size_t a
 
 // Moves `i` past the value it points at; false when a container in it
 // repeats a key. Inline: most values are scalars, and a call for each
-// was a sixth of the pass.
+// was a sixth of the pass; so is the step over an empty container (a third
+// of a note's).
 [[gnu::always_inline]] inline bool stepOverValue(const TapeWord* tape, const std::uint8_t* strings, std::size_t& i) {
-    const char t = JsonTape::type(tape[i]);
+    const TapeWord w = tape[i];
+    const char t = JsonTape::type(w);
     if (t == '{' || t == '[') {
-        if (!keysOnceAt(tape, strings, i)) return false;
-        i = std::uint32_t(tape[i]);
+        if (JsonTape::count(w) != 0 && !keysOnceAt(tape, strings, i)) return false;
+        i = std::uint32_t(w);
     } else {
         i = JsonTape::afterScalar(i, t);
     }

@@ -171,6 +171,27 @@ TEST(JsonView, ARepeatedKeyAmongFewIsFoundAtAnyPlace) {
     }
 }
 
+// A repeat is found at any depth, and after any run of containers closes:
+// in the innermost object, and in the outermost after the deep value.
+TEST(JsonView, ARepeatedKeyIsFoundAtAnyDepth) {
+    // `depth` levels of {"k":[ ... ]} around `inner`, each level an object
+    // and a list.
+    auto nested = [](int depth, const std::string& inner) {
+        std::string text = inner;
+        for (int i = 0; i < depth; ++i) text = R"({"k":[)" + text + R"(,{},[]]})";
+        return text;
+    };
+    for (const int depth : {0, 1, 15, 16, 17, 40, 100}) {
+        const std::string once = nested(depth, R"({"y":1,"z":{"y":2}})");
+        const std::string twice = nested(depth, R"({"y":1,"z":{},"y":2})");
+        EXPECT_TRUE(JsonView::read(padded(once), [](JsonView) {})) << depth;
+        EXPECT_FALSE(JsonView::read(padded(twice), [](JsonView) {})) << depth;
+        EXPECT_TRUE(JsonView::read(padded(R"({"a":)" + once + R"(,"b":[],"c":0})"), [](JsonView) {})) << depth;
+        EXPECT_FALSE(JsonView::read(padded(R"({"a":)" + once + R"(,"b":[],"a":0})"), [](JsonView) {})) << depth;
+        EXPECT_FALSE(JsonView::read(padded(R"({"b":[],"a":0,"c":)" + once + R"(,"a":1})"), [](JsonView) {})) << depth;
+    }
+}
+
 // A text with room past its end is parsed in place: what lies in that room
 // is no part of it, so a cut text still fails however the room would end it.
 TEST(JsonView, WhatLiesPastATextsEndIsNoPartOfIt) {
