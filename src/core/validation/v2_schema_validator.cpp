@@ -830,10 +830,16 @@ static Findings validateDoc(const N& doc) {
     if (!blocksOk) out << finding("INVALID_BLOCKS_TYPE", base.key("blocks"), QStringLiteral("blocks must be an object"));
     if (!rootOk || !blocksOk) return out;
 
+    // The blocks are checked in the walk that keys them; their findings
+    // still come after the root's.
     BlockKeys present;
     present.reserve(blocks->size());
+    Findings blockFindings;
+    const Path blocksPath = base.key("blocks");
     blocks->forEachMember([&](std::string_view name, const N& block) {
-        if (!block.isNull()) present.add(name);
+        if (block.isNull()) return;
+        present.add(name);
+        append(blockFindings, validateBlock(block, name, blocksPath.name(name)));
     });
     const Path rootPath = base.key("root");
     root->forEachElement([&](std::size_t i, const N& id) {
@@ -850,11 +856,7 @@ static Findings validateDoc(const N& doc) {
                            QStringLiteral("root ID \"") + keyText(id.text()) + QStringLiteral("\" not found in blocks"));
         }
     });
-    const Path blocksPath = base.key("blocks");
-    blocks->forEachMember([&](std::string_view name, const N& block) {
-        if (block.isNull()) return;
-        append(out, validateBlock(block, name, blocksPath.name(name)));
-    });
+    append(out, std::move(blockFindings));
     return out;
 }
 
@@ -870,14 +872,16 @@ static Findings validateBlock(const N& block, std::string_view key, const Path& 
                        QStringLiteral("block id must match key, expected: ") + keyText(key) + QStringLiteral(", got: ") +
                            valueText(id));
     }
-    if (!isOneOf(type, kBlockTypes)) {
+    // Every text block's type is a block type: one look-up for most blocks.
+    const bool textBlock = isOneOf(type, kTextBlockTypes);
+    if (!textBlock && !isOneOf(type, kBlockTypes)) {
         out << finding("INVALID_BLOCK_TYPE_VALUE", path.key("type"),
                        QStringLiteral("block type must be one of ") + allowedText(kBlockTypes) +
                            QStringLiteral(", got: ") + valueText(type));
     }
     if (!content || !content->isObject()) {
         out << finding("INVALID_CONTENT_TYPE", path.key("content"), QStringLiteral("content must be an object"));
-    } else if (isOneOf(type, kTextBlockTypes)) {
+    } else if (textBlock) {
         append(out, validateTextContent(*content, path.key("content")));
     }
     return out;

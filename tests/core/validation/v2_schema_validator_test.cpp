@@ -247,6 +247,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"block_id_and_type",
              R"([{"op":"replace","path":"/doc/blocks/n_2/id","value":"n_7"},{"op":"replace","path":"/doc/blocks/n_2/type","value":"callout"}])",
              {"BLOCK_ID_MISMATCH", "INVALID_BLOCK_TYPE_VALUE"}, "doc.blocks.n_2.id"},
+        // The root's findings come before the blocks' own, whatever their order.
+        Case{"root_findings_before_block_findings",
+             R"([{"op":"replace","path":"/doc/blocks/n_1/type","value":"callout"},{"op":"add","path":"/doc/root/-","value":"n_9"},
+                 {"op":"replace","path":"/doc/blocks/n_2/content","value":[]}])",
+             {"ROOT_ID_NOT_IN_BLOCKS", "INVALID_BLOCK_TYPE_VALUE", "INVALID_CONTENT_TYPE"}, "doc.root[2]"},
         // Enumerations and member names are told apart by every byte, at
         // every length: one byte off at the start, middle or end, a case
         // change, a prefix, and values longer than any allowed one.
