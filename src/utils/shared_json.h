@@ -82,6 +82,11 @@ public:
     bool sharesWith(const SharedJson& other) const { return value_ == other.value_; }
     // Whether the value is made (false only for a deferred one not yet read).
     bool isMade() const { return !value_ || value_->made.load(std::memory_order_acquire); }
+    // Asks for the held value's memory ahead of a read of it (a walk of
+    // many records).
+    void prefetch() const {
+        if (value_) __builtin_prefetch(value_.get());
+    }
 
 private:
     struct Held {

@@ -122,7 +122,26 @@ QList<IndexRecord> IndexStore::where(const std::function<bool(const IndexRecord&
 }
 
 void IndexStore::forEach(const std::function<void(const IndexRecord&)>& fn) const {
-    for (const EntryPtr& e : order_) fn(e->record);
+    // Each record is its own allocation, asked for a few records ahead,
+    // and its texts once it is there: a walk of ten thousand waited on each
+    // one's memory in turn.
+    constexpr std::size_t kAhead = 8;
+    const std::size_t n = order_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            const IndexRecord& ahead = order_[i + kAhead]->record;
+            __builtin_prefetch(&ahead.id);
+            __builtin_prefetch(&ahead.trashed);
+            __builtin_prefetch(&ahead.wraps);
+        }
+        if (i + kAhead / 2 < n) {
+            const IndexRecord& near = order_[i + kAhead / 2]->record;
+            __builtin_prefetch(near.id.constData());
+            __builtin_prefetch(near.title.constData());
+            near.wraps.prefetch();
+        }
+        fn(order_[i]->record);
+    }
 }
 
 QStringList IndexStore::ids() const {
