@@ -28,6 +28,7 @@
 #include "services/note_creation_service/note_creation_service.h"
 #include "services/note_resolver/note_resolver.h"
 #include "utils/coro.h"
+#include "utils/platform_utils.h"
 
 #include <benchmark/benchmark.h>
 
@@ -198,4 +199,9 @@ BENCHMARK(BM_LaunchUnlock)
 
 }  // namespace
 
-int main(int argc, char** argv) { return runBenchmarks<QGuiApplication>(argc, argv); }
+int main(int argc, char** argv) {
+    // As the program sets it up: a launch's large blocks are mapped on their
+    // own and freed back at once, which the allocator's defaults would not do.
+    configureAllocator();
+    return runBenchmarks<QGuiApplication>(argc, argv);
+}
