@@ -7,6 +7,7 @@
 #include "core/backup/backup_scheduler.h"
 #include "core/backup/backup_service.h"
 #include "core/derived/derived_service.h"
+#include "core/tags/tag_service.h"
 #include "services/diagnostics/diagnostic_log.h"
 #include "core/vault/vault_identity.h"
 #include "core/vault/vault_registry.h"
@@ -292,6 +293,71 @@ TEST_F(VaultFlowTest, ThePageSaysTheMainFrameIsAheadBeforeTheKeyIsDerived) {
         EXPECT_EQ(ahead > 0, c.openLast);
         EXPECT_FALSE(openBefore) << "said before the vault opened";
         if (c.checkOnTheForm) EXPECT_EQ(aheadOnTheForm, 1);
+    }
+}
+
+// The tag store is read while a key is derived only when no vault is open;
+// an open vault's stays until the next vault is open.
+TEST_F(VaultFlowTest, TheTagStoreIsTheOpenVaultsOwnUntilTheNextOneOpens) {
+    const QString a = folder(QStringLiteral("A")), b = folder(QStringLiteral("B"));
+    makeVault(a, kPassword);
+    makeVault(b, QStringLiteral("bee"));
+    TagServiceV2& store = TagServiceV2::instance();
+    // Each vault's tag files hold a tag of its own.
+    typed.push_back(kPassword);
+    ASSERT_TRUE(open(a));
+    runSync(store.createTag(QStringLiteral("a"), QStringLiteral("a")));
+    typed.push_back(QStringLiteral("bee"));
+    ASSERT_TRUE(open(b));
+    runSync(store.createTag(QStringLiteral("b"), QStringLiteral("b")));
+    const auto held = [&store] {
+        QStringList ids;
+        for (const QString& id : {QStringLiteral("a"), QStringLiteral("b")}) {
+            if (store.tagName(id)) ids << id;
+        }
+        return ids;
+    };
+    ASSERT_EQ(held(), QStringList{"b"});
+
+    // A switch: while A's key is derived, B is open and keeps its tags.
+    std::optional<QStringList> whileDerived;
+    onPrompt = [&](const VaultUnlockPrompt& p) {
+        EXPECT_FALSE(runSync(p.validate(kPassword)).has_value());
+        waitFlow([&] { return held() != QStringList{"b"}; }, 300);
+        whileDerived = held();
+    };
+    typed.push_back(kPassword);
+    ASSERT_TRUE(open(a));
+    EXPECT_EQ(whileDerived, QStringList{"b"});
+    EXPECT_EQ(held(), QStringList{"a"});
+
+    // Launches: the last vault opens with its tags, also after a check of
+    // another vault's password was given up.
+    struct Case {
+        const char* name;
+        QString last;
+        QString password;
+        bool cancelled;
+        QStringList after;
+    };
+    for (const Case& c : std::vector<Case>{{"the last vault", b, QStringLiteral("bee"), false, {"b"}},
+                                           {"the last vault given up, then another", a, kPassword, true, {"b"}}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        file.write(Json::object());
+        SetUp();
+        rememberLast(c.last);
+        saveSettings([](AppSettings& s) { s.openLastVaultOnLaunch = true; });
+        onPrompt = [&](const VaultUnlockPrompt& p) { EXPECT_FALSE(runSync(p.validate(c.password)).has_value()); };
+        if (!c.cancelled) typed.push_back(c.password);
+        runSync(vault->bootstrapOnLaunch());
+        if (c.cancelled) {
+            EXPECT_FALSE(page->vaultFolder().has_value());
+            onPrompt = {};
+            typed.push_back(QStringLiteral("bee"));
+            ASSERT_TRUE(open(b));
+        }
+        EXPECT_EQ(held(), c.after);
     }
 }
 

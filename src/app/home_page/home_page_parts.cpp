@@ -440,7 +440,10 @@ public:
     }
     QString snackText() const override { return page_.snack()->text(); }
     void screenMayHaveChanged() override { Q_EMIT page_.screenChanged(); }
-    void vaultKeyAhead() override { Q_EMIT page_.mainFrameAhead(); }
+    void vaultKeyAhead(const QString& folder) override {
+        Q_EMIT page_.mainFrameAhead();
+        if (HomePageLibrary* library = page_.part<HomePageLibrary>()) library->loadTagStylesAhead(folder);
+    }
 
     QCoro::Task<void> scanLibrary() override {
         if (HomePageLibrary* library = page_.part<HomePageLibrary>()) co_await library->scan();

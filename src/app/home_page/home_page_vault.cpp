@@ -735,7 +735,7 @@ QCoro::Task<std::optional<QString>> HomePageVault::obtainPassword(std::shared_pt
         co_return std::nullopt;
     }
     showBrandCanvas(folder);
-    peers_->vaultKeyAhead();
+    peers_->vaultKeyAhead(folder);
     opening->password = password;
     opening->passwordAt = context().services().clock->nowMs();
     dv::settle(pending, password);
@@ -764,7 +764,7 @@ QCoro::Task<std::optional<QString>> HomePageVault::promptUnlock(std::shared_ptr<
     if (!self) co_return std::nullopt;
     std::weak_ptr<bool> alive = alive_;
     prompt.validate = [this, alive, folder](QString password) {
-        if (!alive.expired()) peers_->vaultKeyAhead();
+        if (!alive.expired()) peers_->vaultKeyAhead(folder);
         return dv::validateTyped(folder, std::move(password));
     };
     // The launch form and the lock screen stay up while the key is typed;

@@ -29,8 +29,9 @@ public:
     virtual QString snackText() const = 0;
     // The page's screen follows the vault's state.
     virtual void screenMayHaveChanged() = 0;
-    // A vault's key is about to be derived, after which the main frame shows.
-    virtual void vaultKeyAhead() = 0;
+    // The key of the vault in `folder` is about to be derived, after which
+    // the main frame shows.
+    virtual void vaultKeyAhead(const QString& folder) = 0;
 
     // ---- Other parts -------------------------------------------------------
     // The library lists the vault's notes and reopens what was open.

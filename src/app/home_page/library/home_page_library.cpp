@@ -24,10 +24,12 @@
 #include "utils/bilingual.h"
 #include "utils/errors.h"
 
+#include <QCoro/QCoroFuture>
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
+#include <QtCore/QPromise>
 
 namespace tessik::detail_home_page_library {
 
@@ -108,9 +110,16 @@ QCoro::Task<void> HomePageLibrary::scan() {
     const quint64 serial = ++scanSerial_;
     context().flushAllActiveEditorDrafts();
     if (pinOrder_.vaultRoot() != *root) pinOrder_ = PinOrder::load(*root);
+    // A load begun ahead ends first, whichever vault it was for: one of
+    // this vault is then all this scan needs, and two never run at once.
+    if (tagStoreRoot_ != *root && tagsAhead_.isValid() && !tagsAhead_.isFinished()) {
+        QFuture<void> ahead = tagsAhead_;
+        co_await ahead;
+        if (alive.expired()) co_return;
+    }
     if (tagStoreRoot_ != *root) {
         try {
-            auto loading = loadTagStyles();
+            auto loading = loadTagStyles(*root);
             co_await std::move(loading);
         } catch (...) {
             qWarning().noquote() << "[Library] tag store not loaded:" << failureMessage(std::current_exception());
@@ -153,14 +162,37 @@ QCoro::Task<void> HomePageLibrary::scan() {
 }
 
 QCoro::Task<void> HomePageLibrary::loadTagStyles() {
-    std::weak_ptr<bool> alive = alive_;
     const std::optional<QString> root = context().vaultFolder();
     if (!root) co_return;
+    auto loading = loadTagStyles(*root);
+    co_await std::move(loading);
+}
+
+void HomePageLibrary::loadTagStylesAhead(const QString& folder) {
+    // An open vault's store stays its own until the next one is open.
+    if (folder.isEmpty() || context().vaultFolder() || tagStoreRoot_ == folder) return;
+    if (tagsAhead_.isValid() && !tagsAhead_.isFinished()) return;
+    auto done = std::make_shared<QPromise<void>>();
+    done->start();
+    tagsAhead_ = done->future();
+    [](QPointer<HomePageLibrary> self, QString folder, std::shared_ptr<QPromise<void>> done) -> QCoro::Task<void> {
+        try {
+            auto loading = self->loadTagStyles(folder);
+            co_await std::move(loading);
+        } catch (...) {
+            // The scan loads it again and reports a failure then.
+        }
+        done->finish();
+    }(this, folder, std::move(done));
+}
+
+QCoro::Task<void> HomePageLibrary::loadTagStyles(QString root) {
+    std::weak_ptr<bool> alive = alive_;
     TagServiceV2& store = TagServiceV2::instance();
-    auto loading = store.loadForVault(*root);
+    auto loading = store.loadForVault(root);
     co_await std::move(loading);
     if (alive.expired()) co_return;
-    tagStoreRoot_ = *root;
+    tagStoreRoot_ = root;
     tagHooks_.notes = [this] { return context().listedNotes(); };
     tagHooks_.repo = [] { return dhpl::openRepo(); };
     tagHooks_.cachedNotePassword = [](const QString& id) { return FileService::instance().getCachedNpPassword(id); };
@@ -173,7 +205,8 @@ QCoro::Task<void> HomePageLibrary::loadTagStyles() {
         peers_->takeStoredTags(id, document);
     };
     tagHooks_.install(store);
-    if (context().isMounted()) context().requestRebuild();
+    // Loaded ahead of its vault, the store has nothing listed to redraw yet.
+    if (context().isMounted() && context().vaultFolder() == root) context().requestRebuild();
 }
 
 void HomePageLibrary::rebuildTagLists() {

@@ -18,6 +18,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QDate>
+#include <QtCore/QFuture>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -175,6 +176,10 @@ public:
     // deleting or renaming a tag rewrites the notes that carry it. Once per
     // vault, before its first scan lists anything.
     QCoro::Task<void> loadTagStyles();
+    // With no vault open, starts loading the tag store of the vault in
+    // `folder` while its key is derived; its first scan then waits for that
+    // load instead of making its own. The plain tag files need no key.
+    void loadTagStylesAhead(const QString& folder);
     library::LibraryTagHooks& tagHooks() { return tagHooks_; }
 
     // Binds the derived index (body search, backlinks) to the open vault,
@@ -195,6 +200,7 @@ Q_SIGNALS:
     void inlineRenameChanged();
 
 private:
+    QCoro::Task<void> loadTagStyles(QString root);
     std::shared_ptr<NoteEntry> listed(const QString& file) const;
     void showSnack(const QString& text);
     QCoro::Task<bool> confirm(QString title, QString text);
@@ -233,6 +239,8 @@ private:
     // Bursts of tag events redraw the tag lists once.
     std::unique_ptr<TimerSource::Handle> tagTimer_;
     QString tagStoreRoot_;
+    // The load loadTagStylesAhead started.
+    QFuture<void> tagsAhead_;
     library::LibraryTagHooks tagHooks_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
