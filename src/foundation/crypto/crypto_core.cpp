@@ -458,6 +458,31 @@ qsizetype b64DecodeSized(QByteArrayView in, unsigned char* out, qsizetype want) 
     return b64DecodeInto(in.data(), body, out) == size ? size : -1;
 }
 
+// Decrypts the `body` base64 characters of `v.ct` into `plain` (sized for
+// them) a chunk at a time through `ctx`, keyed with its nonce, and checks the
+// tag. False when the cipher refuses; a chunk that is no base64 wipes `plain`
+// and throws.
+bool decryptChunks(EVP_CIPHER_CTX* ctx, const SealedView& v, qsizetype body, unsigned char* tag, QByteArray& plain) {
+    auto* out = reinterpret_cast<unsigned char*>(plain.data());
+    unsigned char buf[kChunkBytes];
+    qsizetype pos = 0;
+    bool ok = true;
+    for (qsizetype off = 0; ok && off < body; off += kChunkChars) {
+        const qsizetype len = std::min(kChunkChars, body - off);
+        const qsizetype got = b64DecodeInto(v.ct.data() + off, len, buf);
+        if (got < 0) {
+            wipeBytes(plain);
+            throw base64Error();
+        }
+        int outl = 0;
+        ok = EVP_DecryptUpdate(ctx, out + pos, &outl, buf, static_cast<int>(got)) == 1;
+        pos += outl;
+    }
+    ok = ok && pos == plain.size() && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) == 1;
+    int fin = 0;
+    return ok && EVP_DecryptFinal_ex(ctx, out + pos, &fin) == 1;
+}
+
 QByteArray openStreaming(const SecureBytes& key, const SealedView& v, qsizetype spare = 0, QByteArray plain = {}) {
     requireKey(key);
     const std::optional<QByteArray> nonce = fromB64(v.nonce);
@@ -473,27 +498,11 @@ QByteArray openStreaming(const SecureBytes& key, const SealedView& v, qsizetype 
 
     plain.reserve(size + std::max<qsizetype>(spare, 0));
     plain.resize(size);
-    auto* out = reinterpret_cast<unsigned char*>(plain.data());
     CtxPtr ctx(EVP_CIPHER_CTX_new());
     bool ok = ctx && EVP_DecryptInit_ex2(ctx.get(), gcmCipher(), key.data(),
                                          reinterpret_cast<const unsigned char*>(nonce->constData()), nullptr) == 1;
-    unsigned char buf[kChunkBytes];
-    qsizetype pos = 0;
-    for (qsizetype off = 0; ok && off < body; off += kChunkChars) {
-        const qsizetype len = std::min(kChunkChars, body - off);
-        const qsizetype got = b64DecodeInto(v.ct.data() + off, len, buf);
-        if (got < 0) {
-            wipeBytes(plain);
-            throw base64Error();
-        }
-        int outl = 0;
-        ok = EVP_DecryptUpdate(ctx.get(), out + pos, &outl, buf, static_cast<int>(got)) == 1;
-        pos += outl;
-    }
     QByteArray tagCopy = *tag;
-    ok = ok && pos == size && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, tagCopy.data()) == 1;
-    int fin = 0;
-    ok = ok && EVP_DecryptFinal_ex(ctx.get(), out + pos, &fin) == 1;
+    ok = ok && decryptChunks(ctx.get(), v, body, reinterpret_cast<unsigned char*>(tagCopy.data()), plain);
     if (!ok) {
         wipeBytes(plain);
         throw decryptError();
@@ -521,25 +530,9 @@ QByteArray openThrough(EVP_CIPHER_CTX* ctx, bool& keyed, const SecureBytes& key,
 
     plain.reserve(size + std::max<qsizetype>(spare, 0));
     plain.resize(size);
-    auto* out = reinterpret_cast<unsigned char*>(plain.data());
     if (!keyed) keyed = EVP_DecryptInit_ex2(ctx, gcmCipher(), nullptr, nullptr, nullptr) == 1;
     bool ok = keyed && EVP_DecryptInit_ex2(ctx, nullptr, key.data(), nonce, nullptr) == 1;
-    unsigned char buf[kChunkBytes];
-    qsizetype pos = 0;
-    for (qsizetype off = 0; ok && off < body; off += kChunkChars) {
-        const qsizetype len = std::min(kChunkChars, body - off);
-        const qsizetype got = b64DecodeInto(v.ct.data() + off, len, buf);
-        if (got < 0) {
-            wipeBytes(plain);
-            throw base64Error();
-        }
-        int outl = 0;
-        ok = EVP_DecryptUpdate(ctx, out + pos, &outl, buf, static_cast<int>(got)) == 1;
-        pos += outl;
-    }
-    ok = ok && pos == size && EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_SET_TAG, kTagBytes, tag) == 1;
-    int fin = 0;
-    ok = ok && EVP_DecryptFinal_ex(ctx, out + pos, &fin) == 1;
+    ok = ok && decryptChunks(ctx, v, body, tag, plain);
     if (!ok) {
         // Set up afresh next time: a failed opening may leave it in any state.
         keyed = false;
