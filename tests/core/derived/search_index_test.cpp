@@ -252,14 +252,24 @@ TEST(NoteSearch, FindsWhatAPlainScanOfTenThousandNotesFinds) {
         bool content;
         bool operator==(const Hit&) const = default;
     };
-    auto scan = [&notes](const QString& query) {
+    // Each note's lowered title and text, read once: lowering them again for
+    // every query was most of the test's time and checked nothing more.
+    struct Lowered {
+        QString title;
+        QString text;
+    };
+    QList<Lowered> lowered;
+    lowered.reserve(notes.size());
+    for (const NoteSearchData& n : notes) {
+        lowered.append({n.title.toLower(), SearchIndexBuilder::extractPlainText(n.blocks).toLower()});
+    }
+    auto scan = [&notes, &lowered](const QString& query) {
         QList<Hit> hits;
         const QString q = query.toLower();
-        for (const NoteSearchData& n : notes) {
-            const QString title = n.title.toLower();
-            const bool t = title.contains(q);
-            const bool c = SearchIndexBuilder::extractPlainText(n.blocks).toLower().contains(q);
-            if (t || c) hits.append({n.noteId, (t ? 10 : 0) + (c ? 1 : 0) + (title == q ? 20 : 0), t, c});
+        for (qsizetype i = 0; i < notes.size(); ++i) {
+            const bool t = lowered[i].title.contains(q);
+            const bool c = lowered[i].text.contains(q);
+            if (t || c) hits.append({notes[i].noteId, (t ? 10 : 0) + (c ? 1 : 0) + (lowered[i].title == q ? 20 : 0), t, c});
         }
         std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.score > b.score; });
         return hits;

@@ -311,7 +311,10 @@ TEST(IndexEncoding, ALargeIndexReadInSlicesIsTheGeneralReadersWhereverAnItemIsOd
         {"not an object", "[1]"},
     };
     for (const auto& o : odd) {
-        for (const size_t at : {size_t(0), items.size() / 2, items.size() - 1}) {
+        // With nothing put in, every place gives the same document.
+        const std::vector<size_t> places =
+            o.item.isEmpty() ? std::vector<size_t>{0} : std::vector<size_t>{0, items.size() / 2, items.size() - 1};
+        for (const size_t at : places) {
             SCOPED_TRACE(std::string(o.name) + " at " + std::to_string(at));
             std::vector<QByteArray> these = items;
             if (!o.item.isEmpty()) these[at] = o.item;
@@ -332,9 +335,12 @@ TEST(IndexEncoding, ALargeIndexReadInSlicesIsTheGeneralReadersWhereverAnItemIsOd
             }
             EXPECT_EQ(fastError, generalError);
             ASSERT_EQ(fast.size(), general.size());
+            std::vector<QByteArray> generalEncoded;
+            generalEncoded.reserve(general.size());
+            for (const IndexRecord& r : general) generalEncoded.push_back(index_codec::encodeRecord(r, true));
             for (size_t i = 0; i < fast.size(); ++i) {
                 ASSERT_EQ(fast[i].record, general[i]) << i;
-                ASSERT_EQ(fast[i].encoded, index_codec::encodeRecord(general[i], true)) << i;
+                ASSERT_EQ(fast[i].encoded, generalEncoded[i]) << i;
             }
             // Without their forms (an unlock) the records read their wraps
             // only when asked, and are then the same.
@@ -354,7 +360,7 @@ TEST(IndexEncoding, ALargeIndexReadInSlicesIsTheGeneralReadersWhereverAnItemIsOd
                 ASSERT_EQ(lean[i].record.isProtected(), general[i].isProtected()) << i;
                 ASSERT_EQ(lean[i].record.hasWrap("mk"), general[i].hasWrap("mk")) << i;
                 ASSERT_TRUE(lean[i].encoded.isEmpty()) << i;
-                ASSERT_EQ(index_codec::encodeRecord(lean[i].record, true), index_codec::encodeRecord(general[i], true)) << i;
+                ASSERT_EQ(index_codec::encodeRecord(lean[i].record, true), generalEncoded[i]) << i;
                 ASSERT_EQ(lean[i].record, general[i]) << i;
             }
             // An unlock's reader, each record in a place of its own.
