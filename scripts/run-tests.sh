@@ -23,6 +23,10 @@
 #     executable start before its others (default: the journey that waits for
 #     two reminders in real time, about five minutes).
 #   TESTS_SHARD_LIMIT: seconds a shard may run (default 1800).
+#   TESTS_SPLIT: executables run whole in twice JOBS shards, still at most
+#     JOBS at once (default none): a JOBS shard that drew a few long tests
+#     ran on alone at the end of the run with the other cores idle.
+# Each shard writes its tests' times to test-logs/<executable>.<shard>.json.
 set -euo pipefail
 dir="$(cd "$1" && pwd)"
 jobs="$2"
@@ -45,6 +49,7 @@ fine_size="${TESTS_FINE_SIZE:-4}"
 fine_jobs="${TESTS_FINE_JOBS:-$((jobs * 2 + 1))}"
 limit="${TESTS_SHARD_LIMIT:-1800}"
 first="${TESTS_FIRST-^NotificationsJourney\.}"
+split=" ${TESTS_SPLIT:-} "
 
 # How many shards an executable runs in. Journeys are slow and few, each a
 # minute or more under the sanitisers: in JOBS shards one shard held half an
@@ -54,7 +59,7 @@ first="${TESTS_FIRST-^NotificationsJourney\.}"
 shard_count() {
   local exe="$1" n
   if [[ "$fine" != *" $exe "* ]]; then
-    echo "$jobs"
+    if [[ "$split" == *" $exe "* ]]; then echo $((jobs * 2)); else echo "$jobs"; fi
     return
   fi
   n="$(cd "$dir/tests" && "./$exe" --gtest_filter="$filter" --gtest_list_tests | grep -c '^  ' || true)"
@@ -70,7 +75,8 @@ shard_count() {
 run_shard() {
   local exe="$1" index="$2" total="$3" status=0
   (cd "$dir/tests" && GTEST_TOTAL_SHARDS="$total" GTEST_SHARD_INDEX="$index" \
-    timeout "$limit" "./$exe" --gtest_filter="$filter" --gtest_brief=1) >"$logs/$exe.$index.log" 2>&1 || status=$?
+    timeout "$limit" "./$exe" --gtest_filter="$filter" --gtest_brief=1 --gtest_output="json:$logs/$exe.$index.json") \
+    >"$logs/$exe.$index.log" 2>&1 || status=$?
   echo "$status" >"$logs/$exe.$index.status.part" && mv "$logs/$exe.$index.status.part" "$logs/$exe.$index.status"
   return "$status"
 }

@@ -69,7 +69,10 @@ if [[ " ${tests[*]} " == *" tests_core "* ]]; then
     echo "$s" >"$bound_status" ) &
   bound=$!
 fi
-TESTS_EXCLUDE="$memory_bound" "$root/scripts/run-tests.sh" "$dir" "$jobs" "${tests[@]}" || status=1
+# The two largest run in twice as many shards: a shard of the services tests
+# that drew their longest ones ran on alone for the last 20-30 s of the run.
+TESTS_SPLIT="${TESTS_SPLIT-tests_core tests_services}" TESTS_EXCLUDE="$memory_bound" \
+  "$root/scripts/run-tests.sh" "$dir" "$jobs" "${tests[@]}" || status=1
 if [ -n "$bound" ]; then
   wait "$bound" 2>/dev/null || true
   mkdir -p "$dir/test-logs"
