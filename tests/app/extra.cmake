@@ -4,7 +4,7 @@ target_link_libraries(first_use_e2e_helper PRIVATE Qt6::Test Qt6::Widgets)
 add_dependencies(tests_app tessik-notes first_use_e2e_helper)
 # The same path on a real X server.
 add_test(NAME FirstUsePath.UnderXvfb
-  COMMAND xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" $<TARGET_FILE:tests_app> --gtest_filter=FirstUsePath.*)
+  COMMAND sh ${PROJECT_SOURCE_DIR}/tests/support/on_x_server.sh 1280x800x24 $<TARGET_FILE:tests_app> --gtest_filter=FirstUsePath.*)
 # No session bus: D-Bus would start one over X and wake the machine's keyring,
 # whose password prompt then covers the window.
 set_tests_properties(FirstUsePath.UnderXvfb PROPERTIES
@@ -13,6 +13,6 @@ set_tests_properties(FirstUsePath.UnderXvfb PROPERTIES
 # The sidebar's resize handle dragged by a real pointer on an X server.
 add_dependencies(tests_app main_frame_harness_helper)
 add_test(NAME MainFrame.SidebarDragUnderXvfb
-  COMMAND xvfb-run -a -s "-screen 0 1280x900x24 -nolisten tcp"
+  COMMAND sh ${PROJECT_SOURCE_DIR}/tests/support/on_x_server.sh 1280x900x24
           sh ${CMAKE_CURRENT_LIST_DIR}/sidebar_drag_xvfb.sh $<TARGET_FILE:main_frame_harness_helper>)
 set_tests_properties(MainFrame.SidebarDragUnderXvfb PROPERTIES TIMEOUT 120)

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Drags the sidebar's resize handle with a real pointer on an X server and
 # checks the new width and that it reached the settings file at drag end.
-# Usage: sidebar_drag_xvfb.sh HARNESS (run under xvfb-run)
+# Usage: sidebar_drag_xvfb.sh HARNESS (run on an X server: tests/support/on_x_server.sh)
 set -eu
 harness=$1
 dir=$(mktemp -d)

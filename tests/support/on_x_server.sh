@@ -1,0 +1,26 @@
+#!/bin/sh
+# Runs a command on an X server of its own. Xvfb picks a free display itself
+# and names it once it takes connections (-displayfd), as the journeys start
+# theirs: `xvfb-run -a` looked for a free number before its server started, so
+# two tests started at once took the same one, and the second one's client
+# met the first one's server ("could not connect to display").
+# Usage: on_x_server.sh WIDTHxHEIGHTxDEPTH COMMAND [ARG...]
+set -eu
+screen=$1
+shift
+dir=$(mktemp -d)
+server=""
+trap '[ -z "$server" ] || { kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; }; rm -rf "$dir"' EXIT
+mkfifo "$dir/display"
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+server=$!
+number=""
+read -r number <"$dir/display" || true
+if [ -z "$number" ]; then
+    echo "Xvfb named no display:" >&2
+    cat "$dir/xvfb.log" >&2
+    exit 1
+fi
+status=0
+DISPLAY=":$number" "$@" || status=$?
+exit "$status"
