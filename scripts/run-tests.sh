@@ -23,9 +23,13 @@
 #     executable start before its others (default: the journey that waits for
 #     two reminders in real time, about five minutes).
 #   TESTS_SHARD_LIMIT: seconds a shard may run (default 1800).
-#   TESTS_SPLIT: executables run whole in twice JOBS shards, still at most
-#     JOBS at once (default none): a JOBS shard that drew a few long tests
-#     ran on alone at the end of the run with the other cores idle.
+#   TESTS_SPLIT: executables run whole in twice JOBS shards (default none):
+#     a JOBS shard that drew a few long tests ran on alone at the end of the
+#     run with the other cores idle.
+#   TESTS_WHOLE_JOBS: how many shards of whole executables run at once
+#     (default JOBS).
+#   TESTS_WHOLE_MORE_AFTER: a file; once it exists, one shard more than
+#     TESTS_WHOLE_JOBS runs at once.
 # Each shard writes its tests' times to test-logs/<executable>.<shard>.json.
 set -euo pipefail
 dir="$(cd "$1" && pwd)"
@@ -50,6 +54,8 @@ fine_jobs="${TESTS_FINE_JOBS:-$((jobs * 2 + 1))}"
 limit="${TESTS_SHARD_LIMIT:-1800}"
 first="${TESTS_FIRST-^NotificationsJourney\.}"
 split=" ${TESTS_SPLIT:-} "
+whole_jobs="${TESTS_WHOLE_JOBS:-$jobs}"
+more_after="${TESTS_WHOLE_MORE_AFTER:-}"
 
 # How many shards an executable runs in. Journeys are slow and few, each a
 # minute or more under the sanitisers: in JOBS shards one shard held half an
@@ -160,18 +166,22 @@ whole_pids=" "
 next_whole=0
 next_fine=0
 while [ "$next_whole" -lt "${#whole_queue[@]}" ] || [ "$next_fine" -lt "${#fine_queue[@]}" ]; do
+  if [ -n "$more_after" ] && [ -e "$more_after" ]; then
+    whole_jobs="$((${TESTS_WHOLE_JOBS:-$jobs} + 1))"
+    more_after=""
+  fi
   running=0
   running_whole=0
   for p in $(jobs -rp); do
     running=$((running + 1))
     [[ "$whole_pids" == *" $p "* ]] && running_whole=$((running_whole + 1))
   done
-  if [ "$next_whole" -lt "${#whole_queue[@]}" ] && [ "$running_whole" -lt "$jobs" ] &&
+  if [ "$next_whole" -lt "${#whole_queue[@]}" ] && [ "$running_whole" -lt "$whole_jobs" ] &&
       { [ "${#fine_queue[@]}" -eq 0 ] || [ "$running" -lt "$fine_jobs" ]; }; then
     shard="${whole_queue[$next_whole]}"
     next_whole=$((next_whole + 1))
   elif [ "$next_fine" -lt "${#fine_queue[@]}" ] && [ "$running" -lt "$fine_jobs" ] &&
-      { [ "$next_whole" -ge "${#whole_queue[@]}" ] || [ "$running_whole" -ge "$jobs" ]; }; then
+      { [ "$next_whole" -ge "${#whole_queue[@]}" ] || [ "$running_whole" -ge "$whole_jobs" ]; }; then
     shard="${fine_queue[$next_fine]}"
     next_fine=$((next_fine + 1))
   else

@@ -69,13 +69,21 @@ san_log="$san/build-alongside.log"
 san_tests_log="$san/tests-alongside.log"
 san_status="$san/tests-alongside.status"
 san_built="$san/build-alongside.status"
-rm -f "$san_tests_log" "$san_status" "$san_built"
+# Once the optimised tests and the fuzz smoke are done, the instrumented tests
+# run one shard more than JOBS at once: alone on the cores their shards wait on
+# helper processes, servers and kills much of the time, and JOBS of them left
+# the cores a sixth idle for the run's last two minutes. Beside the optimised
+# tests, at their lower priority, they stay at JOBS: a test whose helper
+# processes must all finish in time failed there with more.
+san_free="$san/cores-free"
+rm -f "$san_tests_log" "$san_status" "$san_built" "$san_free"
 ( s=0 b=0
   (SANITIZE_BUILD_DIR="$san" SANITIZE_BUILD_ONLY=1 nice -n 10 ./scripts/sanitize.sh "$jobs" &&
     SANITIZE_BUILD_DIR="$san" FUZZ_BUILD_ONLY=1 FUZZ_JOBS="$jobs" nice -n 10 ./scripts/fuzz.sh) >"$san_log" 2>&1 ||
     { b=1; tail -40 "$san_log" >"$san_tests_log"; }
   echo "$b" >"$san_built.part" && mv "$san_built.part" "$san_built"
-  SANITIZE_BUILD_DIR="$san" nice -n 10 ./scripts/sanitize.sh "$jobs" >>"$san_tests_log" 2>&1 || s=1
+  SANITIZE_BUILD_DIR="$san" TESTS_WHOLE_MORE_AFTER="$san_free" nice -n 10 ./scripts/sanitize.sh "$jobs" \
+    >>"$san_tests_log" 2>&1 || s=1
   echo "$s" >"$san_status.part" && mv "$san_status.part" "$san_status" ) &
 san_run=$!
 
@@ -97,6 +105,7 @@ while [ ! -f "$san_built" ] && kill -0 "$san_run" 2>/dev/null; do sleep 1; done
 fuzz_status=0
 if [ "$(cat "$san_built" 2>/dev/null)" = 0 ]; then
   SANITIZE_BUILD_DIR="$san" FUZZ_RUN_ONLY=1 FUZZ_JOBS="$jobs" ./scripts/fuzz.sh "$fuzz_seconds" || fuzz_status=1
+  touch "$san_free"
   wait "$san_run" 2>/dev/null || true
 else
   wait "$san_run" 2>/dev/null || true
