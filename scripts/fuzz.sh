@@ -62,14 +62,25 @@ run() {
   pid=$!
   while used="$(ticks "$pid")" && [ -n "$used" ]; do
     if [ "$used" -ge "$((seconds * tick))" ]; then
-      kill -INT "$pid" 2>/dev/null && stopped=1
+      # SIGUSR1 asks libFuzzer to stop after the current input and end as
+      # after -max_total_time (status 0, leak check included). SIGINT ended it
+      # inside the signal handler, which could then wait forever on the
+      # allocator's lock when the signal came during an allocation.
+      kill -USR1 "$pid" 2>/dev/null && stopped=1
       break
     fi
     sleep 0.25
   done
+  if [ "$stopped" = 1 ]; then
+    # An input still running is the target's own time-out (-timeout=10); an
+    # end that never comes after that is reported, not waited for.
+    for _ in $(seq 480); do [ -n "$(ticks "$pid")" ] || break; sleep 0.25; done
+    if [ -n "$(ticks "$pid")" ]; then
+      echo "== $t: still running 120 s after it was asked to stop; killed" >>"$dir/fuzz-logs/${t}.log"
+      kill -KILL "$pid" 2>/dev/null
+    fi
+  fi
   wait "$pid" || status=$?
-  # libFuzzer ends an interrupted run with 72 (-interrupted_exitcode), after its final stats.
-  [ "$stopped" = 1 ] && [ "$status" = 72 ] && status=0
   return "$status"
 }
 pids=()
