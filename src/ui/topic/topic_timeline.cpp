@@ -24,12 +24,15 @@ PeriodStarts periodStarts(const QDateTime& now) {
     return s;
 }
 
-Period periodOf(const QDateTime& updated, const PeriodStarts& s) {
-    if (s.thisWeek < updated) return Period::thisWeek;
-    if (s.lastWeek < updated) return Period::lastWeek;
-    if (s.thisMonth < updated) return Period::thisMonth;
-    if (s.lastMonth < updated) return Period::lastMonth;
-    return Period::older;
+std::array<qint64, 4> startsMs(const PeriodStarts& s) {
+    return {s.thisWeek.toMSecsSinceEpoch(), s.lastWeek.toMSecsSinceEpoch(), s.thisMonth.toMSecsSinceEpoch(),
+            s.lastMonth.toMSecsSinceEpoch()};
+}
+
+Period periodOf(qint64 updatedMs, const std::array<qint64, 4>& startsMs) {
+    int period = 0;
+    while (period < 4 && startsMs[period] >= updatedMs) ++period;
+    return Period(period);
 }
 
 QString periodLabel(Period period, bool chinese) {
@@ -50,19 +53,12 @@ QList<Group> buildGroups(const QList<std::shared_ptr<NoteEntry>>& notes, const Q
     // the time zone up each time, 60 ms for 10,000 notes.
     auto sorted = notes;
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a->updatedMs() > b->updatedMs(); });
-    const PeriodStarts s = periodStarts(now);
-    const qint64 starts[] = {s.thisWeek.toMSecsSinceEpoch(), s.lastWeek.toMSecsSinceEpoch(), s.thisMonth.toMSecsSinceEpoch(),
-                             s.lastMonth.toMSecsSinceEpoch()};
+    const std::array<qint64, 4> starts = startsMs(periodStarts(now));
     QList<Group> all;
     for (Period p : {Period::thisWeek, Period::lastWeek, Period::thisMonth, Period::lastMonth, Period::older}) {
         all.append(Group{p, {}, std::nullopt, false});
     }
-    for (const auto& n : sorted) {
-        const qint64 updated = n->updatedMs();
-        int period = 0;
-        while (period < 4 && starts[period] >= updated) ++period;
-        all[period].notes << n;
-    }
+    for (const auto& n : sorted) all[int(periodOf(n->updatedMs(), starts))].notes << n;
     QList<Group> out;
     for (Group& g : all) {
         if (!g.notes.isEmpty()) out << std::move(g);

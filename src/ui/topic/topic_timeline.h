@@ -11,6 +11,7 @@
 #include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,9 +29,11 @@ struct PeriodStarts {
     QDateTime lastMonth;
 };
 PeriodStarts periodStarts(const QDateTime& now);
+// The starts as milliseconds since the epoch, in the order above.
+std::array<qint64, 4> startsMs(const PeriodStarts& starts);
 // The first period, in the order above, whose start lies strictly before
-// the update time.
-Period periodOf(const QDateTime& updated, const PeriodStarts& starts);
+// the update time (milliseconds since the epoch).
+Period periodOf(qint64 updatedMs, const std::array<qint64, 4>& startsMs);
 QString periodLabel(Period period, bool chinese);
 // Whether the operating system's language is Chinese.
 bool systemChinese();
