@@ -54,6 +54,8 @@ struct Vault {
     SettingsService store{dir.filePath(QStringLiteral("app_settings.json"))};
     std::unique_ptr<NotesApp> app;
     std::unique_ptr<HomePageState> page;
+    // The vault's notes, handed to the page as the vault opens.
+    QList<std::shared_ptr<NoteEntry>> notes;
 
     explicit Vault(std::optional<ListMode> mode = std::nullopt, std::optional<NavDimension> dimension = std::nullopt) {
         NotesApp::Options o;
@@ -64,7 +66,6 @@ struct Vault {
         // seed by the time it shows; it is not the main frame's work.
         (void)app->scheme();
         page = std::make_unique<HomePageState>(*app, HomePageState::Services{});
-        QList<std::shared_ptr<NoteEntry>> notes;
         for (int i = 0; i < 10000; ++i) {
             NoteMeta meta(QStringLiteral("Note number %1").arg(i));
             meta.updatedMs = 1700000000000LL + i * 60000LL;
@@ -74,11 +75,15 @@ struct Vault {
         // handed oldest first, the frame sorted them again, which the
         // program's first frame never does.
         library::sortLibrary(notes, PinOrder());
-        page->setVaultFolder(QStringLiteral("/v"));
-        page->setListedNotes(std::move(notes));
         page->part<ExplorerState>()->setNewNoteFlow([] {});
         if (dimension) page->part<HomeLayout>()->switchToDimension(*dimension);
         if (mode) page->part<HomeLayout>()->switchToListMode(*mode);
+    }
+
+    // The vault opens once its key is derived; its scan lists the notes.
+    void open() {
+        page->setVaultFolder(QStringLiteral("/v"));
+        page->setListedNotes(std::move(notes));
     }
 };
 
@@ -87,7 +92,14 @@ import QtQuick
 import Tessik
 Window { id: win; required property NotesApp app; required property HomePageState page
     width: 1200; height: 800; visible: true; color: app.colors.surface
-    MainFrame { anchors.fill: parent; app: win.app; page: win.page } }
+    // As the page's main screen: made hidden while the key is derived, shown
+    // as the vault opens.
+    Loader { anchors.fill: parent
+        readonly property bool shown: win.page.screen === "main"
+        visible: shown
+        active: shown || win.page.mainViewAhead
+        asynchronous: !shown
+        Component.onCompleted: setSource("qrc:/qt/qml/Tessik/app/home_page/layout/MainFrame.qml", {app: win.app, page: win.page}) } }
 )";
 
 struct Shown {
@@ -109,22 +121,29 @@ inline double deriveKey() {
 // (`--toggle-collect`).
 [[gnu::noinline]] inline double shownFirst(Vault& v, Shown& s) {
     const auto t0 = std::chrono::steady_clock::now();
+    v.open();
     v.page->part<HomeLayout>()->refreshLists();
+    if (!waitFrame(s.window())) return -1;
+    return msSince(t0);
+}
+
+// First frame of the main frame (the list holding the notes, as after a
+// scan), from the moment the vault's key is derived. As in the program, the
+// window is up by then, and as the derivation starts the main frame's files
+// start compiling and the frame is made, hidden, in slices of the window's
+// incubation; the clock takes what is not done by then.
+inline double frameFirst(Vault& v, Shown& s, double* deriveMs = nullptr) {
+    s.engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent c(&s.engine);
     c.setData(kFrame, QUrl(QStringLiteral("qrc:/bench/Frame.qml")));
     s.root.reset(c.createWithInitialProperties(
         {{"app", QVariant::fromValue(v.app.get())}, {"page", QVariant::fromValue(v.page.get())}}));
-    if (!s.window() || !waitFrame(s.window())) return -1;
-    return msSince(t0);
-}
-
-// First frame of the main frame (the list already holds the notes, as after a
-// scan), from the moment the vault's key is derived. As in the program, the
-// main frame's files start compiling as the derivation starts; the clock
-// takes what is not done by then.
-inline double frameFirst(Vault& v, Shown& s, double* deriveMs = nullptr) {
-    s.engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    if (!s.window()) return -1;
+    // The application's engine takes its window's.
+    s.engine.setIncubationController(s.window()->incubationController());
+    if (!waitFrame(s.window())) return -1;
     s.compiled = v.page->precompileMainViews(s.engine);
+    v.page->setMainViewAhead(true);
     const double derived = deriveKey();
     if (deriveMs) *deriveMs = derived;
     return shownFirst(v, s);

@@ -296,6 +296,61 @@ TEST_F(VaultFlowTest, ThePageSaysTheMainFrameIsAheadBeforeTheKeyIsDerived) {
     }
 }
 
+// The main view is made ahead while a key is derived only with no vault open
+// (a switch keeps the open vault's frame as it is), and it ends with the
+// opening: shown once the vault is open, dropped when the opening is refused.
+TEST_F(VaultFlowTest, TheMainViewIsMadeAheadOnlyWithNoVaultOpenAndEndsWithTheOpening) {
+    const QString a = folder(QStringLiteral("A")), b = folder(QStringLiteral("B"));
+    makeVault(a, kPassword);
+    makeVault(b, QStringLiteral("bee"));
+    struct Case {
+        const char* name;
+        bool launch;     // the launch's opening, else one from the page
+        bool openFirst;  // B open before A's opening
+        std::vector<std::optional<QString>> typed;
+        bool opens;
+        bool ahead;
+    };
+    for (const Case& c : std::vector<Case>{{"no vault open", false, false, {kPassword}, true, true},
+                                           {"a wrong password, then none", false, false, {QStringLiteral("wrong")}, false, true},
+                                           {"another vault open", false, true, {kPassword}, true, false},
+                                           {"the launch's", true, false, {kPassword}, true, true},
+                                           {"the launch's, a wrong password, then none", true, false, {QStringLiteral("wrong")}, false, true}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        file.write(Json::object());
+        SetUp();
+        if (c.openFirst) {
+            typed.push_back(QStringLiteral("bee"));
+            ASSERT_TRUE(open(b));
+        }
+        if (c.launch) {
+            rememberLast(a);
+            saveSettings([&](AppSettings& s) {
+                s.openLastVaultOnLaunch = true;
+                s = s.withVaultUnlockMode(a, QStringLiteral("password"));
+            });
+        }
+        bool wasAhead = false;
+        QString screenAtEnd;
+        auto watching = QObject::connect(page.get(), &HomePageState::mainViewAheadChanged, page.get(), [&] {
+            if (page->mainViewAhead()) wasAhead = true;
+            else screenAtEnd = page->screen();
+        });
+        typed.assign(c.typed.begin(), c.typed.end());
+        if (c.launch) runSync(vault->bootstrapOnLaunch());
+        else EXPECT_EQ(open(a), c.opens);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page->screen(), c.opens ? QStringLiteral("main") : QStringLiteral("gate"));
+        QObject::disconnect(watching);
+        EXPECT_EQ(wasAhead, c.ahead);
+        EXPECT_FALSE(page->mainViewAhead());
+        // The screen is the main one before the view made ahead is let go,
+        // which would otherwise drop it and make it again.
+        if (c.ahead) EXPECT_EQ(screenAtEnd, c.opens ? QStringLiteral("main") : QStringLiteral("gate"));
+    }
+}
+
 // The tag store is read while a key is derived only when no vault is open;
 // an open vault's stays until the next vault is open.
 TEST_F(VaultFlowTest, TheTagStoreIsTheOpenVaultsOwnUntilTheNextOneOpens) {

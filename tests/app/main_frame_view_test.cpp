@@ -16,6 +16,7 @@
 #include "support/late_pointer.h"
 #include "support/quick_items.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QDir>
 #include <QtCore/QPromise>
 #include <QtCore/QTemporaryDir>
@@ -800,6 +801,64 @@ Window {
     EXPECT_FALSE(gate->property("active").toBool()) << "the old screen is let go";
     EXPECT_TRUE(shown("mainFrame"));
     EXPECT_TRUE(shown("titlesList"));
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
+// While a key is derived with no vault open, the main frame is made hidden
+// behind the gate; the vault's opening shows that very frame, and an opening
+// refused lets it go.
+TEST_F(MainFrameView, TheMainFrameMadeAheadStaysHiddenAndIsTheOneShown) {
+    const char* scene = R"(
+import QtQuick
+import Tessik
+Window {
+    id: win
+    required property NotesApp app
+    required property HomePageState page
+    width: 1000; height: 700
+    HomePage { anchors.fill: parent; app: win.app; page: win.page }
+}
+)";
+    QQmlComponent component(&engine);
+    component.setData(scene, QUrl(QStringLiteral("qrc:/test/HomeScene.qml")));
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    root.reset(component.createWithInitialProperties(
+        {{"app", QVariant::fromValue(app.get())}, {"page", QVariant::fromValue(page.get())}}));
+    ASSERT_TRUE(root);
+    // As the application's engine, which takes its window's: made in slices.
+    engine.setIncubationController(window()->incubationController());
+    window()->show();
+    pump(100);
+    QQuickItem* main = item(QStringLiteral("mainScreenLoader"));
+    ASSERT_TRUE(main);
+    const auto made = [main] { return main->property("item").value<QQuickItem*>(); };
+    ASSERT_EQ(made(), nullptr);
+
+    for (bool opens : {false, true}) {
+        SCOPED_TRACE(opens ? "the vault opens" : "the opening is refused");
+        page->setMainViewAhead(true);
+        for (int i = 0; i < 200 && !made(); ++i) pump(10);
+        QPointer<QQuickItem> ahead = made();
+        ASSERT_TRUE(ahead);
+        EXPECT_FALSE(main->isVisible());
+        EXPECT_FALSE(main->isEnabled()) << "takes no input behind the gate";
+        EXPECT_FALSE(shown("titlesList"));
+        EXPECT_EQ(page->screen(), QStringLiteral("gate"));
+        if (!opens) {
+            page->setMainViewAhead(false);
+            pump();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(made(), nullptr);
+            EXPECT_TRUE(ahead.isNull()) << "not kept past the opening";
+            continue;
+        }
+        openVault(3);
+        pump(500);
+        EXPECT_EQ(made(), ahead.data()) << "the frame made ahead is the one shown";
+        EXPECT_EQ(main->opacity(), 1.0);
+        EXPECT_TRUE(shown("mainFrame"));
+        EXPECT_TRUE(shown("titlesList"));
+    }
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 

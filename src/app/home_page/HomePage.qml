@@ -77,6 +77,14 @@ Item {
                 required property string modelData
                 objectName: modelData === "gate" ? "screenLoader" : "mainScreenLoader"
                 name: modelData
+                // The main frame is made hidden, a slice at a time, while a
+                // vault's key is derived: the vault's first frame then only
+                // fills it. Not a frame still fading out, which goes as before.
+                readonly property bool ahead: modelData === "main" && home.page.mainViewAhead
+                property bool madeAhead: false
+                onAheadChanged: madeAhead = ahead && !active
+                active: shown || opacity > 0 || madeAhead
+                asynchronous: madeAhead && !shown
                 // Handed over as the view is made: set after it, its texts
                 // were first laid out, each loading a face, in the default font.
                 readonly property url view: active ? home.page.viewFor(modelData) : ""

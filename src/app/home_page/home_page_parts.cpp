@@ -442,8 +442,10 @@ public:
     void screenMayHaveChanged() override { Q_EMIT page_.screenChanged(); }
     void vaultKeyAhead(const QString& folder) override {
         Q_EMIT page_.mainFrameAhead();
+        if (!page_.vaultFolder()) page_.setMainViewAhead(true);
         if (HomePageLibrary* library = page_.part<HomePageLibrary>()) library->loadTagStylesAhead(folder);
     }
+    void vaultOpeningRefused() override { page_.setMainViewAhead(false); }
 
     QCoro::Task<void> scanLibrary() override {
         if (HomePageLibrary* library = page_.part<HomePageLibrary>()) co_await library->scan();

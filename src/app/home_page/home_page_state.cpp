@@ -33,6 +33,14 @@ HomePageState::HomePageState(NotesApp& app, Services services, QObject* parent)
     lastActivity_ = services_.clock->nowLocal();
     quitDialog_ = new QuitDialogController(this);
     snack_ = new PageSnack(services_.timers, this);
+    // The main view made ahead is let go once the main screen shows it:
+    // queued, after the views have followed the screen, or they would drop it.
+    connect(
+        this, &HomePageState::screenChanged, this,
+        [this] {
+            if (mainViewWanted_ && screen() == QStringLiteral("main")) setMainViewAhead(false);
+        },
+        Qt::QueuedConnection);
     screenViews_.insert(QStringLiteral("gate"), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/app/home_page/VaultGateView.qml")));
     createParts();
 }
@@ -74,6 +82,16 @@ QUrl HomePageState::viewFor(const QString& screen) const { return screenViews_.v
 void HomePageState::setScreenView(const QString& screen, const QUrl& view) {
     screenViews_.insert(screen, view);
     Q_EMIT screenChanged();
+}
+
+void HomePageState::setMainViewAhead(bool ahead) {
+    mainViewWanted_ = ahead;
+    // Not before the first screen's frame: its files would wait behind the
+    // main frame's on the type loader's thread.
+    ahead = ahead && !awaitsFirstFrame();
+    if (ahead == mainViewAhead_) return;
+    mainViewAhead_ = ahead;
+    Q_EMIT mainViewAheadChanged();
 }
 
 void HomePageState::setVaultFolder(std::optional<QString> folder) {
@@ -215,6 +233,7 @@ void HomePageState::pageReady() {
 void HomePageState::firstFrameDrawn() {
     if (frameDrawn_) return;
     frameDrawn_ = true;
+    if (mainViewWanted_) setMainViewAhead(true);
     if (launched_ && mounted_) runStepsAfterTheLaunch();
 }
 

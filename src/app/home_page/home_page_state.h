@@ -68,6 +68,7 @@ class HomePageState : public QObject, public HomePageContext {
     QML_ELEMENT
     QML_UNCREATABLE("Created by the application entry")
     Q_PROPERTY(QString screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(bool mainViewAhead READ mainViewAhead NOTIFY mainViewAheadChanged)
     Q_PROPERTY(LaunchUnlockRequest* launchUnlock READ launchUnlock NOTIFY screenChanged)
     Q_PROPERTY(QuitDialogController* quitDialog READ quitDialog CONSTANT)
     Q_PROPERTY(bool dirty READ isDirty NOTIFY dirtyChanged)
@@ -173,6 +174,12 @@ public:
     // them until dropped (before the engine). The main screen made later in
     // that engine then finds them compiled instead of waiting for them.
     std::unique_ptr<QObject> precompileMainViews(QQmlEngine& engine) const;
+    // True while a vault's key is derived with no vault open: the main
+    // screen's view is then made, hidden, in the idle main thread, and shown
+    // once the vault opens. It ends when the main screen shows or the opening
+    // is refused.
+    bool mainViewAhead() const { return mainViewAhead_; }
+    void setMainViewAhead(bool ahead);
 
     // ---- Saving the current entry ---------------------------------------------
     // Saves the current note's entry through the note store. True only when
@@ -266,6 +273,7 @@ Q_SIGNALS:
     void rebuildRequested();
     // A vault's key is about to be derived: the main frame shows after it.
     void mainFrameAhead();
+    void mainViewAheadChanged();
     // The quit is decided: the window goes and everything is written out.
     void exitStarted();
 
@@ -306,6 +314,8 @@ private:
     bool suppressDirtyMark_ = false;
     SaveStatus saveStatus_ = SaveStatus::idle;
     std::optional<QString> vaultFolder_;
+    bool mainViewAhead_ = false;
+    bool mainViewWanted_ = false;
     std::shared_ptr<NoteEntry> currentNote_;
     QList<std::shared_ptr<NoteEntry>> listedNotes_;
     QList<InAppReminderInfo> inAppReminders_;

@@ -571,6 +571,7 @@ QCoro::Task<void> HomePageVault::setup() {
         if (!self) co_return;
         dv::settle(opening->pending, std::nullopt);
         opening->pending.reset();
+        peers_->vaultOpeningRefused();
         if (bootstrapRecoveryInProgress_) co_return;
         showSnack(*refused);
         if (opening->fromKeychain) {
@@ -730,6 +731,7 @@ QCoro::Task<std::optional<QString>> HomePageVault::obtainPassword(std::shared_pt
     if (!self) co_return std::nullopt;
     if (!password) {
         opening->cancelled = !opening->launch;
+        peers_->vaultOpeningRefused();
         dv::settle(pending, std::nullopt);
         if (opening->pending == pending) opening->pending.reset();
         co_return std::nullopt;
@@ -915,6 +917,7 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
     vaultSwitching_ = true;
     Q_EMIT changed();
     auto finish = [this, completer](bool ok) {
+        if (!ok) peers_->vaultOpeningRefused();
         completer->addResult(ok);
         completer->finish();
         if (reinit_ == completer) reinit_.reset();

@@ -32,6 +32,8 @@ public:
     // The key of the vault in `folder` is about to be derived, after which
     // the main frame shows.
     virtual void vaultKeyAhead(const QString& folder) = 0;
+    // The opening was refused: nothing made for it stays.
+    virtual void vaultOpeningRefused() = 0;
 
     // ---- Other parts -------------------------------------------------------
     // The library lists the vault's notes and reopens what was open.
