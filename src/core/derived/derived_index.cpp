@@ -293,6 +293,20 @@ void readLists(od::value& section, const char* key, derived::EntryLists<E>& into
 
 }  // namespace
 
+DerivedIndex::Spares& DerivedIndex::spares() {
+    static Spares* const held = new Spares;  // used by the release worker until the end
+    return *held;
+}
+
+void DerivedIndex::clearIntoSpares() {
+    Spares& spare = spares();
+    dropOutgoingCache();
+    search_.clearInto(spare.search);
+    backlinks_.clearInto(spare.backlinks);
+    resources_ = ResourceMap();
+    tags_ = TagMap();
+}
+
 Json DerivedIndex::stats() const {
     Json s = Json::object();
     s["backlink_targets"] = backlinks_.keyCount();

@@ -91,6 +91,16 @@ public:
 
     void dropOutgoingCache() { outgoing_.reset(); }
 
+    // The slots' blocks of the two largest maps of an index a rebuild
+    // replaced, for the next rebuild's fill (OrderedHash::Spare).
+    struct Spares {
+        SearchMap::Spare search;
+        BacklinkMap::Spare backlinks;
+    };
+    static Spares& spares();
+    // Lets go of every entry, leaving those blocks to spares().
+    void clearIntoSpares();
+
 private:
     // The saved text of the map's slots [first, last), each entry after a comma.
     void appendSlotsText(int map, qsizetype first, qsizetype last, QByteArray& text) const;

@@ -301,6 +301,8 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
             // and it holds up no job of the shared pool.
             const auto release = qScopeGuard([&old] {
                 releasePool()->start(thread_hand_over::job([old = std::move(old)]() mutable {
+                    // Its largest blocks are filled again by the next rebuild.
+                    if (old.use_count() == 1) old->clearIntoSpares();
                     old.reset();
                     returnFreedMemoryToSystemHere();
                 }));

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -58,6 +60,42 @@ public:
     void reserve(qsizetype n) {
         own().reserve(static_cast<size_t>(n));
         index_.reserve(n);
+    }
+
+    // The slots' block of a map let go, kept for the next map of about its
+    // size: a block of megabytes comes back from the system a page at a
+    // time, a fault each, as it is filled.
+    class Spare;
+
+    // reserve(n), into the spare's block when that has room for n keys and
+    // is no more than twice that size (else it is let go).
+    void reserve(qsizetype n, Spare& spare) {
+        std::vector<Slot> block;
+        {
+            const std::lock_guard lock(spare.mutex_);
+            block.swap(spare.block_);
+        }
+        const size_t room = block.capacity();
+        if (isEmpty() && room >= size_t(n) && room <= 2 * size_t(std::max<qsizetype>(n, 1)) &&
+            (!slots_ || slots_.use_count() == 1)) {
+            if (!slots_) slots_ = std::make_shared<std::vector<Slot>>();
+            slots_->swap(block);
+        }
+        reserve(n);
+    }
+
+    // clear(), leaving the slots' block to `spare` when this map holds it
+    // alone. The block is zeroed: what its entries held stays nowhere.
+    void clearInto(Spare& spare) {
+        if (slots_ && slots_.use_count() == 1) {
+            std::vector<Slot> block;
+            block.swap(*slots_);
+            block.clear();
+            std::memset(static_cast<void*>(block.data()), 0, block.capacity() * sizeof(Slot));
+            const std::lock_guard lock(spare.mutex_);
+            if (block.capacity() > spare.block_.capacity()) spare.block_.swap(block);
+        }
+        clear();
     }
 
     bool remove(const QString& key) {
@@ -156,6 +194,15 @@ private:
         bool live = true;
     };
 
+public:
+    class Spare {
+    private:
+        friend class OrderedHash;
+        std::mutex mutex_;
+        std::vector<Slot> block_;
+    };
+
+private:
     const std::vector<Slot>& allSlots() const {
         static const std::vector<Slot> kNone;
         return slots_ ? *slots_ : kNone;
@@ -207,6 +254,19 @@ public:
     void reserve(qsizetype keys, qsizetype notes) {
         lists_.reserve(keys);
         keysByNote_.reserve(notes);
+    }
+    using Spare = typename OrderedHash<QList<E>>::Spare;
+    // reserve(), the keys' slots into the spare's block (OrderedHash::reserve).
+    void reserve(qsizetype keys, qsizetype notes, Spare& spare) {
+        lists_.reserve(keys, spare);
+        keysByNote_.reserve(notes);
+    }
+    // Lets go of every entry, leaving the keys' slots to `spare`.
+    void clearInto(Spare& spare) {
+        lists_.clearInto(spare);
+        keysByNote_.clear();
+        entries_ = 0;
+        holdsEmptyLists_ = false;
     }
     // The room a key's list is made with by appendAll(), for a map whose
     // keys mostly get a few entries each: grown from one, most lists were

@@ -240,10 +240,11 @@ auto onLane(int map, F fn) {
 }  // namespace detail_note_index_entries
 
 DerivedIndexFill::DerivedIndexFill(qint64 nowMs, qsizetype notes) : state_(std::make_shared<State>(nowMs)) {
-    state_->index.mutableBacklinks().reserve(notes, notes);
+    DerivedIndex::Spares& spare = DerivedIndex::spares();
+    state_->index.mutableBacklinks().reserve(notes, notes, spare.backlinks);
     state_->index.mutableResources().reserve(0, notes);
     state_->index.mutableTags().reserve(0, notes);
-    state_->index.mutableSearch().reserve(notes);
+    state_->index.mutableSearch().reserve(notes, spare.search);
 }
 
 namespace detail_note_index_entries {
