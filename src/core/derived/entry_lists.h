@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -245,6 +246,7 @@ private:
 template <class E>
 class EntryLists {
 public:
+    using Entry = E;
     qsizetype keyCount() const { return lists_.size(); }
     qsizetype entryCount() const { return entries_; }
     bool isEmpty() const { return lists_.isEmpty(); }
@@ -287,6 +289,12 @@ public:
     // append() for each entry, under the key `keyOf` gives it.
     template <class KeyOf>
     void appendAll(QList<E> entries, KeyOf&& keyOf) {
+        appendAllFrom(entries, keyOf);
+    }
+
+    // appendAll(), leaving `entries` empty with its room, to be filled again.
+    template <class KeyOf>
+    void appendAllFrom(QList<E>& entries, KeyOf&& keyOf) {
         // Walked mutably, an empty list would first be detached: a rebuild
         // files one for most notes in the resource map.
         if (entries.isEmpty()) return;
@@ -318,6 +326,7 @@ public:
             list.append(std::move(e));
             ++entries_;
         }
+        entries.clear();
     }
 
     // A whole list as read from a saved index (which may hold an empty one).
@@ -411,6 +420,57 @@ private:
     qsizetype entries_ = 0;
     qsizetype firstRoom_ = 1;
     bool holdsEmptyLists_ = false;
+};
+
+// Entry lists the fill of an index emptied, kept to be filled again by the
+// workers reading the next notes: each was made on a worker and freed on a
+// lane, so neither thread's cache of freed blocks ever served one, and both
+// took the allocator's lock for every note.
+template <class E>
+class ListPool {
+public:
+    static ListPool& instance() {
+        static ListPool* const pool = new ListPool;  // used by workers until the end
+        return *pool;
+    }
+
+    // An empty list with room for at least `n` entries.
+    QList<E> take(qsizetype n) {
+        // A thread takes a few at once: one lock for many notes.
+        thread_local std::vector<QList<E>> taken;
+        if (taken.empty()) {
+            const std::lock_guard lock(mutex_);
+            const size_t k = std::min(held_.size(), kTakenAtOnce);
+            std::move(held_.end() - qsizetype(k), held_.end(), std::back_inserter(taken));
+            held_.resize(held_.size() - k);
+        }
+        QList<E> out;
+        if (!taken.empty()) {
+            out = std::move(taken.back());
+            taken.pop_back();
+        }
+        out.reserve(n);
+        return out;
+    }
+
+    // Keeps the empty ones of `lists` (up to a bound) and lets the rest go.
+    void giveBack(std::vector<QList<E>>& lists) {
+        {
+            const std::lock_guard lock(mutex_);
+            for (QList<E>& l : lists) {
+                if (held_.size() >= kHeldAtMost) break;
+                if (l.isEmpty() && l.isDetached() && l.capacity() > 0) held_.push_back(std::move(l));
+            }
+        }
+        lists.clear();
+    }
+
+private:
+    // A few batches' worth, a few hundred kilobytes at most.
+    static constexpr size_t kHeldAtMost = 1024;
+    static constexpr size_t kTakenAtOnce = 64;
+    std::mutex mutex_;
+    std::vector<QList<E>> held_;
 };
 
 }  // namespace derived

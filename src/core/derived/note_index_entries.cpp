@@ -274,16 +274,22 @@ void prefetchKeys(const QList<E>& list, KeyOf keyOf) {
 }
 
 // Files member `listOf` of each note of the batch into `map`, fetching ahead.
-template <class Builder, class ListOf>
-void fileLists(typename Builder::Map& map, std::vector<NoteIndexEntries>& batch, ListOf listOf) {
+// The emptied lists go back to `pool` when there is one.
+template <class Builder, class ListOf, class E = typename Builder::Map::Entry>
+void fileLists(typename Builder::Map& map, std::vector<NoteIndexEntries>& batch, ListOf listOf,
+               derived::ListPool<E>* pool = nullptr) {
+    const auto keyOf = [](const E& e) -> const QString& { return Builder::keyOf(e); };
+    std::vector<QList<E>> emptied;
+    if (pool) emptied.reserve(batch.size());
     const size_t n = batch.size();
     for (size_t i = 0; i < n; ++i) {
         if (i + kFiledListsAhead < n) prefetchList(listOf(batch[i + kFiledListsAhead]));
-        if (i + kFiledKeysAhead < n) {
-            prefetchKeys(listOf(batch[i + kFiledKeysAhead]), [](const auto& e) -> const QString& { return Builder::keyOf(e); });
-        }
-        Builder::appendAll(map, std::move(listOf(batch[i])));
+        if (i + kFiledKeysAhead < n) prefetchKeys(listOf(batch[i + kFiledKeysAhead]), keyOf);
+        QList<E>& list = listOf(batch[i]);
+        map.appendAllFrom(list, keyOf);
+        if (pool && list.capacity() > 0) emptied.push_back(std::move(list));
     }
+    if (pool) pool->giveBack(emptied);
 }
 
 }  // namespace detail_note_index_entries
@@ -297,8 +303,10 @@ void DerivedIndexFill::add(std::vector<NoteIndexEntries> entries) {
     auto batch = std::make_shared<std::vector<NoteIndexEntries>>(std::move(entries));
     std::shared_ptr<State> state = state_;
     fillLane(0)->start(thread_hand_over::job(onLane(0, [state, batch] {
-        fileLists<BacklinksBuilder>(state->index.mutableBacklinks(), *batch,
-                                    [](NoteIndexEntries& n) -> QList<BacklinkIndexEntry>& { return n.refLinks; });
+        fileLists<BacklinksBuilder>(
+            state->index.mutableBacklinks(), *batch,
+            [](NoteIndexEntries& n) -> QList<BacklinkIndexEntry>& { return n.refLinks; },
+            &derived::ListPool<BacklinkIndexEntry>::instance());
         for (NoteIndexEntries& n : *batch) {
             if (!n.canvasLinks.isEmpty()) state->canvasLinks.push_back(std::move(n.canvasLinks));
         }
@@ -308,8 +316,9 @@ void DerivedIndexFill::add(std::vector<NoteIndexEntries> entries) {
                                         [](NoteIndexEntries& n) -> QList<ResourceIndexEntry>& { return n.resources; });
     })));
     fillLane(2)->start(thread_hand_over::job(onLane(2, [state, batch] {
-        fileLists<TagIndexBuilder>(state->index.mutableTags(), *batch,
-                                   [](NoteIndexEntries& n) -> QList<TagIndexEntry>& { return n.tags; });
+        fileLists<TagIndexBuilder>(
+            state->index.mutableTags(), *batch, [](NoteIndexEntries& n) -> QList<TagIndexEntry>& { return n.tags; },
+            &derived::ListPool<TagIndexEntry>::instance());
     })));
     fillLane(3)->start(thread_hand_over::job(onLane(3, [state, batch] {
         for (NoteIndexEntries& n : *batch) state->index.mutableSearch().insert(n.noteId, std::move(n.search));

@@ -625,8 +625,7 @@ void wikiLinks(const QString& noteId, std::vector<Block>& blocks, const note_ind
 
 QList<BacklinkIndexEntry> linkEntries(const QString& noteId, qint64 updatedAt, const std::vector<LinkTexts>& links,
                                       const KeptTexts& texts) {
-    QList<BacklinkIndexEntry> out;
-    out.reserve(qsizetype(links.size()));
+    QList<BacklinkIndexEntry> out = derived::ListPool<BacklinkIndexEntry>::instance().take(qsizetype(links.size()));
     for (const LinkTexts& link : links) {
         BacklinkIndexEntry e;
         e.noteId = noteId;
@@ -668,8 +667,7 @@ void tagIds(const std::optional<element>& tags, const std::optional<element>& me
 
 QList<TagIndexEntry> tagEntries(const QString& noteId, qint64 updatedAt, const std::vector<KeptTexts::Piece>& ids,
                                 const KeptTexts& texts) {
-    QList<TagIndexEntry> out;
-    out.reserve(qsizetype(ids.size()));
+    QList<TagIndexEntry> out = derived::ListPool<TagIndexEntry>::instance().take(qsizetype(ids.size()));
     for (const KeptTexts::Piece& id : ids) {
         TagIndexEntry e;
         e.noteId = noteId;
