@@ -303,8 +303,8 @@ void DerivedIndex::clearIntoSpares() {
     dropOutgoingCache();
     search_.clearInto(spare.search);
     backlinks_.clearInto(spare.backlinks);
+    tags_.clearInto(spare.tags);
     resources_ = ResourceMap();
-    tags_ = TagMap();
 }
 
 Json DerivedIndex::stats() const {

@@ -92,10 +92,12 @@ public:
     void dropOutgoingCache() { outgoing_.reset(); }
 
     // The slots' blocks of the two largest maps of an index a rebuild
-    // replaced, for the next rebuild's fill (OrderedHash::Spare).
+    // replaced, and the lists of its backlink and tag maps, for the next
+    // rebuild's fill (OrderedHash::Spare, EntryLists::Spare).
     struct Spares {
         SearchMap::Spare search;
         BacklinkMap::Spare backlinks;
+        TagMap::Spare tags;
     };
     static Spares& spares();
     // Lets go of every entry, leaving those blocks to spares().

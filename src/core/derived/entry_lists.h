@@ -85,6 +85,8 @@ public:
         reserve(n);
     }
 
+    bool holdsSlotsAlone() const { return !slots_ || slots_.use_count() == 1; }
+
     // clear(), leaving the slots' block to `spare` when this map holds it
     // alone. The block is zeroed: what its entries held stays nowhere.
     void clearInto(Spare& spare) {
@@ -257,15 +259,38 @@ public:
         lists_.reserve(keys);
         keysByNote_.reserve(notes);
     }
-    using Spare = typename OrderedHash<QList<E>>::Spare;
+    // What a map let go leaves for the next one filled at once: its keys'
+    // slots (OrderedHash::Spare) and its lists, emptied with their room.
+    struct Spare {
+        typename OrderedHash<QList<E>>::Spare keySlots;
+        std::mutex mutex;
+        std::vector<QList<E>> lists;
+    };
     // reserve(), the keys' slots into the spare's block (OrderedHash::reserve).
     void reserve(qsizetype keys, qsizetype notes, Spare& spare) {
-        lists_.reserve(keys, spare);
+        lists_.reserve(keys, spare.keySlots);
         keysByNote_.reserve(notes);
     }
-    // Lets go of every entry, leaving the keys' slots to `spare`.
+    // The spare's lists, for appendAllFrom() to make new keys' lists of.
+    static std::vector<QList<E>> takeLists(Spare& spare) {
+        const std::lock_guard lock(spare.mutex);
+        return std::exchange(spare.lists, {});
+    }
+    // Lets go of every entry, leaving the keys' slots and lists to `spare`
+    // when this map holds them alone.
     void clearInto(Spare& spare) {
-        lists_.clearInto(spare);
+        if (lists_.holdsSlotsAlone()) {
+            std::vector<QList<E>> emptied;
+            emptied.reserve(size_t(lists_.size()));
+            lists_.forEachMutable([&](const QString&, QList<E>& list) {
+                if (list.capacity() == 0 || !list.isDetached()) return;
+                list.clear();
+                emptied.push_back(std::move(list));
+            });
+            const std::lock_guard lock(spare.mutex);
+            if (emptied.size() > spare.lists.size()) spare.lists.swap(emptied);
+        }
+        lists_.clearInto(spare.keySlots);
         keysByNote_.clear();
         entries_ = 0;
         holdsEmptyLists_ = false;
@@ -293,8 +318,9 @@ public:
     }
 
     // appendAll(), leaving `entries` empty with its room, to be filled again.
+    // A new key's list is one of `made` (takeLists()) while any are left.
     template <class KeyOf>
-    void appendAllFrom(QList<E>& entries, KeyOf&& keyOf) {
+    void appendAllFrom(QList<E>& entries, KeyOf&& keyOf, std::vector<QList<E>>* made = nullptr) {
         // Walked mutably, an empty list would first be detached: a rebuild
         // files one for most notes in the resource map.
         if (entries.isEmpty()) return;
@@ -322,7 +348,14 @@ public:
             const QString& key = keyOf(e);
             remember(*keys, key);
             QList<E>& list = lists_[key];
-            if (firstRoom_ > 1 && list.capacity() == 0) list.reserve(firstRoom_);
+            if (list.capacity() == 0) {
+                if (made && !made->empty()) {
+                    list = std::move(made->back());
+                    made->pop_back();
+                } else if (firstRoom_ > 1) {
+                    list.reserve(firstRoom_);
+                }
+            }
             list.append(std::move(e));
             ++entries_;
         }

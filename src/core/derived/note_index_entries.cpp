@@ -214,6 +214,10 @@ QFuture<BuiltNotes> loadNoteIndexEntriesInBackground(QStringList ids,
 struct DerivedIndexFill::State {
     explicit State(qint64 nowMs) : index(nowMs) {}
     DerivedIndex index;
+    // The emptied lists of the index the last rebuild replaced, which new
+    // keys' lists are made of; each lane uses its own.
+    std::vector<QList<BacklinkIndexEntry>> backlinkLists;
+    std::vector<QList<TagIndexEntry>> tagLists;
     // The whiteboard entries follow every note's declared references.
     std::vector<QList<BacklinkIndexEntry>> canvasLinks;
 };
@@ -245,6 +249,8 @@ DerivedIndexFill::DerivedIndexFill(qint64 nowMs, qsizetype notes) : state_(std::
     state_->index.mutableResources().reserve(0, notes);
     state_->index.mutableTags().reserve(0, notes);
     state_->index.mutableSearch().reserve(notes, spare.search);
+    state_->backlinkLists = DerivedIndex::BacklinkMap::takeLists(spare.backlinks);
+    state_->tagLists = DerivedIndex::TagMap::takeLists(spare.tags);
 }
 
 namespace detail_note_index_entries {
@@ -277,7 +283,7 @@ void prefetchKeys(const QList<E>& list, KeyOf keyOf) {
 // The emptied lists go back to `pool` when there is one.
 template <class Builder, class ListOf, class E = typename Builder::Map::Entry>
 void fileLists(typename Builder::Map& map, std::vector<NoteIndexEntries>& batch, ListOf listOf,
-               derived::ListPool<E>* pool = nullptr) {
+               derived::ListPool<E>* pool = nullptr, std::vector<QList<E>>* made = nullptr) {
     const auto keyOf = [](const E& e) -> const QString& { return Builder::keyOf(e); };
     std::vector<QList<E>> emptied;
     if (pool) emptied.reserve(batch.size());
@@ -286,7 +292,7 @@ void fileLists(typename Builder::Map& map, std::vector<NoteIndexEntries>& batch,
         if (i + kFiledListsAhead < n) prefetchList(listOf(batch[i + kFiledListsAhead]));
         if (i + kFiledKeysAhead < n) prefetchKeys(listOf(batch[i + kFiledKeysAhead]), keyOf);
         QList<E>& list = listOf(batch[i]);
-        map.appendAllFrom(list, keyOf);
+        map.appendAllFrom(list, keyOf, made);
         if (pool && list.capacity() > 0) emptied.push_back(std::move(list));
     }
     if (pool) pool->giveBack(emptied);
@@ -306,7 +312,7 @@ void DerivedIndexFill::add(std::vector<NoteIndexEntries> entries) {
         fileLists<BacklinksBuilder>(
             state->index.mutableBacklinks(), *batch,
             [](NoteIndexEntries& n) -> QList<BacklinkIndexEntry>& { return n.refLinks; },
-            &derived::ListPool<BacklinkIndexEntry>::instance());
+            &derived::ListPool<BacklinkIndexEntry>::instance(), &state->backlinkLists);
         for (NoteIndexEntries& n : *batch) {
             if (!n.canvasLinks.isEmpty()) state->canvasLinks.push_back(std::move(n.canvasLinks));
         }
@@ -318,7 +324,7 @@ void DerivedIndexFill::add(std::vector<NoteIndexEntries> entries) {
     fillLane(2)->start(thread_hand_over::job(onLane(2, [state, batch] {
         fileLists<TagIndexBuilder>(
             state->index.mutableTags(), *batch, [](NoteIndexEntries& n) -> QList<TagIndexEntry>& { return n.tags; },
-            &derived::ListPool<TagIndexEntry>::instance());
+            &derived::ListPool<TagIndexEntry>::instance(), &state->tagLists);
     })));
     fillLane(3)->start(thread_hand_over::job(onLane(3, [state, batch] {
         for (NoteIndexEntries& n : *batch) state->index.mutableSearch().insert(n.noteId, std::move(n.search));
