@@ -298,6 +298,16 @@ DerivedIndex::Spares& DerivedIndex::spares() {
     return *held;
 }
 
+bool DerivedIndex::dropSpares() {
+    Spares& spare = spares();
+    bool held = SearchMap::drop(spare.search);
+    held = BacklinkMap::drop(spare.backlinks) || held;
+    held = TagMap::drop(spare.tags) || held;
+    derived::ListPool<BacklinkIndexEntry>::instance().drop();
+    derived::ListPool<TagIndexEntry>::instance().drop();
+    return held;
+}
+
 void DerivedIndex::clearIntoSpares() {
     Spares& spare = spares();
     dropOutgoingCache();

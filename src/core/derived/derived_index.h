@@ -100,6 +100,9 @@ public:
         TagMap::Spare tags;
     };
     static Spares& spares();
+    // Lets go of them (a vault closed), and of the lists the fill lanes
+    // gave back (ListPool); false when there were none.
+    static bool dropSpares();
     // Lets go of every entry, leaving those blocks to spares().
     void clearIntoSpares();
 

@@ -107,6 +107,10 @@ QCoro::Task<void> DerivedService::close() {
     lastWrittenHash_ = 0;
     lastWrittenBuiltAt_ = 0;
     index_ = DerivedIndex::empty(clock_->nowMs());
+    // What the vault's rebuilds kept for the next one goes with it.
+    releasePool()->start([] {
+        if (DerivedIndex::dropSpares()) returnFreedMemoryToSystemHere();
+    });
     rebuildTouches_.clear();
     isInitialized_ = false;
 }

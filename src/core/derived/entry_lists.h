@@ -87,6 +87,14 @@ public:
 
     bool holdsSlotsAlone() const { return !slots_ || slots_.use_count() == 1; }
 
+    // Lets go of what the spare holds; false when it held nothing.
+    static bool drop(Spare& spare) {
+        std::vector<Slot> block;
+        const std::lock_guard lock(spare.mutex_);
+        block.swap(spare.block_);
+        return block.capacity() > 0;
+    }
+
     // clear(), leaving the slots' block to `spare` when this map holds it
     // alone. The block is zeroed: what its entries held stays nowhere.
     void clearInto(Spare& spare) {
@@ -275,6 +283,10 @@ public:
     static std::vector<QList<E>> takeLists(Spare& spare) {
         const std::lock_guard lock(spare.mutex);
         return std::exchange(spare.lists, {});
+    }
+    static bool drop(Spare& spare) {
+        const bool slotsHeld = OrderedHash<QList<E>>::drop(spare.keySlots);
+        return !takeLists(spare).empty() || slotsHeld;
     }
     // Lets go of every entry, leaving the keys' slots and lists to `spare`
     // when this map holds them alone.
@@ -484,6 +496,13 @@ public:
         }
         out.reserve(n);
         return out;
+    }
+
+    // Lets go of every list held.
+    void drop() {
+        std::vector<QList<E>> lists;
+        const std::lock_guard lock(mutex_);
+        lists.swap(held_);
     }
 
     // Keeps the empty ones of `lists` (up to a bound) and lets the rest go.

@@ -1,4 +1,5 @@
 #include "core/derived/derived_service.h"
+#include "foundation/io/process_pools.h"
 #include "import/note_index_json.h"
 #include "support/coro.h"
 #include "utils/errors.h"
@@ -330,6 +331,49 @@ TEST_F(DerivedServiceTest, ARebuildOnWorkersMakesTheSameIndexAsOneThroughTheLoad
     EXPECT_EQ(failed.events.last().error, "disk gone");
     EXPECT_EQ(service.index().toJson(), throughLoader);
     EXPECT_FALSE(service.isRebuilding());
+}
+
+// A rebuild fills the blocks and lists the index it replaced left behind;
+// what it makes must not depend on them.
+TEST_F(DerivedServiceTest, RebuildsOneAfterAnotherMakeTheIndexOneWithoutLeftoversMakes) {
+    vault.erase("a");
+    vault.erase("b");
+    const auto put = [&](int i, int links, const QString& tag) {
+        const QString id = QString("n%1").arg(i, 3, 10, QChar('0'));
+        Json note = noteJson(QString("Note %1").arg(i), {paragraph("p1", QString("text of %1").arg(i))});
+        for (int k = 0; k < links; ++k) addRef(note, QString("r%1").arg(k), QString("n%1").arg((i + k) % 7, 3, 10, QChar('0')));
+        addTag(note, tag);
+        vault.put(id, note);
+    };
+    for (int i = 0; i < 400; ++i) put(i, 2, QString("t%1").arg(i % 5));
+    runSync(service.init(vault.readPersisted(), vault.listNoteIds(), vault.noteLoader(), vault.writePersisted(),
+                         vault.workerLoaders({})));
+    const auto rebuilt = [&] {
+        runSync(service.rebuildAll());
+        // The replaced index is let go, and its blocks kept, on the release worker.
+        releasePool()->waitForDone();
+        return service.index().toJson();
+    };
+    const Json first = rebuilt();
+    EXPECT_EQ(rebuilt(), first);
+    EXPECT_EQ(rebuilt(), first);
+
+    // Fewer notes and keys, then more of both, each list longer than the one it is made of.
+    for (int i = 100; i < 400; ++i) vault.erase(QString("n%1").arg(i, 3, 10, QChar('0')));
+    const Json fewer = rebuilt();
+    for (int i = 0; i < 900; ++i) put(i, 1 + i % 4, QString("u%1").arg(i % 11));
+    const Json more = rebuilt();
+    EXPECT_EQ(fewer["search"].size(), 100u);
+    EXPECT_EQ(more["search"].size(), 900u);
+    EXPECT_EQ(more["tags"]["u3"].size(), 82u);
+
+    DerivedIndex::dropSpares();
+    EXPECT_EQ(rebuilt(), more) << "the same without what the rebuild before left";
+    for (int i = 100; i < 900; ++i) vault.erase(QString("n%1").arg(i, 3, 10, QChar('0')));
+    const Json fewerAgain = rebuilt();
+    EXPECT_EQ(fewerAgain["search"].size(), 100u);
+    DerivedIndex::dropSpares();
+    EXPECT_EQ(rebuilt(), fewerAgain);
 }
 
 TEST_F(DerivedServiceTest, RebuildThatThrowsKeepsTheOldIndex) {
