@@ -216,15 +216,37 @@ QCoro::Task<void> EditorPaneState::tryRestoreDraftPayloadForWys() {
                         co_return;
                     }
                     bool newerDraft = false;
+                    bool staleCopy = false;
                     if (copy) {
                         const std::optional<Json> draft = json::parse(*copy);
                         const std::optional<qint64> storedAt = integerAt(meta, "updated_at");
                         const std::optional<qint64> draftAt = draft ? integerAt(*draft, "updated_at") : std::nullopt;
                         if (draft && draftAt && (!storedAt || *draftAt > *storedAt)) {
                             if (std::optional<Json> d = draftDoc(*draft)) {
-                                doc = std::move(*d);
-                                newerDraft = true;
+                                // A copy is stamped when it is written, edit or
+                                // not: only other blocks make it newer.
+                                if (draftRepeatsStored(*d, doc)) {
+                                    staleCopy = true;
+                                } else {
+                                    doc = std::move(*d);
+                                    newerDraft = true;
+                                }
                             }
+                        }
+                    }
+                    if (staleCopy) {
+                        // Left, it would be weighed again at every opening,
+                        // against a later stored note too (one from sync
+                        // with an older stamp).
+                        try {
+                            co_await store.deleteDraft(note);
+                        } catch (...) {
+                            qWarning().noquote() << "[EditorPane] removing a stale draft copy failed:"
+                                                 << failureMessage(std::current_exception());
+                        }
+                        if (stale()) {
+                            if (!alive.expired()) loadingPrimaryJson_ = false;
+                            co_return;
                         }
                     }
                     loadingPrimaryJson_ = false;

@@ -13,25 +13,71 @@
 
 #include <QtCore/QDebug>
 
+#include <string_view>
+#include <unordered_map>
+
 namespace tessik::detail_editor_pane_save_chain {
 
-// Empty "attrs" and "spans" are written by some writers and left out by others.
-Json withoutEmptyParts(Json blocks) {
-    if (!blocks.is_object()) return blocks;
-    for (auto& [id, block] : blocks.items()) {
-        if (!block.is_object()) continue;
-        if (block.contains("attrs") && block["attrs"].is_object() && block["attrs"].empty()) block.erase("attrs");
-        if (block.contains("content") && block["content"].is_object()) {
-            Json& content = block["content"];
-            if (content.contains("spans") && content["spans"].is_array() && content["spans"].empty()) content.erase("spans");
+// Equal as documents: objects whatever the order of their keys (the editor
+// writes a block's "attrs" before its "content", the note store and older
+// writers after it).
+bool sameValue(const Json& a, const Json& b) {
+    if (a.is_object() && b.is_object()) {
+        if (a.size() != b.size()) return false;
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            const auto other = b.find(it.key());
+            if (other == b.end() || !sameValue(*it, *other)) return false;
         }
+        return true;
     }
-    return blocks;
+    if (a.is_array() && b.is_array()) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!sameValue(a[i], b[i])) return false;
+        }
+        return true;
+    }
+    return a == b;
 }
 
-bool sameRootAndBlocks(const Json& a, const Json& b) {
-    return a.value("root", Json()) == b.value("root", Json()) &&
-           withoutEmptyParts(a.value("blocks", Json())) == withoutEmptyParts(b.value("blocks", Json()));
+// Empty "attrs" and "spans" are written by some writers and left out by others.
+Json withoutEmptyParts(Json block) {
+    if (!block.is_object()) return block;
+    if (block.contains("attrs") && block["attrs"].is_object() && block["attrs"].empty()) block.erase("attrs");
+    if (block.contains("content") && block["content"].is_object()) {
+        Json& content = block["content"];
+        if (content.contains("spans") && content["spans"].is_array() && content["spans"].empty()) content.erase("spans");
+    }
+    return block;
+}
+
+bool sameBlock(const Json& a, const Json& b) { return sameValue(withoutEmptyParts(a), withoutEmptyParts(b)); }
+
+// `skip` names a block of `a` left out of the comparison, root and map alike.
+bool sameRootAndBlocks(const Json& a, const Json& b, const std::string& skip = {}) {
+    const auto rootA = a.find("root");
+    const auto rootB = b.find("root");
+    const auto blocksA = a.find("blocks");
+    const auto blocksB = b.find("blocks");
+    if (rootA == a.end() || rootB == b.end() || blocksA == a.end() || blocksB == b.end()) return false;
+    if (!rootA->is_array() || !blocksA->is_object() || !blocksB->is_object()) return *rootA == *rootB && *blocksA == *blocksB;
+    const std::size_t skipped = skip.empty() ? 0 : 1;
+    if (!rootB->is_array() || rootA->size() != rootB->size() + skipped) return false;
+    for (std::size_t i = 0; i < rootB->size(); ++i) {
+        if ((*rootA)[i] != (*rootB)[i]) return false;
+    }
+    if (blocksA->size() != blocksB->size() + skipped) return false;
+    // The block maps of large notes hold thousands: looked up by id, not by
+    // the map's own search, which walks the entries in order.
+    std::unordered_map<std::string_view, const Json*> stored;
+    stored.reserve(blocksB->size());
+    for (auto it = blocksB->begin(); it != blocksB->end(); ++it) stored.emplace(it.key(), &*it);
+    for (auto it = blocksA->begin(); it != blocksA->end(); ++it) {
+        if (!skip.empty() && it.key() == skip) continue;
+        const auto other = stored.find(it.key());
+        if (other == stored.end() || !sameBlock(*it, *other->second)) return false;
+    }
+    return true;
 }
 
 bool isEmptyParagraph(const Json& block) {
@@ -44,24 +90,29 @@ bool isEmptyParagraph(const Json& block) {
     return text.remove(QChar(0x200B)).isEmpty();
 }
 
-// The draft `a` against the stored `b`. The editor puts an empty paragraph
-// after a document that ends in a block the caret cannot leave (a list, a
-// table, a fence); one it added on opening is not an edit.
-bool sameBlocks(const Json& a, const Json& b) {
-    if (!a.is_object() || !b.is_object()) return false;
-    if (sameRootAndBlocks(a, b)) return true;
-    const Json root = a.value("root", Json());
-    const Json blocks = a.value("blocks", Json());
-    const Json storedRoot = b.value("root", Json());
-    if (!root.is_array() || !blocks.is_object() || !storedRoot.is_array() || root.size() != storedRoot.size() + 1)
+}  // namespace tessik::detail_editor_pane_save_chain
+
+// The editor puts an empty paragraph after a document that ends in a block
+// the caret cannot leave (a list, a table, a fence); one it added on opening
+// is not an edit.
+bool EditorPaneState::draftRepeatsStored(const Json& draftDoc, const Json& storedDoc) {
+    using namespace tessik::detail_editor_pane_save_chain;
+    if (!draftDoc.is_object() || !storedDoc.is_object()) return false;
+    if (sameRootAndBlocks(draftDoc, storedDoc)) return true;
+    const auto root = draftDoc.find("root");
+    const auto blocks = draftDoc.find("blocks");
+    const auto storedRoot = storedDoc.find("root");
+    if (root == draftDoc.end() || !root->is_array() || root->empty() || !root->back().is_string() ||
+        blocks == draftDoc.end() || !blocks->is_object() || storedRoot == storedDoc.end() || !storedRoot->is_array() ||
+        root->size() != storedRoot->size() + 1) {
         return false;
-    const auto last = blocks.find(root.back().is_string() ? root.back().get<std::string>() : std::string());
-    if (last == blocks.end() || !isEmptyParagraph(*last)) return false;
-    Json trimmed = a;
-    trimmed["blocks"].erase(root.back().get<std::string>());
-    trimmed["root"].erase(trimmed["root"].size() - 1);
-    return sameRootAndBlocks(trimmed, b);
+    }
+    const std::string last = root->back().get<std::string>();
+    const auto block = blocks->find(last);
+    return block != blocks->end() && isEmptyParagraph(*block) && sameRootAndBlocks(draftDoc, storedDoc, last);
 }
+
+namespace tessik::detail_editor_pane_save_chain {
 
 int rootCount(const Json& doc) {
     const auto it = doc.find("root");
@@ -132,8 +183,7 @@ void EditorPaneState::handleDraft(const doc_codec::DraftPayload& payload, qint64
     // not an edit, and no reason to stamp the host's unsaved metadata.
     const auto docIt = map.find("doc");
     const bool echo = primary && restoredFromPrimaryJson_ && draftsSinceRestore_ == 0 && !metaDirty_ && lastDocMap_ &&
-                      tessik::detail_editor_pane_save_chain::sameBlocks(docIt != map.end() ? *docIt : Json(),
-                                                                        *lastDocMap_);
+                      draftRepeatsStored(docIt != map.end() ? *docIt : Json(), *lastDocMap_);
     if (echo) return;
     metaDirty_ = false;
     lastDraftMap_ = payload.sharedMap();

@@ -522,6 +522,9 @@ public:
     const QList<OutlineItem>& outlineItems() const { return outlineItems_; }
     const QList<OutlineTaskItem>& outlineTasks() const { return outlineTasks_; }
     static DerivedOutline deriveOutlineFromDraftMap(const Json& draftMap);
+    // Whether a draft's blocks are the stored document's as the editor reads
+    // them: not an edit, though written differently.
+    static bool draftRepeatsStored(const Json& draftDoc, const Json& storedDoc);
     // Scrolls to the heading of outline entry `index`; the outline leaves
     // out empty headings, so the block is found by the same count.
     Q_INVOKABLE void jumpToOutlineItem(int index);

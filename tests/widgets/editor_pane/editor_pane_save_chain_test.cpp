@@ -153,6 +153,26 @@ TEST_F(EditorPaneTest, SwitchingWhileTypingSavesTheKeysAndTheRenameIntoTheOldNot
     EXPECT_EQ(renames.size(), 1) << "the debounce of the old title does not fire later";
 }
 
+// A document as the editor writes it: each block's "attrs" before its
+// "content", and left out when empty.
+Json inEditorForm(const Json& doc) {
+    Json out = doc;
+    for (auto& [id, block] : out["blocks"].items()) {
+        Json b = Json::object();
+        b["id"] = block["id"];
+        b["type"] = block["type"];
+        if (block.contains("attrs") && !block["attrs"].empty()) b["attrs"] = block["attrs"];
+        b["content"] = block["content"];
+        block = std::move(b);
+    }
+    return out;
+}
+
+QByteArray fileBytes(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // Which document the editor starts from.
 TEST_F(EditorPaneTest, RestorePrefersTheNewerOfStoredDocumentAndDraftCopy) {
     struct Case {
@@ -161,12 +181,15 @@ TEST_F(EditorPaneTest, RestorePrefersTheNewerOfStoredDocumentAndDraftCopy) {
         std::optional<qint64> copyAgeMs;  // copy written this long after (+) or before (-) the stored one
         QString shown;
         bool resaved;
+        bool copyRepeatsStored = false;
     };
     const std::vector<Case> cases{
         {"stored only", true, std::nullopt, QStringLiteral("stored"), false},
         {"copy newer than stored", true, 5000, QStringLiteral("copy"), true},
         {"copy older than stored", true, -5000, QStringLiteral("stored"), false},
         {"copy without stored document", false, 0, QStringLiteral("copy"), false},
+        // Written while the note was open and unedited, then the app was killed.
+        {"copy newer, of the stored blocks", true, 5000, QStringLiteral("stored"), false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,8 +201,10 @@ TEST_F(EditorPaneTest, RestorePrefersTheNewerOfStoredDocumentAndDraftCopy) {
             draft["format"] = "qvnote.draft";
             draft["schema_version"] = 1;
             draft["payload_kind"] = "blocks_v1_sub";
-            draft["doc"] = paragraphsDoc({QStringLiteral("copy")}, QStringLiteral("c"));
+            draft["doc"] = c.copyRepeatsStored ? inEditorForm((*runSync(repo->readPrimaryJson(note->id())))["doc"])
+                                               : paragraphsDoc({QStringLiteral("copy")}, QStringLiteral("c"));
             runSync(store->saveDraftPayloadJson(note, json::dumpString(draft), true));
+            runSync(draftWrites->flushAll());
             clock->advanceMs(-*c.copyAgeMs);
         }
         if (c.storedDoc && c.copyAgeMs && *c.copyAgeMs < 0) {
@@ -188,14 +213,128 @@ TEST_F(EditorPaneTest, RestorePrefersTheNewerOfStoredDocumentAndDraftCopy) {
             runSync(store->flushPrimaryJson(note->id()));
             store->clearAllPrimaryJsonCache();
         }
+        // As at the next start, the store knows nothing of its last write.
+        if (c.copyRepeatsStored) store->cleanupDebounceState(note->id());
+        const QString storedFile = path(QStringLiteral("notes/") + note->id() + QStringLiteral(".json.enc"));
+        const QByteArray storedBefore = fileBytes(storedFile);
         const int writes = int(log.written.size());
         EditorPaneState& pane = mount(note);
         EXPECT_EQ(pane.paragraphs().value(0), c.shown) << qPrintable(pane.paragraphs().join(QLatin1Char('|')));
         settle();
         ASSERT_TRUE(pumpUntil([&] { return !c.resaved || int(log.written.size()) > writes; }));
         if (c.resaved) EXPECT_EQ(stored(note->id()), QStringList{QStringLiteral("copy")});
+        if (c.copyRepeatsStored) {
+            // The store's debounce runs on real time.
+            advance(5s);
+            EXPECT_FALSE(pumpUntil([&] { return int(log.written.size()) > writes; }, 2000))
+                << "an unedited note is not saved again";
+            EXPECT_EQ(fileBytes(storedFile), storedBefore);
+            EXPECT_FALSE(QFile::exists(store->draftFileForNote(*note))) << "the stale copy is dropped";
+        }
         panes.clear();
         clock->advanceMs(10'000);
+    }
+}
+
+// What the editor emits of a note it only shows (after its header is rebuilt,
+// say) is the stored document in its own form: nothing is drafted nor saved.
+TEST_F(EditorPaneTest, ADraftOfTheUneditedNoteIsNeitherCopiedNorSaved) {
+    const IndexRecord rec = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Weekly")));
+    auto note = std::make_shared<NoteEntry>(repo->layout().noteFile(rec.id, QStringLiteral(".md.enc")),
+                                            NoteMeta(QStringLiteral("Weekly")), QString());
+    // As the note store writes a new note: "content" before "attrs", empty attrs kept.
+    Json doc = Json::object();
+    doc["root"] = Json::array();
+    doc["blocks"] = Json::object();
+    auto add = [&doc](const QString& id, const QString& type, const QString& text, Json attrs) {
+        doc["root"].push_back(json::toStd(id));
+        doc["blocks"][json::toStd(id)] = primary_note::textBlock(id, type, text, std::move(attrs));
+    };
+    add(QStringLiteral("h"), QStringLiteral("heading"), QStringLiteral("Weekly review"), Json{{"level", 1}});
+    add(QStringLiteral("t"), QStringLiteral("todo_item"), QStringLiteral("follow up"), Json{{"checked", false}, {"indent", 0}});
+    add(QStringLiteral("p"), QStringLiteral("paragraph"), QStringLiteral("prose"), Json::object());
+    store->savePrimaryJsonDebounced(doc, note, rec.id);
+    runSync(store->flushPrimaryJson(rec.id));
+    store->clearAllPrimaryJsonCache();
+    const QString storedFile = path(QStringLiteral("notes/") + rec.id + QStringLiteral(".json.enc"));
+    const QByteArray storedBefore = fileBytes(storedFile);
+    const int writes = int(log.written.size());
+
+    EditorPaneState& pane = mount(note);
+    editorOf(pane).drafts().emitDraftNowFromDoc(QStringLiteral("header"));
+    advance(5s);
+    runSync(pane.flushSaveChainAsync());
+    runSync(draftWrites->flushAll());
+    EXPECT_FALSE(QFile::exists(store->draftFileForNote(*note)));
+    EXPECT_EQ(int(log.written.size()), writes);
+    EXPECT_EQ(fileBytes(storedFile), storedBefore);
+
+    // An edit after it is drafted and saved as ever.
+    typeAtEnd(pane, QStringLiteral("!"));
+    advance(1s);
+    runSync(pane.flushSaveChainAsync());
+    runSync(draftWrites->flushAll());
+    EXPECT_TRUE(QFile::exists(store->draftFileForNote(*note)));
+    EXPECT_EQ(stored(rec.id).first(), QStringLiteral("Weekly review!"));
+}
+
+// The draft's blocks against the stored ones, as the editor reads both.
+TEST(EditorPaneDraftRepeatsStored, KeyOrderAndEmptyPartsAreNoEdit) {
+    auto block = [](const char* id, const char* type, const char* text, Json attrs) {
+        return primary_note::textBlock(QString::fromLatin1(id), QString::fromLatin1(type), QString::fromLatin1(text),
+                                       std::move(attrs));
+    };
+    auto docOf = [](const std::vector<Json>& blocks) {
+        Json d = Json::object();
+        d["root"] = Json::array();
+        d["blocks"] = Json::object();
+        for (const Json& b : blocks) {
+            d["root"].push_back(b["id"]);
+            d["blocks"][b["id"].get<std::string>()] = b;
+        }
+        return d;
+    };
+    const Json stored = docOf({block("h", "heading", "Title", Json{{"level", 1}}), block("p", "paragraph", "prose", Json::object()),
+                               block("l", "bullet_item", "last", Json{{"indent", 0}})});
+    auto edited = [&](const std::function<void(Json&)>& change) {
+        Json d = inEditorForm(stored);
+        change(d);
+        return d;
+    };
+    struct Case {
+        const char* what;
+        Json draft;
+        bool repeats;
+    };
+    const std::vector<Case> cases{
+        {"the same text", stored, true},
+        {"attrs before content, empty attrs left out", inEditorForm(stored), true},
+        {"empty spans left out", edited([](Json& d) { d["blocks"]["p"]["content"].erase("spans"); }), true},
+        {"keys of the content in another order", edited([](Json& d) {
+             d["blocks"]["h"]["content"] = Json{{"spans", Json::array()}, {"text", "Title"}};
+         }), true},
+        {"an empty paragraph after the last block", edited([&](Json& d) {
+             d["root"].push_back("e");
+             d["blocks"]["e"] = block("e", "paragraph", "", Json::object());
+         }), true},
+        {"other text", edited([](Json& d) { d["blocks"]["p"]["content"]["text"] = "prose!"; }), false},
+        {"another attribute", edited([](Json& d) { d["blocks"]["h"]["attrs"]["level"] = 2; }), false},
+        {"an attribute more", edited([](Json& d) { d["blocks"]["p"]["attrs"] = Json{{"align", "center"}}; }), false},
+        {"a span", edited([](Json& d) {
+             d["blocks"]["p"]["content"]["spans"] = Json::array({Json{{"start", 0}, {"end", 2}, {"bold", true}}});
+         }), false},
+        {"blocks in another order", edited([](Json& d) { std::swap(d["root"][0], d["root"][1]); }), false},
+        {"a paragraph with text after the last block", edited([&](Json& d) {
+             d["root"].push_back("e");
+             d["blocks"]["e"] = block("e", "paragraph", "more", Json::object());
+         }), false},
+        {"a block less", edited([](Json& d) {
+             d["root"].erase(d["root"].size() - 1);
+             d["blocks"].erase("l");
+         }), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EditorPaneState::draftRepeatsStored(c.draft, stored), c.repeats) << c.what;
     }
 }
 
