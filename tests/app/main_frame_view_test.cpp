@@ -891,6 +891,59 @@ TEST_F(MainFrameView, TheTitlesListStartsWhereItWasLeftWhenBuiltAgain) {
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 
+TEST_F(MainFrameView, TheTitlesListsRowsStayBelowTheWelcomePanelWhicheverHeightComesFirst) {
+    openVault(2000);
+    runSync(layout->loadNavPrefs());
+    show(1200, 800);
+    layout->refreshLists();
+    pump();
+    ASSERT_TRUE(layout->welcomeShown());
+    ASSERT_TRUE(shown("welcomePanel"));
+    QQuickItem* list = item(QStringLiteral("titlesList"));
+    ASSERT_NE(list, nullptr);
+    auto panelBottom = [&] {
+        QQuickItem* panel = item(QStringLiteral("welcomePanel"));
+        return panel->mapToScene(QPointF(0, panel->height())).y();
+    };
+    auto firstRowTop = [&] {
+        QQuickItem* row = item(QStringLiteral("titleTile0"));
+        return row ? row->mapToScene(QPointF(0, 0)).y() : -1.0;
+    };
+    const double panelHeight = item(QStringLiteral("welcomePanel"))->height();
+    ASSERT_GT(panelHeight, 100);
+    EXPECT_GE(firstRowTop(), panelBottom());
+
+    // The list places its rows under the short inset it has before the
+    // panel is measured, and the panel's height comes after.
+    layout->measuredWelcomeFocusHeight(0);
+    layout->refreshLists();
+    pump();
+    layout->measuredWelcomeFocusHeight(panelHeight);
+    pump();
+    EXPECT_GE(firstRowTop(), panelBottom());
+    EXPECT_LT(firstRowTop(), panelBottom() + 16) << "the list is at its top";
+
+    // A scrolled list keeps the rows it shows under the panel when the
+    // panel goes and the list's top space shrinks.
+    list->setProperty("contentY", list->property("contentY").toDouble() + 3000);
+    pump();
+    auto shownTop = [&] { return list->property("contentY").toDouble() + list->property("topMargin").toDouble(); };
+    const double scrolledTop = shownTop();
+    layout->collapseWelcomePanel();
+    pump(100);
+    EXPECT_FALSE(shown("welcomePanel"));
+    EXPECT_NEAR(shownTop(), scrolledTop, 1);
+
+    // The frame made again starts at that place under its own top space.
+    root.reset();
+    pump();
+    show(1200, 800);
+    pump(100);
+    list = item(QStringLiteral("titlesList"));
+    EXPECT_NEAR(shownTop(), scrolledTop, 1);
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
 TEST_F(MainFrameView, TagRowsAreDraggedToReorderOrWithControlToNestAndTakeNotes) {
     TagServiceV2 store;
     TagServiceV2::setInstance(&store);

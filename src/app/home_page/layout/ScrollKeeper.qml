@@ -4,6 +4,10 @@ import Tessik
 // Keeps a list's scroll position in the layout under `key`: a list built
 // anew (a rebuild, a view switch, the frame made again) or refilled starts
 // where the user left it, not at the top where a model reset puts it.
+// The place is the content under the view's top margin, which the welcome or
+// focus area over the list sets: when the margin changes, the rows shown
+// under it stay there, so a list at its top stays at its top whichever of
+// the area's height and the rows' placing came first.
 Item {
     id: keeper
     required property Flickable view
@@ -15,6 +19,9 @@ Item {
     // reset moves it.
     property bool ready: false
     property bool holding: false
+    // The content y shown at the margin's edge, and the margin it was seen under.
+    property real shownTop: 0
+    property real seenMargin: 0
 
     function apply() {
         if (!keeping)
@@ -24,7 +31,7 @@ Item {
         if (y !== undefined) {
             // A new view knows its extent only once laid out.
             view.forceLayout()
-            view.contentY = y
+            view.contentY = y - view.topMargin
             view.returnToBounds()
         }
         holding = false
@@ -35,8 +42,19 @@ Item {
     Connections {
         target: keeper.view
         function onContentYChanged() {
+            // A new margin moves the content to its bounds before it is told:
+            // that move is not the user's.
+            if (keeper.view.topMargin !== keeper.seenMargin)
+                return
+            keeper.shownTop = keeper.view.contentY + keeper.view.topMargin
             if (keeper.keeping && keeper.ready && !keeper.holding && keeper.layout && keeper.view.count > 0)
-                keeper.layout.storeScrollOffset(keeper.key, keeper.view.contentY)
+                keeper.layout.storeScrollOffset(keeper.key, keeper.shownTop)
+        }
+        function onTopMarginChanged() {
+            keeper.seenMargin = keeper.view.topMargin
+            keeper.view.contentY = keeper.shownTop - keeper.view.topMargin
+            if (!keeper.view.moving)
+                keeper.view.returnToBounds()
         }
         function onCountChanged() { if (!keeper.ready) Qt.callLater(keeper.apply) }
     }
@@ -46,5 +64,9 @@ Item {
         function onModelAboutToBeReset() { keeper.holding = true }
         function onModelReset() { Qt.callLater(keeper.apply) }
     }
-    Component.onCompleted: Qt.callLater(keeper.apply)
+    Component.onCompleted: {
+        seenMargin = view.topMargin
+        shownTop = view.contentY + view.topMargin
+        Qt.callLater(keeper.apply)
+    }
 }
