@@ -944,6 +944,38 @@ TEST_F(MainFrameView, TheTitlesListsRowsStayBelowTheWelcomePanelWhicheverHeightC
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 
+TEST_F(MainFrameView, EveryFrameShowsTheTitlesListsFirstRowBelowTheAreaOverIt) {
+    openVault(2000);
+    show(1200, 800);
+    layout->refreshLists();
+    pump();
+    // Each drawn frame: the welcome panel or the focus area shown over the
+    // list, and the first row's top against that area's bottom.
+    int framesWithPanel = 0;
+    QStringList hidden;
+    QObject::connect(window(), &QQuickWindow::frameSwapped, window(), [&] {
+        QQuickItem* row = item(QStringLiteral("titleTile0"));
+        QQuickItem* panel = item(QStringLiteral("welcomePanel"));
+        QQuickItem* area = panel && panel->isVisible() ? panel : item(QStringLiteral("welcomeFocusArea"));
+        if (!row || !area || !area->isVisible() || area->height() <= 0) return;
+        if (area == panel) ++framesWithPanel;
+        const double bottom = area->mapToScene(QPointF(0, area->height())).y();
+        const double top = row->mapToScene(QPointF(0, 0)).y();
+        if (top < bottom - 0.5) hidden << QStringLiteral("%1: row at %2, area to %3").arg(area->objectName()).arg(top).arg(bottom);
+    }, Qt::DirectConnection);
+
+    // The day's first look shows the panel over a list already placed.
+    runSync(layout->loadNavPrefs());
+    ASSERT_TRUE(layout->welcomeShown());
+    pump(300);
+    EXPECT_GT(framesWithPanel, 0);
+    // It goes, and the focus area takes its place.
+    layout->collapseWelcomePanel();
+    pump(300);
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.join('\n').toStdString();
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
 TEST_F(MainFrameView, TagRowsAreDraggedToReorderOrWithControlToNestAndTakeNotes) {
     TagServiceV2 store;
     TagServiceV2::setInstance(&store);
