@@ -2,12 +2,15 @@
 // kept from last time, a long note that takes a while to show. What the user
 // does first wins: a note made right after the unlock keeps the words typed
 // into it, a click in the library's search keeps the keyboard there, and a
-// start left alone puts the caret in the kept note.
+// start left alone puts the caret in the kept note. The list's first row
+// lies below the day's welcome, or the focus area in its place.
 #include "journeys/journey.h"
 #include "support/qt_printers.h"
 #include "utils/json.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace journeys::start_reopen {
 
@@ -29,6 +32,20 @@ bool keptTabShows(const ItemMap& m) {
         if (!t) return false;
         if (t->text == kKept) return true;
     }
+}
+
+// The day's welcome, or the focus area in its place, lies over the list's
+// top: the list's first row is in sight below it whichever of the two was
+// laid out first.
+std::function<bool(const ItemMap&)> firstRowBelow(const QStringList& areas) {
+    return [areas](const ItemMap& m) {
+        std::optional<Item> over;
+        for (const QString& area : areas) {
+            if ((over = m.shown(area))) break;
+        }
+        const std::optional<Item> row = m.shown(QStringLiteral("titleTile0"));
+        return over && row && row->rect.y() >= over->rect.y() + over->rect.height();
+    };
 }
 
 void shot(Journey& j, const QString& name) {
@@ -65,6 +82,7 @@ TEST(StartReopenJourney, ANoteMadeRightAfterTheUnlockKeepsTheWordsTypedIntoIt) {
                   QStringLiteral("the focused block holds: ") + focusedBlock(m)->text);
             check(m.shown(QStringLiteral("titleField")) && m.shown(QStringLiteral("titleField"))->text != kKept,
                   QStringLiteral("the new note is the one shown"));
+            app->waitUntil(firstRowBelow({QStringLiteral("welcomePanel")}), QStringLiteral("the list's first row below the welcome panel"));
             shot(j, QStringLiteral("01-new-note-in-front"));
         });
         j.step("the words are saved in the new note and none in the kept one", [&] {
@@ -123,6 +141,8 @@ TEST(StartReopenJourney, AClickInTheSearchRightAfterTheUnlockKeepsTheKeyboard) {
                            QStringLiteral("the caret in the kept note"), 60000);
             const ItemMap m = app->map();
             check(m.shown(QStringLiteral("titleField"))->text == kKept, QStringLiteral("the kept note is the one shown"));
+            app->waitUntil(firstRowBelow({QStringLiteral("welcomePanel"), QStringLiteral("welcomeFocusArea")}),
+                           QStringLiteral("the list's first row below the welcome panel or the focus area"));
             shot(j, QStringLiteral("03-caret-in-the-kept-note"));
             EXPECT_EQ(quit(*app), 0);
         });
