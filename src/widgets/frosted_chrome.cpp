@@ -370,22 +370,67 @@ void boxBlurAlpha(QImage& img, int radius) {
 
 }  // namespace
 
-void BoxShadow::paint(QPainter* painter) {
-    if (color_.alpha() == 0 || width() <= 0 || height() <= 0) return;
+namespace detail_box_shadow {
+
+// The passes of boxBlurAlpha a blur radius takes: a blur radius r is drawn as
+// a Gaussian of sigma about r / 2.
+int passRadius(qreal blurRadius) { return static_cast<int>(std::round((blurRadius * 0.57735 + 0.5) * 0.9)); }
+
+// One axis of a shadow made from a smaller image: the image is `cut` pixels
+// shorter than the item, and its pixels from `from - 1` to `from + 2` are
+// alike along the axis.
+struct Slices {
+    int cut = 0;
+    int from = 0;
+};
+
+Slices slicesAlong(qreal boxStart, qreal boxEnd, qreal radius, int passRadius) {
+    // Between the rounded corners the box's edge is straight, so the mask's
+    // pixels there are alike along it, and so are those whose three blur
+    // windows reach no further.
+    const int first = int(std::ceil(boxStart + radius)) + 1 + 3 * passRadius;
+    const int last = int(std::floor(boxEnd - radius)) - 2 - 3 * passRadius;
+    constexpr int kKept = 4;
+    if (last - first + 1 <= kKept) return {};
+    return {last - first + 1 - kKept, first + 1};
+}
+
+// The image `cut` pixels longer along each axis, its pixel `from` repeated
+// over the cut: copied, not scaled, so every pixel is as the whole image has it.
+QImage stretched(const QImage& image, Slices across, Slices down) {
+    QImage out(image.width() + across.cut, image.height() + down.cut, image.format());
+    const int tail = image.width() - across.from;
+    for (int y = 0; y < out.height(); ++y) {
+        const int from = y < down.from ? y : (y < down.from + down.cut ? down.from : y - down.cut);
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        if (y > down.from && y < down.from + down.cut) {
+            std::copy_n(reinterpret_cast<const QRgb*>(out.constScanLine(y - 1)), out.width(), row);
+            continue;
+        }
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(from));
+        std::copy_n(in, across.from, row);
+        std::fill_n(row + across.from, across.cut, in[across.from]);
+        std::copy_n(in + across.from, tail, row + across.from + across.cut);
+    }
+    return out;
+}
+
+}  // namespace detail_box_shadow
+
+QImage BoxShadow::image(const QSizeF& size) const {
     const qreal m = boxMargin();
-    const QRectF box = QRectF(m, m, width() - 2 * m, height() - 2 * m)
+    const QRectF box = QRectF(m, m, size.width() - 2 * m, size.height() - 2 * m)
                            .translated(offsetX_, offsetY_)
                            .adjusted(-spread_, -spread_, spread_, spread_);
-    QImage mask(std::max(1, int(std::ceil(width()))), std::max(1, int(std::ceil(height()))), QImage::Format_ARGB32);
+    QImage mask(std::max(1, int(std::ceil(size.width()))), std::max(1, int(std::ceil(size.height()))),
+                QImage::Format_ARGB32);
     mask.fill(Qt::transparent);
     {
         QPainter p(&mask);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillPath(roundedPath(box, tl_, tr_, br_, bl_), Qt::black);
     }
-    // A blur radius r is drawn as a Gaussian of sigma about r / 2.
-    const double sigma = blurRadius_ * 0.57735 + 0.5;
-    boxBlurAlpha(mask, static_cast<int>(std::round(sigma * 0.9)));
+    boxBlurAlpha(mask, detail_box_shadow::passRadius(blurRadius_));
     QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
     tinted.fill(Qt::transparent);
     {
@@ -394,5 +439,26 @@ void BoxShadow::paint(QPainter* painter) {
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(tinted.rect(), color_);
     }
-    painter->drawImage(0, 0, tinted);
+    return tinted;
+}
+
+void BoxShadow::paint(QPainter* painter) {
+    namespace d = detail_box_shadow;
+    if (color_.alpha() == 0 || width() <= 0 || height() <= 0) return;
+    // A panel's shadow is as large as the panel and is drawn again at every
+    // step of its size: it is blurred no larger than its corners need, and its
+    // straight middle repeated (the pixels come out the same).
+    const qreal m = boxMargin();
+    const QRectF box = QRectF(m, m, width() - 2 * m, height() - 2 * m)
+                           .translated(offsetX_, offsetY_)
+                           .adjusted(-spread_, -spread_, spread_, spread_);
+    // The largest corner as the path draws it: the smaller image keeps both
+    // sides at least twice that long, so no corner is cut down there.
+    const qreal radius =
+        std::clamp(std::max({tl_, tr_, br_, bl_}), 0.0, std::max(0.0, std::min(box.width(), box.height()) / 2.0));
+    const int blur = d::passRadius(blurRadius_);
+    const d::Slices across = d::slicesAlong(box.left(), box.right(), radius, blur);
+    const d::Slices down = d::slicesAlong(box.top(), box.bottom(), radius, blur);
+    const QImage shadow = image(QSizeF(width() - across.cut, height() - down.cut));
+    painter->drawImage(0, 0, across.cut == 0 && down.cut == 0 ? shadow : d::stretched(shadow, across, down));
 }

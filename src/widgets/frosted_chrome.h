@@ -5,6 +5,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtGui/QColor>
+#include <QtGui/QImage>
 #include <QtGui/QMatrix4x4>
 #include <QtGui/QPainterPath>
 #include <QtGui/QVector4D>
@@ -303,6 +304,9 @@ public:
     explicit BoxShadow(QQuickItem* parent = nullptr);
     void paint(QPainter* painter) override;
     qreal boxMargin() const;
+    // The shadow made whole for an item of the given size; paint draws the
+    // same from a smaller one.
+    QImage image(const QSizeF& size) const;
 
 Q_SIGNALS:
     void changed();

@@ -3,7 +3,10 @@
 #include "utils/color_utils.h"
 #include "widgets/frosted_chrome.h"
 
+#include <QtGui/QPainter>
 #include <QtQml/QQmlProperty>
+
+#include <cmath>
 
 namespace {
 
@@ -355,6 +358,59 @@ TEST_F(FrostedPanelRender, AShadowGoesAndComesBackWithItsAlpha) {
         EXPECT_FALSE(near(grab().pixel(below), plain, 3)) << "round " << round;
         panel->setProperty("shadowAlpha", 0);
         EXPECT_EQ(grab().pixel(below), plain) << "round " << round;
+    }
+}
+
+// A large shadow is drawn from a smaller image with its straight middle
+// stretched: every pixel as the whole image has it, whatever the corners,
+// offset, spread or a size between pixels.
+TEST(BoxShadowPaint, DrawsWhatTheWholeImageHolds) {
+    struct Case {
+        const char* name;
+        QSizeF size;
+        qreal blur, spread, dx, dy;
+        qreal tl, tr, br, bl;
+    };
+    for (const Case& c : {Case{"window-sized panel", {1200, 765}, 26, 0, 0, 8, 12, 12, 12, 12},
+                          Case{"uneven corners, between pixels", {640.5, 300.25}, 18, 2, -3, 2, 0, 20, 4, 30},
+                          Case{"wide bar, round ends", {900, 76}, 8, 0.5, 0, 4, 30, 30, 30, 30},
+                          Case{"tall, no blur", {50, 700}, 0, 1, 2, 0, 6, 0, 6, 0}}) {
+        SCOPED_TRACE(c.name);
+        BoxShadow shadow;
+        shadow.setProperty("color", QColor(10, 20, 30, 90));
+        shadow.setProperty("blurRadius", c.blur);
+        shadow.setProperty("spread", c.spread);
+        shadow.setProperty("offsetX", c.dx);
+        shadow.setProperty("offsetY", c.dy);
+        shadow.setProperty("topLeftRadius", c.tl);
+        shadow.setProperty("topRightRadius", c.tr);
+        shadow.setProperty("bottomRightRadius", c.br);
+        shadow.setProperty("bottomLeftRadius", c.bl);
+        shadow.setSize(c.size);
+        const QSize pixels(int(std::ceil(c.size.width())), int(std::ceil(c.size.height())));
+        auto drawn = [&](auto draw) {
+            QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+            out.fill(Qt::transparent);
+            QPainter p(&out);
+            p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            draw(p);
+            return out;
+        };
+        const QImage whole = drawn([&](QPainter& p) { p.drawImage(0, 0, shadow.image(c.size)); });
+        const QImage painted = drawn([&](QPainter& p) { shadow.paint(&p); });
+        // The shadow is there: under the middle of the box's bottom edge.
+        const qreal m = shadow.boxMargin();
+        EXPECT_GT(qAlpha(whole.pixel(pixels.width() / 2, int(c.size.height() - m + c.dy + c.spread) - 1)), 0);
+        int differ = 0;
+        for (int y = 0; y < pixels.height(); ++y) {
+            for (int x = 0; x < pixels.width(); ++x) {
+                if (painted.pixel(x, y) != whole.pixel(x, y) && differ++ < 3) {
+                    ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << painted.pixel(x, y) << " against "
+                                  << whole.pixel(x, y);
+                }
+            }
+        }
+        EXPECT_EQ(differ, 0);
     }
 }
 
