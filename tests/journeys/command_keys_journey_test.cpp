@@ -75,6 +75,10 @@ TEST(CommandKeysJourney, NewNoteFormatsAndTheSearchFieldKeepsItsKeys) {
             app.key(QStringLiteral("ctrl+q"));
             app.click(app.waitFor(QStringLiteral("quitCancel")));
             app.waitGone(QStringLiteral("quitCancel"));
+            // The keyboard goes back to the field: left on the hidden dialog,
+            // a click on the field did not always take it back.
+            app.waitUntil([](const ItemMap& m) { return focusIs(m, QStringLiteral("explorerSearchField")); },
+                          QStringLiteral("the search field with the focus again after Cancel"));
         });
         j.step("quit", [&] { EXPECT_EQ(quit(app), 0); });
         EXPECT_EQ(app.ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
