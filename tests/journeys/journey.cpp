@@ -1310,6 +1310,18 @@ Item waitForTitleRow(AppRun& app, const QString& title) {
     return *hit;
 }
 
+Item waitForToolboxOpen(AppRun& app, int timeoutMs) {
+    std::optional<Item> drawer;
+    app.waitUntil(
+        [&](const ItemMap& m) {
+            const std::optional<Item> overlay = m.shown(QStringLiteral("toolboxOverlay"));
+            drawer = m.shown(QStringLiteral("toolboxDrawer"));
+            return overlay && drawer && drawer->rect.right() <= overlay->rect.right();
+        },
+        QStringLiteral("the toolbox slid in whole"), timeoutMs);
+    return *drawer;
+}
+
 void chooseMenuRow(AppRun& app, const QString& label) {
     std::optional<Item> hit;
     app.waitUntil([&](const ItemMap& m) { return (hit = shownWithText(m, QStringLiteral("rowLabel"), label)).has_value(); },

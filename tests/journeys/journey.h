@@ -401,6 +401,11 @@ std::optional<Item> shownWithText(const ItemMap& map, const QString& name, const
 Item waitForTitleRow(AppRun& app, const QString& title);
 // Clicks the open menu's row of that label and waits for the menu to close.
 void chooseMenuRow(AppRun& app, const QString& label);
+// Waits until the toolbox has slid in whole; its panel, as then shown.
+// While it slides its panel reaches past the pane's right edge to the
+// window's, which clips it, and two maps taken between two ticks of the
+// slide agree: a tab's place read then is another tab's once the click lands.
+Item waitForToolboxOpen(AppRun& app, int timeoutMs = 20000);
 // A new note: its body typed, then its title typed over the date, and a
 // click back in the body, which commits the title to the list.
 void newNoteWithBodyAndTitle(AppRun& app, const QString& title, const QString& body);

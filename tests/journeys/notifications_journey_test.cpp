@@ -119,6 +119,7 @@ TEST(NotificationsJourney, AReminderShowsTheNotesTitleAtNormalAndNothingWhenOff)
             newNoteWithTheCaretInItsBody(*app);
             app->type(QStringLiteral("Bring the insurance card"));
             app->click(QStringLiteral("edgeToolboxZone"));
+            waitForToolboxOpen(*app);
             app->click(QStringLiteral("toolboxTab_1"));
             app->click(QStringLiteral("propertiesTitle"));
             app->waitFor(QStringLiteral("propertiesTitleField"), [](const Item& i) { return i.focus; });

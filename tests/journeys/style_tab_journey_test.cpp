@@ -43,6 +43,7 @@ void newNamedNote(AppRun& app, const QString& title) {
     app.type(QStringLiteral("Words on the page"));
     app.key(QStringLiteral("Return"));
     if (!app.map().shown(QStringLiteral("toolboxTab_1"))) app.click(QStringLiteral("edgeToolboxZone"));
+    waitForToolboxOpen(app);
     app.click(QStringLiteral("toolboxTab_1"));
     app.click(QStringLiteral("propertiesTitle"));
     app.waitFor(QStringLiteral("propertiesTitleField"), [](const Item& i) { return i.focus; });
@@ -59,10 +60,11 @@ void openStyleTab(AppRun& app) {
     for (int attempt = 0; attempt < 3 && !app.map().shown(QStringLiteral("toolboxTab_4")); ++attempt) {
         app.click(QStringLiteral("edgeToolboxZone"));
         try {
-            app.waitFor(QStringLiteral("toolboxTab_4"), [](const Item& i) { return i.visible; }, 3000);
+            waitForToolboxOpen(app, 3000);
         } catch (const JourneyFailure&) {
         }
     }
+    waitForToolboxOpen(app);
     app.click(QStringLiteral("toolboxTab_4"));
     app.waitFor(QStringLiteral("styleTab"));
 }

@@ -57,6 +57,7 @@ TEST_P(ToolboxJourney, OutlineAndPropertiesAsANewUserMeetsThem) {
         });
         j.step("the edge handle opens the toolbox on the outline", [&] {
             app->click(QStringLiteral("edgeToolboxZone"));
+            waitForToolboxOpen(*app);
             app->waitFor(QStringLiteral("outlineTab"));
             app->waitFor(QStringLiteral("toolboxHeading3"), [](const Item& i) { return i.visible; });
             // The last heading typed is listed with its text, not empty.
