@@ -297,23 +297,28 @@ QCoro::Task<bool> EncryptedRepo::tryUnlockOnce(QString reason) {
     } else {
         key = co_await crypto_core::deriveMk(*password, *ctx_->params);
     }
-    const bool ok = co_await unlockWithKey(std::move(key), std::move(opened));
-    if (ok) co_await repairUnsavedRecords();
+    std::optional<QStringList> unsavedIds;
+    const bool ok = co_await unlockWithKey(std::move(key), std::move(opened), &unsavedIds);
+    if (ok) co_await repairUnsavedRecords(std::move(unsavedIds));
     co_return ok;
 }
 
-QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<checked_key_handoff::OpenedIndex> opened) {
+QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<checked_key_handoff::OpenedIndex> opened,
+                                               std::optional<QStringList>* unsavedIds) {
     const VaultLayout layout = ctx_->layout;
     struct Found {
         IndexProbe probe;
         bool sameAsChecked = false;
         bool sealedMarked = false;
+        std::optional<QStringList> unsaved;
     };
     // One trip to a worker: the file, whether it still holds the bytes the
-    // password check opened, and whether the key guard already knows the
-    // index is sealed (a marker is only ever added).
-    auto probe = [layout, checkedBytes = opened ? opened->fileBytes : QByteArray()] {
+    // password check opened, whether the key guard already knows the index
+    // is sealed (a marker is only ever added), and the list of unsaved notes
+    // the repair after the unlock reads.
+    auto probe = [layout, checkedBytes = opened ? opened->fileBytes : QByteArray(), withUnsaved = unsavedIds != nullptr] {
         Found f;
+        if (withUnsaved) f.unsaved = UnsavedRecords::readFile(layout);
         // The usual case, compared as it is read: the bytes the check opened
         // (sealed, or it would not have kept them).
         if (!checkedBytes.isEmpty() && enc_io::holdsExactly(layout.indexEnc, checkedBytes)) {
@@ -338,6 +343,7 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
         preparing.emplace(enc_io::run(std::move(prepare)));
     }
     Found probed = co_await enc_io::run(std::move(probe));
+    if (unsavedIds) *unsavedIds = std::move(probed.unsaved);
     std::shared_ptr<IndexStore::Prepared> prepared;
     if (preparing) prepared = co_await std::move(*preparing);
     if (opened && opened->decoding.isValid()) {
@@ -357,15 +363,21 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
         // A new vault: the first password becomes the vault password.
         ctx_->mk = std::move(key);
         index_.clear();
+        // A save's end updates the list of unsaved notes: the repair reads it after.
+        if (unsavedIds) unsavedIds->reset();
         co_await saveIndex();
         co_return true;
     }
 
-    const QByteArray bytes = *found.index;
+    QByteArray bytes = *found.index;
     // The records the password check opened stand for the file only when it
     // still holds exactly the bytes they came from.
     if (opened && probed.sameAsChecked && prepared) {
         opened->fileBytes = QByteArray();
+        // The file's megabytes are unmapped on the release worker, not here
+        // while the library waits.
+        found.index.reset();
+        releaseOnWorker(std::move(bytes));
         ctx_->mk = std::move(key);
         index_.adoptPrepared(std::move(prepared));
         if (probed.sealedMarked) ctx_->indexSealedKnown = true;
@@ -420,6 +432,7 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
     ctx_->mk = std::move(key);
     index_.clear();
     for (const auto& r : *legacy) index_.append(*r);
+    if (unsavedIds) unsavedIds->reset();
     co_await saveIndex();
     qDebug().noquote() << "[EncryptedRepo] sealed the older unsealed index," << index_.size() << "record(s)";
     co_return true;
@@ -439,7 +452,7 @@ struct KeyCheck {
 };
 
 // The records of an opened index made on a worker, after the check that
-// opened it has answered; the text is wiped there.
+// opened it has answered; the text is wiped there, after they are handed on.
 QFuture<std::shared_ptr<IndexStore::Prepared>> decodeOnWorker(QByteArray plain,
                                                               std::shared_ptr<index_codec::ReadyOpen> ready) {
     auto promise = std::make_shared<QPromise<std::shared_ptr<IndexStore::Prepared>>>();
@@ -450,16 +463,26 @@ QFuture<std::shared_ptr<IndexStore::Prepared>> decodeOnWorker(QByteArray plain,
     enc_io::pool()->start(thread_hand_over::job([promise, text, ready = std::move(ready)]() mutable {
         std::shared_ptr<IndexStore::Prepared> prepared;
         try {
-            prepared = IndexStore::prepare(index_codec::decodeOpenedShared(std::move(*text), false, ready.get()));
-        } catch (const std::exception&) {
+            std::shared_ptr<IndexStore::IdsAhead> ids = IndexStore::idsAhead();
+            const index_codec::SharedSliceMade addIds = [&ids](const std::shared_ptr<StoredRecord>* records,
+                                                               size_t count, size_t total) {
+                IndexStore::addIds(*ids, records, count, total);
+            };
+            std::vector<std::shared_ptr<StoredRecord>> records =
+                index_codec::decodeShared(*text, false, ready.get(), addIds);
+            prepared = IndexStore::prepare(std::move(records), std::move(ids));
+        } catch (...) {
             // The open reads the file again and reports it as it always has.
+            prepared.reset();
         }
-        text.reset();
-        // A large index's parser holds tens of megabytes: unmapped on the
-        // release worker, the records do not wait for it.
-        if (ready) releaseOnWorker(std::move(ready));
         promise->addResult(std::move(prepared));
         promise->finish();
+        // The text is wiped once the records are on their way (megabytes
+        // the open need not wait for), and a large index's parser, which
+        // holds tens of megabytes, is unmapped on the release worker.
+        wipeBytes(*text);
+        text.reset();
+        if (ready) releaseOnWorker(std::move(ready));
     }));
     return future;
 }

@@ -463,8 +463,11 @@ private:
     QCoro::Task<void> openKeyFiles(bool migrateOldBackups);
     QCoro::Task<bool> tryUnlockOnce(QString reason);
     // `opened`: the index the password check decoded, used only when the file
-    // still holds its bytes.
-    QCoro::Task<bool> unlockWithKey(SecureBytes key, std::optional<checked_key_handoff::OpenedIndex> opened = std::nullopt);
+    // still holds its bytes. `unsavedIds`, when given, takes the list of
+    // unsaved notes as read beside the index (the repair that follows then
+    // has no trip of its own to make).
+    QCoro::Task<bool> unlockWithKey(SecureBytes key, std::optional<checked_key_handoff::OpenedIndex> opened = std::nullopt,
+                                    std::optional<QStringList>* unsavedIds = nullptr);
     QCoro::Task<void> finishUnlock();
     QCoro::Task<void> initOrUnwrapVaultDek();
     // Whether `key` opens the vault laid out at `layout` (its index, or its
@@ -476,8 +479,9 @@ private:
     // Index (index_access.cpp)
     void scheduleSave();
     // The records of notes left listed as unsaved by an earlier run, put
-    // right from their documents (unsaved_records.cpp).
-    QCoro::Task<void> repairUnsavedRecords();
+    // right from their documents (unsaved_records.cpp); `read` is that list
+    // when it was read already.
+    QCoro::Task<void> repairUnsavedRecords(std::optional<QStringList> read = std::nullopt);
     // Saves the index when asked to, then empties the list of unsaved notes,
     // every record being on disk. A failed save is told and tried again, and
     // the notes stay listed.

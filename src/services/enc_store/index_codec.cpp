@@ -17,7 +17,9 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -309,6 +311,25 @@ Json wrapsFromText(const std::string& text) {
     }
 }
 
+// The length of the run at the start of `s` that needs no escape, eight
+// bytes at a time: the wraps are long base64 texts with nothing to escape.
+size_t plainRun(std::string_view s) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        // A byte below 0x20, a quote or a backslash sets its high bit here
+        // (bytes from 0x80 up are kept out by `~w`).
+        const uint64_t quote = w ^ (kOnes * '"');
+        const uint64_t slash = w ^ (kOnes * '\\');
+        const uint64_t special = ((w - kOnes * 0x20) | (quote - kOnes) | (slash - kOnes)) & ~w & kHigh;
+        if (special) break;
+    }
+    return i;
+}
+
 // Compact JSON text that reads back as the same values. simdjson's own
 // minifier wrote it a character at a time and copied it once more; an unlock
 // writes the wraps of every record this way.
@@ -316,7 +337,7 @@ void appendQuoted(std::string& out, std::string_view s) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
     size_t plain = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
+    for (size_t i = plainRun(s); i < s.size(); ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
         if (c >= 0x20 && c != '"' && c != '\\') continue;
         out.append(s.data() + plain, i - plain);
@@ -551,7 +572,8 @@ inline StoredRecord& placeOf(std::shared_ptr<StoredRecord>& s) {
 
 template <class Out>
 std::optional<std::vector<Out>> decodeFast(const QByteArray& jsonText, bool withEncoded,
-                                           simdjson::dom::parser* ready = nullptr) {
+                                           simdjson::dom::parser* ready = nullptr,
+                                           const std::function<void(const Out*, size_t, size_t)>* sliceMade = nullptr) {
     try {
         std::optional<simdjson::dom::parser> own;
         const size_t length = static_cast<size_t>(jsonText.size());
@@ -589,6 +611,7 @@ std::optional<std::vector<Out>> decodeFast(const QByteArray& jsonText, bool with
                 place.record = recordOf(obj, !withEncoded);
                 if (withEncoded) place.encoded = encodeRecord(place.record, true);
             }
+            if (sliceMade && *sliceMade) (*sliceMade)(out.data() + from, to - from, out.size());
             return true;
         });
         if (!plain) return std::nullopt;
@@ -812,19 +835,23 @@ std::vector<StoredRecord> decodeOpened(QByteArray plain, bool withEncoded, Ready
     return readThenWipe(plain, [&] { return decodeDocumentWith(plain, withEncoded, ready ? &ready->parser : nullptr); });
 }
 
-std::vector<std::shared_ptr<StoredRecord>> decodeOpenedShared(QByteArray plain, bool withEncoded, ReadyOpen* ready) {
-    return readThenWipe(plain, [&] {
-        using Shared = std::shared_ptr<StoredRecord>;
-        if (std::optional<std::vector<Shared>> fast =
-                detail_fast_read::decodeFast<Shared>(plain, withEncoded, ready ? &ready->parser : nullptr)) {
-            return std::move(*fast);
-        }
-        std::vector<Shared> records;
-        std::vector<StoredRecord> general = decodeGeneral(plain, withEncoded);
-        records.reserve(general.size());
-        for (StoredRecord& s : general) records.push_back(std::make_shared<StoredRecord>(std::move(s)));
-        return records;
-    });
+std::vector<std::shared_ptr<StoredRecord>> decodeShared(const QByteArray& plain, bool withEncoded, ReadyOpen* ready,
+                                                        const SharedSliceMade& sliceMade) {
+    using Shared = std::shared_ptr<StoredRecord>;
+    if (std::optional<std::vector<Shared>> fast =
+            detail_fast_read::decodeFast<Shared>(plain, withEncoded, ready ? &ready->parser : nullptr, &sliceMade)) {
+        return std::move(*fast);
+    }
+    std::vector<Shared> records;
+    std::vector<StoredRecord> general = decodeGeneral(plain, withEncoded);
+    records.reserve(general.size());
+    for (StoredRecord& s : general) records.push_back(std::make_shared<StoredRecord>(std::move(s)));
+    return records;
+}
+
+std::vector<std::shared_ptr<StoredRecord>> decodeOpenedShared(QByteArray plain, bool withEncoded, ReadyOpen* ready,
+                                                              const SharedSliceMade& sliceMade) {
+    return readThenWipe(plain, [&] { return decodeShared(plain, withEncoded, ready, sliceMade); });
 }
 
 std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key, const QByteArray& fileBytes,

@@ -8,6 +8,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QByteArrayView>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -60,7 +61,17 @@ std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key
 std::optional<QByteArray> openSealedPlain(const SecureBytes& key, const QByteArray& fileBytes, ReadyOpen* ready);
 std::vector<StoredRecord> decodeOpened(QByteArray plain, bool withEncoded, ReadyOpen* ready);
 // The same, each record made in a place of its own on the reader's threads.
-std::vector<std::shared_ptr<StoredRecord>> decodeOpenedShared(QByteArray plain, bool withEncoded, ReadyOpen* ready);
+// `sliceMade` is told of the records of each slice as it is made, on the
+// thread that made it (several at once), with the count of the whole list;
+// records told of are the ones returned only when every one of them was
+// (a document the fast reader gives up on is read again whole).
+using SharedSliceMade = std::function<void(const std::shared_ptr<StoredRecord>* records, size_t count, size_t total)>;
+std::vector<std::shared_ptr<StoredRecord>> decodeOpenedShared(QByteArray plain, bool withEncoded, ReadyOpen* ready,
+                                                              const SharedSliceMade& sliceMade = {});
+// The same, the text left for the caller to wipe (once the records are
+// handed on, so that they do not wait for it).
+std::vector<std::shared_ptr<StoredRecord>> decodeShared(const QByteArray& plain, bool withEncoded, ReadyOpen* ready,
+                                                        const SharedSliceMade& sliceMade = {});
 
 // An item of the document read against the encoded forms of the records in
 // memory: `known` is the position in `known` of the encoded form the item's

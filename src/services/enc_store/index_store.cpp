@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <tuple>
 
 namespace tessik::detail_index_store {
@@ -322,6 +323,36 @@ std::shared_ptr<IndexStore::Prepared> IndexStore::prepare(std::vector<EntryPtr> 
     for (auto it = prepared->order.rbegin(); it != prepared->order.rend(); ++it) {
         prepared->byId.insert((*it)->record.id, *it);
     }
+    return prepared;
+}
+
+struct IndexStore::IdsAhead {
+    std::mutex lock;
+    QHash<QString, EntryPtr> byId;
+    size_t added = 0;
+};
+
+std::shared_ptr<IndexStore::IdsAhead> IndexStore::idsAhead() { return std::make_shared<IdsAhead>(); }
+
+void IndexStore::addIds(IdsAhead& ids, const EntryPtr* records, size_t count, size_t total) {
+    std::lock_guard<std::mutex> held(ids.lock);
+    if (ids.byId.capacity() < static_cast<qsizetype>(total)) ids.byId.reserve(static_cast<qsizetype>(total));
+    for (size_t i = 0; i < count; ++i) ids.byId.emplace(records[i]->record.id, records[i]);
+    ids.added += count;
+}
+
+std::shared_ptr<IndexStore::Prepared> IndexStore::prepare(std::vector<EntryPtr> opened, std::shared_ptr<IdsAhead> ids) {
+    if (!ids) return prepare(std::move(opened));
+    {
+        std::lock_guard<std::mutex> held(ids->lock);
+        // Every record told of, each id once (an id given twice leaves the
+        // table short, and its first record must be the one found).
+        if (ids->added != opened.size() || static_cast<size_t>(ids->byId.size()) != opened.size()) ids.reset();
+    }
+    if (!ids) return prepare(std::move(opened));
+    auto prepared = std::make_shared<Prepared>();
+    for (EntryPtr& e : opened) prepared->order.push_back(std::move(e));
+    prepared->byId = std::move(ids->byId);
     return prepared;
 }
 

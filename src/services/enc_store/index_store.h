@@ -93,6 +93,15 @@ public:
     static std::shared_ptr<Prepared> prepare(std::vector<StoredRecord> opened);
     static std::shared_ptr<Prepared> prepare(std::vector<std::shared_ptr<StoredRecord>> opened);
     void adoptPrepared(std::shared_ptr<Prepared> prepared);
+    // The lookup table filled as the reader makes the records, slice by
+    // slice on its threads, rather than in a pass after them; prepare()
+    // then only checks that it holds every record once.
+    struct IdsAhead;
+    static std::shared_ptr<IdsAhead> idsAhead();
+    // Any thread, several at once.
+    static void addIds(IdsAhead& ids, const std::shared_ptr<StoredRecord>* records, size_t count, size_t total);
+    static std::shared_ptr<Prepared> prepare(std::vector<std::shared_ptr<StoredRecord>> opened,
+                                             std::shared_ptr<IdsAhead> ids);
     // Encodes on a worker the records that have no encoded form (an unlock
     // adopts them without one, so that the library does not wait for it).
     // A record changed meanwhile keeps its change and is encoded by its next

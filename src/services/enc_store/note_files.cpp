@@ -756,11 +756,16 @@ QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document,
     co_await *indexSave;
 }
 
-QCoro::Task<void> EncryptedRepo::repairUnsavedRecords() {
+QCoro::Task<void> EncryptedRepo::repairUnsavedRecords(std::optional<QStringList> read) {
     auto self = shared_from_this();
     const VaultLayout layout = ctx_->layout;
-    auto readIds = [layout] { return UnsavedRecords::readFile(layout); };
-    const QStringList ids = co_await enc_io::run(std::move(readIds));
+    QStringList ids;
+    if (read) {
+        ids = std::move(*read);
+    } else {
+        auto readIds = [layout] { return UnsavedRecords::readFile(layout); };
+        ids = co_await enc_io::run(std::move(readIds));
+    }
     if (ids.isEmpty()) co_return;
     unsaved_.foundInFile(ids);
     QStringList repaired;

@@ -3,6 +3,7 @@
 #include "services/enc_store/checked_key_handoff.h"
 #include "foundation/crypto/crypto_core.h"
 #include "foundation/io/atomic_file.h"
+#include "services/enc_store/index_codec.h"
 #include "services/enc_store/index_store.h"
 #include "services/enc_store/mk_file.h"
 #include "services/enc_store/vault_fixture.h"
@@ -300,6 +301,38 @@ TEST_F(VaultTest, TheOpenUsesTheRecordsTheCheckOpenedFromTheBytesTheFileStillHol
     const QList<IndexRecord> listed = runSync(repo->list());
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed.front().title, QStringLiteral("handed"));
+}
+
+// The check's decode fills the lookup table as its lanes make the records:
+// every id of a large index is found, and an id given twice finds its first
+// record, as a table made after the records would.
+TEST_F(VaultTest, TheRecordsACheckDecodedAreFoundByTheirIds) {
+    { auto repo = open(QStringLiteral("pw")); }
+    const MkFile mk = MkFile::parse(read(QStringLiteral("mk.json")));
+    const SecureBytes key = crypto_core::deriveMkBlocking(QStringLiteral("pw"), mk.params);
+    constexpr int kCount = 5000;
+    constexpr int kSecond = 4000;  // in a later slice than the first
+    for (const bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "an id given twice" : "every id once");
+        std::vector<QByteArray> items;
+        for (int i = 0; i < kCount; ++i) {
+            const bool again = twice && i == kSecond;
+            items.push_back(index_codec::encodeRecord(record(QStringLiteral("n%1").arg(again ? 7 : i),
+                                                             again ? QStringLiteral("again") : QStringLiteral("t%1").arg(i)),
+                                                      true));
+        }
+        write(QStringLiteral("index.json.enc"), crypto_core::encryptBytesWithDek(key, index_codec::joinItems(items)));
+        ASSERT_TRUE(runSync(EncryptedRepo::verifyPasswordForVault(root, QStringLiteral("pw"))));
+        auto repo = open(QStringLiteral("pw"));
+        ASSERT_EQ(runSync(repo->list()).size(), kCount);
+        for (int i = 0; i < kCount; ++i) {
+            if (twice && i == kSecond) continue;
+            const std::optional<IndexRecord> found = repo->recordCopy(QStringLiteral("n%1").arg(i));
+            ASSERT_TRUE(found) << i;
+            EXPECT_EQ(found->title, QStringLiteral("t%1").arg(i));
+        }
+        EXPECT_EQ(repo->recordCopy(QStringLiteral("n%1").arg(kSecond)).has_value(), !twice);
+    }
 }
 
 TEST_F(VaultTest, AnOpenThatFailsBeforeItsUnlockLeavesNothingChecked) {

@@ -144,6 +144,10 @@ TEST(IndexEncoding, WrapsReadLaterAreTheGeneralReadersWhateverTheyHold) {
     const char* wraps[] = {
         R"({"mk":{"ct":"Y3Q=","nonce":"bm9uY2U="}})",
         R"({"mk":{"s":"q\"b\\c\/d\u0001\u001f\n\t é 中 😀","e":""}})",
+        // What needs an escape after runs of plain bytes, long and short, in
+        // several places of an eight-byte word.
+        R"({"mk":{"ct":"Y3RZY3RZY3RZ\"Y3RZ","n":"abcdefghijklmno\\p","c":"abcdefgh\u0001ijklmnop\u001f",)"
+        R"("u":"éééééééé\"中中中中\n","q":"abcdefg\"","t":"abcdefghabcdefghabcdefgh"}})",
         R"({"np":{"whole":1.0,"neg0":-0.0,"tiny":5e-324,"big":1.7976931348623157e308,"third":0.3333333333333333,)"
         R"("exp":1E5,"u":18446744073709551615,"i":-9223372036854775808,"z":0}})",
         R"({"x":{"list":[[],{},[1,[2,{"a":null}]],true,false,null]},"y":{}})",
