@@ -104,6 +104,25 @@ protected:
         window()->show();
         pump();
     }
+    // The whole home page, both screens, in a window not yet shown.
+    void makeHomeScene() {
+        const char* scene = R"(
+import QtQuick
+import Tessik
+Window {
+    id: win
+    required property NotesApp app
+    required property HomePageState page
+    width: 1000; height: 700
+    HomePage { anchors.fill: parent; app: win.app; page: win.page }
+}
+)";
+        QQmlComponent component(&engine);
+        component.setData(scene, QUrl(QStringLiteral("qrc:/test/HomeScene.qml")));
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        root.reset(component.createWithInitialProperties(
+            {{"app", QVariant::fromValue(app.get())}, {"page", QVariant::fromValue(page.get())}}));
+    }
     QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(root.get()); }
     QQuickItem* item(const QString& name) const { return find(window()->contentItem(), name); }
     static QQuickItem* find(QQuickItem* at, const QString& name) {
@@ -763,22 +782,7 @@ TEST_F(MainFrameView, OnlyTheShownLayoutIsMadeAndAResizeCarriesTheListAcross) {
 }
 
 TEST_F(MainFrameView, ScreensCrossFadeOverFourHundredMilliseconds) {
-    const char* scene = R"(
-import QtQuick
-import Tessik
-Window {
-    id: win
-    required property NotesApp app
-    required property HomePageState page
-    width: 1000; height: 700
-    HomePage { anchors.fill: parent; app: win.app; page: win.page }
-}
-)";
-    QQmlComponent component(&engine);
-    component.setData(scene, QUrl(QStringLiteral("qrc:/test/HomeScene.qml")));
-    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-    root.reset(component.createWithInitialProperties(
-        {{"app", QVariant::fromValue(app.get())}, {"page", QVariant::fromValue(page.get())}}));
+    makeHomeScene();
     ASSERT_TRUE(root);
     window()->show();
     pump(100);
@@ -808,22 +812,7 @@ Window {
 // behind the gate; the vault's opening shows that very frame, and an opening
 // refused lets it go.
 TEST_F(MainFrameView, TheMainFrameMadeAheadStaysHiddenAndIsTheOneShown) {
-    const char* scene = R"(
-import QtQuick
-import Tessik
-Window {
-    id: win
-    required property NotesApp app
-    required property HomePageState page
-    width: 1000; height: 700
-    HomePage { anchors.fill: parent; app: win.app; page: win.page }
-}
-)";
-    QQmlComponent component(&engine);
-    component.setData(scene, QUrl(QStringLiteral("qrc:/test/HomeScene.qml")));
-    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
-    root.reset(component.createWithInitialProperties(
-        {{"app", QVariant::fromValue(app.get())}, {"page", QVariant::fromValue(page.get())}}));
+    makeHomeScene();
     ASSERT_TRUE(root);
     // As the application's engine, which takes its window's: made in slices.
     engine.setIncubationController(window()->incubationController());
