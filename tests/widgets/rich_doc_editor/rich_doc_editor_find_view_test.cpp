@@ -114,6 +114,9 @@ TEST_F(RichDocEditorFindViewTest, ControlFPresetsTheSelectionAndF3StepsWithWrapA
     ASSERT_TRUE(first->findPanel());
     auto* close = first->findPanel()->findChild<QQuickItem*>(QStringLiteral("findCloseButton"));
     ASSERT_TRUE(close);
+    // The new panel's row places its buttons at the window's next polish,
+    // which the render loop's frame brings: drawn first, as a user sees it.
+    (void)window.grabWindow();
     QTest::mouseClick(&window, Qt::LeftButton, {}, close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
     frames();
     EXPECT_FALSE(first->findPanel());
