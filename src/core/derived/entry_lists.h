@@ -102,7 +102,8 @@ public:
             std::vector<Slot> block;
             block.swap(*slots_);
             block.clear();
-            std::memset(static_cast<void*>(block.data()), 0, block.capacity() * sizeof(Slot));
+            // An empty map may hold no block at all (data() is null then).
+            if (block.capacity() > 0) std::memset(static_cast<void*>(block.data()), 0, block.capacity() * sizeof(Slot));
             const std::lock_guard lock(spare.mutex_);
             if (block.capacity() > spare.block_.capacity()) spare.block_.swap(block);
         }
