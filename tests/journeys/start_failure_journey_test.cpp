@@ -37,10 +37,6 @@ TEST(StartFailureJourney, ALockFileThatCannotBeOpenedIsShownAndTheStartFails) {
     });
 }
 
-}  // namespace journeys::start_failure
-
-namespace journeys::start_failure {
-
 const QString kVault = QStringLiteral("Restarted");
 const QString kPassword = QStringLiteral("again-and-again-4");
 
