@@ -854,6 +854,54 @@ TEST_F(HomeLayoutTest, TheDaysFirstStartShowsTheWelcomePanelUntilItIsCollapsed) 
     EXPECT_FALSE(layout->welcomeShown());
 }
 
+// A launch reads the settings and the navigation preferences at once. The
+// day's welcome follows the user's setting whichever read ends first, and
+// the setting turned off later puts the focus stack back in its place.
+TEST_F(HomeLayoutTest, TheDaysWelcomeFollowsTheSettingWhicheverReadEndsFirst) {
+    page.reset();
+    app.reset();
+    AppSettings off;
+    off.enableWelcomePanel = false;
+    runSync(file.store.saveApp(off));
+    NotesApp::Options o;
+    o.settings = &file.store;
+    o.timers = timers;
+    o.systemPrefersDark = [] { return false; };
+    app = std::make_unique<NotesApp>(o);
+    page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window));
+    QObject::connect(app.get(), &NotesApp::settingsChanged, page.get(),
+                     [this](const AppSettings& previous) { page->didUpdateWidget(previous); });
+    layout = page->part<HomeLayout>();
+    openVault({note("a", timers->clock()->nowMs())});
+
+    // The preferences' read is asked first, so it ends first.
+    QCoro::Task<void> prefs = layout->loadNavPrefs();
+    runSync(app->loadAppSettings());
+    runSync(std::move(prefs));
+    EXPECT_FALSE(layout->welcomeShown()) << "the setting is off";
+    EXPECT_NE(layout->focusStack()->form(), "empty") << "the focus stack is in its place";
+    file.store.waitForIdle();
+    EXPECT_FALSE(file.read().value("ui_editor", Json::object()).value("navPrefs", Json::object()).contains("lastWelcomePanelDate"))
+        << "no day is stamped for a welcome not shown";
+
+    AppSettings on = app->settings();
+    on.enableWelcomePanel = true;
+    app->updateFullSettings(on);
+    EXPECT_FALSE(layout->welcomeShown()) << "turned on, it waits for the next day";
+
+    // The next start greets the day; turned off while it shows, it goes.
+    runSync(layout->loadNavPrefs());
+    ASSERT_TRUE(layout->welcomeShown());
+    QSignalSpy shown(layout, &HomeLayout::welcomeShownChanged);
+    AppSettings offAgain = app->settings();
+    offAgain.enableWelcomePanel = false;
+    app->updateFullSettings(offAgain);
+    EXPECT_FALSE(layout->welcomeShown());
+    EXPECT_EQ(shown.count(), 1) << "the view is told";
+    layout->refreshLists();
+    EXPECT_NE(layout->focusStack()->form(), "empty");
+}
+
 TEST_F(HomeLayoutTest, TheWelcomePanelSpeaksTheLanguageSwitchedTo) {
     openVault({note("", timers->clock()->nowMs())});
     runSync(layout->loadNavPrefs());

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QFile>
+
 #include <functional>
 
 namespace journeys::start_reopen {
@@ -60,9 +62,22 @@ QString makeVault(Journey& j) {
     return folder;
 }
 
+// The vault's maker turns the day's welcome off; this start greets the day.
+void turnTheWelcomeOn(Journey& j) {
+    QFile f(j.folders().support + QStringLiteral("/app_settings.json"));
+    check(f.open(QIODevice::ReadOnly), QStringLiteral("the settings file could not be read"));
+    std::optional<Json> settings = json::parse(f.readAll());
+    f.close();
+    check(settings && settings->contains("app"), QStringLiteral("the settings file holds no app section"));
+    (*settings)["app"]["enableWelcomePanel"] = true;
+    check(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(json::dump(*settings)) > 0,
+          QStringLiteral("the settings file could not be written"));
+}
+
 TEST(StartReopenJourney, ANoteMadeRightAfterTheUnlockKeepsTheWordsTypedIntoIt) {
     Journey j;
     const QString folder = makeVault(j);
+    turnTheWelcomeOn(j);
     j.run([&] {
         AppRun* app = &j.start();
         j.step("a new note right after the unlock, typed into while the kept tab loads", [&] {

@@ -26,6 +26,7 @@
 #include "utils/errors.h"
 #include "utils/json_variant.h"
 
+#include <QCoro/QCoroFuture>
 #include <QtCore/QDebug>
 
 #include <algorithm>
@@ -1072,7 +1073,7 @@ void HomeLayout::refreshTagAndTopicViews(layout_rules::ListView view, const note
             topicTimeline_.setContent(topic, index.isEmpty() ? shown : topic_board::notesOf(index, topic), ctx.now);
         }
     }
-    if (welcomeShown_) {
+    if (welcomeShown()) {
         auto counted = searched;
         if (!explorer_->showHidden()) counted.removeIf([](const auto& n) { return n->meta().hidden; });
         welcome_.setContent(counted, ctx.now);
@@ -1155,6 +1156,16 @@ void HomeLayout::showWelcomePanel(bool shown) {
         scheduleRefresh();
     }
     Q_EMIT welcomeShownChanged();
+}
+
+bool HomeLayout::welcomeShown() const { return welcomeShown_ && context().pageSettings().enableWelcomePanel; }
+
+void HomeLayout::settingsChanged(const AppSettings& previous) {
+    const bool enabled = context().pageSettings().enableWelcomePanel;
+    if (enabled == previous.enableWelcomePanel) return;
+    setWelcomeFocus(enabled, welcomeShown_, focusStackCollapsed_);
+    Q_EMIT welcomeShownChanged();
+    scheduleRefresh();
 }
 
 void HomeLayout::collapseWelcomePanel() {
@@ -1376,6 +1387,9 @@ void HomeLayout::applyNavPrefs(const Json& prefs) {
 QCoro::Task<void> HomeLayout::loadNavPrefs() {
     std::weak_ptr<bool> alive = alive_;
     SettingsService& store = context().app().settingsStore();
+    // Whether the day's welcome shows is the user's setting: the preferences
+    // are applied once the settings are in, which a launch reads meanwhile.
+    QFuture<void> settingsLoaded = context().app().whenLoaded();
     Json ui;
     try {
         ui = co_await store.loadUiAndEditor();
@@ -1384,6 +1398,7 @@ QCoro::Task<void> HomeLayout::loadNavPrefs() {
                              << failureMessage(std::current_exception());
         co_return;
     }
+    co_await settingsLoaded;
     if (alive.expired() || !ui.is_object()) co_return;
     // A first start has no preferences yet, and still greets the day.
     auto it = ui.find("navPrefs");

@@ -318,7 +318,8 @@ public:
     // Tags, hierarchy, the filter emptied, and of the graph tree only the
     // tag and its effective ancestors open. Not saved.
     void navigateToTagInHierarchy(const QString& tagId);
-    bool welcomeShown() const { return welcomeShown_; }
+    // The day's welcome takes the focus area's place while the setting allows it.
+    bool welcomeShown() const;
     Q_INVOKABLE void collapseWelcomePanel();
 
     // ---- Frame ---------------------------------------------------------------
@@ -378,6 +379,7 @@ public:
     void initStep(HomeInitStep step) override;
     void firstFrameStep(HomeFrameStep step) override;
     void disposeStep(HomeDisposeStep step) override;
+    void settingsChanged(const AppSettings& previous) override;
 
 Q_SIGNALS:
     void navigationChanged();
