@@ -113,15 +113,25 @@ QCoro::Task<void> VaultMigrations::migrateOldBackups() {
 }
 
 QCoro::Task<void> VaultMigrations::runUnlocked() {
-    try {
-        co_await migrateDerivedPlaintext();
-    } catch (const std::exception& e) {
-        qDebug().noquote() << "[EncryptedRepo] derived plaintext migration failed:" << e.what();
+    // Nearly every vault has both done: their markers are read once here
+    // rather than by each, one trip to a worker fewer while the library waits.
+    // A migration that is not marked done reads them again itself.
+    const VaultLayout layout = ctx_->layout;
+    auto readFn = [layout] { return vault_markers::read(layout); };
+    const Json markers = co_await enc_io::run(std::move(readFn));
+    if (!vault_markers::isSet(markers, kDerivedV1)) {
+        try {
+            co_await migrateDerivedPlaintext();
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[EncryptedRepo] derived plaintext migration failed:" << e.what();
+        }
     }
-    try {
-        co_await migrateV1BlobsToV2();
-    } catch (const std::exception& e) {
-        qDebug().noquote() << "[EncryptedRepo] v1→v2 blob migration failed:" << e.what();
+    if (!vault_markers::isSet(markers, kDerivedV2)) {
+        try {
+            co_await migrateV1BlobsToV2();
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[EncryptedRepo] v1→v2 blob migration failed:" << e.what();
+        }
     }
     co_await migrateDecorationBlobsToMk();
 }
