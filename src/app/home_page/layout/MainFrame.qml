@@ -155,4 +155,7 @@ Item {
             }
         }
     }
+
+    // Over everything of the frame: shown, or fading, it is drawn whole.
+    WholeRepaint { anchors.fill: parent }
 }
