@@ -191,24 +191,27 @@ ListView {
 
     delegate: Item {
         id: row
-        required property int index
-        required property string rowKind
-        required property string sectionLabel
-        required property int sectionCount
-        required property string title
-        required property string titleHtml
-        required property bool pinned
-        required property string file
-        required property bool current
-        required property string icon
-        required property string iconColor
-        required property bool locked
-        required property bool hidden
-        required property bool conflict
-        required property bool completed
-        required property string timeText
-        required property bool selected
-        required property bool flashed
+        // The roles as the row's model object gives them. Required, each
+        // row's making looked every role of the model up by name on the row
+        // and bound each it had: a tenth of a long list's first frame.
+        readonly property int index: model.index
+        readonly property string rowKind: model.rowKind
+        readonly property string sectionLabel: model.sectionLabel
+        readonly property int sectionCount: model.sectionCount
+        readonly property string title: model.title
+        readonly property string titleHtml: model.titleHtml
+        readonly property bool pinned: model.pinned
+        readonly property string file: model.file
+        readonly property bool current: model.current
+        readonly property string icon: model.icon
+        readonly property string iconColor: model.iconColor
+        readonly property bool locked: model.locked
+        readonly property bool hidden: model.hidden
+        readonly property bool conflict: model.conflict
+        readonly property bool completed: model.completed
+        readonly property string timeText: model.timeText
+        readonly property bool selected: model.selected
+        readonly property bool flashed: model.flashed
         readonly property bool header: rowKind !== "note"
         readonly property bool isNoteRow: !header
         readonly property bool renaming: isNoteRow && list.renamingFile === file
