@@ -439,8 +439,12 @@ TEST_F(MainFrameView, TheRowsSelectBoxesAndRenameFieldComeWithTheirModes) {
     QQuickItem* input = item(QStringLiteral("inlineRenameInput"));
     ASSERT_TRUE(input && input->isVisible());
     EXPECT_TRUE(input->hasActiveFocus());
-    EXPECT_EQ(input->property("text").toString(), renamed->property("title").toString());
-    EXPECT_EQ(input->property("selectedText").toString(), renamed->property("title").toString());
+    const auto* shownTitle = renamed->findChild<QQuickItem*>(QStringLiteral("tileTitle"));
+    ASSERT_TRUE(shownTitle);
+    const QString title = shownTitle->property("text").toString();
+    EXPECT_FALSE(title.isEmpty());
+    EXPECT_EQ(input->property("text").toString(), title);
+    EXPECT_EQ(input->property("selectedText").toString(), title);
     const QRectF field = input->mapRectToScene(QRectF(0, 0, input->width(), input->height()));
     const QRectF over = renamed->mapRectToScene(QRectF(0, 0, renamed->width(), renamed->height()));
     EXPECT_TRUE(over.contains(field.center())) << "over its own row";

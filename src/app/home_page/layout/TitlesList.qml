@@ -193,30 +193,24 @@ ListView {
         id: row
         // The roles as the row's model object gives them. Required, each
         // row's making looked every role of the model up by name on the row
-        // and bound each it had: a tenth of a long list's first frame.
-        readonly property int index: model.index
+        // and bound each it had: a tenth of a long list's first frame. Only
+        // what the parts and handlers read is a property of the row; the
+        // row's own bindings read the rest from the model.
         readonly property string rowKind: model.rowKind
         readonly property string sectionLabel: model.sectionLabel
         readonly property int sectionCount: model.sectionCount
-        readonly property string title: model.title
-        readonly property string titleHtml: model.titleHtml
         readonly property bool pinned: model.pinned
         readonly property string file: model.file
         readonly property bool current: model.current
-        readonly property string icon: model.icon
-        readonly property string iconColor: model.iconColor
         readonly property bool locked: model.locked
         readonly property bool hidden: model.hidden
         readonly property bool conflict: model.conflict
-        readonly property bool completed: model.completed
-        readonly property string timeText: model.timeText
         readonly property bool selected: model.selected
-        readonly property bool flashed: model.flashed
         readonly property bool header: rowKind !== "note"
         readonly property bool isNoteRow: !header
         readonly property bool renaming: isNoteRow && list.renamingFile === file
         onRenamingChanged: list.hostRename(titleText, renaming)
-        objectName: header ? rowKind : "titleTile" + index
+        objectName: header ? rowKind : "titleTile" + model.index
         width: ListView.view.width
         height: header ? 28 : 34
 
@@ -235,7 +229,7 @@ ListView {
             visible: !row.header
             anchors.fill: parent
             radius: 8
-            color: row.flashed ? list.flashedFill
+            color: model.flashed ? list.flashedFill
                  : row.current ? list.currentFill
                  : (list.multiSelect && row.selected) ? list.selectedFill
                  : (tileHover.hovered ? list.hoverFill : "transparent")
@@ -246,9 +240,9 @@ ListView {
                 current: row.current
                 accent: list.accent
                 iconShown: !list.multiSelect
-                icon: row.icon
-                iconColor: row.iconColor.length > 0 ? row.iconColor : list.iconInk
-                time: row.timeText
+                icon: model.icon
+                iconColor: model.iconColor.length > 0 ? model.iconColor : list.iconInk
+                time: model.timeText
                 timeColor: list.timeInk
                 fontFamily: list.fontFamily
             }
@@ -262,14 +256,14 @@ ListView {
                 anchors.rightMargin: 80 + (row.marks ? row.marks.width : 0)
                 anchors.verticalCenter: parent.verticalCenter
                 // Matches are marked in rich text, which cannot elide: it clips.
-                textFormat: row.titleHtml.length > 0 ? Text.RichText : Text.PlainText
-                text: row.titleHtml.length > 0 ? row.titleHtml : row.title
+                textFormat: model.titleHtml.length > 0 ? Text.RichText : Text.PlainText
+                text: model.titleHtml.length > 0 ? model.titleHtml : model.title
                 elide: Text.ElideRight
-                clip: row.titleHtml.length > 0
+                clip: model.titleHtml.length > 0
                 maximumLineCount: 1
-                font: row.completed ? (row.current ? list.currentDoneTitleFont : list.doneTitleFont)
+                font: model.completed ? (row.current ? list.currentDoneTitleFont : list.doneTitleFont)
                                     : row.current ? list.currentTitleFont : list.titleFont
-                color: row.completed ? list.doneTitleInk : row.current ? list.currentTitleInk : list.titleInk
+                color: model.completed ? list.doneTitleInk : row.current ? list.currentTitleInk : list.titleInk
             }
             HoverHandler { id: tileHover }
             TapHandler {
