@@ -211,7 +211,7 @@ ListView {
         readonly property bool renaming: isNoteRow && list.renamingFile === file
         onRenamingChanged: list.hostRename(titleText, renaming)
         objectName: header ? rowKind : "titleTile" + model.index
-        width: ListView.view.width
+        width: list.width
         height: header ? 28 : 34
 
         // A section of a combined search: its label, count and a rule.
