@@ -6,6 +6,7 @@
 
 #include "core/agent_api/agent_api_values.h"
 #include "core/derived/derived_service.h"
+#include "core/doc_codec/block_index.h"
 #include "core/tags/tag_service.h"
 #include "markdown/primary_markdown.h"
 #include "models/note_model.h"
@@ -92,10 +93,11 @@ Json blocksInOrder(const Json& document) {
     auto root = doc->find("root");
     auto blocks = doc->find("blocks");
     if (root == doc->end() || !root->is_array() || blocks == doc->end() || !blocks->is_object()) return out;
+    const doc_codec::BlockIndex byId(*blocks);
     for (const Json& id : *root) {
         if (!id.is_string()) break;
-        auto b = blocks->find(id.get<std::string>());
-        if (b != blocks->end() && b->is_object()) out.push_back(*b);
+        const Json* b = byId.ofEntry(id);
+        if (b && b->is_object()) out.push_back(*b);
     }
     return out;
 }

@@ -1,5 +1,7 @@
 #include "core/diff_utils/diff_utils.h"
 
+#include "core/doc_codec/block_index.h"
+
 #include <QtCore/QHash>
 
 #include <algorithm>
@@ -134,10 +136,11 @@ QString extract(const Json& draft) {
     } else {
         for (auto it = blocks->begin(); it != blocks->end(); ++it) order << json::toQ(it.key());
     }
+    const doc_codec::BlockIndex byId(*blocks);
     QString out;
     for (const QString& id : order) {
-        const auto found = blocks->find(id.toStdString());
-        if (found == blocks->end() || !found->is_object()) continue;
+        const Json* found = byId.find(id.toStdString());
+        if (!found || !found->is_object()) continue;
         const Json& block = *found;
         const Json* typeValue = member(block, "type");
         const QString type = typeValue ? str(*typeValue, "type") : QString();

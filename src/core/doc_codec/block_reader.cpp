@@ -2,6 +2,7 @@
 
 #include "core/blocks/block_side_data.h"
 #include "core/blocks/collapsible_block_node.h"
+#include "core/doc_codec/block_index.h"
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_codec/draft_envelope.h"
 #include "core/doc_codec/ecma_regex.h"
@@ -381,15 +382,8 @@ std::optional<QList<docedit::NodePtr>> tryBuildParagraphNodesFromBlocksV1SubFrom
     if (!root || !root->is_array() || !blocksMap || !blocksMap->is_object()) return std::nullopt;
 
     try {
-        // The blocks object keeps its keys in order and finds one by walking
-        // them: looked up once per root entry, a long note cost n² compares.
-        std::unordered_map<std::string_view, const Json*> byId;
-        byId.reserve(blocksMap->size());
-        for (auto it = blocksMap->begin(); it != blocksMap->end(); ++it) byId.emplace(it.key(), &it.value());
-        auto blockOf = [&byId](const std::string& id) -> const Json* {
-            auto it = byId.find(id);
-            return it == byId.end() ? nullptr : it->second;
-        };
+        const BlockIndex byId(*blocksMap);
+        auto blockOf = [&byId](const std::string& id) { return byId.find(id); };
         bool hasRealBlocks = false;
         for (auto it = blocksMap->begin(); it != blocksMap->end(); ++it) {
             if (auto type = stringOf(it.value(), "type"); type && *type != u"raw") hasRealBlocks = true;

@@ -2,6 +2,7 @@
 // or the note's body; the outline of a draft; the title field.
 #include "widgets/editor_pane/editor_pane_state.h"
 
+#include "core/doc_codec/block_index.h"
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/file_service/file_service.h"
@@ -90,19 +91,24 @@ DerivedOutline EditorPaneState::deriveOutlineFromDraftMap(const Json& draftMap) 
         const auto root = doc->find("root");
         const auto blocks = doc->find("blocks");
         if (root == doc->end() || !root->is_array() || blocks == doc->end() || !blocks->is_object()) return out;
+        const doc_codec::BlockIndex byId(*blocks);
         int position = 0;
         for (const Json& id : *root) {
             if (!id.is_string()) continue;
             if (!out.headings.isEmpty()) out.headingAtBlock.insert(json::toQ(id.get<std::string>()), out.headings.last().offset);
-            const auto b = blocks->find(id.get<std::string>());
-            if (b == blocks->end() || !b->is_object()) continue;
+            const Json* b = byId.ofEntry(id);
+            if (!b || !b->is_object()) continue;
             const auto type = b->find("type");
             const auto content = b->find("content");
             if (type == b->end() || !type->is_string() || content == b->end() || !content->is_object()) continue;
+            // Only headings and tasks are read further: most blocks are neither.
+            if (*type != "heading" && *type != "todo_item") continue;
             const auto textIt = content->find("text");
             const QString text =
                 textIt != content->end() && textIt->is_string() ? json::toQ(textIt->get<std::string>()).trimmed() : QString();
-            const Json attrs = b->contains("attrs") && (*b)["attrs"].is_object() ? (*b)["attrs"] : Json::object();
+            static const Json kNoAttrs = Json::object();
+            const auto attrsIt = b->find("attrs");
+            const Json& attrs = attrsIt != b->end() && attrsIt->is_object() ? *attrsIt : kNoAttrs;
             if (*type == "heading" && !text.isEmpty()) {
                 const auto lv = attrs.find("level");
                 const int level = lv != attrs.end() && lv->is_number_integer() ? std::clamp(lv->get<int>(), 1, 6) : 1;
@@ -132,11 +138,12 @@ void EditorPaneState::jumpToOutlineItem(int index) {
     if (!draft || !draft->contains("doc") || !(*draft)["doc"].is_object()) return;
     const Json& doc = (*draft)["doc"];
     if (!doc.contains("root") || !doc["root"].is_array() || !doc.contains("blocks") || !doc["blocks"].is_object()) return;
+    const doc_codec::BlockIndex byId(doc["blocks"]);
     int seen = 0;
     for (const Json& id : doc["root"]) {
         if (!id.is_string()) continue;
-        const auto b = doc["blocks"].find(id.get<std::string>());
-        if (b == doc["blocks"].end() || !b->is_object() || b->value("type", std::string()) != "heading") continue;
+        const Json* b = byId.ofEntry(id);
+        if (!b || !b->is_object() || b->value("type", std::string()) != "heading") continue;
         const auto content = b->find("content");
         if (content == b->end() || !content->is_object()) continue;
         const auto text = content->find("text");

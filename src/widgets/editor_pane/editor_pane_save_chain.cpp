@@ -2,6 +2,7 @@
 // save chain, Ctrl+S and the Markdown of legacy notes.
 #include "widgets/editor_pane/editor_pane_state.h"
 
+#include "core/doc_codec/block_index.h"
 #include "core/doc_codec/incremental_draft.h"
 #include "models/note_model.h"
 #include "services/diagnostics/diagnostic_log.h"
@@ -67,15 +68,11 @@ bool sameRootAndBlocks(const Json& a, const Json& b, const std::string& skip = {
         if ((*rootA)[i] != (*rootB)[i]) return false;
     }
     if (blocksA->size() != blocksB->size() + skipped) return false;
-    // The block maps of large notes hold thousands: looked up by id, not by
-    // the map's own search, which walks the entries in order.
-    std::unordered_map<std::string_view, const Json*> stored;
-    stored.reserve(blocksB->size());
-    for (auto it = blocksB->begin(); it != blocksB->end(); ++it) stored.emplace(it.key(), &*it);
+    const doc_codec::BlockIndex stored(*blocksB);
     for (auto it = blocksA->begin(); it != blocksA->end(); ++it) {
         if (!skip.empty() && it.key() == skip) continue;
-        const auto other = stored.find(it.key());
-        if (other == stored.end() || !sameBlock(*it, *other->second)) return false;
+        const Json* other = stored.find(std::string_view(it.key()));
+        if (!other || !sameBlock(*it, *other)) return false;
     }
     return true;
 }

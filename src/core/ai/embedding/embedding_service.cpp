@@ -2,6 +2,7 @@
 
 #include "core/ai/ai_log.h"
 #include "core/ai/ai_service.h"
+#include "core/doc_codec/block_index.h"
 #include "models/note_model.h"
 #include "utils/coro.h"
 
@@ -91,10 +92,11 @@ std::optional<QString> EmbeddingService::textOfPrimary(const Json& primary) {
     } else {
         for (auto it = blocks->begin(); it != blocks->end(); ++it) order << QString::fromStdString(it.key());
     }
+    const doc_codec::BlockIndex byId(*blocks);
     QString out;
     for (const QString& id : order) {
-        auto block = blocks->find(id.toStdString());
-        if (block == blocks->end() || !block->is_object()) continue;
+        const Json* block = byId.find(id.toStdString());
+        if (!block || !block->is_object()) continue;
         auto content = block->find("content");
         if (content == block->end() || !content->is_object()) continue;
         for (const char* key : {"text", "code", "latex"}) {

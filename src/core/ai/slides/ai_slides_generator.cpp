@@ -3,6 +3,7 @@
 #include "core/agent_api/injected_content_sanitizer.h"
 #include "core/ai/ai_service.h"
 #include "core/ai/embedding/embedding_service.h"
+#include "core/doc_codec/block_index.h"
 #include "core/ai/slides/slides_prompts.h"
 #include "core/ai/summary/ai_summary_service.h"
 #include "core/derived/derived_service.h"
@@ -291,14 +292,14 @@ QCoro::Task<QList<DeckSourceImage>> AiSlidesGenerator::collectSourceImages(QStri
             !doc["blocks"].is_object()) {
             continue;
         }
-        const Json& blocks = doc["blocks"];
+        const doc_codec::BlockIndex blocks(doc["blocks"]);
         QString lastHeading;
         int ofNote = 0;
         for (const Json& id : doc["root"]) {
             if (ofNote >= kMaxPicturesPerNote || images.size() >= kMaxPictures) break;
             if (!id.is_string()) continue;
-            const auto it = blocks.find(id.get<std::string>());
-            if (it == blocks.end() || !it->is_object()) continue;
+            const Json* it = blocks.ofEntry(id);
+            if (!it || !it->is_object()) continue;
             const QString type = tessik::detail_ai_slides::textMember(*it, "type");
             const auto content = it->find("content");
             if (content == it->end() || !content->is_object()) continue;
