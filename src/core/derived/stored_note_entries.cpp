@@ -758,14 +758,20 @@ void entriesOf(NoteIndexEntries& out, const QString& noteId, element primary,
     tagIds(tags, metaTags, texts, tagTexts);
     const std::optional<std::string_view> titleText = asStringIf(title);
     const KeptTexts::Piece titlePiece = titleText ? texts.addUtf8(*titleText) : KeptTexts::Piece{};
+    // The entries' copies of the note id share the note's block, not the
+    // caller's text: that one is shared by every note's reader and every
+    // lane filing it, and each copy's count change took its cache line from
+    // the other core.
+    const KeptTexts::Piece idPiece = texts.add(noteId);
     texts.seal();
+    const QString id = texts.text(idPiece);
 
-    out.noteId = noteId;
-    out.refLinks = linkEntries(noteId, updatedAt, links, texts);
-    out.resources = resourceEntries(noteId, updatedAt, blocks, asObjectIf(resources));
-    out.tags = tagEntries(noteId, updatedAt, tagTexts, texts);
+    out.noteId = id;
+    out.refLinks = linkEntries(id, updatedAt, links, texts);
+    out.resources = resourceEntries(id, updatedAt, blocks, asObjectIf(resources));
+    out.tags = tagEntries(id, updatedAt, tagTexts, texts);
     SearchIndexEntry& s = out.search;
-    s.noteId = noteId;
+    s.noteId = id;
     s.updatedAt = updatedAt;
     s.title = titleText ? texts.text(titlePiece) : QStringLiteral("Untitled");
     QStringList headings;
