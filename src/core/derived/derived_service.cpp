@@ -220,7 +220,11 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
         // while the next is read: a vault's documents are never all in
         // memory at once.
         const qint64 now = clock_->nowMs();
+        // Filled as the batches are read, by the workers that read them.
+        DerivedIndexFill fill(now, total);
         std::vector<QFuture<BuiltNotes>> batches;
+        // Each batch's number in the fill.
+        std::vector<int> numbers;
         // Batches left untaken (a newer rebuild took over) are let go after
         // what their workers reported.
         const auto takeOverLeft = qScopeGuard([&batches] {
@@ -230,7 +234,9 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
             // Reading and decrypting are most of a rebuild: every worker reads
             // its own batch.
             for (int first = 0; first < total; first += int(kRebuildBatch)) {
-                batches.push_back(loadNoteIndexEntriesInBackground(ids.mid(first, int(kRebuildBatch)), onWorkers, now));
+                numbers.push_back(fill.nextNumber());
+                batches.push_back(loadNoteIndexEntriesInBackground(ids.mid(first, int(kRebuildBatch)), onWorkers, now,
+                                                                   &fill, numbers.back()));
             }
         } else {
             std::vector<std::pair<QString, Json>> batch;
@@ -240,19 +246,21 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
                 std::optional<Json> note = co_await std::move(loading);
                 if (note) batch.emplace_back(ids[i], std::move(*note));
                 if (batch.size() >= kRebuildBatch || (i + 1 == total && !batch.empty())) {
+                    numbers.push_back(fill.nextNumber());
                     batches.push_back(buildNoteIndexEntriesInBackground(std::exchange(batch, {}), now));
                 }
             }
         }
-        // Each batch goes into the new index once it and those before it are
-        // read, while later ones are still being read.
-        DerivedIndexFill fill(now, total);
+        // A batch a worker could not file goes into the new index from here
+        // once it and those before it are read, while later ones are still
+        // being read.
         int done = 0;
         const auto progressed = [&](int read) {
             if (!onProgress) return;
             for (const int last = done + read; done < last;) onProgress(++done, total);
         };
-        for (QFuture<BuiltNotes>& f : batches) {
+        for (size_t b = 0; b < batches.size(); ++b) {
+            QFuture<BuiltNotes>& f = batches[b];
             // Awaited as a plain future: the result is then moved, not copied.
             QFuture<void> building(f);
             co_await building;
@@ -260,9 +268,13 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
             BuiltNotes part = f.takeResult();
             if (part.error) std::rethrow_exception(part.error);
             if (!current()) break;
+            if (part.filed) {
+                // Most batches: filed by the worker that read them.
+                progressed(part.read);
+                continue;
+            }
             if (part.deferred.empty()) {
-                // Most batches: handed on as the worker made them.
-                fill.add(std::move(part.entries));
+                fill.add(numbers[b], std::move(part.entries));
                 progressed(part.read);
                 continue;
             }
@@ -286,7 +298,7 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
             }
             if (!current()) break;
             std::move(part.entries.begin() + qsizetype(from), part.entries.end(), std::back_inserter(built));
-            fill.add(std::move(built));
+            fill.add(numbers[b], std::move(built));
             progressed(part.read);
         }
         batches.clear();

@@ -14,7 +14,11 @@
 #include <QtCore/QThread>
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
+#include <utility>
 
 using namespace derived::jsonread;
 
@@ -181,8 +185,11 @@ QFuture<BuiltNotes> buildNoteIndexEntriesInBackground(std::vector<std::pair<QStr
 }
 
 QFuture<BuiltNotes> loadNoteIndexEntriesInBackground(QStringList ids,
-                                                     std::function<WorkerNoteRead(const QString&)> load, qint64 nowMs) {
-    auto job = [ids = std::move(ids), load = std::move(load), nowMs] {
+                                                     std::function<WorkerNoteRead(const QString&)> load, qint64 nowMs,
+                                                     const DerivedIndexFill* fill, int number) {
+    std::optional<DerivedIndexFill> into;
+    if (fill) into = *fill;
+    auto job = [ids = std::move(ids), load = std::move(load), nowMs, into = std::move(into), number] {
         BuiltNotes out;
         out.read = int(ids.size());
         // The batch's notes share blocks of their kept texts.
@@ -201,9 +208,15 @@ QFuture<BuiltNotes> loadNoteIndexEntriesInBackground(QStringList ids,
                     detail_note_index_entries::appendEntries(out.entries, id, std::move(*got.note), nowMs);
                 }
             }
+            // Filed while this core still holds what it just wrote.
+            if (into && out.deferred.empty()) {
+                into->file(number, std::exchange(out.entries, {}));
+                out.filed = true;
+            }
         } catch (...) {
             out.entries.clear();
             out.deferred.clear();
+            out.filed = false;
             out.error = std::current_exception();
         }
         return out;
@@ -211,54 +224,17 @@ QFuture<BuiltNotes> loadNoteIndexEntriesInBackground(QStringList ids,
     return thread_hand_over::run(detail_note_index_entries::buildPool(), std::move(job));
 }
 
-struct DerivedIndexFill::State {
-    explicit State(qint64 nowMs) : index(nowMs) {}
-    DerivedIndex index;
-    // The emptied lists of the index the last rebuild replaced, which new
-    // keys' lists are made of; each lane uses its own.
-    std::vector<QList<BacklinkIndexEntry>> backlinkLists;
-    std::vector<QList<TagIndexEntry>> tagLists;
-    // The whiteboard entries follow every note's declared references.
-    std::vector<QList<BacklinkIndexEntry>> canvasLinks;
-};
-
 namespace detail_note_index_entries {
 
-// One worker per map: jobs started on a lane run one at a time, in order.
-QThreadPool* fillLane(int map) {
-    static QThreadPool* const lanes[4] = {newProcessPool(1), newProcessPool(1), newProcessPool(1), newProcessPool(1)};
-    return lanes[map];
-}
+// A fill's maps: backlinks (with the whiteboard entries kept for the end),
+// resources, tags, search.
+constexpr int kMaps = 4;
 
-// A lane's jobs may run on different threads of its pool, one after another:
-// each takes over what the one before it left in the maps.
-template <typename F>
-auto onLane(int map, F fn) {
-    return [map, fn = std::move(fn)]() mutable {
-        thread_hand_over::handOverTo(fillLane(map));
-        fn();
-        thread_hand_over::handOverFrom(fillLane(map));
-    };
-}
-
-}  // namespace detail_note_index_entries
-
-DerivedIndexFill::DerivedIndexFill(qint64 nowMs, qsizetype notes) : state_(std::make_shared<State>(nowMs)) {
-    DerivedIndex::Spares& spare = DerivedIndex::spares();
-    state_->index.mutableBacklinks().reserve(notes, notes, spare.backlinks);
-    state_->index.mutableResources().reserve(0, notes);
-    state_->index.mutableTags().reserve(0, notes);
-    state_->index.mutableSearch().reserve(notes, spare.search);
-    state_->backlinkLists = DerivedIndex::BacklinkMap::takeLists(spare.backlinks);
-    state_->tagLists = DerivedIndex::TagMap::takeLists(spare.tags);
-}
-
-namespace detail_note_index_entries {
-
-// A lane files entries a worker made on another core, none of them in this
-// core's cache: each note's list, then the keys in it, are fetched a few
-// notes ahead of their filing, which otherwise waited on memory most of its
-// time. Fetched for writing: filing changes their reference counts.
+// A batch filed by another thread than the one that made it (its turn came
+// while that thread was filing) is in the other core's cache: each note's
+// list, then the keys in it, are fetched a few notes ahead of their filing,
+// which otherwise waited on memory most of its time. Fetched for writing:
+// filing changes their reference counts.
 constexpr size_t kFiledListsAhead = 8;
 constexpr size_t kFiledKeysAhead = 4;
 
@@ -300,57 +276,136 @@ void fileLists(typename Builder::Map& map, std::vector<NoteIndexEntries>& batch,
 
 }  // namespace detail_note_index_entries
 
-void DerivedIndexFill::add(std::vector<NoteIndexEntries> entries) {
+struct DerivedIndexFill::State {
+    explicit State(qint64 nowMs) : index(nowMs) {}
+    DerivedIndex index;
+    // The emptied lists of the index the last rebuild replaced, which new
+    // keys' lists are made of.
+    std::vector<QList<BacklinkIndexEntry>> backlinkLists;
+    std::vector<QList<TagIndexEntry>> tagLists;
+    // The whiteboard entries follow every note's declared references.
+    std::vector<QList<BacklinkIndexEntry>> canvasLinks;
+
+    // The batches not yet in every map; each map's turn, and whether a
+    // thread files into it now.
+    struct Turn {
+        int next = 0;
+        bool filing = false;
+    };
+    std::mutex mutex;
+    std::map<int, std::shared_ptr<std::vector<NoteIndexEntries>>> waiting;
+    Turn turns[detail_note_index_entries::kMaps];
+    int numbers = 0;
+    // The UI thread's add() jobs, which finish() awaits.
+    std::vector<QFuture<void>> added;
+
+    void fileInto(int map, std::vector<NoteIndexEntries>& batch);
+    void dropFiled();
+};
+
+void DerivedIndexFill::State::fileInto(int map, std::vector<NoteIndexEntries>& batch) {
     using detail_note_index_entries::fileLists;
-    using detail_note_index_entries::fillLane;
-    using detail_note_index_entries::onLane;
-    if (entries.empty()) return;
-    // Each lane takes its own members of the entries, never another's.
-    auto batch = std::make_shared<std::vector<NoteIndexEntries>>(std::move(entries));
-    std::shared_ptr<State> state = state_;
-    fillLane(0)->start(thread_hand_over::job(onLane(0, [state, batch] {
+    switch (map) {
+    case 0:
         fileLists<BacklinksBuilder>(
-            state->index.mutableBacklinks(), *batch,
+            index.mutableBacklinks(), batch,
             [](NoteIndexEntries& n) -> QList<BacklinkIndexEntry>& { return n.refLinks; },
-            &derived::ListPool<BacklinkIndexEntry>::instance(), &state->backlinkLists);
-        for (NoteIndexEntries& n : *batch) {
-            if (!n.canvasLinks.isEmpty()) state->canvasLinks.push_back(std::move(n.canvasLinks));
+            &derived::ListPool<BacklinkIndexEntry>::instance(), &backlinkLists);
+        for (NoteIndexEntries& n : batch) {
+            if (!n.canvasLinks.isEmpty()) canvasLinks.push_back(std::move(n.canvasLinks));
         }
-    })));
-    fillLane(1)->start(thread_hand_over::job(onLane(1, [state, batch] {
-        fileLists<ResourceIndexBuilder>(state->index.mutableResources(), *batch,
+        break;
+    case 1:
+        fileLists<ResourceIndexBuilder>(index.mutableResources(), batch,
                                         [](NoteIndexEntries& n) -> QList<ResourceIndexEntry>& { return n.resources; });
-    })));
-    fillLane(2)->start(thread_hand_over::job(onLane(2, [state, batch] {
+        break;
+    case 2:
         fileLists<TagIndexBuilder>(
-            state->index.mutableTags(), *batch, [](NoteIndexEntries& n) -> QList<TagIndexEntry>& { return n.tags; },
-            &derived::ListPool<TagIndexEntry>::instance(), &state->tagLists);
-    })));
-    fillLane(3)->start(thread_hand_over::job(onLane(3, [state, batch] {
-        for (NoteIndexEntries& n : *batch) state->index.mutableSearch().insert(n.noteId, std::move(n.search));
-    })));
+            index.mutableTags(), batch, [](NoteIndexEntries& n) -> QList<TagIndexEntry>& { return n.tags; },
+            &derived::ListPool<TagIndexEntry>::instance(), &tagLists);
+        break;
+    default:
+        for (NoteIndexEntries& n : batch) index.mutableSearch().insert(n.noteId, std::move(n.search));
+        break;
+    }
+}
+
+// A batch every map has taken is let go (under the lock).
+void DerivedIndexFill::State::dropFiled() {
+    int done = turns[0].next;
+    for (const Turn& t : turns) done = std::min(done, t.next);
+    waiting.erase(waiting.begin(), waiting.lower_bound(done));
+}
+
+DerivedIndexFill::DerivedIndexFill(qint64 nowMs, qsizetype notes) : state_(std::make_shared<State>(nowMs)) {
+    DerivedIndex::Spares& spare = DerivedIndex::spares();
+    state_->index.mutableBacklinks().reserve(notes, notes, spare.backlinks);
+    state_->index.mutableResources().reserve(0, notes);
+    state_->index.mutableTags().reserve(0, notes);
+    state_->index.mutableSearch().reserve(notes, spare.search);
+    state_->backlinkLists = DerivedIndex::BacklinkMap::takeLists(spare.backlinks);
+    state_->tagLists = DerivedIndex::TagMap::takeLists(spare.tags);
+}
+
+int DerivedIndexFill::nextNumber() {
+    const std::lock_guard lock(state_->mutex);
+    return state_->numbers++;
+}
+
+void DerivedIndexFill::file(int number, std::vector<NoteIndexEntries> entries) const {
+    using detail_note_index_entries::kMaps;
+    State& s = *state_;
+    auto batch = std::make_shared<std::vector<NoteIndexEntries>>(std::move(entries));
+    std::unique_lock lock(s.mutex);
+    s.waiting.emplace(number, std::move(batch));
+    for (int map = 0; map < kMaps; ++map) {
+        State::Turn& turn = s.turns[map];
+        if (turn.filing) continue;
+        // This map's batches in turn, as long as the next one is there.
+        turn.filing = true;
+        for (auto it = s.waiting.find(turn.next); it != s.waiting.end(); it = s.waiting.find(turn.next)) {
+            const std::shared_ptr<std::vector<NoteIndexEntries>> held = it->second;
+            lock.unlock();
+            // Ordered after the thread that filed this map before.
+            thread_hand_over::handOverTo(&turn);
+            s.fileInto(map, *held);
+            thread_hand_over::handOverFrom(&turn);
+            lock.lock();
+            ++turn.next;
+        }
+        turn.filing = false;
+    }
+    s.dropFiled();
+}
+
+void DerivedIndexFill::add(int number, std::vector<NoteIndexEntries> entries) {
+    DerivedIndexFill fill = *this;
+    state_->added.push_back(thread_hand_over::run(
+        derivedWorkerPool(), [fill, number, entries = std::move(entries)]() mutable {
+            fill.file(number, std::move(entries));
+        }));
 }
 
 QCoro::Task<DerivedIndex> DerivedIndexFill::finish() {
-    using detail_note_index_entries::fillLane;
-    using detail_note_index_entries::onLane;
+    using detail_note_index_entries::kMaps;
     std::shared_ptr<State> state = state_;
-    QFuture<void> lanes[4] = {
-        thread_hand_over::run(fillLane(0), onLane(0,
-                                                  [state] {
-                                                      for (QList<BacklinkIndexEntry>& links : state->canvasLinks) {
-                                                          BacklinksBuilder::appendAll(state->index.mutableBacklinks(),
-                                                                                      std::move(links));
-                                                      }
-                                                      state->canvasLinks.clear();
-                                                  })),
-        thread_hand_over::run(fillLane(1), onLane(1, [] {})), thread_hand_over::run(fillLane(2), onLane(2, [] {})),
-        thread_hand_over::run(fillLane(3), onLane(3, [] {}))};
-    // Awaited, never waited for: a blocking wait could run a lane's last job
-    // here, ahead of the jobs before it.
-    for (QFuture<void>& lane : lanes) {
-        co_await lane;
-        thread_hand_over::takenOver(lane);
+    // Awaited, never waited for: a blocking wait could run a job here, ahead
+    // of the jobs before it.
+    for (QFuture<void>& job : state->added) {
+        co_await job;
+        thread_hand_over::takenOver(job);
     }
+    state->added.clear();
+    {
+        const std::lock_guard lock(state->mutex);
+        for (const State::Turn& t : state->turns) {
+            if (t.filing || t.next != state->numbers) throw std::logic_error("the index was finished before its batches");
+        }
+    }
+    for (State::Turn& t : state->turns) thread_hand_over::handOverTo(&t);
+    for (QList<BacklinkIndexEntry>& links : state->canvasLinks) {
+        BacklinksBuilder::appendAll(state->index.mutableBacklinks(), std::move(links));
+    }
+    state->canvasLinks.clear();
     co_return std::move(state->index);
 }

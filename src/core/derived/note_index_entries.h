@@ -66,6 +66,9 @@ struct BuiltNotes {
     std::vector<std::pair<size_t, QString>> deferred;
     // What the loader threw; the entries are then empty.
     std::exception_ptr error;
+    // Filed by the worker itself into the index being filled (the entries
+    // and deferred are then empty).
+    bool filed = false;
 };
 
 // Builds the entries of a batch of loaded notes on a worker of the rebuild's
@@ -73,25 +76,41 @@ struct BuiltNotes {
 // never holds every note's document at once.
 QFuture<BuiltNotes> buildNoteIndexEntriesInBackground(std::vector<std::pair<QString, Json>> notes, qint64 nowMs);
 
+class DerivedIndexFill;
+
 // Reads the notes through `load` (callable on any thread) and builds their
 // entries, on a worker of the rebuild's pool, one note's document in memory
-// at a time.
+// at a time. Given a fill, a batch that leaves no note to the UI thread is
+// filed there as batch `number` by the worker that read it.
 QFuture<BuiltNotes> loadNoteIndexEntriesInBackground(QStringList ids,
-                                                     std::function<WorkerNoteRead(const QString&)> load, qint64 nowMs);
+                                                     std::function<WorkerNoteRead(const QString&)> load, qint64 nowMs,
+                                                     const DerivedIndexFill* fill = nullptr, int number = 0);
 
 // The workers of rebuilds and of writing the saved index: one per core,
 // apart from the application's own pool.
 QThreadPool* derivedWorkerPool();
 
-// A new index filled from batches of note entries handed over in order, on
-// one worker per map, so that the maps fill while later notes are still read.
-// The result is the index of all the entries filled at once, in order: every
-// note's declared references, then every note's whiteboard entries.
+// A new index filled from numbered batches of note entries while later notes
+// are still read. Each map takes the batches in their order, each filed by
+// the thread that made it when the ones before it are in, else by the thread
+// that files the one before it: the entries are filed where they were just
+// written, where a lane of its own for each map read every one from the
+// other core's cache. The result is the index of all the entries filled at
+// once, in order: every note's declared references, then every note's
+// whiteboard entries. Copies share one fill.
 class DerivedIndexFill {
 public:
     DerivedIndexFill(qint64 nowMs, qsizetype notes);
-    void add(std::vector<NoteIndexEntries> entries);
-    // Once every batch is added: the index, when its four maps are filled.
+    // The number of the next batch, handed out in the index's order.
+    int nextNumber();
+    // Files batch `number` on this thread, map by map, as far as its turn has
+    // come; whatever is left, the thread filing the batch before it files.
+    void file(int number, std::vector<NoteIndexEntries> entries) const;
+    // file() on a worker, for the UI thread; without a number, the next.
+    void add(int number, std::vector<NoteIndexEntries> entries);
+    void add(std::vector<NoteIndexEntries> entries) { add(nextNumber(), std::move(entries)); }
+    // Once every batch is added and every worker that files one has
+    // finished its job: the index, when its maps hold every batch.
     QCoro::Task<DerivedIndex> finish();
 
 private:

@@ -299,27 +299,32 @@ TEST_F(DerivedServiceTest, ARebuildOnWorkersMakesTheSameIndexAsOneThroughTheLoad
     const Json throughLoader = service.index().toJson();
     ASSERT_EQ(service.index().search().size(), 298);
 
-    // Started empty, so that only the rebuild can fill it.
-    vault.state->saved.reset();
-    // Some left to the loader: at a batch's start and end, hidden, broken.
-    const QSet<QString> deferred{"n000", "n005", "n017", "n127", "n128", "n200", "n299"};
-    runSync(service.init(vault.readPersisted(), vault.listNoteIds(), vault.noteLoader(), vault.writePersisted(),
-                         vault.workerLoaders(deferred)));
-    const int loadsBefore = vault.state->loads;
-    EventLog log(service);
-    QList<int> progress;
-    runSync(service.rebuildAll([&](int at, int total) {
-        EXPECT_EQ(total, 300);
-        progress << at;
-    }));
-    log.flush();
-    EXPECT_EQ(vault.state->loads, loadsBefore + deferred.size()) << "the others read on the workers";
-    EXPECT_EQ(service.index().toJson(), throughLoader);
-    EXPECT_EQ(vault.savedJson(), throughLoader);
-    ASSERT_EQ(progress.size(), 300);
-    for (int i = 0; i < 300; ++i) EXPECT_EQ(progress[i], i + 1);
-    EXPECT_EQ(log.types(), (QList<DerivedIndexEventType>{DerivedIndexEventType::rebuildStarted,
-                                                         DerivedIndexEventType::rebuildCompleted}));
+    // Some left to the loader: at a batch's start and end, hidden, broken;
+    // then only in the middle batch, which the workers' batches on either
+    // side are filed around; then none.
+    const QList<QSet<QString>> deferredSets{{"n000", "n005", "n017", "n127", "n128", "n200", "n299"}, {"n130", "n200"}, {}};
+    for (const QSet<QString>& deferred : deferredSets) {
+        SCOPED_TRACE(deferred.size());
+        // Started empty, so that only the rebuild can fill it.
+        vault.state->saved.reset();
+        runSync(service.init(vault.readPersisted(), vault.listNoteIds(), vault.noteLoader(), vault.writePersisted(),
+                             vault.workerLoaders(deferred)));
+        const int loadsBefore = vault.state->loads;
+        EventLog log(service);
+        QList<int> progress;
+        runSync(service.rebuildAll([&](int at, int total) {
+            EXPECT_EQ(total, 300);
+            progress << at;
+        }));
+        log.flush();
+        EXPECT_EQ(vault.state->loads, loadsBefore + deferred.size()) << "the others read on the workers";
+        EXPECT_EQ(service.index().toJson(), throughLoader);
+        EXPECT_EQ(vault.savedJson(), throughLoader);
+        ASSERT_EQ(progress.size(), 300);
+        for (int i = 0; i < 300; ++i) EXPECT_EQ(progress[i], i + 1);
+        EXPECT_EQ(log.types(), (QList<DerivedIndexEventType>{DerivedIndexEventType::rebuildStarted,
+                                                             DerivedIndexEventType::rebuildCompleted}));
+    }
 
     // A worker's failure fails the rebuild with its message; the index stays.
     runSync(service.init(vault.readPersisted(), vault.listNoteIds(), vault.noteLoader(), vault.writePersisted(),

@@ -1,6 +1,6 @@
-// A rebuild fills its new index batch by batch on one worker per map while
-// later notes are read; that must give the same index as filling it from all
-// the entries at once.
+// A rebuild fills its new index batch by batch, on whichever worker's turn it
+// is, while later notes are read; that must give the same index as filling it
+// from all the entries at once.
 #include "core/derived/note_index_entries.h"
 #include "core/derived/index_builders.h"
 #include "support/coro.h"
