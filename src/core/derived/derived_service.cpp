@@ -18,8 +18,10 @@
 
 namespace {
 
-// Notes a worker turns into entries at a time during a rebuild.
-constexpr size_t kRebuildBatch = 128;
+// Notes a worker turns into entries at a time during a rebuild. Since the
+// worker files its batch too, a batch costs a wake-up of the UI thread and
+// little else: 64 notes a batch were slower than 128, and 256 quicker.
+constexpr size_t kRebuildBatch = 256;
 
 }  // namespace
 

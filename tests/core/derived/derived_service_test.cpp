@@ -299,10 +299,10 @@ TEST_F(DerivedServiceTest, ARebuildOnWorkersMakesTheSameIndexAsOneThroughTheLoad
     const Json throughLoader = service.index().toJson();
     ASSERT_EQ(service.index().search().size(), 298);
 
-    // Some left to the loader: at a batch's start and end, hidden, broken;
-    // then only in the middle batch, which the workers' batches on either
-    // side are filed around; then none.
-    const QList<QSet<QString>> deferredSets{{"n000", "n005", "n017", "n127", "n128", "n200", "n299"}, {"n130", "n200"}, {}};
+    // Some left to the loader: at the start and end of the notes, hidden,
+    // broken; then only two in the first half, so that workers file the later
+    // notes while the first wait for the loader; then none.
+    const QList<QSet<QString>> deferredSets{{"n000", "n005", "n017", "n127", "n128", "n200", "n299"}, {"n010", "n100"}, {}};
     for (const QSet<QString>& deferred : deferredSets) {
         SCOPED_TRACE(deferred.size());
         // Started empty, so that only the rebuild can fill it.
