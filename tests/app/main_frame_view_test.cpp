@@ -957,9 +957,13 @@ TEST_F(MainFrameView, EveryFrameShowsTheTitlesListsFirstRowBelowTheAreaOverIt) {
         if (top < bottom - 0.5) hidden << QStringLiteral("%1: row at %2, area to %3").arg(area->objectName()).arg(top).arg(bottom);
     }, Qt::DirectConnection);
 
-    // The day's first look shows the panel over a list already placed.
+    // The day's first look shows the panel over a list already placed, in
+    // the very next frame too: one can be drawn before anything queued runs.
     runSync(layout->loadNavPrefs());
     ASSERT_TRUE(layout->welcomeShown());
+    QEvent frameDue(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(window(), &frameDue);
+    EXPECT_GT(framesWithPanel, 0) << "the frame was drawn";
     pump(300);
     EXPECT_GT(framesWithPanel, 0);
     // It goes, and the focus area takes its place.

@@ -273,7 +273,9 @@ FocusScope {
                     && column.layout.focusStack.form !== "empty"
             file: Qt.resolvedUrl("../../../ui/sidebar/views/FocusStack.qml")
             bound: column.viewInputs
-            onHeightChanged: Qt.callLater(() => column.layout.measuredWelcomeFocusHeight(focusArea.height))
+            // Measured at once, not later: a frame drawn in between showed the
+            // area over the list's first rows.
+            onHeightChanged: column.layout.measuredWelcomeFocusHeight(focusArea.height)
         }
         // The day's welcome takes the place of the focus area.
         ViewLoader {
@@ -286,7 +288,7 @@ FocusScope {
                     && column.layout.welcomeShown && column.layout.activity === "library"
             file: Qt.resolvedUrl("../../../ui/sidebar/views/WelcomePanel.qml")
             bound: column.viewInputs
-            onHeightChanged: Qt.callLater(() => column.layout.measuredWelcomeFocusHeight(welcomeArea.height))
+            onHeightChanged: column.layout.measuredWelcomeFocusHeight(welcomeArea.height)
         }
     }
 
