@@ -4,6 +4,7 @@
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/layout/mobile_bars.h"
 #include "app/home_page/library/home_page_library.h"
+#include "core/ai/topic/ai_topic_service.h"
 #include "core/tags/tag_service.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
@@ -55,6 +56,9 @@ Window {
 class MainFrameView : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A note classified on the board stays classified in the process's
+        // own service, for the next test and the next round of this one.
+        AiTopicService::setInstance(&topics);
         NotesApp::Options o;
         o.settings = &file.store;
         o.systemPrefersDark = [this] { return dark; };
@@ -164,6 +168,7 @@ Window {
         if (!dir.isEmpty()) image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
     }
 
+    AiTopicService topics;
     SettingsFile file;
     FakeWindow fakeWindow;
     bool dark = false;
