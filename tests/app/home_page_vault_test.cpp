@@ -971,6 +971,12 @@ TEST_F(VaultFlowTest, RecoveryFromTheSwitcherResetsTheVaultItNamesAndNoOther) {
     // The old password of My Journal, remembered on this device.
     saveSettings([&](AppSettings& s) { s = s.withVaultUnlockMode(journal, unlock_mode::trustDevice); });
     runSync(keys->savePasswordWithFingerprint(journal, fingerprintOf(journal), QStringLiteral("journal pw")));
+    // Work's index is built and saved in the background once Work opens:
+    // its files are taken after that save has landed.
+    DerivedService& derived = DerivedService::instance();
+    ASSERT_EQ(page->listedNotes().size(), 1);
+    const QString workNote = page->listedNotes().first()->id();
+    ASSERT_TRUE(waitFlow([&] { return derived.isInitialized() && derived.getSearchEntry(workNote) && !derived.isRebuilding(); }));
     const QMap<QString, QByteArray> workBefore = filesOf(work);
     const QByteArray journalMkBefore = readAll(QDir(journal).filePath(QStringLiteral("mk.json")));
 
