@@ -26,6 +26,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace journeys {
 
@@ -1304,9 +1305,16 @@ std::optional<Item> shownWithText(const ItemMap& map, const QString& name, const
 }
 
 Item waitForTitleRow(AppRun& app, const QString& title) {
-    std::optional<Item> hit;
-    app.waitUntil([&](const ItemMap& m) { return (hit = shownWithText(m, QStringLiteral("tileTitle"), title)).has_value(); },
-                  QStringLiteral("the row of ") + title);
+    // Where it stays, in two maps running: after the launch the rows slide
+    // down while the day's welcome panel over them grows to its content, and
+    // a click on a sliding row lands on the one above.
+    std::optional<Item> hit, before;
+    app.waitUntil(
+        [&](const ItemMap& m) {
+            before = std::exchange(hit, shownWithText(m, QStringLiteral("tileTitle"), title));
+            return hit && before && hit->rect == before->rect && hit->windowGeometry == before->windowGeometry;
+        },
+        QStringLiteral("the row of ") + title + QStringLiteral(" at rest"));
     return *hit;
 }
 

@@ -397,7 +397,7 @@ void fillVaultWith(const QString& helper, const QString& folder, const QString& 
                    const QMap<QString, QString>& environment = {});
 // The first shown item of that name with exactly that text.
 std::optional<Item> shownWithText(const ItemMap& map, const QString& name, const QString& text);
-// The library's titles-list row of a note, once it shows.
+// The library's titles-list row of a note, once it shows and stands still.
 Item waitForTitleRow(AppRun& app, const QString& title);
 // Clicks the open menu's row of that label and waits for the menu to close.
 void chooseMenuRow(AppRun& app, const QString& label);
