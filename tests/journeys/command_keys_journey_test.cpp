@@ -88,7 +88,9 @@ TEST(CommandKeysJourney, NewNoteFormatsAndTheSearchFieldKeepsItsKeys) {
         EXPECT_TRUE(lines.contains(QStringLiteral("heading: Plan"))) << lines.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(lines.contains(QStringLiteral("blockquote: Quoted"))) << lines.join(QLatin1Char('\n')).toStdString();
         for (const Json& b : vault.notes().front().value("blocks", Json::array())) {
-            if (json::str(b, "type") == u"heading") EXPECT_EQ(b["attrs"].value("level", 0), 2);
+            if (json::str(b, "type") == u"heading") {
+                EXPECT_EQ(b["attrs"].value("level", 0), 2);
+            }
         }
     });
 }

@@ -749,7 +749,7 @@ void WindowDriver::type(const QString& text, int delayMs) {
             // The application has read the new keyboard once it answers.
             map();
         }
-        const QString part = QString::fromUcs4(chars.constData() + from, to - from);
+        const QString part = QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData() + from), to - from);
         const ToolResult r = desktop_.xdo({QStringLiteral("type"), QStringLiteral("--delay"), QString::number(delayMs),
                                            QStringLiteral("--"), part});
         check(r.code == 0, QStringLiteral("xdotool could not type: ") + QString::fromUtf8(r.err));

@@ -46,11 +46,6 @@ TEST_P(PaneToolbarJourney, TheStripFormatsAndItsMenusAct) {
     };
     j.run([&] {
         AppRun* app = &j.start();
-        const auto resize = [&](int w, int h) {
-            j.desktop().xdo({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                             QString::number(app->pid()), QStringLiteral("windowsize"), QStringLiteral("%@"),
-                             QString::number(w), QString::number(h)});
-        };
         j.step("a vault and a new note", [&] {
             createVault(*app, QStringLiteral("Strip"), kPassword);
             app->click(QStringLiteral("welcomeCollapse"));

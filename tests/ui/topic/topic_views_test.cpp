@@ -188,7 +188,7 @@ TEST(TopicBoard, InsightsWithoutAProviderFailIntoTheSnackLine) {
     board.setContent({n}, {}, QDateTime::currentDateTime(), Brightness::light);
     EXPECT_FALSE(board.aiConfigured());
     board.generateInsight();
-    QTest::qWaitFor([&] { return !failures.isEmpty(); }, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.isEmpty(); }, 2000)) << "no failure came back";
     EXPECT_EQ(failures, QStringList{"AI insight failed: AI provider is not configured"});
     EXPECT_FALSE(board.insightLoading());
 }
@@ -246,7 +246,7 @@ TEST(TopicTimeline, AnEditedNoteRegroupsWhileUnchangedPeriodsKeepTheirSummaries)
     QSignalSpy resets(model.rows(), &QAbstractItemModel::modelReset);
     QSignalSpy refreshed(model.rows(), &QAbstractItemModel::dataChanged);
     model.summarize(1);
-    QTest::qWaitFor([&] { return model.groups()[1].summary.has_value(); }, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.groups()[1].summary.has_value(); }, 2000));
     EXPECT_EQ(model.groups()[1].summary, std::optional<QString>("It went well."));
     EXPECT_EQ(resets.count(), 0) << "a summary keeps the rows the view made";
     ASSERT_FALSE(refreshed.isEmpty());
@@ -254,7 +254,7 @@ TEST(TopicTimeline, AnEditedNoteRegroupsWhileUnchangedPeriodsKeepTheirSummaries)
     EXPECT_EQ(refreshed.last().at(1).toModelIndex().row(), 3) << "the period's header and its notes, whose rail follows the summary";
     EXPECT_EQ(model.rows()->data(model.rows()->index(2, 0), TopicTimelineRows::summaryRole).toString(), "It went well.");
     model.summarize(0);
-    QTest::qWaitFor([&] { return model.groups()[0].summary.has_value(); }, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.groups()[0].summary.has_value(); }, 2000));
 
     // Same topic, same count, but a note moved into another period.
     recent->setUpdated(now.addDays(-20));
@@ -271,6 +271,6 @@ TEST(TopicTimeline, AnEditedNoteRegroupsWhileUnchangedPeriodsKeepTheirSummaries)
     EXPECT_FALSE(model.groups()[1].summary.has_value());
     provider->result.text.clear();
     model.summarize(1);
-    QTest::qWaitFor([&] { return model.groups()[1].summary.has_value(); }, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.groups()[1].summary.has_value(); }, 2000));
     EXPECT_EQ(model.groups()[1].summary, std::optional<QString>("No summary generated."));
 }

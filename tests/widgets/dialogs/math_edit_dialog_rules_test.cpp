@@ -129,7 +129,9 @@ TEST_F(MathRules, EscapeClosesTheCompletionFirstAndEnterFollowsTheMode) {
         auto m = open(QStringLiteral("  a+b "), c.block);
         EXPECT_EQ(m->keyPressed(Qt::Key_Return, c.mods), c.submits) << c.block << " " << int(c.mods);
         EXPECT_EQ(m->isOpen(), !c.submits);
-        if (c.submits) EXPECT_EQ(m->result(), (MathEditDialogResult{c.block, "a+b"}));
+        if (c.submits) {
+            EXPECT_EQ(m->result(), (MathEditDialogResult{c.block, "a+b"}));
+        }
     }
     // Repeats count for nothing.
     auto r = open(QStringLiteral("a"));

@@ -67,7 +67,7 @@ TEST_F(PaneToolbarViewTest, EachModeOffersItsOwnControlsAndMoreEntries) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source ? "source" : "rich");
-        EditorPaneState& p = pane(c.source);
+        pane(c.source);
         ASSERT_TRUE(shows("paneToolbar"));
         EXPECT_EQ(shows("toolbar_clear"), c.clear);
         for (const char* always : {"toolbar_undo", "toolbar_redo", "toolbar_painter", "toolbar_bold", "toolbar_symbols",
