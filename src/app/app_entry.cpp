@@ -45,6 +45,7 @@
 #include <QtGui/QScreen>
 #include <QtGui/QSessionManager>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlComponent>
 #include <QtCore/QTextStream>
 #include <QtQml/QQmlError>
 #include <QtQuick/QQuickWindow>
@@ -157,8 +158,6 @@ bool MainWindowRun::start() {
         {QStringLiteral("x"), topLeft.x()},
         {QStringLiteral("y"), topLeft.y()},
     });
-    // The window's texts are the first readers of the font list.
-    app_fonts::finishFontconfigSetUp();
     {
         // This thread waits through the load for the type loader's thread and,
         // at its texts, for the font list read beside it. Left to themselves
@@ -170,7 +169,16 @@ bool MainWindowRun::start() {
             if (thread_placement::threadName(id) == "QQmlThread") held.keep(id, loadCpu, thread_placement::Where::onlyOn);
         }
         held.keep(app_fonts::fontconfigSetUpThreadId(), loadCpu, thread_placement::Where::awayFrom);
-        engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Tessik/app/MainWindow.qml")));
+        const QUrl windowFile(QStringLiteral("qrc:/qt/qml/Tessik/app/MainWindow.qml"));
+        // The window's files and the first screen's compile while this thread
+        // waits for fontconfig's set-up, which the window's texts need: the
+        // load then finds them compiled instead of waiting for them after it.
+        QObject compiling;
+        for (const QUrl& file : {windowFile, page_->viewFor(QStringLiteral("gate"))}) {
+            if (!file.isEmpty()) new QQmlComponent(engine_.get(), file, QQmlComponent::Asynchronous, &compiling);
+        }
+        app_fonts::finishFontconfigSetUp();
+        engine_->load(windowFile);
     }
     const QList<QObject*> roots = engine_->rootObjects();
     auto* window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
@@ -243,10 +251,10 @@ namespace app_entry {
 int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     configureAllocator();
     configureScriptEngine();
-    crypto_core::initForProcess();
     // Before anything reads the font list, which waits for it; until then it
-    // runs beside the application's creation.
+    // runs beside OpenSSL's set-up and the application's creation.
     app_fonts::startFontconfigSetUp();
+    crypto_core::initForProcess();
     QGuiApplication application(argc, argv);
     // Once the application exists: while this load maps and links its
     // libraries it holds the dynamic linker's lock and the address space's,

@@ -111,13 +111,13 @@ TEST_F(HomePageTest, ADrawnWindowsPageStartsTheWorkAfterTheLaunchOnceItsFirstFra
     page->pageReady();
     QTest::qWaitFor([&] { return window.calls.contains(QStringLiteral("show")); }, 5000);
     pump();
-    EXPECT_EQ(log, (QStringList{"frame:0", "frame:1"})) << "the registry clean-up and the launch, which shows the window";
+    EXPECT_EQ(log, (QStringList{"frame:1"})) << "the launch, which shows the window; the registry's clean-up waits";
 
     page->firstFrameDrawn();
     QTest::qWaitFor([&] { return log.size() == 5; }, 5000);
-    QStringList rest = log.mid(2);
+    QStringList rest = log.mid(1);
     rest.removeAll(QStringLiteral("frame:2"));
-    EXPECT_EQ(rest, (QStringList{"frame:3", "frame:4"})) << log.join(u' ').toStdString();
+    EXPECT_EQ(rest, (QStringList{"frame:0", "frame:3", "frame:4"})) << log.join(u' ').toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("frame:2"))) << "the templates once their folder is read";
     page->firstFrameDrawn();
     page->pageReady();

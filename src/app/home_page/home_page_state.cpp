@@ -21,6 +21,8 @@
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 
+#include <utility>
+
 HomePageState::HomePageState(NotesApp& app, Services services, QObject* parent)
     : QObject(parent), app_(app), services_(std::move(services)) {
     if (!services_.timers) services_.timers = TimerSource::system();
@@ -222,7 +224,13 @@ void HomePageState::pageReady() {
     // In the order they were registered; each checks the page is still there.
     QTimer::singleShot(0, this, [this, alive] {
         if (alive.expired() || !mounted_) return;
-        runFrameStep(HomeFrameStep::windowRegistryCleanup);
+        // A window that is drawn cleans the registry after its first frame:
+        // the cleanup's threads and file writes (a first start creates the
+        // file) ran beside the launch and the frame, on the cores they need.
+        if (!awaitsFirstFrame()) {
+            registryCleaned_ = true;
+            runFrameStep(HomeFrameStep::windowRegistryCleanup);
+        }
         launchStep();
         if (!mounted_) return;
         launched_ = true;
@@ -240,6 +248,8 @@ void HomePageState::firstFrameDrawn() {
 void HomePageState::runStepsAfterTheLaunch() {
     if (afterLaunchRun_) return;
     afterLaunchRun_ = true;
+    if (!std::exchange(registryCleaned_, true)) runFrameStep(HomeFrameStep::windowRegistryCleanup);
+    if (!mounted_) return;
     templateStartUp();
     if (!mounted_) return;
     runHeavyInit();

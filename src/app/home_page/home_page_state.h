@@ -302,6 +302,7 @@ private:
     bool frameDrawn_ = false;
     bool launched_ = false;
     bool afterLaunchRun_ = false;
+    bool registryCleaned_ = false;
     bool disposed_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

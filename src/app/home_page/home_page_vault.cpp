@@ -51,6 +51,7 @@
 
 #include <cerrno>
 #include <exception>
+#include <utility>
 
 // One opening of a vault folder: what its password callback has learnt.
 struct HomePageVault::Opening {
@@ -308,6 +309,11 @@ void HomePageVault::armClipClearTimer() {
                                                            [] { Clipboard::instance().setText(QString()); });
 }
 
+void HomePageVault::firstFrameStep(HomeFrameStep step) {
+    if (step == HomeFrameStep::heavyInit && std::exchange(orphanSweepHeld_, false))
+        SecureTempManager::instance().cleanupOrphans();
+}
+
 void HomePageVault::disposeStep(HomeDisposeStep step) {
     if (step == HomeDisposeStep::timers) {
         idleCheck_.reset();
@@ -399,7 +405,13 @@ std::optional<QString> HomePageVault::takeSessionPasswordFor(const QString& vaul
 
 QCoro::Task<void> HomePageVault::bootstrapOnLaunch() {
     QPointer<HomePageVault> self = this;
-    SecureTempManager::instance().cleanupOrphans();
+    // The sweep passes over this run's folders, so a window that is drawn
+    // sweeps after its first frame (with the heavy steps): its pool thread
+    // started beside the launch and the frame, on the cores they need.
+    if (context().awaitsFirstFrame())
+        orphanSweepHeld_ = true;
+    else
+        SecureTempManager::instance().cleanupOrphans();
     if (deps_.settings) {
         try {
             AppSettings loaded = co_await settingsService().loadApp();

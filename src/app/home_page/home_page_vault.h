@@ -96,6 +96,7 @@ public:
     void setDeps(Deps deps);
 
     void initStep(HomeInitStep step) override;
+    void firstFrameStep(HomeFrameStep step) override;
     void disposeStep(HomeDisposeStep step) override;
 
     bool bootstrapping() const { return bootstrapping_; }
@@ -245,6 +246,8 @@ private:
 
     bool bootstrapping_ = true;
     bool settingsLoaded_ = false;
+    // The launch's sweep of other runs' temporary folders, waiting for the first frame.
+    bool orphanSweepHeld_ = false;
     bool vaultSwitching_ = false;
     QString switchingVaultLabel_;
     bool locked_ = false;
