@@ -627,35 +627,108 @@ inline StoredRecord& placeOf(std::shared_ptr<StoredRecord>& s) {
     return *s;
 }
 
+// A second parser and the room for the second half of a save's items, made
+// ready beside the first parser: the two halves of a large index are read
+// at once, where one parser read it on one core while the other waited.
+struct SecondHalf {
+    simdjson::dom::parser parser;
+    QByteArray text;  // the half's copy, with the parser's padding
+};
+
+// The items of a save's document ({"version":1,"items":[...]}) read as two
+// arrays at once: the first in the text itself, a closing bracket written
+// over the comma after its last item while it is read (and put back), the
+// second from a copy, on a helper thread. The halves meet between two items
+// at the first `},{"id":` after the middle: a brace, a comma and a brace
+// with a quote after them are never inside a string (that quote would end
+// it, and no string ends before a letter). Meeting inside an item instead
+// (an object in it with an id) leaves a half that does not read. False, with
+// nothing kept, when the text is not of that shape or a half does not read;
+// the text is then read whole.
+bool itemsInHalves(char* text, size_t length, simdjson::dom::parser& first, SecondHalf& second,
+                   std::vector<simdjson::dom::element>& elements) {
+    static constexpr std::string_view kHead = "{\"version\":1,\"items\":[";
+    static constexpr std::string_view kBetween = "},{\"id\":";
+    const std::string_view whole(text, length);
+    if (!whole.starts_with(kHead) || !whole.ends_with("]}")) return false;
+    const size_t arrayStart = kHead.size() - 1;  // '['
+    const size_t arrayEnd = length - 1;          // just past ']'
+    const size_t at = whole.find(kBetween, arrayStart + (arrayEnd - arrayStart) / 2);
+    if (at == std::string_view::npos) return false;
+    const size_t comma = at + 1;
+    const size_t secondFrom = comma + 1;                      // its first item's '{'
+    const size_t firstLength = comma + 1 - arrayStart;        // '[' to the ']' over the comma
+    const size_t secondLength = 1 + (arrayEnd - secondFrom);  // '[' and the rest through ']'
+    if (first.capacity() < firstLength || second.parser.capacity() < secondLength ||
+        static_cast<size_t>(second.text.capacity()) < secondLength + simdjson::SIMDJSON_PADDING) {
+        return false;
+    }
+    second.text.resize(static_cast<qsizetype>(secondLength));
+    std::vector<simdjson::dom::element> later;
+    bool secondRead = false;
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            try {
+                char* to = second.text.data();
+                to[0] = '[';
+                std::memcpy(to + 1, text + secondFrom, secondLength - 1);
+                simdjson::dom::element root;
+                simdjson::dom::array items;
+                if (second.parser.parse(to, secondLength, false).get(root) || root.get_array().get(items)) return;
+                later.reserve(items.size());
+                for (simdjson::dom::element e : items) later.push_back(e);
+                secondRead = true;
+            } catch (...) {
+                later.clear();
+            }
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    text[comma] = ']';
+    simdjson::dom::element root;
+    simdjson::dom::array items;
+    const bool firstRead = !first.parse(text + arrayStart, firstLength, false).get(root) && !root.get_array().get(items);
+    text[comma] = ',';
+    helper.join();
+    if (!firstRead || !secondRead) return false;
+    elements.reserve(items.size() + later.size());
+    for (simdjson::dom::element e : items) elements.push_back(e);
+    elements.insert(elements.end(), later.begin(), later.end());
+    return true;
+}
+
+// `writable`, when given, is the text's own bytes, which a read in halves
+// (with `second`) changes while it reads them.
 template <class Out>
 std::optional<std::vector<Out>> decodeFast(const QByteArray& jsonText, bool withEncoded,
                                            simdjson::dom::parser* ready = nullptr,
-                                           const std::function<void(const Out*, size_t, size_t)>* sliceMade = nullptr) {
+                                           const std::function<void(const Out*, size_t, size_t)>* sliceMade = nullptr,
+                                           char* writable = nullptr, SecondHalf* second = nullptr) {
     try {
         std::optional<simdjson::dom::parser> own;
         const size_t length = static_cast<size_t>(jsonText.size());
         simdjson::dom::parser& parser = ready && ready->capacity() >= length ? *ready : parserFor(length, own);
-        simdjson::dom::element root;
-        if (jsonText.capacity() - jsonText.size() >= static_cast<qsizetype>(simdjson::SIMDJSON_PADDING)) {
-            if (parser.parse(jsonText.constData(), static_cast<size_t>(jsonText.size()), false).get(root)) {
-                return std::nullopt;
+        const bool padded = jsonText.capacity() - jsonText.size() >= static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
+        std::vector<simdjson::dom::element> elements;
+        if (!(writable && second && padded && itemsInHalves(writable, length, parser, *second, elements))) {
+            elements.clear();
+            simdjson::dom::element root;
+            if (parser.parse(jsonText.constData(), length, !padded).get(root)) return std::nullopt;
+            simdjson::dom::object top;
+            if (root.get_object().get(top)) return std::nullopt;
+            std::optional<simdjson::dom::element> items;
+            for (simdjson::dom::key_value_pair kv : top) {
+                if (kv.key == "items") items = kv.value;
             }
-        } else if (parser.parse(jsonText.constData(), static_cast<size_t>(jsonText.size()), true).get(root)) {
-            return std::nullopt;
-        }
-        simdjson::dom::object top;
-        if (root.get_object().get(top)) return std::nullopt;
-        std::optional<simdjson::dom::element> items;
-        for (simdjson::dom::key_value_pair kv : top) {
-            if (kv.key == "items") items = kv.value;
+            if (!items || items->is_null()) return std::vector<Out>();
+            simdjson::dom::array list;
+            if (items->get_array().get(list)) return std::nullopt;
+            elements.reserve(list.size());
+            for (simdjson::dom::element item : list) elements.push_back(item);
         }
         std::vector<Out> out;
-        if (!items || items->is_null()) return out;
-        simdjson::dom::array list;
-        if (items->get_array().get(list)) return std::nullopt;
-        std::vector<simdjson::dom::element> elements;
-        elements.reserve(list.size());
-        for (simdjson::dom::element item : list) elements.push_back(item);
         out.resize(elements.size());
         // The parsed document is only read from here on, so its items are
         // turned into records in slices, each slice into its own places.
@@ -833,6 +906,7 @@ std::vector<StoredRecord> decodeDocument(const QByteArray& jsonText, bool withEn
 struct ReadyOpen {
     QByteArray plain;
     simdjson::dom::parser parser;
+    detail_fast_read::SecondHalf second;
 };
 
 std::shared_ptr<ReadyOpen> prepareOpen(qsizetype fileBytes) {
@@ -853,9 +927,32 @@ std::shared_ptr<ReadyOpen> prepareOpen(qsizetype fileBytes) {
         !ready->parser.implementation->structural_indexes) {
         return nullptr;
     }
-    touchPages(ready->parser.doc.tape.get(), capacity);
-    touchPages(ready->parser.doc.string_buf.get(), capacity);
-    touchPages(ready->parser.implementation->structural_indexes.get(), capacity);
+    // The items are read in two halves: the first parser takes a little
+    // more than half of the text (the whole only when the halves do not
+    // read, and its other pages are faulted in then), the second the rest.
+    const size_t half = capacity / 2 + 64;
+    const size_t firstHalf = std::min(capacity, half + half / 8);
+    touchPages(ready->parser.doc.tape.get(), firstHalf);
+    touchPages(ready->parser.doc.string_buf.get(), firstHalf);
+    touchPages(ready->parser.implementation->structural_indexes.get(), firstHalf);
+    detail_fast_read::SecondHalf& second = ready->second;
+    if (!second.parser.allocate(half) && !second.parser.doc.allocate(half) && second.parser.doc.tape &&
+        second.parser.doc.string_buf && second.parser.implementation &&
+        second.parser.implementation->structural_indexes) {
+        second.text.resize(static_cast<qsizetype>(half + simdjson::SIMDJSON_PADDING));
+        touchPages(second.text.data(), static_cast<size_t>(second.text.size()));
+        second.text.resize(0);
+        touchPages(second.parser.doc.tape.get(), half);
+        touchPages(second.parser.doc.string_buf.get(), half);
+        touchPages(second.parser.implementation->structural_indexes.get(), half);
+    } else {
+        // Read whole: the first parser's buffers are all touched.
+        second.parser = simdjson::dom::parser();
+        second.text = QByteArray();
+        touchPages(ready->parser.doc.tape.get(), capacity);
+        touchPages(ready->parser.doc.string_buf.get(), capacity);
+        touchPages(ready->parser.implementation->structural_indexes.get(), capacity);
+    }
     return ready;
 }
 
@@ -892,11 +989,12 @@ std::vector<StoredRecord> decodeOpened(QByteArray plain, bool withEncoded, Ready
     return readThenWipe(plain, [&] { return decodeDocumentWith(plain, withEncoded, ready ? &ready->parser : nullptr); });
 }
 
-std::vector<std::shared_ptr<StoredRecord>> decodeShared(const QByteArray& plain, bool withEncoded, ReadyOpen* ready,
+std::vector<std::shared_ptr<StoredRecord>> decodeShared(QByteArray& plain, bool withEncoded, ReadyOpen* ready,
                                                         const SharedSliceMade& sliceMade) {
     using Shared = std::shared_ptr<StoredRecord>;
-    if (std::optional<std::vector<Shared>> fast =
-            detail_fast_read::decodeFast<Shared>(plain, withEncoded, ready ? &ready->parser : nullptr, &sliceMade)) {
+    char* writable = ready && ready->second.parser.capacity() > 0 ? plain.data() : nullptr;
+    if (std::optional<std::vector<Shared>> fast = detail_fast_read::decodeFast<Shared>(
+            plain, withEncoded, ready ? &ready->parser : nullptr, &sliceMade, writable, ready ? &ready->second : nullptr)) {
         return std::move(*fast);
     }
     std::vector<Shared> records;

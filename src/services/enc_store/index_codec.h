@@ -69,8 +69,9 @@ using SharedSliceMade = std::function<void(const std::shared_ptr<StoredRecord>* 
 std::vector<std::shared_ptr<StoredRecord>> decodeOpenedShared(QByteArray plain, bool withEncoded, ReadyOpen* ready,
                                                               const SharedSliceMade& sliceMade = {});
 // The same, the text left for the caller to wipe (once the records are
-// handed on, so that they do not wait for it).
-std::vector<std::shared_ptr<StoredRecord>> decodeShared(const QByteArray& plain, bool withEncoded, ReadyOpen* ready,
+// handed on, so that they do not wait for it). With `ready` the text's bytes
+// are changed while they are read and put back after.
+std::vector<std::shared_ptr<StoredRecord>> decodeShared(QByteArray& plain, bool withEncoded, ReadyOpen* ready,
                                                         const SharedSliceMade& sliceMade = {});
 
 // An item of the document read against the encoded forms of the records in

@@ -382,9 +382,52 @@ TEST(IndexEncoding, ALargeIndexReadInSlicesIsTheGeneralReadersWhereverAnItemIsOd
                 ASSERT_TRUE(shared[i]->encoded.isEmpty()) << i;
                 ASSERT_EQ(shared[i]->record, general[i]) << i;
             }
+            // The same into memory made ready, as a launch opens it: the
+            // items read in two halves at once, in the text's own bytes.
+            std::shared_ptr<index_codec::ReadyOpen> ready = index_codec::prepareOpen(document.size() / 3 * 4 + 4096);
+            ASSERT_NE(ready, nullptr);
+            QByteArray text;
+            text.reserve(document.size() + 64);
+            text.append(document);
+            QString halvesError;
+            std::vector<std::shared_ptr<StoredRecord>> halves;
+            try {
+                halves = index_codec::decodeShared(text, false, ready.get());
+            } catch (const AppError& e) {
+                halvesError = e.en();
+            }
+            EXPECT_EQ(text, document) << "the text was left changed";
+            EXPECT_EQ(halvesError, generalError);
+            ASSERT_EQ(halves.size(), general.size());
+            for (size_t i = 0; i < halves.size(); ++i) ASSERT_EQ(halves[i]->record, general[i]) << i;
             if (o.item.isEmpty()) {
                 EXPECT_EQ(fast.size(), items.size());
             }
         }
     }
+}
+
+// Items that hold objects with ids of their own: the two halves a launch
+// reads at once would meet inside an item, and the text is read whole.
+TEST(IndexEncoding, ALargeIndexWhoseItemsHoldObjectsWithIdsReadsAsTheGeneralReader) {
+    const std::vector<IndexRecord> kinds = varied();
+    std::vector<QByteArray> items;
+    for (int i = 0; i < 5000; ++i) {
+        IndexRecord r = kinds[static_cast<size_t>(i) % kinds.size()];
+        r.id = QStringLiteral("note-%1").arg(i);
+        // First, so that no item starts with its id.
+        items.push_back(index_codec::encodeRecord(r, true).insert(1, R"("links":[{"to":"a"},{"id":"b"}],)"));
+    }
+    const QByteArray document = index_codec::joinItems(items);
+    const std::vector<IndexRecord> general = records(index_codec::parseDocument(document));
+    ASSERT_EQ(general.size(), items.size());
+    std::shared_ptr<index_codec::ReadyOpen> ready = index_codec::prepareOpen(document.size() / 3 * 4 + 4096);
+    ASSERT_NE(ready, nullptr);
+    QByteArray text;
+    text.reserve(document.size() + 64);
+    text.append(document);
+    const std::vector<std::shared_ptr<StoredRecord>> read = index_codec::decodeShared(text, false, ready.get());
+    EXPECT_EQ(text, document);
+    ASSERT_EQ(read.size(), general.size());
+    for (size_t i = 0; i < read.size(); ++i) ASSERT_EQ(read[i]->record, general[i]) << i;
 }
