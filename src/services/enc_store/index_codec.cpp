@@ -692,6 +692,8 @@ bool itemsInHalves(char* text, size_t length, simdjson::dom::parser& first, Seco
     const bool firstRead = !first.parse(text + arrayStart, firstLength, false).get(root) && !root.get_array().get(items);
     text[comma] = ',';
     helper.join();
+    // The copy is decrypted text; what the parser read from it lives in the parser's own buffers.
+    wipeBytes(second.text);
     if (!firstRead || !secondRead) return false;
     elements.reserve(items.size() + later.size());
     for (simdjson::dom::element e : items) elements.push_back(e);
