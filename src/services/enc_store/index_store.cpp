@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <tuple>
 
 namespace tessik::detail_index_store {
@@ -567,6 +568,32 @@ QCoro::Task<void> IndexStore::writeNow(bool holdingSession) {
     }
     SecureBytes key = ctx_->requireMk(enc_errors::vaultNotUnlocked);
 
+    // Files of the records about to be encoded, written without a flush,
+    // are flushed beside the sealing and the staging of the index: both
+    // mostly wait on the disk, and only the rename must come after them.
+    const QStringList flushed = std::exchange(ctx_->unsyncedWrites, {});
+    struct Flushed {
+        std::exception_ptr failure;
+    };
+    auto flush = [flushed]() -> Flushed {
+        try {
+            atomic_file::syncWritten(flushed);
+        } catch (...) {
+            return {std::current_exception()};
+        }
+        return {};
+    };
+    std::optional<QCoro::Task<Flushed>> flushing;
+    if (!flushed.isEmpty()) flushing.emplace(enc_io::run(std::move(flush)));
+    std::exception_ptr earlyFailure;
+    // Not known to be on disk: the next save flushes them again.
+    auto awaitFlush = [&]() -> QCoro::Task<void> {
+        if (!flushing) co_return;
+        earlyFailure = (co_await *flushing).failure;
+        flushing.reset();
+        if (earlyFailure) ctx_->unsyncedWrites = flushed + ctx_->unsyncedWrites;
+    };
+
     QSet<QString> included;
     quint64 through = 0;
     QByteArray sealed;
@@ -615,6 +642,7 @@ QCoro::Task<void> IndexStore::writeNow(bool holdingSession) {
         }
         co_await steps;
         if (!writeFailure) writeFailure = *stepFailure;
+        if (writeFailure) co_await awaitFlush();
         if (writeFailure) {
             if (!staged.isEmpty()) AtomicWriter::discard(staged);
             std::rethrow_exception(writeFailure);
@@ -630,10 +658,18 @@ QCoro::Task<void> IndexStore::writeNow(bool holdingSession) {
         staged.clear();
         // Locked meanwhile: the list is gone, and an index of it would
         // replace the file's records with none.
-        if (!ctx_->mk) throw enc_errors::vaultNotUnlocked();
+        if (!ctx_->mk) {
+            co_await awaitFlush();
+            throw enc_errors::vaultNotUnlocked();
+        }
+    }
+    co_await awaitFlush();
+    if (earlyFailure) {
+        if (!staged.isEmpty()) AtomicWriter::discard(staged);
+        std::rethrow_exception(earlyFailure);
     }
     // Files of these records written without a flush reach the disk before
-    // the index that lists them.
+    // the index that lists them: those written while this save ran too.
     if (!ctx_->unsyncedWrites.isEmpty()) {
         const QStringList unsynced = std::exchange(ctx_->unsyncedWrites, {});
         std::exception_ptr flushFailure;

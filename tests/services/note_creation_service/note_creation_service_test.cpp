@@ -10,6 +10,10 @@
 #include <QtTest/QSignalSpy>
 
 #include <cerrno>
+#include <climits>
+#include <mutex>
+
+#include <unistd.h>
 
 using namespace vault_test;
 
@@ -321,6 +325,9 @@ TEST_F(VaultTest, ABatchsNotesAreFlushedBeforeTheIndexListsThem) {
     EXPECT_THROW(runSync(repo->saveIndexPublic()), IoError);
     atomic_file::setFolderSyncForTests({});
     EXPECT_EQ(read(QStringLiteral("index.json.enc")), indexBefore);
+    // The index staged beside the failed flush is not left behind.
+    const QStringList staged = QDir(root).entryList({QStringLiteral("index.json.enc.*")}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(staged.isEmpty()) << staged.join(' ').toStdString();
 
     // The notes cannot be reached for their flush: the save fails, the index stays.
     const QString notes = path(QStringLiteral("notes"));
@@ -329,6 +336,7 @@ TEST_F(VaultTest, ABatchsNotesAreFlushedBeforeTheIndexListsThem) {
     write(QStringLiteral("notes"), "not a folder");
     EXPECT_THROW(runSync(repo->saveIndexPublic()), IoError);
     EXPECT_EQ(read(QStringLiteral("index.json.enc")), indexBefore);
+    EXPECT_TRUE(QDir(root).entryList({QStringLiteral("index.json.enc.*")}, QDir::Files | QDir::Hidden).isEmpty());
 
     // Reachable again: the next save flushes them and lists all three.
     ASSERT_TRUE(QFile::remove(notes));
@@ -342,6 +350,59 @@ TEST_F(VaultTest, ABatchsNotesAreFlushedBeforeTheIndexListsThem) {
         ASSERT_TRUE(doc.has_value());
         EXPECT_EQ((*doc)["doc"]["root"].size(), 2u);
     }
+}
+
+// The closing save flushes a batch's notes while it seals and stages the
+// index, and renames the index into place only once the notes' folder has
+// been flushed after them: a power cut before the rename leaves the index
+// that was, one after it an index whose notes are all on disk.
+TEST_F(VaultTest, TheClosingSaveRenamesTheIndexOnlyAfterTheNotesFolderIsFlushed) {
+    auto repo = open(QStringLiteral("pw"));
+    NoteCreationService svc;
+    PersistOptions deferred;
+    deferred.deferIndexSave = true;
+    deferred.initialContent = QStringLiteral("# Batch\nline");
+    constexpr int kNotes = 100;
+    QStringList ids;
+    std::vector<QCoro::Task<void>> persists;
+    for (int i = 0; i < kNotes; ++i) {
+        NoteCreationResult res = runSync(svc.createInMemory(QStringLiteral("note"), {}, QStringLiteral("N%1").arg(i)));
+        ids << res.record.id;
+        persists.push_back(svc.persistToStorage(res, deferred));
+    }
+    runSync(svc.awaitInflightPersists());
+    for (auto& p : persists) runSync(std::move(p));
+
+    std::mutex mutex;
+    QStringList events;
+    atomic_file::setFolderSyncForTests([&](int fd) {
+        char target[PATH_MAX] = {};
+        const QByteArray link = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+        const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+        std::lock_guard lock(mutex);
+        events << QStringLiteral("sync ") + QFile::decodeName(QByteArray(target, n > 0 ? n : 0));
+        return ::fsync(fd);
+    });
+    atomic_file::setRenameForTests([&](const char* from, const char* to) {
+        {
+            std::lock_guard lock(mutex);
+            events << QStringLiteral("rename ") + QFile::decodeName(to);
+        }
+        return ::rename(from, to);
+    });
+    runSync(repo->saveIndexPublic());
+    atomic_file::setFolderSyncForTests({});
+    atomic_file::setRenameForTests({});
+
+    const qsizetype synced = events.indexOf(QStringLiteral("sync ") + QFileInfo(path(QStringLiteral("notes"))).canonicalFilePath());
+    const qsizetype renamed = events.indexOf(QStringLiteral("rename ") + path(QStringLiteral("index.json.enc")));
+    ASSERT_GE(synced, 0) << events.join('\n').toStdString();
+    ASSERT_GE(renamed, 0) << events.join('\n').toStdString();
+    EXPECT_LT(synced, renamed) << events.join('\n').toStdString();
+
+    auto reopened = open(QStringLiteral("pw"));
+    ASSERT_EQ(runSync(reopened->list()).size(), kNotes);
+    for (const QString& id : ids) EXPECT_TRUE(runSync(reopened->readPrimaryJson(id)).has_value()) << id.toStdString();
 }
 
 // A batch handed over at once is built and written on workers, many notes to
