@@ -1,6 +1,7 @@
 #include "foundation/io/atomic_file.h"
 
 #include "foundation/io/private_files.h"
+#include "foundation/io/process_pools.h"
 
 #include "utils/errors.h"
 #include "utils/thread_hand_over.h"
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -735,10 +737,55 @@ void syncOne(const QString& path, int folderFd = -1, const QByteArray& name = {}
     ::close(fd);
 }
 
+struct FlushAhead {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool running = false;
+    std::exception_ptr failure;
+    QThreadPool* pool = newProcessPool(1);
+
+    // The failure of the flushes asked so far, once the one running ended.
+    std::exception_ptr takeFailure() {
+        std::unique_lock lock(mutex);
+        ended.wait(lock, [this] { return !running; });
+        return std::exchange(failure, {});
+    }
+};
+
+FlushAhead& flushAhead() {
+    static FlushAhead* const state = new FlushAhead;
+    return *state;
+}
+
 }  // namespace
+
+void flushDiskAhead(const QString& folder) {
+    FlushAhead& state = flushAhead();
+    {
+        std::lock_guard lock(state.mutex);
+        if (state.running) return;
+        state.running = true;
+    }
+    state.pool->start([folder, &state] {
+        std::exception_ptr failure;
+        try {
+            syncDirectory(folder);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        {
+            std::lock_guard lock(state.mutex);
+            if (failure && !state.failure) state.failure = failure;
+            state.running = false;
+        }
+        state.ended.notify_all();
+    });
+}
 
 void syncWritten(const QStringList& paths) {
     if (paths.isEmpty()) return;
+    // A flush asked ahead failed: what it was to put on disk may not be there.
+    if (std::exception_ptr failure = flushAhead().takeFailure()) std::rethrow_exception(failure);
     // Flushes issued side by side share the file system's journal commits;
     // the lanes wait on the disk, not the processor (8 took about twice as
     // long over 10,000 files as 32).

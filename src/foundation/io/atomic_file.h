@@ -34,6 +34,16 @@ void syncDirectory(const QString& dirPath);
 // may not be on disk.
 void syncWritten(const QStringList& paths);
 
+// Asks the disk to put what has been written so far on stable storage,
+// through a flush of `folder` on a thread of its own, one at a time (a call
+// while one runs does nothing). For a batch of writeUnsynced files that
+// calls it as it goes: the disk empties its cache while the batch goes on,
+// where the closing syncWritten waited for all of it at once. Best a folder
+// the batch does not write into (a folder's flush writes its changed
+// entries too). The next syncWritten waits for one under way and raises its
+// failure: the files' content may not be on disk then either.
+void flushDiskAhead(const QString& folder);
+
 // Writes a whole file and fsyncs it (not atomic; for temporaries and copies).
 void writeAndSync(const QString& path, const QByteArray& data);
 

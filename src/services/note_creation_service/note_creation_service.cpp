@@ -22,6 +22,7 @@
 #include <QtCore/QTimer>
 #include <QtCore/QUuid>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <map>
@@ -80,6 +81,7 @@ struct NoteCreationService::BatchJob {
     SecureBytes dek;
     PersistOptions options;
     QString path;
+    QString vaultFolder;     // flushed now and then, to have the disk empty its cache
     bool writeHere = false;  // the worker writes the file (unflushed)
 
     QByteArray sealed;
@@ -484,6 +486,14 @@ void NoteCreationService::dispatchBatch(const std::shared_ptr<BatchQueue>& queue
                 job->failure = std::current_exception();
             }
         }
+        // The disk empties its cache of the batch so far while the next
+        // groups are written, where the flush that ends the batch waited for
+        // all of it at once. Through the vault's own folder, which the batch
+        // does not change: a flush of the notes' folder would write its
+        // entries again each time.
+        const auto written = std::find_if(group->jobs.rbegin(), group->jobs.rend(),
+                                          [](const std::shared_ptr<BatchJob>& job) { return job->written; });
+        if (written != group->jobs.rend()) atomic_file::flushDiskAhead((*written)->vaultFolder);
         group->done();
     }));
 }
@@ -502,6 +512,7 @@ QCoro::Task<void> NoteCreationService::doPersist(const NoteCreationResult& resul
         job->dek = result.dek;
         job->options = options;
         job->path = path;
+        job->vaultFolder = repo->layout().root;
         job->writeHere = repo->fileWrites().writesUnsyncedDirectly();
         BatchTurn turn{this, job};
         co_await turn;

@@ -9,6 +9,7 @@
 #include <QtCore/QUuid>
 #include <QtTest/QSignalSpy>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <mutex>
@@ -403,6 +404,40 @@ TEST_F(VaultTest, TheClosingSaveRenamesTheIndexOnlyAfterTheNotesFolderIsFlushed)
     auto reopened = open(QStringLiteral("pw"));
     ASSERT_EQ(runSync(reopened->list()).size(), kNotes);
     for (const QString& id : ids) EXPECT_TRUE(runSync(reopened->readPrimaryJson(id)).has_value()) << id.toStdString();
+}
+
+// While a batch is written the disk is asked to empty its cache; a failure of
+// that flush is not lost: the closing save fails, lists none of the batch,
+// and the next save lists them all.
+TEST_F(VaultTest, AFailedFlushAskedDuringABatchFailsItsClosingSave) {
+    auto repo = open(QStringLiteral("pw"));
+    const QByteArray indexBefore = read(QStringLiteral("index.json.enc"));
+    NoteCreationService svc;
+    PersistOptions deferred;
+    deferred.deferIndexSave = true;
+    deferred.initialContent = QStringLiteral("line");
+    std::atomic<int> failed{0};
+    atomic_file::setFolderSyncForTests([&failed](int) {
+        ++failed;
+        errno = EIO;
+        return -1;
+    });
+    constexpr int kNotes = 200;
+    std::vector<QCoro::Task<void>> persists;
+    for (int i = 0; i < kNotes; ++i) {
+        NoteCreationResult res = runSync(svc.createInMemory(QStringLiteral("note"), {}, QStringLiteral("N%1").arg(i)));
+        persists.push_back(svc.persistToStorage(res, deferred));
+    }
+    runSync(svc.awaitInflightPersists());
+    for (auto& p : persists) runSync(std::move(p));
+    // Only the flushes asked while the notes were written failed.
+    atomic_file::setFolderSyncForTests({});
+    EXPECT_THROW(runSync(repo->saveIndexPublic()), IoError);
+    EXPECT_GE(failed.load(), 1);
+    EXPECT_EQ(read(QStringLiteral("index.json.enc")), indexBefore);
+
+    runSync(repo->saveIndexPublic());
+    EXPECT_EQ(runSync(open(QStringLiteral("pw"))->list()).size(), kNotes);
 }
 
 // A batch handed over at once is built and written on workers, many notes to
