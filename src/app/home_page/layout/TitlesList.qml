@@ -137,7 +137,7 @@ ListView {
             Text {
                 id: sectionText
                 anchors.verticalCenter: parent.verticalCenter
-                text: row.sectionLabel + " (" + row.sectionCount + ")"
+                text: row.entry ? row.entry.sectionLabel + " (" + row.entry.sectionCount + ")" : ""
                 font.family: list.app.fontFamily
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
@@ -163,7 +163,7 @@ ListView {
             source: "../library/SelectBox.qml"
             onLoaded: {
                 item.app = Qt.binding(() => list.app)
-                item.checked = Qt.binding(() => row.selected)
+                item.checked = Qt.binding(() => row.entry !== null && row.entry.selected)
             }
         }
     }
@@ -180,10 +180,10 @@ ListView {
             source: "../library/NoteMarkers.qml"
             onLoaded: {
                 item.app = Qt.binding(() => list.app)
-                item.pinned = Qt.binding(() => row.pinned)
-                item.locked = Qt.binding(() => row.locked)
-                item.hidden = Qt.binding(() => row.hidden)
-                item.conflict = Qt.binding(() => row.conflict)
+                item.pinned = Qt.binding(() => row.entry !== null && row.entry.pinned)
+                item.locked = Qt.binding(() => row.entry !== null && row.entry.locked)
+                item.hidden = Qt.binding(() => row.entry !== null && row.entry.hidden)
+                item.conflict = Qt.binding(() => row.entry !== null && row.entry.conflict)
                 item.conflictTapped.connect(() => { if (list.sync) list.sync.showConflictFor(row.file) })
             }
         }
@@ -196,16 +196,13 @@ ListView {
         // and bound each it had: a tenth of a long list's first frame. Only
         // what the parts and handlers read is a property of the row; the
         // row's own bindings read the rest from the model.
+        // The occasional parts read their roles through `entry`: one
+        // binding a row instead of one for each role they show. It is null
+        // until the row's bindings have run.
+        readonly property QtObject entry: model
         readonly property string rowKind: model.rowKind
-        readonly property string sectionLabel: model.sectionLabel
-        readonly property int sectionCount: model.sectionCount
-        readonly property bool pinned: model.pinned
         readonly property string file: model.file
         readonly property bool current: model.current
-        readonly property bool locked: model.locked
-        readonly property bool hidden: model.hidden
-        readonly property bool conflict: model.conflict
-        readonly property bool selected: model.selected
         readonly property bool header: rowKind !== "note"
         readonly property bool isNoteRow: !header
         readonly property bool renaming: isNoteRow && list.renamingFile === file
@@ -220,7 +217,7 @@ ListView {
         readonly property bool selecting: list.multiSelect
         property Item selectBox: null
         onSelectingChanged: list.placePart(row, "selectBox", selecting, selectBoxPart, tile)
-        readonly property bool marked: pinned || locked || hidden || conflict
+        readonly property bool marked: model.pinned || model.locked || model.hidden || model.conflict
         property Item marks: null
         onMarkedChanged: list.placePart(row, "marks", marked, marksPart, tile)
 
@@ -231,7 +228,7 @@ ListView {
             radius: 8
             color: model.flashed ? list.flashedFill
                  : row.current ? list.currentFill
-                 : (list.multiSelect && row.selected) ? list.selectedFill
+                 : (list.multiSelect && model.selected) ? list.selectedFill
                  : (tileHover.hovered ? list.hoverFill : "transparent")
             Behavior on color { ColorAnimation { duration: 150 } }
             // The current row's bar, the kind icon and the time.
@@ -266,16 +263,23 @@ ListView {
                 color: model.completed ? list.doneTitleInk : row.current ? list.currentTitleInk : list.titleInk
             }
             HoverHandler { id: tileHover }
+            // One handler for both buttons: a second for the right button
+            // cost every row its making.
             TapHandler {
-                onTapped: list.tap(row.file, point.modifiers)
-                onLongPressed: {
-                    if (list.library && list.library.longPressNote(row.file, list.Window.width)) return
-                    list.openMenu(row.file, row.pinned, point.position.x, point.position.y, tile)
+                id: tileTap
+                acceptedButtons: Qt.LeftButton | Qt.RightButton
+                onTapped: (eventPoint, button) => {
+                    if (button === Qt.RightButton)
+                        list.openMenu(row.file, model.pinned, eventPoint.position.x, eventPoint.position.y, tile)
+                    else
+                        list.tap(row.file, tileTap.point.modifiers)
                 }
-            }
-            TapHandler {
-                acceptedButtons: Qt.RightButton
-                onTapped: eventPoint => list.openMenu(row.file, row.pinned, eventPoint.position.x, eventPoint.position.y, tile)
+                onLongPressed: {
+                    // A right button held opens the menu as it is let go.
+                    if (tileTap.point.pressedButtons & Qt.RightButton) return
+                    if (list.library && list.library.longPressNote(row.file, list.Window.width)) return
+                    list.openMenu(row.file, model.pinned, tileTap.point.position.x, tileTap.point.position.y, tile)
+                }
             }
         }
     }
