@@ -189,7 +189,7 @@ ListView {
         }
     }
 
-    delegate: Item {
+    delegate: Rectangle {
         id: row
         // The roles as the row's model object gives them. Required, each
         // row's making looked every role of the model up by name on the row
@@ -214,72 +214,71 @@ ListView {
         // A section of a combined search: its label, count and a rule.
         property Item sectionHeader: null
         onHeaderChanged: list.placePart(row, "sectionHeader", header, sectionHeaderPart, row)
-        readonly property bool selecting: list.multiSelect
+        readonly property bool selecting: isNoteRow && list.multiSelect
         property Item selectBox: null
-        onSelectingChanged: list.placePart(row, "selectBox", selecting, selectBoxPart, tile)
+        onSelectingChanged: list.placePart(row, "selectBox", selecting, selectBoxPart, row)
         readonly property bool marked: model.pinned || model.locked || model.hidden || model.conflict
         property Item marks: null
-        onMarkedChanged: list.placePart(row, "marks", marked, marksPart, tile)
+        onMarkedChanged: list.placePart(row, "marks", marked, marksPart, row)
 
-        Rectangle {
-            id: tile
-            visible: !row.header
+        // The row is its own tile: a header row shows none, its parts given
+        // no text, and its handlers do nothing.
+        radius: 8
+        color: row.header ? "transparent"
+             : model.flashed ? list.flashedFill
+             : row.current ? list.currentFill
+             : (list.multiSelect && model.selected) ? list.selectedFill
+             : (tileHover.hovered ? list.hoverFill : "transparent")
+        Behavior on color { ColorAnimation { duration: 150 } }
+        // The current row's bar, the kind icon and the time.
+        TitleTileParts {
             anchors.fill: parent
-            radius: 8
-            color: model.flashed ? list.flashedFill
-                 : row.current ? list.currentFill
-                 : (list.multiSelect && model.selected) ? list.selectedFill
-                 : (tileHover.hovered ? list.hoverFill : "transparent")
-            Behavior on color { ColorAnimation { duration: 150 } }
-            // The current row's bar, the kind icon and the time.
-            TitleTileParts {
-                anchors.fill: parent
-                current: row.current
-                accent: list.accent
-                iconShown: !list.multiSelect
-                icon: model.icon
-                iconColor: model.iconColor.length > 0 ? model.iconColor : list.iconInk
-                time: model.timeText
-                timeColor: list.timeInk
-                fontFamily: list.fontFamily
+            current: row.current
+            accent: list.accent
+            iconShown: !list.multiSelect
+            icon: model.icon
+            iconColor: model.iconColor.length > 0 ? model.iconColor : list.iconInk
+            time: model.timeText
+            timeColor: list.timeInk
+            fontFamily: list.fontFamily
+        }
+        Text {
+            id: titleText
+            objectName: "tileTitle"
+            anchors.left: parent.left
+            anchors.leftMargin: 32
+            anchors.right: parent.right
+            // Clear of the marks, past the time's box (8 + 56 px).
+            anchors.rightMargin: 80 + (row.marks ? row.marks.width : 0)
+            anchors.verticalCenter: parent.verticalCenter
+            // Matches are marked in rich text, which cannot elide: it clips.
+            textFormat: model.titleHtml.length > 0 ? Text.RichText : Text.PlainText
+            text: model.titleHtml.length > 0 ? model.titleHtml : model.title
+            elide: Text.ElideRight
+            clip: model.titleHtml.length > 0
+            maximumLineCount: 1
+            font: model.completed ? (row.current ? list.currentDoneTitleFont : list.doneTitleFont)
+                                : row.current ? list.currentTitleFont : list.titleFont
+            color: model.completed ? list.doneTitleInk : row.current ? list.currentTitleInk : list.titleInk
+        }
+        HoverHandler { id: tileHover }
+        // One handler for both buttons: a second for the right button
+        // cost every row its making.
+        TapHandler {
+            id: tileTap
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onTapped: (eventPoint, button) => {
+                if (row.header) return
+                if (button === Qt.RightButton)
+                    list.openMenu(row.file, model.pinned, eventPoint.position.x, eventPoint.position.y, row)
+                else
+                    list.tap(row.file, tileTap.point.modifiers)
             }
-            Text {
-                id: titleText
-                objectName: "tileTitle"
-                anchors.left: parent.left
-                anchors.leftMargin: 32
-                anchors.right: parent.right
-                // Clear of the marks, past the time's box (8 + 56 px).
-                anchors.rightMargin: 80 + (row.marks ? row.marks.width : 0)
-                anchors.verticalCenter: parent.verticalCenter
-                // Matches are marked in rich text, which cannot elide: it clips.
-                textFormat: model.titleHtml.length > 0 ? Text.RichText : Text.PlainText
-                text: model.titleHtml.length > 0 ? model.titleHtml : model.title
-                elide: Text.ElideRight
-                clip: model.titleHtml.length > 0
-                maximumLineCount: 1
-                font: model.completed ? (row.current ? list.currentDoneTitleFont : list.doneTitleFont)
-                                    : row.current ? list.currentTitleFont : list.titleFont
-                color: model.completed ? list.doneTitleInk : row.current ? list.currentTitleInk : list.titleInk
-            }
-            HoverHandler { id: tileHover }
-            // One handler for both buttons: a second for the right button
-            // cost every row its making.
-            TapHandler {
-                id: tileTap
-                acceptedButtons: Qt.LeftButton | Qt.RightButton
-                onTapped: (eventPoint, button) => {
-                    if (button === Qt.RightButton)
-                        list.openMenu(row.file, model.pinned, eventPoint.position.x, eventPoint.position.y, tile)
-                    else
-                        list.tap(row.file, tileTap.point.modifiers)
-                }
-                onLongPressed: {
-                    // A right button held opens the menu as it is let go.
-                    if (tileTap.point.pressedButtons & Qt.RightButton) return
-                    if (list.library && list.library.longPressNote(row.file, list.Window.width)) return
-                    list.openMenu(row.file, model.pinned, tileTap.point.position.x, tileTap.point.position.y, tile)
-                }
+            onLongPressed: {
+                // A right button held opens the menu as it is let go.
+                if (row.header || (tileTap.point.pressedButtons & Qt.RightButton)) return
+                if (list.library && list.library.longPressNote(row.file, list.Window.width)) return
+                list.openMenu(row.file, model.pinned, tileTap.point.position.x, tileTap.point.position.y, row)
             }
         }
     }
