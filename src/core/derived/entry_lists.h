@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -26,17 +28,36 @@ namespace derived {
 template <class V>
 class OrderedHash {
 public:
-    qsizetype size() const { return index_.size(); }
-    bool isEmpty() const { return index_.isEmpty(); }
-    bool contains(const QString& key) const { return index_.contains(key); }
+    OrderedHash() = default;
+    OrderedHash(const OrderedHash&) = default;
+    OrderedHash& operator=(const OrderedHash&) = default;
+    // A map moved from is left empty, as the hash it replaced was.
+    OrderedHash(OrderedHash&& o) noexcept
+        : slots_(std::move(o.slots_)),
+          buckets_(std::move(o.buckets_)),
+          count_(std::exchange(o.count_, 0)),
+          dead_(std::exchange(o.dead_, 0)) {}
+    OrderedHash& operator=(OrderedHash&& o) noexcept {
+        if (this != &o) {
+            slots_ = std::move(o.slots_);
+            buckets_ = std::move(o.buckets_);
+            count_ = std::exchange(o.count_, 0);
+            dead_ = std::exchange(o.dead_, 0);
+        }
+        return *this;
+    }
+
+    qsizetype size() const { return count_; }
+    bool isEmpty() const { return count_ == 0; }
+    bool contains(const QString& key) const { return slotIndex(key) >= 0; }
 
     const V* find(const QString& key) const {
-        auto it = index_.constFind(key);
-        return it == index_.constEnd() ? nullptr : &allSlots()[static_cast<size_t>(*it)].value;
+        const qsizetype at = slotIndex(key);
+        return at < 0 ? nullptr : &allSlots()[static_cast<size_t>(at)].value;
     }
     V* find(const QString& key) {
-        auto it = index_.constFind(key);
-        return it == index_.constEnd() ? nullptr : &own()[static_cast<size_t>(*it)].value;
+        const qsizetype at = slotIndex(key);
+        return at < 0 ? nullptr : &own()[static_cast<size_t>(at)].value;
     }
 
     // Replaces the value in place, or appends a new key at the end.
@@ -60,7 +81,7 @@ public:
     // Room for `n` keys in all, for a map about to be filled at once.
     void reserve(qsizetype n) {
         own().reserve(static_cast<size_t>(n));
-        index_.reserve(n);
+        if (roomFor(n) > buckets().size()) rehash(roomFor(n));
     }
 
     // The slots' block of a map let go, kept for the next map of about its
@@ -111,13 +132,27 @@ public:
     }
 
     bool remove(const QString& key) {
-        auto it = index_.constFind(key);
-        if (it == index_.constEnd()) return false;
-        Slot& s = own()[static_cast<size_t>(*it)];
+        if (isEmpty() || !buckets_) return false;
+        const uint32_t h = hashOf(key);
+        size_t b = bucketOf(key, h);
+        if (buckets()[b].at == 0) return false;
+        Slot& s = own()[size_t(buckets()[b].at - 1)];
         s.live = false;
         s.value = V();
         s.key = QString();
-        index_.erase(it);
+        // Later keys of the run move back over the gap, so that a probe
+        // still stops at the first empty bucket.
+        std::vector<Bucket>& table = ownBuckets();
+        const size_t mask = table.size() - 1;
+        for (size_t next = (b + 1) & mask; table[next].at != 0; next = (next + 1) & mask) {
+            const size_t home = table[next].hash & mask;
+            const bool between = b <= next ? (b < home && home <= next) : (b < home || home <= next);
+            if (between) continue;
+            table[b] = table[next];
+            b = next;
+        }
+        table[b] = Bucket();
+        --count_;
         ++dead_;
         if (dead_ > 64 && dead_ > size()) sweep();
         return true;
@@ -125,12 +160,13 @@ public:
 
     void clear() {
         slots_.reset();
-        index_.clear();
+        buckets_.reset();
+        count_ = 0;
         dead_ = 0;
     }
 
     // A number that orders keys as the map does (valid until the next removal).
-    qsizetype position(const QString& key) const { return index_.value(key, -1); }
+    qsizetype position(const QString& key) const { return slotIndex(key); }
 
     template <class F>
     void forEach(F&& f) const {
@@ -188,14 +224,75 @@ private:
     template <class Make>
     V& slotOf(const QString& key, bool& made, Make&& make) {
         std::vector<Slot>& held = own();
-        const qsizetype before = index_.size();
-        qsizetype& at = index_[key];
-        made = index_.size() != before;
+        if (roomFor(count_ + 1) > buckets().size()) rehash(roomFor(count_ + 1));
+        const uint32_t h = hashOf(key);
+        const size_t b = bucketOf(key, h);
+        made = buckets()[b].at == 0;
         if (made) {
-            at = static_cast<qsizetype>(held.size());
+            Bucket& to = ownBuckets()[b];
+            to.hash = h;
+            to.at = uint32_t(held.size() + 1);
+            ++count_;
             return held.emplace_back(key, make()).value;
         }
-        return held[static_cast<size_t>(at)].value;
+        return held[size_t(buckets()[b].at - 1)].value;
+    }
+
+    // A key's bucket holds its hash beside its slot's place, so a probe
+    // past another key compares numbers, not text: many keys (note ids)
+    // share their length and most of their characters.
+    struct Bucket {
+        uint32_t hash = 0;
+        uint32_t at = 0;  // the slot's place + 1; 0 for an empty bucket
+    };
+
+    static uint32_t hashOf(const QString& key) {
+        const size_t h = qHash(key, QHashSeed::globalSeed());
+        return uint32_t(h ^ (uint64_t(h) >> 32));
+    }
+    // Buckets for n keys, at most half of them used.
+    static size_t roomFor(qsizetype n) { return std::bit_ceil(std::max<size_t>(16, 2 * size_t(n))); }
+
+    // The key's bucket, or the empty one ending its run. Needs a table.
+    size_t bucketOf(const QString& key, uint32_t h) const {
+        const std::vector<Bucket>& table = buckets();
+        const std::vector<Slot>& all = allSlots();
+        const size_t mask = table.size() - 1;
+        for (size_t b = h & mask;; b = (b + 1) & mask) {
+            const Bucket& at = table[b];
+            if (at.at == 0 || (at.hash == h && all[at.at - 1].key == key)) return b;
+        }
+    }
+    qsizetype slotIndex(const QString& key) const {
+        if (isEmpty() || !buckets_) return -1;
+        const uint32_t at = buckets()[bucketOf(key, hashOf(key))].at;
+        return qsizetype(at) - 1;
+    }
+
+    void rehash(size_t room) {
+        std::vector<Bucket> table(room);
+        const size_t mask = room - 1;
+        for (const Bucket& from : buckets()) {
+            if (from.at == 0) continue;
+            size_t b = from.hash & mask;
+            while (table[b].at != 0) b = (b + 1) & mask;
+            table[b] = from;
+        }
+        buckets_ = std::make_shared<std::vector<Bucket>>(std::move(table));
+    }
+
+    const std::vector<Bucket>& buckets() const {
+        static const std::vector<Bucket> kNone;
+        return buckets_ ? *buckets_ : kNone;
+    }
+    // Shared with copies as the slots are; made this map's own first.
+    std::vector<Bucket>& ownBuckets() {
+        if (buckets_.use_count() > 1) {
+            buckets_ = std::make_shared<std::vector<Bucket>>(*buckets_);
+        } else {
+            std::atomic_thread_fence(std::memory_order_acquire);
+        }
+        return *buckets_;
     }
 
     struct Slot {
@@ -237,17 +334,24 @@ private:
         std::vector<Slot>& held = own();
         std::vector<Slot> kept;
         kept.reserve(static_cast<size_t>(size()));
+        std::vector<Bucket> table(roomFor(size()));
+        const size_t mask = table.size() - 1;
         for (Slot& s : held) {
             if (!s.live) continue;
-            index_[s.key] = static_cast<qsizetype>(kept.size());
+            const uint32_t h = hashOf(s.key);
+            size_t b = h & mask;
+            while (table[b].at != 0) b = (b + 1) & mask;
+            table[b] = Bucket{h, uint32_t(kept.size() + 1)};
             kept.push_back(std::move(s));
         }
         held = std::move(kept);
+        buckets_ = std::make_shared<std::vector<Bucket>>(std::move(table));
         dead_ = 0;
     }
 
     std::shared_ptr<std::vector<Slot>> slots_;
-    QHash<QString, qsizetype> index_;
+    std::shared_ptr<std::vector<Bucket>> buckets_;
+    qsizetype count_ = 0;
     qsizetype dead_ = 0;
 };
 
