@@ -78,11 +78,14 @@ shard_count() {
 # of a finished background job once a new process of its own gets the same
 # process number, which a busy machine hands out again within minutes
 # (pid_max 32768), and `wait` then answers 127 for a shard that passed.
+# Its processor time (user and system seconds of the shard and every process
+# it waited for: helpers, the journeys' application and X server) goes to
+# test-logs/<executable>.<shard>.cpu, beside the tests' own times.
 run_shard() {
-  local exe="$1" index="$2" total="$3" status=0
-  (cd "$dir/tests" && GTEST_TOTAL_SHARDS="$total" GTEST_SHARD_INDEX="$index" \
+  local exe="$1" index="$2" total="$3" status=0 TIMEFORMAT='%U %S'
+  { time { (cd "$dir/tests" && GTEST_TOTAL_SHARDS="$total" GTEST_SHARD_INDEX="$index" \
     timeout "$limit" "./$exe" --gtest_filter="$filter" --gtest_brief=1 --gtest_output="json:$logs/$exe.$index.json") \
-    >"$logs/$exe.$index.log" 2>&1 || status=$?
+    >"$logs/$exe.$index.log" 2>&1 || status=$?; }; } 2>"$logs/$exe.$index.cpu"
   echo "$status" >"$logs/$exe.$index.status.part" && mv "$logs/$exe.$index.status.part" "$logs/$exe.$index.status"
   return "$status"
 }
@@ -134,8 +137,10 @@ print("|".join(re.escape(n) for n in names))' "$dir")"
 if [ -n "$others" ]; then
   # TESSIK_GL_PRELOAD (scripts/sanitize.sh): libraries the runs under Xvfb load from the start.
   ( (status=0
-     (cd "$dir" && ${TESSIK_GL_PRELOAD:+env LD_PRELOAD="$TESSIK_GL_PRELOAD"} \
-       ctest --output-on-failure --parallel "$jobs" --timeout 900 -R "^($others)\$") >"$logs/ctest.log" 2>&1 || status=$?
+     TIMEFORMAT='%U %S'
+     { time { (cd "$dir" && ${TESSIK_GL_PRELOAD:+env LD_PRELOAD="$TESSIK_GL_PRELOAD"} \
+       ctest --output-on-failure --parallel "$jobs" --timeout 900 -R "^($others)\$") >"$logs/ctest.log" 2>&1 ||
+       status=$?; }; } 2>"$logs/ctest.cpu"
      echo "$status" >"$logs/ctest.status.part" && mv "$logs/ctest.status.part" "$logs/ctest.status") & )
 fi
 pids=()
