@@ -58,6 +58,7 @@ EncryptedRepo::Options smallKeys(std::shared_ptr<const Clock> clock = Clock::sys
     EncryptedRepo::Options o;
     o.newVaultIterations = 1000;
     o.recoveryIterations = 1000;
+    o.notePasswordIterations = 1000;
     o.clock = std::move(clock);
     return o;
 }

@@ -491,6 +491,7 @@ TEST_F(LibraryFlows, QuittingRightAfterTypingInANewNoteKeepsTheNoteAndItsWords) 
     EncryptedRepo::Options o;
     o.newVaultIterations = 1000;
     o.recoveryIterations = 1000;
+    o.notePasswordIterations = 1000;
     auto fresh = EncryptedRepo::create([password](QString) -> QCoro::Task<std::optional<QString>> { co_return password; },
                                        {}, o);
     runSync(fresh->init(vault.root));

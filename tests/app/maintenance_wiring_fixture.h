@@ -38,6 +38,7 @@ inline EncryptedRepo::Options maintenanceKeys() {
     EncryptedRepo::Options o;
     o.newVaultIterations = 1000;
     o.recoveryIterations = 1000;
+    o.notePasswordIterations = 1000;
     return o;
 }
 

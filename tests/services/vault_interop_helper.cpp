@@ -36,6 +36,7 @@ int create(const QString& folder, int iterations, int notes) {
     EncryptedRepo::Options options;
     options.newVaultIterations = iterations;
     options.recoveryIterations = iterations;
+    options.notePasswordIterations = iterations;
     auto repo = EncryptedRepo::create(fixedPassword(readLine()), {}, options);
     coro::waitFor(repo->init(folder));
     coro::waitFor(repo->setVaultPasswordHint(readLine()));

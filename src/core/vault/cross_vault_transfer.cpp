@@ -325,7 +325,10 @@ QCoro::Task<ImportToVaultResult> CrossVaultTransfer::importNoteToVault(NoteTrans
     SecureBytes dek = crypto_core::randKey();
     Json wraps = Json::object();
     wraps["mk"] = crypto_core::wrapDek(targetMk, dek).toJson();
-    if (package.notePassword) wraps["np"] = co_await VaultNotePasswords::notePasswordWrap(dek, *package.notePassword);
+    if (package.notePassword) {
+        wraps["np"] = co_await VaultNotePasswords::notePasswordWrap(dek, *package.notePassword,
+                                                                   VaultNotePasswords::kNotePasswordIterations);
+    }
 
     Json d = deepCopyAndReId(package.primaryJson);
     if (auto meta = d.find("meta"); meta != d.end() && meta->is_object()) {

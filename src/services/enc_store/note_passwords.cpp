@@ -9,9 +9,8 @@
 #include "services/enc_store/note_errors.h"
 #include "services/enc_store/vault_note_passwords.h"
 
-QCoro::Task<Json> VaultNotePasswords::notePasswordWrap(SecureBytes dek, QString password) {
-    const MkKdfParams params(crypto_core::b64e(crypto_core::randBytes(MkKdfParams::kSaltBytes)),
-                             kNotePasswordIterations);
+QCoro::Task<Json> VaultNotePasswords::notePasswordWrap(SecureBytes dek, QString password, int iterations) {
+    const MkKdfParams params(crypto_core::b64e(crypto_core::randBytes(MkKdfParams::kSaltBytes)), iterations);
     SecureBytes passwordKey = co_await crypto_core::deriveMk(password, params);
     const Wrapped wrap = crypto_core::wrapDek(passwordKey, dek);
     if (crypto_core::unwrapDek(passwordKey, wrap) != dek) {
@@ -36,7 +35,7 @@ QCoro::Task<void> VaultNotePasswords::set(std::shared_ptr<EncryptedRepo> repo, Q
     if (!r->hasWrap("mk")) throw enc_errors::noMkWrapForNotePassword();
     SecureBytes dek =
         crypto_core::unwrapDek(repo->requireMk(enc_errors::vaultNotUnlocked), Wrapped::fromJson(r->wraps.at("mk")));
-    Json np = co_await notePasswordWrap(std::move(dek), password);
+    Json np = co_await notePasswordWrap(std::move(dek), password, repo->ctx_->options.notePasswordIterations);
 
     // The derivation took a while: the record is changed as it is now.
     const QString trimmed = hint ? hint->trimmed() : QString();

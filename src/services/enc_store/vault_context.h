@@ -7,6 +7,7 @@
 #include "foundation/crypto/secure_bytes.h"
 #include "services/enc_store/mk_file.h"
 #include "services/enc_store/vault_layout.h"
+#include "services/enc_store/vault_note_passwords.h"
 #include "utils/clock.h"
 #include "utils/errors.h"
 
@@ -31,6 +32,9 @@ struct EncryptedRepoOptions {
     int newVaultIterations = MkKdfParams::kDefaultIterations;
     // Iterations of the key that seals the master key for a recovery key.
     int recoveryIterations = 300000;
+    // Iterations of the key a note password wraps its note's key under, for
+    // passwords set here; a note opens with what its wrap says.
+    int notePasswordIterations = VaultNotePasswords::kNotePasswordIterations;
     std::shared_ptr<const Clock> clock = Clock::system();
     // The process-wide vault keychain when null.
     VaultKeychain* keychain = nullptr;

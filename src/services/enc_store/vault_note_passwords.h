@@ -16,6 +16,7 @@ class EncryptedRepo;
 
 class VaultNotePasswords {
 public:
+    // Production's count (EncryptedRepoOptions::notePasswordIterations).
     static constexpr int kNotePasswordIterations = 200000;
 
     explicit VaultNotePasswords(std::shared_ptr<EncryptedRepo> repo) : repo_(std::move(repo)) {}
@@ -23,7 +24,7 @@ public:
     // The "np" wrap of a note key under a new password (salt and iterations
     // included), as setNotePassword stores it; also for notes written into
     // another vault.
-    static QCoro::Task<Json> notePasswordWrap(SecureBytes dek, QString password);
+    static QCoro::Task<Json> notePasswordWrap(SecureBytes dek, QString password, int iterations);
     QCoro::Task<void> setNotePassword(QString noteId, QString password, std::optional<QString> hint = std::nullopt);
     QCoro::Task<void> clearNotePassword(QString noteId);
     QCoro::Task<bool> hasNotePassword(QString noteId);

@@ -21,6 +21,7 @@ public:
         EncryptedRepo::Options o;
         o.newVaultIterations = 1000;
         o.recoveryIterations = 1000;
+        o.notePasswordIterations = 1000;
         o.keychain = keychain_.get();
         const QString pw = password_;
         repo = EncryptedRepo::create([pw](QString) -> QCoro::Task<std::optional<QString>> { co_return pw; }, {}, o);

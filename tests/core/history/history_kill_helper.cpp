@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     EncryptedRepo::Options options;
     options.newVaultIterations = iterations;
     options.recoveryIterations = iterations;
+    options.notePasswordIterations = iterations;
     options.keychain = &vaultKeychain;
     auto prompt = [password](QString) -> QCoro::Task<std::optional<QString>> { co_return password; };
     auto repo = EncryptedRepo::create(prompt, {}, options);

@@ -65,6 +65,7 @@ std::shared_ptr<EncryptedRepo> openRepo(Device& d) {
     EncryptedRepo::Options o;
     o.newVaultIterations = 2000;
     o.recoveryIterations = 2000;
+    o.notePasswordIterations = 2000;
     o.keychain = d.keychain.get();
     const QString password = d.password;
     auto repo = EncryptedRepo::create([password](QString) { return givePassword(password); }, {}, o);

@@ -55,6 +55,7 @@ int write(const QString& folder, const QString& out) {
     EncryptedRepo::Options options;
     options.newVaultIterations = 2000;
     options.recoveryIterations = 2000;
+    options.notePasswordIterations = 2000;
     auto repo = EncryptedRepo::create([password](QString) { return givePassword(password); }, {}, options);
     coro::waitFor(repo->init(folder));
     Json titles = Json::object();

@@ -45,7 +45,7 @@ TEST_F(NotePasswordTest, SetOpensWithTheRightPasswordOnly) {
     const Json rec = recordJson(note);
     EXPECT_EQ(rec["has_np"], true);
     EXPECT_EQ(rec["np_hint"], "the usual");
-    EXPECT_EQ(rec["wraps"]["np"]["iter"], 200000);
+    EXPECT_EQ(rec["wraps"]["np"]["iter"], kTestIterations);
     EXPECT_EQ(crypto_core::b64d(QString::fromStdString(rec["wraps"]["np"]["salt"])).size(), 16);
     EXPECT_TRUE(rec["wraps"].contains("mk"));
     EXPECT_EQ(rec["updated"], clock->nowMs());
@@ -65,6 +65,18 @@ TEST_F(NotePasswordTest, SetOpensWithTheRightPasswordOnly) {
               QStringLiteral("NP_BAD_PASSWORD"));
     EXPECT_EQ(failureCode([&] { runSync(repo->readPrimaryJson(note, QStringLiteral("not base64!"))); }),
               QStringLiteral("NP_BAD_PASSWORD"));
+}
+
+TEST_F(NotePasswordTest, ProductionNotePasswordsUse200000Iterations) {
+    EncryptedRepo::Options o = options();
+    o.notePasswordIterations = EncryptedRepo::Options{}.notePasswordIterations;
+    repo.reset();
+    answerNext(QStringLiteral("pw"));
+    repo = EncryptedRepo::create(prompt.fn(), {}, o);
+    runSync(repo->init(root));
+    runSync(repo->notePasswords().setNotePassword(note, QStringLiteral("secret")));
+    EXPECT_EQ(recordJson(note)["wraps"]["np"]["iter"], 200000);
+    EXPECT_EQ(*runSync(repo->readPrimaryJson(note, std::nullopt, QStringLiteral("secret"))), doc);
 }
 
 TEST_F(NotePasswordTest, AProtectedNoteNeverOpensWithTheMasterKeyAlone) {

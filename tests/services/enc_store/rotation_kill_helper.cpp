@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     EncryptedRepo::Options options;
     options.newVaultIterations = iterations;
     options.recoveryIterations = iterations;
+    options.notePasswordIterations = iterations;
     options.keychain = &vaultKeychain;
     auto prompt = [oldPassword](QString) -> QCoro::Task<std::optional<QString>> { co_return oldPassword; };
     auto repo = EncryptedRepo::create(prompt, {}, options);

@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
     EncryptedRepo::Options options;
     options.newVaultIterations = iterations;
     options.recoveryIterations = iterations;
+    options.notePasswordIterations = iterations;
     options.keychain = &vaultKeychain;
     auto prompt = [first](QString) -> QCoro::Task<std::optional<QString>> { co_return first; };
     auto repo = EncryptedRepo::create(prompt, {}, options);

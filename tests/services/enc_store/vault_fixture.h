@@ -70,6 +70,7 @@ protected:
         EncryptedRepo::Options o;
         o.newVaultIterations = kTestIterations;
         o.recoveryIterations = kTestIterations;
+        o.notePasswordIterations = kTestIterations;
         o.clock = clock;
         o.keychain = vaultKeychain.get();
         return o;

@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     EncryptedRepo::Options options;
     options.newVaultIterations = 1000;
     options.recoveryIterations = 1000;
+    options.notePasswordIterations = 1000;
     auto repo = EncryptedRepo::create(
         [password](QString) -> QCoro::Task<std::optional<QString>> { co_return password; }, {}, options);
     try {

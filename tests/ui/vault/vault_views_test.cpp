@@ -299,6 +299,7 @@ TEST_F(VaultViewTest, ANewUserCreatesAVaultFromTheWelcomeScreen) {
     EncryptedRepo::Options options;
     options.newVaultIterations = 1000;
     options.recoveryIterations = 1000;
+    options.notePasswordIterations = 1000;
     const QString typed = *password.password;
     auto repo = EncryptedRepo::create(
         [typed](QString) -> QCoro::Task<std::optional<QString>> { co_return QString(typed); }, {}, options);

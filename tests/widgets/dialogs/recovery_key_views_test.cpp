@@ -141,6 +141,7 @@ TEST_F(DialogViewTest, CreatingAVaultPasswordAndItsRecoveryKey) {
     EncryptedRepo::Options options;
     options.newVaultIterations = 1000;
     options.recoveryIterations = 1000;
+    options.notePasswordIterations = 1000;
     const QString password = *chosen.password;
     auto repo = EncryptedRepo::create([password](QString) -> QCoro::Task<std::optional<QString>> { co_return password; },
                                       {}, options);
@@ -173,6 +174,7 @@ TEST_F(DialogViewTest, TheVerifyRingStandsWhileTheNewPasswordIsAsked) {
     EncryptedRepo::Options options;
     options.newVaultIterations = 1000;
     options.recoveryIterations = 1000;
+    options.notePasswordIterations = 1000;
     auto repo = EncryptedRepo::create([](QString) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("old one"); },
                                       {}, options);
     runSync(repo->init(folder));

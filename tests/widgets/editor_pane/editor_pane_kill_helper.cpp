@@ -45,6 +45,7 @@ int run(const QStringList& args) {
     EncryptedRepo::Options options;
     options.newVaultIterations = 1000;
     options.recoveryIterations = 1000;
+    options.notePasswordIterations = 1000;
     auto repo = EncryptedRepo::create(
         [password](QString) -> QCoro::Task<std::optional<QString>> { co_return password; }, {}, options);
     coro::waitFor(repo->init(args[1]));
