@@ -206,9 +206,10 @@ TEST_F(VaultTest, APasswordCheckHandsOnTheIndexASaveReplacedDuringItsDerivation)
     QByteArray first;
     QByteArray later;
     {
-        // Rounds enough for the derivation to outlast the save below.
+        // Rounds enough for the derivation to outlast the save below, 30 ms
+        // in: about 0.1 s optimised, 1 s under the sanitisers.
         EncryptedRepo::Options slow = options();
-        slow.newVaultIterations = 1'000'000;
+        slow.newVaultIterations = 300'000;
         answerNext(QStringLiteral("pw"));
         auto repo = EncryptedRepo::create(prompt.fn(), {}, slow);
         runSync(repo->init(root));
