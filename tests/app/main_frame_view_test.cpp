@@ -1,7 +1,9 @@
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
+#include "app/home_page/layout/explorer_list_models.h"
 #include "app/home_page/layout/home_layout.h"
+#include "app/home_page/layout/title_tile_parts.h"
 #include "app/home_page/layout/mobile_bars.h"
 #include "app/home_page/library/home_page_library.h"
 #include "core/ai/topic/ai_topic_service.h"
@@ -380,6 +382,68 @@ TEST_F(MainFrameView, DraggingOverRowsInMultiSelectModeSelectsThemOrDeselectsThe
 
 // The select boxes and the rename field are made only while in use, in the
 // rows in sight and in those made or reused by a scroll, and follow the page.
+// A row's bar, icon and time come from its own note's tile: on the rows
+// first made, on rows taken from the pool for other notes, after a refresh,
+// and without the icon while notes are being selected.
+TEST_F(MainFrameView, ARowsPartsShowItsOwnNotesTileOnMadeAndReusedRows) {
+    openVault(300);
+    show(1200, 800);
+    const auto byFile = [&](const QString& file) {
+        for (const auto& n : page->listedNotes()) {
+            if (n->file() == file) return n;
+        }
+        return std::shared_ptr<NoteEntry>();
+    };
+    TitlesListModel* titles = layout->titles();
+    QQuickItem* list = item(QStringLiteral("titlesList"));
+    const auto parts = [&](int i) -> TitleTileParts* {
+        QQuickItem* r = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, r), Q_ARG(int, i));
+        if (!r) return nullptr;
+        for (QQuickItem* c : r->childItems()) {
+            if (auto* p = qobject_cast<TitleTileParts*>(c)) return p;
+        }
+        return nullptr;
+    };
+    // Which rows of [from, to) show the current bar; every row's icon and time its tile's.
+    const auto currentRows = [&](int from, int to) {
+        QList<int> out;
+        for (int i = from; i < to; ++i) {
+            TitleTileParts* p = parts(i);
+            if (!p) return QList<int>{-1};
+            EXPECT_EQ(p->time(), titles->tileAt(i).timeText) << "row " << i;
+            EXPECT_EQ(p->icon(), titles->tileAt(i).icon) << "row " << i;
+            if (p->current()) out << i;
+        }
+        return out;
+    };
+    layout->refreshLists();
+    pump();
+    page->setCurrentNote(byFile(titles->notes().at(2)->file()));
+    layout->refreshLists();
+    pump();
+    ASSERT_FALSE(titles->tileAt(0).timeText.isEmpty());
+    EXPECT_EQ(currentRows(0, 6), QList<int>{2});
+
+    auto* library = page->part<HomePageLibrary>();
+    library->toggleSelected(titles->notes().at(0)->file());
+    pump();
+    ASSERT_TRUE(library->multiSelect());
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(parts(i)->iconRect().isEmpty()) << "row " << i;
+    library->exitMultiSelect();
+    pump();
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(parts(i)->iconRect().isEmpty()) << "row " << i;
+
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, 200), Q_ARG(int, 0));
+    pump();
+    EXPECT_EQ(currentRows(200, 204), QList<int>{});
+    page->setCurrentNote(byFile(titles->notes().at(201)->file()));
+    layout->refreshLists();
+    pump();
+    EXPECT_EQ(currentRows(200, 204), QList<int>{201});
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
 TEST_F(MainFrameView, TheRowsSelectBoxesAndRenameFieldComeWithTheirModes) {
     openVault(300);
     show(1200, 800);

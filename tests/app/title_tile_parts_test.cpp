@@ -1,5 +1,7 @@
 #include "app/home_page/layout/title_tile_parts.h"
 
+#include "models/note_model.h"
+
 #include <gtest/gtest.h>
 
 #include <QtGui/QImage>
@@ -155,4 +157,69 @@ TEST(TitleTileParts, EachPartShowsOnlyWhileItHasSomethingToShow) {
     EXPECT_TRUE(parts.iconRect().isEmpty()) << "the select box takes the icon's place";
     parts.setSize(QSizeF(200, 34));
     EXPECT_EQ(parts.timeRect().right(), 192) << "it follows the row's width";
+}
+
+// Over a look, the parts show their row's tile of the look's model (its
+// icon, the icon's paper colour or else the look's ink, its time, the
+// current bar) with the look's inks, and follow the row's index, the
+// model's resets and the look.
+TEST(TitleTileParts, ShowTheirRowsTileAndFollowTheRowTheModelAndTheLook) {
+    const auto note = [](const char* title, int day) {
+        NoteMeta meta(QString::fromLatin1(title));
+        meta.updatedMs = 1700000000000LL + day * 86400000LL;
+        return std::make_shared<NoteEntry>(QStringLiteral("/v/notes/%1.md.enc").arg(QLatin1String(title)), meta,
+                                           QString());
+    };
+    const QList<std::shared_ptr<NoteEntry>> notes{note("papered", 3), note("plain", 1)};
+    note_tiles::Context ctx;
+    ctx.now = QDateTime::fromMSecsSinceEpoch(1790000000000LL);
+    ctx.currentFile = notes[1]->file();
+    ctx.paperHexOf = [](const NoteEntry& n) { return n.title() == QLatin1String("papered") ? QStringLiteral("#FFF59D") : QString(); };
+    TitlesListModel titles;
+    titles.setNotes(notes, ctx);
+    const note_tiles::Tile papered = titles.tileAt(0);
+    const note_tiles::Tile plain = titles.tileAt(1);
+    ASSERT_FALSE(papered.iconColor.isEmpty()) << "the paper gives the icon a colour";
+    ASSERT_NE(papered.timeText, plain.timeText);
+
+    TitleTileLook look;
+    look.setTitles(&titles);
+    look.setAccent(QColor(0x5B7553));
+    look.setIconInk(QColor(0x8a6d3b));
+    look.setTimeInk(QColor(0x66000000));
+    TitleTileParts parts;
+    parts.setSize(QSizeF(300, 34));
+    parts.setLook(&look);
+    parts.setRow(0);
+    EXPECT_EQ(parts.icon(), papered.icon);
+    EXPECT_EQ(parts.iconColor(), QColor::fromString(papered.iconColor));
+    EXPECT_EQ(parts.time(), papered.timeText);
+    EXPECT_FALSE(parts.current());
+    EXPECT_EQ(parts.accent(), QColor(0x5B7553));
+    EXPECT_EQ(parts.timeColor(), QColor(0x66000000));
+
+    parts.setRow(1);
+    EXPECT_EQ(parts.time(), plain.timeText);
+    EXPECT_EQ(parts.iconColor(), QColor(0x8a6d3b)) << "no paper: the look's ink";
+    EXPECT_TRUE(parts.current());
+    EXPECT_FALSE(parts.barRect().isEmpty());
+
+    // A refresh resets the model: the same row now holds the other note.
+    titles.setNotes({notes[1], notes[0]}, ctx);
+    EXPECT_EQ(parts.time(), papered.timeText);
+    EXPECT_FALSE(parts.current());
+    look.setIconInk(QColor(0x1e88e5));
+    look.setIconsShown(false);
+    parts.setRow(0);
+    EXPECT_EQ(parts.iconColor(), QColor(0x1e88e5));
+    EXPECT_TRUE(parts.iconRect().isEmpty()) << "the select box takes the icon's place";
+
+    // A row the model no longer has, or no model: nothing to show.
+    parts.setRow(2);
+    EXPECT_TRUE(parts.time().isEmpty());
+    EXPECT_FALSE(parts.current());
+    parts.setRow(0);
+    look.setTitles(nullptr);
+    EXPECT_TRUE(parts.icon().isEmpty());
+    EXPECT_TRUE(parts.timeRect().isEmpty());
 }

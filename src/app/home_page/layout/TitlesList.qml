@@ -35,6 +35,17 @@ ListView {
     readonly property font currentDoneTitleFont: Qt.font({family: fontFamily, pixelSize: 14, weight: Font.Medium, strikeout: true})
 
     model: layout ? layout.titles : null
+    // What the rows' parts show besides their tile: one object for the
+    // list instead of a binding a row for each.
+    TitleTileLook {
+        id: tileLook
+        titles: list.layout ? list.layout.titles : null
+        accent: list.accent
+        iconInk: list.iconInk
+        timeInk: list.timeInk
+        fontFamily: list.fontFamily
+        iconsShown: !list.multiSelect
+    }
     spacing: 4
     topMargin: topInset + 4
     bottomMargin: bottomInset + 4
@@ -109,11 +120,19 @@ ListView {
 
     // A row's occasional parts (a section header, the select box, the
     // marks) are made on the rows that show them, under `name` on the row:
-    // an idle loader for each in every row cost each row its making.
-    function placePart(row, name, shown, part, parentItem) {
+    // an idle loader for each in every row cost each row its making. They
+    // read their roles from the row's model object, `entry`, which stays
+    // the row's while the row lives and goes (null) just before it.
+    function placeParts(row, shown, entry, title) {
+        placePart(row, "sectionHeader", shown & 1, sectionHeaderPart, entry)
+        placePart(row, "selectBox", shown & 2, selectBoxPart, entry)
+        placePart(row, "marks", shown & 4, marksPart, entry)
+        hostRename(title, (shown & 8) !== 0)
+    }
+    function placePart(row, name, shown, part, entry) {
         const made = row[name]
         if (shown && !made) {
-            row[name] = part.createObject(parentItem, {row: row})
+            row[name] = part.createObject(row, {row: row, entry: entry})
         } else if (!shown && made) {
             row[name] = null
             made.visible = false
@@ -124,20 +143,21 @@ ListView {
         id: sectionHeaderPart
         Row {
             required property var row
+            required property QtObject entry
             x: 8
             width: row.width - 8
             height: row.height
             spacing: 6
             MaterialIcon {
                 anchors.verticalCenter: parent.verticalCenter
-                name: row.rowKind === "keywordHeader" ? "sort_by_alpha" : "psychology"
+                name: entry && entry.rowKind === "keywordHeader" ? "sort_by_alpha" : "psychology"
                 size: 14
                 color: list.tint(list.app.colors.primary, 0.7)
             }
             Text {
                 id: sectionText
                 anchors.verticalCenter: parent.verticalCenter
-                text: row.entry ? row.entry.sectionLabel + " (" + row.entry.sectionCount + ")" : ""
+                text: entry ? entry.sectionLabel + " (" + entry.sectionCount + ")" : ""
                 font.family: list.app.fontFamily
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
@@ -158,12 +178,13 @@ ListView {
         id: selectBoxPart
         Loader {
             required property var row
+            required property QtObject entry
             x: 7
             anchors.verticalCenter: parent.verticalCenter
             source: "../library/SelectBox.qml"
             onLoaded: {
                 item.app = Qt.binding(() => list.app)
-                item.checked = Qt.binding(() => row.entry !== null && row.entry.selected)
+                item.checked = Qt.binding(() => entry !== null && entry.selected)
             }
         }
     }
@@ -173,6 +194,7 @@ ListView {
         id: marksPart
         Loader {
             required property var row
+            required property QtObject entry
             anchors.right: parent.right
             // Past the time's box (8 + 56 px).
             anchors.rightMargin: 76
@@ -180,10 +202,10 @@ ListView {
             source: "../library/NoteMarkers.qml"
             onLoaded: {
                 item.app = Qt.binding(() => list.app)
-                item.pinned = Qt.binding(() => row.entry !== null && row.entry.pinned)
-                item.locked = Qt.binding(() => row.entry !== null && row.entry.locked)
-                item.hidden = Qt.binding(() => row.entry !== null && row.entry.hidden)
-                item.conflict = Qt.binding(() => row.entry !== null && row.entry.conflict)
+                item.pinned = Qt.binding(() => entry !== null && entry.pinned)
+                item.locked = Qt.binding(() => entry !== null && entry.locked)
+                item.hidden = Qt.binding(() => entry !== null && entry.hidden)
+                item.conflict = Qt.binding(() => entry !== null && entry.conflict)
                 item.conflictTapped.connect(() => { if (list.sync) list.sync.showConflictFor(row.file) })
             }
         }
@@ -196,60 +218,49 @@ ListView {
         // and bound each it had: a tenth of a long list's first frame. Only
         // what the parts and handlers read is a property of the row; the
         // row's own bindings read the rest from the model.
-        // The occasional parts read their roles through `entry`: one
-        // binding a row instead of one for each role they show. It is null
-        // until the row's bindings have run.
-        readonly property QtObject entry: model
-        readonly property string rowKind: model.rowKind
         readonly property string file: model.file
         readonly property bool current: model.current
-        readonly property bool header: rowKind !== "note"
-        readonly property bool isNoteRow: !header
-        readonly property bool renaming: isNoteRow && list.renamingFile === file
-        onRenamingChanged: list.hostRename(titleText, renaming)
-        objectName: header ? rowKind : "titleTile" + model.index
+        // A note's row, or a combined search's section header.
+        readonly property bool isNoteRow: model.rowKind === "note"
+        objectName: isNoteRow ? "titleTile" + model.index : model.rowKind
         width: list.width
-        height: header ? 28 : 34
+        height: isNoteRow ? 34 : 28
 
-        // A section of a combined search: its label, count and a rule.
+        // What the row shows beside its title: 1 a combined search's section
+        // header (its label, count and a rule), 2 the select box, 4 the
+        // marks, 8 the rename field over the title. One binding and one
+        // handler for the four.
+        readonly property int shownParts: (isNoteRow ? 0 : 1) | (isNoteRow && list.multiSelect ? 2 : 0)
+                                          | (model.pinned || model.locked || model.hidden || model.conflict ? 4 : 0)
+                                          | (isNoteRow && list.renamingFile === file ? 8 : 0)
+        onShownPartsChanged: list.placeParts(row, shownParts, model, titleText)
         property Item sectionHeader: null
-        onHeaderChanged: list.placePart(row, "sectionHeader", header, sectionHeaderPart, row)
-        readonly property bool selecting: isNoteRow && list.multiSelect
         property Item selectBox: null
-        onSelectingChanged: list.placePart(row, "selectBox", selecting, selectBoxPart, row)
-        readonly property bool marked: model.pinned || model.locked || model.hidden || model.conflict
         property Item marks: null
-        onMarkedChanged: list.placePart(row, "marks", marked, marksPart, row)
 
         // The row is its own tile: a header row shows none, its parts given
         // no text, and its handlers do nothing.
         radius: 8
-        color: row.header ? "transparent"
+        color: !row.isNoteRow ? "transparent"
              : model.flashed ? list.flashedFill
              : row.current ? list.currentFill
              : (list.multiSelect && model.selected) ? list.selectedFill
              : (tileHover.hovered ? list.hoverFill : "transparent")
         Behavior on color { ColorAnimation { duration: 150 } }
-        // The current row's bar, the kind icon and the time.
+        // The current row's bar, the kind icon and the time, read from the
+        // row's tile.
         TitleTileParts {
             anchors.fill: parent
-            current: row.current
-            accent: list.accent
-            iconShown: !list.multiSelect
-            icon: model.icon
-            iconColor: model.iconColor.length > 0 ? model.iconColor : list.iconInk
-            time: model.timeText
-            timeColor: list.timeInk
-            fontFamily: list.fontFamily
+            look: tileLook
+            row: index
         }
         Text {
             id: titleText
             objectName: "tileTitle"
-            anchors.left: parent.left
-            anchors.leftMargin: 32
-            anchors.right: parent.right
-            // Clear of the marks, past the time's box (8 + 56 px).
-            anchors.rightMargin: 80 + (row.marks ? row.marks.width : 0)
+            // From 32 px to clear of the marks, past the time's box (8 + 56
+            // px): a width where two anchors and a margin were three bindings.
+            x: 32
+            width: row.width - 112 - (row.marks ? row.marks.width : 0)
             anchors.verticalCenter: parent.verticalCenter
             // Matches are marked in rich text, which cannot elide: it clips.
             textFormat: model.titleHtml.length > 0 ? Text.RichText : Text.PlainText
@@ -268,7 +279,7 @@ ListView {
             id: tileTap
             acceptedButtons: Qt.LeftButton | Qt.RightButton
             onTapped: (eventPoint, button) => {
-                if (row.header) return
+                if (!row.isNoteRow) return
                 if (button === Qt.RightButton)
                     list.openMenu(row.file, model.pinned, eventPoint.position.x, eventPoint.position.y, row)
                 else
@@ -276,7 +287,7 @@ ListView {
             }
             onLongPressed: {
                 // A right button held opens the menu as it is let go.
-                if (row.header || (tileTap.point.pressedButtons & Qt.RightButton)) return
+                if (!row.isNoteRow || (tileTap.point.pressedButtons & Qt.RightButton)) return
                 if (list.library && list.library.longPressNote(row.file, list.Window.width)) return
                 list.openMenu(row.file, model.pinned, tileTap.point.position.x, tileTap.point.position.y, row)
             }

@@ -118,9 +118,10 @@ std::shared_ptr<NoteEntry> TitlesListModel::noteAt(int row) const {
     return note < 0 ? nullptr : notes_[note];
 }
 
-note_tiles::Tile TitlesListModel::tileAt(int row) const {
+const note_tiles::Tile& TitlesListModel::tileAt(int row) const {
+    static const note_tiles::Tile none;
     const auto note = noteAt(row);
-    if (!note) return {};
+    if (!note) return none;
     auto it = tiles_.find(row);
     if (it == tiles_.end()) it = tiles_.insert(row, note_tiles::build(*note, ctx_, note_tiles::Kind::title));
     return *it;

@@ -66,8 +66,9 @@ public:
                      note_tiles::Context context);
     const QList<std::shared_ptr<NoteEntry>>& notes() const { return notes_; }
     std::shared_ptr<NoteEntry> noteAt(int row) const;
-    // The tile of a note row (a header row gives an empty tile).
-    note_tiles::Tile tileAt(int row) const;
+    // The tile of a note row (a header row gives an empty tile), held until
+    // the next call: a row reads it once for each role.
+    const note_tiles::Tile& tileAt(int row) const;
     // "note", or "keywordHeader" / "semanticHeader".
     QString rowKindAt(int row) const;
 

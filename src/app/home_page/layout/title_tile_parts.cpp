@@ -99,6 +99,24 @@ struct PartsNode : QSGNode {
 
 namespace dttp = tessik::detail_title_tile_parts;
 
+template <typename T>
+void TitleTileLook::set(T& field, const T& value) {
+    if (field == value) return;
+    field = value;
+    Q_EMIT changed();
+}
+
+void TitleTileLook::setTitles(TitlesListModel* titles) {
+    if (titles_ == titles) return;
+    titles_ = titles;
+    Q_EMIT changed();
+}
+void TitleTileLook::setAccent(const QColor& color) { set(accent_, color); }
+void TitleTileLook::setIconInk(const QColor& color) { set(iconInk_, color); }
+void TitleTileLook::setTimeInk(const QColor& color) { set(timeInk_, color); }
+void TitleTileLook::setFontFamily(const QString& family) { set(fontFamily_, family); }
+void TitleTileLook::setIconsShown(bool shown) { set(iconsShown_, shown); }
+
 TitleTileParts::TitleTileParts(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
 
 template <typename T>
@@ -123,6 +141,55 @@ void TitleTileParts::setFontFamily(const QString& family) {
 }
 void TitleTileParts::setCurrent(bool current) { set(current_, current); }
 void TitleTileParts::setAccent(const QColor& color) { set(accent_, color); }
+
+void TitleTileParts::setLook(TitleTileLook* look) {
+    if (look_ == look) return;
+    QObject::disconnect(lookChanged_);
+    look_ = look;
+    if (look) lookChanged_ = connect(look, &TitleTileLook::changed, this, &TitleTileParts::pull);
+    pull();
+    Q_EMIT sourceChanged();
+}
+
+void TitleTileParts::setRow(int row) {
+    if (row_ == row) return;
+    row_ = row;
+    pull();
+    Q_EMIT sourceChanged();
+}
+
+void TitleTileParts::componentComplete() {
+    QQuickItem::componentComplete();
+    pull();
+}
+
+void TitleTileParts::watch(TitlesListModel* titles) {
+    for (const auto& c : std::as_const(modelChanged_)) QObject::disconnect(c);
+    modelChanged_.clear();
+    watched_ = titles;
+    if (!titles) return;
+    // The list refreshes by resetting its model; a change of rows moves the
+    // row's index, which its binding hands over.
+    modelChanged_ << connect(titles, &QAbstractItemModel::modelReset, this, &TitleTileParts::pull)
+                  << connect(titles, &QAbstractItemModel::dataChanged, this, &TitleTileParts::pull);
+}
+
+void TitleTileParts::pull() {
+    // Made from a file, the parts pull once all their bindings are set.
+    if (!look_ || !isComponentComplete()) return;
+    setAccent(look_->accent());
+    setTimeColor(look_->timeInk());
+    setFontFamily(look_->fontFamily());
+    setIconShown(look_->iconsShown());
+    TitlesListModel* titles = look_->titles();
+    if (titles != watched_) watch(titles);
+    static const note_tiles::Tile none;
+    const note_tiles::Tile& tile = titles && row_ >= 0 && row_ < titles->rowCount() ? titles->tileAt(row_) : none;
+    setIcon(tile.icon);
+    setIconColor(tile.iconColor.isEmpty() ? look_->iconInk() : QColor::fromString(tile.iconColor));
+    setTime(tile.timeText);
+    setCurrent(tile.current);
+}
 
 QRectF TitleTileParts::barRect() const {
     if (!current_) return {};

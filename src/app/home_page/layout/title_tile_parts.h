@@ -6,9 +6,57 @@
 // same icon or time. Placed as the rows always placed them: the
 // icon's square at 8 px, the time's box 56 px wide, 8 px from the right,
 // each centred on the row as an anchored item is (whole pixels).
+#include "app/home_page/layout/explorer_list_models.h"
+
+#include <QtCore/QPointer>
 #include <QtGui/QColor>
 #include <QtQml/qqml.h>
 #include <QtQuick/QQuickItem>
+
+// What the rows' parts of one list share, and the list's model: a row's
+// parts then read their row's tile themselves, where a binding a row for
+// each ink and role was most of what a row's parts cost to make.
+class TitleTileLook : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(TitlesListModel* titles READ titles WRITE setTitles NOTIFY changed)
+    Q_PROPERTY(QColor accent READ accent WRITE setAccent NOTIFY changed)
+    // A row's icon without a colour of its own.
+    Q_PROPERTY(QColor iconInk READ iconInk WRITE setIconInk NOTIFY changed)
+    Q_PROPERTY(QColor timeInk READ timeInk WRITE setTimeInk NOTIFY changed)
+    Q_PROPERTY(QString fontFamily READ fontFamily WRITE setFontFamily NOTIFY changed)
+    Q_PROPERTY(bool iconsShown READ iconsShown WRITE setIconsShown NOTIFY changed)
+
+public:
+    using QObject::QObject;
+
+    TitlesListModel* titles() const { return titles_; }
+    void setTitles(TitlesListModel* titles);
+    QColor accent() const { return accent_; }
+    void setAccent(const QColor& color);
+    QColor iconInk() const { return iconInk_; }
+    void setIconInk(const QColor& color);
+    QColor timeInk() const { return timeInk_; }
+    void setTimeInk(const QColor& color);
+    QString fontFamily() const { return fontFamily_; }
+    void setFontFamily(const QString& family);
+    bool iconsShown() const { return iconsShown_; }
+    void setIconsShown(bool shown);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    template <typename T>
+    void set(T& field, const T& value);
+
+    QPointer<TitlesListModel> titles_;
+    QColor accent_ = Qt::black;
+    QColor iconInk_ = Qt::black;
+    QColor timeInk_ = Qt::black;
+    QString fontFamily_;
+    bool iconsShown_ = true;
+};
 
 class TitleTileParts : public QQuickItem {
     Q_OBJECT
@@ -21,6 +69,10 @@ class TitleTileParts : public QQuickItem {
     Q_PROPERTY(QString fontFamily READ fontFamily WRITE setFontFamily NOTIFY partsChanged)
     Q_PROPERTY(bool current READ current WRITE setCurrent NOTIFY partsChanged)
     Q_PROPERTY(QColor accent READ accent WRITE setAccent NOTIFY partsChanged)
+    // With a look, the parts show the look's inks and row `row` of its
+    // model, and follow both.
+    Q_PROPERTY(TitleTileLook* look READ look WRITE setLook NOTIFY sourceChanged)
+    Q_PROPERTY(int row READ row WRITE setRow NOTIFY sourceChanged)
 
 public:
     static constexpr double kIconX = 8;
@@ -46,6 +98,10 @@ public:
     void setCurrent(bool current);
     QColor accent() const { return accent_; }
     void setAccent(const QColor& color);
+    TitleTileLook* look() const { return look_; }
+    void setLook(TitleTileLook* look);
+    int row() const { return row_; }
+    void setRow(int row);
 
     // Where each part shows in the item; empty while it does not show.
     QRectF barRect() const;
@@ -56,15 +112,25 @@ public:
 
 Q_SIGNALS:
     void partsChanged();
+    void sourceChanged();
 
 protected:
+    void componentComplete() override;
     void geometryChange(const QRectF& next, const QRectF& old) override;
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
 
 private:
     template <typename T>
     void set(T& field, const T& value);
+    // Takes the look's inks and the row's tile.
+    void pull();
+    void watch(TitlesListModel* titles);
 
+    QPointer<TitleTileLook> look_;
+    QPointer<TitlesListModel> watched_;
+    QMetaObject::Connection lookChanged_;
+    QList<QMetaObject::Connection> modelChanged_;
+    int row_ = -1;
     QString icon_;
     QColor iconColor_ = Qt::black;
     bool iconShown_ = true;
