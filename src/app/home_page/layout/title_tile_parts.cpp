@@ -56,23 +56,44 @@ double timeAdvance(const QString& family, const QString& text) {
 // The top of an item of that height centred on the row, as anchors place it.
 double centredTop(double rowHeight, double height) { return std::floor(rowHeight / 2) - std::round(height / 2); }
 
+// The picture a thread last took for these inputs. Rows ask for the same
+// icon and date one after another, and a picture's key cost a row more
+// than the rest of its nodes.
+struct LastPicture {
+    QString text;
+    QString family;
+    QRgb color = 0;
+    QSize size;
+    Picture picture;
+    bool holds(const QString& t, const QString& f, const QColor& c, const QSize& s) const {
+        return !picture.key.isEmpty() && size == s && color == c.rgba() && text == t && family == f;
+    }
+};
+
 // A Material Icons glyph centred in its square, as the icon item draws it.
 Picture glyph(const QString& name, int size, const QColor& color) {
-    return picture(keyOf("glyph", name, DialogIcons::fontFamily(), color, QSize(size, size)), QSize(size, size),
-                   [&](QPainter& p) {
-                       QFont font(DialogIcons::fontFamily());
-                       font.setPixelSize(size);
-                       p.setFont(font);
-                       p.setPen(color);
-                       p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, DialogIcons::glyph(name));
-                   });
+    thread_local LastPicture last;
+    const QString family = DialogIcons::fontFamily();
+    if (last.holds(name, family, color, QSize(size, size))) return last.picture;
+    Picture made = picture(keyOf("glyph", name, family, color, QSize(size, size)), QSize(size, size),
+                           [&](QPainter& p) {
+                               QFont font(family);
+                               font.setPixelSize(size);
+                               p.setFont(font);
+                               p.setPen(color);
+                               p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, DialogIcons::glyph(name));
+                           });
+    last = {name, family, color.rgba(), QSize(size, size), made};
+    return made;
 }
 
 // The time right-aligned in its box at the row's full height, where a text
 // item of the row would put it: its line at the top of a box as tall as the
 // line (whole pixels), centred on the row.
 Picture timeText(const QString& text, const QString& family, const QColor& color, const QSize& size) {
-    return picture(keyOf("time", text, family, color, size), size, [&](QPainter& p) {
+    thread_local LastPicture last;
+    if (last.holds(text, family, color, size)) return last.picture;
+    Picture made = picture(keyOf("time", text, family, color, size), size, [&](QPainter& p) {
         QFont font(family);
         font.setPixelSize(11);
         QTextLayout layout(text, font);
@@ -85,6 +106,8 @@ Picture timeText(const QString& text, const QString& family, const QColor& color
         p.setPen(color);
         layout.draw(&p, QPointF(left, top));
     });
+    last = {text, family, color.rgba(), size, made};
+    return made;
 }
 
 // The item's nodes, holding the time's texture: times are many (a date a
