@@ -14,6 +14,7 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QThreadPool>
 
+#include <algorithm>
 #include <iterator>
 
 namespace {
@@ -22,6 +23,19 @@ namespace {
 // worker files its batch too, a batch costs a wake-up of the UI thread and
 // little else: 64 notes a batch were slower than 128, and 256 quicker.
 constexpr size_t kRebuildBatch = 256;
+// The smallest batch a rebuild's reading on the workers ends with.
+constexpr qsizetype kLastBatchAtLeast = 32;
+
+// The next batch read on `workers` threads, `left` notes still to hand out:
+// whole batches until about two rounds are left, then shrinking ones, so
+// that the workers end together. With whole batches to the end every other
+// worker waited about half a batch for the last one, a thirtieth of a
+// rebuild of 10,000 notes on two cores.
+qsizetype workerBatchSize(qsizetype left, int workers) {
+    const qsizetype rounds = 2 * qsizetype(std::max(1, workers));
+    const qsizetype even = (left + rounds - 1) / rounds;
+    return std::min(left, std::clamp(even, kLastBatchAtLeast, qsizetype(kRebuildBatch)));
+}
 
 }  // namespace
 
@@ -235,10 +249,12 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
         if (const WorkerLoader onWorkers = workerLoaders ? workerLoaders() : WorkerLoader{}) {
             // Reading and decrypting are most of a rebuild: every worker reads
             // its own batch.
-            for (int first = 0; first < total; first += int(kRebuildBatch)) {
+            const int workers = derivedWorkerPool()->maxThreadCount();
+            for (qsizetype first = 0, size = 0; first < total; first += size) {
+                size = workerBatchSize(total - first, workers);
                 numbers.push_back(fill.nextNumber());
-                batches.push_back(loadNoteIndexEntriesInBackground(ids.mid(first, int(kRebuildBatch)), onWorkers, now,
-                                                                   &fill, numbers.back()));
+                batches.push_back(
+                    loadNoteIndexEntriesInBackground(ids.mid(first, size), onWorkers, now, &fill, numbers.back()));
             }
         } else {
             std::vector<std::pair<QString, Json>> batch;
