@@ -91,9 +91,10 @@ public:
 
     void dropOutgoingCache() { outgoing_.reset(); }
 
-    // The slots' blocks of the two largest maps of an index a rebuild
-    // replaced, and the lists of its backlink and tag maps, for the next
-    // rebuild's fill (OrderedHash::Spare, EntryLists::Spare).
+    // The slots' blocks and bucket tables of the two largest maps of an
+    // index a rebuild replaced and of its backlink and tag maps' notes, and
+    // the lists of those two maps, for the next rebuild's fill
+    // (OrderedHash::Spare, EntryLists::Spare).
     struct Spares {
         SearchMap::Spare search;
         BacklinkMap::Spare backlinks;

@@ -23,6 +23,13 @@
 
 namespace derived {
 
+// The hash an OrderedHash files a key under, for a caller that makes it
+// ahead of the lookup.
+inline uint32_t keyHash(QStringView key) {
+    const size_t h = qHash(key, QHashSeed::globalSeed());
+    return uint32_t(h ^ (uint64_t(h) >> 32));
+}
+
 // A copy shares its slots with the original until either changes: a save
 // reads a copy of the live index while the UI thread changes the original.
 template <class V>
@@ -61,21 +68,68 @@ public:
     }
 
     // Replaces the value in place, or appends a new key at the end.
+    // A new key's slot is made from the value itself: a search entry is a
+    // few hundred bytes, which were written as a default value, then moved
+    // twice.
     template <class T>
     V& insert(const QString& key, T&& value) {
+        return insert(key, keyHash(key), std::forward<T>(value));
+    }
+
+    // The same, `hash` being keyHash(key).
+    template <class T>
+    V& insert(const QString& key, uint32_t hash, T&& value) {
         bool made = false;
-        // A new key's slot is made from the value itself: a search entry is
-        // a few hundred bytes, which were written as a default value, then
-        // moved twice.
-        V& v = slotOf(key, made, [&]() -> T&& { return std::forward<T>(value); });
+        const size_t at = slotOf(key, hash, made, [&]() -> T&& { return std::forward<T>(value); });
+        V& v = (*slots_)[at].value;
         if (!made) v = std::forward<T>(value);
         return v;
     }
 
     // The value under `key`, default-constructed at the end when absent.
     V& operator[](const QString& key) {
+        qsizetype place = 0;
+        return valueAndPlace(key, keyHash(key), place);
+    }
+    // The same, `hash` being keyHash(key), and the key's place: its slot,
+    // which stays its own until a removal sweeps the slots (slotCount()
+    // then drops).
+    V& valueAndPlace(const QString& key, uint32_t hash, qsizetype& place) {
         bool made = false;
-        return slotOf(key, made, [] { return V(); });
+        place = qsizetype(slotOf(key, hash, made, [] { return V(); }));
+        return (*slots_)[size_t(place)].value;
+    }
+
+    // Fetches into the cache what a lookup of a key of this hash reads
+    // first: its bucket, then (`slot`, a little later) the slot of the
+    // first key of that hash. A map filled at once is larger than a core's
+    // cache, and nearly every lookup waited on memory.
+    void prefetch(uint32_t hash, bool slot = false) const {
+        if (!buckets_) return;
+        const std::vector<Bucket>& table = *buckets_;
+        const size_t mask = table.size() - 1;
+        size_t b = hash & mask;
+        if (!slot) {
+            __builtin_prefetch(&table[b], 0, 1);
+            return;
+        }
+        for (; table[b].at != 0; b = (b + 1) & mask) {
+            if (table[b].hash == hash) {
+                __builtin_prefetch(&allSlots()[table[b].at - 1], 1, 1);
+                return;
+            }
+        }
+    }
+
+    // The live value and key of slot i, or none (removed, or past the end).
+    V* mutableValueAt(qsizetype i) {
+        if (i < 0 || size_t(i) >= allSlots().size() || !allSlots()[size_t(i)].live) return nullptr;
+        return &own()[size_t(i)].value;
+    }
+    const QString* keyAt(qsizetype i) const {
+        const std::vector<Slot>& all = allSlots();
+        if (i < 0 || size_t(i) >= all.size() || !all[size_t(i)].live) return nullptr;
+        return &all[size_t(i)].key;
     }
 
     // Room for `n` keys in all, for a map about to be filled at once.
@@ -90,18 +144,25 @@ public:
     class Spare;
 
     // reserve(n), into the spare's block when that has room for n keys and
-    // is no more than twice that size (else it is let go).
+    // is no more than twice that size (else it is let go), and into its
+    // table of buckets when that is the size n keys take.
     void reserve(qsizetype n, Spare& spare) {
         std::vector<Slot> block;
+        std::vector<Bucket> table;
         {
             const std::lock_guard lock(spare.mutex_);
             block.swap(spare.block_);
+            table.swap(spare.buckets_);
         }
         const size_t room = block.capacity();
         if (isEmpty() && room >= size_t(n) && room <= 2 * size_t(std::max<qsizetype>(n, 1)) &&
             (!slots_ || slots_.use_count() == 1)) {
             if (!slots_) slots_ = std::make_shared<std::vector<Slot>>();
             slots_->swap(block);
+        }
+        // Its buckets were emptied when it was left.
+        if (isEmpty() && table.size() == roomFor(n) && table.size() > buckets().size()) {
+            buckets_ = std::make_shared<std::vector<Bucket>>(std::move(table));
         }
         reserve(n);
     }
@@ -111,13 +172,17 @@ public:
     // Lets go of what the spare holds; false when it held nothing.
     static bool drop(Spare& spare) {
         std::vector<Slot> block;
+        std::vector<Bucket> table;
         const std::lock_guard lock(spare.mutex_);
         block.swap(spare.block_);
-        return block.capacity() > 0;
+        table.swap(spare.buckets_);
+        return block.capacity() > 0 || !table.empty();
     }
 
-    // clear(), leaving the slots' block to `spare` when this map holds it
-    // alone. The block is zeroed: what its entries held stays nowhere.
+    // clear(), leaving the slots' block and the table of buckets to `spare`
+    // when this map holds them alone. Both are zeroed: what the entries
+    // held stays nowhere, and a table of a large map (a few hundred
+    // kilobytes) came back from the system a page at a time, a fault each.
     void clearInto(Spare& spare) {
         if (slots_ && slots_.use_count() == 1) {
             std::vector<Slot> block;
@@ -127,6 +192,13 @@ public:
             if (block.capacity() > 0) std::memset(static_cast<void*>(block.data()), 0, block.capacity() * sizeof(Slot));
             const std::lock_guard lock(spare.mutex_);
             if (block.capacity() > spare.block_.capacity()) spare.block_.swap(block);
+        }
+        if (buckets_ && buckets_.use_count() == 1) {
+            std::vector<Bucket> table;
+            table.swap(*buckets_);
+            std::fill(table.begin(), table.end(), Bucket());
+            const std::lock_guard lock(spare.mutex_);
+            if (table.size() > spare.buckets_.size()) spare.buckets_.swap(table);
         }
         clear();
     }
@@ -218,14 +290,13 @@ public:
     }
 
 private:
-    // The value under `key`; when absent, a slot made from `make()` at the
-    // end, and `made` set. One lookup: a key the hash did not hold grows it
-    // by one.
+    // The slot of `key`; when absent, one made from `make()` at the end,
+    // and `made` set. One lookup: a key the hash did not hold grows it by
+    // one.
     template <class Make>
-    V& slotOf(const QString& key, bool& made, Make&& make) {
+    size_t slotOf(const QString& key, uint32_t h, bool& made, Make&& make) {
         std::vector<Slot>& held = own();
         if (roomFor(count_ + 1) > buckets().size()) rehash(roomFor(count_ + 1));
-        const uint32_t h = hashOf(key);
         const size_t b = bucketOf(key, h);
         made = buckets()[b].at == 0;
         if (made) {
@@ -233,9 +304,10 @@ private:
             to.hash = h;
             to.at = uint32_t(held.size() + 1);
             ++count_;
-            return held.emplace_back(key, make()).value;
+            held.emplace_back(key, make());
+            return held.size() - 1;
         }
-        return held[size_t(buckets()[b].at - 1)].value;
+        return size_t(buckets()[b].at - 1);
     }
 
     // A key's bucket holds its hash beside its slot's place, so a probe
@@ -246,10 +318,7 @@ private:
         uint32_t at = 0;  // the slot's place + 1; 0 for an empty bucket
     };
 
-    static uint32_t hashOf(const QString& key) {
-        const size_t h = qHash(key, QHashSeed::globalSeed());
-        return uint32_t(h ^ (uint64_t(h) >> 32));
-    }
+    static uint32_t hashOf(const QString& key) { return keyHash(key); }
     // Buckets for n keys, at most half of them used.
     static size_t roomFor(qsizetype n) { return std::bit_ceil(std::max<size_t>(16, 2 * size_t(n))); }
 
@@ -260,7 +329,12 @@ private:
         const size_t mask = table.size() - 1;
         for (size_t b = h & mask;; b = (b + 1) & mask) {
             const Bucket& at = table[b];
-            if (at.at == 0 || (at.hash == h && all[at.at - 1].key == key)) return b;
+            if (at.at == 0) return b;
+            if (at.hash != h) continue;
+            // A key that shares the map's text (a note id the resolver gave
+            // every link to it) is that key.
+            const QString& held = all[at.at - 1].key;
+            if ((held.constData() == key.constData() && held.size() == key.size()) || held == key) return b;
         }
     }
     qsizetype slotIndex(const QString& key) const {
@@ -309,6 +383,7 @@ public:
         friend class OrderedHash;
         std::mutex mutex_;
         std::vector<Slot> block_;
+        std::vector<Bucket> buckets_;
     };
 
 private:
@@ -372,17 +447,20 @@ public:
         lists_.reserve(keys);
         keysByNote_.reserve(notes);
     }
+    // A note's keys: the places of their slots in the map.
+    using NoteKeys = QVarLengthArray<uint32_t, 4>;
     // What a map let go leaves for the next one filled at once: its keys'
     // slots (OrderedHash::Spare) and its lists, emptied with their room.
     struct Spare {
         typename OrderedHash<QList<E>>::Spare keySlots;
+        typename OrderedHash<NoteKeys>::Spare noteSlots;
         std::mutex mutex;
         std::vector<QList<E>> lists;
     };
     // reserve(), the keys' slots into the spare's block (OrderedHash::reserve).
     void reserve(qsizetype keys, qsizetype notes, Spare& spare) {
         lists_.reserve(keys, spare.keySlots);
-        keysByNote_.reserve(notes);
+        keysByNote_.reserve(notes, spare.noteSlots);
     }
     // The spare's lists, for appendAllFrom() to make new keys' lists of.
     static std::vector<QList<E>> takeLists(Spare& spare) {
@@ -391,7 +469,8 @@ public:
     }
     static bool drop(Spare& spare) {
         const bool slotsHeld = OrderedHash<QList<E>>::drop(spare.keySlots);
-        return !takeLists(spare).empty() || slotsHeld;
+        const bool notesHeld = OrderedHash<NoteKeys>::drop(spare.noteSlots);
+        return !takeLists(spare).empty() || slotsHeld || notesHeld;
     }
     // Lets go of every entry, leaving the keys' slots and lists to `spare`
     // when this map holds them alone.
@@ -408,7 +487,7 @@ public:
             if (emptied.size() > spare.lists.size()) spare.lists.swap(emptied);
         }
         lists_.clearInto(spare.keySlots);
-        keysByNote_.clear();
+        keysByNote_.clearInto(spare.noteSlots);
         entries_ = 0;
         holdsEmptyLists_ = false;
     }
@@ -423,8 +502,10 @@ public:
 
     // Appends under `key`, creating the key at the end of the map when new.
     void append(const QString& key, E entry) {
-        remember(keysByNote_[entry.noteId], key);
-        lists_[key].append(std::move(entry));
+        qsizetype place = 0;
+        QList<E>& list = lists_.valueAndPlace(key, keyHash(key), place);
+        remember(keysByNote_[entry.noteId], place);
+        list.append(std::move(entry));
         ++entries_;
     }
 
@@ -436,8 +517,10 @@ public:
 
     // appendAll(), leaving `entries` empty with its room, to be filled again.
     // A new key's list is one of `made` (takeLists()) while any are left.
+    // With `hashes`, hashes[i] is keyHash() of the key of entries[i].
     template <class KeyOf>
-    void appendAllFrom(QList<E>& entries, KeyOf&& keyOf, std::vector<QList<E>>* made = nullptr) {
+    void appendAllFrom(QList<E>& entries, KeyOf&& keyOf, std::vector<QList<E>>* made = nullptr,
+                       const uint32_t* hashes = nullptr) {
         // Walked mutably, an empty list would first be detached: a rebuild
         // files one for most notes in the resource map.
         if (entries.isEmpty()) return;
@@ -460,11 +543,11 @@ public:
                 // entries grew one at a time.
                 if (keys->isEmpty()) keys->reserve(std::min<qsizetype>(left, 8));
             }
-            --left;
-            // A reference into the entry, which is moved only after its last use.
+            const qsizetype at = entries.size() - left--;
             const QString& key = keyOf(e);
-            remember(*keys, key);
-            QList<E>& list = lists_[key];
+            qsizetype place = 0;
+            QList<E>& list = lists_.valueAndPlace(key, hashes ? hashes[at] : keyHash(key), place);
+            remember(*keys, place);
             if (list.capacity() == 0) {
                 if (made && !made->empty()) {
                     list = std::move(made->back());
@@ -483,27 +566,38 @@ public:
     // A key read twice keeps the entries of both.
     void putList(const QString& key, QList<E> list) {
         if (list.isEmpty()) holdsEmptyLists_ = true;
-        for (const E& e : list) remember(keysByNote_[e.noteId], key);
+        qsizetype place = 0;
+        QList<E>& held = lists_.valueAndPlace(key, keyHash(key), place);
+        for (const E& e : list) remember(keysByNote_[e.noteId], place);
         entries_ += list.size();
-        if (QList<E>* existing = lists_.find(key)) {
-            existing->append(std::move(list));
+        if (held.isEmpty()) {
+            held = std::move(list);
         } else {
-            lists_.insert(key, std::move(list));
+            held.append(std::move(list));
         }
     }
 
     // Drops every entry of the note and every key left without entries.
     void removeNote(const QString& noteId) {
-        // A key listed twice finds nothing of the note the second time.
-        const NoteKeys keys = keysByNote_.take(noteId);
-        for (const QString& key : keys) {
-            QList<E>* list = lists_.find(key);
-            if (!list) continue;
+        NoteKeys places;
+        if (NoteKeys* held = keysByNote_.find(noteId)) {
+            places = std::move(*held);
+            keysByNote_.remove(noteId);
+        }
+        // Removed once every list is done with: a removal may sweep the
+        // slots and so move the places still to be visited.
+        QStringList emptied;
+        for (const uint32_t place : places) {
+            QList<E>* list = lists_.mutableValueAt(place);
+            // A place listed twice finds nothing of the note the second time.
+            if (!list || list->isEmpty()) continue;
             const qsizetype before = list->size();
             list->removeIf([&](const E& e) { return e.noteId == noteId; });
             entries_ -= before - list->size();
-            if (list->isEmpty()) lists_.remove(key);
+            if (list->isEmpty()) emptied << *lists_.keyAt(place);
         }
+        const qsizetype slotsBefore = lists_.slotCount();
+        for (const QString& key : std::as_const(emptied)) lists_.remove(key);
         if (holdsEmptyLists_) {
             QStringList empty;
             lists_.forEach([&](const QString& k, const QList<E>& l) {
@@ -512,25 +606,21 @@ public:
             for (const QString& k : empty) lists_.remove(k);
             holdsEmptyLists_ = false;
         }
+        if (lists_.slotCount() != slotsBefore) placeNotesAgain();
     }
 
     // The keys holding entries of the note, in map order, each once.
     QStringList keysOfNote(const QString& noteId) const {
-        const auto it = keysByNote_.constFind(noteId);
-        if (it == keysByNote_.constEnd()) return {};
-        std::vector<std::pair<qsizetype, QString>> placed;
-        placed.reserve(size_t(it->size()));
-        for (const QString& k : *it) {
-            const qsizetype at = lists_.position(k);
-            if (at >= 0) placed.emplace_back(at, k);
-        }
-        std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        placed.erase(std::unique(placed.begin(), placed.end(),
-                                 [](const auto& a, const auto& b) { return a.first == b.first; }),
-                     placed.end());
+        const NoteKeys* held = keysByNote_.find(noteId);
+        if (!held) return {};
+        std::vector<uint32_t> places(held->begin(), held->end());
+        std::sort(places.begin(), places.end());
+        places.erase(std::unique(places.begin(), places.end()), places.end());
         QStringList keys;
-        keys.reserve(qsizetype(placed.size()));
-        for (auto& p : placed) keys << std::move(p.second);
+        keys.reserve(qsizetype(places.size()));
+        for (const uint32_t place : places) {
+            if (const QString* key = lists_.keyAt(place)) keys << *key;
+        }
         return keys;
     }
 
@@ -538,6 +628,8 @@ public:
     void forEach(F&& f) const {
         lists_.forEach(std::forward<F>(f));
     }
+    // OrderedHash::prefetch() of the key's list.
+    void prefetch(uint32_t hash, bool slot = false) const { lists_.prefetch(hash, slot); }
     qsizetype slotCount() const { return lists_.slotCount(); }
     const QList<E>* listAt(qsizetype slot) const { return lists_.valueAt(slot); }
     template <class F>
@@ -550,23 +642,36 @@ public:
     }
 
 private:
-    // Most notes hold entries under one or two keys: those need no list of
-    // their own beside the note's slot.
-    using NoteKeys = QVarLengthArray<QString, 2>;
+    // Most notes hold entries under a few keys, which then need no list of
+    // their own beside the note's slot. A place, not the key's text: each
+    // copy of a key changed the count of a text that every thread filing it
+    // shares.
 
-    // Mostly without repeats: a key already among the last few is not added
-    // again. A hash set per note cost more than all its entries.
-    static void remember(NoteKeys& keys, const QString& key) {
+    // Mostly without repeats: a place already among the last few is not
+    // added again. A hash set per note cost more than all its entries.
+    static void remember(NoteKeys& keys, qsizetype place) {
         const qsizetype from = std::max<qsizetype>(0, keys.size() - 8);
         for (qsizetype i = keys.size() - 1; i >= from; --i) {
-            if (keys[i] == key) return;
+            if (keys[i] == uint32_t(place)) return;
         }
-        keys.append(key);
+        keys.append(uint32_t(place));
+    }
+
+    // Every note's places again, from the lists, once a sweep moved them.
+    void placeNotesAgain() {
+        keysByNote_.clear();
+        lists_.forEachSlotIn(0, lists_.slotCount(), [&](qsizetype place, const QString&, const QList<E>& list) {
+            for (const E& e : list) remember(keysByNote_[e.noteId], place);
+        });
     }
 
     OrderedHash<QList<E>> lists_;
-    // The keys holding entries of each note; a key may be listed more than once.
-    QHash<QString, NoteKeys> keysByNote_;
+    // The places of the keys holding entries of each note; a place may be
+    // listed more than once, and one whose key was removed is passed over.
+    // Ordered only as any OrderedHash is: its stored hashes spare the text
+    // compares of a QHash's probes, and a rebuild fills it in slots the
+    // index it replaces left (Spare).
+    OrderedHash<NoteKeys> keysByNote_;
     qsizetype entries_ = 0;
     qsizetype firstRoom_ = 1;
     bool holdsEmptyLists_ = false;

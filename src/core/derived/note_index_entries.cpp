@@ -255,6 +255,11 @@ void prefetchKeys(const QList<E>& list, KeyOf keyOf) {
     for (const E& e : list) prefetchForWrite(keyOf(e).constData());
 }
 
+// The keys' buckets in a map, then their slots, are fetched this many notes
+// ahead (OrderedHash::prefetch), the keys hashed in one pass before.
+constexpr size_t kBucketsAhead = 6;
+constexpr size_t kSlotsAhead = 3;
+
 // Files member `listOf` of each note of the batch into `map`, fetching ahead.
 // The emptied lists go back to `pool` when there is one.
 template <class Builder, class ListOf, class E = typename Builder::Map::Entry>
@@ -264,14 +269,42 @@ void fileLists(typename Builder::Map& map, std::vector<NoteIndexEntries>& batch,
     std::vector<QList<E>> emptied;
     if (pool) emptied.reserve(batch.size());
     const size_t n = batch.size();
+    // Each note's first key hash at firsts[i]; hashes[firsts[n]] ends them.
+    thread_local std::vector<uint32_t> hashes;
+    thread_local std::vector<uint32_t> firsts;
+    hashes.clear();
+    firsts.clear();
+    for (NoteIndexEntries& note : batch) {
+        firsts.push_back(uint32_t(hashes.size()));
+        for (const E& e : std::as_const(listOf(note))) hashes.push_back(derived::keyHash(keyOf(e)));
+    }
+    firsts.push_back(uint32_t(hashes.size()));
+    const auto prefetchNote = [&](size_t i, bool slot) {
+        for (uint32_t k = firsts[i]; k < firsts[i + 1]; ++k) map.prefetch(hashes[k], slot);
+    };
     for (size_t i = 0; i < n; ++i) {
         if (i + kFiledListsAhead < n) prefetchList(listOf(batch[i + kFiledListsAhead]));
+        if (i + kBucketsAhead < n) prefetchNote(i + kBucketsAhead, false);
         if (i + kFiledKeysAhead < n) prefetchKeys(listOf(batch[i + kFiledKeysAhead]), keyOf);
+        if (i + kSlotsAhead < n) prefetchNote(i + kSlotsAhead, true);
         QList<E>& list = listOf(batch[i]);
-        map.appendAllFrom(list, keyOf, made);
+        map.appendAllFrom(list, keyOf, made, hashes.data() + firsts[i]);
         if (pool && list.capacity() > 0) emptied.push_back(std::move(list));
     }
     if (pool) pool->giveBack(emptied);
+}
+
+// Moves each note's search entry into the map, each id's bucket fetched a
+// few notes ahead.
+void fileSearch(DerivedIndex::SearchMap& search, std::vector<NoteIndexEntries>& batch) {
+    thread_local std::vector<uint32_t> hashes;
+    hashes.clear();
+    for (const NoteIndexEntries& note : batch) hashes.push_back(derived::keyHash(note.noteId));
+    const size_t n = batch.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kBucketsAhead < n) search.prefetch(hashes[i + kBucketsAhead]);
+        search.insert(batch[i].noteId, hashes[i], std::move(batch[i].search));
+    }
 }
 
 }  // namespace detail_note_index_entries
@@ -324,9 +357,7 @@ void DerivedIndexFill::State::fileInto(int map, std::vector<NoteIndexEntries>& b
             index.mutableTags(), batch, [](NoteIndexEntries& n) -> QList<TagIndexEntry>& { return n.tags; },
             &derived::ListPool<TagIndexEntry>::instance(), &tagLists);
         break;
-    default:
-        for (NoteIndexEntries& n : batch) index.mutableSearch().insert(n.noteId, std::move(n.search));
-        break;
+    default: detail_note_index_entries::fileSearch(index.mutableSearch(), batch); break;
     }
 }
 
@@ -340,8 +371,9 @@ void DerivedIndexFill::State::dropFiled() {
 DerivedIndexFill::DerivedIndexFill(qint64 nowMs, qsizetype notes) : state_(std::make_shared<State>(nowMs)) {
     DerivedIndex::Spares& spare = DerivedIndex::spares();
     state_->index.mutableBacklinks().reserve(notes, notes, spare.backlinks);
-    state_->index.mutableResources().reserve(0, notes);
-    state_->index.mutableTags().reserve(0, notes);
+    // Most notes hold no resource: that map grows as it is filled, where a
+    // table for every note was made (and zeroed) before any note was read.
+    state_->index.mutableTags().reserve(0, notes, spare.tags);
     state_->index.mutableSearch().reserve(notes, spare.search);
     state_->backlinkLists = DerivedIndex::BacklinkMap::takeLists(spare.backlinks);
     state_->tagLists = DerivedIndex::TagMap::takeLists(spare.tags);

@@ -6,6 +6,7 @@
 #include <QtCore/QString>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -101,6 +102,85 @@ TEST(OrderedHash, CopiesAndMovesKeepTheirOwnKeys) {
     EXPECT_EQ(moved.find(id(200)), nullptr);
     moved[id(3)] = 3;
     EXPECT_EQ(moved.keys(), QStringList{id(3)});
+}
+
+// A map of lists remembers each note's keys by their places in the map;
+// removals that sweep the slots move those places, and a note's keys and
+// entries must still be exactly what a plain ordered model holds.
+struct Entry {
+    QString noteId;
+    QString key;
+    int n = 0;
+};
+
+using ListsModel = std::vector<std::pair<QString, std::vector<Entry>>>;
+
+void addTo(derived::EntryLists<Entry>& lists, ListsModel& model, int note, int round) {
+    const QString noteId = QStringLiteral("n%1").arg(note);
+    QList<Entry> entries;
+    // A repeated key, and one another note shares.
+    for (const int k : {(note * 7) % 2000, (note * 13) % 2000, (note * 7) % 2000, -1}) {
+        entries.append(Entry{noteId, QStringLiteral("k%1").arg(k), note * 10 + round});
+    }
+    for (const Entry& e : entries) {
+        auto it = std::find_if(model.begin(), model.end(), [&](const auto& p) { return p.first == e.key; });
+        if (it == model.end()) it = model.insert(model.end(), {e.key, {}});
+        it->second.push_back(e);
+    }
+    lists.appendAll(entries, [](const Entry& e) -> const QString& { return e.key; });
+}
+
+void removeFrom(derived::EntryLists<Entry>& lists, ListsModel& model, int note) {
+    const QString noteId = QStringLiteral("n%1").arg(note);
+    for (auto& [key, list] : model) std::erase_if(list, [&](const Entry& e) { return e.noteId == noteId; });
+    std::erase_if(model, [](const auto& p) { return p.second.empty(); });
+    lists.removeNote(noteId);
+}
+
+void expectSameLists(const derived::EntryLists<Entry>& lists, const ListsModel& model, int notes) {
+    qsizetype entries = 0;
+    for (const auto& [key, list] : model) {
+        entries += qsizetype(list.size());
+        const QList<Entry> held = lists.value(key);
+        ASSERT_EQ(held.size(), qsizetype(list.size())) << key.toStdString();
+        for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(held[qsizetype(i)].n, list[i].n) << key.toStdString();
+    }
+    EXPECT_EQ(lists.keyCount(), qsizetype(model.size()));
+    EXPECT_EQ(lists.entryCount(), entries);
+    for (int note = 0; note < notes; ++note) {
+        const QString noteId = QStringLiteral("n%1").arg(note);
+        QStringList expected;
+        for (const auto& [key, list] : model) {
+            if (std::any_of(list.begin(), list.end(), [&](const Entry& e) { return e.noteId == noteId; })) expected << key;
+        }
+        EXPECT_EQ(lists.keysOfNote(noteId), expected) << note;
+    }
+}
+
+TEST(EntryLists, NotesKeepTheirKeysThroughSweepsOfTheMap) {
+    derived::EntryLists<Entry> lists;
+    ListsModel model;
+    constexpr int kNotes = 1000;
+    for (int note = 0; note < kNotes; ++note) addTo(lists, model, note, 0);
+    expectSameLists(lists, model, kNotes);
+
+    // Most notes leave: most keys go, and the slots are swept on the way.
+    const qsizetype slotsBefore = lists.slotCount();
+    for (int note = 0; note < kNotes; ++note) {
+        if (note % 10 != 3) removeFrom(lists, model, note);
+    }
+    EXPECT_LT(lists.slotCount(), slotsBefore);
+    expectSameLists(lists, model, kNotes);
+
+    // Notes come back, their keys at the end of the map, and more leave.
+    for (int note = 0; note < kNotes; note += 4) addTo(lists, model, note, 1);
+    for (int note = 3; note < kNotes; note += 20) removeFrom(lists, model, note);
+    removeFrom(lists, model, kNotes + 5);
+    expectSameLists(lists, model, kNotes);
+
+    for (int note = 0; note < kNotes; ++note) removeFrom(lists, model, note);
+    EXPECT_TRUE(lists.isEmpty());
+    EXPECT_EQ(lists.entryCount(), 0);
 }
 
 }  // namespace
