@@ -49,7 +49,7 @@ Timings timeQt(const QList<QString>& formulas, bool flat) {
     clock.start();
     MathEngine engine;
     t.startMs = double(clock.nsecsElapsed()) / 1e6;
-    engine.setFlatAttributes(flat);
+    if (!engine.setFlatAttributes(flat)) qWarning("the engine did not take the attribute form");
     clock.restart();
     engine.typeset(QStringLiteral("x^2"), MathMode::Inline);
     t.firstMs = double(clock.nsecsElapsed()) / 1e6;

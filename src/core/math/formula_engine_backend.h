@@ -34,7 +34,8 @@ public:
     virtual FormulaEngineOutput typeset(const QString& tex, bool display) = 0;
     // Thread-safe.
     virtual void interrupt() = 0;
-    virtual void setFlatAttributes(bool flat) = 0;
+    // False when the script has no such switch or the call failed.
+    virtual bool setFlatAttributes(bool flat) = 0;
 };
 
 // A formula whose script needs more than this is broken off and fails: left

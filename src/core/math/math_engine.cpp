@@ -77,7 +77,7 @@ QString MathEngine::script() {
 
 void MathEngine::interrupt() { js_->interrupt(); }
 
-void MathEngine::setFlatAttributes(bool flat) { js_->setFlatAttributes(flat); }
+bool MathEngine::setFlatAttributes(bool flat) { return js_->setFlatAttributes(flat); }
 
 TypesetFormula MathEngine::typeset(const QString& tex, MathMode mode) {
     const FormulaEngineOutput out = js_->typeset(tex, mode == MathMode::Display);

@@ -26,8 +26,9 @@ public:
     void interrupt();
 
     // MathJax's original prototype chains for attributes instead of the flat
-    // objects (only for checking that both give the same drawing).
-    void setFlatAttributes(bool flat);
+    // objects (only for checking that both give the same drawing); false
+    // when the script did not take the switch.
+    bool setFlatAttributes(bool flat);
 
     // The bundled script (a Qt resource).
     static QString script();

@@ -152,7 +152,8 @@ TEST_F(MathEngineTest, FlatAttributeObjectsDrawExactlyWhatMathJaxsChainsDraw) {
     const auto table = math_fixtures::formulaTable();
     for (const auto& f : table) flat << engine().typeset(f.tex, f.display ? MathMode::Display : MathMode::Inline).svg;
     MathEngine chained;
-    chained.setFlatAttributes(false);
+    // Otherwise both runs draw the flat form and always agree.
+    ASSERT_TRUE(chained.setFlatAttributes(false));
     for (int i = 0; i < table.size(); ++i) {
         SCOPED_TRACE(table.at(i).name);
         const TypesetFormula r = chained.typeset(table.at(i).tex, table.at(i).display ? MathMode::Display : MathMode::Inline);

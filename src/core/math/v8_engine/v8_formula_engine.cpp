@@ -164,7 +164,7 @@ public:
         isolate_->TerminateExecution();
     }
 
-    void setFlatAttributes(bool flat) override;
+    bool setFlatAttributes(bool flat) override;
 
 private:
     // Called by the garbage collector when the heap is nearly full. At the
@@ -256,14 +256,14 @@ bool V8FormulaEngine::load(const QString& source, QString* error) {
     return true;
 }
 
-void V8FormulaEngine::setFlatAttributes(bool flat) {
+bool V8FormulaEngine::setFlatAttributes(bool flat) {
     using namespace tessik::detail_math_engine;
     Scope scope(*this);
     const v8::Local<v8::Value> set = property(isolate_, module_.Get(isolate_), "setFlatAttributes");
-    if (!set->IsFunction()) return;
+    if (!set->IsFunction()) return false;
     v8::TryCatch caught(isolate_);
     v8::Local<v8::Value> args[] = {v8::Boolean::New(isolate_, flat)};
-    (void)set.As<v8::Function>()->Call(scope.context, module_.Get(isolate_), 1, args);
+    return !set.As<v8::Function>()->Call(scope.context, module_.Get(isolate_), 1, args).IsEmpty();
 }
 
 FormulaEngineOutput V8FormulaEngine::typeset(const QString& tex, bool display) {
