@@ -6,7 +6,7 @@
 
 #include <optional>
 
-struct AppSettings;
+class AppSettings;
 
 // The main window's first size: 85% of the screen's logical size, at most
 // 1200 × 800; when that falls below 680 × 480 in either dimension, or the

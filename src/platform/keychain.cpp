@@ -210,11 +210,11 @@ void Keychain::loadClientLibraryEarly() {
     // has loaded, which hold none of their symbols: a quarter fewer symbol
     // look-ups in the start, about 3 ms of CPU before the first frame.
 #if defined(TESSIK_KEYCHAIN_SANITIZED)
-    const int flags = RTLD_LAZY;
+    constexpr int flags = RTLD_LAZY;
 #else
-    const int flags = RTLD_LAZY | RTLD_DEEPBIND;
+    constexpr int flags = RTLD_LAZY | RTLD_DEEPBIND;
 #endif
-    std::thread([flags] { (void)::dlopen("libsecret-1.so.0", flags); }).detach();
+    std::thread([] { (void)::dlopen("libsecret-1.so.0", flags); }).detach();
 }
 
 void Keychain::installDefault() {

@@ -117,17 +117,6 @@ Cam16 cam16FromXyz(const Vec3& xyz) {
     return out;
 }
 
-// Y (0..100) of the CAM16 colour (j, chroma, hue).
-double yOfJch(double j, double chroma, double hue) { return Cam16::xyzFromJch(j, chroma, hue)[1]; }
-
-bool inGamut(const Vec3& lin) {
-    constexpr double slack = 1e-7;
-    for (double c : lin) {
-        if (c < -slack || c > 100.0 + slack) return false;
-    }
-    return true;
-}
-
 constexpr double kXyzToSrgb[3][3] = {
     {3.2413774792388685, -1.5376652402851851, -0.49885366846268053},
     {-0.9691452513005321, 1.8758853451067872, 0.04156585616912061},

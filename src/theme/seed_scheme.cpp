@@ -188,10 +188,10 @@ struct Role {
     std::function<const TonalPalette&(const Scheme&)> palette;
     std::function<double(const Scheme&)> tone;
     bool isBackground = false;
-    std::function<RoleRef(const Scheme&)> background;
+    std::function<RoleRef(const Scheme&)> background{};
     RoleRef secondBackground = nullptr;
     double ratio = 1.0;  // contrast wanted against the background, at standard contrast
-    std::function<DeltaPair()> pair;
+    std::function<DeltaPair()> pair{};
 
     double toneIn(const Scheme& s) const;
 };

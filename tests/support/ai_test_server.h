@@ -27,7 +27,7 @@
 
 struct AiServerFault {
     int status = 0;            // 0: answer normally
-    QByteArray body;           // the body of an error status
+    QByteArray body{};           // the body of an error status
     int headerDelayMs = 0;     // wait before anything is written
     int dropAfterPieces = -1;  // a stream breaks off after this many body chunks
 };

@@ -27,7 +27,7 @@
 #include <optional>
 
 class BackupScheduler;
-struct AppSettings;
+class AppSettings;
 class QQuickItem;
 class SettingsService;
 class VaultKeychain;

@@ -15,11 +15,11 @@
 // text and action are shown, for the time the page decides.
 struct SnackMessage {
     QString text;
-    std::optional<std::chrono::milliseconds> duration;
-    QString actionLabel;
-    std::function<void()> onAction;
+    std::optional<std::chrono::milliseconds> duration{};
+    QString actionLabel{};
+    std::function<void()> onAction{};
     // An icon name shown before the text, none when empty.
-    QString icon;
+    QString icon{};
     bool hasAction() const { return bool(onAction); }
 };
 

@@ -32,13 +32,13 @@ struct AiMessage {
 };
 
 struct AiRequest {
-    QString systemPrompt;  // empty: none is sent
-    QString userPrompt;
-    QList<AiMessage> history;  // oldest first, sent before the user's message
-    std::optional<QString> model;  // absent: the provider's configured model
-    std::optional<double> temperature;
-    std::optional<int> maxTokens;
-    QStringList images;  // data URLs ("data:<mime>;base64,<bytes>")
+    QString systemPrompt{};  // empty: none is sent
+    QString userPrompt{};
+    QList<AiMessage> history{};  // oldest first, sent before the user's message
+    std::optional<QString> model{};  // absent: the provider's configured model
+    std::optional<double> temperature{};
+    std::optional<int> maxTokens{};
+    QStringList images{};  // data URLs ("data:<mime>;base64,<bytes>")
     bool jsonMode = false;
     bool disableThinking = false;
 };

@@ -17,7 +17,7 @@ struct BlockMenuItem {
     // Only a separator; the other fields stay empty.
     bool divider = false;
     // Short text at the right end, such as a check mark on the current choice.
-    std::optional<QString> trailing;
+    std::optional<QString> trailing{};
 
     static BlockMenuItem separator() { return {{}, {}, {}, false, false, true, std::nullopt}; }
     bool operator==(const BlockMenuItem&) const = default;

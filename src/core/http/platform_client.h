@@ -23,7 +23,7 @@ struct HttpRequest {
     // The certificate is always verified. A server whose certificate the
     // system does not trust (self-signed) passes only when the SHA-256 of its
     // certificate (DER) is exactly this.
-    QByteArray pinnedCertSha256;
+    QByteArray pinnedCertSha256{};
 };
 
 struct HttpResponse {

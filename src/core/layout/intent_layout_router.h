@@ -32,7 +32,7 @@ enum class LayoutAlgorithm { auto_, tree, layered, forceDirected };
 
 struct LayoutNode {
     QString id;
-    QString label;
+    QString label{};
     double width = 0;
     double height = 0;
     bool pinned = false;

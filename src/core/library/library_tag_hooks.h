@@ -27,7 +27,7 @@ namespace library {
 struct PendingTagEdit {
     QString from;
     QString to;
-    std::optional<QStringList> list;
+    std::optional<QStringList> list{};
     bool operator==(const PendingTagEdit&) const = default;
 };
 

@@ -26,14 +26,14 @@ struct NoteMigrationResult {
     QString noteId;
     QString title;
     bool success = false;
-    std::optional<QString> errorReason;
+    std::optional<QString> errorReason{};
     bool skipped = false;
     bool requiresNp = false;
-    std::optional<qint64> oldSizeBytes;
-    std::optional<qint64> newSizeBytes;
-    std::optional<qint64> resourceCount;
-    std::optional<QString> docHash;
-    ReportTime timestamp;
+    std::optional<qint64> oldSizeBytes{};
+    std::optional<qint64> newSizeBytes{};
+    std::optional<qint64> resourceCount{};
+    std::optional<QString> docHash{};
+    ReportTime timestamp{};
 
     Json toJson() const;
     // TypeError when a required key is missing or of the wrong type.

@@ -17,8 +17,8 @@ struct TaggedNote {
     // Read only by tools that send a note to the AI; unset elsewhere. The
     // body (read from the vault) is none when it must not leave the app: the
     // note has a password of its own, or cannot be read.
-    std::function<QString()> title;
-    std::function<QCoro::Task<std::optional<QString>>()> body;
+    std::function<QString()> title{};
+    std::function<QCoro::Task<std::optional<QString>>()> body{};
 
     // The tags, a damaged note counting as carrying none.
     QStringList tagsOrNone() const {

@@ -176,7 +176,7 @@ public:
         SaveContext context;
         // The vault that was open when the edit was recorded: the write and
         // every retry go there or nowhere. Empty in a sub-window.
-        std::weak_ptr<EncryptedRepo> vault;
+        std::weak_ptr<EncryptedRepo> vault{};
         bool hasVault = false;
     };
 

@@ -26,8 +26,8 @@ struct CloudSyncWizardResult {
     QString username;  // trimmed
     QString password;  // as typed
     VaultMetadata vault;
-    QString localPath;  // trimmed
-    QString externalFolder;  // "local_folder": the sync folder the vault lives in
+    QString localPath{};  // trimmed
+    QString externalFolder{};  // "local_folder": the sync folder the vault lives in
 };
 
 struct CloudSyncWizardDeps {

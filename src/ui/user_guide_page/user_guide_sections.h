@@ -9,25 +9,25 @@
 
 // One tile of an info grid; the colour is a theme role ("primary", ...).
 struct GuideInfoItem {
-    QString icon;
-    QString title;
-    QString description;
-    QString color;
+    QString icon{};
+    QString title{};
+    QString description{};
+    QString color{};
     // A shortcut row's command in the registry, whose keys it names.
-    QString command;
+    QString command{};
 };
 
 // "paragraph", "tip", "bullets", "bulletPanel", "steps", "infoBox",
 // "featureCard", "infoGrid", "formatGrid", "heading", "shortcutTable",
 // "securityCards", "warning", "toolbarDemo" or "layoutDiagram".
 struct GuideBlock {
-    QString kind;
-    QString icon;
-    QString title;
-    QString text;
-    QString example;
-    QStringList items;
-    QList<GuideInfoItem> grid;
+    QString kind{};
+    QString icon{};
+    QString title{};
+    QString text{};
+    QString example{};
+    QStringList items{};
+    QList<GuideInfoItem> grid{};
     // A heading's text size.
     int size = 15;
 };

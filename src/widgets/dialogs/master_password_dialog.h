@@ -21,10 +21,10 @@ enum class MasterPasswordMode { create, unlock, setNotePassword, unlockNote, ent
 
 struct MasterPasswordResult {
     // Exactly as typed, never trimmed; absent after Cancel or Go Back.
-    std::optional<QString> password;
+    std::optional<QString> password{};
     bool goBack = false;
     // The hint field, trimmed; absent when empty.
-    std::optional<QString> hint;
+    std::optional<QString> hint{};
 
     bool isSuccess() const { return password.has_value() && !password->isEmpty(); }
     static MasterPasswordResult cancelled() { return {}; }

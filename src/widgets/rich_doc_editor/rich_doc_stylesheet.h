@@ -17,23 +17,23 @@
 #include <optional>
 
 struct RichTextStyle {
-    std::optional<QColor> color;
-    std::optional<double> fontSize;
-    std::optional<double> lineHeight;  // multiple of the font size
-    std::optional<int> weight;         // 100..900
-    std::optional<bool> italic;
-    std::optional<double> letterSpacing;
-    std::optional<double> wordSpacing;
+    std::optional<QColor> color{};
+    std::optional<double> fontSize{};
+    std::optional<double> lineHeight{};  // multiple of the font size
+    std::optional<int> weight{};         // 100..900
+    std::optional<bool> italic{};
+    std::optional<double> letterSpacing{};
+    std::optional<double> wordSpacing{};
     // Set with an empty text: no family of its own, the fallback applies.
-    std::optional<QString> family;
-    QStringList familyFallback;
-    std::optional<QMap<QString, int>> features;
-    std::optional<bool> underline;
-    std::optional<bool> lineThrough;
-    std::optional<QColor> decorationColor;
-    std::optional<Qt::PenStyle> decorationStyle;
-    std::optional<double> decorationThickness;
-    std::optional<QColor> background;
+    std::optional<QString> family{};
+    QStringList familyFallback{};
+    std::optional<QMap<QString, int>> features{};
+    std::optional<bool> underline{};
+    std::optional<bool> lineThrough{};
+    std::optional<QColor> decorationColor{};
+    std::optional<Qt::PenStyle> decorationStyle{};
+    std::optional<double> decorationThickness{};
+    std::optional<QColor> background{};
     // Takes no room and is not drawn (markers, wiki brackets).
     bool collapsed = false;
 

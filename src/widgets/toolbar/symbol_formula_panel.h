@@ -27,7 +27,7 @@ struct SymbolFormulaPanelOptions {
     // 0 LaTeX, 1 Unicode, 2 favourites.
     int initialTab = 0;
     // What the Date and Time chips read.
-    std::shared_ptr<const Clock> clock;
+    std::shared_ptr<const Clock> clock{};
 };
 
 class SymbolFormulaPanelState : public QObject {

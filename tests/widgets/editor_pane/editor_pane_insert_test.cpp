@@ -129,7 +129,7 @@ TEST_F(EditorPaneInsertTest, EverySlashEntryPutsItsBlockIntoTheStoredNote) {
         const char* needle;
         std::function<void(MemoryFileOpenDialog&)> prepare;
         // What the user does after the choice (fills a dialog, types).
-        std::function<void(EditorPaneState&)> finish;
+        std::function<void(EditorPaneState&)> finish{};
     };
     const QList<Case> cases = {
         {"/link", "paragraph", "https://example.org/x", {},
@@ -201,7 +201,9 @@ TEST_F(EditorPaneInsertTest, EverySlashEntryPutsItsBlockIntoTheStoredNote) {
         ASSERT_TRUE(editorOf(pane).slashMenu().slashMenu_.showing);
         key(pane, Qt::Key_Return);
         // The picked file is imported off the GUI thread.
-        if (c.prepare) ASSERT_TRUE(pumpUntil([&] { return blockCount(pane) > 1; }));
+        if (c.prepare) {
+            ASSERT_TRUE(pumpUntil([&] { return blockCount(pane) > 1; }));
+        }
         frames(pane);
         if (c.finish) c.finish(pane);
         EXPECT_FALSE(editorOf(pane).slashMenu().slashMenu_.showing);
@@ -212,7 +214,9 @@ TEST_F(EditorPaneInsertTest, EverySlashEntryPutsItsBlockIntoTheStoredNote) {
         const int at = int(blocks.indexOf(QString::fromLatin1(c.type)));
         ASSERT_GE(at, 0) << qPrintable(blocks.join(QLatin1Char(',')));
         EXPECT_TRUE(storedJson.at(at).contains(QString::fromLatin1(c.needle))) << qPrintable(storedJson.at(at));
-        if (c.prepare) EXPECT_EQ(dialog.imagesOnlyAsked(), QList<bool>{QString::fromLatin1(c.typed) == u"/image"});
+        if (c.prepare) {
+            EXPECT_EQ(dialog.imagesOnlyAsked(), QList<bool>{QString::fromLatin1(c.typed) == u"/image"});
+        }
         window.hide();
         panes.clear();
     }
@@ -316,7 +320,9 @@ TEST_F(EditorPaneInsertTest, TheMenusOfferOnlyBlocksThatHaveAnAction) {
         for (const QString& id : never) {
             EXPECT_FALSE(offered.contains(id)) << qPrintable(id);
             EXPECT_FALSE(slashRowShown(pane, id)) << qPrintable(id);
-            if (id != u"decoration") EXPECT_TRUE(contextHidden.contains(id)) << "Insert submenu: " << qPrintable(id);
+            if (id != u"decoration") {
+                EXPECT_TRUE(contextHidden.contains(id)) << "Insert submenu: " << qPrintable(id);
+            }
         }
         EXPECT_EQ(contextHidden.contains(QStringLiteral("image")), !withDialog);
         EXPECT_FALSE(contextHidden.contains(QStringLiteral("table")));

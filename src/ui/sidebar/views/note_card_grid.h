@@ -17,7 +17,7 @@
 #include <optional>
 
 class NoteEntry;
-struct AppSettings;
+class AppSettings;
 
 namespace card_grid {
 
