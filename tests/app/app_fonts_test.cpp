@@ -87,7 +87,9 @@ TEST(AppFonts, FontconfigSetUpBesideTheStartIsInPlaceOnceFinished) {
         }
         app_fonts::endFontconfigSetUp();
         EXPECT_EQ(afterRanOn.has_value(), readList);
-        if (afterRanOn) EXPECT_NE(*afterRanOn, std::this_thread::get_id());
+        if (afterRanOn) {
+            EXPECT_NE(*afterRanOn, std::this_thread::get_id());
+        }
         app_fonts::finishFontconfigSetUp();
         app_fonts::endFontconfigSetUp();
         EXPECT_EQ(app_fonts::iconFontFiles(), files);

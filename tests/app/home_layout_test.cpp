@@ -66,15 +66,15 @@ protected:
         return out;
     }
     // "navPrefs" as the settings file holds it once `until` accepts it (the
-    // saves run on the store's worker), or as it is after 3 s.
+    // saves run on the store's worker), or as it is after 3 s, failing the test.
     Json navPrefsOnDisk(const std::function<bool(const Json&)>& until = [](const Json& p) { return !p.is_null(); }) {
         Json prefs;
-        QTest::qWaitFor([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] {
             const Json all = file.read();
             auto ui = all.find("ui_editor");
             prefs = ui != all.end() && ui->contains("navPrefs") ? (*ui)["navPrefs"] : Json();
             return until(prefs);
-        }, 3000);
+        }, 3000)) << "the settings file never held the asked preferences";
         return prefs;
     }
 
@@ -375,11 +375,10 @@ TEST_F(HomeLayoutTest, ToolboxOpenAndTabAreKeptInNavPrefs) {
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     };
     QString saved;
-    QTest::qWaitFor([&] {
+    ASSERT_TRUE(QTest::qWaitFor([&] {
         saved = jq("[.ui_editor.navPrefs.toolboxOpen, .ui_editor.navPrefs.toolboxTab]");
         return saved == "[false,3]";
-    }, 3000);
-    EXPECT_EQ(saved, "[false,3]");
+    }, 3000)) << saved.toStdString();
     layout->applyNavPrefs({{"toolboxTab", 12}});
     EXPECT_EQ(page->pageSettings().toolboxLastTab, 4);
     EXPECT_FALSE(layout->toolboxOpen());
@@ -633,8 +632,7 @@ TEST_F(HomeLayoutTest, TheTagsDimensionShowsTheTagGraphTreeWithItsOwnExpansionAn
     layout->setTagSortMode(QStringLiteral("usage"));
     EXPECT_EQ(rows(), (QStringList{"work 1/2", "home 1"}));
     EXPECT_EQ(page->pageSettings().tagSortMode, "usage");
-    QTest::qWaitFor([&] { return file.read().value("app", Json::object()).value("tagSortMode", "") == "usage"; }, 3000);
-    EXPECT_EQ(file.read().value("app", Json::object()).value("tagSortMode", ""), "usage");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file.read().value("app", Json::object()).value("tagSortMode", "") == "usage"; }, 3000));
 
     // Nothing passes the filters: only the empty state, although the vault has tags.
     openVault({});
@@ -943,11 +941,10 @@ TEST_F(HomeLayoutTest, TheCalendarMonthRollsOverTheYearAndItsFiltersAreSaved) {
     layout->calendarToggleFilter(QStringLiteral("dueDates"));
     EXPECT_FALSE(layout->calendar()->filterDueDates());
     Json filters;
-    QTest::qWaitFor([&] {
+    ASSERT_TRUE(QTest::qWaitFor([&] {
         filters = file.read().value("app", Json::object()).value("calendarFilters", Json::object());
         return filters.is_object() && filters.value("dueDates", true) == false;
-    }, 3000);
-    EXPECT_EQ(filters.value("dueDates", true), false) << "the settings file keeps the flipped flag";
+    }, 3000)) << "the settings file keeps the flipped flag";
     EXPECT_EQ(filters.value("notes", false), true);
 }
 

@@ -91,7 +91,7 @@ TEST_F(HomePageTest, StartsInItsOrderAndDefersTheRestToAfterTheFirstFrame) {
     EXPECT_TRUE(log.isEmpty()) << "after the frame, not inside the build";
     // The template step follows its start-up, which reads folders on a
     // worker; the other steps run in their order meanwhile.
-    QTest::qWaitFor([&] { return log.size() == 5; }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 5; }, 5000));
     QStringList inOrder = log;
     inOrder.removeAll(QStringLiteral("frame:2"));
     EXPECT_EQ(inOrder, (QStringList{"frame:0", "frame:1", "frame:3", "frame:4"}));
@@ -109,12 +109,12 @@ TEST_F(HomePageTest, ADrawnWindowsPageStartsTheWorkAfterTheLaunchOnceItsFirstFra
     log.clear();
 
     page->pageReady();
-    QTest::qWaitFor([&] { return window.calls.contains(QStringLiteral("show")); }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.calls.contains(QStringLiteral("show")); }, 5000));
     pump();
     EXPECT_EQ(log, (QStringList{"frame:1"})) << "the launch, which shows the window; the registry's clean-up waits";
 
     page->firstFrameDrawn();
-    QTest::qWaitFor([&] { return log.size() == 5; }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 5; }, 5000));
     QStringList rest = log.mid(1);
     rest.removeAll(QStringLiteral("frame:2"));
     EXPECT_EQ(rest, (QStringList{"frame:0", "frame:3", "frame:4"})) << log.join(u' ').toStdString();
@@ -134,7 +134,7 @@ TEST_F(HomePageTest, AFrameDrawnBeforeTheLaunchEndsLetsTheRestFollowTheLaunchAtO
     page->firstFrameDrawn();
     EXPECT_TRUE(log.isEmpty());
     page->pageReady();
-    QTest::qWaitFor([&] { return log.size() == 5; }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 5; }, 5000));
     EXPECT_EQ(log.mid(0, 2), (QStringList{"frame:0", "frame:1"})) << log.join(u' ').toStdString();
 }
 

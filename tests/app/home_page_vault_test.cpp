@@ -293,7 +293,9 @@ TEST_F(VaultFlowTest, ThePageSaysTheMainFrameIsAheadBeforeTheKeyIsDerived) {
         EXPECT_EQ(page->screen(), c.openLast ? QStringLiteral("main") : QStringLiteral("gate"));
         EXPECT_EQ(ahead > 0, c.openLast);
         EXPECT_FALSE(openBefore) << "said before the vault opened";
-        if (c.checkOnTheForm) EXPECT_EQ(aheadOnTheForm, 1);
+        if (c.checkOnTheForm) {
+            EXPECT_EQ(aheadOnTheForm, 1);
+        }
     }
 }
 
@@ -348,7 +350,9 @@ TEST_F(VaultFlowTest, TheMainViewIsMadeAheadOnlyWithNoVaultOpenAndEndsWithTheOpe
         EXPECT_FALSE(page->mainViewAhead());
         // The screen is the main one before the view made ahead is let go,
         // which would otherwise drop it and make it again.
-        if (c.ahead) EXPECT_EQ(screenAtEnd, c.opens ? QStringLiteral("main") : QStringLiteral("gate"));
+        if (c.ahead) {
+            EXPECT_EQ(screenAtEnd, c.opens ? QStringLiteral("main") : QStringLiteral("gate"));
+        }
     }
 }
 

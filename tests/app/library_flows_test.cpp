@@ -842,11 +842,11 @@ TEST_F(TagTreeFlows, TagDropsReorderSiblingsOrMoveUnderTheTargetWithControl) {
     store.graph().addTag(child);
     store.graph().rebuildEffectiveChildrenIndex();
     layout->setTagSortMode(QStringLiteral("name"));
-    QTest::qWaitFor([&] { return file.read().value("app", Json::object()).value("tagSortMode", "") == "name"; }, 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file.read().value("app", Json::object()).value("tagSortMode", "") == "name"; }, 3000));
 
     runSync(tree->reorderTag("t3", "t1", true));
     QStringList order;
-    for (const QString& id : {"t1", "t2", "t3", "t4", "t5"}) order << id + "=" + QString::number(*store.graph().getNode(id)->sortOrder);
+    for (const QString id : {"t1", "t2", "t3", "t4", "t5"}) order << id + "=" + QString::number(*store.graph().getNode(id)->sortOrder);
     EXPECT_EQ(order, QStringList({"t1=200", "t2=300", "t3=100", "t4=400", "t5=500"}));
     EXPECT_EQ(layout->tagSortMode(), "custom") << "the tree shows the order just made";
     EXPECT_EQ(file.read().value("app", Json::object()).value("tagSortMode", ""), "name") << "not written at this moment";
@@ -1007,7 +1007,9 @@ TEST_F(LibraryFlows, ACombinedSearchListsKeywordThenSemanticSectionsEachNoteOnce
         false);
     layout->refreshLists();
     for (int row = 0; row < flat->rowCount(); ++row) {
-        if (flat->noteAt(row)) EXPECT_EQ(flat->tileAt(row).scoreText, "") << "no scores without embeddings";
+        if (flat->noteAt(row)) {
+            EXPECT_EQ(flat->tileAt(row).scoreText, "") << "no scores without embeddings";
+        }
     }
     layout->switchToListMode("titles");
     explorer->setSemanticSearch(
@@ -1115,7 +1117,9 @@ TEST_F(LibraryFlows, InlineRenameWritesOnlyARealChange) {
         EXPECT_EQ(vault.repo->recordCopy(rec.id)->title, c.title);
         EXPECT_EQ(vault.repo->recordCopy(rec.id)->updated != before, c.written);
         EXPECT_EQ(snacks.isEmpty(), !c.written);
-        if (c.written) EXPECT_EQ(snacks.last(), QStringLiteral("Renamed to \"%1\"").arg(c.title));
+        if (c.written) {
+            EXPECT_EQ(snacks.last(), QStringLiteral("Renamed to \"%1\"").arg(c.title));
+        }
     }
     library->startInlineRename(file);
     library->cancelInlineRename();

@@ -533,7 +533,9 @@ TEST_F(MainFrameView, TheRowsSelectBoxesAndRenameFieldComeWithTheirModes) {
     pump(100);
     EXPECT_TRUE(fieldOver(202));
     for (int i = 190; i < 240; ++i) {
-        if (i != 202) EXPECT_FALSE(fieldOver(i)) << "row " << i;
+        if (i != 202) {
+            EXPECT_FALSE(fieldOver(i)) << "row " << i;
+        }
     }
     EXPECT_EQ(library->inlineRenamePath(), row(202)->property("file").toString()) << "the rename goes on";
     library->cancelInlineRename();
@@ -769,10 +771,10 @@ TEST_F(MainFrameView, SidebarDragResizesAndSavesAtTheEnd) {
     QTest::mouseRelease(window(), Qt::LeftButton, {}, start + QPoint(100, 0));
     pump();
     Json saved;
-    QTest::qWaitFor([&] {
+    ASSERT_TRUE(QTest::qWaitFor([&] {
         saved = file.read().value("ui_editor", Json::object()).value("navPrefs", Json::object());
         return saved.contains("sidebarWidth");
-    }, 3000);
+    }, 3000));
     EXPECT_EQ(saved.value("sidebarWidth", 0.0), before + 100);
 
     // Far to either side the sidebar stops at its bounds, saved at each drag's end.
@@ -786,10 +788,9 @@ TEST_F(MainFrameView, SidebarDragResizesAndSavesAtTheEnd) {
         pump();
         EXPECT_EQ(layout->sidebarWidth(), bound);
         QTest::mouseRelease(window(), Qt::LeftButton, {}, from + QPoint(dx, 0));
-        QTest::qWaitFor([&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] {
             return file.read().value("ui_editor", Json::object()).value("navPrefs", Json::object()).value("sidebarWidth", 0.0) == bound;
-        }, 3000);
-        EXPECT_EQ(file.read()["ui_editor"]["navPrefs"].value("sidebarWidth", 0.0), bound);
+        }, 3000));
     }
 }
 
@@ -1096,8 +1097,7 @@ TEST_F(MainFrameView, TagRowsAreDraggedToReorderOrWithControlToNestAndTakeNotes)
     carried = none;
     dragTo("tagNode_t2", "tagNode_t1", -8);
     release(centre("tagNode_t1").toPoint() - QPoint(0, 8));
-    QTest::qWaitFor([&] { return store.graph().getNode("t2")->sortOrder == 100; }, 2000);
-    EXPECT_EQ(store.graph().getNode("t2")->sortOrder, 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.graph().getNode("t2")->sortOrder == 100; }, 2000));
     EXPECT_EQ(store.graph().getNode("t1")->sortOrder, 200);
     EXPECT_EQ(store.graph().getNode("t2")->parents, QStringList()) << "reordered, not nested";
     pump(100);
@@ -1107,8 +1107,8 @@ TEST_F(MainFrameView, TagRowsAreDraggedToReorderOrWithControlToNestAndTakeNotes)
     EXPECT_EQ(view->property("insertAt").toString(), "") << "nesting draws no insert line";
     EXPECT_EQ(view->property("hoverKey").toString(), "taggraph:t1");
     release(centre("tagNode_t1").toPoint());
-    QTest::qWaitFor([&] { return store.graph().getNode("c")->parents == QStringList{"t1"}; }, 2000);
-    EXPECT_EQ(store.graph().getNode("c")->parents, QStringList{"t1"}) << "one parent left";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.graph().getNode("c")->parents == QStringList{"t1"}; }, 2000))
+        << "one parent left";
     pump(100);
 
     // A note held 300 ms is dragged too; a tag it already carries refuses it.

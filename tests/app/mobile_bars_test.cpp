@@ -62,7 +62,9 @@ TEST(MobileKeyboardToolbar, WhenItShowsAndWhere) {
     for (const Case& c : cases) {
         const mb::ToolbarDecision d = mb::decideToolbar(c.in);
         EXPECT_EQ(d.shown, c.shown) << c.what;
-        if (c.shown == mb::Toolbar::keyboard) EXPECT_EQ(d.bottom, c.bottom) << c.what;
+        if (c.shown == mb::Toolbar::keyboard) {
+            EXPECT_EQ(d.bottom, c.bottom) << c.what;
+        }
     }
 }
 

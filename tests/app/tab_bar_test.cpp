@@ -81,7 +81,7 @@ TEST_F(TabsTest, ADroppedTabLandsBeforeTheTabItWasDroppedOnAndTheActiveNoteStays
         {3, 0, 3, {"D", "A", "B", "C"}, "D"},
         {1, 3, 0, {"A", "C", "B", "D"}, "A"},
     };
-    for (const QString& t : {"A", "B", "C", "D"}) runSync(tabs->openNoteInTab(note(t)));
+    for (const QString t : {"A", "B", "C", "D"}) runSync(tabs->openNoteInTab(note(t)));
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 onto %2").arg(c.from).arg(c.to).toStdString());
         // Back to A, B, C, D with the case's tab active.
@@ -100,7 +100,7 @@ TEST_F(TabsTest, ADroppedTabLandsBeforeTheTabItWasDroppedOnAndTheActiveNoteStays
 }
 
 TEST_F(TabsTest, ANewOrderIsKeptForTheNextStart) {
-    for (const QString& t : {"A", "B", "C", "D"}) runSync(tabs->openNoteInTab(note(t)));
+    for (const QString t : {"A", "B", "C", "D"}) runSync(tabs->openNoteInTab(note(t)));
     tabs->reorderTabs(3, 0);
     QStringList files;
     for (const auto& t : tabs->tabs()) files << t->file();
@@ -111,7 +111,7 @@ TEST_F(TabsTest, ANewOrderIsKeptForTheNextStart) {
 }
 
 TEST_F(TabsTest, ASettingChangedAfterATabOpenedKeepsTheTab) {
-    for (const QString& t : {"A", "B"}) runSync(tabs->openNoteInTab(note(t)));
+    for (const QString t : {"A", "B"}) runSync(tabs->openNoteInTab(note(t)));
     QStringList files;
     for (const auto& t : tabs->tabs()) files << t->file();
     // Any later change of the app's settings is saved from, and handed back

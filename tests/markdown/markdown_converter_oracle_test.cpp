@@ -207,7 +207,9 @@ TEST(MarkdownConverterOracle, EveryKindLoadsInTheEditorCodecWithoutLoss) {
                               spanSet(ours["content"]["cells"][row][col]["spans"]));
                 }
             for (const char* key : {"mergedCells", "cellColors", "cellFontColors", "cellAligns"})
-                if (ours["attrs"].contains(key)) EXPECT_EQ(back[i]["attrs"][key], ours["attrs"][key]) << key;
+                if (ours["attrs"].contains(key)) {
+                    EXPECT_EQ(back[i]["attrs"][key], ours["attrs"][key]) << key;
+                }
         } else if (type == "collapsible") {
             EXPECT_EQ(back[i]["content"]["title"]["text"], ours["content"]["title"]["text"]);
             EXPECT_EQ(back[i]["content"]["body"]["text"], ours["content"]["body"]["text"]);
@@ -222,7 +224,9 @@ TEST(MarkdownConverterOracle, EveryKindLoadsInTheEditorCodecWithoutLoss) {
             EXPECT_EQ(spanSet(back[i]["content"]["spans"]), spanSet(ours["content"]["spans"]));
         }
         for (const char* key : {"level", "indent", "checked", "list_type", "language"})
-            if (ours["attrs"].contains(key)) EXPECT_EQ(back[i]["attrs"][key], ours["attrs"][key]) << key;
+            if (ours["attrs"].contains(key)) {
+                EXPECT_EQ(back[i]["attrs"][key], ours["attrs"][key]) << key;
+            }
     }
     EXPECT_EQ(kinds, (std::set<std::string>{"heading", "paragraph", "math_block", "todo_item", "list_item", "blockquote",
                                             "collapsible", "code_block", "diagram", "hr", "table", "image", "asset"}));

@@ -36,7 +36,9 @@ TEST(MarkdownToBlocks, ALongSourceKeepsEveryBlockInTheOrderOfItsRoot) {
     std::size_t i = 0;
     for (auto it = r.blocks.begin(); it != r.blocks.end(); ++it, ++i) {
         ASSERT_EQ(it.key(), r.root[i].get<std::string>());
-        if (i < 3000) EXPECT_EQ(it.value()["content"]["text"], "Paragraph " + std::to_string(i));
+        if (i < 3000) {
+            EXPECT_EQ(it.value()["content"]["text"], "Paragraph " + std::to_string(i));
+        }
     }
     EXPECT_EQ(r.blocks.find(r.root[1234].get<std::string>()).value()["content"]["text"], "Paragraph 1234")
         << "a member is found by its id";

@@ -154,7 +154,9 @@ TEST(JsonParse, ANegativeZeroAnywhereInALongDocumentReadsAsAlone) {
         const std::optional<Json> small = parsed(value);
         const std::optional<Json> v = parsed(text);
         ASSERT_EQ(v.has_value(), small.has_value()) << value;
-        if (small) EXPECT_EQ(json::dump((*v)["x"]), json::dump(*small)) << value;
+        if (small) {
+            EXPECT_EQ(json::dump((*v)["x"]), json::dump(*small)) << value;
+        }
     }
 }
 

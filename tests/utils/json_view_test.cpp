@@ -27,11 +27,21 @@ void expectSame(JsonView v, const Json& j, const std::string& where) {
     ASSERT_EQ(v.isNumber(), j.is_number());
     ASSERT_EQ(v.isInteger(), j.is_number_integer());
     ASSERT_EQ(v.isUnsigned(), j.is_number_unsigned());
-    if (j.is_boolean()) EXPECT_EQ(v.boolean(), j.get<bool>());
-    if (j.is_number_unsigned()) EXPECT_EQ(v.unsignedInteger(), j.get<std::uint64_t>());
-    if (j.is_number_integer() && !j.is_number_unsigned()) EXPECT_EQ(v.integer(), j.get<std::int64_t>());
-    if (j.is_number()) EXPECT_EQ(v.number(), j.get<double>());
-    if (j.is_string()) EXPECT_EQ(std::string(v.text()), j.get<std::string>());
+    if (j.is_boolean()) {
+        EXPECT_EQ(v.boolean(), j.get<bool>());
+    }
+    if (j.is_number_unsigned()) {
+        EXPECT_EQ(v.unsignedInteger(), j.get<std::uint64_t>());
+    }
+    if (j.is_number_integer() && !j.is_number_unsigned()) {
+        EXPECT_EQ(v.integer(), j.get<std::int64_t>());
+    }
+    if (j.is_number()) {
+        EXPECT_EQ(v.number(), j.get<double>());
+    }
+    if (j.is_string()) {
+        EXPECT_EQ(std::string(v.text()), j.get<std::string>());
+    }
     EXPECT_EQ(v.size(), j.is_structured() ? j.size() : 0);
     if (j.is_object()) {
         auto it = j.begin();
@@ -54,7 +64,9 @@ void expectSame(JsonView v, const Json& j, const std::string& where) {
         v.findMembers(keys.data(), keys.size(), found.data());
         for (std::size_t i = 0; i < keys.size(); ++i) {
             ASSERT_EQ(found[i].has_value(), j.contains(names[i])) << names[i];
-            if (found[i]) EXPECT_EQ(found[i]->toJson(), j.at(names[i])) << names[i];
+            if (found[i]) {
+                EXPECT_EQ(found[i]->toJson(), j.at(names[i])) << names[i];
+            }
         }
     }
     if (j.is_array()) {

@@ -100,7 +100,7 @@ public:
             const auto c = QObject::connect(window(), &QQuickWindow::frameSwapped, window(), [frames] { ++*frames; },
                                             Qt::DirectConnection);
             window()->update();
-            QTest::qWaitFor([frames] { return frames->load() > 0; }, 2000);
+            check(QTest::qWaitFor([frames] { return frames->load() > 0; }, 2000), name + ": no frame was drawn in 2 s");
             QObject::disconnect(c);
             const std::optional<QPoint> now = centre();
             if (now && now == at) return *now;
@@ -125,7 +125,7 @@ public:
     void key(Qt::Key k, Qt::KeyboardModifiers mods = {}) {
         if (!window()->isActive()) {
             window()->requestActivate();
-            QTest::qWaitForWindowActive(window(), 2000);
+            check(QTest::qWaitForWindowActive(window(), 2000), QStringLiteral("the window did not become active"));
         }
         QTest::keyClick(window(), k, mods);
     }

@@ -207,7 +207,9 @@ TEST_F(McpTest, ToolListHasTheThirtySixToolsInOrderWhateverThePermissions) {
     EXPECT_EQ(literal.size(), 27);
     for (const Json& t : tools) {
         const QString name = json::str(t, "name");
-        if (literal.contains(name)) EXPECT_EQ(t, literal.value(name)) << name.toStdString();
+        if (literal.contains(name)) {
+            EXPECT_EQ(t, literal.value(name)) << name.toStdString();
+        }
         EXPECT_EQ(t["inputSchema"]["type"], "object") << name.toStdString();
         EXPECT_TRUE(t["inputSchema"]["properties"].is_object()) << name.toStdString();
     }

@@ -240,7 +240,9 @@ TEST_F(AgentApiServerTest, BodiesAreReadUnderTheLimitAndMalformedOnesAre400) {
         if (c.chunked) args << QStringLiteral("-H") << QStringLiteral("Transfer-Encoding: chunked");
         const Reply r = parseReply(curl(args << url(QStringLiteral("/api/v1/notes"))));
         EXPECT_EQ(r.status, c.status);
-        if (!c.reply.isEmpty()) EXPECT_EQ(r.body, c.reply);
+        if (!c.reply.isEmpty()) {
+            EXPECT_EQ(r.body, c.reply);
+        }
         if (c.status == 413) {
             EXPECT_EQ(r.json()["maxBytes"], 8388608);
             EXPECT_EQ(r.json()["message"], "Request body exceeds limit (8192KB)");

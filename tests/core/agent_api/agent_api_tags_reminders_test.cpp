@@ -193,7 +193,9 @@ TEST_F(AgentApiRestTest, UploadsUpToTenMebibytesUnderSafeNames) {
         SCOPED_TRACE(n.json);
         const Reply r = upload("data", QStringLiteral(R"(,"filename":)") + QString::fromUtf8(n.json));
         EXPECT_EQ(r.status, n.status) << r.body.constData();
-        if (n.resourceId) EXPECT_EQ(r.json()["resourceId"], n.resourceId);
+        if (n.resourceId) {
+            EXPECT_EQ(r.json()["resourceId"], n.resourceId);
+        }
     }
     EXPECT_EQ(call(QStringLiteral("POST"), route, R"({"data":""})").json()["error"], "data (base64) is required");
     EXPECT_EQ(call(QStringLiteral("POST"), route, R"({"data":"!!!"})").json()["error"], "Invalid base64 data");

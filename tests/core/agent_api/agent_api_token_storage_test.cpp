@@ -126,7 +126,9 @@ TEST_F(AgentApiTokenStorageTest, AFailedWriteStillServesTheTokenForThisRun) {
         const AgentApiTokenChoice choice = runSync(AgentApiTokenStorage::migrateOrGenerate(settings));
         EXPECT_TRUE(choice.thisRunOnly);
         EXPECT_FALSE(choice.token.isEmpty());
-        if (!inSettings.isEmpty()) EXPECT_EQ(choice.token, inSettings);
+        if (!inSettings.isEmpty()) {
+            EXPECT_EQ(choice.token, inSettings);
+        }
         EXPECT_EQ(stored(), std::nullopt);
     }
     EXPECT_THROW(runSync(AgentApiTokenStorage::write(QStringLiteral("x"))), IoError);

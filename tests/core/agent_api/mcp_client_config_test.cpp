@@ -91,7 +91,7 @@ TEST(McpClientConfig, TheFileIsMergedInItsOrderAndIsTheOwnersAloneWhateverTheUma
     }
 
     // Not an object, or servers that are not one: refused, the file as it was.
-    for (const QByteArray bad : {QByteArray("[1,2]"), QByteArray(R"({"mcpServers":[]})"), QByteArray("{broken")}) {
+    for (const QByteArray& bad : {QByteArray("[1,2]"), QByteArray(R"({"mcpServers":[]})"), QByteArray("{broken")}) {
         SCOPED_TRACE(bad.toStdString());
         const QString path = dir.path() + QStringLiteral("/bad.json");
         writeAll(path, bad);

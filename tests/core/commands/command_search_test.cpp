@@ -137,7 +137,9 @@ TEST(CommandLabels, EveryCommandIsShownByItsTextsInBothLists) {
     }
     setInterfaceChinese(true);
     for (const Case& c : cases) {
-        if (c.zh) EXPECT_EQ(paletteCommandLabel(QString::fromLatin1(c.key)), QString::fromUtf8(c.zh)) << c.key;
+        if (c.zh) {
+            EXPECT_EQ(paletteCommandLabel(QString::fromLatin1(c.key)), QString::fromUtf8(c.zh)) << c.key;
+        }
     }
     setInterfaceChinese(false);
     EXPECT_EQ(paletteCommandLabel(QStringLiteral("cmd_no_such_key")), QStringLiteral("cmd_no_such_key"));

@@ -143,7 +143,7 @@ TEST(StyleHints, AMissingOrDamagedFileGivesNoHints) {
     EXPECT_EQ(good.hintFor(QStringLiteral("b")), QStringLiteral("#445566"));
     EXPECT_EQ(good.toBytes(), readAll(path));
 
-    for (const QByteArray bad : {QByteArray(R"({"a":"#112233")"), QByteArray(R"(["#112233"])"),
+    for (const QByteArray& bad : {QByteArray(R"({"a":"#112233")"), QByteArray(R"(["#112233"])"),
                                  QByteArray(R"({"a":"#112233","b":7})"), QByteArray("\xff\xfe")}) {
         writeFile(path, bad);
         EXPECT_TRUE(StyleHints::read(dir.path()).isEmpty()) << bad.toStdString();

@@ -33,7 +33,9 @@ TEST(LatexSymbolDatabase, HoldsEveryCategoryWithItsRowsAndUniqueIds) {
         seen.insert(e.id);
         EXPECT_FALSE(e.keywords.isEmpty()) << e.id.toStdString();
         EXPECT_EQ(e.isTemplate, e.category == QLatin1String("templates"));
-        if (e.isUnicode()) EXPECT_EQ(e.latex, e.glyph) << e.id.toStdString();
+        if (e.isUnicode()) {
+            EXPECT_EQ(e.latex, e.glyph) << e.id.toStdString();
+        }
     }
     const QList<SymbolCategory> cats = LatexSymbolDatabase::categories();
     ASSERT_EQ(cats.size(), 23);

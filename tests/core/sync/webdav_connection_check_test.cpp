@@ -73,7 +73,9 @@ TEST(WebDavConnectionCheck, ASelfSignedServerIsRefusedWithItsFingerprintUntilTha
         SCOPED_TRACE(c.what);
         const WebDavCheck got = runSync(webdav_check::check(server.baseUrl(), server.user, server.password, c.pin));
         EXPECT_EQ(int(got.outcome), int(c.want)) << got.detail.toStdString();
-        if (c.want == Outcome::untrustedCertificate) EXPECT_EQ(got.certSha256, real);
+        if (c.want == Outcome::untrustedCertificate) {
+            EXPECT_EQ(got.certSha256, real);
+        }
     }
     EXPECT_EQ(runSync(webdav_check::serverCertificateSha256(QUrl(server.baseUrl()))), std::optional<QByteArray>(real));
     EXPECT_EQ(runSync(webdav_check::serverCertificateSha256(QUrl(QStringLiteral("http://127.0.0.1:1/")))), std::nullopt);

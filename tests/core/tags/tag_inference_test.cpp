@@ -318,7 +318,7 @@ TEST(TagInferenceCache, RoundTripKeepsEffectiveParentsAndKeyOrder) {
     TagGraph fresh = graphWith({"P", "C", "lone"});
     EXPECT_FALSE(fresh.getEffectiveParent("C")) << "inferred edges count only after inference or import";
     fresh.importInferenceCache(json::parse(json::dump(cache)).value());
-    for (const QString& id : {"P", "C", "lone"})
+    for (const QString id : {"P", "C", "lone"})
         EXPECT_EQ(fresh.getEffectiveParent(id), g.getEffectiveParent(id)) << id.toStdString();
     EXPECT_EQ(fresh.exportInferenceCache(), cache);
 }

@@ -600,7 +600,9 @@ TEST(AtomicFileRead, GivesTheBytesNothingWhenMissingAndFailsOnWhatIsNoFile) {
     for (const auto& f : small) {
         const SmallRead read = atomic_file::readSmallNativeIfExistsInto(folder, dir.path(), f.name, buffer);
         EXPECT_NE(read, SmallRead::missing) << f.name;
-        if (f.bytes.size() < 64 * 1024) EXPECT_EQ(read, SmallRead::endedShort) << f.name;
+        if (f.bytes.size() < 64 * 1024) {
+            EXPECT_EQ(read, SmallRead::endedShort) << f.name;
+        }
         EXPECT_EQ(buffer, f.bytes) << f.name;
     }
     EXPECT_EQ(atomic_file::readSmallNativeIfExistsInto(folder, dir.path(), "missing", buffer), SmallRead::missing);
@@ -680,7 +682,9 @@ TEST(AtomicFileRead, AGroupReadsAsSingleReadsOrLeavesTheFileToThem) {
     for (const bool ring : {true, false}) {
         atomic_file::setRingReadsAllowed(ring);
         const bool viaRing = atomic_file::ringReadsAvailable();
-        if (!ring) EXPECT_FALSE(viaRing);
+        if (!ring) {
+            EXPECT_FALSE(viaRing);
+        }
         if (ring && !viaRing) std::cout << "The kernel refuses the ring here: only the reads without it are tried.\n";
         // Twice, the second time each buffer getting another file than before.
         for (std::size_t turn = 0; turn < 2; ++turn) {
@@ -707,16 +711,24 @@ TEST(AtomicFileRead, AGroupReadsAsSingleReadsOrLeavesTheFileToThem) {
                 // Whole or ended short alike: the buffer's room decides which.
                 ASSERT_TRUE(s.read) << "read where a single read fails";
                 EXPECT_EQ(*got[i] == SmallRead::missing, *s.read == SmallRead::missing);
-                if (*got[i] != SmallRead::missing) EXPECT_EQ(into[i], s.bytes);
+                if (*got[i] != SmallRead::missing) {
+                    EXPECT_EQ(into[i], s.bytes);
+                }
             }
             if (viaRing) {
                 // The common cases do not fall back.
                 for (std::size_t i = 0; i < kGroup; ++i) {
                     const std::string name = asked[i];
                     if (in[i] < 0) continue;
-                    if (name == "large" || name == "short" || name == "empty") EXPECT_EQ(got[i], SmallRead::endedShort) << name;
-                    if (name == "missing" || name == "short/under-a-file") EXPECT_EQ(got[i], SmallRead::missing) << name;
-                    if (name == "folder") EXPECT_FALSE(got[i]) << name;
+                    if (name == "large" || name == "short" || name == "empty") {
+                        EXPECT_EQ(got[i], SmallRead::endedShort) << name;
+                    }
+                    if (name == "missing" || name == "short/under-a-file") {
+                        EXPECT_EQ(got[i], SmallRead::missing) << name;
+                    }
+                    if (name == "folder") {
+                        EXPECT_FALSE(got[i]) << name;
+                    }
                 }
             }
         }

@@ -397,7 +397,7 @@ TEST_F(VaultTest, PreparedRecordsReplaceTheListAndKeepUnsavedNewNotesFirst) {
     ctx->plainWrites = true;
     ctx->mk = crypto_core::randKey();
     ctx->options.clock = clock;
-    auto opened = [this] {
+    auto opened = [] {
         std::vector<StoredRecord> out;
         for (const auto& [id, title] : std::vector<std::pair<const char*, const char*>>{
                  {"a", "file a"}, {"landed", "as saved"}, {"twice", "first"}, {"twice", "second"}}) {

@@ -256,7 +256,9 @@ TEST_F(VaultTest, TheFileProbeForWorkersFindsEveryFileANoteReadsFrom) {
     const IndexRecord gone = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("G")));
     runSync(repo->writePrimaryJson(gone.id, docWithText(gone.id, QStringLiteral("body"))));
     for (const QString& name : QDir(path(QStringLiteral("notes"))).entryList(QDir::Files)) {
-        if (name.startsWith(gone.id)) ASSERT_TRUE(QFile::remove(path(QStringLiteral("notes/") + name)));
+        if (name.startsWith(gone.id)) {
+            ASSERT_TRUE(QFile::remove(path(QStringLiteral("notes/") + name)));
+        }
     }
 
     const auto exists = repo->noteFileProbeForWorkers();
@@ -380,7 +382,9 @@ TEST_F(VaultTest, ReadsKeepingPartOfTheDocumentProjectOnTheWorkersAndAnswerAsWho
             ASSERT_FALSE(wholeFailure);
             const std::optional<std::size_t> kept = runSync(std::move(reads[i]));
             EXPECT_EQ(kept.has_value(), whole.has_value());
-            if (kept && whole) EXPECT_EQ(*kept, (*whole)["body"].get_ref<const std::string&>().size());
+            if (kept && whole) {
+                EXPECT_EQ(*kept, (*whole)["body"].get_ref<const std::string&>().size());
+            }
         }
     }
     EXPECT_EQ(*runSync(repo->readPrimaryAs(ids[2], bodySize)), std::size_t(600'000)) << "the long note, opened whole";
@@ -650,7 +654,9 @@ TEST_F(VaultTest, AReadOfListedNotesAnswersAsTheRecordsStandWhenRead) {
         for (std::size_t i = 0; i < listed.size(); ++i) {
             SCOPED_TRACE(i);
             ASSERT_EQ(bool(listed[i].failure), bool(byId[i].failure));
-            if (byId[i].failure) EXPECT_EQ(said(listed[i].failure), said(byId[i].failure));
+            if (byId[i].failure) {
+                EXPECT_EQ(said(listed[i].failure), said(byId[i].failure));
+            }
             EXPECT_EQ(listed[i].kept, byId[i].kept);
         }
     };

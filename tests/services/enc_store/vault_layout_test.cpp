@@ -39,6 +39,8 @@ TEST(VaultLayoutNames, ANameIsSafeUpTo255BytesOfUtf8) {
         EXPECT_EQ(vault_names::isSafePathPart(c.name), c.safe) << c.name.size();
         VaultLayout l;
         l.notesDir = QStringLiteral("/vault/notes");
-        if (!c.safe) EXPECT_THROW(l.noteFile(c.name, QStringLiteral(".md")), ArgumentError) << c.name.size();
+        if (!c.safe) {
+            EXPECT_THROW(l.noteFile(c.name, QStringLiteral(".md")), ArgumentError) << c.name.size();
+        }
     }
 }

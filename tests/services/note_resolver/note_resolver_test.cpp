@@ -60,7 +60,9 @@ TEST(NoteResolver, ALargeListIsIndexedWholeWithLaterEntriesWinning) {
             ASSERT_EQ(r.entry(id), notes[i]) << i;
             ASSERT_EQ(r.resolveToId(QStringLiteral("aka %1").arg(i)), id) << i;
             const int winner = i % 10 == 8 && i + 1 < count ? i + 1 : i;
-            if (i % 10 != 9) ASSERT_EQ(r.resolveToId(QStringLiteral("title %1").arg(i)), QStringLiteral("n%1").arg(winner)) << i;
+            if (i % 10 != 9) {
+                ASSERT_EQ(r.resolveToId(QStringLiteral("title %1").arg(i)), QStringLiteral("n%1").arg(winner)) << i;
+            }
         }
     }
 }

@@ -80,7 +80,9 @@ TEST(TagDropTest, EachKindOfDropOnTheStoredGraph) {
         EXPECT_EQ(f.jq(QStringLiteral(".tags.%1.parents").arg(dragged)), QString::fromUtf8(c.parentsRead));
         EXPECT_EQ(f.done, c.saved ? 1 : 0);
         EXPECT_EQ(f.snacks, c.snack ? QStringList{QString::fromUtf8(c.snack)} : QStringList());
-        if (!c.saved) EXPECT_EQ(f.jq(QStringLiteral(".tags")), before) << "a refused drop writes nothing";
+        if (!c.saved) {
+            EXPECT_EQ(f.jq(QStringLiteral(".tags")), before) << "a refused drop writes nothing";
+        }
     }
 }
 

@@ -296,8 +296,8 @@ TEST_F(TagTreeViewTest, TheExpanderAndStyleButtonTakeTheirTapsAndTheRowTakesTheR
         }
         return false;
     };
-    for (const QString id : {QStringLiteral("ideas"), QStringLiteral("work")}) {
-        for (const QString part : {QStringLiteral("tagTreeExpander_"), QStringLiteral("tagTreeChildCount_"), QStringLiteral("tagTreeStyle_")}) {
+    for (const QString& id : {QStringLiteral("ideas"), QStringLiteral("work")}) {
+        for (const QString& part : {QStringLiteral("tagTreeExpander_"), QStringLiteral("tagTreeChildCount_"), QStringLiteral("tagTreeStyle_")}) {
             EXPECT_TRUE(inked(part + id)) << (part + id).toStdString();
         }
     }

@@ -109,7 +109,9 @@ TEST_F(AgentApiPaneTest, APortFrom1To65535IsStoredAndOnlyADifferentOneAsksForARe
         EXPECT_EQ(api.setPortText(QString::fromLatin1(c.text)), c.stored);
         if (c.stored) EXPECT_EQ(now().aiAgentApiPort, QString::fromLatin1(c.text).trimmed().toLongLong());
         else EXPECT_EQ(now().aiAgentApiPort, before);
-        if (c.stored) EXPECT_EQ(api.restartNotice(), c.notice);
+        if (c.stored) {
+            EXPECT_EQ(api.restartNotice(), c.notice);
+        }
     }
     api.setAllowRemote(true);
     EXPECT_TRUE(api.restartNotice()) << "the LAN switch always needs a restart";

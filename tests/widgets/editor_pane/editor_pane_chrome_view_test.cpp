@@ -556,7 +556,9 @@ TEST_F(EditorPaneChromeViewTest, ATabsNameShowsAfterHalfASecondUnderItAndOneAtAT
     rested.start();
     while (rested.elapsed() < 400) {
         QTest::qWait(20);
-        if (rested.elapsed() < 450) EXPECT_TRUE(shownTips().isEmpty()) << rested.elapsed() << " ms";
+        if (rested.elapsed() < 450) {
+            EXPECT_TRUE(shownTips().isEmpty()) << rested.elapsed() << " ms";
+        }
     }
     ASSERT_TRUE(pumpUntil([&] { return !shownTips().isEmpty(); }, 1000));
     // Qt's coarse timers may fire up to 5 % early.

@@ -429,7 +429,9 @@ TEST_F(EditorPaneHeaderTest, CoverFromAWebAddressOnlyOverHttpWithinLimitsAndOnly
         const std::optional<QString> id = runSync(pane.handleCoverImageImport(CoverImageFromUrl{c.url}));
         EXPECT_EQ(id.has_value(), c.stored) << qPrintable(c.url);
         EXPECT_EQ(note->meta().coverImageId.has_value(), c.stored) << qPrintable(c.url);
-        if (id) EXPECT_EQ(runSync(repo->attachments().readAttachment(note->id(), *id)), png);
+        if (id) {
+            EXPECT_EQ(runSync(repo->attachments().readAttachment(note->id(), *id)), png);
+        }
     }
     // The other schemes never reached the network.
     EXPECT_EQ(server.heads.size(), 4);

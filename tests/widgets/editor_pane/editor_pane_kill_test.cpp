@@ -88,7 +88,9 @@ protected:
             if (target.sealed) {
                 // The copy outside the vault never shows what was typed.
                 QFile copy(store->draftFileForNote(*note));
-                if (copy.open(QIODevice::ReadOnly)) EXPECT_EQ(copy.readAll().indexOf("v:"), -1) << "an unsealed draft copy";
+                if (copy.open(QIODevice::ReadOnly)) {
+                    EXPECT_EQ(copy.readAll().indexOf("v:"), -1) << "an unsealed draft copy";
+                }
             }
             {
                 EditorPaneState& pane = mount(note);

@@ -222,7 +222,9 @@ TEST_F(EditorPaneTest, RestorePrefersTheNewerOfStoredDocumentAndDraftCopy) {
         EXPECT_EQ(pane.paragraphs().value(0), c.shown) << qPrintable(pane.paragraphs().join(QLatin1Char('|')));
         settle();
         ASSERT_TRUE(pumpUntil([&] { return !c.resaved || int(log.written.size()) > writes; }));
-        if (c.resaved) EXPECT_EQ(stored(note->id()), QStringList{QStringLiteral("copy")});
+        if (c.resaved) {
+            EXPECT_EQ(stored(note->id()), QStringList{QStringLiteral("copy")});
+        }
         if (c.copyRepeatsStored) {
             // The store's debounce runs on real time.
             advance(5s);

@@ -145,7 +145,7 @@ TEST_F(PaneLinksViewTest, SourceTablesHaveTheAskedCellsWithinBounds) {
         int contentRows;
         int cells;
     };
-    for (const Case c : {Case{{2, 2}, 2, 2}, Case{{0, 2}, 0, 2}, Case{{500, 80}, 200, 50}}) {
+    for (const Case& c : {Case{{2, 2}, 2, 2}, Case{{0, 2}, 0, 2}, Case{{500, 80}, 200, 50}}) {
         SCOPED_TRACE(c.size.first);
         asked = c.size;
         p.source()->load(QString());
@@ -158,7 +158,9 @@ TEST_F(PaneLinksViewTest, SourceTablesHaveTheAskedCellsWithinBounds) {
         EXPECT_EQ(lines.at(0), QString());
         EXPECT_EQ(lines.at(1).count(QStringLiteral("Header")), c.cells);
         EXPECT_EQ(lines.at(2).count(QStringLiteral("---")), c.cells);
-        if (c.contentRows > 0) EXPECT_EQ(lines.at(3).count(QStringLiteral("Content")), c.cells);
+        if (c.contentRows > 0) {
+            EXPECT_EQ(lines.at(3).count(QStringLiteral("Content")), c.cells);
+        }
         EXPECT_EQ(p.source()->value().base, p.source()->text().size());
     }
     EXPECT_EQ(EditorPaneState::markdownTable(2, 2),

@@ -154,18 +154,28 @@ TEST(NoteMenuItems, SingleNoteEntriesFollowTheNotesFlags) {
         c.set(n->meta());
         const QList<NoteMenuEntry> entries = NoteMenuItems::buildSingleSelect(*n, c.newWindow);
         EXPECT_EQ(ids(entries), c.expectIds) << c.name;
-        if (!c.expectLabels.isEmpty()) EXPECT_EQ(labels(entries), c.expectLabels) << c.name;
+        if (!c.expectLabels.isEmpty()) {
+            EXPECT_EQ(labels(entries), c.expectLabels) << c.name;
+        }
         for (const auto& e : entries) {
-            if (e.id == "set_reminder") EXPECT_EQ(e.color.isValid(), n->meta().remindAtMs.has_value()) << c.name;
-            if (e.id == "delete") EXPECT_TRUE(e.color.isValid()) << c.name;
-            if (e.id == "rename") EXPECT_EQ(e.shortcutHint, "F2");
+            if (e.id == "set_reminder") {
+                EXPECT_EQ(e.color.isValid(), n->meta().remindAtMs.has_value()) << c.name;
+            }
+            if (e.id == "delete") {
+                EXPECT_TRUE(e.color.isValid()) << c.name;
+            }
+            if (e.id == "rename") {
+                EXPECT_EQ(e.shortcutHint, "F2");
+            }
         }
     }
     // The reminder that is set reads orange.
     auto reminded = note(QStringLiteral("R"));
     reminded->meta().remindAtMs = 5;
     for (const auto& e : NoteMenuItems::buildSingleSelect(*reminded, false)) {
-        if (e.id == "set_reminder") EXPECT_EQ(e.color, QColor(0xFF, 0x98, 0x00));
+        if (e.id == "set_reminder") {
+            EXPECT_EQ(e.color, QColor(0xFF, 0x98, 0x00));
+        }
     }
 }
 

@@ -268,7 +268,7 @@ TEST_F(MathTest, AnAttributedFormulaIsRewrittenOrConvertedInPlace) {
 }
 
 TEST_F(MathTest, AMarkedFormulaIsRewrittenKeepingTheRestOfItsNode) {
-    // "b ⁦x+1⁦ @ tail": bold on "b", a placeholder after the marked formula.
+    // "b |x+1| @ tail", each | a mark: bold on "b", a placeholder after the marked formula.
     AttributedText t = withFormulas(QStringLiteral("b ") + kMark + QStringLiteral("x+1") + kMark + QStringLiteral(" @ tail"),
                                     {QStringLiteral("z")});
     t.addAttribution(bold(), 0, 0);
@@ -391,7 +391,7 @@ TEST_F(MathTest, TheMenusFormulaEntryInsertsWhatTheEditorGivesAtTheCaret) {
 }
 
 TEST_F(MathTest, EnterStaysWithTheFormulaWhileTheCaretIsInsideAMarkedOne) {
-    // "a⁦x⁦b⁦": markers at 1 and 3, an unpaired one at 5.
+    // "a|x|b|c", each | a mark: markers at 1 and 3, an unpaired one at 5.
     open({para(QStringLiteral("p"), QStringLiteral("a") + kMark + QStringLiteral("x") + kMark + QStringLiteral("b") + kMark + QStringLiteral("c"))});
     const QList<QPair<int, bool>> cases = {{0, false}, {1, true}, {2, true}, {3, true}, {4, true}, {5, false}, {6, false}};
     for (const auto& [offset, inside] : cases) {

@@ -176,11 +176,15 @@ TEST_F(TypingTest, MarkdownShortcutsWhileTyping) {
         type(c.chunks);
         const NodePtr p = node("p");
         ASSERT_TRUE(p);
-        if (!c.text.isNull()) EXPECT_EQ(asText(p)->text().text(), c.text);
+        if (!c.text.isNull()) {
+            EXPECT_EQ(asText(p)->text().text(), c.text);
+        }
         EXPECT_EQ(meta(p, "qvBlockType"), c.qvBlockType);
         EXPECT_EQ(meta(p, "blockType"), c.blockType);
         EXPECT_EQ(meta(p, "qvHeadingLevel"), c.headingLevel);
-        if (!c.headingBody.isEmpty()) EXPECT_TRUE(carriesThroughout(p, c.headingBody));
+        if (!c.headingBody.isEmpty()) {
+            EXPECT_TRUE(carriesThroughout(p, c.headingBody));
+        }
         if (c.caret >= 0) {
             EXPECT_EQ(caretNode(), "p");
             EXPECT_EQ(caretOffset(), c.caret);
@@ -300,13 +304,17 @@ TEST_F(TypingTest, ParagraphRewrite) {
         EXPECT_EQ(asText(p)->text().text(), c.textAfter);
         EXPECT_EQ(meta(p, "qvBlockType"), c.qvBlockType);
         EXPECT_EQ(meta(p, "blockType"), c.blockType);
-        if (!c.headingBody.isEmpty()) EXPECT_TRUE(carriesThroughout(p, c.headingBody));
+        if (!c.headingBody.isEmpty()) {
+            EXPECT_TRUE(carriesThroughout(p, c.headingBody));
+        }
         const NodePtr after = nodeAt(state->document()->indexOf("p") + 1);
         EXPECT_EQ(caretNode(), c.caretNode == "next" ? after->id() : c.caretNode);
         if (c.caretNode == "next") {
             EXPECT_EQ(asText(after)->text().text(), doc_codec::kZwsp) << "a caret paragraph comes before the image";
         }
-        if (c.caret >= 0) EXPECT_EQ(caretOffset(), c.caret);
+        if (c.caret >= 0) {
+            EXPECT_EQ(caretOffset(), c.caret);
+        }
         if (c.qvBlockType == "math_block") {
             ASSERT_FALSE(drafts.isEmpty());
         }
@@ -619,8 +627,12 @@ TEST_F(TypingTest, TabAndBackspaceOnListsTasksAndParagraphs) {
         EXPECT_EQ(key(c.key, c.mods), c.used);
         const NodePtr n = node("n");
         EXPECT_EQ(n->kind(), c.kindAfter);
-        if (const auto* t = nodeAs<TaskNode>(n)) EXPECT_EQ(t->indent(), c.indentAfter);
-        if (const auto* l = nodeAs<ListItemNode>(n)) EXPECT_EQ(l->indent(), c.indentAfter);
+        if (const auto* t = nodeAs<TaskNode>(n)) {
+            EXPECT_EQ(t->indent(), c.indentAfter);
+        }
+        if (const auto* l = nodeAs<ListItemNode>(n)) {
+            EXPECT_EQ(l->indent(), c.indentAfter);
+        }
         EXPECT_EQ(asText(n)->text().text(), c.textAfter);
     }
 }

@@ -137,8 +137,12 @@ TEST_P(AgentTurnTest, EventSequences) {
         EXPECT_EQ(ranNames, c.ran);
         ASSERT_EQ(server.requests.size(), 2);
         const QString sent = resultTextSent(GetParam().type, server.requests[1].json());
-        if (QString(c.name) == "unknown action") EXPECT_TRUE(sent.contains("Unknown action: no_such_action")) << qPrintable(sent);
-        if (QString(c.name) == "declined") EXPECT_TRUE(sent.contains("User declined this action.")) << qPrintable(sent);
+        if (QString(c.name) == "unknown action") {
+            EXPECT_TRUE(sent.contains("Unknown action: no_such_action")) << qPrintable(sent);
+        }
+        if (QString(c.name) == "declined") {
+            EXPECT_TRUE(sent.contains("User declined this action.")) << qPrintable(sent);
+        }
         EXPECT_FALSE(executor->hasApproval("delete_note")) << "approvals end with the turn";
     }
 }

@@ -92,7 +92,7 @@ TEST(WelcomePanel, TheCacheKeepsSevenCalendarDaysAtLoadAndAtSave) {
     EXPECT_FALSE(cache.line(QStringLiteral("2026-03-09_noon")).has_value());
     cache.store(settings, QStringLiteral("2026-03-14_morning"), QStringLiteral("new line"), now);
     const QString file = dir.filePath(QStringLiteral("app_settings.json"));
-    QTest::qWaitFor([&] { return jq(file, ".ui_editor.welcomePanelAiCache | length") == "3"; }, 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return jq(file, ".ui_editor.welcomePanelAiCache | length") == "3"; }, 3000));
     settings.waitForIdle();
     EXPECT_EQ(jq(file, ".ui_editor.welcomePanelAiCache | keys"),
               R"(["2026-03-08_evening","2026-03-14","2026-03-14_morning"])");
@@ -128,7 +128,7 @@ TEST(WelcomePanel, CountsRecentCardsAndTheAiLineOncePerShowing) {
     provider->result.text = QStringLiteral("  A bright line.  ");
     ScopedFakeAiProvider scoped(provider);
     model.shown(settings);
-    QTest::qWaitFor([&] { return model.aiMoment().has_value(); }, 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.aiMoment().has_value(); }, 3000));
     EXPECT_EQ(model.momentText(), "A bright line.");
     ASSERT_EQ(provider->requests.size(), 1);
     EXPECT_EQ(provider->requests[0].userPrompt, "Current time: Morning. Generate a greeting.");
@@ -137,7 +137,7 @@ TEST(WelcomePanel, CountsRecentCardsAndTheAiLineOncePerShowing) {
     WelcomePanelModel second;
     second.setContent(notes, now);
     second.shown(settings);
-    QTest::qWaitFor([&] { return second.aiMoment().has_value(); }, 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.aiMoment().has_value(); }, 3000));
     EXPECT_EQ(second.momentText(), "A bright line.");
     EXPECT_EQ(provider->requests.size(), 1);
     settings.waitForIdle();
