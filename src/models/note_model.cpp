@@ -7,11 +7,102 @@
 #include <QtCore/QSet>
 #include <QtCore/QStringBuilder>
 
+#include <atomic>
+#include <cstddef>
+#include <new>
+
 namespace {
 
 constexpr qint64 kDayMs = 86'400'000;
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+// The entries a listing makes by the thousand come from blocks of many, each
+// freed with the last of its entries: one allocation each cost the launch's
+// library a malloc and a free per note in a heap the index had just broken
+// up. A block is filled by one thread; its entries may be let go anywhere.
+class EntryBlock {
+public:
+    static constexpr std::size_t kSlots = 64;
+    static constexpr std::size_t kSlotBytes = (sizeof(NoteEntry) + 32 + alignof(std::max_align_t) - 1) /
+                                              alignof(std::max_align_t) * alignof(std::max_align_t);
+
+    static EntryBlock* make() { return new (::operator new(sizeof(EntryBlock) + kSlots * kSlotBytes)) EntryBlock; }
+
+    bool full() const { return used_ == kSlots; }
+    void* take() {
+        users_.fetch_add(1, std::memory_order_relaxed);
+        return slotArea() + kSlotBytes * used_++;
+    }
+    void release() {
+        if (users_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+        this->~EntryBlock();
+        ::operator delete(this);
+    }
+
+private:
+    EntryBlock() = default;
+    unsigned char* slotArea() { return reinterpret_cast<unsigned char*>(this) + sizeof(EntryBlock); }
+
+    // The live entries, and one more while a thread is filling the block.
+    std::atomic<std::size_t> users_{1};
+    std::size_t used_ = 0;
+};
+static_assert(sizeof(EntryBlock) % alignof(std::max_align_t) == 0);
+
+// The block the calling thread fills, given up when full or at the thread's end.
+class BlockInFill {
+public:
+    ~BlockInFill() {
+        if (block_) block_->release();
+    }
+    EntryBlock* withRoom() {
+        if (block_ && block_->full()) {
+            block_->release();
+            block_ = nullptr;
+        }
+        if (!block_) block_ = EntryBlock::make();
+        return block_;
+    }
+
+private:
+    EntryBlock* block_ = nullptr;
+};
+
+template <class T>
+struct EntryBlockAllocator {
+    using value_type = T;
+
+    explicit EntryBlockAllocator(EntryBlock* b) : block(b) {}
+    template <class U>
+    EntryBlockAllocator(const EntryBlockAllocator<U>& o) : block(o.block) {}
+
+    // A control block larger than a slot (another library's layout) is
+    // allocated on its own.
+    static constexpr bool fits() { return sizeof(T) <= EntryBlock::kSlotBytes && alignof(T) <= alignof(std::max_align_t); }
+
+    T* allocate(std::size_t n) {
+        if constexpr (fits()) {
+            if (n == 1) return static_cast<T*>(block->take());
+        }
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) {
+        if constexpr (fits()) {
+            if (n == 1) {
+                block->release();
+                return;
+            }
+        }
+        ::operator delete(p);
+    }
+    template <class U>
+    bool operator==(const EntryBlockAllocator<U>& o) const {
+        return block == o.block;
+    }
+
+    EntryBlock* block;
+};
 
 }  // namespace
 
@@ -151,7 +242,9 @@ std::shared_ptr<NoteEntry> NoteEntry::fromIndexRecord(const IndexRecord& r, cons
         lastRoot = vaultRoot;
     }
     QString file = notesPrefix % r.id % QLatin1String(".md.enc");
-    auto e = std::make_shared<NoteEntry>(FromRecord{}, std::move(file), r.title, r.tags);
+    thread_local BlockInFill filling;
+    auto e = std::allocate_shared<NoteEntry>(EntryBlockAllocator<NoteEntry>(filling.withRoom()), FromRecord{},
+                                             std::move(file), r.title, r.tags);
     NoteMeta& m = e->meta_;
     m.aliases = r.aliases;
     m.pinned = r.pinned;

@@ -9,6 +9,8 @@
 #include <QtTest/QSignalSpy>
 
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -259,6 +261,49 @@ TEST(NoteEntry, AListedEntrysFileIsInTheVaultItIsListedFor) {
         SCOPED_TRACE(c.root.toStdString());
         EXPECT_EQ(NoteEntry::fromIndexRecord(r, c.root)->file(), c.file);
     }
+}
+
+// A listing's entries share their memory with the others made beside them:
+// each must keep its own fields however many are made, and in whatever order
+// and on whatever thread the others go.
+TEST(NoteEntry, ListedEntriesOutliveTheOthersMadeBesideThem) {
+    const QString root = QStringLiteral("/vault");
+    auto make = [&root](int i) {
+        const IndexRecord r = IndexRecord::make(QStringLiteral("n%1").arg(i), QStringLiteral("note"),
+                                                QStringLiteral("T%1").arg(i), {QStringLiteral("t%1").arg(i)}, false,
+                                                false, false, i, i, Json::object());
+        return NoteEntry::fromIndexRecord(r, root);
+    };
+    auto intact = [](const std::shared_ptr<NoteEntry>& e, int i) {
+        return e->file() == QStringLiteral("/vault/notes/n%1.md.enc").arg(i) && e->title() == QStringLiteral("T%1").arg(i) &&
+               e->tags() == QStringList{QStringLiteral("t%1").arg(i)} && e->updatedMs() == i && e->isMasked();
+    };
+    constexpr int kCount = 300;
+    std::vector<std::shared_ptr<NoteEntry>> kept;
+    std::vector<std::shared_ptr<NoteEntry>> elsewhere;
+    for (int i = 0; i < kCount; ++i) {
+        std::shared_ptr<NoteEntry> e = make(i);
+        // Odd ones go at once, the slot left empty between two kept ones.
+        if (i % 2 == 1) continue;
+        (i % 4 == 0 ? kept : elsewhere).push_back(std::move(e));
+    }
+    // Let go on another thread, as a worker lets go of what it was handed.
+    std::thread([dropped = std::move(elsewhere)]() mutable { dropped.clear(); }).join();
+    // Made after the others went: in new memory or reused, never over a kept one.
+    std::vector<std::shared_ptr<NoteEntry>> later;
+    for (int i = kCount; i < kCount + 100; ++i) later.push_back(make(i));
+    for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_TRUE(intact(kept[k], int(k) * 4)) << k;
+    for (std::size_t k = 0; k < later.size(); ++k) EXPECT_TRUE(intact(later[k], kCount + int(k))) << k;
+    // Entries made on another thread are as sound, and may be let go here.
+    std::vector<std::shared_ptr<NoteEntry>> fromWorker;
+    std::thread([&] {
+        for (int i = 0; i < 100; ++i) fromWorker.push_back(make(i));
+    }).join();
+    for (int i = 0; i < 100; ++i) EXPECT_TRUE(intact(fromWorker[std::size_t(i)], i)) << i;
+    // The last of a group first, then the rest from the front.
+    kept.pop_back();
+    kept.erase(kept.begin(), kept.begin() + 10);
+    for (std::size_t k = 0; k < kept.size(); ++k) EXPECT_TRUE(intact(kept[k], int(k + 10) * 4)) << k;
 }
 
 // The rarely set fields are held apart from the metadata: a copy must still
