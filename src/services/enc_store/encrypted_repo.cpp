@@ -9,6 +9,7 @@
 #include "services/enc_store/index_codec.h"
 #include "services/enc_store/repo_io.h"
 #include "services/enc_store/rotation.h"
+#include "services/enc_store/vault_markers.h"
 #include "utils/thread_hand_over.h"
 
 #include <QCoro/QCoroFuture>
@@ -220,7 +221,16 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
         throw enc_errors::indexMissing();
     }
     const QString reason = hasIndex ? enc_errors::reasonUnlock() : enc_errors::reasonNewVault();
+    struct DropReadAhead {
+        VaultContext& ctx;
+        ~DropReadAhead() {
+            ctx.wantOpenReadAhead = false;
+            ctx.openReadAhead.reset();
+        }
+    } dropReadAhead{*ctx_};
+    ctx_->wantOpenReadAhead = true;
     const bool unlocked = co_await tryUnlockOnce(reason);
+    ctx_->wantOpenReadAhead = false;
     if (!unlocked) throw enc_errors::passwordIncorrectOrCancelled();
     dropChecked.opened = true;
     co_await finishUnlock();
@@ -311,14 +321,24 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
         bool sameAsChecked = false;
         bool sealedMarked = false;
         std::optional<QStringList> unsaved;
+        std::optional<VaultContext::OpenReadAhead> readAhead;
     };
     // One trip to a worker: the file, whether it still holds the bytes the
     // password check opened, whether the key guard already knows the index
-    // is sealed (a marker is only ever added), and the list of unsaved notes
-    // the repair after the unlock reads.
-    auto probe = [layout, checkedBytes = opened ? opened->fileBytes : QByteArray(), withUnsaved = unsavedIds != nullptr] {
+    // is sealed (a marker is only ever added), the list of unsaved notes
+    // the repair after the unlock reads, and for an open what its end reads.
+    auto probe = [layout, checkedBytes = opened ? opened->fileBytes : QByteArray(), withUnsaved = unsavedIds != nullptr,
+                  readAhead = ctx_->wantOpenReadAhead] {
         Found f;
         if (withUnsaved) f.unsaved = UnsavedRecords::readFile(layout);
+        if (readAhead) {
+            try {
+                f.readAhead = VaultContext::OpenReadAhead{enc_io::readIfExists(layout.vaultDekSealed),
+                                                          vault_markers::read(layout)};
+            } catch (const std::exception&) {
+                // The open's end reads them itself and reports what fails.
+            }
+        }
         // The usual case, compared as it is read: the bytes the check opened
         // (sealed, or it would not have kept them).
         if (!checkedBytes.isEmpty() && enc_io::holdsExactly(layout.indexEnc, checkedBytes)) {
@@ -344,6 +364,7 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
     }
     Found probed = co_await enc_io::run(std::move(probe));
     if (unsavedIds) *unsavedIds = std::move(probed.unsaved);
+    ctx_->openReadAhead = std::move(probed.readAhead);
     std::shared_ptr<IndexStore::Prepared> prepared;
     if (preparing) prepared = co_await std::move(*preparing);
     if (opened && opened->decoding.isValid()) {
@@ -583,8 +604,15 @@ QCoro::Task<void> EncryptedRepo::initOrUnwrapVaultDek() {
     if (!ctx_->mk) co_return;
     const QString path = ctx_->layout.vaultDekSealed;
     try {
-        auto read = [path] { return enc_io::readIfExists(path); };
-        std::optional<QByteArray> bytes = co_await enc_io::run(std::move(read));
+        std::optional<QByteArray> bytes;
+        if (ctx_->openReadAhead && ctx_->openReadAhead->dekSealed) {
+            bytes = std::move(ctx_->openReadAhead->dekSealed);
+            ctx_->openReadAhead->dekSealed.reset();
+        } else {
+            // Absent when read ahead: made here, after a read of its own.
+            auto read = [path] { return enc_io::readIfExists(path); };
+            bytes = co_await enc_io::run(std::move(read));
+        }
         if (bytes) {
             std::optional<Json> obj = json::parseObject(*bytes);
             if (!obj) throw CryptoError(QStringLiteral("vault.dek.sealed is not a JSON object"));

@@ -116,9 +116,17 @@ QCoro::Task<void> VaultMigrations::runUnlocked() {
     // Nearly every vault has both done: their markers are read once here
     // rather than by each, one trip to a worker fewer while the library waits.
     // A migration that is not marked done reads them again itself.
-    const VaultLayout layout = ctx_->layout;
-    auto readFn = [layout] { return vault_markers::read(layout); };
-    const Json markers = co_await enc_io::run(std::move(readFn));
+    Json markers;
+    if (ctx_->openReadAhead) {
+        // Read by the unlock a moment ago: a marker is only ever added, so
+        // they never call done a migration that is not.
+        markers = std::move(ctx_->openReadAhead->markers);
+        ctx_->openReadAhead.reset();
+    } else {
+        const VaultLayout layout = ctx_->layout;
+        auto readFn = [layout] { return vault_markers::read(layout); };
+        markers = co_await enc_io::run(std::move(readFn));
+    }
     if (!vault_markers::isSet(markers, kDerivedV1)) {
         try {
             co_await migrateDerivedPlaintext();

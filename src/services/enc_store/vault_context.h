@@ -121,6 +121,16 @@ struct VaultContext {
     // Known to have had a sealed index (the key guard's record of it).
     bool indexSealedKnown = false;
 
+    // Small files an open's end reads, read by the unlock's own trip to a
+    // worker while the index decodes (the open asks for them), so that the
+    // library does not wait on a trip of theirs after it. Each is taken once.
+    struct OpenReadAhead {
+        std::optional<QByteArray> dekSealed;  // vault.dek.sealed; nullopt when absent
+        Json markers;                         // the migrations' markers
+    };
+    bool wantOpenReadAhead = false;
+    std::optional<OpenReadAhead> openReadAhead;
+
     qint64 nowMs() const { return options.clock->nowMs(); }
     // The master key; throws `error` when locked.
     const SecureBytes& requireMk(StateError (*error)()) const {
