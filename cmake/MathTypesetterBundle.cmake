@@ -100,8 +100,12 @@ function(tessik_link_math_engine target)
   add_dependencies(${target} ${module})
   # LeakSanitizer (clang 14) crashes at exit scanning the thread-local storage
   # of a library loaded with dlopen, which V8 has: the instrumented programs
-  # load libnode at start instead, and the module finds it there.
-  if(TESSIK_SANITIZE MATCHES "address")
+  # load libnode at start instead, and the module finds it there. A shared
+  # library would load it into every process, helpers included, each binding
+  # all its symbols at the start (0.07 of a helper's 0.21 CPU s): then only
+  # the test executables and fuzz targets load it (tessik_load_math_engine_at_start).
+  get_target_property(kind ${target} TYPE)
+  if(TESSIK_SANITIZE MATCHES "address" AND NOT kind STREQUAL "SHARED_LIBRARY")
     target_link_libraries(${target} PRIVATE $<LINK_ONLY:tessik_libnode>)
   endif()
 
@@ -116,4 +120,16 @@ function(tessik_link_math_engine target)
   # The system folder stays out: as an -I it would hide the C library's headers from <cmath>.
   set_property(SOURCE ${math_sources} TARGET_DIRECTORY ${target} APPEND PROPERTY INCLUDE_DIRECTORIES
     "$<FILTER:$<TARGET_PROPERTY:Qt6::Svg,INTERFACE_INCLUDE_DIRECTORIES>,EXCLUDE,^/usr/include/?$>")
+endfunction()
+
+# An instrumented program that may typeset formulas loads libnode at start when
+# the core library is shared (above); a helper process that typesets would need
+# this too, or LeakSanitizer crashes at its exit.
+function(tessik_load_math_engine_at_start target)
+  if(TESSIK_SANITIZE MATCHES "address" AND TARGET tessik_libnode AND TARGET tessik_core)
+    get_target_property(kind tessik_core TYPE)
+    if(kind STREQUAL "SHARED_LIBRARY")
+      target_link_libraries(${target} PRIVATE tessik_libnode)
+    endif()
+  endif()
 endfunction()
