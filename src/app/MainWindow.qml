@@ -26,7 +26,10 @@ Window {
     // the generic one, so it is named outright.
     Shortcut {
         sequence: "Ctrl+Q"
-        context: Qt.ApplicationShortcut
+        // The value's name, not Qt.ApplicationShortcut: that is a script whose
+        // first run builds the table of every Qt enumeration, millions of
+        // instructions before the first frame.
+        context: "ApplicationShortcut"
         onActivated: root.page.requestQuit()
     }
 

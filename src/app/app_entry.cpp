@@ -117,6 +117,23 @@ MainWindowRun::MainWindowRun(Options options, QObject* parent) : QObject(parent)
 MainWindowRun::~MainWindowRun() { finish(); }
 
 bool MainWindowRun::start() {
+    // The engine first, with the window's files handed to its type loader at
+    // once: the loader compiles them beside the application's and the page's
+    // set-up, and the load waited for it less. The engine starts the loader's
+    // thread, which should not begin by taking this thread's core.
+    const int cpu = thread_placement::currentCpu();
+    const std::vector<long> threadsBefore = thread_placement::threadIds();
+    engine_ = std::make_unique<QQmlApplicationEngine>();
+    const std::vector<long> engineThreads = thread_placement::startedSince(threadsBefore);
+    for (const long id : engineThreads) thread_placement::moveOff(id, cpu);
+    engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    connect(engine_.get(), &QQmlEngine::warnings, this, [](const QList<QQmlError>& warnings) {
+        for (const QQmlError& w : warnings) DiagnosticLog::instance().record(QStringLiteral("QmlError: ") + w.toString());
+    });
+    const QUrl windowFile(QStringLiteral("qrc:/qt/qml/Tessik/app/MainWindow.qml"));
+    // Compiled while this thread goes on; the load then finds them compiled.
+    QObject compiling;
+    new QQmlComponent(engine_.get(), windowFile, QQmlComponent::Asynchronous, &compiling);
     app_ = std::make_unique<NotesApp>();
     HomePageState::Services services;
     services.window = &control_;
@@ -126,6 +143,8 @@ bool MainWindowRun::start() {
             [this](const AppSettings& previous) { page_->didUpdateWidget(previous); });
     app_->loadAppSettings();
     page_->initState();
+    if (const QUrl gate = page_->viewFor(QStringLiteral("gate")); !gate.isEmpty())
+        new QQmlComponent(engine_.get(), gate, QQmlComponent::Asynchronous, &compiling);
 
     std::optional<QSizeF> screen = options_.screenSize;
     QScreen* primary = QGuiApplication::primaryScreen();
@@ -139,17 +158,6 @@ bool MainWindowRun::start() {
 
     // Editors offer file inserts only once a file dialog is there.
     ensureFileOpenDialog();
-    // The engine starts its type loader's thread, which should not begin by
-    // taking this thread's core.
-    const int cpu = thread_placement::currentCpu();
-    const std::vector<long> threadsBefore = thread_placement::threadIds();
-    engine_ = std::make_unique<QQmlApplicationEngine>();
-    const std::vector<long> engineThreads = thread_placement::startedSince(threadsBefore);
-    for (const long id : engineThreads) thread_placement::moveOff(id, cpu);
-    engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    connect(engine_.get(), &QQmlEngine::warnings, this, [](const QList<QQmlError>& warnings) {
-        for (const QQmlError& w : warnings) DiagnosticLog::instance().record(QStringLiteral("QmlError: ") + w.toString());
-    });
     engine_->setInitialProperties({
         {QStringLiteral("app"), QVariant::fromValue(app_.get())},
         {QStringLiteral("page"), QVariant::fromValue(page_.get())},
@@ -169,14 +177,7 @@ bool MainWindowRun::start() {
             if (thread_placement::threadName(id) == "QQmlThread") held.keep(id, loadCpu, thread_placement::Where::onlyOn);
         }
         held.keep(app_fonts::fontconfigSetUpThreadId(), loadCpu, thread_placement::Where::awayFrom);
-        const QUrl windowFile(QStringLiteral("qrc:/qt/qml/Tessik/app/MainWindow.qml"));
-        // The window's files and the first screen's compile while this thread
-        // waits for fontconfig's set-up, which the window's texts need: the
-        // load then finds them compiled instead of waiting for them after it.
-        QObject compiling;
-        for (const QUrl& file : {windowFile, page_->viewFor(QStringLiteral("gate"))}) {
-            if (!file.isEmpty()) new QQmlComponent(engine_.get(), file, QQmlComponent::Asynchronous, &compiling);
-        }
+        // The window's texts need fontconfig's set-up.
         app_fonts::finishFontconfigSetUp();
         engine_->load(windowFile);
     }

@@ -92,6 +92,36 @@ TEST_F(QuitDialogView, AnswersWithTheButtonPressed) {
     EXPECT_EQ(runSync(std::move(second)), std::optional<bool>(true));
 }
 
+TEST_F(QuitDialogView, ItsBarrierTakesEveryMouseButton) {
+    show(900);
+    // A pressable area under the dialog, as the page's own items are.
+    QQmlComponent under(&engine);
+    under.setData(R"(
+import QtQuick
+MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; property int presses: 0; onPressed: presses++ }
+)", QUrl(QStringLiteral("qrc:/test/Under.qml")));
+    auto* area = qobject_cast<QQuickItem*>(under.create());
+    ASSERT_TRUE(area) << under.errorString().toStdString();
+    area->setParentItem(window()->contentItem()->childItems().first());
+    area->setParent(root.get());
+    const QPoint corner(20, 20);
+    const auto pressAll = [&] {
+        for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton, Qt::BackButton}) {
+            QTest::mouseClick(window(), button, {}, corner);
+        }
+        pump();
+    };
+    pressAll();
+    ASSERT_EQ(area->property("presses").toInt(), 4) << "the area under it takes presses while no dialog shows";
+    auto asking = controller.ask();
+    pump();
+    ASSERT_TRUE(item("quitDialog")->isVisible());
+    pressAll();
+    EXPECT_EQ(area->property("presses").toInt(), 4);
+    controller.answer(false);
+    runSync(std::move(asking));
+}
+
 TEST_F(QuitDialogView, PlainOnANarrowWindowFrostedOtherwiseAtMost400Wide) {
     for (int width : {500, 900}) {
         SCOPED_TRACE(width);

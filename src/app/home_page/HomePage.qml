@@ -175,7 +175,8 @@ Item {
                 MouseArea {
                     anchors.fill: parent
                     anchors.margins: -8
-                    cursorShape: Qt.PointingHandCursor
+                    // By name, not by a script reading Qt's enumerations (MainWindow.qml).
+                    cursorShape: "PointingHandCursor"
                     onClicked: snack.model.pressAction()
                 }
             }

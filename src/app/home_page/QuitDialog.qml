@@ -16,7 +16,8 @@ Item {
         anchors.fill: parent
         color: "#000000"
         opacity: 0.32
-        MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons; onWheel: (w) => w.accepted = true }
+        // By name, not by a script reading Qt's enumerations (MainWindow.qml).
+        MouseArea { anchors.fill: parent; acceptedButtons: "AllButtons"; onWheel: (w) => w.accepted = true }
     }
 
     // Made only while it shows, from its own file: nothing of it is seen

@@ -41,7 +41,9 @@ Item {
     activeFocusOnTab: true
     onActiveFocusChanged: if (!activeFocus) { mouseFocus_ = false; keyDown_ = false }
 
-    Accessible.role: Accessible.Button
+    // By name: Accessible.Button would be a script whose first run builds the
+    // table of the accessibility enumerations before the welcome's first frame.
+    Accessible.role: "Button"
     Accessible.name: text
     Accessible.onPressAction: if (enabled) clicked()
 

@@ -9,6 +9,7 @@
 #include "widgets/dialogs/dialog_view_fixture.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QAccessible>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 
@@ -128,6 +129,20 @@ TEST_F(VaultViewTest, CompactWelcomeLeavesTheTitleToTheHost) {
     s->setRecentVaults({});
     settle(60);
     EXPECT_FALSE(shownItem(find(QStringLiteral("welcomeHeader"))));
+}
+
+TEST_F(VaultViewTest, WelcomeButtonsAreAnnouncedAsButtons) {
+    showWelcome(1000, 720, false, false)->setRecentVaults({});
+    settle(60);
+    for (const char* name : {"getStartedButton", "openExistingButton", "firstRunCloudButton"}) {
+        SCOPED_TRACE(name);
+        QQuickItem* button = find(QString::fromLatin1(name));
+        ASSERT_TRUE(button);
+        QAccessibleInterface* announced = QAccessible::queryAccessibleInterface(button);
+        ASSERT_TRUE(announced);
+        EXPECT_EQ(announced->role(), QAccessible::Button);
+        EXPECT_EQ(announced->text(QAccessible::Name), button->property("text").toString());
+    }
 }
 
 TEST_F(VaultViewTest, WelcomeButtonsReachTheOwner) {
