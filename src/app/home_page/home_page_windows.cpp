@@ -327,13 +327,17 @@ void HomePageWindows::initStep(HomeInitStep step) {
         ownHost_ = std::make_unique<WindowHost>();
         host_ = ownHost_.get();
     }
+    installCalls();
+}
+
+void HomePageWindows::listenForSubWindows() {
+    if (!host_ || host_->isListening()) return;
     try {
         host_->listen();
     } catch (...) {
         // Without the channel the page works alone; sub-windows cannot start.
         qWarning().noquote() << "[HomePage] window channel unavailable:" << failureMessage(std::current_exception());
     }
-    installCalls();
 }
 
 void HomePageWindows::installCalls() {
@@ -403,6 +407,10 @@ void HomePageWindows::installCalls() {
 
 void HomePageWindows::firstFrameStep(HomeFrameStep step) {
     if (step != HomeFrameStep::windowRegistryCleanup) return;
+    // Only a sub-window started from here is told the channel's socket, and
+    // none starts before this: its folder entry and bind (a file system write)
+    // wait until the window's first frame is drawn.
+    listenForSubWindows();
     // Entries of windows that are gone (a crash, a kill) would keep their
     // notes from opening here.
     const QList<int> live = subWindowIds();

@@ -96,6 +96,7 @@ Q_SIGNALS:
 
 private:
     void installCalls();
+    void listenForSubWindows();
     // The facility's calls, through the hooks when given.
     QList<int> subWindowIds() const;
     int createEditorWindow(const std::shared_ptr<NoteEntry>& note);
