@@ -5,6 +5,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QMetaObject>
 #include <QtCore/QMetaProperty>
+#include <QtCore/QRect>
 #include <QtCore/QSaveFile>
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
@@ -12,8 +13,11 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <charconv>
 #include <csignal>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,9 +54,71 @@ QString nameOf(const QQuickItem& item) {
     return {};
 }
 
+// The map's text is written as the walk goes: built as JSON values and then
+// dumped, its 500 entries' objects and their keys were a third of the walk.
+struct Text {
+    std::string out;
+    void raw(std::string_view s) { out.append(s); }
+    void number(qint64 n) {
+        char buf[24];
+        const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+        out.append(buf, end);
+    }
+    void boolean(bool b) { out.append(b ? "true" : "false"); }
+    void string(const QString& s) {
+        const QByteArray utf8 = s.toUtf8();
+        out.push_back('"');
+        for (const char ch : utf8) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c == '"' || c == '\\') {
+                out.push_back('\\');
+                out.push_back(ch);
+            } else if (c < 0x20) {
+                static const char hex[] = "0123456789abcdef";
+                out.append("\\u00");
+                out.push_back(hex[c >> 4]);
+                out.push_back(hex[c & 0xF]);
+            } else {
+                out.push_back(ch);
+            }
+        }
+        out.push_back('"');
+    }
+    // `,"key":` (no comma for an object's first member).
+    void key(const char* k, bool first = false) {
+        if (!first) out.push_back(',');
+        out.push_back('"');
+        out.append(k);
+        out.append("\":");
+    }
+    void entryStart() {
+        if (out.back() != '[') out.push_back(',');
+        out.push_back('{');
+    }
+    void place(const QString& name, const QRect& at, bool visible, bool enabled, bool focus) {
+        entryStart();
+        key("name", true);
+        string(name);
+        key("x");
+        number(at.x());
+        key("y");
+        number(at.y());
+        key("width");
+        number(at.width());
+        key("height");
+        number(at.height());
+        key("visible");
+        boolean(visible);
+        key("enabled");
+        boolean(enabled);
+        key("focus");
+        boolean(focus);
+    }
+};
+
 // Pieces an item paints itself (an editor's blocks, a table's cells), which
 // it lists in its own coordinates; they show only inside the item.
-void addParts(const QQuickItem& item, qreal opacity, const QRectF& clip, Json& out) {
+void addParts(const QQuickItem& item, qreal opacity, const QRectF& clip, Text& out) {
     QVariantList parts;
     QMetaObject::invokeMethod(const_cast<QQuickItem*>(&item), "itemMapParts", Qt::DirectConnection,
                               Q_RETURN_ARG(QVariantList, parts));
@@ -65,20 +131,15 @@ void addParts(const QQuickItem& item, qreal opacity, const QRectF& clip, Json& o
         const QRectF shown = rect.intersected(clip);
         const bool visible = item.isVisible() && opacity > 0.01 && !shown.isEmpty();
         const QRect at = (visible ? shown : rect).toAlignedRect();
-        Json entry = Json::object();
-        entry["name"] = json::toStd(part.value(QStringLiteral("name")).toString());
-        entry["x"] = at.x();
-        entry["y"] = at.y();
-        entry["width"] = at.width();
-        entry["height"] = at.height();
-        entry["visible"] = visible;
-        entry["enabled"] = item.isEnabled();
-        entry["focus"] = part.value(QStringLiteral("caret")).toBool();
+        out.place(part.value(QStringLiteral("name")).toString(), at, visible, item.isEnabled(),
+                  part.value(QStringLiteral("caret")).toBool());
         for (const char* key : {"text", "kind", "blockType"}) {
-            const QString k = QString::fromLatin1(key);
-            if (part.contains(k)) entry[key] = json::toStd(part.value(k).toString());
+            const auto found = part.constFind(QString::fromLatin1(key));
+            if (found == part.cend()) continue;
+            out.key(key);
+            out.string(found->toString());
         }
-        out.push_back(std::move(entry));
+        out.raw("}");
     }
 }
 
@@ -97,7 +158,7 @@ struct Walk {
     }
 };
 
-void walk(const QQuickItem& item, qreal parentOpacity, const QRectF& clip, Walk& w, Json& out) {
+void walk(const QQuickItem& item, qreal parentOpacity, const QRectF& clip, Walk& w, Text& out) {
     const qreal opacity = parentOpacity * item.opacity();
     const QString name = nameOf(item);
     const bool parts = w.hasParts(item);
@@ -113,24 +174,45 @@ void walk(const QQuickItem& item, qreal parentOpacity, const QRectF& clip, Walk&
     if (!name.isEmpty()) {
         const bool visible = item.isVisible() && opacity > 0.01 && !shown.isEmpty();
         const QRect at = (visible ? shown : rect).toAlignedRect();
-        Json entry = Json::object();
-        entry["name"] = json::toStd(name);
-        entry["x"] = at.x();
-        entry["y"] = at.y();
-        entry["width"] = at.width();
-        entry["height"] = at.height();
-        entry["visible"] = visible;
-        entry["enabled"] = item.isEnabled();
-        entry["focus"] = focus && (focus == &item || item.isAncestorOf(focus));
-        if (const std::optional<QString> text = shownText(item)) entry["text"] = json::toStd(*text);
-        if (const QVariant checked = item.property("checked"); checked.typeId() == QMetaType::Bool) {
-            entry["checked"] = checked.toBool();
+        out.place(name, at, visible, item.isEnabled(), focus && (focus == &item || item.isAncestorOf(focus)));
+        if (const std::optional<QString> text = shownText(item)) {
+            out.key("text");
+            out.string(*text);
         }
-        out.push_back(std::move(entry));
+        if (const QVariant checked = item.property("checked"); checked.typeId() == QMetaType::Bool) {
+            out.key("checked");
+            out.boolean(checked.toBool());
+        }
+        out.raw("}");
     }
     const QRectF childClip = item.clip() ? clip.intersected(rect) : clip;
     if (parts) addParts(item, opacity, clip.intersected(rect), out);
     for (const QQuickItem* child : item.childItems()) walk(*child, opacity, childClip, w, out);
+}
+
+void describeInto(QQuickWindow& window, Text& out) {
+    const QRect g = window.geometry();
+    out.raw("{");
+    out.key("title", true);
+    out.string(window.title());
+    out.key("id");
+    out.number(qint64(window.winId()));
+    out.key("x");
+    out.number(g.x());
+    out.key("y");
+    out.number(g.y());
+    out.key("width");
+    out.number(g.width());
+    out.key("height");
+    out.number(g.height());
+    out.key("active");
+    out.boolean(window.isActive());
+    out.key("items");
+    out.raw("[");
+    Walk w;
+    w.focus = window.activeFocusItem();
+    walk(*window.contentItem(), 1.0, QRectF(0, 0, g.width(), g.height()), w, out);
+    out.raw("]}");
 }
 
 }  // namespace tessik::detail_item_map_writer
@@ -214,20 +296,32 @@ void ItemMapWriter::frameShown(QQuickWindow* window) {
 }
 
 void ItemMapWriter::write() {
+    namespace d = tessik::detail_item_map_writer;
     fallback_->stop();
     waiting_.clear();
-    Json windows = Json::array();
+    // The windows come last: a driver that finds them as it read them before
+    // need not read them again.
+    d::Text text;
+    text.out.reserve(lastSize_ + 4096);
+    text.raw("{");
+    text.key("serial", true);
+    text.number(++serial_);
+    text.key("answered");
+    text.number(roundFor_);
+    text.key("pid");
+    text.number(QCoreApplication::applicationPid());
+    text.key("windows");
+    text.raw("[");
     for (QWindow* w : QGuiApplication::topLevelWindows()) {
         auto* quick = qobject_cast<QQuickWindow*>(w);
-        if (quick && quick->isVisible()) windows.push_back(describe(*quick));
+        if (!quick || !quick->isVisible()) continue;
+        if (text.out.back() != '[') text.raw(",");
+        d::describeInto(*quick, text);
     }
-    Json map = Json::object();
-    map["serial"] = ++serial_;
-    map["answered"] = roundFor_;
-    map["pid"] = qint64(QCoreApplication::applicationPid());
-    map["windows"] = std::move(windows);
+    text.raw("]}");
+    lastSize_ = qsizetype(text.out.size());
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(json::dump(map)) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.out.data(), qint64(text.out.size())) < 0 || !file.commit()) {
         qWarning().noquote() << "[ItemMap] could not write" << path_ << file.errorString();
     }
     if (requested_ > roundFor_) startRound();
@@ -235,19 +329,7 @@ void ItemMapWriter::write() {
 
 Json ItemMapWriter::describe(QQuickWindow& window) {
     namespace d = tessik::detail_item_map_writer;
-    Json out = Json::object();
-    out["title"] = json::toStd(window.title());
-    out["id"] = qulonglong(window.winId());
-    const QRect g = window.geometry();
-    out["x"] = g.x();
-    out["y"] = g.y();
-    out["width"] = g.width();
-    out["height"] = g.height();
-    out["active"] = window.isActive();
-    Json items = Json::array();
-    d::Walk w;
-    w.focus = window.activeFocusItem();
-    d::walk(*window.contentItem(), 1.0, QRectF(0, 0, g.width(), g.height()), w, items);
-    out["items"] = std::move(items);
-    return out;
+    d::Text text;
+    d::describeInto(window, text);
+    return json::parse(QByteArray::fromRawData(text.out.data(), qsizetype(text.out.size()))).value_or(Json());
 }

@@ -28,7 +28,8 @@ public:
     static ItemMapWriter* installFromEnvironment(QObject* parent, const QString& process = {});
 
     // One window's part of the map: its place on the screen and every item
-    // that has an object name, in drawing order.
+    // that has an object name, in drawing order (parsed from the text the
+    // map holds).
     static Json describe(QQuickWindow& window);
 
     ~ItemMapWriter() override;
@@ -49,4 +50,5 @@ private:
     // Requests read so far, and those the map being prepared answers.
     qint64 requested_ = 0;
     qint64 roundFor_ = 0;
+    qsizetype lastSize_ = 0;
 };

@@ -47,6 +47,7 @@ Window {
         }
     }
     Text { objectName: "label"; x: 0; y: 150; text: "Hello 你好" }
+    Text { objectName: "marks"; x: 0; y: 250; text: "a \"quote\", a \\ and\nlines\t\u0001 \u00e9" }
     Rectangle {
         objectName: "field"; x: 0; y: 180; width: 120; height: 30
         property alias input: secret
@@ -113,6 +114,7 @@ TEST_F(ItemMapWriterTest, ListsNamedItemsWhereAndWhetherTheyShow) {
     // Texts as shown, but never what a password field holds.
     EXPECT_EQ(json::str(entry(map, "label"), "text"), QStringLiteral("Hello 你好"));
     EXPECT_EQ(json::str(entry(map, "plain"), "text"), QStringLiteral("visible words"));
+    EXPECT_EQ(json::str(entry(map, "marks"), "text"), QStringLiteral("a \"quote\", a \\ and\nlines\t\u0001 \u00e9"));
     EXPECT_EQ(entry(map, "plain")["enabled"], false);
     EXPECT_FALSE(entry(map, "secret").contains("text"));
     EXPECT_FALSE(entry(map, "field").contains("text"));
