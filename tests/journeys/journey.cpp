@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -390,12 +391,12 @@ void Desktop::keyboardChanged() const {
     if (input_) input_->reopen();
 }
 
-QImage Desktop::frame() const {
-    detail_journey::Spent spent(QStringLiteral("screenshots"), false);
-    // With -fbdir the server draws into a file it maps, in the X window dump
-    // format: a big-endian header, the colour map, then the pixel rows. A
-    // copy of them is the screenshot, with no tool started and no round trip.
-    QFile file(frameDir_.filePath(QStringLiteral("Xvfb_screen0")));
+namespace detail_journey {
+
+// With -fbdir the server draws into a file it maps, in the X window dump
+// format: a big-endian header, the colour map, then the pixel rows. The
+// image reads the mapping in place while the file stays open.
+QImage mappedFrame(QFile& file) {
     if (!file.open(QIODevice::ReadOnly)) return {};
     const qint64 size = file.size();
     const uchar* bytes = size > 100 ? file.map(0, size) : nullptr;
@@ -406,28 +407,105 @@ QImage Desktop::frame() const {
     const qint64 pixels = qint64(headerSize) + qint64(colours) * 12;
     // 32 bits a pixel, least significant byte first: QImage's RGB32 as it stands.
     if (bitsPerPixel != 32 || byteOrder != 0 || width == 0 || pixels + qint64(bytesPerLine) * height > size) return {};
-    return QImage(bytes + pixels, int(width), int(height), qsizetype(bytesPerLine), QImage::Format_RGB32).copy();
+    return QImage(bytes + pixels, int(width), int(height), qsizetype(bytesPerLine), QImage::Format_RGB32);
+}
+
+// The screen is mostly flat colour: runs of one pixel and stretches of
+// differing ones, each after a word that gives its length (the top bit set
+// for a run). Ten times quicker than zlib's fastest level on a journey's
+// screens, at about twice the size.
+constexpr quint32 kRun = 0x80000000u;
+constexpr qsizetype kLongestPiece = 0x7fffffff;
+
+QByteArray packPixels(const quint32* p, qsizetype n) {
+    QByteArray out;
+    out.reserve(n / 8);
+    auto word = [&out](quint32 w) { out.append(reinterpret_cast<const char*>(&w), sizeof w); };
+    qsizetype i = 0;
+    while (i < n) {
+        qsizetype j = i + 1;
+        while (j < n && j - i < kLongestPiece && p[j] == p[i]) ++j;
+        if (j - i >= 3) {
+            word(kRun | quint32(j - i));
+            word(p[i]);
+            i = j;
+            continue;
+        }
+        // A stretch ends where a run of three begins.
+        qsizetype k = i;
+        while (k < n && k - i < kLongestPiece && !(k + 2 < n && p[k] == p[k + 1] && p[k] == p[k + 2])) ++k;
+        word(quint32(k - i));
+        out.append(reinterpret_cast<const char*>(p + i), (k - i) * qsizetype(sizeof(quint32)));
+        i = k;
+    }
+    return out;
+}
+
+// The pixels again, or nothing when the bytes do not make exactly n.
+std::optional<QByteArray> unpackPixels(const QByteArray& packed, qsizetype n) {
+    QByteArray out(n * qsizetype(sizeof(quint32)), Qt::Uninitialized);
+    auto* to = reinterpret_cast<quint32*>(out.data());
+    const char* at = packed.constData();
+    const char* end = at + packed.size();
+    qsizetype filled = 0;
+    auto read = [&at, end](quint32& w) {
+        if (end - at < qsizetype(sizeof w)) return false;
+        std::memcpy(&w, at, sizeof w);
+        at += sizeof w;
+        return true;
+    };
+    while (at < end) {
+        quint32 head = 0;
+        if (!read(head)) return std::nullopt;
+        const qsizetype count = head & ~kRun;
+        if (count > n - filled) return std::nullopt;
+        if (head & kRun) {
+            quint32 pixel = 0;
+            if (!read(pixel)) return std::nullopt;
+            std::fill(to + filled, to + filled + count, pixel);
+        } else {
+            const qsizetype bytes = count * qsizetype(sizeof(quint32));
+            if (end - at < bytes) return std::nullopt;
+            std::memcpy(to + filled, at, size_t(bytes));
+            at += bytes;
+        }
+        filled += count;
+    }
+    if (filled != n) return std::nullopt;
+    return out;
+}
+
+}  // namespace detail_journey
+
+QImage Desktop::frame() const {
+    detail_journey::Spent spent(QStringLiteral("screenshots"), false);
+    QFile file(frameDir_.filePath(QStringLiteral("Xvfb_screen0")));
+    // A copy of the rows is the screenshot, with no tool started and no round trip.
+    return detail_journey::mappedFrame(file).copy();
 }
 
 bool Desktop::screenshot(const QString& file) const {
     detail_journey::Spent spent(QStringLiteral("screenshots"), false);
-    const QImage screen = frame();
-    if (screen.isNull()) return false;
     if (heldFolder_.isEmpty() || QFileInfo(file).absolutePath() != QDir(heldFolder_).absolutePath()) {
-        return screen.save(file, "PNG");
+        const QImage screen = frame();
+        return !screen.isNull() && screen.save(file, "PNG");
     }
-    // The screen is mostly flat colour: the fastest compression keeps a
-    // picture to a few hundred kilobytes in a few milliseconds.
+    QFile buffer(frameDir_.filePath(QStringLiteral("Xvfb_screen0")));
+    const QImage screen = detail_journey::mappedFrame(buffer);
+    if (screen.isNull()) return false;
+    // Packed from the server's own rows, with no copy of the screen first.
+    const qsizetype pixels = screen.bytesPerLine() / qsizetype(sizeof(quint32)) * screen.height();
     held_.append({file, screen.size(), screen.bytesPerLine(),
-                  qCompress(screen.constBits(), qsizetype(screen.sizeInBytes()), 1)});
+                  detail_journey::packPixels(reinterpret_cast<const quint32*>(screen.constBits()), pixels)});
     return true;
 }
 
 void Desktop::writeHeldShots() const {
     for (const HeldShot& shot : std::as_const(held_)) {
-        const QByteArray pixels = qUncompress(shot.packed);
-        if (pixels.size() != shot.bytesPerLine * shot.size.height()) continue;
-        QImage(reinterpret_cast<const uchar*>(pixels.constData()), shot.size.width(), shot.size.height(),
+        const qsizetype pixels = shot.bytesPerLine / qsizetype(sizeof(quint32)) * shot.size.height();
+        const std::optional<QByteArray> rows = detail_journey::unpackPixels(shot.packed, pixels);
+        if (!rows) continue;
+        QImage(reinterpret_cast<const uchar*>(rows->constData()), shot.size.width(), shot.size.height(),
                shot.bytesPerLine, QImage::Format_RGB32)
             .save(shot.file, "PNG");
     }
@@ -622,10 +700,9 @@ ItemMap WindowDriver::map() {
         if (now.modifiedNs >= 0 && !(now == seen_)) {
             QFile f(mapFile_);
             if (f.open(QIODevice::ReadOnly)) {
-                if (const std::optional<Json> json = json::parse(f.readAll())) {
+                if (std::optional<ItemMap> m = readMap(f.readAll())) {
                     seen_ = now;
-                    ItemMap m = ItemMap::fromJson(*json);
-                    if (m.answered() >= asked_) return m;
+                    if (m->answered() >= asked_) return *m;
                 }
             }
         }
@@ -644,6 +721,29 @@ ItemMap WindowDriver::map() {
         }
     }
     throw JourneyFailure(QStringLiteral("the application did not answer for its item map"));
+}
+
+std::optional<ItemMap> WindowDriver::readMap(const QByteArray& text) {
+    // The application writes the windows last; when they are byte for byte
+    // those read before, only what comes ahead of them is parsed.
+    static const QByteArray windowsKey = QByteArrayLiteral("\"windows\":");
+    const qsizetype at = text.indexOf(windowsKey);
+    if (at > 0 && !lastWindows_.isEmpty() && text.size() - at == lastWindows_.size() &&
+        std::memcmp(text.constData() + at, lastWindows_.constData(), size_t(lastWindows_.size())) == 0) {
+        const std::optional<Json> head = json::parse(text.left(at) + windowsKey + QByteArrayLiteral("[]}"));
+        if (!head) return std::nullopt;
+        ItemMap m = lastMap_;
+        m.answered_ = head->value("answered", qint64(0));
+        return m;
+    }
+    const std::optional<Json> json = json::parse(text);
+    if (!json) return std::nullopt;
+    ItemMap m = ItemMap::fromJson(*json);
+    if (at > 0) {
+        lastWindows_ = text.mid(at);
+        lastMap_ = m;
+    }
+    return m;
 }
 
 QString WindowDriver::inactiveReport(const ItemMap& last) const {

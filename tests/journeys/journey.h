@@ -28,6 +28,10 @@ namespace journeys {
 
 namespace detail_journey {
 struct Ledger;
+// A screenshot's pixels held in memory: runs of one pixel and stretches of
+// differing ones; unpacked, exactly `n` pixels again or nothing.
+QByteArray packPixels(const quint32* pixels, qsizetype n);
+std::optional<QByteArray> unpackPixels(const QByteArray& packed, qsizetype n);
 }
 class XTestInput;
 
@@ -79,6 +83,7 @@ public:
     QString summary() const;
 
 private:
+    friend class WindowDriver;
     qint64 answered_ = 0;
     QList<Item> items_;
 };
@@ -137,7 +142,7 @@ private:
         QString file;
         QSize size;
         qsizetype bytesPerLine = 0;
-        QByteArray packed;  // the pixels, compressed
+        QByteArray packed;  // the pixels, run-length packed
     };
 
     QTemporaryDir dir_;
@@ -224,6 +229,11 @@ private:
         qint64 modifiedNs = -1;
         bool operator==(const Seen&) const = default;
     } seen_;
+    // The windows' text of the last map read and what it held: most maps are
+    // asked again to see that nothing moved, and then read alike.
+    QByteArray lastWindows_;
+    ItemMap lastMap_;
+    std::optional<ItemMap> readMap(const QByteArray& text);
 };
 
 class SubWindowRun;
