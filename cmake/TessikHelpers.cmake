@@ -32,8 +32,10 @@ endfunction()
 # What most files include, parsed once per target. Only headers that rarely
 # change belong here: a change to any of them rebuilds everything. Extra
 # headers for the target (the test framework) come as further arguments.
+# clang keeps the system headers only, the project headers' own among them
+# (cmake/clang_pch.sh says why).
 function(tessik_precompile target)
-  target_precompile_headers(${target} PRIVATE
+  set(headers
     <QtCore/QString>
     <QtCore/QStringList>
     <QtCore/QObject>
@@ -66,6 +68,20 @@ function(tessik_precompile target)
     <vector>
     <string>
     ${ARGN})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(system "")
+    foreach(h IN LISTS headers)
+      if(h MATCHES "^\"(.*)\"$")
+        _tessik_system_includes("${PROJECT_SOURCE_DIR}/src/${CMAKE_MATCH_1}" found)
+        list(APPEND system ${found})
+      else()
+        list(APPEND system "${h}")
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES system)
+    set(headers ${system})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
 # A one-file executable (a test helper, a benchmark) compiled as its library
@@ -73,7 +89,9 @@ endfunction()
 # JSON library again, a third to nearly half of its compile time. Not in the
 # fuzz build, where the library alone carries the fuzzer's coverage flags.
 function(tessik_reuse_library_pch target gui)
-  if(TESSIK_FUZZ)
+  # clang also refuses a header made with other macro definitions (the
+  # library's export macro).
+  if(TESSIK_FUZZ OR CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     return()
   endif()
   if(gui)

@@ -10,10 +10,9 @@
 # template its headers used (the JSON library's literal operators alone
 # instantiate its parser), a third to a half of each check; clang reads only
 # what the header uses and keeps the instantiations in the precompiled header.
-# That header holds system headers only, and clang is given it and writes it
-# by the names /proc/self/cwd/... (the build folder, where every compile runs),
-# so it is the same file in every clone: the compiler cache keeps it, and
-# reuses the checks that load it.
+# That header holds system headers only, and clang makes it as every clang
+# precompiled header is made (cmake/clang_pch.sh): the same file in every
+# clone, which the compiler cache keeps, and reuses the checks that load it.
 clang=""
 cxx=""
 if [ "$1" = "--clang" ]; then
@@ -34,31 +33,16 @@ if [ -n "$clang" ]; then
 fi
 out=""
 src=""
-pch=""
 prev=""
 for arg in "$@"; do
   if [ "$prev" = "-o" ]; then out="$arg"; fi
   if [ "$prev" = "-c" ]; then src="$arg"; fi
-  if [ "$prev" = "-include" ]; then pch="$arg"; fi
   prev="$arg"
 done
 case "$out" in
   *.gch)
     [ -n "$clang" ] || exec "$@"
-    # Without the project's include folders or any path of this clone.
-    skip=0
-    first=1
-    for arg in "$@"; do
-      if [ "$first" = 1 ]; then set --; first=0; fi
-      if [ "$skip" = 1 ]; then skip=0; continue; fi
-      case "$arg" in
-        -include | -o | -c | -x) skip=1; continue ;;
-        -I* | -fdebug-prefix-map=* | -Winvalid-pch) continue ;;
-      esac
-      set -- "$@" "$arg"
-    done
-    exec "$@" -Wno-pragma-system-header-outside-header -Xclang -fno-pch-timestamp \
-      -Xclang -fpch-instantiate-templates -x c++-header "/proc/self/cwd/${pch#"$PWD"/}" -o "/proc/self/cwd/$out" ;;
+    exec "${0%/*}/clang_pch.sh" "$@" ;;
 esac
 if ! "$@"; then
   header="$(sed -n 's/^#include "\(.*\)"$/\1/p' "$src" 2>/dev/null)"
