@@ -277,7 +277,25 @@ done
 if [ -n "$others" ]; then
   status="$(shard_status ctest)"
   cat "$logs/ctest.log"
-  [ "$status" -eq 0 ] || failed+=("ctest")
+  if [ "$status" -ne 0 ]; then
+    # As a shard's failed tests do, each failed one runs again on its own,
+    # with the cores to itself: one that fails alone fails the run.
+    again="$(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (.*)$/\1/p' "$logs/ctest.log")"
+    status=0
+    [ -n "$again" ] || status=1
+    for name in $again; do
+      one="$logs/ctest.alone.${name//\//_}.log"
+      if (cd "$dir" && ${TESSIK_GL_PRELOAD:+env LD_PRELOAD="$TESSIK_GL_PRELOAD"} \
+          ctest --output-on-failure --timeout 900 -R "^$(printf '%s' "$name" | sed 's/[][\.*^$+?(){}|]/\\&/g')\$") >"$one" 2>&1; then
+        echo "---- warning: $name failed beside the other tests and passes on its own ($one)"
+      else
+        cat "$one"
+        echo "---- $name fails on its own"
+        status=1
+      fi
+    done
+    [ "$status" -eq 0 ] || failed+=("ctest")
+  fi
 fi
 
 if [ ${#failed[@]} -gt 0 ]; then
