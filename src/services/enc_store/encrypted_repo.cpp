@@ -2,6 +2,7 @@
 
 #include "foundation/crypto/crypto_core.h"
 #include "foundation/io/atomic_file.h"
+#include "foundation/io/core_apart.h"
 #include "foundation/io/process_pools.h"
 #include "foundation/keychain/vault_keychain.h"
 #include "services/enc_store/checked_key_handoff.h"
@@ -10,6 +11,7 @@
 #include "services/enc_store/repo_io.h"
 #include "services/enc_store/rotation.h"
 #include "services/enc_store/vault_markers.h"
+#include "utils/coro.h"
 #include "utils/thread_hand_over.h"
 
 #include <QCoro/QCoroFuture>
@@ -40,6 +42,13 @@ IndexProbe probeIndex(const VaultLayout& layout) {
     p.index = enc_io::readIfExists(layout.indexEnc);
     if (!p.index) p.holdsContent = layout.holdsVaultContent();
     return p;
+}
+
+// The password check's derivations: behind the global pool's work (the tag
+// store's reads at the same moment) one started up to 6 ms late.
+QThreadPool* derivationPool() {
+    static QThreadPool* const pool = newProcessPool(2);
+    return pool;
 }
 
 // The index read while the key is derived, with the file's stamp taken
@@ -574,10 +583,21 @@ QCoro::Task<bool> EncryptedRepo::verifyPasswordForVault(QString vaultPath, QStri
         };
         std::optional<MkFile> mk = co_await enc_io::run(std::move(readMk));
         if (!mk || password.isEmpty()) co_return false;
-        // The index is read on a second worker while the key is derived.
-        auto readIndex = [layout] { return tessik::detail_encrypted_repo::probeIndexStamped(layout); };
+        // The index is read on a second worker while the key is derived, on
+        // a core of its own: on two cores the read was often queued beside
+        // the derivation, which then took several milliseconds longer.
+        auto apart = CoreApart::make();
+        auto readIndex = [layout, apart] {
+            const CoreApart::KeepOff off(*apart, std::chrono::milliseconds(5));
+            return tessik::detail_encrypted_repo::probeIndexStamped(layout);
+        };
         QCoro::Task<tessik::detail_encrypted_repo::StampedProbe> reading = enc_io::run(std::move(readIndex));
-        SecureBytes key = co_await crypto_core::deriveMk(password, mk->params);
+        auto derive = [password, params = mk->params, apart] {
+            const CoreApart::Claim claim(*apart);
+            return crypto_core::deriveMkBlocking(password, params);
+        };
+        QCoro::Task<SecureBytes> deriving = coro::inBackground(tessik::detail_encrypted_repo::derivationPool(), std::move(derive));
+        SecureBytes key = co_await std::move(deriving);
         tessik::detail_encrypted_repo::StampedProbe found = co_await reading;
         auto check = [layout, found = std::move(found), key]() mutable {
             // A save that landed during the derivation replaced the file: the
