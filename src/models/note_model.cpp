@@ -69,6 +69,11 @@ private:
     EntryBlock* block_ = nullptr;
 };
 
+BlockInFill& blockInFillHere() {
+    thread_local BlockInFill filling;
+    return filling;
+}
+
 template <class T>
 struct EntryBlockAllocator {
     using value_type = T;
@@ -229,10 +234,10 @@ NoteEntry::NoteEntry(QString file, NoteMeta meta, QString text, std::optional<QD
 NoteEntry::NoteEntry(FromRecord, QString file, const QString& title, const QStringList& tags)
     : file_(std::move(file)), meta_(title, tags), text_(maskedText()), masked_(true) {}
 
-std::shared_ptr<NoteEntry> NoteEntry::fromIndexRecord(const IndexRecord& r, const QString& vaultRoot) {
-    // Made for every note of a vault while its library waits: the metadata is
-    // filled in place in the entry (a NoteMeta moved in and destroyed cost as
-    // much as its fields) and the file is one allocation.
+NoteEntry::NoteEntry(FromFields, QString file, NoteMeta&& meta)
+    : file_(std::move(file)), meta_(std::move(meta)), text_(maskedText()), masked_(true) {}
+
+QString NoteEntry::fileForRecord(const IndexRecord& r, const QString& vaultRoot) {
     // The folder's part is the same for every note of a listing; a QDir per
     // record cost about as much as the rest of the entry.
     thread_local QString lastRoot;
@@ -241,11 +246,10 @@ std::shared_ptr<NoteEntry> NoteEntry::fromIndexRecord(const IndexRecord& r, cons
         notesPrefix = QDir(vaultRoot).filePath(QStringLiteral("notes/"));
         lastRoot = vaultRoot;
     }
-    QString file = notesPrefix % r.id % QLatin1String(".md.enc");
-    thread_local BlockInFill filling;
-    auto e = std::allocate_shared<NoteEntry>(EntryBlockAllocator<NoteEntry>(filling.withRoom()), FromRecord{},
-                                             std::move(file), r.title, r.tags);
-    NoteMeta& m = e->meta_;
+    return notesPrefix % r.id % QLatin1String(".md.enc");
+}
+
+void NoteEntry::fillFromRecord(NoteMeta& m, const IndexRecord& r) {
     m.aliases = r.aliases;
     m.pinned = r.pinned;
     m.hidden = r.hidden;
@@ -260,7 +264,27 @@ std::shared_ptr<NoteEntry> NoteEntry::fromIndexRecord(const IndexRecord& r, cons
     m.isDeck = r.isDeck;
     m.enc = true;
     m.alg = QStringLiteral("aes-gcm");
+}
+
+std::shared_ptr<NoteEntry> NoteEntry::fromIndexRecord(const IndexRecord& r, const QString& vaultRoot) {
+    // Made for every note of a vault while its library waits: the metadata is
+    // filled in place in the entry (a NoteMeta moved in and destroyed cost as
+    // much as its fields) and the file is one allocation.
+    auto e = std::allocate_shared<NoteEntry>(EntryBlockAllocator<NoteEntry>(blockInFillHere().withRoom()), FromRecord{},
+                                             fileForRecord(r, vaultRoot), r.title, r.tags);
+    fillFromRecord(e->meta_, r);
     return e;
+}
+
+NoteEntry::RecordFields NoteEntry::fieldsFromIndexRecord(const IndexRecord& r, const QString& vaultRoot) {
+    RecordFields fields{fileForRecord(r, vaultRoot), NoteMeta(r.title, r.tags)};
+    fillFromRecord(fields.meta, r);
+    return fields;
+}
+
+std::shared_ptr<NoteEntry> NoteEntry::fromFields(RecordFields&& fields) {
+    return std::allocate_shared<NoteEntry>(EntryBlockAllocator<NoteEntry>(blockInFillHere().withRoom()), FromFields{},
+                                           std::move(fields.file), std::move(fields.meta));
 }
 
 QString NoteEntry::idFromFile(const QString& file) {

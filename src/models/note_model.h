@@ -136,12 +136,28 @@ public:
     // record, enc true and alg "aes-gcm", file <vault>/notes/<id>.md.enc.
     static std::shared_ptr<NoteEntry> fromIndexRecord(const IndexRecord& record, const QString& vaultRoot);
 
+    // The same in two steps: the file and the metadata, made on any thread,
+    // then the entry, on the thread it is to belong to (where its object
+    // lives); a large listing makes the first step beside the second.
+    struct RecordFields {
+        QString file;
+        NoteMeta meta;
+    };
+    static RecordFields fieldsFromIndexRecord(const IndexRecord& record, const QString& vaultRoot);
+    static std::shared_ptr<NoteEntry> fromFields(RecordFields&& fields);
+
 private:
     struct FromRecord {};
+    struct FromFields {};
+
+    static QString fileForRecord(const IndexRecord& record, const QString& vaultRoot);
+    static void fillFromRecord(NoteMeta& meta, const IndexRecord& record);
 
 public:
     // fromIndexRecord's: the metadata made in its place from the record's title and tags.
     NoteEntry(FromRecord, QString file, const QString& title, const QStringList& tags);
+    // fromFields': both moved in.
+    NoteEntry(FromFields, QString file, NoteMeta&& meta);
 
     // The last path segment without the first of ".md.enc", ".enc", ".md"
     // that ends it (a.md.enc, a.enc and a.md give a; a.json stays a.json).

@@ -1,6 +1,7 @@
 #include "core/library/library_entries.h"
 
 #include "core/library/pin_order.h"
+#include "foundation/io/process_pools.h"
 #include "services/enc_store/index_record.h"
 
 #include <QtCore/QDir>
@@ -8,6 +9,10 @@
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <new>
+#include <thread>
 
 namespace library {
 
@@ -54,6 +59,86 @@ EntryPtr entryFromRecord(const IndexRecord& record, const QString& vaultRoot) {
     e->meta().taskStatus = record.taskStatus;
     e->meta().taskPriority = record.taskPriority;
     return e;
+}
+
+namespace {
+
+NoteEntry::RecordFields fieldsFromRecord(const IndexRecord& record, const QString& vaultRoot) {
+    NoteEntry::RecordFields fields = NoteEntry::fieldsFromIndexRecord(record, vaultRoot);
+    fields.meta.taskStatus = record.taskStatus;
+    fields.meta.taskPriority = record.taskPriority;
+    return fields;
+}
+
+}  // namespace
+
+EntryList entriesFromListed(const std::vector<const IndexRecord*>& records, const QString& vaultRoot) {
+    // Both threads take slices in turn. The helper makes a slice's fields
+    // (the file's text, copies of the record's), which the calling thread
+    // turns into entries as they are ready, in between slices it makes
+    // whole; an entry's object is made where it belongs, with no move
+    // between threads. A helper that does not start leaves all to the caller.
+    constexpr std::size_t kSlice = 128;
+    constexpr std::size_t kAlone = 2 * kSlice;
+    const std::size_t count = records.size();
+    EntryList out(static_cast<qsizetype>(count));
+    EntryPtr* entries = out.data();
+    if (count < kAlone) {
+        for (std::size_t i = 0; i < count; ++i) entries[i] = entryFromRecord(*records[i], vaultRoot);
+        return out;
+    }
+    const std::size_t slices = (count + kSlice - 1) / kSlice;
+    enum : int { kOpen = 0, kFilling = 1, kFilled = 2, kMade = 3 };
+    std::vector<std::atomic<int>> state(slices);
+    // Left unmade until the helper fills a slot: its pages are first
+    // touched there, not here.
+    using Fields = NoteEntry::RecordFields;
+    const std::unique_ptr<void, void (*)(void*)> storage(::operator new(count * sizeof(Fields), std::align_val_t(alignof(Fields))),
+                                                         [](void* p) { ::operator delete(p, std::align_val_t(alignof(Fields))); });
+    Fields* const fields = static_cast<Fields*>(storage.get());
+    std::atomic<std::size_t> next{0};
+    const auto sliceEnd = [count](std::size_t slice) { return std::min(count, (slice + 1) * kSlice); };
+
+    const auto helper = [&] {
+        for (std::size_t slice; (slice = next.fetch_add(1, std::memory_order_relaxed)) < slices;) {
+            state[slice].store(kFilling, std::memory_order_relaxed);
+            for (std::size_t i = slice * kSlice, end = sliceEnd(slice); i < end; ++i) {
+                new (fields + i) Fields(fieldsFromRecord(*records[i], vaultRoot));
+            }
+            state[slice].store(kFilled, std::memory_order_release);
+        }
+    };
+    std::size_t made = 0;  // slices before it are all made
+    const auto adoptFilled = [&](bool wait) {
+        for (; made < slices; ++made) {
+            int s = state[made].load(std::memory_order_acquire);
+            if (s == kOpen && !wait) return;
+            while (wait && (s == kFilling || s == kOpen)) {
+                std::this_thread::yield();
+                s = state[made].load(std::memory_order_acquire);
+            }
+            if (s == kFilling) return;
+            if (s == kMade) continue;
+            for (std::size_t i = made * kSlice, end = sliceEnd(made); i < end; ++i) {
+                entries[i] = NoteEntry::fromFields(std::move(fields[i]));
+                fields[i].~Fields();
+            }
+            state[made].store(kMade, std::memory_order_relaxed);
+        }
+    };
+    const auto caller = [&] {
+        for (std::size_t slice; (slice = next.fetch_add(1, std::memory_order_relaxed)) < slices;) {
+            for (std::size_t i = slice * kSlice, end = sliceEnd(slice); i < end; ++i) {
+                entries[i] = entryFromRecord(*records[i], vaultRoot);
+            }
+            state[slice].store(kMade, std::memory_order_relaxed);
+            adoptFilled(false);
+        }
+        // Every slice is taken: what the helper still fills is waited for.
+        adoptFilled(true);
+    };
+    runAlongside(caller, helper);
+    return out;
 }
 
 EntryList entriesFromRecords(const QList<IndexRecord>& records, const QString& vaultRoot) {

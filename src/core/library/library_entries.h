@@ -9,6 +9,7 @@
 #include <QtCore/QStringList>
 
 #include <memory>
+#include <vector>
 
 struct IndexRecord;
 class PinOrder;
@@ -39,6 +40,10 @@ QStringList displayTags(const QStringList& tags);
 EntryList entriesFromRecords(const QList<IndexRecord>& records, const QString& vaultRoot);
 // The entry of one record, as entriesFromRecords makes it.
 EntryPtr entryFromRecord(const IndexRecord& record, const QString& vaultRoot);
+// The same for records listed in place (a vault's whole index while its
+// library waits): a large list has its entries' fields made on a helper
+// beside the calling thread, which makes every entry object.
+EntryList entriesFromListed(const std::vector<const IndexRecord*>& records, const QString& vaultRoot);
 
 // Pinned first; pinned notes by ascending pin position (no position counts
 // as 1048576); unpinned ones newest update first. Stable.

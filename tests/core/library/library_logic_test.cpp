@@ -16,6 +16,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <gtest/gtest.h>
 
 namespace library_logic_test {
@@ -81,6 +82,39 @@ TEST(LibraryEntries, ScanKeepsEveryStoredTagAndListsShowOnlyRealOnes) {
     EXPECT_EQ(e.meta().taskPriority, QStringLiteral("high"));
     EXPECT_TRUE(e.meta().enc);
     EXPECT_EQ(e.meta().alg, QStringLiteral("aes-gcm"));
+}
+
+// A large listing makes part of its entries on a helper: every entry, in
+// every slice and at the edges between them, is the one the record makes
+// alone, in the records' order, and belongs to the calling thread.
+TEST(LibraryEntries, ListedInPlaceMakesTheSameEntriesInOrder) {
+    QList<IndexRecord> records;
+    for (int i = 0; i < 1000; ++i) {
+        IndexRecord r = rec(QStringLiteral("n%1").arg(i), 1000 - i, i % 7 == 0, {QStringLiteral("t%1").arg(i % 5)});
+        if (i % 3 == 0) r.taskStatus = QStringLiteral("in_progress");
+        if (i % 4 == 0) r.taskPriority = QStringLiteral("high");
+        if (i % 5 == 0) r.aliases = {QStringLiteral("alias %1").arg(i)};
+        if (i % 6 == 0) r.kind = QStringLiteral("diary");
+        if (i % 8 == 0) r.reminderMinutesBefore = 15;
+        records.append(r);
+    }
+    for (const int count : {0, 1, 255, 256, 257, 383, 1000}) {
+        SCOPED_TRACE(count);
+        std::vector<const IndexRecord*> listed;
+        for (int i = 0; i < count; ++i) listed.push_back(&records[i]);
+        const EntryList made = entriesFromListed(listed, kVault);
+        ASSERT_EQ(made.size(), count);
+        for (int i = 0; i < count; ++i) {
+            const EntryPtr alone = entryFromRecord(records[i], kVault);
+            const NoteEntry& e = *made[i];
+            EXPECT_EQ(e.file(), alone->file()) << i;
+            EXPECT_EQ(e.text(), alone->text()) << i;
+            EXPECT_EQ(e.isMasked(), alone->isMasked()) << i;
+            EXPECT_EQ(e.isDirty(), alone->isDirty()) << i;
+            EXPECT_TRUE(e.meta().sameAs(alone->meta())) << i;
+            EXPECT_EQ(e.thread(), QThread::currentThread()) << i;
+        }
+    }
 }
 
 TEST(LibraryEntries, PinnedByPositionThenNewestFirst) {

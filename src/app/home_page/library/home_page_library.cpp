@@ -128,16 +128,17 @@ QCoro::Task<void> HomePageLibrary::scan() {
     }
 
     // Entries straight from the index's records: a copy of every record
-    // first (and its freeing) cost a large vault's launch milliseconds.
-    library::EntryList notes;
-    notes.reserve(repo->recordCount());
-    const QString vaultRoot = *root;
-    auto addEntry = [&notes, &vaultRoot](const IndexRecord& r) {
-        notes.push_back(library::entryFromRecord(r, vaultRoot));
-    };
-    QCoro::Task<void> visiting = repo->visitListed(addEntry);
+    // first (and its freeing) cost a large vault's launch milliseconds. The
+    // records stay in the store, unchanged, until the entries are made
+    // below with no wait in between.
+    std::vector<const IndexRecord*> listed;
+    listed.reserve(static_cast<std::size_t>(repo->recordCount()));
+    auto addRecord = [&listed](const IndexRecord& r) { listed.push_back(&r); };
+    QCoro::Task<void> visiting = repo->visitListed(addRecord);
     co_await std::move(visiting);
     if (alive.expired()) co_return;
+    library::EntryList notes = library::entriesFromListed(listed, *root);
+    listed.clear();
     // The last-started scan decides the list: an earlier one finishing late
     // would list what the vault no longer holds.
     if (serial != scanSerial_ || context().vaultFolder() != root) co_return;
