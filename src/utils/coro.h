@@ -44,7 +44,8 @@ T waitFor(QCoro::Task<T>&& task) {
                 failure = std::current_exception();
             }
             done = true;
-            loop.quit();
+            // A task that ended before the loop ran needs no wake-up of it.
+            if (loop.isRunning()) loop.quit();
         };
         auto running = runner();
         if (!done) loop.exec();
@@ -59,7 +60,8 @@ T waitFor(QCoro::Task<T>&& task) {
                 failure = std::current_exception();
             }
             done = true;
-            loop.quit();
+            // A task that ended before the loop ran needs no wake-up of it.
+            if (loop.isRunning()) loop.quit();
         };
         auto running = runner();
         if (!done) loop.exec();
