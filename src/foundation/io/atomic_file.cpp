@@ -466,6 +466,15 @@ void readSmallNativeGroupInto(const int* folderFds, const char* const* nativeNam
     if (lacking) ringRefused.store(true, std::memory_order_relaxed);
 }
 
+void WriteBackRun::start() {
+    for (const int fd : std::exchange(fds_, {})) {
+#ifdef __linux__
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+        ::close(fd);
+    }
+}
+
 void setRingReadsAllowed(bool allowed) { ringAllowed.store(allowed, std::memory_order_relaxed); }
 
 bool ringReadsAvailable() { return ringAllowed.load(std::memory_order_relaxed) && threadRing().get() != nullptr; }
@@ -625,7 +634,7 @@ void replaceThrough(const QString& target, const QByteArray& data, const QString
 // written into the folder meanwhile waits on. A kill before the name is
 // given leaves nothing behind. False when the file system makes no such
 // files or the name cannot be given this way: nothing was written then.
-bool linkNewFile(const QString& target, const QByteArray& data, const QString& folder) {
+bool linkNewFile(const QString& target, const QByteArray& data, const QString& folder, WriteBackRun* run) {
     static std::atomic<bool> unsupported{false};
     if (unsupported.load(std::memory_order_relaxed)) return false;
     const QByteArray nativeFolder = QFile::encodeName(folder);
@@ -649,8 +658,6 @@ bool linkNewFile(const QString& target, const QByteArray& data, const QString& f
     } closer{fd};
     if (!umaskSparesOwner()) ::fchmod(fd, 0600);
     writeAll(fd, data, target);
-    // As for a named temporary: the later flush mostly waits for what is on its way.
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     // Named through its descriptor where the kernel lets this process (it
     // answers ENOENT where it does not), else through /proc, whose path
     // costs a walk of its own for every file.
@@ -665,7 +672,15 @@ bool linkNewFile(const QString& target, const QByteArray& data, const QString& f
         byDescriptorRefused = true;
         return 0;
     };
-    auto closeOrUnlink = [&closer](const QByteArray& name, const QString& path) {
+    auto closeOrUnlink = [&closer, run](const QByteArray& name, const QString& path) {
+        // As for a named temporary: the later flush mostly waits for what is
+        // on its way. A run starts it later through a descriptor of its own.
+        const int own = run ? ::fcntl(closer.fd, F_DUPFD_CLOEXEC, 0) : -1;
+        if (own >= 0) {
+            run->add(own);
+        } else {
+            ::sync_file_range(closer.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        }
         const int fd = std::exchange(closer.fd, -1);
         if (::close(fd) != 0) {
             const int err = errno;
@@ -696,9 +711,11 @@ bool linkNewFile(const QString& target, const QByteArray& data, const QString& f
 }
 #endif
 
-void replaceUnsynced(const QString& target, const QByteArray& data, const QString& folder) {
+void replaceUnsynced(const QString& target, const QByteArray& data, const QString& folder, WriteBackRun* run) {
 #ifdef __linux__
-    if (linkNewFile(target, data, folder)) return;
+    if (linkNewFile(target, data, folder, run)) return;
+#else
+    (void)run;
 #endif
     const QString tmp = AtomicWriter::tmpSiblingOf(target);
     writeTemporary(target, data, tmp, O_EXCL, false, Target::isNew);
@@ -934,7 +951,7 @@ void purgeStaleTmpFiles(const QString& folder) {
     }
 }
 
-void writeOne(const QString& path, const QByteArray& data, bool unsynced) {
+void writeOne(const QString& path, const QByteArray& data, bool unsynced, atomic_file::WriteBackRun* run = nullptr) {
     // One sweep per folder: listing the folder on the first write of every new
     // file would make creating many notes quadratic.
     const QString folder = atomic_file::folderOf(path);
@@ -948,7 +965,7 @@ void writeOne(const QString& path, const QByteArray& data, bool unsynced) {
     }
     if (sweep) purgeStaleTmpFiles(folder);
     if (unsynced) {
-        atomic_file::replaceUnsynced(path, data, folder);
+        atomic_file::replaceUnsynced(path, data, folder, run);
     } else {
         atomic_file::replaceFile(path, data);
     }
@@ -1056,7 +1073,7 @@ QFuture<void> AtomicWriter::writeUnsynced(const QString& path, const QByteArray&
     return QFuture<void>(enqueue(path, std::move(job)));
 }
 
-void AtomicWriter::writeUnsyncedHere(const QString& path, const QByteArray& data) {
+void AtomicWriter::writeUnsyncedHere(const QString& path, const QByteArray& data, atomic_file::WriteBackRun* run) {
     using namespace tessik::detail_atomic_file;
     // No write of the path under way (a new note's file, nearly always):
     // this thread takes the path's turn and writes at once, without a job
@@ -1073,7 +1090,7 @@ void AtomicWriter::writeUnsyncedHere(const QString& path, const QByteArray& data
         if (mine) {
             std::exception_ptr failure;
             try {
-                writeOne(path, data, true);
+                writeOne(path, data, true, run);
             } catch (...) {
                 failure = std::current_exception();
             }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace atomic_file {
 
@@ -43,6 +44,30 @@ void syncWritten(const QStringList& paths);
 // entries too). The next syncWritten waits for one under way and raises its
 // failure: the files' content may not be on disk then either.
 void flushDiskAhead(const QString& folder);
+
+// The write-back of new files a worker writes one after another with
+// AtomicWriter::writeUnsyncedHere, started for all of them at once when
+// start() is called (or the run ends) instead of after each file. On a
+// virtual disk each write-back started between two files woke the disk's
+// host; started back to back, it takes the later ones while still busy with
+// the first. Nothing about a file's durability changes: each is in place
+// when its write returns, and is flushed by syncWritten as before.
+class WriteBackRun {
+public:
+    WriteBackRun() = default;
+    ~WriteBackRun() { start(); }
+    WriteBackRun(const WriteBackRun&) = delete;
+    WriteBackRun& operator=(const WriteBackRun&) = delete;
+
+    // Takes a descriptor of a written file, its own: closed once the
+    // file's write-back has been started.
+    void add(int fd) { fds_.push_back(fd); }
+    // Starts the write-back of every file added since the last call.
+    void start();
+
+private:
+    std::vector<int> fds_;
+};
 
 // Writes a whole file and fsyncs it (not atomic; for temporaries and copies).
 void writeAndSync(const QString& path, const QByteArray& data);
@@ -162,8 +187,10 @@ public:
     // path is queued (otherwise after them, in turn), returning once the
     // file is in place or throwing IoError: a worker that makes many new
     // files need not wake one of the writer's threads for each. Blocks; for
-    // workers, never the UI thread nor one of the writer's own.
-    void writeUnsyncedHere(const QString& path, const QByteArray& data);
+    // workers, never the UI thread nor one of the writer's own. With a run,
+    // the file's write-back starts with the run's others (a file written in
+    // turn behind other writes of its path starts its own at once).
+    void writeUnsyncedHere(const QString& path, const QByteArray& data, atomic_file::WriteBackRun* run = nullptr);
 
     // A write in two halves, so that the slow half can run while something
     // that must land first is still under way. stage() writes and syncs a

@@ -472,13 +472,17 @@ void NoteCreationService::dispatchBatch(const std::shared_ptr<BatchQueue>& queue
         // files are new, so no other write of them waits, and handing each
         // to the writer's threads cost a wake-up and a wait per note.
         AtomicWriter writer;
+        // The group's files start their write-back together once all are
+        // written: one by one between the files, each start woke a virtual
+        // disk's host again.
+        atomic_file::WriteBackRun writeBack;
         for (const std::shared_ptr<BatchJob>& job : group->jobs) {
             try {
                 QByteArray plain = firstDocumentBytes(job->record, job->options);
                 job->sealed = crypto_core::encryptBytesWithDek(job->dek, plain);
                 wipeBytes(plain);
                 if (job->writeHere) {
-                    writer.writeUnsyncedHere(job->path, job->sealed);
+                    writer.writeUnsyncedHere(job->path, job->sealed, &writeBack);
                     job->written = true;
                     job->sealed = QByteArray();  // freed here, not on the UI thread
                 }
@@ -486,6 +490,7 @@ void NoteCreationService::dispatchBatch(const std::shared_ptr<BatchQueue>& queue
                 job->failure = std::current_exception();
             }
         }
+        writeBack.start();
         // The disk empties its cache of the batch so far while the next
         // groups are written, where the flush that ends the batch waited for
         // all of it at once. Through the vault's own folder, which the batch

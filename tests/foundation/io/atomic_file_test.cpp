@@ -794,3 +794,51 @@ TEST(AtomicWriter, AWriteOnTheCallersThreadWaitsForTheWritesQueuedBeforeIt) {
     EXPECT_NO_THROW(writer.writeUnsyncedHere(blocked, "after"));
     EXPECT_EQ(readFile(blocked), "after");
 }
+
+// Files written in a run are in place, whole and owner-only as soon as each
+// write returns; the run holds a descriptor of each only until their
+// write-back is started (at start() or when the run ends).
+TEST(AtomicWriter, FilesOfAWriteBackRunAreInPlaceAtOnceAndHeldOnlyUntilItStarts) {
+    QTemporaryDir dir;
+    const QString notes = dir.filePath("notes");
+    auto heldInNotes = [&notes] {
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        int held = 0;
+        for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            held += QFileInfo(fds.filePath(fd)).symLinkTarget().startsWith(notes) ? 1 : 0;
+        }
+        return held;
+    };
+    AtomicWriter writer;
+    constexpr int kFiles = 5;
+    auto pathOf = [&notes](int round, int i) { return QStringLiteral("%1/%2-%3.json.enc").arg(notes).arg(round).arg(i); };
+    auto contentOf = [](int round, int i) { return QByteArray::number(round * 100 + i).repeated(1000 + i); };
+    QStringList written;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        {
+            atomic_file::WriteBackRun run;
+            for (int i = 0; i < kFiles; ++i) {
+                writer.writeUnsyncedHere(pathOf(round, i), contentOf(round, i), &run);
+                EXPECT_EQ(readFile(pathOf(round, i)), contentOf(round, i)) << i;
+                struct stat st {};
+                ASSERT_EQ(stat(QFile::encodeName(pathOf(round, i)).constData(), &st), 0);
+                EXPECT_EQ(st.st_mode & 0777, 0600u);
+                written << pathOf(round, i);
+            }
+            // Held by the run, or started at once where the folder makes no nameless files.
+            const int held = heldInNotes();
+            EXPECT_TRUE(held == kFiles || held == 0) << held;
+            if (round == 0) {
+                run.start();
+                EXPECT_EQ(heldInNotes(), 0);
+            }
+        }
+        EXPECT_EQ(heldInNotes(), 0);
+    }
+    EXPECT_TRUE(QDir(notes).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_NO_THROW(atomic_file::syncWritten(written));
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kFiles; ++i) EXPECT_EQ(readFile(pathOf(round, i)), contentOf(round, i));
+    }
+}

@@ -84,10 +84,13 @@ int main(int argc, char** argv) {
     // new notes is written: each acknowledged once it is in place.
     if (mode == QLatin1String("new_files")) {
         AtomicWriter writer;
+        // Their write-back started eight at a time, as a batch's groups do.
+        atomic_file::WriteBackRun run;
         for (int n = 1;; ++n) {
-            writer.writeUnsyncedHere(QStringLiteral("%1/%2.json").arg(target).arg(n), json::dump(version(n)));
+            writer.writeUnsyncedHere(QStringLiteral("%1/%2.json").arg(target).arg(n), json::dump(version(n)), &run);
             std::fprintf(stdout, "%d\n", n);
             std::fflush(stdout);
+            if (n % 8 == 0) run.start();
         }
     }
     if (mode == QLatin1String("settings")) {
