@@ -41,9 +41,11 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QWindow>
+#include <QtTest/QTest>
 
 #include <deque>
 
@@ -1064,6 +1066,40 @@ TEST_F(VaultFlowTest, WhatAVaultRunWritesIsItsOwnersAlone) {
         EXPECT_EQ(file_modes::of(root), 0700u) << root.toStdString();
         const QStringList open = file_modes::notPrivate(root);
         EXPECT_TRUE(open.isEmpty()) << open.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// With the storage log on, the open vault gets its log however it opened:
+// at the launch (the last vault, its password typed) or from the switcher.
+TEST_F(VaultFlowTest, TheStorageLogFollowsEveryWayAVaultOpens) {
+    const QString a = folder(QStringLiteral("A"));
+    makeVault(a, kPassword);
+    for (const bool atLaunch : {true, false}) {
+        SCOPED_TRACE(atLaunch ? "at the launch" : "from the switcher");
+        TearDown();
+        file.write(Json::object());
+        SetUp();
+        QFile::remove(QDir(a).filePath(QStringLiteral("logs/storage.log")));
+        rememberLast(a);
+        saveSettings([&](AppSettings& s) {
+            s.openLastVaultOnLaunch = true;
+            s.storageLogEnabled = true;
+        });
+        typed.push_back(kPassword);
+        // The log is the process's: no later test may write into this vault's.
+        const auto closeLog = qScopeGuard([] { DiagnosticLog::instance().disposeFileLog(); });
+        if (atLaunch) {
+            runSync(vault->bootstrapOnLaunch());
+        } else {
+            ASSERT_TRUE(open(a));
+        }
+        ASSERT_EQ(page->vaultFolder(), a);
+        EXPECT_TRUE(QTest::qWaitFor([] { return DiagnosticLog::instance().fileLogEnabled(); }, 5000));
+        DiagnosticLog::instance().recordStorage(QStringLiteral("probe"), QStringLiteral("ok"), {});
+        ASSERT_TRUE(DiagnosticLog::instance().flushBlocking(5000));
+        QFile log(QDir(a).filePath(QStringLiteral("logs/storage.log")));
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(log.readAll().contains("action=probe")) << "the vault's own log";
     }
 }
 

@@ -615,6 +615,7 @@ QCoro::Task<void> HomePageVault::setup() {
     // lists the vault: the list waits on none of it.
     QCoro::Task<void> recording = recordRecent(folder);
     setupBackup(folder, true);
+    DiagnosticLog::instance().initFileLog(folder, context().pageSettings().storageLogEnabled);
     co_await scan();
     co_await std::move(recording);
     if (!self) co_return;
