@@ -7,6 +7,8 @@
 #include <QtGui/QFontInfo>
 #include <QtGui/QRawFont>
 
+#include <fontconfig/fontconfig.h>
+
 #include <iterator>
 #include <optional>
 #include <thread>
@@ -42,6 +44,13 @@ TEST(AppFonts, EveryWarmedFontIsInstalledWithItsGlyphs) {
 // glyphs. The setup leaves out the compressed copies, so the window's first
 // icons do not wait for a Brotli decode of the WOFF2 file.
 TEST(AppFonts, FontconfigIsSetUpWithTheIconFontsUncompressedFileOnly) {
+    // The system's own setup first: an earlier test may have left the app's.
+    FcConfig* system = FcInitLoadConfigAndFonts();
+    ASSERT_NE(system, nullptr);
+    ASSERT_TRUE(FcConfigSetCurrent(system));
+#if FC_VERSION >= 21391
+    FcConfigDestroy(system);
+#endif
     const QStringList before = app_fonts::iconFontFiles();
     ASSERT_FALSE(before.isEmpty()) << "the icon font package is missing";
     ASSERT_TRUE(app_fonts::setUpFontconfig());

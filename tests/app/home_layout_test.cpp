@@ -35,6 +35,9 @@ void spin() {
 class HomeLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A store of this test's own: the tag uses an earlier test recorded
+        // would count here.
+        TagServiceV2::setInstance(&tags);
         app = shell_test::loadedApp(file.store, timers);
         page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window));
         layout = page->part<HomeLayout>();
@@ -44,6 +47,7 @@ protected:
         drainPendingWork([this] { file.store.waitForIdle(); });
         page.reset();
         app.reset();
+        TagServiceV2::setInstance(nullptr);
     }
 
     // A note updated at `updatedMs` (also its creation time unless given).
@@ -78,6 +82,7 @@ protected:
         return prefs;
     }
 
+    TagServiceV2 tags;
     SettingsFile file;
     FakeWindow window;
     std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();

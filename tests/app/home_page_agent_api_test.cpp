@@ -9,6 +9,7 @@
 #include "core/agent_api/agent_api_server.h"
 #include "core/agent_api/agent_api_wire.h"
 #include "platform/keychain.h"
+#include "services/enc_store/encrypted_repo.h"
 #include "support/coro.h"
 #include "support/home_page_fixture.h"
 #include "support/shell_doubles.h"
@@ -49,6 +50,9 @@ protected:
 
     // The settings file as an older build left it, then the page at launch.
     void launch(Json ai) {
+        // No vault is open here. Tests that opened one may leave its
+        // repository current: work of theirs still under way holds it.
+        EncryptedRepo::setCurrent(nullptr);
         auto kc = std::make_unique<UnreadableKeychain>();
         keychain = kc.get();
         Keychain::setInstance(std::move(kc));

@@ -1,4 +1,5 @@
 #include "app/home_page/home_page_state.h"
+#include "core/templates/template_manager.h"
 #include "core/background_flush_bridge/background_flush_bridge.h"
 #include "models/note_model.h"
 #include "services/notifications/reminder_scheduler.h"
@@ -37,6 +38,9 @@ private:
 class HomePageTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The process's template library starts once: after an earlier
+        // test's page its start-up would be over before this page's launch.
+        TemplateManager::setInstanceForTests(&templates);
         NotesApp::Options o;
         o.settings = &file.store;
         o.timers = timers;
@@ -56,6 +60,7 @@ protected:
         drainPendingWork([this] { file.store.waitForIdle(); });
         page.reset();
         app.reset();
+        TemplateManager::setInstanceForTests(nullptr);
     }
 
     std::shared_ptr<NoteEntry> entry(const QString& id, bool protectedByPassword) {
@@ -64,6 +69,7 @@ protected:
         return std::make_shared<NoteEntry>(QStringLiteral("/v/notes/%1.md.enc").arg(id), meta, QStringLiteral("body"));
     }
 
+    TemplateManager templates;
     SettingsFile file;
     RecordingBus bus;
     RecordingScheduler scheduler;
