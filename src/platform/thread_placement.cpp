@@ -34,6 +34,8 @@ bool setProcessors(long tid, const cpu_set_t& set) {
 
 int currentCpu() { return ::sched_getcpu(); }
 
+long currentThreadId() { return static_cast<long>(::gettid()); }
+
 bool moveOff(long tid, int cpu) {
     if (cpu < 0 || cpu >= CPU_SETSIZE) return false;
     cpu_set_t allowed;
@@ -68,10 +70,10 @@ std::string threadName(long tid) {
     return name;
 }
 
-void Held::keep(long tid, int cpu, Where where) {
-    if (tid <= 0 || cpu < 0 || cpu >= CPU_SETSIZE) return;
+bool Held::keep(long tid, int cpu, Where where) {
+    if (tid <= 0 || cpu < 0 || cpu >= CPU_SETSIZE) return false;
     cpu_set_t allowed;
-    if (!processorsOf(tid, allowed) || !CPU_ISSET(cpu, &allowed) || CPU_COUNT(&allowed) < 2) return;
+    if (!processorsOf(tid, allowed) || !CPU_ISSET(cpu, &allowed) || CPU_COUNT(&allowed) < 2) return false;
     cpu_set_t kept;
     CPU_ZERO(&kept);
     if (where == Where::onlyOn) {
@@ -80,10 +82,11 @@ void Held::keep(long tid, int cpu, Where where) {
         kept = allowed;
         CPU_CLR(cpu, &kept);
     }
-    if (!setProcessors(tid, kept)) return;
+    if (!setProcessors(tid, kept)) return false;
     Thread thread{tid, {}};
     std::memcpy(thread.processors.data(), &allowed, sizeof allowed);
     threads_.push_back(thread);
+    return true;
 }
 
 Held::~Held() {
@@ -97,10 +100,11 @@ Held::~Held() {
 #else
 
 int currentCpu() { return -1; }
+long currentThreadId() { return 0; }
 bool moveOff(long, int) { return false; }
 std::vector<long> threadIds() { return {}; }
 std::string threadName(long) { return {}; }
-void Held::keep(long, int, Where) {}
+bool Held::keep(long, int, Where) { return false; }
 Held::~Held() = default;
 
 #endif

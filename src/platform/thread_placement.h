@@ -12,6 +12,9 @@ namespace thread_placement {
 // The processor the calling thread runs on, or -1.
 int currentCpu();
 
+// The calling thread's id (as threadIds() lists it), or 0.
+long currentThreadId();
+
 // Moves thread `tid` (0: the calling one) off processor `cpu` and gives it
 // back the processors it may run on, so it goes on wherever the scheduler
 // puts it next. False when there was nothing to do: it may run only on `cpu`,
@@ -39,7 +42,8 @@ public:
     Held(const Held&) = delete;
     Held& operator=(const Held&) = delete;
 
-    void keep(long tid, int cpu, Where where);
+    // True when the thread is now kept so.
+    bool keep(long tid, int cpu, Where where);
 
 private:
     struct Thread {

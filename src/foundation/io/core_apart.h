@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/thread_placement.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -27,8 +29,7 @@ public:
 
     private:
         CoreApart& apart_;
-        bool pinned_ = false;
-        unsigned char saved_[128] = {};
+        thread_placement::Held held_;
     };
 
     // On the side job's thread: waits up to `wait` for the claim (the
@@ -36,13 +37,11 @@ public:
     class KeepOff {
     public:
         KeepOff(CoreApart& apart, std::chrono::milliseconds wait);
-        ~KeepOff();
         KeepOff(const KeepOff&) = delete;
         KeepOff& operator=(const KeepOff&) = delete;
 
     private:
-        bool moved_ = false;
-        unsigned char saved_[128] = {};
+        thread_placement::Held held_;
     };
 
     // The core claimed, -1 before a claim or after its end.
