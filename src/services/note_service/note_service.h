@@ -222,7 +222,8 @@ public:
     void clearPrimaryJsonCache(const QString& noteId);
     void clearAllPrimaryJsonCache();
     bool isPrimaryJsonCached(const QString& noteId) const { return primaryJsonCache_.contains(noteId); }
-    // Forgets the note's last write time and content hash.
+    // Forgets the note's last write time and content hash, and what a read
+    // showed of its stored document.
     void cleanupDebounceState(const QString& noteId);
     QCoro::Task<std::optional<QByteArray>> readAttachmentSmart(QString noteId, QString resourceId);
     // Whether the last write of the note failed and is waiting for a retry.
@@ -333,6 +334,8 @@ private:
     std::optional<std::weak_ptr<EncryptedRepo>> openVaultOrNone() const;
     QCoro::Task<bool> readPrimaryJsonEnabled();
     void cachePut(const QString& noteId, Json document);
+    void forgetStoredForm(const QString& noteId);
+    bool storedFormForgottenSince(const QString& noteId, quint64 mark) const;
     void storage(const QString& action, const QString& result, const QString& noteId,
                  const std::optional<QString>& caller = std::nullopt,
                  const std::optional<QString>& detail = std::nullopt) const;
@@ -368,6 +371,19 @@ private:
     QHash<QString, PrimaryJsonPending> pendingPrimaryJson_;
     QHash<QString, qint64> lastPrimaryJsonWrite_;
     QHash<QString, QString> lastPrimaryJsonHash_;
+    // What a read from the vault showed of a note's stored document, for a
+    // note this store has not written since: a save of the same content is
+    // then skipped as one of its own last write would be.
+    struct StoredForm {
+        qint64 updatedAt = 0;
+        QString hash;
+    };
+    QHash<QString, StoredForm> storedForms_;
+    // A count of forgets, and per note the count at its last one: a read
+    // that a write or a forget overtook keeps nothing of what it read.
+    quint64 storedFormForgets_ = 0;
+    quint64 allStoredFormsForgotten_ = 0;
+    QHash<QString, quint64> storedFormForgotten_;
     QHash<QString, Json> primaryJsonCache_;
     QHash<QString, qint64> primaryJsonCacheTime_;
     QSet<QString> protectedCacheIds_;

@@ -34,6 +34,7 @@ namespace tessik::detail_primary_json_saves {
 struct Prepared {
     QString hash;
     bool changed = false;
+    bool sameAsStored = false;  // unchanged against what a read of the vault showed
     Json document;
     QByteArray text;  // the document's compact JSON, UTF-8
     std::optional<QByteArray> sealed;  // that text sealed with the note's key, when it was known
@@ -112,6 +113,106 @@ QString hashOf(const std::vector<QByteArrayView>& blocksText, const NoteMeta& me
     parts.push_back(QByteArrayView("\x1e", 1));
     parts.push_back(shellText);
     return crypto_core::sha256Hex(parts);
+}
+
+// Where a value sits in a document, for the parts of a block that some
+// writers leave out when empty and others write.
+enum class Where { other, top, doc, blocks, block, content };
+
+Where inside(Where where, const std::string& key) {
+    switch (where) {
+        case Where::top: return key == "doc" ? Where::doc : Where::other;
+        case Where::doc: return key == "blocks" ? Where::blocks : Where::other;
+        case Where::blocks: return Where::block;
+        case Where::block: return key == "content" ? Where::content : Where::other;
+        default: return Where::other;
+    }
+}
+
+bool emptyPartLeftOut(Where where, const std::string& key, const Json& value) {
+    return (where == Where::block && key == "attrs" && value.is_object() && value.empty()) ||
+           (where == Where::content && key == "spans" && value.is_array() && value.empty());
+}
+
+// The compact text of a value with every object's members in key order: the
+// editor writes a block's members in an order of its own and other writers
+// in theirs, and leaves out an empty "attrs" or "spans" that others write;
+// the note is the same either way. At the top, `doc` (when given) stands for
+// the value's own "doc".
+void appendInKeyOrder(QByteArray& out, const Json& value, Where where, const Json* doc = nullptr) {
+    if (value.is_object()) {
+        using Member = Json::object_t::value_type;
+        std::vector<const Member*> members;
+        members.reserve(value.size());
+        for (const Member& m : value.get_ref<const Json::object_t&>()) {
+            if (!emptyPartLeftOut(where, m.first, m.second)) members.push_back(&m);
+        }
+        std::sort(members.begin(), members.end(), [](const Member* a, const Member* b) { return a->first < b->first; });
+        out.append('{');
+        for (size_t i = 0; i < members.size(); ++i) {
+            if (i > 0) out.append(',');
+            const std::string& key = members[i]->first;
+            if (!json_fast::appendEscaped(out, key.data(), qsizetype(key.size()))) json_fast::appendJson(out, Json(key));
+            out.append(':');
+            const bool substituted = doc && where == Where::top && key == "doc";
+            appendInKeyOrder(out, substituted ? *doc : members[i]->second, inside(where, key));
+        }
+        out.append('}');
+    } else if (value.is_array()) {
+        out.append('[');
+        for (size_t i = 0; i < value.size(); ++i) {
+            if (i > 0) out.append(',');
+            appendInKeyOrder(out, value[i], Where::other);
+        }
+        out.append(']');
+    } else {
+        json_fast::appendJson(out, value);
+    }
+}
+
+// A digest of a whole document, its "doc" being `doc`, that neither member
+// order nor a block's empty parts change.
+QString contentDigest(const Json& document, const Json& doc) {
+    QByteArray text;
+    appendInKeyOrder(text, document, Where::top, &doc);
+    return crypto_core::sha256Hex(text);
+}
+
+// The change time a stored document was written at, when it has one.
+std::optional<qint64> storedChangeTime(const Json& document) {
+    if (!document.is_object()) return std::nullopt;
+    const auto meta = document.find("meta");
+    if (meta == document.end() || !meta->is_object() || !document.contains("doc")) return std::nullopt;
+    const auto at = meta->find("updated_at");
+    if (at == meta->end() || !at->is_number_integer()) return std::nullopt;
+    return at->get<qint64>();
+}
+
+// A document read from the vault: the cache's copy of it, and its change
+// time and digest when it has a change time.
+struct ReadCopy {
+    Json copy;
+    std::optional<qint64> updatedAt;
+    QString digest;
+};
+
+// The copy (when asked for) and the digest of a document read from the
+// vault, beside each other when the document is long.
+ReadCopy readCopyOf(const Json& read, bool copy) {
+    ReadCopy c;
+    const Json* doc = read.is_object() && read.contains("doc") ? &read.at("doc") : nullptr;
+    const bool longNote = doc && doc->is_object() && doc->contains("blocks") && doc->at("blocks").is_object() &&
+                          doc->at("blocks").size() >= kBlocksWorthSplitting;
+    runAlongside(
+        [&] {
+            if (copy) c.copy = read;
+        },
+        [&] {
+            c.updatedAt = storedChangeTime(read);
+            if (c.updatedAt) c.digest = contentDigest(read, *doc);
+        },
+        copy && longNote);
+    return c;
 }
 
 // The compact text of `document` with the pieces of `inner`, joined, as the
@@ -579,6 +680,12 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
     // Hashing, building and encoding a large document are off the UI thread.
     const NoteMeta meta = entry->meta();
     const QString lastHash = lastPrimaryJsonHash_.value(noteId);
+    // A note this store has only read is compared with what the read showed.
+    std::optional<StoredForm> stored;
+    if (lastHash.isEmpty()) {
+        if (auto it = storedForms_.constFind(noteId); it != storedForms_.constEnd()) stored = *it;
+    }
+    const quint64 storedMark = storedFormForgets_;
     // Sealed in the same job: a hand-over to a worker and back fewer. The
     // vault writes it only while the note's key is still this one.
     std::optional<SecureBytes> sealKey;
@@ -588,7 +695,7 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
     auto back = std::make_shared<Json>();  // the edit, should the preparing fail
     if (!sharedDoc) sharedDocText.reset();
     auto prepare = [doc = std::move(doc), sharedDoc = std::move(sharedDoc), sharedDocText = std::move(sharedDocText),
-                    meta, noteId, updated, lastHash, back, sealKey]() mutable {
+                    meta, noteId, updated, lastHash, stored, back, sealKey]() mutable {
         namespace d = tessik::detail_primary_json_saves;
         d::Prepared p;
         auto seal = [&p, &sealKey] {
@@ -664,6 +771,16 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
             p.sealed.reset();
             return p;
         }
+        if (stored) {
+            // The document as it would have been written at the stored change time.
+            const Json shell = primary_note::build(Json::object(), meta, noteId, stored->updatedAt);
+            if (d::contentDigest(shell, blocks) == stored->hash) {
+                wipeBytes(p.text);
+                p.sealed.reset();
+                p.sameAsStored = true;
+                return p;
+            }
+        }
         p.changed = true;
         document["doc"] = std::move(blocks);
         if (p.text.isEmpty()) {
@@ -682,9 +799,15 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
     }
     if (alive.expired()) co_return false;
     if (!prepared.changed) {
+        // Later saves of the same content skip on the hash alone.
+        if (prepared.sameAsStored && !storedFormForgottenSince(noteId, storedMark)) {
+            lastPrimaryJsonHash_.insert(noteId, prepared.hash);
+        }
         if (noteWrites_.value(noteId) == turn) noteWrites_.remove(noteId);
         co_return false;
     }
+    // From here the file may change, whether or not the write succeeds.
+    forgetStoredForm(noteId);
     // The text written, shared rather than copied: a failed write hands the
     // edit back from it, and it is wiped here either way.
     QByteArray kept = prepared.text;
@@ -882,6 +1005,25 @@ bool NoteService::refreshPrimaryJsonCacheTtl(const QString& noteId) {
 void NoteService::clearPrimaryJsonCache(const QString& noteId) {
     primaryJsonCache_.remove(noteId);
     primaryJsonCacheTime_.remove(noteId);
+    // Callers clear a note's copy when its file changed or must be read again.
+    forgetStoredForm(noteId);
+}
+
+void NoteService::forgetStoredForm(const QString& noteId) {
+    storedForms_.remove(noteId);
+    ++storedFormForgets_;
+    // Past a few thousand notes one mark for all keeps the table small; a read
+    // under way then keeps nothing, which costs only a write that may be skipped.
+    if (storedFormForgotten_.size() >= 4096) {
+        storedFormForgotten_.clear();
+        allStoredFormsForgotten_ = storedFormForgets_;
+        return;
+    }
+    storedFormForgotten_.insert(noteId, storedFormForgets_);
+}
+
+bool NoteService::storedFormForgottenSince(const QString& noteId, quint64 mark) const {
+    return allStoredFormsForgotten_ > mark || storedFormForgotten_.value(noteId, 0) > mark;
 }
 
 void NoteService::clearAllPrimaryJsonCache() {
@@ -895,6 +1037,9 @@ void NoteService::clearAllPrimaryJsonCache() {
             if (!protectedCacheIds_.contains(id)) clearPrimaryJsonCache(id);
         }
     }
+    storedForms_.clear();
+    storedFormForgotten_.clear();
+    allStoredFormsForgotten_ = ++storedFormForgets_;
     storage(QStringLiteral("clearAllCache"), QStringLiteral("ok"), QString(), QStringLiteral("_scan"),
             QStringLiteral("cleared=%1 protected=%2").arg(cached).arg(kept));
 }
@@ -902,11 +1047,15 @@ void NoteService::clearAllPrimaryJsonCache() {
 void NoteService::cleanupDebounceState(const QString& noteId) {
     lastPrimaryJsonWrite_.remove(noteId);
     lastPrimaryJsonHash_.remove(noteId);
+    forgetStoredForm(noteId);
 }
 
 void NoteService::clearAllDebounceMetadata() {
     lastPrimaryJsonWrite_.clear();
     lastPrimaryJsonHash_.clear();
+    storedForms_.clear();
+    storedFormForgotten_.clear();
+    allStoredFormsForgotten_ = ++storedFormForgets_;
     legacyFingerprints_.clear();
     primaryJsonCache_.clear();
     primaryJsonCacheTime_.clear();
@@ -932,6 +1081,8 @@ QSet<QString> NoteService::freshCachedPrimaryJsonIds() const {
 }
 
 QCoro::Task<std::optional<Json>> NoteService::tryReadPrimaryJson(QString noteId, std::optional<QString> npPassword) {
+    namespace d = tessik::detail_primary_json_saves;
+    std::weak_ptr<bool> alive = alive_;
     auto cached = primaryJsonCache_.constFind(noteId);
     if (cached != primaryJsonCache_.constEnd()) {
         auto time = primaryJsonCacheTime_.constFind(noteId);
@@ -941,6 +1092,7 @@ QCoro::Task<std::optional<Json>> NoteService::tryReadPrimaryJson(QString noteId,
         }
         clearPrimaryJsonCache(noteId);
     }
+    const quint64 mark = storedFormForgets_;
     try {
         if (isChildWindow()) {
             std::shared_ptr<WindowChannel> main = mainWindow_;
@@ -950,6 +1102,11 @@ QCoro::Task<std::optional<Json>> NoteService::tryReadPrimaryJson(QString noteId,
             args["np_password"] = npPassword ? Json(json::toStd(*npPassword)) : Json();
             Json answer = co_await main->invokeMethod(window_methods::kReadPrimaryJson, std::move(args));
             if (!answer.is_object()) co_return std::nullopt;
+            auto reading = coro::inBackground([&read = std::as_const(answer)] { return d::readCopyOf(read, false); });
+            const d::ReadCopy form = co_await std::move(reading);
+            if (!alive.expired() && form.updatedAt && !storedFormForgottenSince(noteId, mark)) {
+                storedForms_.insert(noteId, StoredForm{*form.updatedAt, form.digest});
+            }
             co_return answer;
         }
         // A note created moments ago has its tab open before its first
@@ -961,7 +1118,18 @@ QCoro::Task<std::optional<Json>> NoteService::tryReadPrimaryJson(QString noteId,
             storage(QStringLiteral("readPJ"), QStringLiteral("null"), noteId);
             co_return std::nullopt;
         }
-        cachePut(noteId, *document);
+        // The cache's copy and the digest a later save is compared with are
+        // made off the UI thread.
+        auto copying = coro::inBackground([&read = std::as_const(*document)] { return d::readCopyOf(read, true); });
+        d::ReadCopy made = co_await std::move(copying);
+        if (alive.expired()) co_return document;
+        if (storedFormForgottenSince(noteId, mark)) {
+            // Written or forgotten meanwhile: what was read may be older than the file.
+            releaseOnWorker(std::move(made.copy));
+        } else {
+            cachePut(noteId, std::move(made.copy));
+            if (made.updatedAt) storedForms_.insert(noteId, StoredForm{*made.updatedAt, made.digest});
+        }
         qsizetype rootLen = -1;
         const Json& doc = document->contains("doc") ? (*document)["doc"] : Json();
         if (doc.is_object() && doc.contains("root") && doc["root"].is_array()) rootLen = doc["root"].size();

@@ -113,6 +113,90 @@ TEST_F(PrimarySaveTest, UnchangedContentIsSkippedButEveryMetadataChangeIsWritten
     }
 }
 
+// A note this store has only read since the vault opened: a save of what
+// the read showed, its blocks' members in any order, writes nothing and keeps
+// the change time; a save that differs from the file is written, and so is
+// one made after the file changed since the read.
+TEST_F(PrimarySaveTest, ASaveOfANoteOnlyReadIsComparedWithTheStoredDocument) {
+    auto repo = open(QStringLiteral("pw"));
+    auto entry = newNote(*repo, QStringLiteral("Walk"));
+    const QString id = entry->id();
+    const QString file = QStringLiteral("notes/") + id + QStringLiteral(".json.enc");
+    auto membersReversed = [](Json doc) {
+        for (auto& [key, block] : doc["blocks"].items()) {
+            Json turned = Json::object();
+            for (auto it = block.rbegin(); it != block.rend(); ++it) turned[it.key()] = *it;
+            block = std::move(turned);
+        }
+        return doc;
+    };
+    auto withText = [](Json doc, const char* text) {
+        doc["blocks"]["b1"]["content"]["text"] = text;
+        return doc;
+    };
+    auto theirs = [&] {
+        std::optional<Json> other = runSync(repo->readPrimaryJson(id));
+        (*other)["doc"]["blocks"]["b1"]["content"]["text"] = "theirs";
+        runSync(repo->writePrimaryJson(id, *other));
+    };
+    struct Case {
+        const char* what;
+        std::function<Json(const Json& read)> save;
+        std::function<void()> afterRead;
+        bool written;
+        const char* stored;
+    };
+    const std::vector<Case> cases{
+        {"as read", [](const Json& read) { return read; }, {}, false, "walk"},
+        {"as read, members in another order", membersReversed, {}, false, "walk"},
+        {"edited", [&](const Json& read) { return withText(read, "walks"); }, {}, true, "walks"},
+        {"renamed", [](const Json& read) { return read; }, [&] { entry->setTitle(QStringLiteral("Run")); }, true, "walk"},
+        {"after another writer, told to the store",
+         [](const Json& read) { return read; },
+         [&] {
+             theirs();
+             runSync(store->adoptOutsideWrite(id));
+         },
+         true, "walk"},
+        {"after another writer that cleared the copy",
+         [](const Json& read) { return read; },
+         [&] {
+             theirs();
+             store->clearPrimaryJsonCache(id);
+         },
+         true, "walk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        entry->setTitle(QStringLiteral("Walk"));
+        clock->advanceMs(10'000);
+        runSync(store->writePrimaryJsonSilent(blockDoc(QStringLiteral("walk")), entry, id));
+        store->clearAllDebounceMetadata();
+        const QByteArray before = read(file);
+        const qint64 changed = repo->recordCopy(id)->updated;
+        const int writes = int(log.written.size());
+        clock->advanceMs(10'000);
+
+        const std::optional<Json> opened = runSync(store->tryReadPrimaryJson(id));
+        ASSERT_TRUE(opened.has_value());
+        if (c.afterRead) c.afterRead();
+        store->savePrimaryJsonDebounced(c.save((*opened)["doc"]), entry, id);
+        runSync(store->flushPrimaryJson(id));
+        EXPECT_EQ(int(log.written.size()), writes + (c.written ? 1 : 0));
+        EXPECT_EQ(onDisk(*repo, id), QLatin1String(c.stored));
+        if (!c.written) {
+            EXPECT_EQ(read(file), before);
+            EXPECT_EQ(repo->recordCopy(id)->updated, changed);
+            // Known now as stored: the same save again skips on its hash.
+            store->savePrimaryJsonDebounced(c.save((*opened)["doc"]), entry, id);
+            runSync(store->flushPrimaryJson(id));
+            EXPECT_EQ(int(log.written.size()), writes);
+        } else {
+            EXPECT_GT(repo->recordCopy(id)->updated, changed);
+        }
+    }
+}
+
 TEST_F(PrimarySaveTest, AFailedWriteKeepsTheEditRetriesAndReportsTheError) {
     auto failing = std::make_shared<bool>(true);
     EncryptedRepo::WriteAtomic flaky = failingNoteWrites(failing);
@@ -492,6 +576,43 @@ TEST_F(BarrierTest, SubWindowReadsAndWritesGoThroughTheMainWindow) {
     clock->advanceMs(6000);  // past the sub-window's own cache
     EXPECT_EQ(firstText(runSync(sub->tryReadPrimaryJson(id))), QStringLiteral("from sub"));
     EXPECT_EQ(mainEnd->answeredCalls(), 2);
+}
+
+// A read that a change of the note overtakes keeps nothing of what it read:
+// the save of the content it showed still goes to the file.
+TEST_F(BarrierTest, AReadOvertakenByAChangeOfTheNoteIsNotTakenForTheStoredDocument) {
+    auto repo = open(QStringLiteral("pw"));
+    auto entry = newNote(*repo, QStringLiteral("Walk"));
+    const QString id = entry->id();
+    runSync(store->writePrimaryJsonSilent(blockDoc(QStringLiteral("walk")), entry, id));
+    // The main window reads the note, then answers only once the gate opens.
+    auto gate = std::make_shared<QPromise<void>>();
+    gate->start();
+    auto readDone = std::make_shared<bool>(false);
+    mainEnd->setMethodHandler(window_methods::kReadPrimaryJson, [repo, gate, readDone, id](Json) -> QCoro::Task<Json> {
+        std::optional<Json> document = co_await repo->readPrimaryJson(id);
+        *readDone = true;
+        QFuture<void> open = gate->future();
+        co_await open;
+        co_return document ? std::move(*document) : Json();
+    });
+    std::optional<Json> opened;
+    auto reading = [&]() -> QCoro::Task<void> { opened = co_await sub->tryReadPrimaryJson(id); };
+    Started read = start(reading());
+    ASSERT_TRUE(pumpUntil([&] { return *readDone; }));
+
+    std::optional<Json> other = runSync(repo->readPrimaryJson(id));
+    (*other)["doc"]["blocks"]["b1"]["content"]["text"] = "theirs";
+    runSync(repo->writePrimaryJson(id, *other));
+    runSync(sub->adoptOutsideWrite(id));
+    gate->finish();
+    ASSERT_TRUE(pumpUntil([&] { return *read.done; }));
+    ASSERT_EQ(firstText(opened), QStringLiteral("walk")) << "the read showed the note before the change";
+
+    sub->savePrimaryJsonDebounced(blockDoc(QStringLiteral("walk")), entry, id);
+    runSync(sub->flushPrimaryJson(id));
+    EXPECT_EQ(subLog.written.size(), 1);
+    EXPECT_EQ(onDisk(*repo, id), QStringLiteral("walk"));
 }
 
 TEST_F(BarrierTest, BarrierWaitsForCreationsThenMainThenSubWindows) {

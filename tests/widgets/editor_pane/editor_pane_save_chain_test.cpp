@@ -280,6 +280,96 @@ TEST_F(EditorPaneTest, ADraftOfTheUneditedNoteIsNeitherCopiedNorSaved) {
     EXPECT_EQ(stored(rec.id).first(), QStringLiteral("Weekly review!"));
 }
 
+// A note the store has only read since the vault opened: a letter typed and
+// taken back (or an edit undone) with the editor's draft tick between them
+// hands the store the note as stored, in the editor's own member order.
+// Nothing is written: the file, its change time and the notes' order by it
+// stay as they were. An edit that stays is written as ever.
+TEST_F(EditorPaneTest, AnEditTakenBackAfterItsDraftLeavesANoteOnlyReadAsStored) {
+    struct Case {
+        const char* what;
+        std::function<void(EditorPaneState&)> takeBack;
+    };
+    const std::vector<Case> cases{
+        {"erased",
+         [this](EditorPaneState& pane) {
+             using namespace docedit;
+             RichDocEditorState& s = editorOf(pane);
+             for (const NodePtr& n : s.document()->nodes()) {
+                 if (const TextNode* t = asText(n)) {
+                     const int end = int(t->text().length());
+                     s.editor()->execute(request<DeleteContentRequest>(
+                         DocumentRange{DocumentPosition::text(n->id(), end - 1), DocumentPosition::text(n->id(), end)}));
+                     s.noteUserInput();
+                     return;
+                 }
+             }
+         }},
+        // The tick after an undo waits out its half-second cooldown; the
+        // draft it then emits is sent at once here.
+        {"undone",
+         [this](EditorPaneState& pane) {
+             editorOf(pane).undoWys();
+             frame(pane);
+             editorOf(pane).drafts().emitDraftNowFromDoc(QStringLiteral("undo"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto older = newNote(QStringLiteral("Older"), {QStringLiteral("walk")});
+        clock->advanceMs(60'000);
+        auto newer = newNote(QStringLiteral("Newer"), {QStringLiteral("run")});
+        store->clearAllDebounceMetadata();  // as a vault opened: nothing written in this run
+        const QString file = QStringLiteral("notes/") + older->id() + QStringLiteral(".json.enc");
+        const QByteArray before = read(file);
+        const qint64 changed = repo->recordCopy(older->id())->updated;
+        auto order = [&] {
+            const qint64 a = repo->recordCopy(older->id())->updated;
+            const qint64 b = repo->recordCopy(newer->id())->updated;
+            return a > b ? QStringList{older->id(), newer->id()} : QStringList{newer->id(), older->id()};
+        };
+        ASSERT_EQ(order(), (QStringList{newer->id(), older->id()}));
+        clock->advanceMs(60'000);
+
+        EditorPaneState& pane = mount(older);
+        ASSERT_TRUE(pane.restoredFromPrimaryJson());
+        const int writes = int(log.written.size());
+        auto pendingText = [&] {
+            const NoteService::PrimaryJsonPending* p = store->pendingPrimaryJson(older->id());
+            if (!p) return QStringLiteral("<none>");
+            const Json& doc = p->doc.is_null() && p->sharedDoc ? *p->sharedDoc : p->doc;
+            return textsOf(doc).value(0);
+        };
+        typeAtEnd(pane, QStringLiteral("x"));
+        advance(150ms);  // one draft tick
+        ASSERT_EQ(pendingText(), QStringLiteral("walkx")) << "the letter's draft reached the store";
+        c.takeBack(pane);
+        // Draft ticks (an undo's comes after its half-second cooldown), all
+        // before the letter's own save falls due.
+        for (int i = 0; i < 6 && pendingText() != QStringLiteral("walk"); ++i) {
+            frame(pane);
+            advance(100ms);
+        }
+        ASSERT_EQ(pendingText(), QStringLiteral("walk")) << "the draft taken back reached the store";
+        EXPECT_EQ(int(log.written.size()), writes);
+        advance(3s);
+        runSync(store->flushAllPrimaryJson());
+        EXPECT_FALSE(store->hasPendingPrimaryJson(older->id()));
+        EXPECT_EQ(int(log.written.size()), writes);
+        EXPECT_EQ(read(file), before);
+        EXPECT_EQ(repo->recordCopy(older->id())->updated, changed);
+        EXPECT_EQ(order(), (QStringList{newer->id(), older->id()}));
+
+        typeAtEnd(pane, QStringLiteral("s"));
+        advance(3s);
+        ASSERT_TRUE(pumpUntil([&] { return int(log.written.size()) > writes; }));
+        EXPECT_EQ(stored(older->id()).first(), QStringLiteral("walks"));
+        EXPECT_EQ(order(), (QStringList{older->id(), newer->id()}));
+        panes.clear();
+        settle();
+    }
+}
+
 // The draft's blocks against the stored ones, as the editor reads both.
 TEST(EditorPaneDraftRepeatsStored, KeyOrderAndEmptyPartsAreNoEdit) {
     auto block = [](const char* id, const char* type, const char* text, Json attrs) {
