@@ -1384,6 +1384,34 @@ TEST_F(VaultFlowTest, SearchesAndTheSavedIndexHoldOnlyTheOpenVaultsNotes) {
     EXPECT_TRUE(derived.searchNotes(QStringLiteral("tulips")).isEmpty());
 }
 
+// The index service outlives the page: once the page goes, the update and
+// the save still waiting for its vault are dropped and the vault let go, so
+// nothing reads that vault after it (a later page's views saw its updates).
+TEST_F(VaultFlowTest, ThePageGoingLetsTheIndexOfItsVaultGo) {
+    DerivedService& derived = DerivedService::instance();
+    const QString a = folder(QStringLiteral("A"));
+    makeVault(a, kPassword);
+    typed.push_back(kPassword);
+    ASSERT_TRUE(open(a));
+    runSync(page->part<HomePageLibrary>()->newNoteFlow({}, QStringLiteral("Roses bloom in June")));
+    const QString rose = page->currentNote()->id();
+    runSync(NoteService::instance().flushAllPrimaryJson());
+    ASSERT_TRUE(waitFlow([&] { return derived.isInitialized() && !derived.isRebuilding(); }));
+    derived.updateNoteDebounced(rose);
+    ASSERT_EQ(derived.pendingUpdateCount(), 1);
+    int events = 0;
+    QObject watcher;
+    QObject::connect(&derived, &DerivedService::updates, &watcher, [&events](const DerivedIndexEvent&) { ++events; });
+
+    page.reset();
+    EXPECT_FALSE(derived.isInitialized());
+    EXPECT_EQ(derived.pendingUpdateCount(), 0);
+    EXPECT_FALSE(derived.hasPendingSave());
+    EXPECT_TRUE(derived.searchNotes(QStringLiteral("roses")).isEmpty());
+    QTest::qWait(int(DerivedService::kUpdateDelay.count()) + 200);
+    EXPECT_EQ(events, 0);
+}
+
 // Changed backup settings re-create the scheduler; one that cannot be made
 // keeps the running one and says why.
 TEST_F(VaultFlowTest, ChangedBackupSettingsReplaceTheSchedulerOnlyWhenTheNewOneIsMade) {

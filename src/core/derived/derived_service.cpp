@@ -113,6 +113,10 @@ QCoro::Task<void> DerivedService::close() {
         co_await std::move(saving);
         if (!*alive || generation != generation_) co_return;
     }
+    release();
+}
+
+void DerivedService::release() {
     liveGeneration_->store(++generation_);
     cancelPendingTimers();
     readPersisted_ = {};

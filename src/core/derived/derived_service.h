@@ -141,6 +141,10 @@ public:
     // Runs the pending note updates and save against the bound vault, then
     // lets it go: until the next init nothing of it is answered or written.
     QCoro::Task<void> close();
+    // Lets the bound vault go at once, its pending updates and save dropped,
+    // as a quit drops them (the next open indexes the notes saved after the
+    // saved index again).
+    void release();
 
     bool isInitialized() const { return isInitialized_; }
     bool isRebuilding() const { return isRebuilding_; }

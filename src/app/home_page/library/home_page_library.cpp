@@ -676,5 +676,15 @@ QCoro::Task<void> HomePageLibrary::noteContextMenu(std::shared_ptr<NoteEntry> no
 }
 
 void HomePageLibrary::disposeStep(HomeDisposeStep step) {
-    if (step == HomeDisposeStep::explorerAndEmbeddings) ++scanSerial_;
+    if (step != HomeDisposeStep::explorerAndEmbeddings) return;
+    ++scanSerial_;
+    // The process's index service outlives the page: bound to this page's
+    // vault, its pending updates would read that vault after it is gone.
+    if (!derivedRoot_.isEmpty()) {
+        derivedRoot_.clear();
+        disconnect(derivedEvents_);
+        disconnect(tagEvents_);
+        tagTimer_.reset();
+        DerivedService::instance().release();
+    }
 }
