@@ -7,6 +7,7 @@
 #include "app/item_map_writer.h"
 #include "app/launch_arguments.h"
 #include "app/notes_app.h"
+#include "app/raster_fills.h"
 #include "app/sub_window_apps.h"
 #include "app/display_loss.h"
 #include "app/termination_signals.h"
@@ -184,6 +185,9 @@ bool MainWindowRun::start() {
     const QList<QObject*> roots = engine_->rootObjects();
     auto* window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
     if (!window) return false;
+    // The first frame's fills are made in place, not on the pool that the
+    // launch's work holds (app/raster_fills.h); later frames as Qt makes them.
+    raster_fills::fillInPlaceOn(thread());
     control_.setWindow(window);
     frames_ = FrameCountFile::fromEnvironment(window);
     // Queued: the render loop may emit it off the main thread.
@@ -197,6 +201,7 @@ bool MainWindowRun::start() {
         window, &QQuickWindow::frameSwapped, this,
         [this] {
             frameShown_ = true;
+            raster_fills::release();
             if (mainFrameAhead_) precompileMainViews();
         },
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
@@ -214,6 +219,7 @@ void MainWindowRun::precompileMainViews() {
 void MainWindowRun::finish() {
     if (finished_) return;
     finished_ = true;
+    raster_fills::release();
     if (page_) page_->dispose();
     // Pictures whose items are gone stay cached, and the window frees that
     // cache only after its render context is invalidated: their textures

@@ -1,6 +1,8 @@
 #include "app/app_entry.h"
 #include "app/fontconfig_match.h"
+#include "app/raster_fills.h"
 
+#include <QtCore/QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <dlfcn.h>
@@ -16,5 +18,9 @@ extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* pattern, FcResult
     static const auto whole = reinterpret_cast<Match>(dlsym(RTLD_NEXT, "FcFontMatch"));
     return whole(config, pattern, result);
 }
+
+// Taken in place of Qt's (the program's symbols come first), so that the
+// raster engine fills the first frame in place (app/raster_fills.h).
+bool QThreadPool::contains(const QThread* thread) const { return raster_fills::poolContains(this, thread); }
 
 int main(int argc, char* argv[]) { return app_entry::mainImpl(argc, argv); }
