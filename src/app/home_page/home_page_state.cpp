@@ -140,8 +140,13 @@ void HomePageState::initState() {
     std::weak_ptr<bool> alive = alive_;
 
     // 1. Whether the example vault can be installed; the gates enable its
-    // button only while it can.
-    checkDemoVault();
+    // button only while it can. A window that is drawn asks after its first
+    // frame, which has no such button: the asset's read started a pool
+    // thread beside the frame, and its answer resumed this thread before it.
+    if (awaitsFirstFrame())
+        demoVaultCheckHeld_ = true;
+    else
+        checkDemoVault();
     runInitStep(HomeInitStep::demoVault);
 
     // 2. The page's settings are the root's.
@@ -248,6 +253,7 @@ void HomePageState::firstFrameDrawn() {
 void HomePageState::runStepsAfterTheLaunch() {
     if (afterLaunchRun_) return;
     afterLaunchRun_ = true;
+    if (std::exchange(demoVaultCheckHeld_, false)) checkDemoVault();
     if (!std::exchange(registryCleaned_, true)) runFrameStep(HomeFrameStep::windowRegistryCleanup);
     if (!mounted_) return;
     templateStartUp();

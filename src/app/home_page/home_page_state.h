@@ -303,6 +303,7 @@ private:
     bool launched_ = false;
     bool afterLaunchRun_ = false;
     bool registryCleaned_ = false;
+    bool demoVaultCheckHeld_ = false;
     bool disposed_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

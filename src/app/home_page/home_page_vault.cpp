@@ -310,8 +310,9 @@ void HomePageVault::armClipClearTimer() {
 }
 
 void HomePageVault::firstFrameStep(HomeFrameStep step) {
-    if (step == HomeFrameStep::heavyInit && std::exchange(orphanSweepHeld_, false))
-        SecureTempManager::instance().cleanupOrphans();
+    if (step != HomeFrameStep::heavyInit) return;
+    if (std::exchange(cacheClearHeld_, false) && !repo_) clearVaultCaches();
+    if (std::exchange(orphanSweepHeld_, false)) SecureTempManager::instance().cleanupOrphans();
 }
 
 void HomePageVault::disposeStep(HomeDisposeStep step) {
@@ -465,7 +466,13 @@ QCoro::Task<void> HomePageVault::bootstrapOnLaunch() {
             }
         }
         if (context().isMounted()) {
-            clearVaultCaches();
+            // A window that is drawn clears them after its first frame, with
+            // the sweep: a launch has none yet, and the private temporary
+            // files' pool thread started beside the frame.
+            if (context().awaitsFirstFrame())
+                cacheClearHeld_ = true;
+            else
+                clearVaultCaches();
             resetToNoVault();
         }
         bootstrapping_ = false;

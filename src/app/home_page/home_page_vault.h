@@ -248,6 +248,8 @@ private:
     bool settingsLoaded_ = false;
     // The launch's sweep of other runs' temporary folders, waiting for the first frame.
     bool orphanSweepHeld_ = false;
+    // The no-vault launch's cache clearing, waiting for it too.
+    bool cacheClearHeld_ = false;
     bool vaultSwitching_ = false;
     QString switchingVaultLabel_;
     bool locked_ = false;
