@@ -6,6 +6,7 @@
 #include "app/maintenance_wiring_fixture.h"
 #include "core/unlock_throttle/unlock_throttle.h"
 #include "core/vault/vault_folder_checks.h"
+#include "support/event_wait.h"
 #include "support/qt_printers.h"
 #include "ui/backup/maintenance_center.h"
 #include "ui/sync/cloud_sync_wizard.h"
@@ -459,7 +460,7 @@ TEST_F(MaintenanceWiringTest, CloningFromApacheChecksFirstAndCleansOnlyWhatItMad
 // copy of the metadata before it opens, then its round brings the note.
 TEST_F(MaintenanceWiringTest, CloningFromASyncFolderListsItsVaultsAndBringsTheNotes) {
     QTemporaryDir drive;
-    newNote(QStringLiteral("Travels"));
+    const QString travels = newNote(QStringLiteral("Travels"));
     AppSettings s = app->settings();
     s.syncProvider = QStringLiteral("local_folder");
     s.localFolderPath = drive.path();
@@ -475,20 +476,21 @@ TEST_F(MaintenanceWiringTest, CloningFromASyncFolderListsItsVaultsAndBringsTheNo
     ASSERT_TRUE(uploader);
     QElapsedTimer waited;
     waited.start();
-    // Until the controller's round has ended: its status says idle, or (the
-    // uploader's status does not always get there) what the round was for is
-    // in the folder and no round or configure runs. A round that never does
-    // its work still fails below, after the 20 s.
+    // Until what the round was for has happened and no round or configure of
+    // the controller runs. Not its status: that is the process's, which an
+    // earlier test may have left at idle, and a first round says idle before
+    // it registers the vault in the folder (the check of that below failed
+    // on a loaded machine). Waits without spinning: the round's
+    // work runs on workers of the same cores. A round that never does its
+    // work still fails below, after a minute.
     auto settle = [&](SyncController* c, const std::function<bool()>& done) {
         waited.restart();
         auto quiet = [&] {
             const VaultSyncService* engine = c->service();
-            if (!engine) return false;
-            if (c->statusString() == QStringLiteral("idle")) return true;
-            return !engine->runningRound() && !c->configuring() && done && done();
+            return engine && !engine->runningRound() && !c->configuring() && done();
         };
-        while (!quiet() && waited.elapsed() < 20000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        while (!quiet() && waited.elapsed() < 60000) {
+            processEventsOrSleep(20);
             timers->advance(std::chrono::milliseconds(500));
         }
     };
@@ -537,7 +539,7 @@ TEST_F(MaintenanceWiringTest, CloningFromASyncFolderListsItsVaultsAndBringsTheNo
     runSync(maintenance->syncNow());
     SyncController* cloned = maintenance->existingSyncController();
     ASSERT_TRUE(cloned);
-    settle(cloned, {});
+    settle(cloned, [&] { return vault->repo() && vault->repo()->recordCopy(travels).has_value(); });
     drainPendingWork([this] { file.store.waitForIdle(); });
     runSync(page->part<HomePageLibrary>()->scan());
     QStringList titles;
