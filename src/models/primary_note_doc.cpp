@@ -231,6 +231,10 @@ Json firstDocument(FirstDocument first) {
 void appendTextBlock(QByteArray& out, const QString& id, const QString& type, const QString& text, std::string_view attrs) {
     out.append(R"({"id":)");
     json_fast::appendText(out, id);
+    appendTextBlockAfterId(out, type, text, attrs);
+}
+
+void appendTextBlockAfterId(QByteArray& out, const QString& type, const QString& text, std::string_view attrs) {
     out.append(R"(,"type":)");
     json_fast::appendText(out, type);
     out.append(R"(,"content":{"text":)");

@@ -61,6 +61,9 @@ void appendFirstDocument(QByteArray& out, const FirstDocument& first, const Firs
 // given as the compact JSON text of an object.
 void appendTextBlock(QByteArray& out, const QString& id, const QString& type, const QString& text,
                      std::string_view attrs = "{}");
+// What appendTextBlock writes after the block's id: the same for every
+// note made from one content, whatever its ids.
+void appendTextBlockAfterId(QByteArray& out, const QString& type, const QString& text, std::string_view attrs);
 
 // The metadata the document carries, read back into a NoteMeta: every
 // "meta" key the builder writes (plus "taskStatus" and "taskPriority"),

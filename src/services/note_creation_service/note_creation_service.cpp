@@ -55,12 +55,22 @@ QStringList newIds(qsizetype n) {
         return QRandomGenerator(seed.data(), qsizetype(seed.size()));
     }();
     blockIds.fillRange(words.data(), qsizetype(words.size()));
+    // Spelled as QUuid::toString(WithoutBraces) spells them, without making
+    // a QUuid and formatting it for each of a batch's many blocks.
+    static constexpr char16_t kHex[] = u"0123456789abcdef";
     for (qsizetype i = 0; i < n; ++i) {
-        std::array<char, 16> b;
+        std::array<unsigned char, 16> b;
         std::memcpy(b.data(), words.data() + i * 4, b.size());
-        b[6] = char((b[6] & 0x0F) | 0x40);
-        b[8] = char((b[8] & 0x3F) | 0x80);
-        ids << QUuid::fromRfc4122(QByteArrayView(b.data(), qsizetype(b.size()))).toString(QUuid::WithoutBraces);
+        b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
+        b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
+        QString id(36, Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(id.data());
+        for (size_t at = 0; at < b.size(); ++at) {
+            if (at == 4 || at == 6 || at == 8 || at == 10) *out++ = u'-';
+            *out++ = kHex[b[at] >> 4];
+            *out++ = kHex[b[at] & 0x0F];
+        }
+        ids << std::move(id);
     }
     return ids;
 }
@@ -367,34 +377,78 @@ primary_note::FirstDocument NoteCreationService::firstDocumentOf(const IndexReco
     return first;
 }
 
-QByteArray NoteCreationService::firstDocumentBytes(const IndexRecord& record, const PersistOptions& options) {
-    primary_note::FirstDocument first = firstDocumentOf(record, options);
-    QByteArray out;
-    out.reserve(4096);
+namespace {
+
+// A content's blocks as written after their ids: the notes of a group made
+// from one content share them, and each note adds only its ids.
+struct ContentBlocksText {
+    std::optional<QString> content;
+    bool made = false;
+    std::vector<QByteArray> afterIds;
+
+    ContentBlocksText() = default;
+    ContentBlocksText(const ContentBlocksText&) = delete;
+    ContentBlocksText& operator=(const ContentBlocksText&) = delete;
+    // The note's text: not left behind in freed memory.
+    ~ContentBlocksText() {
+        for (QByteArray& b : afterIds) wipeBytes(b);
+    }
+
+    void makeFor(const std::optional<QString>& from) {
+        if (made && content == from) return;
+        for (QByteArray& b : afterIds) wipeBytes(b);
+        afterIds.clear();
+        std::vector<ContentBlock> parsed;
+        if (from && !from->isEmpty()) {
+            parsed = parseContent(*from);
+        } else {
+            ContentBlock empty;
+            empty.type = QStringLiteral("paragraph");
+            parsed.push_back(std::move(empty));
+        }
+        afterIds.reserve(parsed.size());
+        QByteArray attrs;
+        for (const ContentBlock& b : parsed) {
+            attrs.clear();
+            appendAttrs(attrs, b);
+            QByteArray& text = afterIds.emplace_back();
+            primary_note::appendTextBlockAfterId(text, b.type, b.text,
+                                                 std::string_view(attrs.constData(), size_t(attrs.size())));
+        }
+        content = from;
+        made = true;
+    }
+};
+
+// Appends the note's first document to `out`.
+void appendFirstDocumentBytes(QByteArray& out, const IndexRecord& record, const PersistOptions& options,
+                              ContentBlocksText& shared) {
+    primary_note::FirstDocument first = NoteCreationService::firstDocumentOf(record, options);
     if (options.initialDoc) {
         first.root = options.initialDoc->root;
         first.blocks = options.initialDoc->blocks;
         primary_note::appendFirstDocument(out, first);
-        return out;
+        return;
     }
     // Written straight from the lines: no tree of the document is built.
-    std::vector<ContentBlock> parsed;
-    if (options.initialContent && !options.initialContent->isEmpty()) {
-        parsed = parseContent(*options.initialContent);
-    } else {
-        ContentBlock empty;
-        empty.type = QStringLiteral("paragraph");
-        parsed.push_back(std::move(empty));
-    }
+    shared.makeFor(options.initialContent);
     primary_note::FirstBlocksText blocks;
-    blocks.ids = newIds(qsizetype(parsed.size()));
-    blocks.append = [&parsed, &ids = blocks.ids](QByteArray& to, qsizetype i) {
-        const ContentBlock& b = parsed[size_t(i)];
-        QByteArray attrs;
-        appendAttrs(attrs, b);
-        primary_note::appendTextBlock(to, ids[i], b.type, b.text, std::string_view(attrs.constData(), size_t(attrs.size())));
+    blocks.ids = newIds(qsizetype(shared.afterIds.size()));
+    blocks.append = [&shared, &ids = blocks.ids](QByteArray& to, qsizetype i) {
+        to.append(R"({"id":)");
+        json_fast::appendText(to, ids[i]);
+        to.append(shared.afterIds[size_t(i)]);
     };
     primary_note::appendFirstDocument(out, first, &blocks);
+}
+
+}  // namespace
+
+QByteArray NoteCreationService::firstDocumentBytes(const IndexRecord& record, const PersistOptions& options) {
+    ContentBlocksText blocks;
+    QByteArray out;
+    out.reserve(8192);
+    appendFirstDocumentBytes(out, record, options, blocks);
     return out;
 }
 
@@ -472,15 +526,28 @@ void NoteCreationService::dispatchBatch(const std::shared_ptr<BatchQueue>& queue
         // files are new, so no other write of them waits, and handing each
         // to the writer's threads cost a wake-up and a wait per note.
         AtomicWriter writer;
+        // A batch's notes mostly share one content: its lines are parsed
+        // and written once a group.
+        ContentBlocksText content;
+        // One buffer for the group's plain documents, wiped whole at the end
+        // (a larger one each note cost two allocations and a copy).
+        struct Plain {
+            QByteArray bytes;
+            ~Plain() {
+                bytes.resize(bytes.capacity());
+                wipeBytes(bytes);
+            }
+        } plain;
+        plain.bytes.reserve(8192);
         // The group's files start their write-back together once all are
         // written: one by one between the files, each start woke a virtual
         // disk's host again.
         atomic_file::WriteBackRun writeBack;
         for (const std::shared_ptr<BatchJob>& job : group->jobs) {
             try {
-                QByteArray plain = firstDocumentBytes(job->record, job->options);
-                job->sealed = crypto_core::encryptBytesWithDek(job->dek, plain);
-                wipeBytes(plain);
+                plain.bytes.resize(0);
+                appendFirstDocumentBytes(plain.bytes, job->record, job->options, content);
+                job->sealed = crypto_core::encryptBytesWithDek(job->dek, plain.bytes);
                 if (job->writeHere) {
                     writer.writeUnsyncedHere(job->path, job->sealed, &writeBack);
                     job->written = true;

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <mutex>
+#include <set>
 
 #include <unistd.h>
 
@@ -488,4 +489,65 @@ TEST_F(VaultTest, ABatchHandedOverAtOnceEndsNoteByNote) {
     EXPECT_FALSE(svc.isUnpersisted(lost.record.id));
     runSync(reopened->saveIndexPublic());
     EXPECT_TRUE(open(QStringLiteral("pw"))->recordCopy(lost.record.id).has_value());
+}
+
+TEST_F(VaultTest, ABatchOfDifferentContentsGivesEachNoteItsOwnBlocks) {
+    auto repo = open(QStringLiteral("pw"));
+    NoteCreationService svc;
+    // Handed over in one turn, so that notes of different contents and of
+    // none share a worker's group.
+    const std::optional<QString> contents[] = {QStringLiteral("# One\n- [ ] first"), QStringLiteral("> two"), std::nullopt,
+                                               QStringLiteral("# One\n- [ ] first"), QString(),
+                                               QStringLiteral("three\n3. items")};
+    InitialDoc given;
+    given.root = Json::array({"only"});
+    given.blocks["only"] = primary_note_block();
+    constexpr int kNotes = 70;  // past one group
+    QStringList ids;
+    std::vector<PersistOptions> options;
+    std::vector<QCoro::Task<void>> persists;
+    for (int i = 0; i < kNotes; ++i) {
+        PersistOptions o;
+        o.deferIndexSave = true;
+        o.initialContent = contents[i % std::size(contents)];
+        if (i % 11 == 10) o.initialDoc = given;
+        NoteCreationResult res = runSync(svc.createInMemory(QStringLiteral("note"), {}, QStringLiteral("N%1").arg(i)));
+        ids << res.record.id;
+        options.push_back(o);
+        persists.push_back(svc.persistToStorage(res, o));
+    }
+    runSync(svc.awaitInflightPersists());
+    for (auto& p : persists) runSync(std::move(p));
+
+    std::set<std::string> blockIds;
+    for (int i = 0; i < kNotes; ++i) {
+        SCOPED_TRACE(i);
+        const std::optional<Json> doc = runSync(repo->readPrimaryJson(ids[i]));
+        ASSERT_TRUE(doc.has_value());
+        const Json& root = (*doc)["doc"]["root"];
+        const Json& blocks = (*doc)["doc"]["blocks"];
+        std::vector<std::string> texts;
+        for (const Json& id : root) {
+            texts.push_back(blocks.at(id.get<std::string>())["content"]["text"].get<std::string>());
+            // Fresh ids for every note, though their blocks' text is shared.
+            if (!options[size_t(i)].initialDoc) {
+                EXPECT_TRUE(blockIds.insert(id.get<std::string>()).second);
+                const QString text = QString::fromStdString(id.get<std::string>());
+                EXPECT_EQ(QUuid(text).version(), QUuid::Random) << text.toStdString();
+                EXPECT_EQ(QUuid(text).toString(QUuid::WithoutBraces), text);
+            }
+        }
+        const PersistOptions& o = options[size_t(i)];
+        std::vector<std::string> expected;
+        if (o.initialDoc || !o.initialContent || o.initialContent->isEmpty()) {
+            expected = {""};
+        } else {
+            const InitialDoc tree = NoteCreationService::blocksFromContent(*o.initialContent);
+            for (const Json& id : tree.root) expected.push_back(tree.blocks.at(id.get<std::string>())["content"]["text"]);
+        }
+        EXPECT_EQ(texts, expected);
+        if (o.initialDoc) {
+            EXPECT_EQ(root, given.root);
+        }
+    }
 }
