@@ -920,12 +920,31 @@ bool looksLikeSecretBoxJson(const QByteArray& text) {
     return obj && obj->is_object() && obj->contains("ct") && obj->contains("nonce") && obj->contains("mac");
 }
 
-Wrapped wrapDek(const SecureBytes& kek, const SecureBytes& dek) {
-    const QByteArray nonce = randBytes(kNonceBytes);
+namespace {
+
+Wrapped wrapDekWithNonce(const SecureBytes& kek, const SecureBytes& dek, const QByteArray& nonce) {
     QByteArray raw = dek.toByteArray();
     GcmOutput out = aesGcmEncrypt(kek, nonce, raw);
     wipeBytes(raw);
     return Wrapped{b64e(out.ciphertext), b64e(nonce), b64e(out.tag)};
+}
+
+}  // namespace
+
+Wrapped wrapDek(const SecureBytes& kek, const SecureBytes& dek) { return wrapDekWithNonce(kek, dek, randBytes(kNonceBytes)); }
+
+NewWrappedKey newWrappedKey(const SecureBytes& kek, int extraBytes) {
+    SecureBytes drawn(kKeyBytes + kNonceBytes + std::max(extraBytes, 0));
+    if (RAND_bytes(drawn.data(), int(drawn.size())) != 1) {
+        throw CryptoError(QStringLiteral("The secure random generator failed"), QStringLiteral("安全随机数生成失败"),
+                          QStringLiteral("rng_failed"));
+    }
+    const auto* at = reinterpret_cast<const char*>(drawn.data());
+    NewWrappedKey made;
+    made.key = SecureBytes(at, kKeyBytes);
+    made.wrap = wrapDekWithNonce(kek, made.key, QByteArray(at + kKeyBytes, kNonceBytes));
+    made.extra = QByteArray(at + kKeyBytes + kNonceBytes, drawn.size() - kKeyBytes - kNonceBytes);
+    return made;
 }
 
 SecureBytes unwrapDek(const SecureBytes& kek, const Wrapped& wrapped) {

@@ -17,6 +17,7 @@
 
 class MkKdfParams;
 struct Wrapped;
+struct NewWrappedKey;
 
 // Sealed data that is malformed or does not open under the key.
 class CryptoError : public AppError {
@@ -113,6 +114,10 @@ QByteArray encryptBytesWithDekDeterministic(const SecureBytes& key, const QByteA
 bool looksLikeSecretBoxJson(const QByteArray& text);
 
 Wrapped wrapDek(const SecureBytes& kek, const SecureBytes& dek);
+// A fresh data key, its wrap under `kek` and `extraBytes` more random bytes
+// (a new note's id), drawn from the secure generator in one call: for a few
+// bytes each call costs far more than what it draws.
+NewWrappedKey newWrappedKey(const SecureBytes& kek, int extraBytes);
 // CryptoError when the wrap does not open under `kek` or is malformed.
 SecureBytes unwrapDek(const SecureBytes& kek, const Wrapped& wrapped);
 

@@ -1,8 +1,10 @@
 #pragma once
 // The stored forms of keys: a wrapped key and the master-key derivation
 // parameters of "mk.json".
+#include "foundation/crypto/secure_bytes.h"
 #include "utils/json.h"
 
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 
 #include <optional>
@@ -17,6 +19,14 @@ struct Wrapped {
     // Requires the three members as strings; TypeError otherwise.
     static Wrapped fromJson(const Json& j);
     bool operator==(const Wrapped&) const = default;
+};
+
+// A fresh key, its wrap and more random bytes drawn with them
+// (crypto_core::newWrappedKey).
+struct NewWrappedKey {
+    SecureBytes key;
+    Wrapped wrap;
+    QByteArray extra;
 };
 
 class MkKdfParams {

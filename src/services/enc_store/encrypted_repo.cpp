@@ -671,6 +671,10 @@ Wrapped EncryptedRepo::wrapWithMk(const SecureBytes& key) const {
     return crypto_core::wrapDek(requireMk(enc_errors::vaultNotUnlocked), key);
 }
 
+NewWrappedKey EncryptedRepo::newKeyWrappedWithMk(int extraBytes) const {
+    return crypto_core::newWrappedKey(requireMk(enc_errors::vaultNotUnlocked), extraBytes);
+}
+
 SecureBytes EncryptedRepo::unwrapWithMk(const Wrapped& wrapped) const {
     return crypto_core::unwrapDek(requireMk(enc_errors::vaultNotUnlocked), wrapped);
 }

@@ -137,6 +137,8 @@ public:
     // back. StateError "Vault not unlocked" when locked; unwrapping a wrap
     // that does not open throws CryptoError.
     Wrapped wrapWithMk(const SecureBytes& key) const;
+    // crypto_core::newWrappedKey under the master key.
+    NewWrappedKey newKeyWrappedWithMk(int extraBytes) const;
     SecureBytes unwrapWithMk(const Wrapped& wrapped) const;
 
     // ---- mk.json state and the key guard (KeyGuard) ----------------------

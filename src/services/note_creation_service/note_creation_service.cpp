@@ -30,11 +30,10 @@
 
 namespace {
 
-// A random (version 4) id drawn from the generator the note's key comes
-// from: Qt's system source asks the processor for fresh entropy (RDSEED) for
-// each id, the slowest step of making a note in memory.
-QString newId() {
-    QByteArray b = crypto_core::randBytes(16);
+// A random (version 4) id of 16 bytes drawn from the generator the note's
+// key comes from: Qt's system source asks the processor for fresh entropy
+// (RDSEED) for each id, the slowest step of making a note in memory.
+QString idOf(QByteArray b) {
     b[6] = char((b[6] & 0x0F) | 0x40);
     b[8] = char((b[8] & 0x3F) | 0x80);
     return QUuid::fromRfc4122(b).toString(QUuid::WithoutBraces);
@@ -119,10 +118,12 @@ QCoro::Task<NoteCreationResult> NoteCreationService::createInMemory(QString kind
                                                                    std::shared_ptr<EncryptedRepo> repo) {
     if (!repo) repo = EncryptedRepo::to();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    const QString id = newId();
-    SecureBytes dek = crypto_core::randKey();
+    // The key, its wrap's nonce and the id in one draw.
+    NewWrappedKey made = repo->newKeyWrappedWithMk(16);
+    const QString id = idOf(std::move(made.extra));
+    SecureBytes dek = std::move(made.key);
     Json wraps = Json::object();
-    wraps["mk"] = repo->wrapWithMk(dek).toJson();
+    wraps["mk"] = made.wrap.toJson();
     IndexRecord record = IndexRecord::make(id, kind, title, tags, false, false, false, now, now, std::move(wraps));
 
     NoteMeta meta(title, tags);
@@ -456,8 +457,27 @@ namespace {
 
 // The key was wrapped by the vault the note was made in; another vault
 // could not open it.
+// An absolute path with nothing to resolve (no "." or ".." part, no doubled
+// or ending slash): QFileInfo would give its folder as it stands.
+bool isPlainAbsolute(QStringView path) {
+    if (path.size() < 2 || !path.startsWith(u'/') || path.endsWith(u'/') || path.contains(u"//")) return false;
+    for (qsizetype at = path.indexOf(u"/."); at >= 0; at = path.indexOf(u"/.", at + 1)) {
+        const QStringView rest = path.sliced(at + 2);
+        if (rest.isEmpty() || rest.front() == u'/') return false;
+        if (rest.front() == u'.' && (rest.size() == 1 || rest[1] == u'/')) return false;
+    }
+    return true;
+}
+
 void requireVaultOf(const NoteCreationResult& result, const EncryptedRepo& repo) {
-    if (QFileInfo(result.entry->file()).absolutePath() != QFileInfo(repo.layout().notesDir).absoluteFilePath()) {
+    const QString& file = result.entry->file();
+    const QString& notes = repo.layout().notesDir;
+    // Compared as they stand where both are plain (nearly always): the two
+    // QFileInfo look-ups were a third of a batch note's turn on this thread.
+    const bool same = isPlainAbsolute(file) && isPlainAbsolute(notes)
+                          ? QStringView(file).left(file.lastIndexOf(u'/')) == notes
+                          : QFileInfo(file).absolutePath() == QFileInfo(notes).absoluteFilePath();
+    if (!same) {
         throw StateError(QStringLiteral("The vault changed before the new note was saved"),
                          QStringLiteral("新笔记保存前笔记库已切换"), QStringLiteral("vault_changed"));
     }

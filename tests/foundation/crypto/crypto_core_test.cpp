@@ -593,3 +593,23 @@ TEST(CryptoCoreExit, ProcessEndsCleanlyWhileThreadsStillSeal) {
         EXPECT_EQ(child.exitCode(), 0) << run;
     }
 }
+
+// A new key drawn with its wrap's nonce and extra bytes in one call: each
+// part fresh, the wrap opening to the key under its key alone.
+TEST(CryptoCore, ANewWrappedKeyOpensToItsKeyAndItsPartsAreFresh) {
+    const SecureBytes kek = testKey(1);
+    const NewWrappedKey a = newWrappedKey(kek, 16);
+    const NewWrappedKey b = newWrappedKey(kek, 16);
+    EXPECT_EQ(a.key.size(), 32);
+    EXPECT_EQ(a.extra.size(), 16);
+    EXPECT_EQ(unwrapDek(kek, a.wrap), a.key);
+    EXPECT_THROW(unwrapDek(testKey(2), a.wrap), CryptoError);
+    EXPECT_NE(a.key, b.key);
+    EXPECT_NE(a.wrap.nonce, b.wrap.nonce);
+    EXPECT_NE(a.extra, b.extra);
+    // The parts of one draw do not overlap.
+    EXPECT_NE(a.key.toByteArray().right(16), a.extra);
+    EXPECT_NE(b64d(a.wrap.nonce), a.extra.left(12));
+    EXPECT_NE(b64d(a.wrap.nonce), a.key.toByteArray().right(12));
+    EXPECT_TRUE(newWrappedKey(kek, 0).extra.isEmpty());
+}
