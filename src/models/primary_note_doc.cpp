@@ -272,11 +272,15 @@ void appendFirstDocument(QByteArray& out, const FirstDocument& first, const Firs
     out.append(kPayloadKind);
     out.append(R"(","root":)");
     if (blocks) {
-        json_fast::appendTextList(out, blocks->ids);
-        out.append(R"(,"blocks":{)");
-        for (qsizetype i = 0; i < blocks->ids.size(); ++i) {
+        out.append('[');
+        for (qsizetype i = 0; i < blocks->count; ++i) {
             if (i) out.append(',');
-            json_fast::appendText(out, blocks->ids[i]);
+            blocks->appendId(out, i);
+        }
+        out.append(R"(],"blocks":{)");
+        for (qsizetype i = 0; i < blocks->count; ++i) {
+            if (i) out.append(',');
+            blocks->appendId(out, i);
             out.append(':');
             blocks->append(out, i);
         }

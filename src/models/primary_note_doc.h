@@ -46,11 +46,13 @@ struct FirstDocument {
 // Taken by value: a caller that moves it in gives up its blocks uncopied.
 Json firstDocument(FirstDocument first);
 
-// Writes the blocks of a first document in their order: block `i` (its
-// object, as its compact JSON text) has the id `ids[i]`. Ids are unique.
+// Writes the `count` blocks of a first document in their order: block `i`
+// (its object, as its compact JSON text) and its id (as a JSON string; ids
+// are unique), each appended to `out`.
 struct FirstBlocksText {
-    QStringList ids;
+    qsizetype count = 0;
     std::function<void(QByteArray& out, qsizetype i)> append;
+    std::function<void(QByteArray& out, qsizetype i)> appendId;
 };
 // The compact JSON text of firstDocument(first), byte for byte, written
 // without building the document: a new note's is most of what making it

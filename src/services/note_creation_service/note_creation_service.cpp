@@ -39,11 +39,13 @@ QString idOf(QByteArray b) {
     return QUuid::fromRfc4122(b).toString(QUuid::WithoutBraces);
 }
 
-// Random (version 4) ids like newId's, drawn together for a note's lines.
-QStringList newIds(qsizetype n) {
-    QStringList ids;
+// Random (version 4) ids like a note's, drawn together for a note's lines,
+// each as QUuid::toString(WithoutBraces) spells it.
+using BlockIdText = std::array<char, 36>;
+
+std::vector<BlockIdText> newIdTexts(qsizetype n) {
+    std::vector<BlockIdText> ids(size_t(std::max<qsizetype>(n, 0)));
     if (n <= 0) return ids;
-    ids.reserve(n);
     std::vector<quint32> words(size_t(n) * 4);
     // Block ids need only be unique: a generator of this thread's own,
     // seeded once from the system, instead of the system's source for every
@@ -54,23 +56,26 @@ QStringList newIds(qsizetype n) {
         return QRandomGenerator(seed.data(), qsizetype(seed.size()));
     }();
     blockIds.fillRange(words.data(), qsizetype(words.size()));
-    // Spelled as QUuid::toString(WithoutBraces) spells them, without making
-    // a QUuid and formatting it for each of a batch's many blocks.
-    static constexpr char16_t kHex[] = u"0123456789abcdef";
-    for (qsizetype i = 0; i < n; ++i) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (size_t i = 0; i < ids.size(); ++i) {
         std::array<unsigned char, 16> b;
         std::memcpy(b.data(), words.data() + i * 4, b.size());
         b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
         b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
-        QString id(36, Qt::Uninitialized);
-        char16_t* out = reinterpret_cast<char16_t*>(id.data());
+        char* out = ids[i].data();
         for (size_t at = 0; at < b.size(); ++at) {
-            if (at == 4 || at == 6 || at == 8 || at == 10) *out++ = u'-';
+            if (at == 4 || at == 6 || at == 8 || at == 10) *out++ = '-';
             *out++ = kHex[b[at] >> 4];
             *out++ = kHex[b[at] & 0x0F];
         }
-        ids << std::move(id);
     }
+    return ids;
+}
+
+QStringList newIds(qsizetype n) {
+    QStringList ids;
+    ids.reserve(n);
+    for (const BlockIdText& id : newIdTexts(n)) ids << QString::fromLatin1(id.data(), qsizetype(id.size()));
     return ids;
 }
 
@@ -433,11 +438,19 @@ void appendFirstDocumentBytes(QByteArray& out, const IndexRecord& record, const 
     }
     // Written straight from the lines: no tree of the document is built.
     shared.makeFor(options.initialContent);
+    const std::vector<BlockIdText> ids = newIdTexts(qsizetype(shared.afterIds.size()));
     primary_note::FirstBlocksText blocks;
-    blocks.ids = newIds(qsizetype(shared.afterIds.size()));
-    blocks.append = [&shared, &ids = blocks.ids](QByteArray& to, qsizetype i) {
-        to.append(R"({"id":)");
-        json_fast::appendText(to, ids[i]);
+    blocks.count = qsizetype(ids.size());
+    // Hexadecimal and dashes: nothing to escape.
+    blocks.appendId = [&ids](QByteArray& to, qsizetype i) {
+        to.append('"');
+        to.append(ids[size_t(i)].data(), qsizetype(ids[size_t(i)].size()));
+        to.append('"');
+    };
+    blocks.append = [&shared, &ids](QByteArray& to, qsizetype i) {
+        to.append(R"({"id":")");
+        to.append(ids[size_t(i)].data(), qsizetype(ids[size_t(i)].size()));
+        to.append('"');
         to.append(shared.afterIds[size_t(i)]);
     };
     primary_note::appendFirstDocument(out, first, &blocks);
