@@ -6,8 +6,25 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QThreadPool>
 
+#include <cstdint>
+#include <system_error>
+#include <thread>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
+#include <unistd.h>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__SANITIZE_MEMORY__)
+#define TESSIK_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define TESSIK_OWN_ALLOCATOR 1
+#endif
+#endif
+#if defined(__GLIBC__) && !defined(TESSIK_OWN_ALLOCATOR)
+// The end of the program's data, where its break starts (set by the linker).
+extern "C" char _end;
 #endif
 
 namespace {
@@ -95,6 +112,40 @@ void configureAllocator() {
     // about 50 MB, a full rebuild took about a tenth longer.
     ::mallopt(M_ARENA_MAX, 2);
 #endif
+}
+
+std::optional<bool> onMainArena() {
+#if defined(__GLIBC__) && !defined(TESSIK_OWN_ALLOCATOR)
+    // Larger than the per-thread caches take, so it comes from the thread's own arena.
+    constexpr size_t kProbeBytes = 4096;
+    void* probe = ::malloc(kProbeBytes);
+    if (!probe) return std::nullopt;
+    // Kept from being folded away with its free.
+    asm volatile("" : : "r"(probe) : "memory");
+    const auto at = reinterpret_cast<std::uintptr_t>(probe);
+    const bool main = at >= reinterpret_cast<std::uintptr_t>(&_end) && at < reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    ::free(probe);
+    return main;
+#else
+    return std::nullopt;
+#endif
+}
+
+void runOffCallersArena(std::optional<bool> callerOnMain, const std::function<void()>& work) {
+    constexpr int kTries = 2;
+    std::function<void(int)> attempt = [&](int tries) {
+        if (callerOnMain && tries < kTries && onMainArena() == callerOnMain) {
+            try {
+                std::thread next(attempt, tries + 1);
+                next.join();
+                return;
+            } catch (const std::system_error&) {
+                // No thread to be had: this one does the work after all.
+            }
+        }
+        work();
+    };
+    attempt(0);
 }
 
 void configureScriptEngine() {

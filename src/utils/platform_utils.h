@@ -3,6 +3,7 @@
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 
+#include <functional>
 #include <optional>
 
 // Whether the application runs inside an application sandbox container.
@@ -50,6 +51,17 @@ void returnFreedMemoryToSystemHere();
 // worker. Large blocks are always mapped on their own. Values set in
 // MALLOC_ARENA_MAX and MALLOC_MMAP_THRESHOLD_ are kept.
 void configureAllocator();
+
+// Whether glibc's allocator serves the calling thread from its main arena,
+// whose heap is the program's break, rather than from one of its other
+// arenas; nullopt where another allocator serves (the sanitisers').
+std::optional<bool> onMainArena();
+// Runs `work` here, or on a fresh thread when this thread allocates from the
+// same arena as the thread that asked `onMainArena()` first (`callerOnMain`):
+// two threads that allocate together from one arena wait on its lock at
+// nearly every block. A fresh thread takes the arena after the one the
+// thread started before it took; two tries, then `work` runs here anyway.
+void runOffCallersArena(std::optional<bool> callerOnMain, const std::function<void()>& work);
 
 // Sets when the script engine compiles a function to machine code, before the
 // first engine is made. A value set in QV4_JIT_CALL_THRESHOLD is kept.

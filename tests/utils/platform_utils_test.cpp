@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <thread>
+
 namespace {
 
 TEST(PlatformUtils, OnlyWebAndMailLinksAreLaunchable) {
@@ -76,6 +79,40 @@ TEST(PlatformUtils, SandboxFacts) {
     qunsetenv("HOME");
     EXPECT_EQ(realUserDocumentsPath(), "/Users/unknown/Documents");
     qputenv("HOME", savedHome);
+}
+
+TEST(PlatformUtils, WorkRunsOnceOffTheCallersArena) {
+    struct Ran {
+        int runs = 0;
+        std::thread::id on;
+        std::optional<bool> onMain;
+    };
+    const auto runOff = [](std::optional<bool> callerOnMain) {
+        Ran ran;
+        runOffCallersArena(callerOnMain, [&ran] {
+            ++ran.runs;
+            ran.on = std::this_thread::get_id();
+            ran.onMain = onMainArena();
+        });
+        return ran;
+    };
+    // Nothing to keep apart from: the work runs here.
+    const Ran unknown = runOff(std::nullopt);
+    EXPECT_EQ(unknown.runs, 1);
+    EXPECT_EQ(unknown.on, std::this_thread::get_id());
+
+    const std::optional<bool> here = onMainArena();
+    const Ran apart = runOff(here);
+    EXPECT_EQ(apart.runs, 1);
+    if (!here) {
+        // An allocator without glibc's arenas: nothing to tell apart.
+        EXPECT_EQ(apart.on, std::this_thread::get_id());
+        return;
+    }
+    // The test's main thread allocates from the main arena.
+    EXPECT_TRUE(*here);
+    EXPECT_NE(apart.on, std::this_thread::get_id());
+    EXPECT_EQ(apart.onMain, std::optional<bool>(false));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/library/pin_order.h"
 #include "foundation/io/process_pools.h"
 #include "services/enc_store/index_record.h"
+#include "utils/platform_utils.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
@@ -99,7 +100,7 @@ EntryList entriesFromListed(const std::vector<const IndexRecord*>& records, cons
     std::atomic<std::size_t> next{0};
     const auto sliceEnd = [count](std::size_t slice) { return std::min(count, (slice + 1) * kSlice); };
 
-    const auto helper = [&] {
+    const auto fill = [&] {
         for (std::size_t slice; (slice = next.fetch_add(1, std::memory_order_relaxed)) < slices;) {
             state[slice].store(kFilling, std::memory_order_relaxed);
             for (std::size_t i = slice * kSlice, end = sliceEnd(slice); i < end; ++i) {
@@ -108,6 +109,10 @@ EntryList entriesFromListed(const std::vector<const IndexRecord*>& records, cons
             state[slice].store(kFilled, std::memory_order_release);
         }
     };
+    // Both threads allocate at every entry: on one arena they took two to
+    // three times as long as the calling thread alone.
+    const std::optional<bool> callerOnMain = onMainArena();
+    const auto helper = [&] { runOffCallersArena(callerOnMain, fill); };
     std::size_t made = 0;  // slices before it are all made
     const auto adoptFilled = [&](bool wait) {
         for (; made < slices; ++made) {

@@ -6,6 +6,7 @@
 #include "services/enc_store/vault_markers.h"
 #include "utils/errors.h"
 #include "utils/json_fast_write.h"
+#include "utils/platform_utils.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QStringDecoder>
@@ -27,19 +28,6 @@
 #include <thread>
 #include <type_traits>
 
-#include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__SANITIZE_MEMORY__)
-#define TESSIK_OWN_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define TESSIK_OWN_ALLOCATOR 1
-#endif
-#endif
-#if defined(__GLIBC__) && !defined(TESSIK_OWN_ALLOCATOR)
-// The end of the program's data, where its break starts (set by the linker).
-extern "C" char _end;
-#endif
 
 namespace index_codec {
 namespace detail_index_codec {
@@ -534,27 +522,6 @@ Parser& parserFor(size_t length, std::optional<Parser>& own) {
     return length <= kKeptParserCapacity ? kept : own.emplace();
 }
 
-// Whether glibc's allocator serves this thread from its main arena, whose
-// heap is the program's break, rather than from one of the mapped heaps of
-// its other arenas. The probe is larger than the per-thread caches take, so
-// it comes from the thread's own arena. None where another allocator serves
-// (the sanitisers').
-std::optional<bool> onMainArena() {
-#if defined(__GLIBC__) && !defined(TESSIK_OWN_ALLOCATOR)
-    constexpr size_t kProbeBytes = 4096;
-    void* probe = ::malloc(kProbeBytes);
-    if (!probe) return std::nullopt;
-    // Kept from being folded away with its free.
-    asm volatile("" : : "r"(probe) : "memory");
-    const auto at = reinterpret_cast<std::uintptr_t>(probe);
-    const bool main = at >= reinterpret_cast<std::uintptr_t>(&_end) && at < reinterpret_cast<std::uintptr_t>(::sbrk(0));
-    ::free(probe);
-    return main;
-#else
-    return std::nullopt;
-#endif
-}
-
 // Runs `slice(from, to)` over [0, count) on a few lanes, the calling thread
 // being one: the index of a vault of many notes is read while the user waits
 // for the unlock, and one core takes a few microseconds for each of its
@@ -592,23 +559,11 @@ bool inSlices(size_t count, const Slice& slice) {
     // thread started before it took, so a helper that finds itself on the
     // caller's hands its lane to a thread started after it.
     const std::optional<bool> callerOnMain = lanes == 2 ? onMainArena() : std::nullopt;
-    constexpr int kArenaRetries = 2;
-    std::function<void(int)> helper = [&](int retries) {
-        if (callerOnMain && retries < kArenaRetries && onMainArena() == callerOnMain) {
-            try {
-                std::thread next(helper, retries + 1);
-                next.join();
-                return;
-            } catch (const std::system_error&) {
-                // No thread to be had: this one takes the lane after all.
-            }
-        }
-        run();
-    };
+    const auto helper = [&] { runOffCallersArena(callerOnMain, run); };
     std::vector<std::thread> helpers;
     helpers.reserve(lanes - 1);
     try {
-        for (size_t lane = 1; lane < lanes; ++lane) helpers.emplace_back(helper, 0);
+        for (size_t lane = 1; lane < lanes; ++lane) helpers.emplace_back(helper);
     } catch (const std::system_error&) {
         // Fewer threads to be had: the lanes there are take every chunk.
     }
