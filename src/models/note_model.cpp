@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -72,6 +73,20 @@ private:
 BlockInFill& blockInFillHere() {
     thread_local BlockInFill filling;
     return filling;
+}
+
+// The calling thread's entries made ahead, taken from the back.
+std::vector<std::shared_ptr<NoteEntry>>& sparesHere() {
+    thread_local std::vector<std::shared_ptr<NoteEntry>> spares;
+    return spares;
+}
+
+std::shared_ptr<NoteEntry> takeSpare() {
+    std::vector<std::shared_ptr<NoteEntry>>& spares = sparesHere();
+    if (spares.empty()) return nullptr;
+    std::shared_ptr<NoteEntry> e = std::move(spares.back());
+    spares.pop_back();
+    return e;
 }
 
 template <class T>
@@ -270,8 +285,15 @@ std::shared_ptr<NoteEntry> NoteEntry::fromIndexRecord(const IndexRecord& r, cons
     // Made for every note of a vault while its library waits: the metadata is
     // filled in place in the entry (a NoteMeta moved in and destroyed cost as
     // much as its fields) and the file is one allocation.
-    auto e = std::allocate_shared<NoteEntry>(EntryBlockAllocator<NoteEntry>(blockInFillHere().withRoom()), FromRecord{},
-                                             fileForRecord(r, vaultRoot), r.title, r.tags);
+    std::shared_ptr<NoteEntry> e = takeSpare();
+    if (e) {
+        e->file_ = fileForRecord(r, vaultRoot);
+        e->meta_.title = r.title;
+        e->meta_.legacyTags_ = r.tags;
+    } else {
+        e = std::allocate_shared<NoteEntry>(EntryBlockAllocator<NoteEntry>(blockInFillHere().withRoom()), FromRecord{},
+                                            fileForRecord(r, vaultRoot), r.title, r.tags);
+    }
     fillFromRecord(e->meta_, r);
     return e;
 }
@@ -283,9 +305,32 @@ NoteEntry::RecordFields NoteEntry::fieldsFromIndexRecord(const IndexRecord& r, c
 }
 
 std::shared_ptr<NoteEntry> NoteEntry::fromFields(RecordFields&& fields) {
+    if (std::shared_ptr<NoteEntry> e = takeSpare()) {
+        e->file_ = std::move(fields.file);
+        e->meta_ = std::move(fields.meta);
+        return e;
+    }
     return std::allocate_shared<NoteEntry>(EntryBlockAllocator<NoteEntry>(blockInFillHere().withRoom()), FromFields{},
                                            std::move(fields.file), std::move(fields.meta));
 }
+
+void NoteEntry::makeSpares(std::size_t count) {
+    std::vector<std::shared_ptr<NoteEntry>>& spares = sparesHere();
+    if (spares.size() >= count) return;
+    spares.reserve(count);
+    // Made last to first, so that the listing, which takes from the back,
+    // fills each block in order.
+    const std::size_t from = spares.size();
+    spares.resize(count);
+    for (std::size_t i = count; i-- > from;) {
+        spares[i] = std::allocate_shared<NoteEntry>(EntryBlockAllocator<NoteEntry>(blockInFillHere().withRoom()),
+                                                    FromFields{}, QString(), NoteMeta());
+    }
+}
+
+std::size_t NoteEntry::spareCount() { return sparesHere().size(); }
+
+void NoteEntry::dropSpares() { std::vector<std::shared_ptr<NoteEntry>>().swap(sparesHere()); }
 
 QString NoteEntry::idFromFile(const QString& file) {
     // Asked for every listed note at a launch: one walk back to the last

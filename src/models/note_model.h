@@ -20,6 +20,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <cstddef>
+#include <memory>
 #include <optional>
 
 struct IndexRecord;
@@ -113,6 +115,9 @@ public:
     bool sameAs(const NoteMeta& other) const;
 
 private:
+    // An entry made ahead takes a record's title and tags into its metadata.
+    friend class NoteEntry;
+
     void syncV2FromLegacy(qint64 nowMs);
 
     QStringList legacyTags_;
@@ -145,6 +150,15 @@ public:
     };
     static RecordFields fieldsFromIndexRecord(const IndexRecord& record, const QString& vaultRoot);
     static std::shared_ptr<NoteEntry> fromFields(RecordFields&& fields);
+
+    // Empty entries made ahead on the calling thread (a vault's library
+    // while its key derives), which the two above take on that thread before
+    // they make one: the objects of a large listing are then made while the
+    // thread would wait anyway. Up to `count` held; what is taken no longer
+    // counts. `dropSpares` lets go of the ones left.
+    static void makeSpares(std::size_t count);
+    static std::size_t spareCount();
+    static void dropSpares();
 
 private:
     struct FromRecord {};

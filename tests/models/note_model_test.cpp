@@ -263,6 +263,50 @@ TEST(NoteEntry, AListedEntrysFileIsInTheVaultItIsListedFor) {
     }
 }
 
+// Entries made ahead are taken by the listing's thread alone, and one taken
+// lists its record exactly as an entry made there and then.
+TEST(NoteEntry, EntriesMadeAheadListAsAnyOtherOnTheirThreadOnly) {
+    IndexRecord r = IndexRecord::make(QStringLiteral("abc"), QStringLiteral("diary"), QStringLiteral("T"),
+                                      {QStringLiteral("x")}, true, false, false, 10, 20, Json::object());
+    r.aliases = {QStringLiteral("al")};
+    r.dueDateMs = 30;
+    const QString root = QStringLiteral("/vault");
+    NoteEntry::dropSpares();
+    const std::shared_ptr<NoteEntry> made = NoteEntry::fromIndexRecord(r, root);
+
+    NoteEntry::makeSpares(3);
+    NoteEntry::makeSpares(2);
+    EXPECT_EQ(NoteEntry::spareCount(), 3u);
+    const std::shared_ptr<NoteEntry> taken[] = {
+        NoteEntry::fromIndexRecord(r, root),
+        NoteEntry::fromFields(NoteEntry::fieldsFromIndexRecord(r, root)),
+    };
+    EXPECT_EQ(NoteEntry::spareCount(), 1u);
+    for (const std::shared_ptr<NoteEntry>& e : taken) {
+        EXPECT_EQ(e->file(), made->file());
+        EXPECT_EQ(e->text(), made->text());
+        EXPECT_TRUE(e->isMasked());
+        EXPECT_FALSE(e->isDirty());
+        EXPECT_TRUE(e->meta().sameAs(made->meta()));
+        EXPECT_EQ(e->thread(), made->thread());
+    }
+
+    // Another thread's listing makes its own and leaves these alone.
+    std::size_t sparesThere = 1;
+    std::shared_ptr<NoteEntry> there;
+    std::thread([&] {
+        sparesThere = NoteEntry::spareCount();
+        there = NoteEntry::fromIndexRecord(r, root);
+    }).join();
+    EXPECT_EQ(sparesThere, 0u);
+    EXPECT_NE(there->thread(), made->thread());
+    EXPECT_EQ(NoteEntry::spareCount(), 1u);
+
+    NoteEntry::dropSpares();
+    EXPECT_EQ(NoteEntry::spareCount(), 0u);
+    EXPECT_TRUE(NoteEntry::fromIndexRecord(r, root)->meta().sameAs(made->meta()));
+}
+
 // A listing's entries share their memory with the others made beside them:
 // each must keep its own fields however many are made, and in whatever order
 // and on whatever thread the others go.

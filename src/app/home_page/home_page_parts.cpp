@@ -24,6 +24,7 @@
 #include "utils/errors.h"
 #include "core/library/library_tag_hooks.h"
 #include "core/sync/sync_controller.h"
+#include "models/note_model.h"
 #include "services/save_manager/save_manager.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -443,9 +444,15 @@ public:
     void vaultKeyAhead(const QString& folder) override {
         Q_EMIT page_.mainFrameAhead();
         if (!page_.vaultFolder()) page_.setMainViewAhead(true);
-        if (HomePageLibrary* library = page_.part<HomePageLibrary>()) library->loadTagStylesAhead(folder);
+        if (HomePageLibrary* library = page_.part<HomePageLibrary>()) {
+            library->loadTagStylesAhead(folder);
+            library->makeEntriesAhead(folder);
+        }
     }
-    void vaultOpeningRefused() override { page_.setMainViewAhead(false); }
+    void vaultOpeningRefused() override {
+        page_.setMainViewAhead(false);
+        NoteEntry::dropSpares();
+    }
 
     QCoro::Task<void> scanLibrary() override {
         if (HomePageLibrary* library = page_.part<HomePageLibrary>()) co_await library->scan();

@@ -15,6 +15,7 @@
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_record.h"
+#include "services/enc_store/vault_layout.h"
 #include "services/enc_store/vault_trash.h"
 #include "services/file_service/file_service.h"
 #include "services/note_creation_service/note_creation_service.h"
@@ -25,11 +26,13 @@
 #include "utils/errors.h"
 
 #include <QCoro/QCoroFuture>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
 #include <QtCore/QPromise>
+#include <QtCore/QScopeGuard>
 
 namespace tessik::detail_home_page_library {
 
@@ -64,6 +67,7 @@ HomePageLibrary::HomePageLibrary(HomePageContext& page, std::unique_ptr<HomePage
 
 HomePageLibrary::~HomePageLibrary() {
     *alive_ = false;
+    NoteEntry::dropSpares();
     // The store outlives the page; its hooks must not reach this part.
     if (!tagStoreRoot_.isEmpty()) {
         TagServiceV2& store = TagServiceV2::instance();
@@ -108,6 +112,7 @@ QCoro::Task<void> HomePageLibrary::scan() {
     std::shared_ptr<EncryptedRepo> repo = dhpl::openRepo();
     if (!root || !repo) co_return;
     const quint64 serial = ++scanSerial_;
+    entriesAhead_ = 0;
     context().flushAllActiveEditorDrafts();
     if (pinOrder_.vaultRoot() != *root) pinOrder_ = PinOrder::load(*root);
     // A load begun ahead ends first, whichever vault it was for: one of
@@ -138,6 +143,11 @@ QCoro::Task<void> HomePageLibrary::scan() {
     co_await std::move(visiting);
     if (alive.expired()) co_return;
     library::EntryList notes = library::entriesFromListed(listed, *root);
+    // The ones left go after what the list's change queues (the view's
+    // refresh), not before it, and whatever becomes of this page.
+    const auto dropSpares = qScopeGuard([] {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { NoteEntry::dropSpares(); }, Qt::QueuedConnection);
+    });
     listed.clear();
     // The last-started scan decides the list: an earlier one finishing late
     // would list what the vault no longer holds.
@@ -185,6 +195,35 @@ void HomePageLibrary::loadTagStylesAhead(const QString& folder) {
         }
         done->finish();
     }(this, folder, std::move(done));
+}
+
+void HomePageLibrary::makeEntriesAhead(const QString& folder) {
+    if (folder.isEmpty() || entriesAhead_ > 0) return;
+    // A record's plain text takes at least about 300 bytes, and a sealed
+    // index holds a little more than four bytes for every three of it.
+    constexpr qint64 kLeastFileBytes = 400;
+    // Below this the entries cost too little to be worth making ahead; above
+    // it the ones a guess too high leaves would hold tens of megabytes.
+    constexpr std::size_t kLeast = 512;
+    constexpr std::size_t kMost = 65536;
+    const qint64 bytes = QFileInfo(VaultLayout::forRoot(folder).indexEnc).size();
+    const auto wanted = std::min(kMost, static_cast<std::size_t>(std::max<qint64>(bytes, 0) / kLeastFileBytes));
+    if (wanted < kLeast) return;
+    entriesAhead_ = wanted;
+    QMetaObject::invokeMethod(this, &HomePageLibrary::makeEntriesAheadSlice, Qt::QueuedConnection);
+}
+
+void HomePageLibrary::makeEntriesAheadSlice() {
+    // A slice is a fraction of a millisecond: the unlock's next step, once
+    // its key is there, waits for one at most.
+    constexpr std::size_t kSlice = 256;
+    const std::size_t have = NoteEntry::spareCount();
+    if (entriesAhead_ == 0 || have >= entriesAhead_) {
+        entriesAhead_ = 0;
+        return;
+    }
+    NoteEntry::makeSpares(std::min(entriesAhead_, have + kSlice));
+    QMetaObject::invokeMethod(this, &HomePageLibrary::makeEntriesAheadSlice, Qt::QueuedConnection);
 }
 
 QCoro::Task<void> HomePageLibrary::loadTagStyles(QString root) {

@@ -180,6 +180,11 @@ public:
     // `folder` while its key is derived; its first scan then waits for that
     // load instead of making its own. The plain tag files need no key.
     void loadTagStylesAhead(const QString& folder);
+    // Makes the objects of the library's entries of the vault in `folder`
+    // while its key is derived, a slice at a time between the UI thread's
+    // events; as many as its index file could list, about. The next scan
+    // takes them and lets go of the ones left once its list is set.
+    void makeEntriesAhead(const QString& folder);
     library::LibraryTagHooks& tagHooks() { return tagHooks_; }
 
     // Binds the derived index (body search, backlinks) to the open vault,
@@ -241,6 +246,9 @@ private:
     QString tagStoreRoot_;
     // The load loadTagStylesAhead started.
     QFuture<void> tagsAhead_;
+    // How many entries makeEntriesAhead still makes up to (0: none).
+    std::size_t entriesAhead_ = 0;
+    void makeEntriesAheadSlice();
     library::LibraryTagHooks tagHooks_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
