@@ -18,6 +18,8 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
 
+#include <simdjson.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -185,6 +187,100 @@ ItemMap ItemMap::fromJson(const Json& map) {
             it.kind = json::str(i, "kind");
             it.blockType = json::str(i, "blockType");
             it.window = id;
+            it.windowGeometry = geometry;
+            it.windowActive = active;
+            out.items_.append(std::move(it));
+        }
+    }
+    return out;
+}
+
+namespace detail_journey {
+
+QString qText(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// A number member as the general reader's value(key, fallback) gives it.
+bool readNumber(simdjson::dom::element e, qint64& out) {
+    using T = simdjson::dom::element_type;
+    switch (e.type()) {
+    case T::INT64: out = e.get_int64().value_unsafe(); return true;
+    case T::UINT64: out = qint64(e.get_uint64().value_unsafe()); return true;
+    case T::DOUBLE: out = qint64(e.get_double().value_unsafe()); return true;
+    default: return false;
+    }
+}
+
+bool readItem(simdjson::dom::object o, Item& it) {
+    qint64 x = 0, y = 0, width = 0, height = 0;
+    for (const simdjson::dom::key_value_pair kv : o) {
+        const std::string_view key = kv.key;
+        const simdjson::dom::element v = kv.value;
+        if (key == "name" || key == "text" || key == "kind" || key == "blockType") {
+            // A member that is no text reads as none, as json::str gives it.
+            const QString text = v.is_string() ? qText(v.get_string().value_unsafe()) : QString();
+            (key == "name" ? it.name : key == "text" ? it.text : key == "kind" ? it.kind : it.blockType) = text;
+        } else if (key == "x" || key == "y" || key == "width" || key == "height") {
+            qint64& to = key == "x" ? x : key == "y" ? y : key == "width" ? width : height;
+            if (!readNumber(v, to)) return false;
+        } else if (key == "visible" || key == "enabled" || key == "focus" || key == "checked") {
+            if (!v.is_bool()) return false;
+            const bool b = v.get_bool().value_unsafe();
+            if (key == "visible") it.visible = b;
+            else if (key == "enabled") it.enabled = b;
+            else if (key == "focus") it.focus = b;
+            else it.checked = b;
+        }
+    }
+    it.rect = QRect(int(x), int(y), int(width), int(height));
+    return true;
+}
+
+}  // namespace detail_journey
+
+std::optional<ItemMap> ItemMap::fromText(const QByteArray& text) {
+    using namespace detail_journey;
+    // One parser a thread (journeys of several users run on threads), its
+    // buffers kept from one map to the next.
+    thread_local simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(text.constData(), size_t(text.size()), true).get(root) != simdjson::SUCCESS || !root.is_object()) {
+        return std::nullopt;
+    }
+    ItemMap out;
+    const simdjson::dom::object map = root.get_object().value_unsafe();
+    if (simdjson::dom::element answered; map["answered"].get(answered) == simdjson::SUCCESS) {
+        if (!readNumber(answered, out.answered_)) return std::nullopt;
+    }
+    simdjson::dom::array windows;
+    if (map["windows"].get(windows) != simdjson::SUCCESS) return out;
+    for (const simdjson::dom::element we : windows) {
+        simdjson::dom::object w;
+        if (we.get(w) != simdjson::SUCCESS) return std::nullopt;
+        qint64 id = 0, x = 0, y = 0, width = 0, height = 0;
+        bool active = false;
+        simdjson::dom::array items;
+        bool hasItems = false;
+        for (const simdjson::dom::key_value_pair kv : w) {
+            const std::string_view key = kv.key;
+            if (key == "id" || key == "x" || key == "y" || key == "width" || key == "height") {
+                qint64& to = key == "id" ? id : key == "x" ? x : key == "y" ? y : key == "width" ? width : height;
+                if (!readNumber(kv.value, to)) return std::nullopt;
+            } else if (key == "active") {
+                if (!kv.value.is_bool()) return std::nullopt;
+                active = kv.value.get_bool().value_unsafe();
+            } else if (key == "items") {
+                if (kv.value.get(items) != simdjson::SUCCESS) return std::nullopt;
+                hasItems = true;
+            }
+        }
+        if (!hasItems) continue;
+        const QRect geometry{int(x), int(y), int(width), int(height)};
+        for (const simdjson::dom::element ie : items) {
+            simdjson::dom::object i;
+            if (ie.get(i) != simdjson::SUCCESS) return std::nullopt;
+            Item it;
+            if (!readItem(i, it)) return std::nullopt;
+            it.window = quint64(id);
             it.windowGeometry = geometry;
             it.windowActive = active;
             out.items_.append(std::move(it));
@@ -730,15 +826,15 @@ std::optional<ItemMap> WindowDriver::readMap(const QByteArray& text) {
     const qsizetype at = text.indexOf(windowsKey);
     if (at > 0 && !lastWindows_.isEmpty() && text.size() - at == lastWindows_.size() &&
         std::memcmp(text.constData() + at, lastWindows_.constData(), size_t(lastWindows_.size())) == 0) {
-        const std::optional<Json> head = json::parse(text.left(at) + windowsKey + QByteArrayLiteral("[]}"));
+        const std::optional<ItemMap> head = ItemMap::fromText(text.left(at) + windowsKey + QByteArrayLiteral("[]}"));
         if (!head) return std::nullopt;
         ItemMap m = lastMap_;
-        m.answered_ = head->value("answered", qint64(0));
+        m.answered_ = head->answered();
         return m;
     }
-    const std::optional<Json> json = json::parse(text);
-    if (!json) return std::nullopt;
-    ItemMap m = ItemMap::fromJson(*json);
+    std::optional<ItemMap> read = ItemMap::fromText(text);
+    if (!read) return std::nullopt;
+    ItemMap m = std::move(*read);
     if (at > 0) {
         lastWindows_ = text.mid(at);
         lastMap_ = m;

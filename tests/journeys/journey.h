@@ -67,6 +67,9 @@ struct Item {
 class ItemMap {
 public:
     static ItemMap fromJson(const Json& map);
+    // The same from the map's text, read straight into the items without a
+    // tree of JSON values first; nothing when the text is not such a map.
+    static std::optional<ItemMap> fromText(const QByteArray& text);
     qint64 answered() const { return answered_; }
     // Every item of that name in drawing order, shown or not.
     QList<Item> all(const QString& name) const;
