@@ -8,6 +8,7 @@
 #include "app/launch_arguments.h"
 #include "app/notes_app.h"
 #include "app/raster_fills.h"
+#include "app/start_heap.h"
 #include "app/sub_window_apps.h"
 #include "app/display_loss.h"
 #include "app/termination_signals.h"
@@ -202,6 +203,7 @@ bool MainWindowRun::start() {
         [this] {
             frameShown_ = true;
             raster_fills::release();
+            start_heap::release();
             if (mainFrameAhead_) precompileMainViews();
         },
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
@@ -220,6 +222,7 @@ void MainWindowRun::finish() {
     if (finished_) return;
     finished_ = true;
     raster_fills::release();
+    start_heap::release();
     if (page_) page_->dispose();
     // Pictures whose items are gone stay cached, and the window frees that
     // cache only after its render context is invalidated: their textures
@@ -257,6 +260,7 @@ namespace app_entry {
 
 int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     configureAllocator();
+    start_heap::reserve(6 * 1024 * 1024);
     configureScriptEngine();
     // Before anything reads the font list, which waits for it; until then it
     // runs beside OpenSSL's set-up and the application's creation.
@@ -299,6 +303,7 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
         return 0;
     }
     if (!arguments.isEmpty() && arguments.first() == QLatin1String("multi_window")) {
+        start_heap::release();
         app_fonts::finishFontconfigSetUp();
         error_handlers::install();
         if (const std::optional<SubWindowLaunch> launch = launch_arguments::parseSubWindow(arguments)) {
