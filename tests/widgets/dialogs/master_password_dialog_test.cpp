@@ -1,3 +1,4 @@
+#include "platform/keyboard_state.h"
 #include "support/coro.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
@@ -451,6 +452,9 @@ TEST(MasterPasswordDialog, RecoveryKeyButtonClosesFirstThenHandsOver) {
 }
 
 TEST(MasterPasswordDialog, CapsLockWarningFollowsTypedLetters) {
+    // No Shift held: the window system's state is the last key event's, and
+    // an earlier test's shifted key turned the letters round.
+    KeyboardState::setInstance(std::make_unique<MemoryKeyboardState>());
     Fixture fx;
     auto d = fx.make(Mode::unlock);
     EXPECT_FALSE(d->capsLockWarning());
@@ -460,6 +464,7 @@ TEST(MasterPasswordDialog, CapsLockWarningFollowsTypedLetters) {
     QKeyEvent lower(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     d->observeKey(lower);
     EXPECT_FALSE(d->capsLockWarning());
+    KeyboardState::setInstance(std::make_unique<GuiKeyboardState>());
 }
 
 TEST(MasterPasswordDialog, TextsFollowTheInterfaceLanguage) {
