@@ -194,6 +194,8 @@ public:
     void cachePrimaryJsonPending(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId,
                                  SaveContext context = {});
     bool hasPendingPrimaryJson(const QString& noteId) const;
+    // Whether a write of the note took its save and is still under way.
+    bool isWritingPrimaryJson(const QString& noteId) const { return writingNow_.contains(noteId); }
     const PrimaryJsonPending* pendingPrimaryJson(const QString& noteId) const;
     // Writes the note's pending save now. A failed write keeps the pending
     // save (retried later) and is raised.
@@ -388,6 +390,14 @@ private:
     QHash<QString, qint64> primaryJsonCacheTime_;
     QSet<QString> protectedCacheIds_;
     QMap<quint64, QFuture<FlushOutcome>> inflightWrites_;
+    // The write of each note that has taken its save and not ended: a flush
+    // of the note waits for it, so that what was handed in before is on disk.
+    struct NoteWrite {
+        quint64 serial = 0;
+        QFuture<void> done;
+    };
+    QHash<QString, NoteWrite> writingNow_;
+    quint64 nextWriteSerial_ = 0;
     quint64 nextFlush_ = 0;
     // Note id -> delay of its next retry after a failed write.
     QHash<QString, qint64> retryDelayMs_;

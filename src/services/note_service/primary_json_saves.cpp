@@ -23,6 +23,7 @@
 #include <QtCore/QDebug>
 #include <QtCore/QPromise>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QThreadPool>
 
 #include <algorithm>
@@ -538,12 +539,35 @@ QCoro::Task<NoteService::FlushOutcome> NoteService::flushNote(QString noteId, bo
     std::weak_ptr<bool> alive = alive_;
     auto it = pendingPrimaryJson_.find(noteId);
     if (it == pendingPrimaryJson_.end()) {
+        // The debounce's write may have taken the save and still be under
+        // way: a flush returns once what was handed in before it is on disk.
+        if (auto w = writingNow_.constFind(noteId); w != writingNow_.constEnd()) {
+            QFuture<void> running = w->done;
+            storage(QStringLiteral("flushPJ"), QStringLiteral("awaits-running"), noteId);
+            co_await running;
+            if (alive.expired()) co_return FlushOutcome{};
+            // A save handed in meanwhile, or the one a failed write gave back.
+            if (pendingPrimaryJson_.contains(noteId)) co_return co_await flushNote(noteId, bypassMinGap, enabledOverride);
+            co_return FlushOutcome{};
+        }
         protectedCacheIds_.remove(noteId);
         storage(QStringLiteral("flushPJ"), QStringLiteral("no-pending"), noteId);
         co_return FlushOutcome{};
     }
     PrimaryJsonPending pending = std::move(*it);
     pendingPrimaryJson_.erase(it);
+    auto writeEnded = std::make_shared<QPromise<void>>();
+    writeEnded->start();
+    const quint64 serial = ++nextWriteSerial_;
+    writingNow_.insert(noteId, NoteWrite{serial, writeEnded->future()});
+    // Whichever way this returns, the write is over for those waiting on it.
+    const auto ended = qScopeGuard([this, alive, noteId, serial, writeEnded] {
+        if (!alive.expired()) {
+            auto w = writingNow_.constFind(noteId);
+            if (w != writingNow_.constEnd() && w->serial == serial) writingNow_.erase(w);
+        }
+        writeEnded->finish();
+    });
 
     bool enabled = true;
     if (enabledOverride) {

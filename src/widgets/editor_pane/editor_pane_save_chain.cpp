@@ -235,6 +235,9 @@ std::optional<QString> EditorPaneState::prepareFlush(const char* action) {
     DiagnosticLog& log = DiagnosticLog::instance();
     if (store.hasPendingPrimaryJson(id)) {
         log.recordStorage(QString::fromLatin1(action), QStringLiteral("has-pending"));
+    } else if (store.isWritingPrimaryJson(id)) {
+        // The last draft's write is under way: the flush waits for it.
+        log.recordStorage(QString::fromLatin1(action), QStringLiteral("writing"));
     } else if (store.refreshPrimaryJsonCacheTtl(id)) {
         log.recordStorage(QString::fromLatin1(action), QStringLiteral("ttl-refresh"));
         return std::nullopt;

@@ -689,4 +689,25 @@ TEST_F(PrimarySaveTest, AFlushAfterUndoWinsOverTheLongWriteStillRunning) {
     }
 }
 
+// A flush returns once every save handed in before it is on disk, also the
+// one whose write the debounce had already started: an outside writer or a
+// closing window reads the note right after it.
+TEST_F(PrimarySaveTest, AFlushWaitsForTheWriteTheDebounceAlreadyStarted) {
+    auto repo = open(QStringLiteral("pw"));
+    auto entry = newNote(*repo);
+    const QString id = entry->id();
+    const QString pasted(EncryptedRepo::kInlineSealLimit * 40, QLatin1Char('p'));
+    for (const bool longNote : {true, false}) {
+        SCOPED_TRACE(longNote);
+        const QString typed = longNote ? pasted : QStringLiteral("short %1").arg(log.written.size());
+        timers->advance(std::chrono::milliseconds(NoteService::kMinGapMs));
+        store->savePrimaryJsonDebounced(blockDoc(typed), entry, id);
+        timers->advance(std::chrono::milliseconds(NoteService::kDebounceMs));
+        EXPECT_FALSE(store->hasPendingPrimaryJson(id)) << "the debounce took the save";
+        runSync(store->flushPrimaryJson(id));
+        EXPECT_FALSE(store->isWritingPrimaryJson(id));
+        EXPECT_EQ(onDisk(*repo, id), typed);
+    }
+}
+
 }  // namespace primary_json_saves_test
