@@ -65,6 +65,10 @@ int main(int argc, char** argv) {
     // must end before the writers and folders they use go away.
     QThreadPool::globalInstance()->waitForDone(10000);
     drainProcessPools();
+    // Coroutines that awaited a future leave its watcher to be deleted later;
+    // those queued by the tests' last nested loops are still waiting, and the
+    // application's end drops the queue without deleting them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     testsEnded();
 #ifdef TESSIK_GUI_TESTS
     UpdateService::setInstanceForTests(nullptr);
