@@ -9,8 +9,11 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
 #include <iterator>
 #include <optional>
+#include <string>
+#include <utility>
 #include <thread>
 
 // The packages scripts/install-deps.sh installs give every face the app
@@ -68,6 +71,82 @@ TEST(AppFonts, FontconfigIsSetUpWithTheIconFontsUncompressedFileOnly) {
     EXPECT_EQ(app_fonts::iconFontFiles(), after);
     // Qt still draws the icons through the new setup.
     EXPECT_TRUE(QRawFont::fromFont(QFont(QStringLiteral("Material Icons"))).supportsCharacter(char32_t(0xE5CD)));
+}
+
+namespace {
+
+QStringList stringsOf(FcStrList* list) {
+    QStringList strings;
+    while (const FcChar8* s = list ? FcStrListNext(list) : nullptr) strings << QString::fromUtf8(reinterpret_cast<const char*>(s));
+    if (list) FcStrListDone(list);
+    return strings;
+}
+
+// A pattern after the configuration's substitutions, and the face it matches.
+std::pair<std::string, std::string> substitutedAndMatched(FcConfig* config, const char* family, double pixelSize, bool bold) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixelSize);
+    if (bold) FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcChar8* text = FcNameUnparse(pattern);
+    std::pair<std::string, std::string> result{reinterpret_cast<const char*>(text), ""};
+    std::free(text);
+    FcResult matched = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(config, pattern, &matched)) {
+        FcChar8* file = nullptr;
+        int index = -1;
+        FcPatternGetString(match, FC_FILE, 0, &file);
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        result.second = std::string(file ? reinterpret_cast<const char*>(file) : "") + ":" + std::to_string(index);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return result;
+}
+
+}  // namespace
+
+// The setup reads the system's configuration files itself: the same files,
+// folders and rules as fontconfig's own loading, so every pattern is
+// substituted and matched as before.
+TEST(AppFonts, TheSetUpHoldsTheSystemsConfiguration) {
+    // On a thread of its own: two configurations' megabytes, freed, left the
+    // main thread's heap in pieces, which the start heap's test reads.
+    std::thread([] {
+        FcConfig* system = FcInitLoadConfigAndFonts();
+        ASSERT_NE(system, nullptr);
+        ASSERT_TRUE(app_fonts::setUpFontconfig());
+#if FC_VERSION >= 21391
+        FcConfig* ours = FcConfigReference(nullptr);
+#else
+        FcConfig* ours = FcConfigGetCurrent();
+#endif
+        ASSERT_NE(ours, nullptr);
+        ASSERT_NE(ours, system);
+        EXPECT_EQ(stringsOf(FcConfigGetConfigFiles(ours)), stringsOf(FcConfigGetConfigFiles(system)));
+        EXPECT_EQ(stringsOf(FcConfigGetConfigDirs(ours)), stringsOf(FcConfigGetConfigDirs(system)));
+        EXPECT_EQ(stringsOf(FcConfigGetFontDirs(ours)), stringsOf(FcConfigGetFontDirs(system)));
+        EXPECT_EQ(stringsOf(FcConfigGetCacheDirs(ours)), stringsOf(FcConfigGetCacheDirs(system)));
+        EXPECT_FALSE(stringsOf(FcConfigGetConfigFiles(ours)).isEmpty());
+        // The app's families (one not installed here), the generic ones the
+        // rules alias, and installed ones, Latin and CJK.
+        for (const char* family : {"Microsoft YaHei UI", "Sans Serif", "sans-serif", "serif", "monospace", "emoji",
+                                    "Noto Sans", "Noto Sans CJK SC", "DejaVu Sans", "Arial", "Helvetica"}) {
+            for (const double pixelSize : {6.0, 12.0, 24.0}) {
+                for (const bool bold : {false, true}) {
+                    SCOPED_TRACE(std::string(family) + " " + std::to_string(pixelSize) + (bold ? " bold" : ""));
+                    EXPECT_EQ(substitutedAndMatched(ours, family, pixelSize, bold),
+                              substitutedAndMatched(system, family, pixelSize, bold));
+                }
+            }
+        }
+#if FC_VERSION >= 21391
+        FcConfigDestroy(ours);
+#endif
+        FcConfigDestroy(system);
+    }).join();
 }
 
 // The start sets fontconfig up on a thread of its own: once finished, the
