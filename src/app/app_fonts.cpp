@@ -93,13 +93,18 @@ namespace {
 // The system's configuration as FcInitLoadConfig loads it, less its read of
 // fontconfig's folder of sample files (conf.avail), which it parses only so
 // that a listing tool can describe them: 10 of the 28 million instructions of
-// the set-up. Anything unusual (a file that does not load, no cache folder,
-// fontconfig's debug output asked for) takes FcInitLoadConfig's own road.
+// the set-up. Anything unusual (no configuration file, one that does not
+// load, no cache folder, fontconfig's debug output asked for) takes
+// FcInitLoadConfig's own road; a missing file is found before it is read, so
+// fontconfig says so once.
 FcConfig* loadSystemConfig() {
     if (!qEnvironmentVariableIsEmpty("FC_DEBUG")) return FcInitLoadConfig();
     FcConfig* config = FcConfigCreate();
     if (!config) return FcInitLoadConfig();
-    bool usable = FcConfigParseAndLoad(config, nullptr, FcTrue);
+    FcChar8* file = FcConfigGetFilename(config, nullptr);
+    bool usable = file != nullptr;
+    FcStrFree(file);
+    usable = usable && FcConfigParseAndLoad(config, nullptr, FcTrue);
     if (usable) {
         FcStrList* cacheDirs = FcConfigGetCacheDirs(config);
         usable = cacheDirs && FcStrListNext(cacheDirs);
