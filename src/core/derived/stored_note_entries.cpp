@@ -229,7 +229,11 @@ public:
 
     KeptTexts() { buffer().truncate(0); }
     // The copy left in the buffer is wiped: the block holds the texts.
-    ~KeptTexts() { wipe(buffer()); }
+    ~KeptTexts() {
+        wipe(buffer());
+        // block_ still holds its own, so this never lets the block go.
+        if (lent_ > 0) block_.data_ptr().d_ptr()->ref_.fetchAndSubRelease(lent_);
+    }
     KeptTexts(const KeptTexts&) = delete;
     KeptTexts& operator=(const KeptTexts&) = delete;
 
@@ -283,19 +287,29 @@ public:
         std::copy_n(b.constData(), n, const_cast<QChar*>(shared->block.constData()) + offset_);
         shared->used += n;
     }
-    QString text(Piece p) const {
+    // A string of the block narrowed to the text. A note hands out a dozen
+    // or more: their references to the block are taken a few at once,
+    // where each copy of the block changed its count by itself.
+    QString text(Piece p) {
         if (p.size < 0) return {};
         if (p.size == 0) return QString(reinterpret_cast<const QChar*>(u""), 0);
-        // A copy shares the block; it is then narrowed to the text.
-        QString s = block_;
-        s.data_ptr().ptr += offset_ + p.at;
-        s.data_ptr().size = p.size;
-        return s;
+        QArrayData* const d = block_.data_ptr().d_ptr();
+        if (lent_ == 0) {
+            d->ref_.fetchAndAddRelaxed(kLentAtOnce);
+            lent_ = kLentAtOnce;
+        }
+        --lent_;
+        // Adopts one of those references.
+        return QString(QString::DataPointer(static_cast<QTypedArrayData<char16_t>*>(d),
+                                            block_.data_ptr().data() + offset_ + p.at, p.size));
     }
 
 private:
+    static constexpr int kLentAtOnce = 16;
     QString block_;
     qsizetype offset_ = 0;
+    // References to block_ taken and not yet handed out with a text.
+    int lent_ = 0;
 };
 
 // The bytes of a shared block of search texts.
@@ -623,12 +637,12 @@ void wikiLinks(const QString& noteId, std::vector<Block>& blocks, const note_ind
     }
 }
 
-QList<BacklinkIndexEntry> linkEntries(const QString& noteId, qint64 updatedAt, const std::vector<LinkTexts>& links,
-                                      const KeptTexts& texts) {
+QList<BacklinkIndexEntry> linkEntries(KeptTexts::Piece noteId, qint64 updatedAt, const std::vector<LinkTexts>& links,
+                                      KeptTexts& texts) {
     QList<BacklinkIndexEntry> out = derived::ListPool<BacklinkIndexEntry>::instance().take(qsizetype(links.size()));
     for (const LinkTexts& link : links) {
         BacklinkIndexEntry e;
-        e.noteId = noteId;
+        e.noteId = texts.text(noteId);
         e.updatedAt = updatedAt;
         e.targetNoteId = link.target.size < 0 ? link.resolved : texts.text(link.target);
         e.refId = texts.text(link.refId);
@@ -665,12 +679,12 @@ void tagIds(const std::optional<element>& tags, const std::optional<element>& me
     strings(find(*tags, "tag_ids"));
 }
 
-QList<TagIndexEntry> tagEntries(const QString& noteId, qint64 updatedAt, const std::vector<KeptTexts::Piece>& ids,
-                                const KeptTexts& texts) {
+QList<TagIndexEntry> tagEntries(KeptTexts::Piece noteId, qint64 updatedAt, const std::vector<KeptTexts::Piece>& ids,
+                                KeptTexts& texts) {
     QList<TagIndexEntry> out = derived::ListPool<TagIndexEntry>::instance().take(qsizetype(ids.size()));
     for (const KeptTexts::Piece& id : ids) {
         TagIndexEntry e;
-        e.noteId = noteId;
+        e.noteId = texts.text(noteId);
         e.updatedAt = updatedAt;
         e.tagId = texts.text(id);
         e.isStatic = true;
@@ -764,14 +778,13 @@ void entriesOf(NoteIndexEntries& out, const QString& noteId, element primary,
     // the other core.
     const KeptTexts::Piece idPiece = texts.add(noteId);
     texts.seal();
-    const QString id = texts.text(idPiece);
-
-    out.noteId = id;
-    out.refLinks = linkEntries(id, updatedAt, links, texts);
+    out.noteId = texts.text(idPiece);
+    const QString& id = out.noteId;
+    out.refLinks = linkEntries(idPiece, updatedAt, links, texts);
     out.resources = resourceEntries(id, updatedAt, blocks, asObjectIf(resources));
-    out.tags = tagEntries(id, updatedAt, tagTexts, texts);
+    out.tags = tagEntries(idPiece, updatedAt, tagTexts, texts);
     SearchIndexEntry& s = out.search;
-    s.noteId = id;
+    s.noteId = texts.text(idPiece);
     s.updatedAt = updatedAt;
     s.title = titleText ? texts.text(titlePiece) : QStringLiteral("Untitled");
     QStringList headings;

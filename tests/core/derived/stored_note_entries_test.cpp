@@ -243,6 +243,19 @@ TEST(StoredNoteEntriesTest, NotesReadInOneScopeKeepTheirOwnTexts) {
     }
     notes.emplace_back(QStringLiteral("large"), QByteArray::fromStdString(R"({"format":"qvnote.primary","meta":{"title":")" +
                                                                          std::string(3000, 'x') + R"("},"doc":{}})"));
+    // A note of many links hands out more of its texts than a few at once.
+    std::string spans, body;
+    for (int i = 0; i < 12; ++i) {
+        const std::string target = "link-" + std::to_string(i);
+        body += " [[" + target + "]]";
+        spans += std::string(i ? "," : "") + R"({"kind":"wiki","data":{"target":")" + target + R"("}})";
+    }
+    notes.emplace_back(QStringLiteral("links"),
+                       QByteArray::fromStdString(R"({"format":"qvnote.primary","meta":{"title":"links"},"doc":{"blocks":{"p":{"type":"paragraph","content":{"text":")" +
+                                                 body + R"(","spans":[)" + spans + R"(]}}}},"tags":{"tag_ids":["a","b"]}})"));
+    // Left to the tree once its links' texts were kept: they go with it.
+    const QByteArray whiteboard = QByteArray::fromStdString(
+        R"({"format":"qvnote.primary","meta":{"title":"board"},"doc":{"blocks":{"p":{"type":"paragraph","content":{"text":"see [[t1]]","spans":[{"kind":"wiki","data":{"target":"t1"}}]}},"c":{"type":"canvas","content":{"canvas_data":{"nodes":[],"edges":[]}}}}}})");
     std::vector<NoteIndexEntries> got;
     {
         const stored_note_entries::SharedTextBlocks shared;
@@ -250,6 +263,7 @@ TEST(StoredNoteEntriesTest, NotesReadInOneScopeKeepTheirOwnTexts) {
             std::optional<NoteIndexEntries> e = stored_note_entries::fromText(id, text, resolve, kNow);
             ASSERT_TRUE(e) << id.toStdString();
             got.push_back(std::move(*e));
+            EXPECT_FALSE(stored_note_entries::fromText(QStringLiteral("board"), whiteboard, resolve, kNow));
         }
     }
     ASSERT_EQ(got.size(), notes.size());
@@ -259,8 +273,17 @@ TEST(StoredNoteEntriesTest, NotesReadInOneScopeKeepTheirOwnTexts) {
         ASSERT_TRUE(want);
         expectSame(got[i], *want);
     }
-    NoteIndexEntries& first = got[got.size() - 41];
-    const NoteIndexEntries& next = got[got.size() - 40];
+    NoteIndexEntries& links = got.back();
+    ASSERT_EQ(links.refLinks.size(), 12);
+    links.refLinks[3].context->append(QStringLiteral(" and more"));
+    links.refLinks[3].noteId.append(QStringLiteral(" and more"));
+    EXPECT_EQ(links.refLinks[4].targetNoteId, "link-4");
+    EXPECT_EQ(links.refLinks[4].noteId, "links");
+    EXPECT_EQ(links.refLinks[4].refId, "ref_links_4");
+    EXPECT_EQ(links.noteId, "links");
+    EXPECT_EQ(links.tags.value(1).tagId, "b");
+    NoteIndexEntries& first = got[got.size() - 42];
+    const NoteIndexEntries& next = got[got.size() - 41];
     first.refLinks[0].targetNoteId.append(QStringLiteral(" and more"));
     first.search.title.append(QStringLiteral(" and more"));
     EXPECT_EQ(first.refLinks[0].targetNoteId, "t0 and more");
