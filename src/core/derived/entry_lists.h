@@ -87,9 +87,11 @@ public:
     }
 
     // The value under `key`, default-constructed at the end when absent.
-    V& operator[](const QString& key) {
+    V& operator[](const QString& key) { return valueOf(key, keyHash(key)); }
+    // The same, `hash` being keyHash(key).
+    V& valueOf(const QString& key, uint32_t hash) {
         qsizetype place = 0;
-        return valueAndPlace(key, keyHash(key), place);
+        return valueAndPlace(key, hash, place);
     }
     // The same, `hash` being keyHash(key), and the key's place: its slot,
     // which stays its own until a removal sweeps the slots (slotCount()
@@ -517,10 +519,11 @@ public:
 
     // appendAll(), leaving `entries` empty with its room, to be filled again.
     // A new key's list is one of `made` (takeLists()) while any are left.
-    // With `hashes`, hashes[i] is keyHash() of the key of entries[i].
+    // With `hashes`, hashes[i] is keyHash() of the key of entries[i], and
+    // with `noteHash`, *noteHash that of the note id of the first entry.
     template <class KeyOf>
     void appendAllFrom(QList<E>& entries, KeyOf&& keyOf, std::vector<QList<E>>* made = nullptr,
-                       const uint32_t* hashes = nullptr) {
+                       const uint32_t* hashes = nullptr, const uint32_t* noteHash = nullptr) {
         // Walked mutably, an empty list would first be detached: a rebuild
         // files one for most notes in the resource map.
         if (entries.isEmpty()) return;
@@ -537,7 +540,8 @@ public:
                                             keysNote.size() == e.noteId.size()) ||
                                            keysNote == e.noteId);
             if (!sameNote) {
-                keys = &keysByNote_[e.noteId];
+                const uint32_t h = !keys && noteHash ? *noteHash : keyHash(e.noteId);
+                keys = &keysByNote_.valueOf(e.noteId, h);
                 keysNote = e.noteId;
                 // Room for a few keys at once: the list of a note's first
                 // entries grew one at a time.
@@ -630,6 +634,8 @@ public:
     }
     // OrderedHash::prefetch() of the key's list.
     void prefetch(uint32_t hash, bool slot = false) const { lists_.prefetch(hash, slot); }
+    // The same of a note's keys, by keyHash() of the note id.
+    void prefetchNote(uint32_t noteHash) const { keysByNote_.prefetch(noteHash); }
     qsizetype slotCount() const { return lists_.slotCount(); }
     const QList<E>* listAt(qsizetype slot) const { return lists_.valueAt(slot); }
     template <class F>

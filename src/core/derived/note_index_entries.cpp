@@ -268,18 +268,28 @@ void fileLists(typename Builder::Map& map, std::vector<NoteIndexEntries>& batch,
     const auto keyOf = [](const E& e) -> const QString& { return Builder::keyOf(e); };
     std::vector<QList<E>> emptied;
     if (pool) emptied.reserve(batch.size());
-    const size_t n = batch.size();
     // Each note's first key hash at firsts[i]; hashes[firsts[n]] ends them.
+    // noteHashes[i] is that of the note id of its first entry, whose bucket
+    // in the map's notes is fetched with its keys'.
     thread_local std::vector<uint32_t> hashes;
     thread_local std::vector<uint32_t> firsts;
+    thread_local std::vector<uint32_t> noteHashes;
     hashes.clear();
     firsts.clear();
-    for (NoteIndexEntries& note : batch) {
+    noteHashes.clear();
+    const size_t n = batch.size();
+    for (size_t i = 0; i < n; ++i) {
+        // This pass is the first to read the batch's lists and keys here.
+        if (i + kFiledListsAhead < n) prefetchList(listOf(batch[i + kFiledListsAhead]));
+        if (i + kFiledKeysAhead < n) prefetchKeys(listOf(batch[i + kFiledKeysAhead]), keyOf);
+        const QList<E>& list = std::as_const(listOf(batch[i]));
         firsts.push_back(uint32_t(hashes.size()));
-        for (const E& e : std::as_const(listOf(note))) hashes.push_back(derived::keyHash(keyOf(e)));
+        noteHashes.push_back(list.isEmpty() ? 0 : derived::keyHash(list.first().noteId));
+        for (const E& e : list) hashes.push_back(derived::keyHash(keyOf(e)));
     }
     firsts.push_back(uint32_t(hashes.size()));
     const auto prefetchNote = [&](size_t i, bool slot) {
+        if (!slot && firsts[i] != firsts[i + 1]) map.prefetchNote(noteHashes[i]);
         for (uint32_t k = firsts[i]; k < firsts[i + 1]; ++k) map.prefetch(hashes[k], slot);
     };
     for (size_t i = 0; i < n; ++i) {
@@ -288,7 +298,7 @@ void fileLists(typename Builder::Map& map, std::vector<NoteIndexEntries>& batch,
         if (i + kFiledKeysAhead < n) prefetchKeys(listOf(batch[i + kFiledKeysAhead]), keyOf);
         if (i + kSlotsAhead < n) prefetchNote(i + kSlotsAhead, true);
         QList<E>& list = listOf(batch[i]);
-        map.appendAllFrom(list, keyOf, made, hashes.data() + firsts[i]);
+        map.appendAllFrom(list, keyOf, made, hashes.data() + firsts[i], noteHashes.data() + i);
         if (pool && list.capacity() > 0) emptied.push_back(std::move(list));
     }
     if (pool) pool->giveBack(emptied);
@@ -299,8 +309,12 @@ void fileLists(typename Builder::Map& map, std::vector<NoteIndexEntries>& batch,
 void fileSearch(DerivedIndex::SearchMap& search, std::vector<NoteIndexEntries>& batch) {
     thread_local std::vector<uint32_t> hashes;
     hashes.clear();
-    for (const NoteIndexEntries& note : batch) hashes.push_back(derived::keyHash(note.noteId));
     const size_t n = batch.size();
+    for (size_t i = 0; i < n; ++i) {
+        // The first read of the ids on this thread.
+        if (i + kFiledKeysAhead < n) __builtin_prefetch(batch[i + kFiledKeysAhead].noteId.constData(), 0, 1);
+        hashes.push_back(derived::keyHash(batch[i].noteId));
+    }
     for (size_t i = 0; i < n; ++i) {
         if (i + kBucketsAhead < n) search.prefetch(hashes[i + kBucketsAhead]);
         search.insert(batch[i].noteId, hashes[i], std::move(batch[i].search));
