@@ -7,6 +7,7 @@
 #include "utils/errors.h"
 #include "utils/json_fast_write.h"
 #include "utils/platform_utils.h"
+#include "utils/text_block.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QStringDecoder>
@@ -18,12 +19,15 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <new>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -208,6 +212,106 @@ struct NotPlain {};
 
 QString textOf(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
+// ---- The records' memory ----
+//
+// An unlock reads ten thousand records at once, each of them five blocks of
+// the allocator (the record, its id and title, its wraps' text and holder)
+// in a heap the reader's lanes share. Each lane takes the records from
+// large blocks of its own instead, each freed with the last record in it,
+// and writes their texts side by side (utils/text_block.h).
+
+// Records, taken in turn from the front.
+class RecordBlock {
+public:
+    static constexpr size_t kAlign = alignof(std::max_align_t);
+    // From the heap, under the bound from which blocks are mapped on their own.
+    static constexpr size_t kBytes = 32 * 1024;
+
+    static RecordBlock* make() { return new (::operator new(kBytes)) RecordBlock; }
+
+    size_t room() const { return kBytes - used_; }
+    // `bytes` must fit in room().
+    void* take(size_t bytes) {
+        users_.fetch_add(1, std::memory_order_relaxed);
+        void* at = reinterpret_cast<unsigned char*>(this) + used_;
+        used_ += (bytes + kAlign - 1) / kAlign * kAlign;
+        return at;
+    }
+    void release() {
+        if (users_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+        this->~RecordBlock();
+        ::operator delete(this);
+    }
+
+private:
+    RecordBlock() = default;
+
+    // What was taken and still lives, and one more while a lane fills it.
+    std::atomic<size_t> users_{1};
+    size_t used_ = (sizeof(RecordBlock) + kAlign - 1) / kAlign * kAlign;
+};
+
+// The most a record's holder taken through BlockAllocator may be; a larger
+// one (another library's layout) is allocated on its own.
+constexpr size_t kHolderRoom = 512;
+static_assert(sizeof(StoredRecord) + 64 <= kHolderRoom, "a record and its counts fit in a holder's room");
+
+template <class T>
+struct BlockAllocator {
+    using value_type = T;
+
+    explicit BlockAllocator(RecordBlock* b) : block(b) {}
+    template <class U>
+    BlockAllocator(const BlockAllocator<U>& o) : block(o.block) {}
+
+    static constexpr bool fits() { return sizeof(T) <= kHolderRoom && alignof(T) <= RecordBlock::kAlign; }
+
+    T* allocate(size_t n) {
+        if constexpr (fits()) {
+            if (n == 1) return static_cast<T*>(block->take(sizeof(T)));
+        }
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) {
+        if constexpr (fits()) {
+            if (n == 1) {
+                block->release();
+                return;
+            }
+        }
+        ::operator delete(p);
+    }
+    template <class U>
+    bool operator==(const BlockAllocator<U>& o) const {
+        return block == o.block;
+    }
+
+    RecordBlock* block;
+};
+
+// What one lane fills its records from.
+class RecordMemory {
+public:
+    ~RecordMemory() {
+        if (block_) block_->release();
+    }
+
+    // A block with at least `bytes` left.
+    RecordBlock* withRoom(size_t bytes) {
+        if (block_ && block_->room() < bytes) {
+            block_->release();
+            block_ = nullptr;
+        }
+        if (!block_) block_ = RecordBlock::make();
+        return block_;
+    }
+
+    TextBlock texts;
+
+private:
+    RecordBlock* block_ = nullptr;
+};
+
 Json jsonOf(simdjson::dom::element e) {
     using T = simdjson::dom::element_type;
     switch (e.type()) {
@@ -255,10 +359,10 @@ qint64 numberOf(simdjson::dom::element e) {
     }
 }
 
-QString stringOf(simdjson::dom::element e) {
+QString stringOf(simdjson::dom::element e, RecordMemory* memory = nullptr) {
     std::string_view s;
     if (e.get_string().get(s)) throw NotPlain{};
-    return textOf(s);
+    return memory ? memory->texts.fromUtf8(s) : textOf(s);
 }
 
 // Nearly every record is of the one kind: its text is shared, not made anew.
@@ -269,9 +373,9 @@ QString kindOf(simdjson::dom::element e) {
     return textOf(s);
 }
 
-std::optional<QString> optStringOf(simdjson::dom::element e) {
+std::optional<QString> optStringOf(simdjson::dom::element e, RecordMemory* memory) {
     if (e.is_null()) return std::nullopt;
-    return stringOf(e);
+    return stringOf(e, memory);
 }
 
 std::optional<qint64> optNumberOf(simdjson::dom::element e) {
@@ -279,12 +383,12 @@ std::optional<qint64> optNumberOf(simdjson::dom::element e) {
     return numberOf(e);
 }
 
-QStringList textListOf(simdjson::dom::element e) {
+QStringList textListOf(simdjson::dom::element e, RecordMemory* memory) {
     QStringList out;
     if (e.is_null()) return out;
     simdjson::dom::array a;
     if (e.get_array().get(a)) throw NotPlain{};
-    for (simdjson::dom::element x : a) out << stringOf(x);
+    for (simdjson::dom::element x : a) out << stringOf(x, memory);
     return out;
 }
 
@@ -433,24 +537,25 @@ SharedJson deferredWrapsOf(simdjson::dom::object w) {
     return SharedJson::deferredJoined(&wrapsFromText, std::move(text), std::move(names));
 }
 
-IndexRecord recordOf(simdjson::dom::object obj, bool deferWraps = false) {
-    IndexRecord r;
+// Into `r`, which is as a new record is. With `memory`, the record's texts
+// come from its lane's blocks.
+void readRecord(IndexRecord& r, simdjson::dom::object obj, bool deferWraps, RecordMemory* memory) {
     bool id = false, title = false, created = false, updated = false, hasNpFlag = false;
     for (simdjson::dom::key_value_pair kv : obj) {
         const std::string_view k = kv.key;
         const simdjson::dom::element v = kv.value;
         if (k == "id") {
-            r.id = stringOf(v);
+            r.id = stringOf(v, memory);
             id = true;
         } else if (k == "kind") {
             r.kind = v.is_null() ? QStringLiteral("note") : kindOf(v);
         } else if (k == "title") {
-            r.title = stringOf(v);
+            r.title = stringOf(v, memory);
             title = true;
         } else if (k == "aliases") {
-            r.aliases = textListOf(v);
+            r.aliases = textListOf(v, memory);
         } else if (k == "tags") {
-            r.tags = textListOf(v);
+            r.tags = textListOf(v, memory);
         } else if (k == "pinned") {
             r.pinned = isTrueOf(v);
         } else if (k == "hidden") {
@@ -458,7 +563,7 @@ IndexRecord recordOf(simdjson::dom::object obj, bool deferWraps = false) {
         } else if (k == "has_np") {
             hasNpFlag = isTrueOf(v);
         } else if (k == "np_hint") {
-            r.npHint = optStringOf(v);
+            r.npHint = optStringOf(v, memory);
             if (r.npHint && r.npHint->isEmpty()) r.npHint.reset();
         } else if (k == "created") {
             r.created = numberOf(v);
@@ -489,15 +594,15 @@ IndexRecord recordOf(simdjson::dom::object obj, bool deferWraps = false) {
         } else if (k == "remind_fired") {
             r.remindFiredMs = optNumberOf(v);
         } else if (k == "recurring_pattern") {
-            r.recurringPattern = optStringOf(v);
+            r.recurringPattern = optStringOf(v, memory);
         } else if (k == "recurring_end") {
             r.recurringEndMs = optNumberOf(v);
         } else if (k == "recurring_days") {
-            r.recurringDays = optStringOf(v);
+            r.recurringDays = optStringOf(v, memory);
         } else if (k == "task_status") {
-            r.taskStatus = optStringOf(v);
+            r.taskStatus = optStringOf(v, memory);
         } else if (k == "task_priority") {
-            r.taskPriority = optStringOf(v);
+            r.taskPriority = optStringOf(v, memory);
         } else if (k == "title_updated") {
             r.titleUpdatedMs = optNumberOf(v);
         } else if (k == "is_deck") {
@@ -507,6 +612,11 @@ IndexRecord recordOf(simdjson::dom::object obj, bool deferWraps = false) {
     // A key that is given twice is read by its last value, as the general reader does.
     if (!id || !title || !created || !updated) throw NotPlain{};
     r.hasNp = r.hasWrap("np") || hasNpFlag;
+}
+
+IndexRecord recordOf(simdjson::dom::object obj) {
+    IndexRecord r;
+    readRecord(r, obj, false, nullptr);
     return r;
 }
 
@@ -531,22 +641,28 @@ Parser& parserFor(size_t length, std::optional<Parser>& own) {
 // instead of holding up the end. False when any chunk is; a NotPlain or any
 // other failure reaches the caller (the first chunk's in order) after every
 // chunk has run.
+// Each lane fills its records from a RecordMemory of its own, `slice(from,
+// to, memory)`.
 template <class Slice>
 bool inSlices(size_t count, const Slice& slice) {
     constexpr size_t kMinSlice = 1024;
     constexpr size_t kChunk = 256;
     const size_t lanes = std::min<size_t>({size_t(std::clamp(QThread::idealThreadCount(), 1, 4)),
                                             std::max<size_t>(count / kMinSlice, 1)});
-    if (lanes <= 1) return slice(size_t(0), count);
+    if (lanes <= 1) {
+        RecordMemory memory;
+        return slice(size_t(0), count, memory);
+    }
     const size_t chunks = (count + kChunk - 1) / kChunk;
     std::vector<std::exception_ptr> failures(chunks);
     std::vector<char> done(chunks, 0);
     std::atomic<size_t> next{0};
     auto run = [&] {
+        RecordMemory memory;
         for (size_t c = next.fetch_add(1, std::memory_order_relaxed); c < chunks;
              c = next.fetch_add(1, std::memory_order_relaxed)) {
             try {
-                done[c] = slice(c * kChunk, std::min(count, (c + 1) * kChunk)) ? 1 : 0;
+                done[c] = slice(c * kChunk, std::min(count, (c + 1) * kChunk), memory) ? 1 : 0;
             } catch (...) {
                 failures[c] = std::current_exception();
             }
@@ -576,9 +692,9 @@ bool inSlices(size_t count, const Slice& slice) {
 }
 
 // A record's place in the reader's output: in the list, or one of its own.
-inline StoredRecord& placeOf(StoredRecord& s) { return s; }
-inline StoredRecord& placeOf(std::shared_ptr<StoredRecord>& s) {
-    s = std::make_shared<StoredRecord>();
+inline StoredRecord& placeOf(StoredRecord& s, RecordMemory&) { return s; }
+inline StoredRecord& placeOf(std::shared_ptr<StoredRecord>& s, RecordMemory& memory) {
+    s = std::allocate_shared<StoredRecord>(BlockAllocator<StoredRecord>(memory.withRoom(kHolderRoom)));
     return *s;
 }
 
@@ -689,13 +805,13 @@ std::optional<std::vector<Out>> decodeFast(const QByteArray& jsonText, bool with
         out.resize(elements.size());
         // The parsed document is only read from here on, so its items are
         // turned into records in slices, each slice into its own places.
-        const bool plain = inSlices(elements.size(), [&](size_t from, size_t to) {
+        const bool plain = inSlices(elements.size(), [&](size_t from, size_t to, RecordMemory& memory) {
             for (size_t i = from; i < to; ++i) {
                 simdjson::dom::object obj;
                 if (elements[i].get_object().get(obj)) return false;
-                StoredRecord& place = placeOf(out[i]);
+                StoredRecord& place = placeOf(out[i], memory);
                 // Records whose forms are made later leave their wraps to that step.
-                place.record = recordOf(obj, !withEncoded);
+                readRecord(place.record, obj, !withEncoded, &memory);
                 if (withEncoded) place.encoded = encodeRecord(place.record, true);
             }
             if (sliceMade && *sliceMade) (*sliceMade)(out.data() + from, to - from, out.size());

@@ -5,6 +5,7 @@
 #include "services/enc_store/vault_fixture.h"
 
 #include <algorithm>
+#include <thread>
 
 using namespace vault_test;
 
@@ -430,4 +431,50 @@ TEST(IndexEncoding, ALargeIndexWhoseItemsHoldObjectsWithIdsReadsAsTheGeneralRead
     EXPECT_EQ(text, document);
     ASSERT_EQ(read.size(), general.size());
     for (size_t i = 0; i < read.size(); ++i) ASSERT_EQ(read[i]->record, general[i]) << i;
+}
+
+// An unlock's records share their texts' memory with their neighbours: a
+// record kept after the rest are gone, or changed while they live, reads and
+// changes alone, and its wraps still read as the general reader's.
+TEST(IndexEncoding, ARecordOfALargeIndexOutlivesAndChangesApartFromTheOthers) {
+    const std::vector<IndexRecord> kinds = varied();
+    std::vector<QByteArray> items;
+    for (int i = 0; i < 3000; ++i) {
+        IndexRecord r = kinds[static_cast<size_t>(i) % kinds.size()];
+        r.id = QStringLiteral("note-%1").arg(i);
+        r.title = QStringLiteral("Title %1").arg(i);
+        r.tags = {QStringLiteral("tag-%1").arg(i % 7), QStringLiteral("標籤")};
+        items.push_back(index_codec::encodeRecord(r, true));
+    }
+    const QByteArray document = index_codec::joinItems(items);
+    const std::vector<IndexRecord> general = records(index_codec::parseDocument(document));
+    std::vector<std::shared_ptr<StoredRecord>> read = index_codec::decodeOpenedShared(document, false, nullptr);
+    ASSERT_EQ(read.size(), general.size());
+
+    // Changed while its neighbours live: they keep what they read.
+    read[10]->record.title.append(QStringLiteral(" and a good deal more than the title had"));
+    read[10]->record.id.chop(1);
+    read[10]->record.tags[0][0] = u'T';
+    for (const size_t i : {size_t(9), size_t(11), size_t(12)}) EXPECT_EQ(read[i]->record, general[i]) << i;
+    EXPECT_EQ(read[10]->record.title, general[10].title + QStringLiteral(" and a good deal more than the title had"));
+    EXPECT_EQ(read[10]->record.id, QStringLiteral("note-1"));
+    EXPECT_EQ(read[10]->record.tags[0], QStringLiteral("Tag-3"));
+
+    // Kept alone, from the first lane's records and the last's.
+    const std::shared_ptr<StoredRecord> first = read[3];
+    std::shared_ptr<StoredRecord> last = read.back();
+    read.clear();
+    EXPECT_EQ(first->record, general[3]);
+    EXPECT_EQ(last->record, general.back());
+    EXPECT_EQ(first->record.wraps.get(), general[3].wraps.get());
+    EXPECT_EQ(last->record.wraps.get(), general.back().wraps.get());
+    // The last holder of its text grows it at either end, on another thread.
+    QString title = std::move(last->record.title);
+    last.reset();
+    std::thread([&] {
+        title.prepend(QStringLiteral("<<"));
+        title.append(QString(5000, u'x'));
+    }).join();
+    EXPECT_EQ(title, QStringLiteral("<<") + general.back().title + QString(5000, u'x'));
+    EXPECT_EQ(first->record, general[3]);
 }
