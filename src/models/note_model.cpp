@@ -2,13 +2,16 @@
 
 #include "models/tag_lookup.h"
 #include "services/enc_store/index_record.h"
+#include "utils/text_block.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QSet>
 #include <QtCore/QStringBuilder>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -261,7 +264,19 @@ QString NoteEntry::fileForRecord(const IndexRecord& r, const QString& vaultRoot)
         notesPrefix = QDir(vaultRoot).filePath(QStringLiteral("notes/"));
         lastRoot = vaultRoot;
     }
-    return notesPrefix % r.id % QLatin1String(".md.enc");
+    // Side by side in blocks: a listing makes one for every note, and an
+    // allocation each was most of what the entry still allocated. A thread
+    // keeps the block it fills (a few kilobytes) until the block is full.
+    thread_local TextBlock names;
+    static constexpr char16_t kTail[] = u".md.enc";
+    constexpr qsizetype kTailSize = std::size(kTail) - 1;
+    const qsizetype prefix = notesPrefix.size();
+    const qsizetype id = r.id.size();
+    return names.make(prefix + id + kTailSize, [&](char16_t* to) {
+        std::copy_n(reinterpret_cast<const char16_t*>(notesPrefix.constData()), prefix, to);
+        std::copy_n(reinterpret_cast<const char16_t*>(r.id.constData()), id, to + prefix);
+        std::copy_n(kTail, kTailSize, to + prefix + id);
+    });
 }
 
 void NoteEntry::fillFromRecord(NoteMeta& m, const IndexRecord& r) {
