@@ -23,12 +23,18 @@
 // same iterations "copying_ms" times the hand-over that copies the object
 // three times and encodes the blocks again, and "handover_us" and
 // "copying_handover_us" the part of each that runs before the flush.
+// BM_ReadOf5000BlockNote: a stored 5,000-block note read through the note
+// store with its cache cleared (the read, the cache's copy and what a later
+// save is compared with), against the repository's own read of the same note
+// in the same iterations (medians of the iterations). Each read starts with
+// the workers idle.
 #include "bench_main.h"
 #include "raw_floor.h"
 #include "core/doc_codec/incremental_draft.h"
 #include "core/doc_editor/nodes.h"
 #include "models/primary_note_doc.h"
 #include "foundation/crypto/crypto_core.h"
+#include "foundation/io/process_pools.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_codec.h"
 #include "services/note_service/note_service.h"
@@ -41,6 +47,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QUuid>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -212,6 +219,68 @@ BENCHMARK(BM_SaveOfAnEditorDraftIn1000BlockNote)->UseManualTime()->Unit(benchmar
 
 BENCHMARK(BM_SaveOneEditIn1000BlockNote)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 
+
+Json docOfBlocks(int count) {
+    Json doc = Json::object();
+    doc["root"] = Json::array();
+    doc["blocks"] = Json::object();
+    for (int i = 0; i < count; ++i) {
+        const QString id = QStringLiteral("b%1").arg(i);
+        doc["root"].push_back(json::toStd(id));
+        if (i % 10 == 0) {
+            Json attrs = Json::object();
+            attrs["level"] = 2;
+            doc["blocks"][json::toStd(id)] =
+                primary_note::textBlock(id, QStringLiteral("heading"), QStringLiteral("Section %1").arg(i), attrs);
+        } else {
+            doc["blocks"][json::toStd(id)] = primary_note::textBlock(
+                id, QStringLiteral("paragraph"),
+                QStringLiteral("Paragraph %1 of ordinary prose that a long note would hold.").arg(i));
+        }
+    }
+    return doc;
+}
+
+void BM_ReadOf5000BlockNote(benchmark::State& state) {
+    Setup s;
+    const QString id = s.entry->id();
+    s.store.savePrimaryJsonDebounced(docOfBlocks(5000), s.entry, id);
+    coro::waitFor(s.store.flushPrimaryJson(id));
+    coro::waitFor(s.repo->indexSavesDone());
+    // Only read since the vault opened, as a note opened after a launch.
+    s.store.cleanupDebounceState(id);
+    using Seconds = std::chrono::duration<double>;
+    std::vector<double> ours, raw;
+    for (auto _ : state) {
+        s.store.clearPrimaryJsonCache(id);
+        drainProcessPools();
+        QCoreApplication::processEvents();
+        auto t0 = SteadyClock::now();
+        std::optional<Json> read = coro::waitFor(s.store.tryReadPrimaryJson(id));
+        auto t1 = SteadyClock::now();
+        if (!read) std::abort();
+        read.reset();
+        drainProcessPools();
+        QCoreApplication::processEvents();
+        auto t2 = SteadyClock::now();
+        std::optional<Json> own = coro::waitFor(s.repo->readPrimaryJson(id));
+        auto t3 = SteadyClock::now();
+        if (!own) std::abort();
+        own.reset();
+        ours.push_back(Seconds(t1 - t0).count());
+        raw.push_back(Seconds(t3 - t2).count());
+        state.SetIterationTime(Seconds(t1 - t0).count());
+    }
+    // Medians: on a shared machine a few reads wait for a core far longer.
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["ours_ms"] = benchmark::Counter(median(ours) * 1000);
+    state.counters["repo_ms"] = benchmark::Counter(median(raw) * 1000);
+    state.counters["ratio"] = benchmark::Counter(median(ours) / median(raw));
+}
+BENCHMARK(BM_ReadOf5000BlockNote)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 // A vault with one note to edit and `others` more records in its index.
 struct VaultOf {
