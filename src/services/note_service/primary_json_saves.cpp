@@ -26,7 +26,10 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QThreadPool>
 
+#include <openssl/evp.h>
+
 #include <algorithm>
+#include <array>
 #include <chrono>
 
 namespace tessik::detail_primary_json_saves {
@@ -135,35 +138,78 @@ bool emptyPartLeftOut(Where where, const std::string& key, const Json& value) {
            (where == Where::content && key == "spans" && value.is_array() && value.empty());
 }
 
+// SHA-256 of a text given piece by piece: the text of a long note is never
+// built whole.
+class DigestStream {
+public:
+    DigestStream() : ctx_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
+        ok_ = ctx_ && EVP_DigestInit_ex(ctx_.get(), EVP_sha256(), nullptr) == 1;
+    }
+    void add(QByteArrayView bytes) {
+        ok_ = ok_ && EVP_DigestUpdate(ctx_.get(), bytes.data(), size_t(bytes.size())) == 1;
+    }
+    QString hex() {
+        QByteArray out(32, Qt::Uninitialized);
+        unsigned int len = 0;
+        ok_ = ok_ && EVP_DigestFinal_ex(ctx_.get(), reinterpret_cast<unsigned char*>(out.data()), &len) == 1 && len == 32;
+        if (!ok_) throw CryptoError(QStringLiteral("SHA-256 failed"), QStringLiteral("SHA-256 计算失败"));
+        return QString::fromLatin1(out.toHex());
+    }
+
+private:
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx_;
+    bool ok_ = false;
+};
+
+// Pieces of the text handed to the hash at a time.
+constexpr qsizetype kDigestPiece = 32 * 1024;
+
 // The compact text of a value with every object's members in key order: the
 // editor writes a block's members in an order of its own and other writers
 // in theirs, and leaves out an empty "attrs" or "spans" that others write;
 // the note is the same either way. At the top, `doc` (when given) stands for
-// the value's own "doc".
-void appendInKeyOrder(QByteArray& out, const Json& value, Where where, const Json* doc = nullptr) {
+// the value's own "doc". Written into `out`, which is drained into `hash` as
+// it grows.
+void appendInKeyOrder(QByteArray& out, DigestStream& hash, const Json& value, Where where, const Json* doc = nullptr) {
     if (value.is_object()) {
         using Member = Json::object_t::value_type;
-        std::vector<const Member*> members;
-        members.reserve(value.size());
-        for (const Member& m : value.get_ref<const Json::object_t&>()) {
-            if (!emptyPartLeftOut(where, m.first, m.second)) members.push_back(&m);
+        const Json::object_t& object = value.get_ref<const Json::object_t&>();
+        // A block's few members sort on the stack: no allocation per object.
+        constexpr size_t kFew = 16;
+        std::array<const Member*, kFew> few;
+        std::vector<const Member*> many;
+        const Member** members = few.data();
+        if (object.size() > kFew) {
+            many.resize(object.size());
+            members = many.data();
         }
-        std::sort(members.begin(), members.end(), [](const Member* a, const Member* b) { return a->first < b->first; });
+        size_t n = 0;
+        for (const Member& m : object) {
+            if (!emptyPartLeftOut(where, m.first, m.second)) members[n++] = &m;
+        }
+        const auto byKey = [](const Member* a, const Member* b) { return a->first < b->first; };
+        if (!std::is_sorted(members, members + n, byKey)) std::sort(members, members + n, byKey);
         out.append('{');
-        for (size_t i = 0; i < members.size(); ++i) {
+        for (size_t i = 0; i < n; ++i) {
             if (i > 0) out.append(',');
             const std::string& key = members[i]->first;
             if (!json_fast::appendEscaped(out, key.data(), qsizetype(key.size()))) json_fast::appendJson(out, Json(key));
             out.append(':');
             const bool substituted = doc && where == Where::top && key == "doc";
-            appendInKeyOrder(out, substituted ? *doc : members[i]->second, inside(where, key));
+            appendInKeyOrder(out, hash, substituted ? *doc : members[i]->second, inside(where, key));
+            if (out.size() >= kDigestPiece) {
+                hash.add(out);
+                out.truncate(0);  // its room is kept
+            }
         }
         out.append('}');
     } else if (value.is_array()) {
         out.append('[');
-        for (size_t i = 0; i < value.size(); ++i) {
-            if (i > 0) out.append(',');
-            appendInKeyOrder(out, value[i], Where::other);
+        bool first = true;
+        for (const Json& item : value) {
+            if (!first) out.append(',');
+            first = false;
+            appendInKeyOrder(out, hash, item, Where::other);
         }
         out.append(']');
     } else {
@@ -175,8 +221,11 @@ void appendInKeyOrder(QByteArray& out, const Json& value, Where where, const Jso
 // order nor a block's empty parts change.
 QString contentDigest(const Json& document, const Json& doc) {
     QByteArray text;
-    appendInKeyOrder(text, document, Where::top, &doc);
-    return crypto_core::sha256Hex(text);
+    text.reserve(2 * kDigestPiece);
+    DigestStream hash;
+    appendInKeyOrder(text, hash, document, Where::top, &doc);
+    hash.add(text);
+    return hash.hex();
 }
 
 // The change time a stored document was written at, when it has one.
@@ -1155,8 +1204,10 @@ QCoro::Task<std::optional<Json>> NoteService::tryReadPrimaryJson(QString noteId,
             if (made.updatedAt) storedForms_.insert(noteId, StoredForm{*made.updatedAt, made.digest});
         }
         qsizetype rootLen = -1;
-        const Json& doc = document->contains("doc") ? (*document)["doc"] : Json();
-        if (doc.is_object() && doc.contains("root") && doc["root"].is_array()) rootLen = doc["root"].size();
+        // Looked up, not bound to a ternary with a temporary: that copied the whole note.
+        if (const auto doc = document->find("doc"); doc != document->end() && doc->is_object()) {
+            if (const auto root = doc->find("root"); root != doc->end() && root->is_array()) rootLen = root->size();
+        }
         QString format;
         if (document->contains("format") && (*document)["format"].is_string()) {
             format = json::toQ((*document)["format"].get<std::string>());

@@ -197,6 +197,69 @@ TEST_F(PrimarySaveTest, ASaveOfANoteOnlyReadIsComparedWithTheStoredDocument) {
     }
 }
 
+// A long note's digest is taken in pieces: a change anywhere in it, or
+// across where a piece ends, must still tell it from what is stored.
+TEST_F(PrimarySaveTest, ALongNoteOnlyReadIsComparedWholeWithTheStoredDocument) {
+    auto repo = open(QStringLiteral("pw"));
+    auto entry = newNote(*repo, QStringLiteral("Long"));
+    const QString id = entry->id();
+    constexpr int kBlocks = 1500;
+    Json longDoc = Json::object();
+    longDoc["root"] = Json::array();
+    longDoc["blocks"] = Json::object();
+    for (int i = 0; i < kBlocks; ++i) {
+        const QString block = QStringLiteral("b%1").arg(i);
+        longDoc["root"].push_back(json::toStd(block));
+        longDoc["blocks"][json::toStd(block)] = primary_note::textBlock(
+            block, QStringLiteral("paragraph"), QStringLiteral("Line %1 of a note long enough to be hashed in pieces").arg(i));
+    }
+    auto edited = [](int block) {
+        return [block](Json doc) {
+            doc["blocks"]["b" + std::to_string(block)]["content"]["text"] = "changed";
+            return doc;
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<Json(Json read)> save;
+        bool written;
+    };
+    const std::vector<Case> cases{
+        {"as read, members in another order",
+         [](Json doc) {
+             for (auto& [key, block] : doc["blocks"].items()) {
+                 Json turned = Json::object();
+                 for (auto it = block.rbegin(); it != block.rend(); ++it) turned[it.key()] = *it;
+                 block = std::move(turned);
+             }
+             return doc;
+         },
+         false},
+        {"first block edited", edited(0), true},
+        {"a middle block edited", edited(kBlocks / 2), true},
+        {"last block edited", edited(kBlocks - 1), true},
+        {"a block left out", [](Json doc) {
+             doc["blocks"].erase("b700");
+             doc["root"].erase(700);
+             return doc;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock->advanceMs(10'000);
+        runSync(store->writePrimaryJsonSilent(longDoc, entry, id));
+        store->clearAllDebounceMetadata();
+        const int writes = int(log.written.size());
+        clock->advanceMs(10'000);
+        const std::optional<Json> opened = runSync(store->tryReadPrimaryJson(id));
+        ASSERT_TRUE(opened.has_value());
+        store->savePrimaryJsonDebounced(c.save((*opened)["doc"]), entry, id);
+        runSync(store->flushPrimaryJson(id));
+        EXPECT_EQ(int(log.written.size()), writes + (c.written ? 1 : 0));
+    }
+}
+
 TEST_F(PrimarySaveTest, AFailedWriteKeepsTheEditRetriesAndReportsTheError) {
     auto failing = std::make_shared<bool>(true);
     EncryptedRepo::WriteAtomic flaky = failingNoteWrites(failing);
