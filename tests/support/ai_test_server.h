@@ -5,7 +5,9 @@
 // messages (JSON and typed events), with embeddings and model lists. A test
 // scripts the answer, how a stream is cut into pieces and bytes, and faults:
 // an error status with its body, headers that come late, a connection that
-// drops mid-stream. Header-only, so helper processes can run it too.
+// drops mid-stream. Compiled once, in ai_test_server.cpp, whose object the
+// helper process that runs it links too: inline, its JSON building was
+// compiled again in every test batch that included it.
 #include "utils/json.h"
 
 #include <QtCore/QByteArray>
@@ -38,13 +40,8 @@ struct AiServerRequest {
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
 
-    QByteArray header(const QByteArray& name) const {
-        for (const auto& [k, v] : headers) {
-            if (k.compare(name, Qt::CaseInsensitive) == 0) return v;
-        }
-        return {};
-    }
-    Json json() const { return json::parse(body).value_or(Json()); }
+    QByteArray header(const QByteArray& name) const;
+    Json json() const;
 };
 
 class AiTestServer {
@@ -73,406 +70,49 @@ public:
     AiTestServer(const AiTestServer&) = delete;
     AiTestServer& operator=(const AiTestServer&) = delete;
 
-    bool listen(quint16 port = 0) {
-        if (!server_.listen(QHostAddress(QStringLiteral("127.0.0.1")), port)) return false;
-        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) accept(socket);
-        });
-        return true;
-    }
+    bool listen(quint16 port = 0);
     quint16 port() const { return server_.serverPort(); }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(port()); }
     QString openAiBase() const { return base() + QStringLiteral("/v1"); }
     // An OpenAI-compatible provider pointed at this server, model "test-chat".
-    AiConfig openAiConfig() const {
-        AiConfig c = AiConfig::initial();
-        c.providerType = AiProviderType::openaiCompatible;
-        c.baseUrl = openAiBase();
-        c.apiKey = QStringLiteral("key-test");
-        c.model = QStringLiteral("test-chat");
-        c.enabled = true;
-        return c;
-    }
+    AiConfig openAiConfig() const;
 
     // A whole non-streamed chat answer in the OpenAI family's shape, for `replies`.
-    static Json openAiReply(const QString& text) {
-        Json message{{"role", "assistant"}, {"content", text.toStdString()}};
-        return Json{{"id", "chatcmpl-script"},
-                    {"object", "chat.completion"},
-                    {"model", "test-chat"},
-                    {"choices", Json::array({Json{{"index", 0}, {"message", message}, {"finish_reason", "stop"}}})},
-                    {"usage", Json{{"prompt_tokens", 1}, {"completion_tokens", 1}, {"total_tokens", 2}}}};
-    }
+    static Json openAiReply(const QString& text);
 
     // A bag-of-words vector: texts that share words point the same way.
-    static QList<double> embeddingOf(const QString& text, int dims) {
-        QList<double> v(dims, 0.0);
-        QString word;
-        auto add = [&](const QString& w) {
-            if (w.isEmpty()) return;
-            quint32 h = 2166136261u;
-            for (QChar c : w) h = (h ^ c.unicode()) * 16777619u;
-            v[int(h % quint32(dims))] += 1.0;
-        };
-        for (QChar c : text.toLower()) {
-            if (c.unicode() >= 0x3400 && c.unicode() <= 0x9FFF) {
-                add(word);
-                word.clear();
-                add(QString(c));
-            } else if (c.isLetterOrNumber()) {
-                word += c;
-            } else {
-                add(word);
-                word.clear();
-            }
-        }
-        add(word);
-        double norm = 0;
-        for (double x : v) norm += x * x;
-        if (norm > 0) {
-            for (double& x : v) x /= std::sqrt(norm);
-        }
-        return v;
-    }
+    static QList<double> embeddingOf(const QString& text, int dims);
 
 private:
-    struct Conn {
-        QByteArray received;
-        bool answered = false;
-    };
+    struct Conn;
 
-    void accept(QTcpSocket* socket) {
-        auto conn = std::make_shared<Conn>();
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, conn] {
-            conn->received += socket->readAll();
-            if (conn->answered) return;
-            const qsizetype end = conn->received.indexOf("\r\n\r\n");
-            if (end < 0) return;
-            AiServerRequest req;
-            const QList<QByteArray> lines = conn->received.left(end).split('\n');
-            const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-            req.method = first.value(0);
-            req.path = first.value(1);
-            qsizetype length = 0;
-            for (qsizetype i = 1; i < lines.size(); ++i) {
-                const qsizetype colon = lines[i].indexOf(':');
-                if (colon < 0) continue;
-                const QByteArray name = lines[i].left(colon).trimmed();
-                const QByteArray value = lines[i].mid(colon + 1).trimmed();
-                req.headers.append({name, value});
-                if (name.compare("content-length", Qt::CaseInsensitive) == 0) length = value.toLongLong();
-            }
-            if (conn->received.size() < end + 4 + length) return;
-            req.body = conn->received.mid(end + 4, length);
-            conn->answered = true;
-            requests.append(req);
-            const AiServerFault fault = faults.isEmpty() ? AiServerFault{} : faults.takeFirst();
-            QPointer<QTcpSocket> guarded(socket);
-            auto go = [this, guarded, req, fault] {
-                if (guarded) respond(guarded, req, fault);
-            };
-            if (fault.headerDelayMs > 0) {
-                QTimer::singleShot(fault.headerDelayMs, socket, go);
-            } else {
-                go();
-            }
-        });
-    }
-
-    static QByteArray statusLine(int status) {
-        const char* reason = status == 200 ? "OK" : status < 500 ? "Client Error" : "Server Error";
-        return "HTTP/1.1 " + QByteArray::number(status) + " " + reason + "\r\n";
-    }
-
-    static void writeWhole(QTcpSocket* socket, int status, const QByteArray& type, const QByteArray& body) {
-        socket->write(statusLine(status) + "Content-Type: " + type + "\r\nContent-Length: " +
-                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
-    }
-
-    QStringList streamPieces() const {
-        if (!pieces.isEmpty()) return pieces;
-        QStringList out;
-        const QStringList words = answer.split(QLatin1Char(' '));
-        for (qsizetype i = 0; i < words.size(); ++i) out << (i == 0 ? words[i] : QStringLiteral(" ") + words[i]);
-        return out;
-    }
-
+    void accept(QTcpSocket* socket);
+    static QByteArray statusLine(int status);
+    static void writeWhole(QTcpSocket* socket, int status, const QByteArray& type, const QByteArray& body);
+    QStringList streamPieces() const;
     // Writes the events as chunks of the chunked encoding, one timer tick
     // apart; a drop closes the socket without the closing chunk.
-    void writeStream(QTcpSocket* socket, const QByteArray& type, const QList<QByteArray>& events, int dropAfter) {
-        socket->write(statusLine(200) + "Content-Type: " + type +
-                      "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
-        auto chunks = std::make_shared<QList<QByteArray>>();
-        for (const QByteArray& e : events) {
-            if (chunkBytes <= 0) {
-                chunks->append(e);
-                continue;
-            }
-            for (qsizetype at = 0; at < e.size(); at += chunkBytes) chunks->append(e.mid(at, chunkBytes));
-        }
-        auto index = std::make_shared<int>(0);
-        auto* timer = new QTimer(socket);
-        timer->setInterval(pieceDelayMs);
-        QPointer<QTcpSocket> guarded(socket);
-        QObject::connect(timer, &QTimer::timeout, socket, [guarded, timer, chunks, index, dropAfter] {
-            if (!guarded) return;
-            if (dropAfter >= 0 && *index >= dropAfter) {
-                timer->stop();
-                guarded->abort();
-                return;
-            }
-            if (*index >= chunks->size()) {
-                timer->stop();
-                guarded->write("0\r\n\r\n");
-                guarded->disconnectFromHost();
-                return;
-            }
-            const QByteArray& c = (*chunks)[(*index)++];
-            guarded->write(QByteArray::number(c.size(), 16) + "\r\n" + c + "\r\n");
-            guarded->flush();
-        });
-        timer->start();
-    }
-
-    static QByteArray errorBody(const AiServerRequest& req, int status) {
-        Json error = Json::object();
-        if (req.path.startsWith("/v1/messages")) {
-            error["type"] = "error";
-            error["error"] = Json{{"type", "api_error"}, {"message", "scripted failure " + std::to_string(status)}};
-        } else {
-            error["error"] = Json{{"message", "scripted failure " + std::to_string(status)}, {"type", "server_error"}};
-        }
-        return json::dump(error);
-    }
-
-    void respond(QTcpSocket* socket, const AiServerRequest& req, const AiServerFault& fault) {
-        if (fault.status != 0) {
-            writeWhole(socket, fault.status, "application/json", fault.body.isNull() ? errorBody(req, fault.status) : fault.body);
-            return;
-        }
-        const Json body = req.json();
-        const bool stream = body.is_object() && body.value("stream", false);
-        const std::string model = body.is_object() ? body.value("model", std::string("test-chat")) : "test-chat";
-        const QByteArray path = req.path.left(req.path.indexOf('?') < 0 ? req.path.size() : req.path.indexOf('?'));
-        if (path == "/v1/models") return writeWhole(socket, 200, "application/json", openAiModels());
-        if (path == "/api/tags") return writeWhole(socket, 200, "application/json", ollamaTags());
-        if (path == "/v1/embeddings") return writeWhole(socket, 200, "application/json", openAiEmbeddings(body));
-        if (path == "/api/embed") return writeWhole(socket, 200, "application/json", ollamaEmbeddings(body));
-        const bool chat = path == "/v1/chat/completions" || path == "/api/chat" || path == "/v1/messages";
-        if (chat && !stream && !replies.isEmpty()) return writeWhole(socket, 200, "application/json", json::dump(replies.takeFirst()));
-        if (path == "/v1/chat/completions") {
-            if (!stream) return writeWhole(socket, 200, "application/json", openAiChat(model));
-            return writeStream(socket, "text/event-stream", openAiEvents(model), fault.dropAfterPieces);
-        }
-        if (path == "/api/chat") {
-            if (!stream) return writeWhole(socket, 200, "application/json", ollamaChat(model));
-            return writeStream(socket, "application/x-ndjson", ollamaLines(model), fault.dropAfterPieces);
-        }
-        if (path == "/v1/messages") {
-            if (!stream) return writeWhole(socket, 200, "application/json", anthropicMessage(model));
-            return writeStream(socket, "text/event-stream", anthropicEvents(model), fault.dropAfterPieces);
-        }
-        writeWhole(socket, 404, "application/json", R"({"error":{"message":"no such route"}})");
-    }
+    void writeStream(QTcpSocket* socket, const QByteArray& type, const QList<QByteArray>& events, int dropAfter);
+    static QByteArray errorBody(const AiServerRequest& req, int status);
+    void respond(QTcpSocket* socket, const AiServerRequest& req, const AiServerFault& fault);
 
     static qint64 created() { return 1765000000; }
     static std::string createdAt() { return "2026-12-19T10:00:00.000000Z"; }
 
-    Json usageOpenAi() const {
-        return Json{{"prompt_tokens", promptTokens},
-                    {"completion_tokens", completionTokens},
-                    {"total_tokens", promptTokens + completionTokens}};
-    }
-
-    QByteArray openAiModels() const {
-        Json data = Json::array();
-        for (const char* id : {"test-chat", "test-embed"}) {
-            data.push_back(Json{{"id", id}, {"object", "model"}, {"created", created()}, {"owned_by", "local"}});
-        }
-        return json::dump(Json{{"object", "list"}, {"data", data}});
-    }
-
-    QByteArray ollamaTags() const {
-        Json models = Json::array();
-        for (const char* id : {"test-chat:latest", "test-embed:latest"}) {
-            models.push_back(Json{{"name", id},
-                                  {"model", id},
-                                  {"modified_at", "2026-12-01T10:00:00.000000Z"},
-                                  {"size", 3825819519LL},
-                                  {"digest", "fe938a131f40e6f6d40083c9f0f430a515233eb2edaa6d72eb85c50d64f2300e"},
-                                  {"details", Json{{"format", "gguf"}, {"family", "test"}}}});
-        }
-        return json::dump(Json{{"models", models}});
-    }
-
-    QList<QString> inputsOf(const Json& body) const {
-        QList<QString> out;
-        if (!body.is_object() || !body.contains("input")) return out;
-        const Json& input = body["input"];
-        if (input.is_string()) out << QString::fromStdString(input.get<std::string>());
-        if (input.is_array()) {
-            for (const Json& x : input) {
-                if (x.is_string()) out << QString::fromStdString(x.get<std::string>());
-            }
-        }
-        return out;
-    }
-
-    std::string embeddingModelFor(const Json& body) const {
-        if (!reportedEmbeddingModel.isEmpty()) return reportedEmbeddingModel.toStdString();
-        return body.is_object() ? body.value("model", std::string()) : std::string();
-    }
-
-    QByteArray openAiEmbeddings(const Json& body) const {
-        Json data = Json::array();
-        int i = 0;
-        for (const QString& text : inputsOf(body)) {
-            Json v = Json::array();
-            for (double x : embeddingOf(text, embeddingDims)) v.push_back(x);
-            data.push_back(Json{{"object", "embedding"}, {"index", i++}, {"embedding", v}});
-        }
-        return json::dump(Json{{"object", "list"},
-                               {"data", data},
-                               {"model", embeddingModelFor(body)},
-                               {"usage", Json{{"prompt_tokens", 3}, {"total_tokens", 3}}}});
-    }
-
-    QByteArray ollamaEmbeddings(const Json& body) const {
-        Json all = Json::array();
-        for (const QString& text : inputsOf(body)) {
-            Json v = Json::array();
-            for (double x : embeddingOf(text, embeddingDims)) v.push_back(x);
-            all.push_back(v);
-        }
-        return json::dump(Json{{"model", embeddingModelFor(body)},
-                               {"embeddings", all},
-                               {"total_duration", 1200000},
-                               {"load_duration", 100000},
-                               {"prompt_eval_count", 3}});
-    }
-
-    QByteArray openAiChat(const std::string& model) const {
-        Json message{{"role", "assistant"}, {"content", answer.toStdString()}};
-        Json choice{{"index", 0}, {"message", message}, {"logprobs", nullptr}, {"finish_reason", "stop"}};
-        return json::dump(Json{{"id", "chatcmpl-local1"},
-                               {"object", "chat.completion"},
-                               {"created", created()},
-                               {"model", model},
-                               {"choices", Json::array({choice})},
-                               {"usage", usageOpenAi()}});
-    }
-
-    QList<QByteArray> openAiEvents(const std::string& model) const {
-        QList<QByteArray> out;
-        auto chunk = [&](Json delta, Json finish) {
-            Json choice{{"index", 0}, {"delta", delta}, {"logprobs", nullptr}, {"finish_reason", finish}};
-            return Json{{"id", "chatcmpl-local1"},
-                        {"object", "chat.completion.chunk"},
-                        {"created", created()},
-                        {"model", model},
-                        {"choices", Json::array({choice})}};
-        };
-        out << "data: " + json::dump(chunk(Json{{"role", "assistant"}, {"content", ""}}, nullptr)) + "\n\n";
-        for (const QString& p : streamPieces()) {
-            out << "data: " + json::dump(chunk(Json{{"content", p.toStdString()}}, nullptr)) + "\n\n";
-        }
-        out << "data: " + json::dump(chunk(Json::object(), "stop")) + "\n\n";
-        Json usage{{"id", "chatcmpl-local1"},
-                   {"object", "chat.completion.chunk"},
-                   {"created", created()},
-                   {"model", model},
-                   {"choices", Json::array()},
-                   {"usage", usageOpenAi()}};
-        out << "data: " + json::dump(usage) + "\n\n";
-        out << QByteArray("data: [DONE]\n\n");
-        return out;
-    }
-
-    QByteArray ollamaChat(const std::string& model) const {
-        return json::dump(Json{{"model", model},
-                               {"created_at", createdAt()},
-                               {"message", Json{{"role", "assistant"}, {"content", answer.toStdString()}}},
-                               {"done_reason", "stop"},
-                               {"done", true},
-                               {"total_duration", 5043500667LL},
-                               {"load_duration", 5025959},
-                               {"prompt_eval_count", promptTokens},
-                               {"prompt_eval_duration", 325953000},
-                               {"eval_count", completionTokens},
-                               {"eval_duration", 4709213000LL}});
-    }
-
-    QList<QByteArray> ollamaLines(const std::string& model) const {
-        QList<QByteArray> out;
-        for (const QString& p : streamPieces()) {
-            out << json::dump(Json{{"model", model},
-                                   {"created_at", createdAt()},
-                                   {"message", Json{{"role", "assistant"}, {"content", p.toStdString()}}},
-                                   {"done", false}}) +
-                       "\n";
-        }
-        out << json::dump(Json{{"model", model},
-                               {"created_at", createdAt()},
-                               {"message", Json{{"role", "assistant"}, {"content", ""}}},
-                               {"done_reason", "stop"},
-                               {"done", true},
-                               {"total_duration", 5043500667LL},
-                               {"load_duration", 5025959},
-                               {"prompt_eval_count", promptTokens},
-                               {"prompt_eval_duration", 325953000},
-                               {"eval_count", completionTokens},
-                               {"eval_duration", 4709213000LL}}) +
-                   "\n";
-        return out;
-    }
-
-    Json anthropicUsage(int output) const {
-        return Json{{"input_tokens", promptTokens}, {"output_tokens", output}};
-    }
-
-    QByteArray anthropicMessage(const std::string& model) const {
-        Json text{{"type", "text"}, {"text", answer.toStdString()}};
-        return json::dump(Json{{"id", "msg_local1"},
-                               {"type", "message"},
-                               {"role", "assistant"},
-                               {"model", model},
-                               {"content", Json::array({text})},
-                               {"stop_reason", "end_turn"},
-                               {"stop_sequence", nullptr},
-                               {"usage", anthropicUsage(completionTokens)}});
-    }
-
-    QList<QByteArray> anthropicEvents(const std::string& model) const {
-        QList<QByteArray> out;
-        auto event = [&](const char* name, const Json& data) {
-            out << QByteArray("event: ") + name + "\ndata: " + json::dump(data) + "\n\n";
-        };
-        Json message{{"id", "msg_local1"},
-                     {"type", "message"},
-                     {"role", "assistant"},
-                     {"model", model},
-                     {"content", Json::array()},
-                     {"stop_reason", nullptr},
-                     {"stop_sequence", nullptr},
-                     {"usage", anthropicUsage(1)}};
-        event("message_start", Json{{"type", "message_start"}, {"message", message}});
-        event("content_block_start",
-              Json{{"type", "content_block_start"}, {"index", 0}, {"content_block", Json{{"type", "text"}, {"text", ""}}}});
-        event("ping", Json{{"type", "ping"}});
-        for (const QString& p : streamPieces()) {
-            event("content_block_delta", Json{{"type", "content_block_delta"},
-                                              {"index", 0},
-                                              {"delta", Json{{"type", "text_delta"}, {"text", p.toStdString()}}}});
-        }
-        event("content_block_stop", Json{{"type", "content_block_stop"}, {"index", 0}});
-        event("message_delta", Json{{"type", "message_delta"},
-                                    {"delta", Json{{"stop_reason", "end_turn"}, {"stop_sequence", nullptr}}},
-                                    {"usage", Json{{"output_tokens", completionTokens}}}});
-        event("message_stop", Json{{"type", "message_stop"}});
-        return out;
-    }
+    Json usageOpenAi() const;
+    QByteArray openAiModels() const;
+    QByteArray ollamaTags() const;
+    QList<QString> inputsOf(const Json& body) const;
+    std::string embeddingModelFor(const Json& body) const;
+    QByteArray openAiEmbeddings(const Json& body) const;
+    QByteArray ollamaEmbeddings(const Json& body) const;
+    QByteArray openAiChat(const std::string& model) const;
+    QList<QByteArray> openAiEvents(const std::string& model) const;
+    QByteArray ollamaChat(const std::string& model) const;
+    QList<QByteArray> ollamaLines(const std::string& model) const;
+    Json anthropicUsage(int output) const;
+    QByteArray anthropicMessage(const std::string& model) const;
+    QList<QByteArray> anthropicEvents(const std::string& model) const;
 
     QTcpServer server_;
 };
