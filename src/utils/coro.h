@@ -7,9 +7,11 @@
 #include <QtCore/QEventLoop>
 #include <QtCore/QPromise>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtCore/QThreadPool>
 
 #include "utils/errors.h"
+#include "utils/json.h"
 #include "utils/thread_hand_over.h"
 
 #include <exception>
@@ -140,10 +142,19 @@ auto inBackground(F fn) {
     return inBackground(nullptr, std::move(fn));
 }
 
-// Built once, in coro.cpp, for the results most callers wait for.
+// Built once, in coro.cpp, for the results most callers wait for: each
+// instantiation elsewhere compiled its coroutine again (a quarter of a second
+// in an instrumented unit).
 extern template void waitFor<void>(QCoro::Task<void>&&);
 extern template bool waitFor<bool>(QCoro::Task<bool>&&);
+extern template int waitFor<int>(QCoro::Task<int>&&);
+extern template qint64 waitFor<qint64>(QCoro::Task<qint64>&&);
 extern template QString waitFor<QString>(QCoro::Task<QString>&&);
 extern template QByteArray waitFor<QByteArray>(QCoro::Task<QByteArray>&&);
+extern template QStringList waitFor<QStringList>(QCoro::Task<QStringList>&&);
+extern template Json waitFor<Json>(QCoro::Task<Json>&&);
+extern template std::optional<Json> waitFor<std::optional<Json>>(QCoro::Task<std::optional<Json>>&&);
+extern template std::optional<QString> waitFor<std::optional<QString>>(QCoro::Task<std::optional<QString>>&&);
+extern template std::optional<QByteArray> waitFor<std::optional<QByteArray>>(QCoro::Task<std::optional<QByteArray>>&&);
 
 }  // namespace coro
