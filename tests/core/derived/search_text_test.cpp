@@ -6,16 +6,23 @@ namespace {
 
 using derived::FoldedText;
 using derived::lowerForSearch;
+using derived::lowerForSearchInto;
 
 // The folding must agree with Qt's full lower-casing everywhere, or the title
 // equality and containment tests would drift from what callers lower-case.
 TEST(SearchText, LowerForSearchEqualsQtLowerForEveryCodePoint) {
     int mismatches = 0;
     QString firstMismatch;
+    // One text and one result used again for every code point: a million
+    // allocations each under the sanitisers were most of the test's time.
+    QString s;
+    QString lowered;
     for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
         if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-        const QString s = QString::fromUcs4(&cp, 1);
-        if (lowerForSearch(s) != s.toLower()) {
+        s.resize(0);
+        s.append(QStringView(QChar::fromUcs4(cp)));
+        lowerForSearchInto(s, lowered);
+        if (lowered != s.toLower()) {
             if (mismatches++ == 0) firstMismatch = QString::number(cp, 16);
         }
     }
