@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QHash>
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <algorithm>
 #include <iterator>
@@ -147,13 +149,18 @@ void expectSameLists(const derived::EntryLists<Entry>& lists, const ListsModel& 
     }
     EXPECT_EQ(lists.keyCount(), qsizetype(model.size()));
     EXPECT_EQ(lists.entryCount(), entries);
+    // Each note's keys in the model's order, from one pass over the model:
+    // a pass for every note was most of the test's time.
+    QHash<QString, QStringList> keysOf;
+    for (const auto& [key, list] : model) {
+        for (const Entry& e : list) {
+            QStringList& keys = keysOf[e.noteId];
+            if (keys.isEmpty() || keys.back() != key) keys << key;
+        }
+    }
     for (int note = 0; note < notes; ++note) {
         const QString noteId = QStringLiteral("n%1").arg(note);
-        QStringList expected;
-        for (const auto& [key, list] : model) {
-            if (std::any_of(list.begin(), list.end(), [&](const Entry& e) { return e.noteId == noteId; })) expected << key;
-        }
-        EXPECT_EQ(lists.keysOfNote(noteId), expected) << note;
+        EXPECT_EQ(lists.keysOfNote(noteId), keysOf.value(noteId)) << note;
     }
 }
 
