@@ -5,6 +5,8 @@
 
 #include <QtCore/QCoreApplication>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -49,6 +51,15 @@ QThreadPool* releasePool() {
     return pool;
 }
 
+namespace {
+constexpr auto kJoinSpin = std::chrono::microseconds(1000);
+inline void spinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+}  // namespace
+
 void runAlongside(const std::function<void()>& main, std::function<void()> side, bool apart) {
     if (!apart) {
         main();
@@ -61,6 +72,7 @@ void runAlongside(const std::function<void()>& main, std::function<void()> side,
         std::condition_variable finished;
         bool taken = false;
         bool done = false;
+        std::atomic<bool> ended{false};
         std::exception_ptr failure;
         void run() {
             try {
@@ -87,6 +99,7 @@ void runAlongside(const std::function<void()>& main, std::function<void()> side,
             shared->taken = true;
         }
         shared->run();
+        shared->ended.store(true, std::memory_order_release);
         {
             std::lock_guard lock(shared->mutex);
             shared->done = true;
@@ -99,15 +112,23 @@ void runAlongside(const std::function<void()>& main, std::function<void()> side,
     } catch (...) {
         mainFailure = std::current_exception();
     }
-    bool here = false;
+    bool here = false, helped = false;
     {
         std::unique_lock lock(shared->mutex);
         if (!shared->taken) {
             shared->taken = true;
             here = !mainFailure;
         } else {
-            shared->finished.wait(lock, [&] { return shared->done; });
+            helped = true;
         }
+    }
+    // The side's end is near more often than not: a wait that sleeps at once
+    // costs this thread a wake-up, on a virtual machine's idle core 0.1-0.2 ms.
+    if (helped && !shared->ended.load(std::memory_order_acquire)) {
+        const auto until = std::chrono::steady_clock::now() + kJoinSpin;
+        while (!shared->ended.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) spinPause();
+        std::unique_lock lock(shared->mutex);
+        shared->finished.wait(lock, [&] { return shared->done; });
     }
     if (here) shared->run();
     // Its captures refer to the caller's frame.
