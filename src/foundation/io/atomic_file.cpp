@@ -887,10 +887,30 @@ void replaceFile(const QString& target, const QByteArray& data, const QString& t
 }  // namespace atomic_file
 
 namespace tessik::detail_atomic_file {
+struct Job;
+}  // namespace tessik::detail_atomic_file
+
+struct EarlyAtomicWrite::State {
+    QString path;
+    std::mutex mutex;
+    enum class Stage { writing, staged, failed } stage = Stage::writing;
+    enum class Verdict { open, commit, discard } verdict = Verdict::open;
+    // Its rename reached the head of the path's queue before the temporary
+    // was written: the stage's worker drains the queue once it is.
+    bool parked = false;
+    QString tmp;
+    std::exception_ptr failure;
+    std::shared_ptr<tessik::detail_atomic_file::Job> job;  // the rename, its promise started
+};
+
+namespace tessik::detail_atomic_file {
 
 struct Job {
     QByteArray data;
     bool unsynced = false;
+    // An early write's rename: it waits at the head of the queue until its
+    // temporary is written (see EarlyAtomicWrite).
+    std::shared_ptr<EarlyAtomicWrite::State> early;
     QString staged;  // a staged temporary to rename into place instead of writing data
     std::function<bool()> condition;
     std::optional<QPromise<bool>> promise{std::in_place};
@@ -971,6 +991,20 @@ void writeOne(const QString& path, const QByteArray& data, bool unsynced, atomic
     }
 }
 
+// Whether an early write's temporary is written (or failed); parks the
+// queue behind it otherwise. Under the queues' lock.
+bool earlyStaged(Job& job) {
+    using Stage = EarlyAtomicWrite::State::Stage;
+    EarlyAtomicWrite::State& e = *job.early;
+    std::lock_guard lock(e.mutex);
+    if (e.stage == Stage::writing) {
+        e.parked = true;
+        return false;
+    }
+    if (e.stage == Stage::staged) job.staged = e.tmp;
+    return true;
+}
+
 void drain(const QString& path) {
     Core& c = core();
     for (;;) {
@@ -983,10 +1017,12 @@ void drain(const QString& path) {
                 return;
             }
             job = q.jobs.front();
+            if (job->early && !earlyStaged(*job)) return;  // its worker drains on from here
             q.jobs.pop_front();
         }
         std::exception_ptr failure;
         try {
+            if (job->early && job->early->failure) std::rethrow_exception(job->early->failure);
             const bool go = !job->condition || job->condition();
             if (go && !job->staged.isEmpty()) {
                 atomic_file::renameIntoPlace(path, job->staged, !job->unsynced);
@@ -1135,6 +1171,91 @@ QFuture<void> AtomicWriter::commitUnsynced(const QString& path, const QString& s
 }
 
 void AtomicWriter::discard(const QString& staged) { QFile::remove(staged); }
+
+std::shared_ptr<EarlyAtomicWrite> AtomicWriter::startEarly(const QString& path, const QByteArray& data) {
+    using namespace tessik::detail_atomic_file;
+    auto state = std::make_shared<EarlyAtomicWrite::State>();
+    state->path = path;
+    state->job = std::make_shared<Job>();
+    state->job->early = state;
+    state->job->promise->start();
+    core().pool.start(thread_hand_over::job([state, data] {
+        using State = EarlyAtomicWrite::State;
+        const QString tmp = tmpSiblingOf(state->path);
+        std::exception_ptr failure;
+        try {
+            atomic_file::writeStaged(state->path, data, tmp);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        bool drainHere = false, unwanted = false;
+        {
+            std::lock_guard lock(state->mutex);
+            if (failure) {
+                state->stage = State::Stage::failed;
+                state->failure = failure;
+            } else {
+                state->stage = State::Stage::staged;
+                state->tmp = tmp;
+            }
+            drainHere = std::exchange(state->parked, false);
+            unwanted = state->verdict == State::Verdict::discard;
+        }
+        if (unwanted && !failure) QFile::remove(tmp);
+        // Committed while it was written and next in its path's turn: renamed
+        // from here, as the worker a commit would wake would do.
+        if (drainHere) drain(state->path);
+    }));
+    return std::make_shared<EarlyAtomicWrite>(std::move(state));
+}
+
+EarlyAtomicWrite::~EarlyAtomicWrite() { discard(); }
+
+const QString& EarlyAtomicWrite::path() const { return state_->path; }
+
+QFuture<void> EarlyAtomicWrite::commit() {
+    using namespace tessik::detail_atomic_file;
+    State& s = *state_;
+    std::shared_ptr<Job> job;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.verdict != State::Verdict::open || !s.job) return {};
+        s.verdict = State::Verdict::commit;
+        job = std::move(s.job);
+    }
+    QFuture<void> landed(job->promise->future());
+    // Queued now, so that it lands in turn with the writes of the path asked
+    // for before and after this commit, whenever its temporary is written.
+    if (queueBehind(s.path, job)) {
+        bool writing = false;
+        {
+            std::lock_guard lock(s.mutex);
+            writing = s.stage == State::Stage::writing;
+            if (writing) s.parked = true;
+        }
+        if (!writing) core().pool.start(thread_hand_over::job([path = s.path] { drain(path); }));
+    }
+    return landed;
+}
+
+void EarlyAtomicWrite::discard() {
+    State& s = *state_;
+    bool staged = false;
+    std::shared_ptr<tessik::detail_atomic_file::Job> job;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.verdict != State::Verdict::open) return;
+        s.verdict = State::Verdict::discard;
+        staged = s.stage == State::Stage::staged;
+        job = std::move(s.job);
+    }
+    if (staged) QFile::remove(s.tmp);
+    // Nobody waits for it: the future ends without a result.
+    if (job) {
+        job->early.reset();
+        job->promise->finish();
+    }
+}
 
 void AtomicWriter::writeBlocking(const QString& path, const QByteArray& data) {
     using namespace tessik::detail_atomic_file;

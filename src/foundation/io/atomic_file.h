@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -145,6 +146,8 @@ private:
 
 }  // namespace atomic_file
 
+class EarlyAtomicWrite;
+
 // The process's writer of files that must not tear. Every AtomicWriter object
 // shares one queue per path: writes of one path run strictly in call order,
 // one at a time, on the writer's workers, whichever object they were given
@@ -207,4 +210,31 @@ public:
 
     // The age past which a temporary sibling counts as stale (6 hours by default).
     static void setStaleAgeSecs(qint64 secs);
+
+    // stage() begun before the caller knows whether it will commit: the
+    // temporary is written and synced meanwhile, and a commit() that comes
+    // before it is staged is carried out by the stage's own worker once it
+    // is, without a trip back to the caller's thread.
+    static std::shared_ptr<EarlyAtomicWrite> startEarly(const QString& path, const QByteArray& data);
+};
+
+class EarlyAtomicWrite {
+public:
+    struct State;
+    explicit EarlyAtomicWrite(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    EarlyAtomicWrite(const EarlyAtomicWrite&) = delete;
+    EarlyAtomicWrite& operator=(const EarlyAtomicWrite&) = delete;
+    // Discards the write unless it was committed.
+    ~EarlyAtomicWrite();
+
+    const QString& path() const;
+    // Renames the temporary over path() once it is staged, in turn with the
+    // other writes of the path, and syncs the folder; the future carries the
+    // stage's failure as well. Once, and never after discard().
+    QFuture<void> commit();
+    // Not wanted after all: the temporary goes, now or once it is written.
+    void discard();
+
+private:
+    std::shared_ptr<State> state_;
 };

@@ -45,6 +45,7 @@
 #include <optional>
 #include <vector>
 
+class EarlyAtomicWrite;
 class VaultAttachments;
 class VaultBlobStore;
 class VaultFileWrites;
@@ -385,6 +386,10 @@ public:
         // that a kill meanwhile costs no metadata. Not for silent writes or
         // protected notes (their repair could not tell or read them).
         bool indexLater = false;
+        // preSealed's bytes already being written beside the note's file
+        // (earlyWritePath): committed instead of written again while the
+        // record still opens to sealedWith and names that file.
+        std::shared_ptr<EarlyAtomicWrite> earlyWrite;
     };
     // Seals the document with the note key (through "mk"; no note password
     // needed) and writes it where the note lives: "notes", or ".trash" while
@@ -396,6 +401,11 @@ public:
     // None while locked, or for a note not listed or without that wrap (the
     // write then fails as it would anyway).
     std::optional<SecureBytes> noteKeyForSealing(const QString& noteId) const;
+    // Where writePrimaryJson would write the note now, for a caller that
+    // starts writing its sealed text early (PrimaryWrite::earlyWrite). None
+    // when the vault writes through a writer of a caller's, or the note is
+    // not listed or is in the trash.
+    std::optional<QString> earlyWritePath(const QString& noteId) const;
     // Whether notes/<id>.json.enc exists (the trash is not looked at).
     bool primaryJsonExists(const QString& noteId) const;
 

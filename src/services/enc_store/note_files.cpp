@@ -677,7 +677,9 @@ QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document,
     // choose between two.
     const QString path = stored->trashed ? ctx_->layout.trashFile(noteId, kJsonEnc) : ctx_->layout.noteFile(noteId, kJsonEnc);
     QByteArray sealed;
+    bool preSealedUsed = false;
     if (options.preSealed && options.sealedWith && *options.sealedWith == dek) {
+        preSealedUsed = true;
         sealed = std::move(*options.preSealed);
         // Let go of at once: the caller who sealed it wipes its own copy,
         // which is then the only one (this frame outlives the caller's
@@ -693,8 +695,21 @@ QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document,
         if (!before.isFinished()) co_await before;
     }
 
+    // The bytes sealed and already being written beside the file: renamed
+    // into place in this write's turn, or dropped when they no longer fit.
+    std::shared_ptr<EarlyAtomicWrite> early = std::move(options.earlyWrite);
+    if (early && (!preSealedUsed || !ctx_->plainWrites || early->path() != path)) {
+        early->discard();
+        early.reset();
+    }
+
     if (!options.mutateMeta) {
-        co_await writeAtomic(path, sealed);
+        if (early) {
+            QFuture<void> landed = early->commit();
+            co_await landed;
+        } else {
+            co_await writeAtomic(path, sealed);
+        }
         turn->finish();
         if (noteWrites_.value(noteId) == turn) noteWrites_.remove(noteId);
         if (options.silent) co_await saveIndex();
@@ -726,7 +741,12 @@ QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document,
     std::exception_ptr failure;
     try {
         if (listing) co_await *listing;
-        co_await writeAtomic(path, sealed);
+        if (early) {
+            QFuture<void> landed = early->commit();
+            co_await landed;
+        } else {
+            co_await writeAtomic(path, sealed);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -812,6 +832,13 @@ std::optional<SecureBytes> EncryptedRepo::noteKeyForSealing(const QString& noteI
         // The write unwraps it again and reports the failure to its caller.
         return std::nullopt;
     }
+}
+
+std::optional<QString> EncryptedRepo::earlyWritePath(const QString& noteId) const {
+    if (!ctx_->plainWrites || !ctx_->mk) return std::nullopt;
+    const IndexRecord* r = findRecord(noteId);
+    if (!r || r->trashed) return std::nullopt;
+    return ctx_->layout.noteFile(noteId, kJsonEnc);
 }
 
 QCoro::Task<void> EncryptedRepo::writePrimaryJson(QString noteId, Json document) {

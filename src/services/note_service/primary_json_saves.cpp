@@ -3,6 +3,7 @@
 // flush barrier, and the routing of a sub-window's reads and writes through
 // the main window.
 #include "foundation/crypto/crypto_core.h"
+#include "foundation/io/atomic_file.h"
 #include "foundation/io/process_pools.h"
 #include "models/primary_note_doc.h"
 #include "services/diagnostics/diagnostic_log.h"
@@ -42,6 +43,7 @@ struct Prepared {
     Json document;
     QByteArray text;  // the document's compact JSON, UTF-8
     std::optional<QByteArray> sealed;  // that text sealed with the note's key, when it was known
+    std::shared_ptr<EarlyAtomicWrite> early;  // sealed's bytes on their way to the note's file
 };
 
 // The compact text of a document's blocks, written straight into a buffer:
@@ -762,13 +764,19 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
     // Sealed in the same job: a hand-over to a worker and back fewer. The
     // vault writes it only while the note's key is still this one.
     std::optional<SecureBytes> sealKey;
+    // Where the sealed text is written from the worker as soon as it is
+    // known to change the note, while this thread does its part of the write.
+    std::optional<QString> earlyPath;
     if (vault) {
-        if (std::shared_ptr<EncryptedRepo> r = vault->lock()) sealKey = r->noteKeyForSealing(noteId);
+        if (std::shared_ptr<EncryptedRepo> r = vault->lock()) {
+            sealKey = r->noteKeyForSealing(noteId);
+            if (sealKey && !silent) earlyPath = r->earlyWritePath(noteId);
+        }
     }
     auto back = std::make_shared<Json>();  // the edit, should the preparing fail
     if (!sharedDoc) sharedDocText.reset();
     auto prepare = [doc = std::move(doc), sharedDoc = std::move(sharedDoc), sharedDocText = std::move(sharedDocText),
-                    meta, noteId, updated, lastHash, stored, back, sealKey]() mutable {
+                    meta, noteId, updated, lastHash, stored, back, sealKey, earlyPath]() mutable {
         namespace d = tessik::detail_primary_json_saves;
         d::Prepared p;
         auto seal = [&p, &sealKey] {
@@ -855,10 +863,12 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
             }
         }
         p.changed = true;
+        if (earlyPath && p.sealed && !p.text.isEmpty()) p.early = AtomicWriter::startEarly(*earlyPath, *p.sealed);
         document["doc"] = std::move(blocks);
         if (p.text.isEmpty()) {
             p.text = json::dump(document);
             seal();
+            if (earlyPath && p.sealed) p.early = AtomicWriter::startEarly(*earlyPath, *p.sealed);
         }
         p.document = std::move(document);
         return p;
@@ -911,6 +921,7 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
             };
             write.preEncodedJson = std::move(prepared.text);
             write.preSealed = std::move(prepared.sealed);
+            write.earlyWrite = std::move(prepared.early);
             write.sealedWith = std::move(sealKey);
             write.silent = silent;
             // The edit is acknowledged once its file is on disk; the index

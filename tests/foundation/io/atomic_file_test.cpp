@@ -21,7 +21,9 @@
 #include <future>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -438,6 +440,104 @@ TEST(AtomicWriter, AStagedWriteChangesNothingUntilCommittedThenLandsInTurnWithTh
     QFile::remove(gone.result());
     EXPECT_THROW(writer.commitUnsynced(p, gone.result()).waitForFinished(), IoError);
     EXPECT_EQ(readFile(p), "second");
+}
+
+// Holds every worker of the writer with conditional writes of other paths
+// whose question waits, so that work queued meanwhile has not started.
+struct WritersHeld {
+    std::promise<void> go;
+    std::shared_future<void> released = go.get_future().share();
+    std::vector<QFuture<bool>> holds;
+    explicit WritersHeld(const QTemporaryDir& dir) {
+        std::atomic<int> asked{0};
+        for (int i = 0; i < 4; ++i) {
+            holds.push_back(AtomicWriter().writeIf(dir.filePath(QStringLiteral("hold%1").arg(i)), "x", [this, &asked] {
+                ++asked;
+                released.wait();
+                return false;
+            }));
+        }
+        while (asked < 4) QThread::usleep(200);
+    }
+    void release() {
+        go.set_value();
+        for (QFuture<bool>& f : holds) f.waitForFinished();
+    }
+};
+
+TEST(AtomicWriter, AnEarlyWriteLandsOnlyOnceCommittedWhicheverComesFirstAndLeavesNoTemporary) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("note.json.enc");
+    AtomicWriter writer;
+    writer.writeBlocking(p, "old");
+    auto temps = [&] { return QDir(dir.path()).entryList({"note.json.enc.*.tmp"}, QDir::Files | QDir::Hidden); };
+
+    // Committed before it is written: its own worker renames it, in turn
+    // with the writes of the path queued after the commit.
+    {
+        WritersHeld held(dir);
+        std::shared_ptr<EarlyAtomicWrite> early = AtomicWriter::startEarly(p, "committed first");
+        EXPECT_EQ(early->path(), p);
+        QFuture<void> landed = early->commit();
+        QFuture<void> later = writer.write(p, "later");
+        EXPECT_FALSE(landed.isFinished());
+        EXPECT_EQ(readFile(p), "old");
+        held.release();
+        landed.waitForFinished();
+        later.waitForFinished();
+        EXPECT_EQ(readFile(p), "later");
+    }
+    EXPECT_TRUE(temps().isEmpty());
+
+    // Written first, then committed: nothing changes until the commit, which
+    // lands behind a write of the path queued before it.
+    {
+        std::shared_ptr<EarlyAtomicWrite> early = AtomicWriter::startEarly(p, "staged first");
+        AtomicWriter::waitForQueuedWrites();
+        EXPECT_EQ(readFile(p), "later");
+        EXPECT_EQ(temps().size(), 1);
+        QFuture<void> before = writer.write(p, "before");
+        QFuture<void> landed = early->commit();
+        landed.waitForFinished();
+        EXPECT_TRUE(before.isFinished());
+        EXPECT_EQ(readFile(p), "staged first");
+    }
+    EXPECT_TRUE(temps().isEmpty());
+
+    // Not wanted, before or after it is written, or let go uncommitted.
+    for (int when = 0; when < 3; ++when) {
+        std::optional<WritersHeld> held;
+        if (when == 0) held.emplace(dir);
+        std::shared_ptr<EarlyAtomicWrite> early = AtomicWriter::startEarly(p, "unwanted");
+        if (when != 0) AtomicWriter::waitForQueuedWrites();
+        if (when == 2) {
+            early.reset();
+        } else {
+            early->discard();
+        }
+        if (held) held->release();
+        AtomicWriter::waitForQueuedWrites();
+        EXPECT_EQ(readFile(p), "staged first") << when;
+        EXPECT_TRUE(temps().isEmpty()) << when;
+    }
+}
+
+TEST(AtomicWriter, AnEarlyWriteThatCannotBeWrittenFailsItsCommitEitherWay) {
+    QTemporaryDir dir;
+    // Its folder would be where a file is.
+    const QString blocker = dir.filePath("plain");
+    AtomicWriter().writeBlocking(blocker, "a file");
+    const QString p = blocker + "/note.json.enc";
+    for (const bool committedFirst : {true, false}) {
+        std::optional<WritersHeld> held;
+        if (committedFirst) held.emplace(dir);
+        std::shared_ptr<EarlyAtomicWrite> early = AtomicWriter::startEarly(p, "never");
+        if (!committedFirst) AtomicWriter::waitForQueuedWrites();
+        QFuture<void> landed = early->commit();
+        if (held) held->release();
+        EXPECT_THROW(landed.waitForFinished(), IoError) << committedFirst;
+        EXPECT_EQ(readFile(blocker), "a file");
+    }
 }
 
 TEST(AtomicWriter, AFileStagedPieceByPieceLandsOnlyWhenFinishedAndCommitted) {

@@ -2,6 +2,8 @@
 #include "support/json_text.h"
 #include "support/memory_tag_lookup.h"
 
+#include "foundation/crypto/crypto_core.h"
+#include "foundation/io/atomic_file.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/note_creation_service/note_creation_service.h"
 #include "services/signal_service/signal_service.h"
@@ -31,6 +33,55 @@ TEST_F(PrimarySaveTest, SavesAreDebouncedAndOnlyTheNewestIsWritten) {
     EXPECT_FALSE(store->hasPendingPrimaryJson(id));
     EXPECT_EQ(onDisk(*repo, id), QStringLiteral("three"));
     EXPECT_EQ(log.written.size(), 1);
+}
+
+TEST_F(PrimarySaveTest, ASaveLandsWhereTheNoteIsAndLeavesNoTemporaryBehind) {
+    auto repo = open(QStringLiteral("pw"));
+    auto entry = newNote(*repo);
+    const QString id = entry->id();
+    const QString notes = QFileInfo(repo->layout().noteFile(id, QStringLiteral(".json.enc"))).absolutePath();
+    const QString trash = QFileInfo(repo->layout().trashFile(id, QStringLiteral(".json.enc"))).absolutePath();
+    auto temps = [](const QString& folder) {
+        return QDir(folder).entryList({QStringLiteral("*.tmp")}, QDir::Files | QDir::Hidden);
+    };
+
+    store->savePrimaryJsonDebounced(blockDoc(QStringLiteral("in notes")), entry, id);
+    runSync(store->flushPrimaryJson(id));
+    EXPECT_EQ(onDisk(*repo, id), QStringLiteral("in notes"));
+    EXPECT_TRUE(temps(notes).isEmpty()) << temps(notes).join(' ').toStdString();
+
+    // Trashed since: the sealed text goes to the trash, not beside the old place.
+    runSync(repo->trash().moveToTrash(id));
+    store->savePrimaryJsonDebounced(blockDoc(QStringLiteral("in the trash")), entry, id);
+    runSync(store->flushPrimaryJson(id));
+    EXPECT_EQ(onDisk(*repo, id), QStringLiteral("in the trash"));
+    EXPECT_FALSE(QFileInfo::exists(repo->layout().noteFile(id, QStringLiteral(".json.enc"))));
+
+    // Trashed while its text was already on its way beside the old place:
+    // that copy is dropped and the text written to the trash.
+    runSync(repo->trash().restoreFromTrash(id));
+    const QByteArray text = json::dump(store->buildV2PrimaryJson(blockDoc(QStringLiteral("raced")), *entry, id));
+    const std::optional<SecureBytes> key = repo->noteKeyForSealing(id);
+    ASSERT_TRUE(key);
+    const QByteArray sealed = crypto_core::encryptBytesWithDek(*key, text);
+    std::shared_ptr<EarlyAtomicWrite> early;
+    if (std::optional<QString> at = repo->earlyWritePath(id)) early = AtomicWriter::startEarly(*at, sealed);
+    ASSERT_TRUE(early);
+    runSync(repo->trash().moveToTrash(id));
+    EncryptedRepo::PrimaryWrite write;
+    write.mutateMeta = [](IndexRecord&) {};
+    write.preEncodedJson = text;
+    write.preSealed = sealed;
+    write.sealedWith = *key;
+    write.earlyWrite = std::move(early);
+    runSync(repo->writePrimaryJson(id, Json(), std::move(write)));
+    EXPECT_EQ(onDisk(*repo, id), QStringLiteral("raced"));
+    EXPECT_FALSE(QFileInfo::exists(repo->layout().noteFile(id, QStringLiteral(".json.enc"))));
+
+    runSync(repo->settleIndex());
+    AtomicWriter::waitForQueuedWrites();
+    EXPECT_TRUE(temps(notes).isEmpty()) << temps(notes).join(' ').toStdString();
+    EXPECT_TRUE(temps(trash).isEmpty()) << temps(trash).join(' ').toStdString();
 }
 
 TEST_F(PrimarySaveTest, WritesOfOneNoteAreAtLeastTwoSecondsApartUnlessFlushed) {
