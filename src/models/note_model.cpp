@@ -2,6 +2,7 @@
 
 #include "models/tag_lookup.h"
 #include "services/enc_store/index_record.h"
+#include "utils/block_allocator.h"
 #include "utils/text_block.h"
 
 #include <QtCore/QDir>
@@ -34,7 +35,8 @@ public:
     static EntryBlock* make() { return new (::operator new(sizeof(EntryBlock) + kSlots * kSlotBytes)) EntryBlock; }
 
     bool full() const { return used_ == kSlots; }
-    void* take() {
+    // One slot: the allocator asks only for what fits one.
+    void* take(std::size_t /*bytes*/) {
         users_.fetch_add(1, std::memory_order_relaxed);
         return slotArea() + kSlotBytes * used_++;
     }
@@ -92,40 +94,10 @@ std::shared_ptr<NoteEntry> takeSpare() {
     return e;
 }
 
+// A control block larger than a slot (another library's layout) is
+// allocated on its own.
 template <class T>
-struct EntryBlockAllocator {
-    using value_type = T;
-
-    explicit EntryBlockAllocator(EntryBlock* b) : block(b) {}
-    template <class U>
-    EntryBlockAllocator(const EntryBlockAllocator<U>& o) : block(o.block) {}
-
-    // A control block larger than a slot (another library's layout) is
-    // allocated on its own.
-    static constexpr bool fits() { return sizeof(T) <= EntryBlock::kSlotBytes && alignof(T) <= alignof(std::max_align_t); }
-
-    T* allocate(std::size_t n) {
-        if constexpr (fits()) {
-            if (n == 1) return static_cast<T*>(block->take());
-        }
-        return static_cast<T*>(::operator new(n * sizeof(T)));
-    }
-    void deallocate(T* p, std::size_t n) {
-        if constexpr (fits()) {
-            if (n == 1) {
-                block->release();
-                return;
-            }
-        }
-        ::operator delete(p);
-    }
-    template <class U>
-    bool operator==(const EntryBlockAllocator<U>& o) const {
-        return block == o.block;
-    }
-
-    EntryBlock* block;
-};
+using EntryBlockAllocator = BlockAllocator<T, EntryBlock, EntryBlock::kSlotBytes>;
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "services/enc_store/vault_markers.h"
 #include "utils/errors.h"
 #include "utils/json_fast_write.h"
+#include "utils/block_allocator.h"
 #include "utils/platform_utils.h"
 #include "utils/text_block.h"
 
@@ -251,43 +252,13 @@ private:
     size_t used_ = (sizeof(RecordBlock) + kAlign - 1) / kAlign * kAlign;
 };
 
-// The most a record's holder taken through BlockAllocator may be; a larger
+// The most a record's holder taken through RecordAllocator may be; a larger
 // one (another library's layout) is allocated on its own.
 constexpr size_t kHolderRoom = 512;
 static_assert(sizeof(StoredRecord) + 64 <= kHolderRoom, "a record and its counts fit in a holder's room");
 
 template <class T>
-struct BlockAllocator {
-    using value_type = T;
-
-    explicit BlockAllocator(RecordBlock* b) : block(b) {}
-    template <class U>
-    BlockAllocator(const BlockAllocator<U>& o) : block(o.block) {}
-
-    static constexpr bool fits() { return sizeof(T) <= kHolderRoom && alignof(T) <= RecordBlock::kAlign; }
-
-    T* allocate(size_t n) {
-        if constexpr (fits()) {
-            if (n == 1) return static_cast<T*>(block->take(sizeof(T)));
-        }
-        return static_cast<T*>(::operator new(n * sizeof(T)));
-    }
-    void deallocate(T* p, size_t n) {
-        if constexpr (fits()) {
-            if (n == 1) {
-                block->release();
-                return;
-            }
-        }
-        ::operator delete(p);
-    }
-    template <class U>
-    bool operator==(const BlockAllocator<U>& o) const {
-        return block == o.block;
-    }
-
-    RecordBlock* block;
-};
+using RecordAllocator = BlockAllocator<T, RecordBlock, kHolderRoom>;
 
 // What one lane fills its records from.
 class RecordMemory {
@@ -694,7 +665,7 @@ bool inSlices(size_t count, const Slice& slice) {
 // A record's place in the reader's output: in the list, or one of its own.
 inline StoredRecord& placeOf(StoredRecord& s, RecordMemory&) { return s; }
 inline StoredRecord& placeOf(std::shared_ptr<StoredRecord>& s, RecordMemory& memory) {
-    s = std::allocate_shared<StoredRecord>(BlockAllocator<StoredRecord>(memory.withRoom(kHolderRoom)));
+    s = std::allocate_shared<StoredRecord>(RecordAllocator<StoredRecord>(memory.withRoom(kHolderRoom)));
     return *s;
 }
 
