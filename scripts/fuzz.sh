@@ -46,7 +46,7 @@ tick="$(getconf CLK_TCK)"
 # User and system time of a running process, in clock ticks (empty once it has ended).
 ticks() {
   local stat
-  read -r stat <"/proc/$1/stat" 2>/dev/null || return 0
+  read -r stat 2>/dev/null <"/proc/$1/stat" || return 0
   # The fields after the command's name, which may hold spaces and ")".
   set -- ${stat##*") "}
   [ "$1" = Z ] || echo $((${12} + ${13}))
