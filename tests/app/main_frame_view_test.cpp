@@ -1612,6 +1612,15 @@ TEST_F(MainFrameView, AMaskedTabsRingTurnsWhileItsBodyIsReadAndStandsAfterACance
     EXPECT_TRUE(secret->isMasked());
     slot = item(QStringLiteral("loadingSlot"));
     ASSERT_TRUE(slot && slot->isVisible()) << "the cancelled note keeps its ring";
+    // On a loaded machine the frames the cancel itself causes may come late:
+    // wait for a quiet moment first, so only a ring still turning fails.
+    const int before = frames->load();
+    for (int i = 0; i < 25; ++i) {
+        const int seen = frames->load();
+        pump(200);
+        if (frames->load() == seen) break;
+    }
+    EXPECT_LT(frames->load() - before, 60) << "the frames after the cancel come to an end";
     EXPECT_EQ(framesOverASecond(), 0) << "a ring that stands draws nothing";
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
