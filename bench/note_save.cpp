@@ -24,10 +24,10 @@
 // three times and encodes the blocks again, and "handover_us" and
 // "copying_handover_us" the part of each that runs before the flush.
 // BM_ReadOf5000BlockNote: a stored 5,000-block note read through the note
-// store with its cache cleared (the read, the cache's copy and what a later
-// save is compared with), against the repository's own read of the same note
-// in the same iterations (medians of the iterations). Each read starts with
-// the workers idle.
+// store with its cache cleared (the read and the cache's copy; the digest a
+// later save is compared with is made after it returns), against the
+// repository's own read of the same note in the same iterations (medians of
+// the iterations). Each read starts with the workers idle.
 #include "bench_main.h"
 #include "raw_floor.h"
 #include "core/doc_codec/incremental_draft.h"
@@ -260,6 +260,8 @@ void BM_ReadOf5000BlockNote(benchmark::State& state) {
         auto t1 = SteadyClock::now();
         if (!read) std::abort();
         read.reset();
+        // The digest a later save is compared with is made after the read returns.
+        s.store.waitForReadDigests();
         drainProcessPools();
         QCoreApplication::processEvents();
         auto t2 = SteadyClock::now();

@@ -33,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 class EncryptedRepo;
 class SaveManager;
@@ -227,6 +228,12 @@ public:
     // Forgets the note's last write time and content hash, and what a read
     // showed of its stored document.
     void cleanupDebounceState(const QString& noteId);
+    // A read's digest of the stored document is made on a worker after the
+    // read has returned. Tests: while held, none is started (a save of the
+    // note waits for it); released, the held ones start.
+    void holdReadDigestsForTests(bool hold);
+    // Tests and benches: blocks until every digest started is made (none may be held).
+    void waitForReadDigests() const;
     QCoro::Task<std::optional<QByteArray>> readAttachmentSmart(QString noteId, QString resourceId);
     // Whether the last write of the note failed and is waiting for a retry.
     bool hasFailedPrimaryJsonWrite(const QString& noteId) const { return retryDelayMs_.contains(noteId); }
@@ -338,6 +345,10 @@ private:
     void cachePut(const QString& noteId, Json document);
     void forgetStoredForm(const QString& noteId);
     bool storedFormForgottenSince(const QString& noteId, quint64 mark) const;
+    // Starts the digest of `document`, a copy of a read's that it alone owns.
+    void digestReadDocument(const QString& noteId, quint64 mark, qint64 updatedAt, Json document);
+    // The note's read digest into storedForms_ once made, unless forgotten since its read.
+    void adoptReadDigest(const QString& noteId);
     void storage(const QString& action, const QString& result, const QString& noteId,
                  const std::optional<QString>& caller = std::nullopt,
                  const std::optional<QString>& detail = std::nullopt) const;
@@ -381,6 +392,17 @@ private:
         QString hash;
     };
     QHash<QString, StoredForm> storedForms_;
+    // A read's digest on its way, taken into storedForms_ by the next save of
+    // the note, which waits for it: a read returns without waiting.
+    struct ReadDigest {
+        quint64 mark = 0;  // storedFormForgets_ when the read began
+        qint64 updatedAt = 0;
+        std::shared_ptr<QString> hash;  // written by the worker before `made` finishes
+        QFuture<void> made;
+    };
+    QHash<QString, ReadDigest> readDigests_;
+    bool holdReadDigests_ = false;
+    std::vector<std::function<void()>> heldReadDigests_;
     // A count of forgets, and per note the count at its last one: a read
     // that a write or a forget overtook keeps nothing of what it read.
     quint64 storedFormForgets_ = 0;

@@ -240,18 +240,20 @@ std::optional<qint64> storedChangeTime(const Json& document) {
     return at->get<qint64>();
 }
 
-// A document read from the vault: the cache's copy of it, and its change
-// time and digest when it has a change time.
+// A document read from the vault: the cache's copy of it, and, when it has a
+// change time, that time and a copy of its own for the digest, which is made
+// after the read has returned.
 struct ReadCopy {
     Json copy;
     std::optional<qint64> updatedAt;
-    QString digest;
+    Json forDigest;
 };
 
-// The copy (when asked for) and the digest of a document read from the
-// vault, beside each other when the document is long.
+// The copies of a document read from the vault, beside each other when the
+// document is long. The cache's only when asked for.
 ReadCopy readCopyOf(const Json& read, bool copy) {
     ReadCopy c;
+    c.updatedAt = storedChangeTime(read);
     const Json* doc = read.is_object() && read.contains("doc") ? &read.at("doc") : nullptr;
     const bool longNote = doc && doc->is_object() && doc->contains("blocks") && doc->at("blocks").is_object() &&
                           doc->at("blocks").size() >= kBlocksWorthSplitting;
@@ -260,10 +262,9 @@ ReadCopy readCopyOf(const Json& read, bool copy) {
             if (copy) c.copy = read;
         },
         [&] {
-            c.updatedAt = storedChangeTime(read);
-            if (c.updatedAt) c.digest = contentDigest(read, *doc);
+            if (c.updatedAt) c.forDigest = read;
         },
-        copy && longNote);
+        copy && c.updatedAt && longNote);
     return c;
 }
 
@@ -750,6 +751,19 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
         if (alive.expired()) co_return false;
     }
 
+    // A note only read: what it is compared with may still be on a worker.
+    if (lastPrimaryJsonHash_.value(noteId).isEmpty()) {
+        for (auto p = readDigests_.constFind(noteId); p != readDigests_.constEnd(); p = readDigests_.constFind(noteId)) {
+            if (p->made.isFinished()) {
+                adoptReadDigest(noteId);
+                break;
+            }
+            QFuture<void> made = p->made;
+            co_await made;
+            if (alive.expired()) co_return false;
+        }
+    }
+
     qint64 updated = nowMs();
     if (silent && entry->meta().updatedMs) updated = *entry->meta().updatedMs;
     // Hashing, building and encoding a large document are off the UI thread.
@@ -1095,6 +1109,7 @@ void NoteService::clearPrimaryJsonCache(const QString& noteId) {
 
 void NoteService::forgetStoredForm(const QString& noteId) {
     storedForms_.remove(noteId);
+    readDigests_.remove(noteId);
     ++storedFormForgets_;
     // Past a few thousand notes one mark for all keeps the table small; a read
     // under way then keeps nothing, which costs only a write that may be skipped.
@@ -1110,6 +1125,59 @@ bool NoteService::storedFormForgottenSince(const QString& noteId, quint64 mark) 
     return allStoredFormsForgotten_ > mark || storedFormForgotten_.value(noteId, 0) > mark;
 }
 
+void NoteService::digestReadDocument(const QString& noteId, quint64 mark, qint64 updatedAt, Json document) {
+    auto hash = std::make_shared<QString>();
+    // The job alone holds the promise: dropped unrun, it cancels `made` and
+    // the save waiting for it goes on without a stored form.
+    auto made = std::make_shared<QPromise<void>>();
+    made->start();
+    readDigests_.insert(noteId, ReadDigest{mark, updatedAt, hash, made->future()});
+    auto job = thread_hand_over::job(
+        [hash, made = std::move(made), document = std::make_shared<Json>(std::move(document))]() mutable {
+            try {
+                *hash = tessik::detail_primary_json_saves::contentDigest(*document, document->at("doc"));
+            } catch (...) {
+                // None: the next save writes.
+                hash->clear();
+            }
+            thread_hand_over::handOverFrom(hash.get());
+            made->finish();
+            made.reset();
+            releaseOnWorker(std::move(*document));
+        });
+    if (holdReadDigests_) {
+        heldReadDigests_.push_back(std::move(job));
+        return;
+    }
+    QThreadPool::globalInstance()->start(std::move(job));
+}
+
+void NoteService::adoptReadDigest(const QString& noteId) {
+    auto p = readDigests_.find(noteId);
+    if (p == readDigests_.end() || !p->made.isFinished()) return;
+    const ReadDigest made = std::move(*p);
+    readDigests_.erase(p);
+    thread_hand_over::handOverTo(made.hash.get());
+    if (!made.hash->isEmpty() && !storedFormForgottenSince(noteId, made.mark)) {
+        storedForms_.insert(noteId, StoredForm{made.updatedAt, *made.hash});
+    }
+}
+
+void NoteService::holdReadDigestsForTests(bool hold) {
+    holdReadDigests_ = hold;
+    if (hold) return;
+    std::vector<std::function<void()>> held = std::move(heldReadDigests_);
+    heldReadDigests_.clear();
+    for (auto& job : held) QThreadPool::globalInstance()->start(std::move(job));
+}
+
+void NoteService::waitForReadDigests() const {
+    for (const ReadDigest& d : readDigests_) {
+        QFuture<void> made = d.made;
+        made.waitForFinished();
+    }
+}
+
 void NoteService::clearAllPrimaryJsonCache() {
     const int cached = static_cast<int>(primaryJsonCache_.size());
     const int kept = static_cast<int>(protectedCacheIds_.size());
@@ -1122,6 +1190,7 @@ void NoteService::clearAllPrimaryJsonCache() {
         }
     }
     storedForms_.clear();
+    readDigests_.clear();
     storedFormForgotten_.clear();
     allStoredFormsForgotten_ = ++storedFormForgets_;
     storage(QStringLiteral("clearAllCache"), QStringLiteral("ok"), QString(), QStringLiteral("_scan"),
@@ -1138,6 +1207,7 @@ void NoteService::clearAllDebounceMetadata() {
     lastPrimaryJsonWrite_.clear();
     lastPrimaryJsonHash_.clear();
     storedForms_.clear();
+    readDigests_.clear();
     storedFormForgotten_.clear();
     allStoredFormsForgotten_ = ++storedFormForgets_;
     legacyFingerprints_.clear();
@@ -1187,9 +1257,11 @@ QCoro::Task<std::optional<Json>> NoteService::tryReadPrimaryJson(QString noteId,
             Json answer = co_await main->invokeMethod(window_methods::kReadPrimaryJson, std::move(args));
             if (!answer.is_object()) co_return std::nullopt;
             auto reading = coro::inBackground([&read = std::as_const(answer)] { return d::readCopyOf(read, false); });
-            const d::ReadCopy form = co_await std::move(reading);
+            d::ReadCopy form = co_await std::move(reading);
             if (!alive.expired() && form.updatedAt && !storedFormForgottenSince(noteId, mark)) {
-                storedForms_.insert(noteId, StoredForm{*form.updatedAt, form.digest});
+                digestReadDocument(noteId, mark, *form.updatedAt, std::move(form.forDigest));
+            } else if (!form.forDigest.is_null()) {
+                releaseOnWorker(std::move(form.forDigest));
             }
             co_return answer;
         }
@@ -1202,17 +1274,17 @@ QCoro::Task<std::optional<Json>> NoteService::tryReadPrimaryJson(QString noteId,
             storage(QStringLiteral("readPJ"), QStringLiteral("null"), noteId);
             co_return std::nullopt;
         }
-        // The cache's copy and the digest a later save is compared with are
-        // made off the UI thread.
+        // The cache's copy and the digest's are made off the UI thread; the
+        // digest a later save is compared with is made after the read returns.
         auto copying = coro::inBackground([&read = std::as_const(*document)] { return d::readCopyOf(read, true); });
         d::ReadCopy made = co_await std::move(copying);
         if (alive.expired()) co_return document;
         if (storedFormForgottenSince(noteId, mark)) {
             // Written or forgotten meanwhile: what was read may be older than the file.
-            releaseOnWorker(std::move(made.copy));
+            releaseOnWorker(std::move(made));
         } else {
             cachePut(noteId, std::move(made.copy));
-            if (made.updatedAt) storedForms_.insert(noteId, StoredForm{*made.updatedAt, made.digest});
+            if (made.updatedAt) digestReadDocument(noteId, mark, *made.updatedAt, std::move(made.forDigest));
         }
         qsizetype rootLen = -1;
         // Looked up, not bound to a ternary with a temporary: that copied the whole note.

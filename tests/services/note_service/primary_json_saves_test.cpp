@@ -311,6 +311,62 @@ TEST_F(PrimarySaveTest, ALongNoteOnlyReadIsComparedWholeWithTheStoredDocument) {
     }
 }
 
+// The digest a save of a note only read is compared with is made after the
+// read has returned: a save that comes before it waits for it, and a forget
+// that comes before it leaves nothing to compare with, so the save writes.
+TEST_F(PrimarySaveTest, ASaveOfANoteOnlyReadWaitsForTheReadsDigestAndAForgetDropsIt) {
+    auto repo = open(QStringLiteral("pw"));
+    auto entry = newNote(*repo, QStringLiteral("Walk"));
+    const QString id = entry->id();
+    const QString file = QStringLiteral("notes/") + id + QStringLiteral(".json.enc");
+    struct Case {
+        const char* what;
+        const char* saved;
+        std::function<void()> beforeDigest;
+        bool written;
+    };
+    const std::vector<Case> cases{
+        {"as read", "walk", {}, false},
+        {"edited", "walks", {}, true},
+        {"as read, the copy cleared", "walk", [&] { store->clearPrimaryJsonCache(id); }, true},
+        {"as read, the note's state cleaned", "walk", [&] { store->cleanupDebounceState(id); }, true},
+        {"as read, every note's state cleared", "walk", [&] { store->clearAllDebounceMetadata(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock->advanceMs(10'000);
+        runSync(store->writePrimaryJsonSilent(blockDoc(QStringLiteral("walk")), entry, id));
+        store->clearAllDebounceMetadata();
+        const QByteArray before = read(file);
+        const qint64 changed = repo->recordCopy(id)->updated;
+        const int writes = int(log.written.size());
+        clock->advanceMs(10'000);
+
+        store->holdReadDigestsForTests(true);
+        const std::optional<Json> opened = runSync(store->tryReadPrimaryJson(id));
+        ASSERT_TRUE(opened.has_value());
+        if (c.beforeDigest) c.beforeDigest();
+        Json doc = (*opened)["doc"];
+        doc["blocks"]["b1"]["content"]["text"] = c.saved;
+        store->savePrimaryJsonDebounced(doc, entry, id);
+        Started flushing = start(store->flushPrimaryJson(id));
+        if (!c.beforeDigest) {
+            EXPECT_FALSE(pumpUntil([&] { return *flushing.done; }, 100)) << "waits for the digest";
+        }
+        store->holdReadDigestsForTests(false);
+        ASSERT_TRUE(pumpUntil([&] { return *flushing.done; }));
+        ASSERT_FALSE(*flushing.failure);
+        EXPECT_EQ(int(log.written.size()), writes + (c.written ? 1 : 0));
+        EXPECT_EQ(onDisk(*repo, id), QLatin1String(c.saved));
+        if (c.written) {
+            EXPECT_GT(repo->recordCopy(id)->updated, changed);
+        } else {
+            EXPECT_EQ(read(file), before);
+            EXPECT_EQ(repo->recordCopy(id)->updated, changed);
+        }
+    }
+}
+
 TEST_F(PrimarySaveTest, AFailedWriteKeepsTheEditRetriesAndReportsTheError) {
     auto failing = std::make_shared<bool>(true);
     EncryptedRepo::WriteAtomic flaky = failingNoteWrites(failing);
