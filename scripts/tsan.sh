@@ -34,5 +34,5 @@ run() {
 run tests_services 'ConcurrentChangesTest.*:RotationTest.*:VaultTest.*:SaveManager*.*:DraftTest.*:PrimarySaveTest.*:BarrierTest.*:-VaultTest.SavesSurviveAKillAtAnyMoment'
 run tests_foundation 'AtomicFile*.*:AtomicWriter*.*:-AtomicWriter.AWriteFromAStaticsDestructorAtExitLandsAndTheProcessEnds:AtomicWriter.ABlockingWriteWaitingWhenTheApplicationGoesLandsWhole'
 run tests_utils 'CoroWaitFor.*:CoroInBackground.*'
-run tests_core 'DerivedServiceTest.*:DerivedServiceRebuild.*:WindowMessageBusTest.*:MathTypesetter.*:MathEngineBreakOff.*:MathEngineThreads.*'
+run tests_core 'DerivedServiceTest.*:DerivedServiceRebuild.*:DerivedIndexFillTest.*:WindowMessageBusTest.*:MathTypesetter.*:MathEngineBreakOff.*:MathEngineThreads.*'
 exit $status

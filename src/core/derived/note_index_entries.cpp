@@ -197,8 +197,11 @@ QFuture<BuiltNotes> loadNoteIndexEntriesInBackground(QStringList ids,
         // Caught here: a future would hand the UI thread a wrapped exception
         // without the loader's message.
         try {
+            std::optional<DerivedIndexFill::Reading> reading;
+            if (into) reading.emplace(*into);
             out.entries.reserve(size_t(ids.size()));
             for (const QString& id : ids) {
+                if (reading) reading->poll();
                 WorkerNoteRead got = load(id);
                 if (got.deferred) {
                     out.deferred.emplace_back(out.entries.size(), id);
@@ -209,8 +212,8 @@ QFuture<BuiltNotes> loadNoteIndexEntriesInBackground(QStringList ids,
                 }
             }
             // Filed while this core still holds what it just wrote.
-            if (into && out.deferred.empty()) {
-                into->file(number, std::exchange(out.entries, {}));
+            if (reading && out.deferred.empty()) {
+                reading->file(number, std::exchange(out.entries, {}));
                 out.filed = true;
             }
         } catch (...) {
@@ -339,14 +342,22 @@ struct DerivedIndexFill::State {
         int next = 0;
         bool filing = false;
     };
+    struct Batch {
+        std::shared_ptr<std::vector<NoteIndexEntries>> entries;
+        // The thread that read it, if it files it itself.
+        Reader* reader = nullptr;
+    };
     std::mutex mutex;
-    std::map<int, std::shared_ptr<std::vector<NoteIndexEntries>>> waiting;
+    std::map<int, Batch> waiting;
     Turn turns[detail_note_index_entries::kMaps];
     int numbers = 0;
+    // One for each worker thread that has read a batch.
+    std::vector<std::unique_ptr<Reader>> readers;
     // The UI thread's add() jobs, which finish() awaits.
     std::vector<QFuture<void>> added;
 
     void fileInto(int map, std::vector<NoteIndexEntries>& batch);
+    void fileTurns(std::unique_lock<std::mutex>& lock, const Reader* me);
     void dropFiled();
 };
 
@@ -398,30 +409,80 @@ int DerivedIndexFill::nextNumber() {
     return state_->numbers++;
 }
 
-void DerivedIndexFill::file(int number, std::vector<NoteIndexEntries> entries) const {
+// Each map no thread files into now takes its batches in turn, as long as
+// the next one is there and this thread may file it: a batch whose reader
+// still reads is left to that reader, which is told so.
+void DerivedIndexFill::State::fileTurns(std::unique_lock<std::mutex>& lock, const Reader* me) {
     using detail_note_index_entries::kMaps;
-    State& s = *state_;
-    auto batch = std::make_shared<std::vector<NoteIndexEntries>>(std::move(entries));
-    std::unique_lock lock(s.mutex);
-    s.waiting.emplace(number, std::move(batch));
     for (int map = 0; map < kMaps; ++map) {
-        State::Turn& turn = s.turns[map];
+        Turn& turn = turns[map];
         if (turn.filing) continue;
-        // This map's batches in turn, as long as the next one is there.
         turn.filing = true;
-        for (auto it = s.waiting.find(turn.next); it != s.waiting.end(); it = s.waiting.find(turn.next)) {
-            const std::shared_ptr<std::vector<NoteIndexEntries>> held = it->second;
+        for (auto it = waiting.find(turn.next); it != waiting.end(); it = waiting.find(turn.next)) {
+            Reader* const reader = it->second.reader;
+            if (reader && reader != me && reader->reading) {
+                reader->ready.store(true, std::memory_order_relaxed);
+                break;
+            }
+            const std::shared_ptr<std::vector<NoteIndexEntries>> held = it->second.entries;
             lock.unlock();
             // Ordered after the thread that filed this map before.
             thread_hand_over::handOverTo(&turn);
-            s.fileInto(map, *held);
+            fileInto(map, *held);
             thread_hand_over::handOverFrom(&turn);
             lock.lock();
             ++turn.next;
         }
         turn.filing = false;
     }
-    s.dropFiled();
+    dropFiled();
+}
+
+void DerivedIndexFill::file(int number, std::vector<NoteIndexEntries> entries) const {
+    State& s = *state_;
+    auto batch = std::make_shared<std::vector<NoteIndexEntries>>(std::move(entries));
+    std::unique_lock lock(s.mutex);
+    s.waiting.emplace(number, State::Batch{std::move(batch), nullptr});
+    s.fileTurns(lock, nullptr);
+}
+
+DerivedIndexFill::Reading::Reading(const DerivedIndexFill& fill) : state_(fill.state_) {
+    State& s = *state_;
+    const std::thread::id self = std::this_thread::get_id();
+    const std::lock_guard lock(s.mutex);
+    const auto it = std::find_if(s.readers.begin(), s.readers.end(),
+                                 [&](const std::unique_ptr<Reader>& r) { return r->thread == self; });
+    if (it != s.readers.end()) {
+        reader_ = it->get();
+    } else {
+        reader_ = s.readers.emplace_back(std::make_unique<Reader>()).get();
+        reader_->thread = self;
+    }
+    reader_->reading = true;
+}
+
+DerivedIndexFill::Reading::~Reading() {
+    State& s = *state_;
+    std::unique_lock lock(s.mutex);
+    // What is still left to this thread, anyone files from now on.
+    reader_->reading = false;
+    reader_->ready.store(false, std::memory_order_relaxed);
+    s.fileTurns(lock, reader_);
+}
+
+void DerivedIndexFill::Reading::fileReady() {
+    State& s = *state_;
+    std::unique_lock lock(s.mutex);
+    reader_->ready.store(false, std::memory_order_relaxed);
+    s.fileTurns(lock, reader_);
+}
+
+void DerivedIndexFill::Reading::file(int number, std::vector<NoteIndexEntries> entries) {
+    State& s = *state_;
+    auto batch = std::make_shared<std::vector<NoteIndexEntries>>(std::move(entries));
+    std::unique_lock lock(s.mutex);
+    s.waiting.emplace(number, State::Batch{std::move(batch), reader_});
+    s.fileTurns(lock, reader_);
 }
 
 void DerivedIndexFill::add(int number, std::vector<NoteIndexEntries> entries) {

@@ -10,10 +10,12 @@
 #include <QtCore/QList>
 #include <QtCore/QStringList>
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -95,10 +97,21 @@ QThreadPool* derivedWorkerPool();
 // the thread that made it when the ones before it are in, else by the thread
 // that files the one before it: the entries are filed where they were just
 // written, where a lane of its own for each map read every one from the
-// other core's cache. The result is the index of all the entries filled at
-// once, in order: every note's declared references, then every note's
-// whiteboard entries. Copies share one fill.
+// other core's cache. A batch whose reader is still reading for the fill
+// (see Reading) waits for that reader instead. The result is the index of all
+// the entries filled at once, in order: every note's declared references,
+// then every note's whiteboard entries. Copies share one fill.
 class DerivedIndexFill {
+    struct State;
+    // A thread that reads batches for the fill.
+    struct Reader {
+        std::thread::id thread;
+        // In a Reading now (under the fill's lock).
+        bool reading = false;
+        // A batch of its own is left to it.
+        std::atomic<bool> ready = false;
+    };
+
 public:
     DerivedIndexFill(qint64 nowMs, qsizetype notes);
     // The number of the next batch, handed out in the index's order.
@@ -106,6 +119,30 @@ public:
     // Files batch `number` on this thread, map by map, as far as its turn has
     // come; whatever is left, the thread filing the batch before it files.
     void file(int number, std::vector<NoteIndexEntries> entries) const;
+
+    // A worker reading one batch for the fill. While one lives, a batch this
+    // thread read before whose turn comes in a map is left to it, and poll()
+    // files it between notes: the thread that filed the batch before read
+    // it from the other core's cache, which was most of its filing's waits.
+    // Its end files what is left to it and leaves the rest to the others.
+    class Reading {
+    public:
+        explicit Reading(const DerivedIndexFill& fill);
+        ~Reading();
+        Reading(const Reading&) = delete;
+        Reading& operator=(const Reading&) = delete;
+        // Files this thread's batches whose turn has come, if any.
+        void poll() {
+            if (reader_->ready.load(std::memory_order_relaxed)) fileReady();
+        }
+        // file() of a batch this thread read.
+        void file(int number, std::vector<NoteIndexEntries> entries);
+
+    private:
+        void fileReady();
+        std::shared_ptr<State> state_;
+        Reader* reader_;
+    };
     // file() on a worker, for the UI thread; without a number, the next.
     void add(int number, std::vector<NoteIndexEntries> entries);
     void add(std::vector<NoteIndexEntries> entries) { add(nextNumber(), std::move(entries)); }
@@ -114,6 +151,5 @@ public:
     QCoro::Task<DerivedIndex> finish();
 
 private:
-    struct State;
     std::shared_ptr<State> state_;
 };

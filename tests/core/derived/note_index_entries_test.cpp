@@ -7,6 +7,11 @@
 
 #include "memory_vault.h"
 
+#include <QtCore/QHash>
+#include <QtCore/QThread>
+
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,6 +76,92 @@ TEST(DerivedIndexFillTest, BatchByBatchOnWorkersMakesTheIndexOfAllEntriesAtOnce)
         EXPECT_EQ(filled.getOutgoingLinksFrom(id), atOnce.getOutgoingLinksFrom(id)) << id.toStdString();
     }
     EXPECT_EQ(filled.getBacklinksTo("hub"), atOnce.getBacklinksTo("hub"));
+}
+
+// A batch whose turn comes while its reader still reads is left to that
+// reader: it files it between its notes, or at its reading's end at the
+// latest, when nothing else would come to file it.
+TEST(DerivedIndexFillTest, ABatchLeftToItsReaderIsFiledByItsPollOrItsEnd) {
+    const std::vector<std::pair<QString, Json>> notes = mixedNotes(60);
+    const DerivedIndex atOnce = fillAtOnce(buildNoteIndexEntries(notes, 5));
+    const auto entriesOf = [&](size_t from, size_t to) {
+        return buildNoteIndexEntries({notes.begin() + qsizetype(from), notes.begin() + qsizetype(to)}, 5);
+    };
+    for (const bool polled : {true, false}) {
+        SCOPED_TRACE(polled ? "polled" : "at its end");
+        DerivedIndexFill fill(5, qsizetype(notes.size()));
+        const int first = fill.nextNumber();
+        const int second = fill.nextNumber();
+        {
+            DerivedIndexFill::Reading reading(fill);
+            // Not its turn yet: the first batch is not in.
+            reading.file(second, entriesOf(30, 60));
+            // Another reader files the first and comes to the second while its reader still reads.
+            std::thread other([&] {
+                DerivedIndexFill::Reading theirs(fill);
+                theirs.file(first, entriesOf(0, 30));
+            });
+            other.join();
+            if (polled) reading.poll();
+        }
+        EXPECT_EQ(runSync(fill.finish()).toJsonText(), atOnce.toJsonText());
+    }
+}
+
+// Batches read on the workers, each filed there (one left to the UI thread
+// through deferred notes): a slow note holds one batch's reader, so the
+// batches after it wait for their own readers while those read on, or go to
+// whoever files the one before once their readers are done.
+TEST(DerivedIndexFillTest, BatchesReadOnWorkersAreFiledInTheirOrder) {
+    const std::vector<std::pair<QString, Json>> notes = mixedNotes(900);
+    const DerivedIndex atOnce = fillAtOnce(buildNoteIndexEntries(notes, 5));
+    QHash<QString, Json> byId;
+    for (const auto& [id, json] : notes) byId.insert(id, json);
+    constexpr size_t kBatch = 25;
+    struct Case {
+        const char* name;
+        // The note whose read takes a while, and the batch whose notes are left to the UI thread.
+        size_t slow;
+        size_t deferredBatch;
+    };
+    for (const Case& c : {Case{"first batch slow", 3, 30}, Case{"middle batch slow", 410, 2},
+                          Case{"last batch slow", 899, 35}, Case{"none slow", 900, 0}}) {
+        SCOPED_TRACE(c.name);
+        const QString slowId = c.slow < notes.size() ? notes[c.slow].first : QString();
+        DerivedIndexFill fill(5, qsizetype(notes.size()));
+        std::vector<QFuture<BuiltNotes>> batches;
+        std::vector<int> numbers;
+        for (size_t first = 0; first < notes.size(); first += kBatch) {
+            QStringList ids;
+            for (size_t i = first; i < std::min(notes.size(), first + kBatch); ++i) ids << notes[i].first;
+            const bool deferAll = first / kBatch == c.deferredBatch;
+            auto load = [&byId, slowId, deferAll](const QString& id) {
+                if (deferAll) return WorkerNoteRead{std::nullopt, true};
+                if (id == slowId) QThread::msleep(30);
+                return WorkerNoteRead{byId.value(id), false};
+            };
+            numbers.push_back(fill.nextNumber());
+            batches.push_back(loadNoteIndexEntriesInBackground(ids, load, 5, &fill, numbers.back()));
+        }
+        int filedOnWorkers = 0;
+        for (size_t b = 0; b < batches.size(); ++b) {
+            batches[b].waitForFinished();
+            thread_hand_over::takenOver(batches[b]);
+            BuiltNotes part = batches[b].takeResult();
+            ASSERT_FALSE(part.error);
+            if (part.filed) {
+                ++filedOnWorkers;
+                continue;
+            }
+            ASSERT_EQ(part.deferred.size(), kBatch);
+            std::vector<std::pair<QString, Json>> deferred;
+            for (const auto& [at, id] : part.deferred) deferred.emplace_back(id, byId.value(id));
+            fill.add(numbers[b], buildNoteIndexEntries(std::move(deferred), 5));
+        }
+        EXPECT_EQ(filedOnWorkers, int(batches.size()) - 1);
+        const DerivedIndex filled = runSync(fill.finish());
+        EXPECT_EQ(filled.toJsonText(), atOnce.toJsonText());
+    }
 }
 
 }  // namespace
