@@ -433,17 +433,26 @@ QString RepairService::quarantineStamp(const QDateTime& local) {
 
 QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
     std::shared_ptr<EncryptedRepo> repo = EncryptedRepo::to();
+    // The folder is listed while the records are and the notes are read: it
+    // needs only the records' ids, and listed after them it kept one core
+    // busy alone, as the records' listing did before it. The ids are hashed
+    // there too: here they held back the first reads.
+    // A locked vault's index may be missing records; its notes are not stray.
+    auto startFindingStray = [&] {
+        auto findStray = [layout = repo->layout(), ids = repo->recordIds(), checkIds = repo->isUnlocked(),
+                          now = clock_->nowMs()] { return findStrayFiles(layout, ids, checkIds, now); };
+        return coro::inBackground(std::move(findStray));
+    };
+    // A locked vault is unlocked by the listing first, so that the folder
+    // is judged against the records it then holds.
+    const bool unlockedBefore = repo->isUnlocked();
+    std::optional<QCoro::Task<QStringList>> findingStray;
+    if (unlockedBefore) findingStray.emplace(startFindingStray());
     const std::vector<EncryptedRepo::ListedNote> records = co_await repo->listBriefly();
+    if (!findingStray) findingStray.emplace(startFindingStray());
     const int total = static_cast<int>(records.size());
     RepairNoteReport report;
     report.results.reserve(total);
-    // The folder is listed while the notes are read: it needs only the
-    // records' ids, and listed after them it kept one core busy alone. The
-    // ids are hashed there too: here they held back the first reads.
-    // A locked vault's index may be missing records; its notes are not stray.
-    auto findStray = [layout = repo->layout(), ids = repo->recordIds(), checkIds = repo->isUnlocked(),
-                      now = clock_->nowMs()] { return findStrayFiles(layout, ids, checkIds, now); };
-    QCoro::Task<QStringList> findingStray = coro::inBackground(std::move(findStray));
     // Notes are read in chunks, many chunks ahead of the one reported, so
     // that the reads go out together and a note costs this thread no read of
     // its own; each is checked where it was opened and only the verdict
@@ -523,7 +532,7 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
     }
 
     try {
-        report.strayFiles = co_await std::move(findingStray);
+        report.strayFiles = co_await std::move(*findingStray);
     } catch (const std::exception& e) {
         qDebug().noquote() << "[RepairService] Stray file scan failed:" << e.what();
     }

@@ -466,6 +466,21 @@ TEST_F(RepairTest, ManyUnknownNotesAreNotStrayWhenTheIndexKnowsFewer) {
     EXPECT_EQ(runSync(service.scanNotes()).strayFiles.size(), 5) << "five known notes: the four files are stray";
 }
 
+// A scan of a locked vault unlocks it first and judges the folder against the
+// records it then holds: its known notes are not stray, an unknown one is.
+TEST_F(RepairTest, AScanOfALockedVaultFindsStrayFilesAgainstTheUnlockedRecords) {
+    const QString known = newNote(QStringLiteral("Known"));
+    const QString unknown = QStringLiteral("notes/0b1e2c3d-0000-4000-8000-0000000000c1.json.enc");
+    write(unknown, "note of a lost record");
+    repo->lock();
+    ASSERT_FALSE(repo->isUnlocked());
+
+    const RepairNoteReport scan = runSync(service.scanNotes());
+    EXPECT_TRUE(repo->isUnlocked());
+    EXPECT_EQ(resultFor(scan, known).status, NoteCheckStatus::valid);
+    EXPECT_EQ(scan.strayFiles, QStringList{unknown});
+}
+
 // The stray listing reads the folder's own entries: only regular files count,
 // hidden ones included, and the report keeps the listing's name order.
 TEST_F(RepairTest, StrayFilesAreRegularFilesOfTheNotesFolderInNameOrder) {
