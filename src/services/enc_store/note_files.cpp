@@ -510,6 +510,48 @@ struct ManyPlan {
     SecureBytes mk;
 };
 
+// Asks for the memory a group's notes read before the files (their ids and
+// the strings of their "mk" wraps), one level of the records' pointers at a
+// time for all of them, so that the group's misses overlap: each note
+// taking its own, one after another, stalled the job on them. Only looks at
+// what is there already: a wrap not yet made is left to its read.
+void prefetchNotes(const ManyPlan::Note* notes, std::size_t count) {
+    constexpr std::size_t kMax = atomic_file::kSmallReadGroup;
+    count = std::min(count, kMax);
+    for (std::size_t j = 0; j < count; ++j) {
+        __builtin_prefetch(notes[j].id.constData());
+        notes[j].wraps.prefetch();
+    }
+    const Json* mk[kMax] = {};
+    for (std::size_t j = 0; j < count; ++j) {
+        const SharedJson& wraps = notes[j].wraps;
+        if (!wraps.isMade() || !wraps.get().is_object()) continue;
+        const Json::object_t& all = wraps.get().get_ref<const Json::object_t&>();
+        __builtin_prefetch(&all);
+        mk[j] = &wraps.get();
+    }
+    for (std::size_t j = 0; j < count; ++j) {
+        if (!mk[j]) continue;
+        const Json::object_t& all = mk[j]->get_ref<const Json::object_t&>();
+        mk[j] = nullptr;
+        if (!all.empty()) __builtin_prefetch(&*all.begin());
+        for (const auto& [key, value] : all) {
+            if (key == "mk" && value.is_object()) {
+                mk[j] = &value;
+                __builtin_prefetch(&value.get_ref<const Json::object_t&>());
+                break;
+            }
+        }
+    }
+    for (std::size_t j = 0; j < count; ++j) {
+        if (!mk[j]) continue;
+        const Json::object_t& parts = mk[j]->get_ref<const Json::object_t&>();
+        for (const auto& [key, value] : parts) {
+            if (value.is_string()) __builtin_prefetch(value.get_ref<const std::string&>().data());
+        }
+    }
+}
+
 }  // namespace tessik::detail_note_files
 
 QCoro::Task<void> EncryptedRepo::readPrimaryViewingMany(QList<QString> ids, std::shared_ptr<ManyReading> reading,
@@ -609,6 +651,7 @@ QCoro::Task<void> EncryptedRepo::readPrimaryViewingMany(QList<QString> ids, std:
             using tessik::detail_note_files::NativeNoteName;
             for (std::size_t start = 0; start < plan->notes.size(); start += kGroup) {
                 const std::size_t inGroup = std::min(kGroup, plan->notes.size() - start);
+                tessik::detail_note_files::prefetchNotes(&plan->notes[start], inGroup);
                 // The group's files are read together from the folder each
                 // note is listed in; what that leaves undone (the other
                 // folder, a failure) each note reads as it would alone.
