@@ -448,7 +448,7 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
     const bool unlockedBefore = repo->isUnlocked();
     std::optional<QCoro::Task<QStringList>> findingStray;
     if (unlockedBefore) findingStray.emplace(startFindingStray());
-    const std::vector<EncryptedRepo::ListedNote> records = co_await repo->listBriefly();
+    std::vector<EncryptedRepo::ListedNote> records = co_await repo->listBriefly();
     if (!findingStray) findingStray.emplace(startFindingStray());
     const int total = static_cast<int>(records.size());
     RepairNoteReport report;
@@ -472,9 +472,14 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
     auto startChunk = [&](int c) {
         toRead.clear();
         for (int i = c * kChunk; i < std::min(total, (c + 1) * kChunk); ++i) {
-            if (records[size_t(i)].isProtected) continue;
+            EncryptedRepo::ListedNote& record = records[size_t(i)];
+            if (record.isProtected) continue;
+            // The read copies each id and wrap: their counts are asked for
+            // together here rather than missed one by one there.
+            __builtin_prefetch(record.id.data_ptr().d_ptr());
+            if (record.vaultWraps) record.vaultWraps->prefetch();
             placeOf[size_t(i)] = int(toRead.size());
-            toRead.push_back(&records[size_t(i)]);
+            toRead.push_back(&record);
         }
         reading[size_t(c)].emplace(repo->readListedViewsAs(toRead, Classify{}));
     };
@@ -488,8 +493,16 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
             checks = co_await std::move(chunk);
         }
         if (onProgress) onProgress(i + 1, total);
-        const EncryptedRepo::ListedNote& record = records[size_t(i)];
-        NoteCheckResult result{record.id, record.title, NoteCheckStatus::valid, {}};
+        // Its chunk was started: nothing reads the record's texts again, and
+        // a copy of each took a miss on its count here and one more where
+        // the listing was freed.
+        EncryptedRepo::ListedNote& record = records[size_t(i)];
+        NoteCheckResult result{std::move(record.id), std::move(record.title), NoteCheckStatus::valid, {}};
+        // The listing's wraps go as the scan goes, not all at its end with
+        // the other core idle; the next ones' counts are asked for ahead.
+        record.vaultWraps.reset();
+        constexpr int kAhead = 8;
+        if (i + kAhead < total && records[size_t(i + kAhead)].vaultWraps) records[size_t(i + kAhead)].vaultWraps->prefetch();
         if (record.isProtected) {
             result.status = NoteCheckStatus::skippedNp;
             report.results << std::move(result);
@@ -511,10 +524,10 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
                 // The repository refuses documents it does not know; open the
                 // file as it is so that its schema can be named.
                 const VaultLayout& layout = repo->layout();
-                const QString inNotes = layout.noteFile(record.id, QStringLiteral(".json.enc"));
+                const QString inNotes = layout.noteFile(result.noteId, QStringLiteral(".json.enc"));
                 const QString file = QFileInfo::exists(inNotes) ? inNotes
-                                                                : layout.trashFile(record.id, QStringLiteral(".json.enc"));
-                doc = co_await repo->noteKeys().decryptPrimaryJsonFile(record.id, file);
+                                                                : layout.trashFile(result.noteId, QStringLiteral(".json.enc"));
+                doc = co_await repo->noteKeys().decryptPrimaryJsonFile(result.noteId, file);
                 if (!doc) throw IoError(QStringLiteral("Cannot open note file"), QStringLiteral("无法打开笔记文件"));
                 checked = classifyDocument(*doc);
             }
