@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,7 +37,7 @@ public:
     // which answer contains() and empty() without making it. `make` must give
     // an object with exactly those members; what it throws reaches that first
     // reader, and the next read tries again. Names holding a NUL are made at once.
-    using Make = Json (*)(const std::string& source);
+    using Make = Json (*)(std::string_view source);
     static SharedJson deferred(Make make, std::string source, const std::vector<std::string>& keys) {
         std::string names;
         for (const std::string& k : keys) {
@@ -51,6 +52,16 @@ public:
     static SharedJson deferredJoined(Make make, std::string source, std::string names) {
         SharedJson out;
         out.value_ = std::make_shared<Held>(make, std::move(source), std::move(names));
+        return out;
+    }
+    // The same with its holder made through `alloc` (std::allocate_shared)
+    // and its source read from `lent`, which must last as long as the
+    // holder's memory: a reader of ten thousand values puts both in one of
+    // its blocks, where each was two allocations.
+    template <class Alloc>
+    static SharedJson deferredLent(const Alloc& alloc, Make make, std::string_view lent, std::string names) {
+        SharedJson out;
+        out.value_ = std::allocate_shared<Held>(alloc, Held::Lent{}, make, lent, std::move(names));
         return out;
     }
 
@@ -90,8 +101,12 @@ public:
 
 private:
     struct Held {
+        struct Lent {};
         explicit Held(Json v) : value(std::move(v)) { made.store(true, std::memory_order_relaxed); }
-        Held(Make m, std::string s, std::string n) : make(m), source(std::move(s)), names(std::move(n)) {}
+        Held(Make m, std::string s, std::string n) : make(m), source(std::move(s)), text(source), names(std::move(n)) {}
+        Held(Lent, Make m, std::string_view lent, std::string n) : make(m), text(lent), names(std::move(n)) {}
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
 
         const Json& get() {
             if (!made.load(std::memory_order_acquire)) {
@@ -99,7 +114,8 @@ private:
                 static std::mutex making;
                 std::lock_guard<std::mutex> lock(making);
                 if (!made.load(std::memory_order_relaxed)) {
-                    value = make(source);
+                    value = make(text);
+                    text = std::string_view();
                     source = std::string();
                     made.store(true, std::memory_order_release);
                 }
@@ -121,6 +137,8 @@ private:
         Json value;
         Make make = nullptr;
         std::string source;
+        // What `make` reads: `source`, or text lent by the holder's maker.
+        std::string_view text;
         // The members' names, each ended by a NUL. Set with `make` and never
         // changed: readers use them while another thread makes the value.
         const std::string names;

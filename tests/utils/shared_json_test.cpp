@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -13,13 +15,13 @@ namespace {
 std::atomic<int> made{0};
 std::atomic<int> failuresLeft{0};
 
-Json makeCounted(const std::string& source) {
+Json makeCounted(std::string_view source) {
     made.fetch_add(1);
     if (failuresLeft.load() > 0) {
         failuresLeft.fetch_sub(1);
         throw std::runtime_error("not now");
     }
-    return json::parseObject(QByteArray::fromStdString(source)).value();
+    return json::parseObject(QByteArray(source.data(), static_cast<qsizetype>(source.size()))).value();
 }
 
 SharedJson deferredWraps() {
@@ -93,6 +95,56 @@ TEST(SharedJson, ADeferredValueChangedOrFailingKeepsItsOtherCopiesWhole) {
     EXPECT_EQ(kept.at("mk").at("ct"), "a");
     EXPECT_EQ(kept, json::parseObject(R"({"mk":{"ct":"a"},"np":{"ct":"b","iter":3}})").value());
     EXPECT_FALSE(changed == kept);
+}
+
+// A holder made through a caller's allocator reads its lent text when first
+// read, with every copy sharing it, and goes back to that allocator with
+// the last copy.
+template <class T>
+struct CountingAllocator {
+    using value_type = T;
+    explicit CountingAllocator(int* live) : live(live) {}
+    template <class U>
+    CountingAllocator(const CountingAllocator<U>& o) : live(o.live) {}
+    T* allocate(std::size_t n) {
+        ++*live;
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) {
+        --*live;
+        std::allocator<T>().deallocate(p, n);
+    }
+    template <class U>
+    bool operator==(const CountingAllocator<U>& o) const {
+        return live == o.live;
+    }
+    int* live;
+};
+
+TEST(SharedJson, ALentValueIsReadFromItsTextAndFreedThroughItsAllocator) {
+    made = 0;
+    int live = 0;
+    std::string lent = R"({"mk":{"ct":"a"},"np":{"ct":"b","iter":3}})";
+    {
+        const SharedJson wraps = SharedJson::deferredLent(CountingAllocator<char>(&live), &makeCounted, lent,
+                                                          std::string("mk\0np\0", 6));
+        EXPECT_EQ(live, 1);
+        SharedJson copy = wraps;
+        EXPECT_TRUE(copy.contains("np"));
+        EXPECT_FALSE(copy.contains("n"));
+        EXPECT_FALSE(wraps.isMade());
+        EXPECT_EQ(made.load(), 0);
+        EXPECT_EQ(copy.at("np").at("iter"), 3);
+        EXPECT_EQ(made.load(), 1);
+        // Made, the value no longer reads the text.
+        lent.assign(lent.size(), ' ');
+        EXPECT_EQ(wraps.at("mk").at("ct"), "a");
+        copy["mk"]["ct"] = "changed";
+        EXPECT_EQ(wraps.at("mk").at("ct"), "a");
+        EXPECT_EQ(live, 1);
+    }
+    EXPECT_EQ(live, 0);
+    EXPECT_EQ(made.load(), 1);
 }
 
 // A default value reads as an empty object; changing one copy gives it a

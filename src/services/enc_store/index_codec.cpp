@@ -238,6 +238,13 @@ public:
         used_ += (bytes + kAlign - 1) / kAlign * kAlign;
         return at;
     }
+    // `bytes` (within room()) that live as long as the block: for what
+    // lives with an object taken from it, which holds the block for both.
+    char* lend(size_t bytes) {
+        char* at = reinterpret_cast<char*>(this) + used_;
+        used_ += (bytes + kAlign - 1) / kAlign * kAlign;
+        return at;
+    }
     void release() {
         if (users_.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
         this->~RecordBlock();
@@ -260,6 +267,29 @@ static_assert(sizeof(StoredRecord) + 64 <= kHolderRoom, "a record and its counts
 template <class T>
 using RecordAllocator = BlockAllocator<T, RecordBlock, kHolderRoom>;
 
+// A wraps' holder, always from the block its text was lent from (never the
+// heap): the text then lasts as long as the holder.
+template <class T>
+struct WrapsHolderAllocator {
+    using value_type = T;
+    explicit WrapsHolderAllocator(RecordBlock* b) : block(b) {}
+    template <class U>
+    WrapsHolderAllocator(const WrapsHolderAllocator<U>& o) : block(o.block) {}
+
+    T* allocate(size_t n) {
+        static_assert(sizeof(T) <= kHolderRoom && alignof(T) <= RecordBlock::kAlign, "a wraps holder fits in its room");
+        if (n != 1) throw std::bad_alloc();
+        return static_cast<T*>(block->take(sizeof(T)));
+    }
+    void deallocate(T*, size_t) { block->release(); }
+    template <class U>
+    bool operator==(const WrapsHolderAllocator<U>& o) const {
+        return block == o.block;
+    }
+
+    RecordBlock* block;
+};
+
 // What one lane fills its records from.
 class RecordMemory {
 public:
@@ -278,6 +308,8 @@ public:
     }
 
     TextBlock texts;
+    // A record's wraps are written here before they go to a block.
+    std::string wrapsText;
 
 private:
     RecordBlock* block_ = nullptr;
@@ -379,7 +411,7 @@ Json wrapsOf(simdjson::dom::object w) {
 
 // The wraps as their compact text, turned into JSON when first read: the
 // same reader then gives what it would have given at once.
-Json wrapsFromText(const std::string& text) {
+Json wrapsFromText(std::string_view text) {
     thread_local simdjson::dom::parser reader;
     simdjson::dom::object again;
     if (reader.parse(text.data(), text.size(), true).get(again)) throw badDocument(QStringLiteral("wraps"));
@@ -484,12 +516,18 @@ void appendCompact(std::string& out, simdjson::dom::element e) {
     throw NotPlain{};
 }
 
-SharedJson deferredWrapsOf(simdjson::dom::object w) {
+// The wraps' text and holder go to the lane's block when they fit in one,
+// the holder with its text after it: the text lasts as long as the holder.
+constexpr size_t kMostLentWraps = 4096;
+
+SharedJson deferredWrapsOf(simdjson::dom::object w, RecordMemory* memory) {
     // The names joined as the value keeps them; a record's one or two fit
     // in the string itself, where a list of them was two allocations more.
     std::string names;
     bool nameHoldsNul = false;
-    std::string text;
+    std::string own;
+    std::string& text = memory ? memory->wrapsText : own;
+    text.clear();
     text.reserve(256);
     text += '{';
     for (simdjson::dom::key_value_pair wk : w) {
@@ -505,7 +543,14 @@ SharedJson deferredWrapsOf(simdjson::dom::object w) {
     if (names.empty()) return Json::object();
     text += '}';
     if (nameHoldsNul) return wrapsFromText(text);
-    return SharedJson::deferredJoined(&wrapsFromText, std::move(text), std::move(names));
+    if (memory && text.size() <= kMostLentWraps) {
+        RecordBlock* block = memory->withRoom(kHolderRoom + text.size() + RecordBlock::kAlign);
+        char* at = block->lend(text.size());
+        std::memcpy(at, text.data(), text.size());
+        return SharedJson::deferredLent(WrapsHolderAllocator<char>(block), &wrapsFromText,
+                                        std::string_view(at, text.size()), std::move(names));
+    }
+    return SharedJson::deferredJoined(&wrapsFromText, memory ? std::string(text) : std::move(own), std::move(names));
 }
 
 // Into `r`, which is as a new record is. With `memory`, the record's texts
@@ -550,7 +595,7 @@ void readRecord(IndexRecord& r, simdjson::dom::object obj, bool deferWraps, Reco
             simdjson::dom::object w;
             if (v.get_object().get(w)) throw NotPlain{};
             if (deferWraps) {
-                r.wraps = deferredWrapsOf(w);
+                r.wraps = deferredWrapsOf(w, memory);
             } else {
                 r.wraps = wrapsOf(w);
             }

@@ -5,7 +5,10 @@
 #include "services/enc_store/vault_fixture.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace vault_test;
 
@@ -155,16 +158,19 @@ TEST(IndexEncoding, WrapsReadLaterAreTheGeneralReadersWhateverTheyHold) {
         R"({"mk":{"a":1,"a":2},"mk":{"b":3}})",
         R"({"k\u0000ey":{"v":"\u0000"},"中":{"a":"b"}})",
     };
-    for (const char* w : wraps) {
-        SCOPED_TRACE(w);
+    std::vector<std::string> all(std::begin(wraps), std::end(wraps));
+    // Longer than a reader keeps beside its records.
+    all.push_back(R"({"mk":{"ct":")" + std::string(20000, 'c') + R"("}})");
+    for (const std::string& w : all) {
+        SCOPED_TRACE(w.substr(0, 200));
         const QByteArray document = QByteArray(R"({"version":1,"items":[{"id":"a","title":"t","created":1,"updated":2,"wraps":)") +
-                                    w + "}]}";
+                                    QByteArray::fromStdString(w) + "}]}";
         const std::vector<IndexRecord> general = records(index_codec::parseDocument(document));
         const std::vector<StoredRecord> lean = index_codec::decodeDocument(document, false);
         ASSERT_EQ(lean.size(), 1u);
         ASSERT_EQ(general.size(), 1u);
         // A name holding a NUL is read at once.
-        EXPECT_EQ(lean[0].record.wraps.isMade(), std::string_view(w).find("\\u0000ey") != std::string_view::npos);
+        EXPECT_EQ(lean[0].record.wraps.isMade(), w.find("\\u0000ey") != std::string::npos);
         EXPECT_EQ(lean[0].record.wraps.get(), general[0].wraps.get());
         EXPECT_EQ(index_codec::encodeRecord(lean[0].record, true), index_codec::encodeRecord(general[0], true));
     }
@@ -460,10 +466,14 @@ TEST(IndexEncoding, ARecordOfALargeIndexOutlivesAndChangesApartFromTheOthers) {
     EXPECT_EQ(read[10]->record.id, QStringLiteral("note-1"));
     EXPECT_EQ(read[10]->record.tags[0], QStringLiteral("Tag-3"));
 
-    // Kept alone, from the first lane's records and the last's.
+    // Kept alone, from the first lane's records and the last's; and a
+    // record's wraps without the record, not yet read.
     const std::shared_ptr<StoredRecord> first = read[3];
     std::shared_ptr<StoredRecord> last = read.back();
+    const SharedJson wrapsAlone = read[1500]->record.wraps;
+    ASSERT_FALSE(wrapsAlone.isMade());
     read.clear();
+    EXPECT_EQ(wrapsAlone.get(), general[1500].wraps.get());
     EXPECT_EQ(first->record, general[3]);
     EXPECT_EQ(last->record, general.back());
     EXPECT_EQ(first->record.wraps.get(), general[3].wraps.get());
