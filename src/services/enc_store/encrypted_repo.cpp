@@ -8,6 +8,7 @@
 #include "services/enc_store/checked_key_handoff.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/index_codec.h"
+#include "services/enc_store/open_buffers.h"
 #include "services/enc_store/repo_io.h"
 #include "services/enc_store/rotation.h"
 #include "services/enc_store/vault_markers.h"
@@ -15,11 +16,17 @@
 #include "utils/thread_hand_over.h"
 
 #include <QCoro/QCoroFuture>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMutex>
 #include <QtCore/QPromise>
+#include <QtCore/QTimer>
+
+#include <chrono>
+#include <mutex>
+#include <vector>
 
 namespace tessik::detail_encrypted_repo {
 
@@ -404,10 +411,10 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
     // still holds exactly the bytes they came from.
     if (opened && probed.sameAsChecked && prepared) {
         opened->fileBytes = QByteArray();
-        // The file's megabytes are unmapped on the release worker, not here
-        // while the library waits.
+        // The file's megabytes are unmapped on the release worker once the
+        // library is listed, not here while it waits.
         found.index.reset();
-        releaseOnWorker(std::move(bytes));
+        open_buffers::hold(std::make_shared<QByteArray>(std::move(bytes)));
         ctx_->mk = std::move(key);
         index_.adoptPrepared(std::move(prepared));
         if (probed.sealedMarked) ctx_->indexSealedKnown = true;
@@ -474,6 +481,48 @@ QCoro::Task<void> EncryptedRepo::ensureUnlocked(QString reason) {
     if (!ok) throw enc_errors::passwordNotProvided();
 }
 
+namespace open_buffers {
+
+namespace {
+constexpr std::chrono::milliseconds kHeldAtMost{1000};
+
+struct Held {
+    std::mutex lock;
+    std::vector<std::shared_ptr<void>> buffers;
+};
+Held& held() {
+    static Held* h = new Held;  // used by workers until the process ends
+    return *h;
+}
+}  // namespace
+
+void hold(std::shared_ptr<void> buffers) {
+    if (!buffers) return;
+    {
+        Held& h = held();
+        std::lock_guard<std::mutex> locked(h.lock);
+        h.buffers.push_back(std::move(buffers));
+    }
+    // An open no listing follows (a check alone, a vault opened without its
+    // library) lets go of them a little later all the same.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            app, [app] { QTimer::singleShot(kHeldAtMost, app, [] { release(); }); }, Qt::QueuedConnection);
+    }
+}
+
+void release() {
+    Held& h = held();
+    std::vector<std::shared_ptr<void>> out;
+    {
+        std::lock_guard<std::mutex> locked(h.lock);
+        out.swap(h.buffers);
+    }
+    if (!out.empty()) releaseOnWorker(std::move(out));
+}
+
+}  // namespace open_buffers
+
 namespace tessik::detail_encrypted_repo {
 
 struct KeyCheck {
@@ -505,14 +554,16 @@ QFuture<std::shared_ptr<IndexStore::Prepared>> decodeOnWorker(QByteArray plain,
             // The open reads the file again and reports it as it always has.
             prepared.reset();
         }
+        // A large index's parser, which holds tens of megabytes, goes once
+        // the library is listed; held before the records are handed on, so
+        // that the listing's release finds it.
+        open_buffers::hold(std::move(ready));
         promise->addResult(std::move(prepared));
         promise->finish();
         // The text is wiped once the records are on their way (megabytes
-        // the open need not wait for), and a large index's parser, which
-        // holds tens of megabytes, is unmapped on the release worker.
+        // the open need not wait for).
         wipeBytes(*text);
         text.reset();
-        if (ready) releaseOnWorker(std::move(ready));
     }));
     return future;
 }

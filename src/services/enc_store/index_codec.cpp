@@ -2,6 +2,7 @@
 
 #include "foundation/crypto/crypto_core.h"
 #include "foundation/crypto/crypto_core_padded.h"
+#include "services/enc_store/open_buffers.h"
 #include "services/enc_store/repo_io.h"
 #include "services/enc_store/vault_markers.h"
 #include "utils/errors.h"
@@ -1003,6 +1004,8 @@ std::shared_ptr<ReadyOpen> prepareOpen(qsizetype fileBytes) {
     // quarters of the file at most.
     const size_t capacity = static_cast<size_t>(std::max<qsizetype>(fileBytes, 0)) / 4 * 3 + 64;
     if (capacity <= detail_fast_read::kKeptParserCapacity) return nullptr;
+    // What an earlier open left goes before this one takes as much again.
+    open_buffers::release();
     auto ready = std::make_shared<ReadyOpen>();
     // The parser's own buffers and its document's, which it makes only at a parse.
     if (ready->parser.allocate(capacity) || ready->parser.doc.allocate(capacity)) return nullptr;

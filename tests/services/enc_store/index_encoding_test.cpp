@@ -1,10 +1,16 @@
 // The index is written from each record's own encoded form and read by a fast
 // reader; both must give exactly what the general JSON code gives, or the
 // stored file would change and old vaults would read differently.
+#include "foundation/io/process_pools.h"
 #include "services/enc_store/index_codec.h"
+#include "services/enc_store/open_buffers.h"
 #include "services/enc_store/vault_fixture.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -487,4 +493,36 @@ TEST(IndexEncoding, ARecordOfALargeIndexOutlivesAndChangesApartFromTheOthers) {
     }).join();
     EXPECT_EQ(title, QStringLiteral("<<") + general.back().title + QString(5000, u'x'));
     EXPECT_EQ(first->record, general[3]);
+}
+
+// What an open leaves behind is held until the listing lets go of it, the
+// next large index is made ready to open, or a second has passed.
+TEST(IndexEncoding, AnOpensBuffersAreHeldUntilLetGoOf) {
+    auto freed = std::make_shared<std::atomic<int>>(0);
+    const auto tracked = [freed] {
+        return std::shared_ptr<void>(new int(0), [freed](void* p) {
+            delete static_cast<int*>(p);
+            freed->fetch_add(1);
+        });
+    };
+    const auto freedOnWorker = [&] {
+        drainProcessPools();
+        return freed->load();
+    };
+    open_buffers::release();
+    open_buffers::hold(tracked());
+    open_buffers::hold(tracked());
+    EXPECT_EQ(freedOnWorker(), 0);
+    open_buffers::release();
+    EXPECT_EQ(freedOnWorker(), 2);
+
+    open_buffers::hold(tracked());
+    ASSERT_NE(index_codec::prepareOpen(qsizetype(2) << 20), nullptr);
+    EXPECT_EQ(freedOnWorker(), 3);
+
+    open_buffers::hold(tracked());
+    QElapsedTimer waited;
+    waited.start();
+    while (freedOnWorker() < 4 && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(freed->load(), 4);
 }

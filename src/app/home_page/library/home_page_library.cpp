@@ -15,6 +15,7 @@
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_record.h"
+#include "services/enc_store/open_buffers.h"
 #include "services/enc_store/vault_layout.h"
 #include "services/enc_store/vault_trash.h"
 #include "services/file_service/file_service.h"
@@ -155,6 +156,8 @@ QCoro::Task<void> HomePageLibrary::scan() {
     library::keepUnpersisted(notes, NoteCreationService::instance().unpersistedEntries(), *root);
     library::sortLibrary(notes, pinOrder_);
     context().setListedNotes(notes);
+    // After what the list's change queued (its first frame), whatever becomes of this page.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { open_buffers::release(); }, Qt::QueuedConnection);
     rebuildTagLists();
     NoteResolver::instance().rebuild(notes, [](const QString& path) { return library::noteIdFromPath(path); });
     initDerivedServices();
