@@ -43,13 +43,20 @@ export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppres
 mkdir -p "$dir/crashes" "$dir/fuzz-logs"
 failed=()
 tick="$(getconf CLK_TCK)"
-# User and system time of a running process, in clock ticks (empty once it has ended).
+# The waits below look several times a second while targets run; each look
+# starts no process: a read that times out on a pipe nothing writes to
+# instead of `sleep`, and results in variables and files instead of subshells.
+exec {pause_fd}<> <(:)
+pause() { read -r -t "$1" -u "$pause_fd" _ || true; }
+# User and system time of a running process, in clock ticks, into `used`
+# (empty once it has ended).
 ticks() {
+  used=""
   local stat
   read -r stat 2>/dev/null <"/proc/$1/stat" || return 0
   # The fields after the command's name, which may hold spaces and ")".
   set -- ${stat##*") "}
-  [ "$1" = Z ] || echo $((${12} + ${13}))
+  [ "$1" = Z ] || used=$((${12} + ${13}))
 }
 run() {
   local t="$1" pid used status=0 stopped=0
@@ -58,9 +65,9 @@ run() {
   # The first folder receives new inputs; the committed seeds are only read.
   "$dir/fuzz/${t}_fuzz" -seed="$seed" -max_total_time="$((seconds * 3))" -timeout=10 -rss_limit_mb=2048 \
     -max_len=65536 -print_final_stats=1 -artifact_prefix="$dir/crashes/${t}-" "$dir/corpus/$t" "fuzz/corpus/$t" \
-    >"$dir/fuzz-logs/${t}.log" 2>&1 &
+    >"$dir/fuzz-logs/${t}.log" 2>&1 {pause_fd}<&- &
   pid=$!
-  while used="$(ticks "$pid")" && [ -n "$used" ]; do
+  while ticks "$pid" && [ -n "$used" ]; do
     if [ "$used" -ge "$((seconds * tick))" ]; then
       # SIGUSR1 asks libFuzzer to stop after the current input and end as
       # after -max_total_time (status 0, leak check included). SIGINT ended it
@@ -69,13 +76,14 @@ run() {
       kill -USR1 "$pid" 2>/dev/null && stopped=1
       break
     fi
-    sleep 0.25
+    pause 0.25
   done
   if [ "$stopped" = 1 ]; then
     # An input still running is the target's own time-out (-timeout=10); an
     # end that never comes after that is reported, not waited for.
-    for _ in $(seq 480); do [ -n "$(ticks "$pid")" ] || break; sleep 0.25; done
-    if [ -n "$(ticks "$pid")" ]; then
+    for ((k = 0; k < 480; ++k)); do ticks "$pid"; [ -n "$used" ] || break; pause 0.25; done
+    ticks "$pid"
+    if [ -n "$used" ]; then
       echo "== $t: still running 120 s after it was asked to stop; killed" >>"$dir/fuzz-logs/${t}.log"
       kill -KILL "$pid" 2>/dev/null
     fi
@@ -85,8 +93,12 @@ run() {
 }
 pids=()
 names=()
+running=()
 for t in "${targets[@]}"; do
-  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.2; done
+  while jobs -rp >"$dir/fuzz-logs/.running" && mapfile -t running <"$dir/fuzz-logs/.running" &&
+      [ "${#running[@]}" -ge "$jobs" ]; do
+    pause 0.2
+  done
   echo "== $t: ${seconds} processor s, seed $seed"
   run "$t" &
   pids+=("$!")

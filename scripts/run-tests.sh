@@ -167,7 +167,15 @@ for exe in "${order[@]}"; do
     if [[ "$fine" == *" $exe "* ]]; then fine_queue+=("$exe.$i"); else whole_queue+=("$exe.$i"); fi
   done
 done
-whole_pids=" "
+# The loop below looks five times a second for as long as shards are left to
+# start, nearly the whole run: a `sleep` and a subshell for the jobs' list each
+# time were a few thousand processes a run. It waits instead on a read that
+# times out, from a pipe nothing writes to (the shards do not inherit it), and
+# counts the shards started whose status file (run_shard writes it last) is
+# not there yet.
+exec {pause_fd}<> <(:)
+pause() { read -r -t "$1" -u "$pause_fd" _ || true; }
+live=()
 next_whole=0
 next_fine=0
 while [ "$next_whole" -lt "${#whole_queue[@]}" ] || [ "$next_fine" -lt "${#fine_queue[@]}" ]; do
@@ -177,10 +185,14 @@ while [ "$next_whole" -lt "${#whole_queue[@]}" ] || [ "$next_fine" -lt "${#fine_
   fi
   running=0
   running_whole=0
-  for p in $(jobs -rp); do
+  still=()
+  for s in "${live[@]}"; do
+    [ -f "$logs/$s.status" ] && continue
+    still+=("$s")
     running=$((running + 1))
-    [[ "$whole_pids" == *" $p "* ]] && running_whole=$((running_whole + 1))
+    [[ "$fine" == *" ${s%.*} "* ]] || running_whole=$((running_whole + 1))
   done
+  live=("${still[@]}")
   if [ "$next_whole" -lt "${#whole_queue[@]}" ] && [ "$running_whole" -lt "$whole_jobs" ] &&
       { [ "${#fine_queue[@]}" -eq 0 ] || [ "$running" -lt "$fine_jobs" ]; }; then
     shard="${whole_queue[$next_whole]}"
@@ -190,14 +202,15 @@ while [ "$next_whole" -lt "${#whole_queue[@]}" ] || [ "$next_fine" -lt "${#fine_
     shard="${fine_queue[$next_fine]}"
     next_fine=$((next_fine + 1))
   else
-    sleep 0.2
+    pause 0.2
     continue
   fi
-  run_shard "${shard%.*}" "${shard##*.}" "${shards[${shard%.*}]}" &
+  run_shard "${shard%.*}" "${shard##*.}" "${shards[${shard%.*}]}" {pause_fd}<&- &
   pids+=("$!")
   names+=("$shard")
-  [[ "$fine" == *" ${shard%.*} "* ]] || whole_pids+="$! "
+  live+=("$shard")
 done
+exec {pause_fd}<&-
 # The tests of a failed shard run again, each in a process of its own as
 # ctest would run them: those that failed, or all of the shard's when it ended
 # before its summary (a crash, a time-out). A test that fails alone fails the
