@@ -1179,6 +1179,34 @@ std::optional<qint64> offsetSeconds(const QString& offset) {
     return m.captured(1).toLongLong() * unit.value(m.captured(2));
 }
 
+// libfaketime moves the times stat() gives too, so a process on a moved
+// clock finds every folder of fonts changed since fontconfig's caches were
+// written, reads all the fonts again and writes the machine's caches anew;
+// the next process on the real clock (the window manager, the next start,
+// any other program on the machine) then finds them stale and does the same,
+// about a fifth of a processor second each. The moved processes keep caches
+// of their own instead: the system's configuration as it is, with a cache
+// folder of this test process's ahead of the system's (the first writable one
+// takes what is written). Empty when there is no configuration file to wrap.
+QString movedClockFontconfig() {
+    static const QString file = [] {
+        const QString system = qEnvironmentVariable("FONTCONFIG_FILE", QStringLiteral("/etc/fonts/fonts.conf"));
+        static QTemporaryDir dir(inMemoryFolderTemplate());
+        if (!QFileInfo(system).isFile() || !dir.isValid()) return QString();
+        const QString path = dir.filePath(QStringLiteral("fonts.conf"));
+        QFile out(path);
+        const QByteArray text = QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                                               "<fontconfig>\n  <cachedir>%1</cachedir>\n  <include ignore_missing=\"no\">%2</include>\n"
+                                               "</fontconfig>\n")
+                                    .arg(dir.filePath(QStringLiteral("cache")).toHtmlEscaped(),
+                                         QFileInfo(system).absoluteFilePath().toHtmlEscaped())
+                                    .toUtf8();
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text) != text.size()) return QString();
+        return path;
+    }();
+    return file;
+}
+
 }  // namespace detail_journey
 
 QMap<QString, QString> clockMovedBy(const QString& offset) {
@@ -1201,6 +1229,9 @@ QMap<QString, QString> clockMovedBy(const QString& offset) {
     QMap<QString, QString> environment{{QStringLiteral("LD_PRELOAD"), library},
                                        {QStringLiteral("FAKETIME"), moved},
                                        {QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1")}};
+    if (const QString fonts = detail_journey::movedClockFontconfig(); !fonts.isEmpty()) {
+        environment.insert(QStringLiteral("FONTCONFIG_FILE"), fonts);
+    }
     // Under AddressSanitizer the allocator stamps each new region with the
     // monotonic time while it holds the region's lock. That call reaches
     // libfaketime before it has set itself up, and its set-up allocates
