@@ -343,10 +343,11 @@ private:
     std::optional<std::weak_ptr<EncryptedRepo>> openVaultOrNone() const;
     QCoro::Task<bool> readPrimaryJsonEnabled();
     void cachePut(const QString& noteId, Json document);
+    void cachePut(const QString& noteId, std::shared_ptr<const Json> document);
     void forgetStoredForm(const QString& noteId);
     bool storedFormForgottenSince(const QString& noteId, quint64 mark) const;
-    // Starts the digest of `document`, a copy of a read's that it alone owns.
-    void digestReadDocument(const QString& noteId, quint64 mark, qint64 updatedAt, Json document);
+    // Starts the digest of `document`, a read's copy that no one changes.
+    void digestReadDocument(const QString& noteId, quint64 mark, qint64 updatedAt, std::shared_ptr<const Json> document);
     // The note's read digest into storedForms_ once made, unless forgotten since its read.
     void adoptReadDigest(const QString& noteId);
     void storage(const QString& action, const QString& result, const QString& noteId,
@@ -408,7 +409,8 @@ private:
     quint64 storedFormForgets_ = 0;
     quint64 allStoredFormsForgotten_ = 0;
     QHash<QString, quint64> storedFormForgotten_;
-    QHash<QString, Json> primaryJsonCache_;
+    // Shared with a read's digest still on a worker; never changed in place.
+    QHash<QString, std::shared_ptr<const Json>> primaryJsonCache_;
     QHash<QString, qint64> primaryJsonCacheTime_;
     QSet<QString> protectedCacheIds_;
     QMap<quint64, QFuture<FlushOutcome>> inflightWrites_;

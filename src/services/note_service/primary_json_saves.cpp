@@ -240,31 +240,18 @@ std::optional<qint64> storedChangeTime(const Json& document) {
     return at->get<qint64>();
 }
 
-// A document read from the vault: the cache's copy of it, and, when it has a
-// change time, that time and a copy of its own for the digest, which is made
-// after the read has returned.
+// A document read from the vault: a copy of it, for the cache (when asked
+// for) and for the digest made after the read has returned, which reads it
+// where the cache holds it; and its change time, when it has one.
 struct ReadCopy {
-    Json copy;
+    std::shared_ptr<const Json> copy;
     std::optional<qint64> updatedAt;
-    Json forDigest;
 };
 
-// The copies of a document read from the vault, beside each other when the
-// document is long. The cache's only when asked for.
-ReadCopy readCopyOf(const Json& read, bool copy) {
+ReadCopy readCopyOf(const Json& read, bool forCache) {
     ReadCopy c;
     c.updatedAt = storedChangeTime(read);
-    const Json* doc = read.is_object() && read.contains("doc") ? &read.at("doc") : nullptr;
-    const bool longNote = doc && doc->is_object() && doc->contains("blocks") && doc->at("blocks").is_object() &&
-                          doc->at("blocks").size() >= kBlocksWorthSplitting;
-    runAlongside(
-        [&] {
-            if (copy) c.copy = read;
-        },
-        [&] {
-            if (c.updatedAt) c.forDigest = read;
-        },
-        copy && c.updatedAt && longNote);
+    if (forCache || c.updatedAt) c.copy = std::make_shared<const Json>(read);
     return c;
 }
 
@@ -313,9 +300,10 @@ QByteArray blocksTextAround(const Json& blocks, const NoteService::EncodedMember
 
 // Puts `document` in the cache and gives back the one it replaces (null
 // when there was none), for the caller to let go of when it suits.
-Json swapIntoCache(QHash<QString, Json>& cache, QHash<QString, qint64>& times, const QString& noteId, Json document,
-                   qint64 now) {
-    Json replaced;
+std::shared_ptr<const Json> swapIntoCache(QHash<QString, std::shared_ptr<const Json>>& cache,
+                                          QHash<QString, qint64>& times, const QString& noteId,
+                                          std::shared_ptr<const Json> document, qint64 now) {
+    std::shared_ptr<const Json> replaced;
     auto it = cache.find(noteId);
     if (it == cache.end()) {
         cache.emplace(noteId, std::move(document));
@@ -911,7 +899,7 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
     // The document the cache held is freed once the write is over, not
     // beside it: freed meanwhile on a worker, it slowed the write's own
     // hand-over and file sync by more than the freeing took.
-    Json replaced;
+    std::shared_ptr<const Json> replaced;
     try {
         if (!vault) {
             std::shared_ptr<WindowChannel> main = mainWindow_;
@@ -926,8 +914,9 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
             co_await main->invokeMethod(window_methods::kWritePrimaryJson, std::move(args));
         } else {
             // The repository seals the encoded text alone: the cache takes the document.
-            replaced = tessik::detail_primary_json_saves::swapIntoCache(primaryJsonCache_, primaryJsonCacheTime_, noteId,
-                                                                        std::move(prepared.document), nowMs());
+            replaced = tessik::detail_primary_json_saves::swapIntoCache(
+                primaryJsonCache_, primaryJsonCacheTime_, noteId,
+                std::make_shared<const Json>(std::move(prepared.document)), nowMs());
             EncryptedRepo::PrimaryWrite write;
             write.mutateMeta = [meta, updated, silent](IndexRecord& r) {
                 copyListedFields(meta, r);
@@ -945,7 +934,7 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
             co_await r->writePrimaryJson(noteId, Json(), std::move(write));
         }
     } catch (...) {
-        if (!replaced.is_null()) releaseOnWorker(std::move(replaced));
+        if (replaced) releaseOnWorker(std::move(replaced));
         prepared.text.clear();
         if (unwritten) tessik::detail_primary_json_saves::handBack(kept, *unwritten);
         wipeBytes(kept);
@@ -953,7 +942,7 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
     }
     prepared.text.clear();
     wipeBytes(kept);
-    if (!replaced.is_null()) releaseOnWorker(std::move(replaced));
+    if (replaced) releaseOnWorker(std::move(replaced));
     if (alive.expired()) co_return true;
     lastPrimaryJsonHash_.insert(noteId, prepared.hash);
     if (noteWrites_.value(noteId) == turn) noteWrites_.remove(noteId);
@@ -1081,9 +1070,14 @@ QFuture<void> NoteService::flushSubWindow(std::shared_ptr<WindowChannel> channel
 // ---- Cache ------------------------------------------------------------------------
 
 void NoteService::cachePut(const QString& noteId, Json document) {
+    cachePut(noteId, std::make_shared<const Json>(std::move(document)));
+}
+
+void NoteService::cachePut(const QString& noteId, std::shared_ptr<const Json> document) {
     namespace d = tessik::detail_primary_json_saves;
-    Json replaced = d::swapIntoCache(primaryJsonCache_, primaryJsonCacheTime_, noteId, std::move(document), nowMs());
-    if (!replaced.is_null()) releaseOnWorker(std::move(replaced));
+    std::shared_ptr<const Json> replaced =
+        d::swapIntoCache(primaryJsonCache_, primaryJsonCacheTime_, noteId, std::move(document), nowMs());
+    if (replaced) releaseOnWorker(std::move(replaced));
 }
 
 void NoteService::eagerCachePendingPrimaryJson(const QString& noteId) {
@@ -1125,7 +1119,8 @@ bool NoteService::storedFormForgottenSince(const QString& noteId, quint64 mark) 
     return allStoredFormsForgotten_ > mark || storedFormForgotten_.value(noteId, 0) > mark;
 }
 
-void NoteService::digestReadDocument(const QString& noteId, quint64 mark, qint64 updatedAt, Json document) {
+void NoteService::digestReadDocument(const QString& noteId, quint64 mark, qint64 updatedAt,
+                                     std::shared_ptr<const Json> document) {
     auto hash = std::make_shared<QString>();
     // The job alone holds the promise: dropped unrun, it cancels `made` and
     // the save waiting for it goes on without a stored form.
@@ -1133,7 +1128,7 @@ void NoteService::digestReadDocument(const QString& noteId, quint64 mark, qint64
     made->start();
     readDigests_.insert(noteId, ReadDigest{mark, updatedAt, hash, made->future()});
     auto job = thread_hand_over::job(
-        [hash, made = std::move(made), document = std::make_shared<Json>(std::move(document))]() mutable {
+        [hash, made = std::move(made), document = std::move(document)]() mutable {
             try {
                 *hash = tessik::detail_primary_json_saves::contentDigest(*document, document->at("doc"));
             } catch (...) {
@@ -1143,7 +1138,8 @@ void NoteService::digestReadDocument(const QString& noteId, quint64 mark, qint64
             thread_hand_over::handOverFrom(hash.get());
             made->finish();
             made.reset();
-            releaseOnWorker(std::move(*document));
+            // Freed there when the cache has let go of it meanwhile.
+            releaseOnWorker(std::move(document));
         });
     if (holdReadDigests_) {
         heldReadDigests_.push_back(std::move(job));
@@ -1222,7 +1218,7 @@ std::optional<Json> NoteService::freshCachedPrimaryJson(const QString& noteId) c
     auto time = primaryJsonCacheTime_.constFind(noteId);
     if (cached == primaryJsonCache_.constEnd() || time == primaryJsonCacheTime_.constEnd()) return std::nullopt;
     if (nowMs() - *time >= kCacheTtlMs) return std::nullopt;
-    return *cached;
+    return **cached;
 }
 
 QSet<QString> NoteService::freshCachedPrimaryJsonIds() const {
@@ -1242,7 +1238,7 @@ QCoro::Task<std::optional<Json>> NoteService::tryReadPrimaryJson(QString noteId,
         auto time = primaryJsonCacheTime_.constFind(noteId);
         if (time != primaryJsonCacheTime_.constEnd() && nowMs() - *time < kCacheTtlMs) {
             storage(QStringLiteral("readPJ"), QStringLiteral("cache-hit"), noteId);
-            co_return *cached;
+            co_return **cached;
         }
         clearPrimaryJsonCache(noteId);
     }
@@ -1259,9 +1255,9 @@ QCoro::Task<std::optional<Json>> NoteService::tryReadPrimaryJson(QString noteId,
             auto reading = coro::inBackground([&read = std::as_const(answer)] { return d::readCopyOf(read, false); });
             d::ReadCopy form = co_await std::move(reading);
             if (!alive.expired() && form.updatedAt && !storedFormForgottenSince(noteId, mark)) {
-                digestReadDocument(noteId, mark, *form.updatedAt, std::move(form.forDigest));
-            } else if (!form.forDigest.is_null()) {
-                releaseOnWorker(std::move(form.forDigest));
+                digestReadDocument(noteId, mark, *form.updatedAt, std::move(form.copy));
+            } else if (form.copy) {
+                releaseOnWorker(std::move(form.copy));
             }
             co_return answer;
         }
@@ -1274,17 +1270,17 @@ QCoro::Task<std::optional<Json>> NoteService::tryReadPrimaryJson(QString noteId,
             storage(QStringLiteral("readPJ"), QStringLiteral("null"), noteId);
             co_return std::nullopt;
         }
-        // The cache's copy and the digest's are made off the UI thread; the
-        // digest a later save is compared with is made after the read returns.
+        // The cache's copy is made off the UI thread; the digest a later save
+        // is compared with is made from it after the read returns.
         auto copying = coro::inBackground([&read = std::as_const(*document)] { return d::readCopyOf(read, true); });
         d::ReadCopy made = co_await std::move(copying);
         if (alive.expired()) co_return document;
         if (storedFormForgottenSince(noteId, mark)) {
             // Written or forgotten meanwhile: what was read may be older than the file.
-            releaseOnWorker(std::move(made));
+            releaseOnWorker(std::move(made.copy));
         } else {
-            cachePut(noteId, std::move(made.copy));
-            if (made.updatedAt) digestReadDocument(noteId, mark, *made.updatedAt, std::move(made.forDigest));
+            cachePut(noteId, made.copy);
+            if (made.updatedAt) digestReadDocument(noteId, mark, *made.updatedAt, std::move(made.copy));
         }
         qsizetype rootLen = -1;
         // Looked up, not bound to a ternary with a temporary: that copied the whole note.
