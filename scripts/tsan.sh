@@ -32,7 +32,7 @@ run() {
   "$dir/tests/$1" --gtest_filter="$2" || status=1
 }
 run tests_services 'ConcurrentChangesTest.*:RotationTest.*:VaultTest.*:SaveManager*.*:DraftTest.*:PrimarySaveTest.*:BarrierTest.*:-VaultTest.SavesSurviveAKillAtAnyMoment'
-run tests_foundation 'AtomicFile*.*:AtomicWriter*.*:-AtomicWriter.AWriteFromAStaticsDestructorAtExitLandsAndTheProcessEnds:AtomicWriter.ABlockingWriteWaitingWhenTheApplicationGoesLandsWhole'
+run tests_foundation 'AtomicFile*.*:AtomicWriter*.*:-AtomicWriter.AWriteFromAStaticsDestructorAtExitLandsAndTheProcessEnds:AtomicWriter.ABlockingWriteWaitingWhenTheApplicationGoesLandsWhole:AtomicWriter.AKillWhileWritingNewFilesLeavesWholeFilesAndNoTemporaries'
 run tests_utils 'CoroWaitFor.*:CoroInBackground.*'
 run tests_core 'DerivedServiceTest.*:DerivedServiceRebuild.*:DerivedIndexFillTest.*:WindowMessageBusTest.*:MathTypesetter.*:MathEngineBreakOff.*:MathEngineThreads.*'
 exit $status

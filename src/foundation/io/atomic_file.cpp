@@ -783,7 +783,7 @@ void flushDiskAhead(const QString& folder) {
         if (state.running) return;
         state.running = true;
     }
-    state.pool->start([folder, &state] {
+    state.pool->start(thread_hand_over::job([folder, &state] {
         std::exception_ptr failure;
         try {
             syncDirectory(folder);
@@ -796,7 +796,7 @@ void flushDiskAhead(const QString& folder) {
             state.running = false;
         }
         state.ended.notify_all();
-    });
+    }));
 }
 
 void syncWritten(const QStringList& paths) {
@@ -953,7 +953,7 @@ Core& core() {
 }
 
 void releaseLater(int fd) {
-    core().pool.start([fd] { ::close(fd); });
+    core().pool.start(thread_hand_over::job([fd] { ::close(fd); }));
 }
 
 void purgeStaleTmpFiles(const QString& folder) {
@@ -1044,6 +1044,12 @@ void drain(const QString& path) {
                 job->landed->set_value();
             }
         }
+        // A failure's last reference may go here, after its waiter read it,
+        // ordered by the standard library's own count.
+        if (failure) thread_hand_over::inQtsRecord([&] {
+            failure = nullptr;
+            job.reset();
+        });
     }
 }
 

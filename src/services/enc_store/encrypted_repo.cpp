@@ -386,6 +386,7 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
     if (opened && opened->decoding.isValid()) {
         QFuture<void> decoded(opened->decoding);
         co_await decoded;
+        thread_hand_over::takenOver(opened->decoding);
         if (opened->decoding.resultCount() > 0) prepared = opened->decoding.result();
         opened->decoding = {};
     }
@@ -558,8 +559,10 @@ QFuture<std::shared_ptr<IndexStore::Prepared>> decodeOnWorker(QByteArray plain,
         // the library is listed; held before the records are handed on, so
         // that the listing's release finds it.
         open_buffers::hold(std::move(ready));
-        promise->addResult(std::move(prepared));
+        thread_hand_over::inQtsRecord([&] { promise->addResult(std::move(prepared)); });
+        thread_hand_over::handOverFrom(thread_hand_over::token(promise->future()));
         promise->finish();
+        thread_hand_over::letGoOfFinished(promise);
         // The text is wiped once the records are on their way (megabytes
         // the open need not wait for).
         wipeBytes(*text);

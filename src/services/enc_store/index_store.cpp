@@ -344,13 +344,15 @@ void IndexStore::addIds(IdsAhead& ids, const EntryPtr* records, size_t count, si
 
 std::shared_ptr<IndexStore::Prepared> IndexStore::prepare(std::vector<EntryPtr> opened, std::shared_ptr<IdsAhead> ids) {
     if (!ids) return prepare(std::move(opened));
+    bool whole = false;
     {
         std::lock_guard<std::mutex> held(ids->lock);
         // Every record told of, each id once (an id given twice leaves the
         // table short, and its first record must be the one found).
-        if (ids->added != opened.size() || static_cast<size_t>(ids->byId.size()) != opened.size()) ids.reset();
+        whole = ids->added == opened.size() && static_cast<size_t>(ids->byId.size()) == opened.size();
     }
-    if (!ids) return prepare(std::move(opened));
+    // Let go outside the lock: the last reference takes the lock with it.
+    if (!whole) return prepare(std::move(opened));
     auto prepared = std::make_shared<Prepared>();
     for (EntryPtr& e : opened) prepared->order.push_back(std::move(e));
     prepared->byId = std::move(ids->byId);

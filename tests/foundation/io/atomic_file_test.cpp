@@ -2,6 +2,7 @@
 #include "support/helpers.h"
 #include "utils/errors.h"
 #include "utils/json.h"
+#include "utils/thread_hand_over.h"
 
 #include <gtest/gtest.h>
 
@@ -461,7 +462,11 @@ struct WritersHeld {
     }
     void release() {
         go.set_value();
-        for (QFuture<bool>& f : holds) f.waitForFinished();
+        for (QFuture<bool>& f : holds) {
+            f.waitForFinished();
+            // Their conditions read `released`, which goes with this.
+            thread_hand_over::takenOver(f);
+        }
     }
 };
 
