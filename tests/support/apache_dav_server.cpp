@@ -72,6 +72,21 @@ QString ApacheDavServer::errorLog() const {
 bool ApacheDavServer::running() const { return process_ && process_->state() == QProcess::Running; }
 
 bool ApacheDavServer::start(QString* why) {
+    // A port probed free can be taken by another test's server before Apache
+    // binds it: a first start then takes another port.
+    for (int attempt = 0;; ++attempt) {
+        const bool first = port_ == 0;
+        QString failed;
+        if (startOnce(&failed)) return true;
+        if (!first || attempt == 2 || !failed.contains(QLatin1String("Address already in use"))) {
+            if (why) *why = failed;
+            return false;
+        }
+        port_ = 0;
+    }
+}
+
+bool ApacheDavServer::startOnce(QString* why) {
     namespace d = tessik::detail_apache_dav_server;
     if (running()) return true;
     const QString root = dir_.path();
@@ -130,6 +145,10 @@ DocumentRoot "%1/dav"
         }
         d::writeFile(root + QStringLiteral("/httpd.conf"), conf.toUtf8());
     }
+    // Written once Apache has bound its port: before that, an answer on the
+    // port may come from another process.
+    const QString pidFile = root + QStringLiteral("/httpd.pid");
+    QFile::remove(pidFile);
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::MergedChannels);
     process_->start(QString::fromLatin1(d::kApache),
@@ -142,6 +161,10 @@ DocumentRoot "%1/dav"
     t.start();
     while (t.elapsed() < 15000) {
         if (process_->state() != QProcess::Running) break;
+        if (!QFileInfo::exists(pidFile)) {
+            process_->waitForFinished(20);
+            continue;
+        }
         QTcpSocket s;
         s.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port_));
         if (s.waitForConnected(200)) return true;

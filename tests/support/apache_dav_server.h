@@ -42,6 +42,7 @@ public:
     const QString password;
 
 private:
+    bool startOnce(QString* why);
     QTemporaryDir dir_;
     bool tls_ = false;
     int port_ = 0;
