@@ -324,18 +324,23 @@ QList<QByteArray> AiTestServer::openAiEvents(const std::string& model) const {
     return out;
 }
 
+// The message that ends an Ollama answer, with its counts.
+Json AiTestServer::ollamaDone(const std::string& model, const std::string& content) const {
+    return Json{{"model", model},
+                {"created_at", createdAt()},
+                {"message", Json{{"role", "assistant"}, {"content", content}}},
+                {"done_reason", "stop"},
+                {"done", true},
+                {"total_duration", 5043500667LL},
+                {"load_duration", 5025959},
+                {"prompt_eval_count", promptTokens},
+                {"prompt_eval_duration", 325953000},
+                {"eval_count", completionTokens},
+                {"eval_duration", 4709213000LL}};
+}
+
 QByteArray AiTestServer::ollamaChat(const std::string& model) const {
-    return json::dump(Json{{"model", model},
-                           {"created_at", createdAt()},
-                           {"message", Json{{"role", "assistant"}, {"content", answer.toStdString()}}},
-                           {"done_reason", "stop"},
-                           {"done", true},
-                           {"total_duration", 5043500667LL},
-                           {"load_duration", 5025959},
-                           {"prompt_eval_count", promptTokens},
-                           {"prompt_eval_duration", 325953000},
-                           {"eval_count", completionTokens},
-                           {"eval_duration", 4709213000LL}});
+    return json::dump(ollamaDone(model, answer.toStdString()));
 }
 
 QList<QByteArray> AiTestServer::ollamaLines(const std::string& model) const {
@@ -347,18 +352,7 @@ QList<QByteArray> AiTestServer::ollamaLines(const std::string& model) const {
                                {"done", false}}) +
                    "\n";
     }
-    out << json::dump(Json{{"model", model},
-                           {"created_at", createdAt()},
-                           {"message", Json{{"role", "assistant"}, {"content", ""}}},
-                           {"done_reason", "stop"},
-                           {"done", true},
-                           {"total_duration", 5043500667LL},
-                           {"load_duration", 5025959},
-                           {"prompt_eval_count", promptTokens},
-                           {"prompt_eval_duration", 325953000},
-                           {"eval_count", completionTokens},
-                           {"eval_duration", 4709213000LL}}) +
-               "\n";
+    out << json::dump(ollamaDone(model, "")) + "\n";
     return out;
 }
 

@@ -108,6 +108,7 @@ private:
     QByteArray ollamaEmbeddings(const Json& body) const;
     QByteArray openAiChat(const std::string& model) const;
     QList<QByteArray> openAiEvents(const std::string& model) const;
+    Json ollamaDone(const std::string& model, const std::string& content) const;
     QByteArray ollamaChat(const std::string& model) const;
     QList<QByteArray> ollamaLines(const std::string& model) const;
     Json anthropicUsage(int output) const;
