@@ -473,6 +473,26 @@ void WriteBackRun::start() {
 #endif
         ::close(fd);
     }
+    forgetFolder();
+}
+
+int WriteBackRun::folder(const QString& path) {
+#ifdef __linux__
+    if (folderFd_ >= 0 && folderPath_ == path) return folderFd_;
+    forgetFolder();
+    folderFd_ = ::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ >= 0) folderPath_ = path;
+    return folderFd_;
+#else
+    (void)path;
+    return -1;
+#endif
+}
+
+void WriteBackRun::forgetFolder() {
+    if (folderFd_ >= 0) ::close(folderFd_);
+    folderFd_ = -1;
+    folderPath_.clear();
 }
 
 void setRingReadsAllowed(bool allowed) { ringAllowed.store(allowed, std::memory_order_relaxed); }
@@ -637,12 +657,24 @@ void replaceThrough(const QString& target, const QByteArray& data, const QString
 bool linkNewFile(const QString& target, const QByteArray& data, const QString& folder, WriteBackRun* run) {
     static std::atomic<bool> unsupported{false};
     if (unsupported.load(std::memory_order_relaxed)) return false;
-    const QByteArray nativeFolder = QFile::encodeName(folder);
     const int flags = O_TMPFILE | O_WRONLY | O_CLOEXEC;
-    int fd = ::open(nativeFolder.constData(), flags, 0600);
-    if (fd < 0 && errno == ENOENT) {
-        ensureParent(target);
+    // A run's files are made and named through its folder's descriptor: the
+    // walk of the folder's path was a part of every file's open and link.
+    int atDir = run ? run->folder(folder) : -1;
+    int fd = atDir >= 0 ? ::openat(atDir, ".", flags, 0600) : -1;
+    if (fd < 0 && atDir >= 0) {
+        // Removed meanwhile, or not a file system that makes nameless
+        // files: the path's open below says which.
+        run->forgetFolder();
+        atDir = -1;
+    }
+    if (fd < 0) {
+        const QByteArray nativeFolder = QFile::encodeName(folder);
         fd = ::open(nativeFolder.constData(), flags, 0600);
+        if (fd < 0 && errno == ENOENT) {
+            ensureParent(target);
+            fd = ::open(nativeFolder.constData(), flags, 0600);
+        }
     }
     if (fd < 0) {
         // Not a file system that makes nameless files, or no folder there:
@@ -662,41 +694,46 @@ bool linkNewFile(const QString& target, const QByteArray& data, const QString& f
     // answers ENOENT where it does not), else through /proc, whose path
     // costs a walk of its own for every file.
     static std::atomic<bool> byDescriptorRefused{false};
-    auto linkAs = [fd](const QByteArray& name) {
+    auto linkAs = [fd](int dir, const QByteArray& name) {
         if (!byDescriptorRefused.load(std::memory_order_relaxed)) {
-            if (::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0) return 0;
+            if (::linkat(fd, "", dir, name.constData(), AT_EMPTY_PATH) == 0) return 0;
             if (errno != ENOENT) return errno;
         }
         const QByteArray self = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) != 0) return errno;
+        if (::linkat(AT_FDCWD, self.constData(), dir, name.constData(), AT_SYMLINK_FOLLOW) != 0) return errno;
         byDescriptorRefused = true;
         return 0;
     };
-    auto closeOrUnlink = [&closer, run](const QByteArray& name, const QString& path) {
-        // As for a named temporary: the later flush mostly waits for what is
-        // on its way. A run starts it later through a descriptor of its own.
-        const int own = run ? ::fcntl(closer.fd, F_DUPFD_CLOEXEC, 0) : -1;
-        if (own >= 0) {
-            run->add(own);
-        } else {
-            ::sync_file_range(closer.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-        }
+    auto closeOrUnlink = [&closer, run](int dir, const QByteArray& name, const QString& path) {
         const int fd = std::exchange(closer.fd, -1);
+        // A run starts the write-back later and closes the file then. Only
+        // local file systems make nameless files, and their close reports
+        // nothing; a late write error is the closing flush's to report.
+        if (run) {
+            run->add(fd);
+            return;
+        }
+        // As for a named temporary: the later flush mostly waits for what is
+        // on its way.
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
         if (::close(fd) != 0) {
             const int err = errno;
-            ::unlink(name.constData());
+            ::unlinkat(dir, name.constData(), 0);
             throw ioError(QStringLiteral("close"), path, err);
         }
     };
-    const QByteArray nativeTarget = QFile::encodeName(target);
-    const int err = linkAs(nativeTarget);
+    const int dir = atDir >= 0 ? atDir : AT_FDCWD;
+    const QByteArray nativeTarget =
+        atDir >= 0 ? QFile::encodeName(target.mid(target.lastIndexOf(QLatin1Char('/')) + 1)) : QFile::encodeName(target);
+    const int err = linkAs(dir, nativeTarget);
     if (err == 0) {
-        closeOrUnlink(nativeTarget, target);
+        closeOrUnlink(dir, nativeTarget, target);
         return true;
     }
     // The folder gone meanwhile, or no /proc to name the file by (nor the
     // right to): the ordinary write, which makes the folder again as it would.
     if (err == ENOENT || err == EPERM || err == EACCES) {
+        if (run && atDir >= 0) run->forgetFolder();
         if (err != ENOENT || ::access("/proc/self/fd", F_OK) != 0) unsupported = true;
         return false;
     }
@@ -704,8 +741,8 @@ bool linkNewFile(const QString& target, const QByteArray& data, const QString& f
     // Something stands there after all: replaced by a rename, as any write does.
     const QString tmp = AtomicWriter::tmpSiblingOf(target);
     const QByteArray nativeTmp = QFile::encodeName(tmp);
-    if (const int tmpErr = linkAs(nativeTmp)) throw ioError(QStringLiteral("link"), tmp, tmpErr);
-    closeOrUnlink(nativeTmp, tmp);
+    if (const int tmpErr = linkAs(AT_FDCWD, nativeTmp)) throw ioError(QStringLiteral("link"), tmp, tmpErr);
+    closeOrUnlink(AT_FDCWD, nativeTmp, tmp);
     renameIntoPlace(target, tmp, false, false);
     return true;
 }

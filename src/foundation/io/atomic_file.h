@@ -63,11 +63,21 @@ public:
     // Takes a descriptor of a written file, its own: closed once the
     // file's write-back has been started.
     void add(int fd) { fds_.push_back(fd); }
-    // Starts the write-back of every file added since the last call.
+    // Starts the write-back of every file added since the last call, and
+    // lets go of the folder.
     void start();
+
+    // The folder `path` opened for the run's files (a path descriptor),
+    // until start(): each new file is made and named through it instead of
+    // its path being walked again for each. -1 where it does not open.
+    int folder(const QString& path);
+    // The folder stopped taking files through it (removed meanwhile).
+    void forgetFolder();
 
 private:
     std::vector<int> fds_;
+    QString folderPath_;
+    int folderFd_ = -1;
 };
 
 // Writes a whole file and fsyncs it (not atomic; for temporaries and copies).

@@ -901,16 +901,18 @@ TEST(AtomicWriter, AWriteOnTheCallersThreadWaitsForTheWritesQueuedBeforeIt) {
 }
 
 // Files written in a run are in place, whole and owner-only as soon as each
-// write returns; the run holds a descriptor of each only until their
-// write-back is started (at start() or when the run ends).
+// write returns; the run holds a descriptor of each, and of their folder,
+// only until their write-back is started (at start() or when the run ends).
 TEST(AtomicWriter, FilesOfAWriteBackRunAreInPlaceAtOnceAndHeldOnlyUntilItStarts) {
     QTemporaryDir dir;
     const QString notes = dir.filePath("notes");
-    auto heldInNotes = [&notes] {
+    // The descriptors open on the folder's files, or on anything there (the folder too).
+    auto heldInNotes = [&notes](bool filesOnly = false) {
         const QDir fds(QStringLiteral("/proc/self/fd"));
+        const QString prefix = filesOnly ? notes + QLatin1Char('/') : notes;
         int held = 0;
         for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-            held += QFileInfo(fds.filePath(fd)).symLinkTarget().startsWith(notes) ? 1 : 0;
+            held += QFileInfo(fds.filePath(fd)).symLinkTarget().startsWith(prefix) ? 1 : 0;
         }
         return held;
     };
@@ -932,7 +934,7 @@ TEST(AtomicWriter, FilesOfAWriteBackRunAreInPlaceAtOnceAndHeldOnlyUntilItStarts)
                 written << pathOf(round, i);
             }
             // Held by the run, or started at once where the folder makes no nameless files.
-            const int held = heldInNotes();
+            const int held = heldInNotes(true);
             EXPECT_TRUE(held == kFiles || held == 0) << held;
             if (round == 0) {
                 run.start();
@@ -946,4 +948,32 @@ TEST(AtomicWriter, FilesOfAWriteBackRunAreInPlaceAtOnceAndHeldOnlyUntilItStarts)
     for (int round = 0; round < 2; ++round) {
         for (int i = 0; i < kFiles; ++i) EXPECT_EQ(readFile(pathOf(round, i)), contentOf(round, i));
     }
+}
+
+// A run goes on writing into its folder by path when the folder it opened
+// is removed, or made again, on the way: no file goes into the removed one,
+// and a folder missing at the run's first file is made.
+TEST(AtomicWriter, AWriteBackRunFollowsItsFolderWhenItIsRemovedOrMadeAgain) {
+    QTemporaryDir dir;
+    const QString notes = dir.filePath("notes");
+    AtomicWriter writer;
+    atomic_file::WriteBackRun run;
+    const QString first = notes + "/first.json.enc";
+    writer.writeUnsyncedHere(first, "first", &run);
+    EXPECT_EQ(readFile(first), "first");
+
+    ASSERT_TRUE(QDir(notes).removeRecursively());
+    const QString afterRemoval = notes + "/after-removal.json.enc";
+    writer.writeUnsyncedHere(afterRemoval, "made again", &run);
+    EXPECT_EQ(readFile(afterRemoval), "made again");
+    writer.writeUnsyncedHere(notes + "/again.json.enc", "again", &run);
+
+    ASSERT_TRUE(QDir(notes).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(notes));
+    const QString inNew = notes + "/in-new.json.enc";
+    writer.writeUnsyncedHere(inNew, "in the new folder", &run);
+    EXPECT_EQ(readFile(inNew), "in the new folder");
+    run.start();
+    EXPECT_EQ(QDir(notes).entryList(QDir::Files), QStringList{"in-new.json.enc"});
+    EXPECT_NO_THROW(atomic_file::syncWritten({inNew}));
 }
