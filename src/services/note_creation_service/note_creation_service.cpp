@@ -91,9 +91,12 @@ Json indentAttrs(const char* firstKey, Json firstValue, qsizetype indentChars) {
 // One note of a batch: filled on a worker, read back on the UI thread once
 // its group is done.
 struct NoteCreationService::BatchJob {
-    IndexRecord record;
-    SecureBytes dek;
-    PersistOptions options;
+    // The awaiting persist's own, not copies: it stays suspended, and its
+    // values as they are, until the worker is done with the job (copied,
+    // each pending note held them twice, and a batch holds thousands).
+    const IndexRecord* record = nullptr;
+    const SecureBytes* dek = nullptr;
+    const PersistOptions* options = nullptr;
     QString path;
     QString vaultFolder;     // flushed now and then, to have the disk empty its cache
     bool writeHere = false;  // the worker writes the file (unflushed)
@@ -579,8 +582,8 @@ void NoteCreationService::dispatchBatch(const std::shared_ptr<BatchQueue>& queue
         for (const std::shared_ptr<BatchJob>& job : group->jobs) {
             try {
                 plain.bytes.resize(0);
-                appendFirstDocumentBytes(plain.bytes, job->record, job->options, content);
-                job->sealed = crypto_core::encryptBytesWithDek(job->dek, plain.bytes);
+                appendFirstDocumentBytes(plain.bytes, *job->record, *job->options, content);
+                job->sealed = crypto_core::encryptBytesWithDek(*job->dek, plain.bytes);
                 if (job->writeHere) {
                     writer.writeUnsyncedHere(job->path, job->sealed, &writeBack);
                     job->written = true;
@@ -613,9 +616,9 @@ QCoro::Task<void> NoteCreationService::doPersist(const NoteCreationResult& resul
         // A batch: its notes are built and sealed on workers and reach the
         // disk together, before the index save that ends the batch lists them.
         auto job = std::make_shared<BatchJob>();
-        job->record = record;
-        job->dek = result.dek;
-        job->options = options;
+        job->record = &record;
+        job->dek = &result.dek;
+        job->options = &options;
         job->path = path;
         job->vaultFolder = repo->layout().root;
         job->writeHere = repo->fileWrites().writesUnsyncedDirectly();
