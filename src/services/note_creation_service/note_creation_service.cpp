@@ -26,6 +26,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -444,17 +445,30 @@ void appendFirstDocumentBytes(QByteArray& out, const IndexRecord& record, const 
     const std::vector<BlockIdText> ids = newIdTexts(qsizetype(shared.afterIds.size()));
     primary_note::FirstBlocksText blocks;
     blocks.count = qsizetype(ids.size());
-    // Hexadecimal and dashes: nothing to escape.
-    blocks.appendId = [&ids](QByteArray& to, qsizetype i) {
-        to.append('"');
-        to.append(ids[size_t(i)].data(), qsizetype(ids[size_t(i)].size()));
-        to.append('"');
+    // Hexadecimal and dashes: nothing to escape. Each piece is copied into
+    // room made for it at once: an append of each part cost more than the
+    // bytes it copied.
+    static constexpr std::string_view kIdKey = R"({"id":")";
+    auto roomFor = [](QByteArray& to, qsizetype n) {
+        const qsizetype at = to.size();
+        to.resize(at + n);
+        return to.data() + at;
     };
-    blocks.append = [&shared, &ids](QByteArray& to, qsizetype i) {
-        to.append(R"({"id":")");
-        to.append(ids[size_t(i)].data(), qsizetype(ids[size_t(i)].size()));
-        to.append('"');
-        to.append(shared.afterIds[size_t(i)]);
+    blocks.appendId = [&ids, roomFor](QByteArray& to, qsizetype i) {
+        const BlockIdText& id = ids[size_t(i)];
+        char* p = roomFor(to, qsizetype(id.size()) + 2);
+        *p++ = '"';
+        p = std::copy(id.begin(), id.end(), p);
+        *p = '"';
+    };
+    blocks.append = [&shared, &ids, roomFor](QByteArray& to, qsizetype i) {
+        const BlockIdText& id = ids[size_t(i)];
+        const QByteArray& after = shared.afterIds[size_t(i)];
+        char* p = roomFor(to, qsizetype(kIdKey.size() + id.size()) + 1 + after.size());
+        p = std::copy(kIdKey.begin(), kIdKey.end(), p);
+        p = std::copy(id.begin(), id.end(), p);
+        *p++ = '"';
+        std::copy(after.begin(), after.end(), p);
     };
     primary_note::appendFirstDocument(out, first, &blocks);
 }
