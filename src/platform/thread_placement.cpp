@@ -6,6 +6,7 @@
 
 #if defined(__linux__)
 #include <dirent.h>
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -46,6 +47,20 @@ bool moveOff(long tid, int cpu) {
     // The first call moves it at once; the second leaves it where it went.
     const bool moved = setProcessors(tid, others);
     setProcessors(tid, allowed);
+    return moved;
+}
+
+bool moveOff(std::thread& thread, int cpu) {
+    if (cpu < 0 || cpu >= CPU_SETSIZE || !thread.joinable()) return false;
+    const pthread_t handle = thread.native_handle();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::pthread_getaffinity_np(handle, sizeof allowed, &allowed) != 0) return false;
+    if (!CPU_ISSET(cpu, &allowed) || CPU_COUNT(&allowed) < 2) return false;
+    cpu_set_t others = allowed;
+    CPU_CLR(cpu, &others);
+    const bool moved = ::pthread_setaffinity_np(handle, sizeof others, &others) == 0;
+    ::pthread_setaffinity_np(handle, sizeof allowed, &allowed);
     return moved;
 }
 
@@ -102,6 +117,7 @@ Held::~Held() {
 int currentCpu() { return -1; }
 long currentThreadId() { return 0; }
 bool moveOff(long, int) { return false; }
+bool moveOff(std::thread&, int) { return false; }
 std::vector<long> threadIds() { return {}; }
 std::string threadName(long) { return {}; }
 bool Held::keep(long, int, Where) { return false; }

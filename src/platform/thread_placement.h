@@ -5,6 +5,7 @@
 // core while the other one idled. Linux only; elsewhere these do nothing.
 #include <array>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace thread_placement {
@@ -20,6 +21,9 @@ long currentThreadId();
 // puts it next. False when there was nothing to do: it may run only on `cpu`,
 // not on it at all, or its processors cannot be read or set.
 bool moveOff(long tid, int cpu);
+// The same for a thread just made, which is queued on its maker's core
+// until it first runs.
+bool moveOff(std::thread& thread, int cpu);
 
 // The ids of this process's threads, in ascending order.
 std::vector<long> threadIds();

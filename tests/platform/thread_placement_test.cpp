@@ -82,6 +82,45 @@ TEST(ThreadPlacement, LeavesAThreadThatHasNowhereElseToGo) {
     });
 }
 
+// A thread just made is moved as soon as it is made, before it may have run:
+// the move needs no id from it, and it keeps every processor it had.
+TEST(ThreadPlacement, AThreadJustMadeIsMovedAndKeepsItsProcessors) {
+    const std::vector<int> cpus = someProcessors();
+    if (cpus.size() < 2) GTEST_SKIP() << "needs two processors";
+    struct Case {
+        const char* what;
+        int allowed;  // processors the maker and so the thread may run on
+        bool moved;
+    };
+    const Case cases[] = {{"two processors", 2, true}, {"one processor", 1, false}};
+    for (const Case& c : cases) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int i = 0; i < c.allowed; ++i) CPU_SET(cpus[static_cast<size_t>(i)], &set);
+        onThread(set, [&] {
+            std::mutex mutex;
+            std::condition_variable go;
+            bool told = false;
+            cpu_set_t seen;
+            std::thread made([&] {
+                std::unique_lock lock(mutex);
+                go.wait(lock, [&] { return told; });
+                seen = processorsOf(0);
+            });
+            EXPECT_EQ(thread_placement::moveOff(made, thread_placement::currentCpu()), c.moved) << c.what;
+            {
+                std::lock_guard lock(mutex);
+                told = true;
+            }
+            go.notify_all();
+            made.join();
+            EXPECT_TRUE(CPU_EQUAL(&seen, &set)) << c.what;
+        });
+    }
+    std::thread none;
+    EXPECT_FALSE(thread_placement::moveOff(none, 0));
+}
+
 // A thread of its own that waits until told to end, for tests that place it.
 class Sleeper {
 public:

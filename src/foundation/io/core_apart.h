@@ -6,6 +6,10 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
+
+class QThreadPool;
 
 // Keeps a side job off the core of a long computation that runs beside it.
 // On a machine of few cores a thread that wakes next to a busy one can be
@@ -52,4 +56,57 @@ private:
     std::condition_variable claimed_;
     int core_ = -1;
     bool ended_ = false;
+};
+
+// The threads of such computations: a pool whose threads never expire and
+// are known by id once they have run a job, so that a sleeping one can be
+// kept off the starting thread's core before it wakes. Woken while both
+// cores were busy, one was queued behind the thread that woke it, which went
+// on running (the launch's UI thread makes the library's entries then), and
+// the scheduler left it there for up to 5 ms while the other core idled
+// between short jobs. A job run this way calls `started()` first; the pool
+// takes jobs as any other does.
+class ApartLanes {
+public:
+    explicit ApartLanes(int maxThreads);
+    ApartLanes(const ApartLanes&) = delete;
+    ApartLanes& operator=(const ApartLanes&) = delete;
+
+    QThreadPool* pool() const { return pool_; }
+
+    // Starts a lane now when none is known, so that the first job's wake can
+    // be placed too.
+    void warm();
+
+    // The known lanes kept off one core until `release()` or the end of the
+    // last reference.
+    class Placement {
+    public:
+        void release();
+        bool holds() const;
+        // The core the lanes were kept off, -1 when none was.
+        int core() const { return core_; }
+
+    private:
+        friend class ApartLanes;
+        mutable std::mutex mutex_;
+        std::optional<thread_placement::Held> held_;
+        int core_ = -1;
+    };
+    // Keeps the known lanes off the calling thread's core; one placement at
+    // a time (each gives back the cores it found), later ones hold nothing.
+    std::shared_ptr<Placement> offCallersCore();
+
+    // On a lane, as a job starts: makes the lane known, and lets go of the
+    // placement (the job then runs on a core the placement left it).
+    void started(Placement* placement = nullptr);
+
+    std::vector<long> knownLanes() const;
+
+private:
+    QThreadPool* pool_;
+    mutable std::mutex mutex_;
+    std::vector<long> lanes_;
+    bool warming_ = false;
+    std::weak_ptr<Placement> live_;
 };

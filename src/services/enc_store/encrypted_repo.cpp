@@ -53,9 +53,9 @@ IndexProbe probeIndex(const VaultLayout& layout) {
 
 // The password check's derivations: behind the global pool's work (the tag
 // store's reads at the same moment) one started up to 6 ms late.
-QThreadPool* derivationPool() {
-    static QThreadPool* const pool = newProcessPool(2);
-    return pool;
+ApartLanes& derivationLanes() {
+    static ApartLanes* const lanes = new ApartLanes(2);
+    return *lanes;
 }
 
 // The index read while the key is derived, with the file's stamp taken
@@ -557,7 +557,9 @@ QFuture<std::shared_ptr<IndexStore::Prepared>> decodeOnWorker(QByteArray plain,
         }
         // A large index's parser, which holds tens of megabytes, goes once
         // the library is listed; held before the records are handed on, so
-        // that the listing's release finds it.
+        // that the listing's release finds it. The decrypted copy in it is
+        // wiped here after the hand-over.
+        QByteArray copy = index_codec::takeOpenCopies(ready.get());
         open_buffers::hold(std::move(ready));
         thread_hand_over::inQtsRecord([&] { promise->addResult(std::move(prepared)); });
         thread_hand_over::handOverFrom(thread_hand_over::token(promise->future()));
@@ -567,6 +569,7 @@ QFuture<std::shared_ptr<IndexStore::Prepared>> decodeOnWorker(QByteArray plain,
         // the open need not wait for).
         wipeBytes(*text);
         text.reset();
+        wipeBytes(copy);
     }));
     return future;
 }
@@ -629,6 +632,8 @@ QCoro::Task<bool> EncryptedRepo::verifyVaultPassword(QString password) {
 
 QCoro::Task<bool> EncryptedRepo::verifyPasswordForVault(QString vaultPath, QString password) {
     const VaultLayout layout = VaultLayout::forRoot(QDir::cleanPath(QDir(vaultPath).absolutePath()));
+    ApartLanes& lanes = tessik::detail_encrypted_repo::derivationLanes();
+    lanes.warm();
     try {
         auto readMk = [layout]() -> std::optional<MkFile> {
             std::optional<QByteArray> bytes = enc_io::readIfExists(layout.mkJson);
@@ -646,11 +651,14 @@ QCoro::Task<bool> EncryptedRepo::verifyPasswordForVault(QString vaultPath, QStri
             return tessik::detail_encrypted_repo::probeIndexStamped(layout);
         };
         QCoro::Task<tessik::detail_encrypted_repo::StampedProbe> reading = enc_io::run(std::move(readIndex));
-        auto derive = [password, params = mk->params, apart] {
+        // The lane wakes on another core than this thread's, which goes on
+        // with the work made ahead while the key derives.
+        auto derive = [password, params = mk->params, apart, &lanes, placed = lanes.offCallersCore()] {
+            lanes.started(placed.get());
             const CoreApart::Claim claim(*apart);
             return crypto_core::deriveMkBlocking(password, params);
         };
-        QCoro::Task<SecureBytes> deriving = coro::inBackground(tessik::detail_encrypted_repo::derivationPool(), std::move(derive));
+        QCoro::Task<SecureBytes> deriving = coro::inBackground(lanes.pool(), std::move(derive));
         SecureBytes key = co_await std::move(deriving);
         tessik::detail_encrypted_repo::StampedProbe found = co_await reading;
         auto check = [layout, found = std::move(found), key]() mutable {

@@ -2,6 +2,7 @@
 
 #include "foundation/crypto/crypto_core.h"
 #include "foundation/crypto/crypto_core_padded.h"
+#include "foundation/io/core_apart.h"
 #include "services/enc_store/open_buffers.h"
 #include "services/enc_store/repo_io.h"
 #include "services/enc_store/vault_markers.h"
@@ -12,6 +13,7 @@
 #include "utils/text_block.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QStringDecoder>
 #include <QtCore/QThread>
 
@@ -692,15 +694,29 @@ bool inSlices(size_t count, const Slice& slice) {
     // thread started before it took, so a helper that finds itself on the
     // caller's hands its lane to a thread started after it.
     const std::optional<bool> callerOnMain = lanes == 2 ? onMainArena() : std::nullopt;
-    const auto helper = [&] { runOffCallersArena(callerOnMain, run); };
+    // Each lane on a core of its own: a fresh thread starts on its maker's
+    // core, and on two cores both lanes were seen sharing one for 4-6 ms
+    // while the other idled.
+    CoreApart apart;
+    const auto helper = [&] {
+        const CoreApart::KeepOff off(apart, std::chrono::milliseconds(2));
+        runOffCallersArena(callerOnMain, run);
+    };
     std::vector<std::thread> helpers;
     helpers.reserve(lanes - 1);
+    const int here = thread_placement::currentCpu();
     try {
-        for (size_t lane = 1; lane < lanes; ++lane) helpers.emplace_back(helper);
+        for (size_t lane = 1; lane < lanes; ++lane) {
+            helpers.emplace_back(helper);
+            thread_placement::moveOff(helpers.back(), here);
+        }
     } catch (const std::system_error&) {
         // Fewer threads to be had: the lanes there are take every chunk.
     }
-    run();
+    {
+        const CoreApart::Claim claim(apart);
+        run();
+    }
     for (std::thread& t : helpers) t.join();
     for (const std::exception_ptr& f : failures) {
         if (f) std::rethrow_exception(f);
@@ -754,9 +770,12 @@ bool itemsInHalves(char* text, size_t length, simdjson::dom::parser& first, Seco
     second.text.resize(static_cast<qsizetype>(secondLength));
     std::vector<simdjson::dom::element> later;
     bool secondRead = false;
+    // The two halves on cores of their own, as the records' lanes are.
+    CoreApart apart;
     std::thread helper;
     try {
         helper = std::thread([&] {
+            const CoreApart::KeepOff off(apart, std::chrono::milliseconds(2));
             try {
                 char* to = second.text.data();
                 to[0] = '[';
@@ -774,15 +793,24 @@ bool itemsInHalves(char* text, size_t length, simdjson::dom::parser& first, Seco
     } catch (const std::system_error&) {
         return false;
     }
+    thread_placement::moveOff(helper, thread_placement::currentCpu());
     text[comma] = ']';
     simdjson::dom::element root;
     simdjson::dom::array items;
-    const bool firstRead = !first.parse(text + arrayStart, firstLength, false).get(root) && !root.get_array().get(items);
+    bool firstRead = false;
+    {
+        const CoreApart::Claim claim(apart);
+        firstRead = !first.parse(text + arrayStart, firstLength, false).get(root) && !root.get_array().get(items);
+    }
     text[comma] = ',';
     helper.join();
-    // The copy is decrypted text; what the parser read from it lives in the parser's own buffers.
-    wipeBytes(second.text);
-    if (!firstRead || !secondRead) return false;
+    // The copy is decrypted text, wiped by the caller of decodeShared once
+    // the records are handed on (what the parser read from it lives in the
+    // parser's own buffers), or here when the halves are not used.
+    if (!firstRead || !secondRead) {
+        wipeBytes(second.text);
+        return false;
+    }
     elements.reserve(items.size() + later.size());
     for (simdjson::dom::element e : items) elements.push_back(e);
     elements.insert(elements.end(), later.begin(), later.end());
@@ -1096,8 +1124,14 @@ std::vector<std::shared_ptr<StoredRecord>> decodeShared(QByteArray& plain, bool 
     return records;
 }
 
+QByteArray takeOpenCopies(ReadyOpen* ready) { return ready ? std::exchange(ready->second.text, QByteArray()) : QByteArray(); }
+
 std::vector<std::shared_ptr<StoredRecord>> decodeOpenedShared(QByteArray plain, bool withEncoded, ReadyOpen* ready,
                                                               const SharedSliceMade& sliceMade) {
+    const auto wipeCopies = qScopeGuard([ready] {
+        QByteArray copy = takeOpenCopies(ready);
+        wipeBytes(copy);
+    });
     return readThenWipe(plain, [&] { return decodeShared(plain, withEncoded, ready, sliceMade); });
 }
 

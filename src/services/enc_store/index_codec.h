@@ -69,10 +69,12 @@ using SharedSliceMade = std::function<void(const std::shared_ptr<StoredRecord>* 
 std::vector<std::shared_ptr<StoredRecord>> decodeOpenedShared(QByteArray plain, bool withEncoded, ReadyOpen* ready,
                                                               const SharedSliceMade& sliceMade = {});
 // The same, the text left for the caller to wipe (once the records are
-// handed on, so that they do not wait for it). With `ready` the text's bytes
-// are changed while they are read and put back after.
+// handed on, so that they do not wait for it), and with `ready` the copy of
+// its second half too, taken out by takeOpenCopies. With `ready` the text's
+// bytes are changed while they are read and put back after.
 std::vector<std::shared_ptr<StoredRecord>> decodeShared(QByteArray& plain, bool withEncoded, ReadyOpen* ready,
                                                         const SharedSliceMade& sliceMade = {});
+QByteArray takeOpenCopies(ReadyOpen* ready);
 
 // An item of the document read against the encoded forms of the records in
 // memory: `known` is the position in `known` of the encoded form the item's

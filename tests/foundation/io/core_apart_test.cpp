@@ -2,6 +2,8 @@
 // and both threads get all their cores back afterwards.
 #include "foundation/io/core_apart.h"
 
+#include <QtCore/QThreadPool>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -95,6 +97,50 @@ TEST(CoreApart, ASideAfterTheClaimOrWithoutOneRunsWhereItWas) {
         }
         EXPECT_TRUE(sameMask(maskOfThisThread(), allowed));
     }
+}
+
+TEST(ApartLanes, AKnownLaneWakesOffTheCallersCoreThenGetsItsCoresBack) {
+    const cpu_set_t allowed = maskOfThisThread();
+    if (CPU_COUNT(&allowed) < 2) GTEST_SKIP() << "one allowed core: nothing to keep apart";
+    ApartLanes lanes(1);
+    // Nothing known yet: nothing to place.
+    EXPECT_FALSE(lanes.offCallersCore()->holds());
+    lanes.warm();
+    const auto start = std::chrono::steady_clock::now();
+    while (lanes.knownLanes().empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // (No waitForDone: it ends the pool's threads.)
+    ASSERT_EQ(lanes.knownLanes().size(), 1u);
+
+    struct Seen {
+        cpu_set_t woken{};
+        cpu_set_t started{};
+    };
+    std::promise<Seen> seen;
+    std::shared_ptr<ApartLanes::Placement> placed = lanes.offCallersCore();
+    ASSERT_TRUE(placed->holds());
+    const int caller = placed->core();
+    ASSERT_GE(caller, 0);
+    // One placement at a time: a second would give back what the first set.
+    EXPECT_FALSE(lanes.offCallersCore()->holds());
+    lanes.pool()->start([&, placed] {
+        Seen s;
+        s.woken = maskOfThisThread();
+        lanes.started(placed.get());
+        s.started = maskOfThisThread();
+        seen.set_value(s);
+    });
+    const Seen s = seen.get_future().get();
+
+    cpu_set_t others = allowed;
+    CPU_CLR(caller, &others);
+    EXPECT_TRUE(sameMask(s.woken, others));
+    EXPECT_TRUE(sameMask(s.started, allowed));
+    EXPECT_FALSE(placed->holds());
+    EXPECT_EQ(lanes.knownLanes().size(), 1u);
+    // Released, the next placement holds again.
+    EXPECT_TRUE(lanes.offCallersCore()->holds());
 }
 
 #endif
