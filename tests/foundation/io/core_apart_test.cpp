@@ -2,6 +2,8 @@
 // and both threads get all their cores back afterwards.
 #include "foundation/io/core_apart.h"
 
+#include "utils/thread_hand_over.h"
+
 #include <QtCore/QThreadPool>
 
 #include <gtest/gtest.h>
@@ -124,13 +126,13 @@ TEST(ApartLanes, AKnownLaneWakesOffTheCallersCoreThenGetsItsCoresBack) {
     ASSERT_GE(caller, 0);
     // One placement at a time: a second would give back what the first set.
     EXPECT_FALSE(lanes.offCallersCore()->holds());
-    lanes.pool()->start([&, placed] {
+    lanes.pool()->start(thread_hand_over::job([&, placed] {
         Seen s;
         s.woken = maskOfThisThread();
         lanes.started(placed.get());
         s.started = maskOfThisThread();
         seen.set_value(s);
-    });
+    }));
     const Seen s = seen.get_future().get();
 
     cpu_set_t others = allowed;
