@@ -9,15 +9,18 @@
 #include <QtCore/QSaveFile>
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
+#include <QtCore/QVarLengthArray>
 #include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -31,26 +34,84 @@ void onRequest(int) {
     [[maybe_unused]] const ssize_t n = ::write(g_writeFd, &byte, 1);
 }
 
+// What a walk needs of a class, looked up once a walk rather than by name for
+// every item: a QML class is searched level by level, its names compared.
+struct ClassFacts {
+    int text = -1;
+    int echoMode = -1;
+    int input = -1;
+    int checked = -1;
+    bool parts = false;
+    bool popupItem = false;
+};
+
+class Classes {
+public:
+    const ClassFacts& of(const QObject& o) {
+        const QMetaObject* meta = o.metaObject();
+        // A QML object has a meta-object of its own, made from its type's:
+        // the text of the class name and the super class are the type's.
+        const auto key = std::make_pair(static_cast<const void*>(meta->className()), meta->superClass());
+        const auto found = known_.constFind(key);
+        if (found != known_.cend()) return *found;
+        ClassFacts f;
+        f.text = meta->indexOfProperty("text");
+        f.echoMode = meta->indexOfProperty("echoMode");
+        f.input = meta->indexOfProperty("input");
+        f.checked = meta->indexOfProperty("checked");
+        f.parts = meta->indexOfMethod("itemMapParts()") >= 0;
+        f.popupItem = o.inherits("QQuickPopupItem");
+        return *known_.insert(key, f);
+    }
+
+private:
+    QHash<std::pair<const void*, const QMetaObject*>, ClassFacts> known_;
+};
+
+// One object's properties as QObject::property reads them: a declared one,
+// else a dynamic one of that name.
+class Properties {
+public:
+    Properties(const QObject& o, const ClassFacts& facts) : o_(o), facts_(facts) {}
+    const ClassFacts& facts() const { return facts_; }
+    QVariant read(int index, const char* name) {
+        if (index >= 0) return o_.metaObject()->property(index).read(&o_);
+        if (dynamic_ < 0) dynamic_ = o_.dynamicPropertyNames().isEmpty() ? 0 : 1;
+        return dynamic_ ? o_.property(name) : QVariant();
+    }
+
+private:
+    const QObject& o_;
+    const ClassFacts& facts_;
+    int dynamic_ = -1;
+};
+
+// Whether the object is hidden input (a password field).
+bool hidesInput(Properties& p) {
+    const QVariant mode = p.read(p.facts().echoMode, "echoMode");
+    return mode.isValid() && mode.toInt() != 0;
+}
+
 // The item's text unless it is hidden input (a password field or a box
 // around one).
-std::optional<QString> shownText(const QQuickItem& item) {
-    auto hidesInput = [](const QObject* o) {
-        const QVariant mode = o ? o->property("echoMode") : QVariant();
-        return mode.isValid() && mode.toInt() != 0;
-    };
-    if (hidesInput(&item) || hidesInput(item.property("input").value<QObject*>())) return std::nullopt;
-    const int index = item.metaObject()->indexOfProperty("text");
-    if (index < 0) return std::nullopt;
-    const QVariant text = item.metaObject()->property(index).read(&item);
+std::optional<QString> shownText(const QQuickItem& item, Properties& props, Classes& classes) {
+    if (hidesInput(props)) return std::nullopt;
+    if (const QObject* input = props.read(props.facts().input, "input").value<QObject*>()) {
+        Properties inputProps(*input, classes.of(*input));
+        if (hidesInput(inputProps)) return std::nullopt;
+    }
+    if (props.facts().text < 0) return std::nullopt;
+    const QVariant text = props.read(props.facts().text, "text");
     if (text.typeId() != QMetaType::QString) return std::nullopt;
     return text.toString();
 }
 
 // A popup's object name is on the popup, not on the item it shows.
-QString nameOf(const QQuickItem& item) {
-    if (!item.objectName().isEmpty()) return item.objectName();
+QString nameOf(const QQuickItem& item, const ClassFacts& facts) {
+    QString name = item.objectName();
+    if (!name.isEmpty() || !facts.popupItem) return name;
     const QObject* owner = item.parent();
-    if (owner && !qobject_cast<const QQuickItem*>(owner) && item.inherits("QQuickPopupItem")) return owner->objectName();
+    if (owner && !qobject_cast<const QQuickItem*>(owner)) return owner->objectName();
     return {};
 }
 
@@ -143,51 +204,51 @@ void addParts(const QQuickItem& item, qreal opacity, const QRectF& clip, Text& o
     }
 }
 
-// What one map's walk keeps: whether a class lists parts, asked once a class
-// rather than for every item of it (a search through its methods by name).
+// What one map's walk keeps: the classes it has looked at, and the item with
+// the keyboard focus and those it is inside.
 struct Walk {
-    const QQuickItem* focus = nullptr;
-    QHash<const QMetaObject*, bool> listsParts;
-    bool hasParts(const QQuickItem& item) {
-        const QMetaObject* meta = item.metaObject();
-        const auto known = listsParts.constFind(meta);
-        if (known != listsParts.cend()) return *known;
-        const bool has = meta->indexOfMethod("itemMapParts()") >= 0;
-        listsParts.insert(meta, has);
-        return has;
+    Classes classes;
+    QVarLengthArray<const QQuickItem*, 32> focusChain;
+    bool holdsFocus(const QQuickItem& item) const {
+        return std::find(focusChain.cbegin(), focusChain.cend(), &item) != focusChain.cend();
     }
 };
 
-void walk(const QQuickItem& item, qreal parentOpacity, const QRectF& clip, Walk& w, Text& out) {
-    const qreal opacity = parentOpacity * item.opacity();
-    const QString name = nameOf(item);
-    const bool parts = w.hasParts(item);
+// `opacity` is the item's own times its parents'.
+void walk(const QQuickItem& item, qreal opacity, const QRectF& clip, Walk& w, Text& out) {
+    const ClassFacts& facts = w.classes.of(item);
+    const QString name = nameOf(item, facts);
+    const QList<QQuickItem*> children = item.childItems();
+    // An item's first touch waits on memory, much of the walk: asked of all
+    // the children before any is walked, those waits overlap.
+    QVarLengthArray<qreal, 16> opacities(children.size());
+    for (qsizetype i = 0; i < children.size(); ++i) opacities[i] = opacity * children[i]->opacity();
     // Only a named item, a clip and a painter of parts need their place on the
     // window; most items are none of these, and each mapping walks up to the root.
-    if (name.isEmpty() && !parts && !item.clip()) {
-        for (const QQuickItem* child : item.childItems()) walk(*child, opacity, clip, w, out);
+    if (name.isEmpty() && !facts.parts && !item.clip()) {
+        for (qsizetype i = 0; i < children.size(); ++i) walk(*children[i], opacities[i], clip, w, out);
         return;
     }
-    const QQuickItem* focus = w.focus;
     const QRectF rect = item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
     const QRectF shown = rect.intersected(clip);
     if (!name.isEmpty()) {
         const bool visible = item.isVisible() && opacity > 0.01 && !shown.isEmpty();
         const QRect at = (visible ? shown : rect).toAlignedRect();
-        out.place(name, at, visible, item.isEnabled(), focus && (focus == &item || item.isAncestorOf(focus)));
-        if (const std::optional<QString> text = shownText(item)) {
+        out.place(name, at, visible, item.isEnabled(), w.holdsFocus(item));
+        Properties props(item, facts);
+        if (const std::optional<QString> text = shownText(item, props, w.classes)) {
             out.key("text");
             out.string(*text);
         }
-        if (const QVariant checked = item.property("checked"); checked.typeId() == QMetaType::Bool) {
+        if (const QVariant checked = props.read(facts.checked, "checked"); checked.typeId() == QMetaType::Bool) {
             out.key("checked");
             out.boolean(checked.toBool());
         }
         out.raw("}");
     }
     const QRectF childClip = item.clip() ? clip.intersected(rect) : clip;
-    if (parts) addParts(item, opacity, clip.intersected(rect), out);
-    for (const QQuickItem* child : item.childItems()) walk(*child, opacity, childClip, w, out);
+    if (facts.parts) addParts(item, opacity, clip.intersected(rect), out);
+    for (qsizetype i = 0; i < children.size(); ++i) walk(*children[i], opacities[i], childClip, w, out);
 }
 
 void describeInto(QQuickWindow& window, Text& out) {
@@ -210,8 +271,9 @@ void describeInto(QQuickWindow& window, Text& out) {
     out.key("items");
     out.raw("[");
     Walk w;
-    w.focus = window.activeFocusItem();
-    walk(*window.contentItem(), 1.0, QRectF(0, 0, g.width(), g.height()), w, out);
+    for (const QQuickItem* i = window.activeFocusItem(); i; i = i->parentItem()) w.focusChain.append(i);
+    const QQuickItem& root = *window.contentItem();
+    walk(root, root.opacity(), QRectF(0, 0, g.width(), g.height()), w, out);
     out.raw("]}");
 }
 

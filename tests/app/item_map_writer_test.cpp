@@ -132,6 +132,67 @@ TEST_F(ItemMapWriterTest, GivesThePiecesAnItemPaintsItself) {
     EXPECT_EQ(entry(map, "piece1")["visible"], false);
 }
 
+// Items of one QML type share what the walk learns of the type, never their
+// values: one field of a type hides its password and the next shows its text.
+// A popup's item takes the popup's name, and a checked state comes from a
+// declared property or, as QObject::property gives it, a dynamic one.
+TEST(ItemMapWriterClasses, ItemsOfOneTypeKeepTheirOwnValues) {
+    const char* scene = R"(
+import QtQuick
+import QtQuick.Controls
+Window {
+    width: 400; height: 300; visible: true
+    component Field: TextInput { width: 100; height: 20 }
+    component Box: Rectangle {
+        property alias input: inner
+        property alias text: inner.text
+        width: 100; height: 20
+        TextInput { id: inner; anchors.fill: parent }
+    }
+    Column {
+        Field { objectName: "plainA"; text: "first words" }
+        Field { objectName: "secretB"; text: "sesame"; echoMode: TextInput.Password }
+        Field { objectName: "plainC"; text: "last words" }
+        Box { objectName: "boxD"; text: "boxed words" }
+        Box { objectName: "secretBoxE"; text: "sesame"; input.echoMode: TextInput.Password }
+        CheckBox { objectName: "ticked"; checked: true }
+        CheckBox { objectName: "unticked"; checked: false }
+        Item { objectName: "plain"; width: 10; height: 10 }
+        Item { objectName: "dynamic"; width: 10; height: 10 }
+    }
+    Popup { objectName: "namedPopup"; visible: true; x: 200; y: 100; width: 50; height: 40 }
+}
+)";
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(scene, QUrl(QStringLiteral("qrc:/test/MapClasses.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_TRUE(window);
+    window->findChild<QQuickItem*>(QStringLiteral("dynamic"))->setProperty("checked", true);
+    shell_test::pump();
+    // Twice: a second walk must not reuse the first one's values either.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const Json map = ItemMapWriter::describe(*window);
+        for (const char* name : {"plainA", "plainC"}) EXPECT_TRUE(entry(map, name).contains("text")) << name;
+        EXPECT_EQ(json::str(entry(map, "plainA"), "text"), QStringLiteral("first words"));
+        EXPECT_EQ(json::str(entry(map, "plainC"), "text"), QStringLiteral("last words"));
+        EXPECT_EQ(json::str(entry(map, "boxD"), "text"), QStringLiteral("boxed words"));
+        EXPECT_FALSE(entry(map, "secretB").contains("text"));
+        EXPECT_FALSE(entry(map, "secretBoxE").contains("text"));
+        EXPECT_FALSE(json::dump(map).contains("sesame"));
+        EXPECT_EQ(entry(map, "ticked")["checked"], true);
+        EXPECT_EQ(entry(map, "unticked")["checked"], false);
+        EXPECT_FALSE(entry(map, "plain").contains("checked"));
+        EXPECT_EQ(entry(map, "dynamic")["checked"], true);
+        const Json popup = entry(map, "namedPopup");
+        ASSERT_TRUE(popup.is_object());
+        EXPECT_EQ(QRect(popup["x"], popup["y"], popup["width"], popup["height"]), QRect(200, 100, 50, 40));
+    }
+}
+
 // Nothing exists without the variable; with it, a first map tells the driver
 // it may ask, and each ask is answered with the windows as drawn.
 TEST_F(ItemMapWriterTest, IsWrittenOnlyWhenAskedFor) {
