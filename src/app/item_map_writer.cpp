@@ -1,5 +1,7 @@
 #include "app/item_map_writer.h"
 
+#include "widgets/common/passing_texts.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QHash>
@@ -300,6 +302,9 @@ ItemMapWriter* ItemMapWriter::installFromEnvironment(QObject* parent, const QStr
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGUSR1, &action, nullptr);
+    passing_texts::listen([](const QString& item, const QString& text) {
+        if (d::g_installed) d::g_installed->passed(item, text);
+    });
     installed->write();
     return installed;
 }
@@ -316,6 +321,7 @@ ItemMapWriter::ItemMapWriter(QString path, QObject* parent) : QObject(parent), p
 ItemMapWriter::~ItemMapWriter() {
     namespace d = tessik::detail_item_map_writer;
     ::signal(SIGUSR1, SIG_IGN);
+    passing_texts::listen(nullptr);
     d::g_installed = nullptr;
     ::close(d::g_writeFd);
     ::close(readFd_);
@@ -372,6 +378,23 @@ void ItemMapWriter::write() {
     text.number(roundFor_);
     text.key("pid");
     text.number(QCoreApplication::applicationPid());
+    text.key("passing");
+    text.raw("{");
+    text.key("count", true);
+    text.number(passingCount_);
+    text.key("texts");
+    text.raw("[");
+    for (const Passing& p : passing_) {
+        text.entryStart();
+        text.key("number", true);
+        text.number(p.number);
+        text.key("name");
+        text.string(p.item);
+        text.key("text");
+        text.string(p.text);
+        text.raw("}");
+    }
+    text.raw("]}");
     text.key("windows");
     text.raw("[");
     for (QWindow* w : QGuiApplication::topLevelWindows()) {
@@ -387,6 +410,11 @@ void ItemMapWriter::write() {
         qWarning().noquote() << "[ItemMap] could not write" << path_ << file.errorString();
     }
     if (requested_ > roundFor_) startRound();
+}
+
+void ItemMapWriter::passed(const QString& item, const QString& text) {
+    if (passing_.size() == kPassingKept) passing_.removeFirst();
+    passing_.append({++passingCount_, item, text});
 }
 
 Json ItemMapWriter::describe(QQuickWindow& window) {

@@ -3,7 +3,10 @@
 // visible, enabled, focus, text), written to a file for a driver outside the
 // process that moves the real pointer and keyboard. It exists only when
 // TESSIK_ITEM_MAP names that file: the driver sends SIGUSR1 and the map is
-// written after the next frame, so nothing runs while nobody asks.
+// written after the next frame, so nothing runs while nobody asks. Texts
+// shown only for a moment (widgets/common/passing_texts.h) are kept for it
+// as they are shown, the last few of them, since a map may come after one
+// has gone.
 #include "utils/json.h"
 
 #include <QtCore/QList>
@@ -40,6 +43,14 @@ private:
     void startRound();
     void frameShown(QQuickWindow* window);
     void write();
+    void passed(const QString& item, const QString& text);
+
+    struct Passing {
+        qint64 number = 0;
+        QString item;
+        QString text;
+    };
+    static constexpr qsizetype kPassingKept = 32;
 
     QString path_;
     int readFd_ = -1;
@@ -51,4 +62,6 @@ private:
     qint64 requested_ = 0;
     qint64 roundFor_ = 0;
     qsizetype lastSize_ = 0;
+    QList<Passing> passing_;
+    qint64 passingCount_ = 0;
 };

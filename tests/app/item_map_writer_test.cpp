@@ -3,7 +3,9 @@
 // could see them, focus where the keyboard is, no password text, and the
 // pieces an item paints itself. It is written only when asked for.
 #include "app/item_map_writer.h"
+#include "app/home_page/page_snack.h"
 #include "support/shell_doubles.h"
+#include "widgets/common/passing_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +238,56 @@ TEST_F(ItemMapWriterTest, ASubWindowsProcessWritesBesideTheMainWindowsFile) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const Json map = json::parse(f.readAll()).value_or(Json());
     EXPECT_EQ(map.value("pid", qint64(0)), QCoreApplication::applicationPid());
+}
+
+// A snack shown and gone between two asks is in the next map all the same,
+// with the number it was shown under; only the last few are kept, and
+// nothing is recorded when no map is written.
+TEST_F(ItemMapWriterTest, TextsShownForAMomentAreKeptForTheNextMap) {
+    auto timers = std::make_shared<ManualTimerSource>();
+    PageSnack snack(timers);
+    snack.show(QStringLiteral("before any map"));
+    timers->advance(std::chrono::seconds(2));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("map.json"));
+    qputenv(ItemMapWriter::kVariable, path.toUtf8());
+    auto owner = std::make_unique<QObject>();
+    ASSERT_NE(ItemMapWriter::installFromEnvironment(owner.get()), nullptr);
+    qunsetenv(ItemMapWriter::kVariable);
+    auto read = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? json::parse(f.readAll()).value_or(Json()) : Json();
+    };
+    auto ask = [&](int answered) {
+        ::raise(SIGUSR1);
+        EXPECT_TRUE(shell_test::pumpUntil([&] { return read()["answered"] == answered; }));
+        return read()["passing"];
+    };
+    EXPECT_EQ(read()["passing"]["count"], 0);
+
+    snack.show(QStringLiteral("Saved"));
+    timers->advance(std::chrono::seconds(2));
+    ASSERT_FALSE(snack.shown());
+    snack.show(QString());  // an empty text shows nothing
+    passing_texts::shown(QStringLiteral("tagCenterSnackText"), QStringLiteral("Applied \"x\" 你好"));
+    Json passing = ask(1);
+    EXPECT_EQ(passing["count"], 2);
+    ASSERT_EQ(passing["texts"].size(), 2u);
+    EXPECT_EQ(passing["texts"][0], (Json{{"number", 1}, {"name", "snackBar"}, {"text", "Saved"}}));
+    EXPECT_EQ(passing["texts"][1], (Json{{"number", 2}, {"name", "tagCenterSnackText"}, {"text", "Applied \"x\" 你好"}}));
+
+    for (int i = 0; i < 40; ++i) snack.show(QStringLiteral("message %1").arg(i));
+    passing = ask(2);
+    EXPECT_EQ(passing["count"], 42);
+    ASSERT_EQ(passing["texts"].size(), 32u);
+    EXPECT_EQ(passing["texts"][0]["number"], 11);
+    EXPECT_EQ(passing["texts"][31], (Json{{"number", 42}, {"name", "snackBar"}, {"text", "message 39"}}));
+
+    // Gone with its writer: a text shown afterwards goes nowhere.
+    owner.reset();
+    snack.show(QStringLiteral("after the writer"));
+    EXPECT_EQ(read()["passing"]["count"], 42);
 }
 
 }  // namespace tessik::detail_item_map_writer_test

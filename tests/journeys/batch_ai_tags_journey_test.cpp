@@ -90,11 +90,11 @@ std::optional<Json> storedWith(const VaultDump& dump, const QString& text) {
     return std::nullopt;
 }
 
-// The tag center's snack shows the text. It stays 2.5 s: one map showing it
-// is enough, where two alike could outlast it on a busy machine.
-void waitForSnack(AppRun& app, const QString& text) {
-    app.waitUntil([&](const ItemMap& m) { return shownWithText(m, QStringLiteral("tagCenterSnackText"), text).has_value(); },
-                  QStringLiteral("the snack ") + text);
+// The tag center's snack showed the text after the mark. It stays 2 s, which
+// a loaded machine's maps can miss: the wait reads what the application
+// recorded as it showed it.
+void waitForSnack(AppRun& app, const QString& text, qint64 mark) {
+    app.waitForPassing(QStringLiteral("tagCenterSnackText"), text, mark);
 }
 
 // Manage Tags..., AI Tag Recommendations, Select All, Apply.
@@ -107,10 +107,11 @@ void applyEveryRecommendation(AppRun& app, const Look& look) {
     app.waitFor(QStringLiteral("batchAiTagDialog"));
     app.waitFor(QStringLiteral("batchAiSelectAll"), {}, 30000);
     app.click(QStringLiteral("batchAiSelectAll"));
-    app.waitFor(QStringLiteral("batchAiApply"), [](const Item& i) { return i.enabled; });
-    app.click(QStringLiteral("batchAiApply"));
+    const Item apply = app.waitFor(QStringLiteral("batchAiApply"), [](const Item& i) { return i.enabled; });
+    const qint64 mark = app.passingMark();
+    app.click(apply);
     app.waitGone(QStringLiteral("batchAiTagDialog"));
-    waitForSnack(app, look.applied);
+    waitForSnack(app, look.applied, mark);
 }
 
 class BatchAiTagsJourney : public ::testing::TestWithParam<Look> {};
@@ -175,11 +176,12 @@ TEST_P(BatchAiTagsJourney, TheDialogTagsTwoNotesAndTheUndoSnackTakesThemBack) {
         });
         j.step("Select All, Apply: the tag center reports four tags", [&] {
             app->click(QStringLiteral("batchAiSelectAll"));
-            app->waitFor(QStringLiteral("batchAiApply"), [](const Item& i) { return i.enabled; });
+            const Item apply = app->waitFor(QStringLiteral("batchAiApply"), [](const Item& i) { return i.enabled; });
             shot(j, QStringLiteral("02-ticked"));
-            app->click(QStringLiteral("batchAiApply"));
+            const qint64 mark = app->passingMark();
+            app->click(apply);
             app->waitGone(QStringLiteral("batchAiTagDialog"));
-            waitForSnack(*app, look.applied);
+            waitForSnack(*app, look.applied, mark);
             shot(j, QStringLiteral("03-applied"));
             int tagged = 0;
             for (const NoteTags& n : noteTags(readVault(folder, kPassword))) {
@@ -197,8 +199,11 @@ TEST_P(BatchAiTagsJourney, TheDialogTagsTwoNotesAndTheUndoSnackTakesThemBack) {
             check(texts(app->map(), QStringLiteral("tagChipName")) == QStringList{"garden", "work"},
                   QStringLiteral("the open note's header shows garden, work"));
             shot(j, QStringLiteral("04-undo-offer"));
-            app->click(QStringLiteral("snackAction"));
-            app->waitFor(QStringLiteral("snackBar"), [&](const Item& i) { return i.text == look.reverted; });
+            const Item undo = app->waitFor(QStringLiteral("snackAction"));
+            const qint64 mark = app->passingMark();
+            app->click(undo);
+            // The page's snack stays 1.5 s.
+            app->waitForPassing(QStringLiteral("snackBar"), look.reverted, mark);
             app->waitUntil([](const ItemMap& m) { return texts(m, QStringLiteral("tagChipName")).isEmpty(); },
                            QStringLiteral("the header without the batch's chips"));
             shot(j, QStringLiteral("05-reverted"));

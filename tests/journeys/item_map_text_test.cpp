@@ -8,8 +8,10 @@ namespace journeys::item_map_text {
 
 // Two windows, the second active; texts with escapes, other scripts and a
 // surrogate pair; checked both ways and absent; members in another order and
-// one the driver does not know.
-const char* kMap = R"({"serial":7,"answered":41,"pid":1234,"windows":[
+// one the driver does not know; two passing texts, one with escapes.
+const char* kMap = R"({"serial":7,"answered":41,"pid":1234,
+"passing":{"count":12,"texts":[{"number":11,"name":"snackBar","text":"Opened \"x\" 你好"},{"text":"Saved","name":"tagCenterSnackText","number":12}]},
+"windows":[
 {"title":"Main","id":4194311,"x":120,"y":45,"width":1200,"height":765,"active":false,"items":[
  {"name":"libraryList","x":0,"y":60,"width":300,"height":700,"visible":true,"enabled":true,"focus":false},
  {"name":"searchField","x":10,"y":8,"width":280,"height":32,"visible":true,"enabled":true,"focus":true,"text":"a \"quoted\" \\ line\nnext\t\u0001 é 你好 😀"},
@@ -27,6 +29,18 @@ TEST(ItemMapText, ReadsWhatTheGeneralReadersTreeGives) {
     const std::optional<ItemMap> read = ItemMap::fromText(QByteArray(kMap));
     ASSERT_TRUE(read);
     EXPECT_EQ(read->answered(), 41);
+    EXPECT_EQ(read->passingCount(), 12);
+    EXPECT_EQ(expected.passingCount(), 12);
+    ASSERT_EQ(read->passing().size(), 2);
+    ASSERT_EQ(expected.passing().size(), 2);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(read->passing()[k].number, expected.passing()[k].number);
+        EXPECT_EQ(read->passing()[k].name, expected.passing()[k].name);
+        EXPECT_EQ(read->passing()[k].text, expected.passing()[k].text);
+    }
+    EXPECT_EQ(read->passing()[0].text, QStringLiteral("Opened \"x\" 你好"));
+    EXPECT_EQ(read->passing()[1].number, 12);
+    EXPECT_EQ(read->passing()[1].name, QStringLiteral("tagCenterSnackText"));
     ASSERT_EQ(read->summary(), expected.summary());
     for (const char* name : {"libraryList", "searchField", "pinToggle", "block_2", "dialogOk"}) {
         SCOPED_TRACE(name);
@@ -54,7 +68,8 @@ TEST(ItemMapText, ATextThatIsNoMapReadsAsNone) {
                              R"({"windows":[{"id":1,"items":[{"name":"a","visible":"yes"}]}]})",
                              R"({"windows":[{"id":1,"items":[{"name":"a","x":"3"}]}]})",
                              R"({"windows":[{"id":1,"items":[{"name":"a","checked":1}]}]})",
-                             R"({"windows":[7]})"}) {
+                             R"({"windows":[7]})", R"({"passing":{"count":"1"},"windows":[]})",
+                             R"({"passing":{"count":1,"texts":[3]},"windows":[]})"}) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(ItemMap::fromText(QByteArray(text)));
     }

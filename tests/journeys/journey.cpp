@@ -171,6 +171,11 @@ QString Item::describe() const {
 ItemMap ItemMap::fromJson(const Json& map) {
     ItemMap out;
     out.answered_ = map.value("answered", qint64(0));
+    const Json passing = map.value("passing", Json::object());
+    out.passingCount_ = passing.value("count", qint64(0));
+    for (const Json& p : passing.value("texts", Json::array())) {
+        out.passing_.append({p.value("number", qint64(0)), json::str(p, "name"), json::str(p, "text")});
+    }
     for (const Json& w : map.value("windows", Json::array())) {
         const quint64 id = w.value("id", quint64(0));
         const QRect geometry(w.value("x", 0), w.value("y", 0), w.value("width", 0), w.value("height", 0));
@@ -250,6 +255,27 @@ std::optional<ItemMap> ItemMap::fromText(const QByteArray& text) {
     const simdjson::dom::object map = root.get_object().value_unsafe();
     if (simdjson::dom::element answered; map["answered"].get(answered) == simdjson::SUCCESS) {
         if (!readNumber(answered, out.answered_)) return std::nullopt;
+    }
+    if (simdjson::dom::object passing; map["passing"].get(passing) == simdjson::SUCCESS) {
+        if (simdjson::dom::element count; passing["count"].get(count) == simdjson::SUCCESS) {
+            if (!readNumber(count, out.passingCount_)) return std::nullopt;
+        }
+        if (simdjson::dom::array texts; passing["texts"].get(texts) == simdjson::SUCCESS) {
+            for (const simdjson::dom::element te : texts) {
+                simdjson::dom::object t;
+                if (te.get(t) != simdjson::SUCCESS) return std::nullopt;
+                PassingText p;
+                for (const simdjson::dom::key_value_pair kv : t) {
+                    if (kv.key == "number") {
+                        if (!readNumber(kv.value, p.number)) return std::nullopt;
+                    } else if (kv.key == "name" || kv.key == "text") {
+                        (kv.key == "name" ? p.name : p.text) =
+                            kv.value.is_string() ? qText(kv.value.get_string().value_unsafe()) : QString();
+                    }
+                }
+                out.passing_.append(std::move(p));
+            }
+        }
     }
     simdjson::dom::array windows;
     if (map["windows"].get(windows) != simdjson::SUCCESS) return out;
@@ -798,7 +824,10 @@ ItemMap WindowDriver::map() {
             if (f.open(QIODevice::ReadOnly)) {
                 if (std::optional<ItemMap> m = readMap(f.readAll())) {
                     seen_ = now;
-                    if (m->answered() >= asked_) return *m;
+                    if (m->answered() >= asked_) {
+                        passingSeen_ = m->passingCount();
+                        return *m;
+                    }
                 }
             }
         }
@@ -830,6 +859,8 @@ std::optional<ItemMap> WindowDriver::readMap(const QByteArray& text) {
         if (!head) return std::nullopt;
         ItemMap m = lastMap_;
         m.answered_ = head->answered();
+        m.passingCount_ = head->passingCount_;
+        m.passing_ = head->passing_;
         return m;
     }
     std::optional<ItemMap> read = ItemMap::fromText(text);
@@ -895,6 +926,26 @@ ItemMap WindowDriver::waitUntil(const std::function<bool(const ItemMap&)>& done,
 
 void WindowDriver::waitGone(const QString& name, int timeoutMs) {
     waitUntil([&name](const ItemMap& m) { return !m.shown(name); }, name + QStringLiteral(" to go"), timeoutMs);
+}
+
+void WindowDriver::waitForPassing(const QString& name, const QString& text, qint64 mark, int timeoutMs) {
+    QStringList since;
+    try {
+        waitUntil(
+            [&](const ItemMap& m) {
+                since.clear();
+                for (const PassingText& p : m.passing()) {
+                    if (p.number <= mark) continue;
+                    if (p.name == name && p.text == text) return true;
+                    since << p.name + QStringLiteral(": ") + p.text;
+                }
+                return false;
+            },
+            QStringLiteral("%1 to show \"%2\"").arg(name, text), timeoutMs);
+    } catch (const JourneyFailure& f) {
+        throw JourneyFailure(QString::fromStdString(f.what()) + QStringLiteral("\npassing texts shown since: ") +
+                             (since.isEmpty() ? QStringLiteral("none") : since.join(QStringLiteral("; "))));
+    }
 }
 
 void WindowDriver::clickAt(const Item& item, QPoint offset, int button) {

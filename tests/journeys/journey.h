@@ -64,6 +64,14 @@ struct Item {
     QString describe() const;
 };
 
+// A text shown only for a moment (a snack bar's message), as the application
+// recorded it when it showed it: `number` counts them from its start.
+struct PassingText {
+    qint64 number = 0;
+    QString name;  // the item that showed it
+    QString text;
+};
+
 class ItemMap {
 public:
     static ItemMap fromJson(const Json& map);
@@ -71,6 +79,9 @@ public:
     // tree of JSON values first; nothing when the text is not such a map.
     static std::optional<ItemMap> fromText(const QByteArray& text);
     qint64 answered() const { return answered_; }
+    // How many passing texts the application has shown, and the last few.
+    qint64 passingCount() const { return passingCount_; }
+    const QList<PassingText>& passing() const { return passing_; }
     // Every item of that name in drawing order, shown or not.
     QList<Item> all(const QString& name) const;
     // The nth shown item of that name.
@@ -88,6 +99,8 @@ public:
 private:
     friend class WindowDriver;
     qint64 answered_ = 0;
+    qint64 passingCount_ = 0;
+    QList<PassingText> passing_;
     QList<Item> items_;
 };
 
@@ -195,6 +208,13 @@ public:
     ItemMap waitUntil(const std::function<bool(const ItemMap&)>& done, const QString& what, int timeoutMs = 20000);
     // Waits until no shown item has that name.
     void waitGone(const QString& name, int timeoutMs = 20000);
+    // A message shown for a moment (a snack bar's) may be gone before the next
+    // map on a loaded machine, so its wait reads what the application recorded
+    // as it showed it: the mark, taken before the action, is the count of such
+    // texts the last map gave, and the wait is for that text shown after it by
+    // the item of that name.
+    qint64 passingMark() const { return passingSeen_; }
+    void waitForPassing(const QString& name, const QString& text, qint64 mark, int timeoutMs = 20000);
 
     // The pointer, at the centre of the item (or a point inside it).
     void click(const Item& item);
@@ -236,6 +256,7 @@ private:
     // asked again to see that nothing moved, and then read alike.
     QByteArray lastWindows_;
     ItemMap lastMap_;
+    qint64 passingSeen_ = 0;
     std::optional<ItemMap> readMap(const QByteArray& text);
 };
 

@@ -1,5 +1,7 @@
 #include "app/home_page/page_snack.h"
 
+#include "widgets/common/passing_texts.h"
+
 PageSnack::PageSnack(std::shared_ptr<TimerSource> timers, QObject* parent) : QObject(parent), timers_(std::move(timers)) {}
 
 void PageSnack::show(const QString& text, std::optional<std::chrono::milliseconds> duration) {
@@ -20,6 +22,7 @@ void PageSnack::show(SnackMessage message, std::optional<std::chrono::millisecon
         });
     }
     Q_EMIT changed();
+    passing_texts::shown(QStringLiteral("snackBar"), text_);
 }
 
 void PageSnack::pressAction() {

@@ -8,6 +8,7 @@
 #include "ui/tag_center/widgets/tag_context_menu.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
+#include "widgets/common/passing_texts.h"
 
 #include <QtCore/QSet>
 #include <QtCore/QTimer>
@@ -510,6 +511,7 @@ void TagCenterPage::showSnack(const QString& text, bool error, int ms) {
     snackError_ = error;
     const quint64 serial = ++snackSerial_;
     Q_EMIT snackChanged();
+    passing_texts::shown(QStringLiteral("tagCenterSnackText"), text);
     std::weak_ptr<bool> alive = alive_;
     QTimer::singleShot(ms, this, [this, alive, serial] {
         if (alive.expired() || serial != snackSerial_) return;
