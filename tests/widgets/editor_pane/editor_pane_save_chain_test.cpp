@@ -36,7 +36,9 @@ TEST_F(EditorPaneTest, TypedTextReachesTheVaultAfterTheDebounceAndShowsAfterARes
 }
 
 // Small documents are written 800 ms after the last draft, large ones later;
-// neither waits for a flush that may never come.
+// neither waits for a flush that may never come. The draft leaves the editor
+// at its next poll after the typing pause, and where that poll falls depends
+// on when the editor was ready: the debounce is timed from the draft.
 TEST_F(EditorPaneTest, LargeDocumentsGetALongerDebounceButAreWrittenWithoutAFlush) {
     struct Case {
         int blocks;
@@ -48,13 +50,20 @@ TEST_F(EditorPaneTest, LargeDocumentsGetALongerDebounceButAreWrittenWithoutAFlus
         for (int i = 0; i < c.blocks; ++i) texts << QStringLiteral("line %1").arg(i);
         auto note = newNote(QStringLiteral("Big"), texts);
         EditorPaneState& pane = mount(note);
-        for (int i = 0; i < 20 && !pane.editorItem()->state()->editorReady(); ++i) advance(50ms);
+        // A large note is installed once its placeholder has shown, on the
+        // editor's timers.
+        ASSERT_TRUE(pumpUntil([&] {
+            advance(50ms);
+            return editorOf(pane).editorReady();
+        }));
         const int before = int(log.written.size());
         advance(3s);  // the editor settles after its load
         typeAtEnd(pane, QStringLiteral("!"));
-        advance(400ms);
-        ASSERT_TRUE(store->hasPendingPrimaryJson(note->id()));
-        advance(c.writtenBy - 1ms);
+        constexpr auto kStep = 10ms;
+        for (int i = 0; i < 100 && !store->hasPendingPrimaryJson(note->id()); ++i) advance(kStep);
+        ASSERT_TRUE(store->hasPendingPrimaryJson(note->id())) << "the draft reaches the store within a second";
+        // The draft came less than a step ago.
+        advance(c.writtenBy - kStep);
         settle();
         EXPECT_EQ(int(log.written.size()), before) << "not before the debounce";
         advance(2s);
