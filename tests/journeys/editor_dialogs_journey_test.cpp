@@ -176,6 +176,15 @@ QList<qint64> attachmentSizes(const QString& vault) {
 
 std::optional<Item> imageArea(const ItemMap& m) { return m.shown(QStringLiteral("imageArea")); }
 
+// The compression dialog's Compress button once the dialog's preview is made:
+// it is made off the UI thread, and until then the card reads "..." and the
+// button takes no click (on a loaded machine, long after the dialog shows).
+Item compressOnceThePreviewIsMade(AppRun& app) {
+    app.waitFor(QStringLiteral("imageCompressionDialog"));
+    app.waitFor(QStringLiteral("compressedCardValue"), [](const Item& i) { return i.text.endsWith(QLatin1Char('B')); });
+    return app.waitFor(QStringLiteral("compressButton"), [](const Item& i) { return i.enabled; });
+}
+
 // The titles of the listed notes, top to bottom.
 QStringList listedTitles(const ItemMap& m) {
     QList<Item> rows = m.all(QStringLiteral("tileTitle"));
@@ -219,10 +228,9 @@ TEST_P(EditorDialogsJourney, APictureIsCompressedAndCroppedAndSavedWeightsReSort
             app->multiClickAt(app->waitFor(QStringLiteral("fileDialogDelegate0")), QPoint(40, 12), 2);
         });
         j.step("the compression dialog offers a smaller picture; Compress stores it", [&] {
-            app->waitFor(QStringLiteral("imageCompressionDialog"));
-            app->waitFor(QStringLiteral("compressedCardValue"), [](const Item& i) { return !i.text.isEmpty(); });
+            const Item compress = compressOnceThePreviewIsMade(*app);
             keep(j, QStringLiteral("image_compression_") + locale);
-            app->click(QStringLiteral("compressButton"));
+            app->click(compress);
             app->waitGone(QStringLiteral("imageCompressionDialog"));
             app->waitUntil([](const ItemMap& m) { return imageArea(m) && imageArea(m)->rect.height() > 100; },
                            QStringLiteral("the picture in the note"), 30000);
@@ -245,8 +253,7 @@ TEST_P(EditorDialogsJourney, APictureIsCompressedAndCroppedAndSavedWeightsReSort
             keep(j, QStringLiteral("image_crop_16_9_") + locale);
             app->click(QStringLiteral("cropSaveButton"));
             // The cut is a new PNG of about 1.5 MB: it is offered compression too.
-            app->waitFor(QStringLiteral("imageCompressionDialog"));
-            app->click(QStringLiteral("compressButton"));
+            app->click(compressOnceThePreviewIsMade(*app));
             app->waitGone(QStringLiteral("imageCompressionDialog"));
             app->waitGone(QStringLiteral("imageLightbox"));
             app->waitUntil(
