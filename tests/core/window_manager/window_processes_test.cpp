@@ -9,6 +9,7 @@
 #include "services/file_service/file_service.h"
 #include "services/note_service/primary_save_fixture.h"
 #include "services/window_channel/local_window_channel.h"
+#include "support/event_wait.h"
 #include "support/helpers.h"
 
 #include <QtCore/QProcess>
@@ -226,10 +227,18 @@ TEST_F(WindowProcessesTest, SeveralWindowsBroadcastingAtOnceLoseNothing) {
         }
         return true;
     };
-    ASSERT_TRUE(pumpUntil(allEnded, 120000));
+    // Every broadcast replaces the bus file. Beside other work or at a lower
+    // priority the helpers take minutes, not seconds: the wait lasts while
+    // they write and fails when none has for 30 s.
+    const QString file = listener.filePath();
+    const std::function<std::pair<quint64, qint64>()> written = [&file] {
+        struct stat st {};
+        if (::stat(QFile::encodeName(file).constData(), &st) != 0) return std::pair<quint64, qint64>{};
+        return std::pair<quint64, qint64>{quint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    };
+    ASSERT_TRUE(pumpWhileMoving(allEnded, written, 30000)) << "no broadcast landed for 30 s";
     for (const auto& p : windows) EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
 
-    const QString file = listener.filePath();
     const QString jq = QStringLiteral("jq -c '%1' '%2'");
     EXPECT_EQ(shell(jq.arg(QStringLiteral("[.[] | select(.type==\"loop\")] | length"), file)), QString::number(kWindows * kEach));
     EXPECT_EQ(shell(jq.arg(QStringLiteral("[.[] | select(.type==\"loop\") | \"\\(.data.p)\\(.data.i)\"] | unique | length"),
