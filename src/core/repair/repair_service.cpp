@@ -14,6 +14,7 @@
 #include "utils/errors.h"
 #include "utils/json.h"
 #include "utils/json_view.h"
+#include "utils/text_words.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
@@ -237,7 +238,7 @@ public:
             const std::string_view id(ascii_.data() + at, n);
             std::size_t i = slotOf(id);
             for (; slots_[i].data(); i = (i + 1) & (slots_.size() - 1)) {
-                if (slots_[i] == id) break;
+                if (sameText(slots_[i], id)) break;
             }
             if (!slots_[i].data()) {
                 slots_[i] = id;
@@ -255,7 +256,7 @@ public:
     // Whether an id is these ASCII bytes.
     bool containsAscii(std::string_view id) const {
         for (std::size_t i = slotOf(id); slots_[i].data(); i = (i + 1) & (slots_.size() - 1)) {
-            if (slots_[i] == id) return true;
+            if (sameText(slots_[i], id)) return true;
         }
         return false;
     }

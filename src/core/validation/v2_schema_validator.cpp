@@ -506,13 +506,13 @@ public:
     void reserve(std::size_t count) { keys_.reserve(count); }
     void add(std::string_view key) { keys_.push_back(key); }
     bool contains(std::string_view key) {
-        if (next_ < keys_.size() && keys_[next_] == key) {
+        if (next_ < keys_.size() && sameText(keys_[next_], key)) {
             ++next_;
             return true;
         }
         constexpr std::size_t kLookThrough = 32;
         if (keys_.size() <= kLookThrough) {
-            const auto it = std::find(keys_.begin(), keys_.end(), key);
+            const auto it = std::find_if(keys_.begin(), keys_.end(), [&](std::string_view k) { return sameText(k, key); });
             if (it == keys_.end()) return false;
             next_ = std::size_t(it - keys_.begin()) + 1;
             return true;
@@ -535,20 +535,22 @@ private:
 bool isValidUuid(std::string_view s) {
     if (s.size() == 37 && s[36] == '\n') s.remove_suffix(1);
     if (s.size() != 36) return false;
-    auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    // The fixed places first, then every place against one table with no
+    // branch a character: a branch for each of the 36 was most of the test.
+    static constexpr auto kHex = [] {
+        std::array<bool, 256> hex{};
+        for (const char c : std::string_view("0123456789abcdefABCDEF")) hex[static_cast<unsigned char>(c)] = true;
+        return hex;
+    }();
+    if (s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-' || s[14] != '4') return false;
+    const char variant = s[19];
+    if (variant != '8' && variant != '9' && variant != 'a' && variant != 'b' && variant != 'A' && variant != 'B') return false;
+    bool hex = true;
     for (std::size_t i = 0; i < 36; ++i) {
-        const char c = s[i];
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (c != '-') return false;
-        } else if (i == 14) {
-            if (c != '4') return false;
-        } else if (i == 19) {
-            if (c != '8' && c != '9' && c != 'a' && c != 'b' && c != 'A' && c != 'B') return false;
-        } else if (!hex(c)) {
-            return false;
-        }
+        const bool dashPlace = i == 8 || i == 13 || i == 18 || i == 23;
+        hex &= dashPlace || kHex[static_cast<unsigned char>(s[i])];
     }
-    return true;
+    return hex;
 }
 
 template <class N>
@@ -867,7 +869,7 @@ static Findings validateBlock(const N& block, std::string_view key, const Path& 
         return out;
     }
     const auto [id, type, content] = members<N>(block, kBlockKeys);
-    if (!(id && id->isString() && id->text() == key)) {
+    if (!(id && id->isString() && sameText(id->text(), key))) {
         out << finding("BLOCK_ID_MISMATCH", path.key("id"),
                        QStringLiteral("block id must match key, expected: ") + keyText(key) + QStringLiteral(", got: ") +
                            valueText(id));
@@ -996,7 +998,7 @@ static Findings validateRefs(const N& refs) {
         if (!ref.isObject()) return;
         const Path p = declaredPath.name(name);
         const auto [refId, target, mode] = members<N>(ref, kDeclaredRefKeys);
-        if (!(refId && refId->isString() && refId->text() == name)) {
+        if (!(refId && refId->isString() && sameText(refId->text(), name))) {
             out << finding("REF_ID_MISMATCH", p.key("ref_id"), QStringLiteral("ref_id must match key"));
         }
         if (target && target->isObject()) {
