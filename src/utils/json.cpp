@@ -2,6 +2,7 @@
 #include "utils/json_view.h"
 #include "utils/json_variant.h"
 #include "utils/json_view_access.h"
+#include "utils/text_words.h"
 
 #include <QtCore/QVariantList>
 #include <QtCore/QVariantMap>
@@ -291,6 +292,23 @@ __attribute__((target("avx2"))) bool negativeZeroInBlocksAvx2(const char* data, 
     }
     return false;
 }
+
+// The same sixty-four places a step, for a processor with AVX-512: the test
+// was a note's longest look at its text after the parse.
+__attribute__((target("avx512f,avx512bw"))) bool negativeZeroInBlocksAvx512(const char* data, qsizetype n, qsizetype& i) {
+    const __m512i dash = _mm512_set1_epi8('-');
+    const __m512i zero = _mm512_set1_epi8('0');
+    for (; i + 65 <= n; i += 64) {
+        const __m512i here = _mm512_loadu_si512(data + i);
+        const __m512i next = _mm512_loadu_si512(data + i + 1);
+        std::uint64_t hits = _mm512_cmpeq_epi8_mask(here, dash) & _mm512_cmpeq_epi8_mask(next, zero);
+        while (hits != 0) {
+            if (negativeZeroAt(data, n, i + std::countr_zero(hits))) return true;
+            hits &= hits - 1;
+        }
+    }
+    return false;
+}
 #endif
 
 // "-0" reads as a signed zero in the general reader and as a plain one in
@@ -300,6 +318,8 @@ bool mayHoldNegativeZero(const QByteArray& utf8) {
     const qsizetype n = utf8.size();
     qsizetype i = 0;
 #if defined(__x86_64__)
+    static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    if (avx512 && negativeZeroInBlocksAvx512(data, n, i)) return true;
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2 && negativeZeroInBlocksAvx2(data, n, i)) return true;
 #endif
@@ -428,7 +448,7 @@ bool keysOnceAt(const TapeWord* tape, const std::uint8_t* strings, std::size_t a
 [[gnu::noinline]] bool repeatsEarlierKey(const TapeWord* tape, const std::uint8_t* strings, std::size_t at, std::size_t i) {
     const std::string_view key = JsonTape::text(tape, strings, i);
     for (std::size_t j = at + 1; j < i; j = JsonTape::after(tape, j + 1)) {
-        if (JsonTape::text(tape, strings, j) == key) return true;
+        if (sameText(JsonTape::text(tape, strings, j), key)) return true;
     }
     return false;
 }

@@ -139,7 +139,8 @@ TEST(JsonParse, ANegativeZeroAnywhereInALongDocumentReadsAsAlone) {
     ASSERT_TRUE(alone);
     const std::string ids = R"("ids":["8f85cc5f-b9e6-408e-b9cf-0554fedd4397","a-0","-0","x -0"],)";
     for (const std::string& value : {std::string("-0"), std::string(" -0"), std::string("[1,\n\t-0]")}) {
-        for (std::size_t shift = 0; shift < 40; ++shift) {
+        // Every place in a step of 64 bytes, the widest the scan for one takes.
+        for (std::size_t shift = 0; shift < 70; ++shift) {
             const std::string text = R"({"pad":")" + std::string(1100 + shift, 'p') + R"(",)" + ids + R"("x":)" + value + "}";
             const std::optional<Json> v = parsed(text);
             ASSERT_TRUE(v) << shift;
