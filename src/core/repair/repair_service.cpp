@@ -468,17 +468,16 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
     // Where each record's verdict is in its chunk's answer.
     std::vector<int> placeOf(static_cast<size_t>(total), -1);
     // The protected notes are skipped: the listing's others, in its order.
-    std::vector<const EncryptedRepo::ListedNote*> toRead;
+    std::vector<EncryptedRepo::ListedNote*> toRead;
     toRead.reserve(kChunk);
     auto startChunk = [&](int c) {
         toRead.clear();
         for (int i = c * kChunk; i < std::min(total, (c + 1) * kChunk); ++i) {
             EncryptedRepo::ListedNote& record = records[size_t(i)];
             if (record.isProtected) continue;
-            // The read copies each id and wrap: their counts are asked for
-            // together here rather than missed one by one there.
+            // The read copies each id (and takes its wraps): their counts
+            // are asked for together here rather than missed one by one there.
             __builtin_prefetch(record.id.data_ptr().d_ptr());
-            if (record.vaultWraps) record.vaultWraps->prefetch();
             placeOf[size_t(i)] = int(toRead.size());
             toRead.push_back(&record);
         }
@@ -499,11 +498,9 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
         // the listing was freed.
         EncryptedRepo::ListedNote& record = records[size_t(i)];
         NoteCheckResult result{std::move(record.id), std::move(record.title), NoteCheckStatus::valid, {}};
-        // The listing's wraps go as the scan goes, not all at its end with
-        // the other core idle; the next ones' counts are asked for ahead.
+        // A protected note's wraps (the read took the others') go as the
+        // scan goes, not all at its end.
         record.vaultWraps.reset();
-        constexpr int kAhead = 8;
-        if (i + kAhead < total && records[size_t(i + kAhead)].vaultWraps) records[size_t(i + kAhead)].vaultWraps->prefetch();
         if (record.isProtected) {
             result.status = NoteCheckStatus::skippedNp;
             report.results << std::move(result);

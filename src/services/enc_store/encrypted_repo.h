@@ -311,19 +311,23 @@ public:
         return readViewsAs(std::move(ids), std::move(project), {}, 0);
     }
     // readPrimaryViewsAs for notes of one listBriefly, answered in their
-    // order; they are read before the task first waits.
+    // order; they are read before the task first waits. Each note's wraps
+    // are taken (it is left without them): a copy of each was counted up
+    // here and down again by its caller while the read's worker had the
+    // same memory in its cache.
     template <class Project>
     QCoro::Task<std::vector<NoteRead<std::invoke_result_t<Project&, const Json&>>>> readListedViewsAs(
-        const std::vector<const ListedNote*>& notes, Project project) {
+        const std::vector<ListedNote*>& notes, Project project) {
         QList<QString> ids;
         ids.reserve(qsizetype(notes.size()));
         std::vector<std::optional<SharedJson>> listed;
         listed.reserve(notes.size());
         const quint64 listedAt = notes.empty() ? 0 : notes.front()->listedAt;
         bool oneListing = true;
-        for (const ListedNote* note : notes) {
+        for (ListedNote* note : notes) {
             ids << note->id;
-            listed.push_back(note->vaultWraps);
+            listed.push_back(std::move(note->vaultWraps));
+            note->vaultWraps.reset();
             oneListing = oneListing && note->listedAt == listedAt;
         }
         // Notes of several listings are each looked up.

@@ -570,14 +570,17 @@ QCoro::Task<void> EncryptedRepo::readPrimaryViewingMany(QList<QString> ids, std:
     const bool asListed = listed.size() == count && listedAt == index_.editMark();
     plan->notes.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
+        // A batched note's id is moved into the job: nothing here reads it
+        // again, and each copy was counted up here and down again when the
+        // list went.
         if (asListed) {
             if (ctx_->mk && listed[i]) {
-                plan->notes.push_back({i, ids[qsizetype(i)], false, std::move(*listed[i])});
+                plan->notes.push_back({i, std::move(ids[qsizetype(i)]), false, std::move(*listed[i])});
                 continue;
             }
         } else if (const IndexRecord* stored = findRecord(ids[qsizetype(i)]);
                    ctx_->mk && stored && !stored->hasWrap("np") && stored->hasWrap("mk")) {
-            plan->notes.push_back({i, ids[qsizetype(i)], stored->trashed, stored->wraps});
+            plan->notes.push_back({i, std::move(ids[qsizetype(i)]), stored->trashed, stored->wraps});
             continue;
         }
         alone.emplace_back(i, readPrimaryViewing(

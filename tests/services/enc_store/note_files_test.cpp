@@ -640,10 +640,11 @@ TEST_F(VaultTest, AReadOfListedNotesAnswersAsTheRecordsStandWhenRead) {
             return e.code().isEmpty() ? e.en() : e.code();
         }
     };
-    // Each listed note's answer beside its read by id.
-    auto readBoth = [&](const std::vector<EncryptedRepo::ListedNote>& listing) {
-        std::vector<const EncryptedRepo::ListedNote*> notes;
-        for (const EncryptedRepo::ListedNote& n : listing) notes.push_back(&n);
+    // Each listed note's answer beside its read by id. The read takes the
+    // listing's wraps: each read is given a copy of it.
+    auto readBoth = [&](std::vector<EncryptedRepo::ListedNote> listing) {
+        std::vector<EncryptedRepo::ListedNote*> notes;
+        for (EncryptedRepo::ListedNote& n : listing) notes.push_back(&n);
         QList<QString> listedIds;
         for (const EncryptedRepo::ListedNote* n : notes) listedIds << n->id;
         return std::make_pair(runSync(repo->readListedViewsAs(notes, Body{})),
