@@ -63,7 +63,7 @@ inline std::uint64_t textWordsHash(const TextWords& words, std::size_t n) {
 // bytes (a block's key and its "id"), where a call of memcmp for each cost
 // more than the comparison. Sixteen bytes a step, the last step ending at
 // the end; words below that.
-inline bool sameText(std::string_view a, std::string_view b) {
+[[gnu::always_inline]] inline bool sameText(std::string_view a, std::string_view b) {
     const std::size_t n = a.size();
     if (n != b.size()) return false;
     const char* p = a.data();
