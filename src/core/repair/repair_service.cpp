@@ -24,6 +24,7 @@
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <future>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -288,8 +289,18 @@ void sortByName(QStringList& names) {
 // unknown id, attachment folders of an unknown id, and temporaries of another
 // process that are old enough to be left over from a killed write. Note files
 // are judged only against a trusted index (`checkIds`).
-QStringList findStrayFiles(const VaultLayout& layout, const QStringList& ids, bool checkIds, qint64 nowMs) {
-    const KnownNoteIds knownIds(ids);
+// The folder is listed before `takeIds` is asked for the index's ids, which
+// the scan's own listing of the records gives meanwhile: taken before the
+// folder's listing, their copy held it back while the other core was idle.
+template <class TakeIds>
+QStringList findStrayFiles(const VaultLayout& layout, const TakeIds& takeIds, bool checkIds, qint64 nowMs) {
+    // The regular files' names, each ended by a NUL (which no name holds).
+    std::string listed;
+    forEachRegularFile(layout.notesDir, [&](const char* bytes, std::size_t size) {
+        listed.append(bytes, size);
+        listed.push_back('\0');
+    });
+    const KnownNoteIds knownIds(takeIds());
     QStringList stray;
     QStringList byId;
     QSet<QString> unknownIds;
@@ -323,7 +334,7 @@ QStringList findStrayFiles(const VaultLayout& layout, const QStringList& ids, bo
     // all of them) is told by its bytes alone.
     std::vector<std::string> suffixes;
     for (const QString& suffix : VaultLayout::noteSuffixes()) suffixes.push_back(suffix.toStdString());
-    forEachRegularFile(layout.notesDir, [&](const char* bytes, std::size_t size) {
+    auto see = [&](const char* bytes, std::size_t size) {
         if (!isAsciiText(bytes, size)) {
             judge(QFile::decodeName(bytes));
             return;
@@ -337,7 +348,12 @@ QStringList findStrayFiles(const VaultLayout& layout, const QStringList& ids, bo
             }
         }
         judge(QString::fromLatin1(bytes, qsizetype(size)));
-    });
+    };
+    for (std::size_t at = 0; at < listed.size();) {
+        const std::size_t size = std::strlen(listed.data() + at);
+        see(listed.data() + at, size);
+        at += size + 1;
+    }
     sortByName(staleNames);
     sortByName(unknownNames);
     for (const QString& name : staleNames) stray << root.relativeFilePath(notes.filePath(name));
@@ -439,9 +455,14 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
     // busy alone, as the records' listing did before it. The ids are hashed
     // there too: here they held back the first reads.
     // A locked vault's index may be missing records; its notes are not stray.
+    // The records' ids come from the listing's own walk, handed over when
+    // it ends: the folder is listed meanwhile.
+    std::promise<QStringList> handingIds;
+    std::shared_future<QStringList> everyId = handingIds.get_future().share();
     auto startFindingStray = [&] {
-        auto findStray = [layout = repo->layout(), ids = repo->recordIds(), checkIds = repo->isUnlocked(),
-                          now = clock_->nowMs()] { return findStrayFiles(layout, ids, checkIds, now); };
+        auto findStray = [layout = repo->layout(), everyId, checkIds = repo->isUnlocked(), now = clock_->nowMs()] {
+            return findStrayFiles(layout, [&] { return everyId.get(); }, checkIds, now);
+        };
         return coro::inBackground(std::move(findStray));
     };
     // A locked vault is unlocked by the listing first, so that the folder
@@ -449,7 +470,9 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
     const bool unlockedBefore = repo->isUnlocked();
     std::optional<QCoro::Task<QStringList>> findingStray;
     if (unlockedBefore) findingStray.emplace(startFindingStray());
-    std::vector<EncryptedRepo::ListedNote> records = co_await repo->listBriefly();
+    QStringList ids;
+    std::vector<EncryptedRepo::ListedNote> records = co_await repo->listBriefly(&ids);
+    handingIds.set_value(std::move(ids));
     if (!findingStray) findingStray.emplace(startFindingStray());
     const int total = static_cast<int>(records.size());
     RepairNoteReport report;

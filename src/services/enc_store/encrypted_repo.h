@@ -189,7 +189,9 @@ public:
         std::optional<SharedJson> vaultWraps;
         quint64 listedAt = 0;
     };
-    QCoro::Task<std::vector<ListedNote>> listBriefly();
+    // With `everyId`, also every record's id there, trashed ones included,
+    // as recordIds() gives them: a caller needing both walks the index once.
+    QCoro::Task<std::vector<ListedNote>> listBriefly(QStringList* everyId = nullptr);
     // list() without the copies: `visit` sees each record that is not
     // trashed, in index order, before the task ends. Read it there; do not
     // keep it. The library builds its entries this way at every scan.

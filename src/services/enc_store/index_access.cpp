@@ -175,13 +175,18 @@ QCoro::Task<void> EncryptedRepo::visitListed(std::function<void(const IndexRecor
     });
 }
 
-QCoro::Task<std::vector<EncryptedRepo::ListedNote>> EncryptedRepo::listBriefly() {
+QCoro::Task<std::vector<EncryptedRepo::ListedNote>> EncryptedRepo::listBriefly(QStringList* everyId) {
     auto self = shared_from_this();
     if (!ctx_->mk) co_await unlockToList(self);
     std::vector<ListedNote> out;
     out.reserve(static_cast<std::size_t>(index_.size()));
+    if (everyId) {
+        everyId->clear();
+        everyId->reserve(index_.size());
+    }
     const quint64 listedAt = index_.editMark();
     index_.forEach([&](const IndexRecord& r) {
+        if (everyId) *everyId << r.id;
         if (r.trashed) return;
         const bool np = r.hasWrap("np");
         ListedNote& listed = out.emplace_back(ListedNote{r.id, r.title, np || r.hasNp, std::nullopt, listedAt});

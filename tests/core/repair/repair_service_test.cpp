@@ -4,6 +4,7 @@
 #include "foundation/io/atomic_file.h"
 #include "services/enc_store/vault_attachments.h"
 #include "services/enc_store/vault_fixture.h"
+#include "services/enc_store/vault_trash.h"
 #include "services/enc_store/vault_note_keys.h"
 #include "services/enc_store/vault_note_passwords.h"
 #include "support/qt_printers.h"
@@ -447,6 +448,25 @@ TEST_F(RepairTest, IndexRepairDeletesTheDerivedFilesAndRebuilds) {
     EXPECT_EQ(rebuilt.error, std::nullopt);
     EXPECT_EQ(progress, (QList<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
     EXPECT_EQ(repair_messages::indexRebuilt(rebuilt), QStringLiteral("Index rebuilt (3 entries)"));
+}
+
+// A trashed note's files are its own, not stray: the folder is judged against
+// every record, the trashed ones included, which the scan's listing of the
+// notes it reads leaves out.
+TEST_F(RepairTest, ATrashedNotesAttachmentsAreNotStray) {
+    const QString kept = newNote(QStringLiteral("Kept"));
+    writeDoc(kept, healthyPrimary(kept));
+    const QString trashed = newNote(QStringLiteral("Trashed"));
+    writeDoc(trashed, healthyPrimary(trashed));
+    runSync(repo->attachments().saveAttachment("image bytes", trashed, QStringLiteral("photo.png")));
+    runSync(repo->trash().moveToTrash(trashed));
+    const QString ghost = QStringLiteral("0b1e2c3d-0000-4000-8000-00000000beef");
+    write(QStringLiteral("notes/attachments/") + ghost + QStringLiteral("/a.png.enc"), "orphan attachment");
+
+    const RepairNoteReport scan = runSync(service.scanNotes());
+    ASSERT_EQ(scan.results.size(), 1);
+    EXPECT_EQ(scan.results.front().noteId, kept);
+    EXPECT_EQ(scan.strayFiles, QStringList{QStringLiteral("notes/attachments/") + ghost + QStringLiteral("/a.png.enc")});
 }
 
 // Files of unknown notes are stray only beside an index that knows more: a

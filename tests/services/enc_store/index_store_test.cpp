@@ -2,6 +2,7 @@
 #include "services/enc_store/index_codec.h"
 #include "services/enc_store/index_store.h"
 #include "services/enc_store/vault_fixture.h"
+#include "services/enc_store/vault_trash.h"
 
 #include <QtTest/QTest>
 
@@ -154,6 +155,21 @@ TEST_F(VaultTest, ListingSkipsTrashedNotesAndAsksForThePasswordWhenLocked) {
     EXPECT_TRUE(visited.isEmpty());
     const QString asked = QStringLiteral("Enter vault password to view notes");
     EXPECT_EQ(prompt.reasons, (QStringList{asked, asked, asked}));
+}
+
+// Asked for them, a brief listing also gives every record's id, a trashed
+// one's included, as the record ids are; it lists only the others.
+TEST_F(VaultTest, ABriefListingGivesEveryIdWhenAsked) {
+    auto repo = open(QStringLiteral("pw"));
+    const QString kept = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Kept"))).id;
+    const QString gone = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Gone"))).id;
+    runSync(repo->trash().moveToTrash(gone));
+    QStringList every{QStringLiteral("left from before")};
+    const std::vector<EncryptedRepo::ListedNote> brief = runSync(repo->listBriefly(&every));
+    ASSERT_EQ(brief.size(), 1u);
+    EXPECT_EQ(brief.front().id, kept);
+    EXPECT_EQ(every, repo->recordIds());
+    EXPECT_EQ(every.size(), 2);
 }
 
 TEST_F(VaultTest, ListedRecordsShareTheirWrapsUntilEitherSideChangesThem) {
