@@ -1129,6 +1129,40 @@ TEST_F(MainFrameView, TagRowsAreDraggedToReorderOrWithControlToNestAndTakeNotes)
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join("\n").toStdString();
 }
 
+// A right click whose release comes after the long press's 300 ms (a busy
+// application handles it late, or the user holds it) still opens the menu of
+// a tag row and of a note under it, as a quick one does.
+TEST_F(MainFrameView, ARightClickHeldPastTheLongPressStillOpensTheTagTreesMenus) {
+    TagServiceV2 store;
+    TagServiceV2::setInstance(&store);
+    const auto restore = qScopeGuard([] { TagServiceV2::setInstance(nullptr); });
+    store.graph().addTag(TagNode(QStringLiteral("t1"), QStringLiteral("t1")));
+    openVault(2);
+    for (const auto& n : page->listedNotes()) n->setTags({QStringLiteral("t1")});
+    show(1200, 800);
+    layout->selectActivity(ActivityItem::tags);
+    layout->refreshLists();
+    layout->expandTagTreeToLevel(999);
+    pump(100);
+    ASSERT_TRUE(shown("tagNode_t1") && shown("tagTreeNote_Note 0"));
+    auto menuOpen = [this] { return FrostedMenuController::openMenu() != nullptr && shown("frostedMenuPanel"); };
+    for (const char* name : {"tagNode_t1", "tagTreeNote_Note 0"}) {
+        for (const int hold : {0, 450}) {
+            SCOPED_TRACE(std::string(name) + " held " + std::to_string(hold) + " ms");
+            const QPoint at = centre(QString::fromLatin1(name)).toPoint();
+            QTest::mousePress(window(), Qt::RightButton, {}, at);
+            pump(hold);
+            QTest::mouseRelease(window(), Qt::RightButton, {}, at);
+            pump();
+            EXPECT_TRUE(menuOpen());
+            QTest::keyClick(window(), Qt::Key_Escape);
+            pump();
+            ASSERT_FALSE(menuOpen());
+        }
+    }
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join("\n").toStdString();
+}
+
 TEST_F(MainFrameView, TagAndTopicViewsHandTheirTapsToThePage) {
     QList<std::shared_ptr<NoteEntry>> notes;
     const QList<QPair<QString, QStringList>> fixture{{"Plan", {"work", "2024"}}, {"Memo", {"work"}}, {"Cake", {"home"}}};

@@ -11,6 +11,7 @@
 #include "ui/tag_center/views/tag_tree_view.h"
 #include "ui/tag_center/widgets/inference_evidence_dialog.h"
 #include "widgets/dialogs/dialog_view_fixture.h"
+#include "widgets/frosted_menu.h"
 
 #include <QtCore/QPointer>
 
@@ -241,6 +242,27 @@ TEST_F(TagTreeViewTest, DragsMoveAndWithControlAddAMembership) {
     EXPECT_EQ(find(QStringLiteral("tagTreeMembership_multi"))->childItems().value(0)->property("text").toString(),
               QStringLiteral("(+2)"));
     keep(grab(), QStringLiteral("tag_tree_after_drags"));
+}
+
+// The row's long press lifts it after 150 ms; a right click released later
+// than that (held, or handled late by a busy window) still opens its menu.
+TEST_F(TagTreeViewTest, ARightClickHeldPastTheLiftStillOpensTheRowsMenu) {
+    ASSERT_TRUE(openCenter());
+    ASSERT_TRUE(shownItem(row("work")));
+    for (const int hold : {0, 300}) {
+        SCOPED_TRACE(hold);
+        QQuickItem* r = row("work");
+        const QPoint at = itemPoint(r, r->width() * 0.6, r->height() / 2);
+        QTest::mousePress(window(), Qt::RightButton, Qt::NoModifier, at);
+        settle(hold);
+        QTest::mouseRelease(window(), Qt::RightButton, Qt::NoModifier, at);
+        settle(100);
+        FrostedMenuController* menu = FrostedMenuController::openMenu();
+        ASSERT_NE(menu, nullptr);
+        menu->dismiss();
+        settle(100);
+        EXPECT_TRUE(parents("work").isEmpty()) << "nothing was dragged";
+    }
 }
 
 TEST_F(TagTreeViewTest, ADropRedrawsTheRowsItTouchedAndKeepsTheOthers) {

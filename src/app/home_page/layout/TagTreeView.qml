@@ -303,7 +303,13 @@ Item {
                     // A graph tag is picked up after 150 ms, a path after 300 ms.
                     pressAndHoldInterval: view.graphForm ? 150 : 300
                     onPressAndHold: mouse => {
-                        if (mouse.button !== Qt.LeftButton || !view.editor) return
+                        // A right button held (or a busy window's late release)
+                        // is still a right click: the menu follows on release.
+                        if (mouse.button !== Qt.LeftButton) {
+                            mouse.accepted = false
+                            return
+                        }
+                        if (!view.editor) return
                         if (view.graphForm && !row.inGraph) return
                         view.startDrag({ kind: view.graphForm ? "tag" : "path", id: view.graphForm ? row.tagId : row.path,
                                          key: row.nodeKey, name: row.name }, this, mouse.x, mouse.y, mouse.modifiers)
@@ -368,8 +374,13 @@ Item {
                         preventStealing: view.drag !== null
                         pressAndHoldInterval: 300
                         onPressAndHold: mouse => {
+                            // A right button held is still a right click.
+                            if (mouse.button !== Qt.LeftButton) {
+                                mouse.accepted = false
+                                return
+                            }
                             // Narrow windows keep the long press for the menu.
-                            if (mouse.button !== Qt.LeftButton || !view.editor || view.Window.width < 600) return
+                            if (!view.editor || view.Window.width < 600) return
                             view.startDrag({ kind: "note", file: row.file, name: row.title }, this, mouse.x, mouse.y, mouse.modifiers)
                         }
                         onPositionChanged: mouse => view.moveDrag(this, mouse.x, mouse.y, mouse.modifiers)

@@ -113,7 +113,13 @@ Item {
         propagateComposedEvents: true
         property point grab
         onPressAndHold: (mouse) => {
-            if (mouse.button !== Qt.LeftButton || wrapper.ghost !== null) return
+            // A right button held (or a busy window's late release) is still
+            // a right click: its menu follows on release.
+            if (mouse.button !== Qt.LeftButton) {
+                mouse.accepted = false
+                return
+            }
+            if (wrapper.ghost !== null) return
             wrapper.lift(mouse)
         }
         onPositionChanged: (mouse) => {
