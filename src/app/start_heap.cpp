@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <utility>
 
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#include "utils/sanitizer_runtime.h"
+
+#if defined(__GLIBC__) && !defined(TESSIK_SANITIZER_RUNTIME)
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>

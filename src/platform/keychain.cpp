@@ -2,6 +2,7 @@
 
 #include "utils/errors.h"
 #include "utils/instance_slot.h"
+#include "utils/sanitizer_runtime.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QFuture>
@@ -173,14 +174,6 @@ void Keychain::setInstance(std::unique_ptr<Keychain> keychain) {
     }
 }
 
-// The sanitisers' runtimes refuse libraries loaded to bind to their own first.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TESSIK_KEYCHAIN_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define TESSIK_KEYCHAIN_SANITIZED 1
-#endif
-#endif
 
 bool Keychain::sessionBusAbsent(const QByteArray& address) {
     bool named = false;
@@ -209,7 +202,7 @@ void Keychain::loadClientLibraryEarly() {
     // (GIO, GObject, libmount) are searched before the seventy the process
     // has loaded, which hold none of their symbols: a quarter fewer symbol
     // look-ups in the start, about 3 ms of CPU before the first frame.
-#if defined(TESSIK_KEYCHAIN_SANITIZED)
+#if defined(TESSIK_SANITIZER_RUNTIME)
     constexpr int flags = RTLD_LAZY;
 #else
     constexpr int flags = RTLD_LAZY | RTLD_DEEPBIND;

@@ -1,6 +1,7 @@
 #include "utils/platform_utils.h"
 
 #include "platform/url_launcher.h"
+#include "utils/sanitizer_runtime.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QFileInfo>
@@ -15,14 +16,7 @@
 #include <unistd.h>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__SANITIZE_MEMORY__)
-#define TESSIK_OWN_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define TESSIK_OWN_ALLOCATOR 1
-#endif
-#endif
-#if defined(__GLIBC__) && !defined(TESSIK_OWN_ALLOCATOR)
+#if defined(__GLIBC__) && !defined(TESSIK_SANITIZER_RUNTIME)
 // The end of the program's data, where its break starts (set by the linker).
 extern "C" char _end;
 #endif
@@ -115,7 +109,7 @@ void configureAllocator() {
 }
 
 std::optional<bool> onMainArena() {
-#if defined(__GLIBC__) && !defined(TESSIK_OWN_ALLOCATOR)
+#if defined(__GLIBC__) && !defined(TESSIK_SANITIZER_RUNTIME)
     // Larger than the per-thread caches take, so it comes from the thread's own arena.
     constexpr size_t kProbeBytes = 4096;
     void* probe = ::malloc(kProbeBytes);

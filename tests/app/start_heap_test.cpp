@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#include "utils/sanitizer_runtime.h"
+
+#if defined(__GLIBC__) && !defined(TESSIK_SANITIZER_RUNTIME)
 #include <malloc.h>
 #define TESSIK_TEST_START_HEAP 1
 #endif
