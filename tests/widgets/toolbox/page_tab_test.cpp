@@ -24,6 +24,8 @@ struct Recorder {
 class PageTab : public ::testing::Test {
 protected:
     void SetUp() override { setInterfaceChinese(false); }
+    // The next test of the process may be a plain one that reads the language.
+    void TearDown() override { setInterfaceChinese(false); }
 
     PageTabInputs inputs(bool noteScope = true, bool kindScope = true) {
         PageTabInputs in;
