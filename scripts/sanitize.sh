@@ -21,7 +21,10 @@ tests=()
 for t in $(cmake --build "$dir" --target help | sed -n 's/^\([a-z0-9_]*\): phony$/\1/p'); do
   case "$t" in
     *_autogen | *_autogen_timestamp_deps) ;;
-    *_helper) targets+=("$t") ;;
+    # A helper belongs to its folder's executable: skipped with it.
+    *_helper)
+      area="$(find tests -name "$t.cpp" | head -1 | cut -d/ -f2)"
+      [[ "$skip" == *" tests_$area "* ]] || targets+=("$t") ;;
     tests_*) if [[ "$skip" != *" $t "* ]]; then targets+=("$t"); tests+=("$t"); fi ;;
   esac
 done
