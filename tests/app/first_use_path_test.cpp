@@ -5,6 +5,7 @@
 // (e2e/); on a real X server the same test runs under xvfb-run.
 #include "support/helpers.h"
 #include "support/shell_vault.h"
+#include "utils/sanitizer_runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,12 @@ protected:
         p.setProcessEnvironment(env.isEmpty() ? environment(steps) : env);
         p.start(helperPath(QStringLiteral("first_use_e2e_helper")), {});
         EXPECT_TRUE(p.waitForStarted(10000));
+        // The app's own steps wait four times longer in an instrumented build.
+#if defined(TESSIK_SANITIZER_RUNTIME)
+        const bool ended = p.waitForFinished(480000);
+#else
         const bool ended = p.waitForFinished(120000);
+#endif
         if (!ended) p.kill();
         Outcome o;
         o.code = ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;

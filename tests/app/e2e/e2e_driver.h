@@ -9,6 +9,7 @@
 #include "app/home_page/home_page_state.h"
 #include "app/notes_app.h"
 #include "support/quick_items.h"
+#include "utils/sanitizer_runtime.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
@@ -61,12 +62,21 @@ public:
     // Some item of that name shows (views keep hidden copies of an item).
     bool showsAny(const QString& name) const { return window() && findShown(window()->contentItem(), name); }
 
-    // Waits (on the event loop) until `done` holds; fails after `ms`.
+    // An instrumented build runs several times slower, and make test runs it
+    // at a lower priority beside the journeys: a limit set for the optimised
+    // one starved there.
+#if defined(TESSIK_SANITIZER_RUNTIME)
+    static constexpr int kSlowerBuild = 4;
+#else
+    static constexpr int kSlowerBuild = 1;
+#endif
+    // Waits (on the event loop) until `done` holds; fails after `ms` (times
+    // kSlowerBuild).
     QCoro::Task<void> waitUntil(std::function<bool()> done, QString what, int ms = 30000) {
         QElapsedTimer t;
         t.start();
         while (!done()) {
-            if (t.elapsed() > ms) throw StepFailed(("timed out waiting for " + what).toStdString());
+            if (t.elapsed() > ms * kSlowerBuild) throw StepFailed(("timed out waiting for " + what).toStdString());
             co_await QCoro::sleepFor(std::chrono::milliseconds(20));
         }
     }
