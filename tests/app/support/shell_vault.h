@@ -27,6 +27,14 @@ public:
         repo = EncryptedRepo::create([pw](QString) -> QCoro::Task<std::optional<QString>> { co_return pw; }, {}, o);
         runSync(repo->init(root));
     }
+    // An index save a flow started without awaiting it would otherwise go on
+    // into the removed folder, fail there, and post its error to whatever
+    // test runs next.
+    ~ShellVault() {
+        if (repo) runSync(repo->indexSavesDone());
+    }
+    ShellVault(const ShellVault&) = delete;
+    ShellVault& operator=(const ShellVault&) = delete;
 
     // A note in the vault and a listed entry for it.
     std::shared_ptr<NoteEntry> newNote(const QString& title) {
