@@ -10,6 +10,7 @@
 #include "core/tags/tag_service.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
+#include "services/signal_service/signal_service.h"
 #include "widgets/frosted_menu.h"
 #include "support/coro.h"
 #include "support/newer_build_feed.h"
@@ -61,6 +62,9 @@ protected:
         // A note classified on the board stays classified in the process's
         // own service, for the next test and the next round of this one.
         AiTopicService::setInstance(&topics);
+        // A status an earlier test posted, and its fall back to idle seconds
+        // later, would otherwise show in this test's window and draw frames.
+        SignalService::setInstanceForTests(&statusSignals);
         NotesApp::Options o;
         o.settings = &file.store;
         o.systemPrefersDark = [this] { return dark; };
@@ -80,6 +84,7 @@ protected:
         root.reset();
         page.reset();
         app.reset();
+        SignalService::setInstanceForTests(nullptr);
     }
 
     void openVault(int notes) {
@@ -171,6 +176,7 @@ Window {
     }
 
     AiTopicService topics;
+    SignalService statusSignals;
     SettingsFile file;
     FakeWindow fakeWindow;
     bool dark = false;
