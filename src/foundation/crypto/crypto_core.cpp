@@ -9,6 +9,7 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/modes.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
@@ -409,6 +410,31 @@ bool splitCanonical(QByteArrayView text, SealedView* v) {
     const qsizetype e0 = d + kL3;
     const qsizetype f = text.indexOf('"', e0);
     if (f != text.size() - kL4) return false;
+    v->nonce = text.sliced(a, b - a);
+    v->mac = text.sliced(c0, d - c0);
+    v->ct = text.sliced(e0, f - e0);
+    return true;
+}
+
+// splitCanonical for a text whose ciphertext is taken to run to its closing
+// quote, which is not looked for in it: a quote there is no base64, so the
+// text then fails to open and is split again by splitCanonical. A search
+// of each note's ciphertext for it was a tenth of opening the note.
+bool splitCanonicalToEnd(QByteArrayView text, SealedView* v) {
+    const qsizetype n = text.size();
+    if (n < kL1 + kL2 + kL3 + kL4 || std::memcmp(text.data(), kP1, kL1) != 0 ||
+        std::memcmp(text.data() + n - kL4, kP4, kL4) != 0) {
+        return false;
+    }
+    const qsizetype a = kL1;
+    const qsizetype b = text.indexOf('"', a);
+    if (b < 0 || n - b < kL2 || std::memcmp(text.data() + b, kP2, kL2) != 0) return false;
+    const qsizetype c0 = b + kL2;
+    const qsizetype d = text.indexOf('"', c0);
+    if (d < 0 || n - d < kL3 || std::memcmp(text.data() + d, kP3, kL3) != 0) return false;
+    const qsizetype e0 = d + kL3;
+    const qsizetype f = n - kL4;
+    if (f < e0) return false;
     v->nonce = text.sliced(a, b - a);
     v->mac = text.sliced(c0, d - c0);
     v->ct = text.sliced(e0, f - e0);
@@ -878,11 +904,20 @@ SealOpener::~SealOpener() = default;
 
 QByteArray SealOpener::open(const SecureBytes& key, const QByteArray& sealed, qsizetype spareCapacity,
                             QByteArray buffer) {
-    QByteArray inner;
-    SealedView view;
-    splitSealed(sealed, inner, &view);
     Cipher& c = *cipher_;
     if (!c.ctx) c.ctx.reset(EVP_CIPHER_CTX_new());
+    SealedView view;
+    // A text that does not open so is split and opened as below, so that it
+    // fails (or opens) with the same words.
+    if (c.ctx && splitCanonicalToEnd(sealed, &view)) {
+        try {
+            return openThrough(c.ctx.get(), c.keyed, key, view, spareCapacity, std::move(buffer));
+        } catch (...) {
+            buffer = QByteArray();
+        }
+    }
+    QByteArray inner;
+    splitSealed(sealed, inner, &view);
     if (!c.ctx) return openStreaming(key, view, spareCapacity, std::move(buffer));
     return openThrough(c.ctx.get(), c.keyed, key, view, spareCapacity, std::move(buffer));
 }
@@ -957,14 +992,94 @@ SecureBytes unwrapDek(const SecureBytes& kek, const Wrapped& wrapped) {
     return key;
 }
 
+namespace {
+
+#if defined(__x86_64__)
+// AES-256 on the processor's own instructions, as the block cipher of
+// OpenSSL's GCM functions: through the EVP interface each unwrap of a
+// 32-byte key looked up its nonce's and tag's parameters by name, which
+// cost more than the cipher's own work. The GCM functions check the tag.
+struct alignas(16) Aes256Keys {
+    __m128i round[15];
+};
+
+__m128i spreadKey(__m128i key) {
+    key = _mm_xor_si128(key, _mm_slli_si128(key, 4));
+    key = _mm_xor_si128(key, _mm_slli_si128(key, 4));
+    return _mm_xor_si128(key, _mm_slli_si128(key, 4));
+}
+
+__attribute__((target("aes"))) __m128i oddRoundKey(__m128i twoBefore, __m128i before) {
+    return _mm_xor_si128(spreadKey(twoBefore), _mm_shuffle_epi32(_mm_aeskeygenassist_si128(before, 0), 0xaa));
+}
+
+__attribute__((target("aes"))) void expandAes256(const unsigned char* key, Aes256Keys& out) {
+    __m128i* r = out.round;
+    r[0] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key));
+    r[1] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + 16));
+    auto even = [](__m128i twoBefore, __m128i assist) {
+        return _mm_xor_si128(spreadKey(twoBefore), _mm_shuffle_epi32(assist, 0xff));
+    };
+    r[2] = even(r[0], _mm_aeskeygenassist_si128(r[1], 0x01));
+    r[3] = oddRoundKey(r[1], r[2]);
+    r[4] = even(r[2], _mm_aeskeygenassist_si128(r[3], 0x02));
+    r[5] = oddRoundKey(r[3], r[4]);
+    r[6] = even(r[4], _mm_aeskeygenassist_si128(r[5], 0x04));
+    r[7] = oddRoundKey(r[5], r[6]);
+    r[8] = even(r[6], _mm_aeskeygenassist_si128(r[7], 0x08));
+    r[9] = oddRoundKey(r[7], r[8]);
+    r[10] = even(r[8], _mm_aeskeygenassist_si128(r[9], 0x10));
+    r[11] = oddRoundKey(r[9], r[10]);
+    r[12] = even(r[10], _mm_aeskeygenassist_si128(r[11], 0x20));
+    r[13] = oddRoundKey(r[11], r[12]);
+    r[14] = even(r[12], _mm_aeskeygenassist_si128(r[13], 0x40));
+}
+
+__attribute__((target("aes"))) void aes256EncryptBlock(const unsigned char in[16], unsigned char out[16],
+                                                       const void* keys) {
+    const __m128i* r = static_cast<const Aes256Keys*>(keys)->round;
+    __m128i block = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), r[0]);
+    for (int i = 1; i < 14; ++i) block = _mm_aesenc_si128(block, r[i]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_aesenclast_si128(block, r[14]));
+}
+
+bool hasAesInstructions() {
+    static const bool has = __builtin_cpu_supports("aes");
+    return has;
+}
+#endif
+
+}  // namespace
+
 struct DekUnwrapper::Cipher {
     CtxPtr ctx;
     bool keyed = false;
+#if defined(__x86_64__)
+    // Set up on the first unwrap; none without AES instructions.
+    std::unique_ptr<Aes256Keys> aes;
+    GCM128_CONTEXT* gcm = nullptr;
+    bool gcmTried = false;
+
+    GCM128_CONTEXT* gcmFor(const SecureBytes& kek) {
+        if (gcmTried) return gcm;
+        gcmTried = true;
+        if (!hasAesInstructions() || kek.size() != kKeyBytes) return nullptr;
+        aes = std::make_unique<Aes256Keys>();
+        expandAes256(kek.data(), *aes);
+        gcm = CRYPTO_gcm128_new(aes.get(), aes256EncryptBlock);
+        return gcm;
+    }
+    // Releasing the GCM context cleanses it (its hash key included).
+    ~Cipher() {
+        if (gcm) CRYPTO_gcm128_release(gcm);
+        if (aes) OPENSSL_cleanse(aes.get(), sizeof *aes);
+    }
+#endif
 };
 
 DekUnwrapper::DekUnwrapper(const SecureBytes& kek) : kek_(kek), cipher_(std::make_unique<Cipher>()) {}
 
-// Freeing the context cleanses its key schedule.
+// Freeing the contexts cleanses their key schedules.
 DekUnwrapper::~DekUnwrapper() = default;
 
 SecureBytes DekUnwrapper::unwrap(const Json& wrap) {
@@ -996,6 +1111,18 @@ SecureBytes DekUnwrapper::unwrap(const Json& wrap) {
         return slow();
     }
     Cipher& c = *cipher_;
+#if defined(__x86_64__)
+    if (GCM128_CONTEXT* gcm = c.gcmFor(kek_)) {
+        CRYPTO_gcm128_setiv(gcm, nonce, kNonceBytes);
+        SecureBytes key(ctSize);
+        if (CRYPTO_gcm128_decrypt(gcm, ct, key.data(), size_t(ctSize)) == 0 &&
+            CRYPTO_gcm128_finish(gcm, tag, kTagBytes) == 0) {
+            return key;
+        }
+        // What unwrapDek throws for a wrap of these sizes that does not open.
+        throw decryptError();
+    }
+#endif
     if (!c.ctx) c.ctx.reset(EVP_CIPHER_CTX_new());
     bool ok = c.ctx != nullptr;
     if (ok && !c.keyed) c.keyed = EVP_DecryptInit_ex2(c.ctx.get(), gcmCipher(), kek_.data(), nullptr, nullptr) == 1;

@@ -400,6 +400,8 @@ TEST(CryptoCore, AnOpenerOpensAndFailsAsTheSingleOpening) {
         {"tag of 12 bytes", a, withMember(underA, "mac", json::toStd(b64e(QByteArray(12, 't'))))},
         {"tag not base64 and of the wrong size", a, withMember(underA, "mac", "@@")},
         {"ct not base64", a, withMember(underA, "ct", "a b c")},
+        {"an escaped quote inside ct", a, withMember(underA, "ct", "AAAA\"AAAA")},
+        {"a bare quote inside ct", a, QByteArray(underA).insert(underA.size() - 6, '"')},
         {"not sealed", a, "[1,2,3]"},
         {"a short key", shortKey, underA},
         {"first key at the end", a, underA},
@@ -492,6 +494,16 @@ TEST(CryptoCore, UnwrapperOpensAndFailsAsUnwrapDek) {
     for (int i = 0; i < 3; ++i) {
         const SecureBytes other = randKey();
         EXPECT_EQ(unwrapper.unwrap(wrapDek(kek, other).toJson()), other);
+    }
+    // Under keys of every byte, each unwrapper's own round keys.
+    for (int i = 0; i < 4; ++i) {
+        const SecureBytes randomKek = randKey();
+        DekUnwrapper under(randomKek);
+        for (int j = 0; j < 3; ++j) {
+            const SecureBytes other = randKey();
+            EXPECT_EQ(under.unwrap(wrapDek(randomKek, other).toJson()), other);
+        }
+        EXPECT_THROW(under.unwrap(good), CryptoError);
     }
 }
 
