@@ -478,10 +478,17 @@ public:
         constexpr std::string_view suffix(".json.enc");
         const qsizetype n = id.size();
         bool ascii = n > 0 && n <= kMaxId && id != QLatin1String(".") && id != QLatin1String("..");
-        for (qsizetype i = 0; ascii && i < n; ++i) {
-            const char16_t c = id[i].unicode();
-            ascii = c >= 0x20 && c < 0x7f && c != u'/' && c != u'\\';
-            bytes_[i] = char(c);
+        if (ascii) {
+            // Every unit tested with no branch of its own, so that the loop
+            // takes many at a step.
+            const char16_t* units = reinterpret_cast<const char16_t*>(id.constData());
+            bool refused = false;
+            for (qsizetype i = 0; i < n; ++i) {
+                const char16_t c = units[i];
+                refused |= (c < 0x20) | (c >= 0x7f) | (c == u'/') | (c == u'\\');
+                bytes_[i] = char(c);
+            }
+            ascii = !refused;
         }
         if (ascii) {
             std::memcpy(bytes_ + n, suffix.data(), suffix.size());
@@ -655,6 +662,11 @@ QCoro::Task<void> EncryptedRepo::readPrimaryViewingMany(QList<QString> ids, std:
             for (std::size_t start = 0; start < plan->notes.size(); start += kGroup) {
                 const std::size_t inGroup = std::min(kGroup, plan->notes.size() - start);
                 tessik::detail_note_files::prefetchNotes(&plan->notes[start], inGroup);
+                // A group's ids are spelled first thing, before their own
+                // ask can land: the next group's are asked for now.
+                for (std::size_t j = start + kGroup; j < std::min(plan->notes.size(), start + 2 * kGroup); ++j) {
+                    __builtin_prefetch(plan->notes[j].id.constData());
+                }
                 // The group's files are read together from the folder each
                 // note is listed in; what that leaves undone (the other
                 // folder, a failure) each note reads as it would alone.
