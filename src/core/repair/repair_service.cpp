@@ -224,7 +224,13 @@ public:
         ascii_.reserve(bytes);
         std::vector<std::pair<std::size_t, std::size_t>> spans;
         spans.reserve(std::size_t(ids.size()));
-        for (const QString& id : ids) {
+        // Each id's text lies apart in the heap, beside its record: its
+        // first look was a miss each, most of the folder scan's own time,
+        // and asked for ahead they overlap.
+        constexpr qsizetype kAhead = 16;
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            if (i + kAhead < ids.size()) __builtin_prefetch(ids[i + kAhead].constData());
+            const QString& id = ids[i];
             if (!isAscii(id)) {
                 others_.insert(id);
                 continue;
