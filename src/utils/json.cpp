@@ -464,21 +464,23 @@ bool keysOnceAt(const TapeWord* tape, const std::uint8_t* strings, std::size_t a
         return true;
     }
     // A small object marks each key's bit in one word, picked by its size
-    // and its first, middle and last bytes; only a key whose bit is already
-    // set is compared with the keys before it. Keeping every key and
-    // comparing it with each one before it made the pass a third longer.
+    // and its first four bytes; only a key whose bit is already set is
+    // compared with the keys before it. Keeping every key and comparing it
+    // with each one before it made the pass a third longer.
     constexpr std::size_t kFilterUpTo = 16;
     if (JsonTape::count(open) <= kFilterUpTo) {
         std::uint64_t marked = 0;
         while (i < end) {
-            // Its size, text and closing zero hold every byte read here.
+            // The size and the first four bytes in one read (the buffer has
+            // room past its last string): of a shorter key, its closing zero
+            // and what follows are masked off. Four reads of single bytes
+            // were most of the pass.
             const std::uint8_t* key = strings + (tape[i] & JsonTape::kPayload);
-            std::uint32_t size = 0;
-            std::memcpy(&size, key, sizeof size);
-            const std::uint64_t mix = (std::uint64_t(size) << 24 | std::uint64_t(key[4]) << 16 |
-                                       std::uint64_t(key[4 + size / 2]) << 8 | key[3 + size]) *
-                                      0x9E3779B97F4A7C15ull;
-            const std::uint64_t bit = std::uint64_t(1) << (mix >> 58);
+            std::uint64_t head = 0;
+            std::memcpy(&head, key, sizeof head);
+            const std::uint32_t size = std::uint32_t(head);
+            if (size < 4) head &= (std::uint64_t(1) << (32 + 8 * size)) - 1;
+            const std::uint64_t bit = std::uint64_t(1) << ((head * 0x9E3779B97F4A7C15ull) >> 58);
             if ((marked & bit) && repeatsEarlierKey(tape, strings, at, i)) return false;
             marked |= bit;
             ++i;  // the value

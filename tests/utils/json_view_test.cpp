@@ -154,8 +154,9 @@ TEST(JsonView, TextsThatMightReadOtherwiseAreNotViewed) {
 }
 
 // Within an object of up to sixteen keys a repeat is found at any two places,
-// past values of every kind, and keys alike in their size and first, middle
-// and last bytes ("a1b2c", "a3b2c") or in all but their last are still two keys.
+// past values of every kind, and keys alike in all but a middle byte ("a1b2c",
+// "a3b2c") or in their size and first bytes ("block-0000-a", "block-0000-b")
+// are still two keys.
 TEST(JsonView, ARepeatedKeyAmongFewIsFoundAtAnyPlace) {
     const std::vector<std::string> keys = {"",           "a1b2c",      "a3b2c", "id",     "type",   "block-0000-a",
                                            "block-0000-b", "x\u00e9y", "k9",    "created_at", "updated_at", "status",
