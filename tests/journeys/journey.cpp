@@ -464,6 +464,10 @@ void Desktop::killServer() {
     xvfb_.waitForFinished(5000);
 }
 
+void Desktop::holdWindowManager(bool held) const {
+    if (wm_.state() == QProcess::Running) ::kill(pid_t(wm_.processId()), held ? SIGSTOP : SIGCONT);
+}
+
 ToolResult Desktop::run(const QString& program, const QStringList& args, int timeoutMs) const {
     detail_journey::Spent spent(program);
     QProcess p;

@@ -149,6 +149,9 @@ public:
     // The X server ends at once, as when a session's display is cut off;
     // nothing can be shown or typed afterwards.
     void killServer();
+    // The window manager stops handling events (held) or goes on, as when a
+    // busy machine leaves it no processor time.
+    void holdWindowManager(bool held) const;
     // For a failure where a window never became active: whether the window
     // manager still runs and how the server and the manager see the window.
     QString windowReport(quint64 window) const;

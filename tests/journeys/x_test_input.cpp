@@ -5,10 +5,13 @@ extern "C" {
 #include <xdo.h>
 }
 
+#include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <locale.h>
 #include <mutex>
+#include <poll.h>
 
 namespace journeys {
 
@@ -61,6 +64,10 @@ struct XTestInput::State {
     bool dead = false;
     // Typing reads its text as multibyte characters in the thread's locale.
     locale_t utf8 = locale_t(0);
+    // Never shown: the window manager answers a question about it.
+    Window probe = 0;
+    Atom askExtents = 0;
+    Atom extents = 0;
 
     void open() {
         dead = false;
@@ -70,16 +77,56 @@ struct XTestInput::State {
         if (!d) return;
         XSetIOErrorExitHandler(d, detail_x_test_input::onIoExit, &dead);
         xdo = xdo_new_with_opened_display(d, display.c_str(), 1);
-        if (!xdo) XCloseDisplay(d);
+        if (!xdo) {
+            XCloseDisplay(d);
+            return;
+        }
+        probe = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(d, probe, PropertyChangeMask);
+        askExtents = XInternAtom(d, "_NET_REQUEST_FRAME_EXTENTS", False);
+        extents = XInternAtom(d, "_NET_FRAME_EXTENTS", False);
     }
     void shut() {
         if (!xdo) return;
         if (dead) {
             // A connection whose server is gone is only let go of.
             xdo->close_display_when_freed = 0;
+        } else if (probe) {
+            XDestroyWindow(xdo->xdpy, probe);
         }
+        probe = 0;
         xdo_free(xdo);
         xdo = nullptr;
+    }
+    // The window manager takes a press on an application's window before the
+    // application does (openbox focuses and raises on it, holding the
+    // pointer meanwhile), and keys sent after the press reached the
+    // application first while the manager was slow to get to it: a field
+    // clicked and typed into got its text in the field focused before. The
+    // manager handles its events in order, so once it has answered a
+    // question sent after the press, the press has gone on.
+    bool windowManagerCaughtUp(std::chrono::milliseconds limit) {
+        Display* d = xdo->xdpy;
+        XEvent ask{};
+        ask.xclient.type = ClientMessage;
+        ask.xclient.window = probe;
+        ask.xclient.message_type = askExtents;
+        ask.xclient.format = 32;
+        XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &ask);
+        XFlush(d);
+        const auto until = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            XEvent e;
+            while (!dead && XCheckTypedWindowEvent(d, probe, PropertyNotify, &e)) {
+                if (e.xproperty.atom == extents) return true;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (dead || left.count() <= 0) return false;
+            pollfd fd{ConnectionNumber(d), POLLIN, 0};
+            ::poll(&fd, 1, int(std::min<long long>(left.count(), 100)));
+            // Reads what arrived into the queue looked at above.
+            XEventsQueued(d, QueuedAfterReading);
+        }
     }
 };
 
@@ -150,6 +197,14 @@ std::string XTestInput::run(const std::vector<std::string>& args) {
         if (ret != XDO_SUCCESS) return command + " failed";
         return {};
     };
+    // A press, once the window manager has let it go on to the application.
+    auto pressed = [&](const std::string& command, int ret) -> std::string {
+        std::string failed = sent(command, ret);
+        if (failed.empty() && !s_->windowManagerCaughtUp(std::chrono::seconds(30))) {
+            failed = s_->dead ? command + ": the X server went away" : command + ": the window manager did not answer in 30 s";
+        }
+        return failed;
+    };
     d::t_error = 0;
     while (i < n) {
         const std::string command = args[i++];
@@ -185,8 +240,8 @@ std::string XTestInput::run(const std::vector<std::string>& args) {
             if (failed.empty() && (i >= n || !d::number(args[i], button))) failed = "click needs a button";
             if (failed.empty()) {
                 ++i;
-                failed = sent(command, xdo_click_window_multiple(x, CURRENTWINDOW, int(button), int(repeat),
-                                                                 useconds_t(delayMs * 1000)));
+                failed = pressed(command, xdo_click_window_multiple(x, CURRENTWINDOW, int(button), int(repeat),
+                                                                    useconds_t(delayMs * 1000)));
             }
         } else if (command == "mousedown" || command == "mouseup") {
             long button = 0;
@@ -194,8 +249,8 @@ std::string XTestInput::run(const std::vector<std::string>& args) {
                 failed = command + " needs a button";
             } else {
                 ++i;
-                failed = sent(command, command == "mousedown" ? xdo_mouse_down(x, CURRENTWINDOW, int(button))
-                                                              : xdo_mouse_up(x, CURRENTWINDOW, int(button)));
+                failed = command == "mousedown" ? pressed(command, xdo_mouse_down(x, CURRENTWINDOW, int(button)))
+                                                : sent(command, xdo_mouse_up(x, CURRENTWINDOW, int(button)));
             }
         } else if (command == "key" || command == "keydown" || command == "keyup") {
             long delayMs = 12;

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QThread>
+
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace journeys::x_test_input_test {
@@ -68,6 +73,57 @@ TEST(XTestInput, ThePointerGoesWhereSentAndAFailedActionLeavesTheNextOneWorking)
     r = desktop.xdo({QStringLiteral("key"), QStringLiteral("Return")});
     EXPECT_NE(r.code, 0);
     EXPECT_FALSE(r.err.isEmpty());
+}
+
+// The window manager takes a press on a window before the window does; a key
+// sent after a click reaches the window after the click however long the
+// manager takes to let the click go on.
+TEST(XTestInput, AKeyAfterAClickComesAfterItWhileTheWindowManagerIsSlow) {
+    Desktop desktop;
+    QProcess events;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), desktop.display());
+    events.setProcessEnvironment(env);
+    events.start(QStringLiteral("xev"), {QStringLiteral("-geometry"), QStringLiteral("400x300+50+50")});
+    ASSERT_TRUE(events.waitForStarted(10000)) << events.errorString().toStdString();
+    QString window;
+    QElapsedTimer t;
+    t.start();
+    while (window.isEmpty() && t.elapsed() < 20000) {
+        const ToolResult r = desktop.run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                    QStringLiteral("--name"), QStringLiteral("Event Tester")});
+        window = QString::fromUtf8(r.out).section(QLatin1Char('\n'), 0, 0).trimmed();
+        if (window.isEmpty()) QThread::msleep(50);
+    }
+    ASSERT_FALSE(window.isEmpty()) << "xev's window never showed";
+    ASSERT_EQ(desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window}).code, 0);
+    ToolResult r = desktop.xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QStringLiteral("100"), QStringLiteral("100")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+
+    desktop.holdWindowManager(true);
+    std::thread resume([&desktop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        desktop.holdWindowManager(false);
+    });
+    r = desktop.xdo({QStringLiteral("click"), QStringLiteral("1")});
+    const ToolResult typed = desktop.xdo({QStringLiteral("key"), QStringLiteral("a")});
+    resume.join();
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(typed.code, 0) << typed.err.toStdString();
+
+    QByteArray seen;
+    t.restart();
+    while (!(seen.contains("KeyRelease event") && seen.contains("ButtonRelease event")) && t.elapsed() < 20000) {
+        events.waitForReadyRead(200);
+        seen += events.readAllStandardOutput();
+    }
+    events.kill();
+    events.waitForFinished(5000);
+    const qsizetype press = seen.indexOf("ButtonPress event");
+    const qsizetype key = seen.indexOf("KeyPress event");
+    ASSERT_GE(press, 0) << "the click never arrived";
+    ASSERT_GE(key, 0) << "the key never arrived";
+    EXPECT_LT(press, key) << "the key overtook the click";
 }
 
 }  // namespace journeys::x_test_input_test
