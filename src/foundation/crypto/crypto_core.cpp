@@ -892,6 +892,51 @@ QByteArray decryptBytesWithDekPadded(const SecureBytes& key, const QByteArray& s
     return openStreaming(key, view, spareCapacity, std::move(buffer));
 }
 
+bool decodeSealedAhead(const QByteArray& sealed, qsizetype spareCapacity, SealedAhead& into) {
+    QByteArray inner;
+    SealedView view;
+    try {
+        splitSealed(sealed, inner, &view);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (b64DecodeSized(view.nonce, into.nonce, kNonceBytes) != kNonceBytes) return false;
+    if (b64DecodeSized(view.mac, into.tag, kTagBytes) != kTagBytes) return false;
+    qsizetype body = 0;
+    const qsizetype size = b64DecodedSize(view.ct.data(), view.ct.size(), &body);
+    if (size < 0) return false;
+    into.text.reserve(size + std::max<qsizetype>(spareCapacity, 0));
+    into.text.resize(size);
+    if (b64DecodeInto(view.ct.data(), body, reinterpret_cast<unsigned char*>(into.text.data())) != size) {
+        into.text.resize(0);
+        return false;
+    }
+    return true;
+}
+
+QByteArray openSealedAhead(const SecureBytes& key, SealedAhead&& ahead) {
+    QByteArray plain = std::move(ahead.text);
+    requireKey(key);
+    CtxPtr ctx(EVP_CIPHER_CTX_new());
+    bool ok = ctx && EVP_DecryptInit_ex2(ctx.get(), gcmCipher(), key.data(), ahead.nonce, nullptr) == 1;
+    // In place, in pieces whose lengths fit the cipher's int.
+    constexpr qsizetype kPiece = qsizetype(1) << 20;
+    auto* at = reinterpret_cast<unsigned char*>(plain.data());
+    for (qsizetype off = 0; ok && off < plain.size(); off += kPiece) {
+        const int len = static_cast<int>(std::min(kPiece, plain.size() - off));
+        int outl = 0;
+        ok = EVP_DecryptUpdate(ctx.get(), at + off, &outl, at + off, len) == 1 && outl == len;
+    }
+    ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagBytes, ahead.tag) == 1;
+    int fin = 0;
+    ok = ok && EVP_DecryptFinal_ex(ctx.get(), at + plain.size(), &fin) == 1;
+    if (!ok) {
+        wipeBytes(plain);
+        throw decryptError();
+    }
+    return plain;
+}
+
 struct SealOpener::Cipher {
     CtxPtr ctx;
     bool keyed = false;

@@ -17,6 +17,23 @@ QByteArray decryptBytesWithDekPadded(const SecureBytes& key, const QByteArray& s
 QByteArray decryptBytesWithDekPadded(const SecureBytes& key, const QByteArray& sealed, qsizetype spareCapacity,
                                      QByteArray buffer);
 
+// A sealed text taken apart before its key is known (while the key derives):
+// the nonce, the tag and the ciphertext decoded from their base64, the
+// ciphertext into the memory given, where it is later opened in place.
+struct SealedAhead {
+    unsigned char nonce[12];
+    unsigned char tag[16];
+    QByteArray text;
+};
+// False, `into.text`'s memory kept, when the text is not of a form that
+// opens (decryptBytesWithDek would fail on it whatever the key): the caller
+// then opens it as before, which reports it.
+bool decodeSealedAhead(const QByteArray& sealed, qsizetype spareCapacity, SealedAhead& into);
+// What decryptBytesWithDekPadded gives for the text decoded, in its memory:
+// the same plain text, or CryptoError when the tag does not verify (the
+// memory wiped then).
+QByteArray openSealedAhead(const SecureBytes& key, SealedAhead&& ahead);
+
 // The last one for many texts on one thread, with one cipher context for
 // all of them: a context made, set up and freed for each was a tenth of
 // opening a note of a few kilobytes. Fails as that one fails. The context

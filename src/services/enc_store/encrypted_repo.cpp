@@ -25,6 +25,7 @@
 #include <QtCore/QTimer>
 
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -72,7 +73,10 @@ StampedProbe probeIndexStamped(const VaultLayout& layout) {
     StampedProbe p;
     p.stamp = VaultContext::stampOf(layout.indexEnc);
     p.probe = probeIndex(layout);
-    if (p.probe.index && index_codec::isSealed(*p.probe.index)) p.ready = index_codec::prepareOpen(p.probe.index->size());
+    if (p.probe.index && index_codec::isSealed(*p.probe.index)) {
+        p.ready = index_codec::prepareOpen(p.probe.index->size());
+        index_codec::decodeAhead(p.ready.get(), *p.probe.index);
+    }
     return p;
 }
 
@@ -634,46 +638,60 @@ QCoro::Task<bool> EncryptedRepo::verifyPasswordForVault(QString vaultPath, QStri
     const VaultLayout layout = VaultLayout::forRoot(QDir::cleanPath(QDir(vaultPath).absolutePath()));
     ApartLanes& lanes = tessik::detail_encrypted_repo::derivationLanes();
     lanes.warm();
-    try {
-        auto readMk = [layout]() -> std::optional<MkFile> {
-            std::optional<QByteArray> bytes = enc_io::readIfExists(layout.mkJson);
-            if (!bytes) return std::nullopt;
-            return MkFile::parse(*bytes);
-        };
-        std::optional<MkFile> mk = co_await enc_io::run(std::move(readMk));
-        if (!mk || password.isEmpty()) co_return false;
-        // The index is read on a second worker while the key is derived, on
-        // a core of its own: on two cores the read was often queued beside
-        // the derivation, which then took several milliseconds longer.
+    struct Verified {
+        MkKdfParams params;
+        SecureBytes key;
+        tessik::detail_encrypted_repo::KeyCheck checked;
+    };
+    // The key file's read, the derivation and the check run on the lane one
+    // after another: each trip back to this thread and out to a worker
+    // between them cost a wake (0.1-0.3 ms) on the launch's path.
+    auto verify = [layout, password, &lanes, placed = lanes.offCallersCore()]() -> std::optional<Verified> {
+        lanes.started(placed.get());
+        std::optional<QByteArray> bytes = enc_io::readIfExists(layout.mkJson);
+        if (!bytes) return std::nullopt;
+        MkFile mk = MkFile::parse(*bytes);
+        if (password.isEmpty()) return std::nullopt;
+        // The index is read on a worker while the key is derived, on a core
+        // of its own: on two cores the read was often queued beside the
+        // derivation, which then took several milliseconds longer.
+        using tessik::detail_encrypted_repo::StampedProbe;
         auto apart = CoreApart::make();
-        auto readIndex = [layout, apart] {
-            const CoreApart::KeepOff off(*apart, std::chrono::milliseconds(5));
-            return tessik::detail_encrypted_repo::probeIndexStamped(layout);
-        };
-        QCoro::Task<tessik::detail_encrypted_repo::StampedProbe> reading = enc_io::run(std::move(readIndex));
-        // The lane wakes on another core than this thread's, which goes on
-        // with the work made ahead while the key derives.
-        auto derive = [password, params = mk->params, apart, &lanes, placed = lanes.offCallersCore()] {
-            lanes.started(placed.get());
-            const CoreApart::Claim claim(*apart);
-            return crypto_core::deriveMkBlocking(password, params);
-        };
-        QCoro::Task<SecureBytes> deriving = coro::inBackground(lanes.pool(), std::move(derive));
-        SecureBytes key = co_await std::move(deriving);
-        tessik::detail_encrypted_repo::StampedProbe found = co_await reading;
-        auto check = [layout, found = std::move(found), key]() mutable {
-            // A save that landed during the derivation replaced the file: the
-            // open compares the records' bytes with the file, so the check
-            // opens the file the open will find rather than decode twice.
-            if (!found.stamp || VaultContext::stampOf(layout.indexEnc) != found.stamp) {
-                found.probe = probeIndex(layout);
+        auto probed = std::make_shared<std::promise<StampedProbe>>();
+        std::future<StampedProbe> reading = probed->get_future();
+        enc_io::pool()->start(thread_hand_over::job([layout, apart, probed] {
+            try {
+                const CoreApart::KeepOff off(*apart, std::chrono::milliseconds(5));
+                probed->set_value(tessik::detail_encrypted_repo::probeIndexStamped(layout));
+            } catch (...) {
+                probed->set_exception(std::current_exception());
             }
-            return tessik::detail_encrypted_repo::checkKeyAgainstIndex(layout, found.probe, key, true,
-                                                                       std::move(found.ready));
-        };
-        tessik::detail_encrypted_repo::KeyCheck checked = co_await enc_io::run(std::move(check));
-        if (checked.opens) checked_key_handoff::put(layout.root, mk->params, password, key, std::move(checked.index));
-        co_return checked.opens;
+        }));
+        Verified out;
+        {
+            const CoreApart::Claim claim(*apart);
+            out.key = crypto_core::deriveMkBlocking(password, mk.params);
+        }
+        StampedProbe found = reading.get();
+        // A save that landed during the derivation replaced the file: the
+        // open compares the records' bytes with the file, so the check opens
+        // the file the open will find rather than decode twice.
+        if (!found.stamp || VaultContext::stampOf(layout.indexEnc) != found.stamp) {
+            index_codec::forgetAhead(found.ready.get());
+            found.probe = tessik::detail_encrypted_repo::probeIndex(layout);
+        }
+        out.checked = tessik::detail_encrypted_repo::checkKeyAgainstIndex(layout, found.probe, out.key, true,
+                                                                         std::move(found.ready));
+        out.params = std::move(mk.params);
+        return out;
+    };
+    try {
+        QCoro::Task<std::optional<Verified>> verifying = coro::inBackground(lanes.pool(), std::move(verify));
+        std::optional<Verified> verified = co_await std::move(verifying);
+        if (!verified || !verified->checked.opens) co_return false;
+        checked_key_handoff::put(layout.root, verified->params, password, verified->key,
+                                 std::move(verified->checked.index));
+        co_return true;
     } catch (const std::exception& e) {
         qDebug().noquote() << "[EncryptedRepo] verifyPasswordForVault failed:" << e.what();
         co_return false;

@@ -1025,6 +1025,11 @@ struct ReadyOpen {
     QByteArray plain;
     simdjson::dom::parser parser;
     detail_fast_read::SecondHalf second;
+    // The file's sealed text decoded ahead into the memory of `plain`, and
+    // the bytes it was decoded from.
+    std::optional<crypto_core::SealedAhead> ahead;
+    const char* aheadOf = nullptr;
+    qsizetype aheadSize = 0;
 };
 
 std::shared_ptr<ReadyOpen> prepareOpen(qsizetype fileBytes) {
@@ -1081,8 +1086,40 @@ std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key
     return openSealedStored(key, fileBytes, withEncoded, nullptr);
 }
 
+void decodeAhead(ReadyOpen* ready, const QByteArray& fileBytes) {
+    if (!ready || ready->ahead) return;
+    crypto_core::SealedAhead ahead;
+    ahead.text = std::move(ready->plain);
+    if (crypto_core::decodeSealedAhead(fileBytes, static_cast<qsizetype>(simdjson::SIMDJSON_PADDING), ahead)) {
+        ready->ahead = std::move(ahead);
+        ready->aheadOf = fileBytes.constData();
+        ready->aheadSize = fileBytes.size();
+    } else {
+        ready->plain = std::move(ahead.text);
+    }
+}
+
+void forgetAhead(ReadyOpen* ready) {
+    if (!ready || !ready->ahead) return;
+    ready->plain = std::move(ready->ahead->text);
+    ready->plain.resize(0);
+    ready->ahead.reset();
+    ready->aheadOf = nullptr;
+    ready->aheadSize = 0;
+}
+
 std::optional<QByteArray> openSealedPlain(const SecureBytes& key, const QByteArray& fileBytes, ReadyOpen* ready) {
+    if (ready && ready->ahead) {
+        // Decoded from other bytes than these: opened from these as before.
+        if (ready->aheadOf != fileBytes.constData() || ready->aheadSize != fileBytes.size()) forgetAhead(ready);
+    }
     try {
+        if (ready && ready->ahead) {
+            crypto_core::SealedAhead ahead = std::move(*ready->ahead);
+            ready->ahead.reset();
+            ready->aheadOf = nullptr;
+            return crypto_core::openSealedAhead(key, std::move(ahead));
+        }
         return crypto_core::decryptBytesWithDekPadded(key, fileBytes, static_cast<qsizetype>(simdjson::SIMDJSON_PADDING),
                                                       ready ? std::move(ready->plain) : QByteArray());
     } catch (const CryptoError&) {

@@ -51,6 +51,12 @@ std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key
 // enough for a worker's kept parser.
 struct ReadyOpen;
 std::shared_ptr<ReadyOpen> prepareOpen(qsizetype fileBytes);
+// Decodes the sealed text of `fileBytes` from its base64 into the memory of
+// `ready`, while the key is derived: its open then only decrypts. The
+// bytes must stay as they are until the open (it opens other bytes as
+// before); forgetAhead lets go of what was decoded.
+void decodeAhead(ReadyOpen* ready, const QByteArray& fileBytes);
+void forgetAhead(ReadyOpen* ready);
 // As openSealedStored, into the memory of `ready` when it has the room.
 std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key, const QByteArray& fileBytes,
                                                           bool withEncoded, ReadyOpen* ready);

@@ -430,6 +430,73 @@ TEST(CryptoCore, AnOpenerOpensAndFailsAsTheSingleOpening) {
     }
 }
 
+// A text decoded ahead of its key opens to what the single opening gives,
+// in the memory it was decoded into; a text of no form that opens is not
+// decoded (its caller opens it as before), and the memory stays the caller's.
+TEST(CryptoCore, ATextDecodedAheadOpensAndFailsAsTheSingleOpening) {
+    const SecureBytes a = testKey(1);
+    const SecureBytes b = testKey(2);
+    const SecureBytes shortKey = SecureBytes::fromByteArray(QByteArray(16, 3));
+    QByteArray large(2'500'000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + (i * 7919) % 26);
+    const QByteArray underA = encryptTextWithDek(a, QStringLiteral("under the first key"));
+    const QByteArray largeUnderB = encryptBytesWithDek(b, large);
+    QByteArray largeBadMiddle = largeUnderB;
+    largeBadMiddle[largeBadMiddle.size() / 2] = '*';
+    const struct {
+        const char* what;
+        const SecureBytes& key;
+        QByteArray sealed;
+        bool decodes;
+    } cases[] = {
+        {"first key", a, underA, true},
+        {"large, in pieces", b, largeUnderB, true},
+        {"members in another order", a, withMember(underA, "nonce", sealedJson(underA)["nonce"]), true},
+        {"the older base64 form", a, b64e(underA).toLatin1(), true},
+        {"an empty text", a, encryptTextWithDek(a, QString()), true},
+        {"wrong key", b, underA, true},
+        {"mac altered", a, flipped(underA, "mac"), true},
+        {"large, ct altered", b, flipped(largeUnderB, "ct"), true},
+        {"a short key", shortKey, underA, true},
+        {"nonce not base64", a, withMember(underA, "nonce", "@@@@"), false},
+        {"nonce of 8 bytes", a, withMember(underA, "nonce", json::toStd(b64e(QByteArray(8, 'n')))), false},
+        {"tag of 12 bytes", a, withMember(underA, "mac", json::toStd(b64e(QByteArray(12, 't')))), false},
+        {"ct missing", a, withoutMember(underA, "ct"), false},
+        {"large, ct not base64 in the middle", b, largeBadMiddle, false},
+        {"not sealed", a, "[1,2,3]", false},
+    };
+    auto outcome = [](const std::function<QByteArray()>& open) -> std::string {
+        try {
+            const QByteArray plain = open();
+            if (plain.capacity() - plain.size() < 64) return "no spare room";
+            return "text " + plain.toStdString();
+        } catch (const CryptoError& e) {
+            return "CryptoError " + e.code().toStdString();
+        } catch (const AppError& e) {
+            return "AppError " + e.code().toStdString();
+        }
+    };
+    for (const auto& c : cases) {
+        const std::string expected = outcome([&] { return decryptBytesWithDekPadded(c.key, c.sealed, 64); });
+        SealedAhead ahead;
+        ahead.text.reserve(3'500'000);
+        const char* memory = ahead.text.constData();
+        ASSERT_EQ(decodeSealedAhead(c.sealed, 64, ahead), c.decodes) << c.what;
+        EXPECT_EQ(ahead.text.constData(), memory) << c.what;
+        if (!c.decodes) {
+            EXPECT_TRUE(ahead.text.isEmpty()) << c.what;
+            continue;
+        }
+        EXPECT_EQ(outcome([&] {
+                      QByteArray plain = openSealedAhead(c.key, std::move(ahead));
+                      EXPECT_EQ(plain.constData(), memory) << c.what;
+                      return plain;
+                  }),
+                  expected)
+            << c.what;
+    }
+}
+
 TEST(CryptoCore, UnwrapperOpensAndFailsAsUnwrapDek) {
     const SecureBytes kek = testKey(1);
     const SecureBytes dek = randKey();

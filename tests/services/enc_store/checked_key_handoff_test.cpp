@@ -201,54 +201,68 @@ TEST_F(VaultTest, AnIndexChangedBetweenThePasswordCheckAndTheOpenIsReadAgain) {
 
 // A save that lands while the check derives the key replaces the file the
 // check read first: what the check hands on is the index the open will find.
+// A large index's text, decoded from its base64 while the key derives, is
+// then decoded again from the new file.
 TEST_F(VaultTest, APasswordCheckHandsOnTheIndexASaveReplacedDuringItsDerivation) {
     const QString indexFile = QStringLiteral("index.json.enc");
-    QByteArray first;
-    QByteArray later;
-    {
-        // Rounds enough for the derivation to outlast the save below, 30 ms
-        // in: about 0.1 s optimised, 1 s under the sanitisers.
-        EncryptedRepo::Options slow = options();
-        slow.newVaultIterations = 300'000;
-        answerNext(QStringLiteral("pw"));
-        auto repo = EncryptedRepo::create(prompt.fn(), {}, slow);
-        runSync(repo->init(root));
-        repo->insertIndexRecord(record(QStringLiteral("n1"), QStringLiteral("first")));
-        runSync(repo->saveIndexPublic());
-        first = read(indexFile);
-        QList<QPair<QString, EncryptedRepo::Updater>> rename;
-        rename.append({QStringLiteral("n1"), [](IndexRecord& r) { r.title = QStringLiteral("later"); }});
-        runSync(repo->batchUpdateMeta(rename, true));
-        runSync(repo->saveIndexPublic());
-        later = read(indexFile);
+    int replacedRuns = 0;
+    for (const int count : {1, 5000}) {
+        SCOPED_TRACE(count);
+        root = QDir(tmp.path()).filePath(QStringLiteral("vault-%1").arg(count));
+        QByteArray first;
+        QByteArray later;
+        {
+            // Rounds enough for the derivation to outlast the save below, 30
+            // ms in, with the large index's read beside it: 60-70 ms
+            // optimised, about 2 s under the sanitisers.
+            EncryptedRepo::Options slow = options();
+            slow.newVaultIterations = 600'000;
+            answerNext(QStringLiteral("pw"));
+            auto repo = EncryptedRepo::create(prompt.fn(), {}, slow);
+            runSync(repo->init(root));
+            // The large index's titles make its text of megabytes.
+            const QString title = count > 1 ? QString(300, QLatin1Char('f')) : QStringLiteral("first");
+            for (int i = 0; i < count; ++i) repo->insertIndexRecord(record(QStringLiteral("n%1").arg(i), title));
+            runSync(repo->saveIndexPublic());
+            first = read(indexFile);
+            if (count > 1) ASSERT_GT(first.size(), 2'000'000);
+            QList<QPair<QString, EncryptedRepo::Updater>> rename;
+            rename.append({QStringLiteral("n0"), [](IndexRecord& r) { r.title = QStringLiteral("later"); }});
+            runSync(repo->batchUpdateMeta(rename, true));
+            runSync(repo->saveIndexPublic());
+            later = read(indexFile);
+        }
+        ASSERT_NE(first, later);
+        atomic_file::replaceFile(path(indexFile), first);
+
+        bool checked = false;
+        bool replacedDuringCheck = false;
+        QObject timers;
+        // What the coroutine uses is passed in, so it lives in its frame: the
+        // captures of a lambda called at once die with the lambda.
+        const auto check = [](QString vault, bool* done) -> QCoro::Task<bool> {
+            const bool ok = co_await EncryptedRepo::verifyPasswordForVault(vault, QStringLiteral("pw"));
+            *done = true;
+            co_return ok;
+        };
+        QCoro::Task<bool> checking = check(root, &checked);
+        QTimer::singleShot(30, &timers, [&] {
+            replacedDuringCheck = !checked;
+            atomic_file::replaceFile(path(indexFile), later);
+        });
+        ASSERT_TRUE(runSync(std::move(checking)));
+        const MkFile mk = MkFile::parse(read(QStringLiteral("mk.json")));
+        std::optional<checked_key_handoff::Checked> handed =
+            checked_key_handoff::take(QDir::cleanPath(QDir(root).absolutePath()), mk.params, QStringLiteral("pw"));
+        if (!replacedDuringCheck) continue;
+        ++replacedRuns;
+        ASSERT_TRUE(handed && handed->index);
+        EXPECT_EQ(handed->index->fileBytes, later);
+        const QStringList titles = decodedTitles(*handed->index);
+        ASSERT_EQ(titles.size(), count);
+        EXPECT_EQ(titles.count(QStringLiteral("later")), 1);
     }
-    ASSERT_NE(first, later);
-    atomic_file::replaceFile(path(indexFile), first);
-
-    bool checked = false;
-    bool replacedDuringCheck = false;
-    QObject timers;
-    // What the coroutine uses is passed in, so it lives in its frame: the
-    // captures of a lambda called at once die with the lambda.
-    const auto check = [](QString vault, bool* done) -> QCoro::Task<bool> {
-        const bool ok = co_await EncryptedRepo::verifyPasswordForVault(vault, QStringLiteral("pw"));
-        *done = true;
-        co_return ok;
-    };
-    QCoro::Task<bool> checking = check(root, &checked);
-    QTimer::singleShot(30, &timers, [&] {
-        replacedDuringCheck = !checked;
-        atomic_file::replaceFile(path(indexFile), later);
-    });
-    ASSERT_TRUE(runSync(std::move(checking)));
-    if (!replacedDuringCheck) GTEST_SKIP() << "the derivation ended before the save landed";
-
-    const MkFile mk = MkFile::parse(read(QStringLiteral("mk.json")));
-    std::optional<checked_key_handoff::Checked> handed =
-        checked_key_handoff::take(QDir::cleanPath(QDir(root).absolutePath()), mk.params, QStringLiteral("pw"));
-    ASSERT_TRUE(handed && handed->index);
-    EXPECT_EQ(handed->index->fileBytes, later);
-    EXPECT_EQ(decodedTitles(*handed->index), QStringList{QStringLiteral("later")});
+    if (replacedRuns == 0) GTEST_SKIP() << "the derivation ended before the save landed";
 }
 
 // The check answers once the key opens the index; its text is decoded after

@@ -304,6 +304,40 @@ TEST(IndexEncoding, ALargeIndexOpensIntoMemoryMadeReadyAsItDoesWithout) {
     }
     std::shared_ptr<index_codec::ReadyOpen> ready = index_codec::prepareOpen(sealed.size());
     EXPECT_FALSE(index_codec::openSealedStored(crypto_core::randKey(), sealed, false, ready.get()).has_value());
+
+    // Its sealed text decoded ahead of the key: opened from those bytes, and
+    // as without from other bytes (a file replaced meanwhile), after the
+    // decoded text is let go, or from a text that is no sealed text.
+    QByteArray notSealed = sealed;
+    notSealed[notSealed.size() / 2] = '*';
+    const struct {
+        const char* what;
+        const QByteArray& decoded;
+        const QByteArray& opened;
+        bool forget;
+        size_t records;
+    } cases[] = {
+        {"the same bytes", sealed, sealed, false, many.size()},
+        {"other bytes", smaller, sealed, false, many.size()},
+        {"other bytes, the larger decoded", sealed, smaller, false, 6000},
+        {"let go of", sealed, sealed, true, many.size()},
+        {"no sealed text decoded", notSealed, sealed, false, many.size()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<index_codec::ReadyOpen> ahead = index_codec::prepareOpen(sealed.size());
+        ASSERT_NE(ahead, nullptr);
+        index_codec::decodeAhead(ahead.get(), c.decoded);
+        if (c.forget) index_codec::forgetAhead(ahead.get());
+        const std::optional<std::vector<StoredRecord>> opened =
+            index_codec::openSealedStored(key, c.opened, false, ahead.get());
+        ASSERT_TRUE(opened);
+        ASSERT_EQ(opened->size(), c.records);
+        for (size_t i = 0; i < opened->size(); ++i) ASSERT_EQ((*opened)[i].record, (*plain)[i].record) << i;
+    }
+    std::shared_ptr<index_codec::ReadyOpen> ahead = index_codec::prepareOpen(sealed.size());
+    index_codec::decodeAhead(ahead.get(), sealed);
+    EXPECT_FALSE(index_codec::openSealedStored(crypto_core::randKey(), sealed, false, ahead.get()).has_value());
 }
 
 // A large index is turned into records in slices on several threads. An item
