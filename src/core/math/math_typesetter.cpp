@@ -348,6 +348,10 @@ MathTypesetter::~MathTypesetter() {
 MathTypesetter& MathTypesetter::instance() {
     static MathTypesetter* typesetter = [] {
         auto* t = new MathTypesetter();
+        // It lives on the application's thread whoever asks first: a picture
+        // provider asks from Qt's reader thread, which ends with its engine,
+        // and the typesetter's queued work would never run after that.
+        if (auto* app = QCoreApplication::instance()) t->moveToThread(app->thread());
         // The engines go while the application's fonts are still there: when
         // its event loop ends, or at the latest when it is destroyed.
         if (auto* app = QCoreApplication::instance()) {

@@ -42,7 +42,8 @@ public:
     explicit MathTypesetter(const Options& options, QObject* parent = nullptr);
     ~MathTypesetter() override;
 
-    // The application's typesetter (started by the app at launch).
+    // The application's typesetter, made on first use; it lives on the
+    // application's thread whichever thread asks first.
     static MathTypesetter& instance();
 
     // Starts the workers; each loads its engine in the background. Requests

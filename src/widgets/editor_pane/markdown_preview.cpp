@@ -20,15 +20,24 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <atomic>
+
 namespace tessik::detail_markdown_preview {
 
+static std::atomic<int> liveResponses{0};
+
 // One formula picture: typeset on the typesetter's workers, drawn here.
+//
+// Qt's picture reader frees a response only once it has emitted finished(),
+// and only while the reader is there: one given up with its engine, whose
+// formula was still being typeset, was never freed.
 class TexImageResponse : public QQuickImageResponse {
 public:
-    explicit TexImageResponse(const QString& id) {
+    explicit TexImageResponse(const QString& id) : ownListeners_(receivers(SIGNAL(finished()))) {
+        ++liveResponses;
         const std::optional<mdpreview::TexImageRequest> r = mdpreview::parseTexImageId(id);
         if (!r) {
-            QMetaObject::invokeMethod(this, &QQuickImageResponse::finished, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, [this] { end(); }, Qt::QueuedConnection);
             return;
         }
         request_ = *r;
@@ -36,27 +45,56 @@ public:
         QMetaObject::invokeMethod(
             &MathTypesetter::instance(),
             [self = QPointer<TexImageResponse>(this), req = *r] {
-                if (!self) return;
-                auto* watcher = new QFutureWatcher<TypesetFormula>(self.data());
-                QObject::connect(watcher, &QFutureWatcherBase::finished, self.data(), [self, watcher, req] {
-                    if (!self) return;
-                    const TypesetFormula f = watcher->result();
+                if (!self || self->ended_) return;
+                self->watcher_ = new QFutureWatcher<TypesetFormula>(self.data());
+                QObject::connect(self->watcher_, &QFutureWatcherBase::finished, self.data(), [self, req] {
+                    if (!self || self->ended_) return;
+                    const TypesetFormula f = self->watcher_->result();
                     if (f.hasDrawing()) {
                         const FormulaDrawing drawing(f, req.color);
                         self->image_ = drawing.toImage(req.fontPx);
                     }
-                    Q_EMIT self->finished();
+                    self->end();
                 });
-                watcher->setFuture(MathTypesetter::instance().typeset(
+                self->watcher_->setFuture(MathTypesetter::instance().typeset(
                     req.tex, req.display ? MathMode::Display : MathMode::Inline, MathTypesetter::Priority::Interactive));
             },
             Qt::QueuedConnection);
     }
+    ~TexImageResponse() override { --liveResponses; }
+
+    // Called on the reader's thread: the picture's item went, or its engine.
+    void cancel() override { QMetaObject::invokeMethod(this, [this] { giveUp(); }, Qt::QueuedConnection); }
+
     QQuickTextureFactory* textureFactory() const override { return QQuickTextureFactory::textureFactoryForImage(image_); }
 
 private:
+    void end() {
+        ended_ = true;
+        Q_EMIT finished();
+    }
+
+    void giveUp() {
+        if (ended_) return;
+        delete watcher_;
+        watcher_ = nullptr;
+        // A reader that still listens frees the response once it has ended; one
+        // whose engine went has let go of it, and it goes now. The base class
+        // listens to its own signal, from before the reader connected.
+        if (receivers(SIGNAL(finished())) > ownListeners_) {
+            end();
+        } else {
+            ended_ = true;
+            deleteLater();
+        }
+    }
+
+    const int ownListeners_;
     mdpreview::TexImageRequest request_;
     QImage image_;
+    QFutureWatcher<TypesetFormula>* watcher_ = nullptr;
+    // Set on this object's thread only.
+    bool ended_ = false;
 };
 
 class TexImageProvider : public QQuickAsyncImageProvider {
@@ -85,6 +123,10 @@ QVariantMap blockMap(const mdpreview::Block& b) {
                                                                                          : QStringLiteral("start"));
     }
     return m;
+}
+
+int liveTexImageResponses() {
+    return liveResponses.load();
 }
 
 }  // namespace tessik::detail_markdown_preview

@@ -22,6 +22,11 @@
 class QQmlEngine;
 class QQuickItem;
 
+namespace tessik::detail_markdown_preview {
+// Formula pictures asked for by a view and not yet freed.
+int liveTexImageResponses();
+}
+
 
 struct MarkdownPreviewHost {
     // The bytes of one of the note's attachments, or none.

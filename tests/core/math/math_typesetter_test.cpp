@@ -7,6 +7,10 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
+
+#include <cstdlib>
+#include <thread>
 #include <QtTest/QSignalSpy>
 
 namespace tessik::test_math_typesetter {
@@ -147,6 +151,19 @@ TEST(MathTypesetter, StoppingAnswersEveryWaitingRequest) {
     QFuture<TypesetFormula> late = typesetter.typeset(QStringLiteral("y"), MathMode::Inline);
     ASSERT_TRUE(late.isFinished());
     EXPECT_EQ(late.result().status, Status::Failed);
+}
+
+// A fresh process, so that this thread is the first to ask for it: a picture
+// provider asks from Qt's reader thread, which ends with its engine.
+TEST(MathTypesetterInstanceDeathTest, LivesOnTheApplicationsThreadWhicheverThreadAsksFirst) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QThread* home = nullptr;
+            std::thread([&] { home = MathTypesetter::instance().thread(); }).join();
+            std::_Exit(home == QCoreApplication::instance()->thread() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace tessik::test_math_typesetter

@@ -4,12 +4,15 @@
 // link goes.
 #include "editor_pane_view_fixture.h"
 
+#include "core/math/math_typesetter.h"
 #include "platform/url_launcher.h"
 #include "widgets/dialogs/dialog_host.h"
 #include "widgets/editor_pane/markdown_preview.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+#include <QtCore/QUuid>
 #include <QtGui/QImage>
 #include <QtGui/QTextDocument>
 #include <QtTest/QSignalSpy>
@@ -216,6 +219,51 @@ TEST_F(MarkdownPreviewLinksTest, WebOpensFilesAskProgramsAreRefusedTheRestGoesTo
     EXPECT_EQ(paneLinks, QStringList({"att://pic.png", "Some Note"}));
     preview->linkActivated(QStringLiteral("wiki:") + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral(" A b "))));
     EXPECT_EQ(paneLinks.last(), QStringLiteral(" A b ")) << "a wiki target keeps its blanks";
+}
+
+// A formula picture that Qt gives up on while its formula is still being
+// typeset (its item gone, or its whole engine) ends and is freed once the
+// formula comes.
+TEST(MarkdownPreviewTexPicturesTest, APictureGivenUpBeforeItsFormulaCameIsFreed) {
+    using tessik::detail_markdown_preview::liveTexImageResponses;
+    // Until every picture asked for so far is freed, by this test's views or
+    // by those of the tests before it.
+    const auto allFreed = [](int limitMs) {
+        QElapsedTimer waited;
+        waited.start();
+        while (liveTexImageResponses() != 0 && waited.elapsed() < limitMs) {
+            processEventsOrSleep(20);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        return liveTexImageResponses() == 0;
+    };
+    for (const bool engineGoes : {true, false}) {
+        SCOPED_TRACE(engineGoes ? "the engine goes" : "the item goes");
+        ASSERT_TRUE(allFreed(60000)) << liveTexImageResponses() << " pictures of the tests before this one";
+        // A formula nothing has typeset yet: a cached one would come at once.
+        const QString tex = QStringLiteral("x_{%1}").arg(QUuid::createUuid().toString(QUuid::Id128));
+        auto engine = std::make_unique<QQmlEngine>();
+        MarkdownPreview::installTexProvider(engine.get());
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nImage {}", QUrl());
+        std::unique_ptr<QObject> image(component.create());
+        ASSERT_NE(image, nullptr) << qPrintable(component.errorString());
+        image->setProperty("source", QUrl(mdpreview::texImageUrl(tex, false, 16, Qt::black)));
+        // Until the reader has made the response, without handling this
+        // thread's events: the formula is asked for only once they run.
+        QElapsedTimer asked;
+        asked.start();
+        while (liveTexImageResponses() == 0 && asked.elapsed() < 30000) QThread::msleep(1);
+        ASSERT_EQ(liveTexImageResponses(), 1);
+        image.reset();
+        if (engineGoes) engine.reset();
+        QElapsedTimer typeset;
+        typeset.start();
+        while (!MathTypesetter::instance().cached(tex, MathMode::Inline) && typeset.elapsed() < 60000)
+            processEventsOrSleep(20);
+        ASSERT_TRUE(MathTypesetter::instance().cached(tex, MathMode::Inline).has_value());
+        EXPECT_TRUE(allFreed(5000));
+    }
 }
 
 }  // namespace editor_pane_preview_view_test
