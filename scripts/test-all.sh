@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# What `make test` runs. Each test executable runs once: the headless ones
-# (every executable the instrumented tree builds, core tests included) under
-# AddressSanitizer and UndefinedBehaviorSanitizer (scripts/sanitize.sh), the
-# rest (view tests, application tests, journeys) on the optimised build. The
-# optimised build still builds everything else it holds but the benchmarks,
-# which nothing here runs (`make bench` builds and runs them): the application,
-# the helpers its tests start and the header check. Then a short run of every
+# What `make test` runs. Each test executable runs once: every one but the
+# journeys' (headless, view, application and widget tests, core included)
+# under AddressSanitizer and UndefinedBehaviorSanitizer in the instrumented
+# tree (scripts/sanitize.sh), the journeys on the optimised build, whose
+# application they start: instrumented, it took three to eight times the
+# processor time (docs/engineering.md). The optimised build still builds
+# everything else it holds but the benchmarks, which nothing here runs
+# (`make bench` builds and runs them): the application, the helpers the
+# journeys start and the header check. Then a short run of every
 # fuzz target, beside the instrumented tests' rest. Running the headless executables in both trees cost a second
 # compile of their code and a second run (docs/engineering.md, "Build time").
 # Each stage runs whatever the one before it found, so one run names every
@@ -17,9 +19,10 @@ cd "$(dirname "$0")/.."
 build="$1"
 jobs="$2"
 san="${SANITIZE_BUILD_DIR:-build-san}"
-# Its instrumented tree holds the headless executables only (docs/engineering.md,
-# "Figures", says why the views stay out), whatever the caller exported.
-export SANITIZE_GUI=0
+# Its instrumented tree holds every test executable but the journeys',
+# whatever the caller exported.
+export SANITIZE_GUI=1
+export SANITIZE_SKIP="tests_journeys"
 
 # What a target of the optimised tree is made of.
 inputs() { ninja -C "$build" -t query "$1" | sed -n '/^  input:/,/^  outputs:/p' | sed -n 's/^    \(||\? \)\?//p'; }
@@ -32,7 +35,7 @@ fi
 ./scripts/sanitize-configure.sh "$san"
 # The test executables the instrumented tree runs.
 instrumented=" $(cmake --build "$san" --target help | sed -n 's/^\(tests_[a-z0-9_]*\): phony$/\1/p' |
-  grep -v '_autogen' | tr '\n' ' ') "
+  grep -v '_autogen' | grep -vxF -f <(tr ' ' '\n' <<<"$SANITIZE_SKIP" | grep .) | tr '\n' ' ') "
 
 # What the optimised tree's `all` holds, less those executables.
 targets=()
