@@ -2,6 +2,7 @@
 #include "core/sync/sync_controller.h"
 #include "platform/keychain.h"
 #include "foundation/crypto/crypto_core.h"
+#include "support/busy_child.h"
 #include "support/coro.h"
 #include "support/helpers.h"
 #include "support/json_text.h"
@@ -36,7 +37,7 @@ protected:
         server.start(QStringLiteral("python3"), {testSourcePath(QStringLiteral("core/sync/dropbox_fake_server.py")),
                                                  QStringLiteral("app-key"), QStringLiteral("refresh-1")});
         if (!server.waitForStarted(10000)) GTEST_SKIP() << "python3 is not here";
-        ASSERT_TRUE(server.waitForReadyRead(10000)) << server.readAllStandardError().toStdString();
+        ASSERT_TRUE(busy_child::waitForOutput(server)) << server.readAllStandardError().toStdString();
         const QString host = QStringLiteral("http://127.0.0.1:%1").arg(server.readLine().trimmed().toInt());
         endpoints = {QStringLiteral("app-key"), host, host};
         http = createPlatformHttpClient();

@@ -1,4 +1,5 @@
 #include "support/apache_dav_server.h"
+#include "support/busy_child.h"
 #include "dav_fault_proxy.h"
 #include "support/helpers.h"
 #include "support/json_text.h"
@@ -40,7 +41,7 @@ protected:
         dropbox->start(QStringLiteral("python3"), {testSourcePath(QStringLiteral("core/sync/dropbox_fake_server.py")),
                                                    QStringLiteral("app-key"), QStringLiteral("refresh-1")});
         if (!dropbox->waitForStarted(10000)) return QStringLiteral("python3 did not start");
-        if (!dropbox->waitForReadyRead(10000)) return QStringLiteral("the Dropbox stand-in did not start");
+        if (!busy_child::waitForOutput(*dropbox)) return QStringLiteral("the Dropbox stand-in did not start");
         const int port = dropbox->readLine().trimmed().toInt();
         remote = QStringLiteral("dropbox:app-key@http://127.0.0.1:%1").arg(port);
         remotePassword = QStringLiteral("refresh-1");
