@@ -19,12 +19,18 @@ AiConfig openAiAt(const QString& url, const QString& key = QStringLiteral("key-m
     return c;
 }
 
-// Real providers with short time limits, so a slow server times out quickly.
-std::shared_ptr<AiProvider> quickProvider(const AiConfig& c) {
+// Real providers; with `quick`, short time limits, so a stalling server
+// times out quickly. Only a test that stalls the main server sets them, on
+// that server alone: an answer that comes at once took longer than such a
+// limit on a loaded machine, and a status or the backup's answer read as a
+// time-out.
+std::shared_ptr<AiProvider> provider(const AiConfig& c, bool quick) {
     auto p = std::make_shared<OpenAiCompatibleProvider>(c.baseUrl, c.apiKey, c.model, false);
-    AiTimeouts t;
-    t.complete = t.streamHeaders = std::chrono::milliseconds(200);
-    p->setTimeouts(t);
+    if (quick) {
+        AiTimeouts t;
+        t.complete = t.streamHeaders = std::chrono::milliseconds(200);
+        p->setTimeouts(t);
+    }
     return p;
 }
 
@@ -35,7 +41,7 @@ protected:
         ASSERT_TRUE(backup.listen());
         main.answer = "from main";
         backup.answer = "from backup";
-        service.setProviderFactory(quickProvider);
+        service.setProviderFactory([this](const AiConfig& c) { return provider(c, stallsMain && c.apiKey == "key-main"); });
     }
 
     void useBackup(bool withBackup = true) {
@@ -77,6 +83,8 @@ protected:
     AiTestServer backup;
     AiService service;
     QString mainUrl = QString();
+    // Read when useBackup() makes the providers.
+    bool stallsMain = false;
 };
 
 }  // namespace
@@ -112,6 +120,7 @@ TEST_F(AiServiceFailover, RefusedAndTimedOutCallsGoToTheBackup) {
     EXPECT_EQ(streamed().text, "from backup");
 
     mainUrl = main.openAiBase();
+    stallsMain = true;
     useBackup();
     main.faults = {{0, {}, 1500, -1}, {0, {}, 1500, -1}};
     EXPECT_EQ(complete().text, "from backup");
@@ -137,6 +146,8 @@ TEST_F(AiServiceFailover, WithoutABackupEveryFailureReachesTheCaller) {
     useBackup(false);
     main.faults = {{503, {}}};
     EXPECT_TRUE(complete().error.contains("503"));
+    stallsMain = true;
+    useBackup(false);
     main.faults = {{0, {}, 1500, -1}};
     EXPECT_EQ(streamed().error, "Connection timed out");
     EXPECT_EQ(backup.requests.size(), 0);
