@@ -68,10 +68,13 @@ inline QByteArray runServed(const QString& program, const QStringList& args, int
     return p.readAllStandardOutput();
 }
 
-// curl -s -i with a time limit.
+// curl -s -i, given up once 30 s pass without a byte going either way: a
+// limit on the whole exchange ran out on a 10 MiB upload that an
+// instrumented server on a loaded machine was still taking in.
 inline QByteArray curl(const QStringList& args) {
-    return runServed(QStringLiteral("curl"),
-                     QStringList{QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--max-time"), QStringLiteral("20")} + args);
+    return runServed(QStringLiteral("curl"), QStringList{QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--speed-limit"),
+                                                         QStringLiteral("1"), QStringLiteral("--speed-time"), QStringLiteral("30")} +
+                                                 args);
 }
 
 // Sends bytes on a raw connection and reads until the server closes it.
