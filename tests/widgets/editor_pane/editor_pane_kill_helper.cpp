@@ -11,6 +11,7 @@
 #include "services/enc_store/vault_note_keys.h"
 #include "services/note_service/note_service.h"
 #include "services/signal_service/signal_service.h"
+#include "support/event_wait.h"
 #include "utils/coro.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
@@ -28,13 +29,14 @@ namespace editor_pane_kill_helper {
 
 constexpr int kEditedParagraphs = 4;
 
-// Runs the event loop until `done` or `ms` pass.
+// Runs the event loop until `done` or `ms` pass, asleep between events: a
+// spinning wait took a core for the whole of every run, thirty runs a test.
 bool pumpUntil(const std::function<bool()>& done, int ms) {
     QElapsedTimer t;
     t.start();
     while (!done()) {
         if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        processEventsOrSleep(5);
     }
     return true;
 }
