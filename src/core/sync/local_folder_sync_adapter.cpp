@@ -434,13 +434,14 @@ QCoro::Task<void> LocalFolderSyncAdapter::downloadFile(QString vaultId, QString 
     namespace d = tessik::detail_local_folder_sync_adapter;
     const QString source = filePath(vaultId, relativePath);
     const std::chrono::milliseconds wait = options_.stabilityWait;
-    auto fetch = [source, relativePath, localFile, wait] {
+    auto fetch = [source, relativePath, localFile, wait, afterWait = options_.afterStabilityWait] {
         if (!QFileInfo(source).isFile()) throw RemoteNotFound(relativePath);
         // A drive client may still be filling the file: it must hold still
         // for one wait, and still be what we saw once read.
         for (int attempt = 0; attempt < 3; ++attempt) {
             const d::FileLook before = d::lookAt(source);
             QThread::msleep(static_cast<unsigned long>(wait.count()));
+            if (afterWait) afterWait();
             if (d::lookAt(source) != before) continue;
             const QByteArray bytes = sync_files::readAll(source);
             if (bytes.size() != before.size || d::lookAt(source) != before) continue;

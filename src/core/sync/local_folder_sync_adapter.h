@@ -15,6 +15,7 @@
 #include <QtCore/QString>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class LocalFolderSyncAdapter : public SyncClient {
@@ -23,6 +24,9 @@ public:
         std::shared_ptr<const Clock> clock = Clock::system();
         // Between the two looks of the stability check of a download.
         std::chrono::milliseconds stabilityWait{500};
+        // Tests only: runs on the download's worker after each wait, before
+        // the second look, where a drive client's write falls.
+        std::function<void()> afterStabilityWait;
     };
 
     explicit LocalFolderSyncAdapter(QString root);

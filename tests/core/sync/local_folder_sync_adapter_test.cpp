@@ -214,31 +214,27 @@ TEST_F(LocalFolderTest, TransfersLandWholeAndUnstableFilesAreRefused) {
     EXPECT_EQ(QDir(QFileInfo(into).absolutePath()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("b.json.enc")});
 
-    // A drive client still filling the file.
-    std::atomic<bool> stop{false};
-    std::atomic<bool> writing{false};
-    std::thread filler([&] {
+    // A drive client still filling the file: it writes during every wait.
+    // A thread writing every few milliseconds instead did not run during one
+    // of the waits on a loaded machine, and the file was taken.
+    LocalFolderSyncAdapter::Options o;
+    o.clock = clock;
+    o.stabilityWait = 20ms;
+    std::atomic<int> writes{0};
+    o.afterStabilityWait = [&] {
         QFile g(at(QStringLiteral("notes/b.json.enc")));
-        g.open(QIODevice::Append);
-        while (!stop) {
-            g.write("more");
-            g.flush();
-            writing = true;
-            QThread::msleep(3);
-        }
-    });
-    // On a loaded machine the thread may start after all three looks are done.
-    while (!writing) QThread::msleep(1);
+        if (g.open(QIODevice::Append) && g.write("more") == 4) ++writes;
+    };
+    auto filled = std::make_shared<LocalFolderSyncAdapter>(root(), o);
     try {
-        runSync(a->downloadFile(QStringLiteral("v1"), QStringLiteral("notes/b.json.enc"), into));
+        runSync(filled->downloadFile(QStringLiteral("v1"), QStringLiteral("notes/b.json.enc"), into));
         ADD_FAILURE() << "an unstable file was taken";
     } catch (const AppError& e) {
         EXPECT_TRUE(e.en().startsWith(QStringLiteral("File unstable (may be written by cloud drive client): ")))
             << e.en().toStdString();
         EXPECT_TRUE(e.en().endsWith(QStringLiteral("notes/b.json.enc")));
     }
-    stop = true;
-    filler.join();
+    EXPECT_EQ(writes, 3) << "one look after each of the three waits";
     ASSERT_TRUE(in.seek(0));
     EXPECT_EQ(in.readAll(), "remote bytes");
 
