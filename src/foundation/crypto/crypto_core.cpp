@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -419,7 +420,7 @@ bool splitCanonical(QByteArrayView text, SealedView* v) {
 // splitCanonical for a text whose ciphertext is taken to run to its closing
 // quote, which is not looked for in it: a quote there is no base64, so the
 // text then fails to open and is split again by splitCanonical. A search
-// of each note's ciphertext for it was a tenth of opening the note.
+// of each note's ciphertext for it was a twentieth of opening the note.
 bool splitCanonicalToEnd(QByteArrayView text, SealedView* v) {
     const qsizetype n = text.size();
     if (n < kL1 + kL2 + kL3 + kL4 || std::memcmp(text.data(), kP1, kL1) != 0 ||
@@ -1134,8 +1135,10 @@ SecureBytes DekUnwrapper::unwrap(const Json& wrap) {
     auto slow = [&] { return unwrapDek(kek_, Wrapped::fromJson(wrap)); };
     if (kek_.size() != kKeyBytes || !wrap.is_object()) return slow();
     const std::string* parts[3] = {nullptr, nullptr, nullptr};
-    for (const auto& [key, value] : wrap.items()) {
-        const int at = key == "ct" ? 0 : key == "nonce" ? 1 : key == "mac" ? 2 : -1;
+    for (const auto& [key, value] : wrap.get_ref<const Json::object_t&>()) {
+        // Compared inline: a call for each comparison of a member's name.
+        const std::string_view name(key);
+        const int at = name == "ct" ? 0 : name == "nonce" ? 1 : name == "mac" ? 2 : -1;
         if (at < 0) continue;
         if (!value.is_string()) return slow();
         parts[at] = &value.get_ref<const std::string&>();
