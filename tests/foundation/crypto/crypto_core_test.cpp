@@ -43,6 +43,20 @@ QByteArray flipped(const QByteArray& sealed, const char* key) {
     return json::dump(j);
 }
 
+// What an opening gave: its text (with the 64 bytes of room asked for), or
+// the error it failed with.
+std::string openOutcome(const std::function<QByteArray()>& open) {
+    try {
+        const QByteArray plain = open();
+        if (plain.capacity() - plain.size() < 64) return "no spare room";
+        return "text " + plain.toStdString();
+    } catch (const CryptoError& e) {
+        return "CryptoError " + e.code().toStdString();
+    } catch (const AppError& e) {
+        return "AppError " + e.code().toStdString();
+    }
+}
+
 }  // namespace
 
 // RFC 7914 section 11 and the widely published PBKDF2-HMAC-SHA256 vectors.
@@ -406,22 +420,11 @@ TEST(CryptoCore, AnOpenerOpensAndFailsAsTheSingleOpening) {
         {"a short key", shortKey, underA},
         {"first key at the end", a, underA},
     };
-    auto outcome = [](const std::function<QByteArray()>& open) -> std::string {
-        try {
-            const QByteArray plain = open();
-            if (plain.capacity() - plain.size() < 64) return "no spare room";
-            return "text " + plain.toStdString();
-        } catch (const CryptoError& e) {
-            return "CryptoError " + e.code().toStdString();
-        } catch (const AppError& e) {
-            return "AppError " + e.code().toStdString();
-        }
-    };
     SealOpener opener;
     QByteArray buffer;
     for (const auto& c : cases) {
-        const std::string expected = outcome([&] { return decryptBytesWithDekPadded(c.key, c.sealed, 64); });
-        EXPECT_EQ(outcome([&] {
+        const std::string expected = openOutcome([&] { return decryptBytesWithDekPadded(c.key, c.sealed, 64); });
+        EXPECT_EQ(openOutcome([&] {
                       buffer = opener.open(c.key, c.sealed, 64, std::move(buffer));
                       return buffer;
                   }),
@@ -465,19 +468,8 @@ TEST(CryptoCore, ATextDecodedAheadOpensAndFailsAsTheSingleOpening) {
         {"large, ct not base64 in the middle", b, largeBadMiddle, false},
         {"not sealed", a, "[1,2,3]", false},
     };
-    auto outcome = [](const std::function<QByteArray()>& open) -> std::string {
-        try {
-            const QByteArray plain = open();
-            if (plain.capacity() - plain.size() < 64) return "no spare room";
-            return "text " + plain.toStdString();
-        } catch (const CryptoError& e) {
-            return "CryptoError " + e.code().toStdString();
-        } catch (const AppError& e) {
-            return "AppError " + e.code().toStdString();
-        }
-    };
     for (const auto& c : cases) {
-        const std::string expected = outcome([&] { return decryptBytesWithDekPadded(c.key, c.sealed, 64); });
+        const std::string expected = openOutcome([&] { return decryptBytesWithDekPadded(c.key, c.sealed, 64); });
         SealedAhead ahead;
         ahead.text.reserve(3'500'000);
         const char* memory = ahead.text.constData();
@@ -487,7 +479,7 @@ TEST(CryptoCore, ATextDecodedAheadOpensAndFailsAsTheSingleOpening) {
             EXPECT_TRUE(ahead.text.isEmpty()) << c.what;
             continue;
         }
-        EXPECT_EQ(outcome([&] {
+        EXPECT_EQ(openOutcome([&] {
                       QByteArray plain = openSealedAhead(c.key, std::move(ahead));
                       EXPECT_EQ(plain.constData(), memory) << c.what;
                       return plain;
