@@ -25,7 +25,6 @@
 #include <QtCore/QTimer>
 
 #include <chrono>
-#include <future>
 #include <mutex>
 #include <vector>
 
@@ -657,22 +656,18 @@ QCoro::Task<bool> EncryptedRepo::verifyPasswordForVault(QString vaultPath, QStri
         // derivation, which then took several milliseconds longer.
         using tessik::detail_encrypted_repo::StampedProbe;
         auto apart = CoreApart::make();
-        auto probed = std::make_shared<std::promise<StampedProbe>>();
-        std::future<StampedProbe> reading = probed->get_future();
-        enc_io::pool()->start(thread_hand_over::job([layout, apart, probed] {
-            try {
-                const CoreApart::KeepOff off(*apart, std::chrono::milliseconds(5));
-                probed->set_value(tessik::detail_encrypted_repo::probeIndexStamped(layout));
-            } catch (...) {
-                probed->set_exception(std::current_exception());
-            }
-        }));
+        QFuture<StampedProbe> reading = thread_hand_over::run(enc_io::pool(), [layout, apart] {
+            const CoreApart::KeepOff off(*apart, std::chrono::milliseconds(5));
+            return tessik::detail_encrypted_repo::probeIndexStamped(layout);
+        });
         Verified out;
         {
             const CoreApart::Claim claim(*apart);
             out.key = crypto_core::deriveMkBlocking(password, mk.params);
         }
-        StampedProbe found = reading.get();
+        reading.waitForFinished();
+        thread_hand_over::takenOver(reading);
+        StampedProbe found = reading.takeResult();
         // A save that landed during the derivation replaced the file: the
         // open compares the records' bytes with the file, so the check opens
         // the file the open will find rather than decode twice.
