@@ -159,6 +159,9 @@ QCoro::Task<void> VaultRegistry::setLastUsed(QString path) {
     auto hold = co_await acquire();
     const Unified u = co_await readUnified();
     const QStringList recents = withFront(u.recents, *n);
+    // Each open of the vault opened last finds the registry saying so
+    // already: its synced write took a launch 5-35 ms it waited for.
+    if (u.lastUsed == *n && recents == u.recents) co_return;
     co_await writeUnified(*n, recents, u.bookmarks);
 }
 

@@ -62,6 +62,37 @@ TEST_F(VaultRegistryTest, RecentsAreCappedAndMovedToTheFrontWhateverTheSpelling)
     EXPECT_FALSE(runSync(registry.listRecent()).contains(added[5]));
 }
 
+TEST_F(VaultRegistryTest, LastUsedIsWrittenOnlyWhenItChangesTheRegistry) {
+    const QString a = folder(QStringLiteral("a"));
+    const QString b = folder(QStringLiteral("b"));
+    // A write replaces the section: the marker key says whether one happened.
+    struct Case {
+        const char* what;
+        Json stored;
+        QString used;
+        bool written;
+        Json recents;
+    };
+    const Case cases[] = {
+        {"already last and first", Json{{"recents", list({a, b})}, {"lastUsed", a.toStdString()}}, a, false,
+         list({a, b})},
+        {"last but not first", Json{{"recents", list({b, a})}, {"lastUsed", a.toStdString()}}, a, true, list({a, b})},
+        {"first but not last", Json{{"recents", list({a, b})}, {"lastUsed", b.toStdString()}}, a, true, list({a, b})},
+        {"first with no last", Json{{"recents", list({a, b})}}, a, true, list({a, b})},
+        {"another vault", Json{{"recents", list({a, b})}, {"lastUsed", a.toStdString()}}, b, true, list({b, a})},
+    };
+    for (const Case& c : cases) {
+        Json stored = c.stored;
+        stored["marker"] = true;
+        store(stored);
+        runSync(registry.setLastUsed(c.used));
+        const Json now = section();
+        EXPECT_EQ(!now.contains("marker"), c.written) << c.what;
+        EXPECT_EQ(now["lastUsed"], c.used.toStdString()) << c.what;
+        EXPECT_EQ(now["recents"], c.recents) << c.what;
+    }
+}
+
 TEST_F(VaultRegistryTest, ListingDropsWhatIsGoneButKeepsAllWhenNothingIsReachable) {
     const QString a = folder(QStringLiteral("a"));
     const QString gone1 = QDir(tmp.path()).filePath(QStringLiteral("gone1"));
