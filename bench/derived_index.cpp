@@ -45,12 +45,14 @@ void fullRebuild(benchmark::State& state, bool throughTrees) {
     std::optional<SteadyClock::time_point> handedOver;
     double cpuAtHandOver = 0;
     long faultsAtHandOver = 0, faults = 0;
+    long long waitAtHandOver = 0, waited = 0;
     const QMetaObject::Connection completed = QObject::connect(
         &f.service, &DerivedService::updates, [&](const DerivedIndexEvent& e) {
             if (e.type != DerivedIndexEventType::rebuildCompleted) return;
             handedOver = SteadyClock::now();
             cpuAtHandOver = processCpuSeconds();
             faultsAtHandOver = minorFaults();
+            waitAtHandOver = processRunQueueWaitNs();
         });
     for (auto _ : state) {
         handedOver.reset();
@@ -60,6 +62,7 @@ void fullRebuild(benchmark::State& state, bool throughTrees) {
         f.timers->clock()->advanceMs(1000);
         const double cpu0 = processCpuSeconds();
         const long faults0 = minorFaults();
+        const long long wait0 = processRunQueueWaitNs();
         auto t0 = SteadyClock::now();
         coro::waitFor(f.service.rebuildAll());
         const auto tSaved = SteadyClock::now();
@@ -70,6 +73,7 @@ void fullRebuild(benchmark::State& state, bool throughTrees) {
         ours += seconds(*handedOver - t0);
         cpu += cpuAtHandOver - cpu0;
         faults += faultsAtHandOver - faults0;
+        waited += waitAtHandOver - wait0;
         saved += seconds(tSaved - t0);
         state.SetIterationTime(seconds(*handedOver - t0));
         releasePool()->waitForDone();
@@ -117,6 +121,9 @@ void fullRebuild(benchmark::State& state, bool throughTrees) {
     state.counters["cpu_ms"] = 1e3 * cpu / double(state.iterations());
     // Pages first touched until the hand-over, each a few microseconds.
     state.counters["faults"] = double(faults) / double(state.iterations());
+    // What the rebuild's threads waited for a core until the hand-over: the
+    // turns whose ratio stands out are the ones where this does.
+    state.counters["queued_ms"] = 1e-6 * double(waited) / double(state.iterations());
     state.counters["loader_ratio"] = loader / base;
     state.counters["reader_ratio"] = (reader / kReaderPasses) / (base / double(state.iterations()));
     state.counters["text_Mchars"] = static_cast<double>(f.textChars) / 1e6;

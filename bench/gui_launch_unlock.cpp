@@ -91,7 +91,7 @@ void BM_LaunchUnlock(benchmark::State& state) {
     }
 
     const MkFile mk = MkFile::parse(*atomic_file::readIfExists(QDir(root).filePath(QStringLiteral("mk.json"))));
-    double ours = 0, library = 0, floor = 0, derivation = 0;
+    double ours = 0, library = 0, floor = 0, derivation = 0, derivationCpu = 0;
     int rounds = 0;
     // One launch of the home page; `open` opens the vault in it.
     const auto launch = [&](const std::function<void(HomePageState&, HomePageVault&)>& open) {
@@ -170,7 +170,9 @@ void BM_LaunchUnlock(benchmark::State& state) {
             const QList<IndexRecord> listed = coro::waitFor(repo->list());
             auto t2 = SteadyClock::now();
             if (listed.size() != notes) std::abort();
+            const double cpu2 = threadCpuSeconds();
             benchmark::DoNotOptimize(crypto_core::deriveMkBlocking(kPassword, mk.params));
+            const double cpu3 = threadCpuSeconds();
             auto t3 = SteadyClock::now();
 
             ++rounds;
@@ -178,12 +180,17 @@ void BM_LaunchUnlock(benchmark::State& state) {
             library += std::chrono::duration<double>(*shown - t0).count();
             floor += std::chrono::duration<double>(t2 - t1).count();
             derivation += std::chrono::duration<double>(t3 - t2).count();
+            derivationCpu += cpu3 - cpu2;
             state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         });
     }
     state.counters["launch_ms"] = benchmark::Counter(ours * 1000 / rounds);
     state.counters["repo_init_list_ms"] = benchmark::Counter(floor * 1000 / rounds);
     state.counters["derivation_ms"] = benchmark::Counter(derivation * 1000 / rounds);
+    // The bare derivation's wall time beyond its processor time: it runs
+    // while the launch's later work (the derived index, the maintenance, the
+    // buffers let go) may still take a core, which lengthens the floor.
+    state.counters["derivation_queued_ms"] = benchmark::Counter((derivation - derivationCpu) * 1000 / rounds);
     state.counters["ratio"] = benchmark::Counter(ours / floor);
     state.counters["ratio_to_derivation"] = benchmark::Counter(ours / derivation);
     state.counters["library_shown_ms"] = benchmark::Counter(library * 1000 / rounds);
