@@ -443,16 +443,6 @@ bool keysOnceAt(const TapeWord* tape, const std::uint8_t* strings, std::size_t a
     return true;
 }
 
-// Whether the key at `i` of the object at `at` is one of the keys before it.
-// Out of line: the filter below sends only a few keys here.
-[[gnu::noinline]] bool repeatsEarlierKey(const TapeWord* tape, const std::uint8_t* strings, std::size_t at, std::size_t i) {
-    const std::string_view key = JsonTape::text(tape, strings, i);
-    for (std::size_t j = at + 1; j < i; j = JsonTape::after(tape, j + 1)) {
-        if (sameText(JsonTape::text(tape, strings, j), key)) return true;
-    }
-    return false;
-}
-
 bool keysOnceAt(const TapeWord* tape, const std::uint8_t* strings, std::size_t at) {
     const TapeWord open = tape[at];
     const std::size_t end = JsonTape::endOf(tape, at);
@@ -463,25 +453,11 @@ bool keysOnceAt(const TapeWord* tape, const std::uint8_t* strings, std::size_t a
         }
         return true;
     }
-    // A small object marks each key's bit in one word, picked by its size
-    // and its first four bytes; only a key whose bit is already set is
-    // compared with the keys before it. Keeping every key and comparing it
-    // with each one before it made the pass a third longer.
-    constexpr std::size_t kFilterUpTo = 16;
-    if (JsonTape::count(open) <= kFilterUpTo) {
+    if (JsonTape::count(open) <= JsonTape::kFilteredKeysUpTo) {
         std::uint64_t marked = 0;
         while (i < end) {
-            // The size and the first four bytes in one read (the buffer has
-            // room past its last string): of a shorter key, its closing zero
-            // and what follows are masked off. Four reads of single bytes
-            // were most of the pass.
-            const std::uint8_t* key = strings + (tape[i] & JsonTape::kPayload);
-            std::uint64_t head = 0;
-            std::memcpy(&head, key, sizeof head);
-            const std::uint32_t size = std::uint32_t(head);
-            if (size < 4) head &= (std::uint64_t(1) << (32 + 8 * size)) - 1;
-            const std::uint64_t bit = std::uint64_t(1) << ((head * 0x9E3779B97F4A7C15ull) >> 58);
-            if ((marked & bit) && repeatsEarlierKey(tape, strings, at, i)) return false;
+            const std::uint64_t bit = JsonTape::keyBit(tape, strings, i);
+            if ((marked & bit) && JsonTape::repeatsEarlierKey(tape, strings, at, i)) return false;
             marked |= bit;
             ++i;  // the value
             if (!stepOverValue(tape, strings, i)) return false;
@@ -499,17 +475,49 @@ bool keysOnceAt(const TapeWord* tape, const std::uint8_t* strings, std::size_t a
 }
 
 // The document's root is the tape's second word.
-bool keysOnce(const simdjson::dom::document& doc) {
+bool everyObjectsKeysOnce(const simdjson::dom::document& doc) {
     const char t = JsonTape::type(doc.tape[1]);
     return (t != '{' && t != '[') || keysOnceAt(doc.tape.get(), doc.string_buf.get(), 1);
 }
 
 }  // namespace
 
+[[gnu::noinline]] bool JsonTape::repeatsEarlierKey(const Word* tape, const std::uint8_t* strings, std::size_t at,
+                                                   std::size_t i) {
+    const std::string_view key = text(tape, strings, i);
+    for (std::size_t j = at + 1; j < i; j = after(tape, j + 1)) {
+        if (sameText(text(tape, strings, j), key)) return true;
+    }
+    return false;
+}
+
+bool JsonTape::ownKeysOnce(const Word* tape, const std::uint8_t* strings, std::size_t at) {
+    const std::size_t end = endOf(tape, at);
+    if (count(tape[at]) <= kFilteredKeysUpTo) {
+        std::uint64_t marked = 0;
+        for (std::size_t i = at + 1; i < end; i = after(tape, i + 1)) {
+            const std::uint64_t bit = keyBit(tape, strings, i);
+            if ((marked & bit) && repeatsEarlierKey(tape, strings, at, i)) return false;
+            marked |= bit;
+        }
+        return true;
+    }
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(64);
+    for (std::size_t i = at + 1; i < end; i = after(tape, i + 1)) {
+        if (!seen.insert(text(tape, strings, i)).second) return false;
+    }
+    return true;
+}
+
 // The element is kept as bytes so that simdjson stays out of the header.
 #define TESSIK_ELEMENT(view) (*std::launder(reinterpret_cast<const Element*>((view).element_)))
 
 bool JsonView::read(const QByteArray& utf8, const std::function<void(JsonView root)>& see) {
+    return read(utf8, see, KeyCheck::whole);
+}
+
+bool JsonView::read(const QByteArray& utf8, const std::function<void(JsonView root)>& see, KeyCheck keys) {
     // Below this size, and with a "-0", json::parse does not use simdjson.
     if (utf8.size() < json::detail_json_fast::kFastFrom || json::detail_json_fast::mayHoldNegativeZero(utf8)) return false;
     // One parser a thread, its buffers kept; a view read inside `see` gets its own.
@@ -528,7 +536,7 @@ bool JsonView::read(const QByteArray& utf8, const std::function<void(JsonView ro
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (!keysOnce(parser.doc)) return false;
+    if (keys == KeyCheck::whole && !everyObjectsKeysOnce(parser.doc)) return false;
     JsonView view;
     new (view.element_) Element(root);
     struct Busy {
@@ -536,7 +544,15 @@ bool JsonView::read(const QByteArray& utf8, const std::function<void(JsonView ro
         explicit Busy(bool shared) : on(shared) { if (on) sharedBusy = true; }
         ~Busy() { if (on) sharedBusy = false; }
     } busy(useShared);
-    see(view);
+    if (keys == KeyCheck::whole) {
+        see(view);
+        return true;
+    }
+    try {
+        see(view);
+    } catch (const RepeatedKey&) {
+        return false;
+    }
     return true;
 }
 
@@ -590,6 +606,12 @@ double JsonView::number() const {
 }
 
 std::string_view JsonView::text() const { return TESSIK_ELEMENT(*this).get_string().value_unsafe(); }
+
+bool JsonView::keysOnce() const {
+    if (!isObject()) return true;
+    const JsonViewAccess::Place place = JsonViewAccess::placeOf(TESSIK_ELEMENT(*this));
+    return JsonTape::ownKeysOnce(place.doc->tape.get(), place.doc->string_buf.get(), place.index);
+}
 
 std::size_t JsonView::size() const {
     const Element& e = TESSIK_ELEMENT(*this);

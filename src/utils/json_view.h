@@ -20,6 +20,15 @@ public:
     // reader refuses), which the caller reads as a tree. The view lives only
     // while `see` runs.
     static bool read(const QByteArray& utf8, const std::function<void(JsonView root)>& see);
+    // What read makes sure of before it shows a text: that no object in it
+    // repeats a key (`whole`), or only what a reader asks (`byReader`): one
+    // that reads few of a document's objects asks each it reads whether its
+    // keys are there once (keysOnce) and throws RepeatedKey from `see` when
+    // they are not; read then returns false, and the caller reads the tree.
+    // The check of every object was a walk of the whole document of its own.
+    enum class KeyCheck { whole, byReader };
+    struct RepeatedKey {};
+    static bool read(const QByteArray& utf8, const std::function<void(JsonView root)>& see, KeyCheck keys);
     // Room past a text's end (free capacity of its buffer) with which read
     // parses it in place: a text without it is copied into the parser first.
     static constexpr qsizetype kInPlacePadding = 64;
@@ -41,6 +50,10 @@ public:
     // Any number as a real.
     double number() const;
     std::string_view text() const;
+
+    // Whether no key of an object is there twice (the objects in its values
+    // not looked at); true for any other value.
+    bool keysOnce() const;
 
     // Elements of an array or members of an object; 0 otherwise.
     std::size_t size() const;

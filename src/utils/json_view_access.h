@@ -70,4 +70,28 @@ struct JsonTape {
         std::memcpy(&size, at, sizeof size);
         return {reinterpret_cast<const char*>(at + sizeof size), size};
     }
+
+    // A small object's keys are told apart by a filter of one word: each
+    // key marks a bit picked by its size and first four bytes, and only a
+    // key whose bit is set already is compared with the keys before it.
+    // Keeping every key and comparing each with those before it cost a third
+    // more. Larger objects hash their keys (ownKeysOnce).
+    static constexpr std::size_t kFilteredKeysUpTo = 16;
+    // The bit of the key at `i`. The size and the first four bytes are one
+    // read (the buffer has room past its last string): of a shorter key, its
+    // closing zero and what follows are masked off.
+    static std::uint64_t keyBit(const Word* tape, const std::uint8_t* strings, std::size_t i) {
+        const std::uint8_t* key = strings + (tape[i] & kPayload);
+        std::uint64_t head = 0;
+        std::memcpy(&head, key, sizeof head);
+        const std::uint32_t size = std::uint32_t(head);
+        if (size < 4) head &= (std::uint64_t(1) << (32 + 8 * size)) - 1;
+        return std::uint64_t(1) << ((head * 0x9E3779B97F4A7C15ull) >> 58);
+    }
+    // Whether the key at `i` of the object at `at` is one of the keys before
+    // it. Out of line: the filter sends only a few keys here.
+    static bool repeatsEarlierKey(const Word* tape, const std::uint8_t* strings, std::size_t at, std::size_t i);
+    // Whether no key of the object at `at` is there twice; its values are
+    // not looked into.
+    static bool ownKeysOnce(const Word* tape, const std::uint8_t* strings, std::size_t at);
 };

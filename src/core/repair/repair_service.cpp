@@ -84,10 +84,18 @@ struct Classified {
     QStringList issues;
 };
 
+// A view's object whose members are read here: a repeated key has the
+// document read as a tree (JsonView::KeyCheck::byReader). A tree's are once.
+void requireKeysOnce(const Json&) {}
+void requireKeysOnce(JsonView object) {
+    if (!object.keysOnce()) throw JsonView::RepeatedKey{};
+}
+
 // Takes a tree or, on the scan's workers, a view of the document alike.
 template <class Document>
 Classified classifyDocument(const Document& doc) {
     if (!isObjectValue(doc)) throw TypeError(QStringLiteral("note document is not an object"));
+    requireKeysOnce(doc);
     const std::optional<std::string_view> schema = optionalStringMember(doc, "schema");
     const std::optional<std::string_view> format = optionalStringMember(doc, "format");
     if (format == "qvnote.primary") {
@@ -102,6 +110,7 @@ Classified classifyDocument(const Document& doc) {
             issues << QStringLiteral("missing or invalid \"doc\" section");
         } else {
             const auto d = sectionOf(doc, "doc");
+            requireKeysOnce(d);
             if (!isArrayMember(d, "root")) issues << QStringLiteral("doc.root missing or not a list");
             if (!isObjectMember(d, "blocks")) issues << QStringLiteral("doc.blocks missing or not a map");
         }
@@ -112,7 +121,11 @@ Classified classifyDocument(const Document& doc) {
             {QStringLiteral("unknown schema: ") + QString::fromUtf8(named.data(), qsizetype(named.size()))}};
 }
 
+// Views are shown unchecked for repeated keys: the rules check each object
+// they read, in the walk that reads it, where a check of every object of
+// every note was a walk of the whole document of its own.
 struct Classify {
+    static constexpr JsonView::KeyCheck kKeyCheck = JsonView::KeyCheck::byReader;
     Classified operator()(const Json& doc) const { return classifyDocument(doc); }
     Classified operator()(JsonView doc) const { return classifyDocument(doc); }
 };

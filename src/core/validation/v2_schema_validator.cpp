@@ -137,13 +137,17 @@ public:
     // The first member of that name, absent when null.
     std::optional<ViewNode> member(std::string_view key) const {
         if (!isObject()) return std::nullopt;
+        KeysOnce once(*this);
+        std::optional<ViewNode> out;
+        bool found = false;
         for (std::size_t i = at_ + 1, end = endOf(at_); i < end; i = after(i + 1)) {
-            if (textAt(i) != key) continue;
+            once.see(i);
+            if (found || textAt(i) != key) continue;
+            found = true;
             const ViewNode value(tape_, i + 1);
-            if (value.isNull()) return std::nullopt;
-            return value;
+            if (!value.isNull()) out = value;
         }
-        return std::nullopt;
+        return out;
     }
     // member for each of `keys`, in one walk of the object. The app writes
     // the members in the order the rules ask for them, so the key after the
@@ -153,6 +157,7 @@ public:
         static_assert(K < 32);
         std::array<std::optional<ViewNode>, K> out;
         if (!isObject()) return out;
+        KeysOnce once(*this);
         constexpr std::uint32_t kAll = (std::uint32_t(1) << K) - 1;
         std::uint32_t found = 0;
         std::size_t next = 0;
@@ -160,7 +165,9 @@ public:
             return !(found >> k & 1) && keys.names[k].size() == key.size() &&
                    sameWordedText(key.data(), words, keys.names[k].data(), keys.words[k], key.size());
         };
-        for (std::size_t i = at_ + 1, end = endOf(at_); i < end && found != kAll; i = after(i + 1)) {
+        for (std::size_t i = at_ + 1, end = endOf(at_); i < end; i = after(i + 1)) {
+            once.see(i);
+            if (found == kAll) continue;
             const std::string_view key = textAt(i);
             const TextWords words = textWordsOf(key.data(), key.size());
             std::size_t k = next;
@@ -179,7 +186,11 @@ public:
     template <class F>
     void forEachMember(F&& visit) const {
         if (!isObject()) return;
-        for (std::size_t i = at_ + 1, end = endOf(at_); i < end; i = after(i + 1)) visit(textAt(i), ViewNode(tape_, i + 1));
+        KeysOnce once(*this);
+        for (std::size_t i = at_ + 1, end = endOf(at_); i < end; i = after(i + 1)) {
+            once.see(i);
+            visit(textAt(i), ViewNode(tape_, i + 1));
+        }
     }
     template <class F>
     void forEachElement(F&& visit) const {
@@ -190,6 +201,38 @@ public:
     Json tree() const { return JsonViewAccess::viewOf(JsonViewAccess::elementAt({tape_->doc, at_})).toJson(); }
 
 private:
+    // Each object the rules read is asked, in the walk that reads it, whether
+    // a key of it repeats: the view shows a repeated key's first value, a
+    // tree its last, so such a document is read as a tree (JsonView's
+    // KeyCheck::byReader). A view whose every object was asked before
+    // passes. A small object is told by a filter of its keys as the walk
+    // meets them; a larger one is asked in full first.
+    class KeysOnce {
+    public:
+        explicit KeysOnce(const ViewNode& object) : object_(object) {
+            if (JsonTape::count(object.word()) > JsonTape::kFilteredKeysUpTo) {
+                filtered_ = false;
+                const Tape& t = *object.tape_;
+                if (!JsonTape::ownKeysOnce(t.words, t.strings, object.at_)) throw JsonView::RepeatedKey{};
+            }
+        }
+        // The key at `i`.
+        [[gnu::always_inline]] void see(std::size_t i) {
+            if (!filtered_) return;
+            const Tape& t = *object_.tape_;
+            const std::uint64_t bit = JsonTape::keyBit(t.words, t.strings, i);
+            if ((marked_ & bit) && JsonTape::repeatsEarlierKey(t.words, t.strings, object_.at_, i)) {
+                throw JsonView::RepeatedKey{};
+            }
+            marked_ |= bit;
+        }
+
+    private:
+        const ViewNode& object_;
+        bool filtered_ = true;
+        std::uint64_t marked_ = 0;
+    };
+
     Word word() const { return tape_->words[at_]; }
     Word next() const { return tape_->words[at_ + 1]; }
     char type() const { return JsonTape::type(word()); }
@@ -579,6 +622,9 @@ constexpr auto kSpanKeys = schemaKeys("kind", "start", "end");
 constexpr auto kStyleOverrideKeys = schemaKeys("show_decorations", "decoration_density", "favorite_pack_ids");
 constexpr auto kTagSectionKeys = schemaKeys("assignments", "policy");
 constexpr auto kTransformKeys = schemaKeys("scale", "opacity");
+constexpr auto kDecorationExtrasKeys =
+    schemaKeys("text", "pack_id", "bg_color", "text_color", "tint_color", "tape_color", "sha256", "render", "tape_pattern",
+               "stamp_border", "stamp_shape", "stamp_font", "stamp_text_pos", "stamp_ink", "polaroid_filter", "photo_filter");
 
 template <class N>
 struct Rules {
@@ -727,9 +773,12 @@ static Findings validateDecorationExtras(const N& extras, const Path& path) {
         out << finding("INVALID_DECORATION_EXTRAS_TYPE", path, QStringLiteral("extras must be an object"));
         return out;
     }
+    // Every member the rules read, in one walk: each is read once, and a
+    // view's object is asked once whether a key repeats.
+    const auto [text, packId, bgColor, textColor, tintColor, tapeColor, sha, render, tapePattern, border, stampShape,
+                stampFont, stampTextPos, stampInk, polaroidFilter, photoFilter] = members<N>(extras, kDecorationExtrasKeys);
     // A text test, followed for colour keys by a format test (a warning).
-    auto checkString = [&](const char* key, bool colour) {
-        const auto v = member<N>(extras, key);
+    auto checkString = [&](const char* key, const Opt<N>& v, bool colour) {
         if (!v) return;
         if (!v->isString()) {
             out << finding("INVALID_DECORATION_EXTRAS_STRING", path.key(key),
@@ -742,14 +791,14 @@ static Findings validateDecorationExtras(const N& extras, const Path& path) {
                            ValidationSeverity::warning);
         }
     };
-    checkString("text", false);
-    checkString("pack_id", false);
-    checkString("bg_color", true);
-    checkString("text_color", true);
-    checkString("tint_color", true);
-    checkString("tape_color", true);
+    checkString("text", text, false);
+    checkString("pack_id", packId, false);
+    checkString("bg_color", bgColor, true);
+    checkString("text_color", textColor, true);
+    checkString("tint_color", tintColor, true);
+    checkString("tape_color", tapeColor, true);
 
-    if (const auto sha = member<N>(extras, "sha256")) {
+    if (sha) {
         static thread_local const QRegularExpression re(QStringLiteral("^[0-9a-f]{64}$"));
         if (!sha->isString()) {
             out << finding("INVALID_DECORATION_EXTRAS_SHA256_TYPE", path.key("sha256"),
@@ -761,24 +810,23 @@ static Findings validateDecorationExtras(const N& extras, const Path& path) {
         }
     }
 
-    auto checkEnum = [&](const char* code, const char* key, const Allowed& allowed) {
-        const auto v = member<N>(extras, key);
+    auto checkEnum = [&](const char* code, const char* key, const Opt<N>& v, const Allowed& allowed) {
         if (v && !isOneOf(v, allowed)) {
             out << finding(code, path.key(key), oneOfMessage(QLatin1String(key), allowed, v));
         }
     };
-    checkEnum("INVALID_DECORATION_EXTRAS_RENDER", "render", kRenders);
-    checkEnum("INVALID_DECORATION_EXTRAS_TAPE_PATTERN", "tape_pattern", kTapePatterns);
-    if (const auto border = member<N>(extras, "stamp_border"); border && !border->isBool()) {
+    checkEnum("INVALID_DECORATION_EXTRAS_RENDER", "render", render, kRenders);
+    checkEnum("INVALID_DECORATION_EXTRAS_TAPE_PATTERN", "tape_pattern", tapePattern, kTapePatterns);
+    if (border && !border->isBool()) {
         out << finding("INVALID_DECORATION_EXTRAS_STAMP_BORDER", path.key("stamp_border"),
                        QStringLiteral("stamp_border must be a boolean"));
     }
-    checkEnum("INVALID_DECORATION_EXTRAS_STAMP_SHAPE", "stamp_shape", kStampShapes);
-    checkEnum("INVALID_DECORATION_EXTRAS_STAMP_FONT", "stamp_font", kStampFonts);
-    checkEnum("INVALID_DECORATION_EXTRAS_STAMP_TEXT_POS", "stamp_text_pos", kStampTextPos);
-    checkEnum("INVALID_DECORATION_EXTRAS_STAMP_INK", "stamp_ink", kStampInks);
-    checkEnum("INVALID_DECORATION_EXTRAS_POLAROID_FILTER", "polaroid_filter", kFilters);
-    checkEnum("INVALID_DECORATION_EXTRAS_PHOTO_FILTER", "photo_filter", kFilters);
+    checkEnum("INVALID_DECORATION_EXTRAS_STAMP_SHAPE", "stamp_shape", stampShape, kStampShapes);
+    checkEnum("INVALID_DECORATION_EXTRAS_STAMP_FONT", "stamp_font", stampFont, kStampFonts);
+    checkEnum("INVALID_DECORATION_EXTRAS_STAMP_TEXT_POS", "stamp_text_pos", stampTextPos, kStampTextPos);
+    checkEnum("INVALID_DECORATION_EXTRAS_STAMP_INK", "stamp_ink", stampInk, kStampInks);
+    checkEnum("INVALID_DECORATION_EXTRAS_POLAROID_FILTER", "polaroid_filter", polaroidFilter, kFilters);
+    checkEnum("INVALID_DECORATION_EXTRAS_PHOTO_FILTER", "photo_filter", photoFilter, kFilters);
     return out;
 }
 

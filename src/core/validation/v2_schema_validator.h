@@ -42,6 +42,8 @@ public:
 
     ValidationResult validate(const Json& document) const;
     // The same findings for a document read as a view (no tree built).
+    // Throws JsonView::RepeatedKey when an object it reads repeats a key,
+    // which only a view read with JsonView::KeyCheck::byReader can hold.
     ValidationResult validate(JsonView document) const;
 
     // Tag sources the app writes: the user, the AI, a rule, and the import of

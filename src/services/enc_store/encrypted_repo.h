@@ -288,6 +288,10 @@ public:
     struct ManyReading {
         std::function<void(std::size_t index, JsonView document)> see;
         std::function<void(std::size_t index, const Json& document)> keep;
+        // What the views shown to `see` have been checked for (JsonView::read):
+        // with KeyCheck::byReader, `see` checks each object it reads and
+        // throws JsonView::RepeatedKey to have the note read as a tree.
+        JsonView::KeyCheck keys = JsonView::KeyCheck::whole;
         std::vector<char> found;  // the note has a primary file
         std::vector<std::exception_ptr> failures;
     };
@@ -306,7 +310,9 @@ public:
         std::exception_ptr failure;  // what its own read would have thrown
     };
     // readPrimaryViewAs for each of `ids`, answered in their order; a note
-    // that fails is that note's failure only.
+    // that fails is that note's failure only. A `Project` with a static
+    // member kKeyCheck of JsonView::KeyCheck::byReader is shown views read
+    // so (ManyReading::keys) by the batched reads.
     template <class Project>
     QCoro::Task<std::vector<NoteRead<std::invoke_result_t<Project&, const Json&>>>> readPrimaryViewsAs(QList<QString> ids,
                                                                                                      Project project) {
@@ -350,6 +356,7 @@ private:
         auto reading = std::make_shared<ManyReading>();
         reading->see = [shared](std::size_t i, JsonView document) { shared->kept[i].emplace(shared->project(document)); };
         reading->keep = [shared](std::size_t i, const Json& document) { shared->kept[i].emplace(shared->project(document)); };
+        if constexpr (requires { Project::kKeyCheck; }) reading->keys = Project::kKeyCheck;
         auto all = readPrimaryViewingMany(std::move(ids), reading, std::move(listed), listedAt);
         co_await std::move(all);
         std::vector<NoteRead<Kept>> out(reading->found.size());

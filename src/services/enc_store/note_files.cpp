@@ -351,7 +351,8 @@ namespace tessik::detail_note_files {
 // kept: a job of many notes opens them all in one buffer, and through one
 // `opener` when it is given.
 bool seenAsView(const std::function<void(JsonView)>& see, const SecureBytes& dek, const QByteArray& sealed,
-                QByteArray& plain, crypto_core::SealOpener* opener = nullptr) {
+                QByteArray& plain, crypto_core::SealOpener* opener = nullptr,
+                JsonView::KeyCheck keys = JsonView::KeyCheck::whole) {
     // Room for the parser to read it in place: no copy of the plain text.
     plain = opener ? opener->open(dek, sealed, JsonView::kInPlacePadding, std::move(plain))
                    : crypto_core::decryptBytesWithDekPadded(dek, sealed, JsonView::kInPlacePadding, std::move(plain));
@@ -363,6 +364,8 @@ bool seenAsView(const std::function<void(JsonView)>& see, const SecureBytes& dek
         }
     } wipe{plain};
     bool seen = false;
+    // The look at the format needs no check of its own with KeyCheck::byReader:
+    // a note it sends on `see` checks, and one it turns away is read as a tree.
     JsonView::read(plain, [&](JsonView doc) {
         auto text = [&](std::string_view key) {
             const std::optional<JsonView> v = doc.find(key);
@@ -371,7 +374,7 @@ bool seenAsView(const std::function<void(JsonView)>& see, const SecureBytes& dek
         if (!doc.isObject() || (text("format") != primary_note::kFormat && text("schema") != "blocks_v1_primary")) return;
         see(doc);
         seen = true;
-    });
+    }, keys);
     return seen;
 }
 
@@ -633,7 +636,7 @@ QCoro::Task<void> EncryptedRepo::readPrimaryViewingMany(QList<QString> ids, std:
                     const std::function<void(const Json&)> keep = [at, i](const Json& document) { at->keep(i, document); };
                     const SecureBytes dek = unwrapper.unwrap(note.wraps.at("mk"));
                     auto openNote = [&] {
-                        if (tessik::detail_note_files::seenAsView(see, dek, sealed, plain, &opener)) {
+                        if (tessik::detail_note_files::seenAsView(see, dek, sealed, plain, &opener, r.keys)) {
                             r.found[i] = 1;
                             return;
                         }
