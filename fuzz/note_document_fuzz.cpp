@@ -19,6 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     JsonView::read(bytes, [&](JsonView root) {
         if (V2SchemaValidator::instance().validate(root).errors != tree.errors) __builtin_trap();
     });
+    // The scan's road: the rules ask each object they read about repeated
+    // keys themselves, and a text they turn away is read as a tree.
+    JsonView::read(bytes, [&](JsonView root) {
+        if (V2SchemaValidator::instance().validate(root).errors != tree.errors) __builtin_trap();
+    }, JsonView::KeyCheck::byReader);
     if (!primary_note::isKnownDocument(*doc)) return 0;
     refusalsAllowed([&] { primary_note::readMeta(*doc); });
     refusalsAllowed([&] {

@@ -86,6 +86,17 @@ struct JsonTape {
         std::memcpy(&head, key, sizeof head);
         const std::uint32_t size = std::uint32_t(head);
         if (size < 4) head &= (std::uint64_t(1) << (32 + 8 * size)) - 1;
+        return bitOfHead(head);
+    }
+    // The bit keyBit gives a key of these bytes, for names known when compiled.
+    static constexpr std::uint64_t keyBitOf(std::string_view name) {
+        std::uint64_t head = std::uint32_t(name.size());
+        for (std::size_t j = 0; j < name.size() && j < 4; ++j) {
+            head |= std::uint64_t(static_cast<unsigned char>(name[j])) << (32 + 8 * j);
+        }
+        return bitOfHead(head);
+    }
+    static constexpr std::uint64_t bitOfHead(std::uint64_t head) {
         return std::uint64_t(1) << ((head * 0x9E3779B97F4A7C15ull) >> 58);
     }
     // Whether the key at `i` of the object at `at` is one of the keys before

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -170,18 +171,83 @@ TEST(JsonView, ARepeatedKeyAmongFewIsFoundAtAnyPlace) {
         }
         return text + "}";
     };
+    // Read for a reader that asks each object itself: the object's own
+    // answer, and its container's, which does not look into its values.
+    auto askedByReader = [](const std::string& object, bool& own, bool& outer) {
+        return JsonView::read(padded("{\"in\":" + object + "}"), [&](JsonView root) {
+            outer = root.keysOnce();
+            own = root.find("in")->keysOnce();
+        }, JsonView::KeyCheck::byReader);
+    };
     for (std::size_t n = 1; n <= keys.size(); ++n) {
         const std::string once = objectOf(n, 0, n);
         EXPECT_TRUE(JsonView::read(padded(once), [](JsonView) {})) << once;
         EXPECT_TRUE(JsonView::read(padded("[" + once + "]"), [](JsonView) {})) << once;
+        bool own = false;
+        bool outer = false;
+        EXPECT_TRUE(askedByReader(once, own, outer)) << once;
+        EXPECT_TRUE(own && outer) << once;
         for (std::size_t at = 1; at < n; ++at) {
             for (std::size_t repeat = 0; repeat < at; ++repeat) {
                 const std::string twice = objectOf(n, repeat, at);
                 EXPECT_FALSE(JsonView::read(padded(twice), [](JsonView) {})) << twice;
                 EXPECT_FALSE(JsonView::read(padded("{\"in\":" + twice + "}"), [](JsonView) {})) << twice;
+                own = true;
+                outer = false;
+                EXPECT_TRUE(askedByReader(twice, own, outer)) << twice;
+                EXPECT_FALSE(own) << twice;
+                EXPECT_TRUE(outer) << twice;
             }
         }
     }
+}
+
+// Past sixteen keys an object's keys are hashed: a repeat is found at its
+// first and last places alike. Only objects have keys to repeat.
+TEST(JsonView, ARepeatedKeyAmongManyIsFoundByTheObjectsOwnCheck) {
+    auto objectOf = [](int n, int repeatAt, int repeated) {
+        std::string text = "{";
+        for (int i = 0; i < n; ++i) {
+            if (i > 0) text += ",";
+            text += "\"key" + std::to_string(i == repeatAt ? repeated : i) + "\":[" + std::to_string(i) + "]";
+        }
+        return text + "}";
+    };
+    for (const int n : {17, 40, 300}) {
+        const std::pair<int, int> repeats[] = {{1, 0}, {n - 1, 0}, {n - 1, n - 2}, {n / 2, n / 3}};
+        std::vector<std::pair<std::string, bool>> cases{{objectOf(n, -1, 0), true}};
+        for (const auto& [at, of] : repeats) cases.emplace_back(objectOf(n, at, of), false);
+        for (const auto& [text, once] : cases) {
+            bool answer = !once;
+            EXPECT_TRUE(JsonView::read(padded(text), [&](JsonView root) { answer = root.keysOnce(); },
+                                       JsonView::KeyCheck::byReader));
+            EXPECT_EQ(answer, once) << text;
+        }
+    }
+    EXPECT_TRUE(JsonView::read(padded(R"([{"a":1,"a":2}])"), [](JsonView root) {
+        EXPECT_TRUE(root.keysOnce());
+        EXPECT_TRUE(root.find("a") == std::nullopt);
+    }, JsonView::KeyCheck::byReader));
+}
+
+// A reader that finds a repeated key throws RepeatedKey and the text counts as
+// not read as a view; anything else it throws is its own. Read whole, a
+// repeat anywhere keeps the text from the reader.
+TEST(JsonView, AReaderThatFindsARepeatedKeyHasTheTextReadAsATree) {
+    const QByteArray text = padded(R"({"meta":{"title":"a","title":"b"},"doc":{}})");
+    int seen = 0;
+    EXPECT_FALSE(JsonView::read(text, [&](JsonView) { ++seen; }));
+    EXPECT_EQ(seen, 0);
+    EXPECT_FALSE(JsonView::read(text, [&](JsonView root) {
+        ++seen;
+        if (!root.find("meta")->keysOnce()) throw JsonView::RepeatedKey{};
+    }, JsonView::KeyCheck::byReader));
+    EXPECT_EQ(seen, 1);
+    EXPECT_TRUE(JsonView::read(text, [&](JsonView root) { seen += root.find("doc")->keysOnce() ? 1 : 0; },
+                               JsonView::KeyCheck::byReader));
+    EXPECT_EQ(seen, 2);
+    EXPECT_THROW(JsonView::read(text, [](JsonView) { throw std::runtime_error("own"); }, JsonView::KeyCheck::byReader),
+                 std::runtime_error);
 }
 
 // A repeat is found at any depth, and after any run of containers closes:

@@ -27,13 +27,17 @@ template <std::size_t K>
 struct SchemaKeys {
     std::string_view names[K];
     TextWords words[K];
+    // Their bits in a filter of a view's keys (JsonTape::keyBit).
+    std::uint64_t bits = 0;
 };
 
 template <class... Names>
 consteval auto schemaKeys(const Names&... names) {
     SchemaKeys<sizeof...(Names)> out{};
     std::size_t i = 0;
-    ((out.names[i] = std::string_view(names), out.words[i] = textWordsOf(out.names[i].data(), out.names[i].size()), ++i), ...);
+    ((out.names[i] = std::string_view(names), out.words[i] = textWordsOf(out.names[i].data(), out.names[i].size()),
+      out.bits |= JsonTape::keyBitOf(out.names[i]), ++i),
+     ...);
     return out;
 }
 
@@ -134,15 +138,20 @@ public:
     std::string_view text() const { return textAt(at_); }
     // The parser's count (which stops at 0xFFFFFF), as JsonView gives it.
     std::size_t size() const { return isArray() || isObject() ? JsonTape::count(word()) : 0; }
+    // A view's object may repeat a key (JsonView's KeyCheck::byReader): it
+    // shows a repeated key's first value, a tree its last, so a repeat of a
+    // key the rules read throws JsonView::RepeatedKey and the document is
+    // read as a tree. A repeat of a key they do not read changes nothing
+    // they read. A view whose every object was checked has no repeat.
+
     // The first member of that name, absent when null.
     std::optional<ViewNode> member(std::string_view key) const {
         if (!isObject()) return std::nullopt;
-        KeysOnce once(*this);
         std::optional<ViewNode> out;
         bool found = false;
         for (std::size_t i = at_ + 1, end = endOf(at_); i < end; i = after(i + 1)) {
-            once.see(i);
-            if (found || textAt(i) != key) continue;
+            if (textAt(i) != key) continue;
+            if (found) throw JsonView::RepeatedKey{};
             found = true;
             const ViewNode value(tape_, i + 1);
             if (!value.isNull()) out = value;
@@ -151,23 +160,31 @@ public:
     }
     // member for each of `keys`, in one walk of the object. The app writes
     // the members in the order the rules ask for them, so the key after the
-    // last one found is tried first.
+    // last one found is tried first. Once all are found, the keys left are
+    // only told apart from them, by the filter's bits first.
     template <std::size_t K>
     std::array<std::optional<ViewNode>, K> members(const SchemaKeys<K>& keys) const {
         static_assert(K < 32);
         std::array<std::optional<ViewNode>, K> out;
         if (!isObject()) return out;
-        KeysOnce once(*this);
         constexpr std::uint32_t kAll = (std::uint32_t(1) << K) - 1;
         std::uint32_t found = 0;
         std::size_t next = 0;
         auto is = [&](std::size_t k, std::string_view key, const TextWords& words) {
-            return !(found >> k & 1) && keys.names[k].size() == key.size() &&
+            return keys.names[k].size() == key.size() &&
                    sameWordedText(key.data(), words, keys.names[k].data(), keys.words[k], key.size());
         };
         for (std::size_t i = at_ + 1, end = endOf(at_); i < end; i = after(i + 1)) {
-            once.see(i);
-            if (found == kAll) continue;
+            if (found == kAll) {
+                if (JsonTape::keyBit(tape_->words, tape_->strings, i) & keys.bits) {
+                    const std::string_view key = textAt(i);
+                    const TextWords words = textWordsOf(key.data(), key.size());
+                    for (std::size_t k = 0; k < K; ++k) {
+                        if (is(k, key, words)) throw JsonView::RepeatedKey{};
+                    }
+                }
+                continue;
+            }
             const std::string_view key = textAt(i);
             const TextWords words = textWordsOf(key.data(), key.size());
             std::size_t k = next;
@@ -176,6 +193,7 @@ public:
                 }
                 if (k == K) continue;
             }
+            if (found >> k & 1) throw JsonView::RepeatedKey{};
             found |= std::uint32_t(1) << k;
             next = k + 1;
             const ViewNode value(tape_, i + 1);
@@ -183,6 +201,7 @@ public:
         }
         return out;
     }
+    // Every key is read: each is told apart from those before it.
     template <class F>
     void forEachMember(F&& visit) const {
         if (!isObject()) return;
@@ -201,12 +220,9 @@ public:
     Json tree() const { return JsonViewAccess::viewOf(JsonViewAccess::elementAt({tape_->doc, at_})).toJson(); }
 
 private:
-    // Each object the rules read is asked, in the walk that reads it, whether
-    // a key of it repeats: the view shows a repeated key's first value, a
-    // tree its last, so such a document is read as a tree (JsonView's
-    // KeyCheck::byReader). A view whose every object was asked before
-    // passes. A small object is told by a filter of its keys as the walk
-    // meets them; a larger one is asked in full first.
+    // Whether a key repeats among all of an object's, asked in the walk that
+    // reads them: a small object's keys are told apart by a filter as the
+    // walk meets them; a larger one is asked in full first.
     class KeysOnce {
     public:
         explicit KeysOnce(const ViewNode& object) : object_(object) {

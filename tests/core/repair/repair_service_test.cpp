@@ -88,6 +88,16 @@ protected:
 // Each road gives the verdict and the issues of checking the tree.
 TEST_F(RepairTest, EveryDocumentGetsTheVerdictItsTreeGives) {
     const std::string longText(3000, 'x');
+    // The long healthy document's text with `member` put right after the
+    // first `marker`: a member put before one of its name is the first of
+    // a repeated key, whose later value a tree reads.
+    auto longWith = [&](Json doc, const std::string& marker, const std::string& member) {
+        doc["doc"]["blocks"]["n_1"]["content"]["text"] = longText;
+        std::string text = json::dump(doc).toStdString();
+        const std::size_t at = text.find(marker);
+        EXPECT_NE(at, std::string::npos) << marker;
+        return text.insert(at + marker.size(), member);
+    };
     struct Case {
         const char* name;
         // The document's text, from the healthy one of its note.
@@ -116,6 +126,38 @@ TEST_F(RepairTest, EveryDocumentGetsTheVerdictItsTreeGives) {
              doc["doc"]["blocks"]["n_1"]["content"]["text"] = longText;
              std::string text = json::dump(doc).toStdString();
              text.insert(1, R"("meta":{"title":1},)");  // the later "meta" wins
+             return text;
+         },
+         NoteCheckStatus::valid},
+        // A repeated key in an object the rules read, before or after the
+        // member it repeats, and in one they do not read: the tree's reading.
+        {"long with a block's text repeated, the first broken",
+         [&](Json doc) { return longWith(doc, R"("content":{)", R"("text":"\u2066",)"); }, NoteCheckStatus::valid},
+        {"long with a block's text repeated, the last broken",
+         [&](Json doc) { return longWith(doc, R"("text":")" + longText + R"(")", R"(,"text":")" + longText + R"(\u2066")"); },
+         NoteCheckStatus::invalid},
+        {"long with a block repeated, the first broken",
+         [&](Json doc) { return longWith(doc, R"("blocks":{)", R"("n_1":{"id":"n_2","type":"nonsense"},)"); },
+         NoteCheckStatus::valid},
+        {"long with a block's id repeated after every member the rules read",
+         [&](Json doc) { return longWith(doc, R"("attrs":{})", R"(,"id":"n_9")"); }, NoteCheckStatus::invalid},
+        {"long with a tag's source repeated, the first unknown",
+         [&](Json doc) { return longWith(doc, R"("assignments":[{)", R"("source":"bot",)"); }, NoteCheckStatus::valid},
+        {"long with the meta's status repeated, the last unknown",
+         [&](Json doc) { return longWith(doc, R"("status":"active")", R"(,"status":"lost")"); }, NoteCheckStatus::invalid},
+        {"long with the format repeated, the first another's",
+         [&](Json doc) { return longWith(doc, "{", R"("format":"other",)"); }, NoteCheckStatus::valid},
+        {"long with the format repeated, the last another's",
+         [&](Json doc) { return longWith(doc, R"("format":"qvnote.primary")", R"(,"format":"other")"); },
+         NoteCheckStatus::invalid},
+        {"long with a key repeated where the rules do not read",
+         [&](Json doc) { return longWith(doc, R"("attrs":{)", R"("level":1,"level":2)"); }, NoteCheckStatus::valid},
+        {"long of the first generation, its root repeated",
+         [&](Json) {
+             Json v1 = parseJson(R"({"schema":"blocks_v1_primary","doc":{"root":[],"blocks":{}}})");
+             v1["pad"] = longText;
+             std::string text = json::dump(v1).toStdString();
+             text.insert(text.find(R"("root")"), R"("root":{},)");
              return text;
          },
          NoteCheckStatus::valid},
@@ -172,9 +214,22 @@ TEST_F(RepairTest, EveryDocumentGetsTheVerdictItsTreeGives) {
             EXPECT_EQ(result.issues.isEmpty(), cases[i].status == NoteCheckStatus::valid);
         }
     }
-    EXPECT_EQ(resultFor(scan, ids[5]).issues,
+    auto issuesOf = [&](const char* name) {
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            if (std::string_view(cases[i].name) == name) return resultFor(scan, ids[i]).issues;
+        }
+        ADD_FAILURE() << name;
+        return QStringList{};
+    };
+    EXPECT_EQ(issuesOf("long of the first generation, damaged"),
               (QStringList{QStringLiteral("doc.root missing or not a list"), QStringLiteral("doc.blocks missing or not a map")}));
-    EXPECT_EQ(resultFor(scan, ids[6]).issues.size(), 1);
+    EXPECT_EQ(issuesOf("long with a schema that is no text").size(), 1);
+    EXPECT_EQ(issuesOf("long with the meta's status repeated, the last unknown"),
+              QStringList{QStringLiteral("status must be one of {active, hidden, archived, deleted}, got: lost")});
+    EXPECT_EQ(issuesOf("long with the format repeated, the last another's"),
+              QStringList{QStringLiteral("unknown schema: other")});
+    EXPECT_EQ(issuesOf("long with a block's text repeated, the last broken"),
+              QStringList{QStringLiteral("text contains forbidden sentinel characters")});
 }
 
 // The vault is damaged in every way the maintenance centre handles: a note

@@ -11,6 +11,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
+#include <cstring>
 #include <iterator>
 #include <numeric>
 #include <random>
@@ -380,6 +381,48 @@ INSTANTIATE_TEST_SUITE_P(
              {"INVALID_FORMAT", "INVALID_PINNED_TYPE", "MISSING_DOC", "INVALID_SECURITY_TYPE", "INVALID_REFS_TYPE",
               "INVALID_TAGS_TYPE"}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Read for a reader that checks repeated keys itself (the scan's road), a
+// view may repeat a key: a repeat of one the rules read has the document read
+// as a tree (RepeatedKey); a repeat of any other leaves the tree's findings.
+TEST(V2SchemaValidator, AViewThatMayRepeatAKeyIsReadAsTheTreeOrTurnedAway) {
+    struct Repeat {
+        const char* name;
+        const char* marker;  // the member goes right after it
+        const char* member;
+        bool turnedAway;
+    };
+    const Repeat repeats[] = {
+        {"a member the rules look up, the later one read by a tree", R"("status":"active")", R"(,"status":"lost")", true},
+        {"a member the rules look up, met once all they look up were", R"("content":{},"attrs":{})", R"(,"id":"n_9")", true},
+        {"the one member a rule looks up", R"("security":{)", R"("secondary_lock":7,)", true},
+        {"a key of a map every member of which is read", R"("blocks":{)", R"("n_2":{},)", true},
+        {"a decoration's extras", R"("extras":{)", R"("bg_color":"nope",)", true},
+        {"inside an object the rules do not read", R"("sort_hints":{)", R"("a":1,"a":2)", false},
+        {"a member the rules do not look up", R"("flags":{})", R"(,"flags":[])", false},
+        {"a member the rules do not look up, once all they look up were", R"("content":{},"attrs":{})", R"(,"attrs":[])",
+         false},
+    };
+    for (const Repeat& r : repeats) {
+        SCOPED_TRACE(r.name);
+        std::string text = json::dump(healthyNote()).toStdString();
+        const std::size_t at = text.find(r.marker);
+        ASSERT_NE(at, std::string::npos);
+        text.insert(at + std::strlen(r.marker), r.member);
+        if (text.size() < 2048) text.append(2048 - text.size(), ' ');
+        const QByteArray bytes = QByteArray::fromStdString(text);
+        const std::optional<Json> tree = json::parse(bytes);
+        ASSERT_TRUE(tree);
+        EXPECT_FALSE(JsonView::read(bytes, [](JsonView) {})) << "read whole, any repeat keeps the view away";
+        std::optional<ValidationResult> view;
+        const bool read = JsonView::read(bytes, [&](JsonView root) { view = V2SchemaValidator::instance().validate(root); },
+                                         JsonView::KeyCheck::byReader);
+        EXPECT_EQ(read, !r.turnedAway);
+        if (view) {
+            EXPECT_EQ(view->errors, V2SchemaValidator::instance().validate(*tree).errors);
+        }
+    }
+}
 
 TEST(V2SchemaValidator, EmptyObjectListsTheFiveHeaderFindingsWithTheirMessages) {
     const ValidationResult r = V2SchemaValidator::instance().validate(Json::object());
