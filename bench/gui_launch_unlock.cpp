@@ -5,8 +5,9 @@
 // (create, init with the password and list; "ratio") and the bare key
 // derivation of the same password ("ratio_to_derivation"); and the part of it
 // up to the library the user sees, against the derivation
-// ("shown_ratio_to_derivation"). Production key
-// iterations; an empty vault and one of 10,000 notes: index records alone
+// ("shown_ratio_to_derivation"). Each floor is timed once the work the
+// launch left running has ended, so that none of it shares a core with the
+// floor's. Production key iterations; an empty vault and one of 10,000 notes: index records alone
 // (every launch then rebuilds the derived index of notes without files), or
 // notes written as the app writes them, opened once before the timed
 // launches so that these read the derived index that first one saved.
@@ -20,6 +21,7 @@
 #include "core/vault/vault_registry.h"
 #include "foundation/crypto/crypto_core.h"
 #include "foundation/io/atomic_file.h"
+#include "foundation/io/process_pools.h"
 #include "services/enc_store/mk_file.h"
 #include "foundation/keychain/vault_keychain.h"
 #include "platform/keychain.h"
@@ -32,9 +34,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QtCore/QAbstractEventDispatcher>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThreadPool>
 #include <QtCore/QUuid>
 #include <QtGui/QGuiApplication>
 
@@ -48,6 +52,21 @@ using SteadyClock = std::chrono::steady_clock;
 const QString kPassword = QStringLiteral("correct horse");
 
 QCoro::Task<std::optional<QString>> typedPassword(QString) { co_return kPassword; }
+
+// Lets the work a launch leaves running end (the derived index's load, the
+// index's next save, the restored tab, the buffers let go): what it queued on
+// the UI thread and on the process's pools, which queue more on each other.
+// A floor timed beside that work waits for a core with it.
+void settle() {
+    QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
+    for (int pass = 0;; ++pass) {
+        if (pass == 1000) std::abort();
+        drainProcessPools();
+        if (!QThreadPool::globalInstance()->waitForDone(60'000)) std::abort();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!events->processEvents(QEventLoop::AllEvents)) return;
+    }
+}
 
 void BM_LaunchUnlock(benchmark::State& state) {
     const int notes = int(state.range(0));
@@ -165,11 +184,16 @@ void BM_LaunchUnlock(benchmark::State& state) {
             if (!shown) QCoreApplication::processEvents();
             if (!shown) std::abort();
 
+            // The floors time their own work alone.
+            settle();
+            auto f0 = SteadyClock::now();
             auto repo = EncryptedRepo::create(typedPassword);
             coro::waitFor(repo->init(root));
             const QList<IndexRecord> listed = coro::waitFor(repo->list());
-            auto t2 = SteadyClock::now();
+            auto f1 = SteadyClock::now();
             if (listed.size() != notes) std::abort();
+            settle();
+            auto t2 = SteadyClock::now();
             const double cpu2 = threadCpuSeconds();
             benchmark::DoNotOptimize(crypto_core::deriveMkBlocking(kPassword, mk.params));
             const double cpu3 = threadCpuSeconds();
@@ -178,7 +202,7 @@ void BM_LaunchUnlock(benchmark::State& state) {
             ++rounds;
             ours += std::chrono::duration<double>(t1 - t0).count();
             library += std::chrono::duration<double>(*shown - t0).count();
-            floor += std::chrono::duration<double>(t2 - t1).count();
+            floor += std::chrono::duration<double>(f1 - f0).count();
             derivation += std::chrono::duration<double>(t3 - t2).count();
             derivationCpu += cpu3 - cpu2;
             state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
@@ -187,9 +211,8 @@ void BM_LaunchUnlock(benchmark::State& state) {
     state.counters["launch_ms"] = benchmark::Counter(ours * 1000 / rounds);
     state.counters["repo_init_list_ms"] = benchmark::Counter(floor * 1000 / rounds);
     state.counters["derivation_ms"] = benchmark::Counter(derivation * 1000 / rounds);
-    // The bare derivation's wall time beyond its processor time: it runs
-    // while the launch's later work (the derived index, the maintenance, the
-    // buffers let go) may still take a core, which lengthens the floor.
+    // The bare derivation's wall time beyond its processor time: what it
+    // waited for a core (other processes; the launch's work has ended).
     state.counters["derivation_queued_ms"] = benchmark::Counter((derivation - derivationCpu) * 1000 / rounds);
     state.counters["ratio"] = benchmark::Counter(ours / floor);
     state.counters["ratio_to_derivation"] = benchmark::Counter(ours / derivation);
