@@ -1,8 +1,19 @@
 # The journeys start the built application and read its vaults back with the
 # vault reader and the vault makers, all separate processes; the AI journeys talk to the core
-# tests' local model server.
-add_dependencies(tests_journeys tessik-notes vault_dump_helper tag_vault_fixture_helper repair_vault_fixture_helper
-                 calendar_vault_fixture_helper notification_server_helper ai_server_helper sample_vault_helper)
+# tests' local model server. Those of another build folder instead, when
+# TESSIK_JOURNEY_PROGRAMS names one (tests/CMakeLists.txt): the driver finds
+# them by that folder's path relative to this one, the same in every clone.
+if(TESSIK_JOURNEY_PROGRAMS)
+  file(RELATIVE_PATH programs "${CMAKE_BINARY_DIR}" "${TESSIK_JOURNEY_PROGRAMS}")
+  set_property(SOURCE "${dir}/journey.cpp" APPEND PROPERTY COMPILE_DEFINITIONS TESSIK_JOURNEY_PROGRAMS="${programs}")
+else()
+  # One target for them, which a tree running its journeys elsewhere builds.
+  add_custom_target(tessik_journey_programs)
+  add_dependencies(tessik_journey_programs tessik-notes vault_dump_helper tag_vault_fixture_helper
+                   repair_vault_fixture_helper calendar_vault_fixture_helper notification_server_helper
+                   ai_server_helper sample_vault_helper)
+  add_dependencies(tests_journeys tessik_journey_programs)
+endif()
 
 # The journeys' pointer and keyboard go through one X connection of their own
 # with xdotool's library (the same XTest input as the xdotool program, which

@@ -4,7 +4,6 @@
 // pages through its three pages, and the user guide's own window scrolls to
 // a section from its navigation and finds sections from its search box.
 #include "journeys/journey.h"
-#include "support/helpers.h"
 
 #include <QtCore/QFile>
 
@@ -241,7 +240,7 @@ TEST(HelpDumpJourney, TheDumpModeGivesTheGuidesSectionsInOrder) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p.setProcessEnvironment(env);
-        p.start(helperPath(QStringLiteral("../tessik-notes")), {QStringLiteral("--dump-user-guide"), QString::fromLatin1(lang)});
+        p.start(applicationPath(), {QStringLiteral("--dump-user-guide"), QString::fromLatin1(lang)});
         ASSERT_TRUE(p.waitForFinished(20000));
         EXPECT_EQ(p.exitCode(), 0);
         const std::optional<Json> parsed = json::parse(p.readAllStandardOutput());

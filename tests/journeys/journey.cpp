@@ -364,6 +364,37 @@ QString ItemMap::summary() const {
     return lines.join(QLatin1Char('\n'));
 }
 
+// ---- The programs it starts ----------------------------------------------------
+
+namespace detail_journey {
+
+// The build folder whose programs the journeys start. TESSIK_JOURNEY_PROGRAMS
+// is that folder relative to this one, so that the same definition in every
+// clone keeps the compiler cache's entry.
+QString programsFolder() {
+#ifdef TESSIK_JOURNEY_PROGRAMS
+    static const QString folder = QDir::cleanPath(helperPath(QStringLiteral("../") + QStringLiteral(TESSIK_JOURNEY_PROGRAMS)));
+#else
+    static const QString folder = QDir::cleanPath(helperPath(QStringLiteral("..")));
+#endif
+    return folder;
+}
+
+// An instrumented application draws with Mesa's driver loaded from its start
+// (TESSIK_GL_PRELOAD); another build's optimised one has no leak check to
+// keep it for, and loading it cost every start.
+#ifdef TESSIK_JOURNEY_PROGRAMS
+constexpr bool kOwnPrograms = false;
+#else
+constexpr bool kOwnPrograms = true;
+#endif
+
+}  // namespace detail_journey
+
+QString applicationPath() { return detail_journey::programsFolder() + QStringLiteral("/tessik-notes"); }
+
+QString programPath(const QString& helper) { return detail_journey::programsFolder() + QStringLiteral("/test-helpers/") + helper; }
+
 // ---- The desktop ---------------------------------------------------------------
 
 // The server's frame buffer lives in memory: in a file on disk every frame
@@ -732,7 +763,7 @@ AppRun::AppRun(Desktop& desktop, const UserFolders& folders, QString logFile,
     env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{type} %{category}: %{message}"));
     // Under the sanitisers: the GL driver kept loaded, so that the leak check
     // at exit still sees the memory it refers to (scripts/sanitize.sh).
-    const QString glPreload = qEnvironmentVariable("TESSIK_GL_PRELOAD");
+    const QString glPreload = detail_journey::kOwnPrograms ? qEnvironmentVariable("TESSIK_GL_PRELOAD") : QString();
     if (!glPreload.isEmpty()) env.insert(QStringLiteral("LD_PRELOAD"), glPreload);
     // An empty value takes the variable away.
     for (auto it = environment.cbegin(); it != environment.cend(); ++it) {
@@ -750,7 +781,7 @@ AppRun::AppRun(Desktop& desktop, const UserFolders& folders, QString logFile,
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setStandardOutputFile(logFile_);
     detail_journey::Spent spent(QStringLiteral("app starts"), false);
-    process_.start(helperPath(QStringLiteral("../tessik-notes")), {});
+    process_.start(applicationPath(), {});
     check(process_.waitForStarted(10000), QStringLiteral("the application did not start: ") + process_.errorString());
     // The first map comes unasked once the application listens for asks.
     WorkWait starting(process_.processId(), 30000);
@@ -1084,7 +1115,7 @@ QStringList VaultDump::blockLines(const Json& note) {
 VaultDump readVault(const QString& folder, const QString& password) {
     detail_journey::Spent spent(QStringLiteral("vault reader"));
     QProcess p;
-    p.start(helperPath(QStringLiteral("vault_dump_helper")), {folder});
+    p.start(programPath(QStringLiteral("vault_dump_helper")), {folder});
     check(p.waitForStarted(10000), QStringLiteral("the vault reader did not start"));
     p.write(password.toUtf8() + '\n');
     p.closeWriteChannel();
@@ -1512,7 +1543,7 @@ void fillVaultWith(const QString& helper, const QString& folder, const QString& 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (auto it = environment.begin(); it != environment.end(); ++it) env.insert(it.key(), it.value());
     p.setProcessEnvironment(env);
-    p.start(helperPath(helper), QStringList{folder} + args);
+    p.start(programPath(helper), QStringList{folder} + args);
     check(p.waitForStarted(10000), QStringLiteral("the fixture helper did not start"));
     p.write((password + QLatin1Char('\n')).toUtf8());
     p.closeWriteChannel();

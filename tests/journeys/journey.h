@@ -175,6 +175,13 @@ private:
     mutable std::unique_ptr<XTestInput> input_;
 };
 
+// The built application and a test helper as the journeys start them: this
+// build's, or those of the build folder the journeys were configured to run
+// against (TESSIK_JOURNEY_PROGRAMS: an instrumented driver against the
+// optimised application and helpers).
+QString applicationPath();
+QString programPath(const QString& helper);
+
 // A template for a temporary folder of a journey's in memory (/dev/shm where
 // it can be written), for QTemporaryDir.
 QString inMemoryFolderTemplate();

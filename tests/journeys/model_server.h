@@ -2,7 +2,6 @@
 // The local model server (ai_server_helper) as a process of its own for a
 // journey, on a port it picks; `answer`, when given, answers every chat call.
 #include "journeys/journey.h"
-#include "support/helpers.h"
 
 #include <QtCore/QProcess>
 
@@ -13,7 +12,7 @@ public:
     explicit ModelServer(const QString& answer = QString()) {
         QStringList args;
         if (!answer.isEmpty()) args << QStringLiteral("0") << answer;
-        process_.start(helperPath(QStringLiteral("ai_server_helper")), args);
+        process_.start(programPath(QStringLiteral("ai_server_helper")), args);
         check(process_.waitForStarted(10000) && process_.waitForReadyRead(10000), QStringLiteral("the model server did not start"));
         port_ = process_.readLine().trimmed().toInt();
         check(port_ > 0, QStringLiteral("the model server printed no port"));

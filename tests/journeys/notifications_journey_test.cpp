@@ -2,7 +2,6 @@
 // the privacy level at Normal the notification shows the note's title, not
 // its content, and with system notifications off nothing arrives.
 #include "journeys/journey.h"
-#include "support/helpers.h"
 #include "utils/json.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +17,7 @@ class NotificationDesktop {
 public:
     explicit NotificationDesktop(const UserFolders& folders)
         : bus_(folders), log_(folders.runtime + QStringLiteral("/notifications.jsonl")) {
-        server_.start(helperPath(QStringLiteral("notification_server_helper")), {bus_.address(), log_});
+        server_.start(programPath(QStringLiteral("notification_server_helper")), {bus_.address(), log_});
         check(server_.waitForReadyRead(10000) && server_.readLine().startsWith("ready"),
               QStringLiteral("the notification service did not start: ") + QString::fromUtf8(server_.readAllStandardError()));
     }

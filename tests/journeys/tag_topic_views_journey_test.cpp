@@ -5,7 +5,6 @@
 // in Chinese when the system speaks it.
 #include "journeys/journey.h"
 #include "journeys/model_server.h"
-#include "support/helpers.h"
 #include "support/qt_printers.h"
 
 #include <QtCore/QDir>
@@ -21,7 +20,7 @@ const QString kPassword = QStringLiteral("lanterns-by-the-river-4");
 
 void fillFixture(const QString& folder) {
     QProcess p;
-    p.start(helperPath(QStringLiteral("tag_vault_fixture_helper")), {folder});
+    p.start(programPath(QStringLiteral("tag_vault_fixture_helper")), {folder});
     check(p.waitForStarted(10000), QStringLiteral("the fixture helper did not start"));
     p.write((kPassword + QLatin1Char('\n')).toUtf8());
     p.closeWriteChannel();

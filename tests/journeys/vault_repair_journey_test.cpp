@@ -7,7 +7,6 @@
 // light theme, once in Chinese on the dark one; both vaults are read back
 // with the application's own reader.
 #include "journeys/journey.h"
-#include "support/helpers.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +46,7 @@ void writeSettings(const UserFolders& folders, const Look& look) {
 
 void fillFixture(const QString& folder) {
     QProcess p;
-    p.start(helperPath(QStringLiteral("repair_vault_fixture_helper")), {folder});
+    p.start(programPath(QStringLiteral("repair_vault_fixture_helper")), {folder});
     check(p.waitForStarted(10000), QStringLiteral("the fixture helper did not start"));
     p.write((kKeepPassword + QLatin1Char('\n')).toUtf8());
     p.closeWriteChannel();
