@@ -19,10 +19,10 @@ build: configure
 run: build
 	@./$(BUILD_DIR)/tessik-notes
 
-# Every test executable once (scripts/test-all.sh): all but the journeys',
-# core tests included, under the sanitisers in the instrumented tree, the
-# journeys on the optimised build; then a short run of every fuzz target
-# (docs/engineering.md). Test executables run whole,
+# Every test executable once (scripts/test-all.sh), core tests included,
+# under the sanitisers in the instrumented tree, the journeys' driver there
+# against the optimised build's application; then a short run of every fuzz
+# target (docs/engineering.md). Test executables run whole,
 # in shards (scripts/run-tests.sh; `ctest` in the build folder runs one
 # process per test). SANITIZE=0 runs every executable on the optimised build
 # and neither the instrumented tree nor the fuzz targets.

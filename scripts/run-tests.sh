@@ -11,7 +11,8 @@
 # stay in BUILD/test-logs/.
 #
 # Usage: scripts/run-tests.sh BUILD JOBS [EXECUTABLE...]
-#   EXECUTABLE: the tests_* executables to run (default: all that were built).
+#   EXECUTABLE: the tests_* executables to run (default: all that were built;
+#     "-" alone: none, only the tests that are not one).
 #   TESTS_EXCLUDE: a gtest filter of tests left out (A.b:C.*).
 #   TESTS_FINE: executables split finer than JOBS shards, about
 #     TESTS_FINE_SIZE tests a shard (default: the journeys, 4 a shard).
@@ -28,7 +29,8 @@
 #     run with the other cores idle.
 #   TESTS_WHOLE_JOBS: how many shards of whole executables run at once
 #     (default JOBS).
-#   TESTS_WHOLE_MORE_AFTER: a file; once it exists, one shard more than
+#   TESTS_WHOLE_MORE_AFTER: a file; once it exists and every shard of the
+#     finely split executables has started, one shard more than
 #     TESTS_WHOLE_JOBS runs at once.
 # Each shard writes its tests' times to test-logs/<executable>.<shard>.json.
 set -euo pipefail
@@ -36,7 +38,9 @@ dir="$(cd "$1" && pwd)"
 jobs="$2"
 shift 2
 tests=("$@")
-if [ ${#tests[@]} -eq 0 ]; then
+if [ "${tests[*]}" = - ]; then
+  tests=()
+elif [ ${#tests[@]} -eq 0 ]; then
   for exe in "$dir"/tests/tests_*; do
     [ -x "$exe" ] && [ -f "$exe" ] && tests+=("$(basename "$exe")")
   done
@@ -150,6 +154,7 @@ declare -A shards
 # shards of the finely split ones after all, to fill the jobs to the end.
 order=()
 for pass in whole fine; do
+  [ ${#tests[@]} -gt 0 ] || break
   for exe in $(cd "$dir/tests" && ls -S "${tests[@]}"); do
     if [[ "$fine" == *" $exe "* ]]; then [ "$pass" = fine ] && order+=("$exe"); else [ "$pass" = whole ] && order+=("$exe"); fi
   done
@@ -179,7 +184,7 @@ live=()
 next_whole=0
 next_fine=0
 while [ "$next_whole" -lt "${#whole_queue[@]}" ] || [ "$next_fine" -lt "${#fine_queue[@]}" ]; do
-  if [ -n "$more_after" ] && [ -e "$more_after" ]; then
+  if [ -n "$more_after" ] && [ -e "$more_after" ] && [ "$next_fine" -ge "${#fine_queue[@]}" ]; then
     whole_jobs="$((${TESTS_WHOLE_JOBS:-$jobs} + 1))"
     more_after=""
   fi

@@ -42,7 +42,8 @@ export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppres
 # exit. Once closed, its memory is no longer searched for pointers, so all that
 # it still referred to reads as leaked. Loaded from the start, the driver stays
 # for the whole process; the driver and the test harness pass this on to those
-# processes only (tests/journeys/journey.cpp, scripts/run-tests.sh).
+# processes only (tests/journeys/journey.cpp, scripts/run-tests.sh), the
+# driver only to an application of its own tree.
 gl_preload=""
 for lib in /usr/lib/*/dri/swrast_dri.so /usr/lib/*/libGLX_mesa.so.0; do
   [ -e "$lib" ] && gl_preload="${gl_preload:+$gl_preload:}$lib"

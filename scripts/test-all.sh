@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# What `make test` runs. Each test executable runs once: every one but the
-# journeys' (headless, view, application and widget tests, core included)
-# under AddressSanitizer and UndefinedBehaviorSanitizer in the instrumented
-# tree (scripts/sanitize.sh), the journeys on the optimised build, whose
-# application they start: instrumented, it took three to eight times the
-# processor time (docs/engineering.md). The optimised build still builds
-# everything else it holds but the benchmarks, which nothing here runs
-# (`make bench` builds and runs them): the application, the helpers the
-# journeys start and the header check. Then a short run of every
-# fuzz target, beside the instrumented tests' rest. Running the headless executables in both trees cost a second
+# What `make test` runs. Each test executable runs once, every one (headless,
+# view, application and widget tests, core included, and the journeys) under
+# AddressSanitizer and UndefinedBehaviorSanitizer in the instrumented tree
+# (scripts/sanitize.sh). The journeys' driver runs there against the
+# optimised build's application and helpers: instrumented, the application
+# took three to eight times the processor time (docs/engineering.md). The
+# optimised build builds everything else it holds but the benchmarks, which
+# nothing here runs (`make bench` builds and runs them): the application, the
+# helpers the journeys start and the header check, whose tests that are no
+# executable run there. Then a short run of every fuzz target, beside the
+# instrumented tests' rest. Running the headless executables in both trees cost a second
 # compile of their code and a second run (docs/engineering.md, "Build time").
 # Each stage runs whatever the one before it found, so one run names every
 # failure.
@@ -19,10 +20,11 @@ cd "$(dirname "$0")/.."
 build="$1"
 jobs="$2"
 san="${SANITIZE_BUILD_DIR:-build-san}"
-# Its instrumented tree holds every test executable but the journeys',
-# whatever the caller exported.
+# Its instrumented tree holds every test executable, whatever the caller
+# exported, its journeys starting the optimised tree's programs.
 export SANITIZE_GUI=1
-export SANITIZE_SKIP="tests_journeys"
+export SANITIZE_SKIP=""
+export SANITIZE_JOURNEY_PROGRAMS="$(cd "$build" && pwd)"
 
 # What a target of the optimised tree is made of.
 inputs() { ninja -C "$build" -t query "$1" | sed -n '/^  input:/,/^  outputs:/p' | sed -n 's/^    \(||\? \)\?//p'; }
@@ -59,41 +61,55 @@ for t in $(inputs all); do
     targets+=("$u")
   done
 done
+# The test executables' support library, which no helper links, when none of
+# them builds here.
+if [ ${#optimised[@]} -eq 0 ]; then
+  kept=()
+  for t in "${targets[@]}"; do [ "$(basename "$t")" = libtessik_test_support.a ] || kept+=("$t"); done
+  targets=("${kept[@]}")
+fi
 
 # The instrumented tree and the fuzz targets build alongside, at a lower
 # priority: the optimised build leaves cores idle at its links. Its tests then
-# start on the finished build, still at that priority, beside the optimised
-# tests: the journeys wait on the window system part of their time, and run
-# after them the instrumented tests left a core idle for most of theirs. At
-# the lower priority they take what the optimised tests leave, so those keep
-# their pace. Their output and status come back through files; a failed build
-# goes on to the tests' stage, which builds again and names what failed.
+# start, still at that priority, once the optimised build is done too, whose
+# application the journeys start: the journeys wait on the window system part
+# of their time, and their small shards fill the cores the other executables'
+# shards leave idle as they wait on their helpers. Their output and status come
+# back through files; a failed build goes on to the tests' stage, which builds
+# again and names what failed.
 san_log="$san/build-alongside.log"
 san_tests_log="$san/tests-alongside.log"
 san_status="$san/tests-alongside.status"
 san_built="$san/build-alongside.status"
-# Once the optimised tests and the fuzz smoke are done, the instrumented tests
-# run one shard more than JOBS at once: alone on the cores their shards wait on
-# helper processes, servers and kills much of the time, and JOBS of them left
-# the cores a sixth idle for the run's last two minutes. Beside the optimised
-# tests, at their lower priority, they stay at JOBS: a test whose helper
-# processes must all finish in time failed there with more.
+optimised_built="$san/optimised-built"
+# Once the fuzz smoke is done and every journey shard has started, the
+# instrumented tests run one shard more than JOBS at once: alone on the cores
+# their shards wait on helper processes, servers and kills much of the time,
+# and JOBS of them left the cores a sixth idle for the run's last two minutes.
+# Beside the journeys they stay at JOBS: a test whose helper processes must
+# all finish in time failed there with more. The journeys' shards take what
+# is left of three times JOBS and one more, as many as ran at once when the
+# optimised tree ran them beside JOBS instrumented shards.
 san_free="$san/cores-free"
-rm -f "$san_tests_log" "$san_status" "$san_built" "$san_free"
+rm -f "$san_tests_log" "$san_status" "$san_built" "$san_free" "$optimised_built"
 ( s=0 b=0
   (SANITIZE_BUILD_DIR="$san" SANITIZE_BUILD_ONLY=1 nice -n 10 ./scripts/sanitize.sh "$jobs" &&
     SANITIZE_BUILD_DIR="$san" FUZZ_BUILD_ONLY=1 FUZZ_JOBS="$jobs" nice -n 10 ./scripts/fuzz.sh) >"$san_log" 2>&1 ||
     { b=1; tail -40 "$san_log" >"$san_tests_log"; }
   echo "$b" >"$san_built.part" && mv "$san_built.part" "$san_built"
-  SANITIZE_BUILD_DIR="$san" TESTS_WHOLE_MORE_AFTER="$san_free" nice -n 10 ./scripts/sanitize.sh "$jobs" \
-    >>"$san_tests_log" 2>&1 || s=1
+  while [ ! -e "$optimised_built" ] && kill -0 $$ 2>/dev/null; do sleep 1; done
+  SANITIZE_BUILD_DIR="$san" TESTS_WHOLE_MORE_AFTER="$san_free" TESTS_FINE_JOBS="$((jobs * 3 + 1))" \
+    nice -n 10 ./scripts/sanitize.sh "$jobs" >>"$san_tests_log" 2>&1 || s=1
   echo "$s" >"$san_status.part" && mv "$san_status.part" "$san_status" ) &
 san_run=$!
 
 status=0
+[ ${#optimised[@]} -gt 0 ] || optimised=(-)
 if cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"; then
+  touch "$optimised_built"
   ./scripts/run-tests.sh "$build" "$jobs" "${optimised[@]}" || status=1
 else
+  touch "$optimised_built"
   status=1
 fi
 # The fuzz smoke runs on the targets built alongside, beside the rest of the

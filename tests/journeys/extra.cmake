@@ -8,7 +8,7 @@ if(TESSIK_JOURNEY_PROGRAMS)
   set_property(SOURCE "${dir}/journey.cpp" APPEND PROPERTY COMPILE_DEFINITIONS TESSIK_JOURNEY_PROGRAMS="${programs}")
 else()
   # One target for them, which a tree running its journeys elsewhere builds.
-  add_custom_target(tessik_journey_programs)
+  add_custom_target(tessik_journey_programs ALL)
   add_dependencies(tessik_journey_programs tessik-notes vault_dump_helper tag_vault_fixture_helper
                    repair_vault_fixture_helper calendar_vault_fixture_helper notification_server_helper
                    ai_server_helper sample_vault_helper)
