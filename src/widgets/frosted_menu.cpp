@@ -209,8 +209,13 @@ FrostedMenuController* showFrostedMenu(QQuickItem* context, const QList<FrostedM
     if (done) QObject::connect(menu, &FrostedMenuController::finished, menu, std::move(done));
 
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/FrostedMenuOverlay.qml")));
+    // Made in the engine's own context, not the anchor's: the rows' delegates
+    // take the making mode of the first context above them still being made,
+    // and an anchor inside a view Qt makes a little at a time between frames
+    // (a list's rows) left the menu's rows waiting for that view, an empty or
+    // deaf menu for seconds on a busy machine.
     QObject* created = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(menu)}},
-                                                             qmlContext(context));
+                                                             engine->rootContext());
     auto* view = qobject_cast<QQuickItem*>(created);
     if (!view) {
         qWarning("[FrostedMenu] overlay could not be created: %s", qPrintable(component.errorString()));
