@@ -1,5 +1,6 @@
 #include "widgets/dialogs/dialog_view_fixture.h"
 #include "widgets/dialogs/master_password_dialog.h"
+#include "utils/timer_source.h"
 
 #include <QtCore/QPromise>
 
@@ -98,6 +99,10 @@ TEST_F(DialogViewTest, RefusalsShowHelpAndTheButtonCountsDown) {
     o.onValidate = [](QString) -> QCoro::Task<std::optional<QString>> {
         co_return QStringLiteral("Incorrect password. Please try again.");
     };
+    // The countdown's seconds pass only when the test moves them on: on the
+    // clock, a loaded run's half-second shake outlasted the first of them.
+    auto timers = std::make_shared<ManualTimerSource>();
+    o.timers = timers;
     auto task = showMasterPasswordDialog(page(), Mode::unlock, o);
     shown();
     auto* d = top<MasterPasswordDialogState>();
@@ -116,6 +121,20 @@ TEST_F(DialogViewTest, RefusalsShowHelpAndTheButtonCountsDown) {
     click(find(QStringLiteral("viewHintButton")));
     EXPECT_TRUE(shownItem(find(QStringLiteral("revealedHint"))));
     keep(grab(), QStringLiteral("master_password_unlock_refused_dark"));
+    // A second on, one less; after the fifth the button takes a password again.
+    timers->advance(std::chrono::seconds(1));
+    settle(30);
+    EXPECT_EQ(confirm->property("text").toString(), QStringLiteral("Please wait 4 seconds"));
+    EXPECT_FALSE(confirm->isEnabled());
+    timers->advance(std::chrono::seconds(3));
+    settle(30);
+    EXPECT_EQ(confirm->property("text").toString(), QStringLiteral("Please wait 1 seconds"));
+    timers->advance(std::chrono::seconds(1));
+    settle(30);
+    EXPECT_EQ(confirm->property("text").toString(), d->texts().value(QStringLiteral("confirm")).toString());
+    EXPECT_EQ(timers->pendingCount(), 0);
+    type(QStringLiteral("again"));
+    EXPECT_TRUE(confirm->isEnabled());
     click(find(QStringLiteral("dismissButton")));
     EXPECT_EQ(runSync(std::move(task)), MasterPasswordResult::cancelled());
 }

@@ -452,6 +452,9 @@ TEST_F(SettingsViewTest, TheNotePasswordChoiceShowsItsTextsWhole) {
         };
         EXPECT_FALSE(cut(box)) << "the chosen text, chinese " << chinese;
         click(box);
+        QObject* popup = box->property("popup").value<QObject*>();
+        ASSERT_TRUE(popup);
+        ASSERT_TRUE(popup->property("opened").toBool());
         settle(100);
         keep(grab(), chinese ? QStringLiteral("settings_np_choice_zh") : QStringLiteral("settings_np_choice_en"));
         for (const char* row : {"settingsNpPolicyBox_session", "settingsNpPolicyBox_none"}) {
@@ -459,7 +462,12 @@ TEST_F(SettingsViewTest, TheNotePasswordChoiceShowsItsTextsWhole) {
             ASSERT_TRUE(item) << row;
             EXPECT_FALSE(cut(item)) << row << " chinese " << chinese;
         }
-        key(Qt::Key_Escape);
+        // The list closes by itself: an Escape for it reached the dialog's own
+        // Escape now and then in a loaded instrumented run and closed the
+        // dialog (docs/engineering.md).
+        QMetaObject::invokeMethod(popup, "close");
+        settle(30);
+        ASSERT_FALSE(popup->property("visible").toBool());
         closeDialog();
         runSync(std::move(task));
     }

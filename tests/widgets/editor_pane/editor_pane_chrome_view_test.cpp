@@ -560,21 +560,33 @@ TEST_F(EditorPaneChromeViewTest, ATabsNameShowsAfterHalfASecondUnderItAndOneAtAT
             EXPECT_TRUE(shownTips().isEmpty()) << rested.elapsed() << " ms";
         }
     }
-    ASSERT_TRUE(pumpUntil([&] { return !shownTips().isEmpty(); }, 1000));
+    // The name's own wait is half a second: a loaded run, whose process
+    // waits for the processor, may see it later by the clock.
+    QQuickItem* tip = part("toolboxTabTip_1");
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->property("waitMs").toInt(), 500);
+    ASSERT_TRUE(pumpUntil([&] { return !shownTips().isEmpty(); }));
     // Qt's coarse timers may fire up to 5 % early.
     EXPECT_GE(rested.elapsed(), 475);
     EXPECT_EQ(shownTips(), QStringList{QStringLiteral("Properties")});
-    QQuickItem* tip = part("toolboxTabTip_1");
     const QRectF tabRect = properties->mapRectToScene(QRectF(0, 0, properties->width(), properties->height()));
     const QRectF tipRect = tip->mapRectToScene(QRectF(0, 0, tip->width(), tip->height()));
     EXPECT_NEAR(tipRect.center().x(), tabRect.center().x(), 0.5);
     EXPECT_NEAR(tipRect.top(), tabRect.bottom() + 6, 0.5);
 
-    // On to the next tab: the first name goes at once, the next one waits.
+    // On to the next tab: the first name goes at once, before any event
+    // runs, and the next one waits.
     QTest::mouseMove(window.get(), centreOf(part("toolboxTab_2")));
-    QTest::qWait(20);
+    rested.start();
     EXPECT_TRUE(shownTips().isEmpty());
-    ASSERT_TRUE(pumpUntil([&] { return !shownTips().isEmpty(); }, 1000));
+    while (rested.elapsed() < 400) {
+        QTest::qWait(20);
+        if (rested.elapsed() < 450) {
+            EXPECT_TRUE(shownTips().isEmpty()) << rested.elapsed() << " ms";
+        }
+    }
+    ASSERT_TRUE(pumpUntil([&] { return !shownTips().isEmpty(); }));
+    EXPECT_GE(rested.elapsed(), 475);
     EXPECT_EQ(shownTips(), QStringList{QStringLiteral("Links")});
 
     QTest::mouseMove(window.get(), QPoint(200, 320));
