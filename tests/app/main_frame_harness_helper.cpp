@@ -2,7 +2,9 @@
 // for looking at it and for driving it with a pointer under X.
 //   main_frame_harness_helper [--notes N] [--width W] [--height H] [--dark]
 //                             [--settings FILE] [--quit-after MS after the first frame]
-//                             [--tags] [--chinese]
+//                             [--quit-on-input] [--tags] [--chinese]
+// It prints "shown" at its first frame; with --quit-on-input it quits once a
+// line or the end comes on its standard input.
 // With --tags the notes carry tags of a small tag graph.
 // The navigation preferences go to FILE (a temporary file when not given).
 #include "app/home_page/explorer/explorer_state.h"
@@ -15,6 +17,7 @@
 #include "platform/keychain.h"
 
 #include <QtCore/QCommandLineParser>
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
@@ -24,6 +27,7 @@
 #include <QtQuick/QQuickWindow>
 
 #include <cstdio>
+#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(TessikPlugin)
 
@@ -38,6 +42,7 @@ int main(int argc, char** argv) {
     p.addOption({QStringLiteral("tags"), QStringLiteral("tagged notes")});
     p.addOption({QStringLiteral("chinese"), QStringLiteral("Chinese texts")});
     p.addOption({QStringLiteral("quit-after"), QStringLiteral("ms"), QStringLiteral("ms"), QStringLiteral("0")});
+    p.addOption({QStringLiteral("quit-on-input"), QStringLiteral("quit at a line or the end of standard input")});
     p.process(qapp);
 
     Keychain::setInstance(std::make_unique<MemoryKeychain>());
@@ -109,14 +114,36 @@ Window { id: win; required property NotesApp app; required property HomePageStat
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
         return 2;
     }
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    if (!window) return 2;
+    // A driving script starts once the frame is laid out, whatever a busy
+    // machine took for the start.
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, &qapp,
+        [] {
+            std::printf("shown\n");
+            std::fflush(stdout);
+        },
+        Qt::SingleShotConnection);
     // Counted from the first frame, so a slow start on a busy machine leaves
     // a driving script its whole time with the window.
     if (const int ms = p.value(QStringLiteral("quit-after")).toInt(); ms > 0) {
-        auto* window = qobject_cast<QQuickWindow*>(root.get());
-        if (!window) return 2;
         QObject::connect(window, &QQuickWindow::frameSwapped, &qapp,
                          [ms, &qapp] { QTimer::singleShot(ms, &qapp, &QCoreApplication::quit); },
                          Qt::SingleShotConnection);
+    }
+    // The script says when it is done: a time limit counted here cut a drag
+    // short whose events a starved process had not yet taken.
+    std::unique_ptr<QSocketNotifier> input;
+    if (p.isSet(QStringLiteral("quit-on-input"))) {
+        input = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(input.get(), &QSocketNotifier::activated, &qapp, [&input, &qapp] {
+            char c;
+            if (::read(STDIN_FILENO, &c, 1) <= 0 || c == '\n') {
+                input->setEnabled(false);
+                qapp.quit();
+            }
+        });
     }
     const int rc = qapp.exec();
     std::printf("sidebarWidth %g\n", page.part<HomeLayout>()->sidebarWidth());
