@@ -6,6 +6,7 @@
 #include "support/helpers.h"
 #include "services/enc_store/vault_note_keys.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
@@ -73,6 +74,16 @@ protected:
             ASSERT_TRUE(child.waitForStarted(5000));
             QByteArray out = readUntilReady(child, 30'000);
             ASSERT_TRUE(out.contains("READY")) << child.readAllStandardError().toStdString();
+            // A starved child can have saved nothing by its kill in every run; the
+            // last run then waits for its first saved edit before the random moment.
+            if (run == runs && acked.empty()) {
+                QElapsedTimer waited;
+                waited.start();
+                while (!out.contains("\nACK ") && waited.elapsed() < 30'000 && child.state() == QProcess::Running) {
+                    child.waitForReadyRead(100);
+                    out += child.readAllStandardOutput();
+                }
+            }
             out += killAfter(child, random.bounded(50, 1500));
             lastOutput = out.right(2000) + "\n--- stderr:\n" + child.readAllStandardError().right(2000);
             ++kills;
