@@ -14,7 +14,6 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QThread>
-#include <QtNetwork/QTcpServer>
 
 namespace journeys::agent_api_client {
 
@@ -57,12 +56,6 @@ Reply request(quint16 port, const QString& method, const QString& path, const QS
     const QByteArray out = p.readAllStandardOutput();
     const qsizetype nl = out.lastIndexOf('\n');
     return Reply{out.mid(nl + 1).toInt(), json::parseObject(out.left(nl)).value_or(Json::object())};
-}
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 

@@ -11,7 +11,6 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QThread>
-#include <QtNetwork/QTcpServer>
 
 namespace journeys::agent_api {
 
@@ -41,12 +40,6 @@ Curl curl(quint16 port, const QString& path, const QString& token = {}, int maxS
     const QByteArray out = p.readAllStandardOutput();
     const qsizetype nl = out.lastIndexOf('\n');
     return Curl{out.mid(nl + 1).toInt(), out.left(nl)};
-}
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 TEST(AgentApiJourney, TheRunningAppAnswersCurlWithTheTokenAndRefusesWithout) {

@@ -17,6 +17,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
+#include <QtNetwork/QTcpServer>
 
 #include <simdjson.h>
 
@@ -1674,6 +1675,12 @@ QString jqCompact(const QString& file, const QString& filter) {
     p.start(QStringLiteral("jq"), {QStringLiteral("-c"), filter, file});
     check(p.waitForFinished(10000) && p.exitCode() == 0, QStringLiteral("jq failed on ") + file);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
 }
 
 SessionBus::SessionBus(const UserFolders& folders) {

@@ -15,7 +15,6 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QThread>
-#include <QtNetwork/QTcpServer>
 
 namespace journeys::mcp_client {
 
@@ -48,12 +47,6 @@ int statusOf(quint16 port) {
                                      QStringLiteral("%{http_code}"), QStringLiteral("http://127.0.0.1:%1/api/v1/status").arg(port)});
     p.waitForFinished(10'000);
     return p.readAllStandardOutput().toInt();
-}
-
-quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 void keep(Journey& j, const QString& name) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
@@ -179,6 +180,14 @@ TEST(SettingsSecretsJourney, WithADesktopKeyringTheSecretsAreStoredThereAsTyped)
     for (const char* tool : {"dbus-daemon", "gnome-keyring-daemon", "secret-tool"})
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << tool << " is not installed";
     Journey j;
+    {
+        // The server the switch starts gets a port of its own: on the default
+        // one it could not listen while another app held it.
+        QDir().mkpath(j.folders().support);
+        QFile f(j.folders().support + QStringLiteral("/app_settings.json"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(json::dump(Json{{"app", Json{{"ai", Json{{"agentApiPort", freePort()}}}}}}));
+    }
     j.run([&] {
         Keyring keyring(j.folders());
         AppRun* app = &j.start(keyring.appEnvironment());
