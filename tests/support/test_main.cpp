@@ -20,6 +20,7 @@ Q_IMPORT_QML_PLUGIN(TessikPlugin)
 #include "foundation/io/process_pools.h"
 #include "platform/app_paths.h"
 #include "platform/desktop_notifications.h"
+#include "support/coro.h"
 #include "support/crash_report.h"
 
 int main(int argc, char** argv) {
@@ -65,6 +66,11 @@ int main(int argc, char** argv) {
     // must end before the writers and folders they use go away.
     QThreadPool::globalInstance()->waitForDone(10000);
     drainProcessPools();
+    // A coroutine a page's tear-down left waiting on a service's own pool (the
+    // window registry's clean-up) resumes only once the loop delivers that
+    // job's end: run the loop until nothing more comes, or the process ends
+    // with its frame, which the leak checker reports.
+    drainPendingWork([] { drainProcessPools(); });
     // Coroutines that awaited a future leave its watcher to be deleted later;
     // those queued by the tests' last nested loops are still waiting, and the
     // application's end drops the queue without deleting them.
