@@ -65,6 +65,7 @@ int main(int argc, char** argv) {
     // A page's tear-down leaves small file updates running on the pool; they
     // must end before the writers and folders they use go away.
     QThreadPool::globalInstance()->waitForDone(10000);
+    drainProcessPools();
     // A coroutine a page's tear-down left waiting on a service's own pool (the
     // window registry's clean-up) resumes only once the loop delivers that
     // job's end: run the loop until nothing more comes, or the process ends
