@@ -24,6 +24,14 @@
 
 namespace tessik::detail_template_manager {
 
+// Suspends into a list of waiters that someone else resumes.
+struct Parked {
+    std::vector<std::coroutine_handle<>>& waiters;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter) { waiters.push_back(waiter); }
+    void await_resume() const noexcept {}
+};
+
 struct Scan {
     QList<TemplateItem> full;
     QList<TemplateItem> snippets;
@@ -262,7 +270,12 @@ TemplateManager::TemplateManager(Deps deps) : deps_(std::move(deps)) {
     if (!deps_.supportDir) deps_.supportDir = [] { return AppPaths::supportDir(); };
 }
 
-TemplateManager::~TemplateManager() { *alive_ = false; }
+TemplateManager::~TemplateManager() {
+    alive_.reset();
+    // Each waiting reload ends without touching the manager; its caller then
+    // finds the manager gone, as after a scan that outlived it.
+    for (std::coroutine_handle<> waiter : std::exchange(scanWaiters_, {})) waiter.resume();
+}
 
 bool TemplateManager::watching() const { return watch_ && !watch_->directories().isEmpty(); }
 
@@ -337,9 +350,8 @@ QCoro::Task<void> TemplateManager::reload() {
     if (loading_) {
         // The running scan may have read the old root or an old folder.
         rescan_ = true;
-        std::weak_ptr<bool> alive = alive_;
-        auto ended = qCoro(this, &TemplateManager::scanEnded);
-        co_await std::move(ended);
+        dtm::Parked parked{scanWaiters_};
+        co_await parked;
         co_return;
     }
     loading_ = true;
@@ -386,7 +398,7 @@ QCoro::Task<void> TemplateManager::reload() {
     } while (rescan_);
     loading_ = false;
     Q_EMIT changed();
-    Q_EMIT scanEnded();
+    for (std::coroutine_handle<> waiter : std::exchange(scanWaiters_, {})) waiter.resume();
     if (failure) std::rethrow_exception(failure);
 }
 

@@ -16,9 +16,11 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <coroutine>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QFileSystemWatcher;
 class FolderBookmarks;
@@ -114,7 +116,6 @@ public:
 Q_SIGNALS:
     // The lists, the root or the loading flag changed.
     void changed();
-    void scanEnded();
 
 private:
     void beginScopedAccessIfNeeded(const QString& path);
@@ -135,6 +136,9 @@ private:
     QList<TemplateItem> snippets_;
     bool loading_ = false;
     bool rescan_ = false;
+    // Reloads asked for while a scan runs, resumed when it ends, or when the
+    // manager goes: a wait on a signal of its own would never end then.
+    std::vector<std::coroutine_handle<>> scanWaiters_;
     bool initialized_ = false;
     std::unique_ptr<QFileSystemWatcher> watch_;
     std::unique_ptr<QFileSystemWatcher> vaultWatch_;

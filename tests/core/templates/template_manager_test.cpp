@@ -319,6 +319,18 @@ TEST_F(TemplateLibraryTest, ANewRootDuringAScanIsScannedAfterIt) {
     EXPECT_EQ(names(manager->fullTemplates()), QStringList{"only-b"});
 }
 
+TEST_F(TemplateLibraryTest, AReloadWaitingForARunningScanEndsWhenTheManagerGoes) {
+    const QString a = path(QStringLiteral("a"));
+    writeText(a + QStringLiteral("/full/a.md"), "a");
+    auto first = manager->setRootDir(a);
+    ASSERT_TRUE(manager->loading());
+    auto waiting = manager->reload();
+    ASSERT_FALSE(waiting.isReady()) << "it waits for the running scan";
+    manager.reset();
+    EXPECT_TRUE(waiting.isReady()) << "a wait left behind keeps its frame for ever";
+    runSync(std::move(first));
+}
+
 TEST_F(TemplateLibraryTest, AVaultFolderAddsItsTemplatesToTheRootsAndNeverHidesThem) {
     const QString root = path(QStringLiteral("root"));
     const QString vault = path(QStringLiteral("vault/templates"));
