@@ -293,9 +293,49 @@ struct WrapsHolderAllocator {
     RecordBlock* block;
 };
 
+// Blocks made, and their pages written, while the key is derived: in a
+// fresh heap each block's pages were faulted in by the lanes as they filled
+// them, about a thousand faults of the unlock's wait. The lanes take these
+// in turn before they make their own; what is not taken goes with them.
+class SpareBlocks {
+public:
+    SpareBlocks() = default;
+    SpareBlocks(const SpareBlocks&) = delete;
+    SpareBlocks& operator=(const SpareBlocks&) = delete;
+    ~SpareBlocks() {
+        for (size_t i = std::min(next_.load(std::memory_order_relaxed), blocks_.size()); i < blocks_.size(); ++i) {
+            blocks_[i]->release();
+        }
+    }
+
+    // Not while the blocks are taken.
+    void make(size_t count) {
+        blocks_.reserve(blocks_.size() + count);
+        for (size_t i = 0; i < count; ++i) {
+            RecordBlock* block = RecordBlock::make();
+            auto* bytes = reinterpret_cast<volatile unsigned char*>(block);
+            for (size_t at = 4096; at < RecordBlock::kBytes; at += 4096) bytes[at] = 0;
+            bytes[RecordBlock::kBytes - 1] = 0;
+            blocks_.push_back(block);
+        }
+    }
+    // A block of its own to the caller, or null when none is left.
+    RecordBlock* take() {
+        const size_t i = next_.fetch_add(1, std::memory_order_relaxed);
+        return i < blocks_.size() ? blocks_[i] : nullptr;
+    }
+
+private:
+    std::vector<RecordBlock*> blocks_;
+    std::atomic<size_t> next_{0};
+};
+
 // What one lane fills its records from.
 class RecordMemory {
 public:
+    explicit RecordMemory(SpareBlocks* spares = nullptr) : spares_(spares) {}
+    RecordMemory(const RecordMemory&) = delete;
+    RecordMemory& operator=(const RecordMemory&) = delete;
     ~RecordMemory() {
         if (block_) block_->release();
     }
@@ -306,6 +346,7 @@ public:
             block_->release();
             block_ = nullptr;
         }
+        if (!block_ && spares_) block_ = spares_->take();
         if (!block_) block_ = RecordBlock::make();
         return block_;
     }
@@ -315,6 +356,7 @@ public:
     std::string wrapsText;
 
 private:
+    SpareBlocks* spares_ = nullptr;
     RecordBlock* block_ = nullptr;
 };
 
@@ -661,15 +703,15 @@ Parser& parserFor(size_t length, std::optional<Parser>& own) {
 // other failure reaches the caller (the first chunk's in order) after every
 // chunk has run.
 // Each lane fills its records from a RecordMemory of its own, `slice(from,
-// to, memory)`.
+// to, memory)`, which takes the blocks of `spares` before it makes any.
 template <class Slice>
-bool inSlices(size_t count, const Slice& slice) {
+bool inSlices(size_t count, const Slice& slice, SpareBlocks* spares = nullptr) {
     constexpr size_t kMinSlice = 1024;
     constexpr size_t kChunk = 256;
     const size_t lanes = std::min<size_t>({size_t(std::clamp(QThread::idealThreadCount(), 1, 4)),
                                             std::max<size_t>(count / kMinSlice, 1)});
     if (lanes <= 1) {
-        RecordMemory memory;
+        RecordMemory memory(spares);
         return slice(size_t(0), count, memory);
     }
     const size_t chunks = (count + kChunk - 1) / kChunk;
@@ -677,7 +719,7 @@ bool inSlices(size_t count, const Slice& slice) {
     std::vector<char> done(chunks, 0);
     std::atomic<size_t> next{0};
     auto run = [&] {
-        RecordMemory memory;
+        RecordMemory memory(spares);
         for (size_t c = next.fetch_add(1, std::memory_order_relaxed); c < chunks;
              c = next.fetch_add(1, std::memory_order_relaxed)) {
             try {
@@ -737,6 +779,14 @@ inline StoredRecord& placeOf(std::shared_ptr<StoredRecord>& s, RecordMemory& mem
 struct SecondHalf {
     simdjson::dom::parser parser;
     QByteArray text;  // the half's copy, with the parser's padding
+};
+
+// The rest of what a large index's decode writes first, made ahead with
+// its parsers: the blocks its records go to, and the list of its items.
+struct RecordsAhead {
+    SpareBlocks spares;
+    std::vector<simdjson::dom::element> elements;
+    std::vector<std::shared_ptr<StoredRecord>> shared;
 };
 
 // The items of a save's document ({"version":1,"items":[...]}) read as two
@@ -823,13 +873,16 @@ template <class Out>
 std::optional<std::vector<Out>> decodeFast(const QByteArray& jsonText, bool withEncoded,
                                            simdjson::dom::parser* ready = nullptr,
                                            const std::function<void(const Out*, size_t, size_t)>* sliceMade = nullptr,
-                                           char* writable = nullptr, SecondHalf* second = nullptr) {
+                                           char* writable = nullptr, SecondHalf* second = nullptr,
+                                           RecordsAhead* ahead = nullptr) {
     try {
         std::optional<simdjson::dom::parser> own;
         const size_t length = static_cast<size_t>(jsonText.size());
         simdjson::dom::parser& parser = ready && ready->capacity() >= length ? *ready : parserFor(length, own);
         const bool padded = jsonText.capacity() - jsonText.size() >= static_cast<qsizetype>(simdjson::SIMDJSON_PADDING);
         std::vector<simdjson::dom::element> elements;
+        if (ahead) elements = std::exchange(ahead->elements, {});
+        elements.clear();
         if (!(writable && second && padded && itemsInHalves(writable, length, parser, *second, elements))) {
             elements.clear();
             simdjson::dom::element root;
@@ -847,6 +900,10 @@ std::optional<std::vector<Out>> decodeFast(const QByteArray& jsonText, bool with
             for (simdjson::dom::element item : list) elements.push_back(item);
         }
         std::vector<Out> out;
+        if constexpr (std::is_same_v<Out, std::shared_ptr<StoredRecord>>) {
+            if (ahead) out = std::exchange(ahead->shared, {});
+            out.clear();
+        }
         out.resize(elements.size());
         // The parsed document is only read from here on, so its items are
         // turned into records in slices, each slice into its own places.
@@ -861,7 +918,7 @@ std::optional<std::vector<Out>> decodeFast(const QByteArray& jsonText, bool with
             }
             if (sliceMade && *sliceMade) (*sliceMade)(out.data() + from, to - from, out.size());
             return true;
-        });
+        }, ahead ? &ahead->spares : nullptr);
         if (!plain) return std::nullopt;
         return out;
     } catch (const NotPlain&) {
@@ -1025,6 +1082,7 @@ struct ReadyOpen {
     QByteArray plain;
     simdjson::dom::parser parser;
     detail_fast_read::SecondHalf second;
+    detail_fast_read::RecordsAhead records;
     // The file's sealed text decoded ahead into the memory of `plain`, and
     // the bytes it was decoded from.
     std::optional<crypto_core::SealedAhead> ahead;
@@ -1060,6 +1118,21 @@ std::shared_ptr<ReadyOpen> prepareOpen(qsizetype fileBytes) {
     touchPages(ready->parser.doc.tape.get(), firstHalf);
     touchPages(ready->parser.doc.string_buf.get(), firstHalf);
     touchPages(ready->parser.implementation->structural_indexes.get(), firstHalf);
+    // The lists of its items and records and the blocks of its records,
+    // sized for the most records a text of this size holds: each takes at
+    // least about 300 bytes of it, and about 650 bytes of blocks (its holder,
+    // its wraps' text and holder). What is left over goes with the rest.
+    {
+        constexpr size_t kLeastItemBytes = 300;
+        constexpr size_t kBlockBytesPerRecord = 650;
+        detail_fast_read::RecordsAhead& records = ready->records;
+        const size_t items = capacity / kLeastItemBytes;
+        records.elements.resize(items);
+        records.elements.clear();
+        records.shared.resize(items);
+        records.shared.clear();
+        records.spares.make(items * kBlockBytesPerRecord / detail_fast_read::RecordBlock::kBytes + 1);
+    }
     detail_fast_read::SecondHalf& second = ready->second;
     if (!second.parser.allocate(half) && !second.parser.doc.allocate(half) && second.parser.doc.tape &&
         second.parser.doc.string_buf && second.parser.implementation &&
@@ -1151,7 +1224,8 @@ std::vector<std::shared_ptr<StoredRecord>> decodeShared(QByteArray& plain, bool 
     using Shared = std::shared_ptr<StoredRecord>;
     char* writable = ready && ready->second.parser.capacity() > 0 ? plain.data() : nullptr;
     if (std::optional<std::vector<Shared>> fast = detail_fast_read::decodeFast<Shared>(
-            plain, withEncoded, ready ? &ready->parser : nullptr, &sliceMade, writable, ready ? &ready->second : nullptr)) {
+            plain, withEncoded, ready ? &ready->parser : nullptr, &sliceMade, writable, ready ? &ready->second : nullptr,
+            ready ? &ready->records : nullptr)) {
         return std::move(*fast);
     }
     std::vector<Shared> records;
