@@ -454,6 +454,39 @@ TEST(IndexEncoding, ALargeIndexReadInSlicesIsTheGeneralReadersWhereverAnItemIsOd
     }
 }
 
+// A launch's records go to blocks made with the memory made ready, sized
+// from the file before any record is read. Made for a text a quarter of the
+// size, the lanes run out of them and make their own; made for eight times
+// it, most are left over and go with that memory. Either way the records
+// outlive it, their wraps still read from the blocks.
+TEST(IndexEncoding, RecordsDecodedIntoBlocksMadeAheadOutliveWhatWasMadeReady) {
+    std::vector<IndexRecord> many;
+    for (int i = 0; i < 30000; ++i) {
+        IndexRecord r = sample(QStringLiteral("note-%1").arg(i));
+        r.title = QStringLiteral("Note %1").arg(i);
+        // Half with no wraps: records then take more of the blocks for each
+        // byte of their text.
+        if (i % 2) r.wraps = Json::object();
+        many.push_back(r);
+    }
+    const QByteArray document = saved(many);
+    const std::vector<IndexRecord> general = records(index_codec::parseDocument(document));
+    ASSERT_EQ(general.size(), many.size());
+    for (const qsizetype fileBytes : {document.size() / 3, document.size() / 3 * 4 * 8}) {
+        SCOPED_TRACE(fileBytes);
+        std::shared_ptr<index_codec::ReadyOpen> ready = index_codec::prepareOpen(fileBytes);
+        ASSERT_NE(ready, nullptr);
+        QByteArray text;
+        text.reserve(document.size() + 64);
+        text.append(document);
+        const std::vector<std::shared_ptr<StoredRecord>> read = index_codec::decodeShared(text, false, ready.get());
+        ready.reset();
+        wipeBytes(text);
+        ASSERT_EQ(read.size(), general.size());
+        for (size_t i = 0; i < read.size(); ++i) ASSERT_EQ(read[i]->record, general[i]) << i;
+    }
+}
+
 // Items that hold objects with ids of their own: the two halves a launch
 // reads at once would meet inside an item, and the text is read whole.
 TEST(IndexEncoding, ALargeIndexWhoseItemsHoldObjectsWithIdsReadsAsTheGeneralReader) {
