@@ -166,7 +166,6 @@ bool presentDialog(QQuickItem* context, DialogController* dialog, const QString&
     if (!engine) return false;
 
     QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/dialogs/DialogOverlay.qml")));
-    QQmlContext* where = qmlContext(context) ? qmlContext(context) : engine->rootContext();
     const QVariantMap initial{
         {QStringLiteral("dialog"), QVariant::fromValue(dialog)},
         {QStringLiteral("viewUrl"), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/") + view)},
@@ -174,7 +173,11 @@ bool presentDialog(QQuickItem* context, DialogController* dialog, const QString&
         {QStringLiteral("dismissOnOutsideTap"), how.dismissOnOutsideTap},
         {QStringLiteral("animate"), how.animate},
     };
-    QObject* created = component.createWithInitialProperties(initial, where);
+    // Made in the engine's own context, not the opener's: the view's loader
+    // takes the making mode of the first context above it still being made,
+    // and an opener inside a view Qt makes a little at a time between frames
+    // (a list's rows) left the view loading, so the dialog was refused.
+    QObject* created = component.createWithInitialProperties(initial, engine->rootContext());
     auto* overlay = qobject_cast<QQuickItem*>(created);
     if (!overlay || !overlay->property("viewReady").toBool()) {
         qWarning("[Dialog] %s could not be shown: %s", qPrintable(view), qPrintable(component.errorString()));

@@ -7,6 +7,8 @@
 #include "ui/backup/maintenance_center.h"
 #include "widgets/dialogs/confirm_dialog.h"
 
+#include <QtQml/QQmlIncubationController>
+
 namespace dialog_overlay_test {
 
 class DialogOverlayTest : public DialogViewTest {
@@ -125,6 +127,53 @@ TEST_F(DialogOverlayTest, ADialogOverADialogKeepsTheLowerOneAndThePageStillUntil
     ASSERT_TRUE(goneSoon(QStringLiteral("confirmDialog")));
     clickAt({450, 600});
     EXPECT_EQ(taps(), 1);
+}
+
+// A dialog opened from an item of a view that Qt is still making a little at
+// a time between frames (a list's rows) shows and answers meanwhile: made in
+// that item's context, its view waited for the rest of the list, and the
+// dialog was refused as one that could not be shown.
+TEST_F(DialogOverlayTest, ADialogOpenedFromAViewStillBeingMadeShowsAndAnswers) {
+    DialogTheme::setAppThemeSource([] { return QVTheme::getLightTheme(); });
+    // The making moves on only when the test says so.
+    QQmlIncubationController slices;
+    engine_.setIncubationController(&slices);
+    ASSERT_TRUE(load(QByteArrayLiteral(R"(
+import QtQuick
+import Tessik
+Window {
+    id: win
+    width: 900; height: 700
+    property Item anchor: null
+    function made(item) { win.anchor = item; return true }
+    Loader {
+        objectName: "loader"
+        asynchronous: true
+        active: false
+        sourceComponent: Item {
+            // In the window before the rest is made, as a list's first rows are.
+            Rectangle { id: first; parent: win.contentItem; width: 60; height: 24; property bool seen: win.made(first) }
+            Repeater { model: 200; Rectangle { width: index % 7; height: 2 } }
+        }
+    }
+}
+)")));
+    QQuickItem* loader = find(QStringLiteral("loader"));
+    ASSERT_TRUE(loader);
+    loader->setProperty("active", true);
+    for (int i = 0; i < 1000 && !window()->property("anchor").value<QQuickItem*>(); ++i) slices.incubateFor(1);
+    auto* anchor = window()->property("anchor").value<QQuickItem*>();
+    ASSERT_TRUE(anchor);
+    ASSERT_EQ(loader->property("status").toInt(), 2) << "the view is still being made";
+
+    auto task = showConfirmDialog(anchor, discardRotationQuestion());
+    shown();
+    ASSERT_TRUE(find(QStringLiteral("confirmDialog"))) << "the dialog was not shown";
+    click(find(QStringLiteral("choice_cancel")));
+    EXPECT_EQ(runSync(std::move(task)), QStringLiteral("cancel"));
+    EXPECT_EQ(loader->property("status").toInt(), 2) << "nothing here waited for the view";
+    while (slices.incubatingObjectCount() > 0) slices.incubateFor(50);
+    engine_.setIncubationController(nullptr);
 }
 
 // The vault center's rail reacts to taps itself (pointer handlers); the row
