@@ -47,6 +47,18 @@ TEST(SettingsCenterJourney, CtrlCommaAndTheGearOpenItAndChineseHoldsOverARestart
             app->click(QStringLiteral("settingsClose"));
             app->waitGone(QStringLiteral("settingsDialog"));
         });
+        j.step("an Escape closes an open drop-down alone, the next one the center", [&] {
+            app->key(QStringLiteral("ctrl+comma"));
+            app->click(QStringLiteral("settingsNav_appearance"));
+            app->click(QStringLiteral("settingsLanguageBox"));
+            app->waitFor(QStringLiteral("settingsLanguageBox_zh"));
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("settingsLanguageBox_zh"));
+            check(app->settledMap().shown(QStringLiteral("settingsDialog")).has_value(),
+                  QStringLiteral("the Escape for the drop-down closed the settings center"));
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("settingsDialog"));
+        });
         j.step("the gear opens it too, and Chinese switches it at once", [&] {
             app->click(QStringLiteral("activitySettings"));
             switchToChineseAndClose(*app);

@@ -80,6 +80,17 @@ void releaseHeld(const QList<QPointer<QQuickItem>>& items) {
     }
 }
 
+// A drop-down or another popup open in the dialog's view closes on Escape
+// itself. Tool tips close on it too, but never hold it from the dialog.
+bool aPopupTakesEscape(const QObject* view) {
+    constexpr int kCloseOnEscape = 0x10;
+    const QList<QObject*> below = view->findChildren<QObject*>();
+    return std::any_of(below.cbegin(), below.cend(), [](const QObject* o) {
+        return o->inherits("QQuickPopup") && !o->inherits("QQuickToolTip") && o->property("visible").toBool() &&
+               (o->property("closePolicy").toInt() & kCloseOnEscape);
+    });
+}
+
 }  // namespace tessik::detail_dialog_host
 
 DialogController::DialogController(DialogColors colors, QObject* parent)
@@ -151,7 +162,7 @@ bool DialogController::eventFilter(QObject* watched, QEvent* event) {
     QQuickItem* focus = window_->activeFocusItem();
     const bool keyboardHere = !view_ || !focus || focus == view_ || view_->isAncestorOf(focus);
     if (event->type() == QEvent::KeyPress && key->key() == Qt::Key_Escape && !key->isAutoRepeat() &&
-        topDialog() == this && keyboardHere) {
+        topDialog() == this && keyboardHere && !(view_ && tessik::detail_dialog_host::aPopupTakesEscape(view_))) {
         escapePressed();
         return true;
     }

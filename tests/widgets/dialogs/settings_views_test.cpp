@@ -3,6 +3,8 @@
 // texts, and the about dialog's version line and developer gesture.
 #include "dialog_view_fixture.h"
 
+#include <QtCore/QPointer>
+
 #include "config/app_config.h"
 #include "core/ai/ai_config.h"
 #include "services/diagnostics/diagnostic_log.h"
@@ -141,6 +143,33 @@ TEST_F(SettingsViewTest, ChineseTextsAndTheLanguageChoiceAreStored) {
     ASSERT_EQ(changes.size(), 1);
     EXPECT_EQ(changes.last().locale, QStringLiteral("en"));
     closeDialog();
+    runSync(std::move(task));
+}
+
+// An Escape with a drop-down open closes the drop-down alone, as on every
+// desktop; the next one closes the dialog.
+TEST_F(SettingsViewTest, AnEscapeClosesAnOpenDropDownFirstAndTheDialogAfter) {
+    openWindow(1200, 800);
+    SettingsDialogInputs in = inputs();
+    in.initialSection = QStringLiteral("appearance");
+    auto task = showSettingsDialog(page(), std::move(in));
+    shown();
+    QQuickItem* box = reveal("settingsLanguageBox");
+    ASSERT_TRUE(box);
+    QPointer<QObject> popup = box->property("popup").value<QObject*>();
+    ASSERT_TRUE(popup);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        click(box);
+        ASSERT_TRUE(popup->property("opened").toBool());
+        QTest::keyClick(window(), Qt::Key_Escape);
+        settle(250);
+        ASSERT_TRUE(popup && find(QStringLiteral("settingsDialog"))) << "the Escape for the drop-down closed the dialog";
+        EXPECT_FALSE(popup->property("visible").toBool()) << "the drop-down stayed open";
+    }
+    EXPECT_TRUE(changes.isEmpty()) << "closing the list chose nothing";
+    QTest::keyClick(window(), Qt::Key_Escape);
+    EXPECT_TRUE(goneSoon(QStringLiteral("settingsDialog")));
     runSync(std::move(task));
 }
 
