@@ -26,6 +26,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace tessik::detail_encrypted_repo {
@@ -534,8 +535,24 @@ struct KeyCheck {
     std::optional<checked_key_handoff::OpenedIndex> index;  // with `keepIndex`, a sealed index that decoded
 };
 
+// A large index's decrypted text and the copy of its second half, wiped
+// when the parser they were read with goes.
+struct OpenedText {
+    OpenedText() = default;
+    OpenedText(const OpenedText&) = delete;
+    OpenedText& operator=(const OpenedText&) = delete;
+    ~OpenedText() {
+        if (text) wipeBytes(*text);
+        wipeBytes(copy);
+    }
+
+    std::shared_ptr<index_codec::ReadyOpen> ready;
+    std::shared_ptr<QByteArray> text;
+    QByteArray copy;
+};
+
 // The records of an opened index made on a worker, after the check that
-// opened it has answered; the text is wiped there, after they are handed on.
+// opened it has answered; the text is wiped after they are handed on.
 QFuture<std::shared_ptr<IndexStore::Prepared>> decodeOnWorker(QByteArray plain,
                                                               std::shared_ptr<index_codec::ReadyOpen> ready) {
     auto promise = std::make_shared<QPromise<std::shared_ptr<IndexStore::Prepared>>>();
@@ -560,19 +577,26 @@ QFuture<std::shared_ptr<IndexStore::Prepared>> decodeOnWorker(QByteArray plain,
         }
         // A large index's parser, which holds tens of megabytes, goes once
         // the library is listed; held before the records are handed on, so
-        // that the listing's release finds it. The decrypted copy in it is
-        // wiped here after the hand-over.
-        QByteArray copy = index_codec::takeOpenCopies(ready.get());
-        open_buffers::hold(std::move(ready));
+        // that the listing's release finds it. The decrypted text and the
+        // copy of its second half are wiped as it goes: wiped here after the
+        // hand-over, they took a core from the open's last steps and the
+        // library's entries (0.6 ms of a 10,000-note launch).
+        if (ready) {
+            auto opened = std::make_shared<OpenedText>();
+            opened->copy = index_codec::takeOpenCopies(ready.get());
+            opened->text = std::exchange(text, nullptr);
+            opened->ready = std::move(ready);
+            open_buffers::hold(std::move(opened));
+        }
         thread_hand_over::inQtsRecord([&] { promise->addResult(std::move(prepared)); });
         thread_hand_over::handOverFrom(thread_hand_over::token(promise->future()));
         promise->finish();
         thread_hand_over::letGoOfFinished(promise);
-        // The text is wiped once the records are on their way (megabytes
-        // the open need not wait for).
-        wipeBytes(*text);
-        text.reset();
-        wipeBytes(copy);
+        // A small index's text is wiped once the records are on their way.
+        if (text) {
+            wipeBytes(*text);
+            text.reset();
+        }
     }));
     return future;
 }
