@@ -89,6 +89,24 @@ void AttributedText::addAttribution(const AttributionPtr& a, int start, int end,
         removeAttributionsWhere(
             [&](const Attribution& x) { return !(x.canCoexistWith(*a) && a->canCoexistWith(x)); }, start, end);
     }
+    // Every change leaves the spans sorted with no two equal ones meeting, so
+    // a span that meets no equal one merges with nothing: it only goes in after
+    // the spans not greater than it, where the sort would put it.
+    bool meetsEqual = false;
+    for (const auto& s : std::as_const(spans_)) {
+        if (s.start <= end + 1 && start <= s.end + 1 && sameAttribution(s.attribution, a)) {
+            meetsEqual = true;
+            break;
+        }
+    }
+    if (!meetsEqual) {
+        const auto at = std::upper_bound(spans_.cbegin(), spans_.cend(), std::pair(start, end),
+                                         [](const std::pair<int, int>& v, const AttributionSpan& s) {
+                                             return v.first != s.start ? v.first < s.start : v.second < s.end;
+                                         });
+        spans_.insert(at - spans_.cbegin(), {a, start, end});
+        return;
+    }
     spans_.append({a, start, end});
     mergeEqualSpans();
 }
