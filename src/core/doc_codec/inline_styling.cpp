@@ -2,6 +2,7 @@
 
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_codec/ecma_regex.h"
+#include "core/doc_codec/hand_patterns.h"
 #include "core/links/link_syntax.h"
 
 #include <QtCore/QRegularExpression>
@@ -35,66 +36,11 @@ QString wrapMatches(const QString& text, const QRegularExpression& re, QChar sen
     return out;
 }
 
-// A match of an inline pattern: the whole of it [start, end) and its group.
-struct Found {
-    qsizetype start = 0;
-    qsizetype end = 0;
-    qsizetype innerStart = 0;
-    qsizetype innerEnd = 0;
-};
-
-// The most common marks' patterns, found by hand: a QRegularExpression match
-// costs far more than reading the line. Each finds the leftmost match at or
-// after `from` as the pattern (ecma_regex.cpp) would, on text the caller
-// has checked to be valid UTF-16 (the engine matches nothing in other text).
-bool isTerminator(QChar c) {
-    const char16_t u = c.unicode();
-    return u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029;
-}
-
-// style_code: "`([^`]*)`".
-std::optional<Found> findCode(QStringView t, qsizetype from) {
-    const qsizetype open = t.indexOf(u'`', from);
-    if (open < 0) return std::nullopt;
-    const qsizetype close = t.indexOf(u'`', open + 1);
-    if (close < 0) return std::nullopt;
-    return Found{open, close + 1, open + 1, close};
-}
-
-// style_strike and style_bold: "~~(.+?)~~", "\*\*(.+?)\*\*".
-std::optional<Found> findDoubled(QStringView t, qsizetype from, QChar c) {
-    const qsizetype n = t.size();
-    for (qsizetype i = t.indexOf(c, from); i >= 0 && i + 1 < n; i = t.indexOf(c, i + 1)) {
-        if (t.at(i + 1) != c) continue;
-        // One character at least, no line terminator, up to the first pair.
-        for (qsizetype k = i + 2; k + 1 < n && !isTerminator(t.at(k)); ++k) {
-            if (k > i + 2 && t.at(k) == c && t.at(k + 1) == c) return Found{i, k + 2, i + 2, k};
-        }
-    }
-    return std::nullopt;
-}
-
-// style_italic: "(?<!\*)\*(?!\*)(.+?)(?<!\*)\*(?!\*)"; the look-behind sees
-// the text before `from` too.
-std::optional<Found> findItalic(QStringView t, qsizetype from) {
-    const qsizetype n = t.size();
-    auto single = [&](qsizetype i) {
-        return t.at(i) == u'*' && (i == 0 || t.at(i - 1) != u'*') && (i + 1 >= n || t.at(i + 1) != u'*');
-    };
-    for (qsizetype i = t.indexOf(u'*', from); i >= 0; i = t.indexOf(u'*', i + 1)) {
-        if (!single(i)) continue;
-        for (qsizetype k = i + 1; k < n && !isTerminator(t.at(k)); ++k) {
-            if (k > i + 1 && single(k)) return Found{i, k + 1, i + 1, k};
-        }
-    }
-    return std::nullopt;
-}
-
-// As wrapMatches, with a finder of the above.
+// As wrapMatches, with a pattern read by hand (hand_patterns.h).
 template <class Find>
 QString wrapFound(const QString& text, QChar sentinel, QChar needle, Find find) {
     if (!text.contains(needle)) return text;
-    std::optional<Found> m = find(QStringView(text), 0);
+    std::optional<hand_patterns::InlineMatch> m = find(QStringView(text), 0);
     if (!m) return text;
     // A match gives up at least as many characters as its two sentinels.
     QString out;
@@ -103,7 +49,7 @@ QString wrapFound(const QString& text, QChar sentinel, QChar needle, Find find) 
     for (; m; m = find(QStringView(text), m->end)) {
         out += QStringView(text).sliced(last, m->start - last);
         out += sentinel;
-        out += QStringView(text).sliced(m->innerStart, m->innerEnd - m->innerStart);
+        out += QStringView(text).sliced(m->groupStart, m->groupEnd - m->groupStart);
         out += sentinel;
         last = m->end;
     }
@@ -200,17 +146,13 @@ docedit::AttributedText toDisplayWithStyling(const QString& line, bool inFence) 
     // Text that is not valid UTF-16 matches none of the patterns, and the
     // wrapping keeps it valid or not.
     if (QStringView(line).isValidUtf16()) {
-        t = wrapFound(t, QChar(kSentinelCode), u'`', findCode);
-        t = wrapFound(t, QChar(kSentinelStrike), u'~', [](QStringView s, qsizetype from) {
-            return findDoubled(s, from, u'~');
-        });
+        t = wrapFound(t, QChar(kSentinelCode), u'`', hand_patterns::code);
+        t = wrapFound(t, QChar(kSentinelStrike), u'~', hand_patterns::strike);
         t = wrapMatches(t, underline, QChar(kSentinelUnderline), u'<');
         t = wrapMatches(t, sup, QChar(kSentinelSuperscript), u'<');
         t = wrapMatches(t, sub, QChar(kSentinelSubscript), u'<');
-        t = wrapFound(t, QChar(kSentinelBold), u'*', [](QStringView s, qsizetype from) {
-            return findDoubled(s, from, u'*');
-        });
-        t = wrapFound(t, QChar(kSentinelItalic), u'*', findItalic);
+        t = wrapFound(t, QChar(kSentinelBold), u'*', hand_patterns::bold);
+        t = wrapFound(t, QChar(kSentinelItalic), u'*', hand_patterns::italic);
     }
 
     QStringList formulas;

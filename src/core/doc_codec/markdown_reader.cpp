@@ -4,6 +4,7 @@
 #include "core/doc_codec/block_reader.h"
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_codec/ecma_regex.h"
+#include "core/doc_codec/hand_patterns.h"
 #include "core/doc_codec/inline_styling.h"
 #include "core/links/link_syntax.h"
 #include "core/table/qv_table_node.h"
@@ -39,152 +40,6 @@ const QRegularExpression& patternNamed(const char* pattern) {
 bool matches(const char* pattern, const QString& text) { return patternNamed(pattern).match(text).hasMatch(); }
 
 QRegularExpressionMatch match(const char* pattern, const QString& text) { return patternNamed(pattern).match(text); }
-
-// The match when `tried` and the pattern matches. Without a match object
-// otherwise: even an empty one allocates the matcher's state.
-std::optional<QRegularExpressionMatch> matchIf(bool tried, const char* pattern, const QString& text) {
-    if (!tried) return std::nullopt;
-    QRegularExpressionMatch m = patternNamed(pattern).match(text);
-    if (!m.hasMatch()) return std::nullopt;
-    return m;
-}
-
-// The reader's line patterns (ecma_regex.cpp, by the names given) read by
-// hand: every line is tried against several of them, and a match through
-// QRegularExpression costs more than reading the whole line. Each answers as
-// its pattern does, down to the white space and line terminators of the
-// dialect and to refusing text that is not valid UTF-16, which the regular
-// expression engine never matches.
-namespace line_shape {
-
-// ECMAScript's "\s": the codec's white space less U+0085.
-bool isSpace(QChar c) { return c.unicode() != 0x85 && isCodecSpace(c); }
-
-// What "." does not match.
-bool isTerminator(QChar c) {
-    const char16_t u = c.unicode();
-    return u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029;
-}
-
-qsizetype skipSpaces(QStringView s, qsizetype i) {
-    while (i < s.size() && isSpace(s.at(i))) ++i;
-    return i;
-}
-
-qsizetype skipRun(QStringView s, qsizetype i, QChar c) {
-    while (i < s.size() && s.at(i) == c) ++i;
-    return i;
-}
-
-// "\s+(.*)$" from `i`: where the captured rest starts (after all the white
-// space, which may hold line terminators), or -1.
-qsizetype spacedRest(QStringView s, qsizetype i) {
-    if (i >= s.size() || !isSpace(s.at(i))) return -1;
-    i = skipSpaces(s, i);
-    for (qsizetype k = i; k < s.size(); ++k) {
-        if (isTerminator(s.at(k))) return -1;
-    }
-    return s.isValidUtf16() ? i : -1;
-}
-
-bool isListMark(QChar c) { return c == u'-' || c == u'*' || c == u'+'; }
-
-// A list, task or heading line: the length of its leading white space (or of
-// its "#" run), the character in a task's brackets and where its text starts.
-struct Prefix {
-    qsizetype lead = 0;
-    QChar mark;
-    qsizetype body = 0;
-};
-
-// md_heading: "^\s{0,3}(#{1,6})\s+(.*)$"; `lead` is the level.
-std::optional<Prefix> heading(QStringView s) {
-    qsizetype i = 0;
-    while (i < 3 && i < s.size() && isSpace(s.at(i))) ++i;
-    const qsizetype hashes = skipRun(s, i, u'#') - i;
-    if (hashes < 1 || hashes > 6) return std::nullopt;
-    const qsizetype body = spacedRest(s, i + hashes);
-    if (body < 0) return std::nullopt;
-    return Prefix{hashes, QChar(), body};
-}
-
-// md_task: "^(\s*)[-*+]\s+\[( |x|X)\]\s+(.*)$".
-std::optional<Prefix> task(QStringView s) {
-    const qsizetype indent = skipSpaces(s, 0);
-    if (indent >= s.size() || !isListMark(s.at(indent))) return std::nullopt;
-    const qsizetype open = skipSpaces(s, indent + 1);
-    if (open == indent + 1 || open + 2 >= s.size() || s.at(open) != u'[' || s.at(open + 2) != u']') return std::nullopt;
-    const QChar mark = s.at(open + 1);
-    if (mark != u' ' && mark != u'x' && mark != u'X') return std::nullopt;
-    const qsizetype body = spacedRest(s, open + 3);
-    if (body < 0) return std::nullopt;
-    return Prefix{indent, mark, body};
-}
-
-// md_bullet: "^(\s*)[-*+]\s+(.*)$".
-std::optional<Prefix> bullet(QStringView s) {
-    const qsizetype indent = skipSpaces(s, 0);
-    if (indent >= s.size() || !isListMark(s.at(indent))) return std::nullopt;
-    const qsizetype body = spacedRest(s, indent + 1);
-    if (body < 0) return std::nullopt;
-    return Prefix{indent, QChar(), body};
-}
-
-// md_numbered: "^(\s*)(\d+)\.\s+(.*)$", ASCII digits.
-std::optional<Prefix> numbered(QStringView s) {
-    const qsizetype indent = skipSpaces(s, 0);
-    qsizetype i = indent;
-    while (i < s.size() && s.at(i) >= u'0' && s.at(i) <= u'9') ++i;
-    if (i == indent || i >= s.size() || s.at(i) != u'.') return std::nullopt;
-    const qsizetype body = spacedRest(s, i + 1);
-    if (body < 0) return std::nullopt;
-    return Prefix{indent, QChar(), body};
-}
-
-// md_quote: "^(\s*)(>+)\s*(.*)$"; where the quoted text starts, or -1.
-qsizetype quote(QStringView s) {
-    qsizetype i = skipSpaces(s, 0);
-    if (i >= s.size() || s.at(i) != u'>') return -1;
-    i = skipSpaces(s, skipRun(s, i, u'>'));
-    for (qsizetype k = i; k < s.size(); ++k) {
-        if (isTerminator(s.at(k))) return -1;
-    }
-    return s.isValidUtf16() ? i : -1;
-}
-
-// md_line_fence: "^\s*```".
-bool lineFence(QStringView s) {
-    const qsizetype i = skipSpaces(s, 0);
-    return s.sliced(i).startsWith(u"```") && s.isValidUtf16();
-}
-
-// A run of one character between white space only: md_math_fence
-// ("^\s*\$\$\s*$", exactly two) and hr_text ("^\s*(?:-{3,}|\*{3,}|_{3,})\s*$").
-// Text of white space and ASCII only is valid UTF-16.
-qsizetype lonelyRun(QStringView s, QChar c) {
-    const qsizetype from = skipSpaces(s, 0);
-    const qsizetype to = skipRun(s, from, c);
-    return skipSpaces(s, to) == s.size() ? to - from : -1;
-}
-bool mathFence(QStringView s) { return lonelyRun(s, u'$') == 2; }
-bool rule(QStringView s) {
-    const qsizetype i = skipSpaces(s, 0);
-    return i < s.size() && (s.at(i) == u'-' || s.at(i) == u'*' || s.at(i) == u'_') && lonelyRun(s, s.at(i)) >= 3;
-}
-
-// md_blank: "^\s*\s*$".
-bool blank(QStringView s) { return skipSpaces(s, 0) == s.size(); }
-
-// md_table_separator_cell: "^:?-{3,}:?$".
-bool separatorCell(QStringView s) {
-    qsizetype i = s.startsWith(u':') ? 1 : 0;
-    const qsizetype dashes = skipRun(s, i, u'-') - i;
-    i += dashes;
-    if (i < s.size() && s.at(i) == u':') ++i;
-    return dashes >= 3 && i == s.size();
-}
-
-}  // namespace line_shape
 
 QString withoutZwsp(const QString& line) {
     if (!line.contains(QChar(kZeroWidthSpace))) return line;
@@ -344,7 +199,7 @@ private:
         // space: the first one rules most of them out without a match.
         const QChar lead = trimmed.isEmpty() ? QChar() : trimmed.at(0);
         if (!inFence_ && !inMath_) {
-            if (trimmed.isEmpty() && line_shape::blank(raw)) {
+            if (trimmed.isEmpty() && hand_patterns::blank(raw)) {
                 ++blankRun_;
                 if (seenContent_ && blankRun_ > 1) emitEmptyLineMarker();
                 return;
@@ -352,7 +207,7 @@ private:
             seenContent_ = true;
             blankRun_ = 0;
         }
-        if (lead == u'$' && line_shape::mathFence(raw)) {
+        if (lead == u'$' && hand_patterns::mathFence(raw)) {
             if (inMath_) {
                 closeMath();
             } else {
@@ -369,7 +224,7 @@ private:
         if (!inFence_ && (lead == u'[' || lead == u'!')) {
             if (attachment(trimmed) || reference(trimmed) || embed(trimmed)) return;
         }
-        if (lead == u'`' && line_shape::lineFence(raw)) {
+        if (lead == u'`' && hand_patterns::lineFence(raw)) {
             const int run = leadingBacktickRun(raw);
             if (!inFence_) {
                 inFence_ = true;
@@ -407,13 +262,13 @@ private:
         // A rule opens with three of its character; a list line does not.
         const bool ruleLead = (listLead || lead == u'_') && trimmed.size() >= 3 && trimmed.at(1) == lead &&
                               trimmed.at(2) == lead;
-        if (ruleLead && line_shape::rule(raw)) {
+        if (ruleLead && hand_patterns::rule(raw)) {
             AttributedText t(kRuleText);
             t.addAttribution(docedit::named(ids::kHrLine), 0, t.length() - 1);
             out_.append(paragraph(t, {{QStringLiteral("qvBlockType"), QStringLiteral("hr")}}));
             return;
         }
-        if (auto m = lead == u'#' ? line_shape::heading(raw) : std::nullopt) {
+        if (auto m = lead == u'#' ? hand_patterns::heading(raw) : std::nullopt) {
             const int level = int(m->lead);
             // Headings always go through the inline reader (it marks links too).
             AttributedText t = toDisplayWithStyling(raw.sliced(m->body));
@@ -421,7 +276,7 @@ private:
             out_.append(paragraph(t, {{QStringLiteral("qvHeadingLevel"), level}}));
             return;
         }
-        if (auto m = listLead && raw.contains(u'[') ? line_shape::task(raw) : std::nullopt) {
+        if (auto m = listLead && raw.contains(u'[') ? hand_patterns::task(raw) : std::nullopt) {
             QString body = raw.sliced(m->body);
             std::optional<blocks::TaskReminderData> reminder;
             // The export writes due dates as a trailing comment; read it back
@@ -438,12 +293,12 @@ private:
                                                             taskMeta));
             return;
         }
-        if (auto m = listLead ? line_shape::bullet(raw) : std::nullopt) {
+        if (auto m = listLead ? hand_patterns::bullet(raw) : std::nullopt) {
             out_.append(listItem(docedit::ListItemType::Unordered, m->lead, raw.sliced(m->body)));
             return;
         }
         const bool digitLead = lead >= u'0' && lead <= u'9';
-        if (auto m = digitLead ? line_shape::numbered(raw) : std::nullopt) {
+        if (auto m = digitLead ? hand_patterns::numbered(raw) : std::nullopt) {
             out_.append(listItem(docedit::ListItemType::Ordered, m->lead, raw.sliced(m->body)));
             return;
         }
@@ -612,8 +467,8 @@ private:
             const QString lr = withoutZwsp(l);
             // A fence line holds its marks; most rows hold neither.
             if (codecTrimmed(l).isEmpty() || !l.contains(u'|') ||
-                (lr.contains(QStringLiteral("```")) && line_shape::lineFence(lr)) ||
-                (lr.contains(QStringLiteral("$$")) && line_shape::mathFence(lr))) {
+                (lr.contains(QStringLiteral("```")) && hand_patterns::lineFence(lr)) ||
+                (lr.contains(QStringLiteral("$$")) && hand_patterns::mathFence(lr))) {
                 break;
             }
             QStringList cells = splitTableRowCells(l);
@@ -678,15 +533,15 @@ private:
     }
 
     bool quote(const QString& raw) {
-        const qsizetype at = line_shape::quote(raw);
-        if (at < 0) return false;
-        QStringList parts{raw.sliced(at)};
+        const auto m = hand_patterns::quote(raw);
+        if (!m) return false;
+        QStringList parts{raw.sliced(m->body)};
         qsizetype j = i_ + 1;
         for (; j < lines_.size(); ++j) {
             const QString next = withoutZwsp(lines_.at(j));
-            const qsizetype nextAt = line_shape::quote(next);
-            if (nextAt < 0) break;
-            parts.append(next.sliced(nextAt));
+            const auto nextMatch = hand_patterns::quote(next);
+            if (!nextMatch) break;
+            parts.append(next.sliced(nextMatch->body));
         }
         const QString text = parts.join(u'\n');
         const AttributedText t = toDisplayWithStyling(text.isEmpty() ? kZwsp : text);
@@ -779,7 +634,7 @@ bool isTableSeparatorLine(const QString& line) {
     for (const QString& p : parts) {
         const QString cell = codecTrimmed(p);
         if (cell.isEmpty() || (cell.front() != u'-' && cell.front() != u':') ||
-            !detail_markdown_reader::line_shape::separatorCell(cell)) {
+            !hand_patterns::separatorCell(cell)) {
             return false;
         }
     }

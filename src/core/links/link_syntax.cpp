@@ -2,6 +2,7 @@
 
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_codec/ecma_regex.h"
+#include "core/doc_codec/hand_patterns.h"
 
 #include <QtCore/QRegularExpression>
 
@@ -51,19 +52,19 @@ void applyWikiLinkSyntax(docedit::AttributedText& text) {
     if (text.isEmpty()) return;
     const QString t = text.text();
     const auto& syntax = sharedWikiSyntax();
-    // Lines without the brackets are not searched: most have none (and even
-    // an empty match iterator allocates the matcher's state).
-    static const QRegularExpression& wikiLink = doc_codec::codecPattern(QStringLiteral("wiki_link"));
-    static const QRegularExpression& webLink = doc_codec::codecPattern(QStringLiteral("web_link"));
-    // One character first: far cheaper to look for than a pair.
+    // Lines without the brackets are not searched: most have none. One
+    // character first: far cheaper to look for than a pair. The patterns
+    // (hand_patterns.h) match nothing in text that is not valid UTF-16.
     const bool bracket = t.contains(u'[');
-    for (auto wiki = bracket && t.contains(u"[[") ? std::optional(wikiLink.globalMatch(t)) : std::nullopt;
-         wiki && wiki->hasNext();) {
-        const auto m = wiki->next();
-        const qsizetype start = m.capturedStart(0);
+    const bool wiki = bracket && t.contains(u"[[");
+    const bool web = bracket && t.contains(u"](");
+    if ((!wiki && !web) || !QStringView(t).isValidUtf16()) return;
+    for (auto m = wiki ? doc_codec::hand_patterns::wikiLink(t, 0) : std::nullopt; m;
+         m = doc_codec::hand_patterns::wikiLink(t, m->end)) {
+        const qsizetype start = m->start;
         if (afterBang(t, start)) continue;
-        const qsizetype end = m.capturedEnd(0);  // exclusive
-        const QString inner = m.captured(1);
+        const qsizetype end = m->end;  // exclusive
+        const QString inner = t.sliced(m->groupStart, m->groupEnd - m->groupStart);
         const qsizetype innerStart = start + 2;
         mark(text, syntax, start, start + 1);
         mark(text, syntax, end - 2, end - 1);
@@ -83,16 +84,16 @@ void applyWikiLinkSyntax(docedit::AttributedText& text) {
                  labelStart + label.size() - 1);
         }
     }
-    if (!bracket || !t.contains(u"](")) return;
+    if (!web) return;
     static const docedit::AttributionPtr marker = docedit::named(doc_codec::ids::kInlineCodeMarker);
-    for (auto web = std::optional(webLink.globalMatch(t)); web->hasNext();) {
-        const auto m = web->next();
-        const qsizetype start = m.capturedStart(0);
+    for (auto m = doc_codec::hand_patterns::webLink(t, 0); m; m = doc_codec::hand_patterns::webLink(t, m->end)) {
+        const qsizetype start = m->start;
         if (afterBang(t, start)) continue;
-        const qsizetype labelEnd = m.capturedEnd(1);  // exclusive
+        const qsizetype labelEnd = m->groupEnd;  // exclusive
         mark(text, marker, start, start);
-        mark(text, std::make_shared<docedit::LinkAttribution>(m.captured(2)), start + 1, labelEnd - 1);
-        mark(text, marker, labelEnd, m.capturedEnd(0) - 1);
+        mark(text, std::make_shared<docedit::LinkAttribution>(t.sliced(labelEnd + 2, m->end - 1 - (labelEnd + 2))),
+             start + 1, labelEnd - 1);
+        mark(text, marker, labelEnd, m->end - 1);
     }
 }
 
