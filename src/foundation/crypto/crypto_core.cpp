@@ -654,6 +654,15 @@ QString sha256Hex(const std::vector<QByteArrayView>& parts) {
     return QString::fromLatin1(out.toHex());
 }
 
+// No fuzz target derives a key, and the derivation's loops run alike for any
+// input: the fuzzer's coverage there (a call at every comparison) told it
+// nothing and was, instrumented, most of the derivation's time.
+#if defined(__clang__)
+#define TESSIK_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define TESSIK_NO_COVERAGE
+#endif
+
 namespace {
 
 // One SHA-256 block holding a 32-byte message that follows a 64-byte block
@@ -667,7 +676,7 @@ struct HmacTailBlock {
     }
 };
 
-void storeState(const SHA256_CTX& c, unsigned char* out) {
+TESSIK_NO_COVERAGE void storeState(const SHA256_CTX& c, unsigned char* out) {
     for (int i = 0; i < 8; ++i) {
         out[4 * i] = static_cast<unsigned char>(c.h[i] >> 24);
         out[4 * i + 1] = static_cast<unsigned char>(c.h[i] >> 16);
@@ -683,7 +692,7 @@ void storeState(const SHA256_CTX& c, unsigned char* out) {
 // library's PKCS5_PBKDF2_HMAC copies and wipes two digest contexts an
 // iteration, which cost more than the hashing: most of an unlock's
 // 600,000 iterations.
-SecureBytes pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt, int iterations, int length) {
+TESSIK_NO_COVERAGE SecureBytes pbkdf2HmacSha256(const QByteArray& password, const QByteArray& salt, int iterations, int length) {
     if (iterations < 1) {
         throw ArgumentError(QStringLiteral("The iteration count must be at least 1"),
                             QStringLiteral("迭代次数必须至少为 1"));

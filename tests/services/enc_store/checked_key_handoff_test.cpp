@@ -214,7 +214,7 @@ TEST_F(VaultTest, APasswordCheckHandsOnTheIndexASaveReplacedDuringItsDerivation)
         {
             // Rounds enough for the derivation to outlast the save below, 30
             // ms in, with the large index's read beside it: 60-70 ms
-            // optimised, about 2 s under the sanitisers.
+            // optimised, about 150 ms under the sanitisers.
             EncryptedRepo::Options slow = options();
             slow.newVaultIterations = 600'000;
             answerNext(QStringLiteral("pw"));
