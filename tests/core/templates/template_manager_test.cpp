@@ -17,7 +17,9 @@
 #include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QSemaphore>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThreadPool>
 
 namespace template_manager_test {
 
@@ -319,16 +321,34 @@ TEST_F(TemplateLibraryTest, ANewRootDuringAScanIsScannedAfterIt) {
     EXPECT_EQ(names(manager->fullTemplates()), QStringList{"only-b"});
 }
 
+// Holds every worker of the global pool until it goes, so that a scan
+// started meanwhile is still running whatever the machine's load.
+class HeldPool {
+public:
+    HeldPool() : count_(QThreadPool::globalInstance()->maxThreadCount()) {
+        for (int i = 0; i < count_; ++i) QThreadPool::globalInstance()->start([g = letGo_] { g->acquire(); });
+    }
+    ~HeldPool() { letGo_->release(count_); }
+
+private:
+    const int count_;
+    std::shared_ptr<QSemaphore> letGo_ = std::make_shared<QSemaphore>();
+};
+
 TEST_F(TemplateLibraryTest, AReloadWaitingForARunningScanEndsWhenTheManagerGoes) {
     const QString a = path(QStringLiteral("a"));
     writeText(a + QStringLiteral("/full/a.md"), "a");
-    auto first = manager->setRootDir(a);
-    ASSERT_TRUE(manager->loading());
-    auto waiting = manager->reload();
-    ASSERT_FALSE(waiting.isReady()) << "it waits for the running scan";
-    manager.reset();
-    EXPECT_TRUE(waiting.isReady()) << "a wait left behind keeps its frame for ever";
-    runSync(std::move(first));
+    std::optional<QCoro::Task<void>> first;
+    {
+        HeldPool held;
+        first.emplace(manager->setRootDir(a));
+        ASSERT_TRUE(manager->loading());
+        auto waiting = manager->reload();
+        ASSERT_FALSE(waiting.isReady()) << "it waits for the running scan";
+        manager.reset();
+        EXPECT_TRUE(waiting.isReady()) << "a wait left behind keeps its frame for ever";
+    }
+    runSync(std::move(*first));
 }
 
 TEST_F(TemplateLibraryTest, AVaultFolderAddsItsTemplatesToTheRootsAndNeverHidesThem) {
