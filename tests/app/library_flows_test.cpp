@@ -28,6 +28,10 @@
 #include "services/note_service/note_service.h"
 #include "services/signal_service/signal_service.h"
 #include "utils/json.h"
+
+#include <QtCore/QScopeGuard>
+
+#include <ctime>
 #include "widgets/editor_pane/editor_pane_state.h"
 #include "support/coro.h"
 #include "core/commands/command_tables.h"
@@ -181,6 +185,41 @@ TEST(NoteTiles, HighlightMarksEveryMatchAndEscapesTheRest) {
 }
 
 // ---- Multi-selection ---------------------------------------------------------------------
+
+TEST(NoteTiles, TimesReadAsTheLocalClockAndCalendarDo) {
+    // What a local QDateTime gives, in zones with daylight saving, a half
+    // hour offset and a fourteen hour one, across days, years and shifts.
+    const QByteArray zoneBefore = qgetenv("TZ");
+    const auto restore = qScopeGuard([&] {
+        if (zoneBefore.isNull()) qunsetenv("TZ");
+        else qputenv("TZ", zoneBefore);
+        tzset();
+    });
+    const auto qtTime = [](qint64 ms, const QDateTime& now) {
+        const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime();
+        if (at.date() == now.date()) return at.toString(QStringLiteral("HH:mm"));
+        if (at.date().year() == now.date().year()) return at.toString(QStringLiteral("MM-dd"));
+        return at.toString(QStringLiteral("yyyy-MM-dd"));
+    };
+    const qint64 hour = 3600 * 1000LL;
+    // 2024-03-31 10:00 UTC: the day Europe's clocks went forward.
+    const qint64 nowMs = 1711879200000LL;
+    const QList<qint64> instants = {nowMs, nowMs - 1, nowMs - 9 * hour, nowMs - 10 * hour, nowMs - 11 * hour,
+                                    nowMs + 13 * hour, nowMs - 24 * hour, nowMs - 90 * 24 * hour,
+                                    1704067200000LL - 1, 1704067200000LL, 1704067200000LL - 14 * hour,
+                                    1711846799999LL, 1711846800000LL, 0, -1, -86400001LL, 253402300799999LL,
+                                    253402300800000LL};
+    for (const char* zone : {"UTC", "Europe/Berlin", "America/St_Johns", "Pacific/Kiritimati"}) {
+        qputenv("TZ", zone);
+        tzset();
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(nowMs);
+        for (const qint64 ms : instants) {
+            SCOPED_TRACE(std::string(zone) + " " + std::to_string(ms));
+            EXPECT_EQ(note_tiles::absoluteTime(ms, now), qtTime(ms, now));
+        }
+        EXPECT_EQ(note_tiles::absoluteTime(nowMs, QDateTime::fromMSecsSinceEpoch(nowMs + 400 * 24 * hour)).size(), 10);
+    }
+}
 
 TEST(NoteMultiSelect, TapsAndHeldPressesFollowTheirKeysAndTheWindowWidth) {
     NoteMultiSelect s;
