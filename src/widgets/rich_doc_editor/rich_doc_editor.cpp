@@ -500,7 +500,7 @@ void RichDocEditor::updateOverlays() {
     caret_->setColor(state_->suppressEditorCaret_ ? QColor(ink.red(), ink.green(), ink.blue(), 0) : ink);
     scrollBar_->setInk(ink, p.fixedPageMode);
     loading_->setLoadingText(state_->loadingMarkdown_);
-    loading_->setVisible(!state_->editorReady() || state_->isLoading_);
+    loading_->setVisible(state_->loadingCardShown());
 }
 
 void RichDocEditor::itemChange(ItemChange change, const ItemChangeData& value) {

@@ -54,8 +54,8 @@ void RichDocEditorState::appendMarkdownAtEnd(const QString& markdown) {
 
 void RichDocEditorState::finishOutsideMarkdownChange() {
     lastExportedMarkdown_ = exportMarkdown();
-    if (params_.onMarkdownChanged) params_.onMarkdownChanged(lastExportedMarkdown_);
-    emitWrappedMarkdown(lastExportedMarkdown_);
+    if (params_.onMarkdownChanged) params_.onMarkdownChanged(lastExportedMarkdown_.text());
+    emitWrappedMarkdown(lastExportedMarkdown_.text());
     history_->updateHistoryVN();
     ++documentRevision_;
     Q_EMIT rebuildRequested();

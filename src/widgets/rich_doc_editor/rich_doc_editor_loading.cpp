@@ -39,6 +39,9 @@
 namespace detail_rich_doc_editor_loading {
 
 constexpr int kSyncNodeLimit = 200;
+// The blocks a large note shows while the whole of it goes in: more than a
+// tall screen holds, few enough to lay out in a fraction of a frame.
+constexpr qsizetype kPreviewNodeCount = 150;
 constexpr qsizetype kSyncMarkdownLimit = 5000;
 constexpr std::chrono::milliseconds kPlaceholderDelay{50};
 constexpr qint64 kEchoFreshMs = 180'000;
@@ -70,7 +73,8 @@ void RichDocEditorState::initState() {
     if (params_.controller) params_.controller->attach(this);
     addPostFrameCallback([this] { runFirstLoadFinishingSteps(); });
     addPostFrameCallback([this] {
-        if (mounted_) refreshFooterWordCount();
+        // A large note's install counts the whole of it; its top alone is no count.
+        if (mounted_ && !isLoading_) refreshFooterWordCount();
     });
 }
 
@@ -159,7 +163,7 @@ void RichDocEditorState::runFirstLoadFinishingSteps() {
 
 void RichDocEditorState::runInitialDraftDecision() {
     if (!mounted_ || isLoading_) return;
-    lastExportedMarkdown_ = exportMarkdown();
+    deferExportOfDocument();
     drafts_->setDraftDirty(false);
     const Json* draft = initialDraftParsed();
     const bool due = params_.forceInitialDraftEmit ||
@@ -168,8 +172,10 @@ void RichDocEditorState::runInitialDraftDecision() {
     if (!due || initialDraftEmitted_) return;
     initialDraftEmitted_ = true;
     qDebug() << "[F] RichDocEditor: emitting initial draft (forceInitialDraftEmit=" << params_.forceInitialDraftEmit << ")";
-    emitWrappedMarkdown(lastExportedMarkdown_);
+    emitWrappedMarkdown(lastExportedMarkdown_.text());
 }
+
+void RichDocEditorState::deferExportOfDocument() { lastExportedMarkdown_.defer(nodes(), sideTables_); }
 
 void RichDocEditorState::emitWrappedMarkdown(const QString& markdown) {
     if (!params_.onDraftPayloadChanged) return;
@@ -230,7 +236,7 @@ bool RichDocEditorState::acceptOutsideMarkdown() {
             pendingExternalMdEchoAt_.reset();
         }
     }
-    if (normalized == doc_codec::normalizeMarkdownForLoopGuard(lastExportedMarkdown_)) return false;
+    if (normalized == doc_codec::normalizeMarkdownForLoopGuard(lastExportedMarkdown_.text())) return false;
     if (const auto& tableAt = tables_->lastTableMutationAt_; tableAt && now - *tableAt < kTableGuardMs) {
         lastExportedMarkdown_ = incoming;
         drafts_->setDraftDirty(false);
@@ -431,6 +437,7 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
     usedNodeIds_.clear();
     if (!skipEpochBump) bumpEditorSubtreeEpoch();
     const bool wasLoading = std::exchange(isLoading_, false);
+    showingTop_ = false;
     loadingMarkdown_.clear();
     if (wasLoading && params_.forceInitialDraftEmit && !initialDraftEmitted_) {
         addPostFrameCallback([this] {
@@ -439,7 +446,7 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
             drafts_->setDraftDirty(false);
             initialDraftEmitted_ = true;
             qDebug() << "[F] RichDocEditor: deferred initial draft emit after async load";
-            emitWrappedMarkdown(lastExportedMarkdown_);
+            emitWrappedMarkdown(lastExportedMarkdown_.text());
         });
     }
     if (!skipMathNormalize) nodes = doc_codec::normalizeLegacyInlineMathDollarInNodes(nodes);
@@ -488,12 +495,12 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
     addPostFrameCallback([this, skipInitSnapshot, restoring, installed = composer_.get()] {
         if (!mounted_ || composer_.get() != installed) return;
         ensureFocus();
-        lastExportedMarkdown_ = exportMarkdown();
+        deferExportOfDocument();
         // A restored snapshot stays due for saving: the restore marked it so.
         if (!restoring) {
             drafts_->setDraftDirty(false);
             if (drafts_->lastDraftJson().isEmpty()) {
-                drafts_->setLastDraftJson(drafts_->wrapMarkdownAsBlocksV1SubDraftJson(lastExportedMarkdown_));
+                drafts_->setLastDraftJson(drafts_->wrapMarkdownAsBlocksV1SubDraftJson(lastExportedMarkdown_.text()));
             }
         }
         if (!skipInitSnapshot) history_->pushHistorySnapshot(QStringLiteral("init"));
@@ -520,7 +527,20 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
 
 void RichDocEditorState::installPlaceholder(const QString& text) {
     bumpEditorSubtreeEpoch();
+    showingTop_ = false;
     installDocument({std::make_shared<docedit::ParagraphNode>(nid(), docedit::AttributedText(text))}, false);
+    if (mounted_) Q_EMIT rebuildRequested();
+}
+
+void RichDocEditorState::installPreview(const QList<docedit::NodePtr>& nodes) {
+    using namespace detail_rich_doc_editor_loading;
+    bumpEditorSubtreeEpoch();
+    QList<docedit::NodePtr> top;
+    if (params_.headerNode) top.append(params_.headerNode);
+    top.append(doc_codec::upgradeInlineFormulasInNodes(nodes.first(std::min(nodes.size(), kPreviewNodeCount))));
+    installDocument(top, false);
+    // Not ready: what waits for the editor's document waits for the whole note.
+    showingTop_ = true;
     if (mounted_) Q_EMIT rebuildRequested();
 }
 
@@ -532,7 +552,10 @@ void RichDocEditorState::initEditorWithBlocksNodesAsync(QList<docedit::NodePtr> 
     markPendingExternalMdEcho(markdown);
     isLoading_ = true;
     loadingMarkdown_ = markdown;
-    if (loadGeneration_ == generation) installPlaceholder(loadingText(QString::number(nodes.size()) + QStringLiteral(" blocks")));
+    // The note's first blocks show in the first frame, where a placeholder
+    // used to; they stand as the placeholder did (no draft, no history)
+    // until the whole note replaces them.
+    if (loadGeneration_ == generation) installPreview(nodes);
     post(
         [this, generation, nodes = std::move(nodes)] {
             if (!mounted_ || loadGeneration_ != generation) return;

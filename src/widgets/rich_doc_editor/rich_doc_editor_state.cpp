@@ -98,7 +98,7 @@ public:
     bool focused() const override { return s_.focused_; }
     std::optional<qint64> lastUserInputAt() const override { return s_.lastUserInputAt_; }
     blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
-    QString lastExportedMarkdown() const override { return s_.lastExportedMarkdown_; }
+    QString lastExportedMarkdown() const override { return s_.lastExportedMarkdown_.text(); }
     bool historyBusy() const override { return s_.history_->undoPhase() != UndoPhase::Idle; }
     void typingDrafted() override { s_.history_->typingDrafted(s_.lastUserInputAt_); }
     void draftEmitted() override { s_.refreshFooterWordCount(); }
@@ -638,7 +638,7 @@ QString RichDocEditorState::exportMarkdown() const {
     blocks::SideTablesScope tables(sideTables_);
     // While a large note loads the document is a placeholder: the Markdown
     // being loaded is still the note's.
-    if (isLoading_) return loadingMarkdown_.isEmpty() ? lastExportedMarkdown_ : loadingMarkdown_;
+    if (isLoading_) return loadingMarkdown_.isEmpty() ? lastExportedMarkdown_.text() : loadingMarkdown_;
     return doc_codec::exportMarkdown(nodes());
 }
 

@@ -27,6 +27,7 @@
 #include "widgets/dialogs/due_date_result.h"
 #include "widgets/rich_doc_editor/editor_context.h"
 #include "widgets/rich_doc_editor/editor_layout_port.h"
+#include "widgets/rich_doc_editor/exported_markdown.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
@@ -227,6 +228,8 @@ public:
     // ---- Markdown ----------------------------------------------------------
     QList<docedit::NodePtr> markdownToParagraphNodes(const QString& markdown);
     QString exportMarkdown() const;
+    // The document as it stands becomes the last export, exported when first read.
+    void deferExportOfDocument();
 
     // Before another document is built: history and draft caches go.
     void teardownDoc();
@@ -312,6 +315,9 @@ public:
     // them the active tables wherever it loads, saves or exports.
     blocks::BlockSideTables& sideTables() const { return sideTables_; }
     bool editorReady() const { return editorReady_; }
+    // The loading card covers the editor until a document is ready; a large
+    // note's top, shown while the rest goes in, is not covered.
+    bool loadingCardShown() const { return !showingTop_ && (!editorReady_ || isLoading_); }
     double contentOpacity() const { return contentOpacity_; }
 
     // ---- Toast ---------------------------------------------------------------
@@ -469,7 +475,7 @@ public:
     QString loadingMarkdown_;
     bool reloadInProgress_ = false;
     int loadGeneration_ = 0;
-    QString lastExportedMarkdown_;
+    ExportedMarkdown lastExportedMarkdown_;
     std::optional<qint64> lastUserInputAt_;
     bool controlKeyDown_ = false;
     bool metaKeyDown_ = false;
@@ -477,6 +483,7 @@ public:
     int editorEpoch_ = 0;
     int documentRevision_ = 0;
     bool editorReady_ = false;
+    bool showingTop_ = false;
     double contentOpacity_ = 1.0;
     double runtimeFontSize_ = 16.0;
     mutable blocks::BlockSideTables sideTables_;
@@ -604,6 +611,8 @@ private:
     void installNodes(QList<docedit::NodePtr> nodes, bool skipInitSnapshot, bool skipEpochBump, bool skipMathNormalize,
                       bool restoring);
     void installPlaceholder(const QString& text);
+    // A large note's top, shown while the whole note waits for its frame.
+    void installPreview(const QList<docedit::NodePtr>& nodes);
     void chooseAndLoadInitialContent();
     // The initial draft text, parsed once: the load and the first-frame
     // decisions each read it, and a long note's draft takes a while to parse.

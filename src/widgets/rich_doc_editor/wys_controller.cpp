@@ -462,11 +462,11 @@ QString WysController::markdownSnapshot() const {
 QString WysController::exportMarkdownNow(bool allowCached) {
     if (!mountedEditor()) return {};
     RichDocEditorState& s = *state_;
-    if (s.isLoading_) return s.loadingMarkdown_.isEmpty() ? s.lastExportedMarkdown_ : s.loadingMarkdown_;
+    if (s.isLoading_) return s.loadingMarkdown_.isEmpty() ? s.lastExportedMarkdown_.text() : s.loadingMarkdown_;
     EditorDrafts& drafts = s.drafts();
     if (allowCached && !drafts.draftDirty() && !drafts.markdownExportDirty() && !s.lastExportedMarkdown_.isEmpty()) {
-        s.markPendingExternalMdEcho(s.lastExportedMarkdown_);
-        return s.lastExportedMarkdown_;
+        s.markPendingExternalMdEcho(s.lastExportedMarkdown_.text());
+        return s.lastExportedMarkdown_.text();
     }
     const QString md = s.exportMarkdown();
     s.lastExportedMarkdown_ = md;

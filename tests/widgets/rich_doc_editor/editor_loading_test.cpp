@@ -37,27 +37,67 @@ protected:
     }
 };
 
-TEST_F(EditorLoadingTest, StoredDraftsUpTo200NodesInstallAtOnceLargerOnesAfterAPlaceholder) {
+TEST_F(EditorLoadingTest, StoredDraftsUpTo200NodesInstallAtOnceLargerOnesShowTheirTopFirst) {
     auto& small = make([](RichDocEditorParams& p) { p.initialDraftJson = draftOf(paragraphs(200)); });
     small.initState();
     EXPECT_FALSE(small.isLoading_);
     EXPECT_EQ(bodyTexts().size(), 200);
     EXPECT_EQ(small.document()->nodeAt(0)->id(), "p0") << "stored ids are kept";
 
-    auto& large = make([](RichDocEditorParams& p) { p.initialDraftJson = draftOf(paragraphs(201)); });
+    auto& large = make([](RichDocEditorParams& p) {
+        p.initialDraftJson = draftOf(paragraphs(1000));
+        p.headerNode = std::make_shared<ParagraphNode>(blocks::kVirtualHeaderId, AttributedText(QStringLiteral("Title")));
+    });
     large.initState();
     EXPECT_TRUE(large.isLoading_);
-    EXPECT_EQ(bodyTexts(), QStringList{QStringLiteral("Loading document (201 blocks)...")});
+    // The first frame shows the note's own first blocks under its header, not a placeholder.
+    ASSERT_GE(large.document()->nodeCount(), 50);
+    EXPECT_LT(large.document()->nodeCount(), 1000);
+    EXPECT_EQ(large.document()->nodeAt(0)->id(), blocks::kVirtualHeaderId);
+    EXPECT_EQ(large.document()->nodeAt(1)->id(), "p0");
+    EXPECT_EQ(bodyTexts().first(), "Paragraph 0");
+    frame();
+    // Standing in for the note, the top is neither drafted nor counted.
+    EXPECT_FALSE(large.drafts().assembleIncrementalDraftJson(true));
+    EXPECT_TRUE(wordCounts.isEmpty());
     advance(49ms);
     EXPECT_TRUE(large.isLoading_);
     advance(1ms);
     EXPECT_FALSE(large.isLoading_);
-    ASSERT_EQ(bodyTexts().size(), 201);
-    EXPECT_EQ(bodyTexts().last(), "Paragraph 200");
-    // The count follows the note, not the placeholder that was counted first.
+    ASSERT_EQ(bodyTexts().size(), 1000);
+    EXPECT_EQ(bodyTexts().last(), "Paragraph 999");
     frame();
-    ASSERT_FALSE(wordCounts.isEmpty());
-    EXPECT_EQ(wordCounts.last(), 2 * 201);
+    ASSERT_EQ(wordCounts.size(), 1);
+    EXPECT_EQ(wordCounts.last(), 1 + 2 * 1000);
+}
+
+// The Markdown of the document as installed is what an outside change is
+// compared with. It is exported when first asked for, not at the install (a
+// long note's export took several frames there), and still of the document as
+// installed: edits and side tables changed since do not reach it.
+TEST_F(EditorLoadingTest, TheInstalledDocumentsMarkdownIsExportedWhenFirstAskedForAsItWas) {
+    QList<NodePtr> nodes = paragraphs(300);
+    nodes.insert(1, std::make_shared<TaskNode>(QStringLiteral("t1"), AttributedText(QStringLiteral("a task"))));
+    auto& s = make([&](RichDocEditorParams& p) { p.initialDraftJson = draftOf(nodes); });
+    s.initState();
+    advance(50ms);
+    frame();
+    advance(0ms);
+    frame();
+    EXPECT_TRUE(s.lastExportedMarkdown_.deferred()) << "an open exports nothing";
+    const QString installed = s.exportMarkdown();
+
+    s.editor()->execute(request<InsertTextRequest>(DocumentPosition::text(QStringLiteral("p0"), 0), QStringLiteral("edited ")));
+    s.sideTables().setTaskReminder(QStringLiteral("t1"), blocks::TaskReminderData{1767225600000, 15});
+    ASSERT_NE(s.exportMarkdown(), installed);
+    EXPECT_EQ(s.lastExportedMarkdown_.text(), installed);
+    EXPECT_FALSE(s.lastExportedMarkdown_.deferred());
+
+    // The pane handing that Markdown back is no change from outside.
+    RichDocEditorParams p = s.params();
+    p.initialMarkdown = installed;
+    s.updateParams(p);
+    EXPECT_EQ(bodyTexts().first(), "edited Paragraph 0");
 }
 
 // A note shown by no act of the user (the vault's start) loads without
@@ -243,7 +283,7 @@ TEST_F(EditorLoadingTest, MarkdownFromThePaneReloadsPastTheEchoAndTheGuards) {
     EXPECT_EQ(hand(QStringLiteral("focused")), "typed later");
     s.setEditorFocused(false);
     EXPECT_EQ(hand(QStringLiteral("unfocused")), "unfocused");
-    EXPECT_EQ(s.lastExportedMarkdown_, "unfocused");
+    EXPECT_EQ(s.lastExportedMarkdown_.text(), "unfocused");
 }
 
 TEST_F(EditorLoadingTest, HeaderFirstFooterLastAndACaretParagraphBeforeTheFooter) {

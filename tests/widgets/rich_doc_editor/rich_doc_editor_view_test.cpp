@@ -3,6 +3,7 @@
 // toast and the caret.
 #include "editor_state_fixture.h"
 
+#include "core/doc_codec/draft_envelope.h"
 #include "platform/motion_preference.h"
 #include "widgets/rich_doc_editor/breathing_caret_overlay.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
@@ -20,7 +21,7 @@ namespace {
 
 class RichDocEditorViewTest : public ::testing::Test {
 protected:
-    void open(int width, const QString& markdown) {
+    void open(int width, const QString& markdown, const std::optional<QString>& draft = std::nullopt) {
         window.resize(width, 500);
         item = new RichDocEditor(window.contentItem());
         item->setSize(QSizeF(width, 500));
@@ -28,9 +29,17 @@ protected:
         RichDocEditorParams p;
         p.noteId = QStringLiteral("note-7");
         p.initialMarkdown = markdown;
+        p.initialDraftJson = draft;
         item->setParams(std::move(p));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    // The block at the top of the surface, laid out as a frame would.
+    QString topNodeId() {
+        docedit::DocumentEditorItem* surface = item->surface();
+        surface->updateLayout();
+        const auto at = surface->positionAt(surface->itemToDocument(QPointF(20, 8)));
+        return at ? at->nodeId : QString();
     }
     QQuickWindow window;
     RichDocEditor* item = nullptr;
@@ -55,6 +64,18 @@ TEST_F(RichDocEditorViewTest, LoadingCardShowsWhileALargeNoteLoads) {
     for (int i = 0; i < 5 && item->state()->isLoading_; ++i) timers->advance(60ms);
     ASSERT_FALSE(item->state()->isLoading_);
     EXPECT_FALSE(item->loadingOverlay()->isVisible());
+}
+
+TEST_F(RichDocEditorViewTest, ALargeStoredNoteShowsItsTopUncoveredWhileTheRestGoesIn) {
+    open(800, QString(), QString::fromUtf8(doc_codec::writeDraftJson(paragraphs(1000), 1)));
+    ASSERT_TRUE(item->state()->isLoading_);
+    EXPECT_FALSE(item->loadingOverlay()->isVisible());
+    EXPECT_EQ(topNodeId(), "p0");
+    for (int i = 0; i < 5 && item->state()->isLoading_; ++i) timers->advance(60ms);
+    ASSERT_FALSE(item->state()->isLoading_);
+    EXPECT_EQ(item->state()->document()->nodeCount(), 1000);
+    EXPECT_FALSE(item->loadingOverlay()->isVisible());
+    EXPECT_EQ(topNodeId(), "p0");
 }
 
 TEST_F(RichDocEditorViewTest, ToastShowsOverTheEditorAndGoesAfter1500ms) {
