@@ -497,13 +497,16 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
         ensureFocus();
         deferExportOfDocument();
         // A restored snapshot stays due for saving: the restore marked it so.
-        if (!restoring) {
-            drafts_->setDraftDirty(false);
-            if (drafts_->lastDraftJson().isEmpty()) {
-                drafts_->setLastDraftJson(drafts_->wrapMarkdownAsBlocksV1SubDraftJson(lastExportedMarkdown_.text()));
-            }
-        }
+        if (!restoring) drafts_->setDraftDirty(false);
+        // The init snapshot's capture makes the last draft from the document
+        // when there is none yet (a note handed over as a map, or read from
+        // Markdown). The draft that carries the Markdown is made only when no
+        // snapshot was taken: made first, it was replaced at once, and its
+        // whole-note export was work for nothing.
         if (!skipInitSnapshot) history_->pushHistorySnapshot(QStringLiteral("init"));
+        if (!restoring && drafts_->lastDraftJson().isEmpty()) {
+            drafts_->setLastDraftJson(drafts_->wrapMarkdownAsBlocksV1SubDraftJson(lastExportedMarkdown_.text()));
+        }
         history_->updateHistoryVN();
         if (composer_) {
             // After the caret guard and typing styles: the formatting report reads them.

@@ -78,26 +78,39 @@ TEST_F(EditorLoadingTest, StoredDraftsUpTo200NodesInstallAtOnceLargerOnesShowThe
 TEST_F(EditorLoadingTest, TheInstalledDocumentsMarkdownIsExportedWhenFirstAskedForAsItWas) {
     QList<NodePtr> nodes = paragraphs(300);
     nodes.insert(1, std::make_shared<TaskNode>(QStringLiteral("t1"), AttributedText(QStringLiteral("a task"))));
-    auto& s = make([&](RichDocEditorParams& p) { p.initialDraftJson = draftOf(nodes); });
-    s.initState();
-    advance(50ms);
-    frame();
-    advance(0ms);
-    frame();
-    EXPECT_TRUE(s.lastExportedMarkdown_.deferred()) << "an open exports nothing";
-    const QString installed = s.exportMarkdown();
+    // The pane hands a stored note over as a map, one from the history as text.
+    for (const bool asMap : {false, true}) {
+        SCOPED_TRACE(asMap ? "as a map" : "as text");
+        auto& s = make([&](RichDocEditorParams& p) {
+            if (asMap) {
+                p.initialDraftMap = json::parseObject(draftOf(nodes).toUtf8());
+            } else {
+                p.initialDraftJson = draftOf(nodes);
+            }
+        });
+        s.initState();
+        advance(50ms);
+        frame();
+        advance(0ms);
+        frame();
+        EXPECT_TRUE(s.lastExportedMarkdown_.deferred()) << "an open exports nothing";
+        EXPECT_FALSE(s.drafts().lastDraftJson().isEmpty());
+        EXPECT_FALSE(s.drafts().lastDraftJson().contains("_raw_md"));
+        const QString installed = s.exportMarkdown();
 
-    s.editor()->execute(request<InsertTextRequest>(DocumentPosition::text(QStringLiteral("p0"), 0), QStringLiteral("edited ")));
-    s.sideTables().setTaskReminder(QStringLiteral("t1"), blocks::TaskReminderData{1767225600000, 15});
-    ASSERT_NE(s.exportMarkdown(), installed);
-    EXPECT_EQ(s.lastExportedMarkdown_.text(), installed);
-    EXPECT_FALSE(s.lastExportedMarkdown_.deferred());
+        s.editor()->execute(
+            request<InsertTextRequest>(DocumentPosition::text(QStringLiteral("p0"), 0), QStringLiteral("edited ")));
+        s.sideTables().setTaskReminder(QStringLiteral("t1"), blocks::TaskReminderData{1767225600000, 15});
+        ASSERT_NE(s.exportMarkdown(), installed);
+        EXPECT_EQ(s.lastExportedMarkdown_.text(), installed);
+        EXPECT_FALSE(s.lastExportedMarkdown_.deferred());
 
-    // The pane handing that Markdown back is no change from outside.
-    RichDocEditorParams p = s.params();
-    p.initialMarkdown = installed;
-    s.updateParams(p);
-    EXPECT_EQ(bodyTexts().first(), "edited Paragraph 0");
+        // The pane handing that Markdown back is no change from outside.
+        RichDocEditorParams p = s.params();
+        p.initialMarkdown = installed;
+        s.updateParams(p);
+        EXPECT_EQ(bodyTexts().first(), "edited Paragraph 0");
+    }
 }
 
 // A note shown by no act of the user (the vault's start) loads without
