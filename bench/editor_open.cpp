@@ -6,9 +6,11 @@
 //
 // What the user sees is counted with the view's item painting frames 16 ms
 // apart: "top_shown" from the open request (the stored draft's bytes in
-// memory; the vault's read and decryption not included) to the first painted
-// frame whose top block is the note's first, "whole_shown" to the first one of
-// the whole document, each the work measured plus 16 ms for every frame
+// memory, or the map the pane reads them into; the vault's read and
+// decryption not included) to the first painted frame whose top block is the
+// note's first, "whole_shown" to the first one of the whole document and
+// "whole_settled" to the end of the work queued after that frame (when the
+// next frame can start), each the work measured plus 16 ms for every frame
 // waited. "undo_to_saved" is one undo, its frame and the draft tick it queues,
 // until the restored draft is handed on.
 #include "bench_main.h"
@@ -113,10 +115,16 @@ struct View {
     }
 };
 
-Opened make(const QString& draft, int* drafts = nullptr) {
+Opened make(const QString& draft, int* drafts = nullptr, bool asMap = false) {
     Opened o;
     RichDocEditorParams p;
-    p.initialDraftJson = draft;
+    // The pane hands a note read from the store over as a parsed map, one
+    // from the history or a restore as text.
+    if (asMap) {
+        p.initialDraftMap = json::parseObject(draft.toUtf8());
+    } else {
+        p.initialDraftJson = draft;
+    }
     p.onDraftPayloadChanged = [drafts](const doc_codec::DraftPayload& d) {
         benchmark::DoNotOptimize(d.json().data());
         if (drafts) ++*drafts;
@@ -154,16 +162,18 @@ void BM_OpenNoteOf5000BlocksAsShown(benchmark::State& state) {
     const QByteArray stored = doc_codec::writeDraftJson(document(kBlocks), 1);
     double topShown = 0;
     double wholeShown = 0;
+    double wholeSettled = 0;
     int topFrames = 0;
     int runs = 0;
     for (auto _ : state) {
         const auto t0 = SteadyClock::now();
-        Opened o = make(QString::fromUtf8(stored));
+        Opened o = make(QString::fromUtf8(stored), nullptr, state.range(0) == 1);
         View view(*o.state);
         o.state->initState();
         double waited = 0;
         std::optional<double> top;
         std::optional<double> whole;
+        double settled = 0;
         for (int frame = 1; frame <= 60 && !whole; ++frame) {
             view.paint();
             const double at = seconds(t0, SteadyClock::now()) + waited;
@@ -173,6 +183,8 @@ void BM_OpenNoteOf5000BlocksAsShown(benchmark::State& state) {
             }
             if (top && !o.state->isLoading_ && o.state->document()->nodeCount() >= kBlocks) whole = at;
             o.state->runPostFrameCallbacks();
+            // The next frame can start once the work queued after this one is done.
+            if (whole) settled = seconds(t0, SteadyClock::now()) + waited;
             o.timers->advance(16ms);
             waited += kFrameBudgetSeconds;
         }
@@ -182,14 +194,17 @@ void BM_OpenNoteOf5000BlocksAsShown(benchmark::State& state) {
         }
         topShown += *top;
         wholeShown += *whole;
+        wholeSettled += settled;
         state.SetIterationTime(*whole);
         ++runs;
     }
     state.counters["top_shown_ms"] = benchmark::Counter(topShown * 1000 / runs);
     state.counters["top_shown_frame"] = benchmark::Counter(topFrames);
     state.counters["whole_shown_ms"] = benchmark::Counter(wholeShown * 1000 / runs);
+    state.counters["whole_settled_ms"] = benchmark::Counter(wholeSettled * 1000 / runs);
 }
-BENCHMARK(BM_OpenNoteOf5000BlocksAsShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+// 0: the draft as text, 1: as the parsed map the store's read gives.
+BENCHMARK(BM_OpenNoteOf5000BlocksAsShown)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_UndoOneEditIn5000Blocks(benchmark::State& state) {
     int drafts = 0;
