@@ -17,6 +17,7 @@ struct PaperBackgroundSpec {
     double lineSpacing = 24;
     double scrollOffset = 0;
     bool verticalGridOnly = true;
+    bool operator==(const PaperBackgroundSpec&) const = default;
 };
 void paintPaperBackground(QPainter* painter, const QRectF& area, const PaperBackgroundSpec& spec);
 
@@ -30,6 +31,7 @@ struct LinedBackgroundSpec {
     double devicePixelRatio = 1;
     double strokeWidth = 1;
     double dropBelowBaseline = 0;
+    bool operator==(const LinedBackgroundSpec&) const = default;
 };
 // The rules visible in a viewport of the height, top to bottom, in viewport
 // coordinates.

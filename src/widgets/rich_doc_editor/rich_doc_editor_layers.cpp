@@ -10,6 +10,8 @@
 #include <QtGui/QPainterPath>
 #include <QtGui/QMouseEvent>
 
+#include <utility>
+
 namespace detail_rich_doc_editor_layers {
 
 void paintShadow(QPainter* p, const QRectF& r, qreal radius, const QColor& color, qreal blur, QPointF offset) {
@@ -33,12 +35,17 @@ EditorBackdropItem::EditorBackdropItem(QQuickItem* parent) : QQuickPaintedItem(p
     setAcceptedMouseButtons(Qt::NoButton);
 }
 
+// The editor hands the paper over again at every edit and scroll; repainted
+// each time, the whole paper and everything over it was drawn again and sent
+// to the screen at every keystroke.
 void EditorBackdropItem::setPaper(const PaperBackgroundSpec& paper) {
+    if (paper == paper_) return;
     paper_ = paper;
     update();
 }
 
 void EditorBackdropItem::setLines(const std::optional<LinedBackgroundSpec>& lines) {
+    if (lines == lines_) return;
     lines_ = lines;
     update();
 }
@@ -56,13 +63,16 @@ EditorLoadingOverlayItem::EditorLoadingOverlayItem(QQuickItem* parent) : QQuickP
 }
 
 void EditorLoadingOverlayItem::setColors(const QColor& ink, const QColor& paper) {
+    if (ink == ink_ && paper == paper_) return;
     ink_ = ink;
     paper_ = paper;
     update();
 }
 
 void EditorLoadingOverlayItem::setLoadingText(const QString& markdown) {
-    sizeLabel_ = loadingOverlaySizeLabel(markdown);
+    QString label = loadingOverlaySizeLabel(markdown);
+    if (label == sizeLabel_) return;
+    sizeLabel_ = std::move(label);
     update();
 }
 
@@ -182,6 +192,7 @@ void EditorScrollBarItem::setExtent(double offset, double contentHeight, double 
 }
 
 void EditorScrollBarItem::setInk(const QColor& ink, bool transparentThumb) {
+    if (ink == ink_ && transparentThumb == transparent_) return;
     ink_ = ink;
     transparent_ = transparentThumb;
     update();
