@@ -186,8 +186,9 @@ bool MainWindowRun::start() {
     const QList<QObject*> roots = engine_->rootObjects();
     auto* window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
     if (!window) return false;
-    // The first frame's fills are made in place, not on the pool that the
-    // launch's work holds (app/raster_fills.h); later frames as Qt makes them.
+    // The window's fills are made in place, not on the pool (app/raster_fills.h):
+    // the first frame's behind the launch's work there, every later one's for
+    // as long as the window is shown.
     raster_fills::fillInPlaceOn(thread());
     control_.setWindow(window);
     frames_ = FrameCountFile::fromEnvironment(window);
@@ -202,7 +203,6 @@ bool MainWindowRun::start() {
         window, &QQuickWindow::frameSwapped, this,
         [this] {
             frameShown_ = true;
-            raster_fills::release();
             start_heap::release();
             if (mainFrameAhead_) precompileMainViews();
         },

@@ -20,7 +20,7 @@ extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* pattern, FcResult
 }
 
 // Taken in place of Qt's (the program's symbols come first), so that the
-// raster engine fills the first frame in place (app/raster_fills.h).
+// raster engine fills the window's frames in place (app/raster_fills.h).
 bool QThreadPool::contains(const QThread* thread) const { return raster_fills::poolContains(this, thread); }
 
 int main(int argc, char* argv[]) { return app_entry::mainImpl(argc, argv); }

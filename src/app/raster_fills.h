@@ -4,9 +4,11 @@
 // welcome's first frame made 17 such fills (the pillars' sides and middles,
 // the leaf): 17 waits for a pool thread woken for a few microseconds of
 // work, behind whatever the launch had queued on the pool, and half the
-// start's context switches. While a thread is held here the pools count it
-// as one of theirs, and the engine fills in place on it, as it does on a
-// pool's own threads; the pixels are the same.
+// start's context switches. Every later frame hands out its tall fills the
+// same way, and waking the pool for them cost more processor time than the
+// pieces took to draw. While a thread is held here the pools count it as one of
+// theirs, and the engine fills in place on it, as it does on a pool's own
+// threads; the pixels are the same.
 class QThread;
 class QThreadPool;
 
