@@ -7,6 +7,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "editor_bench_style.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 
 #include <benchmark/benchmark.h>
@@ -98,13 +99,7 @@ void BM_OpenFirstFrame(benchmark::State& state) {
 void BM_OpenFirstFrameEditorStyles(benchmark::State& state) {
     const auto nodes = makeNote();
     QImage target(900, 1000, QImage::Format_ARGB32_Premultiplied);
-    RichDocStyleInputs in;
-    in.runtimeFontSize = 16;
-    in.fontColorHex = QStringLiteral("#2B2B2B");
-    in.paperColorHex = QStringLiteral("#FBF8F1");
-    in.lined = [] { return true; };
-    in.titleExists = [](const QString&) { return true; };
-    in.linkColor = [] { return QColor(0x1e, 0x63, 0xc4); };
+    const RichDocStyleInputs in = editor_bench::styleInputs();
     const Stylesheet sheet = RichDocStylesheet(in).toFramework();
     QList<BuilderPtr> builders;
     for (const auto& named : editorComponentBuilders(RichDocEditorParams{})) builders << named.builder;

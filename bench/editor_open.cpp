@@ -21,6 +21,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "editor_bench_style.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 
 #include <QtGui/QGuiApplication>
@@ -88,13 +89,7 @@ struct View {
     QMetaObject::Connection installs;
 
     explicit View(RichDocEditorState& state) {
-        RichDocStyleInputs in;
-        in.runtimeFontSize = 16;
-        in.fontColorHex = QStringLiteral("#2B2B2B");
-        in.paperColorHex = QStringLiteral("#FBF8F1");
-        in.lined = [] { return true; };
-        in.titleExists = [](const QString&) { return true; };
-        in.linkColor = [] { return QColor(0x1e, 0x63, 0xc4); };
+        const RichDocStyleInputs in = editor_bench::styleInputs();
         item.setSize(QSizeF(900, 1000));
         item.setStylesheet(RichDocStylesheet(in).toFramework());
         QList<BuilderPtr> builders;

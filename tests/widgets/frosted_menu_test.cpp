@@ -2,7 +2,6 @@
 #include "widgets/frosted_menu.h"
 
 #include <QtCore/QPointer>
-#include <QtQml/QQmlIncubationController>
 #include <QtGui/QFont>
 #include <QtTest/QTest>
 
@@ -218,36 +217,10 @@ TEST_F(FrostedMenuView, OpeningASecondMenuDismissesTheFirst) {
 // item's context, its rows waited for the rest of the view, and on a busy
 // machine the menu stood empty, or its rows took no tap, for seconds.
 TEST_F(FrostedMenuView, AMenuOpenedFromAViewStillBeingMadeShowsItsRowsMeanwhile) {
-    // The making moves on only when the test says so.
     QQmlIncubationController slices;
-    engine_.setIncubationController(&slices);
-    ASSERT_TRUE(load(R"(
-import QtQuick
-import Tessik
-Window {
-    id: win
-    width: 480; height: 360
-    property Item anchor: null
-    function made(item) { win.anchor = item; return true }
-    Loader {
-        objectName: "loader"
-        asynchronous: true
-        active: false
-        sourceComponent: Item {
-            // In the window before the rest is made, as a list's first rows are.
-            Rectangle { id: first; parent: win.contentItem; x: 40; y: 40; width: 60; height: 24; property bool seen: win.made(first) }
-            Repeater { model: 200; Rectangle { width: index % 7; height: 2 } }
-        }
-    }
-}
-)"));
-    QQuickItem* loader = find(QStringLiteral("loader"));
-    ASSERT_TRUE(loader);
-    loader->setProperty("active", true);
-    for (int i = 0; i < 1000 && !window()->property("anchor").value<QQuickItem*>(); ++i) slices.incubateFor(1);
-    auto* anchor = window()->property("anchor").value<QQuickItem*>();
+    QQuickItem* anchor = openAViewStillBeingMade(slices, 480, 360);
     ASSERT_TRUE(anchor);
-    ASSERT_EQ(loader->property("status").toInt(), 2) << "the view is still being made";
+    ASSERT_TRUE(stillBeingMade());
     ASSERT_EQ(anchor->window(), window());
     auto* open = new FrostedMenuEntry;
     open->label = QStringLiteral("Open");
@@ -266,9 +239,8 @@ Window {
     ASSERT_TRUE(row(1));
     tapAt(row(1), {60, 15});
     EXPECT_EQ(chosen.toString(), QStringLiteral("delete"));
-    EXPECT_EQ(loader->property("status").toInt(), 2) << "nothing here waited for the view";
-    while (slices.incubatingObjectCount() > 0) slices.incubateFor(50);
-    engine_.setIncubationController(nullptr);
+    EXPECT_TRUE(stillBeingMade()) << "nothing here waited for the view";
+    finishMaking(slices);
 }
 
 TEST_F(FrostedMenuView, ButtonReportsOnlyChosenValues) {

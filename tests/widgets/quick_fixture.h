@@ -10,6 +10,7 @@
 #include <QtGui/QImage>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
+#include <QtQml/QQmlIncubationController>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
@@ -79,6 +80,54 @@ protected:
     static QPoint itemPoint(QQuickItem* item, qreal x, qreal y) {
         const QPointF p = item->mapToScene(QPointF(x, y));
         return QPoint(int(p.x()), int(p.y()));
+    }
+
+    // A window whose view Qt makes a little at a time between frames, as it
+    // makes a list's rows; the making moves on only through `slices`, made
+    // the engine's controller. Returns the view's first item, already in the
+    // window while the rest is still being made (the loader, "loader", still
+    // loading), or null.
+    QQuickItem* openAViewStillBeingMade(QQmlIncubationController& slices, int width, int height) {
+        engine_.setIncubationController(&slices);
+        const QByteArray qml = QByteArrayLiteral(R"(
+import QtQuick
+Window {
+    id: win
+    width: %1; height: %2
+    property Item anchor: null
+    function made(item) { win.anchor = item; return true }
+    Loader {
+        objectName: "loader"
+        asynchronous: true
+        active: false
+        sourceComponent: Item {
+            // In the window before the rest is made, as a list's first rows are.
+            Rectangle { id: first; parent: win.contentItem; x: 40; y: 40; width: 60; height: 24; property bool seen: win.made(first) }
+            Repeater { model: 200; Rectangle { width: index % 7; height: 2 } }
+        }
+    }
+}
+)")
+                                   .replace("%1", QByteArray::number(width))
+                                   .replace("%2", QByteArray::number(height));
+        if (!load(qml)) return nullptr;
+        QQuickItem* loader = find(QStringLiteral("loader"));
+        if (!loader) return nullptr;
+        loader->setProperty("active", true);
+        for (int i = 0; i < 1000 && !window()->property("anchor").value<QQuickItem*>(); ++i) slices.incubateFor(1);
+        auto* anchor = window()->property("anchor").value<QQuickItem*>();
+        EXPECT_EQ(loader->property("status").toInt(), 2) << "the view is still being made";
+        return anchor;
+    }
+    // Whether that view is still being made.
+    bool stillBeingMade() const {
+        QQuickItem* loader = find(QStringLiteral("loader"));
+        return loader && loader->property("status").toInt() == 2;
+    }
+    // Lets the making end and the engine make at its own pace again.
+    void finishMaking(QQmlIncubationController& slices) {
+        while (slices.incubatingObjectCount() > 0) slices.incubateFor(50);
+        engine_.setIncubationController(nullptr);
     }
 
     QQmlEngine engine_;

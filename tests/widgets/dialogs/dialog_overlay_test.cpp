@@ -7,7 +7,6 @@
 #include "ui/backup/maintenance_center.h"
 #include "widgets/dialogs/confirm_dialog.h"
 
-#include <QtQml/QQmlIncubationController>
 
 namespace dialog_overlay_test {
 
@@ -135,45 +134,18 @@ TEST_F(DialogOverlayTest, ADialogOverADialogKeepsTheLowerOneAndThePageStillUntil
 // dialog was refused as one that could not be shown.
 TEST_F(DialogOverlayTest, ADialogOpenedFromAViewStillBeingMadeShowsAndAnswers) {
     DialogTheme::setAppThemeSource([] { return QVTheme::getLightTheme(); });
-    // The making moves on only when the test says so.
     QQmlIncubationController slices;
-    engine_.setIncubationController(&slices);
-    ASSERT_TRUE(load(QByteArrayLiteral(R"(
-import QtQuick
-import Tessik
-Window {
-    id: win
-    width: 900; height: 700
-    property Item anchor: null
-    function made(item) { win.anchor = item; return true }
-    Loader {
-        objectName: "loader"
-        asynchronous: true
-        active: false
-        sourceComponent: Item {
-            // In the window before the rest is made, as a list's first rows are.
-            Rectangle { id: first; parent: win.contentItem; width: 60; height: 24; property bool seen: win.made(first) }
-            Repeater { model: 200; Rectangle { width: index % 7; height: 2 } }
-        }
-    }
-}
-)")));
-    QQuickItem* loader = find(QStringLiteral("loader"));
-    ASSERT_TRUE(loader);
-    loader->setProperty("active", true);
-    for (int i = 0; i < 1000 && !window()->property("anchor").value<QQuickItem*>(); ++i) slices.incubateFor(1);
-    auto* anchor = window()->property("anchor").value<QQuickItem*>();
+    QQuickItem* anchor = openAViewStillBeingMade(slices, 900, 700);
     ASSERT_TRUE(anchor);
-    ASSERT_EQ(loader->property("status").toInt(), 2) << "the view is still being made";
+    ASSERT_TRUE(stillBeingMade());
 
     auto task = showConfirmDialog(anchor, discardRotationQuestion());
     shown();
     ASSERT_TRUE(find(QStringLiteral("confirmDialog"))) << "the dialog was not shown";
     click(find(QStringLiteral("choice_cancel")));
     EXPECT_EQ(runSync(std::move(task)), QStringLiteral("cancel"));
-    EXPECT_EQ(loader->property("status").toInt(), 2) << "nothing here waited for the view";
-    while (slices.incubatingObjectCount() > 0) slices.incubateFor(50);
-    engine_.setIncubationController(nullptr);
+    EXPECT_TRUE(stillBeingMade()) << "nothing here waited for the view";
+    finishMaking(slices);
 }
 
 // The vault center's rail reacts to taps itself (pointer handlers); the row
