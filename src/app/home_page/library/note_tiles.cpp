@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <ctime>
+#include <initializer_list>
+#include <utility>
 
 namespace note_tiles {
 
@@ -46,9 +48,18 @@ QString highlightHtml(const QString& text, const QString& highlight, const QStri
 
 namespace {
 
-void putDigits(QChar*& at, int value, int digits) {
-    for (int i = digits - 1; i >= 0; --i, value /= 10) at[i] = QChar(u'0' + value % 10);
-    at += digits;
+// Fields of fixed widths in decimal, zero-padded, `sep` between them.
+QString joinedDigits(std::initializer_list<std::pair<int, int>> fields, QChar sep) {
+    qsizetype size = qsizetype(fields.size()) - 1;
+    for (const auto& [value, width] : fields) size += width;
+    QString out(size, sep);
+    QChar* chars = out.data();
+    qsizetype at = 0;
+    for (auto [value, width] : fields) {
+        for (int i = width - 1; i >= 0; --i, value /= 10) chars[at + i] = QChar(u'0' + value % 10);
+        at += width + 1;
+    }
+    return out;
 }
 
 }  // namespace
@@ -69,29 +80,11 @@ QString absoluteTime(qint64 ms, const QDateTime& now) {
     }
     const int year = local.tm_year + 1900;
     const QDate today = now.date();
-    QString out;
     if (QDate(year, local.tm_mon + 1, local.tm_mday) == today) {
-        out.resize(5);
-        QChar* at = out.data();
-        putDigits(at, local.tm_hour, 2);
-        *at++ = u':';
-        putDigits(at, local.tm_min, 2);
-    } else if (year == today.year()) {
-        out.resize(5);
-        QChar* at = out.data();
-        putDigits(at, local.tm_mon + 1, 2);
-        *at++ = u'-';
-        putDigits(at, local.tm_mday, 2);
-    } else {
-        out.resize(10);
-        QChar* at = out.data();
-        putDigits(at, year, 4);
-        *at++ = u'-';
-        putDigits(at, local.tm_mon + 1, 2);
-        *at++ = u'-';
-        putDigits(at, local.tm_mday, 2);
+        return joinedDigits({{local.tm_hour, 2}, {local.tm_min, 2}}, u':');
     }
-    return out;
+    if (year == today.year()) return joinedDigits({{local.tm_mon + 1, 2}, {local.tm_mday, 2}}, u'-');
+    return joinedDigits({{year, 4}, {local.tm_mon + 1, 2}, {local.tm_mday, 2}}, u'-');
 }
 
 Sections splitSections(const QStringList& noteIds, const QSet<QString>& keywordHitIds) {
