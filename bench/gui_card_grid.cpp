@@ -31,7 +31,7 @@ BENCHMARK(BM_CardGridFirstFrameWith10000Notes)->UseManualTime()->Unit(benchmark:
 void BM_CardGridScrollFrameWith10000Notes(benchmark::State& state) {
     Vault v(ListMode::cardGrid);
     Shown s, f;
-    if (frameFirst(v, s) < 0 || floorFirst(f, kFloor) < 0) {
+    if (frameFirst(v, s) < 0 || !waitFadedIn(s) || floorFirst(f, kFloor) < 0) {
         state.SkipWithError("no first frame");
         return;
     }

@@ -30,7 +30,7 @@ BENCHMARK(BM_MainFrameFirstFrameWith10000Notes)->UseManualTime()->Unit(benchmark
 void BM_SidebarResizeFrameWith10000Notes(benchmark::State& state) {
     Vault v;
     Shown s, f;
-    if (frameFirst(v, s) < 0 || floorFirst(f, kFloor) < 0) {
+    if (frameFirst(v, s) < 0 || !waitFadedIn(s) || floorFirst(f, kFloor) < 0) {
         state.SkipWithError("no first frame");
         return;
     }

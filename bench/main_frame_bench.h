@@ -92,12 +92,10 @@ import QtQuick
 import Tessik
 Window { id: win; required property NotesApp app; required property HomePageState page
     width: 1200; height: 800; visible: true; color: app.colors.surface
-    // As the page's main screen: made hidden while the key is derived, shown
-    // as the vault opens.
-    Loader { anchors.fill: parent
-        readonly property bool shown: win.page.screen === "main"
-        visible: shown
-        active: shown || win.page.mainViewAhead
+    // As the page's main screen: made hidden while the key is derived, faded
+    // in as the vault opens.
+    ScreenLayer { objectName: "mainScreen"; name: "main"; screen: win.page.screen; fading: true
+        active: shown || opacity > 0 || win.page.mainViewAhead
         asynchronous: !shown
         Component.onCompleted: setSource("qrc:/qt/qml/Tessik/app/home_page/layout/MainFrame.qml", {app: win.app, page: win.page}) } }
 )";
@@ -108,7 +106,38 @@ struct Shown {
     std::unique_ptr<QObject> compiled;
     std::unique_ptr<QObject> root;
     QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(root.get()); }
+    QQuickItem* screen() const { return window() ? window()->findChild<QQuickItem*>(QStringLiteral("mainScreen")) : nullptr; }
 };
+
+// The first frame that draws the main screen at an opacity `drawn` accepts.
+inline bool waitScreenFrame(const Shown& s, bool (*drawn)(double opacity)) {
+    QQuickWindow* window = s.window();
+    QQuickItem* screen = s.screen();
+    if (!screen) return false;
+    bool showing = false, done = false;
+    // Read as the frame takes the items' state.
+    auto sync = QObject::connect(window, &QQuickWindow::beforeSynchronizing, window,
+        [&] { showing = screen->isVisible() && drawn(screen->opacity()); }, Qt::DirectConnection);
+    auto swap = QObject::connect(window, &QQuickWindow::frameSwapped, [&] { done = done || showing; });
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    QObject::disconnect(sync);
+    QObject::disconnect(swap);
+    return done;
+}
+
+// A frame drawn while the main screen is still at opacity 0 shows the user
+// nothing of it.
+inline bool waitScreenShown(const Shown& s) {
+    return waitScreenFrame(s, [](double opacity) { return opacity > 0; });
+}
+
+// Until the frame that draws the main screen faded in whole, for the frames
+// measured after it.
+inline bool waitFadedIn(const Shown& s) {
+    return waitScreenFrame(s, [](double opacity) { return opacity == 1; });
+}
 
 // A vault key's derivation with a new vault's parameters, on a worker as in an unlock.
 inline double deriveKey() {
@@ -123,12 +152,13 @@ inline double deriveKey() {
     const auto t0 = std::chrono::steady_clock::now();
     v.open();
     v.page->part<HomeLayout>()->refreshLists();
-    if (!waitFrame(s.window())) return -1;
+    if (!waitScreenShown(s)) return -1;
     return msSince(t0);
 }
 
 // First frame of the main frame (the list holding the notes, as after a
-// scan), from the moment the vault's key is derived. As in the program, the
+// scan), from the moment the vault's key is derived to the first frame that
+// draws it as it fades in. As in the program, the
 // window is up by then, and as the derivation starts the main frame's files
 // start compiling and the frame is made, hidden, in slices of the window's
 // incubation; the clock takes what is not done by then.

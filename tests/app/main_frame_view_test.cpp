@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -872,7 +873,16 @@ TEST_F(MainFrameView, ScreensCrossFadeOverFourHundredMilliseconds) {
     EXPECT_EQ(gate->opacity(), 1.0) << "the first screen appears without a fade";
     EXPECT_FALSE(main->isVisible());
 
+    // What each frame draws of the main screen, as the frame takes it.
+    QList<double> drawn;
+    QObject::connect(window(), &QQuickWindow::beforeSynchronizing, main,
+        [&] { drawn << (main->isVisible() ? main->opacity() : 0.0); }, Qt::DirectConnection);
     openVault(3);
+    for (int i = 0; i < 100 && drawn.isEmpty(); ++i) pump(1);
+    ASSERT_FALSE(drawn.isEmpty());
+    // One 16 ms step of the ease-out cubic: a first frame at opacity 0
+    // showed the gate again and the library only a step later.
+    EXPECT_NEAR(drawn.first(), 1 - std::pow(1 - 16.0 / 400, 3), 1e-3) << "the first frame after the change shows the library";
     pump(150);
     EXPECT_GT(main->opacity(), 0.0);
     EXPECT_LT(main->opacity(), 1.0);

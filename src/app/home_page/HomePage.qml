@@ -12,25 +12,6 @@ Item {
     // Set once the first screen is up, so only changes of screen fade.
     property bool fading: false
 
-    // Each screen fades in over 400 ms while the one it replaces fades
-    // out; the first screen of the page just appears.
-    component ScreenLayer: Loader {
-        id: layer
-        required property string name
-        readonly property bool shown: home.screen === name
-        anchors.fill: parent
-        opacity: shown ? 1 : 0
-        visible: opacity > 0
-        // A screen fading out takes no input, nor keeps the keyboard (the
-        // unlock's password field while the library fades in).
-        enabled: shown
-        active: shown || opacity > 0
-        Behavior on opacity {
-            enabled: home.fading
-            NumberAnimation { duration: 400; easing.type: layer.shown ? Easing.OutCubic : Easing.InCubic }
-        }
-    }
-
     // Everything under the dialogs; frosted panels blur this, never themselves.
     readonly property alias backdrop: content
     Item {
@@ -54,6 +35,8 @@ Item {
         // would otherwise compile the form and its buttons before its first frame.
         ScreenLayer {
             id: unlockLoader
+            screen: home.screen
+            fading: home.fading
             objectName: "unlockScreenLoader"
             name: "unlock"
             readonly property var request: home.page.launchUnlock
@@ -75,6 +58,8 @@ Item {
             model: ["gate", "main"]
             delegate: ScreenLayer {
                 required property string modelData
+                screen: home.screen
+                fading: home.fading
                 objectName: modelData === "gate" ? "screenLoader" : "mainScreenLoader"
                 name: modelData
                 // The main frame is made hidden, a slice at a time, while a
