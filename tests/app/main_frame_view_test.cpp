@@ -931,7 +931,16 @@ TEST_F(MainFrameView, TheMainFrameMadeAheadStaysHiddenAndIsTheOneShown) {
             EXPECT_TRUE(ahead.isNull()) << "not kept past the opening";
             continue;
         }
+        QList<double> drawn;
+        auto frames = QObject::connect(window(), &QQuickWindow::beforeSynchronizing, main,
+            [&] { drawn << (main->isVisible() ? main->opacity() : 0.0); }, Qt::DirectConnection);
         openVault(3);
+        // Posted events alone, no timers: the frame that shows the screen is
+        // asked for as it comes into sight, not at the platform window's timer.
+        QCoreApplication::sendPostedEvents();
+        QObject::disconnect(frames);
+        ASSERT_FALSE(drawn.isEmpty()) << "no frame before the platform window's timer";
+        EXPECT_GT(drawn.first(), 0.0);
         pump(500);
         EXPECT_EQ(made(), ahead.data()) << "the frame made ahead is the one shown";
         EXPECT_EQ(main->opacity(), 1.0);

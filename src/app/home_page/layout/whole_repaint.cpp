@@ -1,5 +1,6 @@
 #include "app/home_page/layout/whole_repaint.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtQuick/QQuickWindow>
 #include <QtQuick/QSGRectangleNode>
 #include <QtQuick/QSGRendererInterface>
@@ -9,6 +10,15 @@ WholeRepaint::WholeRepaint(QQuickItem* parent) : QQuickItem(parent) { setFlag(It
 void WholeRepaint::geometryChange(const QRectF& next, const QRectF& old) {
     QQuickItem::geometryChange(next, old);
     if (next.size() != old.size()) update();
+}
+
+void WholeRepaint::itemChange(ItemChange change, const ItemChangeData& data) {
+    QQuickItem::itemChange(change, data);
+    // The platform window starts an asked-for frame 5 ms on, and the frame
+    // that first shows the screen (its lists made in about 4 ms) waited for
+    // it. Posted low, the request comes after what the change queued.
+    if (change == ItemVisibleHasChanged && data.boolValue && window())
+        QCoreApplication::postEvent(window(), new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
 QSGNode* WholeRepaint::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {

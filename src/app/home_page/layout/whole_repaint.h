@@ -5,7 +5,8 @@
 // screen is dirty at once, and the renderer adding each part's rectangle to
 // its dirty region (several hundred of them, each union costlier than the
 // last) took more of a first frame than the drawing. The cover draws
-// nothing; other renderers get no node at all.
+// nothing; other renderers get no node at all. As the screen comes into
+// sight, the cover asks for its frame at once.
 #include <QtQml/qqml.h>
 #include <QtQuick/QQuickItem>
 
@@ -18,5 +19,6 @@ public:
 
 protected:
     void geometryChange(const QRectF& next, const QRectF& old) override;
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
     QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData*) override;
 };
