@@ -22,9 +22,11 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QMutex>
 #include <QtCore/QPromise>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -67,13 +69,18 @@ struct StampedProbe {
     // Every write renames a new file into place (a new inode and change time).
     std::optional<VaultContext::FileStamp> stamp;
     std::shared_ptr<index_codec::ReadyOpen> ready;
+    // Whether the bytes read are of the sealed form: told apart while the key
+    // derives, as a search of a large index's megabytes for its members took
+    // a quarter of a millisecond after it.
+    bool sealed = false;
 };
 
 StampedProbe probeIndexStamped(const VaultLayout& layout) {
     StampedProbe p;
     p.stamp = VaultContext::stampOf(layout.indexEnc);
     p.probe = probeIndex(layout);
-    if (p.probe.index && index_codec::isSealed(*p.probe.index)) {
+    p.sealed = p.probe.index && index_codec::isSealed(*p.probe.index);
+    if (p.sealed) {
         p.ready = index_codec::prepareOpen(p.probe.index->size());
         index_codec::decodeAhead(p.ready.get(), *p.probe.index);
     }
@@ -551,16 +558,67 @@ struct OpenedText {
     QByteArray copy;
 };
 
-// The records of an opened index made on a worker, after the check that
-// opened it has answered; the text is wiped after they are handed on.
-QFuture<std::shared_ptr<IndexStore::Prepared>> decodeOnWorker(QByteArray plain,
+// A large index's decrypted text on its way to the decode's worker, which is
+// started before the text is decrypted: started after it, the worker took
+// 0.3 ms to wake while the other core idled. The text is given only once its
+// tag has verified; nothing (an empty answer) when it did not or the check
+// ended otherwise.
+class TextToDecode {
+public:
+    TextToDecode() = default;
+    TextToDecode(const TextToDecode&) = delete;
+    TextToDecode& operator=(const TextToDecode&) = delete;
+    // A text given but never taken (the worker's job let go unrun) is wiped.
+    ~TextToDecode() {
+        if (text_) wipeBytes(*text_);
+    }
+
+    // The first answer counts.
+    void give(std::optional<QByteArray> text) {
+        {
+            std::lock_guard<std::mutex> held(lock_);
+            if (settled_) {
+                if (text) wipeBytes(*text);
+                return;
+            }
+            settled_ = true;
+            text_ = std::move(text);
+        }
+        given_.notify_one();
+    }
+    std::optional<QByteArray> take() {
+        std::unique_lock<std::mutex> held(lock_);
+        given_.wait(held, [this] { return settled_; });
+        return std::exchange(text_, std::nullopt);
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable given_;
+    bool settled_ = false;
+    std::optional<QByteArray> text_;
+};
+
+// The records of an opened index made on a worker, once the check that
+// opened it gives the text (the worker waits for it); the text is wiped
+// after they are handed on.
+QFuture<std::shared_ptr<IndexStore::Prepared>> decodeOnWorker(std::shared_ptr<TextToDecode> pending,
                                                               std::shared_ptr<index_codec::ReadyOpen> ready) {
     auto promise = std::make_shared<QPromise<std::shared_ptr<IndexStore::Prepared>>>();
     promise->start();
     QFuture<std::shared_ptr<IndexStore::Prepared>> future = promise->future();
-    // Boxed: a copy of the text would escape its wipe.
-    auto text = std::make_shared<QByteArray>(std::move(plain));
-    enc_io::pool()->start(thread_hand_over::job([promise, text, ready = std::move(ready)]() mutable {
+    enc_io::pool()->start(thread_hand_over::job([promise, pending = std::move(pending), ready = std::move(ready)]() mutable {
+        std::optional<QByteArray> given = pending->take();
+        pending.reset();
+        if (!given) {
+            // The check did not open it: no one waits for these records.
+            ready.reset();
+            promise->finish();
+            thread_hand_over::letGoOfFinished(promise);
+            return;
+        }
+        // Boxed: a copy of the text would escape its wipe.
+        auto text = std::make_shared<QByteArray>(std::move(*given));
         std::shared_ptr<IndexStore::Prepared> prepared;
         try {
             std::shared_ptr<IndexStore::IdsAhead> ids = IndexStore::idsAhead();
@@ -601,10 +659,12 @@ QFuture<std::shared_ptr<IndexStore::Prepared>> decodeOnWorker(QByteArray plain,
     return future;
 }
 
+// `sealed`, when given, is whether `found.index` is of the sealed form.
 KeyCheck checkKeyAgainstIndex(const VaultLayout& layout, const IndexProbe& found, const SecureBytes& key,
-                               bool keepIndex, std::shared_ptr<index_codec::ReadyOpen> ready = nullptr) {
+                               bool keepIndex, std::shared_ptr<index_codec::ReadyOpen> ready = nullptr,
+                               std::optional<bool> sealed = std::nullopt) {
     if (!found.index) return {!found.holdsContent, std::nullopt};
-    if (index_codec::isSealed(*found.index)) {
+    if (sealed ? *sealed : index_codec::isSealed(*found.index)) {
         if (!keepIndex) {
             try {
                 (void)crypto_core::decryptBytesWithDek(key, *found.index);
@@ -613,12 +673,21 @@ KeyCheck checkKeyAgainstIndex(const VaultLayout& layout, const IndexProbe& found
                 return {false, std::nullopt};
             }
         }
+        // A large index's worker is on its way while the text decrypts.
+        std::shared_ptr<TextToDecode> pending = std::make_shared<TextToDecode>();
+        const auto answered = qScopeGuard([&pending] { pending->give(std::nullopt); });
+        QFuture<std::shared_ptr<IndexStore::Prepared>> decoding;
+        if (ready) decoding = decodeOnWorker(pending, ready);
         try {
             std::optional<QByteArray> plain = index_codec::openSealedPlain(key, *found.index, ready.get());
             if (!plain) return {false, std::nullopt};
             checked_key_handoff::OpenedIndex opened;
             opened.fileBytes = *found.index;
-            opened.decoding = decodeOnWorker(std::move(*plain), std::move(ready));
+            if (!decoding.isValid()) decoding = decodeOnWorker(pending, std::move(ready));
+            // The worker's hold on the parsers is the last: it lets go of them.
+            ready.reset();
+            pending->give(std::move(*plain));
+            opened.decoding = std::move(decoding);
             return {true, std::move(opened)};
         } catch (const std::exception&) {
             // The key opens it but the text is malformed: the unlock reads it
@@ -698,9 +767,10 @@ QCoro::Task<bool> EncryptedRepo::verifyPasswordForVault(QString vaultPath, QStri
         if (!found.stamp || VaultContext::stampOf(layout.indexEnc) != found.stamp) {
             index_codec::forgetAhead(found.ready.get());
             found.probe = tessik::detail_encrypted_repo::probeIndex(layout);
+            found.sealed = found.probe.index && index_codec::isSealed(*found.probe.index);
         }
         out.checked = tessik::detail_encrypted_repo::checkKeyAgainstIndex(layout, found.probe, out.key, true,
-                                                                         std::move(found.ready));
+                                                                         std::move(found.ready), found.sealed);
         out.params = std::move(mk.params);
         return out;
     };

@@ -350,6 +350,50 @@ TEST_F(VaultTest, TheRecordsACheckDecodedAreFoundByTheirIds) {
     }
 }
 
+// A large index's decode starts before its text is decrypted: a text whose
+// tag does not verify, or another password's, hands nothing on (and leaves
+// no worker waiting), and the vault's own password then hands on every record.
+TEST_F(VaultTest, ALargeIndexIsDecodedOnlyOnceItsTagVerifies) {
+    constexpr int kCount = 5000;
+    {
+        auto repo = open(QStringLiteral("pw"));
+        for (int i = 0; i < kCount; ++i) {
+            repo->insertIndexRecord(record(QStringLiteral("n%1").arg(i), QString(300, QLatin1Char('t'))));
+        }
+        runSync(repo->saveIndexPublic());
+    }
+    const QString indexFile = QStringLiteral("index.json.enc");
+    const QByteArray saved = read(indexFile);
+    ASSERT_GT(saved.size(), 2'000'000);
+    const MkFile mk = MkFile::parse(read(QStringLiteral("mk.json")));
+    const QString vault = QDir::cleanPath(QDir(root).absolutePath());
+    // One base64 digit of the ciphertext's middle changed: its bytes differ
+    // there and its tag no longer verifies.
+    QByteArray altered = saved;
+    const qsizetype middle = altered.size() / 2;
+    altered[middle] = altered[middle] == 'A' ? 'B' : 'A';
+    struct Case {
+        const char* what;
+        QByteArray file;
+        QString password;
+    };
+    const std::vector<Case> cases{
+        {"a text altered", altered, QStringLiteral("pw")},
+        {"another password", saved, QStringLiteral("other")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write(indexFile, c.file);
+        EXPECT_FALSE(runSync(EncryptedRepo::verifyPasswordForVault(root, c.password)));
+        EXPECT_FALSE(checked_key_handoff::take(vault, mk.params, c.password).has_value());
+    }
+    write(indexFile, saved);
+    ASSERT_TRUE(runSync(EncryptedRepo::verifyPasswordForVault(root, QStringLiteral("pw"))));
+    std::optional<checked_key_handoff::Checked> handed = checked_key_handoff::take(vault, mk.params, QStringLiteral("pw"));
+    ASSERT_TRUE(handed && handed->index);
+    EXPECT_EQ(decodedTitles(*handed->index).size(), kCount);
+}
+
 TEST_F(VaultTest, AnOpenThatFailsBeforeItsUnlockLeavesNothingChecked) {
     {
         auto repo = open(QStringLiteral("pw"));
