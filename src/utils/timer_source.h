@@ -13,6 +13,19 @@
 #include <map>
 #include <memory>
 
+// Slow ambient animations (the caret's breath, the edge handle's pulse) step
+// on one grid of the clock's times, about 30 steps a second: each step draws
+// a frame of the whole window, and the steps of two animations that fall on
+// the same moment share one.
+namespace ambient_steps {
+inline constexpr qint64 kStepMs = 33;
+// From `nowMs` to the grid's next step: 1 to kStepMs.
+inline std::chrono::milliseconds untilNext(qint64 nowMs) {
+    const qint64 into = ((nowMs % kStepMs) + kStepMs) % kStepMs;
+    return std::chrono::milliseconds(kStepMs - into);
+}
+}  // namespace ambient_steps
+
 class TimerSource {
 public:
     // A pending timer; destroying it cancels it.

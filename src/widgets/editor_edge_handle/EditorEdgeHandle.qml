@@ -14,15 +14,6 @@ Item {
     // For the item map: the introduction pulse is running.
     readonly property bool checked: controller !== null && controller.pulsing
 
-    // The pulse's phase; the controller's timer counts the runs.
-    property real phase: 0
-    NumberAnimation on phase {
-        id: breath
-        running: handle.controller !== null && handle.controller.pulsing && handle.visible
-        from: 0; to: 1
-        duration: 1500
-        loops: Animation.Infinite
-    }
     onVisibleChanged: if (controller) controller.setShown(visible)
     Component.onCompleted: if (controller && visible) controller.setShown(true)
     Component.onDestruction: if (controller) controller.setShown(false)
@@ -38,7 +29,8 @@ Item {
         width: handle.controller ? handle.controller.tabWidth : 12
         height: zones.height
         clip: true
-        opacity: handle.controller && handle.controller.pulsing ? handle.controller.breathingAt(handle.phase) : 1
+        // The pulse steps in the controller, on the caret's grid of steps.
+        opacity: handle.controller ? handle.controller.tabOpacity : 1
         Behavior on width { NumberAnimation { duration: 150 } }
         Rectangle {
             width: parent.width + 8

@@ -9,8 +9,8 @@
 #include <algorithm>
 
 EditorEdgeHandleController::EditorEdgeHandleController(EditorEdgeHandleInputs inputs, std::shared_ptr<TimerSource> timers,
-                                                       QObject* parent)
-    : QObject(parent), inputs_(std::move(inputs)), timers_(std::move(timers)) {
+                                                       QObject* parent, std::shared_ptr<const Clock> clock)
+    : QObject(parent), inputs_(std::move(inputs)), timers_(std::move(timers)), clock_(std::move(clock)) {
     bindToolbox();
 }
 
@@ -30,25 +30,50 @@ void EditorEdgeHandleController::setInputs(EditorEdgeHandleInputs inputs) {
 void EditorEdgeHandleController::setShown(bool shown) {
     const bool wasPulsing = pulsing();
     pulseTimer_.reset();
+    stepTimer_.reset();
     pulseCount_ = 0;
     if (shown && hasToolboxZone() && !toolbox_->introShown()) startPulse();
-    if (wasPulsing != pulsing() || shown) Q_EMIT pulseChanged();
+    if (wasPulsing != pulsing() || shown) {
+        Q_EMIT pulseChanged();
+        Q_EMIT tabOpacityChanged();
+    }
 }
 
 void EditorEdgeHandleController::startPulse() {
+    runStartMs_ = clock_->nowMs();
     pulseTimer_ = timers_->startSingleShot(std::chrono::milliseconds(kPulseMs), [this] { onPulseDone(); });
+    armStep();
+}
+
+// Thirty steps a second for a breath of 1.5 s: the faint tab's opacity moves
+// by at most a tenth a step, and each step draws the window once (shared with
+// the caret's breath, on the same grid).
+void EditorEdgeHandleController::armStep() {
+    stepTimer_ = timers_->startSingleShot(ambient_steps::untilNext(clock_->nowMs()), [this] {
+        auto fired = std::move(stepTimer_);
+        if (!pulsing()) return;
+        armStep();
+        Q_EMIT tabOpacityChanged();
+    });
+}
+
+qreal EditorEdgeHandleController::tabOpacity() const {
+    if (!pulsing()) return 1;
+    return breathing(qreal(clock_->nowMs() - runStartMs_) / kPulseMs);
 }
 
 void EditorEdgeHandleController::onPulseDone() {
     pulseTimer_.reset();
     ++pulseCount_;
     if (pulseCount_ >= kPulses) {
+        stepTimer_.reset();
         if (toolbox_) toolbox_->markIntroShown();
         if (inputs_.onIntroShown) inputs_.onIntroShown();
     } else {
         startPulse();
     }
     Q_EMIT pulseChanged();
+    Q_EMIT tabOpacityChanged();
 }
 
 bool EditorEdgeHandleController::isOpen() const { return toolbox_ && toolbox_->isOpen(); }

@@ -2,6 +2,7 @@
 // The tab on the rich editor's right edge: a toolbox zone and, with an AI
 // provider, an AI zone. Until its introduction has once been shown it pulses
 // three times when it appears, then records that through the toolbox.
+#include "utils/clock.h"
 #include "utils/timer_source.h"
 
 #include <QtCore/QObject>
@@ -47,6 +48,7 @@ class EditorEdgeHandleController : public QObject {
     Q_PROPERTY(qreal backgroundAlpha READ backgroundAlpha NOTIFY changed)
     Q_PROPERTY(bool pulsing READ pulsing NOTIFY pulseChanged)
     Q_PROPERTY(int pulseCount READ pulseCount NOTIFY pulseChanged)
+    Q_PROPERTY(qreal tabOpacity READ tabOpacity NOTIFY tabOpacityChanged)
     Q_PROPERTY(QString toolboxTooltip READ toolboxTooltip CONSTANT)
     Q_PROPERTY(QString aiTooltip READ aiTooltip CONSTANT)
 
@@ -55,7 +57,7 @@ public:
     static constexpr int kPulses = 3;
 
     EditorEdgeHandleController(EditorEdgeHandleInputs inputs, std::shared_ptr<TimerSource> timers,
-                               QObject* parent = nullptr);
+                               QObject* parent = nullptr, std::shared_ptr<const Clock> clock = Clock::system());
 
     void setInputs(EditorEdgeHandleInputs inputs);
 
@@ -87,7 +89,9 @@ public:
     // The tab's opacity at a point of one breathing run (0..1): eased in and
     // out, 0.3 up to 0.9 and back.
     static qreal breathing(qreal t);
-    Q_INVOKABLE qreal breathingAt(qreal t) const { return breathing(t); }
+    // The tab's opacity now: the breath while it pulses, else 1. It changes
+    // on the ambient steps' grid only.
+    qreal tabOpacity() const;
 
     // Leaving the tab clears every hover flag.
     Q_INVOKABLE void setHandleHovered(bool hovered);
@@ -101,18 +105,23 @@ public:
 Q_SIGNALS:
     void changed();
     void pulseChanged();
+    void tabOpacityChanged();
 
 private:
     void startPulse();
     void onPulseDone();
+    void armStep();
     void bindToolbox();
 
     EditorEdgeHandleInputs inputs_;
     std::shared_ptr<TimerSource> timers_;
+    std::shared_ptr<const Clock> clock_;
     QPointer<ToolboxController> toolbox_;
     bool handleHovered_ = false;
     bool toolboxZoneHovered_ = false;
     bool aiZoneHovered_ = false;
     int pulseCount_ = 0;
     std::unique_ptr<TimerSource::Handle> pulseTimer_;
+    qint64 runStartMs_ = 0;
+    std::unique_ptr<TimerSource::Handle> stepTimer_;
 };

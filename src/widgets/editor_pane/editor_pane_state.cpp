@@ -121,7 +121,7 @@ EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shar
         toolboxWasOpen_ = toolbox_->isOpen();
         if (args_.onToolboxOpenChanged) args_.onToolboxOpenChanged(toolboxWasOpen_);
     });
-    edgeHandle_ = new EditorEdgeHandleController(edgeHandleInputs(), timers_, this);
+    edgeHandle_ = new EditorEdgeHandleController(edgeHandleInputs(), timers_, this, clock_);
     connect(this, &EditorPaneState::noteSwitched, edgeHandle_, [this] { edgeHandle_->setInputs(edgeHandleInputs()); });
     connect(&DerivedService::instance(), &DerivedService::updates, this, &EditorPaneState::linkIndexChanged);
     // A note opened before the vault's index had loaded read no links from it.

@@ -191,7 +191,8 @@ void BreathingCaretDocumentOverlay::wake(bool restart) {
 void BreathingCaretDocumentOverlay::arm() {
     // A solid caret needs no frames at all.
     if (reduced_ || !caretShown()) return;
-    tick_ = timers_->startSingleShot(kTick, [this] { onTick(); });
+    // On the grid the edge handle's pulse steps on too, so that both share frames.
+    tick_ = timers_->startSingleShot(ambient_steps::untilNext(clock_->nowMs()), [this] { onTick(); });
 }
 
 qint64 BreathingCaretDocumentOverlay::restsAtMs() const {

@@ -49,7 +49,6 @@ private:
 class BreathingCaretDocumentOverlay : public QQuickItem {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kTick{16};
     // How long after the last input the breath may go on at most.
     static constexpr std::chrono::milliseconds kBreathesFor{9000};
 

@@ -106,7 +106,7 @@ protected:
         in.aiActive = ai;
         in.onIntroShown = [this] { ++introShown; };
         in.onAiTap = [this](QRectF r) { aiTaps << r; };
-        return std::make_unique<EditorEdgeHandleController>(std::move(in), timers);
+        return std::make_unique<EditorEdgeHandleController>(std::move(in), timers, nullptr, timers->clock());
     }
     std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
     ToolboxController toolbox;
@@ -135,6 +135,31 @@ TEST_F(EdgeHandleTest, ThreePulsesThenTheIntroIsMarkedAndNotShownAgain) {
     EXPECT_FALSE(next->pulsing());
     timers->advance(std::chrono::milliseconds(5000));
     EXPECT_EQ(introShown, 1);
+}
+
+// The tab's opacity is the breath at each step, and the steps come on the
+// grid the caret's breath uses, about 30 a second: not at every frame the
+// window could draw. Once the pulse is over nothing steps.
+TEST_F(EdgeHandleTest, ThePulseStepsOnTheSharedGridAboutThirtyTimesASecond) {
+    auto h = handle();
+    QList<qint64> steps;
+    QObject::connect(h.get(), &EditorEdgeHandleController::tabOpacityChanged, [&] { steps << timers->clock()->nowMs(); });
+    EXPECT_DOUBLE_EQ(h->tabOpacity(), 1);
+    h->setShown(true);
+    EXPECT_DOUBLE_EQ(h->tabOpacity(), 0.3);
+    steps.clear();
+    timers->advance(std::chrono::milliseconds(750));
+    EXPECT_NEAR(h->tabOpacity(), 0.9, 1e-9) << "the top of the first breath";
+    EXPECT_GE(steps.size(), 22);
+    EXPECT_LE(steps.size(), 23);
+    for (const qint64 at : steps) EXPECT_EQ(at % ambient_steps::kStepMs, 0) << at;
+
+    timers->advance(std::chrono::milliseconds(3750));
+    EXPECT_FALSE(h->pulsing());
+    EXPECT_DOUBLE_EQ(h->tabOpacity(), 1);
+    steps.clear();
+    timers->advance(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(steps.isEmpty());
 }
 
 TEST_F(EdgeHandleTest, AHandleGoneBeforeTheThirdPulseLeavesTheIntroOwed) {

@@ -41,6 +41,11 @@ protected:
         const auto at = surface->positionAt(surface->itemToDocument(QPointF(20, 8)));
         return at ? at->nodeId : QString();
     }
+    // The bar is drawn with the breath as of the last step of the ambient
+    // grid, `intoBreathMs` being where the breath stands now.
+    double breathAtLastStep(qint64 intoBreathMs) const {
+        return BreathingCaretDocumentOverlay::opacityAt(intoBreathMs - timers->clock()->nowMs() % ambient_steps::kStepMs);
+    }
     QQuickWindow window;
     RichDocEditor* item = nullptr;
     std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
@@ -132,7 +137,7 @@ TEST_F(RichDocEditorViewTest, TheCaretBreathesOnTheDrivenClockAndRestartsOnEvery
 
     timers->advance(450ms);
     EXPECT_NEAR(caret->opacity(), 0.5, 1e-6);
-    EXPECT_NEAR(caret->box()->drawnColor().alphaF(), 0.5, 0.01);
+    EXPECT_NEAR(caret->box()->drawnColor().alphaF(), breathAtLastStep(450), 0.01);
 
     // A move during the fade shows it at full opacity at once.
     QTest::keyClick(&window, Qt::Key_Right);
@@ -163,7 +168,8 @@ TEST_F(RichDocEditorViewTest, TheCaretKeepsInsideTheLayerAndDrawsItsColourTimesT
     BreathingCaretDocumentOverlay* caret = item->caretOverlay();
     caret->setColor(QColor(10, 20, 30, 128));
     timers->advance(450ms);
-    EXPECT_NEAR(caret->box()->drawnColor().alphaF(), 0.25, 0.01);
+    ASSERT_NEAR(caret->opacity(), 0.5, 1e-6);
+    EXPECT_NEAR(caret->box()->drawnColor().alphaF(), 128.0 / 255 * breathAtLastStep(450), 0.01);
 
     // The layer narrower than the caret's place: the bar ends at its edge.
     QTest::keyClick(&window, Qt::Key_End);
