@@ -58,6 +58,14 @@ QString loadingText(const QString& amount) {
 
 double clampFontSize(double size) { return std::clamp(size, 2.0, 128.0); }
 
+// What an edit of the loading placeholder becomes: it is no part of the note,
+// so nothing typed there could be kept.
+class RefusedEditCommand : public docedit::EditCommand {
+public:
+    QString name() const override { return QStringLiteral("refused_while_loading"); }
+    void execute(docedit::CommandContext&) override {}
+};
+
 }  // namespace detail_rich_doc_editor_loading
 
 // ---- First build, update, teardown -----------------------------------------
@@ -438,6 +446,7 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
     if (!skipEpochBump) bumpEditorSubtreeEpoch();
     const bool wasLoading = std::exchange(isLoading_, false);
     showingTop_ = false;
+    const bool topEdited = std::exchange(topEditCarried_, false);
     loadingMarkdown_.clear();
     if (wasLoading && params_.forceInitialDraftEmit && !initialDraftEmitted_) {
         addPostFrameCallback([this] {
@@ -492,12 +501,18 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
     drafts_->startPolling(drafts_->activePollInterval());
 
     // A later install before the frame has its own step: this one is done.
-    addPostFrameCallback([this, skipInitSnapshot, restoring, installed = composer_.get()] {
+    addPostFrameCallback([this, skipInitSnapshot, restoring, topEdited, installed = composer_.get()] {
         if (!mounted_ || composer_.get() != installed) return;
         ensureFocus();
         deferExportOfDocument();
         // A restored snapshot stays due for saving: the restore marked it so.
-        if (!restoring) drafts_->setDraftDirty(false);
+        // What was typed into a long note's top is saved like any edit, and
+        // the init snapshot below holds it.
+        if (topEdited) {
+            drafts_->markEdited();
+        } else if (!restoring) {
+            drafts_->setDraftDirty(false);
+        }
         // The init snapshot's capture makes the last draft from the document
         // when there is none yet (a note handed over as a map, or read from
         // Markdown). The draft that carries the Markdown is made only when no
@@ -532,6 +547,9 @@ void RichDocEditorState::installPlaceholder(const QString& text) {
     bumpEditorSubtreeEpoch();
     showingTop_ = false;
     installDocument({std::make_shared<docedit::ParagraphNode>(nid(), docedit::AttributedText(text))}, false);
+    editor_->prependHandler([](const docedit::EditRequest&) -> docedit::CommandPtr {
+        return std::make_unique<detail_rich_doc_editor_loading::RefusedEditCommand>();
+    });
     if (mounted_) Q_EMIT rebuildRequested();
 }
 
@@ -542,9 +560,44 @@ void RichDocEditorState::installPreview(const QList<docedit::NodePtr>& nodes) {
     if (params_.headerNode) top.append(params_.headerNode);
     top.append(doc_codec::upgradeInlineFormulasInNodes(nodes.first(std::min(nodes.size(), kPreviewNodeCount))));
     installDocument(top, false);
+    topRevision_ = document_->revision();
     // Not ready: what waits for the editor's document waits for the whole note.
     showingTop_ = true;
     if (mounted_) Q_EMIT rebuildRequested();
+}
+
+bool RichDocEditorState::carryEditedTop(QList<docedit::NodePtr>& nodes) {
+    using namespace detail_rich_doc_editor_loading;
+    if (!showingTop_ || !document_) return false;
+    // Text an input method or an open table cell still holds goes into the top first.
+    ime_->breakImeCompositionSoft();
+    commitOpenBlockEdits();
+    if (document_->revision() == topRevision_) return false;
+    // The top is the header and the note's first nodes under the same ids:
+    // what Enter, Backspace or a paste made of them stands for all of them.
+    QList<docedit::NodePtr> whole;
+    QSet<QString> ids;
+    for (const docedit::NodePtr& n : document_->nodes()) {
+        if (blocks::isVirtualNodeId(n->id())) continue;
+        whole.append(n);
+        ids.insert(n->id());
+    }
+    for (qsizetype i = std::min(nodes.size(), kPreviewNodeCount); i < nodes.size(); ++i) {
+        // A document takes an id once; the top's node is the one the user saw.
+        if (!ids.contains(nodes.at(i)->id())) whole.append(nodes.at(i));
+    }
+    nodes = std::move(whole);
+    return true;
+}
+
+DocSnapshot RichDocEditorState::snapshotOfOpenedNote(const QList<docedit::NodePtr>& nodes) {
+    blocks::SideTablesScope tables(sideTables_);
+    DocSnapshot s;
+    // In the form of the live document's capture: "updated_at" 0.
+    s.json = doc_codec::writeDraftJson(doc_codec::upgradeInlineFormulasInNodes(nodes), 0);
+    s.hash = quint64(qHash(s.json));
+    s.selection = getCurrentSelection();
+    return s;
 }
 
 void RichDocEditorState::initEditorWithBlocksNodesAsync(QList<docedit::NodePtr> nodes, const QString& markdown) {
@@ -560,9 +613,22 @@ void RichDocEditorState::initEditorWithBlocksNodesAsync(QList<docedit::NodePtr> 
     // until the whole note replaces them.
     if (loadGeneration_ == generation) installPreview(nodes);
     post(
-        [this, generation, nodes = std::move(nodes)] {
+        [this, generation, nodes = std::move(nodes)]() mutable {
             if (!mounted_ || loadGeneration_ != generation) return;
-            initEditorWithNodes(nodes, false, false, true);
+            // The top took the caret and keys meanwhile: what the user did
+            // there stays, with the caret where it was.
+            const QList<docedit::NodePtr> opened = nodes;
+            topEditCarried_ = carryEditedTop(nodes);
+            // Snapshots taken while the top stood hold the stored draft or
+            // whatever Markdown came with the note (none with some maps: an
+            // empty note); one undo goes back to the note as it opened.
+            history_->clear();
+            if (topEditCarried_) history_->undoStack().append(snapshotOfOpenedNote(opened));
+            const std::optional<docedit::DocumentSelection> selection = getCurrentSelection();
+            initEditorWithNodes(std::move(nodes), false, false, true);
+            if (selection && document_->contains(selection->base.nodeId) && document_->contains(selection->extent.nodeId)) {
+                composer_->setSelection(selection, docedit::reason::kUserInteraction);
+            }
         },
         kPlaceholderDelay);
 }

@@ -35,7 +35,9 @@ DocSnapshot RichDocEditorState::currentSnapshot() {
 
 void RichDocEditorState::undoWys() {
     ime_->breakImeCompositionSoft();
-    if (history_->undoStack().isEmpty()) return;
+    // A large note's top or placeholder stands for the note: a snapshot taken
+    // meanwhile is of no document the note had, and the whole note comes next.
+    if (isLoading_ || history_->undoStack().isEmpty()) return;
     // The capture must see the live document, not the last emitted draft.
     drafts_->setDraftDirty(true);
     drafts_->forgetLastDraftJson();
@@ -44,6 +46,7 @@ void RichDocEditorState::undoWys() {
 
 void RichDocEditorState::redoWys() {
     ime_->breakImeCompositionSoft();
+    if (isLoading_) return;
     history_->stepForward();
 }
 

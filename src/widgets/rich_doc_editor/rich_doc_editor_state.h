@@ -613,6 +613,15 @@ private:
     void installPlaceholder(const QString& text);
     // A large note's top, shown while the whole note waits for its frame.
     void installPreview(const QList<docedit::NodePtr>& nodes);
+    // The whole note with the top as the user left it in place of its first
+    // blocks; false when the top took no edit.
+    bool carryEditedTop(QList<docedit::NodePtr>& nodes);
+    // The undo step back to a note as stored, before edits made in its top.
+    DocSnapshot snapshotOfOpenedNote(const QList<docedit::NodePtr>& nodes);
+    // The top's document revision as installed: a later one means an edit.
+    quint64 topRevision_ = 0;
+    // The top took an edit the whole note carries: its first draft is due.
+    bool topEditCarried_ = false;
     void chooseAndLoadInitialContent();
     // The initial draft text, parsed once: the load and the first-frame
     // decisions each read it, and a long note's draft takes a while to parse.

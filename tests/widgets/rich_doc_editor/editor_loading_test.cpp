@@ -1,9 +1,11 @@
-// Opening a note in the rich editor: the content chosen, large notes behind a
-// placeholder, overtaken loads, and Markdown handed back by the pane.
+// Opening a note in the rich editor: the content chosen, large notes shown by
+// their top or behind a placeholder (and what is typed meanwhile), overtaken
+// loads, and Markdown handed back by the pane.
 #include "editor_state_fixture.h"
 
 #include "core/doc_codec/draft_envelope.h"
 #include "support/coro.h"
+#include "support/qt_printers.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
@@ -69,6 +71,138 @@ TEST_F(EditorLoadingTest, StoredDraftsUpTo200NodesInstallAtOnceLargerOnesShowThe
     frame();
     ASSERT_EQ(wordCounts.size(), 1);
     EXPECT_EQ(wordCounts.last(), 1 + 2 * 1000);
+}
+
+// The top takes the caret and keys before the whole note replaces it: what
+// was typed, split, joined or left in an open cell there is in the whole
+// note, with the caret where it was, saved like any edit, and one undo takes
+// the note back to how it opened.
+TEST_F(EditorLoadingTest, EditsInALargeNotesTopSurviveTheWholeNotesInstall) {
+    QStringList opened;
+    for (int i = 0; i < 1000; ++i) opened << QStringLiteral("Paragraph %1").arg(i);
+    struct Case {
+        const char* name;
+        std::function<void(RichDocEditorState&)> edit;
+        std::function<void(QStringList&)> expect;
+        DocumentPosition caret;
+    };
+    auto key = [this](int k, const QString& text = {}) {
+        state->processKey(KeyEventInfo::down(k, {}, text));
+        frame();
+    };
+    const Case cases[] = {
+        {"typed",
+         [&](RichDocEditorState&) {
+             caret(QStringLiteral("p2"), 0);
+             for (const QChar c : QStringLiteral("new ")) key(0, QString(c));
+         },
+         [](QStringList& t) { t[2] = QStringLiteral("new Paragraph 2"); }, DocumentPosition::text(QStringLiteral("p2"), 4)},
+        {"split and joined",
+         [&](RichDocEditorState& s) {
+             caret(QStringLiteral("p2"), 4);
+             key(Qt::Key_Return);
+             caret(QStringLiteral("p5"), 0);
+             key(Qt::Key_Backspace);
+             // Nothing to undo yet: the note as opened is not in the editor.
+             s.undoWys();
+             frame();
+         },
+         [](QStringList& t) {
+             t[4] = QStringLiteral("Paragraph 4Paragraph 5");
+             t.removeAt(5);
+             t[2] = QStringLiteral("Para");
+             t.insert(3, QStringLiteral("graph 2"));
+         },
+         DocumentPosition::text(QStringLiteral("p4"), 11)},
+        // A table's cell editor still open holds text the top does not have yet.
+        {"left in an open cell",
+         [&](RichDocEditorState& s) {
+             caret(QStringLiteral("p149"), 3);
+             s.setOpenBlockEdit(QStringLiteral("p149"), [this] { typeAt(QStringLiteral("p149"), 0, QStringLiteral("cell ")); });
+         },
+         [](QStringList& t) { t[149] = QStringLiteral("cell Paragraph 149"); }, DocumentPosition::text(QStringLiteral("p149"), 8)},
+        {"untouched", nullptr, nullptr, DocumentPosition::text(QStringLiteral("p0"), 0)},
+    };
+    // The pane hands a stored note over as a map, one from the history as text.
+    for (const bool asMap : {false, true})
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(asMap ? "as a map" : "as text");
+        drafts.clear();
+        auto& s = make([asMap](RichDocEditorParams& p) {
+            if (asMap) {
+                p.initialDraftMap = json::parseObject(draftOf(paragraphs(1000)).toUtf8());
+            } else {
+                p.initialDraftJson = draftOf(paragraphs(1000));
+            }
+            p.headerNode = std::make_shared<ParagraphNode>(blocks::kVirtualHeaderId, AttributedText(QStringLiteral("Title")));
+        });
+        s.initState();
+        s.setEditorFocused(true);
+        frame();
+        ASSERT_TRUE(s.isLoading_);
+        QStringList expected = opened;
+        if (c.edit) {
+            c.edit(s);
+            c.expect(expected);
+            ASSERT_TRUE(s.isLoading_) << "the edit went into the top";
+        }
+        advance(50ms);
+        ASSERT_FALSE(s.isLoading_);
+        EXPECT_EQ(bodyTexts(), expected);
+        EXPECT_EQ(*s.composer()->selection(), DocumentSelection::collapsed(c.caret)) << "the caret stays where it was";
+        for (int i = 0; i < 10; ++i) {
+            frame();
+            advance(500ms);
+        }
+        if (!c.edit) {
+            EXPECT_TRUE(drafts.isEmpty()) << "an untouched note is not saved again";
+            continue;
+        }
+        ASSERT_FALSE(drafts.isEmpty()) << "the edit is saved";
+        const doc_codec::DraftPayload& saved = drafts.last();
+        EXPECT_EQ(saved.json(), doc_codec::writeDraftJson(s.document()->nodes(), saved.map()["updated_at"].get<qint64>()));
+
+        s.undoWys();
+        for (int i = 0; i < 10; ++i) {
+            frame();
+            advance(100ms);
+        }
+        EXPECT_EQ(bodyTexts(), opened);
+        s.redoWys();
+        for (int i = 0; i < 10; ++i) {
+            frame();
+            advance(100ms);
+        }
+        EXPECT_EQ(bodyTexts(), expected);
+    }
+}
+
+TEST_F(EditorLoadingTest, TheLoadingPlaceholderTakesNoEdits) {
+    const QString md = markdownOfSize(QStringLiteral("Placeholder"), 6000);
+    auto& s = make([&](RichDocEditorParams& p) { p.initialMarkdown = md; });
+    s.initState();
+    s.setEditorFocused(true);
+    frame();
+    ASSERT_TRUE(s.isLoading_);
+    const QString placeholder = s.document()->nodeAt(0)->id();
+    s.composer()->setSelection(DocumentSelection::collapsed(DocumentPosition::text(placeholder, 0)));
+    for (const QChar c : QStringLiteral("lost")) s.processKey(KeyEventInfo::down(0, {}, QString(c)));
+    s.processKey(KeyEventInfo::down(Qt::Key_Return));
+    s.editor()->execute(request<InsertTextRequest>(DocumentPosition::text(placeholder, 0), QStringLiteral("pasted")));
+    frame();
+    EXPECT_EQ(bodyTexts(), QStringList{QStringLiteral("Loading document (5.9 KB)...")});
+
+    advance(50ms);
+    advance(0ms);
+    ASSERT_FALSE(s.isLoading_);
+    EXPECT_EQ(bodyTexts().first(), "Placeholder");
+    const QString note = s.exportMarkdown();
+    EXPECT_FALSE(note.contains(QStringLiteral("lost")) || note.contains(QStringLiteral("pasted"))) << note.left(200).toStdString();
+    // The note itself takes keys again.
+    caret(s.document()->nodeAt(0)->id(), 0);
+    s.processKey(KeyEventInfo::down(0, {}, QStringLiteral("k")));
+    EXPECT_EQ(bodyTexts().first(), "kPlaceholder");
 }
 
 // The Markdown of the document as installed is what an outside change is
