@@ -137,6 +137,36 @@ QString throughTree(QString s) { return hasSurrogate(s) ? QString::fromUtf8(s.to
 // What a worker's buffers keep between notes at most.
 constexpr qsizetype kBufferKept = 64 * 1024;
 
+// Room for `n` more units at the end of a worker's buffer, for the caller
+// to write: its size and closing zero are set in place while it has the
+// room, where each append, resize and truncate was a call into Qt, a dozen
+// or more a note.
+char16_t* extend(QString& s, qsizetype n) {
+    QString::DataPointer& d = s.data_ptr();
+    if (d.needsDetach() || d.freeSpaceAtEnd() < n + 1) {
+        const qsizetype at = s.size();
+        // Grown as append would, so that a note of many texts stays linear.
+        s.reserve(std::max(at + n + 1, 2 * s.capacity()));
+        s.resize(at + n);
+        return reinterpret_cast<char16_t*>(s.data()) + at;
+    }
+    char16_t* const p = d.data() + d.size;
+    d.size += n;
+    d.data()[d.size] = u'\0';
+    return p;
+}
+
+// Cuts a buffer that extend() grew back to `n` units (never more).
+void shrinkTo(QString& s, qsizetype n) {
+    QString::DataPointer& d = s.data_ptr();
+    if (d.needsDetach()) {
+        s.truncate(n);
+        return;
+    }
+    d.size = n;
+    if (d.data()) d.data()[n] = u'\0';
+}
+
 // Appends UTF-8 the parser has checked (no invalid or cut sequence) as
 // QString::fromUtf8 reads it, which drops a byte order mark at the start:
 // in the room `out` has, where fromUtf8 made a string of its own each time.
@@ -144,8 +174,7 @@ void appendValidUtf8(QString& out, std::string_view s) {
     if (s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
     const qsizetype at = out.size();
     // Never more units than bytes.
-    out.resize(at + qsizetype(s.size()));
-    char16_t* const begin = reinterpret_cast<char16_t*>(out.data()) + at;
+    char16_t* const begin = extend(out, qsizetype(s.size()));
     char16_t* d = begin;
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const auto* const end = p + s.size();
@@ -182,19 +211,14 @@ void appendValidUtf8(QString& out, std::string_view s) {
             p += 4;
         }
     }
-    out.truncate(at + (d - begin));
+    shrinkTo(out, at + (d - begin));
 }
 
 // Decodes into a buffer of the thread, in the room it has when it holds it
 // alone: a block's text and a link's target were each a string of their own.
 void decodeInto(QString& out, std::string_view s) {
-    const qsizetype n = qsizetype(s.size());
-    if (isAsciiText(s.data(), s.size())) {
-        out = QLatin1StringView(s.data(), n);
-    } else {
-        out.truncate(0);
-        appendValidUtf8(out, s);
-    }
+    shrinkTo(out, 0);
+    appendValidUtf8(out, s);
 }
 
 // A buffer's text is not left with the thread after its note.
@@ -204,7 +228,7 @@ void wipe(QString& s) {
         s = QString();
         return;
     }
-    s.truncate(0);
+    shrinkTo(s, 0);
 }
 
 // A shared block's size: the kept texts of about ten notes. A note whose
@@ -227,7 +251,7 @@ public:
         qsizetype size = -1;
     };
 
-    KeptTexts() { buffer().truncate(0); }
+    KeptTexts() { shrinkTo(buffer(), 0); }
     // The copy left in the buffer is wiped: the block holds the texts.
     ~KeptTexts() {
         wipe(buffer());
@@ -239,17 +263,19 @@ public:
 
     Piece add(QStringView s) {
         const qsizetype at = start();
-        buffer().append(s);
-        return finish(at);
+        const qsizetype n = s.size();
+        char16_t* const p = extend(buffer(), n + 1);
+        std::copy_n(s.utf16(), n, p);
+        p[n] = u'\0';
+        return Piece{at, n};
     }
+    // A text that went through the tree (see throughTree), without a copy
+    // of it when it holds no surrogate.
+    Piece addAsTreeGives(const QString& s) { return hasSurrogate(s) ? add(throughTree(s)) : add(s); }
     // A text the parser read, decoded straight into the buffer.
     Piece addUtf8(std::string_view s) {
         const qsizetype at = start();
-        if (isAsciiText(s.data(), s.size())) {
-            buffer().append(QLatin1StringView(s.data(), qsizetype(s.size())));
-        } else {
-            appendValidUtf8(buffer(), s);
-        }
+        appendValidUtf8(buffer(), s);
         return finish(at);
     }
     // For a text written straight into the buffer: its start, then its end.
@@ -262,7 +288,7 @@ public:
         QString& b = buffer();
         const Piece p{at, b.size() - at};
         // Each ends in a zero, as the strings of QString do.
-        b.append(QChar(u'\0'));
+        *extend(b, 1) = u'\0';
         return p;
     }
 
@@ -545,23 +571,24 @@ void appendRefId(QString& out, const QString& noteId, int n) {
         if (v < 10) break;
     }
     // Written in place: appending piece by piece cost more than the id.
-    const qsizetype at = out.size();
-    out.resize(at + 5 + noteId.size() + len);
-    char16_t* p = reinterpret_cast<char16_t*>(out.data()) + at;
+    char16_t* p = extend(out, 5 + noteId.size() + len);
     for (const char c : {'r', 'e', 'f', '_'}) *p++ = char16_t(c);
     p = std::copy_n(reinterpret_cast<const char16_t*>(noteId.constData()), noteId.size(), p);
     *p++ = u'_';
     while (len > 0) *p++ = char16_t(digits[--len]);
 }
 
-// The key a target is resolved by: trimmed and lower-cased. Most targets
-// are ids that are both already, and are then handed on as they are.
-QString resolveKeyOf(const QString& target) {
+// The key a target is resolved by: trimmed and lower-cased, in `changed`
+// when that changes it. Most targets are ids that are both already, and are
+// then handed on as they are, uncopied.
+const QString& resolveKeyOf(const QString& target, QString& changed) {
     const char16_t* const units = reinterpret_cast<const char16_t*>(target.constData());
     const qsizetype n = target.size();
     bool plain = n > 0 && units[0] > u' ' && units[n - 1] > u' ';
     for (qsizetype i = 0; plain && i < n; ++i) plain = units[i] < 0x80 && !(units[i] >= u'A' && units[i] <= u'Z');
-    return plain ? target : target.trimmed().toLower();
+    if (plain) return target;
+    changed = target.trimmed().toLower();
+    return changed;
 }
 
 // One wiki link of a note: its target either a text the resolver gave
@@ -603,7 +630,9 @@ void wikiLinks(const QString& noteId, std::vector<Block>& blocks, const note_ind
             if (kind != "wiki" && kind != "wikilink") continue;
             decodeInto(target, data ? stringAt(*data, "target").value_or(std::string_view()) : std::string_view());
             if (target.isEmpty()) continue;
-            const std::optional<QString> resolved = resolve ? resolve(resolveKeyOf(target)) : std::nullopt;
+            QString changedKey;
+            const std::optional<QString> resolved =
+                resolve ? resolve(resolveKeyOf(target, changedKey)) : std::nullopt;
             const int number = n++;
             LinkTexts link;
             // A resolver that hands the key back gives the target itself,
@@ -612,12 +641,12 @@ void wikiLinks(const QString& noteId, std::vector<Block>& blocks, const note_ind
                 link.resolved = throughTree(*resolved);
                 if (link.resolved.isEmpty()) continue;
             } else {
-                link.target = texts.add(throughTree(target));
+                link.target = texts.addAsTreeGives(target);
             }
             if (idHasSurrogate) {
                 QString refId;
                 appendRefId(refId, noteId, number);
-                link.refId = texts.add(throughTree(refId));
+                link.refId = texts.addAsTreeGives(refId);
             } else {
                 const qsizetype at = texts.start();
                 appendRefId(texts.buffer(), noteId, number);
@@ -641,13 +670,14 @@ QList<BacklinkIndexEntry> linkEntries(KeptTexts::Piece noteId, qint64 updatedAt,
                                       KeptTexts& texts) {
     QList<BacklinkIndexEntry> out = derived::ListPool<BacklinkIndexEntry>::instance().take(qsizetype(links.size()));
     for (const LinkTexts& link : links) {
-        BacklinkIndexEntry e;
+        // Filled in the list's room, where an entry was filled beside it,
+        // moved in and destroyed.
+        BacklinkIndexEntry& e = out.emplaceBack();
         e.noteId = texts.text(noteId);
         e.updatedAt = updatedAt;
         e.targetNoteId = link.target.size < 0 ? link.resolved : texts.text(link.target);
         e.refId = texts.text(link.refId);
         if (link.context.size >= 0) e.context = texts.text(link.context);
-        out.append(std::move(e));
     }
     return out;
 }
@@ -750,7 +780,7 @@ void entriesOf(NoteIndexEntries& out, const QString& noteId, element primary,
     thread_local std::vector<QString> decoded;
     thread_local QString target;
     blocks.clear();
-    text.truncate(0);
+    shrinkTo(text, 0);
     const auto release = qScopeGuard([] {
         blocks.clear();
         if (text.capacity() > kBufferKept) text = QString();
