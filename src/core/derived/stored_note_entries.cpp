@@ -498,6 +498,15 @@ void appendTableText(QString& out, element obj) {
 
 void appendPlainText(QString& out, const Block& block);
 
+// `text` and a line break, in the buffer's room (a block's text is the most
+// of a search text).
+void appendLine(QString& out, QStringView text) {
+    const qsizetype n = text.size();
+    char16_t* const p = extend(out, n + 1);
+    std::copy_n(text.utf16(), n, p);
+    p[n] = u'\n';
+}
+
 QString plainTextOf(element blocks) {
     QString out;
     for (element b : asArray(blocks)) appendPlainText(out, Block(b));
@@ -514,8 +523,7 @@ void appendPlainText(QString& out, const Block& block) {
     QString owned;
     const QStringView text = blockText(block, owned);
     if (!text.isEmpty()) {
-        out += text;
-        out += QLatin1Char('\n');
+        appendLine(out, text);
     }
     const std::optional<element>& attrs = block.attrs;
     if ((type == "code" || type == "code_block") && text.isEmpty() && attrs) {
@@ -701,12 +709,14 @@ void tagIds(const std::optional<element>& tags, const std::optional<element>& me
         strings(metaTags);
         return;
     }
-    const std::optional<element> assignments = arrayAt(*tags, "assignments");
+    // Both lists found in one walk of the section's keys.
+    const auto [assignmentsValue, tagIdsValue] = membersOf<2>(tags, {std::string_view("assignments"), "tag_ids"});
+    const std::optional<element> assignments = asArrayIf(assignmentsValue);
     if (assignments && asArray(*assignments).size() > 0) {
         for (element a : asArray(*assignments)) add(stringAt(a, "tag_id").value_or(std::string_view()));
         return;
     }
-    strings(find(*tags, "tag_ids"));
+    strings(tagIdsValue);
 }
 
 QList<TagIndexEntry> tagEntries(KeptTexts::Piece noteId, qint64 updatedAt, const std::vector<KeptTexts::Piece>& ids,
@@ -750,8 +760,9 @@ QList<ResourceIndexEntry> resourceEntries(const QString& noteId, qint64 updatedA
         add(qstr(*rid), qstr(*type), std::move(blockId));
     }
     if (!resources) return out;
-    for (const auto& [key, type] : {std::pair{"images", QStringLiteral("image")}, std::pair{"files", QStringLiteral("file")}}) {
-        const std::optional<element> listed = find(*resources, key);
+    // Both lists found in one walk of the section's keys.
+    const auto [images, files] = membersOf<2>(resources, {std::string_view("images"), "files"});
+    for (const auto& [listed, type] : {std::pair{images, QStringLiteral("image")}, std::pair{files, QStringLiteral("file")}}) {
         if (!listed || listed->is_null()) continue;
         // The tree's builder fails the note for a list of another type.
         if (!listed->is_object()) throw Unsure{};
