@@ -612,7 +612,8 @@ struct LinkTexts {
 // the backlinks builder reads them back. Each block keeps the content text it
 // decoded, for the search text.
 void wikiLinks(const QString& noteId, std::vector<Block>& blocks, const note_index_json::NoteResolver& resolve,
-               KeptTexts& texts, std::vector<QString>& decoded, QString& target, std::vector<LinkTexts>& out) {
+               KeptTexts& texts, std::vector<QString>& decoded, std::vector<QString>& targets,
+               std::vector<std::optional<QString>>& resolvedOf, std::vector<LinkTexts>& out) {
     int n = 0;
     size_t used = 0;
     // A reference id and a context are cut from these: without a surrogate
@@ -629,6 +630,10 @@ void wikiLinks(const QString& noteId, std::vector<Block>& blocks, const note_ind
         decodeInto(blockText, text.value_or(std::string_view()));
         if (text) block.contentText = QStringView(blockText);
         const bool textHasSurrogate = hasSurrogate(blockText);
+        // The block's targets first, then resolved one after another: each
+        // lookup waits on memory, and back to back their waits overlap,
+        // where the work on each link between them kept them apart.
+        size_t found = 0;
         for (element span : asArray(*spans)) {
             if (!span.is_object()) continue;
             const auto [kindValue, typeValue, data] =
@@ -636,11 +641,19 @@ void wikiLinks(const QString& noteId, std::vector<Block>& blocks, const note_ind
             std::optional<std::string_view> kind = asStringIf(kindValue);
             if (!kind) kind = asStringIf(typeValue);
             if (kind != "wiki" && kind != "wikilink") continue;
+            if (found == targets.size()) targets.emplace_back();
+            QString& target = targets[found];
             decodeInto(target, data ? stringAt(*data, "target").value_or(std::string_view()) : std::string_view());
-            if (target.isEmpty()) continue;
+            if (!target.isEmpty()) ++found;
+        }
+        resolvedOf.clear();
+        for (size_t k = 0; k < found; ++k) {
             QString changedKey;
-            const std::optional<QString> resolved =
-                resolve ? resolve(resolveKeyOf(target, changedKey)) : std::nullopt;
+            resolvedOf.push_back(resolve ? resolve(resolveKeyOf(targets[k], changedKey)) : std::nullopt);
+        }
+        for (size_t k = 0; k < found; ++k) {
+            const QString& target = targets[k];
+            const std::optional<QString>& resolved = resolvedOf[k];
             const int number = n++;
             LinkTexts link;
             // A resolver that hands the key back gives the target itself,
@@ -671,6 +684,7 @@ void wikiLinks(const QString& noteId, std::vector<Block>& blocks, const note_ind
             }
             out.push_back(std::move(link));
         }
+        resolvedOf.clear();
     }
 }
 
@@ -787,9 +801,10 @@ void entriesOf(NoteIndexEntries& out, const QString& noteId, element primary,
     // for each of its notes; the entries copy what they keep.
     thread_local std::vector<Block> blocks;
     thread_local QString text;
-    // The decoded texts of the blocks the links read, and a link's target.
+    // The decoded texts of the blocks the links read, and a block's link
+    // targets.
     thread_local std::vector<QString> decoded;
-    thread_local QString target;
+    thread_local std::vector<QString> targets;
     blocks.clear();
     shrinkTo(text, 0);
     const auto release = qScopeGuard([] {
@@ -798,18 +813,23 @@ void entriesOf(NoteIndexEntries& out, const QString& noteId, element primary,
         for (QString& d : decoded) wipe(d);
         // A note of many blocks leaves only a few buffers.
         if (decoded.size() > 16) decoded.resize(16);
-        wipe(target);
+        for (QString& t : targets) wipe(t);
+        if (targets.size() > 16) targets.resize(16);
     });
     blocksOf(asObjectIf(doc), blocks);
 
     KeptTexts texts;
     thread_local std::vector<LinkTexts> links;
+    thread_local std::vector<std::optional<QString>> resolvedOf;
     thread_local std::vector<KeptTexts::Piece> tagTexts;
     links.clear();
     tagTexts.clear();
     // The resolver's texts are the vault's: none stays with the thread.
-    const auto releaseLinks = qScopeGuard([] { links.clear(); });
-    wikiLinks(noteId, blocks, resolve, texts, decoded, target, links);
+    const auto releaseLinks = qScopeGuard([] {
+        links.clear();
+        resolvedOf.clear();
+    });
+    wikiLinks(noteId, blocks, resolve, texts, decoded, targets, resolvedOf, links);
     tagIds(tags, metaTags, texts, tagTexts);
     const std::optional<std::string_view> titleText = asStringIf(title);
     const KeptTexts::Piece titlePiece = titleText ? texts.addUtf8(*titleText) : KeptTexts::Piece{};
