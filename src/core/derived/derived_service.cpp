@@ -258,7 +258,7 @@ QCoro::Task<void> DerivedService::rebuildAll(Progress onProgress) {
                 size = workerBatchSize(total - first, workers);
                 numbers.push_back(fill.nextNumber());
                 batches.push_back(
-                    loadNoteIndexEntriesInBackground(ids.mid(first, size), onWorkers, now, &fill, numbers.back()));
+                    loadNoteIndexEntriesInBackground(ids, first, size, onWorkers, now, &fill, numbers.back()));
             }
         } else {
             std::vector<std::pair<QString, Json>> batch;
@@ -389,8 +389,8 @@ QCoro::Task<void> DerivedService::refreshNotes(QStringList noteIds) {
                 for (const QFuture<BuiltNotes>& f : batches) thread_hand_over::takenOver(f);
             });
             for (qsizetype first = 0; first < noteIds.size(); first += qsizetype(kRebuildBatch)) {
-                batches.push_back(loadNoteIndexEntriesInBackground(noteIds.mid(first, qsizetype(kRebuildBatch)),
-                                                                   onWorkers, now));
+                batches.push_back(
+                    loadNoteIndexEntriesInBackground(noteIds, first, qsizetype(kRebuildBatch), onWorkers, now));
             }
             for (QFuture<BuiltNotes>& f : batches) {
                 QFuture<void> reading(f);

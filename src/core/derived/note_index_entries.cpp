@@ -187,11 +187,20 @@ QFuture<BuiltNotes> buildNoteIndexEntriesInBackground(std::vector<std::pair<QStr
 QFuture<BuiltNotes> loadNoteIndexEntriesInBackground(QStringList ids,
                                                      std::function<WorkerNoteRead(const QString&)> load, qint64 nowMs,
                                                      const DerivedIndexFill* fill, int number) {
+    const qsizetype count = ids.size();
+    return loadNoteIndexEntriesInBackground(std::move(ids), 0, count, std::move(load), nowMs, fill, number);
+}
+
+QFuture<BuiltNotes> loadNoteIndexEntriesInBackground(QStringList ids, qsizetype first, qsizetype count,
+                                                     std::function<WorkerNoteRead(const QString&)> load, qint64 nowMs,
+                                                     const DerivedIndexFill* fill, int number) {
     std::optional<DerivedIndexFill> into;
     if (fill) into = *fill;
-    auto job = [ids = std::move(ids), load = std::move(load), nowMs, into = std::move(into), number] {
+    first = std::clamp<qsizetype>(first, 0, ids.size());
+    count = std::clamp<qsizetype>(count, 0, ids.size() - first);
+    auto job = [ids = std::move(ids), first, count, load = std::move(load), nowMs, into = std::move(into), number] {
         BuiltNotes out;
-        out.read = int(ids.size());
+        out.read = int(count);
         // The batch's notes share blocks of their kept texts.
         const stored_note_entries::SharedTextBlocks shared;
         // Caught here: a future would hand the UI thread a wrapped exception
@@ -199,8 +208,9 @@ QFuture<BuiltNotes> loadNoteIndexEntriesInBackground(QStringList ids,
         try {
             std::optional<DerivedIndexFill::Reading> reading;
             if (into) reading.emplace(*into);
-            out.entries.reserve(size_t(ids.size()));
-            for (const QString& id : ids) {
+            out.entries.reserve(size_t(count));
+            for (qsizetype i = first; i < first + count; ++i) {
+                const QString& id = ids.at(i);
                 if (reading) reading->poll();
                 WorkerNoteRead got = load(id);
                 if (got.deferred) {

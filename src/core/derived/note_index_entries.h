@@ -87,6 +87,12 @@ class DerivedIndexFill;
 QFuture<BuiltNotes> loadNoteIndexEntriesInBackground(QStringList ids,
                                                      std::function<WorkerNoteRead(const QString&)> load, qint64 nowMs,
                                                      const DerivedIndexFill* fill = nullptr, int number = 0);
+// The same for the `count` ids of `ids` from `first`: a rebuild's batches
+// share its one list, where a copy of each batch's ids changed the count of
+// every id's text on the UI thread, and again on the worker as it let go.
+QFuture<BuiltNotes> loadNoteIndexEntriesInBackground(QStringList ids, qsizetype first, qsizetype count,
+                                                     std::function<WorkerNoteRead(const QString&)> load, qint64 nowMs,
+                                                     const DerivedIndexFill* fill = nullptr, int number = 0);
 
 // The workers of rebuilds and of writing the saved index: one per core,
 // apart from the application's own pool.
