@@ -191,6 +191,12 @@ QFuture<BuiltNotes> loadNoteIndexEntriesInBackground(QStringList ids,
     return loadNoteIndexEntriesInBackground(std::move(ids), 0, count, std::move(load), nowMs, fill, number);
 }
 
+namespace {
+
+constexpr qsizetype kIdsAhead = 4;
+
+}  // namespace
+
 QFuture<BuiltNotes> loadNoteIndexEntriesInBackground(QStringList ids, qsizetype first, qsizetype count,
                                                      std::function<WorkerNoteRead(const QString&)> load, qint64 nowMs,
                                                      const DerivedIndexFill* fill, int number) {
@@ -211,6 +217,9 @@ QFuture<BuiltNotes> loadNoteIndexEntriesInBackground(QStringList ids, qsizetype 
             out.entries.reserve(size_t(count));
             for (qsizetype i = first; i < first + count; ++i) {
                 const QString& id = ids.at(i);
+                // The loader's first read of a note is its id's text, which
+                // the listing made long before: fetched a few notes ahead.
+                if (i + kIdsAhead < first + count) __builtin_prefetch(ids.at(i + kIdsAhead).constData(), 0, 1);
                 if (reading) reading->poll();
                 WorkerNoteRead got = load(id);
                 if (got.deferred) {
