@@ -14,10 +14,14 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -945,6 +949,203 @@ QByteArray openSealedAhead(const SecureBytes& key, SealedAhead&& ahead) {
         throw decryptError();
     }
     return plain;
+}
+
+namespace {
+
+// A block of GCM's field, its first byte's high bit the first coefficient.
+struct FieldBlock {
+    uint64_t hi = 0, lo = 0;
+};
+
+FieldBlock loadBlock(const unsigned char* b) {
+    FieldBlock x;
+    for (int i = 0; i < 8; ++i) x.hi = (x.hi << 8) | b[i];
+    for (int i = 8; i < 16; ++i) x.lo = (x.lo << 8) | b[i];
+    return x;
+}
+
+void storeBlock(FieldBlock x, unsigned char* b) {
+    for (int i = 7; i >= 0; --i, x.hi >>= 8) b[i] = static_cast<unsigned char>(x.hi);
+    for (int i = 15; i >= 8; --i, x.lo >>= 8) b[i] = static_cast<unsigned char>(x.lo);
+}
+
+FieldBlock operator^(FieldBlock a, FieldBlock b) { return {a.hi ^ b.hi, a.lo ^ b.lo}; }
+
+// The product in GCM's field, bit by bit (a few dozen a large opening).
+FieldBlock fieldMul(FieldBlock x, FieldBlock y) {
+    FieldBlock z;
+    FieldBlock v = y;
+    for (int i = 0; i < 128; ++i) {
+        const uint64_t bit = i < 64 ? (x.hi >> (63 - i)) & 1 : (x.lo >> (127 - i)) & 1;
+        if (bit) z = z ^ v;
+        const bool carry = (v.lo & 1) != 0;
+        v.lo = (v.lo >> 1) | (v.hi << 63);
+        v.hi >>= 1;
+        if (carry) v.hi ^= 0xE100000000000000ULL;
+    }
+    return z;
+}
+
+FieldBlock fieldPow(FieldBlock h, uint64_t e) {
+    FieldBlock r{uint64_t(1) << 63, 0};
+    for (; e; e >>= 1) {
+        if (e & 1) r = fieldMul(r, h);
+        h = fieldMul(h, h);
+    }
+    return r;
+}
+
+const EVP_CIPHER* ctrCipher() {
+    static EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CTR", nullptr);
+    return cipher;
+}
+
+const EVP_CIPHER* ecbCipher() {
+    static EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-ECB", nullptr);
+    return cipher;
+}
+
+}  // namespace
+
+struct PiecedOpen::State {
+    SecureBytes key;
+    SealedAhead ahead;
+    // The pieces' bounds, whole blocks but for the last piece's end.
+    std::vector<qsizetype> bounds;
+    // Each piece's hash times the hash key, from its own tag (its ciphertext
+    // taken as associated data), and whether its steps went through.
+    std::vector<FieldBlock> hashed;
+    std::vector<char> ran;
+    FieldBlock hashKey, firstCounter;  // E(0) and E(J0)
+    bool keyed = false;
+    bool given = false;
+    std::atomic<int> next{0};
+    std::mutex lock;
+    std::condition_variable allRan;
+    int done = 0;
+
+    ~State() {
+        OPENSSL_cleanse(&hashKey, sizeof hashKey);
+        OPENSSL_cleanse(&firstCounter, sizeof firstCounter);
+        OPENSSL_cleanse(hashed.data(), hashed.size() * sizeof(FieldBlock));
+        if (!given) wipeBytes(ahead.text);
+    }
+
+    bool runPiece(size_t i) {
+        const qsizetype from = bounds[i];
+        const qsizetype length = bounds[i + 1] - from;
+        auto* at = reinterpret_cast<unsigned char*>(ahead.text.data()) + from;
+        // The block counter goes on from the piece's first block (GCM's
+        // starts at 2 for the first; the text is far too short for its low
+        // 32 bits to wrap, which the constructor checks).
+        unsigned char counter[16];
+        std::memcpy(counter, ahead.nonce, kNonceBytes);
+        const uint32_t first = static_cast<uint32_t>(from / 16 + 2);
+        for (int b = 0; b < 4; ++b) counter[12 + b] = static_cast<unsigned char>(first >> (24 - 8 * b));
+        CtxPtr hash(EVP_CIPHER_CTX_new());
+        CtxPtr stream(EVP_CIPHER_CTX_new());
+        bool ok = hash && stream && keyed &&
+                  EVP_EncryptInit_ex2(hash.get(), gcmCipher(), key.data(), ahead.nonce, nullptr) == 1 &&
+                  EVP_DecryptInit_ex2(stream.get(), ctrCipher(), key.data(), counter, nullptr) == 1;
+        // Hashed, then decrypted in place, a chunk at a time while it is in the cache.
+        constexpr qsizetype kChunk = qsizetype(64) * 1024;
+        for (qsizetype off = 0; ok && off < length; off += kChunk) {
+            const int n = static_cast<int>(std::min(kChunk, length - off));
+            int outl = 0;
+            ok = EVP_EncryptUpdate(hash.get(), nullptr, &outl, at + off, n) == 1 &&
+                 EVP_DecryptUpdate(stream.get(), at + off, &outl, at + off, n) == 1 && outl == n;
+        }
+        unsigned char tag[kTagBytes];
+        int fin = 0;
+        ok = ok && EVP_EncryptFinal_ex(hash.get(), tag, &fin) == 1 &&
+             EVP_CIPHER_CTX_ctrl(hash.get(), EVP_CTRL_GCM_GET_TAG, kTagBytes, tag) == 1;
+        if (!ok) return false;
+        // tag = E(J0) + (hash of the piece + its lengths block) * H
+        const FieldBlock lengths{static_cast<uint64_t>(length) * 8, 0};
+        hashed[i] = loadBlock(tag) ^ firstCounter ^ fieldMul(lengths, hashKey);
+        OPENSSL_cleanse(tag, sizeof tag);
+        return true;
+    }
+};
+
+PiecedOpen::PiecedOpen(const SecureBytes& key, SealedAhead&& ahead, int pieces) : state_(std::make_unique<State>()) {
+    requireKey(key);
+    State& s = *state_;
+    s.key = key;
+    s.ahead = std::move(ahead);
+    const qsizetype size = s.ahead.text.size();
+    const qsizetype blocks = (size + 15) / 16;
+    // One piece at least, and never one without a block when there are blocks.
+    const qsizetype count = std::max<qsizetype>(1, std::min<qsizetype>(pieces, blocks));
+    const qsizetype per = (blocks + count - 1) / std::max<qsizetype>(count, 1);
+    for (qsizetype i = 0; i <= count; ++i) s.bounds.push_back(std::min(size, i * per * 16));
+    s.hashed.resize(static_cast<size_t>(count));
+    s.ran.assign(static_cast<size_t>(count), 0);
+    // The counter's low 32 bits must not wrap within the text.
+    if (blocks + 2 > qsizetype(UINT32_MAX)) return;
+    unsigned char in[32] = {};
+    std::memcpy(in + 16, s.ahead.nonce, kNonceBytes);
+    in[31] = 1;
+    unsigned char out[32 + 16];
+    int outl = 0;
+    CtxPtr ecb(EVP_CIPHER_CTX_new());
+    s.keyed = ecb && EVP_EncryptInit_ex2(ecb.get(), ecbCipher(), key.data(), nullptr, nullptr) == 1 &&
+              EVP_CIPHER_CTX_set_padding(ecb.get(), 0) == 1 &&
+              EVP_EncryptUpdate(ecb.get(), out, &outl, in, sizeof in) == 1 && outl == int(sizeof in);
+    if (s.keyed) {
+        s.hashKey = loadBlock(out);
+        s.firstCounter = loadBlock(out + 16);
+    }
+    OPENSSL_cleanse(out, sizeof out);
+}
+
+PiecedOpen::~PiecedOpen() = default;
+
+bool PiecedOpen::runOne() {
+    State& s = *state_;
+    const int i = s.next.fetch_add(1, std::memory_order_relaxed);
+    if (i >= static_cast<int>(s.hashed.size())) return false;
+    const bool ok = s.runPiece(static_cast<size_t>(i));
+    {
+        std::lock_guard<std::mutex> held(s.lock);
+        s.ran[static_cast<size_t>(i)] = ok ? 1 : 0;
+        ++s.done;
+    }
+    s.allRan.notify_all();
+    return true;
+}
+
+QByteArray PiecedOpen::finish() {
+    State& s = *state_;
+    while (runOne()) {
+    }
+    {
+        std::unique_lock<std::mutex> held(s.lock);
+        s.allRan.wait(held, [&s] { return s.done == static_cast<int>(s.hashed.size()); });
+    }
+    bool ok = !s.given && std::all_of(s.ran.begin(), s.ran.end(), [](char r) { return r != 0; });
+    if (ok) {
+        // The whole text's hash times H, the pieces joined in order: each
+        // earlier sum is carried past the later piece's blocks.
+        FieldBlock sum;
+        for (size_t i = 0; i < s.hashed.size(); ++i) {
+            const uint64_t blocks = static_cast<uint64_t>((s.bounds[i + 1] - s.bounds[i] + 15) / 16);
+            sum = fieldMul(sum, fieldPow(s.hashKey, blocks)) ^ s.hashed[i];
+        }
+        const FieldBlock lengths{0, static_cast<uint64_t>(s.ahead.text.size()) * 8};
+        unsigned char expected[kTagBytes];
+        storeBlock(sum ^ fieldMul(lengths, s.hashKey) ^ s.firstCounter, expected);
+        ok = CRYPTO_memcmp(expected, s.ahead.tag, kTagBytes) == 0;
+        OPENSSL_cleanse(expected, sizeof expected);
+        OPENSSL_cleanse(&sum, sizeof sum);
+    }
+    if (!ok) {
+        wipeBytes(s.ahead.text);
+        throw decryptError();
+    }
+    s.given = true;
+    return std::move(s.ahead.text);
 }
 
 struct SealOpener::Cipher {
