@@ -34,29 +34,6 @@ bool decodeSealedAhead(const QByteArray& sealed, qsizetype spareCapacity, Sealed
 // memory wiped then).
 QByteArray openSealedAhead(const SecureBytes& key, SealedAhead&& ahead);
 
-// openSealedAhead in pieces that threads take in turn: each piece is
-// decrypted in place and its ciphertext hashed, and the tag is checked from
-// the pieces' hashes once all have run. A large index opened on one core left
-// the other idle for a millisecond of the launch.
-class PiecedOpen {
-public:
-    PiecedOpen(const SecureBytes& key, SealedAhead&& ahead, int pieces);
-    ~PiecedOpen();  // a text not given out is wiped
-    PiecedOpen(const PiecedOpen&) = delete;
-    PiecedOpen& operator=(const PiecedOpen&) = delete;
-
-    // Runs a piece no thread has taken; false when none is left.
-    bool runOne();
-    // Runs the pieces left, waits for those others run, and checks the tag:
-    // what openSealedAhead gives, CryptoError (the text wiped) when the tag
-    // does not verify. Once.
-    QByteArray finish();
-
-private:
-    struct State;
-    std::unique_ptr<State> state_;
-};
-
 // The last one for many texts on one thread, with one cipher context for
 // all of them: a context made, set up and freed for each was a tenth of
 // opening a note of a few kilobytes. Fails as that one fails. The context

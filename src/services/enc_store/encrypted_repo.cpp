@@ -1,7 +1,6 @@
 #include "services/enc_store/encrypted_repo.h"
 
 #include "foundation/crypto/crypto_core.h"
-#include "foundation/crypto/crypto_core_padded.h"
 #include "foundation/io/atomic_file.h"
 #include "foundation/io/core_apart.h"
 #include "foundation/io/process_pools.h"
@@ -561,10 +560,9 @@ struct OpenedText {
 
 // A large index's decrypted text on its way to the decode's worker, which is
 // started before the text is decrypted: started after it, the worker took
-// 0.3 ms to wake while the other core idled. Meanwhile the worker takes
-// pieces of the text's opening when they are offered. The text is given only
-// once its tag has verified; nothing (an empty answer) when it did not or the
-// check ended otherwise.
+// 0.3 ms to wake while the other core idled. The text is given only once its
+// tag has verified; nothing (an empty answer) when it did not or the check
+// ended otherwise.
 class TextToDecode {
 public:
     TextToDecode() = default;
@@ -577,7 +575,6 @@ public:
 
     // The first answer counts.
     void give(std::optional<QByteArray> text) {
-        std::shared_ptr<crypto_core::PiecedOpen> pieces;
         {
             std::lock_guard<std::mutex> held(lock_);
             if (settled_) {
@@ -586,32 +583,10 @@ public:
             }
             settled_ = true;
             text_ = std::move(text);
-            pieces = std::move(pieces_);
         }
         given_.notify_one();
     }
-    void offer(const std::shared_ptr<crypto_core::PiecedOpen>& pieces) {
-        {
-            std::lock_guard<std::mutex> held(lock_);
-            if (settled_) return;
-            pieces_ = pieces;
-        }
-        given_.notify_one();
-    }
-    // Runs what is left of the opening when it is offered before the
-    // answer, then waits for the answer.
     std::optional<QByteArray> take() {
-        std::shared_ptr<crypto_core::PiecedOpen> pieces;
-        {
-            std::unique_lock<std::mutex> held(lock_);
-            given_.wait(held, [this] { return settled_ || pieces_; });
-            if (!settled_) pieces = pieces_;
-        }
-        if (pieces) {
-            while (pieces->runOne()) {
-            }
-            pieces.reset();
-        }
         std::unique_lock<std::mutex> held(lock_);
         given_.wait(held, [this] { return settled_; });
         return std::exchange(text_, std::nullopt);
@@ -622,7 +597,6 @@ private:
     std::condition_variable given_;
     bool settled_ = false;
     std::optional<QByteArray> text_;
-    std::shared_ptr<crypto_core::PiecedOpen> pieces_;
 };
 
 // The records of an opened index made on a worker, once the check that
@@ -705,12 +679,7 @@ KeyCheck checkKeyAgainstIndex(const VaultLayout& layout, const IndexProbe& found
         QFuture<std::shared_ptr<IndexStore::Prepared>> decoding;
         if (ready) decoding = decodeOnWorker(pending, ready);
         try {
-            const auto offer = [&pending](const std::shared_ptr<crypto_core::PiecedOpen>& pieces) {
-                pending->offer(pieces);
-            };
-            std::optional<QByteArray> plain =
-                decoding.isValid() ? index_codec::openSealedPlain(key, *found.index, ready.get(), offer)
-                                   : index_codec::openSealedPlain(key, *found.index, ready.get());
+            std::optional<QByteArray> plain = index_codec::openSealedPlain(key, *found.index, ready.get());
             if (!plain) return {false, std::nullopt};
             checked_key_handoff::OpenedIndex opened;
             opened.fileBytes = *found.index;

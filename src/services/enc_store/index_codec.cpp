@@ -1200,26 +1200,6 @@ std::optional<QByteArray> openSealedPlain(const SecureBytes& key, const QByteArr
     }
 }
 
-std::optional<QByteArray> openSealedPlain(
-    const SecureBytes& key, const QByteArray& fileBytes, ReadyOpen* ready,
-    const std::function<void(const std::shared_ptr<crypto_core::PiecedOpen>&)>& offer) {
-    if (ready && ready->ahead &&
-        (ready->aheadOf != fileBytes.constData() || ready->aheadSize != fileBytes.size())) {
-        forgetAhead(ready);
-    }
-    if (!ready || !ready->ahead || !offer) return openSealedPlain(key, fileBytes, ready);
-    try {
-        auto pieces = std::make_shared<crypto_core::PiecedOpen>(key, std::move(*ready->ahead), 2);
-        ready->ahead.reset();
-        ready->aheadOf = nullptr;
-        offer(pieces);
-        pieces->runOne();
-        return pieces->finish();
-    } catch (const CryptoError&) {
-        return std::nullopt;
-    }
-}
-
 namespace {
 // What `read` makes of the opened index, the plain text wiped either way.
 template <class Read>

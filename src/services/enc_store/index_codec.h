@@ -13,10 +13,6 @@
 #include <optional>
 #include <vector>
 
-namespace crypto_core {
-class PiecedOpen;
-}
-
 namespace index_codec {
 
 // Sealed text in its JSON form or base64-encoded once more.
@@ -69,11 +65,6 @@ std::optional<std::vector<StoredRecord>> openSealedStored(const SecureBytes& key
 // not open it; then its records, the text wiped either way (TypeError as
 // decodeDocument). A password check answers after the first.
 std::optional<QByteArray> openSealedPlain(const SecureBytes& key, const QByteArray& fileBytes, ReadyOpen* ready);
-// The same, a text decoded ahead opened in pieces on this thread and on those
-// that take the ones left from what `offer` is given.
-std::optional<QByteArray> openSealedPlain(
-    const SecureBytes& key, const QByteArray& fileBytes, ReadyOpen* ready,
-    const std::function<void(const std::shared_ptr<crypto_core::PiecedOpen>&)>& offer);
 std::vector<StoredRecord> decodeOpened(QByteArray plain, bool withEncoded, ReadyOpen* ready);
 // The same, each record made in a place of its own on the reader's threads.
 // `sliceMade` is told of the records of each slice as it is made, on the

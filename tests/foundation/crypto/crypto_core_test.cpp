@@ -12,9 +12,6 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
 
-#include <functional>
-#include <thread>
-
 using namespace crypto_core;
 
 namespace {
@@ -489,60 +486,6 @@ TEST(CryptoCore, ATextDecodedAheadOpensAndFailsAsTheSingleOpening) {
                   }),
                   expected)
             << c.what;
-    }
-}
-
-// An opening in pieces gives the text the single opening gives, at sizes
-// about a block's and the pieces' bounds, with pieces taken by another thread
-// or not; a byte of the ciphertext, the tag or the nonce altered, or another
-// key, fails it.
-TEST(CryptoCore, AnOpeningInPiecesOpensAndFailsAsTheSingleOpening) {
-    const SecureBytes key = testKey(5);
-    const auto textOf = [](qsizetype size) {
-        QByteArray text(size, Qt::Uninitialized);
-        for (qsizetype i = 0; i < size; ++i) text[i] = static_cast<char>((i * 131 + size) % 251);
-        return text;
-    };
-    for (const qsizetype size : {0, 1, 15, 16, 17, 33, 65536 + 5, 300'001, 1'000'016}) {
-        const QByteArray text = textOf(size);
-        const QByteArray sealed = encryptBytesWithDek(key, text);
-        for (const int pieces : {1, 2, 3, 7}) {
-            for (const bool helped : {false, true}) {
-                SCOPED_TRACE(testing::Message() << size << " bytes, " << pieces << " pieces" << (helped ? ", helped" : ""));
-                SealedAhead ahead;
-                ASSERT_TRUE(decodeSealedAhead(sealed, 64, ahead));
-                PiecedOpen open(key, std::move(ahead), pieces);
-                std::thread helper;
-                if (helped) helper = std::thread([&open] {
-                    while (open.runOne()) {
-                    }
-                });
-                const std::string outcome = openOutcome([&] { return open.finish(); });
-                if (helper.joinable()) helper.join();
-                EXPECT_EQ(outcome, "text " + text.toStdString());
-            }
-        }
-    }
-    const QByteArray sealed = encryptBytesWithDek(key, textOf(300'001));
-    const struct {
-        const char* what;
-        std::function<void(SealedAhead&)> alter;
-        int key;
-    } cases[] = {
-        {"first byte", [](SealedAhead& a) { a.text[0] = static_cast<char>(a.text[0] ^ 1); }, 5},
-        {"a byte of the second piece", [](SealedAhead& a) { a.text[200'000] = static_cast<char>(a.text[200'000] ^ 0x80); }, 5},
-        {"last byte", [](SealedAhead& a) { a.text[a.text.size() - 1] = static_cast<char>(a.text[a.text.size() - 1] ^ 1); }, 5},
-        {"tag", [](SealedAhead& a) { a.tag[15] ^= 1; }, 5},
-        {"nonce", [](SealedAhead& a) { a.nonce[0] ^= 1; }, 5},
-        {"another key", [](SealedAhead&) {}, 6},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        SealedAhead ahead;
-        ASSERT_TRUE(decodeSealedAhead(sealed, 64, ahead));
-        c.alter(ahead);
-        PiecedOpen open(testKey(static_cast<char>(c.key)), std::move(ahead), 2);
-        EXPECT_THROW(open.finish(), CryptoError);
     }
 }
 
