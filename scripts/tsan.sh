@@ -33,6 +33,6 @@ run() {
 }
 run tests_services 'ConcurrentChangesTest.*:RotationTest.*:VaultTest.*:SaveManager*.*:DraftTest.*:PrimarySaveTest.*:BarrierTest.*:-VaultTest.SavesSurviveAKillAtAnyMoment'
 run tests_foundation 'AtomicFile*.*:AtomicWriter*.*:-AtomicWriter.AWriteFromAStaticsDestructorAtExitLandsAndTheProcessEnds:AtomicWriter.ABlockingWriteWaitingWhenTheApplicationGoesLandsWhole:AtomicWriter.AKillWhileWritingNewFilesLeavesWholeFilesAndNoTemporaries'
-run tests_utils 'CoroWaitFor.*:CoroInBackground.*'
+run tests_utils 'CoroWaitFor.*:CoroInBackground.*:ThreadHandOver.*'
 run tests_core 'DerivedServiceTest.*:DerivedServiceRebuild.*:DerivedIndexFillTest.*:WindowMessageBusTest.*:MathTypesetter.*:MathEngineBreakOff.*:MathEngineThreads.*'
 exit $status

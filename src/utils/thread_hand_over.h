@@ -1,10 +1,10 @@
 #pragma once
 // Marks where work passes between threads through a lock the thread
-// sanitiser cannot see: Qt's pools, promises and futures (Qt is not built
-// with it). The side that hands over calls handOverFrom(token) after its last
-// write, the side that takes over calls handOverTo(token) before its first
-// read; token is an address both sides share for this one hand-over. Outside
-// a sanitised build they are nothing.
+// sanitiser cannot see: Qt's pools, promises, futures and posted calls (Qt
+// is not built with it). The side that hands over calls handOverFrom(token)
+// after its last write, the side that takes over calls handOverTo(token)
+// before its first read; token is an address both sides share for this one
+// hand-over. Outside a sanitised build they are nothing.
 
 #if defined(__SANITIZE_THREAD__)
 #define TESSIK_TSAN 1
@@ -21,6 +21,7 @@ extern "C" void __tsan_ignore_thread_end();
 #endif
 
 #include <QtCore/QFuture>
+#include <QtCore/QObject>
 #include <QtCore/QPromise>
 #include <QtCore/QThreadPool>
 
@@ -62,12 +63,38 @@ struct Job {
 };
 
 // Wraps `fn` for QThreadPool::start and marks it handed over; build nothing
-// into it afterwards.
+// into it afterwards. Not for a posted call: Qt copies the std::function
+// itself into the call's record, read before the job's mark (post() below).
 template <typename F>
 std::function<void()> job(F fn) {
     std::function<void()> wrapped = Job<F>(std::move(fn));
     handOverFrom(wrapped.template target<Job<F>>());
     return wrapped;
+}
+
+// A call posted to another thread's object. Qt builds the record that holds
+// the functor on the posting thread and the receiving thread reads it, its
+// captures and the functor's own fields, before the functor's body runs: so
+// each copy is handed over from its own address once made, and taken over
+// there before it runs, or before it goes unrun (the target went first).
+template <typename F>
+struct Posted {
+    F fn;
+    explicit Posted(F f) : fn(std::move(f)) { handOverFrom(this); }
+    Posted(Posted&& other) : fn(std::move(other.fn)) { handOverFrom(this); }
+    Posted(const Posted& other) : fn(other.fn) { handOverFrom(this); }
+    ~Posted() { handOverTo(this); }
+    void operator()() {
+        handOverTo(this);
+        fn();
+    }
+};
+
+// Runs `fn` on `target`'s thread through its event loop, the hand-over
+// marked; what the posting thread wrote before this, `fn` may read.
+template <typename F>
+bool post(QObject* target, F fn) {
+    return QMetaObject::invokeMethod(target, Posted<F>(std::move(fn)), Qt::QueuedConnection);
 }
 
 // The address a future, its copies and its promise share: the token for

@@ -118,27 +118,23 @@ void start(const std::shared_ptr<NoteReadBatcher::State>& state, std::vector<std
             slot->request.keep = nullptr;
             slot->request.see = nullptr;
         }
-        QObject* target = home.get();
         // Back through a posted call, which goes through Qt's own lock.
-        QMetaObject::invokeMethod(
-            target,
-            thread_hand_over::job([weak, slice = std::move(slice)] {
-                // The next slice goes out before these readers run, so that
-                // the workers read while they do.
-                if (std::shared_ptr<NoteReadBatcher::State> st = weak.lock()) {
-                    --st->running;
-                    if (!st->queued.empty()) {
-                        std::vector<std::shared_ptr<NoteReadBatcher::Slot>> next = std::move(st->queued.front());
-                        st->queued.pop_front();
-                        start(st, std::move(next));
-                    }
+        thread_hand_over::post(home.get(), [weak, slice = std::move(slice)] {
+            // The next slice goes out before these readers run, so that
+            // the workers read while they do.
+            if (std::shared_ptr<NoteReadBatcher::State> st = weak.lock()) {
+                --st->running;
+                if (!st->queued.empty()) {
+                    std::vector<std::shared_ptr<NoteReadBatcher::Slot>> next = std::move(st->queued.front());
+                    st->queued.pop_front();
+                    start(st, std::move(next));
                 }
-                for (const std::shared_ptr<NoteReadBatcher::Slot>& slot : slice) {
-                    slot->done = true;
-                    if (std::coroutine_handle<> waiter = std::exchange(slot->waiter, {})) waiter.resume();
-                }
-            }),
-            Qt::QueuedConnection);
+            }
+            for (const std::shared_ptr<NoteReadBatcher::Slot>& slot : slice) {
+                slot->done = true;
+                if (std::coroutine_handle<> waiter = std::exchange(slot->waiter, {})) waiter.resume();
+            }
+        });
     };
     enc_io::pool()->start(thread_hand_over::job(std::move(job)));
 }

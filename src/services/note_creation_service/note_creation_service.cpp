@@ -541,29 +541,26 @@ void NoteCreationService::dispatchBatch(const std::shared_ptr<BatchQueue>& queue
             landed->turn = turn;
             landed->queue = queue;
             // Back through a posted call, which goes through Qt's own lock.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                thread_hand_over::job([landed] {
-                    // A reference of this side's own around what it moves out:
-                    // the posting thread may let go of the call last, and only this
-                    // count orders that with the moves here.
-                    const std::shared_ptr<Landed> here = landed;
-                    std::vector<std::shared_ptr<BatchJob>> jobs = std::move(here->jobs);
-                    const quint64 turn = here->turn;
-                    std::shared_ptr<BatchQueue> q = here->queue.lock();
-                    if (!q) {
-                        for (const std::shared_ptr<BatchJob>& job : jobs) std::exchange(job->waiter, {}).resume();
-                        return;
-                    }
-                    q->ended.emplace(turn, std::move(jobs));
-                    while (!q->ended.empty() && q->ended.begin()->first == q->resumedTurns) {
-                        std::vector<std::shared_ptr<BatchJob>> next = std::move(q->ended.begin()->second);
-                        q->ended.erase(q->ended.begin());
-                        ++q->resumedTurns;
-                        for (const std::shared_ptr<BatchJob>& job : next) std::exchange(job->waiter, {}).resume();
-                    }
-                }),
-                Qt::QueuedConnection);
+            thread_hand_over::post(QCoreApplication::instance(), [landed] {
+                // A reference of this side's own around what it moves out:
+                // the posting thread may let go of the call last, and only this
+                // count orders that with the moves here.
+                const std::shared_ptr<Landed> here = landed;
+                std::vector<std::shared_ptr<BatchJob>> jobs = std::move(here->jobs);
+                const quint64 turn = here->turn;
+                std::shared_ptr<BatchQueue> q = here->queue.lock();
+                if (!q) {
+                    for (const std::shared_ptr<BatchJob>& job : jobs) std::exchange(job->waiter, {}).resume();
+                    return;
+                }
+                q->ended.emplace(turn, std::move(jobs));
+                while (!q->ended.empty() && q->ended.begin()->first == q->resumedTurns) {
+                    std::vector<std::shared_ptr<BatchJob>> next = std::move(q->ended.begin()->second);
+                    q->ended.erase(q->ended.begin());
+                    ++q->resumedTurns;
+                    for (const std::shared_ptr<BatchJob>& job : next) std::exchange(job->waiter, {}).resume();
+                }
+            });
         }
     };
     auto group = std::make_shared<Group>();
