@@ -4,11 +4,20 @@
 # error that seems to come from nowhere; when a batch fails that way, this
 # adds a note saying why and what to do. Other compiles pass straight through.
 src=""
+out=""
 prev=""
 for arg in "$@"; do
   if [ "$prev" = "-c" ]; then src="$arg"; fi
+  if [ "$prev" = "-o" ]; then out="$arg"; fi
   prev="$arg"
 done
+# A precompiled header is made from nothing: ccache takes the one already
+# beside it (it sees the -include) for an input of the new one, and g++ does
+# not write the same bytes twice, so an entry made in place served no new
+# folder and no header changed back, and every file using the header missed.
+case "$out" in
+  *.gch) rm -f "$out" ;;
+esac
 case "$src" in
   *Unity/unity_*) ;;
   *) exec "$@" ;;
