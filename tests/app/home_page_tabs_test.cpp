@@ -15,6 +15,7 @@
 #include "services/note_service/note_service.h"
 #include "services/signal_service/signal_service.h"
 #include "support/coro.h"
+#include "support/event_wait.h"
 #include "support/home_page_fixture.h"
 #include "support/tabs_fixture.h"
 #include "support/json_text.h"
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QCoro/QCoroFuture>
@@ -41,6 +43,18 @@ using namespace shell_test;
 using namespace std::chrono_literals;
 
 namespace {
+
+// A pane builds its editor once its note's read, on a worker, comes back
+// through the event loop: on a busy machine that is after any number of the
+// manual clock's steps, so both go on until it is there.
+void waitForEditor(EditorPaneState& pane, ManualTimerSource& timers) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!pane.editorItem() && waited.elapsed() < 10000) {
+        timers.advance(100ms);
+        processEventsOrSleep(10);
+    }
+}
 
 using tabs_fixture::TabsTest;
 
@@ -757,7 +771,7 @@ TEST_F(TabsTest, EditorMessagesUseTheWindowSnackBarAndCloseOnlyTheirOwn) {
     ASSERT_FALSE(tabs->mountedPanes().isEmpty());
     EditorPaneState* pane = tabs->mountedPanes().first();
     EXPECT_EQ(pane->args().snackBarHost, host);
-    for (int i = 0; i < 20 && !pane->editorItem(); ++i) timers->advance(100ms);
+    waitForEditor(*pane, *timers);
     ASSERT_NE(pane->editorItem(), nullptr);
     RichDocEditorState* editor = pane->editorItem()->state();
     EXPECT_EQ(editor->clipboard().snackBarHost(), host);
@@ -792,7 +806,7 @@ TEST_F(TabsTest, ARenameRewritesTheWikiLinksOfEveryOpenEditor) {
     EditorPaneState* alphaPane = tabs->findMountedEditorState(alpha->id());
     ASSERT_NE(linkingPane, nullptr);
     ASSERT_NE(alphaPane, nullptr);
-    for (int i = 0; i < 20 && !linkingPane->editorItem(); ++i) timers->advance(100ms);
+    waitForEditor(*linkingPane, *timers);
     ASSERT_NE(linkingPane->editorItem(), nullptr);
     RichDocEditorState* editor = linkingPane->editorItem()->state();
     auto targets = [editor] {
@@ -833,7 +847,7 @@ TEST_F(TabsTest, ARenameShowsInTheLibraryListAndTheOpenEditorsLinkTargetsAtOnce)
     EditorPaneState* alphaPane = tabs->findMountedEditorState(alpha->id());
     ASSERT_NE(otherPane, nullptr);
     ASSERT_NE(alphaPane, nullptr);
-    for (int i = 0; i < 20 && !otherPane->editorItem(); ++i) timers->advance(100ms);
+    waitForEditor(*otherPane, *timers);
     ASSERT_NE(otherPane->editorItem(), nullptr);
     auto* layout = page->part<HomeLayout>();
     ASSERT_NE(layout, nullptr);
