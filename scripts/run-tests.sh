@@ -223,7 +223,7 @@ exec {pause_fd}<&-
 # before it, with the shard's log kept.
 alone() {
   local exe="$1" index="$2" log="$3" bad=0 name names
-  if grep -qE '^\[==========\] [0-9]+ tests? from .* ran\.' "$log"; then
+  if grep -qsE '^\[==========\] [0-9]+ tests? from .* ran\.' "$log"; then
     # A parameterised test's line goes on with ", where GetParam() = ...".
     names="$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_/.]*\)\( (\|, where \).*/\1/p' "$log" | sort -u)"
   else
@@ -253,6 +253,14 @@ alone() {
   done
   return "$bad"
 }
+# The leak checker itself failed at a shard's end (its tracer crashed,
+# nothing reported) after every test of the shard passed.
+checker_crashed() {
+  grep -q 'LeakSanitizer has encountered a fatal error' "$1" &&
+    ! grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$1" &&
+    grep -qE '^\[==========\] [0-9]+ tests? from .* ran\.' "$1" &&
+    ! grep -q '^\[  FAILED  \]' "$1"
+}
 failed=()
 count=0
 for i in "${!pids[@]}"; do
@@ -263,15 +271,23 @@ for i in "${!pids[@]}"; do
   # reported) after every test of the shard passed says nothing of the tests:
   # the shard runs once more, and that run's outcome stands. A shard with a
   # failed test, or one that ended before its summary, is never run again.
-  if [ "$status" -ne 0 ] && grep -q 'LeakSanitizer has encountered a fatal error' "$log" &&
-      ! grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$log" &&
-      grep -qE '^\[==========\] [0-9]+ tests? from .* ran\.' "$log" &&
-      ! grep -q '^\[  FAILED  \]' "$log"; then
+  if [ "$status" -ne 0 ] && checker_crashed "$log"; then
     mv "$log" "$log.checker-failed"
     status=0
     run_shard "${names[$i]%.*}" "${names[$i]##*.}" "${shards[${names[$i]%.*}]}" || status=$?
     echo "---- warning: the leak checker failed at the end of ${names[$i]} ($log.checker-failed); run again," \
       "it ended with status $status"
+    # Its tracer crashed again at the same point of the same shard (seen on a
+    # loaded machine, never alone): each of its tests then runs in a process
+    # of its own, each with the checker at its end, and those outcomes stand.
+    if [ "$status" -ne 0 ] && checker_crashed "$log"; then
+      mv "$log" "$log.checker-failed-again"
+      if alone "${names[$i]%.*}" "${names[$i]##*.}" "$log"; then
+        status=0
+        echo "---- warning: the leak checker failed again at the end of ${names[$i]}; each of its tests passes" \
+          "in a process of its own"
+      fi
+    fi
   fi
   if [ "$status" -ne 0 ]; then
     echo "---- ${names[$i]} failed with status $status ($log); its failed tests run again, one process each"
@@ -288,7 +304,7 @@ for i in "${!pids[@]}"; do
       failed+=("${names[$i]}")
     fi
   fi
-  ran="$(sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran\..*/\1/p' "$log" | tail -1)"
+  ran="$(sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran\..*/\1/p' "$log" 2>/dev/null | tail -1 || true)"
   count=$((count + ${ran:-0}))
 done
 
