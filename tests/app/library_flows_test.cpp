@@ -38,6 +38,7 @@
 #include "platform/clipboard.h"
 #include "platform/file_reveal.h"
 #include "support/home_page_fixture.h"
+#include "support/qt_printers.h"
 #include "support/shell_doubles.h"
 #include "support/shell_vault.h"
 
@@ -776,6 +777,49 @@ TEST_F(LibraryFlows, TheVaultsTagStoreIsLoadedWithHooksThatRewriteItsNotes) {
     page.reset();
     EXPECT_FALSE(bool(store.removeTagFromNotes));
     EXPECT_FALSE(bool(store.renameTagInNotes));
+}
+
+// Tags given in the open note's pane (its header's popover) reach the
+// library's tag lists and the sidebar's tree while it is shown: a tag new to
+// the store, then the same tag on a second note.
+TEST_F(LibraryFlows, TagsSetInTheOpenNotesPaneReachTheTagListsAndTheShownTree) {
+    record("First");
+    record("Second");
+    runSync(library->scan());
+    layout->selectActivity(ActivityItem::tags);
+    layout->refreshLists();
+    const auto roots = [&] {
+        QStringList out;
+        TagTreeModel* m = layout->tagTree();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QModelIndex i = m->index(r);
+            if (i.data(TagTreeModel::KindRole).toString() != "node") continue;
+            out << i.data(TagTreeModel::NameRole).toString() + " " + i.data(TagTreeModel::CountTextRole).toString();
+        }
+        return out;
+    };
+    ASSERT_EQ(roots(), QStringList({"(Untagged) 2"}));
+
+    TagServiceV2& store = TagServiceV2::instance();
+    const auto tagFromPane = [&](const char* title) {
+        runSync(tabs->openNoteInTab(listed(title)));
+        EditorPaneState* pane = tabs->activeEditor();
+        ASSERT_TRUE(pane && pumpUntil([&] { return pane->isLoaded(); }));
+        // As the popover does for a typed name: into the store, without an event.
+        if (!store.graph().getNode("food")) store.graph().addTag(TagNode(QStringLiteral("food"), QStringLiteral("food")));
+        pane->applyTagsFromPopover({QStringLiteral("food")});
+        QCoreApplication::processEvents();
+    };
+
+    tagFromPane("First");
+    EXPECT_EQ(listed("First")->tags(), QStringList({"food"}));
+    EXPECT_EQ(library->tagLists().tagFreq.value("food"), 1);
+    EXPECT_TRUE(library->allTags().contains("food"));
+    EXPECT_EQ(roots(), QStringList({"(Untagged) 1", "food 1"}));
+
+    tagFromPane("Second");
+    EXPECT_EQ(library->tagLists().tagFreq.value("food"), 2);
+    EXPECT_EQ(roots(), QStringList({"food 2"}));
 }
 
 // ---- Tag tree editing --------------------------------------------------------------------

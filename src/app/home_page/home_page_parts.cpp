@@ -564,6 +564,9 @@ public:
     void pinFlagChanged(const std::shared_ptr<NoteEntry>& note) override {
         if (HomePageLibrary* library = page_.part<HomePageLibrary>()) library->pinFlagChanged(note);
     }
+    void tagsChangedInLibrary(const std::shared_ptr<NoteEntry>& note) override {
+        if (HomePageLibrary* library = page_.part<HomePageLibrary>()) library->tagsChanged(note);
+    }
     library::LibraryTagHooks* tagHooks() const override {
         return libraryTagHooks();
     }

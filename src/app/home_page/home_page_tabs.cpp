@@ -1629,7 +1629,7 @@ void HomePageTabs::onTagsChangedInPane() {
     const std::shared_ptr<NoteEntry> current = context().currentNote();
     if (!current) return;
     const QStringList names = current->tags();
-    if (const std::shared_ptr<NoteEntry> lib = libraryEntry(current->file()); lib && lib != current) lib->setTags(names);
+    peers_->tagsChangedInLibrary(current);
     auto storing = storePaneTags(current->id(), names);
     Q_UNUSED(storing)
     notifyRebuilt();

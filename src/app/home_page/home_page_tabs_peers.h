@@ -53,6 +53,7 @@ public:
     // ---- Library and windows ---------------------------------------------
     virtual void titleChangedInLibrary(const std::shared_ptr<NoteEntry>& note) = 0;
     virtual void pinFlagChanged(const std::shared_ptr<NoteEntry>& note) = 0;
+    virtual void tagsChangedInLibrary(const std::shared_ptr<NoteEntry>& note) = 0;
     virtual library::LibraryTagHooks* tagHooks() const = 0;
     virtual void newNote() = 0;
     virtual void duplicateNote(std::shared_ptr<NoteEntry> note) = 0;

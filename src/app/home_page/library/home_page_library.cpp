@@ -357,6 +357,13 @@ void HomePageLibrary::pinFlagChanged(const std::shared_ptr<NoteEntry>& note) {
     sortListedNotes();
 }
 
+void HomePageLibrary::tagsChanged(const std::shared_ptr<NoteEntry>& note) {
+    if (!note) return;
+    if (const std::shared_ptr<NoteEntry> lib = listed(note->file()); lib && lib != note) lib->setTags(note->tags());
+    // The list itself is unchanged, so nothing else tells the tag views.
+    rebuildTagLists();
+}
+
 void HomePageLibrary::titleChanged(const std::shared_ptr<NoteEntry>& note) {
     if (!note) return;
     if (const std::shared_ptr<NoteEntry> lib = listed(note->file()); lib && lib != note) {

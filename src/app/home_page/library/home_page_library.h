@@ -83,6 +83,9 @@ public:
     // A note was renamed: its listed entry takes the title and the lists follow.
     void titleChanged(const std::shared_ptr<NoteEntry>& note);
     void pinFlagChanged(const std::shared_ptr<NoteEntry>& note);
+    // A note's tags changed in place (its pane): the listed entry takes them
+    // and the tag lists, with the views built on them, follow.
+    void tagsChanged(const std::shared_ptr<NoteEntry>& note);
     // Pinned by position, then newest first.
     void sortListedNotes();
 
