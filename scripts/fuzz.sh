@@ -37,7 +37,9 @@ for t in "${targets[@]}"; do build_targets+=("${t}_fuzz"); done
 [ "${FUZZ_RUN_ONLY:-0}" = 1 ] || cmake --build "$dir" --parallel "$jobs" --target "${build_targets[@]}"
 [ "${FUZZ_BUILD_ONLY:-0}" = 1 ] && exit 0
 
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:suppressions=$root/tests/sanitizers/asan.supp"
+# intercept_tls_get_addr=0: as scripts/sanitize.sh says, or the leak check at
+# a target's exit may crash.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:intercept_tls_get_addr=0:suppressions=$root/tests/sanitizers/asan.supp"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 mkdir -p "$dir/crashes" "$dir/fuzz-logs"

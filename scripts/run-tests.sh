@@ -277,9 +277,11 @@ for i in "${!pids[@]}"; do
     run_shard "${names[$i]%.*}" "${names[$i]##*.}" "${shards[${names[$i]%.*}]}" || status=$?
     echo "---- warning: the leak checker failed at the end of ${names[$i]} ($log.checker-failed); run again," \
       "it ended with status $status"
-    # Its tracer crashed again at the same point of the same shard (seen on a
-    # loaded machine, never alone): each of its tests then runs in a process
-    # of its own, each with the checker at its end, and those outcomes stand.
+    # Its tracer crashed again at the same point of the same shard (clang 14's
+    # did at every run of one view shard, whatever the load, until
+    # scripts/sanitize.sh turned off its guess at where a loaded library's
+    # thread-locals lie): each of its tests then runs in a process of its own,
+    # each with the checker at its end, and those outcomes stand.
     if [ "$status" -ne 0 ] && checker_crashed "$log"; then
       mv "$log" "$log.checker-failed-again"
       if alone "${names[$i]%.*}" "${names[$i]##*.}" "$log"; then

@@ -34,7 +34,13 @@ dir="$(cd "$dir" && pwd)"
 
 # halt_on_error: the first report ends the test, which then fails.
 # detect_leaks: our own leaks fail too; lsan.supp lists library leaks only.
-export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:suppressions=$root/tests/sanitizers/asan.supp"
+# intercept_tls_get_addr=0: clang 14's leak checker finds where a loaded
+# library's thread-local block begins, for a block 16 bytes into a page, in
+# the 16 bytes before it, which from this allocator are the block's header;
+# its tracer then crashed at exit scanning from a small number (the block of
+# libjpeg, which Qt's image plugin loads, in one view shard). Without the
+# guess the checker still scans those blocks, heap blocks the loader keeps.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0:suppressions=$root/tests/sanitizers/asan.supp"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 # Processes that draw with OpenGL on an X server (the application under the
