@@ -501,8 +501,10 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
     // its own; each is checked where it was opened and only the verdict
     // comes back, so a chunk ahead holds verdicts, not documents. With few
     // chunks out, the workers' chunks ended together and the workers then
-    // waited for this thread to hand out the next ones.
-    constexpr int kChunk = 64;
+    // waited for this thread to hand out the next ones. A chunk is one
+    // worker job and one return through this thread's loop: in chunks of 64
+    // a scan of ten thousand notes took 3-7 % longer in most runs.
+    constexpr int kChunk = 256;
     constexpr int kChunksAhead = 16;
     using Checks = std::vector<EncryptedRepo::NoteRead<Classified>>;
     const int chunks = (total + kChunk - 1) / kChunk;
