@@ -1,6 +1,7 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/home_page_vault.h"
+#include "app/home_page/sync/home_page_sync.h"
 #include "app/home_page/home_page_keys.h"
 #include "app/home_page/library/home_page_library.h"
 #include "app/notes_app.h"
@@ -45,6 +46,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QWindow>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 #include <deque>
@@ -860,6 +862,21 @@ TEST_F(VaultFlowTest, RenamingStoresTheCleanNameAndItsTimeAndQuotesWhatWasTyped)
     ASSERT_TRUE(meta.has_value());
     EXPECT_EQ(meta->size(), 1u);
     EXPECT_EQ(json::str(*meta, "displayNameUpdatedAt"), QStringLiteral("2025-03-01T08:15:30.250Z"));
+}
+
+// A name the cloud holds for the open vault is written by the sync; the
+// header reads the label from the vault part, which must say it changed.
+TEST_F(VaultFlowTest, ANamePulledFromTheCloudReachesTheShownLabel) {
+    const QString a = folder(QStringLiteral("A"));
+    makeVault(a, kPassword);
+    typed = {kPassword};
+    ASSERT_TRUE(open(a));
+    HomePageSync* sync = page->part<HomePageSync>();
+    ASSERT_TRUE(sync);
+    QSignalSpy told(vault, &HomePageVault::changed);
+    runSync(sync->onCloudNamePulled(QStringLiteral("Field notes"), QDateTime()));
+    EXPECT_EQ(vault->vaultLabel(), QStringLiteral("Field notes"));
+    EXPECT_GE(told.count(), 1) << "the header keeps the old name";
 }
 
 TEST_F(VaultFlowTest, TheRecoveryKeyOnTheLaunchFormResetsThePasswordAndOpensTheVault) {

@@ -1,5 +1,7 @@
 #include "app/home_page/explorer/explorer_state.h"
+#include "app/home_page/home_page_agent_api.h"
 #include "app/home_page/home_page_state.h"
+#include "core/agent_api/agent_api_controller.h"
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/library/home_page_library.h"
@@ -820,6 +822,61 @@ TEST_F(LibraryFlows, TagsSetInTheOpenNotesPaneReachTheTagListsAndTheShownTree) {
     tagFromPane("Second");
     EXPECT_EQ(library->tagLists().tagFreq.value("food"), 2);
     EXPECT_EQ(roots(), QStringList({"food 2"}));
+}
+
+// Changes made away from the list (an agent's edit, the settings) reach the
+// rows it already shows, read as the view reads them, without another event.
+TEST_F(LibraryFlows, ChangesMadeAwayFromTheListReachTheRowsItShows) {
+    const IndexRecord first = record("First");
+    record("Second");
+    runSync(library->scan());
+    layout->refreshLists();
+    const auto row = [&](const QString& id, int role) {
+        TitlesListModel* m = layout->titles();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QModelIndex i = m->index(r);
+            if (library::noteIdFromPath(i.data(tile_roles::FileRole).toString()) == id) return i.data(role).toString();
+        }
+        return QString();
+    };
+    struct Case {
+        const char* what;
+        int role;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"an agent renames the note", tile_roles::TitleRole,
+         [&] {
+             AppSettings s = app->settings();
+             s.aiAgentApiAllowModify = true;
+             app->updateFullSettings(s);
+             HomePageAgentApi* agent = page->part<HomePageAgentApi>();
+             ASSERT_TRUE(agent);
+             runSync(agent->applySettings());
+             ASSERT_TRUE(agent->controller());
+             const Json out = runSync(agent->controller()->mcpUpdateNote(
+                 Json{{"id", first.id.toStdString()}, {"title", "Renamed by the agent"}}));
+             ASSERT_FALSE(out.contains("error")) << jsonText(out);
+         }},
+        {"the settings give another paper", tile_roles::IconColorRole,
+         [&] {
+             const AppSettings previous = app->settings();
+             AppSettings s = previous;
+             s.editorPaperColorHex = QStringLiteral("#1E3A5F");
+             app->updateFullSettings(s);
+             page->didUpdateWidget(previous);
+         }},
+    };
+    for (const Case& c : cases) {
+        const QString before = row(first.id, c.role);
+        ASSERT_FALSE(before.isEmpty()) << c.what;
+        c.change();
+        QCoreApplication::processEvents();
+        const QString after = row(first.id, c.role);
+        EXPECT_NE(after, before) << c.what;
+        layout->refreshLists();
+        EXPECT_EQ(after, row(first.id, c.role)) << c.what << ": the rows built anew differ";
+    }
 }
 
 // ---- Tag tree editing --------------------------------------------------------------------

@@ -67,6 +67,8 @@ public:
     // of the listed notes.
     virtual void whenVaultFolderChanges(QObject* receiver, std::function<void()> onChange) = 0;
     virtual void whenListedNotesChange(QObject* receiver, std::function<void()> onChange) = 0;
+    // `receiver`'s `onRequest` runs after each requestRebuild().
+    virtual void whenRebuildRequested(QObject* receiver, std::function<void()> onRequest) = 0;
     // The view shown for a screen of the page.
     virtual void setScreenView(const QString& screen, const QUrl& view) = 0;
 

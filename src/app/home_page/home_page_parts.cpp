@@ -974,6 +974,9 @@ public:
         return vault()->reinitForVault(std::move(folder), silent);
     }
     void clearSessionPasswordFor(const QString& vaultPath) override { vault()->clearSessionPasswordFor(vaultPath); }
+    void vaultLabelWritten() override {
+        if (HomePageVault* v = vault()) v->labelWrittenElsewhere();
+    }
 
     QCoro::Task<void> scanLibrary() override {
         HomePageLibrary* library = page_.part<HomePageLibrary>();

@@ -124,6 +124,9 @@ public:
     void whenListedNotesChange(QObject* receiver, std::function<void()> onChange) override {
         connect(this, &HomePageState::listedNotesChanged, receiver, std::move(onChange));
     }
+    void whenRebuildRequested(QObject* receiver, std::function<void()> onRequest) override {
+        connect(this, &HomePageState::rebuildRequested, receiver, std::move(onRequest));
+    }
     std::shared_ptr<NoteEntry> currentNote() const override { return currentNote_; }
     void setCurrentNote(std::shared_ptr<NoteEntry> note) override { currentNote_ = std::move(note); }
     const QList<std::shared_ptr<NoteEntry>>& listedNotes() const override { return listedNotes_; }

@@ -138,6 +138,9 @@ public:
     bool renameVaultAt(const QString& vaultPath, const QString& name, const QDateTime& when);
     // Asks for a new display name and stores it.
     QCoro::Task<void> promptRenameVaultLabel(QString vaultPath);
+    // The open vault's label was written by another part (a name pulled from
+    // the cloud): the views read it again.
+    void labelWrittenElsewhere() { Q_EMIT changed(); }
     // The switcher over the recent vaults; acts on its choice once closed.
     QCoro::Task<void> showExplorerVaultSwitcherSheet();
     Q_INVOKABLE void openSwitcher();

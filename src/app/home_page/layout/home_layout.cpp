@@ -103,6 +103,9 @@ HomeLayout::HomeLayout(HomePageContext& context, ExplorerState& explorer, std::u
         updateSearchMatches();
         scheduleRefresh();
     });
+    // What changed in place (an entry's fields, the index's text, the
+    // settings) is drawn by building the rows again, once for a burst.
+    context.whenRebuildRequested(this, [this] { scheduleRefresh(); });
     // The greeting, the moment and the views' own texts are made in the language in force.
     connect(&context.app(), &NotesApp::localeChanged, this, &HomeLayout::scheduleRefresh);
     peers_->whenLibrarySelectionChanges(this, [this] { scheduleRefresh(); });

@@ -251,7 +251,8 @@ QCoro::Task<void> HomePageSync::onCloudNamePulled(QString name, QDateTime update
     } catch (const std::exception& e) {
         qCInfo(dhs::lcSync) << "writing the cloud name failed:" << e.what();
     }
-    context().requestRebuild();
+    // The header shows the label through the vault part, which the file alone does not tell.
+    peers_->vaultLabelWritten();
 }
 
 QCoro::Task<std::optional<QString>> HomePageSync::askMasterPasswordDialog() {

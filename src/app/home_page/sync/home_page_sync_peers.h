@@ -30,6 +30,8 @@ public:
     virtual void setSessionPassword(const QString& vaultPath, const QString& password) = 0;
     virtual QCoro::Task<bool> reinitForVault(QString folder, bool silent) = 0;
     virtual void clearSessionPasswordFor(const QString& vaultPath) = 0;
+    // The open vault's label file was written here.
+    virtual void vaultLabelWritten() = 0;
 
     // ---- Library, tabs, layout ------------------------------------------------------
     virtual QCoro::Task<void> scanLibrary() = 0;
