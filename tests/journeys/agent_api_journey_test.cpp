@@ -42,6 +42,20 @@ Curl curl(quint16 port, const QString& path, const QString& token = {}, int maxS
     return Curl{out.mid(nl + 1).toInt(), out.left(nl)};
 }
 
+// A write: `method` with a JSON body.
+Curl curlSend(quint16 port, const QString& method, const QString& path, const QString& token, const Json& body) {
+    QProcess p;
+    p.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("--max-time"), QStringLiteral("10"), QStringLiteral("-w"),
+                                     QStringLiteral("\n%{http_code}"), QStringLiteral("-X"), method, QStringLiteral("-H"),
+                                     QStringLiteral("Authorization: Bearer ") + token, QStringLiteral("-H"),
+                                     QStringLiteral("Content-Type: application/json"), QStringLiteral("--data-binary"),
+                                     json::dump(body), QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path)});
+    p.waitForFinished(30'000);
+    const QByteArray out = p.readAllStandardOutput();
+    const qsizetype nl = out.lastIndexOf('\n');
+    return Curl{out.mid(nl + 1).toInt(), out.left(nl)};
+}
+
 TEST(AgentApiJourney, TheRunningAppAnswersCurlWithTheTokenAndRefusesWithout) {
     Journey j;
     const quint16 port = freePort();
@@ -175,6 +189,53 @@ TEST(AgentApiJourney, TheSettingsCenterTurnsItOnBehindConsentAndPausesIt) {
             app->waitGone(QStringLiteral("settingsDialog"));
             EXPECT_EQ(quit(*app), 0);
         });
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
+// An agent renames a note the user has in the list but not in front: the
+// library's row takes the new title while the user stays where they are.
+TEST(AgentApiJourney, ANoteAnAgentRenamesTakesItsNewTitleInTheList) {
+    Journey j;
+    const quint16 port = freePort();
+    writeAppSettings(j.folders(), Json{{"ai", Json{{"enabled", true},
+                                                   {"agentApiEnabled", true},
+                                                   {"agentApiConsentGiven", true},
+                                                   {"agentApiAllowModify", true},
+                                                   {"agentApiPort", port},
+                                                   {"agentApiToken", kToken.toStdString()}}}});
+    j.run([&] {
+        AppRun* app = &j.start();
+        QString id;
+        j.step("two notes, the second open", [&] {
+            createVault(*app, QStringLiteral("Pantry"), kPassword);
+            newNoteWithBodyAndTitle(*app, QStringLiteral("Lentils"), QStringLiteral("red and green"));
+            newNoteWithBodyAndTitle(*app, QStringLiteral("Rice"), QStringLiteral("basmati"));
+            waitForTitleRow(*app, QStringLiteral("Lentils"));
+        });
+        j.step("the agent finds the first note", [&] {
+            QElapsedTimer t;
+            t.start();
+            while (id.isEmpty() && t.elapsed() < 15'000) {
+                const Curl listed = curl(port, QStringLiteral("/api/v1/notes"), kToken);
+                const Json body = json::parseObject(listed.body).value_or(Json::object());
+                for (const Json& n : body.value("notes", Json::array())) {
+                    if (n.value("title", std::string()) == "Lentils") id = QString::fromStdString(n.value("id", std::string()));
+                }
+                if (id.isEmpty()) QThread::msleep(200);
+            }
+            check(!id.isEmpty(), QStringLiteral("no note titled Lentils listed"));
+        });
+        j.step("the agent renames it: its row follows", [&] {
+            const Curl renamed = curlSend(port, QStringLiteral("PATCH"), QStringLiteral("/api/v1/notes/") + id, kToken,
+                                          Json{{"title", "Red lentils"}});
+            check(renamed.status == 200, QStringLiteral("rename: %1 %2").arg(renamed.status).arg(QString::fromUtf8(renamed.body)));
+            waitForTitleRow(*app, QStringLiteral("Red lentils"));
+            check(!shownWithText(app->map(), QStringLiteral("tileTitle"), QStringLiteral("Lentils")),
+                  QStringLiteral("the old title is still shown"));
+            check(app->map().shown(QStringLiteral("titleField"))->text == QLatin1String("Rice"), QStringLiteral("the open note changed"));
+        });
+        EXPECT_EQ(quit(*app), 0);
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
     });
 }
