@@ -1,12 +1,15 @@
 #include "app/home_page/home_page_services.h"
 #include "app/home_page/home_page_settings.h"
 #include "app/home_page/home_page_state.h"
+#include "app/home_page/layout/explorer_list_models.h"
+#include "app/home_page/layout/home_layout.h"
 #include "app/home_page/library/home_page_library.h"
 #include "core/ai/ai_service.h"
 #include "core/ai/writing/ai_writing_service.h"
 #include "core/ai/embedding/embedding_service.h"
 #include "core/ai/embedding/embedding_store.h"
 #include "core/derived/derived_service.h"
+#include "core/library/library_entries.h"
 #include "core/knowledge/knowledge_transaction.h"
 #include "core/tags/tag_events.h"
 #include "core/tags/tag_service.h"
@@ -23,6 +26,7 @@
 #include "support/coro.h"
 #include "support/home_page_fixture.h"
 #include "support/json_text.h"
+#include "support/qt_printers.h"
 #include "support/shell_doubles.h"
 #include "support/shell_vault.h"
 #include "utils/bilingual.h"
@@ -335,6 +339,47 @@ TEST_F(PageServices, IndexEventsReachTheListenersAndTheNoteTheyName) {
         EXPECT_EQ(pageRedraws, c.pageRedraws) << c.what;
         EXPECT_EQ(noteRedraws, c.noteRedraws) << c.what;
     }
+}
+
+// Listed entries hold no body until opened, so the flat list's excerpts are
+// the index's text: a rebuild that changes it reaches the rows on show.
+TEST_F(PageServices, AnIndexRebuildReachesTheExcerptsTheFlatListShows) {
+    const auto write = [&](const QString& id, const char* text) {
+        std::optional<Json> doc = runSync(vault.repo->readPrimaryJson(id));
+        ASSERT_TRUE(doc.has_value());
+        (*doc)["doc"] = Json{{"root", Json::array({"b1"})},
+                             {"blocks", Json{{"b1", Json{{"id", "b1"}, {"type", "paragraph"}, {"content", Json{{"text", text}}}}}}}};
+        runSync(vault.repo->writePrimaryJson(id, *doc));
+    };
+    const IndexRecord shown = runSync(vault.repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Garden")));
+    write(shown.id, "roses bloom in june");
+    // The one opened, which then reads its own body.
+    runSync(vault.repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Opened")));
+    runSync(library->scan());
+    DerivedService& derived = DerivedService::instance();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return derived.isInitialized() && !derived.isRebuilding() && derived.getSearchEntry(shown.id); }, 5000));
+    HomeLayout* layout = page->part<HomeLayout>();
+    ASSERT_TRUE(layout);
+    layout->switchToListMode(ListMode::flat);
+    layout->refreshLists();
+    FlatListModel* flat = layout->flat();
+    for (int r = 0; r < flat->rowCount(); ++r) {
+        const QModelIndex i = flat->index(r);
+        if (i.data(FlatListModel::KindRole).toString() == "day") layout->toggleDateGroup(i.data(FlatListModel::KeyRole).toString());
+    }
+    const auto excerpt = [&] {
+        for (int r = 0; r < flat->rowCount(); ++r) {
+            const QModelIndex i = flat->index(r);
+            if (library::noteIdFromPath(i.data(tile_roles::FileRole).toString()) == shown.id) return i.data(tile_roles::ExcerptRole).toString();
+        }
+        return QStringLiteral("(no row)");
+    };
+    ASSERT_EQ(excerpt(), QStringLiteral("roses bloom in june"));
+
+    write(shown.id, "tulips in april");
+    runSync(derived.rebuildAll());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(excerpt(), QStringLiteral("tulips in april"));
 }
 
 TEST_F(PageServices, ABurstOfTagEventsRedrawsTheTagListsOnceAfterTheyStop) {
