@@ -108,6 +108,10 @@ void EditorPaneState::restyle() {
     }
     if (pageMoved) Q_EMIT pageSetupChanged();
     Q_EMIT paperChanged();
+    // Page ink turned off takes the pen with it; the strip drops its button.
+    if (penMode_ && !isPenAvailable()) setPenMode(false);
+    Q_EMIT settingsApplied();
+    Q_EMIT toolbarInputsChanged();
     rebuildHeader();
 }
 

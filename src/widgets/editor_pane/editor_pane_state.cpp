@@ -490,6 +490,7 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
     });
     const auto toolbarNews = qScopeGuard([this] {
         applyToolCallingSetting();
+        Q_EMIT settingsApplied();
         Q_EMIT toolbarInputsChanged();
     });
     const std::shared_ptr<NoteEntry> oldNote = args_.note;

@@ -234,7 +234,7 @@ class EditorPaneState : public QObject {
     Q_PROPERTY(bool pinned READ isPinned NOTIFY metaChanged)
     Q_PROPERTY(QVariantList outline READ outlineForView NOTIFY outlineChanged)
     Q_PROPERTY(QVariantList outlineTaskList READ outlineTasksForView NOTIFY outlineChanged)
-    Q_PROPERTY(bool showFooterStats READ showFooterStats NOTIFY noteSwitched)
+    Q_PROPERTY(bool showFooterStats READ showFooterStats NOTIFY settingsApplied)
     Q_PROPERTY(qreal readingPosition READ readingPosition NOTIFY readingPositionChanged)
     Q_PROPERTY(BacklinksPanelController* backlinksPanel READ backlinksPanel NOTIFY backlinksPanelChanged)
     Q_PROPERTY(OutlinePanelController* outlinePanel READ outlinePanel NOTIFY outlinePanelChanged)
@@ -787,6 +787,8 @@ Q_SIGNALS:
     void backlinkCountChanged();
     // New arguments from the host (settings, focus mode): the toolbar looks again.
     void toolbarInputsChanged();
+    // The pane's settings were replaced: what the view reads of them is read again.
+    void settingsApplied();
 
 public:
     // The stored document was changed by an action or an outside client:

@@ -127,6 +127,28 @@ TEST_F(PaneToolbarViewTest, HandwriteIsAbsentWithPageInkOff) {
     EXPECT_FALSE(shows("toolbar_handwrite"));
 }
 
+TEST_F(PaneToolbarViewTest, AnOpenPaneFollowsPageInkAndFooterSettingsChangedLater) {
+    EditorPaneState& p = pane(false);
+    ASSERT_TRUE(shows("toolbar_handwrite"));
+    ASSERT_TRUE(shows("editorStatusBar"));
+    p.togglePenMode();
+    ASSERT_TRUE(p.penMode());
+
+    AppSettings off;
+    off.pageInkEnabled = false;
+    off.editorShowFooterStats = false;
+    p.adoptAppSettings(off);
+    settle();
+    EXPECT_FALSE(shows("toolbar_handwrite"));
+    EXPECT_FALSE(shows("editorStatusBar"));
+    EXPECT_FALSE(p.penMode());
+
+    p.adoptAppSettings(AppSettings{});
+    settle();
+    EXPECT_TRUE(shows("toolbar_handwrite"));
+    EXPECT_TRUE(shows("editorStatusBar"));
+}
+
 TEST_F(PaneToolbarViewTest, SymbolsOpenUnicodeTheFormulaEntryOpensLatexAndFormulasGoToTheEnd) {
     EditorPaneState& p = pane(true, {QStringLiteral("abc")});
     PaneToolbarState& bar = *p.toolbar();
