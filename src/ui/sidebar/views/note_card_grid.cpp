@@ -194,6 +194,12 @@ void NoteCardGridModel::setContent(QList<std::shared_ptr<NoteEntry>> notes, QStr
     // The same notes in the same order keep their cards (hover, animations).
     if (sameCards) {
         notes_ = std::move(notes);
+        // Kept cards are not built again, so no cardShown comes for them: a
+        // shown card whose note was edited meanwhile loads its new version
+        // here, or it would wait on a load nobody started.
+        for (int i = 0; i < notes_.size(); ++i) {
+            if (previews_.contains(notes_[i]->id())) cardShown(i);
+        }
         if (!notes_.isEmpty()) Q_EMIT dataChanged(index(0), index(int(notes_.size()) - 1));
         return;
     }

@@ -165,3 +165,36 @@ TEST(NoteCardGrid, OneLoadPerVersionAndOnlyTheNewestVersionIsKept) {
     pump();
     EXPECT_EQ(loads.size(), 8);
 }
+
+TEST(NoteCardGrid, AKeptCardOfAnEditedNoteLoadsItsNewVersion) {
+    NoteCardGridModel model;
+    int edits = 0;
+    QStringList loads;
+    model.setLoader([&](std::shared_ptr<NoteEntry> n) -> QCoro::Task<card_grid::PreviewData> {
+        loads << n->id();
+        card_grid::PreviewData d;
+        d.previewText = QStringLiteral("%1 after %2 edits").arg(n->id()).arg(edits);
+        co_return d;
+    });
+    auto a = noteAt("a", 1000);
+    auto b = noteAt("b", 2000);
+    auto c = noteAt("c", 3000);
+    const auto now = QDateTime::fromMSecsSinceEpoch(5000);
+    model.setContent({a, b, c}, {}, {}, now);
+    model.cardShown(0);
+    model.cardShown(1);
+    pump();
+    ASSERT_EQ(loads, QStringList({"a", "b"}));
+    // The same notes in the same order keep their cards, which are not built
+    // again: the refresh itself has to start the edited note's load.
+    edits = 1;
+    a->setUpdated(QDateTime::fromMSecsSinceEpoch(1500));
+    c->setUpdated(QDateTime::fromMSecsSinceEpoch(3500));
+    model.setContent({a, b, c}, {}, {}, now);
+    pump();
+    EXPECT_EQ(loads, QStringList({"a", "b", "a"}));  // b unchanged, c never shown
+    EXPECT_FALSE(model.data(model.index(0), NoteCardGridModel::LoadingRole).toBool());
+    EXPECT_EQ(model.data(model.index(0), NoteCardGridModel::PreviewRole).toString(), "a after 1 edits");
+    EXPECT_EQ(model.data(model.index(1), NoteCardGridModel::PreviewRole).toString(), "b after 0 edits");
+    EXPECT_TRUE(model.data(model.index(2), NoteCardGridModel::LoadingRole).toBool());
+}
