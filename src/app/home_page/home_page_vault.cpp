@@ -446,15 +446,17 @@ QCoro::Task<void> HomePageVault::bootstrapOnLaunch() {
         co_await registry().beginScopedAccessForAllBookmarks();
         if (!self) co_return;
         if (context().pageSettings().openLastVaultOnLaunch) {
-            const std::optional<QString> last = co_await registry().lastUsedOrNull();
+            // The open below needs the recent vaults too: one read for both.
+            const VaultRegistry::LastAndRecent known = co_await registry().lastUsedAndRecent();
             if (!self) co_return;
+            const std::optional<QString>& last = known.last;
             if (last && !last->isEmpty()) {
                 show();
                 co_await registry().beginScopedAccess(*last);
                 if (!self) co_return;
                 if (QFileInfo(*last).isDir()) {
                     const quint64 listedBefore = recentListings_;
-                    co_await setup();
+                    co_await setup(known);
                     if (!self) co_return;
                     bootstrapping_ = false;
                     Q_EMIT changed();
@@ -527,7 +529,7 @@ QCoro::Task<void> HomePageVault::refreshRecent() {
     Q_EMIT changed();
 }
 
-QCoro::Task<void> HomePageVault::setup() {
+QCoro::Task<void> HomePageVault::setup(VaultRegistry::LastAndRecent known) {
     QPointer<HomePageVault> self = this;
     if (!settingsLoaded_) {
         try {
@@ -541,17 +543,14 @@ QCoro::Task<void> HomePageVault::setup() {
     }
     QString folder = defaultVaultPath(deps_.documentsDir);
     if (context().pageSettings().openLastVaultOnLaunch) {
-        const std::optional<QString> last = co_await registry().lastUsedOrNull();
-        if (!self) co_return;
+        const std::optional<QString>& last = known.last;
         if (last && !last->isEmpty()) {
             co_await registry().beginScopedAccess(*last);
+            if (!self) co_return;
             if (QFileInfo(*last).isDir()) folder = *last;
         }
     }
-    const QStringList recent = co_await registry().listRecent();
-    const std::optional<QString> lastAgain = co_await registry().lastUsedOrNull();
-    if (!self) co_return;
-    if (recent.isEmpty() && (!lastAgain || lastAgain->isEmpty())) {
+    if (known.recent.isEmpty() && (!known.last || known.last->isEmpty())) {
         resetToNoVault();
         co_return;
     }

@@ -10,6 +10,7 @@
 #include "app/home_page/home_page_vault_peers.h"
 #include "app/home_page/vault_switcher.h"
 #include "core/unlock_throttle/unlock_throttle.h"
+#include "core/vault/vault_registry.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "ui/vault/vault_onboarding.h"
 #include "utils/timer_source.h"
@@ -31,7 +32,6 @@ class AppSettings;
 class QQuickItem;
 class SettingsService;
 class VaultKeychain;
-class VaultRegistry;
 
 // What one unlock prompt shows; `validate` answers none to accept.
 struct VaultUnlockPrompt {
@@ -115,7 +115,8 @@ public:
 
     // ---- Launch ---------------------------------------------------------------
     QCoro::Task<void> bootstrapOnLaunch();
-    QCoro::Task<void> setup();
+    // The launch's open of the vault used last, from what the registry said.
+    QCoro::Task<void> setup(VaultRegistry::LastAndRecent known);
 
     // ---- Re-opening, switching, creating -------------------------------------
     QCoro::Task<bool> reinitForVault(QString folder, bool silent = false);

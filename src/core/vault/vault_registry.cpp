@@ -121,6 +121,20 @@ QCoro::Task<void> VaultRegistry::writeUnified(std::optional<QString> lastUsed, Q
 QCoro::Task<QStringList> VaultRegistry::listRecent() {
     auto hold = co_await acquire();
     const Unified u = co_await readUnified();
+    co_return co_await recentOf(u);
+}
+
+QCoro::Task<VaultRegistry::LastAndRecent> VaultRegistry::lastUsedAndRecent() {
+    auto hold = co_await acquire();
+    const Unified u = co_await readUnified();
+    LastAndRecent out;
+    out.recent = co_await recentOf(u);
+    if (u.lastUsed) out.last = normalizePath(*u.lastUsed);
+    if (!out.last && !out.recent.isEmpty()) out.last = out.recent.first();
+    co_return out;
+}
+
+QCoro::Task<QStringList> VaultRegistry::recentOf(const Unified& u) {
     QStringList result;
     QStringList seen;
     for (const QString& entry : u.recents) {

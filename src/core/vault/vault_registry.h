@@ -34,6 +34,13 @@ public:
     // The last used folder when it exists, else the first reachable recent.
     QCoro::Task<std::optional<QString>> getLastUsed();
     QCoro::Task<std::optional<QString>> lastUsedOrNull() { return getLastUsed(); }
+    struct LastAndRecent {
+        std::optional<QString> last;
+        QStringList recent;
+    };
+    // getLastUsed and listRecent from one read of the registry (a launch
+    // asks for both at once).
+    QCoro::Task<LastAndRecent> lastUsedAndRecent();
 
     // Stores a bookmark made by the platform; never fails to the caller, and
     // does nothing where folders need no bookmarks.
@@ -62,6 +69,8 @@ private:
     QCoro::Task<Unified> readUnified();
     QCoro::Task<void> writeUnified(std::optional<QString> lastUsed, QStringList recents, std::optional<Json> bookmarks);
     static Unified parse(const Json& section);
+    // listRecent's answer for what was read, under the caller's hold.
+    QCoro::Task<QStringList> recentOf(const Unified& u);
 
     SettingsService& settings_;
     FolderBookmarks& bookmarks_;

@@ -94,6 +94,67 @@ std::pair<bool, bool> indexPresence(const VaultLayout& layout) {
     return {present, !present && layout.holdsVaultContent()};
 }
 
+// Attachments of the old folder name move to the current one.
+void moveLegacyAttachmentsIn(const VaultLayout& layout) {
+    QDir dir;
+    const bool oldExists = QFileInfo(layout.legacyAttDir).isDir();
+    const bool newExists = QFileInfo(layout.attRoot).isDir();
+    if (!oldExists || newExists) {
+        enc_io::makePath(layout.attRoot);
+    } else if (!dir.rename(layout.legacyAttDir, layout.attRoot)) {
+        enc_io::makePath(layout.attRoot);
+    }
+    if (!QFileInfo(layout.legacyAttDir).isDir() || !QFileInfo(layout.attRoot).isDir()) return;
+    const QDir oldDir(layout.legacyAttDir);
+    const QDir newDir(layout.attRoot);
+    const auto entries = oldDir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& e : entries) {
+        if (e.isSymLink() || !e.isDir()) continue;
+        const QString target = newDir.filePath(e.fileName());
+        if (QFileInfo::exists(target)) continue;
+        dir.rename(e.absoluteFilePath(), target);  // a folder that does not move stays for the next open
+    }
+}
+
+// The open's file steps before the password, in their order, on one worker:
+// a trip of their own each cost a wake there and back, a dozen of them
+// before the key could derive. They stop where the next step needs the UI
+// thread's state (a new vault's key file, its first vault id, a password
+// change to roll back), and the open goes on one step at a time from there.
+struct OpenSteps {
+    std::optional<MkFile> existing;
+    // The key guard's folders, the old backups and the rotation's check ran.
+    bool keyFilesRead = false;
+    std::optional<QString> vaultId;
+    bool rotationJournal = false;
+    KeyGuard::IntegrityFiles integrity;
+    // indexPresence, unless the rotation is rolled back first or it failed
+    // (read again where that reports).
+    std::optional<std::pair<bool, bool>> presence;
+};
+
+OpenSteps openSteps(const VaultLayout& layout) {
+    OpenSteps s;
+    // A damaged mk.json ends the open before anything in the folder changes.
+    s.existing = readMkFile(layout);
+    enc_io::makePath(layout.notesDir);
+    enc_io::makePath(layout.trashDir);
+    moveLegacyAttachmentsIn(layout);
+    if (!s.existing) return s;
+    s.vaultId = KeyGuard::makeFoldersAndReadId(layout);
+    if (!s.vaultId) return s;
+    VaultMigrations::moveOldBackupsQuietly(layout);
+    s.rotationJournal = VaultRotation::journalOrTidy(layout);
+    s.keyFilesRead = true;
+    if (s.rotationJournal) return s;
+    s.integrity = KeyGuard::readIntegrityFiles(layout);
+    try {
+        s.presence = indexPresence(layout);
+    } catch (const std::exception&) {
+    }
+    return s;
+}
+
 }  // namespace tessik::detail_encrypted_repo
 
 using tessik::detail_encrypted_repo::IndexProbe;
@@ -211,35 +272,52 @@ QCoro::Task<void> EncryptedRepo::init(QString folder) {
     ctx_->layout = VaultLayout::forRoot(QDir::cleanPath(QDir(folder).absolutePath()));
     const VaultLayout layout = ctx_->layout;
 
-    // mk.json is read first, so that a damaged one ends the open before
-    // anything in the folder changes.
-    auto readMk = [layout] { return tessik::detail_encrypted_repo::readMkFile(layout); };
-    std::optional<MkFile> existing = co_await enc_io::run(std::move(readMk));
+    using tessik::detail_encrypted_repo::OpenSteps;
+    auto first = [layout] { return tessik::detail_encrypted_repo::openSteps(layout); };
+    QCoro::Task<OpenSteps> stepping = enc_io::run(std::move(first));
+    // The attachments' registry reads its file on another worker meanwhile.
+    QCoro::Task<void> registryOpening = attachments_.openRegistry();
+    std::optional<OpenSteps> steps;
+    std::exception_ptr failed;
+    try {
+        steps.emplace(co_await std::move(stepping));
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    co_await std::move(registryOpening);
+    if (failed) std::rethrow_exception(failed);
 
-    auto makeFolders = [layout] {
-        enc_io::makePath(layout.notesDir);
-        enc_io::makePath(layout.trashDir);
-    };
-    co_await enc_io::run(std::move(makeFolders));
-    co_await moveLegacyAttachments();
-    co_await attachments_.openRegistry();
-
-    if (existing) {
-        keyGuard_.applyMkFile(*existing);
+    if (steps->existing) {
+        keyGuard_.applyMkFile(*steps->existing);
     } else {
         MkFile fresh;
         fresh.params = MkKdfParams::newDefault(ctx_->options.newVaultIterations);
         co_await keyGuard_.writeMkJson(fresh);
     }
-    co_await openKeyFiles(true);
+    if (!steps->keyFilesRead) {
+        co_await openKeyFiles(true);
+    } else {
+        ctx_->vaultId = *steps->vaultId;
+        if (steps->rotationJournal) {
+            co_await VaultRotation::rollBackInterruptedRotation(self);
+            co_await keyGuard_.verifyMkIntegrity();
+        } else {
+            co_await keyGuard_.verifyMkIntegrity(std::move(steps->integrity));
+        }
+    }
 
     ctx_->mk.reset();
     index_.clear();
 
     // Only whether the index opens: reading its bytes (megabytes in a large
     // vault) here would read them once more than the unlock needs.
-    auto probe = [layout] { return tessik::detail_encrypted_repo::indexPresence(layout); };
-    const std::pair<bool, bool> probed = co_await enc_io::run(std::move(probe));
+    std::pair<bool, bool> probed;
+    if (steps->presence) {
+        probed = *steps->presence;
+    } else {
+        auto probe = [layout] { return tessik::detail_encrypted_repo::indexPresence(layout); };
+        probed = co_await enc_io::run(std::move(probe));
+    }
     const bool hasIndex = probed.first;
     const bool holdsContent = probed.second;
     if (!hasIndex && holdsContent) {
@@ -292,31 +370,6 @@ QCoro::Task<std::shared_ptr<EncryptedRepo>> EncryptedRepo::openForRecovery(QStri
 }
 
 QCoro::Task<void> EncryptedRepo::finishUnlock() { co_await initOrUnwrapVaultDek(); }
-
-QCoro::Task<void> EncryptedRepo::moveLegacyAttachments() {
-    const VaultLayout layout = ctx_->layout;
-    auto move = [layout] {
-        QDir dir;
-        const bool oldExists = QFileInfo(layout.legacyAttDir).isDir();
-        const bool newExists = QFileInfo(layout.attRoot).isDir();
-        if (!oldExists || newExists) {
-            enc_io::makePath(layout.attRoot);
-        } else if (!dir.rename(layout.legacyAttDir, layout.attRoot)) {
-            enc_io::makePath(layout.attRoot);
-        }
-        if (!QFileInfo(layout.legacyAttDir).isDir() || !QFileInfo(layout.attRoot).isDir()) return;
-        const QDir oldDir(layout.legacyAttDir);
-        const QDir newDir(layout.attRoot);
-        const auto entries = oldDir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks);
-        for (const QFileInfo& e : entries) {
-            if (e.isSymLink() || !e.isDir()) continue;
-            const QString target = newDir.filePath(e.fileName());
-            if (QFileInfo::exists(target)) continue;
-            dir.rename(e.absoluteFilePath(), target);  // a folder that does not move stays for the next open
-        }
-    };
-    co_await enc_io::run(std::move(move));
-}
 
 QCoro::Task<bool> EncryptedRepo::tryUnlockOnce(QString reason) {
     auto self = shared_from_this();

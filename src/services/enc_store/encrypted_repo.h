@@ -499,7 +499,6 @@ private:
     // legacy index when it never had a sealed one); a missing index passes
     // only when the folder holds no notes or snapshots.
     static QCoro::Task<bool> keyOpensVault(VaultLayout layout, SecureBytes key);
-    QCoro::Task<void> moveLegacyAttachments();
 
     // Index (index_access.cpp)
     void scheduleSave();

@@ -64,15 +64,30 @@ QCoro::Task<void> KeyGuard::writeMkJson(MkFile next) {
     applyMkFile(next);
 }
 
+std::optional<QString> KeyGuard::makeFoldersAndReadId(const VaultLayout& layout) {
+    enc_io::makePath(layout.keyguardDir);
+    enc_io::makePath(layout.indexSnapshotsDir);
+    std::optional<QByteArray> id = enc_io::readIfExists(layout.vaultIdFile);
+    if (!id) return std::nullopt;
+    return QString::fromUtf8(*id).trimmed();
+}
+
+KeyGuard::IntegrityFiles KeyGuard::readIntegrityFiles(const VaultLayout& layout) {
+    IntegrityFiles f;
+    f.mk = enc_io::readIfExists(layout.mkJson);
+    if (!f.mk) return f;
+    try {
+        f.sealed = enc_io::readIfExists(layout.mkSealed);
+    } catch (const std::exception& e) {
+        f.sealedError = QString::fromUtf8(e.what());
+    }
+    f.fingerprint = tessik::detail_keyguard::readQuietly(layout.mkFingerprint);
+    return f;
+}
+
 QCoro::Task<void> KeyGuard::init() {
     const VaultLayout layout = ctx_->layout;
-    auto setUp = [layout]() -> std::optional<QString> {
-        enc_io::makePath(layout.keyguardDir);
-        enc_io::makePath(layout.indexSnapshotsDir);
-        std::optional<QByteArray> id = enc_io::readIfExists(layout.vaultIdFile);
-        if (!id) return std::nullopt;
-        return QString::fromUtf8(*id).trimmed();
-    };
+    auto setUp = [layout] { return makeFoldersAndReadId(layout); };
     std::optional<QString> id = co_await enc_io::run(std::move(setUp));
     if (id) {
         ctx_->vaultId = *id;
@@ -85,10 +100,15 @@ QCoro::Task<void> KeyGuard::init() {
     co_await ctx_->writeAtomic(layout.vaultIdFile, ctx_->vaultId.toUtf8());
 }
 
-QCoro::Task<void> KeyGuard::verifyMkIntegrity() {
+QCoro::Task<void> KeyGuard::verifyMkIntegrity(std::optional<IntegrityFiles> read) {
     const VaultLayout layout = ctx_->layout;
-    auto readMk = [layout] { return enc_io::readIfExists(layout.mkJson); };
-    std::optional<QByteArray> mk = co_await enc_io::run(std::move(readMk));
+    // One trip for all three files: the usual open needs only the first, a
+    // vault without the keychain's fingerprint all of them.
+    if (!read) {
+        auto readAll = [layout] { return readIntegrityFiles(layout); };
+        read = co_await enc_io::run(std::move(readAll));
+    }
+    const std::optional<QByteArray>& mk = read->mk;
     if (!mk) co_return;
     const QString current = mkFingerprintOf(*mk);
 
@@ -114,16 +134,9 @@ QCoro::Task<void> KeyGuard::verifyMkIntegrity() {
         co_return;
     }
 
-    std::optional<QByteArray> sealed;
-    bool sealedUnreadable = false;
-    try {
-        auto readSealed = [layout] { return enc_io::readIfExists(layout.mkSealed); };
-        sealed = co_await enc_io::run(std::move(readSealed));
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "[Keyguard] Error reading sealed:" << e.what();
-        sealedUnreadable = true;
-    }
-    if (sealed && !sealedUnreadable) {
+    if (read->sealedError) qWarning().noquote() << "[Keyguard] Error reading sealed:" << *read->sealedError;
+    const std::optional<QByteArray>& sealed = read->sealed;
+    if (sealed && !read->sealedError) {
         const QString s = mkFingerprintOf(*sealed);
         if (s != current) {
             qWarning().noquote() << "[Keyguard] mk.json differs from sealed (no keychain data) sealed=" + s +
@@ -142,8 +155,7 @@ QCoro::Task<void> KeyGuard::verifyMkIntegrity() {
 
     // Trust on first use: nothing vouches for another mk.json.
     ctx_->sealedMkHash = current;
-    auto readFp = [layout] { return tessik::detail_keyguard::readQuietly(layout.mkFingerprint); };
-    std::optional<QByteArray> fp = co_await enc_io::run(std::move(readFp));
+    const std::optional<QByteArray>& fp = read->fingerprint;
     if (fp) {
         const QString text = QString::fromUtf8(*fp).trimmed();
         if (!text.isEmpty() && text != current) {

@@ -23,9 +23,26 @@ public:
     // Makes the key guard's folders and reads (or, on first open, sets) the
     // vault id from mk.json's fingerprint.
     QCoro::Task<void> init();
+    // init's file work, blocking: the folders made and the stored vault id,
+    // nullopt when there is none yet (init then sets it).
+    static std::optional<QString> makeFoldersAndReadId(const VaultLayout& layout);
+
+    // What verifyMkIntegrity reads: mk.json, its sealed copy and the
+    // fingerprint file.
+    struct IntegrityFiles {
+        std::optional<QByteArray> mk;
+        std::optional<QByteArray> sealed;
+        // Why the sealed copy could not be read, when it exists but did not.
+        std::optional<QString> sealedError;
+        std::optional<QByteArray> fingerprint;
+    };
+    // Blocking; IoError when mk.json exists but cannot be read.
+    static IntegrityFiles readIntegrityFiles(const VaultLayout& layout);
     // Puts back the sealed mk.json when the file differs from what the
     // keychain or the sealed copy vouches for; trusts a first mk.json.
-    QCoro::Task<void> verifyMkIntegrity();
+    // `read` is what readIntegrityFiles gave on a worker just before, when
+    // nothing can have changed the files since; read here when absent.
+    QCoro::Task<void> verifyMkIntegrity(std::optional<IntegrityFiles> read = std::nullopt);
     // Seals mk.json into the key guard when it changed since the last seal.
     // Never throws: a failure is logged and retried at the next save.
     QCoro::Task<void> sealMkIfChanged();

@@ -102,14 +102,18 @@ std::vector<DecorationFile> listDecorationBlobs(const QString& dir) {
 
 }  // namespace
 
-QCoro::Task<void> VaultMigrations::migrateOldBackups() {
-    const VaultLayout layout = ctx_->layout;
+void VaultMigrations::moveOldBackupsQuietly(const VaultLayout& layout) {
     try {
-        auto move = [layout] { moveOldBackups(layout); };
-        co_await enc_io::run(std::move(move));
+        moveOldBackups(layout);
     } catch (const std::exception& e) {
         qInfo().noquote() << "[Keyguard] Migration of old .bak files failed: " + QString::fromUtf8(e.what());
     }
+}
+
+QCoro::Task<void> VaultMigrations::migrateOldBackups() {
+    const VaultLayout layout = ctx_->layout;
+    auto move = [layout] { moveOldBackupsQuietly(layout); };
+    co_await enc_io::run(std::move(move));
 }
 
 QCoro::Task<void> VaultMigrations::runUnlocked() {

@@ -21,6 +21,9 @@ public:
     // Before unlocking: ".bak" copies in the vault folder move into the key
     // guard. Never throws.
     QCoro::Task<void> migrateOldBackups();
+    // Its work, blocking, for a worker that runs it among the open's other
+    // file steps. Never throws.
+    static void moveOldBackupsQuietly(const VaultLayout& layout);
     // After unlocking: plaintext derived data gets sealed, v1 blobs move to
     // the vault data key, decoration blobs to the master key.
     QCoro::Task<void> runUnlocked();

@@ -473,15 +473,21 @@ QCoro::Task<void> VaultRotation::rollBackFromJournal(std::shared_ptr<EncryptedRe
     co_await enc_io::run(std::move(restore));
 }
 
+bool VaultRotation::journalOrTidy(const VaultLayout& layout) {
+    if (QFileInfo::exists(layout.rotationJournal)) return true;
+    removeJournalCopies(layout);
+    return false;
+}
+
 QCoro::Task<void> VaultRotation::recoverInterruptedRotation(std::shared_ptr<EncryptedRepo> repo) {
     const VaultLayout layout = repo->ctx_->layout;
-    auto hasJournal = [layout] { return QFileInfo::exists(layout.rotationJournal); };
-    const bool journalFound = co_await enc_io::run(std::move(hasJournal));
-    if (!journalFound) {
-        auto tidy = [layout] { removeJournalCopies(layout); };
-        co_await enc_io::run(std::move(tidy));
-        co_return;
-    }
+    auto check = [layout] { return journalOrTidy(layout); };
+    const bool journalFound = co_await enc_io::run(std::move(check));
+    if (journalFound) co_await rollBackInterruptedRotation(std::move(repo));
+}
+
+QCoro::Task<void> VaultRotation::rollBackInterruptedRotation(std::shared_ptr<EncryptedRepo> repo) {
+    const VaultLayout layout = repo->ctx_->layout;
     qWarning().noquote() << "[Keyguard] ⚠️ interrupted rotation detected — rolling back to old key";
     try {
         co_await rollBackFromJournal(repo);

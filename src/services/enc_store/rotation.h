@@ -19,9 +19,13 @@
 #include <optional>
 
 class EncryptedRepo;
+struct VaultLayout;
 
 class VaultRotation {
 public:
+    // The open's check, blocking: whether a password change's journal is
+    // there; without one the copies an ended change may have left go.
+    static bool journalOrTidy(const VaultLayout& layout);
     explicit VaultRotation(std::shared_ptr<EncryptedRepo> repo) : repo_(std::move(repo)) {}
 
     // Fails with "Password incorrect or cancelled" when the old password does
@@ -64,6 +68,8 @@ private:
     static QCoro::Task<void> rollBackFromJournal(std::shared_ptr<EncryptedRepo> repo);
     // At open: a journal left by a crash rolls the change back.
     static QCoro::Task<void> recoverInterruptedRotation(std::shared_ptr<EncryptedRepo> repo);
+    // The roll back once a journal was found.
+    static QCoro::Task<void> rollBackInterruptedRotation(std::shared_ptr<EncryptedRepo> repo);
 
     std::shared_ptr<EncryptedRepo> repo_;
 };

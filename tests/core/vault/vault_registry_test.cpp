@@ -2,6 +2,7 @@
 #include "core/vault/vault_registry.h"
 #include "platform/folder_bookmarks.h"
 #include "support/coro.h"
+#include "support/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,36 @@ TEST_F(VaultRegistryTest, LastUsedFallsBackToTheFirstReachableRecent) {
     // A last vault that is gone, with no recents to fall back to.
     store(Json{{"recents", Json::array()}, {"lastUsed", "/nowhere/y"}});
     EXPECT_EQ(runSync(registry.getLastUsed()), std::nullopt);
+}
+
+TEST_F(VaultRegistryTest, TheLastAndTheRecentsReadTogetherAnswerAsEachAlone) {
+    const QString a = folder(QStringLiteral("a"));
+    const QString b = folder(QStringLiteral("b"));
+    const std::string gone = QDir(tmp.path()).filePath(QStringLiteral("gone")).toStdString();
+    const Json sections[] = {
+        Json::object(),
+        Json{{"recents", list({a, b})}, {"lastUsed", b.toStdString()}},
+        // The last one gone: the first reachable recent, and the list rewritten without it.
+        Json{{"recents", list({QString::fromStdString(gone), b, a, b})}, {"lastUsed", gone}},
+        Json{{"recents", list({QString::fromStdString(gone)})}, {"lastUsed", gone}},
+        Json{{"recents", Json::array()}, {"lastUsed", a.toStdString()}},
+    };
+    for (const Json& stored : sections) {
+        store(stored);
+        const VaultRegistry::LastAndRecent together = runSync(registry.lastUsedAndRecent());
+        const Json afterTogether = section();
+        store(stored);
+        const QStringList recent = runSync(registry.listRecent());
+        const std::optional<QString> last = runSync(registry.getLastUsed());
+        EXPECT_EQ(together.recent, recent) << jsonText(stored);
+        EXPECT_EQ(together.last, last) << jsonText(stored);
+        EXPECT_EQ(afterTogether, section()) << jsonText(stored);
+    }
+    store(Json{{"recents", list({QString::fromStdString(gone), b, a})}, {"lastUsed", gone}});
+    const VaultRegistry::LastAndRecent rewritten = runSync(registry.lastUsedAndRecent());
+    EXPECT_EQ(rewritten.last, b);
+    EXPECT_EQ(rewritten.recent, (QStringList{b, a}));
+    EXPECT_EQ(section()["recents"], list({b, a}));
 }
 
 TEST_F(VaultRegistryTest, BookmarksSurviveOtherUpdatesAndABadSectionReadsAsEmpty) {
