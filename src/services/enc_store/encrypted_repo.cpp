@@ -414,7 +414,8 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
         if (readAhead) {
             try {
                 f.readAhead = VaultContext::OpenReadAhead{enc_io::readIfExists(layout.vaultDekSealed),
-                                                          vault_markers::read(layout)};
+                                                          vault_markers::read(layout), std::nullopt};
+                f.readAhead->decorationBlobs = VaultMigrations::listDecorationBlobs(layout);
             } catch (const std::exception&) {
                 // The open's end reads them itself and reports what fails.
             }

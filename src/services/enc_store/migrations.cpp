@@ -79,7 +79,13 @@ struct DecorationFile {
     QString path;
 };
 
-std::vector<DecorationFile> listDecorationBlobs(const QString& dir) {
+const QString kDecorationSuffix = QStringLiteral(".png.enc.json");
+
+QString decorationDir(const VaultLayout& layout) {
+    return QDir(layout.root).filePath(QStringLiteral("decoration_blobs"));
+}
+
+std::vector<DecorationFile> listDecorationFiles(const QString& dir) {
     std::vector<DecorationFile> out;
     const QFileInfo info(dir);
     if (!info.isDir()) return out;  // no such folder (a file of that name is not one)
@@ -87,13 +93,12 @@ std::vector<DecorationFile> listDecorationBlobs(const QString& dir) {
         throw IoError(QStringLiteral("Cannot list %1").arg(dir), QStringLiteral("无法列出 %1").arg(dir),
                       QStringLiteral("list_failed"));
     }
-    static const QString kSuffix = QStringLiteral(".png.enc.json");
     const auto entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name);
     for (const QFileInfo& fi : entries) {
         if (fi.isSymLink() || !fi.isFile()) continue;
         const QString name = fi.fileName();
-        if (!name.endsWith(kSuffix)) continue;
-        const QString hash = name.chopped(kSuffix.size());
+        if (!name.endsWith(kDecorationSuffix)) continue;
+        const QString hash = name.chopped(kDecorationSuffix.size());
         if (!vault_names::isSha256Hex(hash)) continue;
         out.push_back({hash, fi.absoluteFilePath()});
     }
@@ -101,6 +106,12 @@ std::vector<DecorationFile> listDecorationBlobs(const QString& dir) {
 }
 
 }  // namespace
+
+QStringList VaultMigrations::listDecorationBlobs(const VaultLayout& layout) {
+    QStringList paths;
+    for (const DecorationFile& f : listDecorationFiles(decorationDir(layout))) paths << f.path;
+    return paths;
+}
 
 void VaultMigrations::moveOldBackupsQuietly(const VaultLayout& layout) {
     try {
@@ -121,7 +132,9 @@ QCoro::Task<void> VaultMigrations::runUnlocked() {
     // rather than by each, one trip to a worker fewer while the library waits.
     // A migration that is not marked done reads them again itself.
     Json markers;
+    std::optional<QStringList> decorations;
     if (ctx_->openReadAhead) {
+        decorations = std::move(ctx_->openReadAhead->decorationBlobs);
         // Read by the unlock a moment ago: a marker is only ever added, so
         // they never call done a migration that is not.
         markers = std::move(ctx_->openReadAhead->markers);
@@ -131,6 +144,8 @@ QCoro::Task<void> VaultMigrations::runUnlocked() {
         auto readFn = [layout] { return vault_markers::read(layout); };
         markers = co_await enc_io::run(std::move(readFn));
     }
+    // The blob migrations write files: the folder is listed after them.
+    if (!vault_markers::isSet(markers, kDerivedV1) || !vault_markers::isSet(markers, kDerivedV2)) decorations.reset();
     if (!vault_markers::isSet(markers, kDerivedV1)) {
         try {
             co_await migrateDerivedPlaintext();
@@ -145,7 +160,7 @@ QCoro::Task<void> VaultMigrations::runUnlocked() {
             qDebug().noquote() << "[EncryptedRepo] v1→v2 blob migration failed:" << e.what();
         }
     }
-    co_await migrateDecorationBlobsToMk();
+    co_await migrateDecorationBlobsToMk(std::move(decorations));
 }
 
 QCoro::Task<void> VaultMigrations::migrateDerivedPlaintext() {
@@ -274,12 +289,20 @@ QCoro::Task<void> VaultMigrations::migrateV1BlobsToV2() {
     }
 }
 
-QCoro::Task<void> VaultMigrations::migrateDecorationBlobsToMk() {
+QCoro::Task<void> VaultMigrations::migrateDecorationBlobsToMk(std::optional<QStringList> listed) {
     if (!ctx_->mk) co_return;
-    const QString dir = QDir(ctx_->layout.root).filePath(QStringLiteral("decoration_blobs"));
-    auto list = [dir] { return listDecorationBlobs(dir); };
-    // A folder that cannot be listed fails the open.
-    const std::vector<DecorationFile> files = co_await enc_io::run(std::move(list));
+    std::vector<DecorationFile> files;
+    if (listed) {
+        // Read ahead by the unlock: a blob written since waits for the next open.
+        for (const QString& path : *listed) {
+            files.push_back({QFileInfo(path).fileName().chopped(kDecorationSuffix.size()), path});
+        }
+    } else {
+        const QString dir = decorationDir(ctx_->layout);
+        auto list = [dir] { return listDecorationFiles(dir); };
+        // A folder that cannot be listed fails the open.
+        files = co_await enc_io::run(std::move(list));
+    }
 
     const SecureBytes mk = *ctx_->mk;
     const std::optional<SecureBytes> dek = ctx_->vaultDek;

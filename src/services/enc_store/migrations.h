@@ -27,11 +27,15 @@ public:
     // After unlocking: plaintext derived data gets sealed, v1 blobs move to
     // the vault data key, decoration blobs to the master key.
     QCoro::Task<void> runUnlocked();
+    // The decoration blobs the last migration reseals, by path; IoError when
+    // their folder cannot be listed.
+    static QStringList listDecorationBlobs(const VaultLayout& layout);
 
 private:
     QCoro::Task<void> migrateDerivedPlaintext();
     QCoro::Task<void> migrateV1BlobsToV2();
-    QCoro::Task<void> migrateDecorationBlobsToMk();
+    // `listed`: listDecorationBlobs's answer read ahead, else listed here.
+    QCoro::Task<void> migrateDecorationBlobsToMk(std::optional<QStringList> listed);
 
     std::shared_ptr<VaultContext> ctx_;
     VaultBlobs& blobs_;

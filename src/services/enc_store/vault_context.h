@@ -127,6 +127,9 @@ struct VaultContext {
     struct OpenReadAhead {
         std::optional<QByteArray> dekSealed;  // vault.dek.sealed; nullopt when absent
         Json markers;                         // the migrations' markers
+        // The decoration blobs' paths as the migration to the master key
+        // lists them; nullopt when the folder did not list.
+        std::optional<QStringList> decorationBlobs;
     };
     bool wantOpenReadAhead = false;
     std::optional<OpenReadAhead> openReadAhead;
