@@ -519,9 +519,15 @@ function(tessik_rules_check)
 endfunction()
 
 # Drops a linked program's line tables but keeps its symbol table, so a
-# profile still names functions. The linker's own --strip-debug is not used:
-# mold 1.10 drops the symbol table with it.
+# profile still names functions. lld does it at the link (its --strip-debug
+# keeps the symbol table; mold 1.10 drops that too), where objcopy rewrote the
+# whole program after it: a helper's link and rewrite took about twice lld's
+# stripped link.
 function(tessik_strip_line_tables target)
+  if(TESSIK_HAVE_LINKER_lld)
+    target_link_options(${target} PRIVATE -fuse-ld=lld -Wl,--strip-debug)
+    return()
+  endif()
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND "${CMAKE_OBJCOPY}" --strip-debug "$<TARGET_FILE:${target}>"
     VERBATIM)

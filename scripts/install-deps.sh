@@ -7,8 +7,9 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(
   build-essential cmake ninja-build g++ pkg-config git
-  # Build speed: the faster linker and the compiler cache (both optional to the build).
-  mold ccache
+  # Build speed: the faster linkers and the compiler cache (all optional to the build):
+  # mold links the optimised tree, lld the instrumented one and the stripped helpers.
+  mold lld ccache
   qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
   qt6-5compat-dev qml6-module-qt5compat-graphicaleffects qt6-shadertools-dev qt6-shader-baker
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-layouts
