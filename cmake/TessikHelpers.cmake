@@ -114,6 +114,26 @@ function(tessik_moc_if_needed target)
   set_target_properties(${target} PROPERTIES AUTOMOC OFF)
 endfunction()
 
+# rcc through cmake/rcc_stable.sh.in, whose output is the same in every
+# clone: its five resource sources missed the compiler cache in each new one
+# (the typesetter's 2.4 MB and the QML sources' 3 MB about 1-2 s each, and
+# longer instrumented). Only with ccache, whose base folder the paths in its
+# comments are made relative to.
+function(tessik_stable_rcc)
+  if(NOT TESSIK_CCACHE_BASE OR NOT TARGET Qt6::rcc)
+    return()
+  endif()
+  get_target_property(TESSIK_RCC Qt6::rcc LOCATION)
+  set(wrapper "${CMAKE_BINARY_DIR}/rcc_stable.sh")
+  configure_file("${PROJECT_SOURCE_DIR}/cmake/rcc_stable.sh.in" "${wrapper}" @ONLY
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  get_target_property(configs Qt6::rcc IMPORTED_CONFIGURATIONS)
+  set_target_properties(Qt6::rcc PROPERTIES IMPORTED_LOCATION "${wrapper}")
+  foreach(config IN LISTS configs ITEMS NONE)
+    set_target_properties(Qt6::rcc PROPERTIES IMPORTED_LOCATION_${config} "${wrapper}")
+  endforeach()
+endfunction()
+
 # moc's outputs through a cache beside the compiler's (cmake/moc_cache.py.in
 # says when an entry is used): nothing else caches them, and the GUI
 # library's moc ran in every new clone. Only with ccache, whose base folder
