@@ -17,15 +17,18 @@ FIELDS = ["Package", "Version", "Description", "Homepage", "Depends", "Pre-Depen
           "Maintainer"]
 
 
-def query(name):
+def query(names):
+    """The records of the installed packages among names, by name: one dpkg-query for all of them
+    (one for each name was most of the script's time, about 140 of them)."""
     fmt = "\x1f".join("${%s}" % f for f in FIELDS) + "\x1e"
-    r = subprocess.run(["dpkg-query", "-W", "-f=" + fmt, name], capture_output=True, text=True)
-    if r.returncode != 0 or not r.stdout:
-        return None
-    record = r.stdout.split("\x1e")[0].split("\x1f")
-    if len(record) != len(FIELDS) or not record[1]:
-        return None  # a virtual or removed package
-    return dict(zip(FIELDS, record))
+    r = subprocess.run(["dpkg-query", "-W", "-f=" + fmt, "--"] + names, capture_output=True, text=True)
+    records = {}
+    for entry in r.stdout.split("\x1e"):
+        record = entry.split("\x1f")
+        if len(record) != len(FIELDS) or not record[1]:
+            continue  # a virtual or removed package
+        records.setdefault(record[0], dict(zip(FIELDS, record)))
+    return records
 
 
 def dependency_names(text):
@@ -67,12 +70,19 @@ def main():
     packages = []
     seen = set()
     queue = list(direct)
+    records = {}
+    asked = set()
     while queue:
         name = queue.pop(0)
         if name in seen:
             continue
         seen.add(name)
-        record = query(name)
+        if name not in asked:
+            # Everything waiting in the queue as well, in one query.
+            ask = [n for n in dict.fromkeys([name] + queue) if n == name or (n not in asked and n not in seen)]
+            records.update(query(ask))
+            asked.update(ask)
+        record = records.get(name)
         if record is None:
             continue
         packages.append(record)
