@@ -492,6 +492,9 @@ function(tessik_header_check target root link_target)
     set_target_properties(${part} PROPERTIES
       AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD OFF
       CXX_COMPILER_LAUNCHER "${launcher}")
+    if(TESSIK_HEADER_CHECK_CLANG)
+      set_target_properties(${part} PROPERTIES TESSIK_CLANG_COMPILE ON)
+    endif()
     string(REGEX REPLACE "^g" "" digits "${key}")
     if(NOT digits STREQUAL "")
       set(pchs "")

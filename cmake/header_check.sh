@@ -20,37 +20,35 @@ if [ "$1" = "--clang" ]; then
   cxx="$3"
   shift 3
 fi
+# The build leaves g++'s own options out of these targets (TESSIK_CLANG_COMPILE),
+# so only the compiler changes: ccache runs the one it is told in place of the
+# one it is given, and without it clang takes the compiler's place. Rewriting
+# every argument here cost about 5 ms of each of 760 checks.
 if [ -n "$clang" ]; then
-  first=1
-  for arg in "$@"; do
-    if [ "$first" = 1 ]; then set --; first=0; fi
-    case "$arg" in
-      "$cxx") arg="$clang" ;;
-      -fcoroutines | -fno-var-tracking | -Wno-subobject-linkage) continue ;;
-    esac
-    set -- "$@" "$arg"
-  done
+  if [ "$1" = "$cxx" ]; then
+    shift
+    set -- "$clang" "$@"
+  else
+    export CCACHE_COMPILER="$clang"
+  fi
 fi
-out=""
-src=""
-prev=""
-for arg in "$@"; do
-  if [ "$prev" = "-o" ]; then out="$arg"; fi
-  if [ "$prev" = "-c" ]; then src="$arg"; fi
-  prev="$arg"
-done
-case "$out" in
-  *.gch)
+case " $* " in
+  *".gch "*)
     [ -n "$clang" ] || exec "$@"
     exec "${0%/*}/clang_pch.sh" "$@" ;;
 esac
-if ! "$@"; then
-  header="$(sed -n 's/^#include "\(.*\)"$/\1/p' "$src" 2>/dev/null)"
-  {
-    echo "note: the header check compiles each header of src/ on its own: ${header:-$src} does"
-    echo "note: not compile alone. A header includes every header it uses (a forward declaration"
-    echo "note: is enough only where the type may be incomplete); the precompiled header and unity"
-    echo "note: batches hide such gaps in the rest of the build (docs/engineering.md, \"Headers\")."
-  } >&2
-  exit 1
-fi
+"$@" && exit 0
+src=""
+prev=""
+for arg in "$@"; do
+  if [ "$prev" = "-c" ]; then src="$arg"; fi
+  prev="$arg"
+done
+header="$(sed -n 's/^#include "\(.*\)"$/\1/p' "$src" 2>/dev/null)"
+{
+  echo "note: the header check compiles each header of src/ on its own: ${header:-$src} does"
+  echo "note: not compile alone. A header includes every header it uses (a forward declaration"
+  echo "note: is enough only where the type may be incomplete); the precompiled header and unity"
+  echo "note: batches hide such gaps in the rest of the build (docs/engineering.md, \"Headers\")."
+} >&2
+exit 1
