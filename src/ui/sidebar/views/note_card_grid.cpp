@@ -191,6 +191,8 @@ void NoteCardGridModel::setContent(QList<std::shared_ptr<NoteEntry>> notes, QStr
     activeFile_ = std::move(activeFile);
     selected_ = std::move(selected);
     now_ = std::move(now);
+    for (const QMetaObject::Connection& c : std::as_const(heard_)) disconnect(c);
+    heard_.clear();
     // The same notes in the same order keep their cards (hover, animations).
     if (sameCards) {
         notes_ = std::move(notes);
@@ -211,6 +213,8 @@ void NoteCardGridModel::setContent(QList<std::shared_ptr<NoteEntry>> notes, QStr
 
 void NoteCardGridModel::clearPreviews() {
     previews_.clear();
+    for (const QMetaObject::Connection& c : std::as_const(heard_)) disconnect(c);
+    heard_.clear();
     // Loads still running report to a map that no longer knows them.
     *alive_ = false;
     alive_ = std::make_shared<bool>(true);
@@ -265,12 +269,32 @@ void NoteCardGridModel::cardShown(int row) {
     if (row < 0 || row >= notes_.size()) return;
     const std::shared_ptr<NoteEntry> note = notes_[row];
     const qint64 version = versionOf(*note);
+    listenTo(note);
     if (const auto p = previews_.value(note->id()); p && p->version == version) return;
     auto entry = std::make_shared<Preview>();
     entry->version = version;
     previews_.insert(note->id(), entry);
     ++loadsStarted_;
     load(note, version);
+}
+
+void NoteCardGridModel::listenTo(const std::shared_ptr<NoteEntry>& note) {
+    const QString id = note->id();
+    if (heard_.contains(id)) return;
+    heard_.insert(id, connect(note.get(), &NoteEntry::changed, this, [this, id] { noteChanged(id); }));
+}
+
+void NoteCardGridModel::noteChanged(const QString& id) {
+    if (!previews_.contains(id)) return;
+    for (int i = 0; i < notes_.size(); ++i) {
+        if (notes_[i]->id() != id) continue;
+        // Read again even at the same change time: what was read may predate the save.
+        previews_.remove(id);
+        cardShown(i);
+        const QModelIndex at = index(i);
+        Q_EMIT dataChanged(at, at);
+        return;
+    }
 }
 
 QCoro::Task<void> NoteCardGridModel::load(std::shared_ptr<NoteEntry> note, qint64 version) {

@@ -128,6 +128,8 @@ private:
     static qint64 versionOf(const NoteEntry& note);
     QCoro::Task<void> load(std::shared_ptr<NoteEntry> note, qint64 version);
     void previewReady(const QString& id, qint64 version);
+    void listenTo(const std::shared_ptr<NoteEntry>& note);
+    void noteChanged(const QString& id);
 
     QList<std::shared_ptr<NoteEntry>> notes_;
     QString activeFile_;
@@ -135,6 +137,9 @@ private:
     QDateTime now_;
     // One per note id, its newest version only: an edit replaces the entry.
     QHash<QString, std::shared_ptr<Preview>> previews_;
+    // The notes of shown cards: a save lands (and the index says so) after
+    // the change time was stamped, so a preview read in between is stale.
+    QHash<QString, QMetaObject::Connection> heard_;
     Loader loader_;
     int loadsStarted_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

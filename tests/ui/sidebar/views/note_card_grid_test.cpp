@@ -198,3 +198,40 @@ TEST(NoteCardGrid, AKeptCardOfAnEditedNoteLoadsItsNewVersion) {
     EXPECT_EQ(model.data(model.index(1), NoteCardGridModel::PreviewRole).toString(), "b after 0 edits");
     EXPECT_TRUE(model.data(model.index(2), NoteCardGridModel::LoadingRole).toBool());
 }
+
+TEST(NoteCardGrid, AShownCardIsReadAgainWhenItsNoteSaysItChanged) {
+    NoteCardGridModel model;
+    QString onDisk = QStringLiteral("before the save");
+    int loads = 0;
+    model.setLoader([&](std::shared_ptr<NoteEntry>) -> QCoro::Task<card_grid::PreviewData> {
+        ++loads;
+        card_grid::PreviewData d;
+        d.previewText = onDisk;
+        co_return d;
+    });
+    auto a = noteAt("a", 1000);
+    auto b = noteAt("b", 2000);
+    const auto now = QDateTime::fromMSecsSinceEpoch(5000);
+    model.setContent({a, b}, {}, {}, now);
+    model.cardShown(0);
+    pump();
+    // Rebuilt lists keep listening, whichever way they were rebuilt.
+    model.setContent({b, a}, {}, {}, now);
+    model.cardShown(1);
+    model.setContent({b, a}, {}, {}, now);
+    pump();
+    ASSERT_EQ(loads, 1);
+    // The save lands after its change time was stamped and read: only the
+    // entry's notice tells the card its text is out of date.
+    onDisk = QStringLiteral("after the save");
+    Q_EMIT a->changed();
+    pump();
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(model.data(model.index(1), NoteCardGridModel::PreviewRole).toString(), "after the save");
+    // A note without a shown card, or a grid that went away, reads nothing.
+    Q_EMIT b->changed();
+    model.clearPreviews();
+    Q_EMIT a->changed();
+    pump();
+    EXPECT_EQ(loads, 2);
+}
