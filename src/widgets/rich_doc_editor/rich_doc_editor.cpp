@@ -538,6 +538,9 @@ bool RichDocEditor::eventFilter(QObject* watched, QEvent* event) {
         (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride ||
          event->type() == QEvent::InputMethod)) {
         state_->runDueChangeReactions();
+        // Before the surface makes the key's context of the editor it holds now.
+        const auto* key = event->type() == QEvent::InputMethod ? nullptr : static_cast<QKeyEvent*>(event);
+        if (key && RichDocEditorState::keyWantsWholeNote(key->key(), key->modifiers())) state_->ensureWholeNote();
     }
     return QQuickItem::eventFilter(watched, event);
 }

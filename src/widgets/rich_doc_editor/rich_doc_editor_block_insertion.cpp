@@ -110,6 +110,9 @@ void EditorBlockInsertion::insertBlockAfterCaret(const docedit::NodePtr& block, 
     if (!document || !composer) return;
     auto selection = composer->selection();
     if (!selection && placeCaretAtEnd) {
+        context_.ensureWholeNote();
+        document = context_.document();
+        composer = context_.composer();
         const auto end = context_.caret().getLastBodyPosition();
         if (!end) return;
         composer->setSelection(docedit::DocumentSelection::collapsed(*end), docedit::reason::kUserInteraction);

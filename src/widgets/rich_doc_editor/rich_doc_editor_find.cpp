@@ -106,6 +106,8 @@ EditorFind* EditorFind::activeFindEditor() {
 
 void EditorFind::openFindPanel(bool replaceMode, std::optional<QString> presetQuery) {
     if (!ctx_.mounted()) return;
+    // Matches are counted and replaced over the whole note.
+    ctx_.ensureWholeNote();
     ctx_.hideSelectionToolbar();
     findPanelVisible_ = true;
     findReplaceMode_ = replaceMode;

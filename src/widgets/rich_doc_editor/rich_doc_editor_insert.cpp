@@ -40,6 +40,8 @@ void RichDocEditorState::insertMarkdownAtCursorFromOutside(const QString& markdo
 }
 
 void RichDocEditorState::appendMarkdownAtEnd(const QString& markdown) {
+    // The end is the whole note's, not that of the top standing for it.
+    ensureWholeNote();
     if (!document_) return;
     history_->pushHistorySnapshot(QStringLiteral("template_snippet_append"));
     const QList<docedit::NodePtr> nodes = markdownToParagraphNodes(markdown);

@@ -387,6 +387,8 @@ docedit::ExecutionInstruction RichDocEditorState::runKeyHandlers(docedit::KeyCon
 }
 
 bool RichDocEditorState::processKey(const docedit::KeyEventInfo& event, const docedit::DocumentLayoutQuery* layout) {
+    // Before the key's context holds the editor the whole note replaces.
+    if (event.type == docedit::KeyEventInfo::Type::Down && keyWantsWholeNote(event.key, event.modifiers)) ensureWholeNote();
     docedit::ImeInputClient* ime = ime_->imeClient();
     if (!editor_ || !ime) return false;
     docedit::KeyContext ctx{*editor_, *ime, layout};

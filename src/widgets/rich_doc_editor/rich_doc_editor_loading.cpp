@@ -446,6 +446,7 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
     if (!skipEpochBump) bumpEditorSubtreeEpoch();
     const bool wasLoading = std::exchange(isLoading_, false);
     showingTop_ = false;
+    topWhole_.reset();
     const bool topEdited = std::exchange(topEditCarried_, false);
     loadingMarkdown_.clear();
     if (wasLoading && params_.forceInitialDraftEmit && !initialDraftEmitted_) {
@@ -501,7 +502,7 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
     drafts_->startPolling(drafts_->activePollInterval());
 
     // A later install before the frame has its own step: this one is done.
-    addPostFrameCallback([this, skipInitSnapshot, restoring, topEdited, installed = composer_.get()] {
+    auto settle = [this, skipInitSnapshot, restoring, topEdited, installed = composer_.get()] {
         if (!mounted_ || composer_.get() != installed) return;
         ensureFocus();
         deferExportOfDocument();
@@ -531,7 +532,14 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
             });
             syncFormattingToController();
         }
-    });
+    };
+    // After its frame, the dirty flag it sets would drop an edit the command
+    // that wanted the whole note makes next.
+    if (settleInstallNow_) {
+        settle();
+    } else {
+        addPostFrameCallback(std::move(settle));
+    }
     documentConnections_ << connect(document_.get(), &docedit::Document::changed, this, [this] {
         drafts_->markMdDirty();
         // The first change after a lone snapshot makes undo available at once.
@@ -546,6 +554,7 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
 void RichDocEditorState::installPlaceholder(const QString& text) {
     bumpEditorSubtreeEpoch();
     showingTop_ = false;
+    topWhole_.reset();
     installDocument({std::make_shared<docedit::ParagraphNode>(nid(), docedit::AttributedText(text))}, false);
     editor_->prependHandler([](const docedit::EditRequest&) -> docedit::CommandPtr {
         return std::make_unique<detail_rich_doc_editor_loading::RefusedEditCommand>();
@@ -563,7 +572,46 @@ void RichDocEditorState::installPreview(const QList<docedit::NodePtr>& nodes) {
     topRevision_ = document_->revision();
     // Not ready: what waits for the editor's document waits for the whole note.
     showingTop_ = true;
+    topWhole_ = nodes;
     if (mounted_) Q_EMIT rebuildRequested();
+}
+
+void RichDocEditorState::installWholeNote(bool now) {
+    if (!showingTop_ || !topWhole_) return;
+    QList<docedit::NodePtr> nodes = *std::exchange(topWhole_, std::nullopt);
+    // The top took the caret and keys meanwhile: what the user did there
+    // stays, with the caret where it was.
+    const QList<docedit::NodePtr> opened = nodes;
+    topEditCarried_ = carryEditedTop(nodes);
+    // Snapshots taken while the top stood hold the stored draft or whatever
+    // Markdown came with the note (none with some maps: an empty note); one
+    // undo goes back to the note as it opened.
+    history_->clear();
+    if (topEditCarried_) history_->undoStack().append(snapshotOfOpenedNote(opened));
+    const std::optional<docedit::DocumentSelection> selection = getCurrentSelection();
+    const bool wasNow = std::exchange(settleInstallNow_, now);
+    initEditorWithNodes(std::move(nodes), false, false, true);
+    settleInstallNow_ = wasNow;
+    if (selection && document_->contains(selection->base.nodeId) && document_->contains(selection->extent.nodeId)) {
+        composer_->setSelection(selection, docedit::reason::kUserInteraction);
+    }
+}
+
+void RichDocEditorState::ensureWholeNote() {
+    if (mounted_) installWholeNote(true);
+}
+
+void RichDocEditorState::ensureWholeNoteIfTopEdited() {
+    if (!mounted_ || !showingTop_ || !topWhole_ || !document_) return;
+    // A table cell's editor may hold what the top has not taken yet.
+    commitOpenBlockEdits();
+    if (document_->revision() != topRevision_) installWholeNote(true);
+}
+
+bool RichDocEditorState::keyWantsWholeNote(int key, Qt::KeyboardModifiers modifiers) {
+    if (!commandDown(modifiers)) return false;
+    // Control with End reaches the document's end, with Shift selecting to it.
+    return key == Qt::Key_A || key == Qt::Key_End;
 }
 
 bool RichDocEditorState::carryEditedTop(QList<docedit::NodePtr>& nodes) {
@@ -613,22 +661,8 @@ void RichDocEditorState::initEditorWithBlocksNodesAsync(QList<docedit::NodePtr> 
     // until the whole note replaces them.
     if (loadGeneration_ == generation) installPreview(nodes);
     post(
-        [this, generation, nodes = std::move(nodes)]() mutable {
-            if (!mounted_ || loadGeneration_ != generation) return;
-            // The top took the caret and keys meanwhile: what the user did
-            // there stays, with the caret where it was.
-            const QList<docedit::NodePtr> opened = nodes;
-            topEditCarried_ = carryEditedTop(nodes);
-            // Snapshots taken while the top stood hold the stored draft or
-            // whatever Markdown came with the note (none with some maps: an
-            // empty note); one undo goes back to the note as it opened.
-            history_->clear();
-            if (topEditCarried_) history_->undoStack().append(snapshotOfOpenedNote(opened));
-            const std::optional<docedit::DocumentSelection> selection = getCurrentSelection();
-            initEditorWithNodes(std::move(nodes), false, false, true);
-            if (selection && document_->contains(selection->base.nodeId) && document_->contains(selection->extent.nodeId)) {
-                composer_->setSelection(selection, docedit::reason::kUserInteraction);
-            }
+        [this, generation] {
+            if (mounted_ && loadGeneration_ == generation) installWholeNote(false);
         },
         kPlaceholderDelay);
 }
@@ -669,6 +703,8 @@ void RichDocEditorState::buildFromMarkdown(const QString& markdown, bool isSync,
 }
 
 void RichDocEditorState::replaceAllMarkdownFromOutside(const QString& markdown) {
+    // Else the whole note, due after its top, would replace the new text.
+    ensureWholeNote();
     if (find_->panelVisible()) find_->dismissFindPanel(false);
     history_->pushHistorySnapshot(QStringLiteral("template_full"));
     const QList<DocSnapshot> undo = history_->undoStack();

@@ -52,6 +52,7 @@ public:
     void execute(const docedit::RequestBatch& batch) override {
         if (s_.editor_) s_.editor_->execute(batch);
     }
+    void ensureWholeNote() override { s_.ensureWholeNote(); }
     void markEdited() override { s_.drafts_->markEdited(); }
     void emitDraft(const QString& reason) override { s_.drafts_->emitDraftNowFromDoc(reason); }
     void pushHistorySnapshot(const QString& tag, bool force) override { s_.history_->pushHistorySnapshot(tag, force); }
@@ -422,6 +423,7 @@ public:
     void paste() override { QCoro::Task<> task = s_.pasteFromClipboardFromContextMenu(); }
     void pasteAsPlainText() override { QCoro::Task<> task = s_.pasteAsPlainText(); }
     void selectAllBody() override {
+        s_.ensureWholeNote();
         const auto first = s_.caret_->getFirstBodyPosition();
         const auto last = s_.caret_->getLastBodyPosition();
         if (first && last) s_.setSelection(docedit::DocumentSelection{*first, *last});

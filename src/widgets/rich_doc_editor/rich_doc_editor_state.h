@@ -199,6 +199,15 @@ public:
     // Replaces the whole document; one undo brings the old one back.
     void replaceAllMarkdownFromOutside(const QString& markdown);
     void initEditorWithBlocksNodesAsync(QList<docedit::NodePtr> nodes, const QString& markdown);
+    // A large note's top stands for the whole note for a moment after it
+    // opens. What acts on the whole note (select all, the document's end, an
+    // insert at the end, find) puts the whole note in first, settled at once.
+    void ensureWholeNote();
+    // The same for what reads or saves the note, only once the top took an
+    // edit: an untouched top reads as the note as stored.
+    void ensureWholeNoteIfTopEdited();
+    // Whether the key acts on the whole note (select all, the document's end).
+    static bool keyWantsWholeNote(int key, Qt::KeyboardModifiers modifiers);
     void markPendingExternalMdEcho(const QString& markdown);
     void bumpEditorSubtreeEpoch();
     void ensureTrailingCaretParagraph();
@@ -622,6 +631,13 @@ private:
     quint64 topRevision_ = 0;
     // The top took an edit the whole note carries: its first draft is due.
     bool topEditCarried_ = false;
+    // The whole note while its top stands in for it.
+    std::optional<QList<docedit::NodePtr>> topWhole_;
+    // The whole note in place of its top; `now`: settled before returning,
+    // for a command that acts on it next.
+    void installWholeNote(bool now);
+    // An install settles now rather than after its frame.
+    bool settleInstallNow_ = false;
     void chooseAndLoadInitialContent();
     // The initial draft text, parsed once: the load and the first-frame
     // decisions each read it, and a long note's draft takes a while to parse.

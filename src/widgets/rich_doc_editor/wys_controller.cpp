@@ -221,6 +221,7 @@ void WysController::moveBlockDown() {
 
 void WysController::selectAll() {
     safeExecute([](RichDocEditorState& s) {
+        s.ensureWholeNote();
         const auto first = s.caret().getFirstBodyPosition();
         const auto last = s.caret().getLastBodyPosition();
         if (!first || !last || !s.editor()) return;
@@ -429,6 +430,9 @@ bool WysController::hasSelection() const {
 // ---- Drafts and export -------------------------------------------------------------
 
 bool WysController::flushDraftNow(const QString& reason) {
+    // What was typed into a large note's top is saved with the whole note:
+    // a close right after the open flushes here.
+    if (mountedEditor()) state_->ensureWholeNoteIfTopEdited();
     if (!mountedEditor() || state_->isLoading_) return false;
     state_->commitOpenBlockEdits();
     if (!state_->drafts().draftDirty()) return false;
@@ -437,6 +441,7 @@ bool WysController::flushDraftNow(const QString& reason) {
 }
 
 bool WysController::forceEmitDraft() {
+    if (mountedEditor()) state_->ensureWholeNoteIfTopEdited();
     if (!mountedEditor() || state_->isLoading_) return false;
     state_->commitOpenBlockEdits();
     state_->drafts().emitDraftNowFromDoc(QStringLiteral("force_cache_refresh"));
@@ -448,6 +453,7 @@ void WysController::markMetaDirty() {
 }
 
 std::optional<Json> WysController::getCurrentDraftJson() {
+    if (mountedEditor()) state_->ensureWholeNoteIfTopEdited();
     if (!mountedEditor() || state_->isLoading_) return std::nullopt;
     if (!state_->drafts().lastDraftJson().isEmpty()) return json::parseObject(state_->drafts().lastDraftJson());
     if (auto payload = state_->drafts().peekDraft(true)) return payload->map();
@@ -455,6 +461,7 @@ std::optional<Json> WysController::getCurrentDraftJson() {
 }
 
 QString WysController::markdownSnapshot() const {
+    if (mountedEditor()) state_->ensureWholeNoteIfTopEdited();
     if (!state_ || state_->isLoading_) return {};
     return state_->exportMarkdown();
 }
@@ -462,6 +469,7 @@ QString WysController::markdownSnapshot() const {
 QString WysController::exportMarkdownNow(bool allowCached) {
     if (!mountedEditor()) return {};
     RichDocEditorState& s = *state_;
+    s.ensureWholeNoteIfTopEdited();
     if (s.isLoading_) return s.loadingMarkdown_.isEmpty() ? s.lastExportedMarkdown_.text() : s.loadingMarkdown_;
     EditorDrafts& drafts = s.drafts();
     if (allowCached && !drafts.draftDirty() && !drafts.markdownExportDirty() && !s.lastExportedMarkdown_.isEmpty()) {
@@ -482,6 +490,7 @@ QString WysController::exportMarkdownNow(bool allowCached) {
 QString WysController::getLivePlainText() const { return state_ ? state_->computeLivePlainText() : QString(); }
 
 std::optional<QList<docedit::NodePtr>> WysController::getDocumentNodes() const {
+    if (mountedEditor()) state_->ensureWholeNoteIfTopEdited();
     if (!mountedEditor() || state_->isLoading_) return std::nullopt;
     return state_->getCurrentBodyNodes();
 }

@@ -129,6 +129,32 @@ TEST_F(EditorPaneTest, CtrlSPostsSavedOnlyOnceTheNoteIsWrittenAndTheErrorWhenItF
     store->setRepoProvider({});
 }
 
+// A large note shows its top while the whole note follows on the editor's
+// timers: what was typed there is written with the rest of the note when the
+// pane goes or its save chain is flushed (a tab's close) before the whole came.
+TEST_F(EditorPaneTest, KeysTypedIntoALargeNotesTopAreWrittenWhenThePaneClosesAtOnce) {
+    QStringList texts;
+    for (int i = 0; i < 1000; ++i) texts << QStringLiteral("line %1").arg(i);
+    QStringList expected = texts;
+    expected[0] += QStringLiteral("!");
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "pane destroyed" : "save chain flushed");
+        auto note = newNote(QStringLiteral("Big"), texts);
+        EditorPaneState& pane = mount(note);
+        ASSERT_TRUE(editorOf(pane).isLoading_) << "the top stands";
+        typeAtEnd(pane, QStringLiteral("!"));
+        if (destroyed) {
+            panes.clear();
+        } else {
+            runSync(pane.flushSaveChainAsync());
+            EXPECT_EQ(pane.paragraphs().size(), 1000);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return stored(note->id()).first() == expected.first(); }));
+        EXPECT_EQ(stored(note->id()), expected);
+        panes.clear();
+    }
+}
+
 TEST_F(EditorPaneTest, SwitchingWhileTypingSavesTheKeysAndTheRenameIntoTheOldNoteOnly) {
     auto a = newNote(QStringLiteral("Alpha"), {QStringLiteral("alpha")});
     auto b = newNote(QStringLiteral("Beta"), {QStringLiteral("beta")});

@@ -31,6 +31,17 @@ protected:
         }
         return out;
     }
+    // Where two documents' texts part, for a failure's message.
+    static std::string whereTheyPart(const QStringList& a, const QStringList& b) {
+        qsizetype i = 0;
+        while (i < a.size() && i < b.size() && a.at(i) == b.at(i)) ++i;
+        return QStringLiteral("%1 against %2 blocks, apart from block %3: \"%4\" against \"%5\"")
+            .arg(a.size())
+            .arg(b.size())
+            .arg(i)
+            .arg(a.value(i, QStringLiteral("-")), b.value(i, QStringLiteral("-")))
+            .toStdString();
+    }
     // A Markdown note of `units` UTF-16 units whose first line names it.
     static QString markdownOfSize(const QString& name, int units) {
         QString md = name + QLatin1Char('\n');
@@ -175,6 +186,106 @@ TEST_F(EditorLoadingTest, EditsInALargeNotesTopSurviveTheWholeNotesInstall) {
             advance(100ms);
         }
         EXPECT_EQ(bodyTexts(), expected);
+    }
+}
+
+// What acts on the whole note (select all, the document's end, an insert at
+// the end, find) while a large note's top stands acts on all of it: the note
+// then, as saved and after an undo, is what the same gives on the note loaded
+// whole. The top alone held the first 150 blocks.
+TEST_F(EditorLoadingTest, CommandsOnTheWholeNoteWhileItsTopStandsActOnAllOfIt) {
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    auto key = [this](int k, Qt::KeyboardModifiers m = {}, const QString& text = {}) {
+        state->processKey(KeyEventInfo::down(k, m, text));
+    };
+    struct Case {
+        const char* name;
+        std::function<void(RichDocEditorState&)> act;
+    };
+    const Case cases[] = {
+        {"select all, delete",
+         [&](RichDocEditorState&) {
+             caret(QStringLiteral("p3"), 2);
+             key(Qt::Key_A, ctrl);
+             key(Qt::Key_Delete);
+         }},
+        {"select all, typed over",
+         [&](RichDocEditorState&) {
+             key(Qt::Key_A, ctrl);
+             key(0, {}, QStringLiteral("x"));
+         }},
+        {"selected to the end, erased",
+         [&](RichDocEditorState&) {
+             caret(QStringLiteral("p2"), 4);
+             key(Qt::Key_End, ctrl | Qt::ShiftModifier);
+             key(Qt::Key_Backspace);
+         }},
+        {"typed at the end",
+         [&](RichDocEditorState&) {
+             caret(QStringLiteral("p0"), 0);
+             key(Qt::Key_End, ctrl);
+             key(0, {}, QStringLiteral("!"));
+         }},
+        // With no caret a template goes at the end.
+        {"a template at the end",
+         [&](RichDocEditorState& s) {
+             s.setSelection(std::nullopt);
+             s.insertMarkdownAtCursorFromOutside(QStringLiteral("## Plan\n\nfirst step"));
+         }},
+        {"replaced throughout",
+         [&](RichDocEditorState& s) {
+             s.find().openFindPanel(true, QStringLiteral("Paragraph 9"));
+             s.find().replaceAllMatches(QStringLiteral("Paragraph 9"), QStringLiteral("P9"));
+         }},
+    };
+    struct Outcome {
+        QStringList texts;
+        QStringList undone;
+    };
+    auto run = [&](const Case& c, bool whole) {
+        drafts.clear();
+        auto& s = make([](RichDocEditorParams& p) {
+            p.initialDraftJson = draftOf(paragraphs(1000));
+            p.headerNode = std::make_shared<ParagraphNode>(blocks::kVirtualHeaderId, AttributedText(QStringLiteral("Title")));
+        });
+        s.initState();
+        s.setEditorFocused(true);
+        // The first frame and the task it queues.
+        frame();
+        advance(0ms);
+        if (whole) {
+            advance(50ms);
+            frame();
+        }
+        EXPECT_EQ(s.isLoading_, !whole);
+        c.act(s);
+        for (int i = 0; i < 10; ++i) {
+            frame();
+            advance(500ms);
+        }
+        Outcome o;
+        o.texts = bodyTexts();
+        EXPECT_FALSE(drafts.isEmpty()) << "the change is saved";
+        if (!drafts.isEmpty()) {
+            const doc_codec::DraftPayload& saved = drafts.last();
+            EXPECT_EQ(saved.json(), doc_codec::writeDraftJson(s.document()->nodes(), saved.map()["updated_at"].get<qint64>()));
+        }
+        s.undoWys();
+        for (int i = 0; i < 10; ++i) {
+            frame();
+            advance(100ms);
+        }
+        o.undone = bodyTexts();
+        return o;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome loaded = run(c, true);
+        ASSERT_NE(loaded.texts.size(), 0);
+        EXPECT_EQ(loaded.undone.size(), 1000) << "undo brings the note back";
+        const Outcome inTop = run(c, false);
+        EXPECT_TRUE(inTop.texts == loaded.texts) << whereTheyPart(inTop.texts, loaded.texts);
+        EXPECT_TRUE(inTop.undone == loaded.undone) << "after an undo: " << whereTheyPart(inTop.undone, loaded.undone);
     }
 }
 
