@@ -611,7 +611,7 @@ void RichDocEditorState::ensureWholeNoteIfTopEdited() {
 bool RichDocEditorState::keyWantsWholeNote(int key, Qt::KeyboardModifiers modifiers) {
     if (!commandDown(modifiers)) return false;
     // Control with End reaches the document's end, with Shift selecting to it.
-    return key == Qt::Key_A || key == Qt::Key_End;
+    return (key == Qt::Key_A && !(modifiers & Qt::ShiftModifier)) || key == Qt::Key_End;
 }
 
 bool RichDocEditorState::carryEditedTop(QList<docedit::NodePtr>& nodes) {

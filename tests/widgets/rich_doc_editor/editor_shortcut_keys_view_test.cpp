@@ -3,6 +3,8 @@
 // a key the editor takes early is not run a second time.
 #include "editor_window_fixture.h"
 
+#include "core/doc_codec/draft_envelope.h"
+
 #include <QtGui/QShortcut>
 
 #include <map>
@@ -91,6 +93,26 @@ TEST_F(EditorShortcutKeysTest, AKeyTheEditorTookEarlyRunsOnce) {
     press(Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(markdown(), QStringLiteral("bold me"));
     EXPECT_EQ(runs, (std::map<std::string, int>{{"Ctrl+B", 1}}));
+}
+
+// A large note shows its top while the whole note waits on the editor's
+// timers. Select all there reaches the editor the whole note came with, so a
+// delete leaves nothing of the note to come back at the swap.
+TEST_F(EditorWindowTest, SelectAllInALargeNotesTopSelectsTheWholeNote) {
+    RichDocEditorParams p;
+    p.initialDraftJson = QString::fromUtf8(doc_codec::writeDraftJson(editor_state_fixture::paragraphs(1000), 1));
+    openEditor(QSize(800, 500), std::move(p));
+    RichDocEditorState& s = *editor->state();
+    ASSERT_TRUE(s.isLoading_) << "the top stands";
+    QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_FALSE(s.isLoading_);
+    EXPECT_EQ(editor->surface()->editor(), s.editor()) << "the surface holds the whole note's editor";
+    QTest::keyClick(&window, Qt::Key_Delete);
+    frames();
+    timers->advance(std::chrono::milliseconds(50));
+    frames();
+    // The caret's empty paragraph holds a zero-width space.
+    EXPECT_EQ(s.exportMarkdown().remove(QChar(0x200B)).trimmed(), QString());
 }
 
 }  // namespace editor_shortcut_keys_view_test
