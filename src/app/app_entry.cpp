@@ -34,6 +34,7 @@
 #include "utils/coro.h"
 #include "utils/errors.h"
 #include "utils/platform_utils.h"
+#include "widgets/common/text_cursor_rest.h"
 #include "widgets/dialogs/quick_folder_picker.h"
 #include "ui/user_guide_page/user_guide_sections.h"
 
@@ -289,6 +290,8 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     // The page decides when the application ends (after its final flush).
     QGuiApplication::setQuitOnLastWindowClosed(false);
     display_loss::install();
+    // Text fields left focused stop blinking, in every window of the process.
+    TextCursorRest cursorRest;
     prepareProcess();
     // Markdown that outside clients send is read with the app's own syntaxes.
     MarkdownToBlocks::setConverter(&MarkdownConverter::convert);

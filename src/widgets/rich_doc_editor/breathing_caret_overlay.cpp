@@ -12,26 +12,6 @@ namespace detail_breathing_caret_overlay {
 
 constexpr qreal kBarWidth = 2;
 
-bool isUserInput(QEvent::Type type) {
-    switch (type) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::InputMethod:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TabletPress:
-    case QEvent::TabletMove:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The usual ease-in-out: slow at both ends, symmetric about the middle.
 const QEasingCurve& easeInOut() {
     static const QEasingCurve curve = [] {
@@ -220,7 +200,7 @@ void BreathingCaretDocumentOverlay::watchWindow(QQuickWindow* window) {
 }
 
 bool BreathingCaretDocumentOverlay::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_ && detail_breathing_caret_overlay::isUserInput(event->type())) wake(false);
+    if (watched == window_ && caret_rest::isUserInput(event->type())) wake(false);
     return QQuickItem::eventFilter(watched, event);
 }
 

@@ -10,6 +10,7 @@
 // stop blinking too, and an idle window must draw no frames.
 #include "utils/clock.h"
 #include "utils/timer_source.h"
+#include "widgets/common/text_cursor_rest.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 
 #include <QtCore/QPointer>
@@ -50,7 +51,7 @@ class BreathingCaretDocumentOverlay : public QQuickItem {
     Q_OBJECT
 public:
     // How long after the last input the breath may go on at most.
-    static constexpr std::chrono::milliseconds kBreathesFor{9000};
+    static constexpr std::chrono::milliseconds kBreathesFor = caret_rest::kMovesFor;
 
     BreathingCaretDocumentOverlay(docedit::DocumentEditorItem* surface, QColor color,
                                   std::chrono::milliseconds period);

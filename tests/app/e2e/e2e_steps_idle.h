@@ -1,11 +1,11 @@
 #pragma once
-// Steps of a window nobody uses: with a note open, the editor focused and the
-// pointer resting over its text, the window stops drawing once the caret
-// stands still, and nothing hidden runs an animation.
+// Steps of a window nobody uses: with a note open and the editor or a text
+// field focused, the window stops drawing once the caret or the field's
+// cursor stands still, and nothing hidden runs an animation.
 #include "e2e_driver.h"
 #include "e2e_steps_notes.h"
 
-#include "widgets/rich_doc_editor/breathing_caret_overlay.h"
+#include "widgets/common/text_cursor_rest.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,21 +13,20 @@
 
 namespace e2e::idle {
 
-inline QCoro::Task<void> windowRests(Driver& d) {
-    EditorPaneState* pane = notes::activePane(d);
-    Driver::check(pane && pane->isLoaded(), QStringLiteral("no open note"));
-    QQuickItem* editor = d.item(QStringLiteral("paneEditor"));
-    Driver::check(editor && editor->hasActiveFocus(), QStringLiteral("the editor does not have the focus"));
-
+// Leaves the pointer over `focused`, waits for the window to stop drawing
+// (the carets move only for a while after the last input) and fails naming
+// what still draws.
+inline QCoro::Task<void> restsWithFocusOn(Driver& d, QQuickItem* focused) {
+    Driver::check(focused && focused->hasActiveFocus(),
+                  QStringLiteral("%1 does not have the focus").arg(focused ? focused->objectName() : QString()));
     // Swapped on the render thread under a threaded render loop.
     auto frames = std::make_shared<std::atomic<int>>(0);
     const auto counting = QObject::connect(d.window(), &QQuickWindow::frameSwapped, d.window(),
                                            [frames] { ++*frames; }, Qt::DirectConnection);
-    QTest::mouseMove(d.window(), editor->mapToScene(QPointF(editor->width() / 2, 40)).toPoint());
-    // The caret breathes for a while after the last input, then stands.
+    QTest::mouseMove(d.window(), focused->mapToScene(QPointF(focused->width() / 2, std::min(40.0, focused->height() / 2))).toPoint());
     QElapsedTimer since;
     since.start();
-    const qint64 limit = BreathingCaretDocumentOverlay::kBreathesFor.count() + 8000;
+    const qint64 limit = caret_rest::kMovesFor.count() + 8000;
     int quietFor = 0;
     int last = frames->load();
     while (quietFor < 2000 && since.elapsed() < limit) {
@@ -44,9 +43,35 @@ inline QCoro::Task<void> windowRests(Driver& d) {
                                         .arg(since.elapsed() / 1000)
                                         .arg(frames->load()));
     std::printf("rested after %lld ms, %d frames\n", static_cast<long long>(since.elapsed() - quietFor), frames->load());
-    Driver::check(editor->hasActiveFocus(), QStringLiteral("the editor lost the focus"));
+    Driver::check(focused->hasActiveFocus(), focused->objectName() + QStringLiteral(" lost the focus"));
 }
 
-inline void addSteps(std::map<QString, Step>& table) { table[QStringLiteral("window_rests")] = windowRests; }
+// With a note open, the editor focused and the pointer resting over its
+// text, the caret breathes for a while and then stands.
+inline QCoro::Task<void> windowRests(Driver& d) {
+    EditorPaneState* pane = notes::activePane(d);
+    Driver::check(pane && pane->isLoaded(), QStringLiteral("no open note"));
+    co_await restsWithFocusOn(d, d.item(QStringLiteral("paneEditor")));
+}
+
+// The library's search field left focused: its cursor blinks for a while,
+// then stands.
+inline QCoro::Task<void> searchFieldRests(Driver& d) {
+    d.click(QStringLiteral("explorerSearchField"));
+    // Bound before the co_await (e2e_driver.h, waitShown).
+    auto focused = d.waitUntil(
+        [&d] {
+            QQuickItem* field = d.item(QStringLiteral("explorerSearchField"));
+            return field && field->hasActiveFocus();
+        },
+        QStringLiteral("the search field to take the focus"), 5000);
+    co_await std::move(focused);
+    co_await restsWithFocusOn(d, d.item(QStringLiteral("explorerSearchField")));
+}
+
+inline void addSteps(std::map<QString, Step>& table) {
+    table[QStringLiteral("window_rests")] = windowRests;
+    table[QStringLiteral("search_field_rests")] = searchFieldRests;
+}
 
 }  // namespace e2e::idle
