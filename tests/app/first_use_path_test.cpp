@@ -140,7 +140,8 @@ TEST_F(FirstUsePath, ANewUserMakesAVaultAndFindsItsNoteAfterARestart) {
 // nothing once the caret has stopped breathing; and again with the library's
 // search field focused, once its cursor has stopped blinking.
 TEST_F(FirstUsePath, AnIdleWindowWithANoteOpenDrawsNothing) {
-    const Outcome run = start("window_shown,vault_created,note_written,window_rests,search_field_rests,quit_by_shortcut");
+    const Outcome run =
+        start("window_shown,vault_created,note_written,window_rests,search_field_rests,quit_by_shortcut");
     EXPECT_EQ(run.code, 0) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("STEP window_rests ok")) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains("STEP search_field_rests ok")) << run.out.toStdString();

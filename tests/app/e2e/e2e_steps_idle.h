@@ -7,6 +7,7 @@
 
 #include "widgets/common/text_cursor_rest.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -23,7 +24,8 @@ inline QCoro::Task<void> restsWithFocusOn(Driver& d, QQuickItem* focused) {
     auto frames = std::make_shared<std::atomic<int>>(0);
     const auto counting = QObject::connect(d.window(), &QQuickWindow::frameSwapped, d.window(),
                                            [frames] { ++*frames; }, Qt::DirectConnection);
-    QTest::mouseMove(d.window(), focused->mapToScene(QPointF(focused->width() / 2, std::min(40.0, focused->height() / 2))).toPoint());
+    const QPointF over(focused->width() / 2, std::min(40.0, focused->height() / 2));
+    QTest::mouseMove(d.window(), focused->mapToScene(over).toPoint());
     QElapsedTimer since;
     since.start();
     const qint64 limit = caret_rest::kMovesFor.count() + 8000;
