@@ -1,25 +1,26 @@
 #!/usr/bin/env bash
 # What the app costs while nobody uses it: starts it on a virtual X server
 # (Mesa's software OpenGL) with a generated vault, types the password, clicks
-# into the note it reopens, leaves the pointer over the editor, waits, then
-# samples CPU time, frames put on screen (counted by the app's own window)
-# and memory.
+# into the note it reopens (or the library's search field), leaves the
+# pointer there, waits, then samples CPU time, frames put on screen (counted
+# by the app's own window) and memory.
 #
-#   scripts/idle-measure.sh [-b BUILD] [-n NOTES] [-w WAIT_S] [-s SAMPLE_S] [-k]
+#   scripts/idle-measure.sh [-b BUILD] [-n NOTES] [-w WAIT_S] [-s SAMPLE_S] [-f] [-k]
 #     -b  build folder (default ./build)
 #     -n  notes in the vault (default 10000)
 #     -w  seconds between the last input and the sample (default 10)
 #     -s  seconds sampled (default 10)
+#     -f  leave the library's search field focused instead of the editor
 #     -k  keep the temporary folder (vault, settings, log)
 # Needs Xvfb, xdotool, x11-utils and python3 (scripts/install-deps.sh); openbox is used
 # as the window manager when installed.
 set -euo pipefail
 
-build=build notes=10000 wait_s=10 sample_s=10 keep=0
-while getopts "b:n:w:s:k" o; do
+build=build notes=10000 wait_s=10 sample_s=10 field=0 keep=0
+while getopts "b:n:w:s:fk" o; do
   case $o in
-    b) build=$OPTARG ;; n) notes=$OPTARG ;; w) wait_s=$OPTARG ;; s) sample_s=$OPTARG ;; k) keep=1 ;;
-    *) sed -n '2,15p' "$0"; exit 2 ;;
+    b) build=$OPTARG ;; n) notes=$OPTARG ;; w) wait_s=$OPTARG ;; s) sample_s=$OPTARG ;; f) field=1 ;; k) keep=1 ;;
+    *) sed -n '2,17p' "$0"; exit 2 ;;
   esac
 done
 app=$build/tessik-notes
@@ -119,9 +120,24 @@ xdotool key Return
 t_unlock=$(date +%s.%N)
 settle 30
 shows mainFrame || { echo "idle-measure: the vault did not unlock (see $work/app.log)"; keep=1; exit 1; }
-# Into the note's text, the pointer left resting over the editor.
+# Into the note's text, the pointer left resting over the editor; or into
+# the search field, whose place the last map gives.
 eval "$(xdotool getwindowgeometry --shell "$win")"
-xdotool mousemove --window "$win" $((WIDTH * 55 / 100)) $((HEIGHT * 45 / 100)) click 1
+if [ $field = 1 ]; then
+  at=$(python3 - "$work/items.json" <<'PY'
+import json, sys
+m = json.load(open(sys.argv[1]))
+for i in (i for w in m["windows"] for i in w["items"]):
+    if i.get("name") == "explorerSearchField" and i.get("visible"):
+        print(i["x"] + i["width"] // 2, i["y"] + i["height"] // 2)
+        break
+PY
+)
+  [ -n "$at" ] || { echo "idle-measure: no search field (see $work/app.log)"; keep=1; exit 1; }
+  xdotool mousemove --window "$win" $at click 1
+else
+  xdotool mousemove --window "$win" $((WIDTH * 55 / 100)) $((HEIGHT * 45 / 100)) click 1
+fi
 sleep "$wait_s"
 
 clk=$(getconf CLK_TCK)
