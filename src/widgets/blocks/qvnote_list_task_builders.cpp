@@ -57,7 +57,7 @@ std::shared_ptr<docedit::TextViewModel> plainTextModel(const docedit::TextViewMo
 
 bool ListItemViewModel::equals(const docedit::ViewModel& o) const {
     auto l = dynamic_cast<const ListItemViewModel*>(&o);
-    return l && TextViewModel::equals(o) && ordered == l->ordered && overrides == l->overrides;
+    return l && TextViewModel::equals(o) && ordered == l->ordered && overrides == l->overrides && style == l->style;
 }
 
 bool TaskViewModel::equals(const docedit::ViewModel& o) const {
@@ -353,6 +353,7 @@ docedit::ViewModelPtr QVListItemComponentBuilder::createViewModel(const docedit:
     vm->indent = item->indent();
     vm->ordered = item->type() == docedit::ListItemType::Ordered;
     vm->overrides = overridesFor(doc).value(item->id());
+    vm->style = host_->listStyle;
     return vm;
 }
 

@@ -11,6 +11,9 @@ namespace blocks {
 struct ListItemViewModel : docedit::TextViewModel {
     bool ordered = false;
     ListItemOverrides overrides;
+    // Part of the item's look: a new numbering style must not find the old
+    // marker equal and keep it.
+    OrderedListHierarchyStyle style = OrderedListHierarchyStyle::simple;
     bool equals(const docedit::ViewModel& o) const override;
 };
 

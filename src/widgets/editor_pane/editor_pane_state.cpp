@@ -278,6 +278,14 @@ void EditorPaneState::applyStyleParams(RichDocEditorParams& p) const {
     p.paperStyle = s.editorPaperStyle;
     p.paperColorHex = args_.paperColorHex.isEmpty() ? s.editorPaperColorHex : args_.paperColorHex;
     p.fixedPageMode = isFixedPageMode();
+    // How typing and lists behave: a restyle hands these on too, or a choice
+    // made in the settings waits for the note to be opened again.
+    p.orderedListStyle = s.orderedListStyle;
+    p.listBreakBehavior = s.listBreakBehavior;
+    p.smartPunctuation = s.smartPunctuation;
+    p.diagramTheme = s.diagramTheme;
+    p.latexFavoriteIds = s.latexFavoriteIds;
+    p.showFooterStats = s.editorShowFooterStats;
 }
 
 void EditorPaneState::buildEditorItem() {
@@ -290,7 +298,6 @@ void EditorPaneState::buildEditorItem() {
     if (old) item->setSize(old->size());
     item->setTimerSource(timers_, clock_);
 
-    const AppSettings& s = args_.settings;
     RichDocEditorParams p;
     p.controller = controller_.get();
     p.noteId = noteId();
@@ -335,16 +342,10 @@ void EditorPaneState::buildEditorItem() {
         };
     }
     applyStyleParams(p);
-    p.orderedListStyle = s.orderedListStyle;
-    p.listBreakBehavior = s.listBreakBehavior;
-    p.smartPunctuation = s.smartPunctuation;
-    p.diagramTheme = s.diagramTheme;
-    p.latexFavoriteIds = s.latexFavoriteIds;
     p.documentBottomPadding = args_.bottomInset;
     p.fixedPageMode = isFixedPageMode();
     p.pageInkBottomPadding = inkTailPad_;
     p.dropCapEnabled = args_.note && args_.note->meta().dropCapEnabled;
-    p.showFooterStats = s.editorShowFooterStats;
     headerBuilder_.reset();
     footerBuilder_.reset();
     if (isModernLayout() && isWysiwyg()) {

@@ -952,7 +952,8 @@ private:
     // Re-resolves the note's style over the pane's settings and gives the
     // editor, the page and the Style tab the result.
     void restyle();
-    // The look of the note's text and paper in the editor's parameters.
+    // What the editor's parameters take from the settings: the look of the
+    // note's text and paper, and how typing and lists behave.
     void applyStyleParams(RichDocEditorParams& p) const;
     QPointer<LinksTabState> linksTab_;
     bool showSidePanel_ = false;

@@ -1,9 +1,13 @@
 // The pane's rich editor in a window on the offscreen platform: what the
 // user types with the keyboard (a heading, a list, bold) reaches the vault
-// and comes back in a new pane, as after a restart.
+// and comes back in a new pane, as after a restart; editor settings changed
+// while a note is shown reach its lists and typing at once.
 #include "editor_pane_fixture.h"
 
+#include "core/app_settings/app_settings.h"
+#include "widgets/blocks/qvnote_list_task_builders.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -83,6 +87,51 @@ TEST_F(EditorPaneViewTest, HeadingListAndBoldTypedInThePaneAreStoredAndShownAgai
     EXPECT_TRUE(shown.contains(QStringLiteral("Trip")) && shown.contains(QStringLiteral("bread")) &&
                 shown.contains(QStringLiteral("loud")))
         << qPrintable(shown.join(QLatin1Char('|')));
+}
+
+TEST_F(EditorPaneViewTest, ListAndTypingSettingsChangedWhileTheNoteIsShownApplyWithoutReopening) {
+    const IndexRecord rec = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Lists")));
+    NoteMeta meta(QStringLiteral("Lists"));
+    meta.createdMs = rec.created;
+    auto note = std::make_shared<NoteEntry>(repo->layout().noteFile(rec.id, QStringLiteral(".md.enc")), meta, QString());
+    auto ordered = [](int indent) { return Json{{"list_type", "ordered"}, {"indent", indent}}; };
+    Json doc = Json::object();
+    doc["root"] = Json::array({"one", "nested", "between", "two"});
+    doc["blocks"]["one"] = primary_note::textBlock(QStringLiteral("one"), QStringLiteral("list_item"), QStringLiteral("one"), ordered(0));
+    doc["blocks"]["nested"] =
+        primary_note::textBlock(QStringLiteral("nested"), QStringLiteral("list_item"), QStringLiteral("nested"), ordered(1));
+    doc["blocks"]["between"] =
+        primary_note::textBlock(QStringLiteral("between"), QStringLiteral("paragraph"), QStringLiteral("between"));
+    doc["blocks"]["two"] = primary_note::textBlock(QStringLiteral("two"), QStringLiteral("list_item"), QStringLiteral("two"), ordered(0));
+    store->savePrimaryJsonDebounced(doc, note, rec.id);
+    runSync(store->flushPrimaryJson(rec.id));
+    store->clearAllPrimaryJsonCache();
+
+    EditorPaneState& pane = mount(note);
+    show(pane);
+    auto marker = [&](const char* id) {
+        frame(pane);
+        auto* c = dynamic_cast<blocks::MarkedItemComponent*>(pane.editorItem()->surface()->componentForNode(QString::fromLatin1(id)));
+        return c ? c->markerText() : QStringLiteral("<no item>");
+    };
+    ASSERT_EQ(marker("nested"), QStringLiteral("1)"));
+    ASSERT_EQ(marker("two"), QStringLiteral("2.")) << "a paragraph does not end the list under the default rule";
+
+    AppSettings next;
+    next.orderedListStyle = QStringLiteral("academic");
+    next.listBreakBehavior = QStringLiteral("anyNonList");
+    next.smartPunctuation = false;
+    pane.adoptAppSettings(next);
+    EXPECT_EQ(marker("nested"), QStringLiteral("a)"));
+    EXPECT_EQ(marker("two"), QStringLiteral("1.")) << "any other block ends the list now";
+
+    RichDocEditorState& s = editorOf(pane);
+    s.editor()->execute(docedit::request<docedit::ChangeSelectionRequest>(
+        docedit::DocumentSelection::collapsed(docedit::DocumentPosition::text(QStringLiteral("between"), 7))));
+    ASSERT_NE(s.ime().imeClient(), nullptr);
+    s.ime().imeClient()->applyInputMethodUpdate(QStringLiteral(" \u201Cso\u201D"), 0, 0, QString(), 0);
+    EXPECT_EQ(docedit::asText(s.document()->nodeById(QStringLiteral("between")))->text().text(), QStringLiteral("between \"so\""))
+        << "the typed quotes are plain with smart punctuation off";
 }
 
 }  // namespace editor_pane_view_test
