@@ -16,6 +16,7 @@ Column {
         theme: pane.theme
         title: pane.t("Editor", "编辑器")
         SettingsSwitch {
+            objectName: "settingsPageInk"
             theme: pane.theme
             title: pane.t("Page handwriting", "页面手写")
             subtitle: pane.t("Show a Handwrite toggle in the editor toolbar so you can write or draw anywhere over the page, right alongside your typed text.", "在编辑器工具条显示手写开关，可在页面任意位置手写，与打字内容共存。")
