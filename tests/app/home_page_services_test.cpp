@@ -1,6 +1,7 @@
 #include "app/home_page/home_page_services.h"
 #include "app/home_page/home_page_settings.h"
 #include "app/home_page/home_page_state.h"
+#include "app/home_page/layout/explorer_calendar.h"
 #include "app/home_page/layout/explorer_list_models.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/library/home_page_library.h"
@@ -380,6 +381,65 @@ TEST_F(PageServices, AnIndexRebuildReachesTheExcerptsTheFlatListShows) {
     runSync(derived.rebuildAll());
     QCoreApplication::processEvents();
     EXPECT_EQ(excerpt(), QStringLiteral("tulips in april"));
+}
+
+// A save stamps the note before the index takes its text, so a list
+// refreshed in between read the old text; the index's update of that one
+// note must still reach the rows already built, with no other refresh.
+TEST_F(PageServices, AnIndexUpdateOfOneNoteReachesTheFlatListAndCalendarRowsAlreadyBuilt) {
+    const auto write = [&](const QString& id, const char* text) {
+        std::optional<Json> doc = runSync(vault.repo->readPrimaryJson(id));
+        ASSERT_TRUE(doc.has_value());
+        (*doc)["doc"] = Json{{"root", Json::array({"b1"})},
+                             {"blocks", Json{{"b1", Json{{"id", "b1"}, {"type", "paragraph"}, {"content", Json{{"text", text}}}}}}}};
+        runSync(vault.repo->writePrimaryJson(id, *doc));
+    };
+    const IndexRecord shown = runSync(vault.repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Garden")));
+    write(shown.id, "roses bloom in june");
+    // The one opened, which then reads its own body.
+    runSync(vault.repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Opened")));
+    runSync(library->scan());
+    DerivedService& derived = DerivedService::instance();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return derived.isInitialized() && !derived.isRebuilding() && derived.getSearchEntry(shown.id); }, 5000));
+    HomeLayout* layout = page->part<HomeLayout>();
+    ASSERT_TRUE(layout);
+    const auto updateTo = [&](const char* text) {
+        write(shown.id, text);
+        runSync(derived.updateNote(shown.id));
+        QCoreApplication::processEvents();
+    };
+
+    layout->switchToListMode(ListMode::flat);
+    layout->refreshLists();
+    FlatListModel* flat = layout->flat();
+    for (int r = 0; r < flat->rowCount(); ++r) {
+        const QModelIndex i = flat->index(r);
+        if (i.data(FlatListModel::KindRole).toString() == "day") layout->toggleDateGroup(i.data(FlatListModel::KeyRole).toString());
+    }
+    const auto flatExcerpt = [&] {
+        for (int r = 0; r < flat->rowCount(); ++r) {
+            const QModelIndex i = flat->index(r);
+            if (library::noteIdFromPath(i.data(tile_roles::FileRole).toString()) == shown.id) return i.data(tile_roles::ExcerptRole).toString();
+        }
+        return QStringLiteral("(no row)");
+    };
+    ASSERT_EQ(flatExcerpt(), QStringLiteral("roses bloom in june"));
+    updateTo("tulips in april");
+    EXPECT_EQ(flatExcerpt(), QStringLiteral("tulips in april"));
+
+    layout->selectActivity(ActivityItem::calendar);
+    layout->calendarSelectDay(QDateTime::fromMSecsSinceEpoch(shown.created, Qt::LocalTime).date().toString(Qt::ISODate));
+    layout->refreshLists();
+    const auto dayExcerpt = [&] {
+        for (const QVariant& n : layout->calendar()->notes()) {
+            const QVariantMap m = n.toMap();
+            if (library::noteIdFromPath(m.value("file").toString()) == shown.id) return m.value("excerpt").toString();
+        }
+        return QStringLiteral("(no row)");
+    };
+    ASSERT_EQ(dayExcerpt(), QStringLiteral("tulips in april"));
+    updateTo("lilies in july");
+    EXPECT_EQ(dayExcerpt(), QStringLiteral("lilies in july"));
 }
 
 TEST_F(PageServices, ABurstOfTagEventsRedrawsTheTagListsOnceAfterTheyStop) {

@@ -216,10 +216,26 @@ void ExplorerCalendarModel::setContent(explorer_calendar::Data data, const QDate
                                       {QStringLiteral("noteId"), r.noteId}};
         }
     }
+    ctx_ = ctx;
+    for (const QMetaObject::Connection& c : std::as_const(heard_)) disconnect(c);
+    heard_.clear();
+    if (sections_.dayNotes) {
+        for (const auto& n : data_.dayNotes) {
+            heard_ << connect(n.get(), &NoteEntry::changed, this, [this] {
+                buildNotes();
+                Q_EMIT changed();
+            });
+        }
+    }
+    buildNotes();
+    Q_EMIT changed();
+}
+
+void ExplorerCalendarModel::buildNotes() {
     notes_.clear();
     if (sections_.dayNotes) {
         for (const auto& n : data_.dayNotes) {
-            const note_tiles::Tile t = note_tiles::build(*n, ctx, note_tiles::Kind::note);
+            const note_tiles::Tile t = note_tiles::build(*n, ctx_, note_tiles::Kind::note);
             notes_ << QVariantMap{{QStringLiteral("file"), n->file()},
                                   {QStringLiteral("title"), t.title},
                                   {QStringLiteral("titleHtml"), t.titleHtml},
@@ -230,5 +246,4 @@ void ExplorerCalendarModel::setContent(explorer_calendar::Data data, const QDate
                                   {QStringLiteral("current"), t.current}};
         }
     }
-    Q_EMIT changed();
 }

@@ -168,7 +168,13 @@ Q_SIGNALS:
     void changed();
 
 private:
+    void buildNotes();
+
     explorer_calendar::Data data_;
+    note_tiles::Context ctx_;
+    // The day's notes: the index's text of a save lands after the calendar
+    // was refreshed for it, and the entry says so only by `changed`.
+    QList<QMetaObject::Connection> heard_;
     QDate month_;
     Flags flags_;
     bool chinese_ = false;
