@@ -596,8 +596,8 @@ struct KeyCheck {
     std::optional<checked_key_handoff::OpenedIndex> index;  // with `keepIndex`, a sealed index that decoded
 };
 
-// A large index's decrypted text and the copy of its second half, wiped
-// when the parser they were read with goes.
+// A large index's decrypted text and the copy of the item between its
+// halves, wiped when the parsers they were read with go.
 struct OpenedText {
     OpenedText() = default;
     OpenedText(const OpenedText&) = delete;
@@ -690,9 +690,9 @@ QFuture<std::shared_ptr<IndexStore::Prepared>> decodeOnWorker(std::shared_ptr<Te
         // A large index's parser, which holds tens of megabytes, goes once
         // the library is listed; held before the records are handed on, so
         // that the listing's release finds it. The decrypted text and the
-        // copy of its second half are wiped as it goes: wiped here after the
-        // hand-over, they took a core from the open's last steps and the
-        // library's entries (0.6 ms of a 10,000-note launch).
+        // copy of the item between its halves are wiped as it goes: wiped
+        // here after the hand-over, they took a core from the open's last
+        // steps and the library's entries (0.6 ms of a 10,000-note launch).
         if (ready) {
             auto opened = std::make_shared<OpenedText>();
             opened->copy = index_codec::takeOpenCopies(ready.get());

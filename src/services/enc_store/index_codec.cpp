@@ -773,12 +773,14 @@ inline StoredRecord& placeOf(std::shared_ptr<StoredRecord>& s, RecordMemory& mem
     return *s;
 }
 
-// A second parser and the room for the second half of a save's items, made
-// ready beside the first parser: the two halves of a large index are read
-// at once, where one parser read it on one core while the other waited.
+// A second parser for the second half of a save's items, made ready beside
+// the first: the two halves of a large index are read at once, where one
+// parser read it on one core while the other waited. The item between the
+// halves is read from a copy by a third.
 struct SecondHalf {
     simdjson::dom::parser parser;
-    QByteArray text;  // the half's copy, with the parser's padding
+    simdjson::dom::parser between;
+    QByteArray text;  // the copy of the item between them, with the parser's padding
 };
 
 // The rest of what a large index's decode writes first, made ahead with
@@ -790,15 +792,18 @@ struct RecordsAhead {
 };
 
 // The items of a save's document ({"version":1,"items":[...]}) read as two
-// arrays at once: the first in the text itself, a closing bracket written
-// over the comma after its last item while it is read (and put back), the
-// second from a copy, on a helper thread. The halves meet between two items
-// at the first `},{"id":` after the middle: a brace, a comma and a brace
-// with a quote after them are never inside a string (that quote would end
-// it, and no string ends before a letter). Meeting inside an item instead
-// (an object in it with an id) leaves a half that does not read. False, with
-// nothing kept, when the text is not of that shape or a half does not read;
-// the text is then read whole.
+// arrays at once in the text itself, the second on a helper thread: a
+// closing bracket is written over the comma after the first half's last
+// item and an opening one over the comma after the next item (both put back
+// after), and that one item, between the two, is read from a copy: a copy
+// of a whole half held up its thread for about 0.2 ms of a 10,000-note
+// index's read. The pieces meet between two items at the first `},{"id":` after the
+// middle and the first after that: a brace, a comma and a brace with a
+// quote after them are never inside a string (that quote would end it, and
+// no string ends before a letter). Meeting inside an item instead (an object
+// in it with an id) leaves a piece that does not read. False, with nothing
+// kept, when the text is not of that shape or a piece does not read; the
+// text is then read whole.
 bool itemsInHalves(char* text, size_t length, simdjson::dom::parser& first, SecondHalf& second,
                    std::vector<simdjson::dom::element>& elements) {
     static constexpr std::string_view kHead = "{\"version\":1,\"items\":[";
@@ -809,15 +814,34 @@ bool itemsInHalves(char* text, size_t length, simdjson::dom::parser& first, Seco
     const size_t arrayEnd = length - 1;          // just past ']'
     const size_t at = whole.find(kBetween, arrayStart + (arrayEnd - arrayStart) / 2);
     if (at == std::string_view::npos) return false;
-    const size_t comma = at + 1;
-    const size_t secondFrom = comma + 1;                      // its first item's '{'
-    const size_t firstLength = comma + 1 - arrayStart;        // '[' to the ']' over the comma
-    const size_t secondLength = 1 + (arrayEnd - secondFrom);  // '[' and the rest through ']'
-    if (first.capacity() < firstLength || second.parser.capacity() < secondLength ||
-        static_cast<size_t>(second.text.capacity()) < secondLength + simdjson::SIMDJSON_PADDING) {
-        return false;
+    const size_t firstComma = at + 1;
+    const size_t betweenFrom = firstComma + 1;  // the item's '{'
+    const size_t next = whole.find(kBetween, betweenFrom);
+    if (next == std::string_view::npos) return false;
+    const size_t secondComma = next + 1;
+    const size_t firstLength = firstComma + 1 - arrayStart;    // '[' to the ']' over the first comma
+    const size_t betweenLength = secondComma - betweenFrom;    // the item alone
+    const size_t secondLength = arrayEnd - secondComma;        // the '[' over the second comma through ']'
+    if (first.capacity() < firstLength || second.parser.capacity() < secondLength) return false;
+    // The item as a list of one: the list reads only if the item is one
+    // value, and ends where the next piece starts.
+    second.text.resize(static_cast<qsizetype>(betweenLength + 2 + simdjson::SIMDJSON_PADDING));
+    second.text.resize(static_cast<qsizetype>(betweenLength + 2));
+    {
+        char* to = second.text.data();
+        to[0] = '[';
+        std::memcpy(to + 1, text + betweenFrom, betweenLength);
+        to[betweenLength + 1] = ']';
     }
-    second.text.resize(static_cast<qsizetype>(secondLength));
+    // Both brackets are written before the helper starts: from then on the
+    // two threads only read the text (each half's padding reaches into the
+    // next piece).
+    text[firstComma] = ']';
+    text[secondComma] = '[';
+    const auto putBack = qScopeGuard([&] {
+        text[firstComma] = ',';
+        text[secondComma] = ',';
+    });
     std::vector<simdjson::dom::element> later;
     bool secondRead = false;
     // The two halves on cores of their own, as the records' lanes are.
@@ -827,12 +851,12 @@ bool itemsInHalves(char* text, size_t length, simdjson::dom::parser& first, Seco
         helper = std::thread([&] {
             const CoreApart::KeepOff off(apart, std::chrono::milliseconds(2));
             try {
-                char* to = second.text.data();
-                to[0] = '[';
-                std::memcpy(to + 1, text + secondFrom, secondLength - 1);
                 simdjson::dom::element root;
                 simdjson::dom::array items;
-                if (second.parser.parse(to, secondLength, false).get(root) || root.get_array().get(items)) return;
+                if (second.parser.parse(text + secondComma, secondLength, false).get(root) ||
+                    root.get_array().get(items)) {
+                    return;
+                }
                 later.reserve(items.size());
                 for (simdjson::dom::element e : items) later.push_back(e);
                 secondRead = true;
@@ -841,28 +865,32 @@ bool itemsInHalves(char* text, size_t length, simdjson::dom::parser& first, Seco
             }
         });
     } catch (const std::system_error&) {
+        wipeBytes(second.text);
         return false;
     }
     thread_placement::moveOff(helper, thread_placement::currentCpu());
-    text[comma] = ']';
     simdjson::dom::element root;
     simdjson::dom::array items;
+    simdjson::dom::element betweenRoot;
+    simdjson::dom::array betweenItems;
     bool firstRead = false;
     {
         const CoreApart::Claim claim(apart);
-        firstRead = !first.parse(text + arrayStart, firstLength, false).get(root) && !root.get_array().get(items);
+        firstRead = !first.parse(text + arrayStart, firstLength, false).get(root) && !root.get_array().get(items) &&
+                    !second.between.parse(second.text.constData(), betweenLength + 2, false).get(betweenRoot) &&
+                    !betweenRoot.get_array().get(betweenItems) && betweenItems.size() == 1;
     }
-    text[comma] = ',';
     helper.join();
     // The copy is decrypted text, wiped by the caller of decodeShared once
-    // the records are handed on (what the parser read from it lives in the
-    // parser's own buffers), or here when the halves are not used.
+    // the records are handed on (what the parsers read from it lives in
+    // their own buffers), or here when the pieces are not used.
     if (!firstRead || !secondRead) {
         wipeBytes(second.text);
         return false;
     }
-    elements.reserve(items.size() + later.size());
+    elements.reserve(items.size() + 1 + later.size());
     for (simdjson::dom::element e : items) elements.push_back(e);
+    elements.push_back(betweenItems.at(0).value_unsafe());
     elements.insert(elements.end(), later.begin(), later.end());
     return true;
 }
@@ -1137,12 +1165,14 @@ std::shared_ptr<ReadyOpen> prepareOpen(qsizetype fileBytes) {
     if (!second.parser.allocate(half) && !second.parser.doc.allocate(half) && second.parser.doc.tape &&
         second.parser.doc.string_buf && second.parser.implementation &&
         second.parser.implementation->structural_indexes) {
-        second.text.resize(static_cast<qsizetype>(half + simdjson::SIMDJSON_PADDING));
-        touchPages(second.text.data(), static_cast<size_t>(second.text.size()));
-        second.text.resize(0);
         touchPages(second.parser.doc.tape.get(), half);
         touchPages(second.parser.doc.string_buf.get(), half);
         touchPages(second.parser.implementation->structural_indexes.get(), half);
+        // The item between the halves: a few hundred bytes, more when it
+        // holds many tags or links (its parser and copy grow then).
+        constexpr size_t kItemRoom = 16 * 1024;
+        if (second.between.allocate(kItemRoom) != simdjson::SUCCESS) second.between = simdjson::dom::parser();
+        second.text.reserve(static_cast<qsizetype>(kItemRoom + simdjson::SIMDJSON_PADDING));
     } else {
         // Read whole: the first parser's buffers are all touched.
         second.parser = simdjson::dom::parser();

@@ -76,8 +76,9 @@ std::vector<std::shared_ptr<StoredRecord>> decodeOpenedShared(QByteArray plain, 
                                                               const SharedSliceMade& sliceMade = {});
 // The same, the text left for the caller to wipe (once the records are
 // handed on, so that they do not wait for it), and with `ready` the copy of
-// its second half too, taken out by takeOpenCopies. With `ready` the text's
-// bytes are changed while they are read and put back after.
+// the item its halves are read around too, taken out by takeOpenCopies.
+// With `ready` the text's bytes are changed while they are read and put
+// back after.
 std::vector<std::shared_ptr<StoredRecord>> decodeShared(QByteArray& plain, bool withEncoded, ReadyOpen* ready,
                                                         const SharedSliceMade& sliceMade = {});
 QByteArray takeOpenCopies(ReadyOpen* ready);

@@ -362,9 +362,13 @@ TEST(IndexEncoding, ALargeIndexReadInSlicesIsTheGeneralReadersWhereverAnItemIsOd
         {"not an object", "[1]"},
     };
     for (const auto& o : odd) {
-        // With nothing put in, every place gives the same document.
+        // With nothing put in, every place gives the same document. Near
+        // the middle, one of the places is the item a launch's two halves
+        // are read around, from a copy of its own.
+        const size_t mid = items.size() / 2;
         const std::vector<size_t> places =
-            o.item.isEmpty() ? std::vector<size_t>{0} : std::vector<size_t>{0, items.size() / 2, items.size() - 1};
+            o.item.isEmpty() ? std::vector<size_t>{0}
+                             : std::vector<size_t>{0, mid, mid + 1, mid + 2, mid + 3, items.size() - 1};
         for (const size_t at : places) {
             SCOPED_TRACE(std::string(o.name) + " at " + std::to_string(at));
             std::vector<QByteArray> these = items;
