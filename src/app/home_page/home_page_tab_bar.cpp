@@ -29,8 +29,11 @@ QVariantMap divider() { return {{QStringLiteral("divider"), true}, {QStringLiter
 }  // namespace tessik::detail_home_page_tab_bar
 
 QVariantList HomePageTabs::tabInfos() const {
-    const QColor surface = context().app().theme().scheme.surface;
     QVariantList out;
+    // A vault's open lets go of its tabs before the library is listed: with
+    // none, the theme is not built for a colour nothing uses.
+    if (tabs_.isEmpty()) return out;
+    const QColor surface = context().app().theme().scheme.surface;
     for (const auto& t : tabs_) {
         const QColor paper = peers_->paperColorFor(*t).value_or(surface);
         out << QVariantMap{{QStringLiteral("title"), t->title()},
