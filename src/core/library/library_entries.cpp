@@ -154,6 +154,21 @@ EntryList entriesFromRecords(const QList<IndexRecord>& records, const QString& v
 }
 
 void sortLibrary(EntryList& notes, const PinOrder& pins) {
+    const auto positionOf = [&pins](const NoteEntry& e) { return pins.positionOf(e.file()).value_or(kNoPinPosition); };
+    // The index keeps new notes first, so a launch's list is often in order
+    // already: told from the entries themselves, with no keys made and no
+    // entry moved out and back (a tenth of a millisecond of 10,000).
+    const auto inOrder = [&positionOf](const EntryPtr& a, const EntryPtr& b) {
+        const bool pinned = a->pinned();
+        if (pinned != b->pinned()) return pinned;
+        if (pinned) return positionOf(*a) <= positionOf(*b);
+        return a->meta().updatedMs.value_or(0) >= b->meta().updatedMs.value_or(0);
+    };
+    if (std::adjacent_find(notes.cbegin(), notes.cend(), [&](const EntryPtr& a, const EntryPtr& b) {
+            return !inOrder(a, b);
+        }) == notes.cend()) {
+        return;
+    }
     struct Keyed {
         EntryPtr entry;
         bool pinned;
@@ -165,7 +180,7 @@ void sortLibrary(EntryList& notes, const PinOrder& pins) {
     // Moved, not copied, both ways: each copy of a shared pointer is an atomic count.
     for (EntryPtr& e : notes) {
         const bool pinned = e->pinned();
-        const int position = pinned ? pins.positionOf(e->file()).value_or(kNoPinPosition) : 0;
+        const int position = pinned ? positionOf(*e) : 0;
         const qint64 updated = e->meta().updatedMs.value_or(0);
         keyed.push_back({std::move(e), pinned, position, updated});
     }
@@ -174,9 +189,7 @@ void sortLibrary(EntryList& notes, const PinOrder& pins) {
         if (a.pinned) return a.position < b.position;
         return a.updated > b.updated;
     };
-    // The index keeps new notes first, so a launch's list is often in
-    // order already.
-    if (!std::is_sorted(keyed.begin(), keyed.end(), before)) std::stable_sort(keyed.begin(), keyed.end(), before);
+    std::stable_sort(keyed.begin(), keyed.end(), before);
     for (qsizetype i = 0; i < notes.size(); ++i) notes[i] = std::move(keyed[static_cast<size_t>(i)].entry);
 }
 
