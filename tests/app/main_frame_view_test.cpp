@@ -12,6 +12,7 @@
 #include "models/note_model.h"
 #include "services/signal_service/signal_service.h"
 #include "widgets/frosted_menu.h"
+#include "widgets/note_list_menu/note_context_menu.h"
 #include "support/coro.h"
 #include "support/newer_build_feed.h"
 #include "support/shell_doubles.h"
@@ -20,6 +21,7 @@
 #include "support/late_pointer.h"
 #include "support/quick_items.h"
 
+#include <QCoro/QCoroFuture>
 #include <QtCore/QPointer>
 #include <QtCore/QDir>
 #include <QtCore/QPromise>
@@ -669,6 +671,81 @@ TEST_F(MainFrameView, TilesAndCardsTapWithTheKeysTheTapCarried) {
         EXPECT_TRUE(library->selection().isNoteSelected(file)) << mode << ": a Control-tap read once Control is up selects";
         library->exitMultiSelect();
         pump();
+    }
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
+// A note's menu stays open while its list is built again beneath it (a save
+// or a new note refreshes the list, and every row or card is made anew): its
+// More... still opens the submenu.
+TEST_F(MainFrameView, ANoteMenusMoreOpensAfterTheListIsBuiltAgainBeneathIt) {
+    openVault(3);
+    show(1200, 800);
+    QList<QStringList> menus;
+    std::shared_ptr<QPromise<QString>> firstChoice;
+    NoteContextMenu::setPresenter([&](NoteContextMenu::Context context, QList<NoteMenuEntry> entries, QPointF,
+                                      double) -> QCoro::Task<std::optional<QString>> {
+        QStringList ids;
+        for (const auto& e : entries) {
+            if (!e.divider && !e.id.isEmpty()) ids << e.id;
+        }
+        menus << ids;
+        EXPECT_TRUE(context.view) << "a menu shown with no host";
+        if (menus.size() > 1) co_return std::nullopt;
+        QFuture<QString> chosen = firstChoice->future();
+        co_return co_await chosen;
+    });
+    const auto unhook = qScopeGuard([] { NoteContextMenu::setPresenter(nullptr); });
+    const std::function<QQuickItem*(QQuickItem*, const QString&)> findNote = [&](QQuickItem* at,
+                                                                                   const QString& prefix) -> QQuickItem* {
+        if (at->isVisible() && at->objectName().startsWith(prefix)) return at;
+        for (QQuickItem* c : at->childItems()) {
+            if (QQuickItem* hit = findNote(c, prefix)) return hit;
+        }
+        return nullptr;
+    };
+    QList<std::shared_ptr<NoteEntry>> notes = page->listedNotes();
+    struct Case {
+        const char* mode;
+        const char* note;  // the start of the row's or card's name
+    };
+    for (const Case& c : {Case{"titles", "titleTile"}, Case{"flat", "noteTile_"}, Case{"cardGrid", "card_"}}) {
+        SCOPED_TRACE(c.mode);
+        layout->switchToListMode(QString::fromLatin1(c.mode));
+        layout->refreshLists();
+        if (QString::fromLatin1(c.mode) == QLatin1String("flat")) {
+            // Its days start closed; each opened refreshes the list.
+            QStringList days;
+            for (const FlatListModel::Group& g : layout->flat()->groups()) days << g.key;
+            for (const QString& day : days) layout->toggleDateGroup(day);
+            layout->refreshLists();
+        }
+        pump(200);
+        QPointer<QQuickItem> clicked = findNote(window()->contentItem(), QString::fromLatin1(c.note));
+        ASSERT_TRUE(clicked);
+        menus.clear();
+        firstChoice = std::make_shared<QPromise<QString>>();
+        firstChoice->start();
+        QTest::mouseClick(window(), Qt::RightButton, {},
+                          clicked->mapToScene(QPointF(clicked->width() / 2, clicked->height() / 2)).toPoint());
+        pump();
+        ASSERT_EQ(menus.size(), 1);
+        ASSERT_TRUE(menus[0].contains(QStringLiteral("more")));
+
+        NoteMeta meta(QStringLiteral("Arrived %1").arg(QString::fromLatin1(c.mode)));
+        meta.updatedMs = meta.createdMs = 1800000000000LL;
+        notes << std::make_shared<NoteEntry>(QStringLiteral("/v/notes/%1.md.enc").arg(QString::fromLatin1(c.mode)), meta,
+                                             QString());
+        page->setListedNotes(notes);
+        pump();
+        ASSERT_TRUE(!clicked || !clicked->isVisible()) << "the list kept the row the menu was opened on";
+
+        firstChoice->addResult(QStringLiteral("more"));
+        firstChoice->finish();
+        pump();
+        ASSERT_EQ(menus.size(), 2) << "More... opened nothing";
+        EXPECT_TRUE(menus[1].contains(QStringLiteral("history")) && menus[1].contains(QStringLiteral("properties")))
+            << menus[1].join(' ').toStdString();
     }
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }

@@ -202,7 +202,7 @@ ListView {
                 acceptedButtons: Qt.RightButton
                 onTapped: eventPoint => {
                     if (list.library)
-                        list.library.showNoteContextMenu(row.file, noteTile, noteTile.mapToGlobal(eventPoint.position.x, eventPoint.position.y),
+                        list.library.showNoteContextMenu(row.file, list, noteTile.mapToGlobal(eventPoint.position.x, eventPoint.position.y),
                                                          list.app.colors.onSurface, list.app.colors.surface)
                 }
             }

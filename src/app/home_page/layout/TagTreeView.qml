@@ -389,7 +389,7 @@ Item {
                         onClicked: mouse => {
                             if (mouse.button === Qt.RightButton) {
                                 if (view.library)
-                                    view.library.showNoteContextMenu(row.file, noteTile, noteTile.mapToGlobal(mouse.x, mouse.y),
+                                    view.library.showNoteContextMenu(row.file, view, noteTile.mapToGlobal(mouse.x, mouse.y),
                                                                      view.app.colors.onSurface, view.app.colors.surface)
                                 return
                             }

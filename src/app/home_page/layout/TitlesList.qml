@@ -64,9 +64,10 @@ ListView {
     DragSelectHandler { id: dragSelect; view: list; library: list.library }
 
     readonly property bool multiSelect: library !== null && library.multiSelect
-    // The note menus open at the pointer, over the whole window.
+    // The note menus open at the pointer, over the whole window, hosted by
+    // the list: a refresh builds the rows again while a menu is open.
     function openMenu(file, pinned, x, y, item) {
-        if (library) library.showNoteContextMenu(file, item, item.mapToGlobal(x, y), app.colors.onSurface, app.colors.surface)
+        if (library) library.showNoteContextMenu(file, list, item.mapToGlobal(x, y), app.colors.onSurface, app.colors.surface)
     }
     function tap(file, modifiers) {
         if (library) library.tapNote(file, modifiers)

@@ -131,7 +131,9 @@ public:
     Q_INVOKABLE void exitMultiSelect();
     // A secondary click, or a held press that did not select, on a row: the
     // selection's menu on a selected note; on any other an active selection
-    // ends and the note's own menu opens.
+    // ends and the note's own menu opens. `view` hosts the menus and must
+    // outlive them: the list, not the row, which a refresh of the list may
+    // build again while a menu is open.
     Q_INVOKABLE void showNoteContextMenu(const QString& file, QQuickItem* view, QPointF globalPosition,
                                          const QColor& onSurface, const QColor& surface);
     QCoro::Task<void> noteContextMenu(std::shared_ptr<NoteEntry> note, NoteContextMenu::Context context,

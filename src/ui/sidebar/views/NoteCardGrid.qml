@@ -239,7 +239,7 @@ GridView {
             }
             onLongPressed: {
                 if (grid.library && grid.library.longPressNote(cell.file, grid.Window.width)) return
-                if (grid.library) grid.library.showNoteContextMenu(cell.file, card, card.mapToGlobal(point.position.x, point.position.y),
+                if (grid.library) grid.library.showNoteContextMenu(cell.file, grid, card.mapToGlobal(point.position.x, point.position.y),
                                                                    grid.app.colors.onSurface, grid.app.colors.surface)
             }
         }
@@ -247,7 +247,7 @@ GridView {
             acceptedButtons: Qt.RightButton
             onPressedChanged: {
                 if (!pressed || !grid.library) return
-                grid.library.showNoteContextMenu(cell.file, card, card.mapToGlobal(point.position.x, point.position.y),
+                grid.library.showNoteContextMenu(cell.file, grid, card.mapToGlobal(point.position.x, point.position.y),
                                                  grid.app.colors.onSurface, grid.app.colors.surface)
             }
         }
