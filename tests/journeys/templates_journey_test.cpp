@@ -81,6 +81,8 @@ TEST_P(TemplatesJourney, ANewNoteFromABuiltInTemplateAndASnippet) {
         });
         j.step("Ctrl+; and the Insert template tab list the study templates", [&] {
             app->key(QStringLiteral("ctrl+semicolon"));
+            // Its tabs slide in with it; a tab read on the way is clicked where it no longer is.
+            waitForToolboxOpen(*app);
             app->click(QStringLiteral("toolboxTab_3"));
             app->waitFor(QStringLiteral("templatesTab"));
             app->waitUntil([&](const ItemMap& m) { return cardNamed(m, QStringLiteral("templateCardFull_"), look.lecture).has_value(); },
@@ -174,6 +176,7 @@ TEST_P(TemplatesJourney, ANewNoteFromABuiltInTemplateAndASnippet) {
             if (!app->map().shown(QStringLiteral("templatesTab"))) {
                 app->click(*heading);
                 app->key(QStringLiteral("ctrl+semicolon"));
+                waitForToolboxOpen(*app);
                 app->click(QStringLiteral("toolboxTab_3"));
             }
             app->waitUntil([&](const ItemMap& m) { return bothListed(m, look); },
