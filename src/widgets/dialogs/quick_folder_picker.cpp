@@ -9,6 +9,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QPromise>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QTranslator>
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlComponent>
@@ -47,6 +48,45 @@ QString existingStart(const QString& folder) {
     return start;
 }
 
+// Qt's own dialog texts are English whatever the interface language, and
+// its translations do not ship with the app: the buttons and the file type
+// list are named here.
+void nameButtons(QObject* dialog, const QString& accept) {
+    dialog->setProperty("acceptLabel", accept);
+    dialog->setProperty("rejectLabel", bilingual(QStringLiteral("Cancel"), QStringLiteral("取消")));
+}
+
+// The two labels that Qt's file dialog writes itself; asked each time, so a
+// change of language reaches the next dialog.
+class ChooserLabels : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override {
+        if (!interfaceIsChinese() || qstrcmp(context, "FileDialog") != 0) return {};
+        if (qstrcmp(source, "Filter") == 0) return QStringLiteral("文件类型");
+        if (qstrcmp(source, "File name") == 0) return QStringLiteral("文件名");
+        return {};
+    }
+};
+
+void installChooserLabels() {
+    static bool installed = false;
+    if (installed || !QCoreApplication::instance()) return;
+    installed = QCoreApplication::installTranslator(new ChooserLabels(QCoreApplication::instance()));
+    // Delivered later, the language change would put Qt's own button texts
+    // back over the labels set on the first dialog.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+}
+
+QStringList openFilters(bool imagesOnly) {
+    if (imagesOnly) {
+        const QString patterns = QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic *.heif)");
+        return {bilingual(QStringLiteral("Images"), QStringLiteral("图片")) + patterns};
+    }
+    return {bilingual(QStringLiteral("All Files"), QStringLiteral("所有文件")) + QStringLiteral(" (*)")};
+}
+
 }  // namespace tessik::detail_quick_folder_picker
 
 namespace tessik::detail_quick_folder_picker {
@@ -58,6 +98,7 @@ QCoro::Task<bool> runQuickDialog(QByteArray qml, std::function<void(QObject*)> c
     QQuickWindow* window = hostWindow();
     QQmlEngine* engine = window ? engineOf(window) : nullptr;
     if (!engine) co_return false;
+    installChooserLabels();
 
     // The keyboard goes back where it was once the chooser closes.
     QPointer<QQuickItem> previousFocus = window->activeFocusItem();
@@ -108,6 +149,7 @@ QCoro::Task<std::optional<QString>> QuickFolderPicker::pickFolder(QString startF
     using namespace tessik::detail_quick_folder_picker;
     QString chosen;
     auto configure = [startFolder](QObject* dialog) {
+        nameButtons(dialog, bilingual(QStringLiteral("Choose Folder"), QStringLiteral("选择文件夹")));
         if (startFolder.trimmed().isEmpty()) return;
         const QString start = existingStart(startFolder);
         if (!start.isEmpty()) dialog->setProperty("currentFolder", QUrl::fromLocalFile(start));
@@ -134,10 +176,8 @@ QCoro::Task<QStringList> QuickFileOpenDialog::pickFiles(bool imagesOnly) {
         const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
         const QString start = imagesOnly && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(start));
-        if (imagesOnly) {
-            dialog->setProperty("nameFilters",
-                                QStringList{QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic *.heif)")});
-        }
+        dialog->setProperty("nameFilters", openFilters(imagesOnly));
+        nameButtons(dialog, bilingual(QStringLiteral("Open"), QStringLiteral("打开")));
     };
     auto read = [&chosen](QObject* dialog) { chosen = localFiles(dialog->property("selectedFiles")); };
     auto running = runQuickDialog("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.OpenFiles }", configure, read);
@@ -154,7 +194,8 @@ QCoro::Task<std::optional<QString>> QuickFileOpenDialog::pickSaveFile(QString ti
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         const QString start = QFileInfo(documents).isDir() ? documents : QDir::homePath();
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(start));
-        dialog->setProperty("acceptLabel", bilingual(QStringLiteral("Save"), QStringLiteral("保存")));
+        dialog->setProperty("nameFilters", openFilters(false));
+        nameButtons(dialog, bilingual(QStringLiteral("Save"), QStringLiteral("保存")));
         const QString folder = dialog->property("currentFolder").toUrl().toLocalFile();
         if (!suggestedName.isEmpty() && !folder.isEmpty()) {
             dialog->setProperty("selectedFile", QUrl::fromLocalFile(QDir(folder).filePath(suggestedName)));

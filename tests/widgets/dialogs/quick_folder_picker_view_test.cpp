@@ -1,0 +1,91 @@
+// The file and folder choosers over the window: their buttons and file types
+// read in the interface language, and cancelling chooses nothing.
+#include "dialog_view_fixture.h"
+
+#include "widgets/dialogs/quick_folder_picker.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+
+#include <functional>
+
+namespace quick_folder_picker_view_test {
+
+// The shown items whose text (or a combo box's shown text) is `text`.
+QList<QQuickItem*> itemsShowing(QQuickItem* root, const QString& text) {
+    QList<QQuickItem*> out;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        for (const char* name : {"text", "displayText"}) {
+            if (item->property(name).toString() == text) {
+                out << item;
+                break;
+            }
+        }
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(root);
+    return out;
+}
+
+TEST_F(DialogViewTest, ChoosersNameTheirButtonsAndFileTypesInTheInterfaceLanguage) {
+    openWindow(1000, 760);
+    QTemporaryDir start;
+    ASSERT_TRUE(start.isValid());
+    ASSERT_TRUE(QDir(start.path()).mkpath(QStringLiteral("inner")));
+    struct Case {
+        const char* name;
+        bool zh;
+        const char* accept;
+        const char* cancel;
+        const char* types;  // the file type list, when the chooser has one
+        const char* label;  // a label of Qt's own dialog, when it has one
+    };
+    const Case cases[] = {
+        {"open", true, "打开", "取消", "所有文件 (*)", "文件类型"},
+        {"open", false, "Open", "Cancel", "All Files (*)", "Filter"},
+        {"images", true, "打开", "取消", "图片 (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic *.heif)", "文件类型"},
+        {"folder", true, "选择文件夹", "取消", nullptr, nullptr},
+        {"folder", false, "Choose Folder", "Cancel", nullptr, nullptr},
+        {"save", true, "保存", "取消", "所有文件 (*)", "文件名"},
+        {"save", false, "Save", "Cancel", "All Files (*)", "File name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.zh ? " zh" : " en"));
+        setInterfaceChinese(c.zh);
+        QuickFileOpenDialog files;
+        QuickFolderPicker folders;
+        const QString kind = QString::fromLatin1(c.name);
+        // Each chooser ends in a list of what was chosen, empty when nothing was.
+        QCoro::Task<QStringList> task = [](QString kind, QuickFileOpenDialog& files, QuickFolderPicker& folders,
+                                           QString start) -> QCoro::Task<QStringList> {
+            if (kind == u"open") co_return co_await files.pickFiles(false);
+            if (kind == u"images") co_return co_await files.pickFiles(true);
+            std::optional<QString> one;
+            if (kind == u"folder") one = co_await folders.pickFolder(start);
+            else one = co_await files.pickSaveFile(QStringLiteral("笔记"), QStringLiteral("a.md"));
+            co_return one ? QStringList{*one} : QStringList{};
+        }(kind, files, folders, start.path());
+        shown();
+        QQuickItem* root = window()->contentItem();
+        EXPECT_FALSE(itemsShowing(root, QString::fromUtf8(c.accept)).isEmpty()) << "accept button";
+        const QList<QQuickItem*> cancel = itemsShowing(root, QString::fromUtf8(c.cancel));
+        if (c.types) {
+            EXPECT_FALSE(itemsShowing(root, QString::fromUtf8(c.types)).isEmpty()) << "file types";
+        }
+        if (c.label) {
+            EXPECT_FALSE(itemsShowing(root, QString::fromUtf8(c.label)).isEmpty()) << c.label;
+        }
+        if (c.zh) {
+            for (const char* english : {"Open", "Cancel", "Save", "All Files (*)", "Filter", "File name"}) {
+                EXPECT_TRUE(itemsShowing(root, QString::fromLatin1(english)).isEmpty()) << english;
+            }
+        }
+        ASSERT_FALSE(cancel.isEmpty()) << "cancel button";
+        click(cancel.first());
+        settle(150);
+        EXPECT_TRUE(runSync(std::move(task)).isEmpty());
+    }
+}
+
+}  // namespace quick_folder_picker_view_test
