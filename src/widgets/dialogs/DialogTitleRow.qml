@@ -29,8 +29,9 @@ Row {
             color: row.iconColor
         }
     }
+    // A title without an icon starts at the edge, not after an empty slot.
     MaterialIcon {
-        visible: !row.badge
+        visible: !row.badge && row.iconName !== ""
         name: row.iconName
         size: 24
         color: row.iconColor
@@ -38,7 +39,7 @@ Row {
     }
     Label {
         objectName: "dialogTitle"
-        width: row.width - (row.badge ? 48 : 36)
+        width: row.width - (row.badge ? 48 : row.iconName !== "" ? 36 : 0)
         text: row.title
         wrapMode: Text.Wrap
         font.pixelSize: 19

@@ -99,3 +99,36 @@ TEST_F(DialogViewTest, TheDeleteQuestionSitsOnThePaperAt98Percent) {
 }
 
 }  // namespace confirm_dialog_view_test
+
+namespace confirm_dialog_view_test {
+
+// A question without an icon has its title at the row's edge, not after an
+// empty icon slot; with one, after the icon's badge.
+TEST_F(DialogViewTest, TheTitleStartsAtTheEdgeUnlessItHasAnIcon) {
+    openWindow(900, 700);
+    struct Case {
+        const char* icon;
+        double offset;  // the title's left edge from the title row's
+    };
+    for (const Case& c : {Case{"", 0}, Case{"delete_outline", 48}}) {
+        SCOPED_TRACE(c.icon);
+        ConfirmDialogOptions options;
+        options.title = QStringLiteral("Import Complete");
+        options.text = QStringLiteral("Switch to imported vault now?");
+        options.iconName = QString::fromLatin1(c.icon);
+        options.choices = {{QStringLiteral("no"), QStringLiteral("No")}, {QStringLiteral("yes"), QStringLiteral("Yes")}};
+        options.cancelId = QStringLiteral("no");
+        auto task = showConfirmDialog(page(), std::move(options));
+        shown();
+        QQuickItem* title = find(QStringLiteral("dialogTitle"));
+        ASSERT_TRUE(title && title->parentItem());
+        const double left = title->mapToScene({0, 0}).x() - title->parentItem()->mapToScene({0, 0}).x();
+        EXPECT_NEAR(left, c.offset, 0.5);
+        EXPECT_NEAR(title->x() + title->width(), title->parentItem()->width(), 0.5) << "the title takes the rest of the row";
+        click(find(QStringLiteral("choice_yes")));
+        EXPECT_EQ(runSync(std::move(task)), QStringLiteral("yes"));
+        EXPECT_TRUE(goneSoon(QStringLiteral("confirmDialog")));
+    }
+}
+
+}  // namespace confirm_dialog_view_test
