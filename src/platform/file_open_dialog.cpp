@@ -1,5 +1,7 @@
 #include "platform/file_open_dialog.h"
 
+#include "utils/bilingual.h"
+
 #include <QtCore/QMutex>
 
 #include <stdexcept>
@@ -8,7 +10,7 @@ namespace tessik::detail_file_open_dialog {
 
 class NoFileOpenDialog final : public FileOpenDialog {
 public:
-    QCoro::Task<std::optional<QString>> pickFile() override {
+    QCoro::Task<std::optional<QString>> pickFile(FileKinds) override {
         qWarning("[FileOpenDialog] no file dialog is installed");
         co_return std::nullopt;
     }
@@ -26,6 +28,12 @@ std::unique_ptr<FileOpenDialog>& current() {
 }
 
 }  // namespace tessik::detail_file_open_dialog
+
+FileKinds imageFileKinds() {
+    return {bilingual(QStringLiteral("Images"), QStringLiteral("图片")),
+            {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"),
+             QStringLiteral("webp"), QStringLiteral("bmp"), QStringLiteral("heic"), QStringLiteral("heif")}};
+}
 
 FileOpenDialog& FileOpenDialog::instance() {
     using namespace tessik::detail_file_open_dialog;
@@ -64,7 +72,8 @@ QCoro::Task<QStringList> MemoryFileOpenDialog::pickFiles(bool imagesOnly) {
     co_return co_await std::move(picking);
 }
 
-QCoro::Task<std::optional<QString>> MemoryFileOpenDialog::pickFile() {
+QCoro::Task<std::optional<QString>> MemoryFileOpenDialog::pickFile(FileKinds kinds) {
+    kindsAsked_ << kinds;
     ++calls_;
     if (std::exchange(failNext_, false)) throw std::runtime_error("file dialog failed");
     std::optional<QString> chosen;

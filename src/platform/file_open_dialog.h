@@ -1,7 +1,8 @@
 #pragma once
-// The system's file-open dialog for one file of any type: a chosen path or
-// nothing. The GUI installs the real one; tests script a memory one. Until
-// one is installed, callers do not offer the choice at all.
+// The system's file-open dialog for one file, of any type or of the kinds a
+// caller takes: a chosen path or nothing. The GUI installs the real one;
+// tests script a memory one. Until one is installed, callers do not offer
+// the choice at all.
 #include <QCoro/QCoroTask>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -10,10 +11,22 @@
 #include <memory>
 #include <optional>
 
+// The kinds of file a caller takes, shown as one named entry of the dialog's
+// type list; no extensions means any file.
+struct FileKinds {
+    QString name;            // in the interface language
+    QStringList extensions;  // without the dot, lower case
+    bool any() const { return extensions.isEmpty(); }
+    bool operator==(const FileKinds&) const = default;
+};
+
+// Pictures, as the image pickers take them.
+FileKinds imageFileKinds();
+
 class FileOpenDialog {
 public:
     virtual ~FileOpenDialog() = default;
-    virtual QCoro::Task<std::optional<QString>> pickFile() = 0;
+    virtual QCoro::Task<std::optional<QString>> pickFile(FileKinds kinds = {}) = 0;
     // Where to save a file: a dialog with this title, the name suggested.
     virtual QCoro::Task<std::optional<QString>> pickSaveFile(QString title, QString suggestedName) = 0;
     // Files to open, several where the dialog allows, pictures only when
@@ -28,7 +41,9 @@ public:
 // Answers from a script, in order; nothing once the script runs out.
 class MemoryFileOpenDialog : public FileOpenDialog {
 public:
-    QCoro::Task<std::optional<QString>> pickFile() override;
+    // Records the kinds asked for; answers whatever the script says.
+    QCoro::Task<std::optional<QString>> pickFile(FileKinds kinds = {}) override;
+    QList<FileKinds> kindsAsked() const { return kindsAsked_; }
     // Answers from the same script; records the suggested names.
     QCoro::Task<std::optional<QString>> pickSaveFile(QString title, QString suggestedName) override;
     QStringList suggestedNames() const { return suggested_; }
@@ -49,4 +64,5 @@ private:
     int calls_ = 0;
     QStringList suggested_;
     QList<bool> imagesOnlyAsked_;
+    QList<FileKinds> kindsAsked_;
 };

@@ -6,6 +6,7 @@
 #include "app/maintenance_wiring_fixture.h"
 #include "core/unlock_throttle/unlock_throttle.h"
 #include "core/vault/vault_folder_checks.h"
+#include "platform/file_open_dialog.h"
 #include "support/event_wait.h"
 #include "support/qt_printers.h"
 #include "ui/backup/maintenance_center.h"
@@ -545,6 +546,24 @@ TEST_F(MaintenanceWiringTest, CloningFromASyncFolderListsItsVaultsAndBringsTheNo
     QStringList titles;
     for (const auto& n : page->listedNotes()) titles << n->title();
     EXPECT_EQ(titles, QStringList{QStringLiteral("Travels")});
+}
+
+TEST_F(MaintenanceWiringTest, TheWholeVaultImportOffersOnlyPackagesNamedInTheInterfaceLanguage) {
+    auto dialog = std::make_unique<MemoryFileOpenDialog>();
+    MemoryFileOpenDialog* files = dialog.get();
+    FileOpenDialog::setInstance(std::move(dialog));
+    const QStringList alertsBefore = alerts, snacksBefore = snackLog;
+    for (bool zh : {true, false}) {
+        setInterfaceChinese(zh);
+        // Nothing chosen: the import ends there.
+        EXPECT_FALSE(runSync(maintenance->importWholeVaultPackage()));
+    }
+    const QStringList packages{QStringLiteral("nbk"), QStringLiteral("zip")};
+    EXPECT_EQ(files->kindsAsked(),
+              (QList<FileKinds>{{QStringLiteral("备份包"), packages}, {QStringLiteral("Backup Packages"), packages}}));
+    EXPECT_EQ(alerts, alertsBefore) << "a cancelled choice says nothing";
+    EXPECT_EQ(snackLog, snacksBefore);
+    FileOpenDialog::setInstance(nullptr);
 }
 
 TEST(HomePageSyncMessages, EachMessageGetsTheTypeOfItsFirstMatchingRule) {

@@ -213,7 +213,7 @@ QCoro::Task<> EncryptedImageViewState::replace() {
     QPointer<EncryptedImageViewState> self(this);
     std::optional<QString> path;
     try {
-        auto picking = FileOpenDialog::instance().pickFile();
+        auto picking = FileOpenDialog::instance().pickFile(imageFileKinds());
         path = co_await std::move(picking);
     } catch (const std::exception&) {
         co_return;

@@ -79,12 +79,12 @@ void installChooserLabels() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
 }
 
-QStringList openFilters(bool imagesOnly) {
-    if (imagesOnly) {
-        const QString patterns = QStringLiteral(" (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic *.heif)");
-        return {bilingual(QStringLiteral("Images"), QStringLiteral("图片")) + patterns};
-    }
-    return {bilingual(QStringLiteral("All Files"), QStringLiteral("所有文件")) + QStringLiteral(" (*)")};
+// One named entry for the kinds a caller takes, so another kind is not listed.
+QStringList openFilters(const FileKinds& kinds) {
+    if (kinds.any()) return {bilingual(QStringLiteral("All Files"), QStringLiteral("所有文件")) + QStringLiteral(" (*)")};
+    QStringList patterns;
+    for (const QString& extension : kinds.extensions) patterns << QStringLiteral("*.") + extension;
+    return {kinds.name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')')};
 }
 
 }  // namespace tessik::detail_quick_folder_picker
@@ -161,28 +161,36 @@ QCoro::Task<std::optional<QString>> QuickFolderPicker::pickFolder(QString startF
     co_return QDir::cleanPath(chosen);
 }
 
-QCoro::Task<std::optional<QString>> QuickFileOpenDialog::pickFile() {
-    auto picking = pickFiles(false);
+QCoro::Task<QStringList> QuickFileOpenDialog::pickOpen(FileKinds kinds, bool several) {
+    using namespace tessik::detail_quick_folder_picker;
+    QStringList chosen;
+    auto configure = [kinds](QObject* dialog) {
+        // Opens where the user keeps pictures or files, not where the app runs.
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        const bool images = kinds == imageFileKinds();
+        const QString start = images && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
+        dialog->setProperty("currentFolder", QUrl::fromLocalFile(start));
+        dialog->setProperty("nameFilters", openFilters(kinds));
+        nameButtons(dialog, bilingual(QStringLiteral("Open"), QStringLiteral("打开")));
+    };
+    auto read = [&chosen](QObject* dialog) { chosen = localFiles(dialog->property("selectedFiles")); };
+    const QByteArray qml = several ? "import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.OpenFiles }"
+                                   : "import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.OpenFile }";
+    auto running = runQuickDialog(qml, configure, read);
+    co_await std::move(running);
+    co_return chosen;
+}
+
+QCoro::Task<std::optional<QString>> QuickFileOpenDialog::pickFile(FileKinds kinds) {
+    auto picking = pickOpen(std::move(kinds), false);
     const QStringList files = co_await std::move(picking);
     if (files.isEmpty()) co_return std::nullopt;
     co_return files.first();
 }
 
 QCoro::Task<QStringList> QuickFileOpenDialog::pickFiles(bool imagesOnly) {
-    using namespace tessik::detail_quick_folder_picker;
-    QStringList chosen;
-    auto configure = [imagesOnly](QObject* dialog) {
-        // Opens where the user keeps pictures or files, not where the app runs.
-        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-        const QString start = imagesOnly && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
-        dialog->setProperty("currentFolder", QUrl::fromLocalFile(start));
-        dialog->setProperty("nameFilters", openFilters(imagesOnly));
-        nameButtons(dialog, bilingual(QStringLiteral("Open"), QStringLiteral("打开")));
-    };
-    auto read = [&chosen](QObject* dialog) { chosen = localFiles(dialog->property("selectedFiles")); };
-    auto running = runQuickDialog("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.OpenFiles }", configure, read);
-    co_await std::move(running);
-    co_return chosen;
+    auto picking = pickOpen(imagesOnly ? imageFileKinds() : FileKinds{}, true);
+    co_return co_await std::move(picking);
 }
 
 QCoro::Task<std::optional<QString>> QuickFileOpenDialog::pickSaveFile(QString title, QString suggestedName) {
@@ -194,7 +202,7 @@ QCoro::Task<std::optional<QString>> QuickFileOpenDialog::pickSaveFile(QString ti
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         const QString start = QFileInfo(documents).isDir() ? documents : QDir::homePath();
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(start));
-        dialog->setProperty("nameFilters", openFilters(false));
+        dialog->setProperty("nameFilters", openFilters(FileKinds{}));
         nameButtons(dialog, bilingual(QStringLiteral("Save"), QStringLiteral("保存")));
         const QString folder = dialog->property("currentFolder").toUrl().toLocalFile();
         if (!suggestedName.isEmpty() && !folder.isEmpty()) {

@@ -14,9 +14,12 @@ public:
 // The file dialog of Qt Quick Dialogs, over the active window.
 class QuickFileOpenDialog : public FileOpenDialog {
 public:
-    QCoro::Task<std::optional<QString>> pickFile() override;
+    QCoro::Task<std::optional<QString>> pickFile(FileKinds kinds = {}) override;
     QCoro::Task<std::optional<QString>> pickSaveFile(QString title, QString suggestedName) override;
     QCoro::Task<QStringList> pickFiles(bool imagesOnly) override;
+
+private:
+    QCoro::Task<QStringList> pickOpen(FileKinds kinds, bool several);
 };
 
 // Hears how the chooser was closed.

@@ -1,10 +1,15 @@
 // The file and folder choosers over the window: their buttons and file types
-// read in the interface language, and cancelling chooses nothing.
+// read in the interface language, a chooser for some kinds lists only those,
+// and cancelling chooses nothing.
 #include "dialog_view_fixture.h"
 
+#include "support/qt_printers.h"
 #include "widgets/dialogs/quick_folder_picker.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QMap>
 #include <QtCore/QTemporaryDir>
 
 #include <functional>
@@ -22,6 +27,19 @@ QList<QQuickItem*> itemsShowing(QQuickItem* root, const QString& text) {
                 break;
             }
         }
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(root);
+    return out;
+}
+
+// The file names the open chooser lists, by their rows.
+QMap<QString, QQuickItem*> listedFiles(QQuickItem* root) {
+    QMap<QString, QQuickItem*> out;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        const QVariant name = item->property("fileName");
+        if (name.isValid() && !item->property("fileIsDir").toBool()) out.insert(name.toString(), item);
         for (QQuickItem* child : item->childItems()) walk(child);
     };
     walk(root);
@@ -85,6 +103,73 @@ TEST_F(DialogViewTest, ChoosersNameTheirButtonsAndFileTypesInTheInterfaceLanguag
         click(cancel.first());
         settle(150);
         EXPECT_TRUE(runSync(std::move(task)).isEmpty());
+    }
+}
+
+// A chooser for some kinds lists only those kinds under one named type, and
+// a listed file is what it gives back.
+TEST_F(DialogViewTest, AChooserForSomeKindsListsAndGivesOnlyThose) {
+    openWindow(1000, 760);
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    for (const char* name : {"vault.nbk", "vault.zip", "notes.txt", "vault.nbk.bak"}) {
+        QFile f(QDir(home.path()).filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("PK");
+    }
+    // The chooser opens in the home folder.
+    struct HomeFor {
+        QByteArray old = qgetenv("HOME");
+        explicit HomeFor(const QString& path) { qputenv("HOME", QFile::encodeName(path)); }
+        ~HomeFor() { qputenv("HOME", old); }
+    } homeFor(home.path());
+    struct Case {
+        bool zh;
+        const char* types;
+        const char* pick;  // the row chosen, or none to cancel
+    };
+    const Case cases[] = {
+        {true, "备份包 (*.nbk *.zip)", "vault.nbk"},
+        {false, "Backup Packages (*.nbk *.zip)", "vault.zip"},
+        {true, "备份包 (*.nbk *.zip)", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.types) + (c.pick ? c.pick : " cancelled"));
+        setInterfaceChinese(c.zh);
+        QuickFileOpenDialog files;
+        const FileKinds kinds{bilingual(QStringLiteral("Backup Packages"), QStringLiteral("备份包")),
+                              {QStringLiteral("nbk"), QStringLiteral("zip")}};
+        QCoro::Task<std::optional<QString>> task = files.pickFile(kinds);
+        QMap<QString, QQuickItem*> listed;
+        QElapsedTimer waited;
+        waited.start();
+        // The folder is read in the background.
+        while (listed.size() < 2 && waited.elapsed() < 3000) {
+            settle(50);
+            listed = listedFiles(window()->contentItem());
+        }
+        QQuickItem* root = window()->contentItem();
+        EXPECT_EQ(listed.keys(), (QStringList{"vault.nbk", "vault.zip"}));
+        EXPECT_FALSE(itemsShowing(root, QString::fromUtf8(c.types)).isEmpty()) << "file types";
+        for (const char* any : {"所有文件 (*)", "All Files (*)"}) {
+            EXPECT_TRUE(itemsShowing(root, QString::fromUtf8(any)).isEmpty()) << any;
+        }
+        const QString accept = c.zh ? QStringLiteral("打开") : QStringLiteral("Open");
+        const QString cancel = c.zh ? QStringLiteral("取消") : QStringLiteral("Cancel");
+        if (c.pick) {
+            ASSERT_TRUE(listed.contains(QString::fromLatin1(c.pick)));
+            click(listed.value(QString::fromLatin1(c.pick)));
+        }
+        const QList<QQuickItem*> button = itemsShowing(root, c.pick ? accept : cancel);
+        ASSERT_FALSE(button.isEmpty());
+        click(button.first());
+        settle(150);
+        const std::optional<QString> chosen = runSync(std::move(task));
+        if (c.pick) {
+            EXPECT_EQ(chosen, QDir(home.path()).filePath(QString::fromLatin1(c.pick)));
+        } else {
+            EXPECT_FALSE(chosen);
+        }
     }
 }
 

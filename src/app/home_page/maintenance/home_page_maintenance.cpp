@@ -321,7 +321,10 @@ QCoro::Task<void> HomePageMaintenance::exportVaultPackage() {
 QCoro::Task<bool> HomePageMaintenance::importWholeVaultPackage() {
     QPointer<HomePageMaintenance> self(this);
     WholeVaultImportSteps steps;
-    steps.chooseFile = [] { return FileOpenDialog::instance().pickFile(); };
+    steps.chooseFile = [] {
+        return FileOpenDialog::instance().pickFile(
+            {d::tr2("Backup Packages", "备份包"), {QStringLiteral("nbk"), QStringLiteral("zip")}});
+    };
     const QString start = QFileInfo(vaultPath()).absolutePath();
     steps.chooseFolder = [start] { return FolderPicker::instance().pickFolder(start); };
     steps.askSwitch = [self](QString path) -> QCoro::Task<bool> {

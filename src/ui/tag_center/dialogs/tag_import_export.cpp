@@ -25,7 +25,8 @@ TagImportExportState::TagImportExportState(TagServiceV2* store, QObject* parent)
     };
     pickOpen_ = []() -> QCoro::Task<std::optional<QString>> {
         ensureFileOpenDialog();
-        auto picking = FileOpenDialog::instance().pickFile();
+        auto picking =
+            FileOpenDialog::instance().pickFile({dtie::tr2("JSON Files", "JSON 文件"), {QStringLiteral("json")}});
         co_return co_await std::move(picking);
     };
 }
