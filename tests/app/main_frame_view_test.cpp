@@ -1265,6 +1265,60 @@ TEST_F(MainFrameView, ARightClickHeldPastTheLongPressStillOpensTheTagTreesMenus)
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join("\n").toStdString();
 }
 
+// A tag row's menu stays open while the tree is built again beneath it (a
+// save or a new note refreshes the lists): its rename still asks about the
+// tag the menu was opened on.
+TEST_F(MainFrameView, ATagRowsMenuStillActsAfterTheTreeIsBuiltAgainBeneathIt) {
+    TagServiceV2 store;
+    TagServiceV2::setInstance(&store);
+    const auto restore = qScopeGuard([] { TagServiceV2::setInstance(nullptr); });
+    store.graph().addTag(TagNode(QStringLiteral("work"), QStringLiteral("work")));
+    openVault(3);
+    // As a path, work > plan; in the graph, the tag work.
+    for (const auto& n : page->listedNotes()) n->setTags({QStringLiteral("work"), QStringLiteral("plan")});
+    show(1200, 800);
+    struct Case {
+        const char* form;
+        bool graph;
+    };
+    for (const Case& c : {Case{"path", false}, Case{"graph", true}}) {
+        SCOPED_TRACE(c.form);
+        // The library's own tree first, then the tags activity's.
+        if (c.graph) {
+            layout->selectActivity(ActivityItem::tags);
+        } else {
+            layout->switchToListMode(QStringLiteral("tagTree"));
+        }
+        layout->refreshLists();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("tagNode_work")); }, 3000));
+        ASSERT_EQ(layout->tagTree()->graphForm(), c.graph);
+        QPointer<QQuickItem> clicked = item(QStringLiteral("tagNode_work"));
+        QTest::mouseClick(window(), Qt::RightButton, {}, centre(QStringLiteral("tagNode_work")).toPoint());
+        pump();
+        FrostedMenuController* menu = FrostedMenuController::openMenu();
+        ASSERT_TRUE(menu);
+
+        layout->refreshLists();
+        pump();
+        ASSERT_TRUE(!clicked || !clicked->isVisible()) << "the tree kept the row the menu was opened on";
+        ASSERT_EQ(FrostedMenuController::openMenu(), menu) << "the refresh closed the menu";
+
+        QVariant rename;
+        for (const FrostedMenuEntry* e : menu->entries()) {
+            if (e->label == QLatin1String("Rename")) rename = e->value;
+        }
+        ASSERT_TRUE(rename.isValid());
+        menu->select(rename);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("tagActionDialog")); }, 2000))
+            << "the rename asked nothing";
+        EXPECT_EQ(item(QStringLiteral("tagActionField"))->property("text").toString(), "work");
+        click(QStringLiteral("tagActionCancel"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shown(QStringLiteral("tagActionDialog")); }, 2000));
+        EXPECT_EQ(page->listedNotes().first()->tags(), (QStringList{"work", "plan"}));
+    }
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join("\n").toStdString();
+}
+
 TEST_F(MainFrameView, TagAndTopicViewsHandTheirTapsToThePage) {
     QList<std::shared_ptr<NoteEntry>> notes;
     const QList<QPair<QString, QStringList>> fixture{{"Plan", {"work", "2024"}}, {"Memo", {"work"}}, {"Cake", {"home"}}};

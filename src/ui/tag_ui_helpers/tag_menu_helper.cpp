@@ -42,12 +42,12 @@ void TagMenuHelper::showContextMenu(QQuickItem* context, QPointF globalPosition,
     }
     FrostedMenuController::Options o;
     o.globalPosition = globalPosition;
-    QPointer<QQuickItem> row = context;
+    QPointer<QQuickItem> host = context;
     showFrostedMenu(context, entries, onSurface, surface, o,
-                    [row, parts, nodeLabel, callbacks = std::move(callbacks)](const QVariant& v) {
-        // The row may have left the tree while the menu was open.
-        if (!v.isValid() || !row || !row->window()) return;
-        choose(row, v.toString(), parts, nodeLabel, callbacks);
+                    [host, parts, nodeLabel, callbacks = std::move(callbacks)](const QVariant& v) {
+        // The rename's question needs a window to open over.
+        if (!v.isValid() || !host || !host->window()) return;
+        choose(host, v.toString(), parts, nodeLabel, callbacks);
     });
 }
 

@@ -19,6 +19,8 @@ public:
         // Unset: the style entry is not offered.
         std::function<void()> editStyle;
     };
+    // `context` hosts the menu and the rename's question: the tree, which
+    // outlives the row the menu was opened on.
     static void showContextMenu(QQuickItem* context, QPointF globalPosition, const QStringList& parts,
                                 const QString& nodeLabel, const QColor& onSurface, const QColor& surface,
                                 Callbacks callbacks);

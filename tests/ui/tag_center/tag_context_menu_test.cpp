@@ -289,4 +289,31 @@ TEST_F(TagContextMenuTest, AViewGoneDuringThePauseStopsSilentlyAndCopyTakesTheId
     EXPECT_EQ(posts.size(), 1);
 }
 
+// A tag deleted while its menu was open: the late choice asks nothing and
+// changes nothing, not even a child under the binned tag.
+TEST_F(TagContextMenuTest, AChoiceForATagDeletedMeanwhileDoesNothing) {
+    ASSERT_TRUE(runSync(store.deleteTag(QStringLiteral("x"))));
+    const QString before = jq(QStringLiteral(".tags | keys"));
+    posts.clear();
+    answer = QStringLiteral("y");
+    chosen = QStringList{QStringLiteral("work")};
+    order = 5;
+    int created = 0;
+    for (A action : {A::createNote, A::addChild, A::setParent, A::rename, A::setSortOrder, A::remove, A::copyName}) {
+        SCOPED_TRACE(int(action));
+        tag_center::TagContextCallbacks cb;
+        cb.onRefresh = [this] { ++refreshed; };
+        cb.onCreateNote = [&](QString) { ++created; };
+        auto task = tag_center::handleTagContextResult(context(), tag_center::TagContextResult{action, QStringLiteral("x")}, cb);
+        timers->advance(std::chrono::milliseconds(150));
+        runSync(std::move(task));
+    }
+    EXPECT_TRUE(asked.isEmpty()) << asked.join(' ').toStdString();
+    EXPECT_TRUE(posts.isEmpty()) << posts.join(' ').toStdString();
+    EXPECT_EQ(refreshed, 0);
+    EXPECT_EQ(created, 0);
+    EXPECT_FALSE(store.graph().getNode(QStringLiteral("y")));
+    EXPECT_EQ(jq(QStringLiteral(".tags | keys")), before);
+}
+
 }  // namespace tag_context_menu_test

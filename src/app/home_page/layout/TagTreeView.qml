@@ -319,8 +319,9 @@ Item {
                     onCanceled: view.cancelDrag()
                     onClicked: mouse => {
                         if (mouse.button === Qt.RightButton) {
+                            // Hosted by the view: a refresh builds the rows again while the menu is open.
                             if (view.editor && (row.inGraph || !view.graphForm))
-                                view.editor.showTagMenu(view.graphForm ? row.tagId : row.path, view.graphForm, nodeRow,
+                                view.editor.showTagMenu(view.graphForm ? row.tagId : row.path, view.graphForm, view,
                                                         nodeRow.mapToGlobal(mouse.x, mouse.y), view.app.colors.onSurface, view.app.colors.surface)
                             return
                         }

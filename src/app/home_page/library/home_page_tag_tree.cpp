@@ -205,15 +205,15 @@ void HomePageTagTree::showTagMenu(const QString& idOrPath, bool graphForm, QQuic
     flags.showCreateNote = true;
     // Importing a file into a tag is not offered by this build.
     flags.showImportToTag = false;
-    QPointer<QQuickItem> row = view;
+    QPointer<QQuickItem> host = view;
     tag_center::showTagContextMenu(view, globalPosition, false, idOrPath, flags, onSurface, surface,
-                                   [this, alive, row](std::optional<tag_center::TagContextResult> result) {
+                                   [this, alive, host](std::optional<tag_center::TagContextResult> result) {
         if (!result || alive.expired() || !peers_->hasLibrary()) return;
         tag_center::TagActionContext context;
-        context.item = row;
-        // The sidebar's row may be rebuilt while a dialog is open; the page is what must still be there.
+        context.item = host;
+        // The tree may be hidden while a dialog is open; the page is what must still be there.
         context.mountedTest = [alive] { return !alive.expired(); };
-        if (peers_->hasVault()) context.item = peers_->dialogHost();
+        if (peers_->hasVault() && peers_->dialogHost()) context.item = peers_->dialogHost();
         tag_center::TagContextCallbacks callbacks;
         callbacks.onRefresh = [this, alive] {
             if (alive.expired()) return;
@@ -244,7 +244,7 @@ void HomePageTagTree::showEmptyAreaMenu(QQuickItem* view, QPointF globalPosition
     std::weak_ptr<bool> alive = alive_;
     tag_center::TagActionContext context;
     context.item = view;
-    if (peers_->hasVault()) context.item = peers_->dialogHost();
+    if (peers_->hasVault() && peers_->dialogHost()) context.item = peers_->dialogHost();
     context.mountedTest = [alive] { return !alive.expired(); };
     std::function<void()> onRefresh = [this, alive] {
         if (alive.expired()) return;

@@ -65,7 +65,9 @@ public:
     QCoro::Task<void> batchRenameTag(QString oldPath, QString newPath);
     bool renaming() const { return renaming_; }
 
-    // The right click of a row: the tag's menu (graph) or the path's.
+    // The right click of a row: the tag's menu (graph) or the path's. `view`
+    // hosts the menu and its dialogs and must outlive them: the tree, not the
+    // row, which a refresh may build again while the menu is open.
     Q_INVOKABLE void showTagMenu(const QString& idOrPath, bool graphForm, QQuickItem* view, QPointF globalPosition,
                                  const QColor& onSurface, const QColor& surface);
 

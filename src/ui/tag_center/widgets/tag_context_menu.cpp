@@ -187,6 +187,8 @@ QCoro::Task<void> handleTagContextResult(TagActionContext context, TagContextRes
     using A = TagContextAction;
     TagServiceV2& store = context.tags();
     const QString tagId = result.tagId;
+    // The tag may have been deleted while its menu was open.
+    if (const TagNodePtr node = store.getTag(tagId); !node || node->isDeleted()) co_return;
     const QString name = dtcm::nameOf(store, tagId);
     switch (result.action) {
     case A::createNote:
