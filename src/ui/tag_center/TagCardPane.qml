@@ -112,7 +112,8 @@ Item {
                         onClicked: (mouse) => {
                             if (card.renaming) return
                             if (mouse.button === Qt.RightButton) {
-                                pane.page.showTagMenu(card.tag.tagId, card, mapToGlobal(mouse.x, mouse.y))
+                                // Hosted by the pane: a refresh builds the cards again while the menu is open.
+                                pane.page.showTagMenu(card.tag.tagId, pane, mapToGlobal(mouse.x, mouse.y))
                             } else if (mouse.modifiers & Qt.ControlModifier) {
                                 pane.page.toggleSelection(card.tag.tagId, !card.tag.marked)
                             } else {

@@ -82,8 +82,9 @@ Item {
                         acceptedButtons: Qt.LeftButton | Qt.RightButton
                         cursorShape: Qt.PointingHandCursor
                         onClicked: (mouse) => {
+                            // Hosted by the pane: a refresh builds the chips again while the menu is open.
                             if (mouse.button === Qt.RightButton)
-                                pane.page.showTagMenu(parent.modelData.tagId, parent, mapToGlobal(mouse.x, mouse.y))
+                                pane.page.showTagMenu(parent.modelData.tagId, pane, mapToGlobal(mouse.x, mouse.y))
                             else
                                 pane.page.showStyleEditor(parent.modelData.tagId)
                         }

@@ -101,8 +101,9 @@ Item {
                     acceptedButtons: Qt.LeftButton | Qt.RightButton
                     onClicked: (mouse) => {
                         if (mouse.button === Qt.RightButton) {
+                            // Hosted by the pane: a refresh builds the rows again while the menu is open.
                             const p = mapToGlobal(mouse.x, mouse.y)
-                            pane.page.showTagMenu(row.modelData.tagId, row, p)
+                            pane.page.showTagMenu(row.modelData.tagId, pane, p)
                         } else {
                             pane.page.selectTag(row.modelData.tagId)
                         }

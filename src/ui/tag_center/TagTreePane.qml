@@ -163,7 +163,8 @@ Item {
             acceptor: tree
             onDropped: (dragged, append) => tree.drop(dragged, wrap.r.tagId, append)
             onTapped: tree.selectTag(wrap.r.tagId)
-            onSecondaryClicked: (p) => tree.showContextMenu(wrap.r.tagId, wrap, p)
+            // Hosted by the pane: a refresh may build the rows again while the menu is open.
+            onSecondaryClicked: (p) => tree.showContextMenu(wrap.r.tagId, pane, p)
             // The selection, expander, child count and style button, drawn as one.
             TagTreeRowItem {
                 id: fixedParts

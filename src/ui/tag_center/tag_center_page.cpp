@@ -734,15 +734,15 @@ void TagCenterPage::showTagMenu(const QString& tagId, QQuickItem* view, QPointF 
     tag_center::TagMenuFlags flags;
     flags.showManageTags = false;
     std::weak_ptr<bool> alive = alive_;
-    QPointer<QQuickItem> row = view;
+    QPointer<QQuickItem> host = view;
     tag_center::showTagContextMenu(view, globalPosition, true, tagId, flags, theme()->onSurface(), theme()->surface(),
-                                   [this, alive, row](std::optional<tag_center::TagContextResult> result) {
+                                   [this, alive, host](std::optional<tag_center::TagContextResult> result) {
         if (!result || alive.expired()) return;
         if (result->action == tag_center::TagContextAction::viewInferenceDetails) {
             Q_EMIT reviewRequested();
             return;
         }
-        track(runMenuAction(row, *result));
+        track(runMenuAction(host, *result));
     });
 }
 
@@ -766,7 +766,7 @@ QCoro::Task<void> TagCenterPage::runMenuAction(QPointer<QQuickItem> view, tag_ce
     context.item = view;
     context.store = store_;
     std::weak_ptr<bool> alive = alive_;
-    // The row's view may be rebuilt by a refresh; the page is what must still be open.
+    // The pane may be left for another view meanwhile; the page is what must still be open.
     context.mountedTest = [this, alive] { return !alive.expired() && isOpen(); };
     context.prompts = menuPrompts_;
     if (timers_) context.timers = timers_;

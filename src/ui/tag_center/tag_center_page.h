@@ -155,8 +155,10 @@ public:
     Q_INVOKABLE bool submitPrompt(const QString& text);
     Q_INVOKABLE void createPicked(const QString& tagId);
     Q_INVOKABLE void cancelPrompt();
+    // `view` hosts the menu and its questions and must outlive them: the
+    // pane, not the row, which a refresh builds again while the menu is open.
     Q_INVOKABLE void showTagMenu(const QString& tagId, QQuickItem* view, QPointF globalPosition);
-    // A menu action carried out for `view`'s row (awaited by tests).
+    // A menu action whose questions open over `view` (awaited by tests).
     QCoro::Task<void> runMenuAction(QPointer<QQuickItem> view, tag_center::TagContextResult result);
     tag_center::TagContextCallbacks menuCallbacks();
     // Tests answer the menu's questions and drive its pause.

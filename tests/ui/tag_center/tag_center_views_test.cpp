@@ -5,7 +5,11 @@
 #include "core/tags/tag_service.h"
 #include "ui/tag_center/dialogs/tag_style_editor.h"
 #include "ui/tag_center/tag_center_page.h"
+#include "ui/tag_center/widgets/tag_context_menu.h"
+#include "widgets/frosted_menu.h"
 #include "widgets/dialogs/dialog_view_fixture.h"
+
+#include <QtCore/QPointer>
 
 #include <algorithm>
 
@@ -248,6 +252,44 @@ TEST_F(TagCenterViewTest, TheStyleEditorOpensFromEnterTheListAndTheCloud) {
     EXPECT_TRUE(visible("tagCloudHint"));
     click(find(QStringLiteral("tagCloudChip_reading")));
     opened("reading");
+    EXPECT_TRUE(page->isOpen());
+    page->close();
+}
+
+// A tag's menu stays open while the view's rows are built again beneath it
+// (a tag was added): its rename still asks about the tag it was opened on.
+TEST_F(TagCenterViewTest, ATagsMenuStillActsAfterItsRowIsBuiltAgain) {
+    TagCenterPage* page = open(1000, 700);
+    struct Case {
+        const char* mode;
+        const char* row;
+    };
+    for (const Case& c : {Case{"list", "tagListRow_home"}, Case{"cloud", "tagCloudChip_home"}, Case{"card", "tagCard_home"}}) {
+        SCOPED_TRACE(c.mode);
+        page->setViewMode(QString::fromLatin1(c.mode));
+        settle(250);
+        QPointer<QQuickItem> clicked = find(QString::fromLatin1(c.row));
+        ASSERT_TRUE(shownItem(clicked));
+        QTest::mouseClick(window(), Qt::RightButton, Qt::NoModifier,
+                          itemPoint(clicked, clicked->width() / 2, clicked->height() / 2));
+        settle(100);
+        FrostedMenuController* menu = FrostedMenuController::openMenu();
+        ASSERT_TRUE(menu);
+
+        const QString added = QStringLiteral("new_%1").arg(QString::fromLatin1(c.mode));
+        store.graph().addTag(TagNode(added, added));
+        page->refreshFromView();
+        settle(100);
+        ASSERT_NE(find(QString::fromLatin1(c.row)), clicked.data()) << "the view kept the row the menu was opened on";
+        ASSERT_EQ(FrostedMenuController::openMenu(), menu);
+
+        menu->select(int(tag_center::TagContextAction::rename));
+        settle(300);
+        ASSERT_TRUE(shownItem(find(QStringLiteral("tagActionDialog")))) << "the rename asked nothing";
+        EXPECT_EQ(find(QStringLiteral("tagActionField"))->property("text").toString(), "home");
+        click(find(QStringLiteral("tagActionCancel")));
+        ASSERT_TRUE(goneSoon(QStringLiteral("tagActionDialog")));
+    }
     EXPECT_TRUE(page->isOpen());
     page->close();
 }

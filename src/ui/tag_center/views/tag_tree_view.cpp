@@ -230,16 +230,16 @@ void TagTreeViewState::showContextMenu(const QString& tagId, QQuickItem* view, Q
     flags.showManageTags = false;
     std::weak_ptr<bool> alive = alive_;
     QPointer<TagCenterPage> page = page_;
-    QPointer<QQuickItem> row = view;
+    QPointer<QQuickItem> host = view;
     const DialogTheme* theme = page_->theme();
     tag_center::showTagContextMenu(view, globalPosition, true, tagId, flags, theme->onSurface(), theme->surface(),
-                                   [this, alive, page, row](std::optional<tag_center::TagContextResult> result) {
+                                   [this, alive, page, host](std::optional<tag_center::TagContextResult> result) {
         if (!result || alive.expired() || !page) return;
         if (result->action == tag_center::TagContextAction::viewInferenceDetails) {
             setReviewMode(true);
             return;
         }
-        track(page->runMenuAction(row, *result));
+        track(page->runMenuAction(host, *result));
     });
 }
 

@@ -60,6 +60,7 @@ public:
     Q_INVOKABLE void dropToRoot(const QString& draggedId);
     Q_INVOKABLE bool accepts(const QString& draggedId, const QString& rowTagId, bool ctrlHeld) const;
 
+    // `view` hosts the menu and its questions: the pane, not the row.
     Q_INVOKABLE void showContextMenu(const QString& tagId, QQuickItem* view, QPointF globalPosition);
     Q_INVOKABLE void confirm(const QString& tagId, const QString& parentId);
     Q_INVOKABLE void reject(const QString& tagId, const QString& parentId);
