@@ -1374,6 +1374,60 @@ TEST_F(MainFrameView, TagAndTopicViewsHandTheirTapsToThePage) {
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 
+// The board's menus stay open while the board is built again beneath them
+// (a save or a new note refreshes the lists): the dock's top-N menu still
+// sets the count, a note's classify menu still moves the note it was opened for.
+TEST_F(MainFrameView, TheBoardsMenusStillActAfterTheBoardIsBuiltAgain) {
+    QList<std::shared_ptr<NoteEntry>> notes;
+    for (const char* title : {"Plan", "Memo"}) {
+        NoteMeta meta(QString::fromLatin1(title), {QStringLiteral("work")});
+        meta.updatedMs = QDateTime::currentMSecsSinceEpoch();
+        notes << std::make_shared<NoteEntry>(QStringLiteral("/v/notes/%1.md.enc").arg(QString::fromLatin1(title)), meta,
+                                             QString());
+    }
+    page->setVaultFolder(QStringLiteral("/v"));
+    page->setListedNotes(notes);
+    show(1200, 800);
+    layout->selectActivity(QStringLiteral("topics"));
+    pump();
+    const std::shared_ptr<NoteEntry> memo = notes[1];
+    ASSERT_NE(layout->topicBoard()->topN(), 0);
+    struct Case {
+        const char* opener;  // Plan lands in the project lane, Memo in the other
+        QVariant choice;
+        std::function<bool()> done;
+    };
+    // The classify menu first: a note that arrives may take Memo's place in its lane.
+    const QList<Case> cases{
+        {"classifyChip_other_0", QStringLiteral("idea"),
+         [&] { return memo->meta().aiTopic && json::str(*memo->meta().aiTopic, "role") == "idea"; }},
+        {"topicTopN", 0, [&] { return layout->topicBoard()->topN() == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opener);
+        const QString opener = QString::fromLatin1(c.opener);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(opener); }, 3000));
+        QPointer<QQuickItem> clicked = item(opener);
+        click(opener);
+        FrostedMenuController* menu = FrostedMenuController::openMenu();
+        ASSERT_TRUE(menu);
+
+        NoteMeta meta(QStringLiteral("Arrived %1").arg(notes.size()), {QStringLiteral("work")});
+        meta.updatedMs = QDateTime::currentMSecsSinceEpoch() + 60000;
+        notes.prepend(std::make_shared<NoteEntry>(QStringLiteral("/v/notes/a%1.md.enc").arg(notes.size()), meta, QString()));
+        page->setListedNotes(notes);
+        pump(100);
+        ASSERT_TRUE(!clicked || !clicked->isVisible()) << "the board kept the row the menu was opened on";
+        ASSERT_EQ(FrostedMenuController::openMenu(), menu);
+
+        menu->select(c.choice);
+        pump();
+        EXPECT_TRUE(c.done()) << "the choice was dropped";
+    }
+    EXPECT_FALSE(notes.first()->meta().aiTopic.has_value()) << "a note that arrived is left alone";
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
 TEST_F(MainFrameView, TheFilterPanelsTagCardAndItsSheetSetTheTagFilter) {
     QList<std::shared_ptr<NoteEntry>> notes;
     // "t1" on seven notes down to "t7" on one.

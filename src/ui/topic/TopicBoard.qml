@@ -18,6 +18,22 @@ ListView {
     readonly property color cardEdge: tint(app.colors.onSurface, 0.08)
     readonly property color dividerInk: tint(app.colors.onSurface, 0.06)
     readonly property color detailInk: tint(app.colors.onSurface, 0.5)
+    // A row's menus are handled here, not in the row: a refresh builds the
+    // rows again while a menu is open, and a row gone can act on nothing.
+    function openTopNMenu(anchor) {
+        const entries = source.topNChoices.map(function(c) {
+            return { value: c.value, label: c.value === 0 ? t("All", "全部") : "Top " + c.value, checked: c.current }
+        })
+        const m = FrostedMenus.showFrostedMenu(anchor, entries, app.colors.onSurface, app.colors.surface, { width: 140 })
+        if (m) m.finished.connect(function(value) { if (value !== undefined && value !== null && board.source) board.source.setTopN(value) })
+    }
+    function openClassifyMenu(anchor, file) {
+        const entries = source.classifyEntries.map(function(e) {
+            return { value: e.role, label: e.label, icon: e.icon, color: e.color }
+        })
+        const m = FrostedMenus.showFrostedMenu(anchor, entries, app.colors.onSurface, app.colors.surface, { width: 180 })
+        if (m) m.finished.connect(function(value) { if (value !== undefined && value !== null && board.source) board.source.classify(file, value) })
+    }
     clip: true
     boundsBehavior: Flickable.StopAtBounds
     // Rows past the view are made after the first frame, not before it.
@@ -158,15 +174,7 @@ ListView {
                                     Text { id: topNText; anchors.centerIn: parent; text: board.source ? (board.source.topN === 0 ? board.t("All", "全部") : "Top " + board.source.topN) : ""; font.pixelSize: 11; color: board.app.colors.onSurface }
                                     HoverHandler { id: topNHover }
                                     ToolTipText { shown: topNHover.hovered; text: board.t("Show top N topics", "显示前 N 个主题") }
-                                    TapHandler {
-                                        onTapped: {
-                                            const entries = board.source.topNChoices.map(function(c) {
-                                                return { value: c.value, label: c.value === 0 ? board.t("All", "全部") : "Top " + c.value, checked: c.current }
-                                            })
-                                            const m = FrostedMenus.showFrostedMenu(topNButton, entries, board.app.colors.onSurface, board.app.colors.surface, { width: 140 })
-                                            if (m) m.finished.connect(function(value) { if (value !== undefined && value !== null) board.source.setTopN(value) })
-                                        }
-                                    }
+                                    TapHandler { onTapped: board.openTopNMenu(topNButton) }
                                 }
                             }
                         }
@@ -360,16 +368,7 @@ ListView {
                     LayoutIcon { anchors.centerIn: parent; width: 16; height: 16; name: row.roleIcon; color: board.tint(row.roleColor, 0.6) }
                     HoverHandler { id: chipHover }
                     ToolTipText { shown: chipHover.hovered; text: board.t("Classify as...", "分类为...") }
-                    TapHandler {
-                        onTapped: {
-                            const entries = board.source.classifyEntries.map(function(e) {
-                                return { value: e.role, label: e.label, icon: e.icon, color: e.color }
-                            })
-                            const file = row.file
-                            const m = FrostedMenus.showFrostedMenu(classifyChip, entries, board.app.colors.onSurface, board.app.colors.surface, { width: 180 })
-                            if (m) m.finished.connect(function(value) { if (value !== undefined && value !== null) board.source.classify(file, value) })
-                        }
-                    }
+                    TapHandler { onTapped: board.openClassifyMenu(classifyChip, row.file) }
                 }
             }
         }
