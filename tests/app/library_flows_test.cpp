@@ -879,6 +879,58 @@ TEST_F(LibraryFlows, ChangesMadeAwayFromTheListReachTheRowsItShows) {
     }
 }
 
+// A body edit of a note is written to its document and record only, never
+// through the entry's own save: the list must still date and order it by the
+// edit, as the next scan of the vault would, and a look at the note must not.
+TEST_F(LibraryFlows, AnEditedNoteTakesTheSavesTimeAndPlaceInTheListShown) {
+    const IndexRecord first = record("First");
+    record("Second");
+    runSync(library->scan());
+    const qint64 day = 86'400'000;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    listed("First")->meta().updatedMs = now - 3 * day;
+    listed("Second")->meta().updatedMs = now - 2 * day;
+    layout->refreshLists();
+    const auto rows = [&] {
+        QStringList out;
+        TitlesListModel* m = layout->titles();
+        for (int r = 0; r < m->rowCount(); ++r) out << m->index(r).data(tile_roles::TitleRole).toString();
+        return out;
+    };
+    const auto timeOf = [&](const QString& title) {
+        TitlesListModel* m = layout->titles();
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QModelIndex i = m->index(r);
+            if (i.data(tile_roles::TitleRole).toString() == title) return i.data(tile_roles::TimeRole).toString();
+        }
+        return QString();
+    };
+    ASSERT_EQ(rows(), QStringList({"Second", "First"}));
+    const QString before = timeOf("First");
+
+    runSync(tabs->openNoteInTab(listed("First")));
+    EditorPaneState* pane = tabs->activeEditor();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pumpUntil([&] { return pane->isLoaded(); }));
+    ASSERT_EQ(pane->noteId(), first.id);
+    runSync(pane->flushSaveChainAsync());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed("First")->updatedMs(), now - 3 * day) << "opening and flushing an unchanged note dated it";
+    EXPECT_EQ(rows(), QStringList({"Second", "First"}));
+
+    pane->setParagraph(0, QStringLiteral("first words here and more words now"));
+    runSync(pane->flushSaveChainAsync());
+    ASSERT_TRUE(pumpUntil([&] { return rows() == QStringList({"First", "Second"}); })) << rows().join(", ").toStdString();
+    EXPECT_NE(timeOf("First"), before);
+    const std::optional<Json> doc = runSync(vault.repo->readPrimaryJson(first.id));
+    ASSERT_TRUE(doc.has_value());
+    EXPECT_EQ(listed("First")->updatedMs(), (*doc)["meta"]["updated_at"].get<qint64>());
+
+    // The record, which the next scan lists from, holds the same change.
+    const qint64 shown = listed("First")->updatedMs();
+    EXPECT_LE(std::abs(vault.repo->recordCopy(first.id)->updated - shown), 5'000);
+}
+
 // ---- Tag tree editing --------------------------------------------------------------------
 
 class TagTreeFlows : public LibraryFlows {

@@ -304,6 +304,9 @@ Q_SIGNALS:
     // The note's document was changed on disk by someone other than its
     // editor (an outside client); an open editor should reload it.
     void primaryJsonReplaced(const QString& noteId);
+    // An edit of the note reached its document and record, stamped with this
+    // change time; a list showing the note sorts and dates it by that time.
+    void primaryJsonWritten(const QString& noteId, qint64 updatedMs);
 
 private:
     qint64 nowMs() const { return clock_->nowMs(); }

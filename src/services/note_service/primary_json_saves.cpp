@@ -387,7 +387,11 @@ QCoro::Task<Json> answerWrite(NoteService* store, std::shared_ptr<const Clock> c
     Json document = std::move(args["primary_json"]);
     const qint64 now = clock->nowMs();
     EncryptedRepo::PrimaryWrite write;
-    write.mutateMeta = [document, now](IndexRecord& r) { applyDocumentToRecord(document, now, r); };
+    auto stamped = std::make_shared<qint64>(now);
+    write.mutateMeta = [document, now, stamped](IndexRecord& r) {
+        applyDocumentToRecord(document, now, r);
+        *stamped = r.updated;
+    };
     SignalService::instance().post(SignalService::SignalType::saving);
     try {
         std::shared_ptr<EncryptedRepo> repo = store->mainWindowRepo();
@@ -397,6 +401,7 @@ QCoro::Task<Json> answerWrite(NoteService* store, std::shared_ptr<const Clock> c
         // is not skipped for matching this window's last write.
         store->clearPrimaryJsonCache(noteId);
         store->cleanupDebounceState(noteId);
+        Q_EMIT store->primaryJsonWritten(noteId, *stamped);
     } catch (...) {
         SignalService::instance().post(SignalService::SignalType::error,
                                        bilingual(QStringLiteral("Save failed"), QStringLiteral("保存失败")));
@@ -946,6 +951,12 @@ QCoro::Task<bool> NoteService::writePrimaryJsonNow(Json doc, std::shared_ptr<Not
     if (alive.expired()) co_return true;
     lastPrimaryJsonHash_.insert(noteId, prepared.hash);
     if (noteWrites_.value(noteId) == turn) noteWrites_.remove(noteId);
+    if (!silent) {
+        // The body of such a note is no part of the entry, so nothing else
+        // moves the entry's change time past what the note and record hold.
+        if (entry->meta().updatedMs.value_or(0) < updated) entry->meta().updatedMs = updated;
+        Q_EMIT primaryJsonWritten(noteId, updated);
+    }
     notifyDerived(noteId);
     co_return true;
 }

@@ -672,6 +672,37 @@ TEST_F(PrimarySaveTest, SilentWriteKeepsTheChangeTime) {
     EXPECT_FALSE(runSync(store->writePrimaryJsonSilent(blockDoc(QStringLiteral("s")), entry, entry->id())));
 }
 
+// An edit that lands dates the entry as its document is dated, and the lists
+// are told; a silent write and an unchanged save change neither.
+TEST_F(PrimarySaveTest, AWrittenEditDatesTheEntryAsItsDocumentAndSaysSo) {
+    auto repo = open(QStringLiteral("pw"));
+    auto entry = newNote(*repo);
+    const QString id = entry->id();
+    QList<std::pair<QString, qint64>> told;
+    QObject listening;
+    QObject::connect(store.get(), &NoteService::primaryJsonWritten, &listening,
+                     [&](const QString& note, qint64 at) { told.append({note, at}); });
+    const qint64 old = 1'650'000'000'000;
+    entry->meta().updatedMs = old;
+    const auto storedAt = [&] { return (*runSync(repo->readPrimaryJson(id)))["meta"]["updated_at"].get<qint64>(); };
+
+    clock->advanceMs(10'000);
+    store->savePrimaryJsonDebounced(blockDoc(QStringLiteral("edited")), entry, id);
+    runSync(store->flushPrimaryJson(id));
+    const qint64 at = storedAt();
+    EXPECT_GT(at, old);
+    EXPECT_EQ(entry->updatedMs(), at);
+    EXPECT_EQ(told, (QList<std::pair<QString, qint64>>{{id, at}}));
+
+    clock->advanceMs(10'000);
+    store->savePrimaryJsonDebounced(blockDoc(QStringLiteral("edited")), entry, id);
+    runSync(store->flushPrimaryJson(id));
+    entry->meta().updatedMs = old;
+    EXPECT_TRUE(runSync(store->writePrimaryJsonSilent(blockDoc(QStringLiteral("quiet")), entry, id)));
+    EXPECT_EQ(entry->updatedMs(), old);
+    EXPECT_EQ(told.size(), 1);
+}
+
 // The blocks are encoded apart from the rest of the document: what lands must
 // be the document itself, whatever the blocks hold.
 TEST_F(PrimarySaveTest, TheWrittenDocumentIsTheBuiltOneWhateverTheBlocksHold) {
@@ -737,11 +768,18 @@ TEST_F(BarrierTest, SubWindowReadsAndWritesGoThroughTheMainWindow) {
     const QString id = entry->id();
     EXPECT_TRUE(sub->primaryJsonExists(QStringLiteral("no-such-note")));
 
+    QList<std::pair<QString, qint64>> toldMain;
+    QObject listening;
+    QObject::connect(store.get(), &NoteService::primaryJsonWritten, &listening,
+                     [&](const QString& note, qint64 at) { toldMain.append({note, at}); });
     sub->savePrimaryJsonDebounced(blockDoc(QStringLiteral("from sub")), entry, id);
     advance(800);
     ASSERT_TRUE(pumpUntil([&] { return subLog.written.size() == 1; }));
     EXPECT_EQ(onDisk(*repo, id), QStringLiteral("from sub"));
     EXPECT_EQ(mainEnd->answeredCalls(), 1);
+    // The main window's lists take the time the sub-window's document holds.
+    const qint64 at = (*runSync(repo->readPrimaryJson(id)))["meta"]["updated_at"].get<qint64>();
+    EXPECT_EQ(toldMain, (QList<std::pair<QString, qint64>>{{id, at}}));
 
     clock->advanceMs(6000);  // past the sub-window's own cache
     EXPECT_EQ(firstText(runSync(sub->tryReadPrimaryJson(id))), QStringLiteral("from sub"));

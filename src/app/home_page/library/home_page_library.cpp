@@ -64,6 +64,7 @@ HomePageLibrary::HomePageLibrary(HomePageContext& page, std::unique_ptr<HomePage
         tagLists_ = {};
         Q_EMIT tagListsChanged();
     });
+    connect(&NoteService::instance(), &NoteService::primaryJsonWritten, this, &HomePageLibrary::noteDocumentWritten);
 }
 
 HomePageLibrary::~HomePageLibrary() {
@@ -86,6 +87,28 @@ std::shared_ptr<NoteEntry> HomePageLibrary::listed(const QString& file) const {
         if (n->file() == file) return n;
     }
     return nullptr;
+}
+
+void HomePageLibrary::noteDocumentWritten(const QString& noteId, qint64 updatedMs) {
+    if (!context().isMounted()) return;
+    std::shared_ptr<NoteEntry> note;
+    if (const std::shared_ptr<NoteEntry> current = context().currentNote(); current && current->id() == noteId) {
+        note = listed(current->file());
+    }
+    if (!note) {
+        for (const auto& n : context().listedNotes()) {
+            if (library::noteIdFromPath(n->file()) == noteId) {
+                note = n;
+                break;
+            }
+        }
+    }
+    if (!note) return;
+    // The listed entry may be another than the one saved (a masked one, a
+    // sub-window's save).
+    if (note->updatedMs() < updatedMs) note->meta().updatedMs = updatedMs;
+    // Built again, the list takes the new time and its place in the order.
+    context().requestRebuild();
 }
 
 void HomePageLibrary::showSnack(const QString& text) {

@@ -241,6 +241,7 @@ private:
     quint64 scanSerial_ = 0;
     QString derivedRoot_;
     void derivedIndexChanged(const DerivedIndexEvent& event);
+    void noteDocumentWritten(const QString& noteId, qint64 updatedMs);
     // The vault's note embeddings, then a pass over the notes not yet embedded.
     QCoro::Task<void> initEmbeddingService(QString root, std::weak_ptr<EncryptedRepo> repo);
     void tagsUpdated();
