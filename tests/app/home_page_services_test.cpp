@@ -431,9 +431,10 @@ TEST_F(PageServices, AnIndexUpdateOfOneNoteReachesTheFlatListAndCalendarRowsAlre
     layout->calendarSelectDay(QDateTime::fromMSecsSinceEpoch(shown.created, Qt::LocalTime).date().toString(Qt::ISODate));
     layout->refreshLists();
     const auto dayExcerpt = [&] {
-        for (const QVariant& n : layout->calendar()->notes()) {
-            const QVariantMap m = n.toMap();
-            if (library::noteIdFromPath(m.value("file").toString()) == shown.id) return m.value("excerpt").toString();
+        const CalendarNotesModel* rows = layout->calendar()->dayNotes();
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            const QModelIndex i = rows->index(r);
+            if (library::noteIdFromPath(i.data(tile_roles::FileRole).toString()) == shown.id) return i.data(tile_roles::ExcerptRole).toString();
         }
         return QStringLiteral("(no row)");
     };

@@ -3,8 +3,9 @@ import Tessik
 
 // The calendar list view: the month's header with its filters and arrows,
 // the weekday row, six weeks of days, then the chosen day's reminders and
-// notes.
-Flickable {
+// notes. The notes are the list's rows, built only while in sight: an
+// imported archive puts thousands of them on one day.
+ListView {
     id: view
     objectName: "explorerCalendar"
     property NotesApp app
@@ -12,12 +13,12 @@ Flickable {
     property var library: null
     property real topInset: 0
     property real bottomInset: 0
-    readonly property ExplorerCalendarModel model: layout ? layout.calendar : null
+    readonly property ExplorerCalendarModel cal: layout ? layout.calendar : null
+    readonly property real bodyWidth: width - 24
     function t(en, zh) { return app && app.chinese ? zh : en }
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
-    contentWidth: width
-    contentHeight: body.implicitHeight + topInset + bottomInset
+    model: cal ? cal.dayNotes : null
     boundsBehavior: Flickable.StopAtBounds
     clip: true
 
@@ -60,350 +61,366 @@ Flickable {
         }
     }
 
-    Column {
-        id: body
-        y: view.topInset
-        x: 12
-        width: view.width - 24
-        spacing: 0
-
-        // Header: year over the month, the filters, the arrows.
-        Item {
-            width: parent.width
-            height: 56
-            Column {
-                anchors.verticalCenter: parent.verticalCenter
-                Text {
-                    objectName: "calendarYear"
-                    text: view.model ? view.model.year : ""
-                    font.family: view.app.fontFamily; font.pixelSize: 12; font.bold: true
-                    color: view.tint(view.app.colors.onSurface, 0.6)
-                }
-                Text {
-                    objectName: "calendarMonth"
-                    text: view.model ? view.model.monthName : ""
-                    font.family: view.app.fontFamily; font.pixelSize: 26; font.weight: Font.Black
-                    color: view.app.colors.onSurface
-                }
-            }
-            Row {
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 0
-                Toggle {
-                    objectName: "calendarFilter_notes"
-                    icon: "description"; tip: view.t("Notes", "笔记")
-                    on: view.model ? view.model.filterNotes : false
-                    onToggled: view.layout.calendarToggleFilter("notes")
-                }
-                Toggle {
-                    objectName: "calendarFilter_reminders"
-                    icon: "notifications"; tip: view.t("Reminders", "提醒")
-                    on: view.model ? view.model.filterReminders : false
-                    onToggled: view.layout.calendarToggleFilter("reminders")
-                }
-                Toggle {
-                    objectName: "calendarFilter_dueDates"
-                    icon: "event"; tip: view.t("Due dates", "截止")
-                    on: view.model ? view.model.filterDueDates : false
-                    onToggled: view.layout.calendarToggleFilter("dueDates")
-                }
-                Item { width: 6; height: 1 }
-                Toggle {
-                    objectName: "calendarPrevMonth"
-                    icon: "chevron_left"; tip: view.t("Previous month", "上个月"); on: false
-                    onToggled: view.layout.calendarStepMonth(-1)
-                }
-                Toggle {
-                    objectName: "calendarNextMonth"
-                    icon: "chevron_right"; tip: view.t("Next month", "下个月"); on: false
-                    onToggled: view.layout.calendarStepMonth(1)
-                }
-            }
-        }
-
-        // Weekday row.
-        Row {
-            width: parent.width
-            height: 24
-            Repeater {
-                model: view.model ? view.model.weekdays : []
-                delegate: Text {
-                    required property string modelData
-                    required property int index
-                    width: body.width / 7
-                    horizontalAlignment: Text.AlignHCenter
-                    text: modelData
-                    font.family: view.app.fontFamily; font.pixelSize: 12
-                    color: index >= 5 ? view.app.colors.secondary : view.tint(view.app.colors.onSurface, 0.55)
-                }
-            }
-        }
-
-        // Six weeks of days; a new month cross-fades in over the last.
-        Item {
-            id: gridArea
-            width: parent.width
-            readonly property real cellSize: (width - 6 * 2) / 7
-            height: cellSize * 6 + 5 * 2
-            // The month shown last, drawn again while it fades out.
-            property string lastKey: ""
-            property var lastCells: []
-            Grid {
-                id: oldGrid
-                columns: 7
-                spacing: 2
-                visible: opacity > 0
-                opacity: 0
-                Repeater {
-                    model: oldGrid.visible ? gridArea.lastCells : []
-                    delegate: CalendarDayCell {
-                        required property var modelData
-                        width: gridArea.cellSize; height: gridArea.cellSize
-                        app: view.app
-                        look: modelData
-                    }
-                }
-            }
-            Grid {
-                id: grid
-                objectName: "calendarGrid"
-                columns: 7
-                spacing: 2
-                Repeater {
-                    model: view.model ? view.model.cells : []
-                    delegate: CalendarDayCell {
-                        required property var modelData
-                        objectName: "calendarDay_" + modelData.iso
-                        width: gridArea.cellSize; height: gridArea.cellSize
-                        app: view.app
-                        look: modelData
-                        onTapped: iso => view.layout.calendarSelectDay(iso)
-                    }
-                }
-            }
-            NumberAnimation { id: fadeIn; target: grid; property: "opacity"; from: 0; to: 1; duration: 200 }
-            NumberAnimation { id: fadeOut; target: oldGrid; property: "opacity"; from: 1; to: 0; duration: 200 }
-            Connections {
-                target: view.model
-                function onChanged() {
-                    const key = view.model.gridKey
-                    if (gridArea.lastKey.length > 0 && key !== gridArea.lastKey && !view.model.motionReduced) {
-                        // lastCells still holds the month that fades out.
-                        fadeIn.restart()
-                        fadeOut.restart()
-                    } else if (!fadeOut.running) {
-                        gridArea.lastCells = view.model.cells
-                    }
-                    gridArea.lastKey = key
-                }
-            }
-            Component.onCompleted: if (view.model) { lastKey = view.model.gridKey; lastCells = view.model.cells }
-            Connections {
-                target: fadeOut
-                function onFinished() { if (view.model) gridArea.lastCells = view.model.cells }
-            }
-        }
-
-        Item { width: 1; height: 16 }
-
-        // Day bar.
-        Rectangle {
-            objectName: "calendarDayBar"
-            width: parent.width
-            height: 40
-            radius: 10
-            color: view.app.colors.surfaceContainerLow
-            Text {
-                objectName: "calendarDayBarText"
-                x: 12
-                anchors.verticalCenter: parent.verticalCenter
-                text: view.model ? view.model.dayBar : ""
-                font.family: view.app.fontFamily; font.pixelSize: 15; font.bold: true
-                color: view.app.colors.primary
-            }
-            Row {
-                anchors.right: parent.right
-                anchors.rightMargin: 10
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 6
-                Pill {
-                    objectName: "calendarReminderPill"
-                    visible: view.model ? view.model.reminderPill : false
-                    icon: "notifications"
-                    count: view.model ? view.model.reminderCount : 0
-                }
-                Pill {
-                    objectName: "calendarNotesPill"
-                    visible: view.model ? view.model.notesPill : false
-                    icon: "description"
-                    count: view.model ? view.model.noteCount : 0
-                }
-            }
-        }
-
-        // The day's reminders.
+    header: Item {
+        width: view.width
+        height: view.topInset + body.implicitHeight
         Column {
-            width: parent.width
-            visible: view.model ? view.model.reminders.length > 0 : false
-            topPadding: 10
-            spacing: 6
+            id: body
+            y: view.topInset
+            x: 12
+            width: view.bodyWidth
+            spacing: 0
+
+            // Header: year over the month, the filters, the arrows.
+            Item {
+                width: parent.width
+                height: 56
+                Column {
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text {
+                        objectName: "calendarYear"
+                        text: view.cal ? view.cal.year : ""
+                        font.family: view.app.fontFamily; font.pixelSize: 12; font.bold: true
+                        color: view.tint(view.app.colors.onSurface, 0.6)
+                    }
+                    Text {
+                        objectName: "calendarMonth"
+                        text: view.cal ? view.cal.monthName : ""
+                        font.family: view.app.fontFamily; font.pixelSize: 26; font.weight: Font.Black
+                        color: view.app.colors.onSurface
+                    }
+                }
+                Row {
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 0
+                    Toggle {
+                        objectName: "calendarFilter_notes"
+                        icon: "description"; tip: view.t("Notes", "笔记")
+                        on: view.cal ? view.cal.filterNotes : false
+                        onToggled: view.layout.calendarToggleFilter("notes")
+                    }
+                    Toggle {
+                        objectName: "calendarFilter_reminders"
+                        icon: "notifications"; tip: view.t("Reminders", "提醒")
+                        on: view.cal ? view.cal.filterReminders : false
+                        onToggled: view.layout.calendarToggleFilter("reminders")
+                    }
+                    Toggle {
+                        objectName: "calendarFilter_dueDates"
+                        icon: "event"; tip: view.t("Due dates", "截止")
+                        on: view.cal ? view.cal.filterDueDates : false
+                        onToggled: view.layout.calendarToggleFilter("dueDates")
+                    }
+                    Item { width: 6; height: 1 }
+                    Toggle {
+                        objectName: "calendarPrevMonth"
+                        icon: "chevron_left"; tip: view.t("Previous month", "上个月"); on: false
+                        onToggled: view.layout.calendarStepMonth(-1)
+                    }
+                    Toggle {
+                        objectName: "calendarNextMonth"
+                        icon: "chevron_right"; tip: view.t("Next month", "下个月"); on: false
+                        onToggled: view.layout.calendarStepMonth(1)
+                    }
+                }
+            }
+
+            // Weekday row.
+            Row {
+                width: parent.width
+                height: 24
+                Repeater {
+                    model: view.cal ? view.cal.weekdays : []
+                    delegate: Text {
+                        required property string modelData
+                        required property int index
+                        width: body.width / 7
+                        horizontalAlignment: Text.AlignHCenter
+                        text: modelData
+                        font.family: view.app.fontFamily; font.pixelSize: 12
+                        color: index >= 5 ? view.app.colors.secondary : view.tint(view.app.colors.onSurface, 0.55)
+                    }
+                }
+            }
+
+            // Six weeks of days; a new month cross-fades in over the last.
+            Item {
+                id: gridArea
+                width: parent.width
+                readonly property real cellSize: (width - 6 * 2) / 7
+                height: cellSize * 6 + 5 * 2
+                // The month shown last, drawn again while it fades out.
+                property string lastKey: ""
+                property var lastCells: []
+                Grid {
+                    id: oldGrid
+                    columns: 7
+                    spacing: 2
+                    visible: opacity > 0
+                    opacity: 0
+                    Repeater {
+                        model: oldGrid.visible ? gridArea.lastCells : []
+                        delegate: CalendarDayCell {
+                            required property var modelData
+                            width: gridArea.cellSize; height: gridArea.cellSize
+                            app: view.app
+                            look: modelData
+                        }
+                    }
+                }
+                Grid {
+                    id: grid
+                    objectName: "calendarGrid"
+                    columns: 7
+                    spacing: 2
+                    Repeater {
+                        model: view.cal ? view.cal.cells : []
+                        delegate: CalendarDayCell {
+                            required property var modelData
+                            objectName: "calendarDay_" + modelData.iso
+                            width: gridArea.cellSize; height: gridArea.cellSize
+                            app: view.app
+                            look: modelData
+                            onTapped: iso => view.layout.calendarSelectDay(iso)
+                        }
+                    }
+                }
+                NumberAnimation { id: fadeIn; target: grid; property: "opacity"; from: 0; to: 1; duration: 200 }
+                NumberAnimation { id: fadeOut; target: oldGrid; property: "opacity"; from: 1; to: 0; duration: 200 }
+                Connections {
+                    target: view.cal
+                    function onChanged() {
+                        const key = view.cal.gridKey
+                        if (gridArea.lastKey.length > 0 && key !== gridArea.lastKey && !view.cal.motionReduced) {
+                            // lastCells still holds the month that fades out.
+                            fadeIn.restart()
+                            fadeOut.restart()
+                        } else if (!fadeOut.running) {
+                            gridArea.lastCells = view.cal.cells
+                        }
+                        gridArea.lastKey = key
+                    }
+                }
+                Component.onCompleted: if (view.cal) { lastKey = view.cal.gridKey; lastCells = view.cal.cells }
+                Connections {
+                    target: fadeOut
+                    function onFinished() { if (view.cal) gridArea.lastCells = view.cal.cells }
+                }
+            }
+
+            Item { width: 1; height: 16 }
+
+            // Day bar.
+            Rectangle {
+                objectName: "calendarDayBar"
+                width: parent.width
+                height: 40
+                radius: 10
+                color: view.app.colors.surfaceContainerLow
+                Text {
+                    objectName: "calendarDayBarText"
+                    x: 12
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: view.cal ? view.cal.dayBar : ""
+                    font.family: view.app.fontFamily; font.pixelSize: 15; font.bold: true
+                    color: view.app.colors.primary
+                }
+                Row {
+                    anchors.right: parent.right
+                    anchors.rightMargin: 10
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 6
+                    Pill {
+                        objectName: "calendarReminderPill"
+                        visible: view.cal ? view.cal.reminderPill : false
+                        icon: "notifications"
+                        count: view.cal ? view.cal.reminderCount : 0
+                    }
+                    Pill {
+                        objectName: "calendarNotesPill"
+                        visible: view.cal ? view.cal.notesPill : false
+                        icon: "description"
+                        count: view.cal ? view.cal.noteCount : 0
+                    }
+                }
+            }
+
+            // The day's reminders.
+            Column {
+                width: parent.width
+                visible: view.cal ? view.cal.reminders.length > 0 : false
+                topPadding: 10
+                spacing: 6
+                Text {
+                    text: view.t("Reminders", "提醒")
+                    font.family: view.app.fontFamily; font.pixelSize: 12; font.bold: true
+                    color: view.tint(view.app.colors.onSurface, 0.55)
+                }
+                Repeater {
+                    model: view.cal ? view.cal.reminders : []
+                    delegate: Rectangle {
+                        required property var modelData
+                        required property int index
+                        objectName: "calendarReminder_" + index
+                        width: body.width
+                        height: 44
+                        radius: 10
+                        color: view.tint(modelData.past ? view.app.colors.error : view.app.colors.tertiary, 0.08)
+                        MaterialIcon {
+                            id: bell
+                            x: 10
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "notifications"; size: 16
+                            color: modelData.past ? view.app.colors.error : view.app.colors.tertiary
+                        }
+                        Text {
+                            anchors.left: bell.right
+                            anchors.leftMargin: 8
+                            anchors.right: timeText.left
+                            anchors.rightMargin: 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: modelData.title
+                            elide: Text.ElideRight
+                            font.family: view.app.fontFamily; font.pixelSize: 13
+                            color: view.app.colors.onSurface
+                        }
+                        Text {
+                            id: timeText
+                            anchors.right: parent.right
+                            anchors.rightMargin: 10
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: modelData.time
+                            font.family: view.app.fontFamily; font.pixelSize: 12
+                            color: view.tint(view.app.colors.onSurface, 0.55)
+                        }
+                    }
+                }
+            }
+
             Text {
-                text: view.t("Reminders", "提醒")
+                visible: view.cal ? view.cal.notesLabel : false
+                topPadding: 12
+                text: view.t("Notes", "笔记")
                 font.family: view.app.fontFamily; font.pixelSize: 12; font.bold: true
                 color: view.tint(view.app.colors.onSurface, 0.55)
             }
-            Repeater {
-                model: view.model ? view.model.reminders : []
-                delegate: Rectangle {
-                    required property var modelData
-                    required property int index
-                    objectName: "calendarReminder_" + index
-                    width: body.width
-                    height: 44
-                    radius: 10
-                    color: view.tint(modelData.past ? view.app.colors.error : view.app.colors.tertiary, 0.08)
-                    MaterialIcon {
-                        id: bell
-                        x: 10
-                        anchors.verticalCenter: parent.verticalCenter
-                        name: "notifications"; size: 16
-                        color: modelData.past ? view.app.colors.error : view.app.colors.tertiary
-                    }
+
+            // Above the notes.
+            Item { width: 1; height: 6 }
+        }
+    }
+
+    // A day's note, thin lines between them.
+    delegate: Column {
+        id: noteRow
+        required property int index
+        required property string file
+        required property string title
+        required property string titleHtml
+        required property string excerpt
+        required property string icon
+        required property string timeText
+        required property bool current
+        x: 12
+        width: view.bodyWidth
+        Rectangle {
+            visible: noteRow.index > 0
+            x: 16; width: parent.width - 32; height: 1
+            color: "transparent"
+            Rectangle { anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: 0.5
+                        color: view.tint(view.app.colors.onSurface, 0.12) }
+        }
+        Rectangle {
+            objectName: "calendarNote_" + noteRow.index
+            width: parent.width
+            height: noteRow.excerpt.length > 0 ? 60 : 44
+            radius: 8
+            color: noteRow.current ? view.tint(view.app.colors.primary, 0.10)
+                 : noteHover.hovered ? view.tint(view.app.colors.onSurface, 0.06) : "transparent"
+            MaterialIcon {
+                id: kindIcon
+                x: 10; y: 12
+                name: noteRow.icon; size: 16
+                color: view.tint(view.app.colors.onSurface, 0.55)
+            }
+            Column {
+                anchors.left: kindIcon.right
+                anchors.leftMargin: 10
+                anchors.right: parent.right
+                anchors.rightMargin: 10
+                y: 10
+                spacing: 3
+                Item {
+                    width: parent.width
+                    height: 18
                     Text {
-                        anchors.left: bell.right
-                        anchors.leftMargin: 8
-                        anchors.right: timeText.left
-                        anchors.rightMargin: 8
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: modelData.title
+                        anchors.left: parent.left
+                        anchors.right: noteTime.left
+                        anchors.rightMargin: 6
+                        textFormat: noteRow.titleHtml.length > 0 ? Text.RichText : Text.PlainText
+                        text: noteRow.titleHtml.length > 0 ? noteRow.titleHtml : noteRow.title
                         elide: Text.ElideRight
-                        font.family: view.app.fontFamily; font.pixelSize: 13
+                        maximumLineCount: 1
+                        font.family: view.app.fontFamily; font.pixelSize: 14
                         color: view.app.colors.onSurface
                     }
                     Text {
-                        id: timeText
+                        id: noteTime
                         anchors.right: parent.right
-                        anchors.rightMargin: 10
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: modelData.time
-                        font.family: view.app.fontFamily; font.pixelSize: 12
-                        color: view.tint(view.app.colors.onSurface, 0.55)
+                        text: noteRow.timeText
+                        font.family: view.app.fontFamily; font.pixelSize: 11
+                        color: view.tint(view.app.colors.onSurface, 0.45)
                     }
+                }
+                Text {
+                    width: parent.width
+                    visible: text.length > 0
+                    text: noteRow.excerpt
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.family: view.app.fontFamily; font.pixelSize: 12
+                    color: view.tint(view.app.colors.onSurface, 0.55)
+                }
+            }
+            HoverHandler { id: noteHover }
+            TapHandler {
+                onTapped: {
+                    if (view.library) view.library.tapNote(noteRow.file, point.modifiers)
+                    else view.layout.openNote(noteRow.file)
                 }
             }
         }
+    }
 
-        Text {
-            visible: view.model ? view.model.notesLabel : false
-            topPadding: 12
-            text: view.t("Notes", "笔记")
-            font.family: view.app.fontFamily; font.pixelSize: 12; font.bold: true
-            color: view.tint(view.app.colors.onSurface, 0.55)
-        }
-
-        // The day's notes, thin lines between them.
+    footer: Item {
+        width: view.width
+        height: tail.implicitHeight + view.bottomInset
         Column {
-            width: parent.width
-            topPadding: 6
-            Repeater {
-                model: view.model ? view.model.notes : []
-                delegate: Column {
-                    id: noteRow
-                    required property var modelData
-                    required property int index
-                    width: body.width
-                    Rectangle {
-                        visible: noteRow.index > 0
-                        x: 16; width: parent.width - 32; height: 1
-                        color: "transparent"
-                        Rectangle { anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: 0.5
-                                    color: view.tint(view.app.colors.onSurface, 0.12) }
-                    }
-                    Rectangle {
-                        objectName: "calendarNote_" + noteRow.index
-                        width: parent.width
-                        height: noteRow.modelData.excerpt.length > 0 ? 60 : 44
-                        radius: 8
-                        color: noteRow.modelData.current ? view.tint(view.app.colors.primary, 0.10)
-                             : noteHover.hovered ? view.tint(view.app.colors.onSurface, 0.06) : "transparent"
-                        MaterialIcon {
-                            id: kindIcon
-                            x: 10; y: 12
-                            name: noteRow.modelData.icon; size: 16
-                            color: view.tint(view.app.colors.onSurface, 0.55)
-                        }
-                        Column {
-                            anchors.left: kindIcon.right
-                            anchors.leftMargin: 10
-                            anchors.right: parent.right
-                            anchors.rightMargin: 10
-                            y: 10
-                            spacing: 3
-                            Item {
-                                width: parent.width
-                                height: 18
-                                Text {
-                                    anchors.left: parent.left
-                                    anchors.right: noteTime.left
-                                    anchors.rightMargin: 6
-                                    textFormat: noteRow.modelData.titleHtml.length > 0 ? Text.RichText : Text.PlainText
-                                    text: noteRow.modelData.titleHtml.length > 0 ? noteRow.modelData.titleHtml : noteRow.modelData.title
-                                    elide: Text.ElideRight
-                                    maximumLineCount: 1
-                                    font.family: view.app.fontFamily; font.pixelSize: 14
-                                    color: view.app.colors.onSurface
-                                }
-                                Text {
-                                    id: noteTime
-                                    anchors.right: parent.right
-                                    text: noteRow.modelData.timeText
-                                    font.family: view.app.fontFamily; font.pixelSize: 11
-                                    color: view.tint(view.app.colors.onSurface, 0.45)
-                                }
-                            }
-                            Text {
-                                width: parent.width
-                                visible: text.length > 0
-                                text: noteRow.modelData.excerpt
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
-                                font.family: view.app.fontFamily; font.pixelSize: 12
-                                color: view.tint(view.app.colors.onSurface, 0.55)
-                            }
-                        }
-                        HoverHandler { id: noteHover }
-                        TapHandler {
-                            onTapped: {
-                                if (view.library) view.library.tapNote(noteRow.modelData.file, point.modifiers)
-                                else view.layout.openNote(noteRow.modelData.file)
-                            }
-                        }
-                    }
+            id: tail
+            x: 12
+            width: view.bodyWidth
+            // Nothing on the day.
+            Column {
+                objectName: "calendarEnjoy"
+                visible: view.cal ? view.cal.enjoy : false
+                width: parent.width
+                topPadding: 40
+                bottomPadding: 60
+                spacing: 8
+                MaterialIcon {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    name: "local_cafe"; size: 36
+                    color: view.tint(view.app.colors.onSurface, 0.3)
+                }
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: view.t("Enjoy the day", "享受这一天")
+                    font.family: view.app.fontFamily; font.pixelSize: 13
+                    color: view.tint(view.app.colors.onSurface, 0.5)
                 }
             }
+            Item { width: 1; height: 40 }
         }
-
-        // Nothing on the day.
-        Column {
-            objectName: "calendarEnjoy"
-            visible: view.model ? view.model.enjoy : false
-            width: parent.width
-            topPadding: 40
-            bottomPadding: 60
-            spacing: 8
-            MaterialIcon {
-                anchors.horizontalCenter: parent.horizontalCenter
-                name: "local_cafe"; size: 36
-                color: view.tint(view.app.colors.onSurface, 0.3)
-            }
-            Text {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: view.t("Enjoy the day", "享受这一天")
-                font.family: view.app.fontFamily; font.pixelSize: 13
-                color: view.tint(view.app.colors.onSurface, 0.5)
-            }
-        }
-        Item { width: 1; height: 40 }
     }
 }

@@ -1,5 +1,6 @@
 #include "app/home_page/layout/explorer_calendar.h"
 
+#include "app/home_page/layout/explorer_list_models.h"
 #include "app/home_page/layout/layout_rules.h"
 #include "models/note_model.h"
 #include "platform/motion_preference.h"
@@ -216,34 +217,62 @@ void ExplorerCalendarModel::setContent(explorer_calendar::Data data, const QDate
                                       {QStringLiteral("noteId"), r.noteId}};
         }
     }
-    ctx_ = ctx;
-    for (const QMetaObject::Connection& c : std::as_const(heard_)) disconnect(c);
-    heard_.clear();
-    if (sections_.dayNotes) {
-        for (const auto& n : data_.dayNotes) {
-            heard_ << connect(n.get(), &NoteEntry::changed, this, [this] {
-                buildNotes();
-                Q_EMIT changed();
-            });
-        }
-    }
-    buildNotes();
+    dayNotes_.setNotes(sections_.dayNotes ? data_.dayNotes : explorer_calendar::Notes(), ctx);
     Q_EMIT changed();
 }
 
-void ExplorerCalendarModel::buildNotes() {
-    notes_.clear();
-    if (sections_.dayNotes) {
-        for (const auto& n : data_.dayNotes) {
-            const note_tiles::Tile t = note_tiles::build(*n, ctx_, note_tiles::Kind::note);
-            notes_ << QVariantMap{{QStringLiteral("file"), n->file()},
-                                  {QStringLiteral("title"), t.title},
-                                  {QStringLiteral("titleHtml"), t.titleHtml},
-                                  {QStringLiteral("excerpt"), t.excerpt},
-                                  {QStringLiteral("icon"), t.icon},
-                                  {QStringLiteral("timeText"), t.timeText},
-                                  {QStringLiteral("tags"), t.tags},
-                                  {QStringLiteral("current"), t.current}};
-        }
+// ---- The day's notes -------------------------------------------------------------
+
+void CalendarNotesModel::setNotes(explorer_calendar::Notes notes, note_tiles::Context context) {
+    // Rows change in place, not by a reset: a reset puts the view back at its
+    // top, and the calendar takes new content with every change of the library.
+    const int before = int(notes_.size());
+    const int after = int(notes.size());
+    if (after < before) {
+        beginRemoveRows({}, after, before - 1);
+        notes_.resize(after);
+        endRemoveRows();
+    }
+    const int kept = int(notes_.size());
+    if (after > kept) beginInsertRows({}, kept, after - 1);
+    notes_ = std::move(notes);
+    ctx_ = std::move(context);
+    tiles_.clear();
+    for (const QMetaObject::Connection& c : std::as_const(heard_)) disconnect(c);
+    heard_.clear();
+    if (after > kept) endInsertRows();
+    if (kept > 0) Q_EMIT dataChanged(index(0), index(kept - 1));
+    if (before != after) Q_EMIT countChanged();
+}
+
+const note_tiles::Tile& CalendarNotesModel::tileAt(int row) const {
+    auto it = tiles_.find(row);
+    if (it == tiles_.end()) {
+        it = tiles_.insert(row, note_tiles::build(*notes_[row], ctx_, note_tiles::Kind::note));
+        const_cast<CalendarNotesModel*>(this)->listenTo(notes_[row].get());
+    }
+    return *it;
+}
+
+void CalendarNotesModel::listenTo(const NoteEntry* note) {
+    if (heard_.contains(note)) return;
+    heard_.insert(note, connect(note, &NoteEntry::changed, this, [this, note] { noteChanged(note); }));
+}
+
+void CalendarNotesModel::noteChanged(const NoteEntry* note) {
+    for (int row = 0; row < notes_.size(); ++row) {
+        if (notes_[row].get() != note || !tiles_.remove(row)) continue;
+        const QModelIndex at = index(row);
+        Q_EMIT dataChanged(at, at);
     }
 }
+
+int CalendarNotesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(notes_.size()); }
+
+QVariant CalendarNotesModel::data(const QModelIndex& index, int role) const {
+    const int row = index.row();
+    if (row < 0 || row >= notes_.size()) return {};
+    return tile_roles::value(tileAt(row), *notes_[row], role);
+}
+
+QHash<int, QByteArray> CalendarNotesModel::roleNames() const { return tile_roles::names(); }

@@ -7,6 +7,7 @@
 #include "services/notifications/reminder_store.h"
 #include "widgets/agenda/calendar_day_cell.h"
 
+#include <QtCore/QAbstractListModel>
 #include <QtCore/QDate>
 #include <QtCore/QHash>
 #include <QtCore/QObject>
@@ -102,6 +103,41 @@ QString gridKey(const QDate& month);
 
 }  // namespace explorer_calendar
 
+// The chosen day's note tiles as rows, for a view that builds only the rows
+// in sight: an imported archive puts thousands of notes on one day. A row's
+// tile is computed when the view first asks for it.
+class CalendarNotesModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by the calendar")
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setNotes(explorer_calendar::Notes notes, note_tiles::Context context);
+    const explorer_calendar::Notes& notes() const { return notes_; }
+    const note_tiles::Tile& tileAt(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    void listenTo(const NoteEntry* note);
+    void noteChanged(const NoteEntry* note);
+
+    explorer_calendar::Notes notes_;
+    note_tiles::Context ctx_;
+    mutable QHash<int, note_tiles::Tile> tiles_;
+    // The notes of tiles built: the index's text of a save lands after the
+    // calendar was refreshed for it, and the entry says so only by `changed`.
+    QHash<const NoteEntry*, QMetaObject::Connection> heard_;
+};
+
 class ExplorerCalendarModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -124,8 +160,8 @@ class ExplorerCalendarModel : public QObject {
     // {title, time, past, standalone, recurring} per reminder of the day.
     Q_PROPERTY(QVariantList reminders READ reminders NOTIFY changed)
     Q_PROPERTY(bool notesLabel READ notesLabel NOTIFY changed)
-    // The day's note tiles: {file, title, excerpt, icon, timeText, tags, current}.
-    Q_PROPERTY(QVariantList notes READ notes NOTIFY changed)
+    // The day's note tiles, while the notes filter is on.
+    Q_PROPERTY(CalendarNotesModel* dayNotes READ dayNotes CONSTANT)
     Q_PROPERTY(bool enjoy READ enjoy NOTIFY changed)
     Q_PROPERTY(bool setReminderShown READ setReminderShown NOTIFY changed)
     Q_PROPERTY(bool motionReduced READ motionReduced CONSTANT)
@@ -159,7 +195,7 @@ public:
     bool notesPill() const { return sections_.notesPill; }
     QVariantList reminders() const { return reminders_; }
     bool notesLabel() const { return sections_.notesLabel; }
-    QVariantList notes() const { return notes_; }
+    CalendarNotesModel* dayNotes() { return &dayNotes_; }
     bool enjoy() const { return sections_.enjoy; }
     bool setReminderShown() const { return sections_.setReminder && flags_.reminderDialog; }
     bool motionReduced() const;
@@ -168,18 +204,12 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void buildNotes();
-
     explorer_calendar::Data data_;
-    note_tiles::Context ctx_;
-    // The day's notes: the index's text of a save lands after the calendar
-    // was refreshed for it, and the entry says so only by `changed`.
-    QList<QMetaObject::Connection> heard_;
     QDate month_;
     Flags flags_;
     bool chinese_ = false;
     explorer_calendar::Sections sections_;
     QVariantList cells_;
     QVariantList reminders_;
-    QVariantList notes_;
+    CalendarNotesModel dayNotes_;
 };
