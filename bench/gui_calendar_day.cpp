@@ -75,37 +75,41 @@ Settled settle(QQuickWindow* window) {
     return out;
 }
 
+struct Turn {
+    double ours = -1, floor = -1;
+    Settled settled;
+};
+Turn turn(ListMode mode) {
+    Turn t;
+    Vault v(mode);
+    madeToday(v);
+    Shown s, f;
+    drainQueued();
+    t.floor = floorFirst(f, kFloor);
+    t.ours = frameFirst(v, s);
+    if (t.ours >= 0) t.settled = settle(s.window());
+    return t;
+}
+
 void shownWithTodaysNotes(benchmark::State& state, ListMode mode) {
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    (void)turn(mode);  // warm caches
     double ours = 0, floor = 0, settleCpu = 0;
     int frames = 0;
-    int turn = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        Vault v(mode);
-        madeToday(v);
-        Shown s, f;
-        drainQueued();
-        state.ResumeTiming();
-        const double fl = floorFirst(f, kFloor);
-        const double o = frameFirst(v, s);
-        if (o < 0 || fl < 0) {
+        const Turn t = turn(mode);
+        if (t.ours < 0 || t.floor < 0) {
             state.SkipWithError("no frame within 10 s");
             return;
         }
-        state.PauseTiming();
-        const Settled settled = settle(s.window());
-        state.ResumeTiming();
-        // The first turn warms the caches.
-        if (turn++ == 0) continue;
-        ours += o;
-        floor += fl;
-        settleCpu += settled.cpuMs;
-        frames += settled.frames;
-        state.SetIterationTime(o / 1000.0);
+        ours += t.ours;
+        floor += t.floor;
+        settleCpu += t.settled.cpuMs;
+        frames += t.settled.frames;
+        state.SetIterationTime(t.ours / 1000.0);
     }
-    const double n = double(state.iterations() - 1);
+    const double n = double(state.iterations());
     state.counters["ms"] = ours / n;
     state.counters["floor_ms"] = floor / n;
     state.counters["ratio"] = ours / floor;
@@ -116,10 +120,10 @@ void shownWithTodaysNotes(benchmark::State& state, ListMode mode) {
 void BM_CalendarFirstShownWith10000NotesToday(benchmark::State& state) {
     shownWithTodaysNotes(state, ListMode::calendar);
 }
-BENCHMARK(BM_CalendarFirstShownWith10000NotesToday)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_CalendarFirstShownWith10000NotesToday)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LibraryFirstShownWith10000NotesToday(benchmark::State& state) { shownWithTodaysNotes(state, ListMode::flat); }
-BENCHMARK(BM_LibraryFirstShownWith10000NotesToday)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_LibraryFirstShownWith10000NotesToday)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "app/home_page/layout/explorer_calendar.h"
+#include "app/home_page/layout/explorer_list_models.h"
 #include "models/note_model.h"
 #include "support/time_zone.h"
 #include "utils/bilingual.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDateTime>
+#include <QtTest/QSignalSpy>
 
 namespace ec = explorer_calendar;
 
@@ -224,6 +226,73 @@ TEST(ExplorerCalendar, DayKeysAgreeWithTheDirectConversionAcrossOffsetChanges) {
         }
         EXPECT_GT(checked, 600);
     }
+}
+
+}  // namespace tessik::detail_explorer_calendar_test
+
+namespace tessik::detail_explorer_calendar_test {
+
+QStringList rowTitles(const QAbstractItemModel& model) {
+    QStringList out;
+    for (int row = 0; row < model.rowCount(); ++row) out << model.index(row, 0).data(tile_roles::TitleRole).toString();
+    return out;
+}
+
+// The chosen day's notes are the rows of a list model, newest change first,
+// and a new day or filter changes the rows in place: a reset would put the
+// list back at its top.
+TEST(ExplorerCalendar, TheDaysNotesAreRowsNewestFirstReplacedInPlace) {
+    ec::Notes notes;
+    // Forty on the 20th, changed in a shuffled order; the last minute of the
+    // 20th and the first of the 21st; two on the 19th.
+    for (int i = 0; i < 40; ++i) {
+        notes << calNote(QStringLiteral("busy %1").arg(i), localMs(2025, 3, 20, 9) + i * 60'000,
+                         localMs(2025, 3, 22) + ((i * 17) % 40) * kHour);
+    }
+    notes << calNote(QStringLiteral("late"), QDateTime(QDate(2025, 3, 20), QTime(23, 59, 59)).toMSecsSinceEpoch());
+    notes << calNote(QStringLiteral("midnight"), QDateTime(QDate(2025, 3, 21), QTime(0, 0)).toMSecsSinceEpoch());
+    notes << calNote(QStringLiteral("a"), localMs(2025, 3, 19, 8)) << calNote(QStringLiteral("b"), localMs(2025, 3, 19, 9));
+
+    ec::Inputs in;
+    in.month = QDate(2025, 3, 1);
+    in.nowMs = localMs(2025, 3, 25);
+    in.baseNotes = in.allNotes = notes;
+    const auto shown = [&](QDate day, ExplorerCalendarModel& cal, bool notesFilter = true) {
+        in.selectedDay = day;
+        cal.setContent(ec::build(in), in.month, {notesFilter, true, true, false}, note_tiles::Context{});
+    };
+    ExplorerCalendarModel cal;
+    CalendarNotesModel& rows = *cal.dayNotes();
+    QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&rows, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&rows, &QAbstractItemModel::rowsInserted);
+
+    shown(QDate(2025, 3, 20), cal);
+    ASSERT_EQ(rows.rowCount(), 41);
+    EXPECT_EQ(rowTitles(rows), titlesOf(cal.data().dayNotes));
+    EXPECT_FALSE(rowTitles(rows).contains(QStringLiteral("midnight")));
+    for (int row = 1; row < rows.rowCount(); ++row) {
+        EXPECT_GE(*rows.notes()[row - 1]->meta().updatedMs, *rows.notes()[row]->meta().updatedMs) << row;
+    }
+    EXPECT_EQ(rowTitles(rows).first(), QStringLiteral("busy 7")) << "changed last (hour 39)";
+    const note_tiles::Tile tile = note_tiles::build(*rows.notes()[3], note_tiles::Context{}, note_tiles::Kind::note);
+    EXPECT_EQ(rows.index(3, 0).data(tile_roles::TimeRole).toString(), tile.timeText);
+    EXPECT_EQ(rows.index(3, 0).data(tile_roles::FileRole).toString(), rows.notes()[3]->file());
+
+    shown(QDate(2025, 3, 19), cal);
+    EXPECT_EQ(rowTitles(rows), (QStringList{"b", "a"}));
+    shown(QDate(2025, 3, 21), cal);
+    EXPECT_EQ(rowTitles(rows), (QStringList{"midnight"}));
+    shown(QDate(2025, 3, 20), cal);
+    EXPECT_EQ(rows.rowCount(), 41);
+    EXPECT_EQ(rowTitles(rows), titlesOf(cal.data().dayNotes));
+    shown(QDate(2025, 3, 20), cal, false);
+    EXPECT_EQ(rows.rowCount(), 0) << "the notes filter off lists none";
+    EXPECT_EQ(cal.noteCount(), 41) << "but the day still has them";
+
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removed.count(), 3);
+    EXPECT_EQ(inserted.count(), 2);
 }
 
 }  // namespace tessik::detail_explorer_calendar_test

@@ -1658,6 +1658,51 @@ TEST_F(MainFrameView, TheCalendarShowsTheMonthTheChosenDayAndItsNotes) {
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 
+// An imported archive puts thousands of notes on one day: the day panel
+// builds the rows in sight, reaches the last by scrolling, and keeps its
+// place when the lists refresh.
+TEST_F(MainFrameView, TheCalendarBuildsOnlyTheDaysNotesInSight) {
+    const QDateTime start(QDate::currentDate(), QTime(0, 0));
+    QList<std::shared_ptr<NoteEntry>> notes;
+    for (int i = 0; i < 3000; ++i) {
+        NoteMeta meta(QStringLiteral("Imported %1").arg(i));
+        meta.createdMs = start.addSecs(i * 10).toMSecsSinceEpoch();
+        meta.updatedMs = meta.createdMs;
+        notes << std::make_shared<NoteEntry>(QStringLiteral("/v/notes/i%1.md.enc").arg(i), meta, QString());
+    }
+    page->setVaultFolder(QStringLiteral("/v"));
+    page->setListedNotes(notes);
+    show(1200, 800);
+    click(QStringLiteral("activity_calendar"));
+    ASSERT_TRUE(shown(QStringLiteral("explorerCalendar")));
+    ASSERT_EQ(layout->calendar()->noteCount(), 3000);
+    const auto builtRows = [&] {
+        int rows = 0;
+        QList<QQuickItem*> pending{window()->contentItem()};
+        while (!pending.isEmpty()) {
+            QQuickItem* it = pending.takeLast();
+            if (it->objectName().startsWith(QLatin1String("calendarNote_"))) ++rows;
+            pending += it->childItems();
+        }
+        return rows;
+    };
+    EXPECT_TRUE(shown(QStringLiteral("calendarNote_0")));
+    EXPECT_GT(builtRows(), 0);
+    EXPECT_LT(builtRows(), 60);
+
+    QQuickItem* list = item(QStringLiteral("explorerCalendar"));
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    pump();
+    EXPECT_TRUE(shown(QStringLiteral("calendarNote_2999")));
+    EXPECT_LT(builtRows(), 60);
+    const qreal y = list->property("contentY").toReal();
+    layout->refreshLists();
+    pump();
+    EXPECT_EQ(list->property("contentY").toReal(), y) << "a refresh keeps the place";
+    EXPECT_TRUE(shown(QStringLiteral("calendarNote_2999")));
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
 TEST_F(MainFrameView, TheNarrowFramesBottomBarAndMorePanel) {
     openVault(10);
     show(400, 700);
