@@ -1672,10 +1672,21 @@ TEST_F(MainFrameView, TheCalendarBuildsOnlyTheDaysNotesInSight) {
     }
     page->setVaultFolder(QStringLiteral("/v"));
     page->setListedNotes(notes);
-    show(1200, 800);
+    // Low enough that the first row starts below the view's bottom.
+    show(1200, 480);
     click(QStringLiteral("activity_calendar"));
     ASSERT_TRUE(shown(QStringLiteral("explorerCalendar")));
     ASSERT_EQ(layout->calendar()->noteCount(), 3000);
+    QQuickItem* list = item(QStringLiteral("explorerCalendar"));
+    EXPECT_EQ(list->property("contentY").toReal(), list->property("originY").toReal())
+        << "the month's header shows first";
+    // A reminder of the day grows the header above the rows.
+    notes[5]->meta().remindAtMs = QDateTime::currentMSecsSinceEpoch() + 3600'000;
+    layout->refreshLists();
+    pump();
+    ASSERT_EQ(layout->calendar()->reminderCount(), 1);
+    EXPECT_EQ(list->property("contentY").toReal(), list->property("originY").toReal())
+        << "the header stays in sight as it grows";
     const auto builtRows = [&] {
         int rows = 0;
         QList<QQuickItem*> pending{window()->contentItem()};
@@ -1686,11 +1697,9 @@ TEST_F(MainFrameView, TheCalendarBuildsOnlyTheDaysNotesInSight) {
         }
         return rows;
     };
-    EXPECT_TRUE(shown(QStringLiteral("calendarNote_0")));
     EXPECT_GT(builtRows(), 0);
     EXPECT_LT(builtRows(), 60);
 
-    QQuickItem* list = item(QStringLiteral("explorerCalendar"));
     QMetaObject::invokeMethod(list, "positionViewAtEnd");
     pump();
     EXPECT_TRUE(shown(QStringLiteral("calendarNote_2999")));

@@ -19,6 +19,11 @@ ListView {
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
     model: cal ? cal.dayNotes : null
+    // A list's header grows upwards, away from its rows: one shown from its
+    // top stays at its top when the day's reminders change its height.
+    property bool atTop: true
+    onContentYChanged: atTop = contentY <= originY + 0.5
+    onOriginYChanged: if (atTop) contentY = originY
     boundsBehavior: Flickable.StopAtBounds
     clip: true
 
