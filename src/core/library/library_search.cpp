@@ -262,6 +262,15 @@ EntryList sortedByNumbers(EntryList notes, NoteSortBy by) {
     // comes first.
     const auto ascending = [](qint64 t) { return quint64(t) ^ (quint64(1) << 63); };
     const auto descending = [&](qint64 t) { return ~ascending(t); };
+    // The library is kept pinned first, then newest first, so the usual list
+    // is in order already: told from the entries, with no keys made.
+    if (by == NoteSortBy::updated &&
+        std::adjacent_find(notes.cbegin(), notes.cend(), [](const EntryPtr& a, const EntryPtr& b) {
+            if (a->pinned() != b->pinned()) return b->pinned();
+            return a->meta().updatedMs.value_or(0) < b->meta().updatedMs.value_or(0);
+        }) == notes.cend()) {
+        return notes;
+    }
     std::vector<Key> keys;
     keys.reserve(size_t(notes.size()));
     for (qsizetype i = 0; i < notes.size(); ++i) {

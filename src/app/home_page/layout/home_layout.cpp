@@ -1088,15 +1088,14 @@ void HomeLayout::refreshTagAndTopicViews(layout_rules::ListView view, const note
 void HomeLayout::refreshFocusStack(const QDateTime& now, QList<std::shared_ptr<NoteEntry>> searched) {
     // Counted before the focus and tag filters, so the counts stay while
     // the user moves between the groups.
-    auto counted = std::move(searched);
-    if (!explorer_->showHidden()) counted.removeIf([](const auto& n) { return n->meta().hidden; });
+    focus_stack::Summary summary = focus_stack::summaryOf(searched, now, explorer_->showHidden());
     FocusStackModel::Content content;
-    content.counts = focus_stack::countsOf(counted, now);
+    content.counts = summary.counts;
     content.focus = explorer_->filters().focusFilter;
     content.quickFiltersExpanded = quickFilterExpanded_;
     content.collapsed = focusStackCollapsed_;
     content.activeFilterCount = focus_stack::activeFilterCount(explorer_->filters());
-    content.recent = focus_stack::recentNotes(counted);
+    content.recent = std::move(summary.recent);
     focusStack_.setContent(std::move(content));
 }
 

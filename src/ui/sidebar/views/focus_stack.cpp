@@ -32,34 +32,51 @@ int activeFilterCount(const library::LibraryFilters& f) {
            int(f.showHidden) + int(f.pinnedOnly) + int(f.lockedFilter.value_or(false));
 }
 
+namespace {
+
+constexpr qsizetype kFew = 8;
+
+// The newest `kept` (at most kFew) of the notes offered in list order,
+// newest first: a note no newer than the last kept costs one comparison,
+// where the heap of a partial sort took in every note of a list that grows
+// newer. Moved up past older ones only, so equal times keep their order.
+class NewestFew {
+public:
+    explicit NewestFew(qsizetype kept) : kept_(kept) {}
+    void offer(qint64 t, qsizetype row) {
+        if (kept_ == 0 || (n_ == kept_ && t <= times_[n_ - 1])) return;
+        qsizetype j = n_ < kept_ ? n_++ : n_ - 1;
+        for (; j > 0 && times_[j - 1] < t; --j) {
+            times_[j] = times_[j - 1];
+            rows_[j] = rows_[j - 1];
+        }
+        times_[j] = t;
+        rows_[j] = row;
+    }
+    QList<std::shared_ptr<NoteEntry>> take(const QList<std::shared_ptr<NoteEntry>>& from) const {
+        QList<std::shared_ptr<NoteEntry>> out;
+        out.reserve(n_);
+        for (qsizetype j = 0; j < n_; ++j) out << from[rows_[j]];
+        return out;
+    }
+
+private:
+    qsizetype kept_;
+    qsizetype n_ = 0;
+    qint64 times_[kFew];
+    qsizetype rows_[kFew];
+};
+
+}  // namespace
+
 QList<std::shared_ptr<NoteEntry>> recentNotes(const QList<std::shared_ptr<NoteEntry>>& counted, int limit) {
     // Only the first few are kept: picked without sorting the whole vault.
     // Equal times keep the list's order, as a stable sort would.
     const qsizetype kept = std::clamp<qsizetype>(limit, 0, counted.size());
-    constexpr qsizetype kFew = 8;
     if (kept <= kFew) {
-        // One pass over the times, the kept ones newest first: a note no newer
-        // than the last kept costs one comparison, where the heap of a partial
-        // sort took in every note of a list that grows newer.
-        qint64 times[kFew];
-        qsizetype rows[kFew];
-        qsizetype n = 0;
-        for (qsizetype i = 0; i < counted.size() && kept > 0; ++i) {
-            const qint64 t = counted[i]->updatedMs();
-            if (n == kept && t <= times[n - 1]) continue;
-            // Moved up past older ones only: equal times keep their order.
-            qsizetype j = n < kept ? n++ : n - 1;
-            for (; j > 0 && times[j - 1] < t; --j) {
-                times[j] = times[j - 1];
-                rows[j] = rows[j - 1];
-            }
-            times[j] = t;
-            rows[j] = i;
-        }
-        QList<std::shared_ptr<NoteEntry>> out;
-        out.reserve(n);
-        for (qsizetype j = 0; j < n; ++j) out << counted[rows[j]];
-        return out;
+        NewestFew newest(kept);
+        for (qsizetype i = 0; i < counted.size(); ++i) newest.offer(counted[i]->updatedMs(), i);
+        return newest.take(counted);
     }
     std::vector<qsizetype> at(size_t(counted.size()));
     std::iota(at.begin(), at.end(), qsizetype(0));
@@ -71,6 +88,32 @@ QList<std::shared_ptr<NoteEntry>> recentNotes(const QList<std::shared_ptr<NoteEn
     out.reserve(kept);
     for (qsizetype i = 0; i < kept; ++i) out << counted[at[size_t(i)]];
     return out;
+}
+
+Summary summaryOf(const QList<std::shared_ptr<NoteEntry>>& notes, const QDateTime& nowLocal, bool withHidden,
+                  int limit) {
+    // Each pass over a large vault's entries reads them all from memory
+    // again: the list without hidden notes, its counts and its newest were
+    // three of the library's refresh.
+    if (limit > kFew) {
+        QList<std::shared_ptr<NoteEntry>> counted = notes;
+        if (!withHidden) counted.removeIf([](const auto& n) { return n->meta().hidden; });
+        return {countsOf(counted, nowLocal), recentNotes(counted, limit)};
+    }
+    const library::FocusClock clock(nowLocal);
+    Summary s;
+    NewestFew newest(std::max(limit, 0));
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        const NoteEntry& n = *notes[i];
+        if (!withHidden && n.meta().hidden) continue;
+        const qint64 updated = n.updatedMs();
+        s.counts.today += int(clock.today(updated));
+        s.counts.recent += int(clock.recent7(updated));
+        s.counts.pinned += int(n.pinned());
+        newest.offer(updated, i);
+    }
+    s.recent = newest.take(notes);
+    return s;
 }
 
 double chipMaxWidth(double available) {

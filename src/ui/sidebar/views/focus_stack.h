@@ -32,6 +32,15 @@ Counts countsOf(const QList<std::shared_ptr<NoteEntry>>& counted, const QDateTim
 int activeFilterCount(const library::LibraryFilters& filters);
 // The notes updated most recently, newest first.
 QList<std::shared_ptr<NoteEntry>> recentNotes(const QList<std::shared_ptr<NoteEntry>>& counted, int limit = 3);
+// The counts and the few notes updated last (as `countsOf` and
+// `recentNotes` give them) of the notes that are not hidden, or of all with
+// `withHidden`, in one pass over the list.
+struct Summary {
+    Counts counts;
+    QList<std::shared_ptr<NoteEntry>> recent;
+};
+Summary summaryOf(const QList<std::shared_ptr<NoteEntry>>& notes, const QDateTime& nowLocal, bool withHidden,
+                  int limit = 3);
 // A recent note chip's widest: the width less 8, within 120..260; 220 when
 // the width is unbounded (zero, negative or infinite).
 double chipMaxWidth(double available);

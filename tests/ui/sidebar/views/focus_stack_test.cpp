@@ -108,6 +108,40 @@ TEST(FocusStack, FilterCountRecentNotesChipWidthsAndTitles) {
     setInterfaceChinese(false);
 }
 
+// The one pass gives what the list without hidden notes gives to the two
+// calls: hidden notes neither counted nor among the newest, ties in order.
+TEST(FocusStack, SummaryLeavesHiddenNotesOutAsTheTwoCallsOnTheShownList) {
+    QList<std::shared_ptr<NoteEntry>> notes;
+    for (int i = 0; i < 30; ++i) {
+        auto n = noteAged(QStringLiteral("n%1").arg(i), (i * 5) % 11 * 20, i % 4 == 0);
+        // The newest and some of each group hidden.
+        n->meta().hidden = i % 3 == 0;
+        notes << n;
+    }
+    const auto titles = [](const QList<std::shared_ptr<NoteEntry>>& list) {
+        QStringList out;
+        for (const auto& n : list) out << n->title();
+        return out;
+    };
+    auto shown = notes;
+    shown.removeIf([](const auto& n) { return n->meta().hidden; });
+    for (const bool withHidden : {false, true}) {
+        const auto& counted = withHidden ? notes : shown;
+        const focus_stack::Counts want = focus_stack::countsOf(counted, kNow);
+        for (const int limit : {0, 3, 8, 12}) {
+            const focus_stack::Summary got = focus_stack::summaryOf(notes, kNow, withHidden, limit);
+            EXPECT_EQ(got.counts.today, want.today) << withHidden << " " << limit;
+            EXPECT_EQ(got.counts.recent, want.recent) << withHidden << " " << limit;
+            EXPECT_EQ(got.counts.pinned, want.pinned) << withHidden << " " << limit;
+            EXPECT_EQ(titles(got.recent), titles(focus_stack::recentNotes(counted, limit))) << withHidden << " " << limit;
+        }
+    }
+    EXPECT_NE(focus_stack::countsOf(shown, kNow).pinned, focus_stack::countsOf(notes, kNow).pinned)
+        << "the fixture hides some pinned notes";
+    EXPECT_NE(titles(focus_stack::recentNotes(shown)), titles(focus_stack::recentNotes(notes)))
+        << "the fixture hides one of the newest";
+}
+
 TEST(FocusStack, ATapOnTheActivePillTurnsItOffAndAnotherSwitchesToIt) {
     FocusStackModel model;
     std::vector<library::FocusFilter> asked;
