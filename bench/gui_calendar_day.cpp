@@ -23,14 +23,6 @@ namespace {
 
 using namespace main_frame_bench;
 
-const char* kFloor = R"(
-import QtQuick
-Window { width: 1200; height: 800; visible: true; color: "#F9FAF3"
-    Flickable { objectName: "side"; width: 300; height: parent.height; contentHeight: 100000
-        Rectangle { width: 300; height: 100000; color: "#EEE" } }
-    Text { anchors.centerIn: parent; text: "Tessik Notes"; font.pixelSize: 24 } }
-)";
-
 double cpuMs() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -85,7 +77,7 @@ Turn turn(ListMode mode) {
     madeToday(v);
     Shown s, f;
     drainQueued();
-    t.floor = floorFirst(f, kFloor);
+    t.floor = floorFirst(f, kSideColumnFloor);
     t.ours = frameFirst(v, s);
     if (t.ours >= 0) t.settled = settle(s.window());
     return t;

@@ -17,21 +17,13 @@ namespace {
 
 using namespace main_frame_bench;
 
-const char* kFloor = R"(
-import QtQuick
-Window { width: 1200; height: 800; visible: true; color: "#F9FAF3"
-    Flickable { objectName: "side"; width: 300; height: parent.height; contentHeight: 100000
-        Rectangle { width: 300; height: 100000; color: "#EEE" } }
-    Text { anchors.centerIn: parent; text: "Tessik Notes"; font.pixelSize: 24 } }
-)";
-
-void BM_CardGridFirstFrameWith10000Notes(benchmark::State& state) { firstFrame(state, ListMode::cardGrid, kFloor); }
+void BM_CardGridFirstFrameWith10000Notes(benchmark::State& state) { firstFrame(state, ListMode::cardGrid, kSideColumnFloor); }
 BENCHMARK(BM_CardGridFirstFrameWith10000Notes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_CardGridScrollFrameWith10000Notes(benchmark::State& state) {
     Vault v(ListMode::cardGrid);
     Shown s, f;
-    if (frameFirst(v, s) < 0 || !waitFadedIn(s) || floorFirst(f, kFloor) < 0) {
+    if (frameFirst(v, s) < 0 || !waitFadedIn(s) || floorFirst(f, kSideColumnFloor) < 0) {
         state.SkipWithError("no first frame");
         return;
     }

@@ -35,6 +35,17 @@ namespace main_frame_bench {
 
 inline constexpr double kFrameBudgetMs = 16.0;
 
+// A window of the main window's size with a long side column and a line of
+// text: what showing any such window costs, the floor of a list view's first
+// frame.
+inline constexpr const char* kSideColumnFloor = R"(
+import QtQuick
+Window { width: 1200; height: 800; visible: true; color: "#F9FAF3"
+    Flickable { objectName: "side"; width: 300; height: parent.height; contentHeight: 100000
+        Rectangle { width: 300; height: 100000; color: "#EEE" } }
+    Text { anchors.centerIn: parent; text: "Tessik Notes"; font.pixelSize: 24 } }
+)";
+
 inline bool waitFrame(QQuickWindow* window) {
     bool drawn = false;
     auto c = QObject::connect(window, &QQuickWindow::frameSwapped, [&drawn] { drawn = true; });
