@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include "support/quick_items.h"
+#include "widgets/frosted_menu.h"
 
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -156,13 +157,82 @@ TEST_F(TabsTest, TheTabMenuFitsItsTabAndTheSetting) {
 
     // "Close Tab" closes the tab it was opened on, not the active one.
     runSync(tabs->switchToTab(2));
-    tabs->runTabContextAction(0, QStringLiteral("close"));
+    tabs->runTabContextAction(tabs->tabs()[0]->file(), QStringLiteral("close"));
     QCoreApplication::processEvents();
     EXPECT_EQ(titles(*tabs), QStringList({"Note 2", "Note 3"}));
     EXPECT_EQ(current(), QStringLiteral("Note 3"));
 
     setMultiTab(false);
     EXPECT_FALSE(values(tabs->tabContextMenuItems(0)).contains(QStringLiteral("merge")));
+}
+
+// The bar in a window of its own, over the fixture's page.
+std::unique_ptr<QQuickWindow> showBar(QQmlEngine& engine, NotesApp* app, HomePageState* page) {
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlComponent component(&engine);
+    component.setData(R"(
+import QtQuick
+import Tessik
+Window {
+    id: win
+    required property NotesApp app
+    required property HomePageState page
+    width: 800; height: 600
+    Item {
+        id: area
+        anchors.fill: parent
+        EditorTabBar { width: parent.width; app: win.app; page: win.page; tabs: win.page.part("tabs"); overlay: area }
+    }
+}
+)", QUrl(QStringLiteral("qrc:/test/TabBarScene.qml")));
+    std::unique_ptr<QObject> root(component.createWithInitialProperties(
+        {{"app", QVariant::fromValue(app)}, {"page", QVariant::fromValue(page)}}));
+    EXPECT_TRUE(root) << component.errorString().toStdString();
+    auto* win = qobject_cast<QQuickWindow*>(root.get());
+    if (!win) return nullptr;
+    root.release();
+    win->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(win));
+    return std::unique_ptr<QQuickWindow>(win);
+}
+
+// Tabs close beneath an open tab menu (a note deleted or moved elsewhere, a
+// sync): the choice still goes to the tab the menu was opened on.
+TEST_F(TabsTest, TheTabMenusChoiceActsOnItsOwnTabAfterOthersCloseBeneathIt) {
+    struct Case {
+        const char* name;
+        int menuOn;
+        int closedFirst;
+        const char* choice;
+        QStringList left;
+    };
+    const Case cases[] = {
+        {"close, a tab before it gone", 1, 0, "close", {"Note 3", "Note 4"}},
+        {"close others, a tab before it gone", 2, 0, "close_others", {"Note 3"}},
+        {"close to the right, a tab before it gone", 1, 0, "close_right", {"Note 2"}},
+        {"its own tab gone: nothing", 1, 1, "close_others", {"Note 1", "Note 3", "Note 4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (!tabs->tabs().isEmpty()) runSync(tabs->closeTab(0, true));
+        openTabs(4);
+        QQmlEngine engine;
+        std::unique_ptr<QQuickWindow> win = showBar(engine, app.get(), page.get());
+        ASSERT_TRUE(win);
+        QQuickItem* tab = quick_items::find(win->contentItem(), QStringLiteral("tab%1").arg(c.menuOn));
+        ASSERT_NE(tab, nullptr);
+        QTest::mouseClick(win.get(), Qt::RightButton, Qt::NoModifier,
+                          tab->mapToScene(QPointF(tab->width() / 2, tab->height() / 2)).toPoint());
+        QCoreApplication::processEvents();
+        FrostedMenuController* menu = FrostedMenuController::openMenu();
+        ASSERT_NE(menu, nullptr);
+
+        runSync(tabs->closeTab(c.closedFirst, true));
+        QCoreApplication::processEvents();
+        menu->select(QString::fromLatin1(c.choice));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(titles(*tabs), c.left);
+    }
 }
 
 TEST_F(TabsTest, ThePreviewShowsAfterSixHundredMillisecondsForTheTabStillUnderThePointer) {

@@ -328,6 +328,9 @@ Rectangle {
         const at = tabs.tabContextMenuPosition(scenePos, Qt.size(root.width, root.height))
         const rows = []
         const items = tabs.tabContextMenuItems(index)
+        if (items.length === 0) return
+        // Kept by note: tabs can close beneath an open menu.
+        const file = tabs.tabInfos[index].file
         for (let i = 0; i < items.length; ++i) {
             if (items[i].gap) rows.push(FrostedMenus.divider())
             rows.push({ value: items[i].value, icon: items[i].icon, label: items[i].label, shortcut: items[i].shortcut })
@@ -338,7 +341,7 @@ Rectangle {
         contextMenu = m
         m.finished.connect(function(value) {
             bar.contextMenu = null
-            if (value !== undefined && value !== null) bar.tabs.runTabContextAction(index, value)
+            if (value !== undefined && value !== null) bar.tabs.runTabContextAction(file, value)
         })
     }
     function openMoreMenu() {

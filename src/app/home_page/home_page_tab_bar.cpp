@@ -145,7 +145,16 @@ QVariantList HomePageTabs::tabContextMenuItems(int index) const {
     return out;
 }
 
-void HomePageTabs::runTabContextAction(int index, const QString& value) {
+void HomePageTabs::runTabContextAction(const QString& file, const QString& value) {
+    if (value == u"merge") {
+        peers_->mergeAllWindows();
+        return;
+    }
+    // Tabs may have closed or moved while the menu was open: act on the
+    // menu's own note wherever it is now, and on nothing once it is gone.
+    const auto at = std::find_if(tabs_.cbegin(), tabs_.cend(), [&](const auto& t) { return t->file() == file; });
+    if (at == tabs_.cend()) return;
+    const int index = int(at - tabs_.cbegin());
     if (value == u"popout") {
         peers_->popoutTab(index);
     } else if (value == u"close") {
@@ -154,8 +163,6 @@ void HomePageTabs::runTabContextAction(int index, const QString& value) {
         closeOtherTabs(index);
     } else if (value == u"close_right") {
         closeTabsToRight(index);
-    } else if (value == u"merge") {
-        peers_->mergeAllWindows();
     }
 }
 

@@ -243,7 +243,8 @@ public:
     Q_INVOKABLE void handleTabBarMoreMenu(const QString& value);
     // [{"value", "icon", "label", "shortcut", "gap"}] of a tab's context menu.
     Q_INVOKABLE QVariantList tabContextMenuItems(int index) const;
-    Q_INVOKABLE void runTabContextAction(int index, const QString& value);
+    // The menu's choice for the tab of note `file`, wherever that tab is now.
+    Q_INVOKABLE void runTabContextAction(const QString& file, const QString& value);
     // Where the 240 × 220 context menu opens for a pointer in a screen.
     Q_INVOKABLE static QPointF tabContextMenuPosition(QPointF pointer, QSizeF screen);
     // [{"title", "active", "dirty"}] of the opened-notes dialog.
