@@ -238,33 +238,13 @@ void CalendarNotesModel::setNotes(explorer_calendar::Notes notes, note_tiles::Co
     notes_ = std::move(notes);
     ctx_ = std::move(context);
     tiles_.clear();
-    for (const QMetaObject::Connection& c : std::as_const(heard_)) disconnect(c);
-    heard_.clear();
     if (after > kept) endInsertRows();
     if (kept > 0) Q_EMIT dataChanged(index(0), index(kept - 1));
     if (before != after) Q_EMIT countChanged();
 }
 
 const note_tiles::Tile& CalendarNotesModel::tileAt(int row) const {
-    auto it = tiles_.find(row);
-    if (it == tiles_.end()) {
-        it = tiles_.insert(row, note_tiles::build(*notes_[row], ctx_, note_tiles::Kind::note));
-        const_cast<CalendarNotesModel*>(this)->listenTo(notes_[row].get());
-    }
-    return *it;
-}
-
-void CalendarNotesModel::listenTo(const NoteEntry* note) {
-    if (heard_.contains(note)) return;
-    heard_.insert(note, connect(note, &NoteEntry::changed, this, [this, note] { noteChanged(note); }));
-}
-
-void CalendarNotesModel::noteChanged(const NoteEntry* note) {
-    for (int row = 0; row < notes_.size(); ++row) {
-        if (notes_[row].get() != note || !tiles_.remove(row)) continue;
-        const QModelIndex at = index(row);
-        Q_EMIT dataChanged(at, at);
-    }
+    return tiles_.at(row, *notes_[row], ctx_, note_tiles::Kind::note);
 }
 
 int CalendarNotesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(notes_.size()); }

@@ -127,15 +127,9 @@ Q_SIGNALS:
     void countChanged();
 
 private:
-    void listenTo(const NoteEntry* note);
-    void noteChanged(const NoteEntry* note);
-
     explorer_calendar::Notes notes_;
     note_tiles::Context ctx_;
-    mutable QHash<int, note_tiles::Tile> tiles_;
-    // The notes of tiles built: the index's text of a save lands after the
-    // calendar was refreshed for it, and the entry says so only by `changed`.
-    QHash<const NoteEntry*, QMetaObject::Connection> heard_;
+    mutable note_tiles::HeardTiles tiles_{[this](int row) { Q_EMIT dataChanged(index(row), index(row)); }};
 };
 
 class ExplorerCalendarModel : public QObject {

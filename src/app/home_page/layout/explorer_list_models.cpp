@@ -170,8 +170,6 @@ void FlatListModel::setContent(QList<std::shared_ptr<NoteEntry>> pinned, QList<G
     card_ = card;
     ctx_ = std::move(context);
     tiles_.clear();
-    for (const QMetaObject::Connection& c : std::as_const(heard_)) disconnect(c);
-    heard_.clear();
     rows_.clear();
     if (!pinned_.isEmpty()) {
         rows_.append({RowKind::pinnedHeader, -1, nullptr});
@@ -196,26 +194,7 @@ std::shared_ptr<NoteEntry> FlatListModel::noteAt(int row) const {
 note_tiles::Tile FlatListModel::tileAt(int row) const {
     const auto note = noteAt(row);
     if (!note) return {};
-    auto it = tiles_.find(row);
-    if (it == tiles_.end()) {
-        it = tiles_.insert(row, note_tiles::build(*note, ctx_, note_tiles::Kind::note));
-        const_cast<FlatListModel*>(this)->listenTo(note);
-    }
-    return *it;
-}
-
-void FlatListModel::listenTo(const std::shared_ptr<NoteEntry>& note) {
-    const NoteEntry* entry = note.get();
-    if (heard_.contains(entry)) return;
-    heard_.insert(entry, connect(entry, &NoteEntry::changed, this, [this, entry] { noteChanged(entry); }));
-}
-
-void FlatListModel::noteChanged(const NoteEntry* note) {
-    for (int r = 0; r < rows_.size(); ++r) {
-        if (rows_[r].note.get() != note || !tiles_.remove(r)) continue;
-        const QModelIndex at = index(r);
-        Q_EMIT dataChanged(at, at);
-    }
+    return tiles_.at(row, *note, ctx_, note_tiles::Kind::note);
 }
 
 QString FlatListModel::keyAt(int row) const {

@@ -142,17 +142,11 @@ Q_SIGNALS:
     void countChanged();
 
 private:
-    void listenTo(const std::shared_ptr<NoteEntry>& note);
-    void noteChanged(const NoteEntry* note);
-
     QList<std::shared_ptr<NoteEntry>> pinned_;
     QList<Group> groups_;
     QHash<QString, bool> open_;
     PinnedCard card_;
     QList<Row> rows_;
     note_tiles::Context ctx_;
-    mutable QHash<int, note_tiles::Tile> tiles_;
-    // The notes of tiles built: the index's text of a save lands after the
-    // list was refreshed for it, and the entry says so only by `changed`.
-    QHash<const NoteEntry*, QMetaObject::Connection> heard_;
+    mutable note_tiles::HeardTiles tiles_{[this](int row) { Q_EMIT dataChanged(index(row), index(row)); }};
 };

@@ -7,6 +7,7 @@
 
 #include <QtGui/QColor>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <initializer_list>
@@ -178,4 +179,35 @@ Tile build(const NoteEntry& note, const Context& ctx, Kind kind, const QString& 
     return t;
 }
 
+const Tile& HeardTiles::at(int row, const NoteEntry& note, const Context& ctx, Kind kind) {
+    auto it = built_.find(row);
+    if (it == built_.end()) {
+        it = built_.insert(row, Built{build(note, ctx, kind), &note});
+        const NoteEntry* entry = &note;
+        if (!heard_.contains(entry)) {
+            heard_.insert(entry, QObject::connect(entry, &NoteEntry::changed, [this, entry] { noteChanged(entry); }));
+        }
+    }
+    return it->tile;
+}
+
+void HeardTiles::clear() {
+    built_.clear();
+    for (const QMetaObject::Connection& c : std::as_const(heard_)) QObject::disconnect(c);
+    heard_.clear();
+}
+
+void HeardTiles::noteChanged(const NoteEntry* note) {
+    QList<int> rows;
+    for (auto it = built_.cbegin(); it != built_.cend(); ++it) {
+        if (it->note == note) rows << it.key();
+    }
+    std::sort(rows.begin(), rows.end());
+    for (const int row : std::as_const(rows)) {
+        built_.remove(row);
+        rowChanged_(row);
+    }
+}
+
 }  // namespace note_tiles
+

@@ -7,6 +7,8 @@
 #include "models/note_kind.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QMetaObject>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -95,5 +97,32 @@ struct Sections {
     QList<int> semantic;
 };
 Sections splitSections(const QStringList& noteIds, const QSet<QString>& keywordHitIds);
+
+// The tiles of a list's rows, each built when its row is first read. A
+// note's entry says only by `changed` that the index took a save's text
+// after the list was refreshed for it: its built tiles are then dropped and
+// their rows reported, to be read again.
+class HeardTiles {
+public:
+    explicit HeardTiles(std::function<void(int row)> rowChanged) : rowChanged_(std::move(rowChanged)) {}
+    ~HeardTiles() { clear(); }
+    HeardTiles(const HeardTiles&) = delete;
+    HeardTiles& operator=(const HeardTiles&) = delete;
+
+    const Tile& at(int row, const NoteEntry& note, const Context& ctx, Kind kind);
+    // Every tile and every listener, for a list whose rows are new.
+    void clear();
+
+private:
+    struct Built {
+        Tile tile;
+        const NoteEntry* note = nullptr;
+    };
+    void noteChanged(const NoteEntry* note);
+
+    std::function<void(int)> rowChanged_;
+    QHash<int, Built> built_;
+    QHash<const NoteEntry*, QMetaObject::Connection> heard_;
+};
 
 }  // namespace note_tiles
