@@ -128,7 +128,7 @@ void BM_BreathingFrame(benchmark::State& state) {
     const int before = caret ? caret->box()->nodeUpdates() : 0;
     double oursMs = 0, floorMs = 0;
     for (auto _ : state) {
-        timeFrame(state, o.window, [&] { o.timers->advance(BreathingCaretDocumentOverlay::kTick); }, oursMs, floorMs);
+        timeFrame(state, o.window, [&] { o.timers->advance(std::chrono::milliseconds(ambient_steps::kStepMs)); }, oursMs, floorMs);
     }
     finish(state, oursMs, floorMs);
     state.counters["caret_node_updates"] = caret ? caret->box()->nodeUpdates() - before : -1;
