@@ -5,9 +5,13 @@
 #include "core/secure_temp_manager/secure_temp_manager.h"
 #include "platform/url_launcher.h"
 #include "services/enc_store/vault_attachments.h"
+#include "support/event_wait.h"
 #include "support/tabs_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
 
 #include <sys/stat.h>
 
@@ -107,6 +111,33 @@ TEST_F(LinksTest, ALinkOpensItsNoteByTitleAliasOrListedIdAndNotesTheCurrentOne) 
     runSync(links->onWikiLinkTap(harbour->id()));
     EXPECT_EQ(current(), QStringLiteral("Lantern"));
     ASSERT_EQ(asked.size(), 1);
+}
+
+// Live panes stand only beside the active tab: a link or a list in the
+// third tab's pane that opens the first tab unmounts the very pane whose
+// handler asked, which must see its call return first.
+TEST_F(LinksTest, ANoteOpenedFromAPaneUnmountsThatPaneOnlyAfterItsCallHasReturned) {
+    const auto notes = openTabs(3);
+    indexNotes();
+    const std::pair<const char*, std::function<void(EditorPaneState&)>> routes[] = {
+        {"a wiki link", [](EditorPaneState& p) { p.args().onOpenLink(QStringLiteral("Note 1")); }},
+        {"a listed note", [&](EditorPaneState& p) { p.args().onOpenNote(notes[0]); }},
+    };
+    for (const auto& [route, open] : routes) {
+        SCOPED_TRACE(route);
+        runSync(tabs->switchToTab(2));
+        QPointer<EditorPaneState> asking = tabs->activeEditor();
+        ASSERT_TRUE(asking);
+        open(*asking);
+        EXPECT_TRUE(asking) << "the pane went beneath its own call";
+        EXPECT_EQ(current(), QStringLiteral("Note 3"));
+        QElapsedTimer waited;
+        waited.start();
+        while (current() != QStringLiteral("Note 1") && waited.elapsed() < 10000) processEventsOrSleep(10);
+        EXPECT_EQ(current(), QStringLiteral("Note 1"));
+        EXPECT_EQ(tabs->tabs().size(), 3) << "the open tab is reused";
+        EXPECT_FALSE(asking) << "two tabs away from the active one, the pane is unmounted";
+    }
 }
 
 TEST_F(LinksTest, AMissingNoteIsCreatedOnlyWhenTheUserSaysCreate) {

@@ -818,15 +818,20 @@ std::unique_ptr<SubWindowRun> AppRun::subWindow(const QString& process, int time
     throw JourneyFailure(QStringLiteral("the %1 window's process wrote no item map").arg(process));
 }
 
-bool SubWindowRun::running() const {
-    if (::kill(pid_t(pid_), 0) != 0) return false;
-    // The window's process is the app's child, not ours: ended but not yet
-    // reaped by the app, it still takes signals as a zombie.
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid_));
-    if (!stat.open(QIODevice::ReadOnly)) return false;
+namespace detail_journey {
+// Ended but not yet reaped, a process still takes signals as a zombie.
+bool endedUnreaped(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;
     const QByteArray line = stat.readAll();
     const qsizetype close = line.lastIndexOf(')');
-    return close < 0 || close + 2 >= line.size() || (line.at(close + 2) != 'Z' && line.at(close + 2) != 'X');
+    return close >= 0 && close + 2 < line.size() && (line.at(close + 2) == 'Z' || line.at(close + 2) == 'X');
+}
+}  // namespace detail_journey
+
+bool SubWindowRun::running() const {
+    // The window's process is the app's child, not ours.
+    return ::kill(pid_t(pid_), 0) == 0 && !detail_journey::endedUnreaped(pid_);
 }
 
 void WindowDriver::request() {
@@ -1047,7 +1052,12 @@ void WindowDriver::key(const QString& keys) {
     check(r.code == 0, QStringLiteral("xdotool could not press %1: %2").arg(keys, QString::fromUtf8(r.err)));
 }
 
-bool AppRun::running() const { return process_.state() == QProcess::Running; }
+bool AppRun::running() const {
+    // The process's end reaches QProcess through an event loop the driver
+    // does not run while it waits: a crash would read as an app that stopped
+    // answering.
+    return process_.state() == QProcess::Running && !detail_journey::endedUnreaped(process_.processId());
+}
 
 int AppRun::waitForExit(int timeoutMs) {
     detail_journey::Spent spent(QStringLiteral("app exits"), false);

@@ -1283,9 +1283,15 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     a.onMetaRestored = [self] {
         if (self) self->notifyRebuilt();
     };
+    // A link or list inside the pane may open a note whose tab unmounts this
+    // very pane (or gives it another note): the switch runs once the event
+    // that asked for it has returned, never beneath the pane's own handler.
     a.onOpenLink = [self](const QString& text) {
         if (!self) return;
-        if (!self->peers_->openLink(text) && self->hooks_.openLink) self->hooks_.openLink(text);
+        QMetaObject::invokeMethod(self, [self, text] {
+            if (!self) return;
+            if (!self->peers_->openLink(text) && self->hooks_.openLink) self->hooks_.openLink(text);
+        }, Qt::QueuedConnection);
     };
     // Files the editor inserts become encrypted attachments of this note;
     // large pictures may first be made smaller, as the settings say or the user chooses.
@@ -1359,7 +1365,10 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
         if (self) self->peers_->kindChangedInHeader(note, kind);
     };
     a.onOpenNote = [self](std::shared_ptr<NoteEntry> e) {
-        if (self) self->openNoteInTab(std::move(e));
+        if (!self) return;
+        QMetaObject::invokeMethod(self, [self, e = std::move(e)] {
+            if (self) self->openNoteInTab(e);
+        }, Qt::QueuedConnection);
     };
     a.onGetEmbedContent = [self](QString target) -> QCoro::Task<std::optional<blocks::EmbedContent>> {
         if (!self) co_return std::nullopt;
