@@ -3,7 +3,8 @@
 // newest first; the older one compared shows the line added since; restoring
 // it brings its text back, and the history then starts with the version kept
 // before the restore, which holds the newer text; opened from the tab bar's
-// menu and closed with Escape, it leaves the keyboard in the note; the library
+// menu and closed with Escape, it leaves the keyboard in the note; in the note
+// Ctrl+Shift+H opens it too, while Ctrl+H opens find and replace; the library
 // row's menu opens the same history and the note's properties. Once in
 // English on the light theme, once in Chinese on the dark one.
 #include "journeys/journey.h"
@@ -108,6 +109,10 @@ TEST_P(NoteHistoryJourney, TwoSavesCompareAndRestoreKeepingTheNewerText) {
     const Look& look = GetParam();
     Journey j;
     writeSettings(j.folders(), look);
+    const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
+    const auto shot = [&](const char* what) {
+        if (!dir.isEmpty()) j.desktop().screenshot(dir + QStringLiteral("/history_%1_%2.png").arg(QLatin1String(what), QLatin1String(look.name)));
+    };
     j.run([&] {
         AppRun* app = &j.start();
         j.step("a vault with the note Plan", [&] {
@@ -180,6 +185,23 @@ TEST_P(NoteHistoryJourney, TwoSavesCompareAndRestoreKeepingTheNewerText) {
         j.step("closed", [&] {
             app->click(QStringLiteral("historyClose"));
             app->waitGone(QStringLiteral("historyPanel"));
+        });
+        j.step("in the note Ctrl+Shift+H opens its history and Ctrl+H the replace bar", [&] {
+            const Item block = lastParagraph(*app);
+            app->click(block);
+            app->waitFor(block.name, [](const Item& i) { return i.focus; });
+            app->key(QStringLiteral("ctrl+shift+h"));
+            app->waitFor(QStringLiteral("historyCount"), [&](const Item& i) { return i.text == look.count3; });
+            check(!app->map().shown(QStringLiteral("findReplacePanel")).has_value(), QStringLiteral("Ctrl+Shift+H opened find and replace"));
+            shot("history_keys");
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("historyPanel"));
+            app->key(QStringLiteral("ctrl+h"));
+            app->waitFor(QStringLiteral("replaceField"), [](const Item& i) { return i.visible; });
+            check(!app->map().shown(QStringLiteral("historyPanel")).has_value(), QStringLiteral("Ctrl+H opened the history"));
+            shot("replace_keys");
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("findReplacePanel"));
         });
         // Opened from the tab bar's menu, which is gone once it closes: the
         // keyboard goes back to the note.

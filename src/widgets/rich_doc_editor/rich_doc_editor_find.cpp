@@ -377,6 +377,8 @@ docedit::ExecutionInstruction EditorFind::findReplaceKeyboardAction(const docedi
         return EI::Handled;
     }
     if (!commandDown(e.modifiers) || (e.key != Qt::Key_F && e.key != Qt::Key_H)) return EI::NotHandled;
+    // Ctrl+Shift+H is the note's version history, which the page answers.
+    if (e.key == Qt::Key_H && e.modifiers.testFlag(Qt::ShiftModifier)) return EI::NotHandled;
     std::optional<QString> preset;
     const QString selected = selectedTextInOneNode();
     if (!selected.isEmpty()) preset = selected;

@@ -11,6 +11,7 @@
 
 #include <QtCore/QDir>
 #include <QtGui/QImage>
+#include <QtGui/QKeyEvent>
 
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -121,6 +122,19 @@ TEST_F(RichDocEditorFindViewTest, ControlFPresetsTheSelectionAndF3StepsWithWrapA
     frames();
     EXPECT_FALSE(first->findPanel());
     EXPECT_TRUE(first->surface()->hasActiveFocus()) << "the close button gives the keyboard back too";
+}
+
+TEST_F(RichDocEditorFindViewTest, ControlHOpensReplaceWhileControlShiftHGoesOnToThePage) {
+    // The page's command for that key is the note's version history.
+    QKeyEvent shifted(QEvent::KeyPress, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+    QCoreApplication::sendEvent(first->surface(), &shifted);
+    frames();
+    EXPECT_FALSE(first->findPanel());
+    EXPECT_FALSE(shifted.isAccepted());
+
+    key(Qt::Key_H, Qt::ControlModifier);
+    ASSERT_TRUE(first->findPanel());
+    EXPECT_TRUE(first->findPanel()->findChild<QQuickItem*>(QStringLiteral("replaceField"))->isVisible());
 }
 
 TEST_F(RichDocEditorFindViewTest, ASecondEditorClosesTheFirstEditorsPanel) {
