@@ -46,6 +46,10 @@ TEST_P(HelpJourney, ThePaletteBoldsTheSelectionAndTheSheetTourAndGuideShowTheirP
     const Language& lang = GetParam();
     Journey j;
     writeLocale(j.folders(), lang.locale);
+    const QString grabs = qEnvironmentVariable("TESSIK_SAVE_GRABS");
+    const auto shot = [&](const char* what) {
+        if (!grabs.isEmpty()) j.desktop().screenshot(grabs + QStringLiteral("/help_%1_%2.png").arg(QLatin1String(what), QLatin1String(lang.name)));
+    };
     j.run([&] {
         AppRun& app = j.start();
         j.step("create the vault and write a line", [&] {
@@ -115,6 +119,13 @@ TEST_P(HelpJourney, ThePaletteBoldsTheSelectionAndTheSheetTourAndGuideShowTheirP
             app.waitFor(QStringLiteral("commandPaletteEmpty"));
             check(app.map().shownWithPrefix(QStringLiteral("commandPaletteRow_")).isEmpty(),
                   QStringLiteral("Export is offered without its view"));
+            // Nor the knowledge graph, whose page is not there.
+            app.key(QStringLiteral("ctrl+a"));
+            app.type(QStringLiteral("graph"));
+            app.waitFor(QStringLiteral("commandPaletteEmpty"));
+            check(app.map().shownWithPrefix(QStringLiteral("commandPaletteRow_")).isEmpty(),
+                  QStringLiteral("Knowledge Graph is offered without its page"));
+            shot("palette_graph");
             app.key(QStringLiteral("Escape"));
             app.waitGone(QStringLiteral("commandPalette"));
         });

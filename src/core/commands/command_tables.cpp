@@ -263,6 +263,8 @@ const QStringList& commandsWithoutAView() {
     static const QStringList ids{
         // The export view, which printing goes through too.
         "file.export", "file.print",
+        // The knowledge graph's page.
+        "navigate.graphView",
         // Blocks and panels with no view in the editor yet.
         "editor.insertDiagram", "editor.insertCanvas", "editor.insertInkCanvas", "editor.insertDecoration",
         "editor.insertTemplate", "editor.insertMathFormula",
