@@ -16,6 +16,10 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace tessik::detail_home_page_repairs_test {
 
 using namespace tessik::detail_home_page_maintenance_test;
@@ -296,6 +300,67 @@ TEST_F(RepairsTest, TheSyncStateRebuildRemovesALinkAsALinkAndTellsAFailedRestart
     runSync(maintenance->resetSyncStateForCurrentVault());
     EXPECT_EQ(snackLog, QStringList{QStringLiteral("Sync state already clean (nothing to rebuild)")});
     EXPECT_EQ(restarts, 1);
+}
+
+// Another process holds the vault's sync lock: nothing is cleared, the
+// user is told why and what to do, and sync runs again (or says it is stopped).
+TEST_F(RepairsTest, TheSyncStateRebuildSaysWhyWhenAnotherProgramSyncsAndStartsSyncAgain) {
+    const QString sync = QDir(folder).filePath(QStringLiteral(".sync"));
+    QDir().mkpath(sync);
+    QFile etag(QDir(sync).filePath(QStringLiteral("index.etag")));
+    ASSERT_TRUE(etag.open(QIODevice::WriteOnly));
+    etag.close();
+    const int other = ::open(QFile::encodeName(SyncSessionGuard::lockFileOf(folder)).constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+
+    struct Case {
+        const char* name;
+        bool restartFails;
+        QStringList snacks;
+    };
+    const QString refused = QStringLiteral(
+        "Sync state not rebuilt: Another program is syncing this vault right now. Nothing was cleared; try again once "
+        "that sync has finished.");
+    const QList<Case> cases{
+        {"sync starts again", false, {refused}},
+        {"sync cannot start again", true,
+         {refused, QStringLiteral("Sync is stopped: starting it again failed. Please toggle the sync switch off and on "
+                                  "again, or restart the app.")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        snackLog.clear();
+        int restarts = 0;
+        HomePageMaintenance::Views v;
+        v.confirm = [](ConfirmDialogOptions) -> QCoro::Task<QString> { co_return QStringLiteral("rebuild"); };
+        v.restartSync = [&restarts, fails = c.restartFails]() -> QCoro::Task<void> {
+            ++restarts;
+            if (fails) throw StateError(QStringLiteral("no engine"));
+            co_return;
+        };
+        maintenance->setViews(v);
+        runSync(maintenance->resetSyncStateForCurrentVault());
+        EXPECT_EQ(snackLog, c.snacks);
+        EXPECT_EQ(restarts, 1) << "sync, stopped for the rebuild, is started again";
+        EXPECT_TRUE(etag.exists()) << "nothing was cleared";
+        EXPECT_FALSE(SyncSessionGuard::instance().holds(folder));
+    }
+    ::close(other);
+
+    // In Chinese.
+    HomePageMaintenance::Views v;
+    v.confirm = [](ConfirmDialogOptions) -> QCoro::Task<QString> { co_return QStringLiteral("rebuild"); };
+    v.restartSync = []() -> QCoro::Task<void> { co_return; };
+    maintenance->setViews(v);
+    setInterfaceChinese(true);
+    snackLog.clear();
+    const int again = ::open(QFile::encodeName(SyncSessionGuard::lockFileOf(folder)).constData(), O_WRONLY);
+    ASSERT_EQ(::flock(again, LOCK_EX | LOCK_NB), 0);
+    runSync(maintenance->resetSyncStateForCurrentVault());
+    ::close(again);
+    setInterfaceChinese(false);
+    EXPECT_EQ(snackLog, QStringList{QStringLiteral("未重建同步状态：另一个程序正在同步此笔记库。未清除任何内容；请在该同步完成后重试。")});
 }
 
 TEST_F(RepairsTest, AVaultSwitchDuringTheSyncQuestionCancelsTheRebuild) {

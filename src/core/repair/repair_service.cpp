@@ -444,6 +444,24 @@ QString registryRecovered(const RepairIndexReport& report) {
                              report.backupFailure);
 }
 
+QString scanFailed(const QString& error) {
+    return bilingual(QStringLiteral("Note check failed: ") + error +
+                         QStringLiteral(". Nothing was changed; try again, or reopen the vault if it keeps failing."),
+                     QStringLiteral("笔记检查失败：") + error + QStringLiteral("。未做任何更改；请重试，若仍失败请重新打开笔记库。"));
+}
+
+QString indexRebuildFailed(const QString& error) {
+    return bilingual(QStringLiteral("Index rebuild failed: ") + error +
+                         QStringLiteral(". Your notes are unchanged; try again, or reopen the vault if it keeps failing."),
+                     QStringLiteral("重建索引失败：") + error + QStringLiteral("。笔记内容未受影响；请重试，若仍失败请重新打开笔记库。"));
+}
+
+QString registryRecoveryFailed(const QString& error) {
+    return bilingual(QStringLiteral("Note registry recovery failed: ") + error +
+                         QStringLiteral(". The note list was not changed; try again, or restore a backup."),
+                     QStringLiteral("恢复笔记注册表失败：") + error + QStringLiteral("。笔记列表未更改；请重试，或恢复备份。"));
+}
+
 QString checking(int done, int total) {
     const QString figures = QString::number(done) + QLatin1Char('/') + QString::number(total);
     return bilingual(QStringLiteral("Checking ") + figures + QStringLiteral("..."),

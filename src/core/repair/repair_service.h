@@ -70,6 +70,11 @@ QString indexRebuilt(const RepairIndexReport& report);
 QString registryRecovered(const RepairIndexReport& report);
 // "Checking 3/10..."
 QString checking(int done, int total);
+// An action that failed as a whole (no report came back), with what the
+// user can do about it; `error` is the failure's text.
+QString scanFailed(const QString& error);
+QString indexRebuildFailed(const QString& error);
+QString registryRecoveryFailed(const QString& error);
 }  // namespace repair_messages
 
 class RepairService {

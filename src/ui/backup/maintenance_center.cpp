@@ -791,7 +791,7 @@ QString MaintenanceCenterState::confirmYesLabel() const {
 
 template <typename R>
 QCoro::Task<std::optional<R>> MaintenanceCenterState::runWithProgress(
-    QString text, std::function<QCoro::Task<R>(RepairService::Progress)> action) {
+    QString text, std::function<QCoro::Task<R>(RepairService::Progress)> action, std::function<QString(QString)> failed) {
     if (!action || progressOpen_) co_return std::nullopt;
     QPointer<MaintenanceCenterState> self(this);
     const quint64 serial = ++progressSerial_;
@@ -805,16 +805,21 @@ QCoro::Task<std::optional<R>> MaintenanceCenterState::runWithProgress(
         Q_EMIT self->progressChanged();
     };
     std::optional<R> result;
+    std::exception_ptr failure;
     try {
         result = co_await action(std::move(progress));
-    } catch (const std::exception& e) {
-        qDebug().noquote() << "[Maintenance] repair action failed:" << e.what();
+    } catch (...) {
+        failure = std::current_exception();
         result.reset();
     }
     if (!self) co_return std::nullopt;
     if (progressOpen_ && progressSerial_ == serial) {
         progressOpen_ = false;
         Q_EMIT progressChanged();
+    }
+    if (failure) {
+        qDebug().noquote() << "[Maintenance] repair action failed:" << d::failureText(failure);
+        if (failed && repairShown()) snack(failed(d::failureText(failure)));
     }
     co_return result;
 }
@@ -840,7 +845,8 @@ QCoro::Task<void> MaintenanceCenterState::runRepairIndex() {
     const bool yes = co_await ask(QStringLiteral("repairIndex"));
     if (!self || !yes || !isOpen()) co_return;
     const std::optional<RepairIndexReport> report =
-        co_await runWithProgress<RepairIndexReport>(d::tr2("Rebuilding index...", "正在重建索引..."), cb_.onRepairIndex);
+        co_await runWithProgress<RepairIndexReport>(d::tr2("Rebuilding index...", "正在重建索引..."), cb_.onRepairIndex,
+                                                   repair_messages::indexRebuildFailed);
     if (!self || !report || !repairShown()) co_return;
     snack(repair_messages::indexRebuilt(*report));
 }
@@ -850,7 +856,8 @@ QCoro::Task<void> MaintenanceCenterState::runRecoverRegistry() {
     const bool yes = co_await ask(QStringLiteral("recoverRegistry"));
     if (!self || !yes || !isOpen()) co_return;
     const std::optional<RepairIndexReport> report =
-        co_await runWithProgress<RepairIndexReport>(d::tr2("Rebuilding index...", "正在重建索引..."), cb_.onRecoverRegistry);
+        co_await runWithProgress<RepairIndexReport>(d::tr2("Rebuilding index...", "正在重建索引..."), cb_.onRecoverRegistry,
+                                                   repair_messages::registryRecoveryFailed);
     if (!self || !report || !repairShown()) co_return;
     snack(repair_messages::registryRecovered(*report));
 }
@@ -858,7 +865,8 @@ QCoro::Task<void> MaintenanceCenterState::runRecoverRegistry() {
 QCoro::Task<void> MaintenanceCenterState::runScanNotes() {
     QPointer<MaintenanceCenterState> self(this);
     const std::optional<RepairNoteReport> report =
-        co_await runWithProgress<RepairNoteReport>(d::tr2("Reading the note list...", "正在读取笔记列表..."), cb_.onScanNotes);
+        co_await runWithProgress<RepairNoteReport>(d::tr2("Reading the note list...", "正在读取笔记列表..."), cb_.onScanNotes,
+                                                  repair_messages::scanFailed);
     if (!self || !report || !repairShown()) co_return;
     report_ = *report;
     reportOpen_ = true;

@@ -371,7 +371,10 @@ Q_SIGNALS:
 
 private:
     template <typename R>
-    QCoro::Task<std::optional<R>> runWithProgress(QString text, std::function<QCoro::Task<R>(RepairService::Progress)> action);
+    // A failed action closes the dialog and, while the section is shown,
+    // says so with `failed` of the failure's text.
+    QCoro::Task<std::optional<R>> runWithProgress(QString text, std::function<QCoro::Task<R>(RepairService::Progress)> action,
+                                                  std::function<QString(QString)> failed);
     bool repairShown() const;
     QCoro::Task<bool> ask(QString kind);
     void snack(const QString& text) const;

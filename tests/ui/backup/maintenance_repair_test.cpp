@@ -173,12 +173,58 @@ TEST_F(RepairSectionTest, TheProgressDialogStartsItsActionOnceAndShowsEachNote) 
     EXPECT_FALSE(center->reportOpen()) << "a tap beside the report closes it";
 }
 
-TEST_F(RepairSectionTest, AFailedOrLateResultShowsNothing) {
+TEST_F(RepairSectionTest, AFailedActionSaysWhatFailedAndALateResultShowsNothing) {
+    // Each callback throws "vault went away": the dialog closes and the
+    // failure is told, with what to do, in the interface's language.
+    struct Case {
+        const char* name;
+        bool chinese;
+        int which;  // 0 check, 1 rebuild, 2 recovery
+        QString message;
+    };
+    const QList<Case> cases{
+        {"check", false, 0,
+         "Note check failed: vault went away. Nothing was changed; try again, or reopen the vault if it keeps failing."},
+        {"rebuild", false, 1,
+         "Index rebuild failed: vault went away. Your notes are unchanged; try again, or reopen the vault if it keeps "
+         "failing."},
+        {"recovery", false, 2,
+         "Note registry recovery failed: vault went away. The note list was not changed; try again, or restore a backup."},
+        {"check in Chinese", true, 0, "笔记检查失败：vault went away。未做任何更改；请重试，若仍失败请重新打开笔记库。"},
+        {"rebuild in Chinese", true, 1, "重建索引失败：vault went away。笔记内容未受影响；请重试，若仍失败请重新打开笔记库。"},
+        {"recovery in Chinese", true, 2, "恢复笔记注册表失败：vault went away。笔记列表未更改；请重试，或恢复备份。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setInterfaceChinese(c.chinese);
+        snacks.clear();
+        scan = {};
+        index = {};
+        registry = {};
+        auto center = make();
+        if (c.which == 0) {
+            center->scanNotes();
+            scan.finish(std::nullopt);
+        } else {
+            if (c.which == 1) center->repairIndex();
+            if (c.which == 2) center->recoverRegistry();
+            center->answer(true);
+            drain();
+            (c.which == 1 ? index : registry).finish(std::nullopt);
+        }
+        EXPECT_FALSE(center->progressOpen());
+        EXPECT_FALSE(center->reportOpen());
+        EXPECT_EQ(snacks, QStringList{c.message});
+    }
+    setInterfaceChinese(false);
+
+    // A failure after the user left the section is not told there.
+    snacks.clear();
+    scan = {};
     auto center = make();
     center->scanNotes();
-    scan.finish(std::nullopt);  // the callback throws
-    EXPECT_FALSE(center->progressOpen());
-    EXPECT_FALSE(center->reportOpen());
+    center->tapNav(QStringLiteral("trash"));
+    scan.finish(std::nullopt);
     EXPECT_TRUE(snacks.isEmpty());
 
     scan = {};

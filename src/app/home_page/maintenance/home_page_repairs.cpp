@@ -233,14 +233,46 @@ QCoro::Task<void> HomePageMaintenance::resetSyncStateForCurrentVault() {
         sync_->stopAllSyncsImmediate();
         if (!self || !context().isMounted() || !stillTargetVault(target)) co_return;
     }
+    // Sync was stopped above: every way out starts it again, or says it is stopped.
+    auto restart = [](QPointer<HomePageMaintenance> page, QString folder) -> QCoro::Task<bool> {
+        if (!page || !page->context().isMounted() || !page->stillTargetVault(folder)) co_return true;
+        try {
+            if (page->views_.restartSync) {
+                co_await page->views_.restartSync();
+            } else {
+                co_await page->configureSyncForCurrentVault();
+            }
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[Maintenance] sync restart after the reset failed:" << e.what();
+            co_return false;
+        }
+        co_return true;
+    };
+    auto stoppedText = [] {
+        return dhr::tr2("Sync is stopped: starting it again failed. Please toggle the sync switch off and on again, or "
+                        "restart the app.",
+                        "同步已停止：重新启动失败。请关闭再打开同步开关，或重启应用。");
+    };
     SyncSessionGuard& guard = SyncSessionGuard::instance();
     SyncStateResetResult result;
+    std::exception_ptr lockFailure;
     try {
         co_await guard.release(target);
         co_await guard.acquire(target);
-    } catch (const std::exception& e) {
+    } catch (...) {
+        lockFailure = std::current_exception();
+    }
+    if (lockFailure) {
         // Another process holds the vault's sync lock: nothing was deleted.
-        qWarning().noquote() << "[Maintenance] sync state reset could not take the lock:" << e.what();
+        const QString why = failureMessage(lockFailure);
+        qWarning().noquote() << "[Maintenance] sync state reset could not take the lock:" << why;
+        const bool restarted = co_await restart(self, target);
+        if (!self || !context().isMounted()) co_return;
+        context().showSnack(bilingual(QStringLiteral("Sync state not rebuilt: ") + why +
+                                          QStringLiteral(". Nothing was cleared; try again once that sync has finished."),
+                                      QStringLiteral("未重建同步状态：") + why +
+                                          QStringLiteral("。未清除任何内容；请在该同步完成后重试。")));
+        if (!restarted) context().showSnack(stoppedText());
         co_return;
     }
     std::exception_ptr failure;
@@ -251,23 +283,18 @@ QCoro::Task<void> HomePageMaintenance::resetSyncStateForCurrentVault() {
     }
     co_await guard.release(target);
     if (failure) {
-        qWarning().noquote() << "[Maintenance] sync state reset failed:" << failureMessage(failure);
+        const QString why = failureMessage(failure);
+        qWarning().noquote() << "[Maintenance] sync state reset failed:" << why;
+        const bool restarted = co_await restart(self, target);
+        if (!self || !context().isMounted()) co_return;
+        context().showSnack(bilingual(QStringLiteral("Rebuilding the sync state failed: ") + why +
+                                          QStringLiteral(". Try again, or restart the app if it keeps failing."),
+                                      QStringLiteral("重建同步状态失败：") + why + QStringLiteral("。请重试，若仍失败请重启应用。")));
+        if (!restarted) context().showSnack(stoppedText());
         co_return;
     }
     if (!self || !context().isMounted()) co_return;
-    bool restartFailed = false;
-    if (stillTargetVault(target)) {
-        try {
-            if (views_.restartSync) {
-                co_await views_.restartSync();
-            } else {
-                co_await configureSyncForCurrentVault();
-            }
-        } catch (const std::exception& e) {
-            qWarning().noquote() << "[Maintenance] sync restart after the reset failed:" << e.what();
-            restartFailed = true;
-        }
-    }
+    const bool restartFailed = !(co_await restart(self, target));
     if (!self || !context().isMounted()) co_return;
     if (!result.failed.isEmpty()) {
         SnackMessage message;
