@@ -291,8 +291,13 @@ QCoro::Task<void> SyncApply::deletePath(const QString& path, const MergeEntry& e
     const QString backup = ctx_->pathOf(QStringLiteral("%1/%2.deleted_%3")
                                             .arg(QLatin1String(SyncFilter::kBackupFolder), path)
                                             .arg(entry.entry.ts));
+    // A note that went into the trash keeps its history there, as it does on
+    // the device that trashed it.
+    const QString trashTwin = QStringLiteral(".trash/") + sync_paths::fileNameOf(path);
+    const Idx* twin = remote.find(trashTwin);
+    const bool intoTrash = (twin && twin->isLive()) || tessik::detail_sync_apply::isFile(ctx_->pathOf(trashTwin));
     const QString history =
-        path.startsWith(QLatin1String("notes/")) ? sync_paths::noteIdOf(path) : QString();
+        path.startsWith(QLatin1String("notes/")) && !intoTrash ? sync_paths::noteIdOf(path) : QString();
     const QString historyDir = history.isEmpty() ? QString() : ctx_->pathOf(QStringLiteral("history/") + history);
     enum class Outcome { absent, changed, moved };
     auto move = [local, backup, historyDir, scanned] {

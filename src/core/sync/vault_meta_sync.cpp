@@ -3,6 +3,7 @@
 #include "utils/bilingual.h"
 #include "utils/errors.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 
@@ -101,6 +102,11 @@ void mergeWraps(Json& target, const Json& source) {
     }
 }
 
+bool localWins(const Json& local, const Json& remote) {
+    namespace d = tessik::detail_vault_meta_sync;
+    return d::numberOf(local, "updated") >= d::numberOf(remote, "updated");
+}
+
 QList<Json> mergeVaultMetaItems(const QList<Json>& local, const QList<Json>& remote) {
     namespace d = tessik::detail_vault_meta_sync;
     if (remote.isEmpty()) return local;
@@ -116,7 +122,7 @@ QList<Json> mergeVaultMetaItems(const QList<Json>& local, const QList<Json>& rem
             out << mine;
             continue;
         }
-        if (d::numberOf(mine, "updated") >= d::numberOf(*theirs, "updated")) {
+        if (localWins(mine, *theirs)) {
             Json target = mine;
             mergeWraps(target, *theirs);
             mergeTitleField(target, mine, *theirs);
@@ -313,4 +319,25 @@ QCoro::Task<void> VaultMetaSync::syncVaultMeta(QCoro::Task<RemoteRead>* ahead) {
                               QStringLiteral("[VaultMeta] 上传 vault_meta.enc 失败: %1"))
                         .arg(failure));
     }
+}
+
+QCoro::Task<std::optional<QList<Json>>> VaultMetaSync::remoteRecords() const {
+    if (!ctx_->hasEncryptedIndex) co_return std::nullopt;
+    const RemoteRead read = co_await tessik::detail_vault_meta_sync::readRemote(ctx_);
+    if (read.failure || !read.text || read.text->trimmed().isEmpty()) co_return std::nullopt;
+    QList<Json> records;
+    try {
+        const EncryptedIndexCodec::Decoded decoded = co_await ctx_->codec->decodeDetailed(*read.text);
+        // Only records this vault's key vouches for decide anything.
+        if (!decoded.sealed || !decoded.opened) co_return std::nullopt;
+        auto items = decoded.value.find("items");
+        if (items == decoded.value.end() || !items->is_array()) co_return std::nullopt;
+        for (const Json& item : *items) {
+            if (item.is_object()) records << item;
+        }
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[VaultMeta] remote records not read:" << e.what();
+        co_return std::nullopt;
+    }
+    co_return records;
 }

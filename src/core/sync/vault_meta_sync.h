@@ -22,6 +22,9 @@ void mergeTitleField(Json& target, const Json& a, const Json& b);
 // Wraps of `source` that `target` lacks. "np" only when the target's note
 // has a note password: one removed on the winning side must not come back.
 void mergeWraps(Json& target, const Json& source);
+// Whether the merge keeps the local record over the remote one of the same
+// id: the later "updated", ties to the local one.
+bool localWins(const Json& local, const Json& remote);
 // id:updated:wrap names:tags:aliases.
 QString itemSig(const Json& record);
 bool hasChanged(const QList<Json>& a, const QList<Json>& b);
@@ -49,6 +52,12 @@ public:
     // `ahead`, when given, is a readAhead() of this round, awaited in place
     // of a new read.
     QCoro::Task<void> syncVaultMeta(QCoro::Task<RemoteRead>* ahead = nullptr);
+
+    // The remote records, for a decision taken before the step runs (which
+    // of two devices' records the merge will keep); nullopt when the vault
+    // has no sealed index, or the file is missing, unreadable or does not
+    // open with this vault's key.
+    QCoro::Task<std::optional<QList<Json>>> remoteRecords() const;
 
 private:
     std::shared_ptr<const SyncEngineContext> ctx_;

@@ -6,6 +6,7 @@
 #include "core/sync/sync_merge.h"
 #include "core/sync/sync_scans.h"
 #include "core/sync/sync_session_guard.h"
+#include "core/sync/sync_trash_moves.h"
 #include "core/sync/tag_file_sync.h"
 #include "core/sync/vault_meta_sync.h"
 #include "foundation/crypto/crypto_core.h"
@@ -383,6 +384,9 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
         ctx.error(valveText(counts));
         co_return Refusal::valve;
     }
+    co_await sync_trash_moves::settle(self->ctx, self->conflicts, self->vaultMeta, result, base, local, view.entries,
+                                      view.rebuilt);
+    if (self->stale()) co_return Refusal::none;
 
     // The changes go out first: the apply's first request leaves before
     // anything else is worked out.
@@ -453,6 +457,9 @@ QCoro::Task<Refusal> lockedRound(std::shared_ptr<Engine> self) {
         if (self->stale()) co_return Refusal::none;
         const IdxMap relocal = self->scans->injectLocalDeletionsAsTombstones(base, rescanned);
         MergeResult retry = mergeOf(*self, base, relocal, again);
+        co_await sync_trash_moves::settle(self->ctx, self->conflicts, self->vaultMeta, retry, base, relocal, again.entries,
+                                          again.rebuilt);
+        if (self->stale()) co_return Refusal::none;
         co_await self->apply->applyActions(retry, again.entries, relocal);
         if (self->stale()) co_return Refusal::none;
         next = entriesOf(retry);

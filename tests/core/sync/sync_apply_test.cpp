@@ -149,6 +149,22 @@ TEST_F(ApplyTest, EachActionMovesItsFilesAndSaysSo) {
     EXPECT_TRUE(client->calls().filter(QRegularExpression(QStringLiteral("^(upload|download|delete) "))).isEmpty());
 }
 
+// Trashed on the other device: the note leaves "notes" here too, but its
+// history stays with it, as it does where it was trashed.
+TEST_F(ApplyTest, ANoteTrashedOnTheOtherDeviceKeepsItsHistory) {
+    write(QStringLiteral("notes/kept.json.enc"), "kept");
+    write(QStringLiteral("history/kept/1.hist.enc"), "h");
+    agree();
+    remoteDeletes(QStringLiteral("notes/kept.json.enc"), kNow - 1000);
+    remoteWrites(QStringLiteral(".trash/kept.json.enc"), "kept", kNow - 1000);
+
+    RoundDriver(ctx).run();
+
+    EXPECT_FALSE(exists(QStringLiteral("notes/kept.json.enc")));
+    EXPECT_EQ(read(QStringLiteral(".trash/kept.json.enc")), "kept");
+    EXPECT_EQ(read(QStringLiteral("history/kept/1.hist.enc")), "h");
+}
+
 TEST_F(ApplyTest, MessagesFollowTheInterfaceLanguageAndKeepTheirTypeMarks) {
     write(QStringLiteral("notes/gone.json.enc"), "gone");
     write(QStringLiteral("resources/both.txt"), "base");

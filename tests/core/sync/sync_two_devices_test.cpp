@@ -213,6 +213,57 @@ TEST_P(TwoDevices, EditsOnBothConvergeAndNoSaveIsLost) {
                  static_cast<long long>(took.elapsed()));
 }
 
+// A note trashed on one device and edited on the other before either saw
+// the other's change: the edit is never left in "notes" unlisted. Where the
+// trash is the later change the note stays in the trash holding the edit
+// (and both versions survive when both devices edited it); no file of a
+// trashed note is left in "notes".
+TEST_P(TwoDevices, AnEditMeetingALaterTrashEndsInTheTrash) {
+    const auto S = [](const char* s) { return QString::fromUtf8(s); };
+    on(S("a"), {S("create")});
+    for (const char* n : {"listed", "edited then trashed", "trashed then synced", "edited on both"}) {
+        on(S("a"), {S("write"), S(n), S("p=first")});
+    }
+    on(S("a"), {S("sync")});
+    cloneTo(S("b"));
+    on(S("b"), {S("sync")});
+
+    // A edits two notes and syncs, and edits a third without syncing.
+    on(S("a"), {S("write"), S("edited then trashed"), S("p=edited by A")});
+    on(S("a"), {S("write"), S("edited on both"), S("p=edited by A")});
+    on(S("a"), {S("sync")});
+    on(S("a"), {S("write"), S("trashed then synced"), S("p=edited by A")});
+    // B, which has not seen A's edits, trashes all three (one edited first) and syncs.
+    on(S("b"), {S("trash"), S("edited then trashed")});
+    on(S("b"), {S("write"), S("edited on both"), S("p=edited by B")});
+    on(S("b"), {S("trash"), S("edited on both")});
+    on(S("b"), {S("trash"), S("trashed then synced")});
+    on(S("b"), {S("sync")});
+    for (const char* device : {"a", "b", "a", "b"}) on(S(device), {S("sync")});
+
+    const Json a = dump(S("a"));
+    const Json b = dump(S("b"));
+    EXPECT_EQ(notesOf(a), notesOf(b)) << jsonText(a) << "\n" << jsonText(b);
+    EXPECT_TRUE(a["unreadable"].empty() && b["unreadable"].empty()) << jsonText(a) << "\n" << jsonText(b);
+    for (const Json& n : notesOf(a)) {
+        const std::string title = n["title"].get<std::string>();
+        EXPECT_EQ(n["trashed"].get<bool>(), title != "listed") << title;
+        if (title == "edited then trashed" || title == "trashed then synced") {
+            EXPECT_EQ(jsonText(n["text"]), R"({"p":"edited by A"})") << title << " holds the edit in the trash";
+        }
+    }
+    std::set<std::string> all = textsIn(a);
+    all.merge(textsIn(b));
+    for (const char* saved : {"edited on both: edited by A", "edited on both: edited by B"}) {
+        EXPECT_TRUE(all.count(saved)) << saved << " was lost:\n" << jsonText(a) << "\n" << jsonText(b);
+    }
+    for (const char* device : {"a", "b"}) {
+        const QStringList inNotes = QDir(vaultOf(S(device)) + S("/notes")).entryList({S("*.json.enc")}, QDir::Files);
+        EXPECT_EQ(inNotes.size(), 1) << device << ": only the listed note's file is in notes: "
+                                     << inNotes.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, TwoDevices, ::testing::Values(Remote::apache, Remote::folder, Remote::dropbox),
                          [](const ::testing::TestParamInfo<Remote>& p) {
                              return std::string(p.param == Remote::apache   ? "Apache"
