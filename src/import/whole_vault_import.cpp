@@ -40,17 +40,16 @@ QCoro::Task<WholeVaultImportOutcome> importWholeVaultPackage(WholeVaultImportSte
     }
     if (!folder || folder->isEmpty()) co_return WholeVaultImportOutcome::cancelled;
 
-    // The restore never writes into a folder that exists: a new folder takes
-    // the vault; an existing one receives it under the package's own name.
+    // The chosen folder is the vault's: made when missing, taken when empty,
+    // never written into when it holds anything (another vault, or files of
+    // the user's that the vault's sync would carry off).
     RestoreOptions options;
     options.archivePath = *file;
-    const QFileInfo target(*folder);
-    if (target.exists()) {
-        options.destinationDir = target.absoluteFilePath();
-    } else {
-        options.destinationDir = target.absolutePath();
-        options.folderName = target.fileName();
-    }
+    const QFileInfo target(QDir::cleanPath(*folder));
+    options.destinationDir = target.absolutePath();
+    options.folderName = target.fileName();
+    options.intoEmptyFolder = true;
+    options.identityTaken = steps.identityTaken;
     std::exception_ptr failure;
     RestoreResult restored;
     try {

@@ -1,6 +1,7 @@
 #pragma once
-// The whole-vault import: a ".nbk" or ".zip" package unpacked into a new
-// vault folder, then the offer to switch to it. It reports every outcome
+// The whole-vault import: a ".nbk" or ".zip" package unpacked into the
+// chosen folder (made when missing, else it must be empty), then the offer
+// to switch to it. It reports every outcome
 // itself and also gives it back, so a caller that asked for a restore says
 // "restored" only when one really happened.
 #include <QCoro/QCoroTask>
@@ -18,6 +19,9 @@ struct WholeVaultImportSteps {
     std::function<QCoro::Task<bool>(QString vaultPath)> askSwitch;
     std::function<QCoro::Task<bool>(QString vaultPath)> openVault;
     std::function<void(QString text)> report;
+    // Whether a vault of this identity exists already; the restored one is
+    // then a copy with an identity of its own (RestoreOptions).
+    std::function<bool(QString identity)> identityTaken;
 };
 
 namespace whole_vault_import {

@@ -7,6 +7,8 @@
 #include "core/unlock_throttle/unlock_throttle.h"
 #include "core/vault/vault_folder_checks.h"
 #include "platform/file_open_dialog.h"
+#include "platform/folder_picker.h"
+#include "core/vault/vault_identity.h"
 #include "support/event_wait.h"
 #include "support/qt_printers.h"
 #include "ui/backup/maintenance_center.h"
@@ -16,6 +18,7 @@
 
 #include "services/enc_store/vault_trash.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDirIterator>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -546,6 +549,80 @@ TEST_F(MaintenanceWiringTest, CloningFromASyncFolderListsItsVaultsAndBringsTheNo
     QStringList titles;
     for (const auto& n : page->listedNotes()) titles << n->title();
     EXPECT_EQ(titles, QStringList{QStringLiteral("Travels")});
+}
+
+// A backup restored beside the vault it was made of is a copy: it syncs
+// into a vault of its own in the sync folder, never into the original's,
+// whose notes stay as they were.
+TEST_F(MaintenanceWiringTest, ABackupRestoredBesideItsVaultSyncsIntoAVaultOfItsOwn) {
+    QTemporaryDir drive;
+    const QString note = newNote(QStringLiteral("Original title"));
+    AppSettings s = app->settings();
+    s.syncProvider = QStringLiteral("local_folder");
+    s.localFolderPath = drive.path();
+    app->updateFullSettings(s);
+    runSync(maintenance->syncConfigChanged(true, std::nullopt, std::nullopt));
+    runSync(maintenance->syncNow());
+    QElapsedTimer waited;
+    auto settle = [&](const std::function<bool()>& done) {
+        waited.restart();
+        auto quiet = [&] {
+            SyncController* c = maintenance->existingSyncController();
+            const VaultSyncService* engine = c ? c->service() : nullptr;
+            return engine && !engine->runningRound() && !c->configuring() && done();
+        };
+        while (!quiet() && waited.elapsed() < 60000) {
+            processEventsOrSleep(20);
+            timers->advance(std::chrono::milliseconds(500));
+        }
+    };
+    settle([&] { return SyncController::readSentinelVaults(drive.path()).size() == 1; });
+    const QString original = fingerprintOf(folder);
+    ASSERT_FALSE(original.isEmpty());
+
+    const QString archive = runSync(maintenance->backupNow());
+    const QString copy = QDir(vaults.path()).filePath(QStringLiteral("Restored copy"));
+    auto files = std::make_unique<MemoryFileOpenDialog>();
+    files->answer(archive);
+    FileOpenDialog::setInstance(std::move(files));
+    auto folders = std::make_unique<MemoryFolderPicker>();
+    folders->answer(copy);
+    FolderPicker::setInstance(std::move(folders));
+    HomePageMaintenance::Views v = maintenanceViews;
+    v.askSwitch = [](QString) -> QCoro::Task<bool> { co_return false; };
+    maintenance->setViews(v);
+    EXPECT_TRUE(runSync(maintenance->importWholeVaultPackage()));
+    FileOpenDialog::setInstance(nullptr);
+    FolderPicker::setInstance(nullptr);
+
+    const QString restored = fingerprintOf(copy);
+    EXPECT_FALSE(restored.isEmpty());
+    EXPECT_NE(restored, original) << "the copy has an identity of its own";
+    EXPECT_TRUE(VaultSyncConfig::loadSync(copy).enabled) << "its sync stays on, for a vault of its own";
+
+    // The copy's note renamed and synced: a second vault in the folder.
+    ASSERT_TRUE(runSync(vault->openVaultAt(copy))) << snackLog.join(QLatin1Char('\n')).toStdString();
+    runSync(vault->repo()->updateIndexMeta(note, [](IndexRecord& r) {
+        r.title = QStringLiteral("Renamed in the copy");
+        r.updated = QDateTime::currentMSecsSinceEpoch();
+    }));
+    runSync(maintenance->syncNow());
+    settle([&] { return SyncController::readSentinelVaults(drive.path()).size() == 2; });
+    QStringList ids;
+    for (const VaultMetadata& m : SyncController::readSentinelVaults(drive.path())) ids << m.vaultId;
+    ids.sort();
+    QStringList expected{original, restored};
+    expected.sort();
+    EXPECT_EQ(ids, expected);
+
+    // The original synced again keeps its own title.
+    ASSERT_TRUE(runSync(vault->openVaultAt(folder)));
+    runSync(maintenance->syncNow());
+    settle([] { return true; });
+    runSync(page->part<HomePageLibrary>()->scan());
+    QStringList titles;
+    for (const auto& n : page->listedNotes()) titles << n->title();
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Original title")});
 }
 
 TEST_F(MaintenanceWiringTest, TheWholeVaultImportOffersOnlyPackagesNamedInTheInterfaceLanguage) {

@@ -67,7 +67,8 @@ protected:
         d.registry = registry.get();
         d.settings = &file.store;
         d.keychain = &vaultKeys;
-        d.askUnlock = [this](VaultUnlockPrompt) -> QCoro::Task<std::optional<QString>> { co_return typed; };
+        // A copy: QCoro moves from a member handed to co_return, and the next open would get "".
+        d.askUnlock = [this](VaultUnlockPrompt) -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(typed); };
         d.askPasswordTwice = [this]() -> QCoro::Task<MasterPasswordResult> { co_return MasterPasswordResult{newVaultAnswer, false, {}}; };
         vault->setDeps(d);
         HomePageMaintenance::Views v;

@@ -1,6 +1,7 @@
-// The whole-vault import: what it refuses, what a cancelled choice does, and
-// a package unpacked into a new folder or under an existing one, its outcome
-// handed back so a caller reports a restore only when one happened.
+// The whole-vault import: what it refuses, what a cancelled choice does, a
+// package unpacked into the chosen folder (new, or empty) with its outcome
+// handed back so a caller reports a restore only when one happened, and a
+// restore beside its original made a copy.
 #include "core/backup/backup_service.h"
 #include "import/whole_vault_import.h"
 #include "support/coro.h"
@@ -71,7 +72,7 @@ TEST_F(WholeVaultImportTest, RefusesWhatIsNoPackageAndEndsSilentlyOnACancelledCh
     EXPECT_TRUE(asked.isEmpty());
 }
 
-TEST_F(WholeVaultImportTest, UnpacksIntoANewFolderOrUnderAnExistingOneAndOffersTheSwitch) {
+TEST_F(WholeVaultImportTest, UnpacksIntoTheChosenFolderAndOffersTheSwitch) {
     const QString fresh = tmp.filePath(QStringLiteral("Restored"));
     EXPECT_EQ(runSync(importWholeVaultPackage(steps(package, fresh))), WholeVaultImportOutcome::imported);
     EXPECT_TRUE(QFile::exists(fresh + QStringLiteral("/notes/a.json.enc")));
@@ -79,17 +80,40 @@ TEST_F(WholeVaultImportTest, UnpacksIntoANewFolderOrUnderAnExistingOneAndOffersT
     EXPECT_EQ(reports, QStringList{QStringLiteral("Backup imported. You can switch to it later.")});
     EXPECT_TRUE(opened.isEmpty());
 
-    // An existing folder is never written into: the vault lands inside it.
-    const QString existing = tmp.filePath(QStringLiteral("Shelf"));
-    QDir().mkpath(existing);
+    // An empty folder the user made for it takes the vault itself.
+    const QString empty = tmp.filePath(QStringLiteral("Shelf"));
+    QDir().mkpath(empty);
     reports.clear();
-    EXPECT_EQ(runSync(importWholeVaultPackage(steps(package, existing, true))), WholeVaultImportOutcome::imported);
-    EXPECT_TRUE(QFile::exists(existing + QStringLiteral("/Work/notes/a.json.enc")));
-    EXPECT_EQ(opened, QStringList{existing + QStringLiteral("/Work")});
+    EXPECT_EQ(runSync(importWholeVaultPackage(steps(package, empty, true))), WholeVaultImportOutcome::imported);
+    EXPECT_TRUE(QFile::exists(empty + QStringLiteral("/notes/a.json.enc")));
+    EXPECT_EQ(opened, QStringList{empty});
     EXPECT_TRUE(reports.isEmpty());
 
-    // The same again: that folder exists now, so the import fails and says so.
-    EXPECT_EQ(runSync(importWholeVaultPackage(steps(package, existing))), WholeVaultImportOutcome::failed);
-    ASSERT_EQ(reports.size(), 1);
-    EXPECT_TRUE(reports[0].startsWith(QStringLiteral("Import failed: ")));
+    // A folder holding anything (here the vault just restored) is never written into.
+    EXPECT_EQ(runSync(importWholeVaultPackage(steps(package, empty))), WholeVaultImportOutcome::failed);
+    EXPECT_EQ(reports, QStringList{QStringLiteral("Import failed: The folder %1 is not empty; choose an empty folder for the "
+                                                  "restored vault").arg(empty)});
+}
+
+TEST_F(WholeVaultImportTest, ARestoreBesideItsOriginalIsACopyWithAnIdentityOfItsOwn) {
+    QFile mk(tmp.filePath(QStringLiteral("Work/mk.json")));
+    ASSERT_TRUE(mk.open(QIODevice::WriteOnly));
+    mk.write(R"({"salt":"c2FsdA==","iter":1000})");
+    mk.close();
+    BackupOptions o;
+    o.backupsDir = tmp.filePath(QStringLiteral("backups"));
+    const QString withKey = runSync(BackupService(tmp.filePath(QStringLiteral("Work")), o).createBackup());
+    QStringList seen;
+    WholeVaultImportSteps s = steps(withKey, tmp.filePath(QStringLiteral("Copy")));
+    s.identityTaken = [&seen](QString id) {
+        seen << id;
+        return true;
+    };
+    EXPECT_EQ(runSync(importWholeVaultPackage(std::move(s))), WholeVaultImportOutcome::imported);
+    // The package's vault has no identity file: its key file names it, and the copy gets its own.
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_FALSE(seen[0].isEmpty());
+    QFile id(tmp.filePath(QStringLiteral("Copy/.keyguard/vault_id")));
+    ASSERT_TRUE(id.open(QIODevice::ReadOnly));
+    EXPECT_NE(QString::fromLatin1(id.readAll()), seen[0]);
 }

@@ -875,6 +875,10 @@ public:
         const HomePageVault* v = vault();
         return v ? v->vaultsRoot() : QString();
     }
+    QStringList recentVaults() const override {
+        const HomePageVault* v = vault();
+        return v ? v->recentVaults() : QStringList();
+    }
     void openVaultSwitcher() override {
         if (HomePageVault* v = vault()) v->openSwitcher();
     }

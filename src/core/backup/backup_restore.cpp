@@ -1,6 +1,8 @@
 #include "core/backup/backup_restore.h"
 
 #include "core/backup/zip_archive.h"
+#include "core/sync/sync_state_reset.h"
+#include "core/vault/vault_identity.h"
 #include "foundation/io/atomic_file.h"
 #include "foundation/io/private_files.h"
 #include "utils/coro.h"
@@ -36,6 +38,34 @@ std::optional<QStringList> safeEntryParts(const QString& name) {
         }
     }
     return parts;
+}
+
+namespace {
+void writeSmall(const QString& path, const QByteArray& bytes) {
+    if (!private_files::makeFolders(QFileInfo(path).absolutePath())) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno ? errno : EACCES));
+        throw IoError(QStringLiteral("Cannot write %1: %2").arg(path, reason), QStringLiteral("无法写入 %1：%2").arg(path, reason),
+                      QStringLiteral("restore_failed"));
+    }
+    QFile f(path);
+    if (!private_files::openForWriting(f, QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size() ||
+        !f.flush() || ::fsync(f.handle()) != 0) {
+        throw IoError(QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()),
+                      QStringLiteral("无法写入 %1：%2").arg(path, f.errorString()), QStringLiteral("restore_failed"));
+    }
+}
+}  // namespace
+
+QString renewIdentity(const QString& vaultFolder) {
+    quint32 words[8];
+    QRandomGenerator::system()->fillRange(words);
+    const QByteArray id = QByteArray(reinterpret_cast<const char*>(words), sizeof(words)).toHex();
+    // The original's bookkeeping describes its own remote; its conflict
+    // records even name its files by absolute path.
+    sync_state_reset::resetBlocking(vaultFolder);
+    writeSmall(QDir(vaultFolder).filePath(QStringLiteral(".keyguard/vault_id")), id);
+    writeSmall(QDir(vaultFolder).filePath(QStringLiteral(".sync/active_vault_id")), id);
+    return QString::fromLatin1(id);
 }
 
 }  // namespace backup_restore
@@ -115,7 +145,26 @@ struct Staged {
     QString target;
     qint64 files = 0;
     qint64 bytes = 0;
+    bool intoEmptyFolder = false;  // the target is an empty folder the vault takes
+    QString identity;              // of the staged vault, as fingerprintOf reads it
 };
+
+ArgumentError targetExists(const QString& name) {
+    return ArgumentError(QStringLiteral("A folder named %1 already exists there; choose another name").arg(name),
+                         QStringLiteral("该位置已存在名为 %1 的文件夹，请换一个名称").arg(name), QStringLiteral("target_exists"));
+}
+
+ArgumentError targetNotEmpty(const QString& path) {
+    return ArgumentError(QStringLiteral("The folder %1 is not empty; choose an empty folder for the restored vault").arg(path),
+                         QStringLiteral("文件夹 %1 不是空的，请为恢复的笔记库选择一个空文件夹").arg(path),
+                         QStringLiteral("target_not_empty"));
+}
+
+bool isEmptyFolder(const QString& path) {
+    const QFileInfo info(path);
+    return info.isDir() && !info.isSymLink() &&
+           QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+}
 
 Staged stage(const RestoreOptions& o, const zip_archive::ProgressFn& progress) {
     zip_archive::Reader reader(o.archivePath);
@@ -127,9 +176,9 @@ Staged stage(const RestoreOptions& o, const zip_archive::ProgressFn& progress) {
     Staged s;
     s.target = QDir(o.destinationDir).filePath(name);
     if (QFileInfo::exists(s.target) || QFileInfo(s.target).isSymLink()) {
-        throw ArgumentError(QStringLiteral("A folder named %1 already exists there; choose another name").arg(name),
-                            QStringLiteral("该位置已存在名为 %1 的文件夹，请换一个名称").arg(name),
-                            QStringLiteral("target_exists"));
+        if (!o.intoEmptyFolder) throw targetExists(name);
+        if (!isEmptyFolder(s.target)) throw targetNotEmpty(s.target);
+        s.intoEmptyFolder = true;
     }
     s.staging = QDir(o.destinationDir).filePath(QStringLiteral(".%1.restore-%2").arg(name).arg(
         QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0')));
@@ -154,21 +203,25 @@ Staged stage(const RestoreOptions& o, const zip_archive::ProgressFn& progress) {
         QDir(s.staging).removeRecursively();
         throw;
     }
+    s.identity = fingerprintOf(s.staging);
     return s;
 }
 
 void placeStaged(const Staged& s) {
+    // The empty folder chosen for the vault gives way; one that filled up
+    // meanwhile stays (rmdir removes only an empty folder).
+    if (s.intoEmptyFolder && ::rmdir(QFile::encodeName(s.target).constData()) != 0 && errno != ENOENT) {
+        const int err = errno;
+        QDir(s.staging).removeRecursively();
+        if (err == ENOTEMPTY || err == EEXIST) throw targetNotEmpty(s.target);
+        throw restoreIoError(s.target, err);
+    }
     // RENAME_NOREPLACE: a folder that appeared meanwhile is never replaced.
     if (::renameat2(AT_FDCWD, QFile::encodeName(s.staging).constData(), AT_FDCWD,
                     QFile::encodeName(s.target).constData(), RENAME_NOREPLACE) != 0) {
         const int err = errno;
         QDir(s.staging).removeRecursively();
-        if (err == EEXIST || err == ENOTEMPTY) {
-            throw ArgumentError(QStringLiteral("A folder named %1 already exists there; choose another name")
-                                    .arg(QFileInfo(s.target).fileName()),
-                                QStringLiteral("该位置已存在名为 %1 的文件夹，请换一个名称").arg(QFileInfo(s.target).fileName()),
-                                QStringLiteral("target_exists"));
-        }
+        if (err == EEXIST || err == ENOTEMPTY) throw targetExists(QFileInfo(s.target).fileName());
         throw restoreIoError(s.target, err);
     }
     atomic_file::syncDirectory(QFileInfo(s.target).absolutePath());
@@ -190,11 +243,20 @@ QCoro::Task<RestoreResult> restoreBackup(RestoreOptions options) {
     auto staging = coro::inBackground(BackupService::workerPool(), std::move(stageJob));
     const Staged staged = co_await std::move(staging);
 
-    if (options.verify) {
+    bool newIdentity = false;
+    {
         std::exception_ptr failure;
         try {
-            auto check = options.verify(staged.staging);
-            co_await std::move(check);
+            if (options.identityTaken && !staged.identity.isEmpty() && options.identityTaken(staged.identity)) {
+                auto renew = [dir = staged.staging] { backup_restore::renewIdentity(dir); };
+                auto renewing = coro::inBackground(BackupService::workerPool(), std::move(renew));
+                co_await std::move(renewing);
+                newIdentity = true;
+            }
+            if (options.verify) {
+                auto check = options.verify(staged.staging);
+                co_await std::move(check);
+            }
         } catch (...) {
             failure = std::current_exception();
         }
@@ -210,5 +272,5 @@ QCoro::Task<RestoreResult> restoreBackup(RestoreOptions options) {
     co_await std::move(placing);
     if (options.onProgress) options.onProgress(1.0);
     qDebug().noquote() << "[Backup] restored" << staged.files << "files into" << staged.target;
-    co_return RestoreResult{staged.target, staged.files, staged.bytes};
+    co_return RestoreResult{staged.target, staged.files, staged.bytes, newIdentity};
 }

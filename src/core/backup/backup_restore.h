@@ -23,12 +23,22 @@ struct RestoreOptions {
     // the restore and removes the copy.
     std::function<QCoro::Task<void>(QString stagedVaultPath)> verify;
     BackupService::ProgressFn onProgress;
+    // An existing empty folder of that name takes the vault (a chooser can
+    // only name folders that exist); one holding anything is still refused.
+    bool intoEmptyFolder = false;
+    // Whether a vault of this identity (see fingerprintOf) exists already:
+    // the restored one is then a copy and gets an identity of its own, so
+    // that it never syncs into the original's cloud vault or shares its
+    // keychain entries. Asked on the staged copy; not given: never a copy.
+    std::function<bool(QString identity)> identityTaken;
 };
 
 struct RestoreResult {
     QString vaultPath;
     qint64 fileCount = 0;
     qint64 byteCount = 0;
+    // The vault was restored as a copy, under an identity of its own.
+    bool newIdentity = false;
 };
 
 // Throws ArgumentError (code "unsafe_entry" or "target_exists") for an archive
@@ -40,4 +50,10 @@ namespace backup_restore {
 // a.enc), or nullopt for an absolute name, a drive or UNC prefix, a
 // backslash, an empty, "." or ".." part. A trailing "/" marks a folder.
 std::optional<QStringList> safeEntryParts(const QString& name);
+// Gives a vault folder a new random identity: ".keyguard/vault_id" and
+// ".sync/active_vault_id", and none of the sync bookkeeping of the vault
+// it was copied from (base index, tags, conflict records holding the
+// original's paths). Returns the new identity; IoError when it cannot be
+// written.
+QString renewIdentity(const QString& vaultFolder);
 }  // namespace backup_restore

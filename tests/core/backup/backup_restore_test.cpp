@@ -1,5 +1,6 @@
 #include "core/backup/backup_restore.h"
 #include "core/backup/backup_service.h"
+#include "core/vault/vault_identity.h"
 #include "support/coro.h"
 #include "support/qt_printers.h"
 #include "utils/errors.h"
@@ -20,6 +21,14 @@ protected:
         makeVault(vault_, tmp_.filePath("outside"));
         archive_ = runSync(BackupService(vault_, {.backupsDir = tmp_.filePath("backups")}).createBackup());
         dest_ = tmp_.filePath("restored");
+    }
+
+    RestoreOptions opts(const QString& name = {}) const {
+        RestoreOptions o;
+        o.archivePath = archive_;
+        o.destinationDir = dest_;
+        o.folderName = name;
+        return o;
     }
 
     // Everything under the destination, hidden staging folders included.
@@ -63,13 +72,13 @@ TEST_F(RestoreTest, RestoredFolderHasTheSameFilesAndBytes) {
 }
 
 TEST_F(RestoreTest, AnotherFolderNameAndAnExistingTarget) {
-    RestoreOptions o{archive_, dest_, "Work (restored)", {}, {}};
+    RestoreOptions o = opts("Work (restored)");
     EXPECT_EQ(tree(runSync(restoreBackup(o)).vaultPath), tree(vault_));
 
     // The same name again: refused, and the folder there is left as it was.
     writeFile(dest_ + "/Work/keep.txt", "mine");
     try {
-        runSync(restoreBackup({archive_, dest_, {}, {}, {}}));
+        runSync(restoreBackup(opts()));
         ADD_FAILURE() << "an existing folder must not be restored over";
     } catch (const ArgumentError& e) {
         EXPECT_EQ(e.code(), QStringLiteral("target_exists"));
@@ -78,11 +87,98 @@ TEST_F(RestoreTest, AnotherFolderNameAndAnExistingTarget) {
     EXPECT_EQ(tree(dest_ + "/Work").keys(), QStringList{"keep.txt"});
     EXPECT_EQ(destEntries(), (QStringList{"Work", "Work (restored)"}));
 
-    EXPECT_THROW(runSync(restoreBackup({archive_, dest_, "../escape", {}, {}})), ArgumentError);
+    EXPECT_THROW(runSync(restoreBackup(opts("../escape"))), ArgumentError);
+}
+
+// A chooser names only folders that exist: an empty one takes the vault
+// itself, one holding anything is never written into.
+TEST_F(RestoreTest, AnEmptyChosenFolderTakesTheVaultAndOneHoldingAnythingIsRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> prepare;
+        bool restores;
+    };
+    const QList<Case> cases{
+        {"missing", [](const QString&) {}, true},
+        {"empty", [](const QString& f) { QDir().mkpath(f); }, true},
+        {"holding a hidden file", [](const QString& f) { writeFile(f + "/.mine", "x"); }, false},
+        {"holding another vault", [](const QString& f) { writeFile(f + "/mk.json", "{}"); }, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QStringLiteral("Chosen %1").arg(++n);
+        const QString chosen = QDir(dest_).filePath(name);
+        c.prepare(chosen);
+        const QMap<QString, QByteArray> before = tree(chosen);
+        RestoreOptions o = opts(name);
+        o.intoEmptyFolder = true;
+        if (c.restores) {
+            EXPECT_EQ(runSync(restoreBackup(o)).vaultPath, chosen);
+            EXPECT_EQ(tree(chosen), tree(vault_));
+            continue;
+        }
+        try {
+            runSync(restoreBackup(o));
+            ADD_FAILURE() << "a folder holding files must not be restored into";
+        } catch (const ArgumentError& e) {
+            EXPECT_EQ(e.code(), QStringLiteral("target_not_empty"));
+            EXPECT_EQ(e.en(), QStringLiteral("The folder %1 is not empty; choose an empty folder for the restored vault").arg(chosen));
+            EXPECT_EQ(e.zh(), QStringLiteral("文件夹 %1 不是空的，请为恢复的笔记库选择一个空文件夹").arg(chosen));
+        }
+        EXPECT_EQ(tree(chosen), before);
+    }
+    // Nothing staged is left beside them.
+    for (const QString& e : destEntries()) EXPECT_FALSE(e.startsWith(QLatin1Char('.'))) << e.toStdString();
+}
+
+// Restored beside the vault it was made of, the copy gets an identity of its
+// own and none of the original's sync bookkeeping; where no such vault
+// exists (the original is gone) the restore keeps the identity.
+TEST_F(RestoreTest, ACopyGetsAnIdentityOfItsOwnAndARestoreInPlaceKeepsIt) {
+    for (const char* f : {"index.base.json", "index.etag", "conflicts.json", "sync_config.json", "base_notes/n.json.enc"}) {
+        writeFile(vault_ + "/.sync/" + f, "x");
+    }
+    writeFile(vault_ + "/.sync/active_vault_id", "b9e5");
+    archive_ = runSync(BackupService(vault_, {.backupsDir = tmp_.filePath("backups")}).createBackup());
+    QStringList asked;
+    RestoreOptions copy = opts("Copy");
+    copy.identityTaken = [&asked](QString id) {
+        asked << id;
+        return true;
+    };
+    const RestoreResult copied = runSync(restoreBackup(copy));
+    EXPECT_EQ(asked, QStringList{"b9e5"});
+    EXPECT_TRUE(copied.newIdentity);
+    const QMap<QString, QByteArray> c = tree(copied.vaultPath);
+    const QByteArray id = c.value(".keyguard/vault_id");
+    EXPECT_EQ(id.size(), 64);
+    EXPECT_NE(id, "b9e5");
+    EXPECT_EQ(c.value(".sync/active_vault_id"), id);
+    EXPECT_EQ(fingerprintOf(copied.vaultPath), QString::fromLatin1(id));
+    for (const char* gone : {".sync/index.base.json", ".sync/index.etag", ".sync/conflicts.json", ".sync/base_notes/n.json.enc"}) {
+        EXPECT_FALSE(c.contains(gone)) << gone;
+    }
+    // The notes, keys and settings are the original's.
+    QMap<QString, QByteArray> same = tree(vault_);
+    for (const char* differs : {".keyguard/vault_id", ".sync/active_vault_id", ".sync/index.base.json", ".sync/index.etag",
+                                ".sync/conflicts.json", ".sync/base_notes/n.json.enc"}) {
+        same.remove(differs);
+    }
+    QMap<QString, QByteArray> rest = c;
+    rest.remove(".keyguard/vault_id");
+    rest.remove(".sync/active_vault_id");
+    EXPECT_EQ(rest, same);
+
+    RestoreOptions inPlace = opts("Back");
+    inPlace.identityTaken = [](QString) { return false; };
+    const RestoreResult back = runSync(restoreBackup(inPlace));
+    EXPECT_FALSE(back.newIdentity);
+    EXPECT_EQ(tree(back.vaultPath), tree(vault_));
 }
 
 TEST_F(RestoreTest, AFailedCheckRemovesTheStagedCopy) {
-    RestoreOptions o{archive_, dest_, {}, {}, {}};
+    RestoreOptions o = opts();
     o.verify = [](QString) -> QCoro::Task<void> {
         throw StateError("Wrong password", "密码错误");
         co_return;
@@ -96,7 +192,7 @@ TEST_F(RestoreTest, ADamagedArchiveWritesNothing) {
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     f.resize(f.size() / 2);
     f.close();
-    EXPECT_THROW(runSync(restoreBackup({archive_, dest_, {}, {}, {}})), IoError);
+    EXPECT_THROW(runSync(restoreBackup(opts())), IoError);
     EXPECT_TRUE(destEntries().isEmpty());
 }
 
@@ -159,8 +255,11 @@ z.close()
     const ToolRun made = runTool("/usr/bin/python3", {"-c", script, GetParam(), archive, tmp.path()});
     ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
 
+    RestoreOptions o;
+    o.archivePath = archive;
+    o.destinationDir = dest;
     try {
-        runSync(restoreBackup({archive, dest, {}, {}, {}}));
+        runSync(restoreBackup(o));
         ADD_FAILURE() << "restored an archive with an unsafe entry";
     } catch (const ArgumentError& e) {
         EXPECT_EQ(e.code(), QStringLiteral("unsafe_entry"));

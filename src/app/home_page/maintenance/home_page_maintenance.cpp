@@ -23,6 +23,7 @@
 #include "services/enc_store/vault_trash.h"
 #include "services/local_auth_service/local_auth_service.h"
 #include "utils/bilingual.h"
+#include "utils/coro.h"
 #include "utils/errors.h"
 #include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/dialogs/master_password_dialog.h"
@@ -30,6 +31,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLoggingCategory>
+#include <QtCore/QSet>
 #include <QtCore/QUrl>
 
 namespace tessik::detail_home_page_maintenance {
@@ -350,6 +352,23 @@ QCoro::Task<bool> HomePageMaintenance::importWholeVaultPackage() {
     steps.report = [self](QString text) {
         if (self) self->context().showSnack(text);
     };
+    // A restore beside a vault it was made of is a copy: the identities of
+    // the vaults this page knows are read first, off the UI thread.
+    QStringList known = peers_->recentVaults();
+    if (context().vaultFolder()) known << *context().vaultFolder();
+    auto readIds = [known] {
+        QSet<QString> ids;
+        for (const QString& folder : known) {
+            if (!QFileInfo(folder).isDir()) continue;
+            const QString id = fingerprintOf(folder);
+            if (!id.isEmpty()) ids.insert(id);
+        }
+        return ids;
+    };
+    auto reading = coro::inBackground(BackupService::workerPool(), std::move(readIds));
+    const QSet<QString> ids = co_await std::move(reading);
+    if (!self) co_return false;
+    steps.identityTaken = [ids](QString identity) { return ids.contains(identity); };
     const WholeVaultImportOutcome outcome = co_await ::importWholeVaultPackage(std::move(steps));
     co_return outcome == WholeVaultImportOutcome::imported;
 }

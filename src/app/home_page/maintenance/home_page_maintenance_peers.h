@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 #include <memory>
 #include <optional>
@@ -28,6 +29,8 @@ public:
     // The open vault's repository; null without one.
     virtual std::shared_ptr<EncryptedRepo> repo() const = 0;
     virtual QString vaultsRoot() const = 0;
+    // The vaults the page knows of (the recent ones); empty without the vault part.
+    virtual QStringList recentVaults() const = 0;
     virtual void openVaultSwitcher() = 0;
     virtual QCoro::Task<void> promptRenameVaultLabel(QString vaultPath) = 0;
     // False without the vault part.
