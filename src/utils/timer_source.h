@@ -39,8 +39,28 @@ public:
     // The callback may destroy its own handle.
     virtual std::unique_ptr<Handle> startSingleShot(std::chrono::milliseconds delay, std::function<void()> onFire) = 0;
 
-    // Qt timers, shared by everyone who is not given another source.
+    // Qt timers, shared by everyone who is not given another source. Waits
+    // longer than a day end by the wall clock (DayBoundedTimerSource).
     static std::shared_ptr<TimerSource> system();
+};
+
+// Waits of more than a day, kept on another source in pieces of at most a
+// day, the clock read again as each piece ends: Qt 6.4 takes a timer's delay
+// as an int of milliseconds (a reminder 30 days ahead never fired, one 60
+// days ahead fired after 10.3), and a timer's count stands still while the
+// machine sleeps. Shorter waits go to the other source as they are.
+class DayBoundedTimerSource final : public TimerSource {
+public:
+    static constexpr std::chrono::milliseconds kLongestPiece{24LL * 60 * 60 * 1000};
+
+    DayBoundedTimerSource(std::shared_ptr<TimerSource> pieces, std::shared_ptr<const Clock> clock)
+        : pieces_(std::move(pieces)), clock_(std::move(clock)) {}
+
+    std::unique_ptr<Handle> startSingleShot(std::chrono::milliseconds delay, std::function<void()> onFire) override;
+
+private:
+    std::shared_ptr<TimerSource> pieces_;
+    std::shared_ptr<const Clock> clock_;
 };
 
 // Timers that fire only when a test moves time on. Moves a ManualClock along,

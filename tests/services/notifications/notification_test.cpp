@@ -125,4 +125,64 @@ TEST_F(NotificationTest, ANoteFiredAgainTakesThePlaceOfItsLastNotification) {
     EXPECT_EQ(desktop->onScreen().size(), 3);
 }
 
+// Timers as Qt 6.4 keeps them: the delay taken as an int of milliseconds (a
+// negative one never fires), counted on the machine's running time, which
+// stands still while it sleeps.
+class QtLikeTimers final : public TimerSource {
+public:
+    std::unique_ptr<Handle> startSingleShot(std::chrono::milliseconds delay, std::function<void()> onFire) override {
+        longest = std::max(longest, delay);
+        const int asInt = static_cast<int>(delay.count());
+        if (asInt < 0) return std::make_unique<Handle>();
+        return running.startSingleShot(std::chrono::milliseconds(asInt), std::move(onFire));
+    }
+    ManualTimerSource running{std::make_shared<ManualClock>()};
+    std::chrono::milliseconds longest{0};
+};
+
+// A reminder weeks or a year ahead fires when it is due, on the wall clock,
+// also when the machine slept on the way: no timer is asked to wait more than
+// a day.
+TEST_F(NotificationTest, AReminderFarAheadFiresWhenDueAlsoAfterTheMachineSlept) {
+    using namespace std::chrono_literals;
+    constexpr qint64 kDay = 24LL * 60 * 60 * 1000;
+    for (const int days : {30, 60, 400}) {
+        for (const bool slept : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 days%2").arg(days).arg(slept ? ", slept 10 days" : "").toStdString());
+            auto qt = std::make_shared<QtLikeTimers>();
+            ReminderScheduler far{std::make_shared<DayBoundedTimerSource>(qt, clock), clock};
+            ReminderScheduler::setInstanceForTests(&far);
+            // The machine runs: both clocks move, and timers fire at their moment.
+            auto awake = [&](qint64 spanMs) {
+                while (spanMs > 0) {
+                    const QList<std::chrono::milliseconds> pending = qt->running.pendingDelays();
+                    const qint64 step = pending.isEmpty() ? spanMs : std::clamp<qint64>(pending.first().count(), 0, spanMs);
+                    clock->advanceMs(step);
+                    qt->running.advance(std::chrono::milliseconds(step));
+                    spanMs -= step;
+                }
+            };
+            const qint64 dueMs = clock->nowMs() + days * kDay;
+            const QString id = QStringLiteral("far%1%2").arg(days).arg(slept);
+            panel.clear();
+            qint64 firedAtMs = 0;
+            NotificationService::instance().setHandlers({}, [&](const InAppReminderArrival& a) {
+                panel << a.id;
+                firedAtMs = clock->nowMs();
+            });
+            far.upsertReminder(id, QDateTime::fromMSecsSinceEpoch(dueMs), QStringLiteral("note"), QStringLiteral("Later"));
+            awake(3 * kDay);
+            if (slept) clock->advanceMs(10 * kDay);
+            awake(dueMs - clock->nowMs() - 1);
+            EXPECT_TRUE(panel.isEmpty()) << "fired " << double(dueMs - firedAtMs) / kDay << " days early";
+            awake(1);
+            EXPECT_EQ(panel, QStringList{id}) << "due now";
+            EXPECT_LE(qt->longest, std::chrono::milliseconds(kDay));
+            EXPECT_EQ(qt->running.pendingCount(), 0);
+            ReminderScheduler::setInstanceForTests(&reminders);
+        }
+    }
+    NotificationService::instance().setHandlers({}, [this](const InAppReminderArrival& a) { panel << a.id; });
+}
+
 }  // namespace notification_test
