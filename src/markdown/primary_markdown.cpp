@@ -1,6 +1,7 @@
 #include "markdown/primary_markdown.h"
 
 #include "core/doc_codec/block_reader.h"
+#include "core/doc_codec/draft_envelope.h"
 #include "core/doc_codec/markdown_reader.h"
 #include "core/doc_codec/markdown_writer.h"
 
@@ -46,8 +47,10 @@ std::optional<QString> renderPrimaryJsonToMarkdown(const Json& primary) {
     // The task reminder map belongs to the open editor: left as it is.
     auto doc = primary.find("doc");
     if (doc == primary.end() || !doc->is_object()) return std::nullopt;
-    // The stored document's blocks are the editor's own, in a draft's envelope.
+    // The stored document's blocks are the editor's own, in a draft's envelope
+    // of the current format.
     Json draft = Json::object();
+    draft["schema_version"] = doc_codec::kDraftSchemaVersion;
     draft["payload_kind"] = "blocks_v1_sub";
     draft["doc"] = *doc;
     const std::optional<QList<docedit::NodePtr>> nodes =

@@ -121,6 +121,9 @@ bool isLoadingPlaceholderText(const QString& text) {
 struct Reader {
     const BlockReadContext& ctx;
     QList<NodePtr> out;
+    // Only drafts of the older format hold formulas as "$…$" text: in any
+    // other, a dollar sign is one the user typed.
+    bool dollarFormulas = false;
 
     QString newId() { return ctx.nid ? ctx.nid() : docedit::newNodeId(); }
 
@@ -232,7 +235,9 @@ struct Reader {
             QStringLiteral("blockquote"), QStringLiteral("asset"),         QStringLiteral("ref_block"),
             QStringLiteral("embed"),      QStringLiteral("image_caption"), QStringLiteral("paragraph"),
             QStringLiteral("heading"),    QStringLiteral("list_item"),     QStringLiteral("todo_item")};
-        if (richTypes.contains(type)) std::tie(text, spans) = normalizeLegacyInlineMathDollarInBlocks(text, spans);
+        if (dollarFormulas && richTypes.contains(type)) {
+            std::tie(text, spans) = normalizeLegacyInlineMathDollarInBlocks(text, spans);
+        }
 
         Metadata meta;
         if (type == u"blockquote") {
@@ -415,7 +420,7 @@ std::optional<QList<docedit::NodePtr>> tryBuildParagraphNodesFromBlocksV1SubFrom
             }
         }
 
-        Reader reader{context, {}};
+        Reader reader{context, {}, isOlderDraftFormat(draft)};
         QSet<QString> seen;
         for (const Json& entry : *root) {
             if (!entry.is_string()) continue;
@@ -466,6 +471,29 @@ void sanitizeCaptionOrphanage(QList<docedit::NodePtr>& nodes) {
     }
 }
 
+bool isOlderDraftFormat(const Json& draft) { return draft.is_object() && !draft.contains("schema_version"); }
+
+QList<std::pair<int, int>> legacyDollarFormulaPairs(const QString& text) {
+    QList<std::pair<int, int>> pairs;
+    const int n = int(text.size());
+    int open = text.indexOf(u'$');
+    while (open >= 0) {
+        const int close = int(text.indexOf(u'$', open + 1));
+        if (close < 0) break;
+        // "$5 and $10" is money: a formula hugs both of its signs, and no
+        // digit follows the closing one.
+        const bool opens = close > open + 1 && !isCodecSpace(text.at(open + 1));
+        const bool closes = !isCodecSpace(text.at(close - 1)) && !(close + 1 < n && text.at(close + 1).isDigit());
+        if (opens && closes) {
+            pairs.append({open, close});
+            open = int(text.indexOf(u'$', close + 1));
+        } else {
+            open = close;
+        }
+    }
+    return pairs;
+}
+
 std::pair<QString, Json> normalizeLegacyInlineMathDollarInBlocks(const QString& text, const Json& spans) {
     if (!text.contains(u'$') || text.contains(QStringLiteral("$$"))) return {text, spans};
     if (spans.is_array()) {
@@ -475,17 +503,14 @@ std::pair<QString, Json> normalizeLegacyInlineMathDollarInBlocks(const QString& 
             }
         }
     }
-    auto it = codecPattern(QStringLiteral("legacy_math_dollar")).globalMatch(text);
-    if (!it.hasNext()) return {text, spans};
+    const QList<std::pair<int, int>> pairs = legacyDollarFormulaPairs(text);
+    if (pairs.isEmpty()) return {text, spans};
     QVector<char> removed(text.size(), 0);
     QList<std::pair<int, int>> inner;
-    while (it.hasNext()) {
-        const auto m = it.next();
-        const int s = int(m.capturedStart(0));
-        const int e = int(m.capturedEnd(0));
-        removed[s] = 1;
-        removed[e - 1] = 1;
-        inner.append({s + 1, e - 2});
+    for (const auto& [open, close] : pairs) {
+        removed[open] = 1;
+        removed[close] = 1;
+        inner.append({open + 1, close - 1});
     }
     QString newText;
     QVector<int> newIndex(text.size(), -1);

@@ -39,8 +39,16 @@ docedit::AttributedText buildCodeBlockText(const QString& text);
 // A caption that does not directly follow an image becomes a paragraph.
 void sanitizeCaptionOrphanage(QList<docedit::NodePtr>& nodes);
 
-// Older drafts wrote inline formulas as "$…$" in the text; they become
-// "math_inline" spans when the text has no "$$" and no such span yet.
+// Drafts of the older format, written before the envelope named its version
+// (no "schema_version"), kept inline formulas as "$…$" in the text; the
+// reader turns them into "math_inline" spans there, and only there.
+bool isOlderDraftFormat(const Json& draft);
+// The "$…$" formulas of such a text as (opening, closing) positions: each
+// sign hugs the formula (no white space inside either), no digit follows the
+// closing one and nothing between is another "$", so "$5 and $10" is none.
+QList<std::pair<int, int>> legacyDollarFormulaPairs(const QString& text);
+// The pairs become "math_inline" spans when the text has no "$$" and no such
+// span yet.
 std::pair<QString, Json> normalizeLegacyInlineMathDollarInBlocks(const QString& text, const Json& spans);
 
 // An id from `nid` that no node of `document` has and that was not handed out

@@ -120,7 +120,6 @@ const QList<NamedPattern>& codecPatterns() {
         {QStringLiteral("plain_url"),
          QStringLiteral("\\b(?:https?:\\/\\/|www\\.)[^\\s<>()\\[\\]{}\"'\\uFF0C\\u3002\\uFF01\\uFF1F\\uFF1B\\uFF1A\\u3001]+"),
          true},
-        {QStringLiteral("legacy_math_dollar"), QStringLiteral("\\$([^\\$]+?)\\$")},
         // Export line prefixes.
         {QStringLiteral("md_line_fence"), QStringLiteral("^\\s*```")},
         {QStringLiteral("md_line_rule"), QStringLiteral("^\\u2015\\u2015{6,}$")},

@@ -197,8 +197,17 @@ docedit::AttributedText normalizeLegacyInlineMathDollarInAttributedText(const do
             open = i;
             continue;
         }
-        if (i - open > 1) formulas.append({open, i});
-        open = -1;
+        // As in a draft's "$…$": the signs hug the formula and no digit
+        // follows, else "$5 and $10" would be one; the sign that failed to
+        // close may open the next.
+        const bool hugs = i - open > 1 && !isCodecSpace(t.at(open + 1)) && !isCodecSpace(t.at(i - 1)) &&
+                          !(i + 1 < t.size() && t.at(i + 1).isDigit());
+        if (hugs) {
+            formulas.append({open, i});
+            open = -1;
+        } else {
+            open = i;
+        }
     }
     if (formulas.isEmpty()) return text;
 

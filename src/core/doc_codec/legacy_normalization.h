@@ -18,7 +18,8 @@ namespace doc_codec {
 void applyBlocksV1InlineSpansToAttributedText(docedit::AttributedText& text, const Json& spans);
 
 // "$x$" formulas to U+FFFC with a formula mark; the text itself when there is
-// nothing to convert (no "$", any "$$", or no closed pair).
+// nothing to convert (no "$", any "$$", or no pair whose signs hug the
+// formula with no digit after it: "$5 and $10" stays).
 docedit::AttributedText normalizeLegacyInlineMathDollarInAttributedText(const docedit::AttributedText& text);
 // The same over loaded nodes: paragraphs (but code and math blocks), list
 // items and tasks whose text changed are rebuilt with the same id.

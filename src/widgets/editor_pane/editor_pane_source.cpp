@@ -5,6 +5,7 @@
 
 #include "utils/outline_utils.h"
 
+#include "core/doc_codec/draft_envelope.h"
 #include "core/doc_codec/ecma_regex.h"
 #include "markdown/markdown_to_blocks.h"
 #include "markdown/primary_markdown.h"
@@ -198,6 +199,8 @@ void EditorPaneState::persistSourceNow() {
         doc["blocks"] = blocks.blocks;
         keepMarkdownSource(doc, source_->storedText());
         Json draft = Json::object();
+        draft["format"] = json::toStd(doc_codec::kDraftFormat);
+        draft["schema_version"] = doc_codec::kDraftSchemaVersion;
         draft["payload_kind"] = "blocks_v1_sub";
         draft["updated_at"] = clock_->nowMs();
         draft["doc"] = std::move(doc);

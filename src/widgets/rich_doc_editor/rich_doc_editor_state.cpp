@@ -2,6 +2,7 @@
 
 #include "core/blocks/virtual_nodes.h"
 #include "core/doc_codec/block_reader.h"
+#include "core/doc_codec/draft_envelope.h"
 #include "core/doc_codec/legacy_normalization.h"
 #include "core/doc_codec/live_text.h"
 #include "core/doc_codec/markdown_writer.h"
@@ -189,7 +190,8 @@ public:
     blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
     std::optional<QList<docedit::NodePtr>> readBlocks(const Json& doc) override {
         return doc_codec::tryBuildParagraphNodesFromBlocksV1SubFromMap(
-            Json{{"payload_kind", "blocks_v1_sub"}, {"doc", doc}}, s_.blockReadContext(), false);
+            Json{{"schema_version", doc_codec::kDraftSchemaVersion}, {"payload_kind", "blocks_v1_sub"}, {"doc", doc}},
+            s_.blockReadContext(), false);
     }
     QList<docedit::NodePtr> markdownToParagraphNodes(const QString& markdown) override {
         return s_.markdownToParagraphNodes(markdown);

@@ -60,11 +60,51 @@ TEST(BlockReader, Leniency) {
         {"a caption after a paragraph becomes a paragraph", R"(["p","c"])",
          R"({"p":{"type":"paragraph","content":{"text":"p"}},"c":{"type":"image_caption","attrs":{"for_node_id":"zz"},"content":{"text":"orphan"}}})",
          "paragraph:p | paragraph:orphan"},
-        {"legacy dollars become text and a formula span", R"(["p","code"])",
-         R"({"p":{"type":"paragraph","content":{"text":"costs $5 and $10"}},"code":{"type":"code_block","content":{"text":"costs $5 and $10"}}})",
-         "paragraph:costs 5 and 10 | paragraph:costs $5 and $10"},
     };
     for (const Case& c : cases) EXPECT_EQ(summary(readBlocks(c.root, c.blocks)), QString::fromUtf8(c.expected)) << c.name;
+}
+
+// A draft of the older format (no "schema_version") kept inline formulas as
+// "$…$" text; only there do they become formula spans, and only where both
+// signs hug the formula and no digit follows it. A dollar sign in a draft of
+// today is one the user typed.
+TEST(BlockReader, DollarFormulasAreReadOnlyFromOlderDraftsWhereTheSignsHugThem) {
+    struct Case {
+        QString stored;
+        QString older;    // the text read from an older draft
+        QString formula;  // what its "math_inline" spans cover, joined by "|"
+    };
+    const Case cases[] = {
+        {QStringLiteral("a $x^2$ b"), QStringLiteral("a x^2 b"), QStringLiteral("x^2")},
+        {QStringLiteral("costs $5 and $10"), QStringLiteral("costs $5 and $10"), QString()},
+        {QStringLiteral("from $5 to $x$"), QStringLiteral("from $5 to x"), QStringLiteral("x")},
+        {QStringLiteral("$ x$ and $y $"), QStringLiteral("$ x$ and $y $"), QString()},
+        {QStringLiteral("$x$5 and $y$"), QStringLiteral("$x$5 and y"), QStringLiteral("y")},
+        {QStringLiteral("\u00A0$a$\u3000$\u3000b$"), QStringLiteral("\u00A0a\u3000$\u3000b$"), QStringLiteral("a")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        Json block = parseJson(R"({"type":"paragraph","content":{}})");
+        block["content"]["text"] = json::toStd(c.stored);
+        Json code = parseJson(R"({"type":"code_block","content":{}})");
+        code["content"]["text"] = json::toStd(c.stored);
+        Json draft = draftOf(parseJson(R"(["p","c"])"), Json{{"p", block}, {"c", code}});
+        for (const bool older : {false, true}) {
+            SCOPED_TRACE(older ? "older draft" : "current draft");
+            if (older) draft.erase("schema_version");
+            const std::optional<QList<NodePtr>> nodes = read(draft);
+            ASSERT_TRUE(nodes);
+            ASSERT_EQ(nodes->size(), 2);
+            const AttributedText text = asText(nodes->at(0))->text();
+            QStringList formulas;
+            for (const auto& span : text.spans()) {
+                if (span.attribution->id() == u"math_inline") formulas << text.text().mid(span.start, span.end - span.start + 1);
+            }
+            EXPECT_EQ(text.text(), older ? c.older : c.stored);
+            EXPECT_EQ(formulas.join(u'|'), older ? c.formula : QString());
+            EXPECT_EQ(textOf(nodes->at(1)), c.stored) << "a code block keeps its source";
+        }
+    }
 }
 
 TEST(BlockReader, ValuesAreReadLenientlyAndClamped) {

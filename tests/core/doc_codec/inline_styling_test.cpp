@@ -84,10 +84,11 @@ TEST(InlineStyling, DollarFormulasToPlaceholders) {
 }
 
 TEST(LegacyNormalisation, DollarFormulasInText) {
-    const AttributedText cost = doc_codec::normalizeLegacyInlineMathDollarInAttributedText(AttributedText(QStringLiteral("Cost $5 and $10")));
-    EXPECT_EQ(cost.text(), QStringLiteral("Cost \uFFFC10"));
-    EXPECT_TRUE(cost.hasAttributionAt(5, std::make_shared<QvMathInlineAttribution>(QStringLiteral("5 and "))));
-    for (const char* unchanged : {"a \\$b$ c", "x $$y$$", "no dollars"}) {
+    // A sign that does not close (blank before it, or a digit after) may open the next formula.
+    const AttributedText cost = doc_codec::normalizeLegacyInlineMathDollarInAttributedText(AttributedText(QStringLiteral("From $5 to $x$")));
+    EXPECT_EQ(cost.text(), QStringLiteral("From $5 to \uFFFC"));
+    EXPECT_TRUE(cost.hasAttributionAt(11, std::make_shared<QvMathInlineAttribution>(QStringLiteral("x"))));
+    for (const char* unchanged : {"a \\$b$ c", "x $$y$$", "no dollars", "Cost $5 and $10", "$ x$ and $y $", "$x$5"}) {
         const AttributedText t(QString::fromUtf8(unchanged));
         EXPECT_EQ(doc_codec::normalizeLegacyInlineMathDollarInAttributedText(t), t) << unchanged;
     }

@@ -638,14 +638,16 @@ TEST_F(EditorLoadingTest, InlineFormulasOfEveryStoredFormLoadAsPlaceholders) {
         QString draftBlock;  // the paragraph's "content" as a draft stores it
         QString text;        // the loaded text, U+FFFC where a formula stands
         QStringList formulas;
+        bool olderDraft = false;  // of the format that kept formulas as "$…$"
     };
     const QString ph(QChar(0xFFFC));
     const QList<Case> cases{
-        // "$…$" typed into a paragraph is stored as text and read back as a
-        // formula by the reader's dollar rule.
-        {"dollars typed", QStringLiteral(R"({"text":"Area $x^2$ here","spans":[]})"), "Area " + ph + " here", {"x^2"}},
-        {"dollar amounts", QStringLiteral(R"({"text":"costs $5 and $10 today","spans":[]})"),
-         "costs " + ph + "10 today", {"5 and "}},
+        // An older draft kept formulas as "$…$" text; in a draft of today
+        // dollar signs are the user's, amounts in either.
+        {"older dollars", QStringLiteral(R"({"text":"Area $x^2$ here","spans":[]})"), "Area " + ph + " here", {"x^2"}, true},
+        {"dollars typed", QStringLiteral(R"({"text":"Area $x^2$ here","spans":[]})"), "Area $x^2$ here", {}},
+        {"older dollar amounts", QStringLiteral(R"({"text":"costs $5 and $10 today","spans":[]})"),
+         "costs $5 and $10 today", {}, true},
         {"older span", QStringLiteral(R"({"text":"a x^2 b","spans":[{"kind":"math_inline","start":2,"end":4}]})"),
          "a " + ph + " b", {"x^2"}},
         {"formula range", QStringLiteral(R"({"text":"a xy b","spans":[{"kind":"math_inline_new","data":{"latex":"x_1"},"start":2,"end":3}]})"),
@@ -656,8 +658,9 @@ TEST_F(EditorLoadingTest, InlineFormulasOfEveryStoredFormLoadAsPlaceholders) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString draft = QStringLiteral(R"({"format":"qvnote.draft","schema_version":1,"payload_kind":"blocks_v1_sub","updated_at":1,"doc":{"root":["p"],"blocks":{"p":{"id":"p","type":"paragraph","content":%1}}}})")
-                                  .arg(c.draftBlock);
+        const QString envelope = c.olderDraft ? QString() : QStringLiteral(R"("format":"qvnote.draft","schema_version":1,)");
+        const QString draft = QStringLiteral(R"({%1"payload_kind":"blocks_v1_sub","updated_at":1,"doc":{"root":["p"],"blocks":{"p":{"id":"p","type":"paragraph","content":%2}}}})")
+                                  .arg(envelope, c.draftBlock);
         auto& s = make([&draft](RichDocEditorParams& p) { p.initialDraftJson = draft; });
         s.initState();
         const auto* t = asText(s.document()->nodeById(QStringLiteral("p")));
