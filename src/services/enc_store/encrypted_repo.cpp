@@ -881,6 +881,8 @@ QByteArray EncryptedRepo::encryptWithMk(const QString& text) const {
     return crypto_core::encryptTextWithDek(requireMk(enc_errors::vaultNotUnlocked), text);
 }
 
+QCoro::Task<SessionLock::Guard> EncryptedRepo::holdMasterKeySteady() { return ctx_->session.shared(); }
+
 std::optional<QString> EncryptedRepo::decryptWithMk(const QByteArray& sealed) const {
     if (!ctx_->mk) return std::nullopt;
     try {

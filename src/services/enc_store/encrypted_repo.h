@@ -134,6 +134,11 @@ public:
     QByteArray encryptWithMk(const QString& text) const;
     // nullopt when locked or when the text does not open.
     std::optional<QString> decryptWithMk(const QByteArray& sealed) const;
+    // Held by those who seal or open files under the master key (a chat
+    // history) from the seal to the file's write: a password change waits
+    // until it goes, and one asked for while a change runs is granted once
+    // the change has ended, so what it seals is under the key that stays.
+    QCoro::Task<SessionLock::Guard> holdMasterKeySteady();
     // A note's data key wrapped under the master key (its "mk" wrap), and
     // back. StateError "Vault not unlocked" when locked; unwrapping a wrap
     // that does not open throws CryptoError.

@@ -188,6 +188,13 @@ AiChatHistoryService::Sealer AiChatHistoryService::sealerFor(const QString& vaul
     return Sealer{std::move(repo)};
 }
 
+QCoro::Task<SessionLock::Guard> AiChatHistoryService::holdKeyOf(QString vaultPath) {
+    std::shared_ptr<EncryptedRepo> repo = sealerFor(vaultPath).repo;
+    if (!repo) co_return SessionLock::Guard();
+    SessionLock::Guard steady = co_await repo->holdMasterKeySteady();
+    co_return steady;
+}
+
 QCoro::Task<void> AiChatHistoryService::writeSealed(QString vaultPath, QString path, Json value) {
     const Sealer sealer = sealerFor(vaultPath);
     const QByteArray sealed = sealer.seal(json::dumpString(value));
@@ -296,6 +303,9 @@ QCoro::Task<bool> AiChatHistoryService::saveSession(Json indexEntry, QString ses
     }
     std::shared_ptr<SessionLock> lock = lockFor(vaultPath);
     SessionLock::Guard guard = co_await lock->exclusive();
+    // Sealed under a key a password change replaces meanwhile, the session
+    // would never open again.
+    SessionLock::Guard steady = co_await holdKeyOf(vaultPath);
     std::exception_ptr failure;
     try {
         // Sealing fails first when the vault is locked, so nothing is created then.
@@ -322,6 +332,9 @@ QCoro::Task<QList<Json>> AiChatHistoryService::listSessions(QString vaultPath) {
     using namespace tessik::detail_chat_history;
     std::shared_ptr<SessionLock> lock = lockFor(vaultPath);
     SessionLock::Guard guard = co_await lock->exclusive();
+    // An index read halfway through a password change would not open, and
+    // be rebuilt from sessions that do not open either.
+    SessionLock::Guard steady = co_await holdKeyOf(vaultPath);
     QList<Json> entries;
     std::exception_ptr failure;
     try {
@@ -340,6 +353,7 @@ QCoro::Task<QList<Json>> AiChatHistoryService::listSessions(QString vaultPath) {
 QCoro::Task<std::optional<Json>> AiChatHistoryService::loadSession(QString sessionId, QString vaultPath) {
     using namespace tessik::detail_chat_history;
     if (!isValidSessionId(sessionId)) co_return std::nullopt;
+    SessionLock::Guard steady = co_await holdKeyOf(vaultPath);
     std::optional<Json> session;
     std::exception_ptr failure;
     try {
@@ -359,6 +373,7 @@ QCoro::Task<bool> AiChatHistoryService::renameSession(QString title, QString ses
     if (!isValidSessionId(sessionId)) co_return false;
     std::shared_ptr<SessionLock> lock = lockFor(vaultPath);
     SessionLock::Guard guard = co_await lock->exclusive();
+    SessionLock::Guard steady = co_await holdKeyOf(vaultPath);
     std::exception_ptr failure;
     try {
         const QString path = sessionPath(vaultPath, sessionId);
@@ -394,6 +409,7 @@ QCoro::Task<void> AiChatHistoryService::deleteSession(QString sessionId, QString
     }
     std::shared_ptr<SessionLock> lock = lockFor(vaultPath);
     SessionLock::Guard guard = co_await lock->exclusive();
+    SessionLock::Guard steady = co_await holdKeyOf(vaultPath);
     const QString path = sessionPath(vaultPath, sessionId);
     const bool removed = co_await removeFile(path);
     if (!removed) {
@@ -423,6 +439,7 @@ QCoro::Task<void> AiChatHistoryService::reconcileAll(QString vaultPath) {
     if (!QFileInfo(folder).isDir()) co_return;
     std::shared_ptr<SessionLock> lock = lockFor(vaultPath);
     SessionLock::Guard guard = co_await lock->exclusive();
+    SessionLock::Guard steady = co_await holdKeyOf(vaultPath);
     std::exception_ptr failure;
     try {
         const QStringList names = co_await filesOf(folder);

@@ -4,6 +4,7 @@
 // of one vault run one after another, in the order they were asked.
 #include "core/app_settings/app_settings.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_context.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroTask>
@@ -15,8 +16,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class SessionLock;
 
 class AiChatHistoryService {
 public:
@@ -61,6 +60,9 @@ private:
     struct Sealer;
     std::shared_ptr<SessionLock> lockFor(const QString& vaultPath);
     Sealer sealerFor(const QString& vaultPath) const;
+    // The vault's master key held steady across an operation (nothing held
+    // while the vault is locked).
+    QCoro::Task<SessionLock::Guard> holdKeyOf(QString vaultPath);
     QCoro::Task<QList<Json>> loadIndexLocked(QString vaultPath);
     QCoro::Task<void> saveIndexLocked(QString vaultPath, QList<Json> entries);
     QCoro::Task<void> writeSealed(QString vaultPath, QString path, Json value);

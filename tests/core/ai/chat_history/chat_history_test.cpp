@@ -3,6 +3,7 @@
 #include "services/enc_store/rotation.h"
 #include "support/helpers.h"
 #include "support/json_text.h"
+#include "support/qt_printers.h"
 
 #include <QtCore/QProcess>
 
@@ -171,6 +172,49 @@ TEST_F(ChatHistoryTest, AfterAPasswordChangeEverySessionStillOpens) {
         EXPECT_TRUE(runSync(service.loadSession(QStringLiteral("sess_5_%1").arg(i), root)).has_value()) << i;
     }
     EXPECT_TRUE(chatFiles().filter("damaged").isEmpty());
+}
+
+// A save asked for while a password change runs waits for its end and seals
+// under the new key; one under way when the change is asked for ends first,
+// and the change re-seals what it wrote. Either way every session opens with
+// the new password.
+TEST_F(ChatHistoryTest, ASaveBesideAPasswordChangeOpensWithTheNewPassword) {
+    AiChatHistoryService::registerSealedFolder();
+    ASSERT_TRUE(save("sess_8_0", "before", isoAgo(10)));
+    std::vector<QCoro::Task<bool>> saves;
+    auto startSave = [&](const QString& id) {
+        const Json session = sessionObject(id, "beside", isoAgo(1));
+        saves.push_back(service.saveSession(AiChatHistoryService::entryOfSession(session), id, session, root));
+    };
+    struct Order {
+        const char* name;
+        const char* step;  // the change's step at which the save is asked for; none: before the change
+    };
+    const Order orders[] = {{"save first", nullptr}, {"change first", "journal_open"}, {"change first", "mk_written"}};
+    QString password = "pw";
+    QStringList expected{"sess_8_0"};
+    int n = 0;
+    for (const Order& o : orders) {
+        SCOPED_TRACE(std::string(o.name) + " " + (o.step ? o.step : ""));
+        const QString id = QStringLiteral("sess_8_%1").arg(++n);
+        if (!o.step) startSave(id);
+        VaultRotation::setRotationStepHook([&, id, o](const QString& step) {
+            if (o.step && step == QLatin1String(o.step)) startSave(id);
+        });
+        const QString next = password + "+";
+        runSync(repo->rotation().changeMasterPassword(password, next));
+        VaultRotation::setRotationStepHook({});
+        password = next;
+        ASSERT_EQ(saves.size(), 1u);
+        EXPECT_TRUE(runSync(std::move(saves.back())));
+        saves.clear();
+        expected.prepend(id);
+
+        repo = open(password);
+        EXPECT_EQ(listedIds(), expected);
+        for (const QString& sid : expected) EXPECT_TRUE(runSync(service.loadSession(sid, root)).has_value()) << qPrintable(sid);
+        EXPECT_TRUE(chatFiles().filter("damaged").isEmpty()) << "the index opened: " << qPrintable(chatFiles().join(", "));
+    }
 }
 
 TEST_F(ChatHistoryTest, WithoutTheKeyOrTheSettingNothingIsWritten) {
