@@ -87,7 +87,7 @@ void EditorDrafts::emitDraftNowFromDoc(const QString& reason) {
     if (host_.imeComposing() && !isFlushDraftReasonUrgent(reason)) {
         // Emitting would rebuild text under the input method and break the
         // composition; the next tick after it ends emits instead.
-        draftDirty_ = true;
+        ++edits_;
         imeDeferredEmit_ = true;
         qDebug().noquote() << "[WYS] emitDraftNow(" + reason + ") DEFERRED — macOS IME composing";
         return;
@@ -95,7 +95,7 @@ void EditorDrafts::emitDraftNowFromDoc(const QString& reason) {
     if (host_.imeComposing()) {
         qDebug().noquote() << "[WYS] emitDraftNow(" + reason + ") BYPASS guard — urgent reason";
     }
-    draftDirty_ = false;
+    drafted_ = edits_;
     markdownExportDirty_ = true;
     idleTickCount_ = 0;
     if (!context_.mounted()) return;
@@ -136,7 +136,7 @@ QByteArray EditorDrafts::captureDraftJsonForSnapshot() {
     // changes hand out) differs from the live form of the same document:
     // snapshots of the two would never compare equal, and undo would spend a
     // step restoring what is already there.
-    if (draftDirty_ || lastDraftJson_.isEmpty() || carriesRawMarkdown(lastDraftJson_)) {
+    if (draftDirty() || lastDraftJson_.isEmpty() || carriesRawMarkdown(lastDraftJson_)) {
         std::optional<doc_codec::DraftPayload> payload = peekDraft(false);
         if (!payload) payload = peekDraft(true);
         lastDraftJson_ = payload ? payload->json() : wrapMarkdownAsBlocksV1SubDraftJson(host_.lastExportedMarkdown());
@@ -182,7 +182,7 @@ void EditorDrafts::stopPolling() {
 }
 
 void EditorDrafts::markMdDirty() {
-    draftDirty_ = true;
+    ++edits_;
     idleTickCount_ = 0;
 }
 
@@ -202,7 +202,7 @@ void EditorDrafts::onTick() {
     if (host_.imeComposing()) return;
     if (imeDeferredEmit_) {
         imeDeferredEmit_ = false;
-        draftDirty_ = true;
+        ++edits_;
     }
     if (host_.reloadInProgress()) return;
     if (host_.historyBusy()) {
@@ -219,7 +219,7 @@ void EditorDrafts::onTick() {
         host_.focused() && startsWithHeadingMark(context_.caret().caretParagraphText()) ? kHeadingTypingThresholdMs
                                                                              : kTypingThresholdMs;
     if (lastUserInputAt && now - *lastUserInputAt < threshold) {
-        if (!draftDirty_ || (lastDraftEmitAt_ && now - *lastDraftEmitAt_ < kMaxDraftIntervalMs)) {
+        if (!draftDirty() || (lastDraftEmitAt_ && now - *lastDraftEmitAt_ < kMaxDraftIntervalMs)) {
             if (tickCount_ % 10 == 1) {
                 qDebug() << "[WYS] tick#" << tickCount_ << "SKIP export: typing, dt=" << now - *lastUserInputAt
                          << "ms (threshold=" << threshold << "ms)";
@@ -230,7 +230,9 @@ void EditorDrafts::onTick() {
         qDebug() << "[WYS] tick#" << tickCount_ << "FORCE export: maxDraftInterval reached (3s)";
     }
 
-    if (draftDirty_) {
+    if (draftDirty()) {
+        // What the owner does with the draft may edit again: that stays due.
+        const quint64 drafting = edits_;
         const docedit::Document* document = context_.document();
         const int cadence = (document ? document->nodeCount() : 0) < 1000 ? 50 : 200;
         const bool full = ticksSinceFullRebuild_ % cadence == 0;
@@ -245,7 +247,7 @@ void EditorDrafts::onTick() {
             }
             // Typing reaches the status row's count here: most edits are drafted by the tick.
             if (host_.loadGeneration() == generation) host_.draftEmitted();
-            draftDirty_ = false;
+            markDraftedUpTo(drafting);
             markdownExportDirty_ = true;
             maybeAdjustPollingInterval();
             return;

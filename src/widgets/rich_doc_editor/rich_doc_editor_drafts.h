@@ -8,6 +8,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QString>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -73,15 +74,26 @@ public:
     // Another document comes: the block cache and the last draft go.
     void resetForNewDocument();
 
-    // The live document has changes no draft holds yet.
-    bool draftDirty() const { return draftDirty_; }
-    void setDraftDirty(bool dirty) { draftDirty_ = dirty; }
+    // The live document has changes no draft holds yet. Edits are counted:
+    // false says the document as it is now is drafted (or stored).
+    bool draftDirty() const { return drafted_ != edits_; }
+    void setDraftDirty(bool dirty) {
+        if (dirty) {
+            ++edits_;
+        } else {
+            drafted_ = edits_;
+        }
+    }
+    // A step queued for a document as it was installed takes that document
+    // for drafted, never an edit made after it (a key typed before the step ran).
+    quint64 editMark() const { return edits_; }
+    void markDraftedUpTo(quint64 mark) { drafted_ = std::max(drafted_, std::min(mark, edits_)); }
     // The Markdown last exported may no longer be the document's.
     bool markdownExportDirty() const { return markdownExportDirty_; }
     void setMarkdownExportDirty(bool dirty) { markdownExportDirty_ = dirty; }
     // An edit went in: the next tick drafts it and the export is stale.
     void markEdited() {
-        draftDirty_ = true;
+        ++edits_;
         markdownExportDirty_ = true;
     }
     // The last draft text made (emitted or peeked); empty when a capture must read the document.
@@ -112,7 +124,10 @@ private:
     EditorContext& context_;
     EditorDraftHost& host_;
 
-    bool draftDirty_ = true;
+    // Edits counted, and how many of them the last draft (or the stored
+    // note) holds; a new editor has one undrafted.
+    quint64 edits_ = 1;
+    quint64 drafted_ = 0;
     // A peek assembled a draft the owner has not been handed.
     bool ownerBehind_ = false;
     bool imeDeferredEmit_ = false;

@@ -163,7 +163,7 @@ void RichDocEditorState::runFirstLoadFinishingSteps() {
     const Json* draft = initialDraftParsed();
     if (drafts_->lastDraftJson().isEmpty() && draft && doc_codec::isBlocksDraft(*draft)) {
         drafts_->setLastDraftJson(params_.initialDraftJson->toUtf8());
-        drafts_->setDraftDirty(false);
+        drafts_->markDraftedUpTo(installEditMark_);
     }
     if (!isLoading_) history_->pushHistorySnapshot(QStringLiteral("init"));
     history_->updateHistoryVN();
@@ -172,7 +172,9 @@ void RichDocEditorState::runFirstLoadFinishingSteps() {
 void RichDocEditorState::runInitialDraftDecision() {
     if (!mounted_ || isLoading_) return;
     deferExportOfDocument();
-    drafts_->setDraftDirty(false);
+    // The note as it opened is stored; keys typed since are not (a large
+    // note's whole may have come, and taken them, before this step).
+    drafts_->markDraftedUpTo(installEditMark_);
     const Json* draft = initialDraftParsed();
     const bool due = params_.forceInitialDraftEmit ||
                      (params_.initialDraftJson && (legacyLinksNormalizedOnLoad_ || !draft || !doc_codec::isBlocksDraft(*draft) ||
@@ -231,9 +233,10 @@ bool RichDocEditorState::acceptOutsideMarkdown() {
     if (pendingExternalMdEcho_) {
         const bool fresh = !pendingExternalMdEchoAt_ || now - *pendingExternalMdEchoAt_ < kEchoFreshMs;
         if (fresh && *pendingExternalMdEcho_ == normalized) {
-            // The pane hands back what the editor gave it.
+            // The pane hands back what the editor gave it as it loaded;
+            // what was typed since is still due.
             lastExportedMarkdown_ = incoming;
-            drafts_->setDraftDirty(false);
+            drafts_->markDraftedUpTo(installEditMark_);
             drafts_->resetIdleTicks();
             pendingExternalMdEcho_.reset();
             pendingExternalMdEchoAt_.reset();
@@ -414,6 +417,7 @@ void RichDocEditorState::installDocument(const QList<docedit::NodePtr>& nodes, b
     for (const auto& c : std::as_const(documentConnections_)) QObject::disconnect(c);
     documentConnections_.clear();
     document_ = std::make_unique<docedit::Document>(nodes);
+    installEditMark_ = drafts_->editMark();
     attachDocumentListener();
     composer_ = std::make_unique<docedit::DocumentComposer>();
     editor_ = std::make_unique<docedit::Editor>(document_.get(), composer_.get());
@@ -501,19 +505,17 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
     installSelectionListeners();
     drafts_->startPolling(drafts_->activePollInterval());
 
+    // What was typed into a long note's top is saved like any edit, and the
+    // init snapshot below holds it.
+    if (topEdited) drafts_->markEdited();
     // A later install before the frame has its own step: this one is done.
-    auto settle = [this, skipInitSnapshot, restoring, topEdited, installed = composer_.get()] {
+    auto settle = [this, skipInitSnapshot, restoring, mark = installEditMark_, installed = composer_.get()] {
         if (!mounted_ || composer_.get() != installed) return;
         ensureFocus();
         deferExportOfDocument();
         // A restored snapshot stays due for saving: the restore marked it so.
-        // What was typed into a long note's top is saved like any edit, and
-        // the init snapshot below holds it.
-        if (topEdited) {
-            drafts_->markEdited();
-        } else if (!restoring) {
-            drafts_->setDraftDirty(false);
-        }
+        // Keys typed between the install and its frame stay due too.
+        if (!restoring) drafts_->markDraftedUpTo(mark);
         // The init snapshot's capture makes the last draft from the document
         // when there is none yet (a note handed over as a map, or read from
         // Markdown). The draft that carries the Markdown is made only when no

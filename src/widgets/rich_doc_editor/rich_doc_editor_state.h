@@ -638,6 +638,10 @@ private:
     void installWholeNote(bool now);
     // An install settles now rather than after its frame.
     bool settleInstallNow_ = false;
+    // The drafts' edit count when the document was installed: the steps
+    // queued for the note as it opened take that much for stored, and no
+    // edit typed before they run.
+    quint64 installEditMark_ = 0;
     void chooseAndLoadInitialContent();
     // The initial draft text, parsed once: the load and the first-frame
     // decisions each read it, and a long note's draft takes a while to parse.

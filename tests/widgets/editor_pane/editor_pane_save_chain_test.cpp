@@ -155,6 +155,47 @@ TEST_F(EditorPaneTest, KeysTypedIntoALargeNotesTopAreWrittenWhenThePaneClosesAtO
     }
 }
 
+// A large note's first frame queues steps that take the note as opened for
+// what is stored. On a busy machine the whole note is in before that frame
+// ends: a key typed into the top, or into the whole note before those steps
+// ran, is still saved, and the note reopens with it.
+TEST_F(EditorPaneTest, KeysTypedDuringALargeNotesFirstFrameAreSavedAndReopen) {
+    QStringList texts;
+    for (int i = 0; i < 5000; ++i) texts << QStringLiteral("line %1").arg(i);
+    for (const bool wholeBeforeTheFrame : {false, true}) {
+        SCOPED_TRACE(wholeBeforeTheFrame ? "the whole note came before the first frame ended" : "the first frame came first");
+        auto note = newNote(QStringLiteral("Big"), texts);
+        panes.push_back(std::make_unique<EditorPaneState>(argsFor(note), nullptr, timers, clock));
+        EditorPaneState& pane = *panes.back();
+        runSync(pane.load());
+        ASSERT_TRUE(editorOf(pane).isLoading_) << "the top stands";
+        typeAtEnd(pane, QStringLiteral("!"));
+        if (wholeBeforeTheFrame) {
+            timers->advance(60ms);
+            ASSERT_FALSE(editorOf(pane).isLoading_);
+        }
+        typeAtEnd(pane, QStringLiteral("?"));
+        frame(pane);
+        for (int i = 0; i < 10; ++i) {
+            advance(500ms);
+            frame(pane);
+        }
+        // Closed, the pane writes what it holds.
+        panes.clear();
+        ASSERT_TRUE(pumpUntil([&] { return stored(note->id()).first() == QStringLiteral("line 0!?"); }))
+            << "stored: " << qPrintable(stored(note->id()).first());
+        store->clearAllPrimaryJsonCache();
+        EditorPaneState& again = mount(note);
+        ASSERT_TRUE(pumpUntil([&] {
+            advance(50ms);
+            return editorOf(again).editorReady();
+        }));
+        EXPECT_EQ(again.paragraphs().first(), QStringLiteral("line 0!?"));
+        EXPECT_EQ(again.paragraphs().size(), 5000);
+        panes.clear();
+    }
+}
+
 TEST_F(EditorPaneTest, SwitchingWhileTypingSavesTheKeysAndTheRenameIntoTheOldNoteOnly) {
     auto a = newNote(QStringLiteral("Alpha"), {QStringLiteral("alpha")});
     auto b = newNote(QStringLiteral("Beta"), {QStringLiteral("beta")});
