@@ -159,8 +159,10 @@ bool MainWindowRun::start() {
         topLeft = area.center() - QPoint(size.width() / 2, size.height() / 2);
     }
 
-    // Editors offer file inserts only once a file dialog is there.
+    // Editors offer file inserts only once a file dialog is there; the
+    // vault center's restore asks for a folder in any session.
     ensureFileOpenDialog();
+    ensureFolderPicker();
     engine_->setInitialProperties({
         {QStringLiteral("app"), QVariant::fromValue(app_.get())},
         {QStringLiteral("page"), QVariant::fromValue(page_.get())},

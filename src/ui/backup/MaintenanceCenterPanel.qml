@@ -304,7 +304,7 @@ Item {
             anchors.fill: parent
             radius: view.narrow ? 0 : 16
             color: Qt.rgba(0, 0, 0, 0.3)
-            TapHandler { onTapped: view.dialog.shadeTapped() }
+            TapHandler { gesturePolicy: TapHandler.WithinBounds; onTapped: view.dialog.shadeTapped() }
         }
         // A repair at work: it cannot be closed until its result is in.
         Rectangle {
@@ -316,7 +316,7 @@ Item {
             radius: 14
             color: view.theme.surface
             border.color: view.theme.outlineVariant
-            TapHandler {}
+            TapHandler { gesturePolicy: TapHandler.WithinBounds }
             BusyIndicatorRing { x: 22; anchors.verticalCenter: parent.verticalCenter; width: 28; height: 28 }
             Text {
                 objectName: "maintenanceProgressText"
@@ -350,7 +350,7 @@ Item {
             radius: 14
             color: view.theme.surface
             border.color: view.theme.outlineVariant
-            TapHandler {}
+            TapHandler { gesturePolicy: TapHandler.WithinBounds }
             Text {
                 objectName: "maintenancePreviewTitle"
                 x: 20; y: 16

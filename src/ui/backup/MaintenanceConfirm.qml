@@ -17,7 +17,8 @@ Rectangle {
     radius: 14
     color: theme.surface
     border.color: theme.outlineVariant
-    TapHandler {}
+    // Takes the tap itself: a passive grab let it through to the shade and the rows beneath.
+    TapHandler { gesturePolicy: TapHandler.WithinBounds }
     Column {
         id: column
         x: 20; y: 20
@@ -57,7 +58,7 @@ Rectangle {
             MaterialIcon { x: 4; anchors.verticalCenter: parent.verticalCenter; name: box.dialog.restoreAck ? "check_box" : "check_box_outline_blank"; size: 22; color: box.dialog.restoreAck ? box.theme.error : box.theme.onSurfaceVariant }
             Text { x: 34; width: parent.width - 38; anchors.verticalCenter: parent.verticalCenter; text: box.t("I understand the risk, proceed with restore", "我了解风险，确认恢复"); color: box.theme.onSurface; font.pixelSize: 14; font.family: box.theme.fontFamily; wrapMode: Text.Wrap }
             HoverHandler { id: ackHover }
-            TapHandler { onTapped: box.dialog.toggleRestoreAck() }
+            TapHandler { gesturePolicy: TapHandler.WithinBounds; onTapped: box.dialog.toggleRestoreAck() }
         }
         Row {
             anchors.right: parent.right

@@ -18,7 +18,8 @@ Rectangle {
     radius: 14
     color: theme.surface
     border.color: theme.outlineVariant
-    TapHandler {}
+    // Takes the tap itself: a passive grab let it through to the shade and the rows beneath.
+    TapHandler { gesturePolicy: TapHandler.WithinBounds }
     Column {
         id: column
         x: 24; y: 20

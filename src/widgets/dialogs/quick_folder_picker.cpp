@@ -87,6 +87,31 @@ QStringList openFilters(const FileKinds& kinds) {
     return {kinds.name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')')};
 }
 
+bool isButton(const QQuickItem* item) {
+    for (const QMetaObject* m = item->metaObject(); m; m = m->superClass()) {
+        if (qstrcmp(m->className(), "QQuickAbstractButton") == 0) return true;
+    }
+    return false;
+}
+
+void nameButtonsUnder(QQuickItem* item, const QString& accept, const QString& reject) {
+    if (isButton(item) && item->objectName().isEmpty()) {
+        const QString text = item->property("text").toString();
+        if (text == accept) item->setObjectName(QStringLiteral("chooserAccept"));
+        if (text == reject) item->setObjectName(QStringLiteral("chooserCancel"));
+    }
+    for (QQuickItem* child : item->childItems()) nameButtonsUnder(child, accept, reject);
+}
+
+// Qt's chooser names its rows but not its two buttons; the app's own items
+// all have names, so an unnamed button with the chooser's label is its.
+void nameChooserButtons(QQuickWindow* window, QObject* dialog) {
+    if (!window || !dialog) return;
+    QQuickItem* root = window->contentItem();
+    while (root && root->parentItem()) root = root->parentItem();
+    if (root) nameButtonsUnder(root, dialog->property("acceptLabel").toString(), dialog->property("rejectLabel").toString());
+}
+
 }  // namespace tessik::detail_quick_folder_picker
 
 namespace tessik::detail_quick_folder_picker {
@@ -126,6 +151,7 @@ QCoro::Task<bool> runQuickDialog(QByteArray qml, std::function<void(QObject*)> c
     QObject::connect(relay, &FolderChooserRelay::closed, relay, settle);
     QObject::connect(relay, &QObject::destroyed, [settle] { settle(false); });
     QMetaObject::invokeMethod(dialog, "open");
+    nameChooserButtons(window, dialog);
 
     QFuture<bool> closed = promise->future();
     const bool accepted = co_await closed;
@@ -173,7 +199,15 @@ QCoro::Task<QStringList> QuickFileOpenDialog::pickOpen(FileKinds kinds, bool sev
         dialog->setProperty("nameFilters", openFilters(kinds));
         nameButtons(dialog, bilingual(QStringLiteral("Open"), QStringLiteral("打开")));
     };
-    auto read = [&chosen](QObject* dialog) { chosen = localFiles(dialog->property("selectedFiles")); };
+    auto read = [&chosen](QObject* dialog) {
+        chosen = localFiles(dialog->property("selectedFiles"));
+        // A path typed into the chooser's path field (Ctrl+L) and accepted
+        // with Return sets the one file only.
+        if (chosen.isEmpty()) {
+            const QUrl one = dialog->property("selectedFile").toUrl();
+            if (one.isLocalFile()) chosen << QDir::cleanPath(one.toLocalFile());
+        }
+    };
     const QByteArray qml = several ? "import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.OpenFiles }"
                                    : "import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.OpenFile }";
     auto running = runQuickDialog(qml, configure, read);

@@ -53,6 +53,15 @@ protected:
         cb.onShowSnackBar = [this](QString text) { snacks << text; };
         cb.onLoadTrash = [] { return twoItems(); };
         cb.biometricSupported = [] { return false; };
+        // A tap meant for a question must not reach the rows beneath it.
+        cb.onRebuildSyncState = [this]() -> QCoro::Task<void> {
+            ++rowsStarted;
+            co_return;
+        };
+        cb.onCheckUnopenableEntries = [this]() -> QCoro::Task<void> {
+            ++rowsStarted;
+            co_return;
+        };
         return cb;
     }
     MaintenanceCenterState* open(const Look& look, bool configured, std::optional<QString> section = std::nullopt) {
@@ -88,6 +97,7 @@ protected:
     QString textOf(const char* name) { return find(QString::fromLatin1(name))->property("text").toString(); }
 
     QStringList snacks;
+    int rowsStarted = 0;
 };
 
 }  // namespace tessik::detail_maintenance_center_views_test
@@ -141,6 +151,8 @@ TEST_F(CenterViewTest, EverySectionInEveryLook) {
         EXPECT_FALSE(find(QStringLiteral("maintenanceConfirmYes"))->isEnabled()) << "until the risk is acknowledged";
         click(find(QStringLiteral("maintenanceRestoreAck")));
         EXPECT_TRUE(find(QStringLiteral("maintenanceConfirmYes"))->isEnabled());
+        EXPECT_TRUE(visible("maintenanceConfirm")) << "the tick keeps the question open";
+        EXPECT_EQ(rowsStarted, 0) << "the tick reached a row beneath the question";
         keep(grab(), QStringLiteral("center_restore_") + QLatin1String(look.name));
         click(find(QStringLiteral("maintenanceConfirmCancel")));
         EXPECT_FALSE(visible("maintenanceConfirm"));
