@@ -371,6 +371,7 @@ Rectangle {
         anchors.fill: parent
         anchors.topMargin: pane.titleRow ? heading.y + heading.height : 0
         paneState: pane.paneState
+        chinese: pane.chinese
         ink: pane.ink
         paper: pane.paper
         paperInk: pane.stripInk

@@ -15,6 +15,7 @@ Item {
     property string fontFamily: Qt.application.font.family
     property bool focusMode: false
     property real windowWidth: 0
+    property bool chinese: false
     // The body's page, scrolled sideways with Shift+wheel.
     property Flickable pageScroll: null
     // Where the note's text view starts, below the toolbar and symbol strip.
@@ -29,7 +30,7 @@ Item {
     readonly property bool outlineDrawerOpen: paneState !== null && paneState.outlineDrawerOpen
     readonly property bool toolboxOpen: paneState !== null && paneState.toolbox.isOpen
 
-    function t(en, zh) { return paneState ? paneState.bilingualText(en, zh) : en }
+    function t(en, zh) { return chinese ? zh : en }
 
     onWideChanged: if (wide && paneState) paneState.outlineDrawerOpen = false
 
@@ -99,6 +100,7 @@ Item {
         anchors.fill: parent
         visible: layers.rich && shown > 0
         paneState: layers.paneState
+        chinese: layers.chinese
         chromeDisabled: layers.paneState !== null && layers.paneState.chromeDisabled
         ink: layers.ink
         fontFamily: layers.fontFamily

@@ -20,7 +20,10 @@ Item {
     // Where the panel's left edge lies now, for what sits beside it.
     readonly property real panelLeft: drawer.x
 
-    function t(en, zh) { return paneState ? paneState.bilingualText(en, zh) : en }
+    // Followed as a property, so that a language switched while the pane is
+    // shown reaches the tab tooltips too.
+    property bool chinese: false
+    function t(en, zh) { return chinese ? zh : en }
     // The tabs that are built, by their numbers; any other shows the outline.
     readonly property var tabs: [
         { tab: 0, icon: "format_list_bulleted", en: "Outline", zh: "大纲" },

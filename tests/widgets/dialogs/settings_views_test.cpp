@@ -426,6 +426,55 @@ TEST_F(SettingsViewTest, TheSecurityPaneHidesTheIdleFieldForOnEverySwitch) {
     runSync(std::move(task));
 }
 
+// The security pane starts and ends with the ways to the vault center, and
+// the editor and appearance panes hold the greeting, the mini toolbar and the
+// window layout switches.
+TEST_F(SettingsViewTest, TheVaultCenterRowsLeadThereAndTheGreetingToolbarAndLayoutSwitchesStore) {
+    openWindow(1200, 800);
+    int vaultCenterOpened = 0;
+    SettingsDialogInputs in = inputs();
+    in.onOpenMaintenanceCenter = [&] { ++vaultCenterOpened; };
+    auto task = showSettingsDialog(page(), std::move(in));
+    shown();
+    QQuickItem* first = find(QStringLiteral("settingsVaultUnlockMode"));
+    ASSERT_TRUE(shownItem(first));
+    EXPECT_LT(first->mapToScene({0, 0}).y(), find(QStringLiteral("settingsOpenLastVault"))->mapToScene({0, 0}).y());
+    EXPECT_EQ(reveal("settingsVaultCenter")->property("subtitle").toString(), QStringLiteral("Work"));
+
+    const struct {
+        const char* nav;
+        const char* row;
+        bool (*field)(const AppSettings&);
+    } switches[] = {
+        {"settingsNav_editor", "settingsDailyGreeting", [](const AppSettings& s) { return s.enableWelcomePanel; }},
+        {"settingsNav_editor", "settingsMiniToolbar", [](const AppSettings& s) { return s.showMiniToolbar; }},
+        {"settingsNav_appearance", "settingsRememberWindowLayout",
+         [](const AppSettings& s) { return s.rememberWindowLayout; }},
+    };
+    for (const auto& sw : switches) {
+        click(find(QString::fromLatin1(sw.nav)));
+        const qsizetype before = changes.size();
+        click(reveal(sw.row));
+        ASSERT_EQ(changes.size(), before + 1) << sw.row;
+        EXPECT_NE(sw.field(changes.last()), sw.field(AppSettings())) << sw.row;
+    }
+
+    click(find(QStringLiteral("settingsNav_security")));
+    click(find(QStringLiteral("settingsVaultUnlockMode")));
+    EXPECT_TRUE(goneSoon(QStringLiteral("settingsDialog")));
+    runSync(std::move(task));
+    settle(50);
+    EXPECT_EQ(vaultCenterOpened, 1);
+
+    SettingsDialogInputs none = inputs();
+    none.vaultLabel.reset();
+    auto second = showSettingsDialog(page(), std::move(none));
+    shown();
+    EXPECT_EQ(reveal("settingsVaultCenter")->property("subtitle").toString(), QStringLiteral("No vault opened"));
+    closeDialog();
+    runSync(std::move(second));
+}
+
 TEST_F(SettingsViewTest, TheNotificationsPaneSwitchesAndKeepsThePrivacyLevelWhileOff) {
     for (const bool chinese : {false, true}) {
         SCOPED_TRACE(chinese ? "zh" : "en");

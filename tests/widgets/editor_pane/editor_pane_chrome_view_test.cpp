@@ -594,6 +594,16 @@ TEST_F(EditorPaneChromeViewTest, ATabsNameShowsAfterHalfASecondUnderItAndOneAtAT
     EXPECT_TRUE(shownTips().isEmpty());
     QTest::qWait(600);
     EXPECT_TRUE(shownTips().isEmpty());
+
+    // The names follow a language switched while the pane is shown.
+    view->setProperty("chinese", true);
+    settle();
+    const QStringList chinese{QStringLiteral("大纲"), QStringLiteral("属性"), QStringLiteral("链接"),
+                              QStringLiteral("插入模板"), QStringLiteral("样式")};
+    for (int tab = 0; tab < 5; ++tab) {
+        const QByteArray name = "toolboxTabTip_" + QByteArray::number(tab);
+        EXPECT_EQ(part(name.constData())->property("text").toString(), chinese[tab]);
+    }
 }
 
 }  // namespace editor_pane_chrome_view_test

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Tessik
 
-// Theme mode, theme colour and language.
+// Theme mode, theme colour and language, and whether the window's place is kept.
 Column {
     id: pane
     required property SettingsDialogState dialog
@@ -80,6 +80,18 @@ Column {
             options: [{ value: "system", label: pane.t("System Default", "跟随系统") }, { value: "zh", label: pane.t("Chinese", "中文") }, { value: "en", label: "English" }]
             value: pane.s.locale
             onChosen: v => pane.dialog.choose("locale", v)
+        }
+    }
+    SettingsCard {
+        theme: pane.theme
+        title: pane.t("Remember window layout", "记忆窗口布局")
+        SettingsSwitch {
+            objectName: "settingsRememberWindowLayout"
+            theme: pane.theme
+            title: pane.t("Remember window layout", "记忆窗口布局")
+            subtitle: pane.t("Restore window position and size on startup", "启动时恢复上次关闭的窗口位置和大小")
+            on: pane.s.rememberWindowLayout
+            onToggledTo: v => pane.dialog.set("rememberWindowLayout", v)
         }
     }
 }

@@ -16,6 +16,14 @@ Column {
         theme: pane.theme
         title: pane.t("Editor", "编辑器")
         SettingsSwitch {
+            objectName: "settingsDailyGreeting"
+            theme: pane.theme
+            title: pane.t("Daily greeting", "每日问候")
+            subtitle: pane.t("Show the welcome panel when you open the app each day", "每天首次打开时显示欢迎面板")
+            on: pane.s.enableWelcomePanel
+            onToggledTo: v => pane.dialog.set("enableWelcomePanel", v)
+        }
+        SettingsSwitch {
             objectName: "settingsPageInk"
             theme: pane.theme
             title: pane.t("Page handwriting", "页面手写")
@@ -106,6 +114,14 @@ Column {
                 selected: pane.s.editorLayoutMode === "modern"
                 onPicked: pane.dialog.choose("editorLayoutMode", "modern", true)
             }
+        }
+        SettingsSwitch {
+            objectName: "settingsMiniToolbar"
+            theme: pane.theme
+            title: pane.t("Show Mini Toolbar", "显示迷你工具栏")
+            subtitle: pane.t("Show the formatting toolbar below the header", "在页眉下方显示格式化工具栏")
+            on: pane.s.showMiniToolbar
+            onToggledTo: v => pane.dialog.set("showMiniToolbar", v)
         }
         SettingsChoice {
             theme: pane.theme

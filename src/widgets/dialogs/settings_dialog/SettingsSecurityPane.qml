@@ -15,6 +15,14 @@ Column {
     SettingsCard {
         theme: pane.theme
         title: pane.t("Security", "安全")
+        SettingsLinkRow {
+            objectName: "settingsVaultUnlockMode"
+            theme: pane.theme
+            iconName: "lock"
+            title: pane.t("Vault Unlock Mode", "库解锁方式")
+            subtitle: pane.t("Configure in Vault Center > Security", "在库中心 > 安全中配置")
+            onClicked: pane.dialog.openVaultCenter()
+        }
         SettingsSwitch {
             objectName: "settingsOpenLastVault"
             theme: pane.theme
@@ -104,6 +112,17 @@ Column {
                 text: pane.dialog.hasRecoveryKey ? pane.t("Regenerate", "重新生成") : pane.t("Set Up Recovery Key", "设置恢复密钥")
                 onClicked: pane.dialog.setupRecoveryKey()
             }
+        }
+        Rectangle { width: parent.width; height: 1; color: pane.theme.alpha(pane.theme.onSurface, 0.08) }
+        SettingsLinkRow {
+            objectName: "settingsVaultCenter"
+            theme: pane.theme
+            iconName: "dns"
+            iconColor: pane.theme.primary
+            trailingIcon: "open_in_new"
+            title: pane.t("Vault Center", "库中心")
+            subtitle: pane.dialog.vaultLabelText
+            onClicked: pane.dialog.openVaultCenter()
         }
     }
 }

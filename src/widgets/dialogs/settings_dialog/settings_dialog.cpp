@@ -506,6 +506,8 @@ void SettingsDialogState::openHelpTile(const QString& tile) {
     closeThen(std::move(next));
 }
 
+void SettingsDialogState::openVaultCenter() { closeThen(inputs_.onOpenMaintenanceCenter); }
+
 QCoro::Task<void> showSettingsDialog(QQuickItem* context, SettingsDialogInputs inputs) {
     auto* dialog = new SettingsDialogState(std::move(inputs));
     DialogPresentation how;

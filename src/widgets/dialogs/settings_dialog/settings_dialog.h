@@ -214,6 +214,8 @@ public:
     Q_INVOKABLE QString storedKindName(const QString& kind, const QString& language) const;
     // "about": closes, then opens it.
     Q_INVOKABLE void openHelpTile(const QString& tile);
+    // Closes the center, then opens the vault center at its first section.
+    Q_INVOKABLE void openVaultCenter();
 
     static QString defaultBackupsDir();
 
