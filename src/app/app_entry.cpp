@@ -41,6 +41,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QEventLoop>
+#include <QtCore/QLoggingCategory>
 #include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <QtGui/QFont>
@@ -262,6 +263,9 @@ void MainWindowRun::requestAppExit(bool mayAsk) {
 namespace app_entry {
 
 int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
+    // The shipped program prints no debug lines; QT_LOGGING_RULES, read after
+    // these rules, turns them back on for a developer.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     configureAllocator();
     start_heap::reserve(6 * 1024 * 1024);
     configureScriptEngine();

@@ -11,6 +11,8 @@
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
 #include "services/signal_service/signal_service.h"
+#include "widgets/dialogs/dialog_host.h"
+#include "widgets/dialogs/settings_dialog/settings_dialog.h"
 #include "widgets/frosted_menu.h"
 #include "widgets/note_list_menu/note_context_menu.h"
 #include "support/coro.h"
@@ -1962,5 +1964,62 @@ TEST_F(MainFrameView, TheTopicViewsMakeOnlyTheRowsInSightAndTheirRowsOpenNotes) 
     layout->switchToListMode(ListMode::topicBoard);
     pump();
     EXPECT_EQ(item(QStringLiteral("topicBoard"))->property("contentY").toDouble(), 2000.0);
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
+// A result told while a dialog stays open shows over it, also when the
+// dialog is enlarged over the whole window (the vault center's repairs).
+TEST_F(MainFrameView, TheSnackBarShowsOverAnEnlargedDialog) {
+    makeHomeScene();
+    ASSERT_TRUE(root);
+    window()->show();
+    pump(100);
+    SettingsDialogInputs in;
+    in.onChanged = [](const AppSettings&) {};
+    auto task = showSettingsDialog(window()->contentItem()->childItems().first(), std::move(in));
+    pump(300);
+    auto* dialog = qobject_cast<SettingsDialogState*>(DialogController::topDialog());
+    ASSERT_TRUE(dialog);
+    dialog->toggleMaximized();
+    pump(300);
+    page->snack()->show(QStringLiteral("Index rebuilt (2 entries)"), std::nullopt);
+    pump(100);
+    QQuickItem* snack = item(QStringLiteral("snackBar"));
+    ASSERT_TRUE(snack && snack->isVisible());
+    const QImage image = window()->grabWindow();
+    // Its left padding, where no text is drawn, in the snack's own colour.
+    const QPoint inside = snack->mapToScene(QPointF(6, snack->height() / 2)).toPoint();
+    EXPECT_EQ(QColor(image.pixel(inside)).rgb(), app->colors()->inverseSurface().rgb()) << "the dialog covers the snack";
+    dialog->close();
+    runSync(std::move(task));
+}
+
+// The card grid in the library's column: two columns from 280 px, the
+// grid's cards centred in the column.
+TEST_F(MainFrameView, TheCardGridShowsTwoCentredColumns) {
+    openVault(3);
+    show(1200, 800);
+    layout->switchToListMode(QStringLiteral("cardGrid"));
+    layout->refreshLists();
+    pump(200);
+    QQuickItem* grid = item(QStringLiteral("noteCardGrid"));
+    ASSERT_TRUE(grid && grid->isVisible());
+    ASSERT_GE(grid->width(), 280) << "the library column is narrower than two columns need";
+    QList<QRectF> cards;
+    const std::function<void(QQuickItem*)> collect = [&](QQuickItem* at) {
+        if (at->objectName().startsWith(QLatin1String("card_")) && at->isVisible())
+            cards << at->mapRectToItem(grid, QRectF(0, 0, at->width(), at->height()));
+        for (QQuickItem* c : at->childItems()) collect(c);
+    };
+    collect(grid);
+    ASSERT_EQ(cards.size(), 3);
+    std::sort(cards.begin(), cards.end(), [](const QRectF& a, const QRectF& b) {
+        return std::make_pair(a.top(), a.left()) < std::make_pair(b.top(), b.left());
+    });
+    EXPECT_DOUBLE_EQ(cards[0].top(), cards[1].top()) << "two cards side by side";
+    EXPECT_GE(cards[1].left(), cards[0].right());
+    EXPECT_GE(cards[2].top(), cards[0].bottom());
+    // Centred: as much room left of the first column as right of the second.
+    EXPECT_NEAR(cards[0].left(), grid->width() - cards[1].right(), 1.0);
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }

@@ -90,6 +90,19 @@ TEST_F(QuitDialogView, AnswersWithTheButtonPressed) {
     pump();
     click(QStringLiteral("quitConfirm"));
     EXPECT_EQ(runSync(std::move(second)), std::optional<bool>(true));
+
+    // From the keyboard: Escape cancels, Return and Enter press Quit.
+    const struct {
+        Qt::Key key;
+        std::optional<bool> answer;
+    } keys[] = {{Qt::Key_Escape, false}, {Qt::Key_Return, true}, {Qt::Key_Enter, true}};
+    for (const auto& k : keys) {
+        auto asking = controller.ask();
+        pump();
+        QTest::keyClick(window(), k.key);
+        pump();
+        EXPECT_EQ(runSync(std::move(asking)), k.answer) << k.key;
+    }
 }
 
 TEST_F(QuitDialogView, ItsBarrierTakesEveryMouseButton) {

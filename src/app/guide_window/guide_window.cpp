@@ -76,7 +76,7 @@ int run(const SubWindowLaunch& launch) {
     if (!window) return 1;
     QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [window] {
         static bool once = false;
-        if (!once) qDebug().noquote() << "[GuideWindow] first frame" << window->width() << "x" << window->height();
+        if (!once) qInfo().noquote() << "[GuideWindow] first frame" << window->width() << "x" << window->height();
         once = true;
     }, Qt::DirectConnection);
     QObject::connect(window, &QWindow::visibleChanged, qApp, [window] {

@@ -103,10 +103,15 @@ Item {
         }
     }
 
-    // The page's one snack bar: every part's short messages.
+    // The page's one snack bar: every part's short messages. Over the
+    // window's dialogs too, under the quit question: a dialog's own result
+    // (the vault center's repairs) is told while it stays open, enlarged over
+    // the whole window as well.
     Rectangle {
         id: snack
         objectName: "snackBar"
+        parent: home.Window.window ? home.Window.window.contentItem : home
+        z: 3e5 - 1
         readonly property var model: home.page.snack
         readonly property string text: model ? model.text : ""
         readonly property string actionLabel: model ? model.actionLabel : ""

@@ -35,8 +35,11 @@ Item {
                 setSource(Qt.resolvedUrl("QuitDialogPanel.qml"), { dialog: overlay })
         }
     }
-    // Escape is a "Cancel".
+    // Escape is a "Cancel"; Return presses the filled button, "Quit", as a
+    // dialog's default button answers it.
     Keys.onEscapePressed: controller.answer(false)
+    Keys.onReturnPressed: controller.answer(true)
+    Keys.onEnterPressed: controller.answer(true)
     // The keyboard goes back where it was: the dialog may sit outside the
     // page's focus scope, which a click would not give it back to.
     property Item focusBefore: null

@@ -270,6 +270,21 @@ void deleteForward(KeyContext& ctx, bool byWord) {
     }
 }
 
+// An empty list item or task one level out: a paragraph from the top level.
+static NodePtr leftListItem(const DocumentNode& node) {
+    const auto* text = dynamic_cast<const TextNode*>(&node);
+    if (!text || !QString(text->text().text()).remove(QChar(0x200B)).isEmpty()) return nullptr;
+    if (const auto* t = dynamic_cast<const TaskNode*>(&node)) {
+        if (t->indent() == 0) return std::make_shared<ParagraphNode>(t->id(), AttributedText());
+        return std::make_shared<TaskNode>(t->id(), AttributedText(), false, t->indent() - 1, t->metadata());
+    }
+    if (const auto* l = dynamic_cast<const ListItemNode*>(&node)) {
+        if (l->indent() == 0) return std::make_shared<ParagraphNode>(l->id(), AttributedText());
+        return std::make_shared<ListItemNode>(l->id(), l->type(), AttributedText(), l->indent() - 1, l->metadata());
+    }
+    return nullptr;
+}
+
 void insertNewline(KeyContext& ctx) {
     const auto& sel = ctx.composer().selection();
     if (!sel) return;
@@ -280,6 +295,16 @@ void insertNewline(KeyContext& ctx) {
     auto node = ctx.document().nodeById(p.nodeId);
     if (!node) return;
     ctx.ime.finishComposing();
+    // Enter on an empty list item or task leaves the list, one level at a
+    // time, as Backspace at its start does; splitting it would only add
+    // another empty item.
+    if (NodePtr left = leftListItem(*node)) {
+        ctx.editor.execute(RequestBatch{request<ReplaceNodeRequest>(node->id(), left),
+                                        request<ChangeSelectionRequest>(DocumentSelection::collapsed(
+                                                                            DocumentPosition::text(node->id(), 0)),
+                                                                        reason::kUserInteraction)});
+        return;
+    }
     if (node->isTextNode() && p.position.isText()) {
         ctx.editor.execute(RequestBatch{request<SplitTextNodeRequest>(p.nodeId, p.position.offset)});
         return;

@@ -90,7 +90,7 @@ int run(const SubWindowLaunch& launch) {
     native.setWindow(window);
     QObject::connect(window, &QQuickWindow::frameSwapped, qApp, [w = window.data()] {
         static bool once = false;
-        if (!once) qDebug().noquote() << "[EditorWindow] first frame" << w->width() << "x" << w->height();
+        if (!once) qInfo().noquote() << "[EditorWindow] first frame" << w->width() << "x" << w->height();
         once = true;
     }, Qt::DirectConnection);
     ItemMapWriter::installFromEnvironment(&engine, QStringLiteral("editor%1").arg(launch.windowId));

@@ -60,7 +60,7 @@ int run(const SubWindowLaunch& launch) {
         static bool once = false;
         if (once) return;
         once = true;
-        qDebug().noquote() << "[SlidesWindow] first frame";
+        qInfo().noquote() << "[SlidesWindow] first frame";
         state.firstFrameShown();
     }, Qt::QueuedConnection);
     ItemMapWriter::installFromEnvironment(&engine, QStringLiteral("slides%1").arg(launch.windowId));

@@ -573,6 +573,7 @@ bool RichDocEditor::filterPointerEvent(QEvent* event) {
     }
     case QEvent::HoverLeave:
         lastHover_.reset();
+        state_->pointer().onContentHoverLeft();
         return false;
     case QEvent::MouseButtonPress: {
         // Touch and mouse: whether the selection gets its touch handles. The

@@ -82,6 +82,14 @@ void EditorLinks::onLinkHover(const QPointF& globalPos) {
     });
 }
 
+void EditorLinks::onPointerLeft() {
+    if (linkMenu_) return;
+    isPointerOverLink_ = false;
+    hoverLinkTimer_.reset();
+    ++hoverSeq_;
+    dismissLinkPreview();
+}
+
 QCoro::Task<> EditorLinks::showWikiLinkCard(quint64 seq, QString target, QPointF globalPos, QString label) {
     QPointer<EditorLinks> self(this);
     std::optional<QString> content;

@@ -120,6 +120,8 @@ public:
     // A pointer hover over the editor: starts, keeps or cancels the delay
     // (600 ms for a note, 350 ms for a web address) before a card shows.
     void onLinkHover(const QPointF& globalPos);
+    // The pointer left the page (or the window): it is over no link now.
+    void onPointerLeft();
     struct LinkCard {
         bool preview = false;
         QString label;  // tooltip text

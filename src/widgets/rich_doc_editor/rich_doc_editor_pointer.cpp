@@ -90,6 +90,8 @@ void EditorPointer::onContentHover(const QPointF& globalPosition) {
     if (cursor != mouseCursor_) scheduleCursorUpdate(cursor);
 }
 
+void EditorPointer::onContentHoverLeft() { host_.links().onPointerLeft(); }
+
 void EditorPointer::scheduleCursorUpdate(Qt::CursorShape cursor) {
     if (cursor == mouseCursor_) {
         pendingMouseCursor_.reset();

@@ -61,6 +61,7 @@ public:
 
     // Hover: the link cards (onLinkHover) and the pointer shape.
     void onContentHover(const QPointF& globalPosition);
+    void onContentHoverLeft();
     void onContentPointerDown();
     // `modifiers`: those the release carried (Control or Command follows a link).
     void onContentPointerUp(const QPointF& globalPosition, Qt::KeyboardModifiers modifiers);

@@ -88,6 +88,51 @@ TEST_F(KeysTest, TypingEnterAndBackspaceAcrossBlocks) {
     EXPECT_EQ(*composer.selection(), DocumentSelection::collapsed(at("a", 3)));
 }
 
+// Enter on an empty item leaves the list a level at a time; on one with text
+// it still splits off a new item.
+TEST_F(KeysTest, EnterOnAnEmptyListItemOrTaskLeavesTheListInsteadOfAddingAnother) {
+    const struct {
+        const char* what;
+        NodePtr item;
+        QString kindAfter;
+        int indentAfter;
+    } cases[] = {
+        {"bullet", std::make_shared<ListItemNode>("li", ListItemType::Unordered, AttributedText()), "paragraph", 0},
+        {"numbered, nested", std::make_shared<ListItemNode>("li", ListItemType::Ordered, AttributedText(), 2), "listItem", 1},
+        {"task", std::make_shared<TaskNode>("li", AttributedText()), "paragraph", 0},
+        {"task holding a zero-width space", std::make_shared<TaskNode>("li", AttributedText(QStringLiteral("\u200B"))),
+         "paragraph", 0},
+        {"task, nested", std::make_shared<TaskNode>("li", AttributedText(), false, 1), "task", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Document d({std::make_shared<ParagraphNode>("a", AttributedText(QStringLiteral("ab"))), c.item});
+        DocumentComposer comp;
+        Editor ed(&d, &comp);
+        ImeInputClient in(&ed);
+        KeyContext kc{ed, in, nullptr};
+        comp.setSelection(DocumentSelection::collapsed(at("li", 0)));
+        applyTextInputKey(kc, KeyEventInfo::down(Qt::Key_Return));
+        ASSERT_EQ(d.nodeCount(), 2) << "no item was added";
+        const NodePtr after = d.nodeById("li");
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->kind(), c.kindAfter);
+        if (const auto* l = dynamic_cast<const ListItemNode*>(after.get())) EXPECT_EQ(l->indent(), c.indentAfter);
+        if (const auto* t = dynamic_cast<const TaskNode*>(after.get())) EXPECT_EQ(t->indent(), c.indentAfter);
+        EXPECT_EQ(*comp.selection(), DocumentSelection::collapsed(at("li", 0)));
+    }
+    // An item with text splits as before.
+    Document d({std::make_shared<TaskNode>("t", AttributedText(QStringLiteral("milk")))});
+    DocumentComposer comp;
+    Editor ed(&d, &comp);
+    ImeInputClient in(&ed);
+    KeyContext kc{ed, in, nullptr};
+    comp.setSelection(DocumentSelection::collapsed(at("t", 4)));
+    applyTextInputKey(kc, KeyEventInfo::down(Qt::Key_Return));
+    ASSERT_EQ(d.nodeCount(), 2);
+    EXPECT_EQ(d.nodeAt(1)->kind(), QStringLiteral("task"));
+}
+
 TEST_F(KeysTest, ShiftArrowsExtendAndTypingReplacesTheSelectionAcrossNodes) {
     caret("a", 1);
     press(Qt::Key_Right, Qt::ShiftModifier);

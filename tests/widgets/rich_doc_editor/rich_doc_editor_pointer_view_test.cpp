@@ -102,6 +102,22 @@ TEST_F(PointerViewTest, RestingOnAWikiLinkShowsItsPreviewAt600Ms) {
     timers->advance(350ms);
     ASSERT_TRUE(s->links().linkCard());
     EXPECT_FALSE(s->links().linkCard()->preview);
+
+    // The pointer leaving the window leaves every link: the card goes, and
+    // one still waiting for its delay never shows.
+    const auto leaveWindow = [&] {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&window, &leave);
+        frames();
+    };
+    leaveWindow();
+    EXPECT_FALSE(s->links().linkCard());
+    QTest::mouseMove(&window, over("Read", 8));
+    frames();
+    timers->advance(300ms);
+    leaveWindow();
+    timers->advance(600ms);
+    EXPECT_FALSE(s->links().linkCard());
 }
 
 TEST_F(PointerViewTest, HoverCardsAreDrawnNearThePointerAndGoWithIt) {

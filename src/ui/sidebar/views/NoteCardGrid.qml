@@ -19,10 +19,14 @@ GridView {
     model: layout ? layout.cards : null
     clip: true
     boundsBehavior: Flickable.StopAtBounds
-    leftMargin: geo.left + 12
-    rightMargin: Math.max(0, width - geo.left - geo.width) + 12
+    // Each cell holds its card and the spacing, half on either side: the view
+    // fits as many cells as its width less the margins holds, so the margins
+    // leave room for exactly the grid's columns (and a pixel to spare for
+    // rounding), centred.
+    leftMargin: geo.left + 6
+    rightMargin: Math.max(0, width - geo.left - geo.width) + 5
     topMargin: topInset + 12
-    bottomMargin: bottomInset + 12
+    bottomMargin: bottomInset
     cellWidth: geo.cardWidth + 12
     cellHeight: geo.cardHeight + 12
     reuseItems: false
@@ -58,6 +62,7 @@ GridView {
 
         Rectangle {
             id: card
+            x: 6
             width: grid.geo.cardWidth
             height: grid.geo.cardHeight
             radius: 12
