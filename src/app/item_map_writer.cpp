@@ -43,6 +43,7 @@ struct ClassFacts {
     int echoMode = -1;
     int input = -1;
     int checked = -1;
+    int truncated = -1;
     bool parts = false;
     bool popupItem = false;
 };
@@ -61,6 +62,7 @@ public:
         f.echoMode = meta->indexOfProperty("echoMode");
         f.input = meta->indexOfProperty("input");
         f.checked = meta->indexOfProperty("checked");
+        f.truncated = meta->indexOfProperty("truncated");
         f.parts = meta->indexOfMethod("itemMapParts()") >= 0;
         f.popupItem = o.inherits("QQuickPopupItem");
         return *known_.insert(key, f);
@@ -216,8 +218,26 @@ struct Walk {
     }
 };
 
-// `opacity` is the item's own times its parents'.
-void walk(const QQuickItem& item, qreal opacity, const QRectF& clip, Walk& w, Text& out) {
+// A shown text cut short (elided, or past its line count), listed as an entry
+// "cutText" with the nearest named item it lies in: what a user cannot read.
+void noteCut(const QQuickItem& item, const ClassFacts& facts, qreal opacity, const QRectF& clip, const QString& within,
+             Text& out) {
+    if (!item.isVisible() || opacity <= 0.01) return;
+    Properties props(item, facts);
+    if (!props.read(facts.truncated, "truncated").toBool()) return;
+    const QRectF shown = item.mapRectToScene(QRectF(0, 0, item.width(), item.height())).intersected(clip);
+    if (shown.isEmpty()) return;
+    out.place(QStringLiteral("cutText"), shown.toAlignedRect(), true, item.isEnabled(), false);
+    out.key("text");
+    out.string(props.read(facts.text, "text").toString());
+    out.key("within");
+    out.string(within);
+    out.raw("}");
+}
+
+// `opacity` is the item's own times its parents'; `within` the nearest named
+// item above it.
+void walk(const QQuickItem& item, qreal opacity, const QRectF& clip, const QString& within, Walk& w, Text& out) {
     const ClassFacts& facts = w.classes.of(item);
     const QString name = nameOf(item, facts);
     const QList<QQuickItem*> children = item.childItems();
@@ -225,10 +245,11 @@ void walk(const QQuickItem& item, qreal opacity, const QRectF& clip, Walk& w, Te
     // the children before any is walked, those waits overlap.
     QVarLengthArray<qreal, 16> opacities(children.size());
     for (qsizetype i = 0; i < children.size(); ++i) opacities[i] = opacity * children[i]->opacity();
+    if (facts.truncated >= 0) noteCut(item, facts, opacity, clip, name.isEmpty() ? within : name, out);
     // Only a named item, a clip and a painter of parts need their place on the
     // window; most items are none of these, and each mapping walks up to the root.
     if (name.isEmpty() && !facts.parts && !item.clip()) {
-        for (qsizetype i = 0; i < children.size(); ++i) walk(*children[i], opacities[i], clip, w, out);
+        for (qsizetype i = 0; i < children.size(); ++i) walk(*children[i], opacities[i], clip, within, w, out);
         return;
     }
     const QRectF rect = item.mapRectToScene(QRectF(0, 0, item.width(), item.height()));
@@ -250,7 +271,8 @@ void walk(const QQuickItem& item, qreal opacity, const QRectF& clip, Walk& w, Te
     }
     const QRectF childClip = item.clip() ? clip.intersected(rect) : clip;
     if (facts.parts) addParts(item, opacity, clip.intersected(rect), out);
-    for (qsizetype i = 0; i < children.size(); ++i) walk(*children[i], opacities[i], childClip, w, out);
+    const QString& inside = name.isEmpty() ? within : name;
+    for (qsizetype i = 0; i < children.size(); ++i) walk(*children[i], opacities[i], childClip, inside, w, out);
 }
 
 void describeInto(QQuickWindow& window, Text& out) {
@@ -275,7 +297,7 @@ void describeInto(QQuickWindow& window, Text& out) {
     Walk w;
     for (const QQuickItem* i = window.activeFocusItem(); i; i = i->parentItem()) w.focusChain.append(i);
     const QQuickItem& root = *window.contentItem();
-    walk(root, root.opacity(), QRectF(0, 0, g.width(), g.height()), w, out);
+    walk(root, root.opacity(), QRectF(0, 0, g.width(), g.height()), QString(), w, out);
     out.raw("]}");
 }
 

@@ -44,7 +44,9 @@ Item {
                     topPadding: 4
                     bottomPadding: 4
                     Repeater {
+                        id: rows
                         model: overlay.controller.entries
+                        onItemAdded: overlay.measure()
                         delegate: FrostedMenuRow {
                             required property var modelData
                             required property int index
@@ -52,11 +54,23 @@ Item {
                             entry: modelData
                             entryIndex: index
                             controller: overlay.controller
+                            onNaturalWidthChanged: if (overlay) overlay.measure()
                         }
                     }
                 }
             }
         }
+    }
+
+    // The menu widens to its widest row: a label is never cut while the
+    // window has room for it.
+    function measure() {
+        let most = 0
+        for (let i = 0; i < rows.count; ++i) {
+            const r = rows.itemAt(i)
+            if (r) most = Math.max(most, r.naturalWidth)
+        }
+        overlay.controller.fitContent(most)
     }
 
     // The menu takes the keyboard after its first frame; Escape is handled

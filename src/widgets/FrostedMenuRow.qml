@@ -13,6 +13,9 @@ Item {
 
     implicitHeight: loader.item ? loader.item.implicitHeight : 0
     height: implicitHeight
+    // The width its label and marks need whole; rows made by their callers
+    // take the menu's width as given.
+    readonly property real naturalWidth: loader.item && loader.item.naturalWidth !== undefined ? loader.item.naturalWidth : 0
 
     Loader {
         id: loader
@@ -62,6 +65,7 @@ Item {
         id: headerRow
         Item {
             implicitHeight: 8 + Math.max(15, headerText.implicitHeight) + 4
+            readonly property real naturalWidth: 28 + (row.entry.icon.length > 0 ? 23 : 0) + headerText.implicitWidth
             Row {
                 x: 14; y: 8
                 width: parent.width - 28
@@ -92,6 +96,8 @@ Item {
             objectName: "ordinaryRow"
             readonly property var colors: FrostedMenus.rowColors(row.entry, row.onSurface)
             implicitHeight: Math.max(row.entry.minHeight, 9 + Math.max(20, label.implicitHeight) + 9)
+            readonly property real naturalWidth: 28 + (icon.visible ? 30 : 0) + label.implicitWidth
+                                                 + (badge.visible ? badge.width + 12 : 0) + (check.visible ? 16 : 0)
             color: hover.hovered && row.entry.enabled ? Qt.rgba(row.onSurface.r, row.onSurface.g, row.onSurface.b, 0.06)
                                                        : "transparent"
             HoverHandler { id: hover }

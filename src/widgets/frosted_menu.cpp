@@ -9,6 +9,7 @@
 #include <QtQuick/QQuickWindow>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -68,6 +69,10 @@ Placement place(const QRectF& anchor, const QSizeF& overlay, double estimate, do
     return p;
 }
 
+double fittedWidth(double requested, double natural, double overlayWidth) {
+    return std::max(requested, std::min(std::ceil(natural), overlayWidth - 2 * kMargin));
+}
+
 QColor labelColor(const FrostedMenuEntry& e, const QColor& onSurface) {
     if (!e.enabled) return QVwithOpacity(onSurface, 0.3);
     return e.color.isValid() ? e.color : QVwithOpacity(onSurface, 0.85);
@@ -87,7 +92,8 @@ FrostedMenuController::FrostedMenuController(QList<FrostedMenuEntry*> entries, Q
       entries_(std::move(entries)),
       surface_(std::move(surface)),
       onSurface_(std::move(onSurface)),
-      options_(std::move(options)) {}
+      options_(std::move(options)),
+      width_(options_.width) {}
 
 FrostedMenuController::~FrostedMenuController() {
     if (view_) delete view_.data();
@@ -104,9 +110,18 @@ double FrostedMenuController::estimatedHeight() const {
 }
 
 void FrostedMenuController::layout(const QRectF& anchor, const QSizeF& overlay) {
-    placement_ = frosted_menu::place(anchor, overlay, estimatedHeight(), options_.width, options_.offset,
+    anchor_ = anchor;
+    overlay_ = overlay;
+    width_ = frosted_menu::fittedWidth(options_.width, naturalWidth_, overlay.width());
+    placement_ = frosted_menu::place(anchor, overlay, estimatedHeight(), width_, options_.offset,
                                      options_.menuMaxHeight);
     Q_EMIT placementChanged();
+}
+
+void FrostedMenuController::fitContent(double naturalWidth) {
+    if (naturalWidth == naturalWidth_) return;
+    naturalWidth_ = naturalWidth;
+    layout(anchor_, overlay_);
 }
 
 void FrostedMenuController::setPanel(QQuickItem* item) {

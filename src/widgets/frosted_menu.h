@@ -81,6 +81,9 @@ struct Placement {
 };
 Placement place(const QRectF& anchor, const QSizeF& overlay, double estimatedHeight, double width, QPointF offset,
                 std::optional<double> menuMaxHeight);
+// The menu's width: the one asked for, or wider where a row's label needs
+// it (`natural`), as far as the overlay leaves room.
+double fittedWidth(double requested, double natural, double overlayWidth);
 
 // Colours of an ordinary row: label and icon.
 QColor labelColor(const FrostedMenuEntry& e, const QColor& onSurface);
@@ -96,7 +99,7 @@ class FrostedMenuController : public QObject {
     Q_PROPERTY(QList<FrostedMenuEntry*> entries READ entries CONSTANT)
     Q_PROPERTY(QColor surface READ surface CONSTANT)
     Q_PROPERTY(QColor onSurface READ onSurface CONSTANT)
-    Q_PROPERTY(double width READ width CONSTANT)
+    Q_PROPERTY(double width READ width NOTIFY placementChanged)
     Q_PROPERTY(double left READ left NOTIFY placementChanged)
     Q_PROPERTY(double top READ top NOTIFY placementChanged)
     Q_PROPERTY(double maxHeight READ maxHeight NOTIFY placementChanged)
@@ -118,7 +121,7 @@ public:
     QList<FrostedMenuEntry*> entries() const { return entries_; }
     QColor surface() const { return surface_; }
     QColor onSurface() const { return onSurface_; }
-    double width() const { return options_.width; }
+    double width() const { return width_; }
     double left() const { return placement_.left; }
     double top() const { return placement_.top; }
     double maxHeight() const { return placement_.maxHeight; }
@@ -129,6 +132,9 @@ public:
 
     // Anchor and overlay size in overlay coordinates; recomputes placement.
     void layout(const QRectF& anchor, const QSizeF& overlay);
+    // The widest row's natural width, as the view measured it: the menu
+    // widens to it and is placed again.
+    Q_INVOKABLE void fitContent(double naturalWidth);
 
     // The menu that is open now, if any.
     static FrostedMenuController* openMenu();
@@ -157,6 +163,10 @@ private:
     QColor onSurface_;
     Options options_;
     frosted_menu::Placement placement_;
+    double width_ = 0;
+    double naturalWidth_ = 0;
+    QRectF anchor_;
+    QSizeF overlay_;
     bool closed_ = false;
     QPointer<QQuickItem> panel_;
     QPointer<QQuickItem> view_;

@@ -57,6 +57,13 @@ Window {
     }
     TextInput { objectName: "plain"; x: 200; y: 180; width: 100; height: 30; text: "visible words"; enabled: false }
     PaintedPieces { objectName: "pieces"; x: 300; y: 10; width: 60; height: 100 }
+    Item {
+        objectName: "rail"; x: 250; y: 200; width: 140; height: 90
+        Text { y: 0; width: 40; elide: Text.ElideRight; text: "Appearance & Language" }
+        Text { y: 20; width: 130; elide: Text.ElideRight; text: "Fits" }
+        Text { y: 40; width: 140; wrapMode: Text.Wrap; maximumLineCount: 1; text: "one line of many words that wrap past it" }
+        Text { y: 60; width: 40; elide: Text.ElideRight; visible: false; text: "Hidden and cut" }
+    }
 }
 )";
 
@@ -83,6 +90,20 @@ protected:
     std::unique_ptr<QObject> root;
     QQuickWindow* window = nullptr;
 };
+
+// Texts cut short where they show are listed with the named item they lie
+// in, whatever their own name; a text that fits or is hidden is not.
+TEST_F(ItemMapWriterTest, ListsTheTextsThatShowCutShort) {
+    const Json map = ItemMapWriter::describe(*window);
+    QStringList cut;
+    for (const Json& i : map["items"]) {
+        if (i["name"] != "cutText") continue;
+        cut << json::str(i, "within") + QLatin1Char(':') + json::str(i, "text");
+        EXPECT_EQ(i["visible"], true);
+    }
+    EXPECT_EQ(cut, (QStringList{QStringLiteral("rail:Appearance & Language"),
+                                QStringLiteral("rail:one line of many words that wrap past it")}));
+}
 
 TEST_F(ItemMapWriterTest, ListsNamedItemsWhereAndWhetherTheyShow) {
     window->findChild<QQuickItem*>(QStringLiteral("secret"))->forceActiveFocus();

@@ -2023,3 +2023,46 @@ TEST_F(MainFrameView, TheCardGridShowsTwoCentredColumns) {
     EXPECT_NEAR(cards[0].left(), grid->width() - cards[1].right(), 1.0);
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
+
+// The first tag picked in the filter panel's last card brings the summary
+// row in above the cards; the chip just picked stays in sight.
+TEST_F(MainFrameView, APickedTagChipStaysInSightWhenTheSummaryRowComesIn) {
+    QList<std::shared_ptr<NoteEntry>> notes;
+    for (int i = 1; i <= 7; ++i) {
+        QStringList tags;
+        for (int t = 1; t <= 8 - i; ++t) tags << QStringLiteral("t%1").arg(t);
+        NoteMeta meta(QStringLiteral("N%1").arg(i), tags);
+        meta.updatedMs = 1700000000000LL + i * 60000LL;
+        notes << std::make_shared<NoteEntry>(QStringLiteral("/v/notes/n%1.md.enc").arg(i), meta, QString());
+    }
+    page->setVaultFolder(QStringLiteral("/v"));
+    page->setListedNotes(notes);
+    page->part<HomePageLibrary>()->rebuildTagLists();
+    // Short enough that the panel keeps to its least height and scrolls.
+    show(1200, 620);
+    click(QStringLiteral("filterButton"));
+    pump(300);
+    QQuickItem* scroller = item(QStringLiteral("filterPanelScroller"));
+    ASSERT_TRUE(scroller);
+    ASSERT_GT(scroller->property("contentHeight").toDouble(), scroller->height()) << "the panel must scroll";
+    // The user scrolls to the tag card and picks the chip at its bottom.
+    scroller->setProperty("contentY", scroller->property("contentHeight").toDouble() - scroller->height());
+    pump(300);
+    const auto inSight = [&](const QString& name) {
+        QQuickItem* chip = item(name);
+        const QRectF r = chip->mapRectToItem(scroller, QRectF(0, 0, chip->width(), chip->height()));
+        return r.top() >= 0 && r.bottom() <= scroller->height();
+    };
+    ASSERT_TRUE(inSight(QStringLiteral("tagCardChip_t6")));
+    click(QStringLiteral("tagCardChip_t6"));
+    pump(400);
+    ASSERT_TRUE(shown(QStringLiteral("filterSummary")));
+    EXPECT_TRUE(inSight(QStringLiteral("tagCardChip_t6"))) << "pushed under the panel's bottom";
+    // Picked again, the last filter goes with the row, and the panel stays in bounds.
+    click(QStringLiteral("tagCardChip_t6"));
+    pump(400);
+    EXPECT_TRUE(inSight(QStringLiteral("tagCardChip_t6")));
+    EXPECT_LE(scroller->property("contentY").toDouble(),
+              scroller->property("contentHeight").toDouble() - scroller->height() + 0.5);
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}

@@ -192,6 +192,7 @@ ItemMap ItemMap::fromJson(const Json& map) {
             if (i.contains("checked")) it.checked = i["checked"].get<bool>();
             it.kind = json::str(i, "kind");
             it.blockType = json::str(i, "blockType");
+            it.within = json::str(i, "within");
             it.window = id;
             it.windowGeometry = geometry;
             it.windowActive = active;
@@ -221,10 +222,11 @@ bool readItem(simdjson::dom::object o, Item& it) {
     for (const simdjson::dom::key_value_pair kv : o) {
         const std::string_view key = kv.key;
         const simdjson::dom::element v = kv.value;
-        if (key == "name" || key == "text" || key == "kind" || key == "blockType") {
+        if (key == "name" || key == "text" || key == "kind" || key == "blockType" || key == "within") {
             // A member that is no text reads as none, as json::str gives it.
             const QString text = v.is_string() ? qText(v.get_string().value_unsafe()) : QString();
-            (key == "name" ? it.name : key == "text" ? it.text : key == "kind" ? it.kind : it.blockType) = text;
+            (key == "name" ? it.name : key == "text" ? it.text : key == "kind" ? it.kind
+                                                      : key == "within" ? it.within : it.blockType) = text;
         } else if (key == "x" || key == "y" || key == "width" || key == "height") {
             qint64& to = key == "x" ? x : key == "y" ? y : key == "width" ? width : height;
             if (!readNumber(v, to)) return false;
@@ -1619,6 +1621,16 @@ void setUpLocalAi(AppRun& app, Desktop& desktop, const QString& base, const std:
 void fillTagVault(const QString& folder, const QString& password, bool inferred) {
     fillVaultWith(QStringLiteral("tag_vault_fixture_helper"), folder, password,
                   inferred ? QStringList{QStringLiteral("--inferred")} : QStringList());
+}
+
+QStringList cutTextsIn(const ItemMap& map, const QString& name) {
+    const std::optional<Item> container = map.shown(name);
+    if (!container) return {};
+    QStringList out;
+    for (const Item& i : map.all(QStringLiteral("cutText"))) {
+        if (i.window == container->window && container->rect.intersects(i.rect)) out << i.within + QLatin1String(": ") + i.text;
+    }
+    return out;
 }
 
 std::optional<Item> shownWithText(const ItemMap& map, const QString& name, const QString& text) {

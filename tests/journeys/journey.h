@@ -56,6 +56,7 @@ struct Item {
     std::optional<bool> checked;
     QString kind;       // a block of the editor: "paragraph", "table", ...
     QString blockType;  // its block style ("header1", "blockquote", ...)
+    QString within;     // a "cutText" entry (a text shown cut short): the named item it lies in
     quint64 window = 0;
     QRect windowGeometry;  // the window's place on the screen
     bool windowActive = false;
@@ -439,6 +440,9 @@ void fillTagVault(const QString& folder, const QString& password, bool inferred 
 // password on its standard input.
 void fillVaultWith(const QString& helper, const QString& folder, const QString& password, const QStringList& args = {},
                    const QMap<QString, QString>& environment = {});
+// The texts shown cut short (elided, or past their last line) inside the
+// shown item of that name: what a user cannot read whole there.
+QStringList cutTextsIn(const ItemMap& map, const QString& name);
 // The first shown item of that name with exactly that text.
 std::optional<Item> shownWithText(const ItemMap& map, const QString& name, const QString& text);
 // The library's titles-list row of a note, once it shows and stands still.

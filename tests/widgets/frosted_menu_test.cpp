@@ -39,6 +39,19 @@ TEST(FrostedMenuLayout, Placement) {
     }
 }
 
+TEST(FrostedMenuLayout, WidthFollowsTheWidestRowWithinTheOverlay) {
+    const struct {
+        const char* what;
+        double requested, natural, overlay, width;
+    } cases[] = {
+        {"rows that fit keep the width asked for", 250, 180, 800, 250},
+        {"a wider row widens it, to whole pixels", 250, 301.2, 800, 302},
+        {"no wider than the overlay leaves", 250, 900, 600, 584},
+        {"never narrower than asked, even in a small overlay", 250, 400, 200, 250},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(frosted_menu::fittedWidth(c.requested, c.natural, c.overlay), c.width) << c.what;
+}
+
 TEST(FrostedMenuEntry, KindsAndRowColours) {
     FrostedMenuEntry plain;
     EXPECT_EQ(plain.kind(), FrostedMenuEntry::Ordinary);
@@ -96,6 +109,10 @@ Window {
         const m = FrostedMenus.showFrostedMenu(anchor, entries, "#1E2320", "#FAF9F6", options || {})
         if (m) m.finished.connect(function(v) { win.result = v === undefined ? "none" : v })
         return m
+    }
+    function longSample() {
+        return [FrostedMenus.entry({label: "Copy Internal Link to the Clipboard", icon: "cloud", shortcut: "Ctrl+Shift+C", value: "c"}),
+                FrostedMenus.entry({label: "Pin", value: "p"})]
     }
     function sample() {
         return [
@@ -158,6 +175,26 @@ TEST_F(FrostedMenuView, RendersRowsByKindAtTheAnchor) {
     keep(img, QStringLiteral("menu-open"));
     // Rounded corner of radius 12: the very corner shows the window behind.
     EXPECT_TRUE(near(img.pixel(itemPoint(panel, 0, 0)), qRgb(0x80, 0x90, 0xa0), 2));
+}
+
+// A label longer than the width asked for widens the menu, shortcut and
+// all, and the menu is placed again to stay inside the window.
+TEST_F(FrostedMenuView, ALongLabelWidensTheMenuInsteadOfBeingCut) {
+    ASSERT_TRUE(load(kMenuScene));
+    QVariant menu;
+    QMetaObject::invokeMethod(window(), "open", Q_RETURN_ARG(QVariant, menu), Q_ARG(QVariant, call("longSample")),
+                              Q_ARG(QVariant, evaluate(QStringLiteral("{width: 150}"))));
+    settle(200);
+    ASSERT_TRUE(menu.value<QObject*>());
+    auto* panel = find(QStringLiteral("frostedMenuPanel"));
+    ASSERT_TRUE(panel);
+    EXPECT_GT(panel->width(), 150);
+    EXPECT_LE(panel->mapToScene(QPointF(panel->width(), 0)).x(), 480 - 8) << "inside the window";
+    auto* label = findItem(row(0), QStringLiteral("rowLabel"));
+    ASSERT_TRUE(label);
+    EXPECT_FALSE(label->property("truncated").toBool());
+    EXPECT_GE(label->width(), label->implicitWidth());
+    EXPECT_EQ(row(1)->width(), row(0)->width()) << "every row takes the menu's width";
 }
 
 TEST_F(FrostedMenuView, ChoosingClosesWithTheValue) {

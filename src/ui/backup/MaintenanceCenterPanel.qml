@@ -209,7 +209,17 @@ Item {
                 objectName: "maintenanceRail"
                 visible: !view.narrow
                 x: 8
-                width: 140
+                // 140 wide, or as wide as its longest label needs: a label is
+                // never cut while the dialog has room for it.
+                width: Math.min(Math.max(140, widest), Math.max(140, body.width / 3))
+                property real widest: 0
+                function measure() {
+                    let most = 0
+                    for (let i = 0; i < children.length; ++i) {
+                        if (children[i].needs !== undefined) most = Math.max(most, children[i].needs)
+                    }
+                    widest = Math.ceil(most)
+                }
                 spacing: 2
                 Repeater {
                     model: view.dialog.navItems
@@ -217,6 +227,18 @@ Item {
                         id: navItem
                         required property var modelData
                         readonly property bool selected: modelData.section === view.dialog.section
+                        // Measured in the selected entry's weight, so that choosing
+                        // an entry never makes it wider than the rail.
+                        readonly property real needs: 36 + navMeasure.advanceWidth + 10
+                        onNeedsChanged: rail.measure()
+                        Component.onCompleted: rail.measure()
+                        TextMetrics {
+                            id: navMeasure
+                            text: navItem.modelData.label
+                            font.pixelSize: 13
+                            font.weight: Font.DemiBold
+                            font.family: view.theme.fontFamily
+                        }
                         objectName: "maintenanceNav_" + modelData.section
                         width: rail.width
                         height: 38

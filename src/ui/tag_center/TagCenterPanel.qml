@@ -61,7 +61,8 @@ Item {
             TagCenterSidebar {
                 id: sidebar
                 visible: !view.compact
-                width: visible ? 200 : 0
+                // 200, or what its longest label needs, within a third of the panel.
+                width: visible ? Math.min(Math.max(200, naturalWidth), Math.max(200, body.width / 3)) : 0
                 height: parent.height
                 page: view.dialog
             }

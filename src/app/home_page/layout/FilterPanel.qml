@@ -16,7 +16,8 @@ Item {
     function t(en, zh) { return app && app.chinese ? zh : en }
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
-    implicitHeight: Math.min(content.implicitHeight, layout ? layout.filterPanelMaxHeight(availableHeight) : 280)
+    readonly property real maxHeight: layout ? layout.filterPanelMaxHeight(availableHeight) : 280
+    implicitHeight: Math.min(content.implicitHeight, maxHeight)
     height: implicitHeight
     Behavior on height { NumberAnimation { duration: 200; easing.type: Easing.InOutQuad } }
 
@@ -35,6 +36,20 @@ Item {
         contentHeight: content.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        // The summary row comes and goes above the cards as the first filter
+        // is set and the last cleared: what the user was looking at (the tag
+        // chip just picked) stays in sight rather than being pushed under
+        // the panel's bottom.
+        property real summaryShift: 0
+        onContentHeightChanged: {
+            const delta = summaryShift
+            summaryShift = 0
+            if (delta === 0) return
+            const before = Math.min(contentHeight - delta, panel.maxHeight)
+            const after = Math.min(contentHeight, panel.maxHeight)
+            contentY = delta > 0 ? Math.max(contentY, contentY + before + delta - after)
+                                 : Math.max(0, Math.min(contentY, contentHeight - after))
+        }
         Column {
             id: content
             width: scroller.width - 8
@@ -43,7 +58,13 @@ Item {
                 objectName: "filterSummary"
                 visible: panel.activeCount > 0
                 width: parent.width
-                height: visible ? 32 : 0
+                height: panel.activeCount > 0 ? 32 : 0
+                property real laidHeight: 0
+                Component.onCompleted: laidHeight = height
+                onHeightChanged: {
+                    scroller.summaryShift += height - laidHeight
+                    laidHeight = height
+                }
                 Row {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 6
