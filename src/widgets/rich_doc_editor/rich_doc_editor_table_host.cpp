@@ -6,6 +6,7 @@
 #include "core/editor/editor_scroll_port.h"
 #include "core/table/table_edit_requests.h"
 #include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/editor_layout_port.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/table/qv_table_component_builder.h"
 
@@ -20,6 +21,20 @@ namespace detail_rich_doc_editor_table_host {
 const QString kCellTag = QStringLiteral("tableCell");
 // A restored offset within this many logical pixels stays where it is.
 constexpr double kScrollTolerance = 2.0;
+
+// The scroll offset nearest to `offset` that shows the caret's line whole.
+double keepingCaretInSight(const EditorContext& context, const EditorScrollPort& port, double offset) {
+    const double viewport = port.viewportExtent();
+    const docedit::DocumentComposer* composer = context.composer();
+    EditorLayoutPort* layout = context.layoutPort();
+    if (viewport <= 0 || !composer || !composer->selection() || !layout) return offset;
+    const std::optional<QRectF> caret = layout->rectForPosition(composer->selection()->extent);
+    if (!caret) return offset;
+    constexpr double kRoom = 8;
+    if (caret->bottom() + kRoom > offset + viewport) offset = caret->bottom() + kRoom - viewport;
+    if (caret->top() - kRoom < offset) offset = caret->top() - kRoom;
+    return std::clamp(offset, 0.0, std::max(0.0, port.maxExtent()));
+}
 
 bool takesCaret(const docedit::NodePtr& node) {
     return docedit::nodeAs<docedit::ParagraphNode>(node) || docedit::nodeAs<docedit::ListItemNode>(node) ||
@@ -63,7 +78,10 @@ void EditorTables::applyTableMutation(const std::function<void()>& action, const
             context_.addPostFrameCallback([this, offset] {
                 EditorScrollPort* port = context_.scrollPort();
                 if (!context_.mounted() || !port || !port->hasPosition()) return;
-                const double target = std::clamp(offset, 0.0, std::max(0.0, port->maxExtent()));
+                double target = std::clamp(offset, 0.0, std::max(0.0, port->maxExtent()));
+                // Where it was, but never with the caret out of sight: a table
+                // put in at the page's bottom leaves the caret below it.
+                target = detail_rich_doc_editor_table_host::keepingCaretInSight(context_, *port, target);
                 if (std::abs(target - port->offset()) > kScrollTolerance) port->jumpTo(target);
             });
         }

@@ -12,6 +12,8 @@ AbstractButton {
     property string iconName: ""
     property color iconColor: theme.onSurfaceVariant
     property string trailingIcon: "chevron_right"
+    // The title as the button's text, for assistive tools and the item map.
+    text: title
     width: parent ? parent.width : 400
     implicitHeight: Math.max(44, texts.implicitHeight + 14)
     background: Rectangle {
