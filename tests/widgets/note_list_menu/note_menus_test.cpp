@@ -351,9 +351,14 @@ Window {
     settle(100);
     FrostedMenuController* first = FrostedMenuController::openMenu();
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->width(), 250);
+    // Asked for 250, and wider where a label with its shortcut needs it.
+    EXPECT_GE(first->width(), 250);
     QStringList firstValues;
     for (auto* e : first->entries()) firstValues << e->value.toString();
+    const QQuickItem* copyLink = findItem(find(QStringLiteral("frostedMenuRow%1").arg(firstValues.indexOf("copy_link"))),
+                                          QStringLiteral("rowLabel"));
+    ASSERT_TRUE(copyLink);
+    EXPECT_FALSE(copyLink->property("truncated").toBool()) << "Copy Internal Link is cut";
     EXPECT_EQ(firstValues.first(), "open_in_new_window");
     // Chosen by a click on the row itself.
     const int moreIndex = int(firstValues.indexOf("more"));
