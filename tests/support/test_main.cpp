@@ -22,6 +22,55 @@ Q_IMPORT_QML_PLUGIN(TessikPlugin)
 #include "platform/desktop_notifications.h"
 #include "support/coro.h"
 #include "support/crash_report.h"
+#include "utils/thread_hand_over.h"
+
+#if defined(TESSIK_TSAN)
+#include <dlfcn.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+
+// Qt starts a child process with clone(CLONE_VM | CLONE_VFORK): the child
+// runs in this process's memory until it execs. The thread sanitiser's clone
+// takes every child for a fork and does a forked child's bookkeeping there
+// (all threads but one forgotten, that one ignored): it lands in this
+// process, whose reports then go silent and whose next new thread ends it.
+// Such a child is started as a fork instead, with memory of its own; Qt's
+// child function runs either way (it falls back to a fork itself on kernels
+// without pidfd).
+extern "C" __attribute__((visibility("default"))) int clone(int (*fn)(void*), void* stack, int flags, void* arg, ...) {
+    va_list rest;
+    va_start(rest, arg);
+    int* parentTid = va_arg(rest, int*);
+    void* tls = va_arg(rest, void*);
+    int* childTid = va_arg(rest, int*);
+    va_end(rest);
+    constexpr int spawn = CLONE_VM | CLONE_VFORK;
+    if ((flags & spawn) != spawn || (flags & ~(spawn | CLONE_PIDFD | CSIGNAL)) != 0 || (flags & CSIGNAL) != SIGCHLD) {
+        using Clone = int (*)(int (*)(void*), void*, int, void*, ...);
+        static const auto next = reinterpret_cast<Clone>(dlsym(RTLD_NEXT, "clone"));
+        return next(fn, stack, flags, arg, parentTid, tls, childTid);
+    }
+    const pid_t pid = fork();
+    if (pid == 0) _exit(fn(arg));
+    if (pid < 0 || !(flags & CLONE_PIDFD)) return pid;
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (pidfd < 0) {
+        const int error = errno;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        errno = error;
+        return -1;
+    }
+    *parentTid = pidfd;
+    return pid;
+}
+#endif
 
 int main(int argc, char** argv) {
     crypto_core::initForProcess();
