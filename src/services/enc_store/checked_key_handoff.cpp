@@ -1,5 +1,7 @@
 #include "services/enc_store/checked_key_handoff.h"
 
+#include "utils/thread_hand_over.h"
+
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QMessageAuthenticationCode>
 #include <QtCore/QRandomGenerator>
@@ -55,6 +57,13 @@ QByteArray passwordTag(State& s, const QString& password) {
     return tag;
 }
 
+// An index dropped unread may still be decoding on its worker: whichever
+// side lets go of the future last frees the records the worker made.
+void letGo(std::optional<checked_key_handoff::OpenedIndex>& index) {
+    if (index && index->decoding.isValid()) thread_hand_over::takenOver(index->decoding);
+    index.reset();
+}
+
 }  // namespace tessik::detail_checked_key_handoff
 
 namespace checked_key_handoff {
@@ -71,6 +80,7 @@ void put(const QString& vaultRoot, const MkKdfParams& params, const QString& pas
         s.kept = Kept{vaultRoot, params.salt, params.iter, passwordTag(s, password), key, std::move(index), nowMs(s)};
     }
     // An earlier index (megabytes of records) is freed outside the lock.
+    if (earlier) letGo(earlier->index);
 }
 
 std::optional<Checked> take(const QString& vaultRoot, const MkKdfParams& params, const QString& password) {
@@ -80,11 +90,15 @@ std::optional<Checked> take(const QString& vaultRoot, const MkKdfParams& params,
     Kept kept = std::move(*s.kept);
     s.kept.reset();
     const qint64 age = nowMs(s) - kept.atMs;
-    if (age < 0 || age > kKeepMs) return std::nullopt;
-    if (kept.root != vaultRoot || kept.salt != params.salt || kept.iter != params.iter) return std::nullopt;
-    const QByteArray tag = passwordTag(s, password);
-    if (tag.size() != kept.passwordTag.size() ||
-        CRYPTO_memcmp(tag.constData(), kept.passwordTag.constData(), static_cast<size_t>(tag.size())) != 0) {
+    bool matches = age >= 0 && age <= kKeepMs && kept.root == vaultRoot && kept.salt == params.salt &&
+                   kept.iter == params.iter;
+    if (matches) {
+        const QByteArray tag = passwordTag(s, password);
+        matches = tag.size() == kept.passwordTag.size() &&
+                  CRYPTO_memcmp(tag.constData(), kept.passwordTag.constData(), static_cast<size_t>(tag.size())) == 0;
+    }
+    if (!matches) {
+        letGo(kept.index);
         return std::nullopt;
     }
     return Checked{std::move(kept.key), std::move(kept.index)};
@@ -96,6 +110,7 @@ void clear() {
     std::lock_guard lock(s.mutex);
     dropped = std::move(s.kept);
     s.kept.reset();
+    if (dropped) letGo(dropped->index);
 }
 
 void setClockForTests(std::function<qint64()> nowMs) {

@@ -245,7 +245,13 @@ void EncryptedRepo::lock() {
 QCoro::Task<void> PlainAtomicWrite::operator()(QString path, QByteArray data) const {
     AtomicWriter writer;
     QFuture<void> written = writer.write(path, data);
-    co_await written;
+    try {
+        co_await written;
+    } catch (...) {
+        // The failure was made on the writer's thread.
+        thread_hand_over::takenOver(written);
+        throw;
+    }
 }
 
 EncryptedRepo::WriteAtomic EncryptedRepo::defaultWriter() { return PlainAtomicWrite{}; }
@@ -439,6 +445,11 @@ QCoro::Task<bool> EncryptedRepo::unlockWithKey(SecureBytes key, std::optional<ch
     // (or are still being decoded there) while the first reads the file;
     // unused when the file changed.
     std::optional<QCoro::Task<std::shared_ptr<IndexStore::Prepared>>> preparing;
+    // A failure before the decode is awaited lets go of it unread, as the
+    // key hand-off does of a stale one.
+    const auto unread = qScopeGuard([&opened] {
+        if (opened && opened->decoding.isValid()) thread_hand_over::takenOver(opened->decoding);
+    });
     if (opened && !opened->decoding.isValid()) {
         auto prepare = [records = std::move(opened->records)]() mutable { return IndexStore::prepare(std::move(records)); };
         preparing.emplace(enc_io::run(std::move(prepare)));
@@ -572,8 +583,7 @@ void hold(std::shared_ptr<void> buffers) {
     // An open no listing follows (a check alone, a vault opened without its
     // library) lets go of them a little later all the same.
     if (QCoreApplication* app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(
-            app, [app] { QTimer::singleShot(kHeldAtMost, app, [] { release(); }); }, Qt::QueuedConnection);
+        thread_hand_over::post(app, [app] { QTimer::singleShot(kHeldAtMost, app, [] { release(); }); });
     }
 }
 
