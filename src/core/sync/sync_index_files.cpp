@@ -3,11 +3,13 @@
 #include "core/sync/sync_files.h"
 #include "foundation/io/atomic_file.h"
 #include "utils/bilingual.h"
+#include "utils/thread_hand_over.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QFile>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace tessik::detail_sync_index_files {
@@ -337,12 +339,20 @@ QCoro::Task<void> SyncIndexFiles::commitRecords(Staged staged, IdxMap entries, s
         } else {
             // The version the next round knows the file by is read on the
             // writer's thread right after the rename, not on a trip of its own.
-            QFuture<std::optional<sync_files::FileVersion>> landed =
-                writer.commitUnsynced(baseIndexFile(), staged.base)
-                    .then(QtFuture::Launch::Sync, [path = baseIndexFile()] { return sync_files::versionOf(path); });
+            auto seen = std::make_shared<std::optional<sync_files::FileVersion>>();
+            QFuture<void> landed = writer.commitUnsynced(baseIndexFile(), staged.base,
+                                                         [path = baseIndexFile(), seen] { *seen = sync_files::versionOf(path); });
             // Worked out while the renames run.
             held = heldBy(std::move(entries));
-            version = co_await landed;
+            try {
+                co_await landed;
+            } catch (...) {
+                // The failure was made on the writer's thread.
+                thread_hand_over::takenOver(landed);
+                throw;
+            }
+            thread_hand_over::takenOver(landed);
+            version = std::move(*seen);
             renamed = true;
         }
     } catch (...) {

@@ -950,6 +950,7 @@ struct Job {
     std::shared_ptr<EarlyAtomicWrite::State> early;
     QString staged;  // a staged temporary to rename into place instead of writing data
     std::function<bool()> condition;
+    std::function<void()> afterRename;
     std::optional<QPromise<bool>> promise{std::in_place};
     // Set for a blocking write. Its waiter does not wait on the QFuture: once
     // the application object is gone (the end of main, static destructors)
@@ -1063,6 +1064,7 @@ void drain(const QString& path) {
             const bool go = !job->condition || job->condition();
             if (go && !job->staged.isEmpty()) {
                 atomic_file::renameIntoPlace(path, job->staged, !job->unsynced);
+                if (job->afterRename) job->afterRename();
             } else if (go) {
                 writeOne(path, job->data, job->unsynced);
             }
@@ -1205,11 +1207,12 @@ QFuture<void> AtomicWriter::commit(const QString& path, const QString& staged) {
     return QFuture<void>(enqueue(path, std::move(job)));
 }
 
-QFuture<void> AtomicWriter::commitUnsynced(const QString& path, const QString& staged) {
+QFuture<void> AtomicWriter::commitUnsynced(const QString& path, const QString& staged, std::function<void()> afterRename) {
     using namespace tessik::detail_atomic_file;
     auto job = std::make_shared<Job>();
     job->staged = staged;
     job->unsynced = true;
+    job->afterRename = std::move(afterRename);
     return QFuture<void>(enqueue(path, std::move(job)));
 }
 

@@ -215,7 +215,10 @@ public:
     // commit() without the folder's sync, for several files of one folder
     // put in place together: the caller syncs the folder once after them
     // (atomic_file::syncDirectory); until then a power cut may undo the rename.
-    QFuture<void> commitUnsynced(const QString& path, const QString& staged);
+    // `afterRename` runs on the writer's thread right after a rename, not on a
+    // trip of its own; what it writes, the caller reads once the future has
+    // finished and it took it over (thread_hand_over::takenOver).
+    QFuture<void> commitUnsynced(const QString& path, const QString& staged, std::function<void()> afterRename = {});
     static void discard(const QString& staged);
 
     // The age past which a temporary sibling counts as stale (6 hours by default).
