@@ -3,6 +3,7 @@
 #include "utils/errors.h"
 #include "utils/instance_slot.h"
 #include "utils/sanitizer_runtime.h"
+#include "utils/thread_hand_over.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QFuture>
@@ -39,7 +40,7 @@ public:
     }
     template <typename Work>
     void post(Work&& work) {
-        QMetaObject::invokeMethod(context_, std::forward<Work>(work), Qt::QueuedConnection);
+        thread_hand_over::post(context_, std::forward<Work>(work));
     }
 
 private:

@@ -77,6 +77,8 @@ std::function<void()> job(F fn) {
 // captures and the functor's own fields, before the functor's body runs: so
 // each copy is handed over from its own address once made, and taken over
 // there before it runs, or before it goes unrun (the target went first).
+// A run hands the copy back: the receiving thread may run the call before
+// the posting thread lets go of Qt's record, which that thread then frees.
 template <typename F>
 struct Posted {
     F fn;
@@ -87,6 +89,7 @@ struct Posted {
     void operator()() {
         handOverTo(this);
         fn();
+        handOverFrom(this);
     }
 };
 

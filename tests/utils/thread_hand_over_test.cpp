@@ -85,3 +85,29 @@ TEST(ThreadHandOver, ACallPostedToATargetThatGoesFirstLetsGoOfWhatItHoldsUnrun) 
     EXPECT_FALSE(ran);
     EXPECT_TRUE(gone);
 }
+
+// The call may run and be let go by its target before the posting thread's
+// own hold on Qt's record goes: that thread then frees the copy the target
+// read. Posted from a thread of its own while this one runs each call as it
+// comes, some of the calls end that way (most runs report it unmarked).
+TEST(ThreadHandOver, APostedCallTheTargetRanFirstIsFreedByThePosterAfterItsReads) {
+    constexpr int kCalls = 5000;
+    QObject target;
+    int ran = 0;
+    std::vector<std::string> seen;
+    std::atomic<bool> posting{true};
+    std::thread poster([&target, &ran, &seen, &posting] {
+        for (int i = 0; i < kCalls; ++i) {
+            thread_hand_over::post(&target, [&ran, &seen, words = kWords] {
+                seen = words;
+                ++ran;
+            });
+        }
+        posting.store(false, std::memory_order_relaxed);
+    });
+    while (posting.load(std::memory_order_relaxed)) QCoreApplication::sendPostedEvents(&target);
+    poster.join();
+    QCoreApplication::sendPostedEvents(&target);
+    EXPECT_EQ(ran, kCalls);
+    EXPECT_EQ(seen, kWords);
+}

@@ -7,6 +7,7 @@
 #include "foundation/io/private_files.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
+#include "utils/thread_hand_over.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
@@ -236,7 +237,7 @@ QCoro::Task<RestoreResult> restoreBackup(RestoreOptions options) {
         QObject* target = &relay;
         auto fn = options.onProgress;
         forward = [target, fn](double f) {
-            QMetaObject::invokeMethod(target, [fn, f] { fn(f); }, Qt::QueuedConnection);
+            thread_hand_over::post(target, [fn, f] { fn(f); });
         };
     }
     auto stageJob = [options, forward] { return stage(options, forward); };

@@ -6,6 +6,7 @@
 #include "services/enc_store/encrypted_repo.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
+#include "utils/thread_hand_over.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
@@ -266,7 +267,7 @@ QCoro::Task<QString> BackupService::createBackup(ProgressFn onProgress) const {
     if (onProgress) {
         QObject* target = &relay;
         forward = [target, onProgress](double f) {
-            QMetaObject::invokeMethod(target, [onProgress, f] { onProgress(f); }, Qt::QueuedConnection);
+            thread_hand_over::post(target, [onProgress, f] { onProgress(f); });
         };
         onProgress(0.0);
     }

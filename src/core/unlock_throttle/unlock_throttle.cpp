@@ -5,6 +5,7 @@
 #include "foundation/crypto/crypto_core.h"
 #include "utils/coro.h"
 #include "utils/json_read.h"
+#include "utils/thread_hand_over.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QDebug>
@@ -82,6 +83,8 @@ QCoro::Task<void> UnlockThrottle::save() {
         co_await written;
         unsaved_ = false;
     } catch (const std::exception& e) {
+        // The failure was made on the writer's thread.
+        thread_hand_over::takenOver(written);
         unsaved_ = true;
         qDebug().noquote() << "[UnlockThrottle] save failed:" << e.what();
     }

@@ -3,6 +3,7 @@
 #include "foundation/io/atomic_file.h"
 #include "foundation/io/private_files.h"
 #include "utils/coro.h"
+#include "utils/thread_hand_over.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -187,7 +188,7 @@ void DiagnosticLog::append(const QString& line) {
     const QByteArray bytes = line.toUtf8() + '\n';
     const qint64 lines = countLines(bytes);
     // A failed write loses this line only; the count is not advanced for it.
-    writer_.start([state, bytes, lines] {
+    writer_.start(thread_hand_over::job([state, bytes, lines] {
         QFile f(state->path);
         if (!private_files::openForWriting(f, QIODevice::WriteOnly | QIODevice::Append)) return;
         if (f.write(bytes) != bytes.size() || !f.flush()) return;
@@ -200,7 +201,7 @@ void DiagnosticLog::append(const QString& line) {
                 // A failed rotation is tried again with the next line.
             }
         }
-    });
+    }));
 }
 
 QStringList DiagnosticLog::entries() const {
