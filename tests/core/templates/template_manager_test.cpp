@@ -8,6 +8,7 @@
 #include "platform/folder_picker.h"
 #include "support/coro.h"
 #include "utils/bilingual.h"
+#include "utils/thread_hand_over.h"
 #include "support/event_wait.h"
 
 #include <gtest/gtest.h>
@@ -326,7 +327,9 @@ TEST_F(TemplateLibraryTest, ANewRootDuringAScanIsScannedAfterIt) {
 class HeldPool {
 public:
     HeldPool() : count_(QThreadPool::globalInstance()->maxThreadCount()) {
-        for (int i = 0; i < count_; ++i) QThreadPool::globalInstance()->start([g = letGo_] { g->acquire(); });
+        for (int i = 0; i < count_; ++i) {
+            QThreadPool::globalInstance()->start(thread_hand_over::job([g = letGo_] { g->acquire(); }));
+        }
     }
     ~HeldPool() { letGo_->release(count_); }
 

@@ -6,15 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QtConcurrent/QtConcurrent>
-
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
 #include <cstring>
 #include <iterator>
-#include <numeric>
 #include <random>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -598,12 +597,19 @@ TEST(V2SchemaValidator, OneInstanceServesManyThreadsAtOnce) {
     bad["note_id"] = "not-a-uuid";
     bad["meta"]["decorations"][0]["extras"]["bg_color"] = "red";
     const QStringList expected = V2SchemaValidator::instance().validate(bad).codes();
-    QList<int> rounds(64);
-    std::iota(rounds.begin(), rounds.end(), 0);
-    const QList<QStringList> results = QtConcurrent::blockingMapped(rounds, [&](int i) {
-        return V2SchemaValidator::instance().validate(i % 2 ? bad : healthyNote()).codes();
-    });
-    for (int i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], i % 2 ? expected : QStringList()) << i;
+    // Plain threads: the thread sanitiser sees their start and join, not a
+    // pool's hand-overs inside Qt.
+    std::vector<QStringList> results(64);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&results, &bad, t] {
+            for (size_t i = t; i < results.size(); i += 8) {
+                results[i] = V2SchemaValidator::instance().validate(i % 2 ? bad : healthyNote()).codes();
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], i % 2 ? expected : QStringList()) << i;
 }
 
 }  // namespace
