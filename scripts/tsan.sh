@@ -1,38 +1,90 @@
 #!/usr/bin/env bash
-# ThreadSanitizer over the headless tests whose code runs on several threads:
-# the vault store and its index, note saves, drafts and batches, the atomic
-# writer, the coroutine helpers, the derived indexes, the window message bus
-# and the formula typesetter's workers. Not part of `make test`.
+# ThreadSanitizer over the tests of the code that runs on several threads:
+# the vault store, the save chain, drafts and batches, the atomic writer and
+# the coroutine helpers (the services, foundation and utils executables
+# whole), and of tests_core the folders of the derived indexes, the sync
+# round, the Agent API server, the AI job queue and its services, the window
+# message bus and the formula typesetter. `make test` runs it
+# (scripts/test-all.sh); any report fails it.
 # Qt is not built with TSan, so a hand-over through Qt's pools, futures or
 # posted calls is invisible to it: our code marks each one where it makes it
 # (utils/thread_hand_over.h). tests/sanitizers/tsan.supp names only libraries
-# and Qt's own headers; a report in our code fails the run.
-# Tests that start a helper process are left out: Qt starts a child with a
-# clone that shares the parent's memory until exec, and the sanitiser's
-# bookkeeping of what the child does before exec (closing descriptors) lands
-# in the parent's, which then reports races in code the child never ran.
+# that are not built with it; a report in our code fails the run.
+# Child processes are started as forks in these executables
+# (tests/support/test_main.cpp says why), so tests that start helpers run.
+# Left out: tests whose subject is a process ending with threads still at
+# work (the sanitiser reports the threads it leaves) and a crash inside the
+# allocator, which is the sanitiser's own here.
 # Usage: scripts/tsan.sh [JOBS]
+#   TSAN_BUILD_DIR: the build folder (default build-tsan).
+#   TSAN_BUILD_ONLY=1 / TSAN_RUN_ONLY=1: one half.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 dir="${TSAN_BUILD_DIR:-build-tsan}"
 jobs="${1:-$(nproc)}"
+executables=(tests_services tests_foundation tests_utils tests_core)
 
-if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTESSIK_SANITIZE=thread -DTESSIK_BUILD_GUI=OFF -DTESSIK_BUILD_BENCH=OFF
+if [ "${TSAN_RUN_ONLY:-0}" != 1 ]; then
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DTESSIK_SANITIZE=thread -DTESSIK_BUILD_GUI=OFF -DTESSIK_BUILD_BENCH=OFF
+  fi
+  cmake --build "$dir" --parallel "$jobs" --target "${executables[@]}"
 fi
-cmake --build "$dir" --parallel "$jobs" --target tests_services tests_foundation tests_core tests_utils
+[ "${TSAN_BUILD_ONLY:-0}" = 1 ] && exit 0
 
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp"
-export QT_QPA_PLATFORM=offscreen
-status=0
-run() {
-  echo "== $1 --gtest_filter=$2"
-  "$dir/tests/$1" --gtest_filter="$2" || status=1
+# The suites of tests_core's folders named above, as a test filter; a
+# parameterised suite runs under a prefix of its own.
+core_suites() {
+  (cd tests/core && grep -rhoE '^(TEST|TEST_F|TEST_P|TYPED_TEST)\( *[A-Za-z0-9_]+' "$@") |
+    sed -E 's/.*\( *//' | sort -u | sed 's|.*|&.*:*/&.*|' | paste -sd:
 }
-run tests_services 'ConcurrentChangesTest.*:RotationTest.*:VaultTest.*:SaveManager*.*:DraftTest.*:PrimarySaveTest.*:BarrierTest.*:-VaultTest.SavesSurviveAKillAtAnyMoment'
-run tests_foundation 'AtomicFile*.*:AtomicWriter*.*:-AtomicWriter.AWriteFromAStaticsDestructorAtExitLandsAndTheProcessEnds:AtomicWriter.ABlockingWriteWaitingWhenTheApplicationGoesLandsWhole:AtomicWriter.AKillWhileWritingNewFilesLeavesWholeFilesAndNoTemporaries'
-run tests_utils 'CoroWaitFor.*:CoroInBackground.*:ThreadHandOver.*'
-run tests_core 'DerivedServiceTest.*:DerivedServiceRebuild.*:DerivedIndexFillTest.*:WindowMessageBusTest.*:MathTypesetter.*:MathEngineBreakOff.*:MathEngineThreads.*'
+filter_of() {
+  case "$1" in
+    # A parser's equivalence over a large index, one thread, 44 s here.
+    tests_services) echo '*-IndexEncoding.ALargeIndexReadInSlicesIsTheGeneralReadersWhereverAnItemIsOdd' ;;
+    tests_foundation) echo '*-CryptoCoreExit.*' ;;
+    tests_utils) echo '*-CrashReportDeathTest.*' ;;
+    tests_core) core_suites derived sync agent_api ai window_manager math ;;
+    *) echo '*' ;;
+  esac
+}
+
+# halt_on_error off: a run names every report, and still ends with the
+# sanitiser's own status (66) when there was one.
+export TSAN_OPTIONS="halt_on_error=0:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp"
+export QT_QPA_PLATFORM=offscreen
+logs="$(cd "$dir" && pwd)/test-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+# Every shard of every executable at once: the long ones (a sync round's
+# faults, a helper's kills) wait on other processes much of their time.
+for exe in "${executables[@]}"; do
+  filter="$(filter_of "$exe")"
+  for ((i = 0; i < jobs; ++i)); do
+    (st=0
+     (cd "$dir/tests" && GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$i" timeout 1800 \
+       "./$exe" --gtest_filter="$filter" --gtest_brief=1) >"$logs/$exe.$i.log" 2>&1 || st=$?
+     echo "$st" >"$logs/$exe.$i.status") &
+  done
+done
+wait
+status=0
+for exe in "${executables[@]}"; do
+  ran=0 reports=0 failed=0
+  for ((i = 0; i < jobs; ++i)); do
+    log="$logs/$exe.$i.log"
+    ran=$((ran + $(sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran\..*/\1/p' "$log" | tail -1 | grep . || echo 0)))
+    reports=$((reports + $(grep -c '^WARNING: ThreadSanitizer:' "$log" || true)))
+    if [ "$(cat "$logs/$exe.$i.status")" != 0 ]; then
+      failed=1
+      echo "tsan: $exe shard $i of $jobs failed (status $(cat "$logs/$exe.$i.status")), $log:"
+      # Every report whole, and the tests that failed.
+      sed -n '/^WARNING: ThreadSanitizer:/,/^SUMMARY: ThreadSanitizer/p; /^\[  FAILED  \]/p; /^ThreadSanitizer: /p' "$log"
+    fi
+  done
+  echo "tsan: $exe: $ran tests, $reports reports"
+  [ "$failed" = 0 ] || status=1
+done
 exit $status
