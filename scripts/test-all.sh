@@ -103,6 +103,17 @@ rm -f "$san_tests_log" "$san_status" "$san_built" "$san_free" "$optimised_built"
   echo "$s" >"$san_status.part" && mv "$san_status.part" "$san_status" ) &
 san_run=$!
 
+# ThreadSanitizer's tree (scripts/tsan.sh) builds and runs its suites
+# alongside as well, at the same priority; TSAN=0 leaves it out.
+tsan_log="$san/tsan-alongside.log"
+tsan_status="$san/tsan-alongside.status"
+rm -f "$tsan_log" "$tsan_status"
+if [ "${TSAN:-1}" != 0 ]; then
+  ( s=0; nice -n 10 ./scripts/tsan.sh "$jobs" >"$tsan_log" 2>&1 || s=1
+    echo "$s" >"$tsan_status.part" && mv "$tsan_status.part" "$tsan_status" ) &
+  tsan_run=$!
+fi
+
 status=0
 [ ${#optimised[@]} -gt 0 ] || optimised=(-)
 if cmake --build "$build" --parallel "$jobs" --target "${targets[@]}"; then
@@ -133,4 +144,9 @@ fi
 cat "$san_tests_log"
 [ "$(cat "$san_status" 2>/dev/null)" = 0 ] || { echo "test-all: the instrumented tests failed ($san_tests_log)" >&2; status=1; }
 [ "$fuzz_status" = 0 ] || status=1
+if [ "${TSAN:-1}" != 0 ]; then
+  wait "$tsan_run" 2>/dev/null || true
+  cat "$tsan_log"
+  [ "$(cat "$tsan_status" 2>/dev/null)" = 0 ] || { echo "test-all: ThreadSanitizer's run failed ($tsan_log)" >&2; status=1; }
+fi
 exit "$status"
