@@ -252,6 +252,7 @@ QCoro::Task<void> PlainAtomicWrite::operator()(QString path, QByteArray data) co
         thread_hand_over::takenOver(written);
         throw;
     }
+    thread_hand_over::takenOver(written);
 }
 
 EncryptedRepo::WriteAtomic EncryptedRepo::defaultWriter() { return PlainAtomicWrite{}; }

@@ -4,6 +4,7 @@
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_codec.h"
+#include "utils/thread_hand_over.h"
 #include "services/enc_store/repo_io.h"
 #include "services/enc_store/vault_file_writes.h"
 #include "foundation/io/atomic_file.h"
@@ -133,7 +134,14 @@ QCoro::Task<void> VaultFileWrites::writeDurable(std::shared_ptr<EncryptedRepo> r
     }
     AtomicWriter writer;
     QFuture<void> written = writer.writeUnsynced(path, data);
-    co_await written;
+    try {
+        co_await written;
+    } catch (...) {
+        // The failure was made on the writer's thread.
+        thread_hand_over::takenOver(written);
+        throw;
+    }
+    thread_hand_over::takenOver(written);
     repo->ctx_->unsyncedWrites.append(path);
 }
 

@@ -6,6 +6,7 @@
 #include "services/enc_store/repo_io.h"
 #include "foundation/io/atomic_file.h"
 #include "foundation/io/process_pools.h"
+#include "utils/thread_hand_over.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QDebug>
@@ -690,7 +691,14 @@ QCoro::Task<void> IndexStore::writeNow(bool holdingSession) {
     }
     if (!staged.isEmpty()) {
         QFuture<void> landed = writer.commit(ctx_->layout.indexEnc, staged);
-        co_await landed;
+        try {
+            co_await landed;
+        } catch (...) {
+            // The failure was made on the writer's thread.
+            thread_hand_over::takenOver(landed);
+            throw;
+        }
+        thread_hand_over::takenOver(landed);
     } else {
         co_await ctx_->writeAtomic(ctx_->layout.indexEnc, sealed);
     }
