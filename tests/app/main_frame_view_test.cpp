@@ -575,6 +575,49 @@ TEST_F(MainFrameView, TheRowsSelectBoxesAndRenameFieldComeWithTheirModes) {
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 
+// A save landing builds the list's rows again: a rename being typed keeps
+// the keyboard and what was typed, in both lists that rename in place.
+TEST_F(MainFrameView, ARenameBeingTypedGoesOnWhenTheListIsBuiltAgainBeneathIt) {
+    openVault(3);
+    show(1200, 800);
+    auto* library = page->part<HomePageLibrary>();
+    for (const char* mode : {"titles", "flat"}) {
+        SCOPED_TRACE(mode);
+        layout->switchToListMode(QString::fromLatin1(mode));
+        layout->refreshLists();
+        if (QString::fromLatin1(mode) == QLatin1String("flat")) {
+            QStringList days;
+            for (const FlatListModel::Group& g : layout->flat()->groups()) days << g.key;
+            for (const QString& day : days) layout->toggleDateGroup(day);
+            layout->refreshLists();
+        }
+        pump(200);
+        const QString file = page->listedNotes().first()->file();
+        library->startInlineRename(file);
+        pump(100);
+        QPointer<QQuickItem> input = item(QStringLiteral("inlineRenameInput"));
+        ASSERT_TRUE(input && input->hasActiveFocus());
+        // Before the first key, then between two.
+        const auto refreshed = [&] {
+            layout->refreshLists();
+            pump(100);
+            input = item(QStringLiteral("inlineRenameInput"));
+            ASSERT_TRUE(input && input->isVisible());
+            EXPECT_TRUE(input->hasActiveFocus()) << "the keyboard went with the old row";
+            EXPECT_EQ(library->inlineRenamePath(), file) << "the refresh ended the rename";
+        };
+        refreshed();
+        type("Har");
+        EXPECT_EQ(input->property("text").toString(), QStringLiteral("Har")) << "the title was not replaced whole";
+        refreshed();
+        type("bour");
+        EXPECT_EQ(input->property("text").toString(), QStringLiteral("Harbour"));
+        library->cancelInlineRename();
+        pump();
+    }
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
 // A quick click is handled after the keyboard has moved on: the keys the
 // click carried decide, not those held by the time it is read.
 TEST_F(MainFrameView, NoteRowTapsSelectByTheKeysTheTapCarried) {

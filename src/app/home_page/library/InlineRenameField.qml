@@ -25,13 +25,23 @@ Rectangle {
 
     onActiveChanged: {
         if (!active) return
+        const typedUpTo = library.inlineRenameCursor
         input.text = library.inlineRenameText
         // After the frame that shows it, so the whole title is selected in sight.
         Qt.callLater(() => {
             if (!field.active) return
             input.forceActiveFocus()
-            input.selectAll()
+            if (typedUpTo < 0) input.selectAll()
+            else input.cursorPosition = typedUpTo
         })
+    }
+    function focusLeft(taker) {
+        for (let up = field.parent; up !== null; up = up.parent) {
+            if (up !== taker) continue
+            input.forceActiveFocus()
+            return
+        }
+        library.cancelInlineRename()
     }
     // A row built again while the rename waits takes the field back.
     Component.onCompleted: if (active) activeChanged()
@@ -50,10 +60,17 @@ Rectangle {
         selectionColor: field.tint(field.app.colors.primary, 0.3)
         selectedTextColor: field.app.colors.onSurface
         selectByMouse: true
+        // The title selected whole stays so while the field takes the focus
+        // back from a refresh (below), so the first key still replaces it.
+        persistentSelection: true
+        onTextEdited: field.library.keepInlineRenameTyping(text, cursorPosition)
         Keys.onReturnPressed: field.library.submitInlineRename(field.file, text)
         Keys.onEnterPressed: field.library.submitInlineRename(field.file, text)
         Keys.onEscapePressed: field.library.cancelInlineRename()
-        // A press elsewhere takes the focus: nothing is renamed.
-        onActiveFocusChanged: if (!activeFocus && field.active) field.library.cancelInlineRename()
+        // A press elsewhere takes the focus: nothing is renamed. A refresh
+        // builds the list's rows again, as a save landing does, and the
+        // focus falls back to the list for a moment: the field takes it back
+        // and the typing goes on.
+        onActiveFocusChanged: if (!activeFocus && field.active) field.focusLeft(Window.activeFocusItem)
     }
 }

@@ -42,6 +42,7 @@ class HomePageLibrary : public HomePagePart {
     Q_PROPERTY(MultiSelectHint* hint READ hint NOTIFY hintChanged)
     Q_PROPERTY(QString inlineRenamePath READ inlineRenamePath NOTIFY inlineRenameChanged)
     Q_PROPERTY(QString inlineRenameText READ inlineRenameText NOTIFY inlineRenameChanged)
+    Q_PROPERTY(int inlineRenameCursor READ inlineRenameCursor NOTIFY inlineRenameChanged)
 
 public:
     // What the flows ask of the user; tests answer for them.
@@ -158,6 +159,12 @@ public:
     Q_INVOKABLE void startInlineRename(const QString& file);
     QString inlineRenamePath() const { return inlineRenamePath_.value_or(QString()); }
     QString inlineRenameText() const { return inlineRenameText_; }
+    // Where the caret stood in what was typed; -1 before any typing, when
+    // the field shows the title selected whole.
+    int inlineRenameCursor() const { return inlineRenameCursor_; }
+    // What the field holds as it is typed: a field made again for a row the
+    // list built again takes it back.
+    Q_INVOKABLE void keepInlineRenameTyping(const QString& text, int cursor);
     Q_INVOKABLE void cancelInlineRename();
     Q_INVOKABLE void submitInlineRename(const QString& file, const QString& text);
     // The title, the index record (title, then aliases), the links that
@@ -228,6 +235,7 @@ private:
 
     std::optional<QString> inlineRenamePath_;
     QString inlineRenameText_;
+    int inlineRenameCursor_ = -1;
 
     std::unique_ptr<HomePageLibraryPeers> peers_;
     Hooks hooks_;

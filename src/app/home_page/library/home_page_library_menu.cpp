@@ -403,7 +403,14 @@ void HomePageLibrary::startInlineRename(const QString& file) {
     if (!note) return;
     inlineRenamePath_ = file;
     inlineRenameText_ = note->title();
+    inlineRenameCursor_ = -1;
     Q_EMIT inlineRenameChanged();
+}
+
+void HomePageLibrary::keepInlineRenameTyping(const QString& text, int cursor) {
+    if (!inlineRenamePath_) return;
+    inlineRenameText_ = text;
+    inlineRenameCursor_ = cursor;
 }
 
 void HomePageLibrary::cancelInlineRename() {
