@@ -7,8 +7,11 @@
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace tessik::test_math_engine {
 
@@ -208,17 +211,31 @@ TEST(MathEngineBreakOff, AtAnyMomentTheFormulaFailsWithTheTimeOutAndTheEngineCar
     const QString small = QStringLiteral(R"(\sqrt{\frac{a}{b}} + x_i^2)");
     const TypesetFormula before = engine.typeset(small, MathMode::Display);
     ASSERT_TRUE(before.ok());
-    // Longer than the latest break-off (60 ms), so that most are broken off.
     QString big = QStringLiteral(R"(\begin{pmatrix})");
     for (int r = 0; r < 10; ++r) {
         for (int c = 0; c < 10; ++c) big += QStringLiteral(R"(\frac{\sqrt{x_{%1}}}{y^{%2}}%3)").arg(r).arg(c).arg(c < 9 ? "&" : "");
         big += QStringLiteral(R"(\\)");
     }
     big += QStringLiteral(R"(\end{pmatrix})");
+    // The break-offs are spread over the formula's own time in this process
+    // (the middle of three runs), and come until 120 of them have broken a
+    // formula off: the engine gets quicker at it once it has typeset much
+    // before (earlier tests of the process), and a fixed count over a fixed
+    // span then broke off fewer than half.
+    std::vector<qint64> runsUs;
+    for (int run = 0; run < 3; ++run) {
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(engine.typeset(big, MathMode::Display).ok());
+        runsUs.push_back(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
+    }
+    std::sort(runsUs.begin(), runsUs.end());
+    const qint64 spanUs = std::max<qint64>(1000, runsUs[1]);
     int brokenOff = 0;
-    for (int i = 0; i < 240; ++i) {
+    int tries = 0;
+    for (; brokenOff < 120 && tries < 2400; ++tries) {
         // Spread over the formula's parsing, layout and drawing.
-        const auto delay = std::chrono::microseconds((i * 7919) % 60000);
+        const auto delay = std::chrono::microseconds((tries * 7919) % spanUs);
         std::thread watchdog([&] {
             std::this_thread::sleep_for(delay);
             engine.interrupt();
@@ -226,10 +243,10 @@ TEST(MathEngineBreakOff, AtAnyMomentTheFormulaFailsWithTheTimeOutAndTheEngineCar
         const TypesetFormula r = engine.typeset(big, MathMode::Display);
         watchdog.join();
         if (r.ok()) continue;  // finished before the break-off came
-        ASSERT_EQ(r.errorId, QString::fromLatin1(TypesetFormula::kTimeoutId)) << i << ": " << r.message().toStdString();
+        ASSERT_EQ(r.errorId, QString::fromLatin1(TypesetFormula::kTimeoutId)) << tries << ": " << r.message().toStdString();
         ++brokenOff;
     }
-    EXPECT_GT(brokenOff, 120);
+    EXPECT_EQ(brokenOff, 120) << "in " << tries << " tries over " << spanUs << " us";
     EXPECT_EQ(engine.typeset(small, MathMode::Display), before);
     EXPECT_TRUE(engine.typeset(big, MathMode::Display).ok());
 }
