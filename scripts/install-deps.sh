@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the app and the tests need, then
 # the npm packages the build bundles into the app and the clients the tests use (pinned by package-lock.json).
-# Idempotent: only missing packages are fetched.
+# Idempotent: only missing packages are fetched. --list prints the packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,8 +36,9 @@ PACKAGES=(
   fonts-noto-core fonts-noto-color-emoji
   # Glyphs of the tag icons (the Material Icons font, addressed by code point).
   fonts-material-design-icons-iconfont
-  # The font setup at start, which leaves out the icon font's compressed copies.
-  libfontconfig-dev
+  # The font setup at start, which leaves out the icon font's compressed copies,
+  # and fc-list, with which a journey compares the fonts a moved clock finds.
+  libfontconfig-dev fontconfig
   xvfb xauth dbus-x11 libgl1-mesa-dri imagemagick x11-utils
   # A real pointer and keyboard on the X server for the window tests; xclip
   # offers payloads on a real X clipboard and reads copies back; xmodmap gives
@@ -102,6 +103,13 @@ if command -v node >/dev/null 2>&1 && dpkg-query -W -f='${Status}' nodejs 2>/dev
   PACKAGES+=(libuv1 libc-ares2 libnghttp2-14 libbrotli1 libicu72 libssl3 zlib1g)
 else
   PACKAGES+=("${LIBNODE_PACKAGES[@]}")
+fi
+
+# --list: the packages, one a line, and nothing installed (the test runner
+# fails a test that skips for one of them).
+if [ "${1:-}" = --list ]; then
+  printf '%s\n' "${PACKAGES[@]}"
+  exit 0
 fi
 
 # One query for all: a query each was 3.5 s of every `make configure`.

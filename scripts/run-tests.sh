@@ -6,8 +6,10 @@
 # Whole executables rather than one process per test, as ctest runs them: a
 # test process costs a good part of a CPU second to start and end (Qt, the
 # view types, an instrumented runtime), more than most tests themselves. Tests
-# sharing a process also show what a test leaves behind for the next one.
-# A shard that fails runs again one process per test (see below); all logs
+# sharing a process also show what a test leaves behind for the next one:
+# a test that fails in its shard fails the run even when it passes alone, and
+# the runner names the tests that ran before it there (see below). Nothing is
+# run again to pass. The summary counts skipped tests by reason; all logs
 # stay in BUILD/test-logs/.
 #
 # Usage: scripts/run-tests.sh BUILD JOBS [EXECUTABLE...]
@@ -32,7 +34,11 @@
 #   TESTS_WHOLE_MORE_AFTER: a file; once it exists and every shard of the
 #     finely split executables has started, one shard more than
 #     TESTS_WHOLE_JOBS runs at once.
-# Each shard writes its tests' times to test-logs/<executable>.<shard>.json.
+#   TESTS_MISSING_PACKAGES_FAIL: 0 counts a test that skips for a package
+#     scripts/install-deps.sh installs as a skip (default 1: a failure).
+# Each shard writes its tests' times to test-logs/<executable>.<shard>.json,
+# and each test's start, skip, failure and end as they happen to
+# test-logs/<executable>.<shard>.progress.
 set -euo pipefail
 dir="$(cd "$1" && pwd)"
 jobs="$2"
@@ -87,8 +93,9 @@ shard_count() {
 # test-logs/<executable>.<shard>.cpu, beside the tests' own times.
 run_shard() {
   local exe="$1" index="$2" total="$3" status=0 TIMEFORMAT='%U %S'
+  rm -f "$logs/$exe.$index.progress"
   { time { (cd "$dir/tests" && GTEST_TOTAL_SHARDS="$total" GTEST_SHARD_INDEX="$index" \
-    timeout "$limit" "./$exe" --gtest_filter="$filter" --gtest_brief=1 --gtest_output="json:$logs/$exe.$index.json") \
+    TESSIK_TEST_PROGRESS="$logs/$exe.$index.progress" timeout "$limit" "./$exe" --gtest_filter="$filter" --gtest_brief=1 --gtest_output="json:$logs/$exe.$index.json") \
     >"$logs/$exe.$index.log" 2>&1 || status=$?; }; } 2>"$logs/$exe.$index.cpu"
   echo "$status" >"$logs/$exe.$index.status.part" && mv "$logs/$exe.$index.status.part" "$logs/$exe.$index.status"
   return "$status"
@@ -216,95 +223,81 @@ while [ "$next_whole" -lt "${#whole_queue[@]}" ] || [ "$next_fine" -lt "${#fine_
   live+=("$shard")
 done
 exec {pause_fd}<&-
-# The tests of a failed shard run again, each in a process of its own as
-# ctest would run them: those that failed, or all of the shard's when it ended
-# before its summary (a crash, a time-out). A test that fails alone fails the
-# run; one that failed only after others is named as depending on what ran
-# before it, with the shard's log kept.
-alone() {
-  local exe="$1" index="$2" log="$3" bad=0 name names
-  if grep -qsE '^\[==========\] [0-9]+ tests? from .* ran\.' "$log"; then
-    # A parameterised test's line goes on with ", where GetParam() = ...".
-    names="$(sed -n 's/^\[  FAILED  \] \([A-Za-z0-9_/.]*\)\( (\|, where \).*/\1/p' "$log" | sort -u)"
-  else
-    # The listing names every test; GoogleTest gives the n-th of them to
-    # shard n modulo the shard count.
-    names="$(cd "$dir/tests" && "./$exe" --gtest_filter="$filter" --gtest_list_tests |
-      awk -v total="${shards[$exe]}" -v shard="$index" \
-        '/^[^ ]/ { suite = $1 } /^  / { if (n++ % total == shard) print suite $1 }')"
-  fi
-  if [ -z "$names" ]; then
-    echo "---- no failed test is named: the process failed outside the tests"
-    return 1
-  fi
-  for name in $names; do
-    # One log a test: the next test's run would overwrite a failure's log.
-    local one="$logs/$exe.$index.alone.${name//\//_}.log"
-    if ! (cd "$dir/tests" && timeout 900 "./$exe" --gtest_filter="$name" --gtest_brief=1) \
-        >"$one" 2>&1; then
-      tail -60 "$one"
-      echo "---- $name fails on its own"
-      # Why, in a line or two, for the summary at the end: a long log is cut
-      # in the middle when shown, and the reason sits in its middle.
-      { echo "$name:"; grep -E -A2 ': Failure$' "$one" | grep -vE ': Failure$|^--$' |
-          cut -c1-400 | head -6; } >>"$logs/why.txt"
-      bad=1
-    fi
-  done
-  return "$bad"
+# A test that fails in its shard fails the run, whatever it does alone: an
+# order dependence is a fault of the test or of the code. The runner names the
+# tests that ran before it in the same process (from the shard's progress
+# file, tests/support/test_progress.h), in their order, and runs the failed
+# test once on its own only to say which kind of fault it is. A shard that
+# ended before its summary (a crash, its limit, the leak checker at exit)
+# names the test that was running, or the last one that ran.
+names_of() { awk -F'\t' -v what="$1" '$1 == what { print $2 }' "$2" 2>/dev/null || true; }
+why_of() {
+  grep -E -A2 ': Failure$' "$1" | grep -vE ': Failure$|^--$' | cut -c1-400 | head -6
 }
-# The leak checker itself failed at a shard's end (its tracer crashed,
-# nothing reported) after every test of the shard passed.
-checker_crashed() {
-  grep -q 'LeakSanitizer has encountered a fatal error' "$1" &&
-    ! grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$1" &&
-    grep -qE '^\[==========\] [0-9]+ tests? from .* ran\.' "$1" &&
-    ! grep -q '^\[  FAILED  \]' "$1"
+report_failure() {
+  local shard="$1" test="$2" how="$3" log="$4" progress="$5" before n
+  before="$(names_of start "$progress" | awk -v t="$test" '$0 == t { exit } { print }')"
+  n="$(printf '%s' "$before" | grep -c . || true)"
+  echo "---- $test $how in $shard ($log)"
+  if [ "$n" -eq 0 ]; then
+    echo "     it ran first in its process"
+  else
+    echo "     after these $n tests in the same process, in this order:"
+    printf '%s\n' "$before" | sed 's/^/       /'
+    echo "     the same order again: (cd $dir/tests && GTEST_TOTAL_SHARDS=${shards[${shard%.*}]}" \
+      "GTEST_SHARD_INDEX=${shard##*.} ./${shard%.*} --gtest_filter='$filter')"
+  fi
+  { echo "$test ($how in $shard, after $n tests there):"; why_of "$log"; } >>"$logs/why.txt"
+}
+# Once on its own, to tell an order dependence from a fault of the test
+# itself; the outcome does not change the run's.
+alone_check() {
+  local exe="$1" test="$2" one="$logs/$1.alone.${2//\//_}.log"
+  if (cd "$dir/tests" && timeout 900 "./$exe" --gtest_filter="$test" --gtest_brief=1) >"$one" 2>&1; then
+    echo "     on its own it passes ($one): it depends on what ran before it"
+    echo "     (passes on its own)" >>"$logs/why.txt"
+  else
+    echo "     on its own it fails too ($one)"
+  fi
 }
 failed=()
 count=0
 for i in "${!pids[@]}"; do
-  log="$logs/${names[$i]}.log"
+  shard="${names[$i]}"
+  exe="${shard%.*}"
+  log="$logs/$shard.log"
+  progress="$logs/$shard.progress"
   wait "${pids[$i]}" 2>/dev/null || true
-  status="$(shard_status "${names[$i]}")"
-  # The leak checker itself failing at the end (its tracer crashed, nothing
-  # reported) after every test of the shard passed says nothing of the tests:
-  # the shard runs once more, and that run's outcome stands. A shard with a
-  # failed test, or one that ended before its summary, is never run again.
-  if [ "$status" -ne 0 ] && checker_crashed "$log"; then
-    mv "$log" "$log.checker-failed"
-    status=0
-    run_shard "${names[$i]%.*}" "${names[$i]##*.}" "${shards[${names[$i]%.*}]}" || status=$?
-    echo "---- warning: the leak checker failed at the end of ${names[$i]} ($log.checker-failed); run again," \
-      "it ended with status $status"
-    # Its tracer crashed again at the same point of the same shard (clang 14's
-    # did at every run of one view shard, whatever the load, until
-    # scripts/sanitize.sh turned off its guess at where a loaded library's
-    # thread-locals lie): each of its tests then runs in a process of its own,
-    # each with the checker at its end, and those outcomes stand.
-    if [ "$status" -ne 0 ] && checker_crashed "$log"; then
-      mv "$log" "$log.checker-failed-again"
-      if alone "${names[$i]%.*}" "${names[$i]##*.}" "$log"; then
-        status=0
-        echo "---- warning: the leak checker failed again at the end of ${names[$i]}; each of its tests passes" \
-          "in a process of its own"
-      fi
-    fi
-  fi
-  if [ "$status" -ne 0 ]; then
-    echo "---- ${names[$i]} failed with status $status ($log); its failed tests run again, one process each"
+  status="$(shard_status "$shard")"
+  summary=0
+  grep -qsE '^\[==========\] [0-9]+ tests? from .* ran\.' "$log" && summary=1
+  if [ "$status" -ne 0 ] || [ "$summary" = 0 ]; then
+    failed+=("$shard")
+    echo "---- $shard failed with status $status ($log)"
     grep -E '^\[  FAILED  \]|^\*\*\* ' "$log" | sort -u || true
-    # A sanitiser's report stands whatever ran before it.
-    if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$log"; then
-      tail -120 "$log"
-      failed+=("${names[$i]}")
-    elif alone "${names[$i]%.*}" "${names[$i]##*.}" "$log"; then
-      echo "---- warning: each test of ${names[$i]} passes alone; one depends on what ran before it in" \
-        "the same process (the failures above, $log)"
-    else
-      tail -80 "$log"
-      failed+=("${names[$i]}")
+    sanitizer=0
+    grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$log" && sanitizer=1
+    bad="$(names_of fail "$progress")"
+    running="$(comm -23 <(names_of start "$progress" | sort) <(names_of end "$progress" | sort))"
+    for test in $bad; do
+      report_failure "$shard" "$test" failed "$log" "$progress"
+      [ "$sanitizer" = 1 ] || alone_check "$exe" "$test"
+    done
+    if [ -n "$running" ]; then
+      case "$status" in
+        124) how="was still running at the shard's limit (${limit} s)" ;;
+        *) how="was running when the process ended (status $status)" ;;
+      esac
+      for test in $running; do
+        report_failure "$shard" "$test" "$how" "$log" "$progress"
+        [ "$sanitizer" = 1 ] || [ "$status" = 124 ] || alone_check "$exe" "$test"
+      done
+    elif [ -z "$bad" ]; then
+      last="$(names_of end "$progress" | tail -1)"
+      echo "---- every test of $shard passed; the process failed after them${last:+ (the last to run: $last)}"
+      { echo "$shard: the process failed after its tests${last:+ (the last: $last)}"; } >>"$logs/why.txt"
     fi
+    tail -80 "$log"
   fi
   ran="$(sed -n 's/^\[==========\] \([0-9]*\) tests\? from .* ran\..*/\1/p' "$log" 2>/dev/null | tail -1 || true)"
   count=$((count + ${ran:-0}))
@@ -314,29 +307,56 @@ if [ -n "$others" ]; then
   status="$(shard_status ctest)"
   cat "$logs/ctest.log"
   if [ "$status" -ne 0 ]; then
-    # As a shard's failed tests do, each failed one runs again on its own,
-    # with the cores to itself: one that fails alone fails the run.
+    # A test that failed beside the others fails the run; each runs once
+    # more on its own only to say whether it fails alone too.
+    failed+=("ctest")
     again="$(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) (.*)$/\1/p' "$logs/ctest.log")"
-    status=0
-    [ -n "$again" ] || status=1
+    [ -n "$again" ] || echo "---- ctest failed and names no failed test ($logs/ctest.log)"
     for name in $again; do
       one="$logs/ctest.alone.${name//\//_}.log"
+      echo "---- $name failed beside the other tests run through ctest ($logs/ctest.log)"
+      { echo "$name (failed beside the tests run through ctest):"; grep -E -i 'fail|error' "$logs/ctest.log" |
+          grep -F -- "$name" | cut -c1-400 | head -3; } >>"$logs/why.txt"
       if (cd "$dir" && ${TESSIK_GL_PRELOAD:+env LD_PRELOAD="$TESSIK_GL_PRELOAD"} \
           ctest --output-on-failure --timeout 900 -R "^$(printf '%s' "$name" | sed 's/[][\.*^$+?(){}|]/\\&/g')\$") >"$one" 2>&1; then
-        echo "---- warning: $name failed beside the other tests and passes on its own ($one)"
+        echo "     on its own it passes ($one)"
       else
-        cat "$one"
-        echo "---- $name fails on its own"
-        status=1
+        echo "     on its own it fails too ($one)"
       fi
     done
-    [ "$status" -eq 0 ] || failed+=("ctest")
   fi
 fi
 
+# Skips, counted by reason. One for a missing package that
+# scripts/install-deps.sh installs (tests/support/missing_package.h) is a
+# failure: that script set up this machine, so the test should have run.
+skipped="$(cat "$logs"/*.progress 2>/dev/null | awk -F'\t' '$1 == "skip" { print $2 "\t" $3 }' | sort -u || true)"
+skips=""
+if [ -n "$skipped" ]; then
+  skips="$(printf '%s\n' "$skipped" | cut -f2 | sort | uniq -c | sort -rn |
+    awk '{ n = $1; $1 = ""; sub(/^ /, ""); printf "%s%d %s", (NR > 1 ? "; " : ""), n, $0 }')"
+  if [ "${TESTS_MISSING_PACKAGES_FAIL:-1}" = 1 ]; then
+    installed=" $("$(dirname "$0")/install-deps.sh" --list 2>/dev/null | tr '\n' ' ') "
+    while IFS=$'\t' read -r name reason; do
+      package="$(sed -n 's/^missing package \([^:]*\):.*/\1/p' <<<"$reason")"
+      [ -n "$package" ] && [[ "$installed" == *" $package "* ]] || continue
+      echo "---- $name skipped, but scripts/install-deps.sh installs $package: $reason"
+      echo "$name: skipped for $package, which scripts/install-deps.sh installs" >>"$logs/why.txt"
+      [[ " ${failed[*]} " == *" skips "* ]] || failed+=("skips")
+    done <<<"$skipped"
+  fi
+fi
+skip_count="$(printf '%s' "$skipped" | grep -c . || true)"
+
 if [ ${#failed[@]} -gt 0 ]; then
-  [ -f "$logs/why.txt" ] && { echo "---- why the tests that fail on their own failed:"; cat "$logs/why.txt"; }
+  [ -f "$logs/why.txt" ] && { echo "---- why they failed:"; cat "$logs/why.txt"; }
+  [ "$skip_count" -gt 0 ] && echo "tests: $skip_count skipped: $skips"
   echo "tests: failed: ${failed[*]} (logs in $logs/)" >&2
   exit 1
 fi
-echo "tests: all $count tests of ${#tests[@]} executables passed, and the others through ctest"
+if [ "$skip_count" -gt 0 ]; then
+  echo "tests: all $count tests of ${#tests[@]} executables passed or skipped, and the others through ctest;" \
+    "$skip_count skipped: $skips"
+else
+  echo "tests: all $count tests of ${#tests[@]} executables passed, and the others through ctest"
+fi

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/fontconfig_match.h"
+#include "support/missing_package.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
@@ -63,7 +64,7 @@ TEST(FontconfigMatch, GivesTheWholeMatchForEveryInstalledFace) {
     Config config(FcInitLoadConfigAndFonts());
     ASSERT_TRUE(config);
     FcFontSet* faces = FcConfigGetFonts(config.get(), FcSetSystem);
-    if (!faces || faces->nfont == 0) GTEST_SKIP() << "no fonts installed";
+    if (!faces || faces->nfont == 0) GTEST_SKIP() << missingPackage("fonts-dejavu-core", QStringLiteral("no fonts installed"));
     const double sizes[] = {9, 14, 24, 48};
     for (int i = 0; i < faces->nfont; ++i) {
         const Pattern pattern = enginePattern(config.get(), faces->fonts[i], sizes[i % 4]);
@@ -75,7 +76,7 @@ TEST(FontconfigMatch, GivesTheWholeMatchForEveryInstalledFace) {
 TEST(FontconfigMatch, GivesTheWholeMatchForAnApplicationFace) {
     Config config(FcInitLoadConfigAndFonts());
     FcFontSet* faces = FcConfigGetFonts(config.get(), FcSetSystem);
-    if (!faces || faces->nfont == 0) GTEST_SKIP() << "no fonts installed";
+    if (!faces || faces->nfont == 0) GTEST_SKIP() << missingPackage("fonts-dejavu-core", QStringLiteral("no fonts installed"));
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("copy.ttf"));
     // Copied: a file the system set holds as well would be found there first.
@@ -91,7 +92,7 @@ TEST(FontconfigMatch, GivesTheWholeMatchForAnApplicationFace) {
 TEST(FontconfigMatch, AnswersNothingWithoutOneInstalledFile) {
     Config config(FcInitLoadConfigAndFonts());
     FcFontSet* faces = FcConfigGetFonts(config.get(), FcSetSystem);
-    if (!faces || faces->nfont < 2) GTEST_SKIP() << "too few fonts installed";
+    if (!faces || faces->nfont < 2) GTEST_SKIP() << missingPackage("fonts-dejavu-core", QStringLiteral("too few fonts installed"));
     const std::string first = fileOf(faces->fonts[0]);
     std::string other;
     for (int i = 1; i < faces->nfont && other.empty(); ++i) {

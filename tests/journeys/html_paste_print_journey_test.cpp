@@ -168,8 +168,10 @@ void runJourney(const Look& look) {
     Journey j;
     writeAppSettings(j.folders(), Json{{"locale", look.locale}});
     CupsPrintQueue queue;
-    QString noQueue;
-    const bool printer = queue.start(&noQueue);
+    const QString noQueue = CupsPrintQueue::unavailable();
+    const bool printer = noQueue.isEmpty();
+    QString why;
+    if (printer) ASSERT_TRUE(queue.start(&why)) << why.toStdString();
     QMap<QString, QString> env;
     if (printer) env.insert(QStringLiteral("CUPS_SERVER"), queue.server());
     j.run([&] {
@@ -220,10 +222,8 @@ void runJourney(const Look& look) {
             saveAsPdf(j, *app, look, QStringLiteral("print-rich"), true);
         });
         j.step("Print Note again, Print: the system's printer gets the page", [&] {
-            if (!printer) {
-                std::cout << "[ SKIPPED  ] the printer step: " << noQueue.toStdString() << std::endl;
-                return;
-            }
+            // The journey then counts as skipped, with why.
+            if (!printer) GTEST_SKIP() << "the printer step: " << noQueue.toStdString();
             std::optional<Item> line;
             for (const Item& b : app->map().shownWithPrefix(QStringLiteral("editorBlock")))
                 if (b.text == QLatin1String("Yields")) line = b;

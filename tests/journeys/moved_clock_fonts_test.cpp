@@ -2,6 +2,7 @@
 // does, and keeps the caches its moved file times make to itself, where
 // the next process on the real clock would find the machine's stale.
 #include "journeys/journey.h"
+#include "support/missing_package.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ QMap<QString, qint64> cachesIn(const QString& folder) {
 }
 
 TEST(MovedClockFonts, TheSameFontsAndCachesOfItsOwnThatItsNextStartTakes) {
-    if (QStandardPaths::findExecutable(QStringLiteral("fc-list")).isEmpty()) GTEST_SKIP() << "fontconfig's fc-list is missing";
+    if (QStandardPaths::findExecutable(QStringLiteral("fc-list")).isEmpty()) GTEST_SKIP() << missingPackage("fontconfig", QStringLiteral("fc-list is missing"));
     // An offset no journey uses: a process on this very clock elsewhere on the
     // machine may have left the machine's caches fresh for it.
     const QMap<QString, QString> moved = clockMovedBy(QStringLiteral("-3h"));

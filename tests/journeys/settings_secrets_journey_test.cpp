@@ -4,6 +4,7 @@
 // With TESSIK_SAVE_GRABS naming a folder the panes are kept as images, in
 // English and then in Chinese.
 #include "journeys/journey.h"
+#include "support/missing_package.h"
 #include "utils/json.h"
 
 #include <gtest/gtest.h>
@@ -177,8 +178,12 @@ TEST(SettingsSecretsJourney, AnAiKeyAndASyncPasswordTypedInTheSettingsCenterNeve
 // With a desktop keyring the same secrets, and the Agent API's token, land in
 // it exactly as typed or made, and nowhere in the settings file.
 TEST(SettingsSecretsJourney, WithADesktopKeyringTheSecretsAreStoredThereAsTyped) {
-    for (const char* tool : {"dbus-daemon", "gnome-keyring-daemon", "secret-tool"})
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+    for (const auto& [tool, package] : {std::pair{"dbus-daemon", "dbus-daemon"}, std::pair{"gnome-keyring-daemon", "gnome-keyring"},
+                                        std::pair{"secret-tool", "libsecret-tools"}}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            GTEST_SKIP() << missingPackage(package, QString::fromLatin1(tool) + QStringLiteral(" is not installed"));
+        }
+    }
     Journey j;
     {
         // The server the switch starts gets a port of its own: on the default

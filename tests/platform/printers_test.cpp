@@ -35,9 +35,10 @@ TEST(SystemPrinters, LoadQtsPrintSupportOnlyWhenFirstAsked) {
 }
 
 TEST(SystemPrinters, AJobReachesARealQueueWithEveryPageOnItsPaper) {
+    if (const QString cannot = CupsPrintQueue::unavailable(); !cannot.isEmpty()) GTEST_SKIP() << cannot.toStdString();
     CupsPrintQueue queue;
     QString why;
-    if (!queue.start(&why)) GTEST_SKIP() << qPrintable(why);
+    ASSERT_TRUE(queue.start(&why)) << why.toStdString();
     // Before the first call into the print system of this process, which
     // keeps the server it first found.
     qputenv("CUPS_SERVER", queue.server().toLocal8Bit());

@@ -1,5 +1,7 @@
 #include "support/apache_dav_server.h"
 
+#include "support/missing_package.h"
+
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
@@ -51,10 +53,12 @@ ApacheDavServer::~ApacheDavServer() { stop(); }
 
 QString ApacheDavServer::missing() {
     namespace d = tessik::detail_apache_dav_server;
-    if (!QFileInfo(QString::fromLatin1(d::kApache)).isExecutable()) return QStringLiteral("apache2 is not installed");
+    if (!QFileInfo(QString::fromLatin1(d::kApache)).isExecutable()) {
+        return QString::fromStdString(missingPackage("apache2", QStringLiteral("apache2 is not installed")));
+    }
     for (const char* m : {"mod_dav.so", "mod_dav_fs.so", "mod_auth_basic.so", "mod_mpm_event.so"}) {
         if (!QFileInfo::exists(QString::fromLatin1(d::kModules) + QLatin1Char('/') + QLatin1String(m))) {
-            return QStringLiteral("apache2 lacks %1").arg(QLatin1String(m));
+            return QString::fromStdString(missingPackage("apache2", QStringLiteral("apache2 lacks %1").arg(QLatin1String(m))));
         }
     }
     return QString();

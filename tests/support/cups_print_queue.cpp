@@ -1,5 +1,7 @@
 #include "support/cups_print_queue.h"
 
+#include "support/missing_package.h"
+
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -8,7 +10,9 @@
 #include <QtCore/QThread>
 
 #include <cctype>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <utility>
 #include <signal.h>
 #include <sys/wait.h>
@@ -42,6 +46,20 @@ CupsPrintQueue::~CupsPrintQueue() {
             ::waitpid(pid_, nullptr, 0);
         }
     }
+    if (outputLock_ >= 0) ::close(outputLock_);
+}
+
+QString CupsPrintQueue::unavailable() {
+    if (!QFileInfo::exists(QStringLiteral("/usr/sbin/cupsd"))) {
+        return QString::fromStdString(missingPackage("cups-daemon", QStringLiteral("no CUPS daemon on this machine")));
+    }
+    if (!QFileInfo::exists(QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")) ||
+        !QFileInfo::exists(QStringLiteral("/usr/lib/cups/backend/cups-pdf"))) {
+        return QString::fromStdString(
+            missingPackage("printer-driver-cups-pdf", QStringLiteral("no PDF driver for CUPS on this machine")));
+    }
+    if (::getuid() != 0) return QStringLiteral("the PDF driver of CUPS runs only for a daemon started as root");
+    return {};
 }
 
 QString CupsPrintQueue::outputFolder() const {
@@ -53,17 +71,22 @@ QString CupsPrintQueue::outputFolder() const {
 
 bool CupsPrintQueue::start(QString* why) {
     const QString ppd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
-    if (!QFileInfo::exists(QStringLiteral("/usr/sbin/cupsd")) || !QFileInfo::exists(ppd) ||
-        !QFileInfo::exists(QStringLiteral("/usr/lib/cups/backend/cups-pdf"))) {
-        *why = QStringLiteral("no CUPS daemon with its PDF driver on this machine");
-        return false;
-    }
-    if (::getuid() != 0) {
-        *why = QStringLiteral("the PDF driver of CUPS runs only for a daemon started as root");
+    if (const QString cannot = unavailable(); !cannot.isEmpty()) {
+        *why = cannot;
         return false;
     }
     if (!dir_.isValid()) {
         *why = QStringLiteral("no temporary folder");
+        return false;
+    }
+    // Two test runs at once (two clones) printed the same titles into the one
+    // folder, and each took and removed the other's files. Taken for the
+    // queue's life; the system lets it go with the process, however it ends.
+    QDir().mkpath(outputFolder());
+    outputLock_ = ::open(QFile::encodeName(outputFolder() + QStringLiteral("/.tessik-tests.lock")).constData(),
+                         O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (outputLock_ < 0 || ::flock(outputLock_, LOCK_EX) != 0) {
+        *why = QStringLiteral("the PDF folder's lock could not be taken");
         return false;
     }
     const QString root = dir_.path();

@@ -19,8 +19,13 @@ public:
     CupsPrintQueue(const CupsPrintQueue&) = delete;
     CupsPrintQueue& operator=(const CupsPrintQueue&) = delete;
 
-    // Starts the daemon and adds the queue; false, with why, on a machine
-    // without CUPS and its PDF driver, or when the daemon will not start.
+    // Why this machine cannot have such a queue (CUPS or its PDF driver
+    // missing, or not root); empty when it can.
+    static QString unavailable();
+    // Starts the daemon and adds the queue; false, with why, when it cannot
+    // (see unavailable()) or the daemon will not start. While the queue
+    // lives no other queue of this machine prints: every driver writes into
+    // the same folder, and another test run's jobs carry the same titles.
     bool start(QString* why);
     // For CUPS_SERVER: the programs of the test reach this daemon only.
     QString server() const { return dir_.filePath(QStringLiteral("cups.sock")); }
@@ -38,6 +43,8 @@ private:
     QString outputFolder() const;
 
     QTemporaryDir dir_;
+    // The lock on the drivers' folder, held while the queue lives.
+    int outputLock_ = -1;
     QStringList taken_;
     pid_t pid_ = -1;
     qint64 startedMs_ = 0;

@@ -22,6 +22,7 @@ Q_IMPORT_QML_PLUGIN(TessikPlugin)
 #include "platform/desktop_notifications.h"
 #include "support/coro.h"
 #include "support/crash_report.h"
+#include "support/test_progress.h"
 #include "utils/thread_hand_over.h"
 
 #if defined(TESSIK_TSAN)
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
     }
     ::testing::InitGoogleTest(&argc, argv);
     installCrashReport();
+    installTestProgress();
 #ifdef TESSIK_GUI_TESTS
     QGuiApplication app(argc, argv);
 #else

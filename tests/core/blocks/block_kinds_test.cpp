@@ -1,6 +1,7 @@
 // How paragraphs are recognised as the app's block kinds, and the small texts
 // their frames show: rule lines, colour names, sizes, file icons, formulas.
 #include "core/blocks/block_kinds.h"
+#include "support/missing_package.h"
 #include "core/blocks/text_style_palettes.h"
 
 #include <QtCore/QProcess>
@@ -45,7 +46,7 @@ TEST(BlockKinds, RuleLines) {
 // The pattern is the web platform's; node answers for it on the same lines.
 TEST(BlockKinds, RuleLinesMatchTheWebPlatformsPattern) {
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    if (node.isEmpty()) GTEST_SKIP() << "node is not installed";
+    if (node.isEmpty()) GTEST_SKIP() << missingPackage("nodejs", QStringLiteral("node is not installed"));
     QString script = QStringLiteral(
         "const lines = JSON.parse(require('fs').readFileSync(0, 'utf8'));"
         "const re = /^\\s*(?:-{3,}|\\*{3,}|_{3,})\\s*$/;"

@@ -1,4 +1,5 @@
 #include "core/images/image_compression_service.h"
+#include "support/missing_package.h"
 #include "support/image_bytes.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ TEST(ImageCompression, ImageFilesAreKnownByTheirEnding) {
 // an alpha PNG as it was.
 TEST(ImageCompression, AnotherReaderSeesAJpegWithin2048AndTheAlphaPngKept) {
     const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
-    if (identify.isEmpty()) GTEST_SKIP() << "ImageMagick identify is not installed";
+    if (identify.isEmpty()) GTEST_SKIP() << missingPackage("imagemagick", QStringLiteral("identify is not installed"));
     QTemporaryDir dir;
     const auto describe = [&](const QByteArray& bytes, const QString& name) {
         const QString path = dir.filePath(name);

@@ -2,6 +2,7 @@
 // PNG's size as ImageMagick reads it, exact quarter turns and PNG for the
 // clipboard.
 #include "core/images/image_rotate_crop.h"
+#include "support/missing_package.h"
 
 #include "support/image_bytes.h"
 
@@ -50,7 +51,7 @@ TEST(ImageRotateCrop, TenDegreesStoresA363By240Png) {
     ASSERT_TRUE(out);
     EXPECT_TRUE(out->startsWith("\x89PNG")) << "stored as PNG whatever it was";
     const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
-    if (identify.isEmpty()) GTEST_SKIP() << "ImageMagick identify is not installed";
+    if (identify.isEmpty()) GTEST_SKIP() << missingPackage("imagemagick", QStringLiteral("identify is not installed"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("turned.png"));
     QFile f(path);

@@ -1,4 +1,5 @@
 #include "core/sync/dropbox_sync_adapter.h"
+#include "support/missing_package.h"
 #include "core/sync/sync_controller.h"
 #include "platform/keychain.h"
 #include "foundation/crypto/crypto_core.h"
@@ -36,7 +37,7 @@ protected:
     void SetUp() override {
         server.start(QStringLiteral("python3"), {testSourcePath(QStringLiteral("core/sync/dropbox_fake_server.py")),
                                                  QStringLiteral("app-key"), QStringLiteral("refresh-1")});
-        if (!server.waitForStarted(10000)) GTEST_SKIP() << "python3 is not here";
+        if (!server.waitForStarted(10000)) GTEST_SKIP() << missingPackage("python3", server.errorString());
         ASSERT_TRUE(busy_child::waitForOutput(server)) << server.readAllStandardError().toStdString();
         const QString host = QStringLiteral("http://127.0.0.1:%1").arg(server.readLine().trimmed().toInt());
         endpoints = {QStringLiteral("app-key"), host, host};

@@ -1,4 +1,5 @@
 #include "support/apache_dav_server.h"
+#include "support/missing_package.h"
 #include "support/busy_child.h"
 #include "dav_fault_proxy.h"
 #include "support/helpers.h"
@@ -12,6 +13,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 
@@ -25,10 +27,8 @@ enum class Remote { apache, folder, dropbox };
 // folder and device id, synchronising one vault through a real backend.
 class DeviceRig {
 protected:
-    // False (with the reason) when the server cannot run here.
+    // Why the server did not start, or empty.
     QString useApache() {
-        const QString missing = sync_test::ApacheDavServer::missing();
-        if (!missing.isEmpty()) return missing;
         server = std::make_unique<sync_test::ApacheDavServer>();
         QString why;
         if (!server->start(&why)) return why;
@@ -40,7 +40,7 @@ protected:
         dropbox = std::make_unique<QProcess>();
         dropbox->start(QStringLiteral("python3"), {testSourcePath(QStringLiteral("core/sync/dropbox_fake_server.py")),
                                                    QStringLiteral("app-key"), QStringLiteral("refresh-1")});
-        if (!dropbox->waitForStarted(10000)) return QStringLiteral("python3 did not start");
+        if (!dropbox->waitForStarted(10000)) return QStringLiteral("python3 did not start: ") + dropbox->errorString();
         if (!busy_child::waitForOutput(*dropbox)) return QStringLiteral("the Dropbox stand-in did not start");
         const int port = dropbox->readLine().trimmed().toInt();
         remote = QStringLiteral("dropbox:app-key@http://127.0.0.1:%1").arg(port);
@@ -141,16 +141,25 @@ class TwoDevices : public DeviceRig, public ::testing::TestWithParam<Remote> {
 protected:
     void SetUp() override {
         if (GetParam() == Remote::folder) return useFolder();
+        if (GetParam() == Remote::apache) {
+            const QString missing = sync_test::ApacheDavServer::missing();
+            if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
+        }
+        if (GetParam() == Remote::dropbox && QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty()) {
+            GTEST_SKIP() << missingPackage("python3", QStringLiteral("the Dropbox stand-in needs python3"));
+        }
         const QString why = GetParam() == Remote::dropbox ? useDropbox() : useApache();
-        if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
     }
 };
 
 class SyncFaults : public DeviceRig, public ::testing::Test {
 protected:
     void SetUp() override {
+        const QString missing = sync_test::ApacheDavServer::missing();
+        if (!missing.isEmpty()) GTEST_SKIP() << missing.toStdString();
         const QString why = useApache();
-        if (!why.isEmpty()) GTEST_SKIP() << why.toStdString();
+        ASSERT_TRUE(why.isEmpty()) << why.toStdString();
         proxy = std::make_unique<sync_test::DavFaultProxy>(server->port());
         timeoutMs = 3000;
     }

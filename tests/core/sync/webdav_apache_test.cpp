@@ -1,4 +1,5 @@
 #include "support/apache_dav_server.h"
+#include "support/missing_package.h"
 #include "core/sync/encrypted_index_codec.h"
 #include "core/sync/vault_sync_service.h"
 #include "core/sync/webdav_sync_adapter.h"
@@ -75,7 +76,7 @@ TEST_F(ApacheTest, TheServerPassesLitmus) {
     litmus.setProcessChannelMode(QProcess::MergedChannels);
     litmus.setWorkingDirectory(tmp.path());  // its debug.log
     litmus.start(QStringLiteral("litmus"), {server->vaultsUrl(), server->user, server->password});
-    if (!litmus.waitForStarted(5000)) GTEST_SKIP() << "litmus is not installed";
+    if (!litmus.waitForStarted(5000)) GTEST_SKIP() << missingPackage("litmus", litmus.errorString());
     ASSERT_TRUE(litmus.waitForFinished(120000));
     const QString out = QString::fromUtf8(litmus.readAll());
     EXPECT_EQ(litmus.exitCode(), 0) << out.toStdString();

@@ -2,6 +2,7 @@
 // cut, a whole-picture cut or Cancel closes with nothing, and a picture that
 // does not decode leaves the editor loading with Cancel working.
 #include "support/coro.h"
+#include "support/missing_package.h"
 #include "support/image_bytes.h"
 #include "widgets/dialogs/dialog_view_fixture.h"
 #include "widgets/dialogs/image_crop_editor.h"
@@ -112,7 +113,7 @@ TEST_F(ImageCropEditorView, TheRatioChipsShapeTheCutAndSaveGivesThePng) {
     const std::optional<QByteArray> cut = runSync(std::move(task));
     ASSERT_TRUE(cut);
     const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
-    if (identify.isEmpty()) GTEST_SKIP() << "ImageMagick identify is not installed";
+    if (identify.isEmpty()) GTEST_SKIP() << missingPackage("imagemagick", QStringLiteral("identify is not installed"));
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("cut.png"));
     QFile f(path);
