@@ -31,7 +31,7 @@ test: configure
 	@SANITIZE=$(SANITIZE) ./scripts/test-all.sh $(BUILD_DIR) $(JOBS)
 
 # Every benchmark of the optimised build, one after another (scripts/bench.sh);
-# `make test` neither builds nor runs them. BENCH="name ..." picks executables
+# `make test` builds them but does not run them. BENCH="name ..." picks executables
 # (bench/<name>.cpp), BENCH_ARGS passes Google Benchmark options, e.g.
 # BENCH_ARGS=--benchmark_filter=BM_Open.
 BENCH ?=

@@ -5,8 +5,8 @@
 # (scripts/sanitize.sh). The journeys' driver runs there against the
 # optimised build's application and helpers: instrumented, the application
 # took three to eight times the processor time (docs/engineering.md). The
-# optimised build builds everything else it holds but the benchmarks, which
-# nothing here runs (`make bench` builds and runs them): the application, the
+# optimised build builds everything else it holds, the benchmarks too, which
+# nothing here runs (`make bench` runs them): the application, the
 # helpers the journeys start and the header check, whose tests that are no
 # executable run there. Then a short run of every fuzz target, beside the
 # instrumented tests' rest. Running the headless executables in both trees cost a second
@@ -30,7 +30,7 @@ export SANITIZE_JOURNEY_PROGRAMS="$(cd "$build" && pwd)"
 inputs() { ninja -C "$build" -t query "$1" | sed -n '/^  input:/,/^  outputs:/p' | sed -n 's/^    \(||\? \)\?//p'; }
 
 if [ "${SANITIZE:-1}" = 0 ]; then
-  cmake --build "$build" --parallel "$jobs" --target $(inputs all | grep -vx bench/all)
+  cmake --build "$build" --parallel "$jobs" --target all
   exec ./scripts/run-tests.sh "$build" "$jobs"
 fi
 
@@ -43,7 +43,6 @@ instrumented=" $(cmake --build "$san" --target help | sed -n 's/^\(tests_[a-z0-9
 targets=()
 optimised=()
 for t in $(inputs all); do
-  [ "$t" = bench/all ] && continue
   if [ "$t" != tests/all ]; then
     targets+=("$t")
     continue
