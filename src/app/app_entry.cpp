@@ -3,6 +3,7 @@
 #include "app/app_fonts.h"
 #include "app/error_handlers.h"
 #include "app/frame_count_file.h"
+#include "app/graphics_driver_pin.h"
 #include "app/home_page/home_page_state.h"
 #include "app/item_map_writer.h"
 #include "app/launch_arguments.h"
@@ -379,8 +380,13 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     QObject::connect(&run.page(), &HomePageState::exitStarted, lock.get(), &MainWindowLock::setEnding);
     // The warmed faces are for text typed later (emoji, CJK); the welcome
     // loads the ones it draws itself, so warming them first only delays it.
-    QObject::connect(run.window(), &QQuickWindow::frameSwapped, &run, [] { app_fonts::warmUpFonts(); },
-                     static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    QObject::connect(
+        run.window(), &QQuickWindow::frameSwapped, &run,
+        [] {
+            app_fonts::warmUpFonts();
+            graphics_driver_pin::keepLoaded();
+        },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     // The formula engines load when the first formula is asked for: each
     // holds the whole typesetting script, 15 MB or more with its heap, which
     // a vault without formulas never needs.
