@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QThread>
 
@@ -115,18 +114,16 @@ TEST_P(AgentApiClientJourney, AClientWritesIntoTheLibraryAndTheOpenNote) {
             app->waitGone(QStringLiteral("aiDataFlowConsentDialog"));
             // Closing the settings center starts the server.
             closeSettings(*app);
-            QElapsedTimer up;
-            up.start();
-            while (request(port, QStringLiteral("GET"), QStringLiteral("/status"), QString()).status != 200 && up.elapsed() < 15'000) {
+            Deadline up(15'000);
+            while (request(port, QStringLiteral("GET"), QStringLiteral("/status"), QString()).status != 200 && !up.passed()) {
                 QThread::msleep(100);
             }
         });
         j.step("copy the token; create and modify are allowed", [&] {
             openAiSettings(*app);
             app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
-            QElapsedTimer t;
-            t.start();
-            while (t.elapsed() < 10'000) {
+            Deadline t(10'000);
+            while (!t.passed()) {
                 token = QString::fromUtf8(j.desktop().run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
                                                                                     QStringLiteral("clipboard")}).out).trimmed();
                 if (token.size() == 64) break;
@@ -228,10 +225,9 @@ TEST_P(AgentApiClientJourney, AClientWritesIntoTheLibraryAndTheOpenNote) {
             app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiAllowModify")));
             closeSettings(*app);
             Reply refused;
-            QElapsedTimer t;
-            t.start();
+            Deadline t(10'000);
             while ((refused = request(port, QStringLiteral("PATCH"), QStringLiteral("/notes/") + createdId, token,
-                                      Json{{"title", "Renamed"}})).status != 403 && t.elapsed() < 10'000) {
+                                      Json{{"title", "Renamed"}})).status != 403 && !t.passed()) {
                 QThread::msleep(200);
             }
             check(refused.status == 403 && refused.body == Json({{"error", "Modify permission denied"}}),

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QThread>
 
@@ -75,9 +74,8 @@ TEST(AgentApiJourney, TheRunningAppAnswersCurlWithTheTokenAndRefusesWithout) {
             app->waitFor(QStringLiteral("welcomeArea"));
             // The server starts right after the window shows.
             Curl status;
-            QElapsedTimer t;
-            t.start();
-            while ((status = curl(port, QStringLiteral("/api/v1/status"))).status == 0 && t.elapsed() < 15'000) QThread::msleep(100);
+            Deadline t(15'000);
+            while ((status = curl(port, QStringLiteral("/api/v1/status"))).status == 0 && !t.passed()) QThread::msleep(100);
             check(status.status == 200, QStringLiteral("status answered %1").arg(status.status));
             const Json body = json::parseObject(status.body).value_or(Json::object());
             check(body.value("server_status", std::string()) == "ok" && body.value("app", std::string()) == "Tessik Notes",
@@ -143,9 +141,8 @@ TEST(AgentApiJourney, TheSettingsCenterTurnsItOnBehindConsentAndPausesIt) {
             app->click(QStringLiteral("settingsClose"));
             app->waitGone(QStringLiteral("settingsDialog"));
             Curl status;
-            QElapsedTimer t;
-            t.start();
-            while ((status = curl(port, QStringLiteral("/api/v1/status"))).status == 0 && t.elapsed() < 15'000) QThread::msleep(100);
+            Deadline t(15'000);
+            while ((status = curl(port, QStringLiteral("/api/v1/status"))).status == 0 && !t.passed()) QThread::msleep(100);
             check(status.status == 200, QStringLiteral("status answered %1").arg(status.status));
         });
         j.step("copy the token from the pane", [&] {
@@ -153,9 +150,8 @@ TEST(AgentApiJourney, TheSettingsCenterTurnsItOnBehindConsentAndPausesIt) {
             app->key(QStringLiteral("ctrl+comma"));
             app->click(QStringLiteral("settingsNav_aiSettings"));
             app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
-            QElapsedTimer t;
-            t.start();
-            while (t.elapsed() < 10'000) {
+            Deadline t(10'000);
+            while (!t.passed()) {
                 token = QString::fromUtf8(j.desktop().run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
                                                                                     QStringLiteral("clipboard")}).out).trimmed();
                 if (token.size() == 64) break;
@@ -178,9 +174,8 @@ TEST(AgentApiJourney, TheSettingsCenterTurnsItOnBehindConsentAndPausesIt) {
             app->click(QStringLiteral("settingsNav_aiSettings"));
             app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiPause")));
             Curl paused;
-            QElapsedTimer t;
-            t.start();
-            while ((paused = curl(port, QStringLiteral("/api/v1/events"), token, 2)).status != 403 && t.elapsed() < 10'000) {
+            Deadline t(10'000);
+            while ((paused = curl(port, QStringLiteral("/api/v1/events"), token, 2)).status != 403 && !t.passed()) {
                 QThread::msleep(100);
             }
             check(paused.status == 403 && paused.body.contains("\"error\":\"ai_paused\""),
@@ -214,9 +209,8 @@ TEST(AgentApiJourney, ANoteAnAgentRenamesTakesItsNewTitleInTheList) {
             waitForTitleRow(*app, QStringLiteral("Lentils"));
         });
         j.step("the agent finds the first note", [&] {
-            QElapsedTimer t;
-            t.start();
-            while (id.isEmpty() && t.elapsed() < 15'000) {
+            Deadline t(15'000);
+            while (id.isEmpty() && !t.passed()) {
                 const Curl listed = curl(port, QStringLiteral("/api/v1/notes"), kToken);
                 const Json body = json::parseObject(listed.body).value_or(Json::object());
                 for (const Json& n : body.value("notes", Json::array())) {

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QThread>
 
@@ -104,14 +103,13 @@ TEST_P(AgentMarkdownJourney, ANoteSentAsMarkdownShowsEverySyntax) {
             // Closing the settings center starts the server with a new token.
             app->click(QStringLiteral("settingsClose"));
             app->waitGone(QStringLiteral("settingsDialog"));
-            QElapsedTimer t;
-            t.start();
-            while (statusOf(port) != 200 && t.elapsed() < 15'000) QThread::msleep(100);
+            Deadline t(15'000);
+            while (statusOf(port) != 200 && !t.passed()) QThread::msleep(100);
             check(statusOf(port) == 200, QStringLiteral("the server did not start"));
             openAiSettings(*app);
             app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
-            t.restart();
-            while (t.elapsed() < 10'000 && token.size() != 64) {
+            Deadline copied(10'000);
+            while (!copied.passed() && token.size() != 64) {
                 token = QString::fromUtf8(j.desktop().run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
                                                                                     QStringLiteral("clipboard")}).out).trimmed();
                 QThread::msleep(100);

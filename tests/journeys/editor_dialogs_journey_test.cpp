@@ -235,7 +235,7 @@ TEST_P(EditorDialogsJourney, APictureIsCompressedAndCroppedAndSavedWeightsReSort
             app->waitUntil([](const ItemMap& m) { return imageArea(m) && imageArea(m)->rect.height() > 100; },
                            QStringLiteral("the picture in the note"), 30000);
             QList<qint64> sizes;
-            for (int i = 0; i < 40 && (sizes = attachmentSizes(vault)).isEmpty(); ++i) QThread::msleep(250);
+            for (Deadline written(10000); (sizes = attachmentSizes(vault)).isEmpty() && !written.passed();) QThread::msleep(250);
             check(!sizes.isEmpty(), QStringLiteral("the picture stored in the vault: ") +
                                         json::dumpString(readVault(vault, kPassword).json["files"]));
             check(sizes.first() < photoBytes / 3,

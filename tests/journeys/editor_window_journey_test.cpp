@@ -146,7 +146,7 @@ TEST_P(EditorWindowJourney, OpenInNewWindowTypeCloseAndTheFrameKept) {
         });
         j.step("closing the window writes the words first", [&] {
             editor->key(QStringLiteral("alt+F4"));
-            for (int i = 0; i < 200 && editor->running(); ++i) QThread::msleep(50);
+            for (Deadline closed(10000); editor->running() && !closed.passed();) QThread::msleep(50);
             check(!editor->running(), QStringLiteral("the editor window did not end"));
             const QString registry = j.folders().support + QStringLiteral("/.tessik/window_registry.json");
             check(jqCompact(registry, QStringLiteral(".")) == QLatin1String("{}"),

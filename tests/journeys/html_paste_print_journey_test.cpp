@@ -151,7 +151,7 @@ QString saveAsPdf(Journey& j, AppRun& app, const Look& look, const QString& name
         },
         QStringLiteral("the save dialog's Save button"));
     app.click(*save);
-    for (int i = 0; i < 300 && !endsAsPdf(pdf); ++i) QThread::msleep(200);
+    for (Deadline written(60000); !endsAsPdf(pdf) && !written.passed();) QThread::msleep(200);
     check(endsAsPdf(pdf), QStringLiteral("no whole PDF at ") + pdf);
     const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
     check(info.contains(QStringLiteral("595 x 842 pts (A4)")), QStringLiteral("not an A4 page: ") + info);
@@ -203,7 +203,7 @@ void runJourney(const Look& look) {
             const QString regions = QStringLiteral(
                 R"("mergedCells":[{"startRow":0,"startCol":0,"endRow":1,"endCol":0},{"startRow":0,"startCol":1,"endRow":0,"endCol":2}])");
             QString dumped;
-            for (int i = 0; i < 20 && !dumped.contains(regions); ++i) {
+            for (Deadline saved(10000); !dumped.contains(regions) && !saved.passed();) {
                 QThread::msleep(500);
                 const VaultDump vault = readVault(j.folders().vault(QStringLiteral("Ledger")), kPassword);
                 if (!vault.notes().isEmpty()) dumped = json::dumpString(vault.notes().front());

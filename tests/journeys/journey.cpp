@@ -22,6 +22,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <mutex>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -392,7 +393,94 @@ constexpr bool kOwnPrograms = false;
 constexpr bool kOwnPrograms = true;
 #endif
 
+// The processes whose waits for a processor a deadline leaves out.
+std::mutex watchedLock;
+QList<qint64> watchedPids;
+
+void watch(qint64 pid) {
+    if (pid <= 0) return;
+    const std::lock_guard<std::mutex> hold(watchedLock);
+    watchedPids << pid;
+}
+void unwatch(qint64 pid) {
+    const std::lock_guard<std::mutex> hold(watchedLock);
+    watchedPids.removeOne(pid);
+}
+
+// Nanoseconds the thread spent ready to run but waiting for a processor
+// (the second field of its schedstat); -1 when it is gone.
+qint64 runDelayNs(const QString& schedstat) {
+    QFile f(schedstat);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() : -1;
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kInstrumented = true;
+#else
+constexpr bool kInstrumented = false;
+#endif
+#else
+constexpr bool kInstrumented = false;
+#endif
+// An application of an instrumented build took three to eight times the
+// processor time of an optimised one.
+constexpr int kAppFactor = kOwnPrograms && kInstrumented ? 4 : 1;
+
+qint64 nowMs() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
 }  // namespace detail_journey
+
+namespace detail_journey {
+
+// A process's end, waited for up to a deadline a loaded machine moves out.
+bool waitForEnd(QProcess& p, int ms) {
+    for (Deadline deadline(ms); !deadline.passed();) {
+        if (p.state() == QProcess::NotRunning || p.waitForFinished(100)) return true;
+    }
+    return p.state() == QProcess::NotRunning;
+}
+
+}  // namespace detail_journey
+
+Deadline::Deadline(int ms) : budgetMs_(qint64(ms) * detail_journey::kAppFactor), started_(detail_journey::nowMs()) {
+    delays_.insert(0, {detail_journey::runDelayNs(QStringLiteral("/proc/thread-self/schedstat")), 0});
+    const std::lock_guard<std::mutex> hold(detail_journey::watchedLock);
+    for (qint64 pid : std::as_const(detail_journey::watchedPids)) {
+        delays_.insert(pid, {detail_journey::runDelayNs(QStringLiteral("/proc/%1/schedstat").arg(pid)), 0});
+    }
+}
+
+bool Deadline::passed() {
+    const qint64 wall = detail_journey::nowMs() - started_;
+    if (wall < budgetMs_) return false;
+    if (wall >= budgetMs_ * 10) return true;
+    QList<qint64> pids{0};
+    {
+        const std::lock_guard<std::mutex> hold(detail_journey::watchedLock);
+        pids += detail_journey::watchedPids;
+    }
+    qint64 waitedNs = 0;
+    for (qint64 pid : std::as_const(pids)) {
+        const qint64 now = detail_journey::runDelayNs(pid == 0 ? QStringLiteral("/proc/thread-self/schedstat")
+                                                               : QStringLiteral("/proc/%1/schedstat").arg(pid));
+        auto it = delays_.find(pid);
+        // Started after the wait began: counted from now.
+        if (it == delays_.end()) it = delays_.insert(pid, {now, 0});
+        if (now >= 0 && it->first >= 0) it->second = std::max<qint64>(it->second, now - it->first);
+        waitedNs += it->second;
+    }
+    return wall - waitedNs / 1000000 >= budgetMs_;
+}
 
 QString applicationPath() { return detail_journey::programsFolder() + QStringLiteral("/tessik-notes"); }
 
@@ -425,6 +513,7 @@ Desktop::Desktop() : dir_(inMemoryFolderTemplate()), frameDir_(inMemoryFolderTem
                                          QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset"),
                                          QStringLiteral("-r"), QStringLiteral("-fbdir"), frameDir_.path()});
     check(xvfb_.waitForStarted(10000), QStringLiteral("Xvfb did not start: ") + xvfb_.errorString());
+    detail_journey::watch(xvfb_.processId());
     QByteArray number;
     QElapsedTimer t;
     t.start();
@@ -444,6 +533,7 @@ Desktop::Desktop() : dir_(inMemoryFolderTemplate()), frameDir_(inMemoryFolderTem
     wm_.setStandardErrorFile(dir_.filePath(QStringLiteral("openbox.log")), QIODevice::Append);
     wm_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     check(wm_.waitForStarted(10000), QStringLiteral("openbox did not start: ") + wm_.errorString());
+    detail_journey::watch(wm_.processId());
     t.restart();
     while (t.elapsed() < 20000) {
         // The check window comes early in openbox's start; a window mapped
@@ -478,6 +568,8 @@ QString Desktop::windowReport(quint64 window) const {
 
 Desktop::~Desktop() {
     input_.reset();
+    detail_journey::unwatch(xvfb_.processId());
+    detail_journey::unwatch(wm_.processId());
     if (detail_journey::t_ledger) {
         detail_journey::t_ledger->serverCpuUs += detail_journey::cpuUsOf(xvfb_.processId());
         detail_journey::t_ledger->managerCpuUs += detail_journey::cpuUsOf(wm_.processId());
@@ -514,7 +606,7 @@ ToolResult Desktop::run(const QString& program, const QStringList& args, int tim
         r.err = p.errorString().toUtf8();
         return r;
     }
-    if (!p.waitForFinished(timeoutMs)) {
+    if (!detail_journey::waitForEnd(p, timeoutMs)) {
         p.kill();
         p.waitForFinished(2000);
         r.err = "timed out";
@@ -698,9 +790,7 @@ void Desktop::offerClipboard(const QByteArray& utf8, const QString& type) {
                                                type, QStringLiteral("-i"), file});
     check(clipboard_.waitForStarted(10000), QStringLiteral("xclip did not start"));
     // Served once xclip owns the selection: reading it back tells.
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000) {
+    for (Deadline offered(10000); !offered.passed();) {
         const ToolResult r = run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
                                                            QStringLiteral("-t"), type, QStringLiteral("-o")});
         if (r.code == 0 && r.out.size() == utf8.size()) return;
@@ -786,6 +876,8 @@ AppRun::AppRun(Desktop& desktop, const UserFolders& folders, QString logFile,
     detail_journey::Spent spent(QStringLiteral("app starts"), false);
     process_.start(applicationPath(), {});
     check(process_.waitForStarted(10000), QStringLiteral("the application did not start: ") + process_.errorString());
+    watched_ = process_.processId();
+    detail_journey::watch(watched_);
     // The first map comes unasked once the application listens for asks.
     WorkWait starting(process_.processId(), 30000);
     while (!QFile::exists(mapFile_)) {
@@ -796,6 +888,7 @@ AppRun::AppRun(Desktop& desktop, const UserFolders& folders, QString logFile,
 }
 
 AppRun::~AppRun() {
+    detail_journey::unwatch(watched_);
     if (process_.state() != QProcess::NotRunning) {
         process_.kill();
         process_.waitForFinished(5000);
@@ -804,9 +897,7 @@ AppRun::~AppRun() {
 
 std::unique_ptr<SubWindowRun> AppRun::subWindow(const QString& process, int timeoutMs) {
     const QString file = mapFile_ + QLatin1Char('.') + process;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
+    for (Deadline written(timeoutMs); !written.passed();) {
         QFile f(file);
         if (f.open(QIODevice::ReadOnly)) {
             if (const std::optional<Json> json = json::parse(f.readAll())) {
@@ -819,6 +910,13 @@ std::unique_ptr<SubWindowRun> AppRun::subWindow(const QString& process, int time
     }
     throw JourneyFailure(QStringLiteral("the %1 window's process wrote no item map").arg(process));
 }
+
+SubWindowRun::SubWindowRun(Desktop& desktop, const AppRun& owner, QString mapFile, qint64 pid)
+    : WindowDriver(desktop, std::move(mapFile)), owner_(owner), pid_(pid) {
+    detail_journey::watch(pid_);
+}
+
+SubWindowRun::~SubWindowRun() { detail_journey::unwatch(pid_); }
 
 namespace detail_journey {
 // Ended but not yet reaped, a process still takes signals as a zombie.
@@ -923,11 +1021,10 @@ QString WindowDriver::inactiveReport(const ItemMap& last) const {
 }
 
 Item WindowDriver::waitFor(const QString& name, const std::function<bool(const Item&)>& ready, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
+    Deadline deadline(timeoutMs);
     std::optional<Item> before;
     ItemMap last;
-    while (t.elapsed() < timeoutMs) {
+    while (!deadline.passed()) {
         last = map();
         std::optional<Item> now = last.shown(name);
         if (now && now->windowActive && (!ready || ready(*now))) {
@@ -956,10 +1053,9 @@ ItemMap WindowDriver::settledMap() {
 }
 
 ItemMap WindowDriver::waitUntil(const std::function<bool(const ItemMap&)>& done, const QString& what, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
+    Deadline deadline(timeoutMs);
     ItemMap last;
-    while (t.elapsed() < timeoutMs) {
+    while (!deadline.passed()) {
         last = map();
         if (done(last)) return last;
         pause(20);
@@ -1063,7 +1159,7 @@ bool AppRun::running() const {
 
 int AppRun::waitForExit(int timeoutMs) {
     detail_journey::Spent spent(QStringLiteral("app exits"), false);
-    if (process_.state() != QProcess::NotRunning && !process_.waitForFinished(timeoutMs)) return -1;
+    if (process_.state() != QProcess::NotRunning && !detail_journey::waitForEnd(process_, timeoutMs)) return -1;
     return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
@@ -1132,7 +1228,7 @@ VaultDump readVault(const QString& folder, const QString& password) {
     check(p.waitForStarted(10000), QStringLiteral("the vault reader did not start"));
     p.write(password.toUtf8() + '\n');
     p.closeWriteChannel();
-    check(p.waitForFinished(60000), QStringLiteral("the vault reader did not end"));
+    check(detail_journey::waitForEnd(p, 60000), QStringLiteral("the vault reader did not end"));
     const QString err = QString::fromUtf8(p.readAllStandardError());
     check(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
           QStringLiteral("the vault reader failed on %1: %2").arg(folder, err));
@@ -1143,14 +1239,13 @@ VaultDump readVault(const QString& folder, const QString& password) {
 
 VaultDump waitForVault(const QString& folder, const QString& password, const std::function<bool(const VaultDump&)>& done,
                        const QString& what, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
+    Deadline deadline(timeoutMs);
     VaultDump last;
     do {
         last = readVault(folder, password);
         if (done(last)) return last;
         pause(200);
-    } while (t.elapsed() < timeoutMs);
+    } while (!deadline.passed());
     QStringList notes;
     for (const Json& n : last.notes()) notes << json::str(n, "title") + QStringLiteral(": ") + VaultDump::blockLines(n).join(QStringLiteral(" / "));
     throw JourneyFailure(QStringLiteral("timed out waiting for %1; the vault holds:\n%2").arg(what, notes.join(u'\n')));

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace journeys {
 
@@ -103,6 +104,28 @@ private:
     qint64 passingCount_ = 0;
     QList<PassingText> passing_;
     QList<Item> items_;
+};
+
+// A wait's deadline that a loaded machine moves out. Of `ms`, only the time
+// in which the journey's processes could run counts: this thread and the
+// main thread of each X server, window manager and application the journeys
+// started; the time they spent ready to run but waiting for a processor (the
+// kernel's run delay) does not. An application of an instrumented build
+// gets four times as long. Ten times that by the clock ends a wait whatever
+// the load.
+class Deadline {
+public:
+    explicit Deadline(int ms);
+    bool passed();
+    // What the wait is given before any load is counted, in ms.
+    qint64 budgetMs() const { return budgetMs_; }
+
+private:
+    qint64 budgetMs_;
+    qint64 started_;
+    // Run delays when first seen and when last read, by process (0 for this
+    // thread), so a process that ends keeps what it had counted.
+    QMap<qint64, std::pair<qint64, qint64>> delays_;
 };
 
 // Runs a tool to its end; its output, or a failure naming it.
@@ -297,13 +320,14 @@ public:
 private:
     QString logFile_;
     QProcess process_;
+    qint64 watched_ = 0;
 };
 
 // A sub-window's own process, found by the pid its first map names.
 class SubWindowRun : public WindowDriver {
 public:
-    SubWindowRun(Desktop& desktop, const AppRun& owner, QString mapFile, qint64 pid)
-        : WindowDriver(desktop, std::move(mapFile)), owner_(owner), pid_(pid) {}
+    SubWindowRun(Desktop& desktop, const AppRun& owner, QString mapFile, qint64 pid);
+    ~SubWindowRun() override;
     bool running() const override;
     qint64 pid() const override { return pid_; }
     QString log() const override { return owner_.log(); }

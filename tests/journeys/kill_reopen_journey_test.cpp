@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
@@ -183,9 +182,8 @@ TEST(KillReopenJourney, WordsTypedJustBeforeAKillAreThereAfterTheRestart) {
             // key, the note's own save later: the kill falls between them
             // on most runs.
             const QDir drafts(j.folders().support + QStringLiteral("/drafts"));
-            QElapsedTimer waited;
-            waited.start();
-            while (drafts.entryList(QDir::Files).isEmpty() && waited.elapsed() < 15000) QThread::msleep(20);
+            Deadline waited(15000);
+            while (drafts.entryList(QDir::Files).isEmpty() && !waited.passed()) QThread::msleep(20);
             check(!drafts.entryList(QDir::Files).isEmpty(), QStringLiteral("no draft copy of the words"));
             killNow(*app);
         });

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QThread>
 
@@ -92,17 +91,16 @@ QString createVaultAndCopyToken(Journey& j, AppRun& app, quint16 port, const QSt
     app.waitGone(QStringLiteral("aiDataFlowConsentDialog"));
     app.click(QStringLiteral("settingsClose"));
     app.waitGone(QStringLiteral("settingsDialog"));
-    QElapsedTimer t;
-    t.start();
-    while (statusOf(port) != 200 && t.elapsed() < 15'000) QThread::msleep(100);
+    Deadline t(15'000);
+    while (statusOf(port) != 200 && !t.passed()) QThread::msleep(100);
     check(statusOf(port) == 200, QStringLiteral("the server did not start"));
     app.click(QStringLiteral("editorEmptyState"));
     app.key(QStringLiteral("ctrl+comma"));
     app.click(QStringLiteral("settingsNav_aiSettings"));
     app.click(scrollSettingsTo(app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
     QString token;
-    t.restart();
-    while (t.elapsed() < 10'000 && token.size() != 64) {
+    Deadline copied(10'000);
+    while (!copied.passed() && token.size() != 64) {
         token = QString::fromUtf8(j.desktop().run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
                                                                             QStringLiteral("clipboard")}).out).trimmed();
         QThread::msleep(100);

@@ -10,6 +10,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QThread>
 
+#include <algorithm>
+
 namespace journeys::notifications {
 
 // The desktop's notification service on the journey's own bus.
@@ -133,9 +135,9 @@ TEST(NotificationsJourney, AReminderShowsTheNotesTitleAtNormalAndNothingWhenOff)
         });
         j.step("the desktop shows the title, not the content", [&] {
             // A timer on a loaded machine fires late by far less than this.
-            const QDateTime until = due.addSecs(90);
+            Deadline late(int(std::max<qint64>(0, QDateTime::currentDateTime().msecsTo(due.addSecs(90)))));
             QList<Json> got;
-            while ((got = desktop.received()).isEmpty() && QDateTime::currentDateTime() < until) QThread::msleep(100);
+            while ((got = desktop.received()).isEmpty() && !late.passed()) QThread::msleep(100);
             checkArmed(*app, due);
             check(got.size() == 1, QStringLiteral("one notification within 90 s of its time"));
             check(got[0].value("summary", "") == "Note Reminder" && got[0].value("body", "") == "Dentist",

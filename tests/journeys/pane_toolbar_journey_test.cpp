@@ -95,7 +95,7 @@ TEST_P(PaneToolbarJourney, TheStripFormatsAndItsMenusAct) {
                 editor->waitFor(QStringLiteral("toolbar_bold"), [](const Item& i) { return i.rect.height() == 44; });
                 shot("rich_narrow");
                 editor->key(QStringLiteral("alt+F4"));
-                for (int i = 0; i < 200 && editor->running(); ++i) QThread::msleep(50);
+                for (Deadline closed(10000); editor->running() && !closed.passed();) QThread::msleep(50);
                 check(!editor->running(), QStringLiteral("the editor window did not end"));
             });
         } else {

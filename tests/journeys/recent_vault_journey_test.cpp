@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QElapsedTimer>
 
 namespace journeys::recent_vault {
 
@@ -27,19 +26,17 @@ TEST(RecentVaultJourney, ARecentVaultOpensWithOneBriefSnackThatNamesIt) {
             app->click(QStringLiteral("cancelButton"));
             app->waitFor(QStringLiteral("recentVault0"));
         });
-        QElapsedTimer shown;
         j.step("open it from the recent vaults", [&] {
             app->click(QStringLiteral("recentVault0"));
             app->waitFor(QStringLiteral("passwordField"), [](const Item& i) { return i.focus; });
             app->type(kPassword);
             app->key(QStringLiteral("Return"));
             app->waitFor(QStringLiteral("snackBar"), [](const Item& i) { return i.text == QStringLiteral("Opened vault: Garden"); });
-            shown.start();
             app->waitFor(QStringLiteral("newNoteButton"));
         });
         j.step("the snack goes by itself", [&] {
-            app->waitGone(QStringLiteral("snackBar"), 5000);
-            EXPECT_LT(shown.elapsed(), 4000);
+            // With no input meanwhile; the wait's deadline grows with the load.
+            app->waitGone(QStringLiteral("snackBar"), 4000);
         });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());

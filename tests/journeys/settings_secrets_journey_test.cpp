@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
@@ -211,9 +210,8 @@ TEST(SettingsSecretsJourney, WithADesktopKeyringTheSecretsAreStoredThereAsTyped)
             app->key(QStringLiteral("ctrl+comma"));
             app->click(QStringLiteral("settingsNav_aiSettings"));
             app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
-            QElapsedTimer t;
-            t.start();
-            while (t.elapsed() < 10'000 && token.size() != 64) {
+            Deadline t(10'000);
+            while (!t.passed() && token.size() != 64) {
                 token = QString::fromUtf8(j.desktop().run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
                                                                                     QStringLiteral("clipboard")}).out).trimmed();
                 QThread::msleep(100);

@@ -178,7 +178,7 @@ TEST_P(TabBarJourney, FourTabsReorderedPreviewedPoppedOutMergedStyledAndLinked) 
             const Item tab = app->waitFor(QStringLiteral("tab0"));
             app->rightClickAt(tab, tab.centre() - tab.rect.topLeft());
             app->click(waitForRow(*app, look.merge));
-            for (int i = 0; i < 200 && editor->running(); ++i) QThread::msleep(50);
+            for (Deadline closed(10000); editor->running() && !closed.passed();) QThread::msleep(50);
             check(!editor->running(), QStringLiteral("the editor window did not close"));
             app->waitUntil([&](const ItemMap& m) { return tabTitles(m).contains(notes[2]); },
                            QStringLiteral("the merged note back in a tab"));

@@ -70,10 +70,9 @@ TEST(UnlockThrottleJourney, FiveWrongPasswordsWaitFiveSecondsAndARestartNeitherR
                 app->click(app->waitFor(QStringLiteral("confirmButton"), [](const Item& i) { return i.enabled; }));
                 sinceLast.start();
                 // Each refusal is counted in the throttle file before the dialog takes the next.
-                QElapsedTimer t;
-                t.start();
+                Deadline t(20000);
                 while (failCountOf(throttleRecord(j.folders(), j.folders().vault(kDiary))) < attempt) {
-                    check(t.elapsed() < 20000, QStringLiteral("attempt %1 was not counted").arg(attempt));
+                    check(!t.passed(), QStringLiteral("attempt %1 was not counted").arg(attempt));
                     QThread::msleep(20);
                 }
                 app->waitFor(QStringLiteral("errorBox"));

@@ -8,8 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
+
+#include <optional>
 
 namespace journeys::vault_recovery {
 
@@ -23,16 +24,15 @@ const QString kWorkPassword = QStringLiteral("work-pass-3");
 // derived index follows a note's save by three seconds.
 QMap<QString, QByteArray> settledHashes(const QString& folder) {
     QMap<QString, QByteArray> last = fileHashes(folder);
-    QElapsedTimer t;
-    t.start();
-    for (QElapsedTimer quiet; t.elapsed() < 20000;) {
-        if (!quiet.isValid()) quiet.start();
+    // Quiet for 3.5 s of the time the application could run.
+    std::optional<Deadline> quiet(std::in_place, 3500);
+    for (Deadline settled(20000); !settled.passed();) {
         QThread::msleep(250);
         QMap<QString, QByteArray> now = fileHashes(folder);
         if (now != last) {
             last = std::move(now);
-            quiet.restart();
-        } else if (quiet.elapsed() >= 3500) {
+            quiet.emplace(3500);
+        } else if (quiet->passed()) {
             break;
         }
     }
