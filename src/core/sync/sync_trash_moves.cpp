@@ -135,8 +135,8 @@ QCoro::Task<void> trashedHere(Settling s, sync_trash_moves::Meeting m, bool tras
     if (!now) co_return;
     result->insert(m.trashPath, MergeEntry{*now, MergeAction::upload});
     result->insert(m.notePath, MergeEntry{Idx::tombstone(s.ctx->nowMs()), MergeAction::delete_});
-    s.ctx->log(bilingual(QStringLiteral("🗑 %1: edited on another device before it was trashed here; the trash keeps that edit"),
-                         QStringLiteral("🗑 %1：在此移入回收站之前已在另一设备上编辑；回收站保留该编辑"))
+    s.ctx->log(bilingual(QStringLiteral("🗑 Kept in the trash with another device's edit: %1"),
+                         QStringLiteral("🗑 已保留在回收站，含另一设备的编辑：%1"))
                    .arg(m.notePath));
 }
 
@@ -184,12 +184,13 @@ QCoro::Task<void> trashedThere(Settling s, sync_trash_moves::Meeting m, bool tra
     } catch (...) {
         failure = std::current_exception();
     }
-    if (s.ctx->callbacks.afterNoteReplaced) co_await s.ctx->callbacks.afterNoteReplaced(m.notePath);
+    // Not shown again to an open editor: read back now, from the trash, it
+    // would be saved into "notes" before the record merge marks it trashed.
     if (failure) std::rethrow_exception(failure);
     if (!moved) co_return;
     result->insert(m.notePath, MergeEntry{deletion, MergeAction::delete_});
-    s.ctx->log(bilingual(QStringLiteral("🗑 %1: edited here but trashed later on another device; the trash keeps this edit"),
-                         QStringLiteral("🗑 %1：在此编辑后又在另一设备上移入回收站；回收站保留此编辑"))
+    s.ctx->log(bilingual(QStringLiteral("🗑 Trashed on another device; the trash keeps this edit: %1"),
+                         QStringLiteral("🗑 已在另一设备移入回收站，回收站保留此处的编辑：%1"))
                    .arg(m.notePath));
 }
 

@@ -174,7 +174,8 @@ Column {
                     wrapMode: TextEdit.Wrap
                     text: entry.modelData.message
                     color: section.theme.onSurface; font.pixelSize: 12; font.family: section.theme.fontFamily
-                    height: Math.min(implicitHeight, 2 * 17)
+                    // Two whole lines at most: a fixed 34 px cut the second line's foot off.
+                    height: lineCount > 2 ? Math.ceil(implicitHeight * 2 / lineCount) : implicitHeight
                     clip: true
                 }
             }
