@@ -1,11 +1,13 @@
 #include "app/home_page/home_page_keys.h"
 
 #include "core/commands/command_registry.h"
+#include "widgets/dialogs/dialog_host.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
+#include <algorithm>
 #include <utility>
 
 namespace tessik::detail_home_page_keys {
@@ -28,7 +30,38 @@ HomePageKeys::~HomePageKeys() {
     if (installed_ && qApp) qApp->removeEventFilter(this);
 }
 
-void HomePageKeys::attachWindow(QQuickWindow* window) { window_ = window; }
+void HomePageKeys::attachWindow(QQuickWindow* window) {
+    if (window_ == window) return;
+    QObject::disconnect(keyboardMoves_);
+    window_ = window;
+    typeAhead_.reset();
+    if (!window) return;
+    QPointer<HomePageKeys> self = this;
+    LaunchTypeAhead::Host host;
+    host.keyboard = [self]() {
+        QQuickItem* f = self && self->window_ ? self->window_->activeFocusItem() : nullptr;
+        if (!f || !f->isVisible() || !f->isEnabled()) return LaunchTypeAhead::Keyboard::nobody;
+        if (self->peers_->isEditorSurface(f)) return LaunchTypeAhead::Keyboard::editor;
+        if (f->inherits("QQuickTextInput") || f->inherits("QQuickTextEdit")) return LaunchTypeAhead::Keyboard::field;
+        return LaunchTypeAhead::Keyboard::nobody;
+    };
+    host.launchPending = [self] { return self && self->peers_->launchPending(); };
+    host.dialogOpen = [self] {
+        if (!self || !self->window_) return false;
+        const QList<DialogController*> open = DialogController::openDialogs();
+        return std::any_of(open.cbegin(), open.cend(), [w = self->window_.data()](const DialogController* d) { return d->window() == w; });
+    };
+    host.deliver = [self](QKeyEvent& event) {
+        if (self && self->window_) QCoreApplication::sendEvent(self->window_, &event);
+    };
+    host.later = [self](std::function<void()> step) {
+        if (self) QMetaObject::invokeMethod(self, std::move(step), Qt::QueuedConnection);
+    };
+    typeAhead_ = std::make_unique<LaunchTypeAhead>(std::move(host));
+    keyboardMoves_ = connect(window, &QQuickWindow::activeFocusItemChanged, this, [this] {
+        if (typeAhead_) typeAhead_->keyboardMoved();
+    });
+}
 
 std::optional<HomePageKeys::Intent> HomePageKeys::intentForKeys(int key, Qt::KeyboardModifiers modifiers) {
     const Qt::KeyboardModifiers m = dhpk::withoutKeypad(modifiers);
@@ -161,12 +194,21 @@ bool HomePageKeys::eventFilter(QObject* watched, QEvent* event) {
         return true;
     case QEvent::KeyPress:
         if (watched != window_) return false;
+        if (typeAhead_ && typeAhead_->keyEvent(*static_cast<QKeyEvent*>(event))) {
+            peers_->feedAutoLock();
+            return true;
+        }
         return keyPress(static_cast<QKeyEvent*>(event));
     case QEvent::KeyRelease:
         // Every key counts as activity, its release too.
         if (watched == window_) {
             peers_->feedAutoLock();
+            if (typeAhead_ && typeAhead_->keyEvent(*static_cast<QKeyEvent*>(event))) return true;
         }
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::TouchBegin:
+        if (typeAhead_ && watched == window_) typeAhead_->pointerPressed();
         return false;
     default: return false;
     }

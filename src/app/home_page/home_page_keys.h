@@ -6,6 +6,7 @@
 // part that Command plays on macOS, so Ctrl+Tab steps through the tabs.
 #include "app/home_page/home_page_keys_peers.h"
 #include "app/home_page/home_page_part.h"
+#include "app/home_page/launch_type_ahead.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QKeyEvent>
@@ -64,6 +65,8 @@ public:
     void runIntent(Intent intent);
     // The layer that took the last key-down in the window (tests).
     Layer lastLayer() const { return lastLayer_; }
+    // Keys typed during the launch before the reopened note takes them.
+    const LaunchTypeAhead* typeAhead() const { return typeAhead_.get(); }
 
     void initStep(HomeInitStep step) override;
     void disposeStep(HomeDisposeStep step) override;
@@ -89,4 +92,6 @@ private:
     };
     std::optional<Pending> pending_;
     Layer lastLayer_ = Layer::none;
+    std::unique_ptr<LaunchTypeAhead> typeAhead_;
+    QMetaObject::Connection keyboardMoves_;
 };

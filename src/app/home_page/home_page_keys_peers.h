@@ -32,6 +32,9 @@ public:
     virtual void tabPreviewKeyPressed(int key) = 0;
     // Whether the item is the text surface of an editor.
     virtual bool isEditorSurface(QQuickItem* item) const = 0;
+    // The launch still runs, or shows the note it reopened, whose editor
+    // takes the keyboard once it is in.
+    virtual bool launchPending() const = 0;
 
     // ---- Palettes -------------------------------------------------------------
     virtual void openTagPalette() = 0;

@@ -269,6 +269,11 @@ public:
         if (HomePageTabs* t = tabs()) t->preview()->keyPressed(key);
     }
     bool isEditorSurface(QQuickItem* item) const override { return HomePageTabs::isEditorSurface(item); }
+    bool launchPending() const override {
+        const HomePageVault* v = vault();
+        const HomePageTabs* t = tabs();
+        return (v && v->bootstrapping()) || (t && t->showingNoteOpenedByStart());
+    }
     void openTagPalette() override {
         if (HomePageTagTree* tags = page_.part<HomePageTagTree>()) tags->openTagPalette();
     }

@@ -176,6 +176,8 @@ public:
     // The pane shows a note the vault's start reopened and the user has not
     // opened since: it leaves the keyboard where the user put it.
     Q_INVOKABLE bool openedByStart(QObject* pane) const;
+    // The note shown is one the launch reopened.
+    bool showingNoteOpenedByStart() const;
     // A shown, enabled text field or editor surface: the keyboard is in use there.
     Q_INVOKABLE static bool isTextField(QObject* item);
     // The vault is closing, locking or being replaced: every tab and pane

@@ -168,6 +168,11 @@ bool HomePageTabs::isTextField(QObject* item) {
     return isEditorSurface(item) || item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
 }
 
+bool HomePageTabs::showingNoteOpenedByStart() const {
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
+    return current && startNotes_.contains(current->file());
+}
+
 bool HomePageTabs::openedByStart(QObject* pane) const {
     if (!pane || startNotes_.isEmpty()) return false;
     for (const QString& file : startNotes_) {
