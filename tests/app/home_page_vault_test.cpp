@@ -141,7 +141,14 @@ protected:
         };
         d.showRecoveryKey = [this](QString key) -> QCoro::Task<bool> {
             shownKeys << key;
-            co_return true;
+            co_return keyKept;
+        };
+        d.askCurrentPassword = [this](QString, MasterPasswordValidate validate) -> QCoro::Task<std::optional<QString>> {
+            ++currentPasswordPrompts;
+            // The dialog keeps asking while the check refuses; here it gives up with what was typed.
+            const std::optional<QString> given = currentPassword;  // co_return moves from a member
+            if (given) currentPasswordRefused = (co_await validate(*given)).has_value();
+            co_return given;
         };
         vault->setDeps(d);
         baseDeps = d;
@@ -189,6 +196,11 @@ protected:
     MasterPasswordResult twice{QStringLiteral("new vault pw"), false, QStringLiteral("the usual")};
     int twicePrompts = 0;
     QStringList shownKeys;
+    // The recovery key dialog's answer: OK, or Later.
+    bool keyKept = true;
+    std::optional<QString> currentPassword;
+    int currentPasswordPrompts = 0;
+    bool currentPasswordRefused = false;
 };
 
 }  // namespace
@@ -1315,29 +1327,65 @@ TEST_F(VaultFlowTest, WordsTypedJustBeforeTheVaultChangesLandInTheirOwnVault) {
     }
 }
 
-// From the settings center: a new key replaces the old one and is shown once;
-// with the vault closed there is none to make.
+// From the settings center: a new key replaces the old one only with the
+// vault's password, and is shown once; put off ("Later"), it opens the vault
+// but stands as not kept until a key is confirmed. With the vault closed there
+// is none to make.
 TEST_F(VaultFlowTest, ASecondRecoveryKeyReplacesTheFirstAndAClosedVaultMakesNone) {
     const QString path = folder(QStringLiteral("Keys"));
     QDir().mkpath(path);
+    keyKept = false;
+    const QString vaultPassword = *twice.password;  // the create flow's co_return moves it out
     ASSERT_TRUE(runSync(vault->createVaultIn(QStringLiteral("Keys"), path)));
     ASSERT_EQ(shownKeys.size(), 1);
     const QString first = shownKeys.first();
     EXPECT_TRUE(vault->hasRecoveryKey());
+    EXPECT_FALSE(vault->recoveryKeyConfirmed()) << "the new vault's key was put off";
 
+    // No password, or a wrong one: no new key.
+    for (const std::optional<QString>& given : {std::optional<QString>(), std::optional<QString>(QStringLiteral("guess"))}) {
+        currentPassword = given;
+        runSync(vault->setupRecoveryKey());
+        EXPECT_EQ(shownKeys.size(), 1);
+    }
+    EXPECT_TRUE(currentPasswordRefused);
+    EXPECT_EQ(currentPasswordPrompts, 2);
+    EXPECT_TRUE(runSync(vault->repo()->recoveryKey().unwrapMkWithRecoveryKey(first)).has_value());
+
+    currentPassword = vaultPassword;
+    keyKept = true;
     runSync(vault->setupRecoveryKey());
+    EXPECT_FALSE(currentPasswordRefused);
     ASSERT_EQ(shownKeys.size(), 2);
     const QString second = shownKeys.last();
     EXPECT_NE(second, first);
     EXPECT_TRUE(vault->hasRecoveryKey());
+    EXPECT_TRUE(vault->recoveryKeyConfirmed()) << "OK keeps it";
     EXPECT_FALSE(runSync(vault->repo()->recoveryKey().unwrapMkWithRecoveryKey(first)).has_value()) << "the old key no longer opens";
     EXPECT_TRUE(runSync(vault->repo()->recoveryKey().unwrapMkWithRecoveryKey(second)).has_value());
+
+    keyKept = false;
+    runSync(vault->setupRecoveryKey());
+    ASSERT_EQ(shownKeys.size(), 3);
+    EXPECT_FALSE(vault->recoveryKeyConfirmed()) << "Later is not kept";
+    EXPECT_TRUE(runSync(vault->repo()->recoveryKey().unwrapMkWithRecoveryKey(shownKeys.last())).has_value());
+
+    // A key that cannot be made is said so, in the interface's language.
+    vault->repo()->lock();
+    for (const bool chinese : {false, true}) {
+        setInterfaceChinese(chinese);
+        runSync(vault->setupRecoveryKey());
+        EXPECT_EQ(shownKeys.size(), 3);
+        EXPECT_TRUE(vault->snackText().startsWith(chinese ? QStringLiteral("恢复密钥设置失败：") : QStringLiteral("Recovery key setup failed: ")))
+            << vault->snackText().toStdString();
+    }
+    setInterfaceChinese(false);
 
     // Locked, and the unlock form left: the vault is closed.
     runSync(vault->lockVault());
     ASSERT_EQ(vault->repo(), nullptr);
     runSync(vault->setupRecoveryKey());
-    EXPECT_EQ(shownKeys.size(), 2);
+    EXPECT_EQ(shownKeys.size(), 3);
     EXPECT_FALSE(vault->hasRecoveryKey());
 }
 

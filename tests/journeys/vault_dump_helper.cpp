@@ -85,6 +85,7 @@ int dump(const QString& folder) {
     Json out = Json::object();
     out["hint"] = repo->hint() ? Json(json::toStd(*repo->hint())) : Json();
     out["hasRecoveryKey"] = repo->hasRecoveryKey();
+    out["recoveryKeyConfirmed"] = repo->recoveryKeyConfirmed();
     Json notes = Json::array();
     for (const IndexRecord& r : repo->allRecords()) notes.push_back(note(*repo, r));
     out["notes"] = std::move(notes);

@@ -816,6 +816,10 @@ public:
         const HomePageVault* v = vault();
         return v && v->hasRecoveryKey();
     }
+    bool vaultRecoveryKeyConfirmed() const override {
+        const HomePageVault* v = vault();
+        return v && v->recoveryKeyConfirmed();
+    }
     QCoro::Task<void> setupRecoveryKey() override {
         if (HomePageVault* v = vault()) co_await v->setupRecoveryKey();
     }

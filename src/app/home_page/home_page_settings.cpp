@@ -97,6 +97,8 @@ SettingsDialogInputs HomePageSettings::settingsInputs(std::optional<QString> ini
         if (self) co_await self->peers_->setupRecoveryKey();
     };
     in.recoveryKeyPresent = [self] { return self && self->peers_->vaultHasRecoveryKey(); };
+    in.recoveryKeyConfirmed = peers_->vaultRecoveryKeyConfirmed();
+    in.recoveryKeyConfirmedNow = [self] { return self && self->peers_->vaultRecoveryKeyConfirmed(); };
     in.onShowAbout = [self] {
         if (self) self->openAbout();
     };

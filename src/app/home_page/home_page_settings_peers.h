@@ -17,6 +17,8 @@ public:
     // Where the settings' dialogs open; null before the view gave one.
     virtual QQuickItem* dialogHost() const = 0;
     virtual bool vaultHasRecoveryKey() const = 0;
+    // The user said the vault's recovery key was kept.
+    virtual bool vaultRecoveryKeyConfirmed() const = 0;
     virtual QCoro::Task<void> setupRecoveryKey() = 0;
     // Empty without a vault part.
     virtual QString vaultLabel() const = 0;

@@ -217,6 +217,16 @@ void HomePageVault::setDeps(Deps deps) {
     if (!deps_.showRecoveryKey) {
         deps_.showRecoveryKey = [host](QString key) { return showRecoveryKeySetupDialog(host(), std::move(key)); };
     }
+    if (!deps_.askCurrentPassword) {
+        deps_.askCurrentPassword = [host](QString vaultName, MasterPasswordValidate validate) -> QCoro::Task<std::optional<QString>> {
+            MasterPasswordDialogOptions options;
+            options.vaultName = std::move(vaultName);
+            options.onValidate = std::move(validate);
+            QCoro::Task<MasterPasswordResult> asking = showMasterPasswordDialog(host(), MasterPasswordMode::enterOldMaster, std::move(options));
+            const MasterPasswordResult r = co_await std::move(asking);
+            co_return r.password;
+        };
+    }
     if (!deps_.recoveryKeyInput) {
         deps_.recoveryKeyInput = [host](QString path, RecoveryKeyInputDeps in) {
             return showRecoveryKeyInputDialog(host(), std::move(path), std::move(in));
@@ -336,21 +346,49 @@ QCoro::Task<void> HomePageVault::setupRecoveryKey() {
     std::weak_ptr<bool> self = alive_;
     std::shared_ptr<EncryptedRepo> repo = repo_;
     if (!repo) co_return;
+    // A new key makes the one the user may keep useless, and opens the vault
+    // for good: only with the vault's password.
+    if (repo->hasRecoveryKey()) {
+        if (!deps_.askCurrentPassword) co_return;
+        std::weak_ptr<EncryptedRepo> weakRepo = repo;
+        MasterPasswordValidate validate = [weakRepo](QString password) -> QCoro::Task<std::optional<QString>> {
+            std::shared_ptr<EncryptedRepo> r = weakRepo.lock();
+            const bool opens = r && co_await r->verifyVaultPassword(std::move(password));
+            if (opens) co_return std::nullopt;
+            co_return bilingual(QStringLiteral("Incorrect password. Please try again."), QStringLiteral("密码不正确，请重试。"));
+        };
+        QCoro::Task<std::optional<QString>> asking = deps_.askCurrentPassword(displayNameFor(repo->rootPath()), validate);
+        std::optional<QString> password = co_await std::move(asking);
+        const bool given = password && !password->isEmpty() && co_await repo->verifyVaultPassword(*password);
+        if (password) password->fill(QChar(0));
+        if (self.expired() || !given) co_return;
+    }
+    auto failed = [this, self](const QString& why) {
+        qWarning().noquote() << "[Recovery] setup failed: " << why;
+        if (!self.expired()) showSnack(bilingual(QStringLiteral("Recovery key setup failed: "), QStringLiteral("恢复密钥设置失败：")) + why);
+    };
     QString key;
     try {
         key = co_await repo->recoveryKey().setupRecoveryKey();
     } catch (...) {
-        const QString why = failureMessage(std::current_exception());
-        qWarning().noquote() << "[Recovery] setup failed: " << why;
-        if (!self.expired()) {
-            showSnack(bilingual(QStringLiteral("Could not set up the recovery key: "), QStringLiteral("无法设置恢复密钥：")) + why);
-        }
+        failed(failureMessage(std::current_exception()));
         co_return;
     }
     if (self.expired() || !deps_.showRecoveryKey) co_return;
     QCoro::Task<bool> shown = deps_.showRecoveryKey(key);
-    co_await shown;
+    // "Later" (or a closed dialog) leaves the key standing as not kept, and
+    // the settings say so.
+    const bool kept = co_await std::move(shown);
+    if (!kept || self.expired()) co_return;
+    try {
+        const bool confirmed = co_await repo->recoveryKey().confirmRecoveryKey(key);
+        if (!confirmed) failed(bilingual(QStringLiteral("the key no longer opens this vault"), QStringLiteral("该密钥已无法打开此笔记库")));
+    } catch (...) {
+        failed(failureMessage(std::current_exception()));
+    }
 }
+
+bool HomePageVault::recoveryKeyConfirmed() const { return repo_ && repo_->recoveryKeyConfirmed(); }
 
 void HomePageVault::showSnack(const QString& text) { context().showSnack(text); }
 
@@ -1104,7 +1142,8 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
                 const QString key = co_await repo->recoveryKey().setupRecoveryKey();
                 if (self && context().isMounted()) {
                     QCoro::Task<bool> shown = deps_.showRecoveryKey(key);
-                    co_await shown;
+                    // "Later" leaves the key standing as not kept.
+                    if (co_await shown) (void)co_await repo->recoveryKey().confirmRecoveryKey(key);
                 }
             } catch (const std::exception& e) {
                 qWarning().noquote() << "[Recovery] AC1 setup failed: " << e.what();

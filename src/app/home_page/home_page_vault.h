@@ -50,6 +50,9 @@ struct HomePageVaultDeps {
     UnlockDialog askUnlock;
     std::function<QCoro::Task<MasterPasswordResult>()> askPasswordTwice;
     std::function<QCoro::Task<bool>(QString key)> showRecoveryKey;
+    // The vault's password before a new recovery key replaces one; none
+    // when the user gives none. `validate` checks each try.
+    std::function<QCoro::Task<std::optional<QString>>(QString vaultName, MasterPasswordValidate validate)> askCurrentPassword;
     // The recovery key dialog for the vault in `vaultPath`, working on what
     // `deps` gives it (that vault's repository).
     std::function<QCoro::Task<bool>(QString vaultPath, RecoveryKeyInputDeps deps)> recoveryKeyInput;
@@ -192,7 +195,10 @@ public:
     bool hasRecoveryKey() const;
     // Makes a new recovery key for the open vault and shows it once; a
     // failure is said in the snack bar and changes nothing.
+    // Asks for the vault's password first when a recovery key exists; the
+    // new key stands as not kept until the set-up dialog's OK.
     QCoro::Task<void> setupRecoveryKey();
+    bool recoveryKeyConfirmed() const;
 
     // ---- Trash -----------------------------------------------------------------
     QCoro::Task<void> cleanupTrashOlderThanDays(int days = kTrashKeepDays);

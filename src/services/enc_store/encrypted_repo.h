@@ -150,6 +150,8 @@ public:
     // ---- mk.json state and the key guard (KeyGuard) ----------------------
     const std::optional<QString>& hint() const { return ctx_->mkState.hint; }
     bool hasRecoveryKey() const { return ctx_->mkState.recovery.has_value(); }
+    // A recovery key the user said was kept (see VaultRecoveryKey).
+    bool recoveryKeyConfirmed() const { return VaultRecovery::keyConfirmed(ctx_->mkState); }
     const std::optional<MkKdfParams>& params() const { return ctx_->params; }
     const QString& vaultId() const { return ctx_->vaultId; }
     // Trims; empty or nullopt removes the hint. mk.json is backed up,

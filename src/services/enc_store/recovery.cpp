@@ -18,6 +18,9 @@ TypeError badBlock(const char* key) {
                      QStringLiteral("mk.json 的恢复块缺少“%1”").arg(QLatin1String(key)), enc_errors::kMkJsonInvalid);
 }
 
+// In the recovery block while the user has not said the key is kept.
+constexpr const char* kUnconfirmed = "unconfirmed";
+
 }  // namespace tessik::detail_recovery
 
 
@@ -42,6 +45,9 @@ QCoro::Task<QString> VaultRecovery::setupKey() {
     block["iter"] = rkParams.iter;
     block["kdf"] = MkKdfParams::kKdfName;
     block["wrapped_mk"] = json::toStd(crypto_core::b64e(nonce + sealed.ciphertext + sealed.tag));
+    // Until the user says the key is kept (confirmKey): shown and put off,
+    // or never shown (a crash), it is no key anyone holds.
+    block[tessik::detail_recovery::kUnconfirmed] = true;
 
     MkFile next = keyGuard_.currentMkFile();
     next.recovery = std::move(block);
@@ -50,6 +56,30 @@ QCoro::Task<QString> VaultRecovery::setupKey() {
     co_await keyGuard_.writeMkJson(next);
     co_await keyGuard_.sealMkIfChanged();
     co_return RecoveryKey::encode(recoveryKey);
+}
+
+bool VaultRecovery::keyConfirmed(const MkFile& mk) {
+    if (!mk.recovery) return false;
+    const auto mark = mk.recovery->find(tessik::detail_recovery::kUnconfirmed);
+    return mark == mk.recovery->end() || !mark->is_boolean() || !mark->get<bool>();
+}
+
+QCoro::Task<bool> VaultRecovery::confirmKey(QString text) {
+    if (!ctx_->mkState.recovery) co_return false;
+    if (keyConfirmed(ctx_->mkState)) co_return true;
+    const Json block = *ctx_->mkState.recovery;
+    // Only the block this key opens: a newer one is for its own key to confirm.
+    std::optional<SecureBytes> mk = co_await unwrapMk(std::move(text));
+    if (!mk || !ctx_->mk || !(*mk == *ctx_->mk)) co_return false;
+    // Not beside a password change, which rewrites mk.json too.
+    SessionLock::Guard session = co_await ctx_->session.shared();
+    if (!ctx_->mkState.recovery || *ctx_->mkState.recovery != block) co_return false;
+    MkFile next = keyGuard_.currentMkFile();
+    next.recovery->erase(tessik::detail_recovery::kUnconfirmed);
+    co_await keyGuard_.backupMk();
+    co_await keyGuard_.writeMkJson(next);
+    co_await keyGuard_.sealMkIfChanged();
+    co_return true;
 }
 
 QCoro::Task<std::optional<SecureBytes>> VaultRecovery::unwrapMk(QString text) {

@@ -5,6 +5,7 @@
 //
 // Threading: the UI thread; key derivation runs on a worker.
 #include "foundation/crypto/secure_bytes.h"
+#include "services/enc_store/mk_file.h"
 #include "services/enc_store/vault_context.h"
 
 #include <QCoro/QCoroTask>
@@ -22,7 +23,15 @@ public:
 
     // Makes a new recovery key, replaces any earlier one in mk.json and
     // returns its text, which is kept nowhere. StateError "MK not unlocked".
+    // The key opens the vault at once, but stands as not confirmed until
+    // confirmKey: the user may put it off after seeing it.
     QCoro::Task<QString> setupKey();
+    // The user keeps the key of that text: the block loses its mark. False
+    // when the vault has no recovery key or the text does not open its block.
+    QCoro::Task<bool> confirmKey(QString text);
+    // A recovery block whose key the user said was kept (blocks made before
+    // keys were confirmed count as kept).
+    static bool keyConfirmed(const MkFile& mk);
     // The master key opened with a typed recovery key, or nullopt when the
     // vault has none, the text does not decode or does not open the block.
     // TypeError when the block lacks "salt", "iter" or "wrapped_mk".

@@ -50,6 +50,10 @@ VaultRecoveryKey EncryptedRepo::recoveryKey() { return VaultRecoveryKey(shared_f
 
 QCoro::Task<QString> VaultRecoveryKey::setupRecoveryKey() { return holding(repo_, repo_->recovery_.setupKey()); }
 
+QCoro::Task<bool> VaultRecoveryKey::confirmRecoveryKey(QString text) {
+    return holding(repo_, repo_->recovery_.confirmKey(std::move(text)));
+}
+
 QCoro::Task<std::optional<SecureBytes>> VaultRecoveryKey::unwrapMkWithRecoveryKey(QString text) {
     return holding(repo_, repo_->recovery_.unwrapMk(std::move(text)));
 }

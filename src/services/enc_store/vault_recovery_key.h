@@ -19,6 +19,10 @@ public:
     // Makes a new recovery key, replaces any earlier one in mk.json and
     // returns its text, which is kept nowhere. StateError "MK not unlocked".
     QCoro::Task<QString> setupRecoveryKey();
+    // The user said the key of that text is kept (the set-up dialog's OK);
+    // until then the vault's recovery key stands as not confirmed. False when
+    // the text does not open the vault's recovery block.
+    QCoro::Task<bool> confirmRecoveryKey(QString text);
     // The master key opened with a typed recovery key, or nullopt when the
     // vault has none, the text does not decode or does not open the block.
     // TypeError when the block lacks "salt", "iter" or "wrapped_mk".

@@ -170,8 +170,13 @@ QCoro::Task<void> RecoveryKeyInputDialogState::runVerify(QPointer<RecoveryKeyInp
         if (!self || !self->isOpen()) co_return;
         self->setAwaitingUser(true);
         QCoro::Task<bool> show = deps.showNewKey(newKey);
+        const bool kept = co_await std::move(show);
+        // Closed without its OK, the new key stands as not kept.
+        if (kept) {
+            QCoro::Task<bool> confirm = repo->recoveryKey().confirmRecoveryKey(newKey);
+            (void)co_await std::move(confirm);
+        }
         newKey.fill(QChar(0));
-        co_await std::move(show);
         if (self) self->setAwaitingUser(false);
         if (self && self->isOpen()) self->closeWith(true);
     } catch (...) {

@@ -51,6 +51,36 @@ TEST_F(VaultTest, ARecoveryKeyOpensTheMasterKeyUntilItIsReplaced) {
     EXPECT_TRUE(isMasterKey(*again, runSync(again->recoveryKey().unwrapMkWithRecoveryKey(second))));
 }
 
+// A new key opens the vault at once but stands as not kept until the user
+// confirms it (the set-up dialog's OK); only the key of the vault's block
+// confirms it, and the mark lives in mk.json, so a reopened vault still knows.
+TEST_F(VaultTest, ARecoveryKeyStandsAsNotKeptUntilItsOwnKeyConfirmsIt) {
+    auto repo = open(QStringLiteral("pw"));
+    EXPECT_FALSE(repo->recoveryKeyConfirmed()) << "no key at all";
+    const QString first = runSync(repo->recoveryKey().setupRecoveryKey());
+    EXPECT_TRUE(repo->hasRecoveryKey());
+    EXPECT_FALSE(repo->recoveryKeyConfirmed());
+    EXPECT_TRUE(isMasterKey(*repo, runSync(repo->recoveryKey().unwrapMkWithRecoveryKey(first)))) << "it opens, kept or not";
+    EXPECT_FALSE(open(QStringLiteral("pw"))->recoveryKeyConfirmed()) << "read back from mk.json";
+
+    const QString second = runSync(repo->recoveryKey().setupRecoveryKey());
+    EXPECT_FALSE(runSync(repo->recoveryKey().confirmRecoveryKey(first))) << "an older key confirms nothing";
+    EXPECT_FALSE(runSync(repo->recoveryKey().confirmRecoveryKey(QStringLiteral("not a key"))));
+    EXPECT_FALSE(repo->recoveryKeyConfirmed());
+
+    EXPECT_TRUE(runSync(repo->recoveryKey().confirmRecoveryKey(second)));
+    EXPECT_TRUE(repo->recoveryKeyConfirmed());
+    const QByteArray mkBytes = read(QStringLiteral("mk.json"));
+    EXPECT_EQ(read(QStringLiteral(".keyguard/mk.sealed")), mkBytes) << "sealed into the key guard at once";
+    auto again = open(QStringLiteral("pw"));
+    EXPECT_TRUE(again->recoveryKeyConfirmed());
+    EXPECT_TRUE(isMasterKey(*again, runSync(again->recoveryKey().unwrapMkWithRecoveryKey(second))));
+
+    // The next key is not kept until confirmed in its turn.
+    runSync(again->recoveryKey().setupRecoveryKey());
+    EXPECT_FALSE(again->recoveryKeyConfirmed());
+}
+
 TEST_F(VaultTest, WrongOrMalformedRecoveryInput) {
     auto repo = open(QStringLiteral("pw"));
     const QString key = runSync(repo->recoveryKey().setupRecoveryKey());

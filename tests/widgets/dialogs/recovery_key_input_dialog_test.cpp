@@ -234,6 +234,7 @@ TEST_F(RecoveryDialogTest, ARightKeyReKeysTheVaultAndAnswersAfterTheNewKeyWasSho
     EXPECT_EQ(reopened->hint(), QStringLiteral("new hint"));
     EXPECT_EQ(runSync(reopened->recoveryKey().unwrapMkWithRecoveryKey(key)), std::nullopt) << "the old key is gone";
     EXPECT_TRUE(runSync(reopened->recoveryKey().unwrapMkWithRecoveryKey(shownKeys.front())).has_value());
+    EXPECT_TRUE(reopened->recoveryKeyConfirmed()) << "its OK keeps the new key";
 }
 
 TEST_F(RecoveryDialogTest, AFailureAfterTheReKeySaysSoAndAnswersTrue) {

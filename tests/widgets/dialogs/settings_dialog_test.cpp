@@ -22,6 +22,7 @@ struct Recorder {
     int relocks = 0;
     int recoveryRuns = 0;
     bool recoveryAfter = false;
+    bool recoveryConfirmedAfter = true;
 
     SettingsDialogInputs inputs(AppSettings start = {}) {
         SettingsDialogInputs in;
@@ -33,6 +34,7 @@ struct Recorder {
             co_return;
         };
         in.recoveryKeyPresent = [this] { return recoveryAfter; };
+        in.recoveryKeyConfirmedNow = [this] { return recoveryConfirmedAfter; };
         return in;
     }
 };
@@ -204,10 +206,18 @@ TEST(SettingsCenterTest, TheRecoveryRowFollowsTheVaultAfterTheFlowAndRelockCalls
     QCoreApplication::processEvents();
     EXPECT_EQ(r.recoveryRuns, 1);
     EXPECT_FALSE(dialog.hasRecoveryKey());
+    EXPECT_EQ(dialog.recoveryKeyState(), QStringLiteral("none"));
+    // A key made and put off ("Later") is never reported as set.
     r.recoveryAfter = true;
+    r.recoveryConfirmedAfter = false;
     dialog.setupRecoveryKey();
     QCoreApplication::processEvents();
     EXPECT_TRUE(dialog.hasRecoveryKey());
+    EXPECT_EQ(dialog.recoveryKeyState(), QStringLiteral("unconfirmed"));
+    r.recoveryConfirmedAfter = true;
+    dialog.setupRecoveryKey();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.recoveryKeyState(), QStringLiteral("set"));
 
     EXPECT_FALSE(dialog.canRelockNotes()) << "nothing cached";
     dialog.lockAllNotes();

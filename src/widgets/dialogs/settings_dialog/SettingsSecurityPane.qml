@@ -75,30 +75,39 @@ Column {
         }
         Rectangle { width: parent.width; height: 1; color: pane.theme.alpha(pane.theme.onSurface, 0.08) }
         Item {
+            id: recoveryRow
             objectName: "settingsRecoveryRow"
             width: parent.width
-            height: 56
+            height: Math.max(56, recoveryTexts.implicitHeight + 16)
+            // A key shown and put off ("Later") is no key the user holds.
+            readonly property bool kept: pane.dialog.recoveryKeyState === "set"
+            readonly property bool putOff: pane.dialog.recoveryKeyState === "unconfirmed"
             MaterialIcon {
                 x: 4
                 anchors.verticalCenter: parent.verticalCenter
-                name: pane.dialog.hasRecoveryKey ? "check_circle" : "warning"
+                name: recoveryRow.kept ? "check_circle" : "warning"
                 size: 20
-                color: pane.dialog.hasRecoveryKey ? "#2E7D32" : "#F9A825"
+                color: recoveryRow.kept ? "#2E7D32" : "#F9A825"
             }
             Column {
+                id: recoveryTexts
                 x: 34
                 width: parent.width - 34 - action.width - 8
                 anchors.verticalCenter: parent.verticalCenter
                 Text {
+                    objectName: "settingsRecoveryStatus"
                     width: parent.width
-                    text: pane.dialog.hasRecoveryKey ? pane.t("Recovery key set", "恢复密钥已设置")
-                                                     : pane.t("Recovery key not set (recommended)", "未设置恢复密钥（推荐设置）")
+                    text: recoveryRow.kept ? pane.t("Recovery key set", "恢复密钥已设置")
+                          : recoveryRow.putOff ? pane.t("Recovery key not confirmed as saved", "恢复密钥尚未确认保存")
+                          : pane.t("Recovery key not set (recommended)", "未设置恢复密钥（推荐设置）")
                     color: pane.theme.onSurface; font.pixelSize: 14; font.family: pane.theme.fontFamily; wrapMode: Text.Wrap
                 }
                 Text {
-                    visible: !pane.dialog.hasRecoveryKey
+                    visible: !recoveryRow.kept
                     width: parent.width
-                    text: pane.t("Forgetting your password means permanent data loss", "忘记密码将导致数据永久丢失")
+                    text: recoveryRow.putOff ? pane.t("The key was shown but not confirmed as kept: set up a new one and keep it safe",
+                                                        "密钥已显示但未确认保存：请重新设置并妥善保管")
+                          : pane.t("Forgetting your password means permanent data loss", "忘记密码将导致数据永久丢失")
                     color: pane.theme.onSurfaceVariant; font.pixelSize: 12; font.family: pane.theme.fontFamily; wrapMode: Text.Wrap
                 }
             }
@@ -108,8 +117,8 @@ Column {
                 theme: pane.theme
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                kind: pane.dialog.hasRecoveryKey ? "text" : "tonal"
-                text: pane.dialog.hasRecoveryKey ? pane.t("Regenerate", "重新生成") : pane.t("Set Up Recovery Key", "设置恢复密钥")
+                kind: recoveryRow.kept ? "text" : "tonal"
+                text: recoveryRow.kept ? pane.t("Regenerate", "重新生成") : pane.t("Set Up Recovery Key", "设置恢复密钥")
                 onClicked: pane.dialog.setupRecoveryKey()
             }
         }

@@ -140,6 +140,7 @@ SettingsDialogState::SettingsDialogState(SettingsDialogInputs inputs, QObject* p
     themeMode_ = inputs_.themeMode;
     seed_ = inputs_.seedColor;
     hasRecoveryKey_ = inputs_.hasRecoveryKey;
+    recoveryKeyConfirmed_ = inputs_.recoveryKeyConfirmed;
     ai_ = new AiPaneState(*this, this);
     connect(this, &SettingsDialogState::settingsChanged, ai_, &AiPaneState::changed);
     sync_ = new SyncPaneState(*this, this);
@@ -336,6 +337,7 @@ QCoro::Task<void> SettingsDialogState::runSetupRecoveryKey() {
     if (inputs_.onSetupRecoveryKey) co_await inputs_.onSetupRecoveryKey();
     if (alive.expired()) co_return;
     if (inputs_.recoveryKeyPresent) hasRecoveryKey_ = inputs_.recoveryKeyPresent();
+    if (inputs_.recoveryKeyConfirmedNow) recoveryKeyConfirmed_ = inputs_.recoveryKeyConfirmedNow();
     Q_EMIT recoveryKeyChanged();
 }
 

@@ -42,9 +42,12 @@ struct SettingsDialogInputs {
     QColor seedColor;
     std::function<void(const QColor&)> onPickSeed;
     bool hasRecoveryKey = false;
+    // The user said the key was kept (its set-up dialog's OK, not Later).
+    bool recoveryKeyConfirmed = true;
     std::function<QCoro::Task<void>()> onSetupRecoveryKey;
     // The vault's recovery-key state now, after the flow ran.
     std::function<bool()> recoveryKeyPresent;
+    std::function<bool()> recoveryKeyConfirmedNow;
     // Whether at least one note password is cached.
     std::function<bool()> hasCachedNotePasswords;
     std::function<void()> onShowAbout;
@@ -104,6 +107,8 @@ class SettingsDialogState : public DialogController, public SettingsPaneContext 
     Q_PROPERTY(QVariantList swatches READ swatches CONSTANT)
     Q_PROPERTY(bool canPickCustomColor READ canPickCustomColor CONSTANT)
     Q_PROPERTY(bool hasRecoveryKey READ hasRecoveryKey NOTIFY recoveryKeyChanged)
+    // "none", "set", or "unconfirmed": made and shown, and put off.
+    Q_PROPERTY(QString recoveryKeyState READ recoveryKeyState NOTIFY recoveryKeyChanged)
     Q_PROPERTY(bool canRelockNotes READ canRelockNotes NOTIFY settingsChanged)
     Q_PROPERTY(QString vaultLabelText READ vaultLabelText NOTIFY settingsChanged)
     Q_PROPERTY(bool isNarrowLayout READ isNarrowLayout CONSTANT)
@@ -150,6 +155,10 @@ public:
     QVariantList swatches() const;
     bool canPickCustomColor() const { return static_cast<bool>(inputs_.onPickColorHex); }
     bool hasRecoveryKey() const { return hasRecoveryKey_; }
+    QString recoveryKeyState() const {
+        if (!hasRecoveryKey_) return QStringLiteral("none");
+        return recoveryKeyConfirmed_ ? QStringLiteral("set") : QStringLiteral("unconfirmed");
+    }
     bool canRelockNotes() const;
     QString vaultLabelText() const;
     bool isNarrowLayout() const { return inputs_.isNarrowLayout; }
@@ -242,6 +251,7 @@ private:
     QString themeMode_;
     QColor seed_;
     bool hasRecoveryKey_ = false;
+    bool recoveryKeyConfirmed_ = true;
     QString snack_;
     bool snackError_ = false;
     quint64 snackSerial_ = 0;
