@@ -89,11 +89,26 @@ QColor iconColor(const FrostedMenuEntry& e, const QColor& onSurface) {
 FrostedMenuController::FrostedMenuController(QList<FrostedMenuEntry*> entries, QColor surface, QColor onSurface,
                                              Options options, QObject* parent)
     : QObject(parent),
-      entries_(std::move(entries)),
       surface_(std::move(surface)),
       onSurface_(std::move(onSurface)),
       options_(std::move(options)),
-      width_(options_.width) {}
+      width_(options_.width) {
+    for (FrostedMenuEntry* e : entries) {
+        entries_ << e;
+        // The owner of its entries went (a note's header rebuilt, a view
+        // torn down) while the menu was open: nothing of it can be chosen any
+        // more, and the menu, laid out again as its view went, read them.
+        if (e) connect(e, &QObject::destroyed, this, &FrostedMenuController::dismiss);
+    }
+}
+
+QList<FrostedMenuEntry*> FrostedMenuController::entries() const {
+    QList<FrostedMenuEntry*> out;
+    for (const auto& e : entries_) {
+        if (e) out << e.data();
+    }
+    return out;
+}
 
 FrostedMenuController::~FrostedMenuController() {
     if (view_) delete view_.data();
@@ -102,7 +117,8 @@ FrostedMenuController::~FrostedMenuController() {
 double FrostedMenuController::estimatedHeight() const {
     QList<FrostedMenuEntry::Kind> kinds;
     double taller = 0;
-    for (const auto* e : entries_) {
+    for (const auto& e : entries_) {
+        if (!e) continue;
         kinds.append(e->kind());
         if (e->kind() == FrostedMenuEntry::Ordinary) taller += std::max(0.0, e->minHeight - 38);
     }
@@ -139,7 +155,7 @@ void FrostedMenuController::dismiss() { close(QVariant()); }
 void FrostedMenuController::activate(int index) {
     if (index < 0 || index >= entries_.size()) return;
     const FrostedMenuEntry* e = entries_[index];
-    if (e->choosable()) select(e->value);
+    if (e && e->choosable()) select(e->value);
 }
 
 void FrostedMenuController::close(const QVariant& value) {

@@ -118,7 +118,9 @@ public:
                           QObject* parent = nullptr);
     ~FrostedMenuController() override;
 
-    QList<FrostedMenuEntry*> entries() const { return entries_; }
+    // Those still there: an entry's owner may go while the menu is open
+    // (which closes it, below).
+    QList<FrostedMenuEntry*> entries() const;
     QColor surface() const { return surface_; }
     QColor onSurface() const { return onSurface_; }
     double width() const { return width_; }
@@ -158,7 +160,7 @@ protected:
 private:
     void close(const QVariant& value);
 
-    QList<FrostedMenuEntry*> entries_;
+    QList<QPointer<FrostedMenuEntry>> entries_;
     QColor surface_;
     QColor onSurface_;
     Options options_;

@@ -5,6 +5,8 @@
 #include <QtGui/QFont>
 #include <QtTest/QTest>
 
+#include <memory>
+
 using frosted_menu::place;
 
 TEST(FrostedMenuLayout, EstimatedHeight) {
@@ -278,6 +280,38 @@ TEST_F(FrostedMenuView, AMenuOpenedFromAViewStillBeingMadeShowsItsRowsMeanwhile)
     EXPECT_EQ(chosen.toString(), QStringLiteral("delete"));
     EXPECT_TRUE(stillBeingMade()) << "nothing here waited for the view";
     finishMaking(slices);
+}
+
+// The owner of an open menu's entries goes (a note's header built again, a
+// view torn down): the menu closes as dismissed and, laid out again, reads
+// none of them. It kept their pointers and read them freed.
+TEST_F(FrostedMenuView, AMenuWhoseEntriesGoClosesAndReadsNoneOfThem) {
+    ASSERT_TRUE(load(kMenuScene));
+    auto owner = std::make_unique<QObject>();
+    QList<FrostedMenuEntry*> entries;
+    for (const char* value : {"note", "journal", "task"}) {
+        auto* e = new FrostedMenuEntry(owner.get());
+        e->label = QString::fromLatin1(value);
+        e->value = e->label;
+        entries << e;
+    }
+    QVariant chosen = QStringLiteral("pending");
+    QPointer<FrostedMenuController> menu =
+        showFrostedMenu(find(QStringLiteral("button")), entries, Qt::black, Qt::white, {},
+                        [&](const QVariant& v) { chosen = v; });
+    ASSERT_TRUE(menu);
+    settle();
+    ASSERT_TRUE(row(2));
+    owner.reset();
+    EXPECT_FALSE(chosen.isValid()) << "the menu was not dismissed";
+    EXPECT_FALSE(FrostedMenuController::openMenu());
+    ASSERT_TRUE(menu) << "it goes later, as any closed menu";
+    EXPECT_TRUE(menu->entries().isEmpty());
+    menu->fitContent(400);
+    menu->activate(1);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(menu);
 }
 
 TEST_F(FrostedMenuView, ButtonReportsOnlyChosenValues) {
