@@ -16,6 +16,7 @@
 #include "app/window_geometry.h"
 #include "config/app_config.h"
 #include "core/ai/chat_history/ai_chat_history_service.h"
+#include "services/notifications/reminder_store.h"
 #include "core/history/note_history_service.h"
 #include "core/app_settings/settings_service.h"
 #include "core/commands/command_tables.h"
@@ -372,8 +373,10 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
         qWarning("[main] AppConfig.init failed: %s", e.what());
     }
     QGuiApplication::setApplicationVersion(AppConfig::version());
-    // Before any vault opens: a password change must re-seal the chat sessions.
+    // Before any vault opens: a password change must re-seal the chat sessions
+    // and the standalone reminders.
     AiChatHistoryService::registerSealedFolder();
+    ReminderStore::registerSealedFolder();
     // Notes keep their versions from the first save on.
     NoteHistoryService::install(&NoteHistoryService::instance());
     if (!run.start()) return 1;

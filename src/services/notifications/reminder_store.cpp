@@ -3,6 +3,7 @@
 #include "foundation/io/atomic_file.h"
 #include "foundation/io/private_files.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/mk_sealed_registry.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
 
@@ -157,6 +158,12 @@ StandaloneReminder StandaloneReminder::fromJson(const Json& j) {
     return r;
 }
 
+void ReminderStore::registerSealedFolder() {
+    static const int handle = MkSealedRegistry::instance().add(
+        MkSealedLocation{QStringLiteral("reminders"), QStringLiteral("*.json.enc"), false});
+    Q_UNUSED(handle);
+}
+
 ReminderStore& ReminderStore::instance() {
     static ReminderStore store;
     return store;
@@ -207,6 +214,10 @@ QCoro::Task<void> ReminderStore::loadAll() {
         } catch (const std::exception&) {
         }
     }
+    // Read halfway through a password change, files already re-sealed would
+    // not open and be moved aside.
+    SessionLock::Guard steady;
+    if (repo) steady = co_await repo->holdMasterKeySteady();
     int corrupted = 0;
     for (const QString& name : names) {
         if (!name.endsWith(suffix) || name.endsWith(QLatin1String(".tmp"))) continue;
@@ -300,7 +311,12 @@ QCoro::Task<void> ReminderStore::remove(QString id) {
 QCoro::Task<void> ReminderStore::saveOne(QString id) {
     if (folder_.isEmpty() || !byId_.contains(id)) co_return;
     const QString text = QString::fromUtf8(json::dumpPretty(byId_.value(id).toJson(), 2));
-    QByteArray data = sealed_ ? EncryptedRepo::to()->encryptWithMk(text) : text.toUtf8();
+    // Sealed under a key a password change replaces meanwhile, the file
+    // would never open again.
+    SessionLock::Guard steady;
+    std::shared_ptr<EncryptedRepo> repo = sealed_ ? EncryptedRepo::to() : nullptr;
+    if (repo) steady = co_await repo->holdMasterKeySteady();
+    QByteArray data = repo ? repo->encryptWithMk(text) : text.toUtf8();
     AtomicWriter writer;
     QFuture<void> written = writer.write(fileFor(id), data);
     co_await written;

@@ -51,6 +51,8 @@ struct StandaloneReminder {
 class ReminderStore {
 public:
     static ReminderStore& instance();
+    // Registers the "reminders" folder so a password change re-seals its files.
+    static void registerSealedFolder();
 
     // Binds "<vaultFolder>/reminders" (made when missing) and loads it.
     QCoro::Task<void> init(QString vaultFolder, bool sealed);
