@@ -2,6 +2,7 @@
 
 #include "markdown/block_json_utils.h"
 #include "markdown/gfm_parser.h"
+#include "utils/html_tree.h"
 #include "utils/input_sanitizer.h"
 
 #include <QtCore/QHash>
@@ -507,13 +508,10 @@ std::optional<MdNode> htmlTable(const GumboNode* table) {
 }
 
 std::optional<Json> tableFromHtml(const QString& html, const WikiLinkResolver& resolver) {
-    const QByteArray utf8 = html.toUtf8();
-    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, utf8.constData(), size_t(utf8.size()));
-    if (!output) return std::nullopt;
+    const HtmlTree tree(html.toUtf8());
     std::optional<Json> block;
-    if (const GumboNode* table = findElement(output->root, GUMBO_TAG_TABLE))
+    if (const GumboNode* table = findElement(tree.root(), GUMBO_TAG_TABLE))
         if (std::optional<MdNode> el = htmlTable(table)) block = processTable(*el, resolver);
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
     return block;
 }
 

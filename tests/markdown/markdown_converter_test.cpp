@@ -337,13 +337,19 @@ TEST(MarkdownConverter, DeepNestingKeepsItsTextAndNeverRunsOutOfStack) {
         for (const Json& id : r.root) all += jsonText(r.blocks.at(id.get<std::string>())["content"]);
         EXPECT_NE(all.find("deep"), std::string::npos) << unit.toStdString();
     }
-    // An HTML table cell whose text sits inside 70,000 elements.
-    QString html = QStringLiteral("<table><tr><td>");
-    for (int i = 0; i < 70000; ++i) html += QStringLiteral("<b>");
-    html += QStringLiteral("deep</td></tr></table>");
-    const MarkdownBlocksResult table = MarkdownConverter::convert(html);
-    ASSERT_EQ(table.root.size(), 1u);
-    EXPECT_EQ(table.blocks.at(table.root[0].get<std::string>())["content"]["cells"][0][0]["text"], "deep");
+    // An HTML table cell whose text sits inside a million elements (a body of
+    // 3 to 5 MB, under the request limit): the parser's own tree was freed
+    // by a recursion that ran out of stack.
+    for (const QString& tag : {QStringLiteral("<b>"), QStringLiteral("<div>")}) {
+        SCOPED_TRACE(tag.toStdString());
+        QString html = QStringLiteral("<table><tr><td>");
+        html.reserve(html.size() + 1'000'000 * tag.size() + 32);
+        for (int i = 0; i < 1'000'000; ++i) html += tag;
+        html += QStringLiteral("deep</td></tr></table>");
+        const MarkdownBlocksResult table = MarkdownConverter::convert(html);
+        ASSERT_EQ(table.root.size(), 1u);
+        EXPECT_EQ(table.blocks.at(table.root[0].get<std::string>())["content"]["cells"][0][0]["text"], "deep");
+    }
 }
 
 }  // namespace markdown_converter_test

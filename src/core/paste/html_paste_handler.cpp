@@ -6,6 +6,7 @@
 #include "core/doc_codec/node_serializer.h"
 #include "platform/clipboard.h"
 #include "utils/errors.h"
+#include "utils/html_tree.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
@@ -14,22 +15,13 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 
-#include <gumbo.h>
 
 #include <memory>
 
 namespace paste::detail_html_paste_handler {
 
-struct Parsed {
-    GumboOutput* output = nullptr;
-    explicit Parsed(const QByteArray& html) : output(gumbo_parse_with_options(&kGumboDefaultOptions, html.constData(),
-                                                                                size_t(html.size()))) {}
-    ~Parsed() {
-        if (output) gumbo_destroy_output(&kGumboDefaultOptions, output);
-    }
-    Parsed(const Parsed&) = delete;
-    Parsed& operator=(const Parsed&) = delete;
-};
+// Past this depth an element's content is taken as plain text.
+constexpr int kMaxDepth = HtmlTree::kMaxDepth;
 
 QString attr(const GumboNode* node, const char* name) {
     if (node->type != GUMBO_NODE_ELEMENT) return {};
@@ -115,9 +107,19 @@ Grid layOut(const GumboNode* table) {
     return grid;
 }
 
-void findTables(const GumboNode* node, QList<const GumboNode*>& out) {
-    if (tagOf(node) == GUMBO_TAG_TABLE) out << node;
-    forChildren(node, [&out](const GumboNode* c) { findTables(c, out); });
+// In document order, down to the depth the writer follows.
+void findTables(const GumboNode* root, QList<const GumboNode*>& out) {
+    std::vector<std::pair<const GumboNode*, int>> stack{{root, 0}};
+    while (!stack.empty()) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
+        if (tagOf(node) == GUMBO_TAG_TABLE) out << node;
+        if (depth >= kMaxDepth || (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT)) continue;
+        const GumboVector& children =
+            node->type == GUMBO_NODE_ELEMENT ? node->v.element.children : node->v.document.children;
+        for (unsigned i = children.length; i > 0; --i)
+            stack.emplace_back(static_cast<const GumboNode*>(children.data[i - 1]), depth + 1);
+    }
 }
 
 // The value a style attribute gives one property, lower-cased.
@@ -184,14 +186,33 @@ QString collapseSpaces(QString s) {
     return s.replace(ws, QStringLiteral(" "));
 }
 
-QString rawText(const GumboNode* node) {
-    if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA)
-        return QString::fromUtf8(node->v.text.text);
+// The text below `node` in order, a <br> as a line break; without the
+// content of scripts and styles when `visibleOnly`. Walked with a stack of
+// its own: the subtree may be as deep as the writer lets it get.
+QString textBelow(const GumboNode* root, bool visibleOnly) {
     QString out;
-    if (tagOf(node) == GUMBO_TAG_BR) return QStringLiteral("\n");
-    forChildren(node, [&out](const GumboNode* c) { out += rawText(c); });
+    std::vector<const GumboNode*> stack{root};
+    while (!stack.empty()) {
+        const GumboNode* node = stack.back();
+        stack.pop_back();
+        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA) {
+            out += QString::fromUtf8(node->v.text.text);
+            continue;
+        }
+        if (tagOf(node) == GUMBO_TAG_BR) {
+            out += u'\n';
+            continue;
+        }
+        if (visibleOnly && skipped(tagOf(node))) continue;
+        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT) continue;
+        const GumboVector& children =
+            node->type == GUMBO_NODE_ELEMENT ? node->v.element.children : node->v.document.children;
+        for (unsigned i = children.length; i > 0; --i) stack.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
+    }
     return out;
 }
+
+QString rawText(const GumboNode* node) { return textBelow(node, false); }
 
 // Markers around the text, with its outer spaces moved outside them.
 QString wrap(const QString& inner, const QString& open, const QString& close) {
@@ -210,20 +231,25 @@ public:
         return out.trimmed();
     }
 
-    void block(const GumboNode* node, int listDepth = 0) {
+    void block(const GumboNode* node, int listDepth = 0, int depth = 0) {
         const GumboTag t = tagOf(node);
+        if (depth > kMaxDepth) {
+            // Flattened: what lies this deep joins the text around it.
+            if (node->type != GUMBO_NODE_COMMENT && !skipped(t)) pending_ += textBelow(node, true) + u' ';
+            return;
+        }
         if (node->type == GUMBO_NODE_ELEMENT && !isBlockTag(t) && !skipped(t) && hasBlockChild(node)) {
             // An inline wrapper around whole blocks (a word processor's
             // fragment) is only a container.
             flush();
-            forChildren(node, [this, listDepth](const GumboNode* c) { block(c, listDepth); });
+            forChildren(node, [this, listDepth, depth](const GumboNode* c) { block(c, listDepth, depth + 1); });
             flush();
             return;
         }
         if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_CDATA || t == GUMBO_TAG_UNKNOWN ||
             !isBlockTag(t)) {
             if (node->type == GUMBO_NODE_COMMENT || skipped(t)) return;
-            pending_ += inline_(node);
+            pending_ += inline_(node, depth);
             return;
         }
         switch (t) {
@@ -231,7 +257,7 @@ public:
         case GUMBO_TAG_H6: {
             flush();
             const int level = int(t - GUMBO_TAG_H1) + 1;
-            const QString text = collapseSpaces(inlineChildren(node)).trimmed();
+            const QString text = collapseSpaces(inlineChildren(node, depth)).trimmed();
             if (!text.isEmpty()) blocks_ << QString(level, u'#') + u' ' + text;
             return;
         }
@@ -248,12 +274,14 @@ public:
         }
         case GUMBO_TAG_UL: case GUMBO_TAG_OL:
             flush();
-            list(node, listDepth);
+            list(node, listDepth, depth);
             return;
         case GUMBO_TAG_BLOCKQUOTE: {
             flush();
             Writer inner;
-            forChildren(node, [&inner](const GumboNode* c) { inner.block(c); });
+            forChildren(node, [&inner, depth](const GumboNode* c) { inner.block(c, 0, depth + 1); });
+            // Text straight in the quote is still pending there.
+            inner.flush();
             const QString md = inner.markdown();
             if (md.isEmpty()) return;
             QStringList lines;
@@ -263,11 +291,11 @@ public:
         }
         case GUMBO_TAG_TABLE:
             flush();
-            table(node);
+            table(node, depth);
             return;
         default:
             flush();
-            forChildren(node, [this, listDepth](const GumboNode* c) { block(c, listDepth); });
+            forChildren(node, [this, listDepth, depth](const GumboNode* c) { block(c, listDepth, depth + 1); });
             flush();
         }
     }
@@ -283,7 +311,7 @@ private:
         pending_.clear();
     }
 
-    void list(const GumboNode* node, int depth) {
+    void list(const GumboNode* node, int depth, int treeDepth) {
         const bool ordered = tagOf(node) == GUMBO_TAG_OL;
         int n = 1;
         QStringList lines;
@@ -295,16 +323,19 @@ private:
             bool checked = false;
             forChildren(item, [&](const GumboNode* c) {
                 const GumboTag t = tagOf(c);
-                if (t == GUMBO_TAG_UL || t == GUMBO_TAG_OL) {
+                if ((t == GUMBO_TAG_UL || t == GUMBO_TAG_OL) && treeDepth + 2 <= kMaxDepth) {
                     Writer sub;
-                    sub.list(c, depth + 1);
+                    sub.list(c, depth + 1, treeDepth + 2);
                     // Not markdown(): its trimming would take the indent.
                     nested << sub.blocks_.join(u'\n');
+                } else if (t == GUMBO_TAG_UL || t == GUMBO_TAG_OL) {
+                    head += u' ' + textBelow(c, true);
                 } else if (t == GUMBO_TAG_INPUT && attr(c, "type").toLower() == u"checkbox") {
                     checkbox = true;
                     checked = gumbo_get_attribute(&c->v.element.attributes, "checked") != nullptr;
                 } else {
-                    head += t == GUMBO_TAG_P || t == GUMBO_TAG_DIV ? inlineChildren(c) + u' ' : inline_(c);
+                    head += t == GUMBO_TAG_P || t == GUMBO_TAG_DIV ? inlineChildren(c, treeDepth + 2) + u' '
+                                                                   : inline_(c, treeDepth + 2);
                 }
             });
             const QString indent(depth * 2, u' ');
@@ -316,12 +347,13 @@ private:
         if (!lines.isEmpty()) blocks_ << lines.join(u'\n');
     }
 
-    void table(const GumboNode* node) {
+    void table(const GumboNode* node, int depth) {
         const Grid grid = layOut(node);
         if (grid.rows == 0 || grid.cols == 0) return;
         QList<QStringList> cells(grid.rows, QStringList(grid.cols));
         for (const auto& p : grid.placed) {
-            QString text = collapseSpaces(inlineChildren(p.cell)).trimmed();
+            // Below the table, its section and its row.
+            QString text = collapseSpaces(inlineChildren(p.cell, depth + 3)).trimmed();
             text.replace(u'|', QStringLiteral("\\|"));
             cells[p.row][p.col] = text;
         }
@@ -339,18 +371,20 @@ private:
         blocks_ << lines.join(u'\n');
     }
 
-    QString inlineChildren(const GumboNode* node) {
+    // `depth` is the node's own.
+    QString inlineChildren(const GumboNode* node, int depth) {
         QString out;
-        forChildren(node, [this, &out](const GumboNode* c) { out += inline_(c); });
+        forChildren(node, [this, &out, depth](const GumboNode* c) { out += inline_(c, depth + 1); });
         return out;
     }
 
-    QString inline_(const GumboNode* node) {
+    QString inline_(const GumboNode* node, int depth) {
         if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE || node->type == GUMBO_NODE_CDATA)
             return QString::fromUtf8(node->v.text.text);
         if (node->type != GUMBO_NODE_ELEMENT) return {};
         const GumboTag t = tagOf(node);
         if (skipped(t)) return {};
+        if (depth > kMaxDepth) return textBelow(node, true);
         switch (t) {
         case GUMBO_TAG_BR:
             return QStringLiteral("\n");
@@ -363,7 +397,7 @@ private:
             return wrap(rawText(node), QStringLiteral("`"), QStringLiteral("`"));
         case GUMBO_TAG_A: {
             const QString href = attr(node, "href").trimmed();
-            const QString inner = inlineChildren(node);
+            const QString inner = inlineChildren(node, depth);
             // A picture wrapped in a link is the picture.
             if (href.isEmpty() || inner.trimmed().startsWith(QStringLiteral("![")) || inner.trimmed().isEmpty())
                 return inner;
@@ -372,7 +406,7 @@ private:
         default:
             break;
         }
-        QString inner = inlineChildren(node);
+        QString inner = inlineChildren(node, depth);
         if (isBlockTag(t)) inner = u'\n' + inner + u'\n';
         if (t == GUMBO_TAG_S || t == GUMBO_TAG_DEL || t == GUMBO_TAG_STRIKE)
             inner = wrap(inner, QStringLiteral("~~"), QStringLiteral("~~"));
@@ -546,9 +580,9 @@ std::optional<QUrl> HtmlPasteHandler::rewriteUnsupportedFormatUrl(const QUrl& ur
 
 QList<QList<MergeRegion>> HtmlPasteHandler::extractMergedCellsFromHtml(const QString& html) {
     using namespace detail_html_paste_handler;
-    Parsed parsed(fragmentOf(html));
+    const HtmlTree parsed(fragmentOf(html));
     QList<const GumboNode*> tables;
-    findTables(parsed.output->root, tables);
+    findTables(parsed.root(), tables);
     QList<QList<MergeRegion>> out;
     for (const GumboNode* t : tables) {
         QList<MergeRegion> regions;
@@ -563,9 +597,9 @@ QList<QList<MergeRegion>> HtmlPasteHandler::extractMergedCellsFromHtml(const QSt
 
 QString HtmlPasteHandler::htmlToMarkdown(const QString& html) {
     using namespace detail_html_paste_handler;
-    Parsed parsed(fragmentOf(html));
+    const HtmlTree parsed(fragmentOf(html));
     Writer writer;
-    writer.block(bodyOf(parsed.output));
+    writer.block(bodyOf(parsed.output()));
     return writer.markdown();
 }
 

@@ -41,6 +41,7 @@ TEST(HtmlPasteHandler, ProgramsFragmentsBecomeTheAppsMarkdown) {
          "<ol><li>first<ul><li>inner</li></ul></li><li>second</li></ol><pre><code>x = 1\ny = 2\n</code></pre>"
          "<blockquote><p>quoted</p></blockquote><hr>",
          "1. first\n  - inner\n2. second\n\n```\nx = 1\ny = 2\n```\n\n> quoted\n\n---"},
+        {"text straight in a quote", "<blockquote>said <b>so</b></blockquote><p>after</p>", "> said **so**\n\nafter"},
         {"a picture wrapped in a link is the picture",
          "<p><a href=\"https://e.com\"><img src=\"https://e.com/p.png\" alt=\"cat\"></a></p>",
          "![cat](https://e.com/p.png)"},
@@ -51,6 +52,35 @@ TEST(HtmlPasteHandler, ProgramsFragmentsBecomeTheAppsMarkdown) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(HtmlPasteHandler::htmlToMarkdown(QString::fromUtf8(c.html)), QString::fromUtf8(c.markdown)) << c.name;
+}
+
+QString nested(const char* open, const char* close, int times, const char* inner) {
+    QString out;
+    for (int i = 0; i < times; ++i) out += QLatin1String(open);
+    out += QLatin1String(inner);
+    for (int i = 0; i < times; ++i) out += QLatin1String(close);
+    return out;
+}
+
+// Nested past the limit, the text stays and the structure stops growing;
+// below it the structure is kept whole.
+TEST(HtmlPasteHandler, NestingPastTheLimitIsFlattened) {
+    struct Case {
+        const char* open;
+        const char* close;
+    };
+    for (const Case& c : {Case{"<div>", "</div>"}, Case{"<ul><li>", "</li></ul>"}, Case{"<blockquote>", "</blockquote>"},
+                          Case{"<span>", "</span>"}, Case{"<b>", "</b>"}, Case{"<table><tr><td>", "</td></tr></table>"}}) {
+        SCOPED_TRACE(c.open);
+        const QString md = HtmlPasteHandler::htmlToMarkdown(nested(c.open, c.close, 100'000, "deep words"));
+        EXPECT_TRUE(md.contains(QStringLiteral("deep words"))) << md.right(200).toStdString();
+        EXPECT_LT(md.size(), 20'000) << "the structure stops at the limit";
+    }
+    const QString quotes = HtmlPasteHandler::htmlToMarkdown(nested("<blockquote>", "</blockquote>", 40, "<p>q</p>"));
+    EXPECT_EQ(quotes, QString(QStringLiteral("> ").repeated(40)).trimmed() + QStringLiteral(" q"));
+    const QString lists = HtmlPasteHandler::htmlToMarkdown(nested("<ul><li>x", "</li></ul>", 30, ""));
+    EXPECT_EQ(lists.split(u'\n').size(), 30);
+    EXPECT_TRUE(lists.endsWith(QString(58, u' ') + QStringLiteral("- x")));
 }
 
 TEST(HtmlPasteHandler, MergeRegionsFollowEarlierSpansPerTable) {
@@ -246,6 +276,19 @@ TEST_F(HtmlHandle, SpreadsheetTableKeepsItsMergedCells) {
     EXPECT_EQ(table->rowCount(), 2);
     EXPECT_EQ(json::dumpString(table->tableMetadata()["mergedCells"]),
               R"([{"startRow":0,"startCol":0,"endRow":0,"endCol":1}])");
+}
+
+TEST_F(HtmlHandle, HtmlNestedAHundredThousandDeepIsPastedWithItsText) {
+    for (const auto& [open, close] : {std::pair{"<ul><li>", "</li></ul>"}, std::pair{"<blockquote>", "</blockquote>"},
+                                      std::pair{"<div>", "</div>"}}) {
+        SCOPED_TRACE(open);
+        const auto result = run(nested(open, close, 100'000, "deep words"));
+        ASSERT_TRUE(result.success) << result.error.toStdString();
+        EXPECT_TRUE(std::any_of(result.nodes.cbegin(), result.nodes.cend(), [](const docedit::NodePtr& n) {
+            const auto* t = docedit::asText(n);
+            return t && t->text().text().contains(QStringLiteral("deep words"));
+        }));
+    }
 }
 
 TEST_F(HtmlHandle, NothingToReadIsASkip) {
