@@ -3,6 +3,7 @@
 #include "core/tags/tag_service.h"
 #include "foundation/io/atomic_file.h"
 #include "utils/errors.h"
+#include "utils/input_sanitizer.h"
 #include "utils/json.h"
 
 #include <QtCore/QFile>
@@ -116,7 +117,10 @@ TagExportData readFile(const QString& path, QDateTime now) {
                       QStringLiteral("无法读取 %1：%2").arg(path, f.errorString()));
     }
     // Read no further than the limit, whatever the size said.
-    const QByteArray bytes = f.read(kMaxFileBytes + 1);
+    return decode(f.read(kMaxFileBytes + 1), std::move(now));
+}
+
+TagExportData decode(const QByteArray& bytes, QDateTime now) {
     if (bytes.size() > kMaxFileBytes) {
         throw IoError(QStringLiteral("The file is larger than 16 MiB"), QStringLiteral("文件大于 16 MiB"));
     }
@@ -144,7 +148,7 @@ QCoro::Task<TagImportResult> importData(TagServiceV2& store, TagExportData data,
         }
         try {
             // In first without parents, then each parent that closes no cycle.
-            TagNode node(t.tagId, t.name);
+            TagNode node(t.tagId, InputSanitizer::sanitizeTagName(t.name));
             node.createdAt = nowMs;
             g.addTag(node);
             for (const QString& p : t.parents) {

@@ -49,6 +49,9 @@ QString isoLocal(const QDateTime& time);
 QString fileName(const QDate& day);
 // The file's text (UTF-8, two-space indent).
 QByteArray encode(const TagExportData& data);
+// Decodes a file's bytes; throws with the reason (too large, not JSON, not
+// an object, wrong types).
+TagExportData decode(const QByteArray& bytes, QDateTime now);
 // Reads and decodes a file; throws with the reason (too large, unreadable,
 // not JSON, not an object, wrong types).
 TagExportData readFile(const QString& path, QDateTime now);
@@ -57,7 +60,8 @@ void writeFile(const QString& path, const QByteArray& bytes);
 
 // Adds the file's new tags and registers its styles, then saves once. A
 // parent that would close a cycle is dropped (with an error line); an entry
-// without an id is skipped (with one).
+// without an id is skipped (with one). Names are cleaned as every tag name
+// from outside is: markup removed, at most 100 units.
 QCoro::Task<TagImportResult> importData(TagServiceV2& store, TagExportData data, qint64 nowMs);
 
 }  // namespace tag_export

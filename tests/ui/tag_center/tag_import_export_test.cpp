@@ -5,6 +5,7 @@
 #include "core/tags/tag_export.h"
 #include "core/tags/tag_service.h"
 #include "ui/tag_center/dialogs/tag_import_export.h"
+#include "utils/input_sanitizer.h"
 #include "widgets/dialogs/dialog_view_fixture.h"
 
 #include <QtCore/QFile>
@@ -143,6 +144,10 @@ TEST_F(TagImportExportTest, AnImportAddsNewTagsDropsCyclesAndRefusesBadFiles) {
         {"not JSON", "{nope", "Import failed: The file is not JSON", true, {}},
         {"an array", "[1]", "Import failed: The file holds no JSON object", true, {}},
         {"a style that is no object", R"({"tags":[{"tag_id":"z"}],"styles":{"z":3}})", "Import failed: \"styles.z\" must be an object", true, {}},
+        {"names with markup and past the length of a tag name",
+         R"({"tags":[{"tag_id":"m","name":"<b>Bold</b> <img src=\"https://e.com/x.png\"> tag"},{"tag_id":"long","name":")" +
+             QByteArray(150, 'n') + R"("}]})",
+         "Imported 2 tags, 0 styles. 0 skipped.", false, {"home", "kid", "a", "b", "home2", "ma", "m", "long"}},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -160,6 +165,9 @@ TEST_F(TagImportExportTest, AnImportAddsNewTagsDropsCyclesAndRefusesBadFiles) {
     EXPECT_TRUE(store.getTag(QStringLiteral("b"))->parents.isEmpty());
     EXPECT_EQ(store.getTag(QStringLiteral("ma"))->parents, QStringList{"home"});
     EXPECT_TRUE(store.getTag(QStringLiteral("ma"))->createdAt);
+    // Cleaned as a name from any other outside reader is.
+    EXPECT_EQ(store.getTag(QStringLiteral("m"))->name, QStringLiteral("Bold  tag"));
+    EXPECT_EQ(store.getTag(QStringLiteral("long"))->name, QString(InputSanitizer::kMaxTagName, u'n'));
     EXPECT_EQ(store.getStyle(QStringLiteral("a")).toJson().value("semantic", ""), "work");
     EXPECT_TRUE(files.state->files.value(QStringLiteral("tag_graph_v2")).contains("\"home2\"")) << "saved";
 
