@@ -400,11 +400,16 @@ QCoro::Task<void> AgentApiController::handleAiChat(AgentApiRequestPtr request, A
     }
     exchange.beginStream(200, d::sseHeaders());
     std::shared_ptr<HttpExchange> out = request->exchange;
-    AiPieceSink sink = [out](const QString& piece) {
-        out->write(d::frame(QStringLiteral("token"), Json{{"content", json::toStd(piece)}}));
+    // A client that went away, or was dropped for not reading, ends the
+    // answer: the provider is not left streaming into nowhere.
+    AiCancelToken cancel = std::make_shared<AiCancel>();
+    const QMetaObject::Connection watch = QObject::connect(out.get(), &HttpExchange::progressed, out.get(), [out, cancel] {
+        if (out->clientGone()) cancel->cancel();
+    });
+    AiPieceSink sink = [out, cancel](const QString& piece) {
+        if (!out->write(d::frame(QStringLiteral("token"), Json{{"content", json::toStd(piece)}}))) cancel->cancel();
     };
     QString failure;
-    AiCancelToken cancel;
     try {
         co_await AiService::instance().completeStream(ai, sink, cancel, QStringLiteral("agent_api"));
     } catch (const AiProviderException& e) {
@@ -412,6 +417,8 @@ QCoro::Task<void> AgentApiController::handleAiChat(AgentApiRequestPtr request, A
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
+    QObject::disconnect(watch);
+    if (out->clientGone()) co_return;
     if (failure.isEmpty()) {
         out->write(d::frame(QStringLiteral("done"), Json{{"finished", true}}));
         if (*alive) logAudit(QStringLiteral("POST"), QStringLiteral("/ai/chat"), 200, std::nullopt, QStringLiteral("ai_chat_stream"));

@@ -67,6 +67,16 @@ public:
     }
     qint64 queued() const { return closed_ ? 0 : socket_->bytesToWrite(); }
     bool highWater() const { return queued() > server_->limits_.outputHighWater; }
+    // Whether `more` bytes fit under the cap, once what the client's socket
+    // takes now has gone to it: a burst to a client that reads is not held
+    // against it.
+    bool fits(qint64 more) {
+        if (closed_) return false;
+        const qint64 cap = server_->limits_.outputCap;
+        if (socket_->bytesToWrite() + more <= cap) return true;
+        socket_->flush();
+        return socket_->bytesToWrite() + more <= cap;
+    }
 
     // Reads from the socket into the body; false when nothing came.
     bool pullBody() {
@@ -80,7 +90,7 @@ public:
     void startBodyWait(HttpExchange* exchange) {
         bodyTimer_ = server_->timers_->startSingleShot(server_->limits_.idleTimeout, [this, exchange] {
             bodyTimedOut_ = true;
-            Q_EMIT exchange->progressed();
+            exchange->noteProgress();
         });
     }
     void stopBodyWait() { bodyTimer_.reset(); }
@@ -100,10 +110,16 @@ private:
 
     void onReadable() {
         if (closed_) return;
+        if (closing_) {
+            // Refused: one answer, then the close. What the client still
+            // sends is read and dropped, not refused again.
+            socket_->skip(socket_->bytesAvailable());
+            return;
+        }
         if (exchange_) {
             // The body is pulled by the handler; otherwise the bytes wait in
             // the socket, or tell us the client closed.
-            if (exchange_->request().chunked || exchange_->request().contentLength) Q_EMIT exchange_->progressed();
+            if (exchange_->request().chunked || exchange_->request().contentLength) exchange_->noteProgress();
             return;
         }
         const QByteArray bytes = socket_->read(64 * 1024);
@@ -177,7 +193,7 @@ private:
     }
 
     void onWritten() {
-        if (exchange_) Q_EMIT exchange_->progressed();
+        if (exchange_) exchange_->noteProgress();
         if (awaitingFlush_ && socket_->bytesToWrite() == 0) {
             awaitingFlush_ = false;
             afterResponse();
@@ -236,13 +252,25 @@ HttpExchange::HttpExchange(HttpConnection* connection, HttpRequestHead head, QHo
 void HttpExchange::detach() {
     connection_ = nullptr;
     gone_ = true;
-    Q_EMIT progressed();
+    noteProgress();
 }
 
 void HttpExchange::detachAfterEnd() {
     connection_ = nullptr;
     flushed_ = true;
-    Q_EMIT progressed();
+    noteProgress();
+}
+
+void HttpExchange::noteProgress() {
+    if (progressPosted_) return;
+    progressPosted_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            progressPosted_ = false;
+            Q_EMIT progressed();
+        },
+        Qt::QueuedConnection);
 }
 
 void HttpExchange::writeRaw(const QByteArray& bytes) {
@@ -312,6 +340,11 @@ void HttpExchange::beginStream(int status, const HttpHeaders& headers) {
 bool HttpExchange::write(const QByteArray& bytes) {
     if (!started_ || ended_ || !connection_) return false;
     if (bytes.isEmpty()) return true;
+    if (!connection_->fits(bytes.size() + 16)) {
+        qCInfo(lcHttpServer) << "dropping a client that does not read:" << connection_->queued() << "bytes queued";
+        connection_->dropNow();
+        return false;
+    }
     if (chunkedOut_) writeRaw(QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n");
     else writeRaw(bytes);
     return true;

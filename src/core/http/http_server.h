@@ -31,6 +31,9 @@ struct HttpServerLimits {
     std::chrono::milliseconds idleTimeout{30'000};
     // A stream's write waits while more than this is queued to the client.
     qint64 outputHighWater = 256 * 1024;
+    // A stream that would queue more than this to a client that does not
+    // read drops the connection: events and tokens do not wait for it.
+    qint64 outputCap = 1024 * 1024;
 };
 
 using HttpHeaders = QList<std::pair<QByteArray, QByteArray>>;
@@ -60,7 +63,8 @@ public:
     // A response of unknown length: chunked on HTTP/1.1, else ended by
     // closing the connection.
     void beginStream(int status, const HttpHeaders& headers);
-    // Queues bytes of a stream; false once the client is gone.
+    // Queues bytes of a stream; false once the client is gone. Past the
+    // connection's output cap the connection is dropped and this is false.
     bool write(const QByteArray& bytes);
     // Waits until the queue has drained below the high-water mark; false
     // when the client went away meanwhile.
@@ -81,6 +85,10 @@ private:
     HttpExchange(HttpConnection* connection, HttpRequestHead head, QHostAddress peer, bool encrypted);
     void detach();
     void detachAfterEnd();
+    // Emits progressed() from the event loop, once for every cause since the
+    // last: a waiter is resumed by a queued call, and a second emission
+    // before it ran queued a call to the waiter that had gone by then.
+    void noteProgress();
     void writeRaw(const QByteArray& bytes);
 
     QPointer<HttpConnection> connection_;
@@ -93,6 +101,7 @@ private:
     bool flushed_ = false;
     bool chunkedOut_ = false;
     bool continueSent_ = false;
+    bool progressPosted_ = false;
 };
 
 class HttpServer : public QObject {

@@ -39,6 +39,7 @@ protected:
             AgentApiServer::instance().aiChatHandler = nullptr;
             AgentApiServer::instance().listNotesHandler = nullptr;
             AgentApiServer::instance().setTimers(TimerSource::system());
+            AgentApiServer::instance().setHttpLimits({});
             AgentApiServer::instance().resetLimiters();
         }
         VaultTest::TearDown();
@@ -341,6 +342,60 @@ TEST_F(AgentApiControllerTest, AiChatAnswersStreamedAndWhole) {
     ASSERT_EQ(audit.size(), 2);
     EXPECT_EQ(audit[0].action, QStringLiteral("ai_chat_stream"));
     EXPECT_EQ(audit[1].action, QStringLiteral("ai_chat"));
+    runSync(AiService::instance().init(AiConfig::initial()));
+}
+
+// A connection whose client takes in nothing more: its own buffer holds a
+// byte, the system's a few kilobytes.
+void neverRead(QTcpSocket& s, quint16 port) {
+    s.setReadBufferSize(1);
+    s.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(agent_api_wire::waitUntil([&] { return s.state() == QAbstractSocket::ConnectedState; }));
+    s.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4096);
+}
+
+// Each stream queues at most its cap for a client that stopped reading, then
+// the connection goes: the events' subscriptions end, the model's answer is
+// cut off. Without the cap both grew as long as events and tokens came.
+TEST_F(AgentApiControllerTest, AStreamToAClientThatStoppedReadingIsDroppedPastItsCap) {
+    auto repo = open(QStringLiteral("pw"));
+    HttpServerLimits limits;
+    limits.outputCap = 64 * 1024;
+    AgentApiServer::instance().setHttpLimits(limits);
+    startServer();
+    QTcpSocket events;
+    neverRead(events, port);
+    events.write(get("/api/v1/events"));
+    ASSERT_TRUE(agent_api_wire::waitUntil([&] { return controller->liveSubscriptionCount() == 2; }));
+    // 4 KB an event: 20,000 of them are 80 MB, far more than the system's
+    // buffers of the two ends hold.
+    const QString id(4000, u'n');
+    int sent = 0;
+    while (controller->liveSubscriptionCount() > 0 && sent < 20'000) {
+        Q_EMIT DerivedService::instance().updates(DerivedIndexEvent::noteUpdated(id));
+        if (++sent % 8 == 0) QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(controller->liveSubscriptionCount(), 0) << "still subscribed after " << sent << " events";
+    EXPECT_LT(sent, 5'000);
+    EXPECT_TRUE(agent_api_wire::waitUntil([] { return AgentApiServer::instance().connectionCount() == 0; }));
+    EXPECT_EQ(controller->auditLog().size(), 1) << "the stream's end is recorded as a client's going";
+
+    AiTestServer provider;
+    ASSERT_TRUE(provider.listen());
+    for (int i = 0; i < 5'000; ++i) provider.pieces << QString(2000, u'x');
+    provider.pieceDelayMs = 0;
+    AiConfig config = provider.openAiConfig();
+    config.enabled = true;
+    runSync(AiService::instance().init(config));
+    QTcpSocket chat;
+    neverRead(chat, port);
+    const QByteArray body = R"({"userPrompt":"hi"})";
+    chat.write("POST /api/v1/ai/chat HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + kToken.toLatin1() +
+               "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    ASSERT_TRUE(agent_api_wire::waitUntil([] { return AgentApiServer::instance().connectionCount() == 1; }));
+    EXPECT_TRUE(agent_api_wire::waitUntil([] { return AgentApiServer::instance().connectionCount() == 0; }, 30'000))
+        << "the answer of 10 MB went on into a connection nobody reads";
+    EXPECT_EQ(controller->auditLog().size(), 1) << "no answer was delivered";
     runSync(AiService::instance().init(AiConfig::initial()));
 }
 

@@ -286,6 +286,10 @@ TEST_F(AgentApiServerTest, SlowAndHugeHeadsAreRefusedAndAStuckHandlerIs504) {
     EXPECT_EQ(parseReply(raw(huge)).status, 431);
     const QByteArray longLine = "GET /" + QByteArray(9000, 'a') + " HTTP/1.1\r\n\r\n";
     EXPECT_EQ(parseReply(raw(longLine)).status, 414);
+    // Longer than one read of the socket: still one answer, then the close.
+    const QByteArray longer = raw("GET /" + QByteArray(70 * 1024, 'a') + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    EXPECT_EQ(parseReply(longer).status, 414);
+    EXPECT_EQ(longer.count("HTTP/1.1 "), 1) << longer.toStdString();
 
     // Stuck until the test lets it go: a handler still waiting when the test
     // ends would be left suspended for good.
