@@ -28,6 +28,8 @@
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include "utils/bilingual.h"
+#include "app/home_page/quit_dialog.h"
+#include "widgets/dialogs/dialog_host.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,9 @@
 #include <QCoro/QCoroTimer>
 #include <QtCore/QPromise>
 #include <QtCore/QTimer>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 using namespace shell_test;
 using namespace std::chrono_literals;
@@ -530,6 +535,62 @@ TEST_F(TabsTest, EachKeyGoesToOneLayer) {
     tabs->bindCommands();
     check(bound);
     while (!tabs->tabs().isEmpty()) runSync(tabs->closeTab(0, true));
+}
+
+// The trash question once trashed another note: Ctrl+Tab under it moved to
+// the next tab, and its OK trashed that one. While any modal is up, the
+// window's keys go to it alone; once it has gone they act again.
+TEST_F(TabsTest, WhileAModalIsUpTheWindowsKeysReachOnlyIt) {
+    setMultiTab(true);
+    initializeCommands();
+    tabs->bindCommands();
+    openTabs(3);
+    QQuickWindow window;
+    window.resize(400, 300);
+    QQuickItem field(window.contentItem());
+    field.setFlag(QQuickItem::ItemIsFocusScope);
+    window.show();
+    field.forceActiveFocus();
+    pump();
+    HomePageKeys* keys = page->part<HomePageKeys>();
+    keys->attachWindow(&window);
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const auto pressUnder = [&](const char* what) {
+        SCOPED_TRACE(what);
+        QTest::keyClick(&window, Qt::Key_Tab, ctrl);
+        QTest::keyClick(&window, Qt::Key_W, ctrl);
+        QTest::keyClick(&window, Qt::Key_F11);
+        QTest::keyClick(&window, Qt::Key_B, ctrl | Qt::ShiftModifier);
+        pump();
+        EXPECT_EQ(tabs->tabs().size(), 3);
+        EXPECT_EQ(tabs->activeTabIndex(), 2);
+        EXPECT_EQ(current(), "Note 3");
+        EXPECT_EQ(keys->lastLayer(), HomePageKeys::Layer::none);
+    };
+
+    auto* question = qobject_cast<TabDialogController*>(tabs->dialog());
+    ASSERT_NE(question, nullptr);
+    auto asking = question->ask(QStringLiteral("Move to Trash"), QStringLiteral("Confirm moving current note to trash?"),
+                                {{QStringLiteral("Cancel"), QStringLiteral("cancel")}, {QStringLiteral("OK"), QStringLiteral("ok")}});
+    pressUnder("a tab's question");
+    question->answer(QStringLiteral("cancel"));
+    EXPECT_EQ(runSync(std::move(asking)), std::optional<QString>(QStringLiteral("cancel")));
+
+    auto quitting = page->quitDialog()->ask();
+    pressUnder("the quit question");
+    page->quitDialog()->answer(false);
+    runSync(std::move(quitting));
+
+    {
+        DialogController dialog(DialogColors{});
+        dialog.attachTo(&window);
+        pressUnder("a dialog of the window");
+    }
+
+    QTest::keyClick(&window, Qt::Key_Tab, ctrl);
+    pump();
+    EXPECT_EQ(tabs->activeTabIndex(), 0) << "the keys act again";
+    EXPECT_EQ(keys->lastLayer(), HomePageKeys::Layer::page);
 }
 
 TEST_F(TabsTest, LastOpenedNoteSkipsProtectedAndHiddenNotes) {

@@ -95,7 +95,7 @@ bool HomePageKeys::globalHandlerConsumes(int key, Qt::KeyboardModifiers modifier
 bool HomePageKeys::globalKeyHandler(const QKeyEvent& event) {
     if (event.type() != QEvent::KeyPress) return false;
     const Qt::KeyboardModifiers m = event.modifiers();
-    if (globalHandlerConsumes(event.key(), m)) {
+    if (globalHandlerConsumes(event.key(), m) && !modalOpen()) {
         // A held chord toggles once: its repeats are taken and do nothing.
         if (!event.isAutoRepeat()) {
             peers_->toggleSidebar();
@@ -103,11 +103,19 @@ bool HomePageKeys::globalKeyHandler(const QKeyEvent& event) {
         return true;
     }
     if (event.isAutoRepeat()) return false;
+    // A copy from a dialog's field is cleared from the clipboard too.
     const bool command = m.testFlag(Qt::ControlModifier) || m.testFlag(Qt::MetaModifier);
     if (command && !m.testFlag(Qt::ShiftModifier) && (event.key() == Qt::Key_C || event.key() == Qt::Key_X)) {
         peers_->armClipClearTimer();
     }
     return false;
+}
+
+bool HomePageKeys::modalOpen() const {
+    if (peers_->pageQuestionOpen()) return true;
+    if (!window_) return false;
+    const QList<DialogController*> open = DialogController::openDialogs();
+    return std::any_of(open.cbegin(), open.cend(), [this](const DialogController* d) { return d->window() == window_; });
 }
 
 HomePageKeys::Route HomePageKeys::route(int key, Qt::KeyboardModifiers modifiers, bool editorFocused) const {
@@ -222,7 +230,8 @@ void HomePageKeys::shortcutOverride(QObject* watched, QKeyEvent* event) {
     pending_.reset();
     const int key = event->key();
     const Qt::KeyboardModifiers m = event->modifiers();
-    if (globalHandlerConsumes(key, m)) {
+    const bool modal = modalOpen();
+    if (globalHandlerConsumes(key, m) && !modal) {
         event->accept();
         return;
     }
@@ -234,6 +243,13 @@ void HomePageKeys::shortcutOverride(QObject* watched, QKeyEvent* event) {
         pending_ = Pending{key, m, Route{Layer::focusedItem, {}, {}}};
         return;
     }
+    if (modal) {
+        // Claimed for no layer: the press goes to the dialog's focused item
+        // as it is, and no shortcut of the window sees it.
+        pending_ = Pending{key, m, Route{}};
+        event->accept();
+        return;
+    }
     Route r = route(key, m, editorFocused());
     if (r.layer == Layer::none) return;
     pending_ = Pending{key, m, std::move(r)};
@@ -243,7 +259,7 @@ void HomePageKeys::shortcutOverride(QObject* watched, QKeyEvent* event) {
 bool HomePageKeys::keyPress(QKeyEvent* event) {
     peers_->feedAutoLock();
     // The tab preview sees Escape without taking it from the rest of the window.
-    peers_->tabPreviewKeyPressed(event->key());
+    if (!modalOpen()) peers_->tabPreviewKeyPressed(event->key());
     if (globalKeyHandler(*event)) {
         pending_.reset();
         lastLayer_ = Layer::global;

@@ -4,6 +4,8 @@
 // leaves then goes to the page's own keys (tabs, focus mode), the bound
 // commands' keys, and last the table of the page's intents. Ctrl plays the
 // part that Command plays on macOS, so Ctrl+Tab steps through the tabs.
+// While a modal dialog is up in the window only its own keys act: none of
+// the page's, nor the window's shortcuts (Ctrl+Q).
 #include "app/home_page/home_page_keys_peers.h"
 #include "app/home_page/home_page_part.h"
 #include "app/home_page/launch_type_ahead.h"
@@ -67,6 +69,8 @@ public:
     Layer lastLayer() const { return lastLayer_; }
     // Keys typed during the launch before the reopened note takes them.
     const LaunchTypeAhead* typeAhead() const { return typeAhead_.get(); }
+    // A dialog of the window or a question of the page is open.
+    bool modalOpen() const;
 
     void initStep(HomeInitStep step) override;
     void disposeStep(HomeDisposeStep step) override;

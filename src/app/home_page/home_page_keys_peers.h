@@ -35,6 +35,8 @@ public:
     // The launch still runs, or shows the note it reopened, whose editor
     // takes the keyboard once it is in.
     virtual bool launchPending() const = 0;
+    // A question of the page is open over it: a tab's or the quit question.
+    virtual bool pageQuestionOpen() const = 0;
 
     // ---- Palettes -------------------------------------------------------------
     virtual void openTagPalette() = 0;

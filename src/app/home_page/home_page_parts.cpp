@@ -274,6 +274,12 @@ public:
         const HomePageTabs* t = tabs();
         return (v && v->bootstrapping()) || (t && t->showingNoteOpenedByStart());
     }
+    bool pageQuestionOpen() const override {
+        if (page_.quitDialog() && page_.quitDialog()->isOpen()) return true;
+        const HomePageTabs* t = tabs();
+        const auto* question = t ? qobject_cast<const TabDialogController*>(t->dialog()) : nullptr;
+        return question && question->isOpen();
+    }
     void openTagPalette() override {
         if (HomePageTagTree* tags = page_.part<HomePageTagTree>()) tags->openTagPalette();
     }
