@@ -51,10 +51,12 @@ public:
 // Secrets kept in memory only: tests, and machines without a Secret Service.
 class MemoryKeychain : public Keychain {
 public:
+    // A test's stand-in for a keychain that keeps secrets says `persistent`.
+    explicit MemoryKeychain(bool persistent = false) : persistent_(persistent) {}
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<void> write(QString key, QString value) override;
     QCoro::Task<void> remove(QString key) override;
-    bool persistent() const override { return false; }
+    bool persistent() const override { return persistent_; }
 
     // Synchronous view for tests.
     std::optional<QString> peek(const QString& key) const;
@@ -66,6 +68,7 @@ private:
     mutable QMutex mutex_;
     QHash<QString, QString> entries_;
     bool failing_ = false;
+    bool persistent_ = false;
 };
 
 // The freedesktop Secret Service (GNOME Keyring, KWallet) via QtKeychain.

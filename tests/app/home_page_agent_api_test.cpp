@@ -19,19 +19,39 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QProcess>
+#include <QtCore/QPromise>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtNetwork/QTcpServer>
+#include <QCoro/QCoroFuture>
 
 using namespace shell_test;
 
 namespace home_page_agent_api_test {
 
-// A keychain whose reads fail while its writes still land.
+// A keychain that keeps secrets, whose reads fail while its writes still land.
 class UnreadableKeychain : public MemoryKeychain {
 public:
+    UnreadableKeychain() : MemoryKeychain(true) {}
     bool failReads = false;
+    // Answers a turn of the event loop later, as the Secret Service does.
+    bool late = false;
     QCoro::Task<std::optional<QString>> read(QString key) override {
+        if (late) co_await nextTurn();
         if (failReads) throw IoError(QStringLiteral("keychain locked"));
         co_return peek(key);
+    }
+    QCoro::Task<void> write(QString key, QString value) override {
+        if (late) co_await nextTurn();
+        co_await MemoryKeychain::write(key, value);
+    }
+    static QCoro::Task<void> nextTurn() {
+        auto turn = std::make_shared<QPromise<void>>();
+        turn->start();
+        QTimer::singleShot(0, [turn] { turn->finish(); });
+        QFuture<void> done = turn->future();
+        co_await done;
     }
 };
 
@@ -172,6 +192,58 @@ TEST_F(HomePageAgentApiTest, TheServerFollowsBothSwitches) {
     // Every apply makes a new controller: the audit shown starts empty again.
     EXPECT_EQ(AgentApiController::current(), agentApi->controller());
     EXPECT_TRUE(AgentApiController::current()->auditLog().isEmpty());
+}
+
+// Changes that come while a start awaits the keychain wait their turn: two
+// starts at once each made a token, and the server ran with the one the
+// keychain had lost.
+TEST_F(HomePageAgentApiTest, ChangesDuringAStartWaitAndTheServerRunsWithTheStoredToken) {
+    launch(enabled());
+    keychain->late = true;
+    auto first = agentApi->applySettings();
+    auto second = agentApi->applySettings();
+    auto third = agentApi->applySettings(AgentApiApply::restart);
+    runSync(std::move(first));
+    runSync(std::move(second));
+    runSync(std::move(third));
+    ASSERT_TRUE(AgentApiServer::instance().isRunning());
+    ASSERT_TRUE(stored().has_value());
+    EXPECT_EQ(app->settings().aiAgentApiToken, *stored());
+    EXPECT_EQ(statusWith(*stored()), 500);
+}
+
+// A running server is not restarted by a change (its notice asks for that);
+// when the settings center closes, one that lost its port or its LAN access
+// moves at once.
+TEST_F(HomePageAgentApiTest, TheCentersCloseMovesAServerToItsNewPortAndOffTheNetwork) {
+    QTemporaryDir certificates;
+    AgentApiServer::instance().setCertificateFolder(certificates.path());
+    Json ai = enabled();
+    ai["agentApiAllowRemote"] = true;
+    launch(ai);
+    apply();
+    AgentApiServer& server = AgentApiServer::instance();
+    ASSERT_TRUE(server.runningConfig() && server.runningConfig()->allowRemote);
+
+    AppSettings next = app->settings();
+    next.aiAgentApiAllowRemote = false;
+    app->updateFullSettings(next);
+    runSync(agentApi->applySettings(AgentApiApply::match));
+    EXPECT_TRUE(server.runningConfig()->allowRemote) << "a change alone restarts nothing";
+    runSync(agentApi->applySettings(AgentApiApply::follow));
+    ASSERT_TRUE(server.runningConfig());
+    EXPECT_FALSE(server.runningConfig()->allowRemote) << "on the loopback address";
+
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 freed = probe.serverPort();
+    probe.close();
+    next.aiAgentApiPort = freed;
+    app->updateFullSettings(next);
+    runSync(agentApi->applySettings(AgentApiApply::follow));
+    EXPECT_EQ(server.port(), freed);
+    EXPECT_EQ(statusWith(app->settings().aiAgentApiToken), 500);
+    AgentApiServer::instance().setCertificateFolder(QString());
 }
 
 }  // namespace home_page_agent_api_test

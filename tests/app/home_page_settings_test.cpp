@@ -23,6 +23,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPromise>
+#include <QCoro/QCoroFuture>
 #include <QtCore/QScopeGuard>
 #include <QtNetwork/QTcpServer>
 #include <QtTest/QSignalSpy>
@@ -199,6 +201,45 @@ TEST_F(HomePageSettingsTest, RestartServerStartsTheAgentApiAgainAndSaysWhenItCan
     app->updateFullSettings(s);
     EXPECT_NO_THROW(runSync(settings->restartAgentApi()));
     EXPECT_FALSE(server.isRunning());
+}
+
+// The server follows its switch as it is turned, while the center is still
+// open: before, it started only once the center closed, or on "Restart Server".
+TEST_F(HomePageSettingsTest, TheAgentApiSwitchStartsAndStopsTheServerWhileTheCenterIsOpen) {
+    Keychain::setInstance(std::make_unique<MemoryKeychain>(true));
+    AgentApiServer& server = AgentApiServer::instance();
+    const auto stopAtEnd = qScopeGuard([&] { runSync(server.stop()); });
+    auto closing = std::make_shared<QPromise<void>>();
+    closing->start();
+    HomePageSettings::Views views;
+    views.settings = [this, closing](SettingsDialogInputs in) -> QCoro::Task<void> {
+        opened << in;
+        QFuture<void> closed = closing->future();
+        co_await closed;
+    };
+    settings->setViews(views);
+    page->setVaultFolder(vault.root);
+    auto center = settings->openSettingsCenter(QStringLiteral("aiSettings"));
+    ASSERT_EQ(opened.size(), 1);
+    const auto until = [](const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 5000) QCoreApplication::processEvents();
+        return done();
+    };
+    AppSettings next = opened.first().settings;
+    next.aiEnabled = true;
+    next.aiAgentApiConsentGiven = true;
+    next.aiAgentApiEnabled = true;
+    next.aiAgentApiPort = 0;
+    opened.first().onChanged(next);
+    EXPECT_TRUE(until([&] { return server.isRunning(); })) << "on: started at once";
+    EXPECT_TRUE(settings->settingsOpen());
+    next.aiAgentApiEnabled = false;
+    opened.first().onChanged(next);
+    EXPECT_TRUE(until([&] { return !server.isRunning(); })) << "off: stopped at once";
+    closing->finish();
+    runSync(std::move(center));
 }
 
 }  // namespace home_page_settings_test

@@ -11,14 +11,23 @@
 #include "utils/bilingual.h"
 #include "utils/errors.h"
 
+#include <QCoro/QCoroFuture>
 #include <QtCore/QPointer>
+
+namespace tessik::detail_home_page_agent_api {
+
+int portOf(const AppSettings& s) {
+    return int(s.aiAgentApiPort >= 0 && s.aiAgentApiPort <= 65535 ? s.aiAgentApiPort : AgentApiConfig::kDefaultPort);
+}
+
+}  // namespace tessik::detail_home_page_agent_api
 
 HomePageAgentApi::HomePageAgentApi(HomePageContext& context, std::unique_ptr<HomePageAgentApiPeers> peers)
     : HomePagePart(context, QStringLiteral("agentApi")), peers_(std::move(peers)) {}
 
 HomePageAgentApi::~HomePageAgentApi() { *alive_ = false; }
 
-QCoro::Task<void> HomePageAgentApi::applySettings() {
+QCoro::Task<void> HomePageAgentApi::applySettings(AgentApiApply how) {
     QPointer<HomePageAgentApi> self(this);
     AgentApiCallbacks callbacks;
     callbacks.getSettings = [self] { return self ? self->context().app().settings() : AppSettings(); };
@@ -52,13 +61,52 @@ QCoro::Task<void> HomePageAgentApi::applySettings() {
         return Json{{"available", EmbeddingService::instance().isAvailable()},
                     {"vectorCount", EmbeddingStore::instance().count()}};
     };
-    const AppSettings& s = context().app().settings();
+    std::weak_ptr<bool> alive = alive_;
+    // A second change while a start awaits the keychain or the port would
+    // start a second sequence, with a token of its own.
+    if (settling_) {
+        auto turn = std::make_shared<QPromise<void>>();
+        turn->start();
+        waiting_.push_back(turn);
+        QFuture<void> given = turn->future();
+        co_await given;
+        if (alive.expired()) co_return;
+    } else {
+        settling_ = true;
+    }
+    // Handed to the next in line, or given up.
+    struct Settled {
+        QPointer<HomePageAgentApi> self;
+        ~Settled() {
+            if (!self) return;
+            if (self->waiting_.empty()) {
+                self->settling_ = false;
+                return;
+            }
+            const std::shared_ptr<QPromise<void>> next = self->waiting_.front();
+            self->waiting_.pop_front();
+            next->finish();
+        }
+    } settled{self};
+    co_await matchServer(how);
+}
+
+QCoro::Task<void> HomePageAgentApi::matchServer(AgentApiApply how) {
+    AgentApiServer& server = AgentApiServer::instance();
+    const AppSettings s = context().app().settings();
     const bool wanted = s.aiEnabled && s.aiAgentApiEnabled;
-    if (wanted && !server.isRunning()) {
-        co_await startServer();
-    } else if (!wanted && server.isRunning()) {
+    if (!wanted) {
+        if (server.isRunning()) co_await server.stop();
+        co_return;
+    }
+    if (const std::optional<AgentApiConfig> running = server.runningConfig()) {
+        // A port given up, or the network shut out, cannot wait for a restart.
+        const bool moved = running->port != tessik::detail_home_page_agent_api::portOf(s) ||
+                           (running->allowRemote && !s.aiAgentApiAllowRemote);
+        if (how == AgentApiApply::match || (how == AgentApiApply::follow && !moved)) co_return;
         co_await server.stop();
     }
+    co_await startServer();
 }
 
 QCoro::Task<void> HomePageAgentApi::rescanLibrary(QPointer<HomePageAgentApi> self) {
@@ -78,8 +126,7 @@ QCoro::Task<void> HomePageAgentApi::startServer() {
     if (alive.expired()) co_return;
     app.adoptAgentApiToken(choice.token);
     AgentApiConfig config;
-    config.port = int(settings.aiAgentApiPort >= 0 && settings.aiAgentApiPort <= 65535 ? settings.aiAgentApiPort
-                                                                                       : AgentApiConfig::kDefaultPort);
+    config.port = tessik::detail_home_page_agent_api::portOf(settings);
     config.token = choice.token;
     config.allowRemote = settings.aiAgentApiAllowRemote;
     // The saved file carries no token: this drops one an older file still held,

@@ -7,6 +7,12 @@
 
 #include <optional>
 
+// How the server follows new settings: started or stopped to match the
+// switches (each change); also moved to a new port or off the network when
+// those changed while it ran (the settings center closing); or stopped and
+// started again in any case (the settings' restart).
+enum class AgentApiApply { match, follow, restart };
+
 class HomePageAgentApiPeers {
 public:
     virtual ~HomePageAgentApiPeers() = default;

@@ -867,10 +867,10 @@ public:
         if (!explorer) co_return 0;
         co_return co_await explorer->rebuildSemanticIndex();
     }
-    QCoro::Task<bool> applyAgentApiSettings() override {
+    QCoro::Task<bool> applyAgentApiSettings(AgentApiApply how) override {
         HomePageAgentApi* agentApi = page_.part<HomePageAgentApi>();
         if (!agentApi) co_return false;
-        co_await agentApi->applySettings();
+        co_await agentApi->applySettings(how);
         co_return true;
     }
 

@@ -65,7 +65,11 @@ SettingsDialogInputs HomePageSettings::settingsInputs(std::optional<QString> ini
     // The root saves, redraws and tells the other windows; the page's parts
     // follow through its settings change (backups, locks, tabs).
     in.onChanged = [self](const AppSettings& next) {
-        if (self) self->context().app().updateFullSettings(next);
+        if (!self) return;
+        self->context().app().updateFullSettings(next);
+        // The server follows its switches at once, not when the center closes.
+        auto applying = self->peers_->applyAgentApiSettings(AgentApiApply::match);
+        Q_UNUSED(applying)
     };
     in.onEmbeddingModelChanged = [self](const QString& previous, const QString& next) {
         if (!self) return;
@@ -174,9 +178,7 @@ AboutDialogInputs HomePageSettings::aboutInputs() {
 QCoro::Task<void> HomePageSettings::restartAgentApi() {
     std::weak_ptr<bool> alive = alive_;
     AgentApiServer& server = AgentApiServer::instance();
-    if (server.isRunning()) co_await server.stop();
-    if (alive.expired()) co_return;
-    if (!co_await peers_->applyAgentApiSettings()) co_return;
+    if (!co_await peers_->applyAgentApiSettings(AgentApiApply::restart)) co_return;
     if (alive.expired()) co_return;
     const AppSettings& s = context().app().settings();
     if (s.aiEnabled && s.aiAgentApiEnabled && !server.isRunning()) {
@@ -228,8 +230,9 @@ QCoro::Task<void> HomePageSettings::openSettingsCenter(std::optional<QString> in
     }
     if (alive.expired()) co_return;
     settingsOpen_ = false;
-    // The Agent API follows what was saved there.
-    auto applying = peers_->applyAgentApiSettings();
+    // The Agent API follows what was saved there, on the port and address
+    // it was given.
+    auto applying = peers_->applyAgentApiSettings(AgentApiApply::follow);
     Q_UNUSED(applying)
 }
 

@@ -4,6 +4,8 @@
 // center, the tag center, the layout, the explorer's semantic index and the
 // Agent API. The page answers (home_page_parts.cpp); each call on a missing
 // part is a no-op.
+#include "app/home_page/home_page_agent_api_peers.h"
+
 #include <QCoro/QCoroTask>
 #include <QtCore/QString>
 
@@ -37,7 +39,7 @@ public:
 
     // The notes embedded again; 0 without the explorer.
     virtual QCoro::Task<int> rebuildSemanticIndex() = 0;
-    // The Agent API follows the saved settings; false when there is no such
-    // part (nothing was done).
-    virtual QCoro::Task<bool> applyAgentApiSettings() = 0;
+    // The Agent API follows the saved settings as `how` says; false when
+    // there is no such part (nothing was done).
+    virtual QCoro::Task<bool> applyAgentApiSettings(AgentApiApply how) = 0;
 };

@@ -145,7 +145,9 @@ QCoro::Task<void> AgentApiServer::start(AgentApiConfig config) {
                       QStringLiteral("agent_api_bind_failed"));
     }
     server_ = std::move(server);
-    qCInfo(lcAgentApi).noquote() << QStringLiteral("[AgentAPI] Server started on 127.0.0.1:%1").arg(server_->port());
+    qCInfo(lcAgentApi).noquote() << QStringLiteral("[AgentAPI] Server started on %1:%2")
+                                        .arg(config.allowRemote ? QStringLiteral("0.0.0.0") : QStringLiteral("127.0.0.1"))
+                                        .arg(server_->port());
 }
 
 QCoro::Task<void> AgentApiServer::stop() {

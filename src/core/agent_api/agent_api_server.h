@@ -86,6 +86,9 @@ public:
     bool isRunning() const;
     // The bound port (the configured one, or the one picked for port 0).
     quint16 port() const;
+    // What the running server was started with: the port asked for (0 for
+    // any) and whether it listens on every interface. None when stopped.
+    std::optional<AgentApiConfig> runningConfig() const { return server_ ? config_ : std::nullopt; }
     int connectionCount() const { return server_ ? server_->connectionCount() : 0; }
     // SHA-256 of the certificate clients pin in remote mode, as
     // "AB:CD:..."; empty on loopback.

@@ -5,6 +5,8 @@
 #include "widgets/dialogs/settings_dialog/agent_api_pane.h"
 
 #include "core/agent_api/agent_api_token_storage.h"
+#include "platform/app_paths.h"
+#include "platform/clipboard.h"
 #include "platform/keychain.h"
 #include "support/coro.h"
 #include "utils/bilingual.h"
@@ -17,6 +19,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 
 namespace settings_agent_api_pane_test {
@@ -24,16 +27,20 @@ namespace settings_agent_api_pane_test {
 class AgentApiPaneTest : public testing::Test {
 protected:
     void SetUp() override {
-        auto kc = std::make_unique<MemoryKeychain>();
+        // A keychain that keeps secrets, as a desktop with a Secret Service has.
+        auto kc = std::make_unique<MemoryKeychain>(true);
         keychain = kc.get();
         Keychain::setInstance(std::move(kc));
         setInterfaceChinese(false);
         home = qgetenv("HOME");
         qputenv("HOME", homeDir.path().toUtf8());
+        AppPaths::setSupportDirOverride(support.path());
     }
     void TearDown() override {
         dialog.reset();
         qputenv("HOME", home);
+        Keychain::setInstance(std::make_unique<MemoryKeychain>());
+        AppPaths::setSupportDirOverride(sharedSupport);
     }
     AgentApiPaneState& open(AppSettings start, std::optional<QString> vault = std::nullopt) {
         SettingsDialogInputs in;
@@ -59,6 +66,8 @@ protected:
     const AppSettings& now() const { return dialog->settings(); }
 
     MemoryKeychain* keychain = nullptr;
+    const QString sharedSupport = AppPaths::supportDir();
+    QTemporaryDir support;
     QTemporaryDir homeDir;
     QByteArray home;
     std::unique_ptr<SettingsDialogState> dialog;
@@ -155,6 +164,95 @@ TEST_F(AgentApiPaneTest, TheTokenIsMaskedAndARegenerationGoesToTheKeychainThenRe
     EXPECT_TRUE(api.errorText().startsWith(QStringLiteral("keychain: "))) << api.errorText().toStdString();
     EXPECT_EQ(now().aiAgentApiToken, kept);
     EXPECT_EQ(restarts, before) << "no restart without a stored token";
+}
+
+// Switching the server on hands the home page the token it starts with, so
+// the field shows it and Copy copies it at once; before, both said
+// "(auto-generated)" until a regeneration.
+TEST_F(AgentApiPaneTest, SwitchingOnShowsAndCopiesTheTokenTheServerStartsWith) {
+    auto clip = std::make_unique<MemoryClipboard>();
+    MemoryClipboard* clipboard = clip.get();
+    Clipboard::setInstance(std::move(clip));
+    const auto restoreClipboard = qScopeGuard([] { Clipboard::setInstance(nullptr); });
+    AppSettings s;
+    s.aiEnabled = true;
+    consentAnswer = true;
+    AgentApiPaneState& api = open(s);
+    runSync(api.runSetServerEnabled(true));
+    const QString token = now().aiAgentApiToken;
+    ASSERT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(token).hasMatch()) << token.toStdString();
+    EXPECT_EQ(keychain->peek(QLatin1String(AgentApiTokenStorage::kKey)), std::optional<QString>(token))
+        << "stored, so the start finds this one";
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_TRUE(changes.last().aiAgentApiEnabled);
+    EXPECT_EQ(changes.last().aiAgentApiToken, token);
+    EXPECT_EQ(api.tokenText(), QString(16, QChar(0x2022)));
+    api.toggleTokenHidden();
+    EXPECT_EQ(api.tokenText(), token);
+    api.copyToken();
+    EXPECT_EQ(clipboard->text(), token);
+    EXPECT_FALSE(api.restartNotice());
+}
+
+// LAN access switched off cannot wait for a restart: the server listens on
+// every interface until then. A new port moves the server once its field is
+// left; switching LAN access on still waits for the user's restart.
+TEST_F(AgentApiPaneTest, LanAccessOffAndANewPortRestartTheServerAtOnce) {
+    AppSettings s;
+    s.aiEnabled = true;
+    s.aiAgentApiEnabled = true;
+    s.aiAgentApiConsentGiven = true;
+    s.aiAgentApiAllowRemote = true;
+    s.aiAgentApiPort = 9721;
+    s.aiAgentApiToken = QStringLiteral("t");
+    AgentApiPaneState& api = open(s);
+    api.setAllowRemote(false);
+    EXPECT_EQ(restarts, 1) << "off: at once";
+    EXPECT_FALSE(api.restartNotice());
+    api.setAllowRemote(true);
+    EXPECT_EQ(restarts, 1) << "on: when the user restarts";
+    EXPECT_TRUE(api.restartNotice());
+
+    api.commitPort();
+    EXPECT_EQ(restarts, 1) << "the port it runs on";
+    api.setPortText(QStringLiteral("9"));
+    api.setPortText(QStringLiteral("97"));
+    api.setPortText(QStringLiteral("9722"));
+    EXPECT_EQ(restarts, 1) << "not while the port is typed";
+    api.commitPort();
+    EXPECT_EQ(restarts, 2);
+    EXPECT_FALSE(api.restartNotice());
+    api.commitPort();
+    EXPECT_EQ(restarts, 2);
+
+    // A failing restart says so, as the button's does.
+    restartFails = true;
+    api.setPortText(QStringLiteral("9723"));
+    api.commitPort();
+    EXPECT_EQ(restarts, 3);
+    EXPECT_TRUE(api.errorText().startsWith(QStringLiteral("restart: "))) << api.errorText().toStdString();
+
+    // With the server off nothing is restarted.
+    restartFails = false;
+    runSync(api.runSetServerEnabled(false));
+    api.setPortText(QStringLiteral("9724"));
+    api.commitPort();
+    api.setAllowRemote(false);
+    EXPECT_EQ(restarts, 3);
+}
+
+// Without a keychain the pane says where the token is kept instead.
+TEST_F(AgentApiPaneTest, WithoutAKeychainThePaneNamesTheTokensFile) {
+    EXPECT_FALSE(open(AppSettings()).tokenInFile());
+    EXPECT_TRUE(open(AppSettings()).tokenFilePath().isEmpty());
+    Keychain::setInstance(std::make_unique<MemoryKeychain>());
+    AgentApiPaneState& api = open(AppSettings());
+    EXPECT_TRUE(api.tokenInFile());
+    EXPECT_EQ(api.tokenFilePath(), QDir(support.path()).filePath(QStringLiteral("agent_api_token")));
+    runSync(api.runRegenerate());
+    QFile file(api.tokenFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().trimmed(), now().aiAgentApiToken.toLatin1());
 }
 
 TEST_F(AgentApiPaneTest, AStoredTokenIsShownWithoutBeingWrittenBack) {

@@ -55,6 +55,7 @@ Column {
                     label: groups.t("Port", "端口")
                     initialText: String(groups.s.aiAgentApiPort)
                     onEdited: text => groups.api.setPortText(text)
+                    onCommitted: groups.api.commitPort()
                 }
                 SettingsNumber {
                     objectName: "settingsAgentApiToken"
@@ -88,6 +89,28 @@ Column {
                             }
                         }
                     }
+                }
+            }
+            Column {
+                objectName: "settingsAgentApiTokenFile"
+                visible: groups.api.tokenInFile
+                width: parent.width
+                spacing: 2
+                Text {
+                    width: parent.width
+                    text: groups.t("No keychain is available: the token is kept in a file only your account can read, so clients stay connected after a restart.",
+                                   "没有可用的钥匙串：令牌保存在仅你的账户可读的文件中，重启后客户端仍可连接。")
+                    color: groups.theme.onSurfaceVariant
+                    font.pixelSize: 12
+                    wrapMode: Text.Wrap
+                }
+                Text {
+                    width: parent.width
+                    text: groups.api.tokenFilePath
+                    color: groups.theme.onSurfaceVariant
+                    font.family: "monospace"
+                    font.pixelSize: 11
+                    elide: Text.ElideMiddle
                 }
             }
             Item {

@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import Tessik
 
 // A labelled number field: it keeps its own text while the user types and
-// reports every edit; the owner stores only a valid value.
+// reports every edit, and the text once editing ends (Return, or the
+// keyboard leaving it); the owner stores only a valid value.
 Column {
     id: root
     required property DialogTheme theme
@@ -13,6 +14,7 @@ Column {
     property bool masked: false
     property bool readOnlyField: false
     signal edited(string text)
+    signal committed(string text)
     width: parent ? parent.width : 300
     spacing: 2
     Text {
@@ -36,6 +38,7 @@ Column {
         font.family: root.theme.fontFamily
         inputMethodHints: Qt.ImhFormattedNumbersOnly
         onTextEdited: root.edited(text)
+        onEditingFinished: root.committed(text)
         background: Rectangle {
             radius: 8
             color: root.theme.alpha(root.theme.onSurface, 0.05)

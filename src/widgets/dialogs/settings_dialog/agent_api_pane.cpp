@@ -15,6 +15,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+#include <utility>
+
 namespace tessik::detail_agent_api_pane {
 QString t(const char* en, const char* zh) { return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)); }
 
@@ -65,6 +67,17 @@ QCoro::Task<void> AgentApiPaneState::runSetServerEnabled(bool on) {
         next = context_.settings();
         next.aiAgentApiConsentGiven = true;
     }
+    if (on && next.aiAgentApiToken.isEmpty()) {
+        // The token the server is about to start with, so the field can show
+        // and copy it now: the start finds this one stored.
+        AppSettings withToken = next;
+        co_await AgentApiTokenStorage::migrateOrGenerate(withToken);
+        if (alive.expired()) co_return;
+        next = context_.settings();
+        next.aiAgentApiConsentGiven = true;
+        next.aiAgentApiToken = withToken.aiAgentApiToken;
+        if (tokenAtLastStart_.isEmpty()) tokenAtLastStart_ = next.aiAgentApiToken;
+    }
     next.aiAgentApiEnabled = on;
     context_.apply(next);
     Q_EMIT changed();
@@ -80,6 +93,18 @@ bool AgentApiPaneState::setPortText(const QString& text) {
     restartNotice_ = port != portAtLastStart_ || next.aiAgentApiToken != tokenAtLastStart_;
     Q_EMIT changed();
     return true;
+}
+
+void AgentApiPaneState::commitPort() {
+    const AppSettings& s = context_.settings();
+    if (!s.aiEnabled || !s.aiAgentApiEnabled || s.aiAgentApiPort == portAtLastStart_) return;
+    restart();
+}
+
+bool AgentApiPaneState::tokenInFile() const { return AgentApiTokenStorage::keptInFile(); }
+
+QString AgentApiPaneState::tokenFilePath() const {
+    return tokenInFile() ? QDir::toNativeSeparators(AgentApiTokenStorage::filePath()) : QString();
 }
 
 void AgentApiPaneState::toggleTokenHidden() {
@@ -102,9 +127,17 @@ void AgentApiPaneState::afterSuccessfulStart(const QString& token) {
 }
 
 void AgentApiPaneState::restart() {
-    if (restarting_) return;
+    if (restarting_) {
+        // The one under way may have read the settings before this change.
+        restartAgain_ = true;
+        return;
+    }
     auto running = runRestart();
     Q_UNUSED(running)
+}
+
+void AgentApiPaneState::restartIfAsked() {
+    if (std::exchange(restartAgain_, false)) restart();
 }
 
 QCoro::Task<void> AgentApiPaneState::runRestart() {
@@ -121,6 +154,7 @@ QCoro::Task<void> AgentApiPaneState::runRestart() {
         error_ = QStringLiteral("restart: ") + truncateError(failureMessage(e));
         Q_EMIT changed();
     }
+    restartIfAsked();
     co_await refreshFingerprint();
 }
 
@@ -143,6 +177,7 @@ QCoro::Task<void> AgentApiPaneState::runRegenerate() {
         restarting_ = false;
         error_ = QStringLiteral("keychain: ") + truncateError(failureMessage(e));
         Q_EMIT changed();
+        restartIfAsked();
         co_return;
     }
     if (alive.expired()) co_return;
@@ -160,6 +195,7 @@ QCoro::Task<void> AgentApiPaneState::runRegenerate() {
         error_ = QStringLiteral("restart: ") + truncateError(failureMessage(e));
         Q_EMIT changed();
     }
+    restartIfAsked();
 }
 
 void AgentApiPaneState::setAllowRemote(bool on) {
@@ -170,6 +206,9 @@ void AgentApiPaneState::setAllowRemote(bool on) {
     Q_EMIT changed();
     auto reading = refreshFingerprint();
     Q_UNUSED(reading)
+    // Closing the server to the network cannot wait for the user's restart:
+    // until then it answers on every interface.
+    if (!on && next.aiEnabled && next.aiAgentApiEnabled) restart();
 }
 
 QCoro::Task<void> AgentApiPaneState::refreshFingerprint() {

@@ -24,6 +24,9 @@ class AgentApiPaneState : public QObject {
     Q_PROPERTY(bool vaultDisabled READ vaultDisabled NOTIFY changed)
     Q_PROPERTY(QString vaultPathText READ vaultPathText NOTIFY changed)
     Q_PROPERTY(QString certificateFingerprint READ certificateFingerprint NOTIFY changed)
+    // No keychain keeps the token: it is in the file the pane names.
+    Q_PROPERTY(bool tokenInFile READ tokenInFile CONSTANT)
+    Q_PROPERTY(QString tokenFilePath READ tokenFilePath CONSTANT)
 
 public:
     AgentApiPaneState(SettingsPaneContext& context, QObject* parent = nullptr);
@@ -40,15 +43,22 @@ public:
     QString vaultPathText() const;
     // The local certificate remote clients see, "AB:CD:…" (LAN access on).
     QString certificateFingerprint() const { return fingerprint_; }
+    bool tokenInFile() const;
+    QString tokenFilePath() const;
 
     static QString truncateError(const QString& text);
 
     Q_INVOKABLE void setServerEnabled(bool on);
     Q_INVOKABLE bool setPortText(const QString& text);
+    // The port field's editing ended: a running server moves to the port
+    // stored at once.
+    Q_INVOKABLE void commitPort();
     Q_INVOKABLE void toggleTokenHidden();
     Q_INVOKABLE void copyToken();
     Q_INVOKABLE void regenerate();
     Q_INVOKABLE void restart();
+    // Off restarts the server on the loopback address at once; on waits for
+    // the restart the notice asks for.
     Q_INVOKABLE void setAllowRemote(bool on);
     Q_INVOKABLE void setVaultDisabled(bool on);
     // [{time, method, path, status, ok}] newest first, at most 50.
@@ -68,6 +78,8 @@ Q_SIGNALS:
 
 private:
     void afterSuccessfulStart(const QString& token);
+    // Runs the restart asked for while another ran.
+    void restartIfAsked();
 
     SettingsPaneContext& context_;
     bool tokenHidden_ = true;
@@ -76,5 +88,6 @@ private:
     QString tokenAtLastStart_;
     QString error_;
     bool restarting_ = false;
+    bool restartAgain_ = false;
     QString fingerprint_;
 };
