@@ -1,6 +1,7 @@
 #pragma once
 // The local model server (ai_server_helper) as a process of its own for a
-// journey, on a port it picks; `answer`, when given, answers every chat call.
+// journey, on a port it picks; `answer`, when given, answers every chat call,
+// streamed `times` over when that is given.
 #include "journeys/journey.h"
 
 #include <QtCore/QProcess>
@@ -9,9 +10,10 @@ namespace journeys {
 
 class ModelServer {
 public:
-    explicit ModelServer(const QString& answer = QString()) {
+    explicit ModelServer(const QString& answer = QString(), int times = 0) {
         QStringList args;
         if (!answer.isEmpty()) args << QStringLiteral("0") << answer;
+        if (!answer.isEmpty() && times > 0) args << QString::number(times);
         process_.start(programPath(QStringLiteral("ai_server_helper")), args);
         check(process_.waitForStarted(10000) && process_.waitForReadyRead(10000), QStringLiteral("the model server did not start"));
         port_ = process_.readLine().trimmed().toInt();

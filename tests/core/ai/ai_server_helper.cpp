@@ -2,7 +2,9 @@
 // and outside clients: listens on 127.0.0.1 (the port given, or any), prints
 // the port and answers until killed.
 //
-//   ai_server_helper [port] [answer]   (port 0: any; the answer of every chat call)
+//   ai_server_helper [port] [answer] [times]
+//   (port 0: any; the answer of every chat call; a stream sends the answer
+//   whole as one piece `times` over, as fast as the loop turns)
 #include "support/ai_test_server.h"
 
 #include <QtCore/QCoreApplication>
@@ -14,6 +16,10 @@ int main(int argc, char** argv) {
     AiTestServer server;
     const quint16 port = argc > 1 ? quint16(QByteArray(argv[1]).toUInt()) : 0;
     if (argc > 2) server.answer = QString::fromUtf8(argv[2]);
+    if (argc > 3) {
+        for (int i = QByteArray(argv[3]).toInt(); i > 0; --i) server.pieces << server.answer;
+        server.pieceDelayMs = 0;
+    }
     if (!server.listen(port)) return 1;
     std::printf("%u\n", unsigned(server.port()));
     std::fflush(stdout);
