@@ -40,6 +40,8 @@
 #include <QCoro/QCoroTimer>
 #include <QtCore/QPromise>
 #include <QtCore/QTimer>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -545,12 +547,26 @@ TEST_F(TabsTest, WhileAModalIsUpTheWindowsKeysReachOnlyIt) {
     initializeCommands();
     tabs->bindCommands();
     openTabs(3);
-    QQuickWindow window;
-    window.resize(400, 300);
-    QQuickItem field(window.contentItem());
-    field.setFlag(QQuickItem::ItemIsFocusScope);
+    // The window's quit shortcut, and one such as a file chooser of a dialog
+    // has of its own.
+    QQmlEngine engine;
+    QQmlComponent scene(&engine);
+    scene.setData(R"(
+import QtQuick
+Window {
+    width: 400; height: 300
+    property int quits: 0
+    property int locates: 0
+    Shortcut { sequence: "Ctrl+Q"; context: Qt.ApplicationShortcut; onActivated: quits++ }
+    Shortcut { sequence: "Ctrl+L"; onActivated: locates++ }
+    Item { anchors.fill: parent; focus: true }
+}
+)", QUrl(QStringLiteral("qrc:/test/KeysScene.qml")));
+    std::unique_ptr<QObject> root(scene.create());
+    ASSERT_TRUE(root) << scene.errorString().toStdString();
+    auto& window = *qobject_cast<QQuickWindow*>(root.get());
     window.show();
-    field.forceActiveFocus();
+    window.requestActivate();
     pump();
     HomePageKeys* keys = page->part<HomePageKeys>();
     keys->attachWindow(&window);
@@ -561,7 +577,9 @@ TEST_F(TabsTest, WhileAModalIsUpTheWindowsKeysReachOnlyIt) {
         QTest::keyClick(&window, Qt::Key_W, ctrl);
         QTest::keyClick(&window, Qt::Key_F11);
         QTest::keyClick(&window, Qt::Key_B, ctrl | Qt::ShiftModifier);
+        QTest::keyClick(&window, Qt::Key_Q, ctrl);
         pump();
+        EXPECT_EQ(window.property("quits").toInt(), 0);
         EXPECT_EQ(tabs->tabs().size(), 3);
         EXPECT_EQ(tabs->activeTabIndex(), 2);
         EXPECT_EQ(current(), "Note 3");
@@ -585,12 +603,16 @@ TEST_F(TabsTest, WhileAModalIsUpTheWindowsKeysReachOnlyIt) {
         DialogController dialog(DialogColors{});
         dialog.attachTo(&window);
         pressUnder("a dialog of the window");
+        QTest::keyClick(&window, Qt::Key_L, ctrl);
+        pump();
+        EXPECT_EQ(window.property("locates").toInt(), 1) << "a dialog's own shortcut acts";
     }
 
     QTest::keyClick(&window, Qt::Key_Tab, ctrl);
+    QTest::keyClick(&window, Qt::Key_Q, ctrl);
     pump();
     EXPECT_EQ(tabs->activeTabIndex(), 0) << "the keys act again";
-    EXPECT_EQ(keys->lastLayer(), HomePageKeys::Layer::page);
+    EXPECT_EQ(window.property("quits").toInt(), 1);
 }
 
 TEST_F(TabsTest, LastOpenedNoteSkipsProtectedAndHiddenNotes) {

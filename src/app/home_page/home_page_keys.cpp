@@ -111,6 +111,11 @@ bool HomePageKeys::globalKeyHandler(const QKeyEvent& event) {
     return false;
 }
 
+bool HomePageKeys::windowQuitKeys(int key, Qt::KeyboardModifiers modifiers) {
+    const Qt::KeyboardModifiers m = dhpk::withoutKeypad(modifiers);
+    return key == Qt::Key_Q && (m == Qt::ControlModifier || m == Qt::MetaModifier);
+}
+
 bool HomePageKeys::modalOpen() const {
     if (peers_->pageQuestionOpen()) return true;
     if (!window_) return false;
@@ -244,10 +249,13 @@ void HomePageKeys::shortcutOverride(QObject* watched, QKeyEvent* event) {
         return;
     }
     if (modal) {
-        // Claimed for no layer: the press goes to the dialog's focused item
-        // as it is, and no shortcut of the window sees it.
-        pending_ = Pending{key, m, Route{}};
-        event->accept();
+        // None of the page's layers act. A shortcut of the dialog's own (a
+        // file chooser's Ctrl+L) still does; the window's quit waits, claimed
+        // for no layer so that the press goes to the focused item as it is.
+        if (windowQuitKeys(key, m)) {
+            pending_ = Pending{key, m, Route{}};
+            event->accept();
+        }
         return;
     }
     Route r = route(key, m, editorFocused());

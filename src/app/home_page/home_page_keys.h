@@ -5,7 +5,7 @@
 // commands' keys, and last the table of the page's intents. Ctrl plays the
 // part that Command plays on macOS, so Ctrl+Tab steps through the tabs.
 // While a modal dialog is up in the window only its own keys act: none of
-// the page's, nor the window's shortcuts (Ctrl+Q).
+// the page's, nor the window's quit (Ctrl+Q).
 #include "app/home_page/home_page_keys_peers.h"
 #include "app/home_page/home_page_part.h"
 #include "app/home_page/launch_type_ahead.h"
@@ -60,6 +60,8 @@ public:
     static std::optional<Intent> intentForKeys(int key, Qt::KeyboardModifiers modifiers);
     // Whether the global handler takes the key before everything else.
     static bool globalHandlerConsumes(int key, Qt::KeyboardModifiers modifiers);
+    // The main window's own quit shortcut (Ctrl+Q, MainWindow.qml).
+    static bool windowQuitKeys(int key, Qt::KeyboardModifiers modifiers);
     // The page's layers for a key the focused item left, without running it.
     Route route(int key, Qt::KeyboardModifiers modifiers, bool editorFocused) const;
     // The global handler for one key event: true when it is consumed.
