@@ -22,6 +22,9 @@ namespace paste::detail_html_paste_handler {
 
 // Past this depth an element's content is taken as plain text.
 constexpr int kMaxDepth = HtmlTree::kMaxDepth;
+// Lists nested deeper keep their items at this level: indented further, a
+// list of a hundred levels put its text beyond the page's right edge.
+constexpr int kMaxListDepth = 16;
 
 QString attr(const GumboNode* node, const char* name) {
     if (node->type != GUMBO_NODE_ELEMENT) return {};
@@ -325,7 +328,7 @@ private:
                 const GumboTag t = tagOf(c);
                 if ((t == GUMBO_TAG_UL || t == GUMBO_TAG_OL) && treeDepth + 2 <= kMaxDepth) {
                     Writer sub;
-                    sub.list(c, depth + 1, treeDepth + 2);
+                    sub.list(c, std::min(depth + 1, kMaxListDepth), treeDepth + 2);
                     // Not markdown(): its trimming would take the indent.
                     nested << sub.blocks_.join(u'\n');
                 } else if (t == GUMBO_TAG_UL || t == GUMBO_TAG_OL) {

@@ -78,9 +78,12 @@ TEST(HtmlPasteHandler, NestingPastTheLimitIsFlattened) {
     }
     const QString quotes = HtmlPasteHandler::htmlToMarkdown(nested("<blockquote>", "</blockquote>", 40, "<p>q</p>"));
     EXPECT_EQ(quotes, QString(QStringLiteral("> ").repeated(40)).trimmed() + QStringLiteral(" q"));
-    const QString lists = HtmlPasteHandler::htmlToMarkdown(nested("<ul><li>x", "</li></ul>", 30, ""));
-    EXPECT_EQ(lists.split(u'\n').size(), 30);
-    EXPECT_TRUE(lists.endsWith(QString(58, u' ') + QStringLiteral("- x")));
+    // Lists keep their levels up to the sixteenth; deeper items stay there.
+    const QStringList lists = HtmlPasteHandler::htmlToMarkdown(nested("<ul><li>x", "</li></ul>", 30, "")).split(u'\n');
+    ASSERT_EQ(lists.size(), 30);
+    EXPECT_EQ(lists[16], QString(32, u' ') + QStringLiteral("- x"));
+    EXPECT_EQ(lists[29], QString(32, u' ') + QStringLiteral("- x"));
+    EXPECT_EQ(lists[15], QString(30, u' ') + QStringLiteral("- x"));
 }
 
 TEST(HtmlPasteHandler, MergeRegionsFollowEarlierSpansPerTable) {
