@@ -2,6 +2,7 @@
 
 #include "core/doc_codec/draft_envelope.h"
 #include "core/doc_codec/node_serializer.h"
+#include "support/qt_printers.h"
 
 #include <QtCore/QRegularExpression>
 #include <gtest/gtest.h>
