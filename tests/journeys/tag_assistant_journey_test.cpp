@@ -1,7 +1,7 @@
 // A new user writes an untagged note; a few seconds later the tag bubble
 // offers tags found in its words; one is accepted with its check mark, the
-// rest all at once, and the note keeps them after quitting. Once in English,
-// once in Chinese in the dark look.
+// rest all at once, and the note keeps them after quitting; dismissed, it
+// stays away from the note. Once in English, once in Chinese in the dark look.
 #include "journeys/journey.h"
 #include "support/helpers.h"
 
@@ -88,6 +88,58 @@ TEST_P(TagAssistantJourney, TheBubbleOffersTagsAndTheNoteKeepsThem) {
         stored.sort();
         offered.sort();
         EXPECT_EQ(stored, offered);
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
+// The bubble stays under a modal dialog's dimming; its close mark keeps it
+// away from the note, through typing, past the 8 seconds after which it
+// would look again.
+TEST_P(TagAssistantJourney, TheBubbleStaysUnderModalsAndItsCloseMarkKeepsItAway) {
+    const Look& look = GetParam();
+    Journey j;
+    writeAppSettings(j.folders(), Json{{"locale", look.locale}, {"themeMode", look.theme}});
+    const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
+    const auto shot = [&](const char* what) {
+        if (!dir.isEmpty()) j.desktop().screenshot(dir + QStringLiteral("/tag_bubble_%1_%2.png").arg(QLatin1String(what), QLatin1String(look.name)));
+    };
+    j.run([&] {
+        AppRun* app = &j.start();
+        Item accept;
+        j.step("an untagged note gets the bubble", [&] {
+            createVault(*app, QStringLiteral("Bubble"), kPassword);
+            app->click(QStringLiteral("welcomeCollapse"));
+            app->waitGone(QStringLiteral("welcomePanel"));
+            newNoteWithTheCaretInItsBody(*app);
+            app->type(QStringLiteral("Project meeting with the client about the budget."));
+            app->waitFor(QStringLiteral("tagAssistantTitle"), [&](const Item& i) { return i.visible && i.text == look.title; }, 30000);
+            accept = app->waitFor(QStringLiteral("tagAssistant_acceptAll"));
+        });
+        j.step("the settings center dims it with the rest of the window", [&] {
+            const QPoint at = accept.windowGeometry.topLeft() + accept.centre();
+            const QRgb before = j.desktop().frame().pixel(at);
+            app->key(QStringLiteral("ctrl+comma"));
+            app->waitFor(QStringLiteral("settingsClose"));
+            const QRgb under = j.desktop().frame().pixel(at);
+            shot("under_settings");
+            check(qGray(under) + 20 < qGray(before),
+                  QStringLiteral("Accept all is not dimmed: %1 before, %2 under the dialog").arg(qGray(before)).arg(qGray(under)));
+            app->click(QStringLiteral("settingsClose"));
+            app->waitGone(QStringLiteral("settingsDialog"));
+        });
+        j.step("the close mark dismisses it and it stays away", [&] {
+            app->click(QStringLiteral("tagAssistantClose"));
+            app->waitGone(QStringLiteral("tagAssistantBubble"));
+            app->type(QStringLiteral(" More words about the plan for spring."));
+            // The first look comes 8 s after a note shows, the next 3 s after typing.
+            for (int i = 0; i < 24; ++i) {
+                QThread::msleep(500);
+                check(!app->map().shown(QStringLiteral("tagAssistantBubble")).has_value(),
+                      QStringLiteral("the bubble came back after %1 ms").arg((i + 1) * 500));
+            }
+            shot("closed");
+        });
+        j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
     });
 }

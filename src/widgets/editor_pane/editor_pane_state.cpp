@@ -83,8 +83,7 @@ EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shar
     tagAssistant_ = new TagAssistantState(this, timers_, clock_);
     afterFrame([this] { tagAssistant_->start(); });
     connect(this, &EditorPaneState::noteSwitched, tagAssistant_, [this] {
-        tagAssistant_->resetForNote();
-        afterFrame([this] { tagAssistant_->start(); });
+        if (tagAssistant_->noteShown()) afterFrame([this] { tagAssistant_->start(); });
     });
     setupAiChatCallbacks();
     // So does the quiet recommendation, 5 s after the note shows.

@@ -14,6 +14,7 @@
 TagAssistantState::TagAssistantState(EditorPaneState* pane, std::shared_ptr<TimerSource> timers,
                                      std::shared_ptr<const Clock> clock)
     : QObject(pane), pane_(pane), timers_(std::move(timers)), clock_(std::move(clock)) {
+    if (pane_->args().note) noteFile_ = pane_->args().note->file();
     recommend_ = [](QString content, QStringList tags, QString noteId, QString title) {
         return TagServiceV2::instance().getRecommendations(std::move(content), std::move(tags), std::move(noteId),
                                                            std::move(title), true);
@@ -56,6 +57,15 @@ void TagAssistantState::resetForNote() {
     dismissed_ = false;
     recs_.clear();
     if (was) Q_EMIT changed();
+}
+
+bool TagAssistantState::noteShown() {
+    const std::shared_ptr<NoteEntry> note = pane_->args().note;
+    const QString file = note ? note->file() : QString();
+    if (file == noteFile_) return false;
+    noteFile_ = file;
+    resetForNote();
+    return true;
 }
 
 QCoro::Task<void> TagAssistantState::check() {

@@ -68,6 +68,10 @@ public:
     void maybeRetrigger();
     // Forgets the note shown before: timers, flags and list.
     void resetForNote();
+    // The pane says it shows a note: true, after a reset, when it is
+    // another note than the one looked at; the same note again (another
+    // editing mode, a rescan's fresh entry) keeps what the user chose.
+    bool noteShown();
     QCoro::Task<void> check();
 
     Q_INVOKABLE void accept(const QString& tagId);
@@ -97,6 +101,8 @@ private:
     bool visible_ = false;
     bool dismissed_ = false;
     QList<TagRecommendation> recs_;
+    // The file of the note looked at.
+    QString noteFile_;
     std::unique_ptr<TimerSource::Handle> firstTimer_;
     std::unique_ptr<TimerSource::Handle> recheckTimer_;
     std::unique_ptr<TimerSource::Handle> autoHideTimer_;

@@ -197,6 +197,41 @@ TEST_F(TagAssistantTest, EditsAskAgainTheCloseMarkAndDontShowAgainDoNot) {
     EXPECT_EQ(snacks, QStringList{"Tag suggestions disabled. Re-enable in Settings → AI Assistant."});
 }
 
+// The close mark holds for the note while the pane shows it, whatever tells
+// the pane it shows a note again (another editing mode, a rescan's fresh
+// entry of the same file); another note is looked at afresh.
+TEST_F(TagAssistantTest, TheCloseMarkHoldsUntilThePaneShowsAnotherNote) {
+    answer = {rec("a")};
+    auto note = newNote(QStringLiteral("Held note"), {QStringLiteral("some text that is long enough here")});
+    EditorPaneState& pane = open(note);
+    advance(8s);
+    ASSERT_TRUE(pane.tagAssistant()->shown());
+    pane.tagAssistant()->dismiss();
+
+    EditorPaneArgs source = pane.args();
+    source.settings.previewMode = QStringLiteral("markdown");
+    pane.updateArgs(source);
+    frame(pane);
+    auto fresh = std::make_shared<NoteEntry>(note->file(), note->meta(), note->text());
+    EditorPaneArgs rescanned = pane.args();
+    rescanned.note = fresh;
+    pane.updateArgs(rescanned);
+    frame(pane);
+    advance(30s);
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_FALSE(pane.tagAssistant()->shown());
+    EXPECT_TRUE(pane.tagAssistant()->dismissed());
+
+    EditorPaneArgs other = pane.args();
+    other.note = newNote(QStringLiteral("Other note"), {QStringLiteral("another text long enough to be seen")});
+    pane.updateArgs(other);
+    frame(pane);
+    EXPECT_FALSE(pane.tagAssistant()->dismissed());
+    advance(8s);
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_TRUE(pane.tagAssistant()->shown());
+}
+
 class TagAssistantViewTest : public EditorPaneViewTest {
 protected:
     void SetUp() override {
