@@ -6,11 +6,15 @@
 // opened and left alone it keeps the stored note's bytes. In English and in
 // Chinese.
 #include "journeys/journey.h"
+#include "utils/json.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
+#include <QtCore/QThread>
+
+#include <algorithm>
 
 namespace journeys::markdown_source {
 
@@ -192,6 +196,91 @@ void runJourney(const Look& look) {
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
     });
 }
+
+// Notes only looked at as source, one after another (the caret placed,
+// a line selected), keep their titles, change times and places in the
+// library, though their first heading is not their title.
+struct LookedAt {
+    const char* name;
+    const char* locale;
+};
+
+class MarkdownSourceLookJourney : public ::testing::TestWithParam<LookedAt> {};
+
+QStringList listedTitles(const ItemMap& m) {
+    QList<Item> rows;
+    for (const Item& i : m.all(QStringLiteral("tileTitle"))) {
+        if (i.visible) rows << i;
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Item& a, const Item& b) { return a.rect.top() < b.rect.top(); });
+    QStringList titles;
+    for (const Item& r : rows) titles << r.text;
+    return titles;
+}
+
+QMap<QString, qint64> changeTimes(const VaultDump& vault) {
+    QMap<QString, qint64> out;
+    for (const Json& n : vault.notes()) out.insert(json::str(n, "title"), n.value("updated", qint64(0)));
+    return out;
+}
+
+TEST_P(MarkdownSourceLookJourney, NotesLookedAtAsSourceKeepTheirChangeTimes) {
+    const LookedAt& look = GetParam();
+    Journey j;
+    const QString folder = j.folders().vault(QStringLiteral("Looked"));
+    writeAppSettings(j.folders(), Json{{"locale", look.locale}, {"previewMode", "markdown"}});
+    fillVaultWith(QStringLiteral("sample_vault_helper"), j.folders().support, kPassword, {folder, QStringLiteral("6")});
+    const QMap<QString, qint64> before = changeTimes(readVault(folder, kPassword));
+    const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
+    const auto shot = [&](const char* what) {
+        if (!dir.isEmpty()) j.desktop().screenshot(dir + QStringLiteral("/source_look_%1_%2.png").arg(QLatin1String(what), QLatin1String(look.name)));
+    };
+    j.run([&] {
+        AppRun* app = &j.start();
+        QStringList listed;
+        j.step("three notes opened as source one after another", [&] {
+            unlockAtLaunch(*app, kPassword);
+            listed = listedTitles(app->settledMap());
+            check(listed.size() == 6, QStringLiteral("the library lists: ") + listed.join(u','));
+            for (const QString& title : {listed[3], listed[1], listed[4]}) {
+                app->click(waitForTitleRow(*app, title));
+                app->waitUntil([&](const ItemMap& m) {
+                    for (const Item& t : m.shownWithPrefix(QStringLiteral("tabTitle"))) {
+                        if (t.text == title) return true;
+                    }
+                    return false;
+                }, QStringLiteral("a tab for ") + title);
+                const Item field = app->waitFor(QStringLiteral("sourceField"), [](const Item& i) { return i.visible && !i.text.isEmpty(); });
+                // The caret placed in the text and moved, as a reader does.
+                app->clickAt(field, QPoint(120, 12));
+                app->key(QStringLiteral("Down"));
+                app->key(QStringLiteral("shift+End"));
+            }
+            // Time for a save of what was shown, were there one.
+            QThread::msleep(3000);
+            check(listedTitles(app->settledMap()) == listed,
+                  QStringLiteral("the library lists: ") + listedTitles(app->map()).join(u',') + QStringLiteral(" (before: ") +
+                      listed.join(u',') + u')');
+            shot("looked");
+        });
+        j.step("quit: no note's change time moved", [&] {
+            EXPECT_EQ(quit(*app), 0);
+            const QMap<QString, qint64> after = changeTimes(readVault(folder, kPassword));
+            QStringList moved;
+            for (auto it = before.cbegin(); it != before.cend(); ++it) {
+                if (after.value(it.key()) != it.value()) {
+                    moved << it.key() + QStringLiteral(" changed at ") + QString::number(after.value(it.key())) +
+                                 QStringLiteral(", was ") + QString::number(it.value());
+                }
+            }
+            check(moved.isEmpty(), moved.join(QStringLiteral("; ")));
+        });
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, MarkdownSourceLookJourney,
+                         ::testing::Values(LookedAt{"english", "en"}, LookedAt{"chinese", "zh"}),
+                         [](const ::testing::TestParamInfo<LookedAt>& info) { return std::string(info.param.name); });
 
 TEST(MarkdownSourceJourney, WrittenAsSourceInEnglish) { runJourney({"en", u"a Chinese line \u4E2D\u6587\u4E00\u884C stays on its rule"}); }
 

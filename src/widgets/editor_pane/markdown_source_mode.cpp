@@ -165,6 +165,7 @@ void MarkdownSourceMode::load(const QString& loaded) {
     }
     detachedValue_ = v;
     lastText_ = text;
+    reportedText_ = text;
     lastCaret_ = 0;
     // Find, painter and card belong to the note that was shown.
     searchOpen_ = searchShowReplace_ = false;
@@ -308,8 +309,14 @@ void MarkdownSourceMode::handleChange() {
     }
     if (host_.isRich && host_.isRich()) return;
     if (host_.setBody) host_.setBody(stored(v.text));
-    if (host_.syncTitle) host_.syncTitle(v.text);
-    if (host_.onChanged) host_.onChanged();
+    // Only an edit takes the title from the heading and tells the host of a
+    // change: a note that is only read (the caret placed, text selected) is
+    // neither renamed nor saved, so never stamped.
+    if (v.text != reportedText_) {
+        reportedText_ = v.text;
+        if (host_.syncTitle) host_.syncTitle(v.text);
+        if (host_.onChanged) host_.onChanged();
+    }
     try {
         updateSelectionToolbar();
     } catch (...) {

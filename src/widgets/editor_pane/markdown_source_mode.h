@@ -294,6 +294,10 @@ private:
     bool focusOnAttach_ = false;
     bool previewShown_ = false;
     QString lastText_;
+    // The text the host last heard of in full (title, outline, change): a
+    // quiet insertion is caught up at the next change, a caret move alone
+    // tells it nothing.
+    QString reportedText_;
     bool crlf_ = false;
     int lastCaret_ = 0;
     bool suppress_ = false;

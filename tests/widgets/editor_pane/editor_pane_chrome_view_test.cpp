@@ -99,7 +99,9 @@ TEST_F(EditorPaneChromeViewTest, OutlineIsADrawerUpToNineHundredAndASidePanelAbo
     const QString text = narrow.source()->text();
     EXPECT_EQ(narrow.source()->value().base, text.indexOf(QStringLiteral("## Two"))) << text.toStdString();
     // Typing a heading reaches the outline once the typing pauses.
-    narrow.source()->insertTextAtCaret(QStringLiteral("### Three\n"));
+    part("sourceField")->forceActiveFocus();
+    for (const char c : std::string("### Three")) QTest::keyClick(window.get(), c);
+    QTest::keyClick(window.get(), Qt::Key_Return);
     settle();
     advance(std::chrono::milliseconds(499));
     EXPECT_EQ(narrow.outlineItems().size(), 2);

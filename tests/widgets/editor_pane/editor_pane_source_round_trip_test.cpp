@@ -144,6 +144,38 @@ TEST_F(SourceModeTest, BlocksChangedByAnotherWriterAreShownAsTheyNowAre) {
     EXPECT_FALSE(pane.source()->text().contains(QStringLiteral("two")));
 }
 
+// A note whose leading heading is not its title: read (the caret placed,
+// text selected), it keeps its title, its change time and its bytes; an
+// edit names it after the heading.
+TEST_F(SourceModeTest, ANoteOnlyReadAsSourceIsNotRenamedByItsHeading) {
+    const auto note = newNote(QStringLiteral("Plan"));
+    const QString text = QStringLiteral("# Harvest\n\nwords of the note\n");
+    typeAll(mountSource(note), text);
+    closeAll();
+    ASSERT_EQ(note->title(), QStringLiteral("Plan"));
+    ASSERT_TRUE(renames.isEmpty());
+    const std::optional<qint64> stamped = note->meta().updatedMs;
+    const QByteArray written = storedBytes(note->id());
+
+    EditorPaneState& pane = mountSource(note);
+    const int changes = contentChanges;
+    for (const auto& [base, extent] : {std::pair{3, 3}, std::pair{2, 9}, std::pair{0, 0}}) {
+        pane.source()->setValue({pane.source()->text(), base, extent});
+    }
+    advance(3000ms);
+    EXPECT_TRUE(renames.isEmpty()) << renames.join(u',').toStdString();
+    EXPECT_EQ(contentChanges, changes) << "the host is told of no change, so saves nothing";
+    EXPECT_EQ(note->title(), QStringLiteral("Plan"));
+    EXPECT_EQ(note->meta().updatedMs, stamped);
+    closeAll();
+    EXPECT_EQ(storedBytes(note->id()), written);
+
+    EditorPaneState& edited = mountSource(note);
+    typeAll(edited, edited.source()->text() + QStringLiteral("more"));
+    advance(2000ms);
+    EXPECT_EQ(renames, QStringList({QStringLiteral("Plan -> Harvest")}));
+}
+
 TEST_F(SourceModeTest, ANoteOfTheRichEditorOpenedAsSourceAndSwitchedBackKeepsItsBytes) {
     const auto note = newNote(QStringLiteral("Plan"), {QStringLiteral("first  "), QStringLiteral("第二段")});
     const QByteArray written = storedBytes(note->id());
