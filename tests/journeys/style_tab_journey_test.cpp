@@ -230,6 +230,47 @@ TEST_P(StyleTabJourney, ANotesPageAndItsKindsPaperAsANewUserStylesThem) {
     });
 }
 
+// The text size set for every note in the Style tab's global scope reaches
+// the open note's title at once, as it reaches its body.
+TEST_P(StyleTabJourney, TheTitleFollowsTheGlobalTextSizeAtOnce) {
+    const Look& look = GetParam();
+    Journey j;
+    writeAppSettings(j.folders(), Json{{"locale", look.locale}, {"editor", Json{{"paperColorHex", look.paper}, {"size", 16.0}}}});
+    const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
+    const auto shot = [&](const char* what) {
+        if (!dir.isEmpty()) j.desktop().screenshot(dir + QStringLiteral("/style_%1_%2.png").arg(QLatin1String(what), QLatin1String(look.name)));
+    };
+    j.run([&] {
+        AppRun* app = &j.start();
+        Item title, line;
+        j.step("a note with a title and a line", [&] {
+            createVault(*app, QStringLiteral("Sizes"), kPassword);
+            app->click(QStringLiteral("welcomeCollapse"));
+            app->waitGone(QStringLiteral("welcomePanel"));
+            newNamedNote(*app, QStringLiteral("Tall title"));
+            title = app->waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.text == QLatin1String("Tall title"); });
+            line = *shownWithText(app->map(), QStringLiteral("editorBlock1"), QStringLiteral("Words on the page"));
+        });
+        j.step("the global scope's text size made larger", [&] {
+            openStyleTab(*app);
+            app->click(QStringLiteral("styleScope_global"));
+            app->click(QStringLiteral("styleSegment_3"));
+            for (int i = 0; i < 4; ++i) app->click(QStringLiteral("styleFontSizePlus"));
+            app->waitFor(QStringLiteral("styleFontSizeValue"), [](const Item& i) { return i.text == QLatin1String("20"); });
+        });
+        j.step("the title has grown with the body", [&] {
+            app->waitFor(QStringLiteral("editorBlock1"), [&](const Item& i) { return i.rect.height() > line.rect.height(); });
+            const Item grown = app->waitFor(QStringLiteral("titleField"), [&](const Item& i) {
+                return i.text == QLatin1String("Tall title") && i.rect.height() > title.rect.height();
+            }, 5000);
+            shot("global_text");
+            check(grown.rect.height() >= title.rect.height() * 19 / 16,
+                  QStringLiteral("the title grew from %1 to %2 px only").arg(title.rect.height()).arg(grown.rect.height()));
+        });
+        j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
+    });
+}
+
 INSTANTIATE_TEST_SUITE_P(Looks, StyleTabJourney, ::testing::ValuesIn(looks()),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -135,19 +135,7 @@ void EditorPaneState::openLinkedNote(const QString& id) {
 
 QList<docedit::BuilderPtr> EditorPaneState::buildVirtualBlockBuilders(double windowWidth) {
     using namespace tessik::detail_editor_pane_header;
-    const AppSettings& s = args_.settings;
     auto header = std::make_shared<NoteHeaderComponentBuilder>();
-    header->paperColorHex = args_.paperColorHex.isEmpty() ? s.editorPaperColorHex : args_.paperColorHex;
-    header->fontColorHex = readableFontColorHex(header->paperColorHex, s.editorFontColorHex);
-    header->fontFamily = headerFamily(s);
-    const HeaderStyle style = args_.note ? HeaderStyleExtension::fromId(args_.note->meta().headerPresetId)
-                                               .value_or(HeaderStyle::defaultStyle)
-                                         : HeaderStyle::defaultStyle;
-    header->topMargin = isFixedPageMode()
-                            ? 0
-                            : calculateHeaderTopMargin(HeaderDensityExtension::fromId(s.headerDensity), style, windowWidth);
-    header->baseFontSize = s.editorFontSize;
-    header->headerMetaPinned = s.headerMetaPinned;
     header->windowWidth = windowWidth;
 
     std::weak_ptr<bool> alive = alive_;
@@ -223,8 +211,6 @@ QList<docedit::BuilderPtr> EditorPaneState::buildVirtualBlockBuilders(double win
     };
 
     auto footer = std::make_shared<NoteFooterComponentBuilder>();
-    footer->paperColorHex = header->paperColorHex;
-    footer->fontColorHex = header->fontColorHex.value_or(QString());
     footer->callbacks.onOpenNote = [this, alive](const QString& id, const QString&) {
         if (!alive.expired()) openLinkedNote(id);
     };
@@ -233,7 +219,30 @@ QList<docedit::BuilderPtr> EditorPaneState::buildVirtualBlockBuilders(double win
     };
     headerBuilder_ = header;
     footerBuilder_ = footer;
+    applyVirtualBlockLook();
     return {header, footer};
+}
+
+void EditorPaneState::applyVirtualBlockLook() {
+    using namespace tessik::detail_editor_pane_header;
+    const AppSettings& s = args_.settings;
+    if (NoteHeaderComponentBuilder* header = headerBuilder_.get()) {
+        header->paperColorHex = args_.paperColorHex.isEmpty() ? s.editorPaperColorHex : args_.paperColorHex;
+        header->fontColorHex = readableFontColorHex(header->paperColorHex, s.editorFontColorHex);
+        header->fontFamily = headerFamily(s);
+        const HeaderStyle style = args_.note ? HeaderStyleExtension::fromId(args_.note->meta().headerPresetId)
+                                                   .value_or(HeaderStyle::defaultStyle)
+                                             : HeaderStyle::defaultStyle;
+        header->topMargin = isFixedPageMode() ? 0
+                                              : calculateHeaderTopMargin(HeaderDensityExtension::fromId(s.headerDensity),
+                                                                         style, header->windowWidth);
+        header->baseFontSize = s.editorFontSize;
+        header->headerMetaPinned = s.headerMetaPinned;
+        if (footerBuilder_) {
+            footerBuilder_->paperColorHex = header->paperColorHex;
+            footerBuilder_->fontColorHex = header->fontColorHex.value_or(QString());
+        }
+    }
 }
 
 void EditorPaneState::setWindowWidth(qreal width) {

@@ -99,6 +99,8 @@ void EditorPaneState::restyle() {
     const bool pageMoved = page_geometry::PageSetup::fromSettings(effective) != pageSetup();
     args_.settings = effective;
     args_.paperColorHex = style.paperColorHex;
+    // Before the editor takes the new look: its layout asks the header's builder.
+    applyVirtualBlockLook();
     source_->setLook(sourceLook());
     if (item_ && item_->state()) {
         // The text stays where it is; only its look changes.

@@ -923,6 +923,9 @@ private:
 
     // The editor shows a new header node (modern layout only).
     void refreshVirtualHeader();
+    // The header's and footer's look (paper, ink, font, size, margin) from
+    // the settings in effect: a restyle hands it on as it does the body's.
+    void applyVirtualBlockLook();
     // The link index took a note in: the header's badge and the footer's lists follow it.
     void linkIndexChanged();
     // Marks the note, redraws the header, tells the owner, saves the meta.

@@ -8,6 +8,8 @@
 #include "widgets/blocks/qvnote_list_task_builders.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
+#include "widgets/virtual_blocks/note_header_builder.h"
+#include "widgets/virtual_blocks/note_header_controller.h"
 
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -132,6 +134,27 @@ TEST_F(EditorPaneViewTest, ListAndTypingSettingsChangedWhileTheNoteIsShownApplyW
     s.ime().imeClient()->applyInputMethodUpdate(QStringLiteral(" \u201Cso\u201D"), 0, 0, QString(), 0);
     EXPECT_EQ(docedit::asText(s.document()->nodeById(QStringLiteral("between")))->text().text(), QStringLiteral("between \"so\""))
         << "the typed quotes are plain with smart punctuation off";
+}
+
+// The note's title is drawn from the text size in effect: a size changed
+// while the note is shown reaches its header with the body, not at the next
+// start.
+TEST_F(EditorPaneViewTest, TheTitleTakesATextSizeChangedWhileTheNoteIsShown) {
+    EditorPaneState& pane = mount(newNote(QStringLiteral("Sized"), {QStringLiteral("body text")}));
+    show(pane);
+    auto headerSize = [&] {
+        frame(pane);
+        // The header as the editor lays it out now.
+        (void)pane.editorItem()->surface()->componentForNode(blocks::kVirtualHeaderId);
+        NoteHeaderComponentBuilder* h = pane.headerBuilder();
+        return h && h->state() ? h->state()->baseFontSize() : -1.0;
+    };
+    const double before = headerSize();
+    ASSERT_EQ(before, pane.args().settings.editorFontSize);
+    AppSettings bigger = pane.args().appSettings;
+    bigger.editorFontSize = before + 4;
+    pane.adoptAppSettings(bigger);
+    EXPECT_EQ(headerSize(), before + 4);
 }
 
 }  // namespace editor_pane_view_test
