@@ -347,6 +347,34 @@ TEST_F(NotePasswordsTest, AKeptProtectedTabAsksForItsPasswordWithoutHoldingUpThe
     EXPECT_FALSE(secret->isMasked());
 }
 
+// The view tells the page when a screen has faded in: the kept tab's prompt
+// waits for the vault's window, not for the launch's splash before it.
+TEST_F(NotePasswordsTest, AKeptProtectedTabsPromptWaitsUntilTheVaultsWindowShows) {
+    auto secret = note(QStringLiteral("Secret"), true, QStringLiteral("kept"));
+    AppSettings s = page->pageSettings();
+    s.openedNotePaths = {secret->file()};
+    s.lastActiveTabIndex = 0;
+    page->setPageSettings(s);
+    int asked = 0;
+    passwords->setAskNotePassword([&asked](std::optional<QString>, MasterPasswordValidate) -> QCoro::Task<std::optional<QString>> {
+        ++asked;
+        co_return kNotePassword;
+    });
+    page->screenShown(QStringLiteral("gate"));
+
+    runSync(tabs->reopenAfterScan());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 0) << "asked over the splash";
+    EXPECT_EQ(tabTitles(), QStringList{QStringLiteral("Secret")});
+
+    page->screenShown(QStringLiteral("main"));
+    QElapsedTimer t;
+    t.start();
+    while (page->currentNote() != secret && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(page->currentNote(), secret);
+}
+
 // Behind the unlock-note dialog, and after it was cancelled, the tab's ring
 // stands still: nothing is read while the user is awaited.
 TEST_F(NotePasswordsTest, AKeptProtectedTabsRingStandsStillWhileItsPasswordIsAskedAndAfterACancel) {

@@ -74,7 +74,12 @@ Item {
                 // were first laid out, each loading a face, in the default font.
                 readonly property url view: active ? home.page.viewFor(modelData) : ""
                 onViewChanged: showView()
-                Component.onCompleted: showView()
+                Component.onCompleted: { showView(); reportShown() }
+                // What waits for the vault's window (a locked note's prompt)
+                // comes once this screen has faded in whole.
+                onOpacityChanged: reportShown()
+                onShownChanged: reportShown()
+                function reportShown() { if (shown && opacity >= 1) home.page.screenShown(modelData) }
                 // A second setSource of the same view would make it again.
                 function showView() {
                     if (view.toString() === source.toString())

@@ -71,6 +71,10 @@ public:
     virtual void whenRebuildRequested(QObject* receiver, std::function<void()> onRequest) = 0;
     // The view shown for a screen of the page.
     virtual void setScreenView(const QString& screen, const QUrl& view) = 0;
+    // `receiver`'s `then` runs once the page shows the open vault's window
+    // (its main screen, faded in where the view says so): at once when it
+    // does, never over a launch or switch splash.
+    virtual void whenVaultWindowShown(QObject* receiver, std::function<void()> then) { then(); }
 
     // ---- Saving the current entry ------------------------------------------
     // True only when something was written (see HomePageState::save).

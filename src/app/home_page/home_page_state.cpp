@@ -43,6 +43,8 @@ HomePageState::HomePageState(NotesApp& app, Services services, QObject* parent)
             if (mainViewWanted_ && screen() == QStringLiteral("main")) setMainViewAhead(false);
         },
         Qt::QueuedConnection);
+    // Without a view to say so, the screen chosen counts as shown.
+    connect(this, &HomePageState::screenChanged, this, [this] { runVaultWindowWaiters(); });
     screenViews_.insert(QStringLiteral("gate"), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/app/home_page/VaultGateView.qml")));
     createParts();
 }
@@ -80,6 +82,33 @@ QString HomePageState::screen() const {
 }
 
 QUrl HomePageState::viewFor(const QString& screen) const { return screenViews_.value(screen); }
+
+bool HomePageState::vaultWindowShown() const {
+    if (screen() != QStringLiteral("main")) return false;
+    return !screensReported_ || shownScreen_ == QStringLiteral("main");
+}
+
+void HomePageState::whenVaultWindowShown(QObject* receiver, std::function<void()> then) {
+    if (vaultWindowShown()) {
+        then();
+        return;
+    }
+    vaultWindowWaiters_.append({QPointer<QObject>(receiver), std::move(then)});
+}
+
+void HomePageState::screenShown(const QString& screen) {
+    screensReported_ = true;
+    shownScreen_ = screen;
+    runVaultWindowWaiters();
+}
+
+void HomePageState::runVaultWindowWaiters() {
+    if (vaultWindowWaiters_.isEmpty() || !vaultWindowShown()) return;
+    const auto waiting = std::exchange(vaultWindowWaiters_, {});
+    for (const auto& [receiver, then] : waiting) {
+        if (receiver) then();
+    }
+}
 
 void HomePageState::setScreenView(const QString& screen, const QUrl& view) {
     screenViews_.insert(screen, view);
@@ -345,6 +374,8 @@ QCoro::Task<void> HomePageState::saveAppSettings() {
 void HomePageState::dispose() {
     if (disposed_) return;
     disposed_ = true;
+    // Nothing waits for a window that will not show.
+    vaultWindowWaiters_.clear();
 
     runDisposeStep(HomeDisposeStep::tabPreview);
 

@@ -32,6 +32,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -127,6 +128,10 @@ public:
     void whenRebuildRequested(QObject* receiver, std::function<void()> onRequest) override {
         connect(this, &HomePageState::rebuildRequested, receiver, std::move(onRequest));
     }
+    void whenVaultWindowShown(QObject* receiver, std::function<void()> then) override;
+    // The view says a screen has faded in whole.
+    Q_INVOKABLE void screenShown(const QString& screen);
+    bool vaultWindowShown() const;
     std::shared_ptr<NoteEntry> currentNote() const override { return currentNote_; }
     void setCurrentNote(std::shared_ptr<NoteEntry> note) override { currentNote_ = std::move(note); }
     const QList<std::shared_ptr<NoteEntry>>& listedNotes() const override { return listedNotes_; }
@@ -315,6 +320,12 @@ private:
     // Counts changes, so a save does not clear a change made while it ran.
     quint64 dirtySerial_ = 0;
     QString lastSavedSnapshot_;
+    // The screen the view last said it shows whole; a page without a view
+    // (or before it reports) counts the screen it chose as shown.
+    QString shownScreen_;
+    bool screensReported_ = false;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> vaultWindowWaiters_;
+    void runVaultWindowWaiters();
     bool saveInFlight_ = false;
     bool suppressDirtyMark_ = false;
     SaveStatus saveStatus_ = SaveStatus::idle;

@@ -666,18 +666,24 @@ QCoro::Task<void> HomePageTabs::restoreOpenTabs() {
     activeTabIndex_ = first + active;
     const std::shared_ptr<NoteEntry> note = tabs_[activeTabIndex_];
     if (note->isMasked() && note->meta().hasNp) {
-        // Its password is asked once the vault is open: a vault opening
-        // must not wait on a note's dialog.
+        // Its password is asked once the vault's window shows: a vault
+        // opening must not wait on a note's dialog, nor the dialog come
+        // over the loading screen.
         rebuild();
         Q_EMIT ensureActiveTabVisible();
-        QCoro::connect(ensureNoteContentLoaded(note), this, [this, note, seen = userOpens_](bool loaded) {
-            if (!loaded || !context().isMounted() || !tabs_.contains(note) || userOpens_ != seen) return;
-            activeTabIndex_ = int(tabs_.indexOf(note));
-            note->clearDirty();
-            context().setCurrentNote(note);
-            context().setDirty(false);
-            setFieldsFrom(note);
-            rebuild();
+        context().whenVaultWindowShown(this, [self, note, seen = userOpens_] {
+            if (!self || !self->tabs_.contains(note) || self->userOpens_ != seen) return;
+            QCoro::connect(self->ensureNoteContentLoaded(note), self.data(), [self, note, seen](bool loaded) {
+                if (!self || !loaded || !self->context().isMounted() || !self->tabs_.contains(note) || self->userOpens_ != seen) {
+                    return;
+                }
+                self->activeTabIndex_ = int(self->tabs_.indexOf(note));
+                note->clearDirty();
+                self->context().setCurrentNote(note);
+                self->context().setDirty(false);
+                self->setFieldsFrom(note);
+                self->rebuild();
+            });
         });
         co_return;
     }
