@@ -1028,8 +1028,8 @@ TEST_F(VaultFlowTest, RecoveryFromTheSwitcherResetsTheVaultItNamesAndNoOther) {
     EXPECT_EQ(readAll(QDir(journal).filePath(QStringLiteral("mk.json"))), journalMkBefore);
 
     // My Journal's own key re-keys My Journal, which then opens with the new
-    // password (the remembered old one is not tried).
-    typed.push_back(QStringLiteral("journal anew"));
+    // password without asking for it (the remembered old one is not tried).
+    const qsizetype promptsBefore = prompts.size();
     dialog->setKeyText(journalKey);
     dialog->verify();
     ASSERT_TRUE(waitFlow([&] { return !dialog->isOpen(); }));
@@ -1040,6 +1040,7 @@ TEST_F(VaultFlowTest, RecoveryFromTheSwitcherResetsTheVaultItNamesAndNoOther) {
     timers->advance(std::chrono::seconds(1));
     ASSERT_TRUE(waitFlow([&] { return !vault->recoveryInProgress(); }));
     EXPECT_EQ(newKeys.size(), 1);
+    EXPECT_EQ(prompts.size(), promptsBefore) << "the new password was asked for again";
     EXPECT_TRUE(runSync(EncryptedRepo::verifyPasswordForVault(journal, QStringLiteral("journal anew"))));
     EXPECT_FALSE(runSync(EncryptedRepo::verifyPasswordForVault(journal, QStringLiteral("journal pw"))));
     EXPECT_EQ(runSync(keys->readPasswordIfFingerprintMatches(journal, fingerprintOf(journal))),

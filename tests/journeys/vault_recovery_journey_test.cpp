@@ -1,10 +1,12 @@
 // Two vaults, "My Journal" and "Work", each with a note. With Work open, the
 // user picks My Journal in the vault switcher, takes the recovery key way
 // out of its unlock dialog and sets a new password. Only My Journal changes:
-// it opens with the new password and keeps its note, while every file of
-// Work is byte for byte what it was.
+// it opens with the new password, without asking for it again, and keeps its
+// note, while every file of Work is byte for byte what it was. In English and
+// in Chinese.
 #include "journeys/journey.h"
 #include "support/qt_printers.h"
+#include "utils/json.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +55,16 @@ QStringList noteTexts(const VaultDump& vault) {
     return out;
 }
 
-TEST(VaultRecoveryJourney, RecoveringTheVaultThatIsNotOpenChangesThatVaultAlone) {
+class VaultRecoveryJourney : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(VaultRecoveryJourney, RecoveringTheVaultThatIsNotOpenChangesThatVaultAlone) {
+    const QString locale = QLatin1String(GetParam());
     Journey j;
+    writeAppSettings(j.folders(), Json{{"locale", locale.toStdString()}});
+    const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
+    const auto shot = [&](const char* what) {
+        if (!dir.isEmpty()) j.desktop().screenshot(dir + QStringLiteral("/recovery_%1_%2.png").arg(QLatin1String(what), locale));
+    };
     QString journalKey;
     QMap<QString, QByteArray> workBefore;
     j.run([&] {
@@ -102,24 +112,23 @@ TEST(VaultRecoveryJourney, RecoveringTheVaultThatIsNotOpenChangesThatVaultAlone)
             app->click(app->waitFor(QStringLiteral("okButton"), [](const Item& i) { return i.enabled; }));
             app->waitGone(QStringLiteral("recoveryKeySetupDialog"));
         });
-        j.step("My Journal opens with the new password", [&] {
-            app->waitFor(QStringLiteral("subtitle"), [](const Item& i) { return i.text.contains(kJournal); });
-            app->click(QStringLiteral("passwordFieldInput"));
-            app->type(kJournalNewPassword);
-            app->click(QStringLiteral("confirmButton"));
-            app->waitGone(QStringLiteral("masterPasswordDialog"));
+        j.step("My Journal opens with the new password, not asked for again", [&] {
             // Its note comes back in the tab it had, on the screen that
             // follows the switch: the one fading out under the splash may
             // show it a moment too, disabled.
-            waitForOneScreen(*app);
-            app->waitUntil(
-                [](const ItemMap& m) {
-                    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+            const ItemMap m = app->waitUntil(
+                [](const ItemMap& map) {
+                    if (map.shown(QStringLiteral("masterPasswordDialog"))) return true;
+                    for (const Item& b : map.shownWithPrefix(QStringLiteral("editorBlock"))) {
                         if (b.text == QLatin1String("journal words") && b.enabled) return true;
                     }
                     return false;
                 },
-                QStringLiteral("My Journal's note"));
+                QStringLiteral("My Journal's note"), 60000);
+            check(!m.shown(QStringLiteral("masterPasswordDialog")).has_value(),
+                  QStringLiteral("the new password was asked for again"));
+            waitForOneScreen(*app);
+            shot("reopened");
         });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
@@ -135,5 +144,8 @@ TEST(VaultRecoveryJourney, RecoveringTheVaultThatIsNotOpenChangesThatVaultAlone)
             << "My Journal still opens with its old password";
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(Locales, VaultRecoveryJourney, ::testing::Values("en", "zh"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace journeys::vault_recovery

@@ -42,6 +42,7 @@
 #include <QCoro/QCoroFuture>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -856,12 +857,17 @@ QCoro::Task<void> HomePageVault::recoverWithKey(QString folder, bool fromForm) {
     dialogDeps.repo = [options = deps_.repoOptions](QString path) {
         return EncryptedRepo::openForRecovery(std::move(path), FileService::instance().atomicWriter(), options);
     };
+    // The password the reset set opens the vault after it: it is not asked for again.
+    auto handed = std::make_shared<QString>();
+    dialogDeps.onNewPassword = [handed](const QString& password) { *handed = password; };
+    const auto wipeHanded = qScopeGuard([handed] { handed->fill(QChar(0)); });
     QCoro::Task<bool> entering = deps_.recoveryKeyInput(folder, std::move(dialogDeps));
     const bool reset = co_await std::move(entering);
     // Closed without success: the form stays as it was.
     if (!self || !reset) co_return;
     // What was remembered is the old password, which no longer opens it.
     if (!sessionPasswordVaultPath_.isEmpty() && sameVault(sessionPasswordVaultPath_, folder)) wipeSessionPassword();
+    if (!handed->isEmpty()) setSessionPassword(folder, *handed);
     try {
         QCoro::Task<void> forget = keychain().deletePassword(folder);
         co_await std::move(forget);

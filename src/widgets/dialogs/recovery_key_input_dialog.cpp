@@ -154,6 +154,7 @@ QCoro::Task<void> RecoveryKeyInputDialogState::runVerify(QPointer<RecoveryKeyInp
         // The recovered key lives on only inside the re-key, which wipes it.
         mk.reset();
         co_await std::move(change);
+        if (deps.onNewPassword) deps.onNewPassword(newPassword);
         newPassword.fill(QChar(0));
         rekeyed = true;
         if (self) {

@@ -27,6 +27,9 @@ struct RecoveryKeyInputDeps {
     std::function<QCoro::Task<MasterPasswordResult>()> askNewPassword;
     // The new key, shown as mandatory; completes when that dialog closed.
     std::function<QCoro::Task<bool>(QString key)> showNewKey;
+    // Hears the new password once the vault is re-keyed with it, so that
+    // the vault can be opened without asking for it again.
+    std::function<void(const QString& password)> onNewPassword;
 };
 
 class RecoveryKeyInputDialogState : public DialogController {
