@@ -11,6 +11,7 @@
 #include "core/doc_codec/meta_values.h"
 #include "core/doc_editor/edit_requests.h"
 #include "core/table/qv_table_node.h"
+#include "models/canvas/canvas_data.h"
 #include "services/ink_stroke_store/ink_stroke_store.h"
 
 #include <QtGui/QGuiApplication>
@@ -41,20 +42,6 @@ QVariant namedValue(const QString& id) { return QVariant::fromValue(docedit::nam
 bool isEmptyParagraph(const docedit::NodePtr& node) {
     const auto* p = docedit::nodeAs<docedit::ParagraphNode>(node);
     return p && (p->text().text().isEmpty() || p->text().text() == doc_codec::kZwsp);
-}
-
-Json emptyCanvasJson() {
-    Json viewport = Json::object();
-    viewport["x"] = 0.0;
-    viewport["y"] = 0.0;
-    viewport["zoom"] = 1.0;
-    Json canvas = Json::object();
-    canvas["version"] = 2;
-    canvas["nodes"] = Json::array();
-    canvas["edges"] = Json::array();
-    canvas["decorations"] = Json::array();
-    canvas["viewport"] = viewport;
-    return canvas;
 }
 
 bool portraitScreen() {
@@ -185,7 +172,7 @@ void EditorBlockInsertion::insertInkCanvasBlock() {
 void EditorBlockInsertion::insertCanvasBlock() {
     using namespace detail_rich_doc_editor_block_insertion;
     docedit::Metadata meta{{QStringLiteral("qvBlockType"), QStringLiteral("canvas")},
-                           {QStringLiteral("canvasData"), doc_codec::jsonVariant(emptyCanvasJson())}};
+                           {QStringLiteral("canvasData"), doc_codec::jsonVariant(CanvasData().toJson())}};
     insertBlockAfterCaret(paragraphBlock(doc_codec::kZwsp, meta), QStringLiteral("insertCanvasBlock"), true, true);
 }
 
