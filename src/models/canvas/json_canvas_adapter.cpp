@@ -61,26 +61,45 @@ std::optional<QString> readColor(const Json& obj) {
     return color;
 }
 
-// Group rectangles as written: a group takes in its members, which the
-// format knows only by where they lie.
-QHash<QString, QRectF> groupExtents(const CanvasData& data) {
-    QHash<QString, QRectF> out;
-    QSet<QString> visiting;
-    std::function<QRectF(const CanvasNode&)> extent = [&](const CanvasNode& n) -> QRectF {
-        if (!n.isGroup() || !n.children) return n.bounds();
-        if (auto it = out.constFind(n.id); it != out.constEnd()) return *it;
-        if (visiting.contains(n.id)) return n.bounds();
-        visiting.insert(n.id);
+// Rectangles compared and joined by their coordinates: QRectF's own treat a
+// rectangle without width and height as nothing.
+bool encloses(const QRectF& outer, const QRectF& inner) {
+    const QRectF a = outer.normalized();
+    const QRectF b = inner.normalized();
+    return a.left() <= b.left() && b.right() <= a.right() && a.top() <= b.top() && b.bottom() <= a.bottom();
+}
+
+QRectF joined(const QRectF& a, const QRectF& b) {
+    const QRectF p = a.normalized();
+    const QRectF q = b.normalized();
+    return QRectF(QPointF(std::min(p.left(), q.left()), std::min(p.top(), q.top())),
+                  QPointF(std::max(p.right(), q.right()), std::max(p.bottom(), q.bottom())));
+}
+
+// Node rectangles as written, by position in the list: a group takes in its
+// members, which the format knows only by where they lie.
+QList<QRectF> writtenExtents(const CanvasData& data) {
+    QHash<QString, qsizetype> firstWithId;
+    for (qsizetype i = data.nodes.size() - 1; i >= 0; --i) firstWithId.insert(data.nodes[i].id, i);
+    QList<std::optional<QRectF>> done(data.nodes.size());
+    QList<bool> visiting(data.nodes.size(), false);
+    std::function<QRectF(qsizetype)> extent = [&](qsizetype i) -> QRectF {
+        const CanvasNode& n = data.nodes[i];
+        if (!n.isGroup() || !n.children || n.children->isEmpty()) return n.bounds();
+        if (done[i]) return *done[i];
+        if (visiting[i]) return n.bounds();
+        visiting[i] = true;
         QRectF r = n.bounds();
         for (const QString& child : *n.children) {
-            if (child == n.id) continue;
-            if (const CanvasNode* c = data.nodeById(child)) r = r.united(extent(*c));
+            const qsizetype c = firstWithId.value(child, -1);
+            if (c >= 0 && c != i) r = joined(r, extent(c));
         }
-        visiting.remove(n.id);
-        out.insert(n.id, r);
+        visiting[i] = false;
+        done[i] = r;
         return r;
     };
-    for (const CanvasNode& n : data.nodes) extent(n);
+    QList<QRectF> out;
+    for (qsizetype i = 0; i < data.nodes.size(); ++i) out << extent(i);
     return out;
 }
 
@@ -244,14 +263,14 @@ CanvasEdge importEdge(const Json& obj, IdSource& ids) {
 // belongs to the smallest such group. A group never holds one as large as
 // itself that comes earlier in the file, so two equal groups make no circle.
 void assignGroupMembers(QList<CanvasNode>& nodes) {
-    const auto area = [](const CanvasNode& n) { return n.width * n.height; };
+    const auto area = [](const CanvasNode& n) { return std::fabs(n.width * n.height); };
     QHash<int, QStringList> members;
     for (int i = 0; i < nodes.size(); ++i) {
         const CanvasNode& n = nodes[i];
         int best = -1;
         for (int g = 0; g < nodes.size(); ++g) {
             const CanvasNode& group = nodes[g];
-            if (g == i || !group.isGroup() || !group.bounds().contains(n.bounds())) continue;
+            if (g == i || !group.isGroup() || !encloses(group.bounds(), n.bounds())) continue;
             if (n.isGroup() && !(area(group) > area(n) || (area(group) == area(n) && g < i))) continue;
             if (best < 0 || area(group) <= area(nodes[best])) best = g;
         }
@@ -264,13 +283,13 @@ void assignGroupMembers(QList<CanvasNode>& nodes) {
 
 Json JsonCanvasAdapter::toJsonCanvas(const CanvasData& data) {
     using namespace tessik::detail_json_canvas;
-    const QHash<QString, QRectF> groups = groupExtents(data);
+    const QList<QRectF> extents = writtenExtents(data);
     // Bottom to top, as the format orders nodes; equal z keeps list order.
-    QList<const CanvasNode*> order;
-    for (const CanvasNode& n : data.nodes) order << &n;
-    std::stable_sort(order.begin(), order.end(), [](const CanvasNode* a, const CanvasNode* b) { return a->zIndex < b->zIndex; });
+    QList<qsizetype> order;
+    for (qsizetype i = 0; i < data.nodes.size(); ++i) order << i;
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return data.nodes[a].zIndex < data.nodes[b].zIndex; });
     Json nodes = Json::array();
-    for (const CanvasNode* n : order) nodes.push_back(exportNode(*n, groups.value(n->id, n->bounds())));
+    for (qsizetype i : order) nodes.push_back(exportNode(data.nodes[i], extents[i]));
     Json edges = Json::array();
     for (const CanvasEdge& e : data.edges) edges.push_back(exportEdge(e));
     Json out = Json::object();
