@@ -7,6 +7,7 @@
 // restart. Its tool calls run through the app's action executor on a note
 // open with unsaved typing. In English and Chinese.
 #include "journeys/journey.h"
+#include "journeys/mcp_client.h"
 #include "support/helpers.h"
 #include "utils/json.h"
 
@@ -17,98 +18,15 @@
 
 namespace journeys::mcp_client {
 
+using namespace journeys::mcp;
+
 const QString kPassword = QStringLiteral("mcp-door-8");
-
-struct ToolReply {
-    bool isError = false;
-    Json result;
-    QString failure;
-};
-
-ToolReply callTool(quint16 port, const QString& token, const char* name, const Json& arguments) {
-    QProcess p;
-    p.start(QStringLiteral("node"), {testSourcePath(QStringLiteral("journeys/mcp_tool_call.mjs")),
-                                     QStringLiteral("http://127.0.0.1:%1/api/v1/mcp").arg(port), token, QString::fromLatin1(name),
-                                     QString::fromUtf8(json::dump(arguments))});
-    p.waitForFinished(60'000);
-    const Json out = json::parseObject(p.readAllStandardOutput().trimmed()).value_or(Json::object());
-    ToolReply r;
-    r.isError = out.value("isError", false);
-    r.result = out.value("result", Json::object());
-    r.failure = QString::fromStdString(out.value("failure", std::string()));
-    if (out.empty()) r.failure = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
-
-int statusOf(quint16 port) {
-    QProcess p;
-    p.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
-                                     QStringLiteral("%{http_code}"), QStringLiteral("http://127.0.0.1:%1/api/v1/status").arg(port)});
-    p.waitForFinished(10'000);
-    return p.readAllStandardOutput().toInt();
-}
 
 void keep(Journey& j, const QString& name) {
     const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
     if (dir.isEmpty()) return;
     QThread::msleep(800);
     j.desktop().screenshot(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-std::optional<Item> blockWith(const ItemMap& m, const QString& text) {
-    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock")))
-        if (b.text.contains(text)) return b;
-    return std::nullopt;
-}
-
-Item noteRow(AppRun& app, const char* title) {
-    return app.waitFor(QStringLiteral("tileTitle"), [title](const Item& i) { return i.text == QLatin1String(title); });
-}
-
-QString describe(const ToolReply& r) {
-    return r.failure.isEmpty() ? QString::fromUtf8(json::dump(r.result)) : r.failure;
-}
-
-void writeSettings(Journey& j, const QString& locale, quint16 port) {
-    QDir().mkpath(j.folders().support);
-    QFile f(j.folders().support + QStringLiteral("/app_settings.json"));
-    check(f.open(QIODevice::WriteOnly), QStringLiteral("the settings file"));
-    f.write(json::dump(Json{{"app", Json{{"locale", locale.toStdString()}, {"ai", Json{{"agentApiPort", port}}}}}}));
-}
-
-// A new vault; the Agent API turned on with consent; its token copied from
-// the settings, as a user hands it to a client.
-QString createVaultAndCopyToken(Journey& j, AppRun& app, quint16 port, const QString& vault) {
-    createVault(app, vault, kPassword);
-    app.click(QStringLiteral("editorEmptyState"));
-    app.key(QStringLiteral("ctrl+comma"));
-    app.click(QStringLiteral("settingsNav_aiSettings"));
-    app.click(QStringLiteral("settingsAiEnabled"));
-    app.click(scrollSettingsTo(app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")));
-    app.waitFor(QStringLiteral("aiDataFlowConsentDialog"));
-    app.click(QStringLiteral("consentAcknowledgeRow"));
-    app.click(app.waitFor(QStringLiteral("consentConfirmButton"), [](const Item& i) { return i.enabled; }));
-    app.waitGone(QStringLiteral("aiDataFlowConsentDialog"));
-    app.click(QStringLiteral("settingsClose"));
-    app.waitGone(QStringLiteral("settingsDialog"));
-    Deadline t(15'000);
-    while (statusOf(port) != 200 && !t.passed()) QThread::msleep(100);
-    check(statusOf(port) == 200, QStringLiteral("the server did not start"));
-    app.click(QStringLiteral("editorEmptyState"));
-    app.key(QStringLiteral("ctrl+comma"));
-    app.click(QStringLiteral("settingsNav_aiSettings"));
-    app.click(scrollSettingsTo(app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
-    QString token;
-    Deadline copied(10'000);
-    while (!copied.passed() && token.size() != 64) {
-        token = QString::fromUtf8(j.desktop().run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                                            QStringLiteral("clipboard")}).out).trimmed();
-        QThread::msleep(100);
-    }
-    check(token.size() == 64, QStringLiteral("the clipboard holds ") + token);
-    app.click(QStringLiteral("settingsClose"));
-    app.waitGone(QStringLiteral("settingsDialog"));
-    return token;
 }
 
 class McpClientJourney : public ::testing::TestWithParam<const char*> {};
@@ -128,7 +46,7 @@ TEST_P(McpClientJourney, AClientWritesThroughMcpAndTheNoteKeepsItsBlocks) {
     j.run([&] {
         AppRun* app = &j.start();
         j.step("create the vault, turn the Agent API on with consent and copy the token",
-               [&] { token = createVaultAndCopyToken(j, *app, port, QStringLiteral("Clients")); });
+               [&] { token = createVaultAndCopyToken(j, *app, port, QStringLiteral("Clients"), kPassword); });
         j.step("the client's create_note shows in the library at once", [&] {
             const ToolReply target = callTool(port, token, "create_note", Json{{"title", "Roadmap"}, {"content", "The roadmap note."}});
             check(target.result.contains("id"), QStringLiteral("the linked note: ") + describe(target));
@@ -247,7 +165,7 @@ TEST_P(McpClientJourney, ToolCallsRunThroughTheExecutorOnTheOpenNoteAndKeepTheTy
     j.run([&] {
         AppRun* app = &j.start();
         j.step("create the vault, turn the Agent API on with consent and copy the token",
-               [&] { token = createVaultAndCopyToken(j, *app, port, QStringLiteral("Trips")); });
+               [&] { token = createVaultAndCopyToken(j, *app, port, QStringLiteral("Trips"), kPassword); });
         j.step("create_note makes a tagged note; the user opens it and types without saving", [&] {
             const ToolReply made = callTool(port, token, "create_note",
                                             Json{{"title", "Packing list"}, {"content", "Bring the stove."}, {"tags", Json::array({"camping"})}});

@@ -1,0 +1,103 @@
+#pragma once
+// An outside AI client's side of the Agent API in a journey: the settings
+// that give the server its port, the user turning the API on with consent
+// and copying the token, and one MCP tool call made with the official SDK
+// (mcp_tool_call.mjs).
+#include "journeys/journey.h"
+#include "support/helpers.h"
+#include "utils/json.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QProcess>
+#include <QtCore/QThread>
+
+namespace journeys::mcp {
+
+struct ToolReply {
+    bool isError = false;
+    Json result;
+    QString failure;
+};
+
+inline ToolReply callTool(quint16 port, const QString& token, const char* name, const Json& arguments) {
+    QProcess p;
+    p.start(QStringLiteral("node"), {testSourcePath(QStringLiteral("journeys/mcp_tool_call.mjs")),
+                                     QStringLiteral("http://127.0.0.1:%1/api/v1/mcp").arg(port), token, QString::fromLatin1(name),
+                                     QString::fromUtf8(json::dump(arguments))});
+    p.waitForFinished(60'000);
+    const Json out = json::parseObject(p.readAllStandardOutput().trimmed()).value_or(Json::object());
+    ToolReply r;
+    r.isError = out.value("isError", false);
+    r.result = out.value("result", Json::object());
+    r.failure = QString::fromStdString(out.value("failure", std::string()));
+    if (out.empty()) r.failure = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+inline int statusOf(quint16 port) {
+    QProcess p;
+    p.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
+                                     QStringLiteral("%{http_code}"), QStringLiteral("http://127.0.0.1:%1/api/v1/status").arg(port)});
+    p.waitForFinished(10'000);
+    return p.readAllStandardOutput().toInt();
+}
+
+inline QString describe(const ToolReply& r) {
+    return r.failure.isEmpty() ? QString::fromUtf8(json::dump(r.result)) : r.failure;
+}
+
+inline void writeSettings(Journey& j, const QString& locale, quint16 port) {
+    QDir().mkpath(j.folders().support);
+    QFile f(j.folders().support + QStringLiteral("/app_settings.json"));
+    check(f.open(QIODevice::WriteOnly), QStringLiteral("the settings file"));
+    f.write(json::dump(Json{{"app", Json{{"locale", locale.toStdString()}, {"ai", Json{{"agentApiPort", port}}}}}}));
+}
+
+// A new vault; the Agent API turned on with consent; its token copied from
+// the settings, as a user hands it to a client.
+inline QString createVaultAndCopyToken(Journey& j, AppRun& app, quint16 port, const QString& vault, const QString& password) {
+    createVault(app, vault, password);
+    app.click(QStringLiteral("editorEmptyState"));
+    app.key(QStringLiteral("ctrl+comma"));
+    app.click(QStringLiteral("settingsNav_aiSettings"));
+    app.click(QStringLiteral("settingsAiEnabled"));
+    app.click(scrollSettingsTo(app, j.desktop(), QStringLiteral("settingsAgentApiSwitch")));
+    app.waitFor(QStringLiteral("aiDataFlowConsentDialog"));
+    app.click(QStringLiteral("consentAcknowledgeRow"));
+    app.click(app.waitFor(QStringLiteral("consentConfirmButton"), [](const Item& i) { return i.enabled; }));
+    app.waitGone(QStringLiteral("aiDataFlowConsentDialog"));
+    app.click(QStringLiteral("settingsClose"));
+    app.waitGone(QStringLiteral("settingsDialog"));
+    Deadline t(15'000);
+    while (statusOf(port) != 200 && !t.passed()) QThread::msleep(100);
+    check(statusOf(port) == 200, QStringLiteral("the server did not start"));
+    app.click(QStringLiteral("editorEmptyState"));
+    app.key(QStringLiteral("ctrl+comma"));
+    app.click(QStringLiteral("settingsNav_aiSettings"));
+    app.click(scrollSettingsTo(app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
+    QString token;
+    Deadline copied(10'000);
+    while (!copied.passed() && token.size() != 64) {
+        token = QString::fromUtf8(j.desktop().run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
+                                                                            QStringLiteral("clipboard")}).out).trimmed();
+        QThread::msleep(100);
+    }
+    check(token.size() == 64, QStringLiteral("the clipboard holds ") + token);
+    app.click(QStringLiteral("settingsClose"));
+    app.waitGone(QStringLiteral("settingsDialog"));
+    return token;
+}
+
+// The editor's block that shows the text, when one does.
+inline std::optional<Item> blockWith(const ItemMap& m, const QString& text) {
+    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock")))
+        if (b.text.contains(text)) return b;
+    return std::nullopt;
+}
+
+inline Item noteRow(AppRun& app, const char* title) {
+    return app.waitFor(QStringLiteral("tileTitle"), [title](const Item& i) { return i.text == QLatin1String(title); });
+}
+
+}  // namespace journeys::mcp
