@@ -169,23 +169,30 @@ std::optional<QString> arrowModeOf(const Json& edge) {
 
 double real(const Json& obj, const char* key, double fallback) { return json_read::optReal(obj, key).value_or(fallback); }
 
-// Ids for elements read without one: the time, then upward past ids in use.
+// Ids as the importer keeps them: unique within the board. An element read
+// without one, or with one an earlier element took, gets the time, counted
+// upward past every id the file uses.
 class IdSource {
 public:
-    IdSource(const char* prefix, qint64 start, QSet<QString> taken)
-        : prefix_(QLatin1String(prefix)), next_(start), taken_(std::move(taken)) {}
-    QString make() {
+    IdSource(const char* prefix, qint64 start, QSet<QString> inFile)
+        : prefix_(QLatin1String(prefix)), next_(start), inFile_(std::move(inFile)) {}
+    QString take(const std::optional<QString>& given) {
+        if (given && !used_.contains(*given)) {
+            used_.insert(*given);
+            return *given;
+        }
         QString id;
         do id = prefix_ + QString::number(next_++);
-        while (taken_.contains(id));
-        taken_.insert(id);
+        while (inFile_.contains(id) || used_.contains(id));
+        used_.insert(id);
         return id;
     }
 
 private:
     QString prefix_;
     qint64 next_;
-    QSet<QString> taken_;
+    QSet<QString> inFile_;
+    QSet<QString> used_;
 };
 
 QSet<QString> idsOf(const Json* list) {
@@ -201,8 +208,7 @@ QSet<QString> idsOf(const Json* list) {
 
 CanvasNode importNode(const Json& obj, IdSource& ids) {
     CanvasNode n;
-    n.id = optString(obj, "id").value_or(QString());
-    if (!member(obj, "id")) n.id = ids.make();
+    n.id = ids.take(optString(obj, "id"));
     const QString type = optString(obj, "type").value_or(QStringLiteral("text"));
     n.x = real(obj, "x", 0);
     n.y = real(obj, "y", 0);
@@ -241,8 +247,7 @@ CanvasNode importNode(const Json& obj, IdSource& ids) {
 
 CanvasEdge importEdge(const Json& obj, IdSource& ids) {
     CanvasEdge e;
-    e.id = optString(obj, "id").value_or(QString());
-    if (!member(obj, "id")) e.id = ids.make();
+    e.id = ids.take(optString(obj, "id"));
     const std::optional<QString> from = optString(obj, "from");
     const std::optional<QString> to = optString(obj, "to");
     e.fromNode = optString(obj, "fromNode").value_or(from.value_or(QString()));

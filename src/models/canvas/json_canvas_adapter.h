@@ -16,8 +16,9 @@ public:
     static Json toJsonCanvas(const CanvasData& data);
     // Throws TypeError when "nodes" or "edges" is not an array or a key that
     // is read holds a value of another JSON type. Nodes and edges without an
-    // "id" get "n_" and "e_" with the time in microseconds, counted upward
-    // past every id the file uses, so none repeats.
+    // "id", or with one an earlier node or edge of the file took, get "n_" and
+    // "e_" with the time in microseconds, counted upward past every id the
+    // file uses, so none repeats.
     static CanvasData fromJsonCanvas(const Json& document, qint64 nowUs);
     static CanvasData fromJsonCanvas(const Json& document);
     // A ".canvas" or ".json" file read and converted; a failure throws an

@@ -228,6 +228,28 @@ TEST(JsonCanvasAdapter, ReadsWhatTheFormatLeavesOpen) {
     }
 }
 
+// A file that repeats ids: the importer keeps them unique, so a group's
+// members found by where they lie are the nodes there, and the board writes
+// the same file however often it goes round (found by the fuzzer: the second
+// group took in the first one's member of the same id and grew).
+TEST(JsonCanvasAdapter, RepeatedIdsInAFileAreMadeUnique) {
+    const Json file = parseJson(R"({"nodes":[
+        {"id":"g","type":"group","x":0,"y":0,"width":100,"height":100},
+        {"id":"a","type":"text","text":"","x":10,"y":10,"width":10,"height":10},
+        {"id":"g","type":"group","x":500,"y":0,"width":100,"height":100},
+        {"id":"a","type":"text","text":"","x":510,"y":10,"width":10,"height":10}],
+        "edges":[{"id":"e","fromNode":"a","toNode":"g"},{"id":"e","fromNode":"g","toNode":"a"}]})");
+    const CanvasData d = JsonCanvasAdapter::fromJsonCanvas(file, 40);
+    QStringList ids;
+    for (const CanvasNode& n : d.nodes) ids << n.id;
+    EXPECT_EQ(ids, (QStringList{"g", "a", "n_40", "n_41"}));
+    EXPECT_EQ(d.nodes[2].children, QStringList{QStringLiteral("n_41")});
+    EXPECT_EQ(d.edges[1].id, QStringLiteral("e_40"));
+    const Json once = JsonCanvasAdapter::toJsonCanvas(d);
+    EXPECT_EQ(jsonText(once["nodes"][2]), R"({"id":"n_40","x":500,"y":0,"width":100,"height":100,"type":"group"})");
+    EXPECT_EQ(jsonText(JsonCanvasAdapter::toJsonCanvas(JsonCanvasAdapter::fromJsonCanvas(once, 40))), jsonText(once));
+}
+
 // An attachment named by a file from elsewhere must stay one plain name.
 TEST(JsonCanvasAdapter, OnlyAPlainAttachmentNameBecomesAResource) {
     const struct {
