@@ -269,13 +269,18 @@ CanvasEdge importEdge(const Json& obj, IdSource& ids) {
 // itself that comes earlier in the file, so two equal groups make no circle.
 void assignGroupMembers(QList<CanvasNode>& nodes) {
     const auto area = [](const CanvasNode& n) { return std::fabs(n.width * n.height); };
-    QHash<int, QStringList> members;
-    for (int i = 0; i < nodes.size(); ++i) {
+    QList<qsizetype> groups;
+    for (qsizetype g = 0; g < nodes.size(); ++g) {
+        if (nodes[g].isGroup()) groups << g;
+    }
+    if (groups.isEmpty()) return;
+    QHash<qsizetype, QStringList> members;
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
         const CanvasNode& n = nodes[i];
-        int best = -1;
-        for (int g = 0; g < nodes.size(); ++g) {
+        qsizetype best = -1;
+        for (qsizetype g : groups) {
             const CanvasNode& group = nodes[g];
-            if (g == i || !group.isGroup() || !encloses(group.bounds(), n.bounds())) continue;
+            if (g == i || !encloses(group.bounds(), n.bounds())) continue;
             if (n.isGroup() && !(area(group) > area(n) || (area(group) == area(n) && g < i))) continue;
             if (best < 0 || area(group) <= area(nodes[best])) best = g;
         }
