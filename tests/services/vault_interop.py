@@ -143,7 +143,10 @@ def check_app_vault(helper, folder):
     assert open_sealed(master, made["probe"]).decode("utf-8") == "探针 probe"
 
     rec = mk["recovery"]
-    assert list(rec.keys()) == ["salt", "iter", "kdf", "wrapped_mk"]
+    # A key not yet confirmed as kept by its user carries the mark after the four members.
+    assert list(rec.keys()) in (["salt", "iter", "kdf", "wrapped_mk"],
+                                ["salt", "iter", "kdf", "wrapped_mk", "unconfirmed"]), rec.keys()
+    assert rec.get("unconfirmed", True) is True
     rk = recovery_bytes(made["recovery_key"])
     assert len(rk) == 32
     kek = derive(b64(rk), rec["salt"], rec["iter"])
