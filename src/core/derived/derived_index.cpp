@@ -1,6 +1,7 @@
 #include "core/derived/derived_index.h"
 
 #include "core/derived/json_read.h"
+#include "core/derived/list_pool.h"
 #include "utils/json_fast_write.h"
 #include "utils/thread_hand_over.h"
 

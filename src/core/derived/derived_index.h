@@ -4,6 +4,7 @@
 // rebuilt from the notes, so a missing or damaged file is never fatal.
 #include "core/derived/entry_lists.h"
 #include "core/derived/index_entries.h"
+#include "core/derived/ordered_hash.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>

@@ -2,6 +2,8 @@
 
 #include "core/derived/index_builders.h"
 #include "core/derived/json_read.h"
+#include "core/derived/list_pool.h"
+#include "core/derived/ordered_hash.h"
 #include "core/derived/search_index_builder.h"
 #include "core/derived/stored_note_entries.h"
 #include "models/canvas/canvas_data.h"

@@ -1,6 +1,7 @@
 #include "core/derived/stored_note_entries.h"
 
 #include "core/derived/index_builders.h"
+#include "core/derived/list_pool.h"
 #include "foundation/crypto/secure_bytes.h"
 #include "models/primary_note_doc.h"
 #include "utils/ascii_text.h"

@@ -1,4 +1,5 @@
 #include "core/derived/entry_lists.h"
+#include "core/derived/ordered_hash.h"
 
 #include <gtest/gtest.h>
 
