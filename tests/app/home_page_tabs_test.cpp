@@ -30,6 +30,8 @@
 #include "utils/bilingual.h"
 #include "app/home_page/quit_dialog.h"
 #include "widgets/dialogs/dialog_host.h"
+#include "widgets/editor_pane/editor_pane_page.h"
+#include "widgets/editor_pane/editor_pane_pen.h"
 
 #include <gtest/gtest.h>
 
@@ -385,11 +387,11 @@ TEST_F(TabsTest, EditorCommandsActOnTheActivePaneAndOnNothingWithoutOne) {
     ASSERT_TRUE(pumpUntil([&] { return pane->isLoaded(); }));
     tabs->runCommand(QStringLiteral("editor.pageZoomIn"));
     tabs->runCommand(QStringLiteral("editor.pageZoomIn"));
-    EXPECT_NEAR(pane->pageZoom(), 1.2, 1e-9);
+    EXPECT_NEAR(pane->part<EditorPanePage>()->pageZoom(), 1.2, 1e-9);
     tabs->runCommand(QStringLiteral("editor.pageZoomOut"));
-    EXPECT_NEAR(pane->pageZoom(), 1.1, 1e-9);
+    EXPECT_NEAR(pane->part<EditorPanePage>()->pageZoom(), 1.1, 1e-9);
     tabs->runCommand(QStringLiteral("editor.pageZoomReset"));
-    EXPECT_DOUBLE_EQ(pane->pageZoom(), 1.0);
+    EXPECT_DOUBLE_EQ(pane->part<EditorPanePage>()->pageZoom(), 1.0);
     tabs->runCommand(QStringLiteral("view.toggleToolbox"));
     EXPECT_TRUE(pane->toolbox()->isOpen());
     tabs->runCommand(QStringLiteral("view.toggleToolbox"));
@@ -424,17 +426,17 @@ TEST_F(TabsTest, EditorCommandsActOnTheActivePaneAndOnNothingWithoutOne) {
     tabs->runCommand(QStringLiteral("editor.outdent"));
     EXPECT_EQ(pane->controller()->exportMarkdownNow(false).trimmed(), QStringLiteral("- Plan"));
 
-    ASSERT_TRUE(pane->isPenAvailable());
+    ASSERT_TRUE(pane->part<EditorPanePen>()->isPenAvailable());
     tabs->runCommand(QStringLiteral("editor.togglePenMode"));
-    EXPECT_TRUE(pane->penMode());
+    EXPECT_TRUE(pane->part<EditorPanePen>()->penMode());
 
     // Tab two: the commands follow the active pane.
     runSync(tabs->switchToTab(0));
     EditorPaneState* first = tabs->activeEditor();
     ASSERT_NE(first, pane);
     tabs->runCommand(QStringLiteral("editor.pageZoomIn"));
-    EXPECT_NEAR(first->pageZoom(), 1.1, 1e-9);
-    EXPECT_DOUBLE_EQ(pane->pageZoom(), 1.0);
+    EXPECT_NEAR(first->part<EditorPanePage>()->pageZoom(), 1.1, 1e-9);
+    EXPECT_DOUBLE_EQ(pane->part<EditorPanePage>()->pageZoom(), 1.0);
     tabs->runCommand(QStringLiteral("tab.next"));
     EXPECT_EQ(current(), QStringLiteral("Note 2"));
     tabs->runCommand(QStringLiteral("tab.next"));

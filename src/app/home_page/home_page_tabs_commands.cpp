@@ -24,58 +24,9 @@ public:
         return state ? this : nullptr;
     }
 
+    // Each operation is the pane part's that offers it; the others do nothing.
     void perform(PaneOperation operation) override {
-        if (!pane_) return;
-        EditorPaneState& p = *pane_;
-        using O = PaneOperation;
-        switch (operation) {
-        case O::undo: p.undo(); break;
-        case O::redo: p.redo(); break;
-        case O::toggleHighlight: p.toggleHighlight(); break;
-        case O::toggleTextColor: p.toggleTextColor(); break;
-        case O::indent: p.indent(); break;
-        case O::outdent: p.outdent(); break;
-        case O::moveBlockUp: p.moveBlockUp(); break;
-        case O::moveBlockDown: p.moveBlockDown(); break;
-        case O::insertLink: p.insertLink(); break;
-        case O::insertImage: p.insertImage(); break;
-        case O::insertTable: p.insertTable(); break;
-        case O::insertMathInline: p.insertMathInline(); break;
-        case O::insertMathBlock: p.insertMathBlock(); break;
-        case O::insertDiagram: p.insertDiagramBlock(); break;
-        case O::insertCanvas: p.insertCanvasBlock(); break;
-        case O::insertInkCanvas: p.insertInkCanvasBlock(); break;
-        case O::insertHorizontalRule: p.insertHorizontalRule(); break;
-        case O::insertCollapsible: p.insertCollapsible(); break;
-        case O::insertAttachment: p.insertAttachment(); break;
-        case O::activateSearchBar: p.activateSearchBar(); break;
-        case O::findNext: p.findNext(); break;
-        case O::findPrevious: p.findPrevious(); break;
-        case O::increaseFontSize: p.increaseFontSize(); break;
-        case O::decreaseFontSize: p.decreaseFontSize(); break;
-        case O::resetFontSize: p.resetFontSize(); break;
-        case O::pageZoomIn: p.pageZoomIn(); break;
-        case O::pageZoomOut: p.pageZoomOut(); break;
-        case O::pageZoomReset: p.pageZoomReset(); break;
-        case O::clearFormatting: p.clearFormatting(); break;
-        case O::togglePenMode: p.togglePenMode(); break;
-        case O::togglePreview: p.togglePreview(); break;
-        case O::showBacklinks: p.showBacklinks(); break;
-        case O::toggleToolbox: p.toggleToolbox(); break;
-        case O::showHistoryDialog: p.showHistoryDialog(); break;
-        case O::openNoteStyleDialog: p.openNoteStyleDialog(); break;
-        case O::openKindStyleDialog: p.openKindStyleDialog(); break;
-        // The template picker, the formula and sticker panels and the AI
-        // dialogs and panels have no view in this window yet.
-        case O::insertTemplate:
-        case O::openMathFormulaPanel:
-        case O::openStickerPanel:
-        case O::showAiTranslateDialog:
-        case O::showAiCustomInstructionDialog:
-        case O::showAiTemplateDialog:
-        case O::openAiChatPanel:
-        case O::showAiPopover: break;
-        }
+        if (pane_) pane_->perform(operation);
     }
     void dispatchFormat(const QString& format) override {
         if (pane_) pane_->dispatchFormat(format);

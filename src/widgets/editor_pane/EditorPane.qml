@@ -18,8 +18,11 @@ Rectangle {
     property bool chinese: false
     signal toggleFocusModeRequested()
     readonly property bool modern: paneState ? paneState.modernLayout : true
-    readonly property bool fixedPage: paneState ? paneState.fixedPageMode : false
-    readonly property real zoom: paneState ? paneState.pageZoom : 1
+    // The page and its zoom, and pen mode: parts of the pane of their own.
+    readonly property var pagePart: paneState ? paneState.part("page") : null
+    readonly property var penPart: paneState ? paneState.part("pen") : null
+    readonly property bool fixedPage: pagePart ? pagePart.fixedPageMode : false
+    readonly property real zoom: pagePart ? pagePart.pageZoom : 1
     readonly property color paper: paneState && paneState.paperColor.length > 0 ? paneState.paperColor : "transparent"
     // The strips above the note draw in the paper's own subtle ink: the app's ink is unreadable on a dark paper in
     // the light look, and on a light one in the dark look.
@@ -157,7 +160,7 @@ Rectangle {
                 Rectangle {
                     id: page
                     objectName: "editorPage"
-                    readonly property real baseWidth: pane.fixedPage && pane.paneState ? pane.paneState.pageWidthPx : pageScroll.width
+                    readonly property real baseWidth: pane.fixedPage && pane.pagePart ? pane.pagePart.pageWidthPx : pageScroll.width
                     readonly property real scaledWidth: baseWidth * pane.zoom
                     readonly property real topGap: pane.fixedPage ? 16 : 0
                     readonly property real bottomGap: pane.fixedPage ? 32 : 0
@@ -167,7 +170,7 @@ Rectangle {
                     border.color: Qt.rgba(pane.ink.r, pane.ink.g, pane.ink.b, 0.08)
 
                     // Margins in pixels: x left, y top, width right, height bottom.
-                    readonly property rect margins: pane.fixedPage && pane.paneState ? pane.paneState.pageMarginsPx : Qt.rect(0, 0, 0, 0)
+                    readonly property rect margins: pane.fixedPage && pane.pagePart ? pane.pagePart.pageMarginsPx : Qt.rect(0, 0, 0, 0)
 
                     // The state builds the rich editor (again after a restore or a
                     // switch); the view only places it.
@@ -254,7 +257,7 @@ Rectangle {
                     // editor draws its own in its padding.
                     BlockDragGutterStrip {
                         objectName: "pageGutterStrip"
-                        visible: pane.fixedPage && controller !== null && !(pane.paneState && pane.paneState.penMode)
+                        visible: pane.fixedPage && controller !== null && !(pane.penPart && pane.penPart.penMode)
                         x: 0
                         y: page.margins.y
                         width: page.margins.x
@@ -268,7 +271,7 @@ Rectangle {
                         id: penGate
                         objectName: "penGate"
                         anchors.fill: editorHost
-                        enabled: pane.paneState !== null && pane.paneState.penMode
+                        enabled: pane.penPart !== null && pane.penPart.penMode
                         visible: enabled
                         acceptedButtons: Qt.AllButtons
                         hoverEnabled: true
@@ -287,17 +290,17 @@ Rectangle {
             acceptedModifiers: Qt.ControlModifier
             // The zoom takes a scroll delta, positive downwards; the wheel's
             // angle is positive away from the user, which zooms in.
-            onWheel: function(event) { if (pane.paneState) pane.paneState.wheelZoom(-event.angleDelta.y) }
+            onWheel: function(event) { if (pane.pagePart) pane.pagePart.wheelZoom(-event.angleDelta.y) }
         }
         PinchHandler {
             objectName: "zoomPinch"
             target: null
             onActiveChanged: {
                 if (!pane.paneState) return
-                if (active) pane.paneState.onPagePinchStart()
-                else pane.paneState.onPagePinchEnd()
+                if (active) pane.pagePart.onPagePinchStart()
+                else pane.pagePart.onPagePinchEnd()
             }
-            onActiveScaleChanged: if (active && pane.paneState) pane.paneState.onPagePinchUpdate(activeScale)
+            onActiveScaleChanged: if (active && pane.pagePart) pane.pagePart.onPagePinchUpdate(activeScale)
         }
     }
 
@@ -361,7 +364,7 @@ Rectangle {
                 paperColorHex: pane.paneState ? pane.paneState.paperColor : ""
                 fontFamily: pane.fontFamily
                 t: function(en, zh) { return pane.paneState ? pane.paneState.bilingualText(en, zh) : en }
-                onZoomRequested: function(factor) { if (pane.paneState) pane.paneState.setPageZoom(factor) }
+                onZoomRequested: function(factor) { if (pane.pagePart) pane.pagePart.setPageZoom(factor) }
             }
         }
     }

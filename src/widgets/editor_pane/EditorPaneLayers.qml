@@ -101,7 +101,7 @@ Item {
         visible: layers.rich && shown > 0
         paneState: layers.paneState
         chinese: layers.chinese
-        chromeDisabled: layers.paneState !== null && layers.paneState.chromeDisabled
+        chromeDisabled: layers.paneState !== null && layers.paneState.part("pen").chromeDisabled
         ink: layers.ink
         fontFamily: layers.fontFamily
     }

@@ -252,7 +252,6 @@ void EditorPaneState::wireEditorCallbacks(RichDocEditorParams& p) {
     // Drawings, whiteboards and diagrams are not offered: the editor has no
     // view for their blocks yet.
     p.insertMenuActions = buildInsertMenuActions();
-    wirePageInk(p);
     // Files and pictures the editor brings in become attachments of this note.
     if (args_.onImportAttachment) {
         p.saveImageFromUrl = [this, alive, generation, path](QString file) -> QCoro::Task<std::optional<QString>> {

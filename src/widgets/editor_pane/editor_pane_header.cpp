@@ -1,6 +1,5 @@
 // The note header and links footer the rich editor shows in the modern
-// layout, the header's fields and cover image, and the page's geometry,
-// zoom and pen mode.
+// layout, and the header's fields and cover image.
 #include "widgets/editor_pane/editor_pane_state.h"
 
 #include "core/links/note_links.h"
@@ -525,94 +524,4 @@ void EditorPaneState::handleCoverImageRemove() {
     if (!args_.note || args_.note->meta().coverImageId.value_or(QString()).isEmpty()) return;
     args_.note->meta().coverImageId.reset();
     storeHeaderChange();
-}
-
-// ---- Page geometry and zoom -----------------------------------------------------
-
-page_geometry::PageSetup EditorPaneState::pageSetup() const { return page_geometry::PageSetup::fromSettings(args_.settings); }
-
-QSizeF EditorPaneState::calculatePageSize() const { return page_geometry::pageSizePx(pageSetup()); }
-
-std::optional<QSizeF> EditorPaneState::getEditorPageSizePx() const {
-    if (!isFixedPageMode()) return std::nullopt;
-    return calculatePageSize();
-}
-
-double EditorPaneState::getEditorMarginTopPx() const {
-    if (!isFixedPageMode()) return page_geometry::flowTopOffset();
-    return page_geometry::marginsPx(pageSetup()).top();
-}
-
-double EditorPaneState::getEditorMarginLeftPx() const {
-    if (!isFixedPageMode()) return page_geometry::flowLeftOffset(windowWidth_);
-    return page_geometry::marginsPx(pageSetup()).left();
-}
-
-QRectF EditorPaneState::pageMarginsPx() const {
-    const QMarginsF m = page_geometry::marginsPx(pageSetup());
-    return {m.left(), m.top(), m.right(), m.bottom()};
-}
-
-void EditorPaneState::setPageZoom(qreal zoom) {
-    const double z = page_geometry::clampZoom(zoom);
-    if (!page_geometry::zoomDiffers(z, pageZoom_)) return;
-    pageZoom_ = z;
-    if (args_.note) {
-        args_.note->meta().pageZoom = z;
-        args_.note->markDirty();
-    }
-    Q_EMIT pageZoomChanged();
-}
-
-void EditorPaneState::onPagePinchUpdate(qreal scale) {
-    if (const std::optional<double> z = page_geometry::pinchZoom(pinchStartZoom_, scale)) setPageZoom(*z);
-}
-
-// ---- Pen mode ---------------------------------------------------------------------
-
-bool EditorPaneState::isPenAvailable() const {
-    if (!args_.settings.pageInkEnabled || !args_.note || !args_.note->file().endsWith(QStringLiteral(".md.enc")))
-        return false;
-    try {
-        return EncryptedRepo::to() != nullptr;
-    } catch (...) {
-        return false;
-    }
-}
-
-void EditorPaneState::togglePenMode() {
-    if (isPenAvailable()) setPenMode(!penMode_);
-}
-
-void EditorPaneState::setPenMode(bool on) {
-    if (penMode_ == on) return;
-    penMode_ = on;
-    if (controller_) controller_->suppressCaret(on);
-    recomputeInkTailPad();
-    // The editor's undo state becomes the ink's, or its own again.
-    onPageInkUndoStateChanged();
-    Q_EMIT penModeChanged();
-    // Out of pen mode the keys go back to the text, once the gate is gone.
-    if (!on) {
-        afterFrame([this] {
-            if (!penMode_ && item_ && !item_->surface()->hasActiveFocus()) focusEditor();
-        });
-    }
-}
-
-void EditorPaneState::onPageInkBottomChanged(double bottom) {
-    pageInkBottom_ = bottom;
-    recomputeInkTailPad();
-}
-
-void EditorPaneState::recomputeInkTailPad() {
-    if (!mounted_ || !item_ || !item_->state()) return;
-    const double viewport = item_->height();
-    const double content = controller_->contentHeight();
-    const double pad = page_geometry::inkTailPad(pageInkBottom_, content, inkTailPad_, viewport, penMode_);
-    if (pad == inkTailPad_) return;
-    inkTailPad_ = pad;
-    RichDocEditorParams p = item_->state()->params();
-    p.pageInkBottomPadding = pad;
-    item_->setParams(std::move(p));
 }

@@ -74,7 +74,7 @@ QStringList EditorPaneState::queryWikiLinks(const QString& query) const {
 LinksTabState* EditorPaneState::linksTab() {
     if (linksTab_) return linksTab_;
     linksTab_ = new LinksTabState(linksTabInputs(), this);
-    for (auto signal : {&EditorPaneState::noteSwitched, &EditorPaneState::titleChanged, &EditorPaneState::paperChanged}) {
+    for (auto signal : {&EditorPaneContext::noteSwitched, &EditorPaneContext::titleChanged, &EditorPaneContext::paperChanged}) {
         connect(this, signal, linksTab_, [this] {
             if (linksTab_) linksTab_->setInputs(linksTabInputs());
         });

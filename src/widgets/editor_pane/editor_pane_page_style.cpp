@@ -6,6 +6,8 @@
 #include "core/app_settings/note_style_resolver.h"
 #include "models/note_model.h"
 #include "widgets/dialogs/editor_style_dialog.h"
+#include "widgets/editor_pane/editor_pane_page.h"
+#include "widgets/editor_pane/editor_pane_pen.h"
 #include "widgets/editor_pane/markdown_source_mode.h"
 
 #include <QtCore/QTimer>
@@ -15,7 +17,7 @@
 PageTabState* EditorPaneState::pageTab() {
     if (pageTab_) return pageTab_;
     pageTab_ = new PageTabState(pageTabInputs(), this);
-    for (auto signal : {&EditorPaneState::noteSwitched, &EditorPaneState::metaChanged, &EditorPaneState::paperChanged}) {
+    for (auto signal : {&EditorPaneContext::noteSwitched, &EditorPaneContext::metaChanged, &EditorPaneContext::paperChanged}) {
         connect(this, signal, pageTab_, [this] {
             if (pageTab_) pageTab_->setInputs(pageTabInputs());
         });
@@ -96,7 +98,7 @@ void EditorPaneState::restyle() {
         if (pageTab_) pageTab_->setInputs(pageTabInputs());
         return;
     }
-    const bool pageMoved = page_geometry::PageSetup::fromSettings(effective) != pageSetup();
+    const bool pageMoved = page_geometry::PageSetup::fromSettings(effective) != part<EditorPanePage>()->pageSetup();
     args_.settings = effective;
     args_.paperColorHex = style.paperColorHex;
     // Before the editor takes the new look: its layout asks the header's builder.
@@ -111,7 +113,7 @@ void EditorPaneState::restyle() {
     if (pageMoved) Q_EMIT pageSetupChanged();
     Q_EMIT paperChanged();
     // Page ink turned off takes the pen with it; the strip drops its button.
-    if (penMode_ && !isPenAvailable()) setPenMode(false);
+    part<EditorPanePen>()->leaveIfUnavailable();
     Q_EMIT settingsApplied();
     Q_EMIT toolbarInputsChanged();
     rebuildHeader();

@@ -3,6 +3,9 @@
 // preview.
 #include "widgets/editor_pane/editor_pane_state.h"
 
+#include "widgets/editor_pane/editor_pane_page.h"
+#include "widgets/editor_pane/editor_pane_pen.h"
+
 #include "config/qv_config.h"
 #include "core/app_settings/note_style_resolver.h"
 #include "core/math/formula_drawing.h"
@@ -181,13 +184,15 @@ std::optional<RichPrintDocument> EditorPaneState::richPrintDocument() const {
     doc.showDecorations = style.showDecorations;
     if (doc.showDecorations) doc.decorationDocPositions = measureAllDecorationPositionsInDocCoords();
     doc.decorationFontScale = style.fontSize / 16.5;
-    doc.editorMarginLeftPx = getEditorMarginLeftPx();
-    doc.editorMarginTopPx = getEditorMarginTopPx();
-    const std::optional<QSizeF> page = getEditorPageSizePx();
+    const EditorPanePage& sheet = *part<EditorPanePage>();
+    doc.editorMarginLeftPx = sheet.getEditorMarginLeftPx();
+    doc.editorMarginTopPx = sheet.getEditorMarginTopPx();
+    const std::optional<QSizeF> page = sheet.getEditorPageSizePx();
     doc.editorPageHeightPx = page ? page->height() : 0;
     doc.paperColorHex = s.editorPaperColorHex;
-    doc.pageInkBlobId = pageInkBlobId();
-    doc.pageInkAnchors = pageInkAnchors();
+    const EditorPanePen& ink = *part<EditorPanePen>();
+    doc.pageInkBlobId = ink.pageInkBlobId();
+    doc.pageInkAnchors = ink.pageInkAnchors();
     return doc;
 }
 

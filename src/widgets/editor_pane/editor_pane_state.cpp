@@ -72,9 +72,11 @@ QCoro::Task<void> adoptAfterOutsideEdit(std::weak_ptr<bool> alive, EditorPaneSta
 
 EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shared_ptr<TimerSource> timers,
                                  std::shared_ptr<const Clock> clock)
-    : QObject(parent), args_(std::move(args)), timers_(std::move(timers)), clock_(std::move(clock)) {
+    : EditorPaneContext(std::move(args), std::move(timers), std::move(clock), parent) {
     if (args_.key) args_.key->state_ = this;
     controller_ = std::make_unique<WysController>();
+    addParts();
+    registerCoreOperations();
     source_ = new MarkdownSourceMode(sourceHost(), timers_, clock_, this);
     source_->setLook(sourceLook());
     preview_ = new MarkdownPreview(previewHost(), this);
@@ -104,8 +106,9 @@ EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shar
     }
     connect(&ImeCorruptionTick::instance(), &ImeCorruptionTick::changed, this, [this] { onImeCorruptionDetected(); });
     // Whatever the side panel shows follows the pane while it is open.
-    for (auto signal : {&EditorPaneState::outlineChanged, &EditorPaneState::noteSwitched, &EditorPaneState::metaChanged,
-                        &EditorPaneState::wordCountChanged}) {
+    connect(this, &EditorPaneState::outlineChanged, this, &EditorPaneState::syncOutlinePanel);
+    for (auto signal : {&EditorPaneContext::noteSwitched, &EditorPaneContext::metaChanged,
+                        &EditorPaneContext::wordCountChanged}) {
         connect(this, signal, this, &EditorPaneState::syncOutlinePanel);
     }
     connect(controller_.get(), &WysController::caretBlockChanged, this, &EditorPaneState::onCaretMoved);
@@ -188,6 +191,7 @@ EditorPaneState::~EditorPaneState() {
             Q_UNUSED(version)
         }
     }
+    for (EditorPanePart* part : parts_) part->disposing();
     *alive_ = false;
     mounted_ = false;
     AiService::instance().removeListener(aiProvidersListener_);
@@ -199,7 +203,59 @@ EditorPaneState::~EditorPaneState() {
     toolbar_->paneGone();
 }
 
-QString EditorPaneState::noteId() const { return args_.note ? args_.note->id() : QString(); }
+EditorPaneState* EditorPaneKey::currentState() const { return qobject_cast<EditorPaneState*>(state_.data()); }
+
+// ---- Commands --------------------------------------------------------------------
+
+void EditorPaneState::perform(PaneOperation operation) {
+    const auto it = operations_.constFind(int(operation));
+    if (it != operations_.cend() && it->run) it->run();
+}
+
+bool EditorPaneState::canPerform(PaneOperation operation) const {
+    const auto it = operations_.constFind(int(operation));
+    return it != operations_.cend() && it->run && (!it->available || it->available());
+}
+
+void EditorPaneState::registerCoreOperations() {
+    using O = PaneOperation;
+    const std::pair<O, void (EditorPaneState::*)()> own[] = {
+        {O::undo, &EditorPaneState::undo},
+        {O::redo, &EditorPaneState::redo},
+        {O::toggleHighlight, &EditorPaneState::toggleHighlight},
+        {O::toggleTextColor, &EditorPaneState::toggleTextColor},
+        {O::indent, &EditorPaneState::indent},
+        {O::outdent, &EditorPaneState::outdent},
+        {O::moveBlockUp, &EditorPaneState::moveBlockUp},
+        {O::moveBlockDown, &EditorPaneState::moveBlockDown},
+        {O::insertLink, &EditorPaneState::insertLink},
+        {O::insertTable, &EditorPaneState::insertTable},
+        {O::insertMathInline, &EditorPaneState::insertMathInline},
+        {O::insertMathBlock, &EditorPaneState::insertMathBlock},
+        {O::insertDiagram, &EditorPaneState::insertDiagramBlock},
+        {O::insertCanvas, &EditorPaneState::insertCanvasBlock},
+        {O::insertInkCanvas, &EditorPaneState::insertInkCanvasBlock},
+        {O::insertHorizontalRule, &EditorPaneState::insertHorizontalRule},
+        {O::insertCollapsible, &EditorPaneState::insertCollapsible},
+        {O::activateSearchBar, &EditorPaneState::activateSearchBar},
+        {O::findNext, &EditorPaneState::findNext},
+        {O::findPrevious, &EditorPaneState::findPrevious},
+        {O::increaseFontSize, &EditorPaneState::increaseFontSize},
+        {O::decreaseFontSize, &EditorPaneState::decreaseFontSize},
+        {O::resetFontSize, &EditorPaneState::resetFontSize},
+        {O::clearFormatting, &EditorPaneState::clearFormatting},
+        {O::togglePreview, &EditorPaneState::togglePreview},
+        {O::showBacklinks, &EditorPaneState::showBacklinks},
+        {O::toggleToolbox, &EditorPaneState::toggleToolbox},
+        {O::showHistoryDialog, &EditorPaneState::showHistoryDialog},
+        {O::openNoteStyleDialog, &EditorPaneState::openNoteStyleDialog},
+        {O::openKindStyleDialog, &EditorPaneState::openKindStyleDialog},
+    };
+    for (const auto& [operation, run] : own) registerOperation(operation, [this, run] { (this->*run)(); });
+    // Files are offered only where a picker and an importer are.
+    registerOperation(O::insertImage, [this] { insertImage(); }, [this] { return canInsertFiles(); });
+    registerOperation(O::insertAttachment, [this] { insertAttachment(); }, [this] { return canInsertFiles(); });
+}
 
 QColor EditorPaneState::paperInk() const {
     return QVgetSubtleInkColor(QVcolorWithFallback(args_.paperColorHex.isEmpty() ? args_.settings.editorPaperColorHex
@@ -212,20 +268,6 @@ void EditorPaneState::passTitleToEditor() {
     RichDocEditorParams p = item_->state()->params();
     p.noteTitle = title();
     item_->setParams(std::move(p));
-}
-
-QString EditorPaneState::title() const { return args_.note ? args_.note->title() : QString(); }
-
-bool EditorPaneState::isPrimaryJsonPath(const QString& path) { return path.endsWith(QStringLiteral(".md.enc")); }
-
-bool EditorPaneState::isPrimaryJsonNote() const { return args_.note && isPrimaryJsonPath(args_.note->file()); }
-
-QString EditorPaneState::noteIdFromPath(const QString& path) {
-    const QString name = path.section(QLatin1Char('/'), -1);
-    for (const QLatin1String end : {QLatin1String(".md.enc"), QLatin1String(".enc"), QLatin1String(".md")}) {
-        if (name.endsWith(end)) return name.left(name.size() - end.size());
-    }
-    return name;
 }
 
 void EditorPaneState::afterFrame(std::function<void()> fn) {
@@ -343,7 +385,6 @@ void EditorPaneState::buildEditorItem() {
     applyStyleParams(p);
     p.documentBottomPadding = args_.bottomInset;
     p.fixedPageMode = isFixedPageMode();
-    p.pageInkBottomPadding = inkTailPad_;
     p.dropCapEnabled = args_.note && args_.note->meta().dropCapEnabled;
     headerBuilder_.reset();
     footerBuilder_.reset();
@@ -355,33 +396,14 @@ void EditorPaneState::buildEditorItem() {
     p.onTitleAlignChanged = [this, alive](const QString& align) {
         if (!alive.expired()) handleTitleAlignChanged(align);
     };
-    p.onTogglePenMode = [this, alive] {
-        if (!alive.expired()) togglePenMode();
-    };
-    p.onPageZoomStep = [this, alive](double delta) {
-        if (!alive.expired()) wheelZoom(delta);
-    };
-    p.onPagePinchStart = [this, alive] {
-        if (!alive.expired()) onPagePinchStart();
-    };
-    p.onPagePinchUpdate = [this, alive](double scale) {
-        if (!alive.expired()) onPagePinchUpdate(scale);
-    };
-    p.onPagePinchEnd = [this, alive] {
-        if (!alive.expired()) onPagePinchEnd();
-    };
     wireEditorCallbacks(p);
+    for (EditorPanePart* part : parts_) part->buildingEditor(p);
     item->setParams(std::move(p));
     item->state()->setHeaderBuilder(headerBuilder_.get());
     item->state()->clipboard().setSnackBarHost(args_.snackBarHost);
-    // The zoom belongs to the note shown.
-    const double zoom = page_geometry::clampZoom(args_.note ? args_.note->meta().pageZoom : 1.0);
-    if (zoom != pageZoom_) {
-        pageZoom_ = zoom;
-        Q_EMIT pageZoomChanged();
-    }
 
     item_ = item;
+    for (EditorPanePart* part : parts_) part->editorBuilt();
     installSaveShortcut();
     connectLayoutListeners();
     if (old) {

@@ -5,13 +5,13 @@
 // the page runs before a note is left. The same state follows the note of
 // its tab: a switch saves the old note before anything of the new one loads.
 #include "core/app_settings/app_settings.h"
+#include "core/commands/command_bindings.h"
 #include "core/blocks/embed_content.h"
 #include "core/blocks/header_style.h"
 #include "core/blocks/virtual_nodes.h"
 #include "core/http/url_download.h"
 #include "core/links/wiki_completion.h"
 #include "core/page_geometry/page_geometry.h"
-#include "models/ink/page_ink_anchor.h"
 #include "models/note_kind.h"
 #include "utils/boxed_optional.h"
 #include "utils/clock.h"
@@ -20,18 +20,17 @@
 #include "core/editor/insert_menu.h"
 #include "utils/timer_source.h"
 #include "core/print/print_document_renderer.h"
+#include "widgets/editor_pane/editor_pane_context.h"
 #include "widgets/editor_pane/markdown_preview.h"
 #include "widgets/editor_pane/markdown_source_mode.h"
 #include "widgets/editor_pane/pane_toolbar.h"
 #include "widgets/editor_pane/tag_assistant.h"
 #include "widgets/ai/ai_popover.h"
 #include "widgets/backlinks_panel/backlinks_panel.h"
-#include "widgets/decorations/decoration_layer.h"
 #include "widgets/dialogs/due_date_result.h"
 #include "widgets/dialogs/master_password_dialog.h"
 #include "widgets/editor_edge_handle/editor_edge_handle.h"
 #include "widgets/outline_panel/outline_panel.h"
-#include "widgets/page_ink/page_ink_undo_controller.h"
 #include "widgets/rich_doc_editor/framework/components.h"
 #include "models/editor_style_pick.h"
 #include "widgets/toolbox/tabs/links_tab.h"
@@ -76,102 +75,6 @@ namespace doc_codec {
 class DraftPayload;
 }
 
-class EditorPaneState;
-
-// What reaches a mounted pane: the page keeps one per tab (and one for the
-// single pane); the pane registers itself while it is mounted.
-class EditorPaneKey {
-public:
-    EditorPaneState* currentState() const { return state_.data(); }
-    bool isMounted() const { return !state_.isNull(); }
-
-private:
-    friend class EditorPaneState;
-    QPointer<EditorPaneState> state_;
-};
-using EditorPaneKeyPtr = std::shared_ptr<EditorPaneKey>;
-
-// The pane's arguments, in the order the pane declares them; callbacks the
-// caller leaves empty are not offered.
-struct EditorPaneArgs {
-    std::shared_ptr<NoteEntry> note;
-    // Shown by the vault's start, not by the user: a text field keeps the keyboard.
-    bool openedByStart = false;
-    AppSettings settings;     // the note's effective settings
-    AppSettings appSettings;  // the page's, unresolved
-    QStringList linkTargets;
-    QString paperColorHex;
-    // The note's content changed: the host marks it dirty and saves it.
-    std::function<void()> onContentChanged;
-    std::function<void(const QString& markdown)> onSaveRequested;
-    // Header metadata was taken from the stored document.
-    std::function<void()> onMetaRestored;
-    std::function<void(const QString& text)> onOpenLink;
-    std::function<QCoro::Task<QByteArray>(QString resourceId)> onLoadAttachment;
-    // Stores a local file as an attachment of the note: its "att://" URL,
-    // or nothing. Without it the pane offers no image or attachment insert.
-    std::function<QCoro::Task<std::optional<QString>>(QString path)> onImportAttachment;
-    std::function<QCoro::Task<void>(QString oldTitle, QString newTitle)> onTitleChanged;
-    std::function<void()> onNewNote;
-    std::function<void()> onTagsChanged;
-    // The header's tag popover offers the tag center through this (a
-    // window without one passes nothing; the button then only closes).
-    std::function<void()> onOpenTagCenter;
-    std::function<void()> onPinnedChanged;
-    std::function<void()> onHiddenChanged;
-    // When given, the owner changes the kind; the pane changes nothing.
-    std::function<void(NoteKind kind)> onKindChanged;
-    std::function<void(double size)> onEditorFontSizeChanged;
-    // New application settings from the pane: the owner adopts and saves
-    // them. Without it the pane saves them itself.
-    std::function<void(const AppSettings& settings)> onSettingsChanged;
-    // The page style editors write through these. The pane has already set
-    // the note's override when it tells the owner to save the note. Without
-    // the note and kind callbacks only the global level is offered.
-    std::function<void()> onNoteStyleChanged;
-    std::function<void(NoteKind kind, const std::optional<NoteStyleOverride>& theme)> onKindThemeChanged;
-    std::function<void(const PageLayoutUpdate& update)> onPageLayoutChanged;
-    // A global pick of the Page Settings dialog.
-    std::function<void(const EditorStylePick& pick)> onStylePicked;
-    // The edge handle finished its introduction: the owner keeps that in the
-    // settings it holds and saves. Without it the pane saves the flag itself.
-    std::function<void()> onToolboxIntroShown;
-    // The toolbox opened (true) or closed (false).
-    std::function<void(bool open)> onToolboxOpenChanged;
-    // Shows or hides the AI chat beside a rectangle in global coordinates;
-    // the edge handle offers its AI zone only when given.
-    std::function<void(QRectF globalRect)> onAiChatAt;
-    // The creation date dialog: the day picked, or none when dismissed. The
-    // app's calendar over the pane when empty.
-    std::function<QCoro::Task<std::optional<QDate>>(QDate initial)> pickCreationDate;
-    // The size of a new table, (rows, columns), or none when dismissed. The
-    // app's dialog over the pane when empty.
-    std::function<QCoro::Task<std::optional<std::pair<int, int>>>()> askTableSize;
-    bool focusMode = false;
-    std::function<void(std::shared_ptr<NoteEntry>)> onOpenNote;
-    // Another note's saved text for embed and reference cards.
-    blocks::EmbedContentLoader onGetEmbedContent;
-    // The linkable blocks of the note of a title, for block links.
-    std::function<QCoro::Task<QList<links::NoteBlockInfo>>(QString title)> onFetchNoteBlocks;
-    qreal topInset = 0;
-    qreal bottomInset = 0;
-    EditorPaneKeyPtr key;
-    // After a note password was set (true) or removed (false).
-    std::function<void(bool locked)> onNoteLockChanged;
-    std::function<void(const QString& text)> showSnack;
-    // The lock's dialogs; the app's over the pane's view when empty.
-    std::function<QCoro::Task<MasterPasswordResult>()> askNewNotePassword;
-    std::function<QCoro::Task<bool>(MasterPasswordValidate verify, std::optional<QString> hint)> askRemoveNotePassword;
-    // The notes the library lists: footer links open one of them.
-    std::function<QList<std::shared_ptr<NoteEntry>>()> allNotes;
-    // The platform's dialog for one image file; the path, or none.
-    std::function<QCoro::Task<std::optional<QString>>()> pickImageFile;
-    // Where the editor shows its passing messages; owned by the host.
-    SnackBarHost* snackBarHost = nullptr;
-    // The note's links, shown under the page in the classic layout.
-    std::shared_ptr<BacklinksPanelController> backlinksPanel;
-};
-
 // Heading offsets count characters of the note as Markdown ("## text" plus
 // a line break per heading).
 struct DerivedOutline {
@@ -183,7 +86,7 @@ struct DerivedOutline {
 
 class NoteService;
 
-class EditorPaneState : public QObject {
+class EditorPaneState : public EditorPaneContext, public CommandPane {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the home page")
@@ -203,13 +106,6 @@ class EditorPaneState : public QObject {
     Q_PROPERTY(int headerRevision READ headerRevision NOTIFY metaChanged)
     Q_PROPERTY(int wordCount READ wordCount NOTIFY wordCountChanged)
     Q_PROPERTY(bool modernLayout READ isModernLayout NOTIFY noteSwitched)
-    Q_PROPERTY(bool fixedPageMode READ isFixedPageMode NOTIFY pageSetupChanged)
-    Q_PROPERTY(qreal pageWidthPx READ pageWidthPx NOTIFY pageSetupChanged)
-    Q_PROPERTY(qreal pageHeightPx READ pageHeightPx NOTIFY pageSetupChanged)
-    Q_PROPERTY(QRectF pageMarginsPx READ pageMarginsPx NOTIFY pageSetupChanged)
-    Q_PROPERTY(qreal pageZoom READ pageZoom WRITE setPageZoom NOTIFY pageZoomChanged)
-    Q_PROPERTY(bool penMode READ penMode NOTIFY penModeChanged)
-    Q_PROPERTY(bool penAvailable READ isPenAvailable NOTIFY noteSwitched)
     Q_PROPERTY(qreal windowWidth READ windowWidth WRITE setWindowWidth NOTIFY windowWidthChanged)
     // What the pane's layout shows around the editor.
     Q_PROPERTY(bool richMode READ isWysiwyg NOTIFY noteSwitched)
@@ -228,7 +124,6 @@ class EditorPaneState : public QObject {
     Q_PROPERTY(LinksTabState* linksTab READ linksTab CONSTANT)
     Q_PROPERTY(bool showSidePanel READ showSidePanel WRITE setShowSidePanel NOTIFY sidePanelChanged)
     Q_PROPERTY(QString sidePanelTab READ sidePanelTab NOTIFY sidePanelChanged)
-    Q_PROPERTY(bool chromeDisabled READ chromeDisabled NOTIFY penModeChanged)
     Q_PROPERTY(bool showMiniHeader READ showMiniHeader NOTIFY showMiniHeaderChanged)
     Q_PROPERTY(QString focusTitle READ focusTitle NOTIFY titleChanged)
     Q_PROPERTY(bool pinned READ isPinned NOTIFY metaChanged)
@@ -260,18 +155,19 @@ public:
                              std::shared_ptr<const Clock> clock = Clock::system());
     ~EditorPaneState() override;
 
-    const EditorPaneArgs& args() const { return args_; }
-    std::shared_ptr<NoteEntry> note() const { return args_.note; }
-    QString noteId() const;
-    QString title() const;
     QString paperColor() const { return args_.paperColorHex; }
     QColor paperInk() const;
     qreal topInset() const { return args_.topInset; }
     qreal bottomInset() const { return args_.bottomInset; }
-    bool isMounted() const { return mounted_; }
-    // The editor shows the note (restore done and the editor built).
-    bool isLoaded() const { return loaded_; }
-    bool isWysiwyg() const { return args_.settings.previewMode == u"wysiwyg"; }
+
+    // ---- Commands ------------------------------------------------------------
+    // What a command does on this pane, when a part offers it; nothing else.
+    void perform(PaneOperation operation) override;
+    // A part offers the operation and can run it now.
+    bool canPerform(PaneOperation operation) const;
+    // The AI writing and extraction services are not in this build yet.
+    void launchAiWriting(AiWritingAction) override {}
+    void launchAiExtraction(const QString&) override {}
 
     // The first restore, after the host mounted the pane.
     QCoro::Task<void> load();
@@ -280,7 +176,6 @@ public:
     void updateArgs(EditorPaneArgs next);
 
     // ---- Note binding ------------------------------------------------------
-    qint64 editorGeneration() const { return editorGeneration_; }
     int restoreSeq() const { return restoreSeq_; }
     bool loadingPrimaryJson() const { return loadingPrimaryJson_; }
     bool primaryJsonMissing() const { return primaryJsonMissing_; }
@@ -308,7 +203,7 @@ public:
     // note store reach the caller.
     QCoro::Task<void> flushSaveChainAsync();
     // The note's metadata changed in place: the next draft carries it.
-    void flushMetaChange();
+    void flushMetaChange() override;
     // Legacy notes keep Markdown, which the rich editor exports on leave;
     // true when the note's body changed.
     bool flushWysMarkdownBeforeLeave();
@@ -378,8 +273,8 @@ public:
     // Focuses the editor and applies "bold", "italic", "underline", "strike",
     // "code", "sup", "sub", "quote", "bullet", "ordered", "task" or "fence";
     // any other name does nothing.
-    void dispatchFormat(const QString& format);
-    void setHeading(int level);
+    void dispatchFormat(const QString& format) override;
+    void setHeading(int level) override;
     // What Tab and Shift+Tab do in the editor at the caret.
     void indent();
     void outdent();
@@ -432,7 +327,7 @@ public:
     QCoro::Task<void> handleTaskStatusChanged(QString status);
     QCoro::Task<void> handleTaskPriorityChanged(QString priority);
     QCoro::Task<void> handleDueDateChanged(std::optional<DueDateResult> result);
-    QCoro::Task<void> handleSettingsChanged(AppSettings settings);
+    QCoro::Task<void> handleSettingsChanged(AppSettings settings) override;
 
     // ---- History -------------------------------------------------------------
     // Hands the last draft to the note history when history is on; a write
@@ -581,7 +476,6 @@ public:
     // 5 s after the note shows: the tag store records proposed tags.
     void startAiBackgroundRecommendTimer();
     QCoro::Task<void> runAiBackgroundRecommendations();
-    const std::shared_ptr<const Clock>& clock() const { return clock_; }
     // The symbol and formula panel on its LaTeX tab.
     void openMathFormulaPanel();
     // The template picker over the pane; a full template asks before it
@@ -605,10 +499,9 @@ public:
     void persistSourceNow();
 
     // ---- Editing -------------------------------------------------------------
-    WysController* controller() const { return controller_.get(); }
-    RichDocEditor* editorItem() const;
+    RichDocEditor* editorItem() const override;
     QQuickItem* editorItemAsQuick() const;
-    Q_INVOKABLE void focusEditor();
+    Q_INVOKABLE void focusEditor() override;
     // The texts of the note's text blocks, in order.
     QStringList paragraphs() const;
     // Replaces the text of text block `index` (appending one at the end):
@@ -619,10 +512,7 @@ public:
     bool hasUnsavedEdits() const;
 
     // ---- Header and footer blocks (modern layout) ---------------------------
-    bool isModernLayout() const { return args_.settings.editorLayoutMode == u"modern"; }
-    bool isFixedPageMode() const { return args_.settings.pageSizeMode == u"fixed"; }
     BacklinksPanelController* backlinksPanel() const { return args_.backlinksPanel.get(); }
-    qreal windowWidth() const { return windowWidth_; }
     void setWindowWidth(qreal width);
     // The vault's note titles and aliases changed (a rename, a new note): wiki
     // links and their completion follow without a reload.
@@ -662,39 +552,7 @@ public:
     static QString urlImageExtension(const QString& contentType, const QUrl& url);
     void setCoverDownloadLimits(DownloadLimits limits) { coverDownloadLimits_ = limits; }
 
-    // ---- Page geometry and zoom ------------------------------------------------
-    page_geometry::PageSetup pageSetup() const;
-    QSizeF calculatePageSize() const;
-    std::optional<QSizeF> getEditorPageSizePx() const;
-    double getEditorMarginTopPx() const;
-    double getEditorMarginLeftPx() const;
-    qreal pageWidthPx() const { return calculatePageSize().width(); }
-    qreal pageHeightPx() const { return calculatePageSize().height(); }
-    // x, y, width, height = left, top, right, bottom margins in pixels.
-    QRectF pageMarginsPx() const;
-    // What an export of the note adds to its metadata to place ink and
-    // decorations: the content offsets, and the sheet in fixed page mode.
-    Json exportEditorMetadata() const;
-    qreal pageZoom() const { return pageZoom_; }
-    Q_INVOKABLE void setPageZoom(qreal zoom);
-    Q_INVOKABLE void bumpPageZoom(qreal step) { setPageZoom(pageZoom_ + step); }
-    Q_INVOKABLE void pageZoomIn() { bumpPageZoom(0.1); }
-    Q_INVOKABLE void pageZoomOut() { bumpPageZoom(-0.1); }
-    Q_INVOKABLE void pageZoomReset() { setPageZoom(1.0); }
-    // Ctrl+wheel: a delta of 0 or more zooms out.
-    Q_INVOKABLE void wheelZoom(qreal deltaY) { bumpPageZoom(page_geometry::wheelZoomStep(deltaY)); }
-    Q_INVOKABLE void onPagePinchStart() { pinchStartZoom_ = pageZoom_; }
-    Q_INVOKABLE void onPagePinchUpdate(qreal scale);
-    Q_INVOKABLE void onPagePinchEnd() { pinchStartZoom_.reset(); }
 
-    // ---- Pen mode -------------------------------------------------------------
-    bool penMode() const { return penMode_; }
-    bool isPenAvailable() const;
-    Q_INVOKABLE void togglePenMode();
-    void setPenMode(bool on);
-    // The lowest ink point as the ink layer reports it.
-    void onPageInkBottomChanged(double bottom);
-    double inkTailPad() const { return inkTailPad_; }
 
     // ---- Layout around the editor ---------------------------------------------
     ToolboxController* toolbox() const { return toolbox_; }
@@ -722,7 +580,6 @@ public:
     QDateTime noteUpdated() const;
     // Links pointing at the note in the derived index (0 until it is loaded).
     int backlinkCount() const;
-    bool chromeDisabled() const { return penMode_; }
     bool showMiniHeader() const { return showMiniHeader_; }
     // The scroll offset past which the note header has scrolled away.
     double miniHeaderThreshold() const;
@@ -741,54 +598,21 @@ public:
     Q_INVOKABLE QString bilingualText(const QString& en, const QString& zh) const;
     // The keys of a command as this platform writes them; empty without keys.
     Q_INVOKABLE QString shortcutText(const QString& commandId) const;
-    // ---- Decorations ----------------------------------------------------------
-    // The note's style shows decorations (true unless it says otherwise).
-    bool showsDecorations() const;
-    DecorationLayerInputs decorationLayerInputs() const;
 
-    // ---- Page ink: what the ink layer reports after saving its strokes -------
-    std::optional<QString> pageInkBlobId() const;
-    PageInkAnchors pageInkAnchors() const;
-    PageInkUndoController& pageInkUndo() { return pageInkUndo_; }
-    // A new blob id is kept in the note and saved; the same one does nothing.
-    void onPageInkBlobIdAssigned(const QString& blobId);
-    void onPageInkAnchorsChanged(const PageInkAnchors& anchors);
-    // The editor shows the ink's undo state again.
-    void onPageInkUndoStateChanged();
-    // The layer's toolbar moved or turned: kept in the settings when changed.
-    void persistPageInkToolbarOffset(QPointF offset);
-    void persistPageInkToolbarVertical(bool vertical);
-    // In pen mode (can undo, can redo) of the ink; none otherwise.
-    std::optional<std::pair<bool, bool>> pageInkUndoState() const;
 
 Q_SIGNALS:
     void previewChanged();
     void sidePanelChanged();
     void showMiniHeaderChanged();
     void readingPositionChanged();
-    void pageZoomChanged();
-    void penModeChanged();
-    void windowWidthChanged();
-    void titleChanged();
     void titleTextChanged();
-    void loadedChanged();
     void scrollRequested(const QString& blockId);
     void noteLockChanged();
-    void editorItemChanged();
-    void noteSwitched();
-    void pageSetupChanged();
-    void paperChanged();
     void outlineChanged();
-    void metaChanged();
-    void wordCountChanged();
     void backlinksPanelChanged();
     void outlinePanelChanged();
     void editingTitleChanged();
     void backlinkCountChanged();
-    // New arguments from the host (settings, focus mode): the toolbar looks again.
-    void toolbarInputsChanged();
-    // The pane's settings were replaced: what the view reads of them is read again.
-    void settingsApplied();
 
 public:
     // The stored document was changed by an action or an outside client:
@@ -802,9 +626,6 @@ private:
     QPointer<NoteService> outsideEditStore_;
     int outsideEditToken_ = 0;
 
-    bool isPrimaryJsonNote() const;
-    static bool isPrimaryJsonPath(const QString& path);
-    static QString noteIdFromPath(const QString& path);
     // A fresh rich editor on what the restore decided.
     void bumpWysReload();
     void buildEditorItem();
@@ -819,7 +640,13 @@ private:
     // The steps of the save chain up to the write; the id to flush, or none.
     std::optional<QString> prepareFlush(const char* action);
     void applyOutline(const Json& draftMap);
-    void afterFrame(std::function<void()> fn);
+    void afterFrame(std::function<void()> fn) override;
+    void rebuildEditor() override { bumpWysReload(); }
+    void saveMetaDebounced() override { triggerSettingsSave(); }
+    // Makes every part, in the order of the parts list.
+    void addParts();
+    // The operations whose parts are not parts of their own yet.
+    void registerCoreOperations();
     void commitPendingRename(const std::shared_ptr<NoteEntry>& oldNote);
     void installSaveShortcut();
     void sendKeyToEditor(int key, Qt::KeyboardModifiers modifiers);
@@ -835,7 +662,7 @@ private:
     // Runs `command` on the controller in rich mode only.
     void inRichMode(const std::function<void(WysController&)>& command);
     // The header shows the changed metadata; the owner is told by the caller.
-    void rebuildHeader();
+    void rebuildHeader() override;
     void armCheckpointTimer();
     static QString vaultRootOf(const QString& notePath);
     MarkdownSourceHost sourceHost();
@@ -850,17 +677,10 @@ private:
     static void flushSaveChainOf(const QString& id);
     void syncTitleFromSource(const QString& text);
 
-    EditorPaneArgs args_;
-    std::shared_ptr<TimerSource> timers_;
-    std::shared_ptr<const Clock> clock_;
-    std::unique_ptr<WysController> controller_;
     TemplatesTabState* templatesTab_ = nullptr;
     QPointer<RichDocEditor> item_;
-    bool mounted_ = true;
-    bool loaded_ = false;
     QString scrolledBlockId_;
 
-    qint64 editorGeneration_ = 0;
     int restoreSeq_ = 0;
     std::optional<QString> restoredDraftJson_;
     std::optional<Json> restoredDraftMap_;
@@ -932,7 +752,6 @@ private:
     void storeHeaderChange();
     void triggerSettingsSave();
     void setOptionalText(BoxedOptional<QString> NoteMeta::*field, const std::optional<QString>& text);
-    void recomputeInkTailPad();
     // Scroll listener and keys of a freshly built editor.
     void connectLayoutListeners();
     void onWysScroll();
@@ -940,13 +759,7 @@ private:
 
     std::shared_ptr<NoteHeaderComponentBuilder> headerBuilder_;
     std::shared_ptr<NoteFooterComponentBuilder> footerBuilder_;
-    qreal windowWidth_ = 1000;
     DownloadLimits coverDownloadLimits_{std::chrono::seconds(10), std::chrono::seconds(20), 20 * 1024 * 1024};
-    qreal pageZoom_ = 1.0;
-    std::optional<qreal> pinchStartZoom_;
-    bool penMode_ = false;
-    double pageInkBottom_ = 0;
-    double inkTailPad_ = 0;
     ToolboxController* toolbox_ = new ToolboxController(this);
     bool toolboxWasOpen_ = false;
     QPointer<PropertiesTabState> propertiesTab_;
@@ -963,11 +776,7 @@ private:
     QString sidePanelTab_ = QStringLiteral("outline");
     bool showMiniHeader_ = false;
     qreal readingPosition_ = 0;
-    PageInkUndoController pageInkUndo_;
-    // Pen mode: undo, redo and the undo state are the ink's.
-    void wirePageInk(RichDocEditorParams& p);
 
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     MarkdownSourceMode* source_ = nullptr;
     MarkdownPreview* preview_ = nullptr;
     bool mdPreviewOn_ = false;

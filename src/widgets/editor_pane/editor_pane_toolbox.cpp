@@ -59,8 +59,8 @@ OutlineTabInputs EditorPaneState::outlineTabInputs() {
 PropertiesTabState* EditorPaneState::propertiesTab() {
     if (propertiesTab_) return propertiesTab_;
     propertiesTab_ = new PropertiesTabState(propertiesTabInputs(), this);
-    for (auto signal : {&EditorPaneState::noteSwitched, &EditorPaneState::metaChanged, &EditorPaneState::titleChanged,
-                        &EditorPaneState::paperChanged, &EditorPaneState::wordCountChanged}) {
+    for (auto signal : {&EditorPaneContext::noteSwitched, &EditorPaneContext::metaChanged, &EditorPaneContext::titleChanged,
+                        &EditorPaneContext::paperChanged, &EditorPaneContext::wordCountChanged}) {
         connect(this, signal, propertiesTab_, [this] {
             if (propertiesTab_) propertiesTab_->setInputs(propertiesTabInputs());
         });

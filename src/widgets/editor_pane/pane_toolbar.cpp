@@ -4,6 +4,7 @@
 #include "markdown/md_actions.h"
 #include "models/note_model.h"
 #include "utils/bilingual.h"
+#include "widgets/editor_pane/editor_pane_pen.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/toolbar/symbol_formula_panel.h"
@@ -19,11 +20,12 @@ QVariantMap dividerEntry() { return {{QStringLiteral("divider"), true}}; }
 
 }  // namespace
 
-PaneToolbarState::PaneToolbarState(EditorPaneState* pane) : QObject(pane), pane_(pane) {
-    for (auto signal : {&EditorPaneState::noteSwitched, &EditorPaneState::penModeChanged,
-                        &EditorPaneState::toolbarInputsChanged, &EditorPaneState::noteLockChanged}) {
-        connect(pane_, signal, this, &PaneToolbarState::refresh);
-    }
+PaneToolbarState::PaneToolbarState(EditorPaneState* pane)
+    : QObject(pane), pane_(pane), pen_(pane->part<EditorPanePen>()) {
+    connect(pane_, &EditorPaneState::noteSwitched, this, &PaneToolbarState::refresh);
+    connect(pane_, &EditorPaneState::toolbarInputsChanged, this, &PaneToolbarState::refresh);
+    connect(pane_, &EditorPaneState::noteLockChanged, this, &PaneToolbarState::refresh);
+    connect(pen_, &EditorPanePen::penModeChanged, this, &PaneToolbarState::refresh);
     connect(pane_->source(), &MarkdownSourceMode::painterChanged, this, &PaneToolbarState::refresh);
     connect(pane_->source(), &MarkdownSourceMode::undoChanged, this, &PaneToolbarState::refresh);
     // A rebuilt rich editor comes with a new controller.
@@ -72,7 +74,7 @@ QVariantList PaneToolbarState::buttons() const {
     const bool isRich = rich();
     WysController* c = isRich ? pane_->controller() : nullptr;
     MarkdownSourceMode* src = pane_->source();
-    const bool dim = pane_->chromeDisabled();
+    const bool dim = pen_->chromeDisabled();
     QVariantList out;
     auto add = [&](const QString& id, const QString& kind, const QString& icon, const QString& tooltip,
                    bool gapBefore = false, bool active = false, bool enabled = true, int menuWidth = 0) {
@@ -99,8 +101,8 @@ QVariantList PaneToolbarState::buttons() const {
         add(QStringLiteral("clear"), button, QStringLiteral("format_clear"),
             bilingual(QStringLiteral("Clear Formatting"), QStringLiteral("清除格式")));
     }
-    if (pane_->isPenAvailable()) {
-        const bool pen = pane_->penMode();
+    if (pen_->isPenAvailable()) {
+        const bool pen = pen_->penMode();
         add(QStringLiteral("handwrite"), button, pen ? QStringLiteral("edit") : QStringLiteral("edit_note"),
             bilingual(QStringLiteral("Handwrite"), QStringLiteral("手写")), true, pen);
         // The pen can always be switched off again.
@@ -143,7 +145,7 @@ QStringList PaneToolbarState::buttonIds() const {
 
 void PaneToolbarState::press(const QString& id) {
     if (paneGone_) return;
-    if (pane_->chromeDisabled() && !(id == u"handwrite" && pane_->penMode())) return;
+    if (pen_->chromeDisabled() && !(id == u"handwrite" && pen_->penMode())) return;
     const bool isRich = rich();
     if (id == u"undo") {
         if (isRich) pane_->undo();
@@ -158,7 +160,7 @@ void PaneToolbarState::press(const QString& id) {
         pane_->clearFormatting();
         pane_->focusEditor();
     } else if (id == u"handwrite") {
-        if (pane_->isPenAvailable()) pane_->togglePenMode();
+        if (pen_->isPenAvailable()) pen_->togglePenMode();
     } else if (id == u"bold" || id == u"italic" || id == u"underline" || id == u"strike") {
         pane_->dispatchFormat(id);
     } else if (id == u"symbols") {
@@ -246,7 +248,7 @@ QVariantList PaneToolbarState::menuEntries(const QString& menuId) const {
 }
 
 void PaneToolbarState::choose(const QString& menuId, const QVariant& value) {
-    if (paneGone_ || pane_->chromeDisabled()) return;
+    if (paneGone_ || pen_->chromeDisabled()) return;
     if (menuId == u"heading") {
         bool ok = false;
         const int level = value.toInt(&ok);

@@ -11,6 +11,7 @@
 #include <QtCore/QVariantMap>
 #include <QtQml/qqml.h>
 
+class EditorPanePen;
 class EditorPaneState;
 
 class PaneToolbarState : public QObject {
@@ -74,6 +75,7 @@ private:
     QString tip(const QString& en, const QString& zh, const char* commandId = nullptr) const;
 
     EditorPaneState* pane_;
+    EditorPanePen* pen_;
     bool symbolPanelOpen_ = false;
     int symbolPanelTab_ = 1;
     QPointer<SymbolFormulaPanelState> panel_;

@@ -10,6 +10,8 @@
 #include "widgets/outline_panel/outline_panel.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/editor_pane/editor_pane_page.h"
+#include "widgets/editor_pane/editor_pane_pen.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtTest/QSignalSpy>
@@ -205,9 +207,9 @@ TEST_F(EditorPaneChromeViewTest, PenModeDimsTheToolboxAndItTakesNoClicks) {
     ASSERT_TRUE(editorOf(pane).getCurrentSelection());
     EXPECT_EQ(editorOf(pane).getCurrentSelection()->extent.nodeId, QStringLiteral("t-buy"));
 
-    pane.togglePenMode();
-    ASSERT_TRUE(pane.penMode());
-    EXPECT_TRUE(pane.chromeDisabled());
+    pane.part<EditorPanePen>()->togglePenMode();
+    ASSERT_TRUE(pane.part<EditorPanePen>()->penMode());
+    EXPECT_TRUE(pane.part<EditorPanePen>()->chromeDisabled());
     ASSERT_TRUE(pumpUntil([&] { return std::abs(overlay->opacity() - 0.45) < 1e-9; }, 2000)) << overlay->opacity();
     pane.scrollToBlockById(QStringLiteral("p-mid"));
     clickOn(quick_items::find(drawer, QStringLiteral("toolboxHeading0")));
@@ -221,7 +223,7 @@ TEST_F(EditorPaneChromeViewTest, PenModeDimsTheToolboxAndItTakesNoClicks) {
     clickOn(drawer);
     EXPECT_FALSE(pane.editorItem()->surface()->hasActiveFocus());
 
-    pane.togglePenMode();
+    pane.part<EditorPanePen>()->togglePenMode();
     ASSERT_TRUE(pumpUntil([&] { return overlay->opacity() == 1; }, 2000));
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(300, 320));
     settle();
@@ -378,7 +380,7 @@ TEST_F(EditorPaneChromeViewTest, ShiftWheelScrollsAWidePageSidewaysOnly) {
     wheel(middle, -120, Qt::ShiftModifier);
     EXPECT_DOUBLE_EQ(scroll->property("contentX").toDouble(), 0);
 
-    pane.setPageZoom(1.5);
+    pane.part<EditorPanePage>()->setPageZoom(1.5);
     settle();
     wheel(middle, -120, Qt::ShiftModifier);
     EXPECT_DOUBLE_EQ(scroll->property("contentX").toDouble(), 120);
@@ -386,7 +388,7 @@ TEST_F(EditorPaneChromeViewTest, ShiftWheelScrollsAWidePageSidewaysOnly) {
     EXPECT_DOUBLE_EQ(scroll->property("contentX").toDouble(), 400) << "clamped to the page";
     wheel(middle, 2400, Qt::ShiftModifier);
     EXPECT_DOUBLE_EQ(scroll->property("contentX").toDouble(), 0);
-    EXPECT_NEAR(pane.pageZoom(), 1.5, 1e-9);
+    EXPECT_NEAR(pane.part<EditorPanePage>()->pageZoom(), 1.5, 1e-9);
 }
 
 TEST_F(EditorPaneChromeViewTest, TheStatusRowCountsWordsWhenFooterStatisticsAreOn) {
@@ -453,12 +455,12 @@ TEST_F(EditorPaneChromeViewTest, TheZoomPopoverAsksForTheSlidersEndAndClosesOnEs
     const QPointF end = slider->mapToScene(QPointF(slider->width() - 1, slider->height() / 2));
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, end.toPoint());
     settle();
-    EXPECT_NEAR(pane.pageZoom(), 4.0, 1e-9);
+    EXPECT_NEAR(pane.part<EditorPanePage>()->pageZoom(), 4.0, 1e-9);
     EXPECT_EQ(part("zoom_level")->property("text").toString(), QStringLiteral("400%"));
     QTest::keyClick(window.get(), Qt::Key_Escape);
     settle();
     EXPECT_FALSE(slider->isVisible());
-    EXPECT_NEAR(pane.pageZoom(), 4.0, 1e-9);
+    EXPECT_NEAR(pane.part<EditorPanePage>()->pageZoom(), 4.0, 1e-9);
 }
 
 TEST_F(EditorPaneChromeViewTest, TheEdgeHandlePulsesThreeTimesThenStaysStillFromTheSettings) {

@@ -13,6 +13,8 @@
 #include "widgets/toolbox/toolbox_controller.h"
 #include "widgets/virtual_blocks/note_footer_builder.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
+#include "widgets/editor_pane/editor_pane_page.h"
+#include "widgets/editor_pane/editor_pane_pen.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDirIterator>
@@ -461,36 +463,36 @@ TEST_F(EditorPaneHeaderTest, DropCapToggledRightAfterTypingKeepsTheText) {
 TEST_F(EditorPaneHeaderTest, ZoomIsClampedStoredWithTheNoteAndPinchedInSteps) {
     auto note = newNote(QStringLiteral("Zoom"), {QStringLiteral("x")});
     EditorPaneState& pane = mount(note);
-    EXPECT_EQ(pane.pageZoom(), 1.0);
-    pane.setPageZoom(1.0005);
+    EXPECT_EQ(pane.part<EditorPanePage>()->pageZoom(), 1.0);
+    pane.part<EditorPanePage>()->setPageZoom(1.0005);
     EXPECT_FALSE(note->isDirty());
-    pane.setPageZoom(5);
-    EXPECT_EQ(pane.pageZoom(), 4.0);
+    pane.part<EditorPanePage>()->setPageZoom(5);
+    EXPECT_EQ(pane.part<EditorPanePage>()->pageZoom(), 4.0);
     EXPECT_EQ(note->meta().pageZoom, 4.0);
     EXPECT_TRUE(note->isDirty());
-    pane.setPageZoom(0.3);
-    pane.pageZoomOut();
-    EXPECT_EQ(pane.pageZoom(), 0.25);
-    pane.setPageZoom(3.95);
-    pane.pageZoomIn();
-    EXPECT_EQ(pane.pageZoom(), 4.0);
-    pane.pageZoomReset();
-    EXPECT_EQ(pane.pageZoom(), 1.0);
-    pane.wheelZoom(-120);
-    EXPECT_NEAR(pane.pageZoom(), 1.1, 1e-12);
-    pane.wheelZoom(120);
-    EXPECT_NEAR(pane.pageZoom(), 1.0, 1e-12);
+    pane.part<EditorPanePage>()->setPageZoom(0.3);
+    pane.part<EditorPanePage>()->pageZoomOut();
+    EXPECT_EQ(pane.part<EditorPanePage>()->pageZoom(), 0.25);
+    pane.part<EditorPanePage>()->setPageZoom(3.95);
+    pane.part<EditorPanePage>()->pageZoomIn();
+    EXPECT_EQ(pane.part<EditorPanePage>()->pageZoom(), 4.0);
+    pane.part<EditorPanePage>()->pageZoomReset();
+    EXPECT_EQ(pane.part<EditorPanePage>()->pageZoom(), 1.0);
+    pane.part<EditorPanePage>()->wheelZoom(-120);
+    EXPECT_NEAR(pane.part<EditorPanePage>()->pageZoom(), 1.1, 1e-12);
+    pane.part<EditorPanePage>()->wheelZoom(120);
+    EXPECT_NEAR(pane.part<EditorPanePage>()->pageZoom(), 1.0, 1e-12);
 
-    pane.onPagePinchUpdate(1.5);  // no pinch started
-    EXPECT_NEAR(pane.pageZoom(), 1.0, 1e-12);
-    pane.onPagePinchStart();
-    pane.onPagePinchUpdate(1.004);
-    EXPECT_NEAR(pane.pageZoom(), 1.0, 1e-12);
-    pane.onPagePinchUpdate(1.26);
-    EXPECT_NEAR(pane.pageZoom(), 1.25, 1e-12);
-    pane.onPagePinchEnd();
-    pane.onPagePinchUpdate(2);
-    EXPECT_NEAR(pane.pageZoom(), 1.25, 1e-12);
+    pane.part<EditorPanePage>()->onPagePinchUpdate(1.5);  // no pinch started
+    EXPECT_NEAR(pane.part<EditorPanePage>()->pageZoom(), 1.0, 1e-12);
+    pane.part<EditorPanePage>()->onPagePinchStart();
+    pane.part<EditorPanePage>()->onPagePinchUpdate(1.004);
+    EXPECT_NEAR(pane.part<EditorPanePage>()->pageZoom(), 1.0, 1e-12);
+    pane.part<EditorPanePage>()->onPagePinchUpdate(1.26);
+    EXPECT_NEAR(pane.part<EditorPanePage>()->pageZoom(), 1.25, 1e-12);
+    pane.part<EditorPanePage>()->onPagePinchEnd();
+    pane.part<EditorPanePage>()->onPagePinchUpdate(2);
+    EXPECT_NEAR(pane.part<EditorPanePage>()->pageZoom(), 1.25, 1e-12);
 
     // Saved with the note's next save; another note without a zoom opens at 1.0.
     typeAtEnd(pane, QStringLiteral("!"));
@@ -502,7 +504,7 @@ TEST_F(EditorPaneHeaderTest, ZoomIsClampedStoredWithTheNoteAndPinchedInSteps) {
         advance(0ms);
         return pane.note() == other && !pane.loadingPrimaryJson() && pane.paragraphs() == QStringList{QStringLiteral("y")};
     }));
-    EXPECT_EQ(pane.pageZoom(), 1.0);
+    EXPECT_EQ(pane.part<EditorPanePage>()->pageZoom(), 1.0);
 }
 
 TEST_F(EditorPaneHeaderTest, PageGeometryFollowsTheSizeMode) {
@@ -512,35 +514,35 @@ TEST_F(EditorPaneHeaderTest, PageGeometryFollowsTheSizeMode) {
         a.settings.pageMarginTopMm = 25.4;
         a.settings.pageMarginLeftMm = 12.7;
     });
-    ASSERT_TRUE(fixed.getEditorPageSizePx().has_value());
-    EXPECT_NEAR(fixed.getEditorPageSizePx()->width(), 793.7007874015749, 1e-9);
-    EXPECT_DOUBLE_EQ(fixed.getEditorMarginTopPx(), 96);
-    EXPECT_DOUBLE_EQ(fixed.getEditorMarginLeftPx(), 48);
+    ASSERT_TRUE(fixed.part<EditorPanePage>()->getEditorPageSizePx().has_value());
+    EXPECT_NEAR(fixed.part<EditorPanePage>()->getEditorPageSizePx()->width(), 793.7007874015749, 1e-9);
+    EXPECT_DOUBLE_EQ(fixed.part<EditorPanePage>()->getEditorMarginTopPx(), 96);
+    EXPECT_DOUBLE_EQ(fixed.part<EditorPanePage>()->getEditorMarginLeftPx(), 48);
     EXPECT_TRUE(editorOf(fixed).params().fixedPageMode);
 
     auto flowing = newNote(QStringLiteral("Flow"));
     EditorPaneState& flow = mount(flowing);
-    EXPECT_FALSE(flow.getEditorPageSizePx().has_value());
-    EXPECT_EQ(flow.getEditorMarginTopPx(), 20);
+    EXPECT_FALSE(flow.part<EditorPanePage>()->getEditorPageSizePx().has_value());
+    EXPECT_EQ(flow.part<EditorPanePage>()->getEditorMarginTopPx(), 20);
     flow.setWindowWidth(599);
-    EXPECT_EQ(flow.getEditorMarginLeftPx(), 14);
+    EXPECT_EQ(flow.part<EditorPanePage>()->getEditorMarginLeftPx(), 14);
     flow.setWindowWidth(960);
-    EXPECT_EQ(flow.getEditorMarginLeftPx(), 60);
+    EXPECT_EQ(flow.part<EditorPanePage>()->getEditorMarginLeftPx(), 60);
 }
 
 TEST_F(EditorPaneHeaderTest, PenModeNeedsPageInkAndAnEncryptedNote) {
     auto note = newNote(QStringLiteral("Ink"), {QStringLiteral("x")});
     EditorPaneState& pane = mount(note);
-    ASSERT_TRUE(pane.isPenAvailable());
-    pane.togglePenMode();
-    EXPECT_TRUE(pane.penMode());
-    pane.togglePenMode();
-    EXPECT_FALSE(pane.penMode());
+    ASSERT_TRUE(pane.part<EditorPanePen>()->isPenAvailable());
+    pane.part<EditorPanePen>()->togglePenMode();
+    EXPECT_TRUE(pane.part<EditorPanePen>()->penMode());
+    pane.part<EditorPanePen>()->togglePenMode();
+    EXPECT_FALSE(pane.part<EditorPanePen>()->penMode());
 
     auto off = newNote(QStringLiteral("No ink"));
     EditorPaneState& disabled = mountWith(off, [](EditorPaneArgs& a) { a.settings.pageInkEnabled = false; });
-    disabled.togglePenMode();
-    EXPECT_FALSE(disabled.penMode());
+    disabled.part<EditorPanePen>()->togglePenMode();
+    EXPECT_FALSE(disabled.part<EditorPanePen>()->penMode());
 }
 
 }  // namespace editor_pane_header_test

@@ -10,6 +10,8 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 #include "widgets/virtual_blocks/note_header_controller.h"
+#include "widgets/editor_pane/editor_pane_page.h"
+#include "widgets/editor_pane/editor_pane_pen.h"
 
 #include <cmath>
 
@@ -23,10 +25,10 @@ protected:
     // user out: one step up and two down from 100 % end at 90 %.
     void zoomInThenOutTwice(EditorPaneState& pane, QPointF at) {
         wheel(at, 120, Qt::ControlModifier);
-        EXPECT_NEAR(pane.pageZoom(), 1.1, 1e-9);
+        EXPECT_NEAR(pane.part<EditorPanePage>()->pageZoom(), 1.1, 1e-9);
         wheel(at, -120, Qt::ControlModifier);
         wheel(at, -120, Qt::ControlModifier);
-        EXPECT_NEAR(pane.pageZoom(), 0.9, 1e-9);
+        EXPECT_NEAR(pane.part<EditorPanePage>()->pageZoom(), 0.9, 1e-9);
     }
 };
 
@@ -105,7 +107,7 @@ TEST_F(EditorPaneLayoutViewTest, FixedA4PageIsLaidOutAtNinetySixDotsPerInchAndCe
     EXPECT_FALSE(pane.editorItem()->gutterStrip()) << "the editor draws none of its own on a fixed page";
 
     // Zoomed out, the page stays centred and nothing scrolls sideways.
-    pane.setPageZoom(0.5);
+    pane.part<EditorPanePage>()->setPageZoom(0.5);
     settle();
     const QRectF half = page->mapRectToItem(view, QRectF(0, 0, page->width(), page->height()));
     EXPECT_NEAR(half.width(), 793.7007874015749 / 2, 1e-6);
@@ -135,9 +137,9 @@ TEST_F(EditorPaneLayoutViewTest, CtrlWheelZoomsOneStepAndAWideZoomScrollsSideway
     zoomInThenOutTwice(pane, middle);
     // Without Ctrl a wheel scrolls, never zooms.
     wheel(middle, 120, Qt::NoModifier);
-    EXPECT_NEAR(pane.pageZoom(), 0.9, 1e-9);
+    EXPECT_NEAR(pane.part<EditorPanePage>()->pageZoom(), 0.9, 1e-9);
 
-    pane.setPageZoom(1.5);
+    pane.part<EditorPanePage>()->setPageZoom(1.5);
     settle();
     EXPECT_TRUE(scroll->property("scrolls").toBool());
     EXPECT_NEAR(scroll->property("contentWidth").toDouble(), 1200, 1e-9);
@@ -161,8 +163,8 @@ TEST_F(EditorPaneLayoutViewTest, PenModeAbsorbsClicksOnTheText) {
 
     view->forceActiveFocus();
     ASSERT_FALSE(editor->surface()->hasActiveFocus());
-    pane.togglePenMode();
-    ASSERT_TRUE(pane.penMode());
+    pane.part<EditorPanePen>()->togglePenMode();
+    ASSERT_TRUE(pane.part<EditorPanePen>()->penMode());
     settle();
     EXPECT_TRUE(part("penGate")->isVisible());
     QTest::mouseClick(window.get(), Qt::LeftButton, {}, inText.toPoint());
@@ -170,7 +172,7 @@ TEST_F(EditorPaneLayoutViewTest, PenModeAbsorbsClicksOnTheText) {
     EXPECT_FALSE(editor->surface()->hasActiveFocus());
 
     view->forceActiveFocus();
-    pane.togglePenMode();
+    pane.part<EditorPanePen>()->togglePenMode();
     settle();
     EXPECT_FALSE(part("penGate")->isVisible());
     frame(pane);

@@ -4,6 +4,9 @@
 #include "editor_pane_fixture.h"
 
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/editor_pane/editor_pane_page.h"
+#include "widgets/editor_pane/editor_pane_pen.h"
+#include "widgets/editor_pane/editor_pane_decorations.h"
 
 namespace editor_pane_page_ink_test {
 
@@ -21,14 +24,14 @@ protected:
 TEST_F(EditorPanePageInkTest, BlobIdAndAnchorsReachTheStoredNoteAndAnUnchangedIdSavesNothing) {
     auto note = newNote(QStringLiteral("Ink"), {QStringLiteral("text")});
     EditorPaneState& pane = mount(note);
-    pane.onPageInkBlobIdAssigned(QStringLiteral("blob-1"));
+    pane.part<EditorPanePen>()->onPageInkBlobIdAssigned(QStringLiteral("blob-1"));
     ASSERT_TRUE(pumpUntil([&] {
         settle();
         advance(1s);
         const auto meta = storedMeta(note->id());
         return meta && meta->value("page_ink_blob_id", std::string()) == "blob-1";
     }));
-    EXPECT_EQ(pane.pageInkBlobId(), QStringLiteral("blob-1"));
+    EXPECT_EQ(pane.part<EditorPanePen>()->pageInkBlobId(), QStringLiteral("blob-1"));
     // Every write of the first id landed (on a loaded machine one could land
     // after a bounded settle and count against the second).
     const auto landed = [&] {
@@ -38,13 +41,13 @@ TEST_F(EditorPanePageInkTest, BlobIdAndAnchorsReachTheStoredNoteAndAnUnchangedId
         return int(log.written.size());
     };
     const int writes = landed();
-    pane.onPageInkBlobIdAssigned(QStringLiteral("blob-1"));
+    pane.part<EditorPanePen>()->onPageInkBlobIdAssigned(QStringLiteral("blob-1"));
     EXPECT_EQ(landed(), writes) << "the same id again";
 
     PageInkAnchors anchors;
     anchors.insert(7, PageInkAnchor{QStringLiteral("p0"), 12.5});
-    pane.onPageInkAnchorsChanged(anchors);
-    EXPECT_EQ(pane.pageInkAnchors(), anchors);
+    pane.part<EditorPanePen>()->onPageInkAnchorsChanged(anchors);
+    EXPECT_EQ(pane.part<EditorPanePen>()->pageInkAnchors(), anchors);
     ASSERT_TRUE(pumpUntil([&] {
         advance(1s);
         const auto meta = storedMeta(note->id());
@@ -58,7 +61,7 @@ TEST_F(EditorPanePageInkTest, BlobIdAndAnchorsReachTheStoredNoteAndAnUnchangedId
 TEST_F(EditorPanePageInkTest, PenModeRoutesUndoToTheInk) {
     auto note = newNote(QStringLiteral("Pen"), {QStringLiteral("text")});
     EditorPaneState& pane = mount(note);
-    ASSERT_TRUE(pane.isPenAvailable());
+    ASSERT_TRUE(pane.part<EditorPanePen>()->isPenAvailable());
     const RichDocEditorParams& params = editorOf(pane).params();
     ASSERT_TRUE(params.interceptUndo && params.externalUndoState);
 
@@ -67,9 +70,9 @@ TEST_F(EditorPanePageInkTest, PenModeRoutesUndoToTheInk) {
 
     QStringList steps;
     int inkSteps = 1;
-    pane.setPenMode(true);
+    pane.part<EditorPanePen>()->setPenMode(true);
     EXPECT_EQ(params.externalUndoState(), (WysUndoState{false, false})) << "no layer attached";
-    pane.pageInkUndo().attach({[&] { return inkSteps > 0; }, [&] { return inkSteps < 1; },
+    pane.part<EditorPanePen>()->pageInkUndo().attach({[&] { return inkSteps > 0; }, [&] { return inkSteps < 1; },
                                [&] { steps << QStringLiteral("undo"); --inkSteps; },
                                [&] { steps << QStringLiteral("redo"); ++inkSteps; }});
     EXPECT_EQ(params.externalUndoState(), (WysUndoState{true, false}));
@@ -80,7 +83,7 @@ TEST_F(EditorPanePageInkTest, PenModeRoutesUndoToTheInk) {
     EXPECT_EQ(steps, (QStringList{QStringLiteral("undo"), QStringLiteral("redo")}));
     EXPECT_EQ(pane.paragraphs().first(), QStringLiteral("text typed"));
 
-    pane.setPenMode(false);
+    pane.part<EditorPanePen>()->setPenMode(false);
     EXPECT_FALSE(params.interceptUndo());
     EXPECT_FALSE(params.externalUndoState().has_value());
 }
@@ -107,7 +110,7 @@ TEST_F(EditorPanePageInkTest, AnExportRecordsTheContentOffsetsAndInFixedPageMode
         a.settings.pageMarginTopMm = 20;
         EditorPaneState pane(std::move(a), nullptr, timers, clock);
         pane.setWindowWidth(c.windowWidth);
-        const Json meta = pane.exportEditorMetadata();
+        const Json meta = pane.part<EditorPanePage>()->exportEditorMetadata();
         EXPECT_NEAR(meta.value("_export_editor_margin_left_px", -1.0), c.left, 1e-9);
         EXPECT_NEAR(meta.value("_export_editor_margin_top_px", -1.0), c.top, 1e-9);
         EXPECT_EQ(meta.contains("_export_editor_page_w_px"), c.sheet);
@@ -129,21 +132,21 @@ TEST_F(EditorPanePageInkTest, TheDecorationOverlayGetsTheNotesDecorationsAndItsI
     a.settings.editorFontSize = 33;
     a.paperColorHex = QStringLiteral("#FFFDF7");
     EditorPaneState pane(std::move(a), nullptr, timers, clock);
-    const DecorationLayerInputs in = pane.decorationLayerInputs();
+    const DecorationLayerInputs in = pane.part<EditorPaneDecorations>()->decorationLayerInputs();
     EXPECT_EQ(in.decorations, QList<Decoration>{d});
     EXPECT_DOUBLE_EQ(in.scale, 2.0);
     EXPECT_EQ(in.noteId, stored->id());
     EXPECT_EQ(in.paperColorHex, QStringLiteral("#FFFDF7"));
-    EXPECT_TRUE(pane.showsDecorations());
+    EXPECT_TRUE(pane.part<EditorPaneDecorations>()->showsDecorations());
     stored->meta().styleOverride = NoteStyleOverride{};
     stored->meta().styleOverride->showDecorations = false;
-    EXPECT_FALSE(pane.showsDecorations());
+    EXPECT_FALSE(pane.part<EditorPaneDecorations>()->showsDecorations());
 
     auto legacy = std::make_shared<NoteEntry>(path(QStringLiteral("notes/old.md")), NoteMeta(QStringLiteral("Old")),
                                               QStringLiteral("text"));
     EditorPaneState old(argsFor(legacy), nullptr, timers, clock);
-    EXPECT_TRUE(old.decorationLayerInputs().noteId.isEmpty());
-    EXPECT_TRUE(old.decorationLayerInputs().decorations.isEmpty());
+    EXPECT_TRUE(old.part<EditorPaneDecorations>()->decorationLayerInputs().noteId.isEmpty());
+    EXPECT_TRUE(old.part<EditorPaneDecorations>()->decorationLayerInputs().decorations.isEmpty());
 }
 
 }  // namespace editor_pane_page_ink_test

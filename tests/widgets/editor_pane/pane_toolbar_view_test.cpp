@@ -11,6 +11,7 @@
 #include "utils/color_utils.h"
 #include "widgets/frosted_menu.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
+#include "widgets/editor_pane/editor_pane_pen.h"
 
 namespace pane_toolbar_view_test {
 
@@ -105,10 +106,10 @@ TEST_F(PaneToolbarViewTest, BelowSixHundredTheButtonsGrowToTouchSize) {
 
 TEST_F(PaneToolbarViewTest, PenModeDimsTheStripButTheHandwriteButtonStaysUsable) {
     EditorPaneState& p = pane(false);
-    ASSERT_TRUE(p.isPenAvailable());
+    ASSERT_TRUE(p.part<EditorPanePen>()->isPenAvailable());
     ASSERT_TRUE(shows("toolbar_handwrite"));
     clickOn(part("toolbar_handwrite"));
-    ASSERT_TRUE(p.penMode());
+    ASSERT_TRUE(p.part<EditorPanePen>()->penMode());
     advance(200ms);
     EXPECT_NEAR(part("toolbar_bold")->opacity(), 0.45, 0.01);
     EXPECT_DOUBLE_EQ(part("toolbar_handwrite")->opacity(), 1.0);
@@ -116,7 +117,7 @@ TEST_F(PaneToolbarViewTest, PenModeDimsTheStripButTheHandwriteButtonStaysUsable)
     clickOn(part("toolbar_symbols"));
     EXPECT_FALSE(p.toolbar()->symbolPanelOpen());
     clickOn(part("toolbar_handwrite"));
-    EXPECT_FALSE(p.penMode());
+    EXPECT_FALSE(p.part<EditorPanePen>()->penMode());
 }
 
 TEST_F(PaneToolbarViewTest, HandwriteIsAbsentWithPageInkOff) {
@@ -131,8 +132,8 @@ TEST_F(PaneToolbarViewTest, AnOpenPaneFollowsPageInkAndFooterSettingsChangedLate
     EditorPaneState& p = pane(false);
     ASSERT_TRUE(shows("toolbar_handwrite"));
     ASSERT_TRUE(shows("editorStatusBar"));
-    p.togglePenMode();
-    ASSERT_TRUE(p.penMode());
+    p.part<EditorPanePen>()->togglePenMode();
+    ASSERT_TRUE(p.part<EditorPanePen>()->penMode());
 
     AppSettings off;
     off.pageInkEnabled = false;
@@ -141,7 +142,7 @@ TEST_F(PaneToolbarViewTest, AnOpenPaneFollowsPageInkAndFooterSettingsChangedLate
     settle();
     EXPECT_FALSE(shows("toolbar_handwrite"));
     EXPECT_FALSE(shows("editorStatusBar"));
-    EXPECT_FALSE(p.penMode());
+    EXPECT_FALSE(p.part<EditorPanePen>()->penMode());
 
     p.adoptAppSettings(AppSettings{});
     settle();

@@ -720,7 +720,7 @@ QVariantMap HomeLayout::keyboardToolbar(double keyboardInset, double width, doub
     in.keyboardInset = keyboardInset;
     in.hasPane = pane != nullptr;
     in.editorFocused = pane && pane->editorHasFocus();
-    in.penAvailable = pane && pane->isPenAvailable();
+    in.penAvailable = pane && pane->canPerform(PaneOperation::togglePenMode);
     in.focusMode = focusMode_;
     in.width = width;
     in.height = height;
@@ -751,7 +751,7 @@ void runPaneAction(EditorPaneState* pane, const QString& id) {
     } else if (id == QLatin1String("find")) {
         pane->activateSearchBar();
     } else if (id == QLatin1String("handwrite")) {
-        pane->togglePenMode();
+        pane->perform(PaneOperation::togglePenMode);
     } else if (id == QLatin1String("paste")) {
         if (rich) QCoro::connect(rich->paste(), pane, [] {});
     } else if (id == QLatin1String("pastePlain")) {
@@ -801,7 +801,7 @@ QVariantMap HomeLayout::keyboardSheet(const QString& kind, double width, double 
     }
     QList<mobile_bars::SheetItem> items;
     if (kind == QLatin1String("more")) {
-        items = mobile_bars::moreSheetItems(pane->isPenAvailable());
+        items = mobile_bars::moreSheetItems(pane->canPerform(PaneOperation::togglePenMode));
     } else if (kind == QLatin1String("insert")) {
         // Blocks without a view here are not offered; files only where a picker is.
         QStringList unbuilt{QStringLiteral("diagram"), QStringLiteral("whiteboard"), QStringLiteral("drawing"),

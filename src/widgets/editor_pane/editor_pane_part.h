@@ -1,0 +1,34 @@
+#pragma once
+// One feature of the editor pane (pen mode, the page and its zoom, the save
+// chain, ...) in files of its own, owning the state only it uses. The pane
+// makes every part once, in the order of the parts list
+// (editor_pane_parts.cpp), and calls each at the steps below in that order; a
+// part sees the pane through EditorPaneContext and reaches the QML views as
+// `paneState.part("<name>")`.
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+class EditorPaneContext;
+struct RichDocEditorParams;
+
+class EditorPanePart : public QObject {
+    Q_OBJECT
+
+public:
+    EditorPanePart(EditorPaneContext& pane, const QString& name);
+    ~EditorPanePart() override;
+
+    EditorPaneContext& pane() const { return pane_; }
+
+    // A rich editor is being built for the note: the part sets what it owns
+    // of the editor's parameters (callbacks, paddings, undo hooks).
+    virtual void buildingEditor(RichDocEditorParams& params) {}
+    // The new editor is in place (pane().editorItem() answers it).
+    virtual void editorBuilt() {}
+    // The pane goes, the editor still there: timers stop, and what is not
+    // saved yet is handed on.
+    virtual void disposing() {}
+
+private:
+    EditorPaneContext& pane_;
+};
