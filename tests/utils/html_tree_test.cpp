@@ -3,6 +3,8 @@
 // text, drawings) never counts as deep.
 #include "utils/html_tree.h"
 
+#include <QtCore/QList>
+
 #include <gtest/gtest.h>
 
 namespace html_tree_test {

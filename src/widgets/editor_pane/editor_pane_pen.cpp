@@ -1,5 +1,6 @@
 #include "widgets/editor_pane/editor_pane_pen.h"
 
+#include "core/page_geometry/page_geometry.h"
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "widgets/editor_pane/editor_pane_context.h"

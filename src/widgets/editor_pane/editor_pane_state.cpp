@@ -18,6 +18,7 @@
 #include "services/note_service/note_service.h"
 #include "services/signal_service/signal_service.h"
 #include "utils/bilingual.h"
+#include "utils/color_utils.h"
 #include "utils/errors.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
@@ -251,7 +252,7 @@ void EditorPaneState::registerCoreOperations() {
         {O::openNoteStyleDialog, &EditorPaneState::openNoteStyleDialog},
         {O::openKindStyleDialog, &EditorPaneState::openKindStyleDialog},
     };
-    for (const auto& [operation, run] : own) registerOperation(operation, [this, run] { (this->*run)(); });
+    for (const auto& [operation, run] : own) registerOperation(operation, [this, run = run] { (this->*run)(); });
     // Files are offered only where a picker and an importer are.
     registerOperation(O::insertImage, [this] { insertImage(); }, [this] { return canInsertFiles(); });
     registerOperation(O::insertAttachment, [this] { insertAttachment(); }, [this] { return canInsertFiles(); });

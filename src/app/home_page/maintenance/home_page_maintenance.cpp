@@ -19,6 +19,7 @@
 #include "platform/file_open_dialog.h"
 #include "platform/folder_picker.h"
 #include "platform/url_launcher.h"
+#include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_exchange.h"
 #include "services/enc_store/vault_trash.h"
 #include "services/local_auth_service/local_auth_service.h"
