@@ -148,6 +148,7 @@ TEST_F(MaintenanceWiringTest, TestAndConnectAgainstApache) {
 
     newNote(QStringLiteral("Travels"));
     runSync(maintenance->testAndConnect(QStringLiteral(" ") + url, server.user + QStringLiteral(" "), server.password));
+    settleSync();
     EXPECT_EQ(app->settings().webdavUrl, url);
     EXPECT_EQ(app->settings().webdavUser, server.user);
     EXPECT_EQ(app->settings().syncProvider, QStringLiteral("webdav"));
@@ -184,6 +185,7 @@ TEST_F(MaintenanceWiringTest, TestAndConnectAgainstApache) {
 
     // The kept password is used when the field is left empty.
     runSync(maintenance->testAndConnect(url, server.user, QString()));
+    settleSync();
     EXPECT_EQ(page->snack()->text(), QStringLiteral("Sync configured. Starting first sync…"));
 
     // The page moves to another vault: the engine of this one ends.
@@ -210,6 +212,7 @@ TEST_F(MaintenanceWiringTest, ARoundUploadsWhatTheOpenEditorShowsNotOnlyItsLastD
     pane->setParagraph(0, QStringLiteral("typed just before the round"));
 
     runSync(maintenance->testAndConnect(server.baseUrl(), server.user, server.password));
+    settleSync();
     ASSERT_EQ(maintenance->existingSyncController()->statusString(), QStringLiteral("idle"));
 
     const std::optional<Json> stored = runSync(vault->repo()->readPrimaryJson(id));
@@ -247,6 +250,7 @@ TEST_F(MaintenanceWiringTest, ASelfSignedServerIsOfferedByItsFingerprintAndTrust
     maintenance->callbacks().onTrustCertificate(url, offered);
     EXPECT_EQ(app->settings().webdavPinFor(url), offered);
     runSync(maintenance->testAndConnect(url, server.user, server.password));
+    settleSync();
     EXPECT_EQ(app->settings().webdavUrl, url);
     EXPECT_EQ(maintenance->existingSyncController()->statusString(), QStringLiteral("idle")) << "the engine uses the pin too";
 }
@@ -274,6 +278,7 @@ TEST_F(MaintenanceWiringTest, CloningFromApacheChecksFirstAndCleansOnlyWhatItMad
     const QString url = server.baseUrl();
     newNote(QStringLiteral("Travels"));
     runSync(maintenance->testAndConnect(url, server.user, server.password));
+    settleSync();
     ASSERT_EQ(maintenance->existingSyncController()->statusString(), QStringLiteral("idle"));
     QFile idFile(QDir(folder).filePath(QStringLiteral(".sync/active_vault_id")));
     ASSERT_TRUE(idFile.open(QIODevice::ReadOnly));

@@ -7,6 +7,7 @@
 #include "app/home_page/layout/mobile_bars.h"
 #include "app/home_page/library/home_page_library.h"
 #include "core/ai/topic/ai_topic_service.h"
+#include "core/sync/sync_status_service.h"
 #include "core/tags/tag_service.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
@@ -70,6 +71,9 @@ protected:
         // A status an earlier test posted, and its fall back to idle seconds
         // later, would otherwise show in this test's window and draw frames.
         SignalService::setInstanceForTests(&statusSignals);
+        // So does a sync an earlier test's page left connecting: the status
+        // dot pulsed, 60 frames a second.
+        SyncStatusService::setInstanceForTesting(&syncStatus);
         NotesApp::Options o;
         o.settings = &file.store;
         o.systemPrefersDark = [this] { return dark; };
@@ -90,6 +94,7 @@ protected:
         page.reset();
         app.reset();
         SignalService::setInstanceForTests(nullptr);
+        SyncStatusService::setInstanceForTesting(nullptr);
     }
 
     void openVault(int notes) {
@@ -182,6 +187,7 @@ Window {
 
     AiTopicService topics;
     SignalService statusSignals;
+    SyncStatusService syncStatus;
     SettingsFile file;
     FakeWindow fakeWindow;
     bool dark = false;

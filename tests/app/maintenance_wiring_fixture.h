@@ -9,6 +9,7 @@
 #include "app/notes_app.h"
 #include "core/sync/sync_controller.h"
 #include "core/sync/sync_keychain.h"
+#include "core/sync/sync_status_service.h"
 #include "core/sync/vault_sync_config.h"
 #include "core/vault/vault_registry.h"
 #include "foundation/keychain/vault_keychain.h"
@@ -16,6 +17,7 @@
 #include "services/enc_store/encrypted_repo.h"
 #include "services/file_service/file_service.h"
 #include "support/coro.h"
+#include "support/event_wait.h"
 #include "support/home_page_fixture.h"
 #include "support/shell_doubles.h"
 #include "utils/bilingual.h"
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QSet>
 #include <QtCore/QTemporaryDir>
 
@@ -54,6 +57,9 @@ protected:
         // The vault's backups go to <home>/Documents: a home of the test's own,
         // not the real user's.
         qputenv("HOME", home.path().toLocal8Bit());
+        // Its syncs' states stay the test's: one ended while connecting, and
+        // the next test's status dot went on pulsing.
+        SyncStatusService::setInstanceForTesting(&syncStatus);
         FileService::setInstance(nullptr);
         app = shell_test::loadedApp(file.store, timers);
         page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window));
@@ -122,9 +128,24 @@ protected:
         page.reset();
         app.reset();
         FileService::setInstance(nullptr);
+        SyncStatusService::setInstanceForTesting(nullptr);
         Keychain::setInstance(std::make_unique<MemoryKeychain>());
         setInterfaceChinese(false);
         qputenv("HOME", realHome);
+    }
+    // The vault's first configure is deferred past the page's first frame;
+    // a Test and Connect that comes while it runs folds into it and returns
+    // before that run has built the engine (as calls during a run do). Until
+    // the controller has done configuring and the engine's first round ended.
+    void settleSync() {
+        SyncController* c = maintenance->existingSyncController();
+        ASSERT_TRUE(c);
+        QElapsedTimer waited;
+        waited.start();
+        while ((c->configuring() || !c->service() || c->service()->runningRound()) && waited.elapsed() < 60000) {
+            processEventsOrSleep(20);
+        }
+        ASSERT_TRUE(c->service() && !c->configuring()) << "no engine a minute after the configure";
     }
     QString newNote(const QString& title) {
         const IndexRecord r = runSync(vault->repo()->createNote(QStringLiteral("note"), {}, title));
@@ -134,6 +155,7 @@ protected:
 
     const QByteArray realHome = qgetenv("HOME");
     QTemporaryDir home, docs, vaults;
+    SyncStatusService syncStatus;
     SettingsFile file;
     FakeWindow window;
     std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();

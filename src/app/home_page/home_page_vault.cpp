@@ -1653,8 +1653,10 @@ void HomePageVault::restartSyncAfterSwitch() {
     if (SyncController* sync = peers_->syncController()) sync->setDeferSyncNextRun();
     if (!context().isMounted()) return;
     QPointer<HomePageVault> self(this);
-    // After the new vault's first frame; the deferred run then waits its own turn.
-    QTimer::singleShot(50, this, [self] {
+    // After the new vault's first frame; the deferred run then waits its own
+    // turn. On the page's timers, as its other waits: on the process's clock
+    // it came in the middle of whatever a test did next.
+    syncRestart_ = context().services().timers->startSingleShot(std::chrono::milliseconds(50), [self] {
         if (self && self->context().isMounted()) self->peers_->configureSyncSoon();
     });
 }

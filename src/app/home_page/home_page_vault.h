@@ -287,6 +287,8 @@ private:
     std::unique_ptr<TimerSource::Handle> idleCheck_;
     std::unique_ptr<TimerSource::Handle> npIdleCheck_;
     std::unique_ptr<TimerSource::Handle> clipClear_;
+    // The sync's restart a moment after a vault switch.
+    std::unique_ptr<TimerSource::Handle> syncRestart_;
     qint64 lastActivityMs_ = 0;
     int promptsShown_ = 0;
 };
