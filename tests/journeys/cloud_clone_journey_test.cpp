@@ -26,16 +26,17 @@ struct Look {
     const char* locale;
     const char* theme;
     QString configured, synced, autoMerged, cloned, lockNote, resolved;  // lockNote: the header action's tip
+    QString unlockVault;  // the title of the vault's password dialog
 };
 
 const QList<Look>& looks() {
     static const QList<Look> all{
         {"english_light", "en", "light", QStringLiteral("Sync configured. Starting first sync…"), QStringLiteral("Synced"),
          QStringLiteral("Auto-merged "), QStringLiteral("Sync \"Roam\" to local"), QStringLiteral("Lock Note"),
-         QStringLiteral("Conflict resolved")},
+         QStringLiteral("Conflict resolved"), QStringLiteral("Unlock Vault")},
         {"chinese_dark", "zh", "dark", QStringLiteral("同步已配置，开始首次同步…"), QStringLiteral("已同步"),
          QStringLiteral("已自动合并 "), QStringLiteral("同步「Roam」到本地"), QStringLiteral("锁定笔记"),
-         QStringLiteral("冲突已解决")},
+         QStringLiteral("冲突已解决"), QStringLiteral("解锁笔记库")},
     };
     return all;
 }
@@ -244,10 +245,16 @@ TEST_P(CloudCloneJourney, TheSecondDeviceClonesThenBothEdit) {
             second.step("a folder, then Start Sync and the vault password", [&] {
                 b->waitFor(QStringLiteral("wizardPath"), [&](const Item& i) { return i.text.endsWith(QStringLiteral("/Roam")); });
                 b->click(QStringLiteral("wizardStartSync"));
-                b->waitFor(QStringLiteral("masterPasswordDialog"), {}, 40000);
+                const auto vaultDialog = [&](const ItemMap& m) {
+                    return shownWithText(m, QStringLiteral("dialogTitle"), look.unlockVault).has_value();
+                };
+                b->waitUntil(vaultDialog, QStringLiteral("the vault's password dialog"), 40000);
                 typeInto(*b, QStringLiteral("passwordFieldInput"), kPassword);
                 b->key(QStringLiteral("Return"));
-                b->waitGone(QStringLiteral("masterPasswordDialog"), 40000);
+                // The note with a password of its own opens next, in a dialog
+                // of the same name: only the vault's one must go.
+                b->waitUntil([&](const ItemMap& m) { return !vaultDialog(m); },
+                             QStringLiteral("the vault's password dialog gone"), 40000);
                 waitForSnack(*b, look.cloned);
             });
             second.step("its library lists the note with its text", [&] {
