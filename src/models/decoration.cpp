@@ -3,6 +3,8 @@
 #include "utils/errors.h"
 #include "utils/json_read.h"
 
+#include <QtCore/QHashFunctions>
+
 #include <algorithm>
 
 namespace {
@@ -119,4 +121,12 @@ Decoration Decoration::fromJson(const Json& j) {
     if (auto l = j.find("locked"); l != j.end() && l->is_boolean()) d.locked = l->get<bool>();
     if (auto e = j.find("extras"); e != j.end() && e->is_object()) d.extras = *e;
     return d;
+}
+
+size_t qHash(const Decoration& d, size_t seed) {
+    return qHashMulti(seed, d.id, static_cast<int>(d.kind), d.resourceId, d.anchor.blockId.has_value(),
+                      d.anchor.blockId.value_or(QString()), static_cast<int>(d.anchor.rel), d.anchor.dx, d.anchor.dy,
+                      d.transform.scale, d.transform.rotation, d.transform.zIndex, d.transform.opacity, d.locked,
+                      // Only the extras' size: equal JSON may be written apart (1 and 1.0).
+                      d.extras ? d.extras->size() + 1 : size_t(0));
 }

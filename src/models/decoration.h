@@ -43,3 +43,6 @@ struct Decoration {
     static Decoration fromJson(const Json& j);
     bool operator==(const Decoration&) const = default;
 };
+
+// Over every field, as equality is.
+size_t qHash(const Decoration& d, size_t seed = 0);

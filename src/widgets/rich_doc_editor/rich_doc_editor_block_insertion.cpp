@@ -75,14 +75,14 @@ InkCanvasAttrs EditorBlockInsertion::newInkCanvasAttrs() const {
     }
     a.paperStyle = inkPaperStyles().contains(context_.params().paperStyle) ? context_.params().paperStyle : QStringLiteral("dotgrid");
     a.lineStyle = context_.params().lineStyle;
-    a.lineColor = context_.params().lineColor;
+    a.lineColorHex = context_.params().lineColor;
     a.lineHeight = 28.0;
     a.strokeBlobId.reset();
     a.embedHeight.reset();
     a.strokeCount = 0;
     a.activeLayerId = 0;
-    a.layers = Json::array();
-    a.decorations = Json::array();
+    a.layers.clear();
+    a.decorations.clear();
     a.shapeSnapEnabled = false;
     a.snapToGrid = false;
     a.align = QStringLiteral("center");
