@@ -1524,7 +1524,9 @@ Item scrollWithin(AppRun& app, Desktop& desktop, const QString& paneName, const 
         return item.rect.height() >= 20 && item.rect.top() > pane.rect.top() + topMargin &&
                item.rect.bottom() < pane.rect.bottom() - bottomMargin;
     };
-    if (const std::optional<Item> item = app.map().shown(name); item && whole(*item)) return *item;
+    // A pane still moving (a row above growing in, a turn of the wheel taken
+    // late) puts the item elsewhere by the time of the click: read it at rest.
+    if (const std::optional<Item> item = app.settledMap().shown(name); item && whole(*item)) return *item;
     const QPoint over = pane.windowGeometry.topLeft() + QPoint(pane.rect.center().x() + 60, pane.rect.center().y());
     desktop.xdo({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
     for (int i = 0; i < 80; ++i) {
