@@ -18,8 +18,12 @@ bool makeFolders(const QString& dir) {
     if (::stat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
     QString path = QDir::cleanPath(QFileInfo(dir).absoluteFilePath());
     QStringList missing;
-    while (!QFileInfo(path).isDir()) {
-        if (QFileInfo(path).exists()) {
+    // One look a level: with a look for a folder and another for anything,
+    // a writer beside this one that made the folder between them made it
+    // look like a file in the way (two staged writes into a new folder).
+    for (;;) {
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+            if (S_ISDIR(st.st_mode)) break;
             errno = ENOTDIR;
             return false;
         }

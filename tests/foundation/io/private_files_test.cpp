@@ -8,6 +8,11 @@
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 
+#include <atomic>
+#include <latch>
+#include <thread>
+#include <vector>
+
 #include <sys/stat.h>
 
 // Every writer that goes through these makes its files 0600 and its folders
@@ -73,5 +78,27 @@ TEST(PrivateFiles, FoldersAndFilesAreTheOwnersAloneWhateverTheUmask) {
         ::chmod(QFile::encodeName(old).constData(), 0644);
         c.write(old);
         EXPECT_EQ(file_modes::of(old), 0600u);
+    }
+}
+
+// Writers that make the same new folder at once all get it: one that looked
+// between another's mkdir and its own took the new folder for a file in the
+// way (a sync round's two staged index writes into a vault's new .sync).
+TEST(PrivateFiles, WritersMakingTheSameNewFolderAtOnceAllGetIt) {
+    QTemporaryDir tmp;
+    constexpr int kWriters = 4;
+    for (int round = 0; round < 200; ++round) {
+        const QString dir = QDir(tmp.path()).filePath(QStringLiteral("r%1/vault/.sync").arg(round));
+        std::latch go(kWriters);
+        std::atomic<int> made{0};
+        std::vector<std::thread> writers;
+        for (int w = 0; w < kWriters; ++w) {
+            writers.emplace_back([&] {
+                go.arrive_and_wait();
+                if (private_files::makeFolders(dir)) ++made;
+            });
+        }
+        for (std::thread& t : writers) t.join();
+        ASSERT_EQ(made.load(), kWriters) << "round " << round;
     }
 }
