@@ -38,7 +38,7 @@ TEST(PageInkAnchor, OneAnchorsFormsAndEquality) {
     const PageInkAnchor a{QStringLiteral("p3"), 12};
     EXPECT_EQ(jsonText(a.toJson(41)), R"({"id":41,"block":"p3","dy":12.0})");
     EXPECT_EQ(a.toString(), QStringLiteral("PageInkAnchor(block: p3, dy: 12)"));
-    EXPECT_EQ(PageInkAnchor(QStringLiteral("p"), 0.1).toString(), QStringLiteral("PageInkAnchor(block: p, dy: 0.1)"));
+    EXPECT_EQ((PageInkAnchor{QStringLiteral("p"), 0.1}).toString(), QStringLiteral("PageInkAnchor(block: p, dy: 0.1)"));
     EXPECT_EQ(a, (PageInkAnchor{QStringLiteral("p3"), 12.0}));
     EXPECT_EQ(qHash(a), qHash(PageInkAnchor{QStringLiteral("p3"), 12.0}));
     EXPECT_NE(a, (PageInkAnchor{QStringLiteral("p3"), 12.5}));

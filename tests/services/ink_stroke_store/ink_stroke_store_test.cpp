@@ -95,6 +95,12 @@ struct FakeVault {
     QList<InkStroke> strokesWritten(int i) const { return decodeStrokeBlob(writes.at(i).bytes); }
 };
 
+FakeVault withClock(std::shared_ptr<ManualClock> clock) {
+    FakeVault v;
+    v.clock = std::move(clock);
+    return v;
+}
+
 QList<InkStroke> lines(int count, qint64 firstId = 1) {
     QList<InkStroke> out;
     for (int i = 0; i < count; ++i) out << line(firstId + i);
@@ -104,7 +110,7 @@ QList<InkStroke> lines(int count, qint64 firstId = 1) {
 class InkStore : public ::testing::Test {
 protected:
     std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
-    FakeVault fake{timers->clock()};
+    FakeVault fake = withClock(timers->clock());
     std::unique_ptr<InkStrokeStore> store;
 
     void SetUp() override {
