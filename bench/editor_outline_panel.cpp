@@ -12,6 +12,7 @@
 #include "utils/json.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 #include "widgets/outline_panel/outline_panel.h"
+#include "widgets/editor_pane/editor_pane_outline.h"
 
 #include <QtGui/QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -107,7 +108,7 @@ void BM_OutlineOfA5000BlockDraft(benchmark::State& state) {
     int headings = 0;
     for (auto _ : state) {
         auto t0 = SteadyClock::now();
-        const DerivedOutline outline = EditorPaneState::deriveOutlineFromDraftMap(draft);
+        const DerivedOutline outline = EditorPaneOutline::deriveOutlineFromDraftMap(draft);
         headings = int(outline.headings.size());
         auto t1 = SteadyClock::now();
         qsizetype read = 0;

@@ -12,14 +12,16 @@ Item {
     readonly property EditorHeaderModel model: headerModel
     // Only a shown header edits: the modern layout's own title field sets the
     // same flag while this header stays hidden.
-    readonly property bool editing: visible && paneState !== null && paneState.editingTitle
+    // The pane's title part: the field's text and whether it is being edited.
+    readonly property var titlePart: paneState ? paneState.part("title") : null
+    readonly property bool editing: visible && titlePart !== null && titlePart.editingTitle
     readonly property color ink: headerModel.ink
     visible: headerModel.shown
     height: headerModel.shown ? 44 : 0
 
     EditorHeaderModel {
         id: headerModel
-        titleText: header.paneState ? header.paneState.titleText : ""
+        titleText: header.titlePart ? header.titlePart.titleText : ""
         tags: header.paneState ? header.paneState.headerTags : []
         createdMs: header.paneState ? header.paneState.createdMs : -1
         updated: header.paneState ? header.paneState.noteUpdated : new Date(0)
@@ -45,7 +47,7 @@ Item {
             acceptedButtons: Qt.AllButtons
             onPressed: function(mouse) {
                 const p = mapToItem(titleEdit, mouse.x, mouse.y)
-                if (!titleEdit.contains(p) && header.paneState) header.paneState.commitTitle(false)
+                if (!titleEdit.contains(p) && header.titlePart) header.titlePart.commitTitle(false)
                 mouse.accepted = false
             }
         }
@@ -100,7 +102,7 @@ Item {
                     opacity: headerModel.titleEmpty ? 0.5 : 1
                 }
                 HoverHandler { id: titleHover; cursorShape: Qt.IBeamCursor }
-                TapHandler { onTapped: if (header.paneState) header.paneState.beginTitleEdit() }
+                TapHandler { onTapped: if (header.titlePart) header.titlePart.beginTitleEdit() }
                 ToolTipText { x: 0; y: parent.height + 4; shown: titleHover.hovered; waitMs: 500; text: headerModel.titleTooltip }
             }
             TextInput {
@@ -115,16 +117,16 @@ Item {
                 enabled: header.editing
                 // The field takes the focus as soon as it can.
                 onEnabledChanged: if (enabled) { forceActiveFocus(); selectAll() }
-                text: header.paneState ? header.paneState.titleText : ""
+                text: header.titlePart ? header.titlePart.titleText : ""
                 clip: true
                 selectByMouse: true
                 font.pixelSize: 16
                 font.weight: Font.Medium
                 font.family: header.fontFamily
                 color: header.ink
-                onTextEdited: if (header.paneState) header.paneState.titleText = text
-                onAccepted: if (header.paneState) header.paneState.commitTitle(true)
-                onActiveFocusChanged: if (!activeFocus && header.editing && header.paneState) header.paneState.commitTitle(false)
+                onTextEdited: if (header.titlePart) header.titlePart.titleText = text
+                onAccepted: if (header.titlePart) header.titlePart.commitTitle(true)
+                onActiveFocusChanged: if (!activeFocus && header.editing && header.titlePart) header.titlePart.commitTitle(false)
                 Text {
                     visible: titleEdit.text.length === 0
                     text: header.paneState ? header.paneState.bilingualText("Untitled Note", "未命名笔记") : ""

@@ -21,6 +21,8 @@ Rectangle {
     // The page and its zoom, and pen mode: parts of the pane of their own.
     readonly property var pagePart: paneState ? paneState.part("page") : null
     readonly property var penPart: paneState ? paneState.part("pen") : null
+    readonly property var bindingPart: paneState ? paneState.part("binding") : null
+    readonly property var outlinePart: paneState ? paneState.part("outline") : null
     readonly property bool fixedPage: pagePart ? pagePart.fixedPageMode : false
     readonly property real zoom: pagePart ? pagePart.pageZoom : 1
     readonly property color paper: paneState && paneState.paperColor.length > 0 ? paneState.paperColor : "transparent"
@@ -103,7 +105,7 @@ Rectangle {
         // With a bottom inset the status row floats over the page.
         anchors.bottom: pane.paneState && pane.paneState.bottomInset > 0 ? parent.bottom : backlinksSlot.top
         anchors.topMargin: toolbarStrip.wanted ? 0 : pane.titleRow ? 4 : (pane.paneState ? pane.paneState.topInset : 0)
-        readonly property bool loading: pane.paneState !== null && pane.paneState.loadingPrimaryJson
+        readonly property bool loading: pane.bindingPart !== null && pane.bindingPart.loadingPrimaryJson
 
         BusyIndicatorRing {
             objectName: "paneSpinner"
@@ -346,7 +348,7 @@ Rectangle {
             EditorStatusBar {
                 visible: pane.paneState !== null && pane.paneState.showFooterStats
                 anchors.verticalCenter: parent.verticalCenter
-                wordCount: pane.paneState ? pane.paneState.wordCount : 0
+                wordCount: pane.outlinePart ? pane.outlinePart.wordCount : 0
                 percent: pane.paneState ? pane.paneState.scrollPercent : 0
                 paperColorHex: pane.paneState ? pane.paneState.paperColor : ""
                 screenWidth: pane.Window.width

@@ -15,6 +15,7 @@
 #include "widgets/ai/chat/ai_chat_controller.h"
 #include "widgets/ai/chat/ai_chat_overlay.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
+#include "widgets/editor_pane/editor_pane_title.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QPointer>
@@ -75,7 +76,7 @@ void EditorPaneState::setupAiChatCallbacks() {
     };
     c.replaceSelection = c.insertAtCursor;
     c.setNoteTags = [this](const QStringList& tags) { handleTagsChangedFromProperties(tags); };
-    c.setNoteTitle = [this](const QString& t) { handleTitleChangedFromProperties(t); };
+    c.setNoteTitle = [this](const QString& t) { part<EditorPaneTitle>()->handleTitleChangedFromProperties(t); };
     c.applyTitle = c.setNoteTitle;
     c.getNoteIndex = [this] {
         QHash<QString, std::shared_ptr<NoteEntry>> index;
@@ -291,7 +292,7 @@ void EditorPaneState::adoptAiAnswer(const QString& answer, const QString& former
         body = body.left(m.capturedStart()) + body.mid(m.capturedEnd());
         static const QRegularExpression leadingBreaks(QStringLiteral("^\\n+"));
         body.remove(leadingBreaks);
-        handleTitleChangedFromProperties(newTitle);
+        part<EditorPaneTitle>()->handleTitleChangedFromProperties(newTitle);
     }
     if (!former.trimmed().isEmpty()) {
         const QString label = bilingual(QStringLiteral("📄 Original note content (click to expand)"),

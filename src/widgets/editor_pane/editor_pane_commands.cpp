@@ -219,15 +219,6 @@ void EditorPaneState::wireEditorCallbacks(RichDocEditorParams& p) {
     p.onTaskReminderCancel = [this, current](const QString& nodeId) {
         if (current()) onTaskReminderCancel(nodeId);
     };
-    // Markdown put in from outside (a template, an assistant) is an edit too.
-    p.onMarkdownChanged = [this, current, note = args_.note](const QString&) {
-        if (current() && note && !note->isMasked()) scheduleWysMarkdownExportOnIdle();
-    };
-    p.onFooterWordCountChanged = [this, alive](int words) {
-        if (alive.expired() || !mounted_ || words == wordCount_) return;
-        wordCount_ = words;
-        Q_EMIT wordCountChanged();
-    };
     p.onFontSizeChanged = [this, alive](double size) {
         if (!alive.expired() && args_.onEditorFontSizeChanged) args_.onEditorFontSizeChanged(size);
     };
@@ -265,9 +256,6 @@ void EditorPaneState::wireEditorCallbacks(RichDocEditorParams& p) {
     }
     p.onInsertTable = [this, alive] {
         if (!alive.expired()) insertTable();
-    };
-    p.onShowHistory = [this, current] {
-        if (current()) showHistoryDialog();
     };
     if (canInsertFiles()) {
         p.onInsertImage = [this, alive] {

@@ -15,6 +15,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -53,8 +54,10 @@ public:
     std::weak_ptr<bool> aliveToken() const { return alive_; }
     const std::shared_ptr<TimerSource>& timers() const { return timers_; }
     const std::shared_ptr<const Clock>& clock() const { return clock_; }
-    // Runs `fn` after the next frame, unless the pane is gone by then.
+    // Runs `fn` after the next frame, or `delay` later, unless the pane is
+    // gone by then.
     virtual void afterFrame(std::function<void()> fn) = 0;
+    virtual void later(std::chrono::milliseconds delay, std::function<void()> fn) = 0;
 
     // ---- The rich editor ---------------------------------------------------
     // The controller of the editor shown; a new one comes with each note.
@@ -67,6 +70,12 @@ public:
     // A fresh editor on what the pane last restored.
     virtual void rebuildEditor() = 0;
     virtual void focusEditor() = 0;
+    virtual void scrollToBlockById(const QString& blockId) = 0;
+
+    // ---- The Markdown source mode ------------------------------------------
+    // The source text is written into the note's stored document now.
+    virtual void persistSourceNow() = 0;
+    virtual void placeSourceCaret(int offset) = 0;
 
     // ---- Services of the pane every part may use ------------------------
     // The note's metadata changed in place: the next draft carries it.
@@ -78,6 +87,8 @@ public:
     virtual QCoro::Task<void> handleSettingsChanged(AppSettings settings) = 0;
     // The header shows changed metadata (the owner is told by the caller).
     virtual void rebuildHeader() = 0;
+    // The note's style is resolved over the settings again and shown.
+    virtual void restyle() = 0;
 
     // ---- Parts and their commands --------------------------------------------
     const std::vector<EditorPanePart*>& parts() const { return parts_; }
@@ -107,7 +118,8 @@ Q_SIGNALS:
     // The page's size or margins may have changed.
     void pageSetupChanged();
     void windowWidthChanged();
-    void wordCountChanged();
+    // The rich editor drafted an edit, or the source text changed.
+    void edited();
     // The pane's settings were replaced: what the view reads of them is read again.
     void settingsApplied();
     // New arguments from the host (settings, focus mode): the toolbar looks again.

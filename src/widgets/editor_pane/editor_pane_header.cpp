@@ -21,6 +21,9 @@
 #include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/virtual_blocks/note_footer_builder.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
+#include "widgets/editor_pane/editor_pane_binding.h"
+#include "widgets/editor_pane/editor_pane_save_chain.h"
+#include "widgets/editor_pane/editor_pane_title.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDateTime>
@@ -145,8 +148,9 @@ QList<docedit::BuilderPtr> EditorPaneState::buildVirtualBlockBuilders(double win
     NoteHeaderCallbacks& cb = header->callbacks;
     cb.onTitleChanged = [this, alive](const QString& text) {
         if (alive.expired() || text == title()) return;
-        setTitleText(text);
-        commitTitle(false);
+        EditorPaneTitle& titlePart = *part<EditorPaneTitle>();
+        titlePart.setTitleText(text);
+        titlePart.commitTitle(false);
     };
     cb.onTagsClicked = [this, alive](QQuickItem* anchor) {
         if (!alive.expired()) handleEditTags(anchor);
@@ -297,13 +301,7 @@ void EditorPaneState::storeHeaderChange() {
     triggerSettingsSave();
 }
 
-void EditorPaneState::triggerSettingsSave() {
-    // The stored document carries the meta: it is written again, debounced.
-    if (!args_.note || !isPrimaryJsonNote() || args_.note->isMasked()) return;
-    Json doc = blockDocument();
-    if (!doc.is_object() || !doc.contains("root")) return;
-    recordPrimarySave(std::make_shared<const Json>(std::move(doc)), args_.note, noteId());
-}
+void EditorPaneState::triggerSettingsSave() { part<EditorPaneSaveChain>()->saveMetaDebounced(); }
 
 void EditorPaneState::setOptionalText(BoxedOptional<QString> NoteMeta::*field, const std::optional<QString>& text) {
     if (!args_.note) return;
@@ -349,12 +347,13 @@ void EditorPaneState::handleDropCapChanged(bool enabled) {
     // draft may predate the latest keystrokes when no draft was due yet.
     controller_->forceEmitDraft();
     std::optional<Json> latest = controller_->getCurrentDraftJson();
-    if (!latest && lastDraftMap_) latest = *lastDraftMap_;
+    const std::shared_ptr<const Json>& lastDraft = part<EditorPaneSaveChain>()->lastDraftMap();
+    if (!latest && lastDraft) latest = *lastDraft;
     if (latest) {
-        restoredDraftMap_ = std::move(latest);
-        restoredDraftJson_.reset();
+        part<EditorPaneBinding>()->rebuildFromDraft(std::nullopt, std::move(latest));
+    } else {
+        bumpWysReload();
     }
-    bumpWysReload();
     if (args_.onContentChanged) args_.onContentChanged();
     triggerSettingsSave();
 }

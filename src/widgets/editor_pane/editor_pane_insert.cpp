@@ -14,6 +14,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
+#include "widgets/editor_pane/editor_pane_save_chain.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
@@ -175,13 +176,14 @@ QString EditorPaneState::imageExtFromBytes(const QByteArray& b) {
 }
 
 void EditorPaneState::afterImport(qint64 generation, const QString& path, const QString& reason) {
-    markMdExportPending();
-    scheduleWysMarkdownExportOnIdle();
+    part<EditorPaneSaveChain>()->markMdExportPending();
+    part<EditorPaneSaveChain>()->scheduleWysMarkdownExportOnIdle();
     // The body takes the new block at once, not only when typing pauses.
     afterFrame([this, generation, path, reason] {
         if (!mounted_ || generation != editorGeneration_ || !args_.note || args_.note->file() != path) return;
-        markMdExportPending();
-        flushWysMarkdownExport(reason);
+        EditorPaneSaveChain& saveChain = *part<EditorPaneSaveChain>();
+        saveChain.markMdExportPending();
+        saveChain.flushWysMarkdownExport(reason);
     });
 }
 

@@ -7,6 +7,7 @@
 #include "core/doc_editor/keyboard.h"
 #include "models/note_model.h"
 #include "utils/bilingual.h"
+#include "widgets/editor_pane/editor_pane_outline.h"
 #include "widgets/editor/editor_status_bar.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
@@ -61,35 +62,24 @@ void EditorPaneState::setOutlineDrawerOpen(bool open) {
     syncOutlinePanel();
 }
 
-void EditorPaneState::onCaretMoved() {
-    int offset = -1;
-    if (const auto sel = controller_->lastKnownSelection()) offset = headingAtBlock_.value(sel->extent.nodeId, -1);
-    if (offset == caretOutlineOffset_) return;
-    caretOutlineOffset_ = offset;
-    syncOutlinePanel();
-}
-
 OutlinePanelInputs EditorPaneState::outlinePanelInputs() const {
+    const EditorPaneOutline& outline = *part<EditorPaneOutline>();
     OutlinePanelInputs in;
     in.note = args_.note;
-    in.outlineItems = outlineItems_;
-    in.activeOffset = caretOutlineOffset_;
+    in.outlineItems = outline.outlineItems();
+    in.activeOffset = outline.caretOutlineOffset();
     in.paperColorHex = args_.paperColorHex;
     in.initialTab = sidePanelTab_ == u"info" ? SideBarTab::info
                     : sidePanelTab_ == u"backlinks" ? SideBarTab::backlinks
                                                     : SideBarTab::outline;
-    if (loaded_ && isWysiwyg()) in.wordCount = wordCount_;
+    if (loaded_ && isWysiwyg()) in.wordCount = outline.wordCount();
     in.allNotes = args_.allNotes;
     in.mapsPathToId = true;
     in.noteIdFromPath = [](const QString& path) { return noteIdFromPath(path); };
     QPointer<EditorPaneState> self(const_cast<EditorPaneState*>(this));
     in.onJumpToHeading = [self](int offset) {
         if (!self) return;
-        for (int i = 0; i < self->outlineItems_.size(); ++i) {
-            if (self->outlineItems_.at(i).offset != offset) continue;
-            self->jumpToOutlineItem(i);
-            break;
-        }
+        self->part<EditorPaneOutline>()->jumpToHeadingAt(offset);
         // The drawer of a narrow window gives the page back after a jump.
         self->setOutlineDrawerOpen(false);
     };
@@ -142,33 +132,6 @@ QString EditorPaneState::focusTitle() const {
 }
 
 bool EditorPaneState::isPinned() const { return args_.note && args_.note->pinned(); }
-
-QVariantList EditorPaneState::outlineForView() const {
-    QVariantList out;
-    for (int i = 0; i < outlineItems_.size(); ++i) {
-        const OutlineItem& h = outlineItems_[i];
-        out << QVariantMap{{QStringLiteral("level"), h.level},
-                           {QStringLiteral("text"), h.text},
-                           {QStringLiteral("position"), h.offset},
-                           {QStringLiteral("index"), i}};
-    }
-    return out;
-}
-
-QVariantList EditorPaneState::outlineTasksForView() const {
-    QVariantList out;
-    for (const OutlineTaskItem& t : outlineTasks_) {
-        out << QVariantMap{{QStringLiteral("text"), t.text},
-                           {QStringLiteral("checked"), t.checked},
-                           {QStringLiteral("indent"), t.indent}};
-    }
-    return out;
-}
-
-void EditorPaneState::jumpToTask(const QString& text) {
-    if (text.isEmpty()) return;
-    inRichMode([&](WysController& c) { c.scrollToTaskByText(text); });
-}
 
 void EditorPaneState::scrollToTop() {
     if (!item_ || !item_->state()) return;

@@ -2,12 +2,22 @@
 // step. A new feature of the pane is a part of its own, added here.
 #include "widgets/editor_pane/editor_pane_state.h"
 
+#include "widgets/editor_pane/editor_pane_binding.h"
 #include "widgets/editor_pane/editor_pane_decorations.h"
+#include "widgets/editor_pane/editor_pane_history.h"
+#include "widgets/editor_pane/editor_pane_outline.h"
 #include "widgets/editor_pane/editor_pane_page.h"
 #include "widgets/editor_pane/editor_pane_pen.h"
+#include "widgets/editor_pane/editor_pane_save_chain.h"
+#include "widgets/editor_pane/editor_pane_title.h"
 
 void EditorPaneState::addParts() {
     parts_.push_back(new EditorPanePage(*this));
     parts_.push_back(new EditorPanePen(*this));
     parts_.push_back(new EditorPaneDecorations(*this));
+    parts_.push_back(new EditorPaneBinding(*this));
+    parts_.push_back(new EditorPaneSaveChain(*this));
+    parts_.push_back(new EditorPaneHistory(*this));
+    parts_.push_back(new EditorPaneOutline(*this));
+    parts_.push_back(new EditorPaneTitle(*this));
 }

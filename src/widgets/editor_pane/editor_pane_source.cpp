@@ -16,6 +16,10 @@
 #include "utils/errors.h"
 #include "utils/text_stats.h"
 #include "widgets/editor/editor_status_bar.h"
+#include "widgets/editor_pane/editor_pane_history.h"
+#include "widgets/editor_pane/editor_pane_outline.h"
+#include "widgets/editor_pane/editor_pane_save_chain.h"
+#include "widgets/editor_pane/editor_pane_title.h"
 #include "utils/color_utils.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -89,16 +93,14 @@ void EditorPaneState::scheduleSourceOutline() {
 void EditorPaneState::refreshSourceOutline() {
     if (!mounted_ || isWysiwyg() || !source_) return;
     // The status line counts what the source says, as the rich page counts its text.
-    const int words = countMarkdownWords(source_->text());
-    if (words != wordCount_) {
-        wordCount_ = words;
-        Q_EMIT wordCountChanged();
-    }
+    EditorPaneOutline& outline = *part<EditorPaneOutline>();
+    outline.setWordCount(countMarkdownWords(source_->text()));
     auto [headings, tasks] = OutlineHelper::fromMarkdown(source_->text());
-    if (headings == outlineItems_ && tasks == outlineTasks_) return;
-    outlineItems_ = std::move(headings);
-    outlineTasks_ = std::move(tasks);
-    Q_EMIT outlineChanged();
+    outline.showOutline(std::move(headings), std::move(tasks));
+}
+
+void EditorPaneState::placeSourceCaret(int offset) {
+    if (source_) source_->placeCaret(offset);
 }
 
 MarkdownSourceLook EditorPaneState::sourceLook() const {
@@ -177,7 +179,7 @@ void EditorPaneState::onSourceBody(const QString& text) {
     const std::shared_ptr<NoteEntry> note = args_.note;
     if (!note || note->isMasked() || note->text() == text) return;
     note->setBody(text, clock_->nowMs());
-    dirtySinceSnapshot_ = true;
+    part<EditorPaneHistory>()->markDirty();
     if (!isPrimaryJsonNote()) return;
     sourceSavePending_ = true;
     std::weak_ptr<bool> alive = alive_;
@@ -204,10 +206,10 @@ void EditorPaneState::persistSourceNow() {
         draft["payload_kind"] = "blocks_v1_sub";
         draft["updated_at"] = clock_->nowMs();
         draft["doc"] = std::move(doc);
-        lastDraftMap_ = std::make_shared<const Json>(std::move(draft));
-        lastDocMap_ = std::shared_ptr<const Json>(lastDraftMap_, &(*lastDraftMap_)["doc"]);
+        EditorPaneSaveChain& saveChain = *part<EditorPaneSaveChain>();
+        saveChain.setSourceDraft(std::make_shared<const Json>(std::move(draft)));
         SignalService::instance().post(SignalType::saving);
-        recordPrimarySave(lastDocMap_, note, noteId());
+        saveChain.recordPrimarySave(saveChain.lastDocMap(), note, noteId());
     } catch (...) {
         SignalService::instance().post(SignalType::error,
                                        bilingual(QStringLiteral("Save failed: "), QStringLiteral("保存失败：")) +
@@ -224,17 +226,12 @@ void EditorPaneState::syncTitleFromSource(const QString& text) {
     if (!m.hasMatch()) return;
     const QString next = doc_codec::codecTrimmed(m.captured(1));
     if (next.isEmpty() || next == title()) return;
-    if (titleText_ != next) {
-        settingTextProgrammatically_ = true;
-        titleText_ = next;
-        settingTextProgrammatically_ = false;
-        Q_EMIT titleTextChanged();
-    }
+    part<EditorPaneTitle>()->showHeadingTitle(next);
     // The host renames the note once the heading stops changing; until it
     // has, every change asks again.
     std::weak_ptr<bool> alive = alive_;
-    sourceTitleTimer_ = timers_->startSingleShot(std::chrono::milliseconds(kTitleDebounceMs), [this, alive, next] {
-        if (alive.expired() || !args_.note || next == title() || titleText_ != next) return;
+    sourceTitleTimer_ = timers_->startSingleShot(std::chrono::milliseconds(EditorPaneTitle::kTitleDebounceMs), [this, alive, next] {
+        if (alive.expired() || !args_.note || next == title() || part<EditorPaneTitle>()->titleText() != next) return;
         if (args_.onTitleChanged) {
             auto renamed = args_.onTitleChanged(title(), next);
             Q_UNUSED(renamed)

@@ -20,6 +20,11 @@
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
 #include "utils/errors.h"
+#include "widgets/editor_pane/editor_pane_binding.h"
+#include "widgets/editor_pane/editor_pane_history.h"
+#include "widgets/editor_pane/editor_pane_outline.h"
+#include "widgets/editor_pane/editor_pane_save_chain.h"
+#include "widgets/editor_pane/editor_pane_title.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
@@ -52,23 +57,6 @@ QCoro::Task<void> flushQuietly(QString noteId) {
     }
 }
 
-// The pane's half of an outside edit of its note: everything typed is
-// written before the other writer reads the note.
-QCoro::Task<void> yieldToOutsideEdit(std::weak_ptr<bool> alive, EditorPaneState* pane, QString noteId) {
-    if (alive.expired() || !pane->note() || pane->noteId() != noteId || !pane->isLoaded()) co_return;
-    try {
-        co_await pane->flushSaveChainAsync();
-    } catch (...) {
-        qWarning().noquote() << "[EditorPane] flush before an outside edit failed:" << failureMessage(std::current_exception());
-    }
-}
-
-// And its reload once the other writer is done.
-QCoro::Task<void> adoptAfterOutsideEdit(std::weak_ptr<bool> alive, EditorPaneState* pane, QString noteId) {
-    if (alive.expired() || !pane->note() || pane->noteId() != noteId) co_return;
-    co_await pane->adoptOutsideEdit(noteId);
-}
-
 }  // namespace tessik::detail_editor_pane_state
 
 EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shared_ptr<TimerSource> timers,
@@ -95,26 +83,17 @@ EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shar
         aiRecommendTimer_.reset();
         afterFrame([this] { startAiBackgroundRecommendTimer(); });
     });
-    titleText_ = title();
-    if (args_.note && isPrimaryJsonNote() && isWysiwyg()) {
-        bool exists = false;
-        try {
-            exists = NoteService::instance().primaryJsonExists(noteId());
-        } catch (...) {
-        }
-        loadingPrimaryJson_ = exists;
-        primaryJsonMissing_ = !exists;
-    }
-    connect(&ImeCorruptionTick::instance(), &ImeCorruptionTick::changed, this, [this] { onImeCorruptionDetected(); });
+    // Typing in the rich editor asks the tag assistant again, as in source mode.
+    connect(this, &EditorPaneContext::edited, tagAssistant_, &TagAssistantState::maybeRetrigger);
     // Whatever the side panel shows follows the pane while it is open.
-    connect(this, &EditorPaneState::outlineChanged, this, &EditorPaneState::syncOutlinePanel);
-    for (auto signal : {&EditorPaneContext::noteSwitched, &EditorPaneContext::metaChanged,
-                        &EditorPaneContext::wordCountChanged}) {
+    const EditorPaneOutline* outline = part<EditorPaneOutline>();
+    for (auto signal : {&EditorPaneOutline::outlineChanged, &EditorPaneOutline::wordCountChanged,
+                        &EditorPaneOutline::caretOffsetChanged}) {
+        connect(outline, signal, this, &EditorPaneState::syncOutlinePanel);
+    }
+    for (auto signal : {&EditorPaneContext::noteSwitched, &EditorPaneContext::metaChanged}) {
         connect(this, signal, this, &EditorPaneState::syncOutlinePanel);
     }
-    connect(controller_.get(), &WysController::caretBlockChanged, this, &EditorPaneState::onCaretMoved);
-    // A rename reaches the open editor too: its word count holds the title.
-    connect(this, &EditorPaneState::titleChanged, this, &EditorPaneState::passTitleToEditor);
     // A finished introduction of the edge handle is not shown again.
     toolbox_->initFromSettings(args_.appSettings.toolboxHandleIntroShown, int(args_.appSettings.toolboxLastTab));
     // The host keeps the open flag across starts; a tab change alone waits
@@ -129,47 +108,28 @@ EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shar
     connect(&DerivedService::instance(), &DerivedService::updates, this, &EditorPaneState::linkIndexChanged);
     // A note opened before the vault's index had loaded read no links from it.
     connect(&DerivedService::instance(), &DerivedService::loaded, this, &EditorPaneState::linkIndexChanged);
-    outsideEditStore_ = &NoteService::instance();
-    std::weak_ptr<bool> alive = alive_;
-    outsideEditToken_ = outsideEditStore_->addOpenEditor(
-        [this, alive](QString id) { return tessik::detail_editor_pane_state::yieldToOutsideEdit(alive, this, std::move(id)); },
-        [this, alive](QString id) { return tessik::detail_editor_pane_state::adoptAfterOutsideEdit(alive, this, std::move(id)); });
-    armCheckpointTimer();
 }
 
-QCoro::Task<void> EditorPaneState::adoptOutsideEdit(QString id) {
-    std::weak_ptr<bool> alive = alive_;
-    std::optional<Json> document;
-    try {
-        document = co_await NoteService::instance().tryReadPrimaryJson(id);
-    } catch (...) {
-        document.reset();
-    }
-    if (alive.expired() || !args_.note || noteId() != id || !document) co_return;
-    // The entry's metadata goes into the editor's next save: it must be the
-    // stored one, or that save would undo the outside change.
-    const NoteMeta stored = primary_note::readMeta(*document);
-    NoteMeta& meta = args_.note->meta();
-    meta.takeTagsOf(stored);
-    meta.decorations = stored.decorations;
-    if (stored.title != meta.title) args_.note->setTitle(stored.title);
-    if (titleText_ != title() && !isEditingTitle_) {
-        settingTextProgrammatically_ = true;
-        titleText_ = title();
-        settingTextProgrammatically_ = false;
-        Q_EMIT titleTextChanged();
-    }
-    Q_EMIT metaChanged();
-    co_await reloadFromPrimaryJson();
-}
+QCoro::Task<void> EditorPaneState::adoptOutsideEdit(QString id) { return part<EditorPaneBinding>()->adoptOutsideEdit(std::move(id)); }
+
+QCoro::Task<void> EditorPaneState::reloadFromPrimaryJson() { return part<EditorPaneBinding>()->reloadFromPrimaryJson(); }
+
+void EditorPaneState::flushSaveChain() { part<EditorPaneSaveChain>()->flushSaveChain(); }
+
+QCoro::Task<void> EditorPaneState::flushSaveChainAsync() { return part<EditorPaneSaveChain>()->flushSaveChainAsync(); }
+
+void EditorPaneState::flushMetaChange() { part<EditorPaneSaveChain>()->flushMetaChange(); }
+
+bool EditorPaneState::flushWysMarkdownBeforeLeave() { return part<EditorPaneSaveChain>()->flushWysMarkdownBeforeLeave(); }
+
+QCoro::Task<void> EditorPaneState::manualSave() { return part<EditorPaneSaveChain>()->manualSave(); }
+
+void EditorPaneState::showHistoryDialog() { part<EditorPaneHistory>()->showHistoryDialog(); }
+
+void EditorPaneState::showRenamedTitle(const QString& title) { part<EditorPaneTitle>()->showRenamedTitle(title); }
 
 EditorPaneState::~EditorPaneState() {
-    disconnect(&ImeCorruptionTick::instance(), nullptr, this, nullptr);
-    if (outsideEditStore_) outsideEditStore_->removeOpenEditor(outsideEditToken_);
-    titleDebounce_.reset();
     frameTasks_.clear();
-    checkpointTimer_.reset();
-    historyRetry_.reset();
     // What was typed since the last draft reaches the note store before the
     // editor goes; the store writes it on its own.
     if (args_.note && !args_.note->isMasked() && !isWysiwyg()) {
@@ -185,14 +145,15 @@ EditorPaneState::~EditorPaneState() {
             auto flush = tessik::detail_editor_pane_state::flushQuietly(noteId());
             Q_UNUSED(flush)
         } else {
-            flushWysMarkdownExport(QStringLiteral("dispose"));
+            part<EditorPaneSaveChain>()->flushWysMarkdownExport(QStringLiteral("dispose"));
         }
-        if (dirtySinceSnapshot_) {
-            auto version = saveHistorySnapshot(QStringLiteral("exit"));
+        EditorPaneHistory& history = *part<EditorPaneHistory>();
+        if (history.dirtySinceSnapshot()) {
+            auto version = history.saveHistorySnapshot(QStringLiteral("exit"));
             Q_UNUSED(version)
         }
     }
-    for (EditorPanePart* part : parts_) part->disposing();
+    for (EditorPanePart* p : parts_) p->disposing();
     *alive_ = false;
     mounted_ = false;
     AiService::instance().removeListener(aiProvidersListener_);
@@ -248,7 +209,6 @@ void EditorPaneState::registerCoreOperations() {
         {O::togglePreview, &EditorPaneState::togglePreview},
         {O::showBacklinks, &EditorPaneState::showBacklinks},
         {O::toggleToolbox, &EditorPaneState::toggleToolbox},
-        {O::showHistoryDialog, &EditorPaneState::showHistoryDialog},
         {O::openNoteStyleDialog, &EditorPaneState::openNoteStyleDialog},
         {O::openKindStyleDialog, &EditorPaneState::openKindStyleDialog},
     };
@@ -264,13 +224,6 @@ QColor EditorPaneState::paperInk() const {
                                                    Qt::white));
 }
 
-void EditorPaneState::passTitleToEditor() {
-    if (!item_ || !item_->state() || item_->state()->params().noteTitle == title()) return;
-    RichDocEditorParams p = item_->state()->params();
-    p.noteTitle = title();
-    item_->setParams(std::move(p));
-}
-
 void EditorPaneState::afterFrame(std::function<void()> fn) {
     std::weak_ptr<bool> alive = alive_;
     frameTasks_.push_back(timers_->startSingleShot(std::chrono::milliseconds(0), [this, alive, fn = std::move(fn)] {
@@ -281,13 +234,21 @@ void EditorPaneState::afterFrame(std::function<void()> fn) {
     if (frameTasks_.size() > 16) frameTasks_.erase(frameTasks_.begin(), frameTasks_.end() - 8);
 }
 
+void EditorPaneState::later(std::chrono::milliseconds delay, std::function<void()> fn) {
+    std::weak_ptr<bool> alive = alive_;
+    frameTasks_.push_back(timers_->startSingleShot(delay, [this, alive, fn = std::move(fn)] {
+        if (alive.expired() || !mounted_) return;
+        fn();
+    }));
+}
+
 QCoro::Task<void> EditorPaneState::load() {
     std::weak_ptr<bool> alive = alive_;
     if (!isWysiwyg()) {
         co_await loadSourceText();
         co_return;
     }
-    co_await tryRestoreDraftPayloadForWys();
+    co_await part<EditorPaneBinding>()->tryRestoreDraftPayloadForWys();
     if (alive.expired()) co_return;
 }
 
@@ -299,7 +260,6 @@ RichDocEditor* EditorPaneState::editorItem() const { return item_.data(); }
 
 void EditorPaneState::bumpWysReload() {
     ++wysReloadCounter_;
-    draftsSinceRestore_ = 0;
     buildEditorItem();
 }
 
@@ -345,15 +305,7 @@ void EditorPaneState::buildEditorItem() {
     p.noteId = noteId();
     p.noteTitle = title();
     p.noteHasPassword = args_.note && args_.note->meta().hasNp;
-    p.initialMarkdown = baseMarkdown_.value_or(args_.note ? args_.note->text() : QString());
-    p.initialDraftJson = restoredDraftJson_;
-    p.initialDraftMap = restoredDraftMap_;
-    p.draftFromStoredBlocks = restoredFromPrimaryJson_;
     std::weak_ptr<bool> alive = alive_;
-    p.onDraftPayloadChanged = [this, alive, generation = editorGeneration_, entry = args_.note,
-                               path = args_.note ? args_.note->file() : QString()](const doc_codec::DraftPayload& d) {
-        if (!alive.expired()) handleDraft(d, generation, entry, path);
-    };
     p.existingNoteTitles = QSet<QString>(args_.linkTargets.cbegin(), args_.linkTargets.cend());
     p.leavesKeyboardToAField = args_.openedByStart;
     p.onLinkClick = [this, alive](const QString& url) {
@@ -405,7 +357,6 @@ void EditorPaneState::buildEditorItem() {
 
     item_ = item;
     for (EditorPanePart* part : parts_) part->editorBuilt();
-    installSaveShortcut();
     connectLayoutListeners();
     if (old) {
         old->setParentItem(nullptr);
@@ -414,27 +365,6 @@ void EditorPaneState::buildEditorItem() {
     loaded_ = true;
     Q_EMIT editorItemChanged();
     Q_EMIT loadedChanged();
-    // A note without a stored document gets one from what the editor shows.
-    if (primaryJsonMissing_) {
-        afterFrame([this, generation = editorGeneration_] {
-            if (generation == editorGeneration_ && primaryJsonMissing_) controller_->forceEmitDraft();
-        });
-    }
-}
-
-void EditorPaneState::installSaveShortcut() {
-    if (!item_) return;
-    std::weak_ptr<bool> alive = alive_;
-    item_->surface()->keyboardActions().prepend(
-        QStringLiteral("paneSave"), [this, alive](docedit::KeyContext&, const docedit::KeyEventInfo& e) {
-            if (alive.expired() || e.type != docedit::KeyEventInfo::Type::Down || e.key != Qt::Key_S ||
-                !(e.modifiers & Qt::ControlModifier) || (e.modifiers & (Qt::ShiftModifier | Qt::AltModifier))) {
-                return docedit::ExecutionInstruction::NotHandled;
-            }
-            auto saving = manualSave();
-            Q_UNUSED(saving)
-            return docedit::ExecutionInstruction::Handled;
-        });
 }
 
 void EditorPaneState::focusEditor() {
@@ -484,12 +414,7 @@ void EditorPaneState::setParagraph(int index, const QString& text) {
     s->noteUserInput();
 }
 
-Json EditorPaneState::blockDocument() const {
-    if (std::optional<Json> draft = controller_->getCurrentDraftJson()) {
-        if (draft->contains("doc") && (*draft)["doc"].is_object()) return (*draft)["doc"];
-    }
-    return lastDocMap_ ? *lastDocMap_ : Json::object();
-}
+Json EditorPaneState::blockDocument() const { return part<EditorPaneSaveChain>()->blockDocument(); }
 
 bool EditorPaneState::hasUnsavedEdits() const {
     RichDocEditorState* s = item_ ? item_->state() : nullptr;
@@ -523,16 +448,7 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
 
     if (!noteChanged) {
         // A rescan hands a new object: keep what the pane already knew of its header.
-        NoteMeta& fresh = next.note->meta();
-        const NoteMeta& known = oldNote->meta();
-        if (oldNote != next.note) {
-            for (auto field : {&NoteMeta::headerPresetId, &NoteMeta::subtitle, &NoteMeta::authorLine,
-                               &NoteMeta::abstractText, &NoteMeta::coverImageId, &NoteMeta::customPresetId}) {
-                if (!(fresh.*field) && (known.*field)) fresh.*field = known.*field;
-            }
-            if (known.dropCapEnabled) fresh.dropCapEnabled = true;
-            if (fresh.pageZoom == 1.0 && known.pageZoom != 1.0) fresh.pageZoom = known.pageZoom;
-        }
+        if (oldNote != next.note) EditorPaneBinding::keepKnownMeta(*oldNote, *next.note);
         const bool lookChanged = args_.settings.editorFontSize != next.settings.editorFontSize ||
                                  args_.paperColorHex != next.paperColorHex ||
                                  args_.settings.editorFontColorHex != next.settings.editorFontColorHex;
@@ -544,22 +460,17 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
         if (modeChanged) Q_EMIT noteSwitched();
         if (modeChanged) Q_EMIT pageSetupChanged();
         if (paperMoved) Q_EMIT paperChanged();
-        if (titleText_ != title() && !isEditingTitle_) {
-            settingTextProgrammatically_ = true;
-            titleText_ = title();
-            settingTextProgrammatically_ = false;
-            Q_EMIT titleTextChanged();
-        }
+        part<EditorPaneTitle>()->followTitle();
         Q_EMIT titleChanged();
         if (modeChanged && !wasRich) {
             // The source text is stored before the rich editor reads the note.
             persistSourceNow();
-            flushSaveChainOf(noteId());
+            EditorPaneSaveChain::flushSaveChainOf(noteId());
         }
         if (isWysiwyg() && (modeChanged || lookChanged)) {
             if (modeChanged) {
                 afterFrame([this] {
-                    auto restore = tryRestoreDraftPayloadForWys();
+                    auto restore = part<EditorPaneBinding>()->tryRestoreDraftPayloadForWys();
                     Q_UNUSED(restore)
                 });
             } else if (item_) {
@@ -568,7 +479,7 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
             }
         } else if (wasRich && !isWysiwyg()) {
             // The source text starts from the body: it takes the rich edits first.
-            flushWysMarkdownExport(QStringLiteral("switch-mode"));
+            part<EditorPaneSaveChain>()->flushWysMarkdownExport(QStringLiteral("switch-mode"));
             controller_->flushDraftNow(QStringLiteral("dispose_flush"));
             // Whatever the rich editor still emits is not the note any more.
             ++editorGeneration_;
@@ -583,7 +494,7 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
     // Everything of the old note is done before the generation changes.
     if (!wasRich && oldNote && !oldNote->isMasked()) {
         persistSourceNow();
-        if (isPrimaryJsonNote()) flushSaveChainOf(noteId());
+        if (isPrimaryJsonNote()) EditorPaneSaveChain::flushSaveChainOf(noteId());
     }
     sourceTitleTimer_.reset();
     if (!isWysiwyg()) {
@@ -591,39 +502,29 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
         sourceLoading_ = true;
         source_->load(QString());
     }
+    EditorPaneSaveChain& saveChain = *part<EditorPaneSaveChain>();
+    EditorPaneHistory& history = *part<EditorPaneHistory>();
     if (wasRich && oldNote && !oldNote->isMasked()) {
-        flushWysMarkdownExport(QStringLiteral("switch-note"));
+        saveChain.flushWysMarkdownExport(QStringLiteral("switch-note"));
         controller_->flushDraftNow(QStringLiteral("dispose_flush"));
         if (isPrimaryJsonNote()) {
             auto flush = tessik::detail_editor_pane_state::flushQuietly(noteId());
             Q_UNUSED(flush)
         }
-        if (dirtySinceSnapshot_) {
-            auto version = saveHistorySnapshot(QStringLiteral("beforeSwitch"), false, oldNote->file());
-            Q_UNUSED(version)
-        }
+        history.leavingNote(oldNote->file());
     }
     ++editorGeneration_;
-    // An export owed to the old note is done or dropped; none to the new one.
-    mdExportTimer_.reset();
-    mdExportPending_ = false;
-    mdExportForceFresh_ = false;
-    restoredDraftJson_.reset();
-    restoredDraftMap_.reset();
-    restoredFromPrimaryJson_ = false;
-    restoredNewerDraft_ = false;
-    baseMarkdown_.reset();
-    lastDraftMap_.reset();
-    lastDocMap_.reset();
-    dirtySinceSnapshot_ = false;
+    saveChain.forgetNote();
+    part<EditorPaneBinding>()->forgetNote();
+    history.forgetNote();
 
     // A rename typed just before the switch belongs to the old note.
-    const bool renamePending = titleDebounce_ != nullptr;
-    titleDebounce_.reset();
-    const QString typedTitle = titleText_.trimmed();
+    EditorPaneTitle& titlePart = *part<EditorPaneTitle>();
+    const std::optional<QString> pendingRename = titlePart.takePendingRename();
+    const QString typedTitle = pendingRename.value_or(QString());
     const EditorPaneArgs oldArgs = args_;
     args_ = std::move(next);
-    if (renamePending && oldNote && !typedTitle.isEmpty() && typedTitle != oldNote->title()) {
+    if (pendingRename && oldNote && !typedTitle.isEmpty() && typedTitle != oldNote->title()) {
         const QString oldTitle = oldNote->title();
         oldNote->setTitle(typedTitle);
         QStringList lines = oldNote->text().split(QLatin1Char('\n'));
@@ -644,17 +545,7 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
         if (oldArgs.onContentChanged) afterFrame(oldArgs.onContentChanged);
     }
 
-    loadingPrimaryJson_ = false;
-    primaryJsonMissing_ = false;
-    if (isPrimaryJsonNote() && isWysiwyg()) {
-        bool exists = false;
-        try {
-            exists = NoteService::instance().primaryJsonExists(noteId());
-        } catch (...) {
-        }
-        loadingPrimaryJson_ = exists;
-        primaryJsonMissing_ = !exists;
-    }
+    part<EditorPaneBinding>()->checkStoredDocument();
 
     // The old editor goes with its own controller: drafts it still emits
     // carry the old generation and change nothing.
@@ -671,18 +562,9 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
     controller_ = std::make_unique<WysController>();
     loaded_ = false;
 
-    settingTextProgrammatically_ = true;
-    titleText_ = title();
-    settingTextProgrammatically_ = false;
-    if (isEditingTitle_) {
-        isEditingTitle_ = false;
-        Q_EMIT editingTitleChanged();
-    }
-    titleAtEditStart_.reset();
-    outlineItems_.clear();
-    outlineTasks_.clear();
-    headingAtBlock_.clear();
-    caretOutlineOffset_ = -1;
+    titlePart.resetForNote();
+    EditorPaneOutline& outline = *part<EditorPaneOutline>();
+    outline.forgetNote();
 
     Q_EMIT editorItemChanged();
     Q_EMIT loadedChanged();
@@ -690,8 +572,8 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
     Q_EMIT pageSetupChanged();
     Q_EMIT paperChanged();
     Q_EMIT titleChanged();
-    Q_EMIT titleTextChanged();
-    Q_EMIT outlineChanged();
+    Q_EMIT titlePart.titleTextChanged();
+    Q_EMIT outline.outlineChanged();
     Q_EMIT noteLockChanged();
     source_->setLook(sourceLook());
     afterFrame([this] {
@@ -700,32 +582,7 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
             Q_UNUSED(reading)
             return;
         }
-        auto restore = tryRestoreDraftPayloadForWys();
+        auto restore = part<EditorPaneBinding>()->tryRestoreDraftPayloadForWys();
         Q_UNUSED(restore)
     });
-}
-
-void EditorPaneState::flushSaveChainOf(const QString& id) {
-    auto flush = tessik::detail_editor_pane_state::flushQuietly(id);
-    Q_UNUSED(flush)
-}
-
-// ---- Input-method defence ------------------------------------------------------
-
-void EditorPaneState::onImeCorruptionDetected() {
-    if (!mounted_ || !isWysiwyg()) return;
-    // Only the window that holds the vault saves.
-    try {
-        (void)EncryptedRepo::to();
-    } catch (...) {
-        return;
-    }
-    const qint64 now = clock_->nowMs();
-    if (lastImeDefenseMs_ != 0 && now - lastImeDefenseMs_ < kImeDefenseGapMs) return;
-    lastImeDefenseMs_ = now == 0 ? 1 : now;
-    try {
-        flushSaveChain();
-    } catch (...) {
-        qWarning().noquote() << "[EditorPane] input-method defence:" << failureMessage(std::current_exception());
-    }
 }

@@ -75,26 +75,13 @@ namespace doc_codec {
 class DraftPayload;
 }
 
-// Heading offsets count characters of the note as Markdown ("## text" plus
-// a line break per heading).
-struct DerivedOutline {
-    QList<OutlineItem> headings;
-    QList<OutlineTaskItem> tasks;
-    // Per block id: the offset of the last heading at or before the block.
-    QHash<QString, int> headingAtBlock;
-};
-
-class NoteService;
-
 class EditorPaneState : public EditorPaneContext, public CommandPane {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the home page")
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
-    Q_PROPERTY(QString titleText READ titleText WRITE setTitleText NOTIFY titleTextChanged)
     Q_PROPERTY(QString noteId READ noteId NOTIFY noteSwitched)
     Q_PROPERTY(bool loaded READ isLoaded NOTIFY loadedChanged)
-    Q_PROPERTY(bool loadingPrimaryJson READ loadingPrimaryJson NOTIFY loadedChanged)
     Q_PROPERTY(QString paperColor READ paperColor NOTIFY paperChanged)
     // What is written on the paper outside the page (the active tab's title).
     Q_PROPERTY(QColor paperInk READ paperInk NOTIFY paperChanged)
@@ -104,7 +91,6 @@ class EditorPaneState : public EditorPaneContext, public CommandPane {
     Q_PROPERTY(QString lockTooltip READ lockTooltip NOTIFY noteLockChanged)
     Q_PROPERTY(QQuickItem* editorItem READ editorItemAsQuick NOTIFY editorItemChanged)
     Q_PROPERTY(int headerRevision READ headerRevision NOTIFY metaChanged)
-    Q_PROPERTY(int wordCount READ wordCount NOTIFY wordCountChanged)
     Q_PROPERTY(bool modernLayout READ isModernLayout NOTIFY noteSwitched)
     Q_PROPERTY(qreal windowWidth READ windowWidth WRITE setWindowWidth NOTIFY windowWidthChanged)
     // What the pane's layout shows around the editor.
@@ -127,15 +113,12 @@ class EditorPaneState : public EditorPaneContext, public CommandPane {
     Q_PROPERTY(bool showMiniHeader READ showMiniHeader NOTIFY showMiniHeaderChanged)
     Q_PROPERTY(QString focusTitle READ focusTitle NOTIFY titleChanged)
     Q_PROPERTY(bool pinned READ isPinned NOTIFY metaChanged)
-    Q_PROPERTY(QVariantList outline READ outlineForView NOTIFY outlineChanged)
-    Q_PROPERTY(QVariantList outlineTaskList READ outlineTasksForView NOTIFY outlineChanged)
     Q_PROPERTY(bool showFooterStats READ showFooterStats NOTIFY settingsApplied)
     Q_PROPERTY(qreal readingPosition READ readingPosition NOTIFY readingPositionChanged)
     Q_PROPERTY(BacklinksPanelController* backlinksPanel READ backlinksPanel NOTIFY backlinksPanelChanged)
     Q_PROPERTY(OutlinePanelController* outlinePanel READ outlinePanel NOTIFY outlinePanelChanged)
     Q_PROPERTY(EditorEdgeHandleController* edgeHandle READ edgeHandle CONSTANT)
     Q_PROPERTY(int scrollPercent READ scrollPercent NOTIFY readingPositionChanged)
-    Q_PROPERTY(bool editingTitle READ isEditingTitle NOTIFY editingTitleChanged)
     Q_PROPERTY(QStringList headerTags READ headerTags NOTIFY metaChanged)
     Q_PROPERTY(qreal createdMs READ createdMsValue NOTIFY metaChanged)
     Q_PROPERTY(QDateTime noteUpdated READ noteUpdated NOTIFY metaChanged)
@@ -143,13 +126,6 @@ class EditorPaneState : public EditorPaneContext, public CommandPane {
     Q_PROPERTY(bool outlineDrawerOpen READ outlineDrawerOpen WRITE setOutlineDrawerOpen NOTIFY outlinePanelChanged)
 
 public:
-    // Large documents are not re-serialised by the note store after every
-    // pause in typing: they wait longer, but never only for a flush.
-    static constexpr int kLargeDocumentRootIds = 1000;
-    static constexpr qint64 kLargeDocumentDebounceMs = 4000;
-    static constexpr qint64 kImeDefenseGapMs = 5000;
-    static constexpr qint64 kTitleDebounceMs = 1500;
-
     explicit EditorPaneState(EditorPaneArgs args, QObject* parent = nullptr,
                              std::shared_ptr<TimerSource> timers = TimerSource::system(),
                              std::shared_ptr<const Clock> clock = Clock::system());
@@ -175,15 +151,9 @@ public:
     // or another note, whose old one is saved first.
     void updateArgs(EditorPaneArgs next);
 
-    // ---- Note binding ------------------------------------------------------
-    int restoreSeq() const { return restoreSeq_; }
-    bool loadingPrimaryJson() const { return loadingPrimaryJson_; }
-    bool primaryJsonMissing() const { return primaryJsonMissing_; }
-    bool primaryUnreadable() const { return primaryUnreadable_; }
-    bool restoredFromPrimaryJson() const { return restoredFromPrimaryJson_; }
+    // ---- Note binding (the binding part) ----------------------------------
     int wysReloadCounter() const { return wysReloadCounter_; }
     QString wysEditorKey() const { return QStringLiteral("wys_editor_%1").arg(wysReloadCounter_); }
-    const std::shared_ptr<const Json>& lastDocMap() const { return lastDocMap_; }
     // Restores the note again from the vault (after the host or an outside
     // client changed its stored document).
     QCoro::Task<void> reloadFromPrimaryJson();
@@ -196,33 +166,21 @@ public:
     QCoro::Task<void> handleToggleNoteLock();
     Q_INVOKABLE void toggleNoteLock();
 
-    // ---- The save chain ----------------------------------------------------
+    // ---- The save chain (the save chain part) -----------------------------
     // Puts everything typed into the note store and starts writing it now.
     void flushSaveChain();
     // The same; completes once the note store wrote the note. Errors of the
     // note store reach the caller.
     QCoro::Task<void> flushSaveChainAsync();
-    // The note's metadata changed in place: the next draft carries it.
     void flushMetaChange() override;
     // Legacy notes keep Markdown, which the rich editor exports on leave;
     // true when the note's body changed.
     bool flushWysMarkdownBeforeLeave();
-    // Runs an owed export now; `reason` names the caller in the storage log
-    // only. True when the note's body changed.
-    bool flushWysMarkdownExport(const QString& reason);
-    // An edit of a legacy note: the export is owed and, unless the policy
-    // waits for leaving, runs once typing pauses.
-    void scheduleWysMarkdownExportOnIdle();
-    // Writes exported Markdown into the note's body; a masked note refuses.
-    void applyMarkdownFromWys(const QString& markdown);
-    bool mdExportPending() const { return mdExportPending_; }
     // Ctrl+S in the body: completes after the note store wrote the note
     // ("saved") or failed (the error).
     QCoro::Task<void> manualSave();
-    // The input method went out of step: run the save chain, at most every 5 s.
-    void onImeCorruptionDetected();
 
-    void scrollToBlockById(const QString& blockId);
+    void scrollToBlockById(const QString& blockId) override;
     // Another note was renamed: links to its old title follow (rich mode only).
     void updateWikiLinkTargets(const QString& oldTitle, const QString& newTitle);
     QString scrolledBlockId() const { return scrolledBlockId_; }
@@ -303,7 +261,6 @@ public:
     // A task's due alert, under "<note id>_<task node id>".
     void onTaskReminderSchedule(const QString& nodeId, const QString& text, const QDateTime& due, int minutesBefore);
     void onTaskReminderCancel(const QString& nodeId);
-    int wordCount() const { return wordCount_; }
 
     // ---- Properties ----------------------------------------------------------
     // Increments on every property change the note header shows.
@@ -329,19 +286,9 @@ public:
     QCoro::Task<void> handleDueDateChanged(std::optional<DueDateResult> result);
     QCoro::Task<void> handleSettingsChanged(AppSettings settings) override;
 
-    // ---- History -------------------------------------------------------------
-    // Hands the last draft to the note history when history is on; a write
-    // clears the dirty mark, a failure keeps it for the next trigger.
-    QCoro::Task<void> saveHistorySnapshot(QString trigger, bool isManualSave = false,
-                                          std::optional<QString> overrideNotePath = std::nullopt);
-    // Loads a version into a fresh editor, from where it is saved as an edit.
-    QCoro::Task<void> restoreFromHistorySnapshot(Json draftMap);
+    // ---- History (the history part) ------------------------------------------
     // The note's versions over the window, compared with its stored content.
     Q_INVOKABLE void showHistoryDialog();
-    QCoro::Task<void> openHistoryDialog();
-    bool dirtySinceSnapshot() const { return dirtySinceSnapshot_; }
-    const std::shared_ptr<const Json>& lastDraftMap() const { return lastDraftMap_; }
-    static constexpr qint64 kHistoryRestoreRetryMs = 200;
 
     // ---- Toolbox Outline tab ---------------------------------------------------
     // Made on first use; new headings, tasks and caret reach it from then on.
@@ -352,9 +299,6 @@ public:
     // Made on first use; follows the note and its metadata from then on.
     PropertiesTabState* propertiesTab();
     PropertiesTabInputs propertiesTabInputs();
-    // A title committed in the Properties tab: nothing when it is the
-    // current one; otherwise the rename goes to the owner.
-    void handleTitleChangedFromProperties(const QString& text);
     // The note's complete new tag list.
     void handleTagsChangedFromProperties(const QStringList& tags);
     // The header's tags button: the quick tag popover at `anchor`.
@@ -400,29 +344,10 @@ public:
     // "abstract_text") the note does not have yet.
     void applyTemplateHeaderStyle(const QHash<QString, QString>& fields);
 
-    // ---- Title ---------------------------------------------------------------
+    // ---- Title (the title part) ------------------------------------------------
     // The note was renamed elsewhere (the library's list): the header shows
     // the new title without the change counting as typing.
     void showRenamedTitle(const QString& title);
-    QString titleText() const { return titleText_; }
-    // A keystroke in the title field.
-    void setTitleText(const QString& text);
-    // Enter or leaving the field: reports the rename once.
-    Q_INVOKABLE void commitTitle(bool focusEditorAfter);
-    bool isEditingTitle() const { return isEditingTitle_; }
-    // A tap on the header's title: its field shows and takes the focus.
-    Q_INVOKABLE void beginTitleEdit();
-
-    // ---- Outline -------------------------------------------------------------
-    const QList<OutlineItem>& outlineItems() const { return outlineItems_; }
-    const QList<OutlineTaskItem>& outlineTasks() const { return outlineTasks_; }
-    static DerivedOutline deriveOutlineFromDraftMap(const Json& draftMap);
-    // Whether a draft's blocks are the stored document's as the editor reads
-    // them: not an edit, though written differently.
-    static bool draftRepeatsStored(const Json& draftDoc, const Json& storedDoc);
-    // Scrolls to the heading of outline entry `index`; the outline leaves
-    // out empty headings, so the block is found by the same count.
-    Q_INVOKABLE void jumpToOutlineItem(int index);
 
     // ---- Markdown source mode -----------------------------------------------------
     MarkdownSourceMode* source() const { return source_; }
@@ -495,8 +420,8 @@ public:
     void rewriteBody(const QString& text);
     // The toolbar's painter press in either mode.
     Q_INVOKABLE void formatPainterPress();
-    // The source text is written into the note's stored document now.
-    void persistSourceNow();
+    void persistSourceNow() override;
+    void placeSourceCaret(int offset) override;
 
     // ---- Editing -------------------------------------------------------------
     RichDocEditor* editorItem() const override;
@@ -568,9 +493,6 @@ public:
     // Open in the column or the drawer; fresh (on the remembered tab) each
     // time it opens, kept with new inputs while open.
     OutlinePanelController* outlinePanel() const { return outlinePanel_.data(); }
-    // The caret's offset as the outline counts it: the last heading at or
-    // before the caret's block; -1 before the first heading.
-    int caretOutlineOffset() const { return caretOutlineOffset_; }
     EditorEdgeHandleController* edgeHandle() const { return edgeHandle_; }
     // 0..100 of the editor's scrollable range; 100 when nothing scrolls.
     int scrollPercent() const { return scrollPercent_; }
@@ -586,10 +508,6 @@ public:
     // The title, or "Untitled Note" when it is empty.
     QString focusTitle() const;
     bool isPinned() const;
-    // {level, text, position, index} per heading; {text, checked, indent} per task.
-    QVariantList outlineForView() const;
-    QVariantList outlineTasksForView() const;
-    Q_INVOKABLE void jumpToTask(const QString& text);
     Q_INVOKABLE void scrollToTop();
     bool showFooterStats() const { return args_.settings.editorShowFooterStats; }
     // How far down the note the view is, 0 to 1.
@@ -605,13 +523,10 @@ Q_SIGNALS:
     void sidePanelChanged();
     void showMiniHeaderChanged();
     void readingPositionChanged();
-    void titleTextChanged();
     void scrollRequested(const QString& blockId);
     void noteLockChanged();
-    void outlineChanged();
     void backlinksPanelChanged();
     void outlinePanelChanged();
-    void editingTitleChanged();
     void backlinkCountChanged();
 
 public:
@@ -623,32 +538,17 @@ public:
 
 private:
     friend class PaneToolbarState;
-    QPointer<NoteService> outsideEditStore_;
-    int outsideEditToken_ = 0;
-
     // A fresh rich editor on what the restore decided.
     void bumpWysReload();
     void buildEditorItem();
-    QCoro::Task<void> tryRestoreDraftPayloadForWys();
-    void handleDraft(const doc_codec::DraftPayload& payload, qint64 generation, std::shared_ptr<NoteEntry> entry,
-                     QString path);
-    QCoro::Task<void> storeDraftCopy(std::shared_ptr<NoteEntry> entry, QString json, bool seal, qint64 generation);
-    // `draft`, when given, is the draft `doc` came from: its text is written
-    // instead of encoding `doc` again.
-    void recordPrimarySave(std::shared_ptr<const Json> doc, const std::shared_ptr<NoteEntry>& entry, const QString& id,
-                           const doc_codec::DraftPayload* draft = nullptr);
-    // The steps of the save chain up to the write; the id to flush, or none.
-    std::optional<QString> prepareFlush(const char* action);
-    void applyOutline(const Json& draftMap);
     void afterFrame(std::function<void()> fn) override;
+    void later(std::chrono::milliseconds delay, std::function<void()> fn) override;
     void rebuildEditor() override { bumpWysReload(); }
     void saveMetaDebounced() override { triggerSettingsSave(); }
     // Makes every part, in the order of the parts list.
     void addParts();
     // The operations whose parts are not parts of their own yet.
     void registerCoreOperations();
-    void commitPendingRename(const std::shared_ptr<NoteEntry>& oldNote);
-    void installSaveShortcut();
     void sendKeyToEditor(int key, Qt::KeyboardModifiers modifiers);
     void wireEditorCallbacks(RichDocEditorParams& p);
     // The slash menu's actions: only blocks the editor can show get one.
@@ -663,8 +563,6 @@ private:
     void inRichMode(const std::function<void(WysController&)>& command);
     // The header shows the changed metadata; the owner is told by the caller.
     void rebuildHeader() override;
-    void armCheckpointTimer();
-    static QString vaultRootOf(const QString& notePath);
     MarkdownSourceHost sourceHost();
     MarkdownSourceLook sourceLook() const;
     // The note as Markdown into the source field (its stored document read).
@@ -673,52 +571,12 @@ private:
     // The outline follows the source 500 ms after its last change.
     void scheduleSourceOutline();
     void refreshSourceOutline();
-    // Starts writing the note's pending stored document.
-    static void flushSaveChainOf(const QString& id);
     void syncTitleFromSource(const QString& text);
 
     TemplatesTabState* templatesTab_ = nullptr;
     QPointer<RichDocEditor> item_;
     QString scrolledBlockId_;
-
-    int restoreSeq_ = 0;
-    std::optional<QString> restoredDraftJson_;
-    std::optional<Json> restoredDraftMap_;
-    bool restoredFromPrimaryJson_ = false;
-    // A draft copy newer than the stored document was restored: save it.
-    bool restoredNewerDraft_ = false;
-    std::optional<QString> baseMarkdown_;
-    bool loadingPrimaryJson_ = false;
-    bool primaryJsonMissing_ = false;
-    // The stored document is there but could not be read (torn, or sealed
-    // with another key): nothing the editor shows may replace it.
-    bool primaryUnreadable_ = false;
-    bool unreadableTold_ = false;
     int wysReloadCounter_ = 0;
-    // Shared with the draft that made them, never written through: a
-    // copy of a long note per keystroke costs as much as its encoding.
-    std::shared_ptr<const Json> lastDraftMap_;
-    std::shared_ptr<const Json> lastDocMap_;
-    bool dirtySinceSnapshot_ = false;
-    // Drafts handled since the editor was built from the stored document.
-    int draftsSinceRestore_ = 0;
-    // The note's metadata changed: the next draft is written even unchanged.
-    bool metaDirty_ = false;
-    // Legacy notes: the editor's Markdown goes into the body when typing pauses.
-    bool mdExportPending_ = false;
-    // The next export converts the document anew (an import changed it).
-    bool mdExportForceFresh_ = false;
-    qint64 lastEditMs_ = 0;
-    std::unique_ptr<TimerSource::Handle> mdExportTimer_;
-    // Marks the export owed and fresh, as an import does.
-    void markMdExportPending();
-    // Exports now; true when the body changed.
-    bool exportWysMarkdownNow();
-    qint64 lastImeDefenseMs_ = 0;
-    QList<OutlineItem> outlineItems_;
-    QList<OutlineTaskItem> outlineTasks_;
-    QHash<QString, int> headingAtBlock_;
-    int caretOutlineOffset_ = -1;
     bool outlineDrawerOpen_ = false;
     QPointer<OutlinePanelController> outlinePanel_;
     EditorEdgeHandleController* edgeHandle_ = nullptr;
@@ -726,20 +584,10 @@ private:
     EditorEdgeHandleInputs edgeHandleInputs();
     OutlinePanelInputs outlinePanelInputs() const;
     // Opens, closes or feeds the side panel after anything it shows changed.
-    void passTitleToEditor();
     void syncOutlinePanel();
-    void onCaretMoved();
 
-    QString titleText_;
-    std::optional<QString> titleAtEditStart_;
-    bool isEditingTitle_ = false;
-    bool settingTextProgrammatically_ = false;
-    std::unique_ptr<TimerSource::Handle> titleDebounce_;
     std::vector<std::unique_ptr<TimerSource::Handle>> frameTasks_;
-    std::unique_ptr<TimerSource::Handle> checkpointTimer_;
-    std::unique_ptr<TimerSource::Handle> historyRetry_;
     int headerRevision_ = 0;
-    int wordCount_ = 0;
 
     // The editor shows a new header node (modern layout only).
     void refreshVirtualHeader();
@@ -767,7 +615,7 @@ private:
     QPointer<PageTabState> pageTab_;
     // Re-resolves the note's style over the pane's settings and gives the
     // editor, the page and the Style tab the result.
-    void restyle();
+    void restyle() override;
     // What the editor's parameters take from the settings: the look of the
     // note's text and paper, and how typing and lists behave.
     void applyStyleParams(RichDocEditorParams& p) const;

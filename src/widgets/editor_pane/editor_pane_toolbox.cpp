@@ -10,6 +10,8 @@
 #include "widgets/dialogs/due_date_picker_dialog.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
+#include "widgets/editor_pane/editor_pane_outline.h"
+#include "widgets/editor_pane/editor_pane_title.h"
 
 namespace tessik::detail_editor_pane_toolbox {
 
@@ -35,23 +37,18 @@ OutlineTabState* EditorPaneState::outlineTab() {
 }
 
 OutlineTabInputs EditorPaneState::outlineTabInputs() {
+    const EditorPaneOutline& outline = *part<EditorPaneOutline>();
     OutlineTabInputs in;
-    in.headings = outlineItems_;
-    in.caretOffset = caretOutlineOffset_;
-    in.tasks = outlineTasks_;
+    in.headings = outline.outlineItems();
+    in.caretOffset = outline.caretOutlineOffset();
+    in.tasks = outline.outlineTasks();
     in.paperColorHex = args_.paperColorHex.isEmpty() ? args_.settings.editorPaperColorHex : args_.paperColorHex;
     std::weak_ptr<bool> alive = alive_;
     in.onJumpToHeading = [this, alive](int position) {
-        if (alive.expired()) return;
-        for (int i = 0; i < outlineItems_.size(); ++i) {
-            if (outlineItems_[i].offset == position) {
-                jumpToOutlineItem(i);
-                return;
-            }
-        }
+        if (!alive.expired()) part<EditorPaneOutline>()->jumpToHeadingAt(position);
     };
     in.onJumpToTask = [this, alive](const QString& text) {
-        if (!alive.expired()) jumpToTask(text);
+        if (!alive.expired()) part<EditorPaneOutline>()->jumpToTask(text);
     };
     return in;
 }
@@ -60,11 +57,14 @@ PropertiesTabState* EditorPaneState::propertiesTab() {
     if (propertiesTab_) return propertiesTab_;
     propertiesTab_ = new PropertiesTabState(propertiesTabInputs(), this);
     for (auto signal : {&EditorPaneContext::noteSwitched, &EditorPaneContext::metaChanged, &EditorPaneContext::titleChanged,
-                        &EditorPaneContext::paperChanged, &EditorPaneContext::wordCountChanged}) {
+                        &EditorPaneContext::paperChanged}) {
         connect(this, signal, propertiesTab_, [this] {
             if (propertiesTab_) propertiesTab_->setInputs(propertiesTabInputs());
         });
     }
+    connect(part<EditorPaneOutline>(), &EditorPaneOutline::wordCountChanged, propertiesTab_, [this] {
+        if (propertiesTab_) propertiesTab_->setInputs(propertiesTabInputs());
+    });
     return propertiesTab_;
 }
 
@@ -92,7 +92,7 @@ PropertiesTabInputs EditorPaneState::propertiesTabInputs() {
         if (!alive.expired()) toggleNoteLock();
     };
     in.onTitleChanged = [this, alive](const QString& t) {
-        if (!alive.expired()) handleTitleChangedFromProperties(t);
+        if (!alive.expired()) part<EditorPaneTitle>()->handleTitleChangedFromProperties(t);
     };
     in.onTagsChanged = [this, alive](const QStringList& tags) {
         if (!alive.expired()) handleTagsChangedFromProperties(tags);
@@ -113,20 +113,6 @@ PropertiesTabInputs EditorPaneState::propertiesTabInputs() {
     };
     in.showSnack = args_.showSnack;
     return in;
-}
-
-void EditorPaneState::handleTitleChangedFromProperties(const QString& text) {
-    if (!args_.note || text == title()) return;
-    const QString old = title();
-    titleText_ = text;
-    Q_EMIT titleTextChanged();
-    args_.note->setUpdated(clock_->nowLocal());
-    if (args_.onTitleChanged) {
-        auto renamed = args_.onTitleChanged(old, text);
-        Q_UNUSED(renamed)
-    }
-    Q_EMIT titleChanged();
-    rebuildHeader();
 }
 
 void EditorPaneState::handleTagsChangedFromProperties(const QStringList& tags) {

@@ -12,6 +12,8 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/editor_pane/editor_pane_page.h"
 #include "widgets/editor_pane/editor_pane_pen.h"
+#include "widgets/editor_pane/editor_pane_outline.h"
+#include "widgets/editor_pane/editor_pane_title.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtTest/QSignalSpy>
@@ -85,7 +87,7 @@ TEST_F(EditorPaneChromeViewTest, OutlineIsADrawerUpToNineHundredAndASidePanelAbo
     };
     EditorPaneState& narrow = create(noteWithHeadings(QStringLiteral("Drawer")), source);
     loadAndShow(narrow, {900, 640});
-    ASSERT_EQ(narrow.outlineItems().size(), 2);
+    ASSERT_EQ(narrow.part<EditorPaneOutline>()->outlineItems().size(), 2);
     EXPECT_EQ(part("outlineButton"), nullptr);
     chooseOutline();
     EXPECT_TRUE(shows("outlineDrawer"));
@@ -106,10 +108,10 @@ TEST_F(EditorPaneChromeViewTest, OutlineIsADrawerUpToNineHundredAndASidePanelAbo
     QTest::keyClick(window.get(), Qt::Key_Return);
     settle();
     advance(std::chrono::milliseconds(499));
-    EXPECT_EQ(narrow.outlineItems().size(), 2);
+    EXPECT_EQ(narrow.part<EditorPaneOutline>()->outlineItems().size(), 2);
     advance(std::chrono::milliseconds(1));
-    ASSERT_EQ(narrow.outlineItems().size(), 3);
-    EXPECT_EQ(narrow.outlineItems().at(1).text, QStringLiteral("Three"));
+    ASSERT_EQ(narrow.part<EditorPaneOutline>()->outlineItems().size(), 3);
+    EXPECT_EQ(narrow.part<EditorPaneOutline>()->outlineItems().at(1).text, QStringLiteral("Three"));
 
     delete view;
     view = nullptr;
@@ -394,9 +396,9 @@ TEST_F(EditorPaneChromeViewTest, ShiftWheelScrollsAWidePageSidewaysOnly) {
 TEST_F(EditorPaneChromeViewTest, TheStatusRowCountsWordsWhenFooterStatisticsAreOn) {
     EditorPaneState& pane = create(newNote(QStringLiteral("Words"), {QStringLiteral("three short words")}));
     loadAndShow(pane, {900, 600});
-    ASSERT_TRUE(pumpUntil([&] { frame(pane); return pane.wordCount() > 0; }, 3000));
+    ASSERT_TRUE(pumpUntil([&] { frame(pane); return pane.part<EditorPaneOutline>()->wordCount() > 0; }, 3000));
     ASSERT_TRUE(shows("editorStatusBar"));
-    EXPECT_EQ(part("editorStatusBar")->property("text").toString(), QStringLiteral("%1  ·  100%").arg(pane.wordCount()));
+    EXPECT_EQ(part("editorStatusBar")->property("text").toString(), QStringLiteral("%1  ·  100%").arg(pane.part<EditorPaneOutline>()->wordCount()));
     // The zoom control stays at the row's right end.
     QQuickItem* level = part("zoom_level");
     EXPECT_GT(level->mapToItem(view, QPointF(0, 0)).x(), part("editorStatusBar")->mapToItem(view, QPointF(0, 0)).x());
@@ -418,12 +420,12 @@ TEST_F(EditorPaneChromeViewTest, TheHeaderTitleCommitsWithEnterIntoTheEditorAndQ
     ASSERT_TRUE(shows("editorHeader"));
     EXPECT_FALSE(shows("title_edit"));
     clickOn(part("title_read"));
-    ASSERT_TRUE(pane.isEditingTitle());
+    ASSERT_TRUE(pane.part<EditorPaneTitle>()->isEditingTitle());
     ASSERT_TRUE(pumpUntil([&] { settle(); return part("title_edit")->hasActiveFocus(); }, 2000));
     for (const char c : std::string("After")) QTest::keyClick(window.get(), c);
     QTest::keyClick(window.get(), Qt::Key_Return);
     settle();
-    EXPECT_FALSE(pane.isEditingTitle());
+    EXPECT_FALSE(pane.part<EditorPaneTitle>()->isEditingTitle());
     EXPECT_EQ(pane.title(), QStringLiteral("After"));
     EXPECT_TRUE(pane.editorHasFocus()) << "Enter hands the keys to the editor";
 
@@ -431,7 +433,7 @@ TEST_F(EditorPaneChromeViewTest, TheHeaderTitleCommitsWithEnterIntoTheEditorAndQ
     ASSERT_TRUE(pumpUntil([&] { settle(); return part("title_edit")->hasActiveFocus(); }, 2000));
     for (const char c : std::string("Outside")) QTest::keyClick(window.get(), c);
     clickOn(part("paneStatusRow"));
-    EXPECT_FALSE(pane.isEditingTitle());
+    EXPECT_FALSE(pane.part<EditorPaneTitle>()->isEditingTitle());
     EXPECT_EQ(pane.title(), QStringLiteral("Outside"));
     EXPECT_FALSE(pane.editorHasFocus()) << "a tap outside commits without moving the focus";
 

@@ -15,6 +15,7 @@
 #include "widgets/virtual_blocks/note_header_builder.h"
 #include "widgets/editor_pane/editor_pane_page.h"
 #include "widgets/editor_pane/editor_pane_pen.h"
+#include "widgets/editor_pane/editor_pane_binding.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDirIterator>
@@ -502,7 +503,7 @@ TEST_F(EditorPaneHeaderTest, ZoomIsClampedStoredWithTheNoteAndPinchedInSteps) {
     pane.updateArgs(argsFor(other));
     ASSERT_TRUE(pumpUntil([&] {
         advance(0ms);
-        return pane.note() == other && !pane.loadingPrimaryJson() && pane.paragraphs() == QStringList{QStringLiteral("y")};
+        return pane.note() == other && !pane.part<EditorPaneBinding>()->loadingPrimaryJson() && pane.paragraphs() == QStringList{QStringLiteral("y")};
     }));
     EXPECT_EQ(pane.part<EditorPanePage>()->pageZoom(), 1.0);
 }

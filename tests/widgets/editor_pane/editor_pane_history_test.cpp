@@ -3,6 +3,7 @@
 #include "editor_pane_fixture.h"
 
 #include "core/history/note_history_service.h"
+#include "widgets/editor_pane/editor_pane_history.h"
 
 namespace editor_pane_history_test {
 
@@ -77,7 +78,7 @@ TEST_F(EditorPaneHistoryTest, ManualSavesWriteAVersionOnlyWhenTheDocumentChanged
     EXPECT_EQ(v.noteId, note->id());
     EXPECT_EQ(v.vaultRoot, root);
     EXPECT_EQ(textsOf(v.doc["doc"]), QStringList{QStringLiteral("one two")});
-    EXPECT_FALSE(pane.dirtySinceSnapshot());
+    EXPECT_FALSE(pane.part<EditorPaneHistory>()->dirtySinceSnapshot());
 }
 
 TEST_F(EditorPaneHistoryTest, HistorySwitchedOffWritesNothing) {
@@ -134,10 +135,10 @@ TEST_F(EditorPaneHistoryTest, AFailedVersionIsTriedAgainAtTheNextTrigger) {
     typeAndEmit(pane, QStringLiteral("y"));
     advance(std::chrono::minutes(5));
     EXPECT_TRUE(history.versions.isEmpty());
-    EXPECT_TRUE(pane.dirtySinceSnapshot());
+    EXPECT_TRUE(pane.part<EditorPaneHistory>()->dirtySinceSnapshot());
     advance(std::chrono::minutes(5));
     ASSERT_EQ(history.versions.size(), 1);
-    EXPECT_FALSE(pane.dirtySinceSnapshot());
+    EXPECT_FALSE(pane.part<EditorPaneHistory>()->dirtySinceSnapshot());
 }
 
 TEST_F(EditorPaneHistoryTest, ARestoredVersionBecomesTheNotesContentInTheVault) {
@@ -152,15 +153,15 @@ TEST_F(EditorPaneHistoryTest, ARestoredVersionBecomesTheNotesContentInTheVault) 
     version["schema_version"] = 1;
     version["payload_kind"] = "blocks_v1_sub";
     version["doc"] = paragraphsDoc({QStringLiteral("old")}, QStringLiteral("h"));
-    runSync(pane.restoreFromHistorySnapshot(version));
-    EXPECT_TRUE(pane.dirtySinceSnapshot());
+    runSync(pane.part<EditorPaneHistory>()->restoreFromHistorySnapshot(version));
+    EXPECT_TRUE(pane.part<EditorPaneHistory>()->dirtySinceSnapshot());
     ASSERT_EQ(history.versions.size(), 1) << "what the note held is kept first";
     EXPECT_EQ(history.versions[0].trigger, QStringLiteral("beforeRestore"));
     EXPECT_EQ(textsOf(history.versions[0].doc["doc"]), QStringList{QStringLiteral("old and new")});
     // The fresh editor may need a while before it can emit.
     for (int i = 0; i < 10 && stored(note->id()) != QStringList{QStringLiteral("old")}; ++i) {
         frame(pane);
-        advance(std::chrono::milliseconds(EditorPaneState::kHistoryRestoreRetryMs));
+        advance(std::chrono::milliseconds(EditorPaneHistory::kHistoryRestoreRetryMs));
         pumpUntil([] { return false; }, 20);
     }
     EXPECT_EQ(pane.paragraphs(), QStringList{QStringLiteral("old")});
@@ -176,7 +177,7 @@ TEST_F(EditorPaneHistoryTest, ARestoreRightAfterOpeningKeepsWhatTheNoteHeld) {
     version["schema_version"] = 1;
     version["payload_kind"] = "blocks_v1_sub";
     version["doc"] = paragraphsDoc({QStringLiteral("older")}, QStringLiteral("h"));
-    runSync(pane.restoreFromHistorySnapshot(version));
+    runSync(pane.part<EditorPaneHistory>()->restoreFromHistorySnapshot(version));
     ASSERT_EQ(history.versions.size(), 1) << "nothing was typed, and the note's text is kept all the same";
     EXPECT_EQ(history.versions[0].trigger, QStringLiteral("beforeRestore"));
     EXPECT_EQ(textsOf(history.versions[0].doc["doc"]), QStringList{QStringLiteral("arrived from another device")});
@@ -189,7 +190,7 @@ TEST_F(EditorPaneHistoryTest, ARestoreStopsWhenThePriorContentCannotBeKept) {
     history.failuresLeft = 1;
     Json version = Json::object();
     version["doc"] = paragraphsDoc({QStringLiteral("older")}, QStringLiteral("h"));
-    EXPECT_ANY_THROW(runSync(pane.restoreFromHistorySnapshot(version)));
+    EXPECT_ANY_THROW(runSync(pane.part<EditorPaneHistory>()->restoreFromHistorySnapshot(version)));
     frame(pane);
     settle();
     EXPECT_EQ(pane.paragraphs(), QStringList{QStringLiteral("mine typed")});

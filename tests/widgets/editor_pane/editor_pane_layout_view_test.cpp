@@ -12,6 +12,7 @@
 #include "widgets/virtual_blocks/note_header_controller.h"
 #include "widgets/editor_pane/editor_pane_page.h"
 #include "widgets/editor_pane/editor_pane_pen.h"
+#include "widgets/editor_pane/editor_pane_binding.h"
 
 #include <cmath>
 
@@ -35,7 +36,7 @@ protected:
 TEST_F(EditorPaneLayoutViewTest, SpinnerWhileTheStoredDocumentLoadsThenTheEditor) {
     auto note = newNote(QStringLiteral("Loaded"), {QStringLiteral("body text")});
     EditorPaneState& pane = create(note);
-    ASSERT_TRUE(pane.loadingPrimaryJson());
+    ASSERT_TRUE(pane.part<EditorPaneBinding>()->loadingPrimaryJson());
     showView(pane, {800, 600});
     ASSERT_NE(part("paneSpinner"), nullptr);
     EXPECT_TRUE(part("paneSpinner")->isVisible());

@@ -4,6 +4,7 @@
 #include "editor_pane_fixture.h"
 
 #include "services/diagnostics/diagnostic_log.h"
+#include "widgets/editor_pane/editor_pane_save_chain.h"
 
 #include <QtCore/QTemporaryDir>
 
@@ -69,17 +70,17 @@ TEST_F(EditorPaneMarkdownExportTest, ThePolicyDecidesWhenTheBodyTakesTheTypedTex
         typeAtEnd(pane, QStringLiteral(" typed"));
         advance(1s);  // the editor's poll emits the draft
         if (c.idleMs == 0) {
-            EXPECT_TRUE(pane.mdExportPending());
+            EXPECT_TRUE(pane.part<EditorPaneSaveChain>()->mdExportPending());
             EXPECT_EQ(note->text(), QStringLiteral("first")) << "0 means 1,200 ms, not at once";
         }
         advance(2s);
         if (c.exportsWhileShown) {
             EXPECT_TRUE(note->text().contains(QStringLiteral("first typed"))) << qPrintable(note->text());
-            EXPECT_FALSE(pane.mdExportPending());
+            EXPECT_FALSE(pane.part<EditorPaneSaveChain>()->mdExportPending());
             EXPECT_EQ(contentChanges, changesBefore + 1);
         } else {
             advance(10s);
-            EXPECT_TRUE(pane.mdExportPending());
+            EXPECT_TRUE(pane.part<EditorPaneSaveChain>()->mdExportPending());
             EXPECT_EQ(note->text(), QStringLiteral("first"));
             EXPECT_TRUE(pane.flushWysMarkdownBeforeLeave());
             EXPECT_TRUE(note->text().contains(QStringLiteral("first typed")));
@@ -108,7 +109,7 @@ TEST_F(EditorPaneMarkdownExportTest, ANoteStoredAsDocumentIsNeverExported) {
     const QString body = note->text();
     typeAtEnd(pane, QStringLiteral(" more"));
     advance(3s);
-    EXPECT_FALSE(pane.mdExportPending());
+    EXPECT_FALSE(pane.part<EditorPaneSaveChain>()->mdExportPending());
     EXPECT_FALSE(pane.flushWysMarkdownBeforeLeave());
     EXPECT_EQ(note->text(), body);
 }
@@ -145,7 +146,7 @@ TEST_F(EditorPaneMarkdownExportTest, EveryImmediateExportNamesItsCaller) {
     advance(0ms);  // the new note's restore starts after the frame
     ASSERT_TRUE(pumpUntil([&] { return pane.isLoaded(); }));
     frame(pane);
-    EXPECT_FALSE(pane.mdExportPending()) << "nothing owed to the note just opened";
+    EXPECT_FALSE(pane.part<EditorPaneSaveChain>()->mdExportPending()) << "nothing owed to the note just opened";
 
     typeAtEnd(pane, QStringLiteral(" four"));
     advance(1s);
@@ -175,7 +176,7 @@ TEST_F(EditorPaneMarkdownExportTest, AnImportEndingAfterASwitchSkipsTheImmediate
     ASSERT_TRUE(pumpUntil([&] { return pane.isLoaded(); }));
     frame(pane);
     EXPECT_EQ(b->text(), QStringLiteral("bee"));
-    EXPECT_TRUE(pane.mdExportPending()) << "the idle export now concerns B";
+    EXPECT_TRUE(pane.part<EditorPaneSaveChain>()->mdExportPending()) << "the idle export now concerns B";
     EXPECT_FALSE(loggedCallers().contains(QStringLiteral("pasteImage")));
     DiagnosticLog::instance().disposeFileLog();
 }

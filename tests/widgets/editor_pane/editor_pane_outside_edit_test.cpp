@@ -8,6 +8,7 @@
 #include "core/tags/memory_tag_files.h"
 #include "core/tags/tag_service.h"
 #include "support/json_text.h"
+#include "widgets/editor_pane/editor_pane_title.h"
 
 namespace editor_pane_outside_edit_test {
 
@@ -46,8 +47,8 @@ TEST_F(EditorPaneOutsideEditTest, TypingTagAndTitleAllSurviveTheEditorsNextSave)
     WorkspaceCallbacks callbacks;
     callbacks.setNoteTags = [&shownTags](QStringList ids) { shownTags = ids; };
     callbacks.setNoteTitle = [&pane](QString title) {
-        pane.setTitleText(title);
-        pane.commitTitle(false);
+        pane.part<EditorPaneTitle>()->setTitleText(title);
+        pane.part<EditorPaneTitle>()->commitTitle(false);
     };
     const WorkspaceContext ctx = buildWorkspaceContext(callbacks, note->id(), QStringLiteral("Walk"), QStringLiteral("en"));
 

@@ -6,6 +6,9 @@
 
 #include "services/enc_store/enc_store_errors.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/editor_pane/editor_pane_binding.h"
+#include "widgets/editor_pane/editor_pane_save_chain.h"
+#include "widgets/editor_pane/editor_pane_title.h"
 
 namespace editor_pane_save_chain_test {
 
@@ -16,7 +19,7 @@ TEST_F(EditorPaneTest, TypedTextReachesTheVaultAfterTheDebounceAndShowsAfterARes
     {
         EditorPaneState& pane = mount(note);
         ASSERT_TRUE(pane.isLoaded());
-        EXPECT_TRUE(pane.restoredFromPrimaryJson());
+        EXPECT_TRUE(pane.part<EditorPaneBinding>()->restoredFromPrimaryJson());
         EXPECT_EQ(pane.paragraphs().first(), QStringLiteral("first line"));
         const int writes = int(log.written.size());
         typeAtEnd(pane, QStringLiteral(" and more"));
@@ -44,7 +47,7 @@ TEST_F(EditorPaneTest, LargeDocumentsGetALongerDebounceButAreWrittenWithoutAFlus
         int blocks;
         std::chrono::milliseconds writtenBy;
     };
-    for (const Case& c : {Case{999, 800ms}, Case{1000, std::chrono::milliseconds(EditorPaneState::kLargeDocumentDebounceMs)}}) {
+    for (const Case& c : {Case{999, 800ms}, Case{1000, std::chrono::milliseconds(EditorPaneSaveChain::kLargeDocumentDebounceMs)}}) {
         SCOPED_TRACE(c.blocks);
         QStringList texts;
         for (int i = 0; i < c.blocks; ++i) texts << QStringLiteral("line %1").arg(i);
@@ -203,7 +206,7 @@ TEST_F(EditorPaneTest, SwitchingWhileTypingSavesTheKeysAndTheRenameIntoTheOldNot
     const qint64 generation = pane.editorGeneration();
     QPointer<RichDocEditorState> oldEditor = pane.editorItem()->state();
 
-    pane.setTitleText(QStringLiteral("Alpha renamed"));
+    pane.part<EditorPaneTitle>()->setTitleText(QStringLiteral("Alpha renamed"));
     advance(500ms);
     typeAtEnd(pane, QStringLiteral(" keys"));
     advance(100ms);  // before the editor's poll emits
@@ -216,7 +219,7 @@ TEST_F(EditorPaneTest, SwitchingWhileTypingSavesTheKeysAndTheRenameIntoTheOldNot
     ASSERT_TRUE(pumpUntil([&] { return stored(a->id()) == QStringList{QStringLiteral("alpha keys")}; }));
     EXPECT_EQ(renames, QStringList{QStringLiteral("Alpha -> Alpha renamed")});
     EXPECT_EQ(a->title(), QStringLiteral("Alpha renamed"));
-    EXPECT_EQ(pane.titleText(), QStringLiteral("Beta"));
+    EXPECT_EQ(pane.part<EditorPaneTitle>()->titleText(), QStringLiteral("Beta"));
 
     advance(0ms);  // the new note's restore starts after the frame
     ASSERT_TRUE(pumpUntil([&] { return pane.isLoaded(); }));
@@ -408,7 +411,7 @@ TEST_F(EditorPaneTest, AnEditTakenBackAfterItsDraftLeavesANoteOnlyReadAsStored) 
         clock->advanceMs(60'000);
 
         EditorPaneState& pane = mount(older);
-        ASSERT_TRUE(pane.restoredFromPrimaryJson());
+        ASSERT_TRUE(pane.part<EditorPaneBinding>()->restoredFromPrimaryJson());
         const int writes = int(log.written.size());
         auto pendingText = [&] {
             const NoteService::PrimaryJsonPending* p = store->pendingPrimaryJson(older->id());
@@ -502,7 +505,7 @@ TEST(EditorPaneDraftRepeatsStored, KeyOrderAndEmptyPartsAreNoEdit) {
          }), false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(EditorPaneState::draftRepeatsStored(c.draft, stored), c.repeats) << c.what;
+        EXPECT_EQ(EditorPaneSaveChain::draftRepeatsStored(c.draft, stored), c.repeats) << c.what;
     }
 }
 
@@ -512,7 +515,7 @@ TEST_F(EditorPaneTest, ANoteWithoutStoredDocumentGetsOneFromTheFirstDraft) {
     EditorPaneState& pane = mount(note);
     EXPECT_TRUE(pane.isLoaded());
     ASSERT_TRUE(pumpUntil([&] { return store->primaryJsonExists(note->id()); }));
-    EXPECT_FALSE(pane.primaryJsonMissing());
+    EXPECT_FALSE(pane.part<EditorPaneBinding>()->primaryJsonMissing());
     EXPECT_EQ(stored(note->id()), QStringList{QString()});
 }
 
@@ -531,7 +534,7 @@ TEST_F(EditorPaneTest, AStoredDocumentThatCannotBeReadIsNeverSavedOver) {
     EditorPaneState& pane = *panes.back();
     runSync(pane.load());
     frame(pane);
-    EXPECT_TRUE(pane.primaryUnreadable());
+    EXPECT_TRUE(pane.part<EditorPaneBinding>()->primaryUnreadable());
     typeAtEnd(pane, QStringLiteral("typed over"));
     advance(std::chrono::seconds(5));
     runSync(pane.flushSaveChainAsync());
@@ -551,7 +554,7 @@ TEST_F(EditorPaneTest, InputMethodDefenceRunsTheChainAtMostEveryFiveSeconds) {
     auto runsAfter = [&](const QString& typed) {
         typeAtEnd(pane, typed);
         EXPECT_TRUE(pane.hasUnsavedEdits());
-        pane.onImeCorruptionDetected();
+        pane.part<EditorPaneSaveChain>()->onImeCorruptionDetected();
         return !pane.hasUnsavedEdits();
     };
     EXPECT_TRUE(runsAfter(QStringLiteral("1")));

@@ -6,6 +6,8 @@
 
 #include "platform/clipboard.h"
 #include "widgets/frosted_menu.h"
+#include "widgets/editor_pane/editor_pane_outline.h"
+#include "widgets/editor_pane/editor_pane_title.h"
 
 #include <QtGui/QTextDocument>
 #include <QtQuick/QQuickTextDocument>
@@ -97,7 +99,7 @@ TEST_F(EditorPaneSourceViewTest, TheStatusLineCountsTheSourcesWordsAndFollowsIts
     QStringList lines;
     for (int i = 0; i < 80; ++i) lines << QStringLiteral("- item alpha beta");
     EditorPaneState& pane = sourcePane(lines);
-    EXPECT_EQ(pane.wordCount(), 240) << "the list marks are not words";
+    EXPECT_EQ(pane.part<EditorPaneOutline>()->wordCount(), 240) << "the list marks are not words";
     QQuickItem* scroll = part("sourceScroll");
     ASSERT_NE(scroll, nullptr);
     scroll->setProperty("contentY", 0);
@@ -108,7 +110,7 @@ TEST_F(EditorPaneSourceViewTest, TheStatusLineCountsTheSourcesWordsAndFollowsIts
     QTest::keyClick(window.get(), Qt::Key_End, Qt::ControlModifier);
     type(QStringLiteral(" gamma"));
     advance(600ms);
-    EXPECT_EQ(pane.wordCount(), 241);
+    EXPECT_EQ(pane.part<EditorPaneOutline>()->wordCount(), 241);
     ASSERT_TRUE(pumpUntil([&] { return pane.scrollPercent() == 100; })) << "the caret at the end scrolled the page down";
     const double bottom = scroll->property("contentY").toDouble();
     scroll->setProperty("contentY", bottom / 2);
@@ -235,7 +237,7 @@ TEST_F(EditorPaneSourceViewTest, ALeadingHeadingNamesTheNoteOnceItStopsChanging)
     EditorPaneState& pane = sourcePane();
     focusField();
     type(QStringLiteral("# Garden"));
-    EXPECT_EQ(pane.titleText(), QStringLiteral("Garden"));
+    EXPECT_EQ(pane.part<EditorPaneTitle>()->titleText(), QStringLiteral("Garden"));
     EXPECT_TRUE(renames.isEmpty());
     advance(1600ms);
     EXPECT_EQ(renames, QStringList({QStringLiteral("Plan -> Garden")}));
@@ -305,21 +307,21 @@ TEST_F(EditorPaneSourceViewTest, TheSourcePainterCopiesThenApplies) {
 
 TEST_F(EditorPaneSourceViewTest, TheOutlineFollowsTheSourceHalfASecondAfterTyping) {
     EditorPaneState& pane = sourcePane({QStringLiteral("# Plan")});
-    ASSERT_TRUE(pumpUntil([&] { return pane.outlineItems().size() == 1; })) << "the opened text's headings";
+    ASSERT_TRUE(pumpUntil([&] { return pane.part<EditorPaneOutline>()->outlineItems().size() == 1; })) << "the opened text's headings";
     focusField();
     QTest::keyClick(window.get(), Qt::Key_End, Qt::ControlModifier);
     key(Qt::Key_Return);
     type(QStringLiteral("## Next"));
     advance(499ms);
-    EXPECT_EQ(pane.outlineItems().size(), 1) << "typing restarts the wait";
+    EXPECT_EQ(pane.part<EditorPaneOutline>()->outlineItems().size(), 1) << "typing restarts the wait";
     advance(1ms);
-    ASSERT_EQ(pane.outlineItems().size(), 2);
-    EXPECT_EQ(pane.outlineItems()[1].text, QStringLiteral("Next"));
-    EXPECT_EQ(pane.outlineItems()[1].level, 2);
+    ASSERT_EQ(pane.part<EditorPaneOutline>()->outlineItems().size(), 2);
+    EXPECT_EQ(pane.part<EditorPaneOutline>()->outlineItems()[1].text, QStringLiteral("Next"));
+    EXPECT_EQ(pane.part<EditorPaneOutline>()->outlineItems()[1].level, 2);
     // A heading chosen in the outline puts the caret on its line.
-    pane.jumpToOutlineItem(1);
+    pane.part<EditorPaneOutline>()->jumpToOutlineItem(1);
     settle();
-    EXPECT_EQ(field()->property("cursorPosition").toInt(), pane.outlineItems()[1].offset);
+    EXPECT_EQ(field()->property("cursorPosition").toInt(), pane.part<EditorPaneOutline>()->outlineItems()[1].offset);
 }
 
 }  // namespace editor_pane_source_view_test

@@ -2,6 +2,8 @@
 #include "editor_pane_fixture.h"
 
 #include "support/json_text.h"
+#include "widgets/editor_pane/editor_pane_outline.h"
+#include "widgets/editor_pane/editor_pane_title.h"
 
 namespace editor_pane_title_outline_test {
 
@@ -14,7 +16,7 @@ TEST_F(EditorPaneTest, TitleKeystrokesSyncOnceAfterAPauseAndACommitReportsOneRen
     const int changesBefore = contentChanges;
 
     for (const char* t : {"N", "Ne", "New"}) {
-        pane.setTitleText(QString::fromLatin1(t));
+        pane.part<EditorPaneTitle>()->setTitleText(QString::fromLatin1(t));
         advance(500ms);
     }
     advance(999ms);
@@ -23,29 +25,29 @@ TEST_F(EditorPaneTest, TitleKeystrokesSyncOnceAfterAPauseAndACommitReportsOneRen
     EXPECT_EQ(posts.count(QStringLiteral("saved:Title synced")), 1);
     EXPECT_EQ(contentChanges, changesBefore + 1);
 
-    pane.commitTitle(false);
+    pane.part<EditorPaneTitle>()->commitTitle(false);
     settle();
     EXPECT_EQ(renames, QStringList{QStringLiteral("Old -> New")});
     EXPECT_EQ(posts.count(QStringLiteral("saved:Title updated")), 1);
 
     // The same title again, or an empty one, reports nothing; empty comes back.
-    pane.commitTitle(false);
-    pane.setTitleText(QStringLiteral("   "));
-    pane.commitTitle(false);
+    pane.part<EditorPaneTitle>()->commitTitle(false);
+    pane.part<EditorPaneTitle>()->setTitleText(QStringLiteral("   "));
+    pane.part<EditorPaneTitle>()->commitTitle(false);
     EXPECT_EQ(renames.size(), 1);
-    EXPECT_EQ(pane.titleText(), QStringLiteral("New"));
+    EXPECT_EQ(pane.part<EditorPaneTitle>()->titleText(), QStringLiteral("New"));
 }
 
 TEST_F(EditorPaneTest, TheWordCountFollowsARenamedTitle) {
     auto note = newNote(QStringLiteral("Dec 19, 2026 20:03"), {QStringLiteral("one two")});
     EditorPaneState& pane = mount(note);
-    ASSERT_EQ(pane.wordCount(), 6);
-    pane.setTitleText(QStringLiteral("Target"));
-    pane.commitTitle(false);
+    ASSERT_EQ(pane.part<EditorPaneOutline>()->wordCount(), 6);
+    pane.part<EditorPaneTitle>()->setTitleText(QStringLiteral("Target"));
+    pane.part<EditorPaneTitle>()->commitTitle(false);
     settle();
     frame(pane);
     EXPECT_EQ(editorOf(pane).params().noteTitle, QStringLiteral("Target"));
-    EXPECT_EQ(pane.wordCount(), 3);
+    EXPECT_EQ(pane.part<EditorPaneOutline>()->wordCount(), 3);
 }
 
 TEST_F(EditorPaneTest, AnOutlineJumpSkipsEmptyHeadingsAsTheOutlineDoes) {
@@ -61,11 +63,11 @@ TEST_F(EditorPaneTest, AnOutlineJumpSkipsEmptyHeadingsAsTheOutlineDoes) {
     runSync(store->flushPrimaryJson(note->id()));
     store->clearAllPrimaryJsonCache();
     EditorPaneState& pane = mount(note);
-    ASSERT_EQ(pane.outlineItems().size(), 2);
-    EXPECT_EQ(pane.outlineItems().at(1).text, QStringLiteral("Two"));
-    pane.jumpToOutlineItem(1);
+    ASSERT_EQ(pane.part<EditorPaneOutline>()->outlineItems().size(), 2);
+    EXPECT_EQ(pane.part<EditorPaneOutline>()->outlineItems().at(1).text, QStringLiteral("Two"));
+    pane.part<EditorPaneOutline>()->jumpToOutlineItem(1);
     EXPECT_EQ(pane.scrolledBlockId(), QStringLiteral("h-two"));
-    pane.jumpToOutlineItem(0);
+    pane.part<EditorPaneOutline>()->jumpToOutlineItem(0);
     EXPECT_EQ(pane.scrolledBlockId(), QStringLiteral("h-one"));
 }
 
@@ -83,7 +85,7 @@ TEST(EditorPaneOutline, HeadingsAndTasksOfADraft) {
           "t2":{"type":"todo_item","attrs":{"checked":"true"},"content":{"text":"open"}},
           "t3":{"type":"todo_item","attrs":{"checked":true},"content":{}}
         }}})");
-    const DerivedOutline o = EditorPaneState::deriveOutlineFromDraftMap(draft);
+    const DerivedOutline o = EditorPaneOutline::deriveOutlineFromDraftMap(draft);
     const QList<OutlineItem> headings{{1, QStringLiteral("A"), 0},
                                       {2, QStringLiteral("Second"), 4},
                                       {6, QStringLiteral("deep"), 14},
@@ -94,8 +96,8 @@ TEST(EditorPaneOutline, HeadingsAndTasksOfADraft) {
 
     Json other = draft;
     other["payload_kind"] = "markdown";
-    EXPECT_TRUE(EditorPaneState::deriveOutlineFromDraftMap(other).headings.isEmpty());
-    EXPECT_TRUE(EditorPaneState::deriveOutlineFromDraftMap(parseJson(R"({"payload_kind":"blocks_v1_sub","doc":[]})")).tasks.isEmpty());
+    EXPECT_TRUE(EditorPaneOutline::deriveOutlineFromDraftMap(other).headings.isEmpty());
+    EXPECT_TRUE(EditorPaneOutline::deriveOutlineFromDraftMap(parseJson(R"({"payload_kind":"blocks_v1_sub","doc":[]})")).tasks.isEmpty());
 }
 
 }  // namespace editor_pane_title_outline_test

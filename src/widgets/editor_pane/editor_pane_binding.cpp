@@ -1,22 +1,23 @@
-// What the rich editor starts from: the stored document, a newer draft copy,
-// or the note's body; the outline of a draft; the title field.
-#include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/editor_pane_binding.h"
 
-#include "core/doc_codec/block_index.h"
 #include "models/note_model.h"
+#include "models/primary_note_doc.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/file_service/file_service.h"
 #include "services/note_service/note_service.h"
-#include "services/signal_service/signal_service.h"
-#include "utils/bilingual.h"
 #include "utils/errors.h"
+#include "widgets/editor_pane/editor_pane_context.h"
+#include "widgets/editor_pane/editor_pane_outline.h"
+#include "widgets/editor_pane/editor_pane_save_chain.h"
+#include "widgets/editor_pane/editor_pane_title.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QtCore/QDebug>
 
 #include <algorithm>
 
-namespace tessik::detail_editor_pane_restore {
+namespace tessik::detail_editor_pane_binding {
 
 std::optional<qint64> integerAt(const Json& map, const char* key) {
     const auto it = map.find(key);
@@ -80,102 +81,143 @@ std::optional<Json> draftDoc(const Json& draft) {
     return *doc;
 }
 
-}  // namespace tessik::detail_editor_pane_restore
+}  // namespace tessik::detail_editor_pane_binding
 
-DerivedOutline EditorPaneState::deriveOutlineFromDraftMap(const Json& draftMap) {
-    DerivedOutline out;
+namespace tessik::detail_editor_pane_binding {
+
+// The pane's half of an outside edit of its note: everything typed is
+// written before the other writer reads the note.
+QCoro::Task<void> yieldToOutsideEdit(std::weak_ptr<bool> alive, EditorPaneContext* pane, QString noteId) {
+    if (alive.expired() || !pane->note() || pane->noteId() != noteId || !pane->isLoaded()) co_return;
     try {
-        if (!draftMap.is_object() || draftMap.value("payload_kind", std::string()) != "blocks_v1_sub") return out;
-        const auto doc = draftMap.find("doc");
-        if (doc == draftMap.end() || !doc->is_object()) return out;
-        const auto root = doc->find("root");
-        const auto blocks = doc->find("blocks");
-        if (root == doc->end() || !root->is_array() || blocks == doc->end() || !blocks->is_object()) return out;
-        const doc_codec::BlockIndex byId(*blocks);
-        int position = 0;
-        for (const Json& id : *root) {
-            if (!id.is_string()) continue;
-            if (!out.headings.isEmpty()) out.headingAtBlock.insert(json::toQ(id.get<std::string>()), out.headings.last().offset);
-            const Json* b = byId.ofEntry(id);
-            if (!b || !b->is_object()) continue;
-            const auto type = b->find("type");
-            const auto content = b->find("content");
-            if (type == b->end() || !type->is_string() || content == b->end() || !content->is_object()) continue;
-            // Only headings and tasks are read further: most blocks are neither.
-            if (*type != "heading" && *type != "todo_item") continue;
-            const auto textIt = content->find("text");
-            const QString text =
-                textIt != content->end() && textIt->is_string() ? json::toQ(textIt->get<std::string>()).trimmed() : QString();
-            static const Json kNoAttrs = Json::object();
-            const auto attrsIt = b->find("attrs");
-            const Json& attrs = attrsIt != b->end() && attrsIt->is_object() ? *attrsIt : kNoAttrs;
-            if (*type == "heading" && !text.isEmpty()) {
-                const auto lv = attrs.find("level");
-                const int level = lv != attrs.end() && lv->is_number_integer() ? std::clamp(lv->get<int>(), 1, 6) : 1;
-                out.headings.append(OutlineItem{level, text, position});
-                out.headingAtBlock.insert(json::toQ(id.get<std::string>()), position);
-                position += level + 1 + int(text.size()) + 1;
-            } else if (*type == "todo_item" && !text.isEmpty()) {
-                const auto checked = attrs.find("checked");
-                const auto indent = attrs.find("indent");
-                out.tasks.append(OutlineTaskItem{text, checked != attrs.end() && checked->is_boolean() && checked->get<bool>(),
-                                                 indent != attrs.end() && indent->is_number_integer() ? indent->get<int>() : 0});
-            }
-        }
+        co_await pane->part<EditorPaneSaveChain>()->flushSaveChainAsync();
     } catch (...) {
-        return DerivedOutline{};
-    }
-    return out;
-}
-
-void EditorPaneState::jumpToOutlineItem(int index) {
-    if (index < 0) return;
-    if (!isWysiwyg()) {
-        if (source_ && index < outlineItems_.size()) source_->placeCaret(outlineItems_[index].offset);
-        return;
-    }
-    const std::optional<Json> draft = controller_->getCurrentDraftJson();
-    if (!draft || !draft->contains("doc") || !(*draft)["doc"].is_object()) return;
-    const Json& doc = (*draft)["doc"];
-    if (!doc.contains("root") || !doc["root"].is_array() || !doc.contains("blocks") || !doc["blocks"].is_object()) return;
-    const doc_codec::BlockIndex byId(doc["blocks"]);
-    int seen = 0;
-    for (const Json& id : doc["root"]) {
-        if (!id.is_string()) continue;
-        const Json* b = byId.ofEntry(id);
-        if (!b || !b->is_object() || b->value("type", std::string()) != "heading") continue;
-        const auto content = b->find("content");
-        if (content == b->end() || !content->is_object()) continue;
-        const auto text = content->find("text");
-        if (text == content->end() || !text->is_string() || json::toQ(text->get<std::string>()).trimmed().isEmpty()) continue;
-        if (seen++ == index) {
-            scrollToBlockById(json::toQ(id.get<std::string>()));
-            return;
-        }
+        qWarning().noquote() << "[EditorPane] flush before an outside edit failed:" << failureMessage(std::current_exception());
     }
 }
 
-void EditorPaneState::applyOutline(const Json& draftMap) {
-    DerivedOutline derived = deriveOutlineFromDraftMap(draftMap);
-    if (!mounted_) return;
-    headingAtBlock_ = std::move(derived.headingAtBlock);
-    if (derived.headings == outlineItems_ && derived.tasks == outlineTasks_) return;
-    outlineItems_ = std::move(derived.headings);
-    outlineTasks_ = std::move(derived.tasks);
-    Q_EMIT outlineChanged();
+// And its reload once the other writer is done.
+QCoro::Task<void> adoptAfterOutsideEdit(std::weak_ptr<bool> alive, EditorPaneBinding* binding, QString noteId) {
+    if (alive.expired() || !binding->pane().note() || binding->pane().noteId() != noteId) co_return;
+    co_await binding->adoptOutsideEdit(noteId);
 }
 
-QCoro::Task<void> EditorPaneState::tryRestoreDraftPayloadForWys() {
-    using namespace tessik::detail_editor_pane_restore;
-    if (!mounted_ || !isWysiwyg() || !args_.note) co_return;
+}  // namespace tessik::detail_editor_pane_binding
+
+EditorPaneBinding::EditorPaneBinding(EditorPaneContext& pane) : EditorPanePart(pane, QStringLiteral("binding")) {
+    connect(&pane, &EditorPaneContext::loadedChanged, this, &EditorPaneBinding::loadingChanged);
+    checkStoredDocument();
+    outsideEditStore_ = &NoteService::instance();
+    std::weak_ptr<bool> alive = pane.aliveToken();
+    EditorPaneContext* context = &pane;
+    outsideEditToken_ = outsideEditStore_->addOpenEditor(
+        [context, alive](QString id) {
+            return tessik::detail_editor_pane_binding::yieldToOutsideEdit(alive, context, std::move(id));
+        },
+        [this, alive](QString id) {
+            return tessik::detail_editor_pane_binding::adoptAfterOutsideEdit(alive, this, std::move(id));
+        });
+}
+
+EditorPaneBinding::~EditorPaneBinding() = default;
+
+void EditorPaneBinding::disposing() {
+    if (outsideEditStore_) outsideEditStore_->removeOpenEditor(outsideEditToken_);
+}
+
+void EditorPaneBinding::checkStoredDocument() {
+    loadingPrimaryJson_ = false;
+    primaryJsonMissing_ = false;
+    if (!pane().isPrimaryJsonNote() || !pane().isWysiwyg()) return;
+    bool exists = false;
+    try {
+        exists = NoteService::instance().primaryJsonExists(pane().noteId());
+    } catch (...) {
+    }
+    loadingPrimaryJson_ = exists;
+    primaryJsonMissing_ = !exists;
+}
+
+bool EditorPaneBinding::tellUnreadableOnce() {
+    if (unreadableTold_) return false;
+    unreadableTold_ = true;
+    return true;
+}
+
+void EditorPaneBinding::keepKnownMeta(const NoteEntry& knownEntry, NoteEntry& freshEntry) {
+    NoteMeta& fresh = freshEntry.meta();
+    const NoteMeta& known = knownEntry.meta();
+    for (auto field : {&NoteMeta::headerPresetId, &NoteMeta::subtitle, &NoteMeta::authorLine, &NoteMeta::abstractText,
+                       &NoteMeta::coverImageId, &NoteMeta::customPresetId}) {
+        if (!(fresh.*field) && (known.*field)) fresh.*field = known.*field;
+    }
+    if (known.dropCapEnabled) fresh.dropCapEnabled = true;
+    if (fresh.pageZoom == 1.0 && known.pageZoom != 1.0) fresh.pageZoom = known.pageZoom;
+}
+
+void EditorPaneBinding::forgetNote() {
+    restoredDraftJson_.reset();
+    restoredDraftMap_.reset();
+    restoredFromPrimaryJson_ = false;
+    restoredNewerDraft_ = false;
+    baseMarkdown_.reset();
+}
+
+void EditorPaneBinding::rebuildFromDraft(std::optional<QString> draftJson, std::optional<Json> draftMap) {
+    restoredDraftJson_ = std::move(draftJson);
+    restoredDraftMap_ = std::move(draftMap);
+    pane().rebuildEditor();
+}
+
+void EditorPaneBinding::buildingEditor(RichDocEditorParams& p) {
+    const std::shared_ptr<NoteEntry> note = pane().note();
+    p.initialMarkdown = baseMarkdown_.value_or(note ? note->text() : QString());
+    p.initialDraftJson = restoredDraftJson_;
+    p.initialDraftMap = restoredDraftMap_;
+    p.draftFromStoredBlocks = restoredFromPrimaryJson_;
+}
+
+void EditorPaneBinding::editorBuilt() {
+    // A note without a stored document gets one from what the editor shows.
+    if (!primaryJsonMissing_) return;
+    pane().afterFrame([this, generation = pane().editorGeneration()] {
+        if (generation == pane().editorGeneration() && primaryJsonMissing_) pane().controller()->forceEmitDraft();
+    });
+}
+
+QCoro::Task<void> EditorPaneBinding::adoptOutsideEdit(QString id) {
+    std::weak_ptr<bool> alive = pane().aliveToken();
+    std::optional<Json> document;
+    try {
+        document = co_await NoteService::instance().tryReadPrimaryJson(id);
+    } catch (...) {
+        document.reset();
+    }
+    const std::shared_ptr<NoteEntry> note = alive.expired() ? nullptr : pane().note();
+    if (!note || pane().noteId() != id || !document) co_return;
+    // The entry's metadata goes into the editor's next save: it must be the
+    // stored one, or that save would undo the outside change.
+    const NoteMeta stored = primary_note::readMeta(*document);
+    NoteMeta& meta = note->meta();
+    meta.takeTagsOf(stored);
+    meta.decorations = stored.decorations;
+    if (stored.title != meta.title) note->setTitle(stored.title);
+    pane().part<EditorPaneTitle>()->followTitle();
+    Q_EMIT pane().metaChanged();
+    co_await reloadFromPrimaryJson();
+}
+
+QCoro::Task<void> EditorPaneBinding::tryRestoreDraftPayloadForWys() {
+    using namespace tessik::detail_editor_pane_binding;
+    if (!pane().isMounted() || !pane().isWysiwyg() || !pane().note()) co_return;
     const int ticket = ++restoreSeq_;
     primaryJsonMissing_ = false;
     primaryUnreadable_ = false;
     unreadableTold_ = false;
-    std::weak_ptr<bool> alive = alive_;
-    const std::shared_ptr<NoteEntry> note = args_.note;
-    const QString id = noteId();
-    const bool primary = isPrimaryJsonNote();
+    std::weak_ptr<bool> alive = pane().aliveToken();
+    const std::shared_ptr<NoteEntry> note = pane().note();
+    const QString id = pane().noteId();
+    const bool primary = pane().isPrimaryJsonNote();
     auto stale = [this, alive, ticket] { return alive.expired() || restoreSeq_ != ticket; };
     NoteService& store = NoteService::instance();
     FileService& files = FileService::instance();
@@ -194,7 +236,7 @@ QCoro::Task<void> EditorPaneState::tryRestoreDraftPayloadForWys() {
         if (store.primaryJsonExists(id)) {
             try {
                 loadingPrimaryJson_ = true;
-                Q_EMIT loadedChanged();
+                Q_EMIT pane().loadedChanged();
                 bool repoOpen = true;
                 try {
                     (void)EncryptedRepo::to();
@@ -204,7 +246,7 @@ QCoro::Task<void> EditorPaneState::tryRestoreDraftPayloadForWys() {
                 if (note->meta().hasNp && repoOpen && !npPassword) {
                     // Behind its own password and not opened in this run: not loaded.
                     loadingPrimaryJson_ = false;
-                    Q_EMIT loadedChanged();
+                    Q_EMIT pane().loadedChanged();
                     co_return;
                 }
                 std::optional<Json> stored = co_await store.tryReadPrimaryJson(id, npPassword);
@@ -232,7 +274,7 @@ QCoro::Task<void> EditorPaneState::tryRestoreDraftPayloadForWys() {
                             if (std::optional<Json> d = draftDoc(*draft)) {
                                 // A copy is stamped when it is written, edit or
                                 // not: only other blocks make it newer.
-                                if (draftRepeatsStored(*d, doc)) {
+                                if (EditorPaneSaveChain::draftRepeatsStored(*d, doc)) {
                                     staleCopy = true;
                                 } else {
                                     doc = std::move(*d);
@@ -257,26 +299,24 @@ QCoro::Task<void> EditorPaneState::tryRestoreDraftPayloadForWys() {
                         }
                     }
                     loadingPrimaryJson_ = false;
-                    lastDocMap_ = std::make_shared<const Json>(doc);
+                    EditorPaneSaveChain& saveChain = *pane().part<EditorPaneSaveChain>();
+                    saveChain.setStoredDocument(std::make_shared<const Json>(doc));
                     const std::optional<NoteStyleOverride> styleBefore = note->meta().styleOverride;
                     copyStoredMeta(meta, note->meta());
-                    if (note->meta().styleOverride != styleBefore) restyle();
-                    if (args_.onMetaRestored) args_.onMetaRestored();
-                    restoredDraftMap_ = envelopeFor(doc, clock_->nowMs());
+                    if (note->meta().styleOverride != styleBefore) pane().restyle();
+                    if (pane().args().onMetaRestored) pane().args().onMetaRestored();
+                    restoredDraftMap_ = envelopeFor(doc, pane().clock()->nowMs());
                     restoredDraftJson_.reset();
                     restoredFromPrimaryJson_ = true;
                     restoredNewerDraft_ = newerDraft;
                     baseMarkdown_ = note->text();
-                    const DerivedOutline outline = deriveOutlineFromDraftMap(*restoredDraftMap_);
-                    outlineItems_ = outline.headings;
-                    outlineTasks_ = outline.tasks;
-                    headingAtBlock_ = outline.headingAtBlock;
-                    Q_EMIT outlineChanged();
-                    bumpWysReload();
+                    pane().part<EditorPaneOutline>()->showOutline(
+                        EditorPaneOutline::deriveOutlineFromDraftMap(*restoredDraftMap_));
+                    pane().rebuildEditor();
                     if (newerDraft) {
                         // The recovered blocks go back into the vault at once.
-                        recordPrimarySave(lastDocMap_, note, id);
-                        flushSaveChain();
+                        saveChain.recordPrimarySave(saveChain.lastDocMap(), note, id);
+                        saveChain.flushSaveChain();
                     }
                     co_return;
                 }
@@ -320,102 +360,33 @@ QCoro::Task<void> EditorPaneState::tryRestoreDraftPayloadForWys() {
     if (copy) {
         restoredDraftJson_ = *copy;
         baseMarkdown_ = note->text();
-        if (const std::optional<Json> draft = json::parse(*copy)) applyOutline(*draft);
+        if (const std::optional<Json> draft = json::parse(*copy)) pane().part<EditorPaneOutline>()->applyOutline(*draft);
     }
-    bumpWysReload();
+    pane().rebuildEditor();
 }
 
-QCoro::Task<void> EditorPaneState::reloadFromPrimaryJson() {
-    if (!mounted_ || !args_.note) co_return;
-    std::weak_ptr<bool> alive = alive_;
-    const QString path = args_.note->file();
-    const QString id = noteId();
+QCoro::Task<void> EditorPaneBinding::reloadFromPrimaryJson() {
+    if (!pane().isMounted() || !pane().note()) co_return;
+    std::weak_ptr<bool> alive = pane().aliveToken();
+    const QString path = pane().note()->file();
+    const QString id = pane().noteId();
     NoteService::instance().clearPrimaryJsonCache(id);
     co_await tryRestoreDraftPayloadForWys();
-    if (alive.expired() || !mounted_ || !args_.note || args_.note->file() != path) co_return;
-    afterFrame([this, path, id] {
-        if (!args_.note || args_.note->file() != path) return;
-        if (controller_->forceEmitDraft()) {
-            if (isPrimaryJsonNote()) flushSaveChain();
+    if (alive.expired() || !pane().isMounted() || !pane().note() || pane().note()->file() != path) co_return;
+    pane().afterFrame([this, path, id] {
+        EditorPaneContext& pane = this->pane();
+        if (!pane.note() || pane.note()->file() != path) return;
+        if (pane.controller()->forceEmitDraft()) {
+            if (pane.isPrimaryJsonNote()) pane.part<EditorPaneSaveChain>()->flushSaveChain();
             return;
         }
         // The fresh editor is not ready yet: once more a little later.
-        std::weak_ptr<bool> again = alive_;
-        frameTasks_.push_back(timers_->startSingleShot(std::chrono::milliseconds(200), [this, again, path] {
-            if (again.expired() || !mounted_ || !args_.note || args_.note->file() != path) return;
-            controller_->forceEmitDraft();
-            if (isPrimaryJsonNote()) flushSaveChain();
-        }));
+        pane.later(std::chrono::milliseconds(200), [this, path] {
+            EditorPaneContext& pane = this->pane();
+            if (!pane.note() || pane.note()->file() != path) return;
+            pane.controller()->forceEmitDraft();
+            if (pane.isPrimaryJsonNote()) pane.part<EditorPaneSaveChain>()->flushSaveChain();
+        });
     });
 }
 
-// ---- Title -------------------------------------------------------------------------
-
-void EditorPaneState::showRenamedTitle(const QString& title) {
-    if (!args_.note) return;
-    args_.note->setTitle(title);
-    settingTextProgrammatically_ = true;
-    titleText_ = title;
-    settingTextProgrammatically_ = false;
-    Q_EMIT titleTextChanged();
-    Q_EMIT titleChanged();
-    passTitleToEditor();
-    rebuildHeader();
-}
-
-void EditorPaneState::setTitleText(const QString& text) {
-    if (text == titleText_) return;
-    titleText_ = text;
-    Q_EMIT titleTextChanged();
-    if (settingTextProgrammatically_) return;
-    if (text.trimmed().isEmpty()) return;
-    if (!titleAtEditStart_) titleAtEditStart_ = title();
-    if (!isEditingTitle_) {
-        isEditingTitle_ = true;
-        Q_EMIT editingTitleChanged();
-    }
-    std::weak_ptr<bool> alive = alive_;
-    titleDebounce_ = timers_->startSingleShot(std::chrono::milliseconds(kTitleDebounceMs), [this, alive] {
-        if (alive.expired()) return;
-        titleDebounce_.reset();
-        if (args_.onContentChanged) args_.onContentChanged();
-        SignalService::instance().post(SignalType::saved,
-                                       bilingual(QStringLiteral("Title synced"), QStringLiteral("标题已同步")));
-    });
-}
-
-void EditorPaneState::beginTitleEdit() {
-    if (isEditingTitle_) return;
-    if (!titleAtEditStart_) titleAtEditStart_ = title();
-    isEditingTitle_ = true;
-    Q_EMIT editingTitleChanged();
-}
-
-void EditorPaneState::commitTitle(bool focusEditorAfter) {
-    if (isEditingTitle_) {
-        isEditingTitle_ = false;
-        Q_EMIT editingTitleChanged();
-    }
-    const QString old = titleAtEditStart_.value_or(title());
-    const QString next = titleText_.trimmed();
-    titleAtEditStart_.reset();
-    if (!next.isEmpty() && next != old) {
-        if (args_.note) args_.note->setUpdated(clock_->nowLocal());
-        if (args_.onTitleChanged) {
-            auto renamed = args_.onTitleChanged(old, next);
-            Q_UNUSED(renamed)
-        }
-        SignalService::instance().post(SignalType::saved,
-                                       bilingual(QStringLiteral("Title updated"), QStringLiteral("标题已更新")));
-        Q_EMIT titleChanged();
-        // The editor puts its header node back on every rebuild of its
-        // document (undo, a table change): it must hold the new title.
-        // Not at once: the header's own field may be reporting this commit.
-        if (isModernLayout()) afterFrame([this] { rebuildHeader(); });
-    } else if (next.isEmpty()) {
-        // An empty title is never committed.
-        titleText_ = old;
-        Q_EMIT titleTextChanged();
-    }
-    if (focusEditorAfter) focusEditor();
-}
