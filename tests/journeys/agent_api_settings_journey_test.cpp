@@ -80,13 +80,6 @@ QString clipboardText(Journey& j) {
         .trimmed();
 }
 
-void keep(Journey& j, const QString& name) {
-    const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
-    if (dir.isEmpty()) return;
-    QThread::msleep(800);
-    j.desktop().screenshot(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 // From the search field: Ctrl+comma there opens the center whatever the
 // editor shows.
 void openAgentApiPane(AppRun& app) {
@@ -157,7 +150,7 @@ TEST_P(AgentApiSettingsJourney, TheServerFollowsItsSwitchesAndItsTokenOutlivesAR
             check(clipboardText(j) == token, QStringLiteral("the clipboard holds ") + clipboardText(j));
             // Without a keychain the pane says where the token is kept.
             scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiTokenFile"));
-            keep(j, QStringLiteral("agent_api_token_file_") + locale);
+            keepScreen(j, QStringLiteral("agent_api_token_file_") + locale, 800);
         });
         j.step("a request line of 70 KB gets one answer, then the close", [&] {
             const QByteArray answer =
@@ -170,7 +163,7 @@ TEST_P(AgentApiSettingsJourney, TheServerFollowsItsSwitchesAndItsTokenOutlivesAR
             app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiRestart")));
             QStringList seen = waitForListening(port, {QStringLiteral("0.0.0.0")});
             check(seen == QStringList{QStringLiteral("0.0.0.0")}, QStringLiteral("after the restart: ") + seen.join(u' '));
-            keep(j, QStringLiteral("agent_api_lan_on_") + locale);
+            keepScreen(j, QStringLiteral("agent_api_lan_on_") + locale, 800);
             app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiRemote")));
             seen = waitForListening(port, {QStringLiteral("127.0.0.1")});
             check(seen == QStringList{QStringLiteral("127.0.0.1")}, QStringLiteral("LAN off: ") + seen.join(u' '));
@@ -185,7 +178,7 @@ TEST_P(AgentApiSettingsJourney, TheServerFollowsItsSwitchesAndItsTokenOutlivesAR
             const QStringList seen = waitForListening(moved, {QStringLiteral("127.0.0.1")});
             check(seen == QStringList{QStringLiteral("127.0.0.1")}, QStringLiteral("on the new port: ") + seen.join(u' '));
             check(waitForListening(port, {}).isEmpty(), QStringLiteral("still on the old port"));
-            keep(j, QStringLiteral("agent_api_moved_") + locale);
+            keepScreen(j, QStringLiteral("agent_api_moved_") + locale, 800);
             closeSettings(*app);
         });
         j.step("an MCP client with the copied token creates a note", [&] {
@@ -219,7 +212,7 @@ TEST_P(AgentApiSettingsJourney, TheServerFollowsItsSwitchesAndItsTokenOutlivesAR
             app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_eye")));
             const Item shown = app->waitFor(QStringLiteral("settingsAgentApiTokenInput"), [](const Item& i) { return isToken(i.text); });
             check(shown.text == token, QStringLiteral("the pane shows another token"));
-            keep(j, QStringLiteral("agent_api_restarted_") + locale);
+            keepScreen(j, QStringLiteral("agent_api_restarted_") + locale, 800);
             closeSettings(*app);
             EXPECT_EQ(quit(*app), 0);
         });

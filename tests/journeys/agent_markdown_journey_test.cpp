@@ -50,14 +50,6 @@ int statusOf(quint16 port) {
     return p.readAllStandardOutput().toInt();
 }
 
-void keep(Journey& j, const QString& name) {
-    const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
-    if (dir.isEmpty()) return;
-    // Formulas and pictures are drawn off the UI thread; a kept picture waits for them.
-    QThread::msleep(1500);
-    j.desktop().screenshot(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 
 void openAiSettings(AppRun& app) {
     app.click(QStringLiteral("editorEmptyState"));
@@ -140,7 +132,7 @@ TEST_P(AgentMarkdownJourney, ANoteSentAsMarkdownShowsEverySyntax) {
             app->click(app->waitFor(QStringLiteral("tileTitle"), [](const Item& i) { return i.text == QLatin1String("Quarterly review"); }));
             app->waitUntil([](const ItemMap& m) { return blockWith(m, QStringLiteral("Draft the plan")).has_value(); },
                            QStringLiteral("the note's tasks show"));
-            keep(j, QStringLiteral("markdown_note_top_") + locale);
+            keepScreen(j, QStringLiteral("markdown_note_top_") + locale, 1500);
         });
         j.step("further down: the section, the code, the tables and the picture", [&] {
             const Item first = app->waitFor(QStringLiteral("editorBlock0"));
@@ -155,13 +147,13 @@ TEST_P(AgentMarkdownJourney, ANoteSentAsMarkdownShowsEverySyntax) {
                     return false;
                 },
                 QStringLiteral("the collapsible section shows"));
-            keep(j, QStringLiteral("markdown_note_middle_") + locale);
+            keepScreen(j, QStringLiteral("markdown_note_middle_") + locale, 1500);
             j.desktop().xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("15"),
                              QStringLiteral("5")});
             app->waitUntil([](const ItemMap& m) { return blockWith(m, QStringLiteral("Merged head")).has_value() ||
                                                          !m.all(QStringLiteral("tableCell_0_0")).isEmpty(); },
                            QStringLiteral("the tables show"));
-            keep(j, QStringLiteral("markdown_note_bottom_") + locale);
+            keepScreen(j, QStringLiteral("markdown_note_bottom_") + locale, 1500);
         });
         j.step("the wiki link opens the note it names", [&] {
             const QList<Item> shown = app->map().shownWithPrefix(QStringLiteral("editorBlock"));

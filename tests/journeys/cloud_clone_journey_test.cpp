@@ -45,13 +45,6 @@ void writeSettings(const UserFolders& folders, const Look& look) {
     writeAppSettings(folders, Json{{"themeMode", look.theme}, {"locale", look.locale}});
 }
 
-void typeInto(AppRun& app, const QString& field, const QString& text) {
-    app.click(app.waitFor(field));
-    app.waitFor(field, [](const Item& i) { return i.focus; });
-    app.key(QStringLiteral("ctrl+a"));
-    app.type(text);
-}
-
 Item titleRow(AppRun& app, const QString& title, int timeoutMs = 20000) {
     std::optional<Item> hit;
     app.waitUntil([&](const ItemMap& m) { return (hit = shownWithText(m, QStringLiteral("tileTitle"), title)).has_value(); },

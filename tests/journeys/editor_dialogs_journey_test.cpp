@@ -23,14 +23,6 @@ namespace journeys::editor_dialogs {
 
 const QString kPassword = QStringLiteral("dialogs-pass-5");
 
-void keep(Journey& j, const QString& name) {
-    const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
-    if (dir.isEmpty()) return;
-    // Formulas are drawn off the UI thread; a kept picture waits for them.
-    QThread::msleep(1200);
-    j.desktop().screenshot(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 std::optional<Item> mathBlock(const ItemMap& map) {
     for (const Item& b : map.shownWithPrefix(QStringLiteral("editorBlock"))) {
         if (b.blockType == QLatin1String("math_block")) return b;
@@ -64,14 +56,14 @@ TEST_P(EditorDialogsJourney, TheMathDialogCompletesAndInsertsAndTheHighlightDial
             app->type(QStringLiteral("e^"));
             app->type(QStringLiteral("i\\pi + \\fr"));
             app->waitFor(QStringLiteral("mathSuggestion0"));
-            keep(j, QStringLiteral("math_dialog_completion_") + locale);
+            keepScreen(j, QStringLiteral("math_dialog_completion_") + locale, 1200);
             app->key(QStringLiteral("Return"));
             app->waitGone(QStringLiteral("mathSuggestion0"));
             app->type(QStringLiteral("1"));
             app->waitFor(QStringLiteral("latexInput"), [](const Item& i) {
                 return i.text == QStringLiteral("e^{i\\pi + \\frac{1}{·}}");
             });
-            keep(j, QStringLiteral("math_dialog_typed_") + locale);
+            keepScreen(j, QStringLiteral("math_dialog_typed_") + locale, 1200);
         });
         j.step("Control+Enter puts the drawn formula in the note", [&] {
             app->key(QStringLiteral("ctrl+Return"));
@@ -82,7 +74,7 @@ TEST_P(EditorDialogsJourney, TheMathDialogCompletesAndInsertsAndTheHighlightDial
                     return b && QString(b->text).remove(QChar(0x200B)).contains(QStringLiteral("\\frac{1}{·}"));
                 },
                 QStringLiteral("the formula in the math block"));
-            keep(j, QStringLiteral("math_block_drawn_") + locale);
+            keepScreen(j, QStringLiteral("math_block_drawn_") + locale, 1200);
         });
         j.step("a table cell's Insert Symbol puts ∞ in the cell", [&] {
             app->type(QStringLiteral("/"));
@@ -99,7 +91,7 @@ TEST_P(EditorDialogsJourney, TheMathDialogCompletesAndInsertsAndTheHighlightDial
             app->click(*shownWithText(menu, QStringLiteral("rowLabel"), insertSymbol));
             app->waitFor(QStringLiteral("symbolFormulaPanelDialog"));
             app->waitFor(QStringLiteral("symbolChip_u_inf"));
-            keep(j, QStringLiteral("table_symbol_panel_") + locale);
+            keepScreen(j, QStringLiteral("table_symbol_panel_") + locale, 1200);
             app->click(QStringLiteral("symbolChip_u_inf"));
             app->waitGone(QStringLiteral("symbolFormulaPanelDialog"));
             app->waitFor(QStringLiteral("tableCell_0_0"), [](const Item& i) { return i.text.contains(QStringLiteral("∞")); });
@@ -138,7 +130,7 @@ TEST_P(EditorDialogsJourney, TheMathDialogCompletesAndInsertsAndTheHighlightDial
             app->waitFor(QStringLiteral("searchHighlightDialog"));
             app->click(QStringLiteral("highlightChip_B39DDB"));
             app->click(QStringLiteral("resetWeightsButton"));
-            keep(j, QStringLiteral("search_highlight_dialog_") + locale);
+            keepScreen(j, QStringLiteral("search_highlight_dialog_") + locale, 1200);
             app->click(QStringLiteral("highlightSaveButton"));
             app->waitGone(QStringLiteral("searchHighlightDialog"));
         });
@@ -229,7 +221,7 @@ TEST_P(EditorDialogsJourney, APictureIsCompressedAndCroppedAndSavedWeightsReSort
         });
         j.step("the compression dialog offers a smaller picture; Compress stores it", [&] {
             const Item compress = compressOnceThePreviewIsMade(*app);
-            keep(j, QStringLiteral("image_compression_") + locale);
+            keepScreen(j, QStringLiteral("image_compression_") + locale, 1200);
             app->click(compress);
             app->waitGone(QStringLiteral("imageCompressionDialog"));
             app->waitUntil([](const ItemMap& m) { return imageArea(m) && imageArea(m)->rect.height() > 100; },
@@ -250,7 +242,7 @@ TEST_P(EditorDialogsJourney, APictureIsCompressedAndCroppedAndSavedWeightsReSort
             app->waitFor(QStringLiteral("cropArea"));
             app->click(QStringLiteral("cropChip_4"));
             app->waitGone(QStringLiteral("cropHandle_t"));
-            keep(j, QStringLiteral("image_crop_16_9_") + locale);
+            keepScreen(j, QStringLiteral("image_crop_16_9_") + locale, 1200);
             app->click(QStringLiteral("cropSaveButton"));
             // The cut is a new PNG of about 1.5 MB: it is offered compression too.
             app->click(compressOnceThePreviewIsMade(*app));
@@ -262,7 +254,7 @@ TEST_P(EditorDialogsJourney, APictureIsCompressedAndCroppedAndSavedWeightsReSort
                     return a && a->rect.height() > 50 && std::abs(double(a->rect.width()) / a->rect.height() - 16.0 / 9.0) < 0.05;
                 },
                 QStringLiteral("the cut picture at 16:9 in the note"), 30000);
-            keep(j, QStringLiteral("image_cut_in_note_") + locale);
+            keepScreen(j, QStringLiteral("image_cut_in_note_") + locale, 1200);
         });
         j.step("a second note mentions apples only in its text", [&] {
             newTitledNote(*app, QStringLiteral("Orchard"));
@@ -287,13 +279,13 @@ TEST_P(EditorDialogsJourney, APictureIsCompressedAndCroppedAndSavedWeightsReSort
             app->clickAt(body, QPoint(body.rect.width() - 2, body.rect.height() / 2));
             app->waitFor(QStringLiteral("weightValue_title"), [](const Item& i) { return i.text.startsWith(QLatin1Char('0')); });
             app->waitFor(QStringLiteral("weightValue_body"), [](const Item& i) { return i.text.startsWith(QLatin1Char('8')); });
-            keep(j, QStringLiteral("search_weights_") + locale);
+            keepScreen(j, QStringLiteral("search_weights_") + locale, 1200);
             check(listedTitles(app->map()) == QStringList{"Apple", "Orchard"}, QStringLiteral("nothing applied before Save"));
             app->click(QStringLiteral("highlightSaveButton"));
             app->waitGone(QStringLiteral("searchHighlightDialog"));
             app->waitUntil([](const ItemMap& m) { return listedTitles(m) == QStringList{"Orchard", "Apple"}; },
                            QStringLiteral("Orchard, then Apple"));
-            keep(j, QStringLiteral("search_resorted_") + locale);
+            keepScreen(j, QStringLiteral("search_resorted_") + locale, 1200);
         });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
         const QString settings = j.folders().support + QStringLiteral("/app_settings.json");

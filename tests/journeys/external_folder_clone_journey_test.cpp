@@ -23,18 +23,6 @@ struct Look {
 
 class ExternalFolderCloneJourney : public ::testing::TestWithParam<Look> {};
 
-void typeInto(AppRun& app, const QString& field, const QString& text) {
-    app.click(app.waitFor(field));
-    app.waitFor(field, [](const Item& i) { return i.focus; });
-    app.key(QStringLiteral("ctrl+a"));
-    app.type(text);
-}
-
-void keep(Journey& j, const QString& name) {
-    const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
-    if (!dir.isEmpty()) j.desktop().screenshot(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 TEST_P(ExternalFolderCloneJourney, TheSecondDeviceClonesFromTheSharedFolder) {
     const Look& look = GetParam();
     const QString locale = QLatin1String(look.locale);
@@ -64,7 +52,7 @@ TEST_P(ExternalFolderCloneJourney, TheSecondDeviceClonesFromTheSharedFolder) {
             a->click(a->waitFor(QStringLiteral("settingsSyncProviderBox_local_folder")));
             typeInto(*a, QStringLiteral("settingsLocalFolderInput"), shared);
             a->waitFor(QStringLiteral("settingsLocalFolderInput"), [&](const Item& i) { return i.text == shared; });
-            keep(first, QStringLiteral("external_settings_") + locale);
+            keepScreen(first, QStringLiteral("external_settings_") + locale);
             a->click(QStringLiteral("settingsClose"));
             a->waitGone(QStringLiteral("settingsDialog"));
         });
@@ -83,7 +71,7 @@ TEST_P(ExternalFolderCloneJourney, TheSecondDeviceClonesFromTheSharedFolder) {
             a->clickAt(enable, QPoint(enable.rect.width() - 28, enable.rect.height() / 2));
             a->click(a->waitFor(QStringLiteral("maintenanceSyncNow"), [](const Item& i) { return i.enabled; }, 30000));
             a->waitFor(QStringLiteral("maintenanceSyncStatusText"), [&](const Item& i) { return i.text == look.synced; }, 60000);
-            keep(first, QStringLiteral("external_vault_center_") + locale);
+            keepScreen(first, QStringLiteral("external_vault_center_") + locale);
             a->click(QStringLiteral("maintenanceClose"));
             a->waitGone(QStringLiteral("maintenancePanel"));
             check(QFileInfo::exists(QDir(shared).filePath(QStringLiteral(".tessik_sync_root.json"))),
@@ -99,14 +87,14 @@ TEST_P(ExternalFolderCloneJourney, TheSecondDeviceClonesFromTheSharedFolder) {
             b->click(QStringLiteral("wizardProvider"));
             b->click(b->waitFor(QStringLiteral("wizardProvider_local_folder")));
             typeInto(*b, QStringLiteral("wizardExternalFolderInput"), shared);
-            keep(second, QStringLiteral("external_wizard_folder_") + locale);
+            keepScreen(second, QStringLiteral("external_wizard_folder_") + locale);
             b->click(QStringLiteral("wizardTest"));
         });
         second.step("its vault is listed; a place for it, Start Sync and the password", [&] {
             b->click(b->waitFor(QStringLiteral("wizardVault_0"), [](const Item& i) { return i.text == QLatin1String("Harbour"); }));
             b->click(b->waitFor(QStringLiteral("wizardNext"), [](const Item& i) { return i.enabled; }));
             b->waitFor(QStringLiteral("wizardPath"), [](const Item& i) { return i.text.endsWith(QStringLiteral("/Harbour")); });
-            keep(second, QStringLiteral("external_wizard_place_") + locale);
+            keepScreen(second, QStringLiteral("external_wizard_place_") + locale);
             b->click(QStringLiteral("wizardStartSync"));
             b->waitFor(QStringLiteral("masterPasswordDialog"), {}, 40000);
             typeInto(*b, QStringLiteral("passwordFieldInput"), kPassword);
@@ -127,7 +115,7 @@ TEST_P(ExternalFolderCloneJourney, TheSecondDeviceClonesFromTheSharedFolder) {
                 }
                 return false;
             }, QStringLiteral("the note's text"), 30000);
-            keep(second, QStringLiteral("external_cloned_") + locale);
+            keepScreen(second, QStringLiteral("external_cloned_") + locale);
         });
         second.step("quit", [&] { EXPECT_EQ(quit(*b), 0); });
     });

@@ -1548,6 +1548,39 @@ Item scrollWithin(AppRun& app, Desktop& desktop, const QString& paneName, const 
     throw JourneyFailure(QStringLiteral("scrolled without finding ") + name);
 }
 
+void typeInto(AppRun& app, const QString& field, const QString& text) {
+    app.click(app.waitFor(field));
+    app.waitFor(field, [](const Item& i) { return i.focus; });
+    app.key(QStringLiteral("ctrl+a"));
+    app.type(text);
+}
+
+bool editorShows(const ItemMap& m, const QString& text) {
+    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+        if (b.text.contains(text)) return true;
+    }
+    return false;
+}
+
+void keepScreen(Journey& j, const QString& name, int settleMs) {
+    const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
+    if (dir.isEmpty()) return;
+    if (settleMs > 0) QThread::msleep(settleMs);
+    j.desktop().screenshot(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+void waitForSnackSince(AppRun& app, const QString& start, qint64 mark, int timeoutMs) {
+    app.waitUntil([&](const ItemMap& m) {
+        for (const PassingText& p : m.passing()) {
+            if (p.number > mark && p.text.startsWith(start)) return true;
+        }
+        for (const Item& i : m.all(QStringLiteral("snackBar"))) {
+            if (i.text.startsWith(start)) return true;
+        }
+        return false;
+    }, QStringLiteral("a message starting ") + start, timeoutMs);
+}
+
 QString createVault(AppRun& app, const QString& name, const QString& password, const QString& hint) {
     app.click(QStringLiteral("getStartedButton"));
     return fillCreateDialog(app, name, password, hint);

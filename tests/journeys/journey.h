@@ -428,6 +428,17 @@ Item scrollSettingsTo(AppRun& app, Desktop& desktop, const QString& name);
 // pane's top and `bottomMargin` above its bottom.
 Item scrollWithin(AppRun& app, Desktop& desktop, const QString& paneName, const QString& name, int topMargin = 0,
                   int bottomMargin = 0);
+// A click into the field, the wait for its keyboard, Ctrl+A and the text:
+// what it held is replaced.
+void typeInto(AppRun& app, const QString& field, const QString& text);
+// Whether a shown block of the open note's editor holds the text.
+bool editorShows(const ItemMap& m, const QString& text);
+// With TESSIK_SAVE_GRABS set, a screenshot NAME.png there, `settleMs` after
+// the call (what is drawn off the UI thread, formulas and pictures, lands late).
+void keepScreen(Journey& j, const QString& name, int settleMs = 0);
+// A snack bar starting with the text, shown since `mark`: it stays only a
+// moment, and the map's record of passing texts keeps it for a loaded machine.
+void waitForSnackSince(AppRun& app, const QString& start, qint64 mark, int timeoutMs = 60000);
 // The launch unlock form: the password typed and Return.
 void unlockAtLaunch(AppRun& app, const QString& password);
 // Waits until a new note's body paragraph has the keyboard.

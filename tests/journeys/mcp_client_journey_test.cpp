@@ -22,13 +22,6 @@ using namespace journeys::mcp;
 
 const QString kPassword = QStringLiteral("mcp-door-8");
 
-void keep(Journey& j, const QString& name) {
-    const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
-    if (dir.isEmpty()) return;
-    QThread::msleep(800);
-    j.desktop().screenshot(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 class McpClientJourney : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(McpClientJourney, AClientWritesThroughMcpAndTheNoteKeepsItsBlocks) {
@@ -67,7 +60,7 @@ TEST_P(McpClientJourney, AClientWritesThroughMcpAndTheNoteKeepsItsBlocks) {
                 },
                 QStringLiteral("the table, the URL and the appended line"));
             blocksBefore = app->settledMap().shownWithPrefix(QStringLiteral("editorBlock")).size();
-            keep(j, QStringLiteral("mcp_note_") + locale);
+            keepScreen(j, QStringLiteral("mcp_note_") + locale, 800);
         });
         j.step("the wiki link opens the note it names", [&] {
             const Item line = *blockWith(app->map(), QStringLiteral("Roadmap is linked"));
@@ -117,7 +110,7 @@ TEST_P(McpClientJourney, AClientWritesThroughMcpAndTheNoteKeepsItsBlocks) {
             app->waitUntil([](const ItemMap& map) { return blockWith(map, QStringLiteral("Appended through MCP. Edited by me.")).has_value(); },
                            QStringLiteral("the edit shows at the end of the appended line"));
             app->key(QStringLiteral("ctrl+s"));
-            keep(j, QStringLiteral("mcp_injected_") + locale);
+            keepScreen(j, QStringLiteral("mcp_injected_") + locale, 800);
             EXPECT_EQ(quit(*app), 0);
         });
         j.step("after a restart the note keeps the edit, the canvas and the deck", [&] {
@@ -126,7 +119,7 @@ TEST_P(McpClientJourney, AClientWritesThroughMcpAndTheNoteKeepsItsBlocks) {
             app->click(noteRow(*app, "Trip plan"));
             app->waitUntil([](const ItemMap& map) { return blockWith(map, QStringLiteral("Edited by me.")).has_value(); },
                            QStringLiteral("the edit after the restart"));
-            keep(j, QStringLiteral("mcp_restarted_") + locale);
+            keepScreen(j, QStringLiteral("mcp_restarted_") + locale, 800);
             EXPECT_EQ(quit(*app), 0);
             const VaultDump dump = readVault(j.folders().vault(QStringLiteral("Clients")), kPassword);
             std::optional<Json> note;
@@ -205,7 +198,7 @@ TEST_P(McpClientJourney, ToolCallsRunThroughTheExecutorOnTheOpenNoteAndKeepTheTy
             const ToolReply coloured = callTool(port, token, "update_tag", Json{{"id", "camping"}, {"color", "#E53935"}});
             check(coloured.result.value("ok", false), QStringLiteral("update_tag: ") + describe(coloured));
             app->waitUntil([&](const ItemMap& m) { return typed(m) && headerTags(m).size() == 2; }, QStringLiteral("the note as it was"));
-            keep(j, QStringLiteral("mcp_actions_") + locale);
+            keepScreen(j, QStringLiteral("mcp_actions_") + locale, 800);
             app->key(QStringLiteral("ctrl+s"));
             EXPECT_EQ(quit(*app), 0);
         });
@@ -214,7 +207,7 @@ TEST_P(McpClientJourney, ToolCallsRunThroughTheExecutorOnTheOpenNoteAndKeepTheTy
             unlockAtLaunch(*app, kPassword);
             app->click(noteRow(*app, "Packing list"));
             app->waitUntil([&](const ItemMap& m) { return typed(m) && headerTags(m).size() == 2; }, QStringLiteral("the note after the restart"));
-            keep(j, QStringLiteral("mcp_actions_restarted_") + locale);
+            keepScreen(j, QStringLiteral("mcp_actions_restarted_") + locale, 800);
             EXPECT_EQ(quit(*app), 0);
             const VaultDump dump = readVault(j.folders().vault(QStringLiteral("Trips")), kPassword);
             std::optional<Json> note;

@@ -25,39 +25,6 @@ struct Look {
     QString synced, backedUp, notEmpty, cloned, restored;
 };
 
-void typeInto(AppRun& app, const QString& field, const QString& text) {
-    app.click(app.waitFor(field));
-    app.waitFor(field, [](const Item& i) { return i.focus; });
-    app.key(QStringLiteral("ctrl+a"));
-    app.type(text);
-}
-
-void keep(Journey& j, const QString& name) {
-    const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
-    if (!dir.isEmpty()) j.desktop().screenshot(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-// A snack bar starting with the text, shown since `mark` (it stays only a
-// moment: the map's record of passing texts keeps it for a loaded machine).
-void waitForSnack(AppRun& app, const QString& start, qint64 mark, int timeoutMs = 40000) {
-    app.waitUntil([&](const ItemMap& m) {
-        for (const PassingText& p : m.passing()) {
-            if (p.number > mark && p.text.startsWith(start)) return true;
-        }
-        for (const Item& i : m.all(QStringLiteral("snackBar"))) {
-            if (i.text.startsWith(start)) return true;
-        }
-        return false;
-    }, QStringLiteral("a message starting ") + start, timeoutMs);
-}
-
-bool editorShows(const ItemMap& m, const QString& text) {
-    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
-        if (b.text.contains(text)) return true;
-    }
-    return false;
-}
-
 // The center's row, scrolled into view with the wheel as a user would.
 Item scrollCenterTo(AppRun& app, Desktop& desktop, const QString& name) {
     const Item content = app.waitFor(QStringLiteral("maintenanceContent"));
@@ -167,7 +134,7 @@ TEST_P(RestoreCopyJourney, ARestoredCopySyncsApartAndTheOriginalStaysAsItWas) {
             openCenterAt(*a, QStringLiteral("data"));
             const qint64 mark = a->passingMark();
             a->click(a->waitFor(QStringLiteral("maintenanceBackupNow")));
-            waitForSnack(*a, look.backedUp, mark);
+            waitForSnackSince(*a, look.backedUp, mark, 40000);
             closeCenter(*a);
             QDirIterator it(first.folders().home + QStringLiteral("/Documents/tessiknotesBackups"), {QStringLiteral("*.nbk")});
             check(it.hasNext(), QStringLiteral("the backup is in the default folder"));
@@ -193,7 +160,7 @@ TEST_P(RestoreCopyJourney, ARestoredCopySyncsApartAndTheOriginalStaysAsItWas) {
             typeInto(*b, QStringLiteral("passwordFieldInput"), kPassword);
             b->key(QStringLiteral("Return"));
             b->waitGone(QStringLiteral("masterPasswordDialog"), 40000);
-            waitForSnack(*b, look.cloned, 0);
+            waitForSnackSince(*b, look.cloned, 0, 40000);
             b->click(waitForTitleRow(*b, QStringLiteral("Tides")));
             b->waitUntil([](const ItemMap& m) { return editorShows(m, kOriginalText); }, QStringLiteral("the note's text"), 30000);
         });
@@ -207,8 +174,8 @@ TEST_P(RestoreCopyJourney, ARestoredCopySyncsApartAndTheOriginalStaysAsItWas) {
             check(QDir().mkpath(copy), QStringLiteral("the empty folder for the copy"));
             const qint64 mark = a->passingMark();
             restoreInto(*a, first.desktop(), archive, original, 0);
-            waitForSnack(*a, look.notEmpty, mark);
-            keep(first, QStringLiteral("restore_not_empty_") + locale);
+            waitForSnackSince(*a, look.notEmpty, mark, 40000);
+            keepScreen(first, QStringLiteral("restore_not_empty_") + locale);
             closeCenter(*a);
         });
         first.step("restored into an empty folder, the copy opens", [&] {
@@ -219,9 +186,9 @@ TEST_P(RestoreCopyJourney, ARestoredCopySyncsApartAndTheOriginalStaysAsItWas) {
             typeInto(*a, QStringLiteral("passwordFieldInput"), kPassword);
             a->key(QStringLiteral("Return"));
             a->waitGone(QStringLiteral("masterPasswordDialog"), 40000);
-            waitForSnack(*a, look.restored, mark);
+            waitForSnackSince(*a, look.restored, mark, 40000);
             closeCenter(*a);
-            keep(first, QStringLiteral("restore_copy_open_") + locale);
+            keepScreen(first, QStringLiteral("restore_copy_open_") + locale);
         });
         first.step("the copy's note is changed and the copy synced", [&] {
             a->click(waitForTitleRow(*a, QStringLiteral("Tides")));
@@ -230,7 +197,7 @@ TEST_P(RestoreCopyJourney, ARestoredCopySyncsApartAndTheOriginalStaysAsItWas) {
             a->type(QStringLiteral(" / ") + kCopyText);
             a->waitUntil([](const ItemMap& m) { return editorShows(m, kCopyText); }, QStringLiteral("the edit"));
             syncFromCenter(*a, look, false);
-            keep(first, QStringLiteral("restore_copy_synced_") + locale);
+            keepScreen(first, QStringLiteral("restore_copy_synced_") + locale);
             closeCenter(*a);
             check(vaultFoldersIn(shared).size() == 2,
                   QStringLiteral("the copy is a vault of its own in the shared folder: ") + vaultFoldersIn(shared).join(QLatin1Char(' ')));
@@ -246,7 +213,7 @@ TEST_P(RestoreCopyJourney, ARestoredCopySyncsApartAndTheOriginalStaysAsItWas) {
             closeCenter(*b);
             b->click(waitForTitleRow(*b, QStringLiteral("Tides")));
             b->waitUntil([](const ItemMap& m) { return editorShows(m, kOriginalText); }, QStringLiteral("the original text"), 30000);
-            keep(second, QStringLiteral("restore_original_kept_") + locale);
+            keepScreen(second, QStringLiteral("restore_original_kept_") + locale);
             EXPECT_FALSE(editorShows(b->map(), kCopyText));
         });
         second.step("quit", [&] { EXPECT_EQ(quit(*b), 0); });

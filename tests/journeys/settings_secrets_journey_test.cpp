@@ -26,11 +26,6 @@ QByteArray settingsText(const UserFolders& folders) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-void keep(Journey& j, const QString& name) {
-    const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
-    if (!dir.isEmpty()) j.desktop().screenshot(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 // The user's desktop keyring for one journey: a D-Bus session of its own that
 // activates nothing by itself, with a gnome-keyring unlocked in it, so what
 // the app stores can be read back by secret-tool as another program would.
@@ -119,7 +114,7 @@ void typeBothSecrets(Journey& j, AppRun& app, bool shots) {
         app.click(QStringLiteral("settingsAiPresetBox_openai"));
         app.click(QStringLiteral("settingsAiApiKeyInput"));
         app.type(kApiKey);
-        if (shots) keep(j, QStringLiteral("settings_ai_running_en"));
+        if (shots) keepScreen(j, QStringLiteral("settings_ai_running_en"));
     });
     j.step("the sync pane saves a password with spaces at its ends", [&] {
         app.click(QStringLiteral("settingsNav_sync"));
@@ -132,7 +127,7 @@ void typeBothSecrets(Journey& j, AppRun& app, bool shots) {
         app.click(QStringLiteral("settingsSyncSave"));
         app.waitFor(QStringLiteral("settingsSnackText"),
                     [](const Item& i) { return i.text == QStringLiteral("Saved to system keychain"); });
-        if (shots) keep(j, QStringLiteral("settings_sync_running_en"));
+        if (shots) keepScreen(j, QStringLiteral("settings_sync_running_en"));
     });
 }
 
@@ -161,10 +156,10 @@ TEST(SettingsSecretsJourney, AnAiKeyAndASyncPasswordTypedInTheSettingsCenterNeve
             app->waitFor(QStringLiteral("settingsTitle"), [](const Item& i) { return i.text == QStringLiteral("设置中心"); });
             app->click(QStringLiteral("settingsNav_aiSettings"));
             app->waitFor(QStringLiteral("settingsAiApiKeyInput"));
-            keep(j, QStringLiteral("settings_ai_running_zh"));
+            keepScreen(j, QStringLiteral("settings_ai_running_zh"));
             app->click(QStringLiteral("settingsNav_sync"));
             app->waitFor(QStringLiteral("settingsSyncPasswordInput"));
-            keep(j, QStringLiteral("settings_sync_running_zh"));
+            keepScreen(j, QStringLiteral("settings_sync_running_zh"));
             app->click(QStringLiteral("settingsClose"));
             app->waitGone(QStringLiteral("settingsDialog"));
             EXPECT_EQ(quit(*app), 0);

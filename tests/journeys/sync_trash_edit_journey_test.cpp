@@ -34,37 +34,6 @@ struct Look {
     QString synced, cloned, kept, keptHere, trashMenu;
 };
 
-void typeInto(AppRun& app, const QString& field, const QString& text) {
-    app.click(app.waitFor(field));
-    app.waitFor(field, [](const Item& i) { return i.focus; });
-    app.key(QStringLiteral("ctrl+a"));
-    app.type(text);
-}
-
-void keep(Journey& j, const QString& name) {
-    const QString dir = qEnvironmentVariable("TESSIK_SAVE_GRABS");
-    if (!dir.isEmpty()) j.desktop().screenshot(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-void waitForSnack(AppRun& app, const QString& start, qint64 mark, int timeoutMs = 60000) {
-    app.waitUntil([&](const ItemMap& m) {
-        for (const PassingText& p : m.passing()) {
-            if (p.number > mark && p.text.startsWith(start)) return true;
-        }
-        for (const Item& i : m.all(QStringLiteral("snackBar"))) {
-            if (i.text.startsWith(start)) return true;
-        }
-        return false;
-    }, QStringLiteral("a message starting ") + start, timeoutMs);
-}
-
-bool editorShows(const ItemMap& m, const QString& text) {
-    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
-        if (b.text.contains(text)) return true;
-    }
-    return false;
-}
-
 void openCenterAt(AppRun& app, const QString& section) {
     app.click(QStringLiteral("activityVaultCenter"));
     app.waitFor(QStringLiteral("maintenancePanel"));
@@ -255,7 +224,7 @@ TEST_P(SyncTrashEditJourney, AnEditMeetingALaterTrashIsKeptInTheTrash) {
                 typeInto(*b, QStringLiteral("passwordFieldInput"), kPassword);
                 b->key(QStringLiteral("Return"));
                 b->waitGone(QStringLiteral("masterPasswordDialog"), 40000);
-                waitForSnack(*b, look.cloned, 0);
+                waitForSnackSince(*b, look.cloned, 0);
                 waitForTitleRow(*b, QStringLiteral("Moorings"));
                 waitForTitleRow(*b, QStringLiteral("Anchors"));
             });
@@ -282,11 +251,11 @@ TEST_P(SyncTrashEditJourney, AnEditMeetingALaterTrashIsKeptInTheTrash) {
             });
             second.step("its activity log says the trash keeps the other device's edit", [&] {
                 activityLineInSight(*b, second.desktop(), look.kept);
-                keep(second, QStringLiteral("trash_edit_log_b_") + name);
+                keepScreen(second, QStringLiteral("trash_edit_log_b_") + name);
             });
             second.step("its trash holds Moorings with the edit", [&] {
                 trashHoldsTheEdit(*b, QStringLiteral("Moorings"), kEdit);
-                keep(second, QStringLiteral("trash_edit_preview_b_") + name);
+                keepScreen(second, QStringLiteral("trash_edit_preview_b_") + name);
                 closePreview(*b);
                 closeCenter(*b);
             });
@@ -295,13 +264,13 @@ TEST_P(SyncTrashEditJourney, AnEditMeetingALaterTrashIsKeptInTheTrash) {
                 toggleSync(*a);
                 a->waitFor(QStringLiteral("maintenanceSyncStatusText"), [&](const Item& i) { return i.text == look.synced; }, 60000);
                 activityLineInSight(*a, first.desktop(), look.keptHere);
-                keep(first, QStringLiteral("trash_edit_log_a_") + name);
+                keepScreen(first, QStringLiteral("trash_edit_log_a_") + name);
             });
             first.step("neither note is listed; the trash holds both edits", [&] {
                 trashHoldsTheEdit(*a, QStringLiteral("Moorings"), kEdit);
                 closePreview(*a);
                 trashHoldsTheEdit(*a, QStringLiteral("Anchors"), kAnchorsEdit);
-                keep(first, QStringLiteral("trash_edit_preview_a_") + name);
+                keepScreen(first, QStringLiteral("trash_edit_preview_a_") + name);
                 closePreview(*a);
                 closeCenter(*a);
                 for (const QString& title : {QStringLiteral("Moorings"), QStringLiteral("Anchors")}) {

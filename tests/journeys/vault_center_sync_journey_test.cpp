@@ -36,13 +36,6 @@ void writeSettings(const UserFolders& folders, const Look& look) {
     writeAppSettings(folders, Json{{"themeMode", look.theme}, {"locale", look.locale}});
 }
 
-void typeInto(AppRun& app, const QString& field, const QString& text) {
-    app.click(app.waitFor(field));
-    app.waitFor(field, [](const Item& i) { return i.focus; });
-    app.key(QStringLiteral("ctrl+a"));
-    app.type(text);
-}
-
 // The signals bar's sync dot, once the status capsule before it has gone:
 // a save or a sync round shows it and hides it again, moving the dot, and a
 // click on the dot's old place met the reminder bell.

@@ -75,13 +75,6 @@ void snackSays(AppRun& app, const QString& text) {
     }, QStringLiteral("the message ") + text);
 }
 
-bool editorShows(const ItemMap& m, const QString& text) {
-    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
-        if (b.text.contains(text)) return true;
-    }
-    return false;
-}
-
 // The center's row, scrolled into view with the wheel as a user would.
 Item scrollCenterTo(AppRun& app, Desktop& desktop, const QString& name) {
     const Item content = app.waitFor(QStringLiteral("maintenanceContent"));
