@@ -1,5 +1,7 @@
 #include "platform/desktop_notifications.h"
 
+#include "utils/bilingual.h"
+
 #include <QtCore/QDebug>
 #include <QtCore/QMutex>
 #include <QtDBus/QDBusConnection>
@@ -37,11 +39,32 @@ void DesktopNotifications::setInstance(std::unique_ptr<DesktopNotifications> not
 
 void MemoryDesktopNotifications::show(const DesktopNotification& notification) {
     withdrawn_.removeAll(notification.id);
+    scheduled_.remove(notification.id);
+    pending_.remove(notification.id);
     shown_.append(notification);
 }
 
 void MemoryDesktopNotifications::withdraw(quint32 id) {
+    withdrawals_.append(id);
+    scheduled_.remove(id);
+    pending_.remove(id);
     if (!withdrawn_.contains(id)) withdrawn_.append(id);
+}
+
+bool MemoryDesktopNotifications::scheduleAt(const DesktopNotification& notification, qint64 atMs) {
+    if (!schedules) return false;
+    scheduled_.insert(notification.id, atMs);
+    pending_.insert(notification.id, notification);
+    return true;
+}
+
+bool MemoryDesktopNotifications::tap(quint32 id) {
+    for (const DesktopNotification& n : onScreen()) {
+        if (n.id != id) continue;
+        tapped(n.payload);
+        return true;
+    }
+    return false;
 }
 
 QList<DesktopNotification> MemoryDesktopNotifications::onScreen() const {
@@ -68,16 +91,59 @@ struct FreedesktopNotifications::State {
     std::optional<bool> bodyMarkup;
     bool asking = false;
     bool failureLogged = false;
+    bool listening = false;
     QList<DesktopNotification> waiting;
     // Our id → the id the service gave its notification.
     QHash<quint32, quint32> serverIds;
+    // The service's id → the payload a tap hands back.
+    QHash<quint32, QString> payloads;
 };
 
-FreedesktopNotifications::FreedesktopNotifications() : state_(std::make_shared<State>()) {}
+void FreedesktopSignals::actionInvoked(uint id, const QString& actionKey) {
+    if (onAction) onAction(id, actionKey);
+}
+
+void FreedesktopSignals::notificationClosed(uint id, uint reason) {
+    Q_UNUSED(reason);
+    if (onClosed) onClosed(id);
+}
+
+FreedesktopNotifications::FreedesktopNotifications()
+    : state_(std::make_shared<State>()), signals_(std::make_unique<FreedesktopSignals>()) {
+    std::weak_ptr<State> weak = state_;
+    signals_->onAction = [this, weak](quint32 serverId, const QString& action) {
+        std::shared_ptr<State> state = weak.lock();
+        if (!state || action != u"default") return;
+        const QString payload = state->payloads.value(serverId);
+        if (!payload.isEmpty()) tapped(payload);
+    };
+    signals_->onClosed = [weak](quint32 serverId) {
+        std::shared_ptr<State> state = weak.lock();
+        if (!state) return;
+        state->payloads.remove(serverId);
+        for (auto it = state->serverIds.begin(); it != state->serverIds.end();) {
+            it = it.value() == serverId ? state->serverIds.erase(it) : std::next(it);
+        }
+    };
+}
 
 FreedesktopNotifications::~FreedesktopNotifications() = default;
 
+void FreedesktopNotifications::listen() {
+    if (state_->listening) return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    // A tap is the notification's "default" action.
+    const bool action = bus.connect(dn::kService, dn::kPath, dn::kInterface, QStringLiteral("ActionInvoked"),
+                                    signals_.get(), SLOT(actionInvoked(uint, QString)));
+    const bool closed = bus.connect(dn::kService, dn::kPath, dn::kInterface, QStringLiteral("NotificationClosed"),
+                                    signals_.get(), SLOT(notificationClosed(uint, uint)));
+    state_->listening = action && closed;
+    if (!state_->listening) qWarning() << "[Notifications] taps on notifications are not heard";
+}
+
 void FreedesktopNotifications::show(const DesktopNotification& notification) {
+    listen();
     if (state_->bodyMarkup) {
         send(state_, notification);
         return;
@@ -127,12 +193,14 @@ void FreedesktopNotifications::send(const std::shared_ptr<State>& state, const D
     QDBusMessage call = QDBusMessage::createMethodCall(dn::kService, dn::kPath, dn::kInterface, QStringLiteral("Notify"));
     const quint32 replaces = state->serverIds.value(notification.id, 0);
     const QString body = *state->bodyMarkup ? notification.body.toHtmlEscaped() : notification.body;
-    call << QStringLiteral("Tessik Notes") << replaces << QString() << notification.title << body << QStringList()
+    const QStringList actions{QStringLiteral("default"), bilingual(QStringLiteral("Open"), QStringLiteral("打开"))};
+    call << QStringLiteral("Tessik Notes") << replaces << QString() << notification.title << body << actions
          << QVariantMap() << qint32(-1);
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
     std::weak_ptr<State> weak = state;
     const quint32 ours = notification.id;
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [weak, ours](QDBusPendingCallWatcher* w) {
+    const QString payload = notification.payload;
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [weak, ours, payload, replaces](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         std::shared_ptr<State> alive = weak.lock();
         if (!alive) return;
@@ -142,7 +210,9 @@ void FreedesktopNotifications::send(const std::shared_ptr<State>& state, const D
             alive->bodyMarkup.reset();
             return;
         }
+        if (replaces && replaces != reply.value()) alive->payloads.remove(replaces);
         alive->serverIds.insert(ours, reply.value());
+        alive->payloads.insert(reply.value(), payload);
     });
 }
 
@@ -153,6 +223,7 @@ void FreedesktopNotifications::withdraw(quint32 id) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(dn::kService, dn::kPath, dn::kInterface, QStringLiteral("CloseNotification"));
     call << it.value();
+    state_->payloads.remove(it.value());
     state_->serverIds.erase(it);
     QDBusConnection::sessionBus().asyncCall(call);
 }

@@ -19,6 +19,7 @@
 #include "app/home_page/library/home_page_library.h"
 #include "app/home_page/library/home_page_tag_tree.h"
 #include "app/home_page/maintenance/home_page_maintenance.h"
+#include "app/home_page/reminders/home_page_reminders.h"
 #include "app/home_page/sync/home_page_sync.h"
 #include "app/notes_app.h"
 #include "utils/errors.h"
@@ -46,6 +47,7 @@ protected:
     HomeLayout* layout() const { return page_.part<HomeLayout>(); }
     HomePageWindows* windows() const { return page_.part<HomePageWindows>(); }
     HomePageSync* sync() const { return page_.part<HomePageSync>(); }
+    HomePageReminders* reminders() const { return page_.part<HomePageReminders>(); }
     QQuickItem* vaultDialogHost() const {
         const HomePageVault* vault = page_.part<HomePageVault>();
         return vault ? vault->dialogContext() : nullptr;
@@ -385,6 +387,7 @@ public:
 
     void afterLibraryScan() override {
         if (HomeLayout* layout = page_.part<HomeLayout>()) layout->afterLibraryScan();
+        if (HomePageReminders* reminders = page_.part<HomePageReminders>()) reminders->scheduleTaskReminders();
     }
     void openFromList(const QString& file) override {
         if (HomeLayout* layout = page_.part<HomeLayout>()) layout->openNote(file);
@@ -470,6 +473,12 @@ public:
     }
     QCoro::Task<void> closeDerivedServices() override {
         if (HomePageLibrary* library = page_.part<HomePageLibrary>()) co_await library->closeDerivedServices();
+    }
+    QCoro::Task<void> bindReminders(QString folder, bool encrypted, bool switching) override {
+        if (HomePageReminders* r = reminders()) co_await r->bindToVault(std::move(folder), encrypted, switching);
+    }
+    QCoro::Task<void> unbindReminders() override {
+        if (HomePageReminders* r = reminders()) co_await r->unbindFromVault();
     }
     void forgetTabs() override {
         if (HomePageTabs* tabs = page_.part<HomePageTabs>()) tabs->forgetTabs();
@@ -567,6 +576,13 @@ public:
     }
     void armClipClearTimer() override {
         if (HomePageVault* vault = page_.part<HomePageVault>()) vault->armClipClearTimer();
+    }
+    QString reminderContextForAi() const override {
+        const HomePageReminders* r = reminders();
+        return r ? r->buildReminderContextForAi() : QString();
+    }
+    void aiCreateReminder(const QString& title) override {
+        if (HomePageReminders* r = reminders()) r->aiCreateReminder(title);
     }
 
     void titleChangedInLibrary(const std::shared_ptr<NoteEntry>& note) override {
@@ -1047,6 +1063,20 @@ public:
     }
 };
 
+class RemindersPeers final : public HomePageRemindersPeers, PartsLookup {
+public:
+    explicit RemindersPeers(HomePageState& page) : PartsLookup(page) {}
+
+    void removeInAppReminder(const QString& key) override { page_.removeInAppReminder(key); }
+    QCoro::Task<void> switchToNote(std::shared_ptr<NoteEntry> note) override {
+        if (HomePageTabs* t = tabs()) co_await t->switchToNote(std::move(note));
+    }
+    QCoro::Task<void> scanLibrary() override {
+        if (HomePageLibrary* l = library()) co_await l->scan();
+    }
+    std::shared_ptr<NoteEntry> activeNote() const override { return page_.currentNote(); }
+};
+
 }  // namespace
 
 void HomePageState::createParts() {
@@ -1078,6 +1108,7 @@ void HomePageState::createParts() {
     addPart(new HomePageAgentApi(*this, std::make_unique<AgentApiPeers>(*this)));
     addPart(new HomePageMaintenance(*this, std::make_unique<MaintenancePeers>(*this)));
     addPart(new HomePageSync(*this, std::make_unique<SyncPeers>(*this)));
+    addPart(new HomePageReminders(*this, std::make_unique<RemindersPeers>(*this)));
     addPart(new HomePageVaultTransfer(*this, std::make_unique<VaultTransferPeers>(*this)));
     addPart(new HomePageKeys(*this, std::make_unique<KeysPeers>(*this)));
 

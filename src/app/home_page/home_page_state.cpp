@@ -2,6 +2,7 @@
 
 #include "app/home_page/home_page_vault.h"
 #include "app/home_page/launch_unlock/launch_unlock_request.h"
+#include "app/home_page/reminders/home_page_reminders.h"
 #include "app/home_page/quit_dialog.h"
 #include "app/notes_app.h"
 #include "core/app_settings/settings_service.h"
@@ -199,7 +200,10 @@ void HomePageState::initState() {
     // 7. After the first frame: window registry clean-up, then the launch.
     // 8. Notification taps and in-app reminders reach the page.
     NotificationService::instance().setHandlers(
-        [](const Json&) {},
+        [this, alive](const QString& payload) {
+            if (alive.expired() || !mounted_) return;
+            if (HomePageReminders* reminders = part<HomePageReminders>()) reminders->handleNotificationClick(payload);
+        },
         [this, alive](const InAppReminderArrival& arrival) {
             if (!alive.expired()) onInAppReminder(arrival);
         });

@@ -7,6 +7,7 @@
 #include "services/note_creation_service/note_creation_service.h"
 #include "services/note_service/note_service.h"
 #include "services/notifications/notification_service.h"
+#include "services/notifications/system_notification_scheduler.h"
 #include "services/save_manager/save_manager.h"
 #include "utils/coro_timing.h"
 #include "utils/errors.h"

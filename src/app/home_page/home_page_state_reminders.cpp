@@ -3,6 +3,7 @@
 #include "app/home_page/home_page_state.h"
 
 #include "services/notifications/notification_service.h"
+#include "services/notifications/system_notification_scheduler.h"
 #include "services/notifications/reminder_scheduler.h"
 
 void HomePageState::applyNotificationSettings() {
@@ -29,4 +30,14 @@ void HomePageState::onInAppReminder(const InAppReminderArrival& arrival) {
     info.standalone = arrival.isStandalone;
     inAppReminders_.prepend(info);
     Q_EMIT inAppRemindersChanged();
+}
+
+void HomePageState::removeInAppReminder(const QString& key) {
+    if (!mounted_) return;
+    for (qsizetype i = 0; i < inAppReminders_.size(); ++i) {
+        if (inAppReminders_[i].id != key) continue;
+        inAppReminders_.removeAt(i);
+        Q_EMIT inAppRemindersChanged();
+        return;
+    }
 }

@@ -1322,6 +1322,10 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     a.onOpenTagCenter = [self] {
         if (self) self->peers_->openTagCenter();
     };
+    a.buildReminderContextForAi = [self] { return self ? self->peers_->reminderContextForAi() : QString(); };
+    a.aiCreateReminder = [self](const QString& title) {
+        if (self) self->peers_->aiCreateReminder(title);
+    };
     // The settings the page holds are the ones it saves next: the flag goes there.
     a.onToolboxIntroShown = [self] {
         if (!self) return;

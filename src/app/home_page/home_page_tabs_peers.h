@@ -49,6 +49,9 @@ public:
     virtual void openTagCenter() = 0;
     virtual QQuickItem* dialogHost() const = 0;
     virtual void armClipClearTimer() = 0;
+    // The reminder side's offers to each pane's AI chat.
+    virtual QString reminderContextForAi() const = 0;
+    virtual void aiCreateReminder(const QString& title) = 0;
 
     // ---- Library and windows ---------------------------------------------
     virtual void titleChangedInLibrary(const std::shared_ptr<NoteEntry>& note) = 0;

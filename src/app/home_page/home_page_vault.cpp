@@ -664,6 +664,11 @@ QCoro::Task<void> HomePageVault::setup(VaultRegistry::LastAndRecent known) {
     co_await scan();
     co_await std::move(recording);
     if (!self) co_return;
+    {
+        auto binding = peers_->bindReminders(folder, FileService::instance().hasRepo(), false);
+        co_await std::move(binding);
+        if (!self) co_return;
+    }
     startHistoryMaintenance(folder);
     cleanupTrashOlderThanDays();
     feedAutoLock();
@@ -988,8 +993,13 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
     };
 
     try {
-        // 3. No reminder, notification or material-library services run per
-        // vault yet; their stops join here in this order.
+        // 3. The reminders let go of the old vault: its schedule, its
+        // standalone store and its receipts.
+        {
+            auto unbinding = peers_->unbindReminders();
+            co_await std::move(unbinding);
+            if (!self) co_return false;
+        }
         // 4. The running round ends (at most 10 s) before every sync stops.
         if (SyncController* sync = peers_->syncController()) {
             try {
@@ -1121,6 +1131,11 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
         // 15.
         co_await scan();
         if (!self) co_return false;
+        {
+            auto binding = peers_->bindReminders(folder, FileService::instance().hasRepo(), true);
+            co_await std::move(binding);
+            if (!self) co_return false;
+        }
         // 16.
         startHistoryMaintenance(folder);
         // 21.

@@ -39,6 +39,10 @@ public:
     // The library lists the vault's notes and reopens what was open.
     virtual QCoro::Task<void> scanLibrary() = 0;
     virtual QCoro::Task<void> closeDerivedServices() = 0;
+    // The reminder services follow the vault: bound after its first scan,
+    // let go before a switch.
+    virtual QCoro::Task<void> bindReminders(QString folder, bool encrypted, bool switching) = 0;
+    virtual QCoro::Task<void> unbindReminders() = 0;
     // Every tab and pane goes (the vault closes).
     virtual void forgetTabs() = 0;
     virtual void lockAllNotes() = 0;

@@ -12,6 +12,7 @@
 #include "platform/app_paths.h"
 #include "platform/preferences.h"
 #include "services/notifications/notification_service.h"
+#include "services/notifications/system_notification_scheduler.h"
 #include "services/notifications/reminder_scheduler.h"
 #include "services/notifications/reminder_store.h"
 #include "utils/bilingual.h"

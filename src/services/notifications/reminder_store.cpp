@@ -4,6 +4,7 @@
 #include "foundation/io/private_files.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/mk_sealed_registry.h"
+#include "services/notifications/repeat_rules.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
 
@@ -59,7 +60,92 @@ std::optional<QString> optText(const Json& o, const char* key) {
     return json::toQ(v->get<std::string>());
 }
 
+void refuseId(const QString& id) {
+    throw ArgumentError(QStringLiteral("Invalid reminder id: ") + id, QStringLiteral("无效的提醒编号：") + id,
+                        QStringLiteral("invalid_reminder_id"));
+}
+
 }  // namespace tessik::detail_reminder_store
+
+bool isValidReminderId(const QString& id) {
+    if (id.isEmpty() || id.size() > 128) return false;
+    for (const QChar c : id) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' ||
+                        u == u'-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool StandaloneReminder::isOccurrenceHandled(qint64 occurrenceStartMs) const {
+    for (const OccurrenceException& e : exceptions) {
+        if (e.occurrenceStartMs != occurrenceStartMs) continue;
+        if (e.action == u"completed" || e.action == u"dismissed" || e.action == u"skipped") return true;
+    }
+    return false;
+}
+
+std::optional<qint64> StandaloneReminder::getOccurrenceSnoozedUntil(qint64 occurrenceStartMs) const {
+    const OccurrenceException* best = nullptr;
+    for (const OccurrenceException& e : exceptions) {
+        if (e.occurrenceStartMs != occurrenceStartMs || e.action != u"snoozed" || !e.snoozedUntilMs) continue;
+        if (!best || e.actionAtMs > best->actionAtMs) best = &e;
+    }
+    if (!best) return std::nullopt;
+    return best->snoozedUntilMs;
+}
+
+qint64 StandaloneReminder::dueOf(qint64 occurrenceStartMs) const {
+    if (!isAllDay) return occurrenceStartMs;
+    const QDate day = QDateTime::fromMSecsSinceEpoch(occurrenceStartMs, Qt::LocalTime).date();
+    return QDateTime(day, QTime(9, 0), Qt::LocalTime).toMSecsSinceEpoch();
+}
+
+std::optional<StandaloneReminder::Upcoming> StandaloneReminder::nextUpcoming(qint64 nowMs) const {
+    std::optional<Upcoming> best;
+    auto offer = [&best](const Upcoming& u) {
+        if (!best || u.dueMs < best->dueMs) best = u;
+    };
+    // A snooze stands for its occurrence, wherever that lies.
+    QList<qint64> snoozedStarts;
+    for (const OccurrenceException& e : exceptions) {
+        if (e.action == u"snoozed" && e.snoozedUntilMs && !snoozedStarts.contains(e.occurrenceStartMs)) {
+            snoozedStarts << e.occurrenceStartMs;
+        }
+    }
+    for (const qint64 start : snoozedStarts) {
+        if (isOccurrenceHandled(start)) continue;
+        const std::optional<qint64> until = getOccurrenceSnoozedUntil(start);
+        if (until && *until > nowMs) offer({start, *until, true});
+    }
+    auto stillToCome = [&](qint64 start) {
+        return !isOccurrenceHandled(start) && !snoozedStarts.contains(start) && dueOf(start) > nowMs;
+    };
+    if (!isRecurring()) {
+        if (stillToCome(startMs)) offer({startMs, dueOf(startMs), false});
+        return best;
+    }
+    // From the last occurrence a day before now on: an all-day one is due
+    // up to nine hours after its start.
+    std::optional<qint64> at = startMs;
+    if (startMs <= nowMs) {
+        at = repeat_rules::firstOccurrenceAfter(startMs, recurringDays, recurringEndMs, *recurringPattern,
+                                                nowMs - 24LL * 60 * 60 * 1000);
+    }
+    // Handled occurrences in a row end the search after a bounded run.
+    for (int step = 0; at && step < 1000; ++step) {
+        if (stillToCome(*at)) {
+            offer({*at, dueOf(*at), false});
+            break;
+        }
+        const std::optional<QDateTime> next =
+            repeat_rules::computeNextOccurrence(*at, recurringDays, recurringEndMs, *recurringPattern);
+        if (!next || next->toMSecsSinceEpoch() <= *at) break;
+        at = next->toMSecsSinceEpoch();
+    }
+    return best;
+}
 
 Json StandaloneReminder::toJson() const {
     namespace d = tessik::detail_reminder_store;
@@ -170,6 +256,7 @@ ReminderStore& ReminderStore::instance() {
 }
 
 QCoro::Task<void> ReminderStore::init(QString vaultFolder, bool sealed) {
+    ++generation_;
     folder_ = QDir(vaultFolder).filePath(QStringLiteral("reminders"));
     sealed_ = sealed;
     order_.clear();
@@ -180,6 +267,7 @@ QCoro::Task<void> ReminderStore::init(QString vaultFolder, bool sealed) {
 }
 
 void ReminderStore::dispose() {
+    ++generation_;
     folder_.clear();
     sealed_ = false;
     loaded_ = false;
@@ -201,6 +289,7 @@ void ReminderStore::isolateCorrupted(const QString& file) {
 
 QCoro::Task<void> ReminderStore::loadAll() {
     if (folder_.isEmpty()) co_return;
+    const quint64 generation = ++generation_;
     order_.clear();
     byId_.clear();
     const QString folder = folder_;
@@ -226,6 +315,7 @@ QCoro::Task<void> ReminderStore::loadAll() {
         try {
             auto reading = coro::inBackground([path] { return atomic_file::readIfExists(path).value_or(QByteArray()); });
             QByteArray bytes = co_await std::move(reading);
+            if (generation != generation_) co_return;
             QString text = QString::fromUtf8(bytes);
             if (sealed) {
                 const std::optional<QString> opened = repo ? repo->decryptWithMk(bytes) : std::nullopt;
@@ -235,6 +325,10 @@ QCoro::Task<void> ReminderStore::loadAll() {
             const std::optional<Json> parsed = json::parse(text);
             if (!parsed || !parsed->is_object()) throw IoError(QStringLiteral("Not a reminder: ") + path);
             const StandaloneReminder r = StandaloneReminder::fromJson(*parsed);
+            // The id names the file: one that does not is someone else's.
+            if (!isValidReminderId(r.id) || name != r.id + suffix) {
+                throw IoError(QStringLiteral("Reminder id does not match its file: ") + path);
+            }
             if (!byId_.contains(r.id)) order_ << r.id;
             byId_.insert(r.id, r);
         } catch (const std::exception& e) {
@@ -242,7 +336,8 @@ QCoro::Task<void> ReminderStore::loadAll() {
             isolateCorrupted(path);
             ++corrupted;
         }
-        if (folder_ != folder) co_return;  // disposed or rebound meanwhile
+        // Disposed, rebound or loaded again meanwhile: that one fills the store.
+        if (generation != generation_) co_return;
     }
     loaded_ = true;
     qInfo().noquote() << QStringLiteral("[ReminderStore] loaded %1 reminders%2")
@@ -280,23 +375,58 @@ QList<StandaloneReminder> ReminderStore::listByLinkedNote(const QString& noteId)
     return out;
 }
 
+int ReminderStore::activeCount() const {
+    int n = 0;
+    for (const StandaloneReminder& r : byId_) n += r.status == ReminderStatus::active ? 1 : 0;
+    return n;
+}
+
+void ReminderStore::restore(const QString& id, const std::optional<StandaloneReminder>& before) {
+    if (before) {
+        byId_.insert(id, *before);
+        return;
+    }
+    byId_.remove(id);
+    order_.removeAll(id);
+}
+
 QCoro::Task<StandaloneReminder> ReminderStore::create(StandaloneReminder reminder) {
-    if (!byId_.contains(reminder.id)) order_ << reminder.id;
-    byId_.insert(reminder.id, reminder);
-    co_await saveOne(reminder.id);
+    if (!isValidReminderId(reminder.id)) tessik::detail_reminder_store::refuseId(reminder.id);
+    const QString id = reminder.id;
+    const std::optional<StandaloneReminder> before = get(id);
+    if (!before) order_ << id;
+    byId_.insert(id, reminder);
+    const QString folder = folder_;
+    try {
+        co_await saveOne(id);
+    } catch (...) {
+        // Rebound meanwhile: what is in memory is another vault's.
+        if (folder_ == folder) restore(id, before);
+        throw;
+    }
     co_return reminder;
 }
 
 QCoro::Task<void> ReminderStore::update(StandaloneReminder reminder) {
-    if (!byId_.contains(reminder.id)) {
-        throw StateError(QStringLiteral("Reminder not found: ") + reminder.id,
-                         QStringLiteral("未找到提醒：") + reminder.id, QStringLiteral("reminder_not_found"));
+    if (!isValidReminderId(reminder.id)) tessik::detail_reminder_store::refuseId(reminder.id);
+    const QString id = reminder.id;
+    const std::optional<StandaloneReminder> before = get(id);
+    if (!before) {
+        throw StateError(QStringLiteral("Reminder not found: ") + id, QStringLiteral("未找到提醒：") + id,
+                         QStringLiteral("reminder_not_found"));
     }
-    byId_.insert(reminder.id, reminder);
-    co_await saveOne(reminder.id);
+    byId_.insert(id, reminder);
+    const QString folder = folder_;
+    try {
+        co_await saveOne(id);
+    } catch (...) {
+        if (folder_ == folder) restore(id, before);
+        throw;
+    }
 }
 
 QCoro::Task<void> ReminderStore::remove(QString id) {
+    if (!isValidReminderId(id)) tessik::detail_reminder_store::refuseId(id);
     byId_.remove(id);
     order_.removeAll(id);
     if (folder_.isEmpty()) co_return;

@@ -67,6 +67,8 @@ void EditorPaneState::setupAiChatCallbacks() {
     c.getSelectedText = [this] { return isWysiwyg() && controller_ ? controller_->getSelectedTextMultiNode() : QString(); };
     c.getNoteTitle = [this] { return title(); };
     c.getNoteId = [this] { return noteId(); };
+    c.buildReminderContextForAi = args_.buildReminderContextForAi;
+    c.aiCreateReminder = args_.aiCreateReminder;
     c.getVaultPath = [this] {
         if (!args_.note) return QString();
         return QFileInfo(QFileInfo(args_.note->file()).absolutePath()).absolutePath();

@@ -114,6 +114,10 @@ struct EditorPaneArgs {
     // The lock's dialogs; the app's over the pane's view when empty.
     std::function<QCoro::Task<MasterPasswordResult>()> askNewNotePassword;
     std::function<QCoro::Task<bool>(MasterPasswordValidate verify, std::optional<QString> hint)> askRemoveNotePassword;
+    // The vault's reminders as the AI chat hands them to the model, and a
+    // reminder made from a title the chat took from a reply.
+    std::function<QString()> buildReminderContextForAi;
+    std::function<void(const QString& title)> aiCreateReminder;
     // The notes the library lists: footer links open one of them.
     std::function<QList<std::shared_ptr<NoteEntry>>()> allNotes;
     // The platform's dialog for one image file; the path, or none.

@@ -13,6 +13,7 @@
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_record.h"
 #include "services/notifications/notification_service.h"
+#include "services/notifications/system_notification_scheduler.h"
 #include "services/notifications/reminder_scheduler.h"
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"

@@ -9,6 +9,7 @@
 #include "platform/keychain.h"
 #include "services/ink_stroke_store/ink_stroke_store.h"
 #include "services/notifications/notification_service.h"
+#include "services/notifications/system_notification_scheduler.h"
 #include "utils/json.h"
 
 #include <QCoro/QCoroFuture>

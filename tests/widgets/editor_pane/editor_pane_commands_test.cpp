@@ -6,6 +6,7 @@
 #include "services/enc_store/vault_attachments.h"
 #include "services/note_resolver/note_resolver.h"
 #include "services/notifications/notification_service.h"
+#include "platform/desktop_notifications.h"
 #include "services/notifications/reminder_scheduler.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 
@@ -195,28 +196,33 @@ TEST_F(EditorPaneCommandsTest, WikiLinkQueriesOfferThePanesTitlesAndTitlesResolv
 }
 
 TEST_F(EditorPaneCommandsTest, TaskAlertsGoUnderTheNoteIdAndTheTaskNodeWithTheTitleForAnEmptyText) {
-    ReminderScheduler reminders(timers, clock);
-    ReminderScheduler::setInstanceForTests(&reminders);
+    NotificationService alerts(timers, clock);
+    NotificationService::setInstanceForTests(&alerts);
+    runSync(alerts.init());
     auto note = newNote(QStringLiteral("Plan"), {QStringLiteral("x")});
     EditorPaneState& pane = mount(note);
     const QDateTime due = clock->nowLocal().addSecs(2 * 3600);
     editorOf(pane).params().onTaskReminderSchedule(QStringLiteral("task1"), QString(), due, 15);
     const QString alert = note->id() + QStringLiteral("_task1");
-    EXPECT_EQ(reminders.armedIds(), QStringList{alert});
-    EXPECT_EQ(reminders.armedAtMs(alert), due.addSecs(-15 * 60).toMSecsSinceEpoch());
-    QList<InAppReminderArrival> arrivals;
-    NotificationService::instance().setHandlers({}, [&](const InAppReminderArrival& r) { arrivals << r; });
+    EXPECT_EQ(alerts.taskAlertIds(), QStringList{alert});
+    EXPECT_EQ(alerts.taskAlertAtMs(alert), due.addSecs(-15 * 60).toMSecsSinceEpoch());
+    auto memory = std::make_unique<MemoryDesktopNotifications>();
+    MemoryDesktopNotifications* desktop = memory.get();
+    DesktopNotifications::setInstance(std::move(memory));
     advance(std::chrono::hours(2));
-    NotificationService::instance().clearHandlers();
-    ASSERT_EQ(arrivals.size(), 1);
-    EXPECT_EQ(arrivals[0].title, QStringLiteral("Plan"));
+    ASSERT_EQ(desktop->shown().size(), 1);
+    EXPECT_EQ(desktop->shown()[0].body, QStringLiteral("\"Plan\" is due at ") + due.toString(QStringLiteral("HH:mm")));
+    EXPECT_EQ(desktop->shown()[0].payload, alert);
 
     // A past time arms nothing; a cancelled alert goes.
     editorOf(pane).params().onTaskReminderSchedule(QStringLiteral("task2"), QStringLiteral("late"), clock->nowLocal(), 5);
-    EXPECT_TRUE(reminders.armedIds().isEmpty());
+    EXPECT_TRUE(alerts.taskAlertIds().isEmpty());
     editorOf(pane).params().onTaskReminderSchedule(QStringLiteral("task3"), QStringLiteral("soon"), due.addDays(1), 0);
+    EXPECT_EQ(alerts.taskAlertIds().size(), 1);
     editorOf(pane).params().onTaskReminderCancel(QStringLiteral("task3"));
-    EXPECT_TRUE(reminders.armedIds().isEmpty());
+    EXPECT_TRUE(alerts.taskAlertIds().isEmpty());
+    NotificationService::setInstanceForTests(nullptr);
+    DesktopNotifications::setInstance(std::make_unique<MemoryDesktopNotifications>());
 }
 
 TEST_F(EditorPaneCommandsTest, OpeningAnAttachmentHandsTheHostAnAttUrl) {

@@ -3,7 +3,9 @@
 #include "editor_pane_fixture.h"
 
 #include "services/notifications/notification_service.h"
+#include "services/notifications/system_notification_scheduler.h"
 #include "services/notifications/reminder_scheduler.h"
+#include "support/event_wait.h"
 #include "utils/bilingual.h"
 
 namespace editor_pane_properties_test {
@@ -88,6 +90,10 @@ TEST_F(EditorPanePropertiesTest, AReminderThatFiresReachesTheInAppHandler) {
     advance(std::chrono::minutes(49));
     EXPECT_TRUE(arrivals.isEmpty());
     advance(std::chrono::minutes(2));
+    // The firing marks the index first, then shows it.
+    QElapsedTimer waited;
+    waited.start();
+    while (reminders->firingsUnderWay() > 0 && waited.elapsed() < 10000) processEventsOrSleep(5);
     NotificationService::instance().clearHandlers();
     ASSERT_EQ(arrivals.size(), 1);
     EXPECT_EQ(arrivals[0].noteId, note->id());

@@ -69,8 +69,16 @@ public:
     std::function<void()> toggleGhostText;
     std::function<void()> toggleRag;
     std::function<void()> toggleTagAssistant;
+    // The vault's reminders as Markdown tables, and a reminder made from a title.
+    std::function<QString()> buildReminderContextForAi;
+    std::function<void(const QString& title)> aiCreateReminder;
     // Asked before an action that is not safe runs; none declines.
     AgentOrchestrator::ApprovalFn approve;
+
+    // The system prompt's reminder section: the tables as data the model
+    // must not take instructions from; none when there are no reminders
+    // ("No reminders available." is the chat's error then).
+    std::optional<QString> reminderDataPrompt() const;
 
     // ---- Values ------------------------------------------------------------------
     int ragTopK() const { return ragTopK_; }

@@ -1,0 +1,85 @@
+#pragma once
+// The reminder side of the home page: binds the reminder services to each
+// vault it opens or switches to, answers a tapped notification by bringing
+// the window up on the note, refreshes the library 300 ms after a reminder
+// fired, hands the task notes' due dates to the task alerts after every
+// scan, sets a note's reminder from the note menu, and gives the AI chat the
+// vault's reminders and a way to make one.
+#include "app/home_page/home_page_part.h"
+#include "app/home_page/reminders/home_page_reminders_peers.h"
+#include "utils/timer_source.h"
+#include "widgets/dialogs/note_reminder_result.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class NoteEntry;
+struct StandaloneReminder;
+
+// What the quick reminder dialog starts from when the chat makes a reminder.
+struct QuickReminderInputs {
+    std::optional<QString> linkedNoteId;
+    std::optional<QString> linkedNoteTitle;
+};
+
+class HomePageReminders : public HomePagePart {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A part of the home page")
+
+public:
+    static constexpr std::chrono::milliseconds kRefreshDelay{300};
+
+    HomePageReminders(HomePageContext& context, std::unique_ptr<HomePageRemindersPeers> peers);
+    ~HomePageReminders() override;
+
+    // ---- Binding to a vault --------------------------------------------------
+    // After the vault's first scan: the notification service, the history,
+    // the standalone store (and, on a switch, the receipts), the fired
+    // callback, the switch and privacy level, then the timers re-armed from
+    // the index (not awaited). Failures are logged.
+    QCoro::Task<void> bindToVault(QString folder, bool encrypted, bool switching);
+    // Before a switch: the schedule, the store and the receipts let go.
+    QCoro::Task<void> unbindFromVault();
+
+    // ---- Taps and fired reminders -------------------------------------------
+    void handleNotificationClick(const QString& payload);
+    // The library lists the vault again 300 ms after the last firing.
+    void reminderFired(const QString& noteId, const QString& kind);
+    // Every task note's due date to the task alerts (finished tasks left out).
+    void scheduleTaskReminders();
+
+    // ---- The note menu ----------------------------------------------------------
+    using NoteReminderDialog = std::function<QCoro::Task<std::optional<NoteReminderResult>>(NoteReminderDialogInputs)>;
+    // The note reminder dialog; without one the menu offers no reminder.
+    void setNoteReminderDialog(NoteReminderDialog dialog) { noteReminderDialog_ = std::move(dialog); }
+    bool offersNoteReminder() const { return bool(noteReminderDialog_); }
+    // The dialog opens on the note's time and its record's repeat rule.
+    QCoro::Task<void> setReminderForNote(std::shared_ptr<NoteEntry> note);
+    // Writes the dialog's answer: the reminder and its rule, or none.
+    QCoro::Task<void> applyNoteReminder(std::shared_ptr<NoteEntry> note, NoteReminderResult result);
+
+    // ---- The AI chat -----------------------------------------------------------
+    QString buildReminderContextForAi() const;
+    using QuickReminderDialog = std::function<QCoro::Task<std::optional<StandaloneReminder>>(QuickReminderInputs)>;
+    void setQuickReminderDialog(QuickReminderDialog dialog) { quickReminderDialog_ = std::move(dialog); }
+    // Opens the quick reminder dialog linked to the active note; returns at once.
+    void aiCreateReminder(const QString& title);
+
+    void disposeStep(HomeDisposeStep step) override;
+
+private:
+    QCoro::Task<void> createFromChat(QString title);
+
+    std::unique_ptr<HomePageRemindersPeers> peers_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::unique_ptr<TimerSource::Handle> refresh_;
+    NoteReminderDialog noteReminderDialog_;
+    QuickReminderDialog quickReminderDialog_;
+};
