@@ -4,6 +4,7 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QMutex>
+#include <QtCore/QSet>
 #include <QtDBus/QDBusConnection>
 #include <QtDBus/QDBusMessage>
 #include <QtDBus/QDBusPendingCallWatcher>
@@ -97,7 +98,24 @@ struct FreedesktopNotifications::State {
     QHash<quint32, quint32> serverIds;
     // The service's id → the payload a tap hands back.
     QHash<quint32, QString> payloads;
+    // Ours sent and not yet answered, and those of them withdrawn meanwhile:
+    // closed as soon as the service names them.
+    QHash<quint32, int> inFlight;
+    QSet<quint32> withdrawOnReply;
+    // A notification shown again before the service named the last one
+    // waits for that name, so that it replaces it instead of standing beside it.
+    QHash<quint32, DesktopNotification> next;
 };
+
+namespace tessik::detail_desktop_notifications {
+
+void close(quint32 serverId) {
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
+    call << serverId;
+    QDBusConnection::sessionBus().asyncCall(call);
+}
+
+}  // namespace tessik::detail_desktop_notifications
 
 void FreedesktopSignals::actionInvoked(uint id, const QString& actionKey) {
     if (onAction) onAction(id, actionKey);
@@ -190,6 +208,10 @@ void FreedesktopNotifications::askCapabilities() {
 }
 
 void FreedesktopNotifications::send(const std::shared_ptr<State>& state, const DesktopNotification& notification) {
+    if (state->inFlight.contains(notification.id)) {
+        state->next.insert(notification.id, notification);
+        return;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(dn::kService, dn::kPath, dn::kInterface, QStringLiteral("Notify"));
     const quint32 replaces = state->serverIds.value(notification.id, 0);
     const QString body = *state->bodyMarkup ? notification.body.toHtmlEscaped() : notification.body;
@@ -200,30 +222,47 @@ void FreedesktopNotifications::send(const std::shared_ptr<State>& state, const D
     std::weak_ptr<State> weak = state;
     const quint32 ours = notification.id;
     const QString payload = notification.payload;
+    ++state->inFlight[ours];
+    state->withdrawOnReply.remove(ours);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [weak, ours, payload, replaces](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         std::shared_ptr<State> alive = weak.lock();
         if (!alive) return;
+        if (--alive->inFlight[ours] <= 0) alive->inFlight.remove(ours);
         QDBusPendingReply<quint32> reply = *w;
         if (reply.isError()) {
             qWarning().noquote() << "[Notifications] a notification was refused:" << reply.error().message();
             alive->bodyMarkup.reset();
+            // Asked again with the capabilities at the next notification.
+            if (alive->next.contains(ours)) alive->waiting.append(alive->next.take(ours));
             return;
         }
         if (replaces && replaces != reply.value()) alive->payloads.remove(replaces);
+        if (alive->withdrawOnReply.contains(ours) && !alive->inFlight.contains(ours)) {
+            alive->withdrawOnReply.remove(ours);
+            alive->serverIds.remove(ours);
+            dn::close(reply.value());
+            return;
+        }
         alive->serverIds.insert(ours, reply.value());
         alive->payloads.insert(reply.value(), payload);
+        if (const auto queued = alive->next.constFind(ours); queued != alive->next.constEnd()) {
+            const DesktopNotification again = *queued;
+            alive->next.erase(queued);
+            send(alive, again);
+        }
     });
 }
 
 void FreedesktopNotifications::withdraw(quint32 id) {
     state_->waiting.removeIf([id](const DesktopNotification& n) { return n.id == id; });
+    // Sent but not yet answered: closed once the service names it.
+    state_->next.remove(id);
+    if (state_->inFlight.contains(id)) state_->withdrawOnReply.insert(id);
     const auto it = state_->serverIds.constFind(id);
     if (it == state_->serverIds.constEnd()) return;
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(dn::kService, dn::kPath, dn::kInterface, QStringLiteral("CloseNotification"));
-    call << it.value();
     state_->payloads.remove(it.value());
+    const quint32 serverId = it.value();
     state_->serverIds.erase(it);
-    QDBusConnection::sessionBus().asyncCall(call);
+    dn::close(serverId);
 }

@@ -2,6 +2,7 @@
 // the privacy level at Normal the notification shows the note's title, not
 // its content, and with system notifications off nothing arrives.
 #include "journeys/journey.h"
+#include "journeys/notification_desktop.h"
 #include "utils/json.h"
 
 #include <gtest/gtest.h>
@@ -13,37 +14,6 @@
 #include <algorithm>
 
 namespace journeys::notifications {
-
-// The desktop's notification service on the journey's own bus.
-class NotificationDesktop {
-public:
-    explicit NotificationDesktop(const UserFolders& folders)
-        : bus_(folders), log_(folders.runtime + QStringLiteral("/notifications.jsonl")) {
-        server_.start(programPath(QStringLiteral("notification_server_helper")), {bus_.address(), log_});
-        check(server_.waitForReadyRead(10000) && server_.readLine().startsWith("ready"),
-              QStringLiteral("the notification service did not start: ") + QString::fromUtf8(server_.readAllStandardError()));
-    }
-    ~NotificationDesktop() {
-        server_.terminate();
-        if (!server_.waitForFinished(3000)) server_.kill(), server_.waitForFinished(3000);
-    }
-    QMap<QString, QString> appEnvironment() const { return {{QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus_.address()}}; }
-    // Every notification handed over so far.
-    QList<Json> received() const {
-        QList<Json> out;
-        QFile f(log_);
-        if (!f.open(QIODevice::ReadOnly)) return out;
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            if (auto o = json::parseObject(line)) out << *o;
-        }
-        return out;
-    }
-
-private:
-    SessionBus bus_;
-    QString log_;
-    QProcess server_;
-};
 
 // The open note becomes a task due at the first whole minute (the time field
 // takes no seconds) at least kLeadSecs ahead, reminded at its time; returns that

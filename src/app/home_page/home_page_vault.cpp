@@ -664,16 +664,13 @@ QCoro::Task<void> HomePageVault::setup(VaultRegistry::LastAndRecent known) {
     co_await scan();
     co_await std::move(recording);
     if (!self) co_return;
-    {
-        auto binding = peers_->bindReminders(folder, FileService::instance().hasRepo(), false);
-        co_await std::move(binding);
-        if (!self) co_return;
-    }
     startHistoryMaintenance(folder);
     cleanupTrashOlderThanDays();
     feedAutoLock();
-    // Started, not awaited: the vault goes to the sync controller.
+    // Started, not awaited: the vault goes to the sync controller, and the
+    // reminders bind to it (their timers come back from its index).
     peers_->configureSyncSoon();
+    QCoro::connect(peers_->bindReminders(folder, FileService::instance().hasRepo(), false), this, [] {});
     Q_EMIT changed();
 }
 

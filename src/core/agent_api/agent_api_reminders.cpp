@@ -5,6 +5,7 @@
 #include "core/agent_api/agent_api_values.h"
 #include "models/note_model.h"
 #include "services/notifications/reminder_store.h"
+#include "services/notifications/system_notification_scheduler.h"
 #include "utils/errors.h"
 #include "utils/input_sanitizer.h"
 
@@ -54,6 +55,9 @@ std::optional<QList<int>> alertsOf(const Json& body) {
 }
 
 Json notReady() { return v::error(QStringLiteral("Reminder store not ready"), 503); }
+
+// What the client changed reaches the desktop's schedule too.
+void rescheduled() { SystemNotificationScheduler::instance().rebuildSchedule(QStringLiteral("agent_api")); }
 
 }  // namespace tessik::detail_agent_api_reminders
 
@@ -108,6 +112,7 @@ QCoro::Task<Json> AgentApiController::createReminderFromBody(Json body) {
         r.updatedMs = now;
         auto creating = store.create(r);
         co_await std::move(creating);
+        d::rescheduled();
         logAudit(QStringLiteral("POST"), QStringLiteral("/reminders"), 201, std::nullopt, QStringLiteral("create_reminder"));
         co_return Json{{"id", json::toStd(r.id)}, {"title", json::toStd(r.title)}, {"createdMs", now}, {"status", 201}};
     } catch (const std::exception& e) {
@@ -156,6 +161,7 @@ QCoro::Task<Json> AgentApiController::updateReminderImpl(QString id, Json body) 
         r.updatedMs = now;
         auto updating = store.update(r);
         co_await std::move(updating);
+        d::rescheduled();
         logAudit(QStringLiteral("PATCH"), QStringLiteral("/reminders/") + id, 200, std::nullopt, QStringLiteral("update_reminder"));
         co_return Json{{"ok", true}};
     } catch (const std::exception& e) {
@@ -173,6 +179,7 @@ QCoro::Task<Json> AgentApiController::handleDeleteReminder(AgentApiRequestPtr re
         if (!store.loadedForVault()) co_return d::notReady();
         if (!store.get(id)) co_return agent_api_values::error(QStringLiteral("Reminder not found"), 404);
         co_await store.remove(id);
+        d::rescheduled();
         logAudit(QStringLiteral("DELETE"), QStringLiteral("/reminders/") + id, 200, std::nullopt, QStringLiteral("delete_reminder"));
         co_return Json{{"ok", true}};
     } catch (const std::exception& e) {
@@ -205,6 +212,7 @@ QCoro::Task<bool> AgentApiController::applyReminder(QString noteId, Json reminde
         }
         auto updating = store.update(r);
         co_await std::move(updating);
+        tessik::detail_agent_api_reminders::rescheduled();
         co_return true;
     }
     const std::shared_ptr<NoteEntry> note = listedNote(noteId);
@@ -223,6 +231,7 @@ QCoro::Task<bool> AgentApiController::applyReminder(QString noteId, Json reminde
     r.updatedMs = now;
     auto creating = store.create(r);
     co_await std::move(creating);
+    tessik::detail_agent_api_reminders::rescheduled();
     co_return true;
 }
 
@@ -230,5 +239,6 @@ QCoro::Task<bool> AgentApiController::clearReminder(QString noteId) {
     ReminderStore& store = ReminderStore::instance();
     if (!store.loadedForVault()) co_return false;
     for (const StandaloneReminder& r : store.listByLinkedNote(noteId)) co_await store.remove(r.id);
+    tessik::detail_agent_api_reminders::rescheduled();
     co_return true;
 }

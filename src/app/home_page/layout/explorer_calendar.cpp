@@ -105,10 +105,14 @@ Data build(const Inputs& in) {
             if (item.title.isEmpty()) {
                 item.title = bilingual(QStringLiteral("Untitled Reminder"), QStringLiteral("未命名提醒"));
             }
+            // A repeating one is listed at its occurrence still to come.
             item.timeMs = r.startMs;
+            if (r.isRecurring()) {
+                if (const auto next = r.nextUpcoming(in.nowMs)) item.timeMs = next->occurrenceStartMs;
+            }
             item.endMs = r.endMs;
             item.allDay = r.isAllDay;
-            item.past = r.startMs < in.nowMs;
+            item.past = item.timeMs < in.nowMs;
             item.recurring = r.recurringPattern && !r.recurringPattern->isEmpty();
             item.standalone = true;
             item.color = r.color.value_or(QString());
