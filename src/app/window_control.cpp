@@ -8,7 +8,13 @@
 
 void QuickWindowControl::showAndFocus() {
     if (!window_) return;
-    if (window_->visibility() == QWindow::Minimized) window_->showNormal();
+    // A window the window manager iconified (unmapped) may still read as
+    // shown to Qt, which then defers the activation until a map that never
+    // comes: it is brought back through the minimised state.
+    if (window_->visibility() == QWindow::Minimized || (window_->isVisible() && !window_->isExposed())) {
+        window_->showMinimized();
+        window_->showNormal();
+    }
     window_->show();
     window_->raise();
     window_->requestActivate();

@@ -4,6 +4,7 @@
 #include "journeys/journey.h"
 #include "utils/json.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 
@@ -44,5 +45,36 @@ private:
     QString log_;
     QProcess server_;
 };
+
+// The open note becomes a task due at the first whole minute (the time field
+// takes no seconds) at least kLeadSecs ahead, reminded at its time; returns that
+// time. It is reckoned once the dialog is open, so that only a few inputs lie
+// between it and the save: the lead keeps the due time ahead of the save on
+// a loaded machine (a time already passed arms nothing).
+inline constexpr qint64 kLeadSecs = 25;
+
+inline QDateTime dueAtTheNextMinute(AppRun& app) {
+    app.click(QStringLiteral("propertiesDueRow"));
+    app.waitFor(QStringLiteral("dueDatePickerDialog"));
+    QDateTime due = QDateTime::currentDateTime().addSecs(kLeadSecs);
+    due.setTime(QTime(due.time().hour(), due.time().minute()));
+    due = due.addSecs(60);
+    const QString day = due.date().toString(QStringLiteral("yyyy-MM-dd"));
+    // A minute before midnight the next minute is tomorrow's.
+    app.click(due.date() == QDate::currentDate() ? QStringLiteral("todayButton") : QStringLiteral("tomorrowButton"));
+    // The dialog counts from when it opened, which may be the day before.
+    if (!app.map().shown(QStringLiteral("dueDateField"), 0).value_or(Item{}).text.contains(day)) {
+        app.click(QStringLiteral("dueDateField"));
+        app.key(QStringLiteral("ctrl+a"));
+        app.type(day);
+    }
+    app.click(QStringLiteral("dueTimeField"));
+    app.key(QStringLiteral("ctrl+a"));
+    app.type(due.toString(QStringLiteral("HH:mm")));
+    app.click(QStringLiteral("dueReminder_0"));
+    app.click(QStringLiteral("saveButton"));
+    app.waitGone(QStringLiteral("dueDatePickerDialog"));
+    return due;
+}
 
 }  // namespace journeys

@@ -1068,8 +1068,9 @@ public:
     explicit RemindersPeers(HomePageState& page) : PartsLookup(page) {}
 
     void removeInAppReminder(const QString& key) override { page_.removeInAppReminder(key); }
+    // As a click on its row: its tab when it has one, else a new one.
     QCoro::Task<void> switchToNote(std::shared_ptr<NoteEntry> note) override {
-        if (HomePageTabs* t = tabs()) co_await t->switchToNote(std::move(note));
+        if (HomePageTabs* t = tabs()) co_await t->openNoteInTab(std::move(note));
     }
     QCoro::Task<void> scanLibrary() override {
         if (HomePageLibrary* l = library()) co_await l->scan();

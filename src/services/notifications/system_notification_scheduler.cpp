@@ -185,8 +185,14 @@ QCoro::Task<void> SystemNotificationScheduler::doRebuild(QString reason) {
     std::weak_ptr<bool> alive = alive_;
     const quint64 generation = ++generation_;
     QList<ScheduledItem> items;
+    std::shared_ptr<EncryptedRepo> repo;
     try {
-        std::shared_ptr<EncryptedRepo> repo = EncryptedRepo::to();
+        repo = EncryptedRepo::to();
+    } catch (const StateError&) {
+        qInfo().noquote() << "[SysNotifScheduler] no vault open:" << reason;
+        co_return;
+    }
+    try {
         // A locked vault is never asked for its password from here: the
         // schedule stays as it was until it opens again.
         if (!repo->isUnlocked()) {

@@ -2,6 +2,8 @@
 
 #include "core/tags/tag_recommendation.h"
 #include "models/note_model.h"
+#include "services/notifications/reminder_history_service.h"
+#include "support/coro.h"
 #include "support/node_oracle.h"
 #include "utils/bilingual.h"
 #include "utils/text_stats.h"
@@ -265,6 +267,36 @@ TEST_F(PropertiesTabTest, ViewStatisticsTimelineAndPath) {
     PropertiesTabInputs bad = inputs(entry);
     bad.paperColorHex = QStringLiteral("oops");
     EXPECT_TRUE(PropertiesTabState(bad).dark()) << "a malformed paper reads as black";
+}
+
+TEST_F(PropertiesTabTest, TheNotesLastTenReminderActionsShowWhileItHasAReminder) {
+    setInterfaceChinese(false);
+    const auto english = qScopeGuard([] { setInterfaceChinese(false); });
+    ReminderHistoryService history(clock);
+    ReminderHistoryService::setInstanceForTests(&history);
+    const auto restore = qScopeGuard([] { ReminderHistoryService::setInstanceForTests(nullptr); });
+    runSync(history.init(dir.path(), false));
+    const QString id = entry->id();
+    clock->setMs(local(2026, 3, 7, 9, 5).toMSecsSinceEpoch());
+    runSync(history.record(QStringLiteral("snoozed"), id, 1, QStringLiteral("Plan"), 2));
+    for (int i = 0; i < 11; ++i) {
+        clock->advanceMs(60 * 1000);
+        runSync(history.record(i == 10 ? QStringLiteral("odd") : QStringLiteral("auto_advanced"), id, 1, QStringLiteral("Plan")));
+    }
+    runSync(history.record(QStringLiteral("dismissed"), QStringLiteral("another"), 1, QStringLiteral("Other")));
+    PropertiesTabState tab(inputs(entry));
+    EXPECT_TRUE(tab.view()[QStringLiteral("reminderHistory")].toList().isEmpty()) << "no reminder, no history";
+    entry->meta().remindFiredMs = 1;
+    const QVariantList rows = tab.view()[QStringLiteral("reminderHistory")].toList();
+    ASSERT_EQ(rows.size(), 10);
+    EXPECT_EQ(rows[0].toMap()[QStringLiteral("label")].toString(), QStringLiteral("odd"));
+    EXPECT_EQ(rows[0].toMap()[QStringLiteral("icon")].toString(), QStringLiteral("info"));
+    EXPECT_EQ(rows[0].toMap()[QStringLiteral("time")].toString(), QStringLiteral("3/7 09:16"));
+    EXPECT_EQ(rows[1].toMap()[QStringLiteral("label")].toString(), QStringLiteral("Auto-advanced"));
+    setInterfaceChinese(true);
+    EXPECT_EQ(tab.view()[QStringLiteral("reminderHistory")].toList()[1].toMap()[QStringLiteral("label")].toString(),
+              QStringLiteral("自动推进"));
+    EXPECT_EQ(pt::historyLabel(QStringLiteral("dismissed")), QStringLiteral("已完成"));
 }
 
 TEST_F(PropertiesTabTest, FileFactsOfTheNoteShownOnlyForIt) {

@@ -15,7 +15,8 @@ public:
 
     // The first card of the floating panel with that id goes.
     virtual void removeInAppReminder(const QString& key) = 0;
-    // The note becomes the editor's current one (the previous saved first).
+    // The note becomes the editor's current one (the previous saved first),
+    // in its own tab when it has one.
     virtual QCoro::Task<void> switchToNote(std::shared_ptr<NoteEntry> note) = 0;
     virtual QCoro::Task<void> scanLibrary() = 0;
     // The note of the active tab; null without one.

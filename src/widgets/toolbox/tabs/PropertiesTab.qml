@@ -153,6 +153,72 @@ Item {
                 }
             }
 
+            // ---- Reminder history: collapsed until asked ----
+            Column {
+                id: reminderHistory
+                objectName: "propertiesReminderHistory"
+                property bool open: false
+                readonly property var entries: tab.v.reminderHistory || []
+                visible: entries.length > 0
+                width: column.width
+                spacing: 2
+                Item {
+                    objectName: "propertiesReminderHistoryHeader"
+                    width: parent.width
+                    height: 28
+                    Row {
+                        anchors.verticalCenter: parent.verticalCenter
+                        spacing: 6
+                        MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: "history"; size: 16; color: tab.muted }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: tab.t("Reminder history", "提醒历史")
+                            font.pixelSize: 13
+                            font.family: tab.fontFamily
+                            color: tab.muted
+                        }
+                    }
+                    MaterialIcon {
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        name: reminderHistory.open ? "expand_less" : "expand_more"
+                        size: 16
+                        color: tab.muted
+                    }
+                    HoverHandler { cursorShape: Qt.PointingHandCursor }
+                    TapHandler { onTapped: reminderHistory.open = !reminderHistory.open }
+                }
+                Repeater {
+                    model: reminderHistory.open ? reminderHistory.entries : []
+                    delegate: Item {
+                        objectName: "propertiesReminderHistory_" + index
+                        width: reminderHistory.width
+                        height: 24
+                        Row {
+                            anchors.verticalCenter: parent.verticalCenter
+                            leftPadding: 4
+                            spacing: 6
+                            MaterialIcon { anchors.verticalCenter: parent.verticalCenter; name: modelData.icon; size: 14; color: tab.muted }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: modelData.label
+                                font.pixelSize: 12
+                                font.family: tab.fontFamily
+                                color: tab.ink
+                            }
+                        }
+                        Text {
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: modelData.time
+                            font.pixelSize: 12
+                            font.family: tab.fontFamily
+                            color: tab.muted
+                        }
+                    }
+                }
+            }
+
             // ---- Quick actions ----
             Flow {
                 width: column.width

@@ -4,6 +4,7 @@
 #include "core/tags/tag_service.h"
 #include "models/note_model.h"
 #include "platform/clipboard.h"
+#include "services/notifications/reminder_history_service.h"
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
 #include "utils/text_stats.h"
@@ -99,6 +100,22 @@ QString relativeTime(const QDateTime& when, const QDateTime& now) {
 QString fmtDateFull(const QDateTime& when) {
     const QDate d = when.date();
     return QStringLiteral("%1年%2月%3日 ").arg(d.year()).arg(d.month()).arg(d.day()) + dpt::hhmm(when);
+}
+
+QString historyLabel(const QString& action) {
+    if (action == u"dismissed") return bilingual(QStringLiteral("Dismissed"), QStringLiteral("已完成"));
+    if (action == u"snoozed") return bilingual(QStringLiteral("Snoozed"), QStringLiteral("已延后"));
+    if (action == u"auto_advanced") return bilingual(QStringLiteral("Auto-advanced"), QStringLiteral("自动推进"));
+    if (action == u"rescheduled") return bilingual(QStringLiteral("Reschedule"), QStringLiteral("改期"));
+    return action;
+}
+
+QString historyIcon(const QString& action) {
+    if (action == u"dismissed") return QStringLiteral("close");
+    if (action == u"snoozed") return QStringLiteral("snooze");
+    if (action == u"auto_advanced") return QStringLiteral("skip_next");
+    if (action == u"rescheduled") return QStringLiteral("edit_calendar");
+    return QStringLiteral("info");
 }
 
 QString dueText(const std::optional<QDateTime>& due, const QDateTime& now) {
@@ -345,6 +362,21 @@ QVariantMap PropertiesTabState::view() const {
                                         : meta.isDueSoon(nowMs) ? QStringLiteral("soon")
                                         : due ? QStringLiteral("later") : QStringLiteral("none");
     }
+
+    // The note's last reminder actions, asked on every build.
+    QVariantList history;
+    if (meta.remindAtMs || meta.remindFiredMs) {
+        for (const ReminderHistoryEntry& h : ReminderHistoryService::instance().getRecent(10, e.id())) {
+            const QDateTime at = QDateTime::fromMSecsSinceEpoch(h.actionAtMs);
+            history << QVariantMap{{QStringLiteral("icon"), pt::historyIcon(h.action)},
+                                   {QStringLiteral("label"), pt::historyLabel(h.action)},
+                                   {QStringLiteral("time"), QStringLiteral("%1/%2 %3")
+                                                                .arg(at.date().month())
+                                                                .arg(at.date().day())
+                                                                .arg(dpt::hhmm(at))}};
+        }
+    }
+    m[QStringLiteral("reminderHistory")] = history;
 
     // Statistics, counted afresh on every build.
     QString text = inputs_.getPlainText ? inputs_.getPlainText() : e.text();

@@ -59,6 +59,9 @@ QString relativeTime(const QDateTime& when, const QDateTime& now);
 QString fmtDateFull(const QDateTime& when);
 // The task's due line; today and tomorrow by the local calendar date.
 QString dueText(const std::optional<QDateTime>& due, const QDateTime& now);
+// A reminder history entry's label and icon by its action.
+QString historyLabel(const QString& action);
+QString historyIcon(const QString& action);
 // The file path as shown: a note's ".md.enc" is kept as ".json.enc".
 QString shownPath(const QString& file);
 
