@@ -17,6 +17,7 @@
 #include "config/app_config.h"
 #include "core/ai/chat_history/ai_chat_history_service.h"
 #include "services/notifications/reminder_store.h"
+#include "services/notifications/sealed_vault_file.h"
 #include "core/history/note_history_service.h"
 #include "core/app_settings/settings_service.h"
 #include "core/commands/command_tables.h"
@@ -373,10 +374,11 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
         qWarning("[main] AppConfig.init failed: %s", e.what());
     }
     QGuiApplication::setApplicationVersion(AppConfig::version());
-    // Before any vault opens: a password change must re-seal the chat sessions
-    // and the standalone reminders.
+    // Before any vault opens: a password change must re-seal the chat sessions,
+    // the standalone reminders, the reminder history and the receipts.
     AiChatHistoryService::registerSealedFolder();
     ReminderStore::registerSealedFolder();
+    sealed_vault_file::registerSealedFiles();
     // Notes keep their versions from the first save on.
     NoteHistoryService::install(&NoteHistoryService::instance());
     if (!run.start()) return 1;

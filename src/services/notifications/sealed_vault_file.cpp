@@ -2,6 +2,7 @@
 
 #include "foundation/io/atomic_file.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/mk_sealed_registry.h"
 #include "utils/coro.h"
 
 #include <QCoro/QCoroFuture>
@@ -12,6 +13,17 @@ namespace sealed_vault_file {
 
 QCoro::Task<Read> read(QString path, bool sealed) {
     Read out;
+    std::shared_ptr<EncryptedRepo> repo;
+    // Read halfway through a password change, a file already re-sealed
+    // would not open and be set aside.
+    SessionLock::Guard steady;
+    if (sealed) {
+        try {
+            repo = EncryptedRepo::to();
+        } catch (const std::exception&) {
+        }
+        if (repo && repo->isUnlocked()) steady = co_await repo->holdMasterKeySteady();
+    }
     auto reading = coro::inBackground([path]() -> std::optional<QByteArray> {
         try {
             return atomic_file::readIfExists(path);
@@ -23,11 +35,6 @@ QCoro::Task<Read> read(QString path, bool sealed) {
     if (!bytes) co_return out;
     QString text = QString::fromUtf8(*bytes);
     if (sealed) {
-        std::shared_ptr<EncryptedRepo> repo;
-        try {
-            repo = EncryptedRepo::to();
-        } catch (const std::exception&) {
-        }
         if (!repo || !repo->isUnlocked()) {
             out.outcome = Outcome::locked;
             co_return out;
@@ -53,10 +60,24 @@ QCoro::Task<Read> read(QString path, bool sealed) {
 
 QCoro::Task<void> write(QString path, Json json, bool sealed) {
     const QString text = QString::fromUtf8(json::dumpPretty(json, 2));
-    const QByteArray data = sealed ? EncryptedRepo::to()->encryptWithMk(text) : text.toUtf8();
+    // Sealed under a key a password change replaces meanwhile, the file
+    // would never open again.
+    SessionLock::Guard steady;
+    std::shared_ptr<EncryptedRepo> repo = sealed ? EncryptedRepo::to() : nullptr;
+    if (repo) steady = co_await repo->holdMasterKeySteady();
+    const QByteArray data = repo ? repo->encryptWithMk(text) : text.toUtf8();
     AtomicWriter writer;
     QFuture<void> written = writer.write(path, data);
     co_await written;
+}
+
+void registerSealedFiles() {
+    static const int history = MkSealedRegistry::instance().add(
+        MkSealedLocation{QString(), QStringLiteral(".reminder_history.json"), false});
+    static const int receipts = MkSealedRegistry::instance().add(
+        MkSealedLocation{QString(), QStringLiteral(".delivery_receipts.json"), false});
+    Q_UNUSED(history);
+    Q_UNUSED(receipts);
 }
 
 void setAside(const QString& path, qint64 nowMs, const char* logTag) {

@@ -27,6 +27,9 @@ struct Read {
 QCoro::Task<Read> read(QString path, bool sealed);
 // Throws what sealing or writing throws (StateError while the vault is locked).
 QCoro::Task<void> write(QString path, Json json, bool sealed);
+// Registers the reminder history and the receipts with the files a password
+// change re-seals.
+void registerSealedFiles();
 // Moves an unreadable file aside beside it (its name, ".unreadable-" and the
 // time), so that the next write does not take its place; logs a failure.
 void setAside(const QString& path, qint64 nowMs, const char* logTag);

@@ -2,7 +2,9 @@
 // missing members, newest first, an unreadable history set aside before the
 // next entry is written, and receipts older than 30 days dropped.
 #include "reminder_fixture.h"
+#include "services/enc_store/rotation.h"
 #include "services/notifications/delivery_receipt_store.h"
+#include "services/notifications/sealed_vault_file.h"
 #include "support/json_text.h"
 
 #include <gtest/gtest.h>
@@ -88,6 +90,26 @@ TEST_F(ReminderHistoryTest, ReceiptsKeepTheLastThirtyDaysAndAMalformedOneEmpties
     EXPECT_EQ(receipts.count(), 0);
     receipts.dispose();
     EXPECT_FALSE(receipts.isBound());
+}
+
+TEST_F(ReminderHistoryTest, TheHistoryAndTheReceiptsStillOpenAfterAPasswordChange) {
+    sealed_vault_file::registerSealedFiles();
+    runSync(history.record(QStringLiteral("snoozed"), QStringLiteral("n"), 1, QStringLiteral("N"), 2));
+    writeSealed(DeliveryReceiptStore::fileName(),
+                QStringLiteral(R"([{"reminder_id":"r","occurrence_start":5,"alert_offset":0,"delivered_at":%1}])")
+                    .arg(clock->nowMs())
+                    .toUtf8());
+    runSync(repo->rotation().changeMasterPassword(QStringLiteral("reminder-pw"), QStringLiteral("new pw")));
+    repo = open(QStringLiteral("new pw"));
+    EncryptedRepo::setCurrent(repo);
+    ReminderHistoryService again(clock);
+    runSync(again.init(root, true));
+    ASSERT_EQ(again.getRecent(10).size(), 1);
+    EXPECT_EQ(again.getRecent(10)[0].newRemindAtMs, 2);
+    DeliveryReceiptStore receipts(clock);
+    runSync(receipts.init(root, true));
+    EXPECT_EQ(receipts.count(), 1);
+    EXPECT_EQ(QDir(root).entryList({QStringLiteral("*.unreadable-*")}, QDir::Files | QDir::Hidden).size(), 0);
 }
 
 }  // namespace reminder_history_test
