@@ -174,7 +174,8 @@ void FreedesktopNotifications::askCapabilities() {
     if (state_->asking) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        if (!state_->failureLogged) qWarning() << "[Notifications] no session bus: desktop notifications are off";
+        // A desktop without a session bus has no notifications to offer: a state, not a failure.
+        if (!state_->failureLogged) qInfo() << "[Notifications] no session bus: desktop notifications are off";
         state_->failureLogged = true;
         state_->waiting.clear();
         return;

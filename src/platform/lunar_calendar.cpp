@@ -1,5 +1,6 @@
 #include "platform/lunar_calendar.h"
 
+#include <QtCore/QMutex>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -7,15 +8,24 @@
 
 namespace tessik::detail_lunar_calendar {
 
-// One date object per call; the library's numbers come as text.
+// One date object for the process: the library leaks a little of its own
+// with each object it makes, none with each conversion. Its numbers come as text.
 struct Handle {
-    ::LunarDate* date = lunar_date_new();
-    ~Handle() { g_object_unref(date); }
+    QMutexLocker<QMutex> lock{&mutex()};
+    ::LunarDate* date = shared();
     QString format(const char* pattern) const {
         gchar* text = lunar_date_strftime(date, pattern);
         const QString out = QString::fromUtf8(text);
         g_free(text);
         return out;
+    }
+    static QMutex& mutex() {
+        static QMutex m;
+        return m;
+    }
+    static ::LunarDate* shared() {
+        static ::LunarDate* d = lunar_date_new();
+        return d;
     }
 };
 
@@ -54,12 +64,15 @@ std::optional<QDate> toSolar(const LunarDay& lunar) {
     if (lunar.year < 1900 || lunar.year > 2099 || lunar.month < 1 || lunar.month > 12 || lunar.day < 1 || lunar.day > 30) {
         return std::nullopt;
     }
-    d::Handle h;
-    GError* error = nullptr;
-    lunar_date_set_lunar_date(h.date, GDateYear(lunar.year), GDateMonth(lunar.month), GDateDay(lunar.day), 12,
-                              lunar.leap ? TRUE : FALSE, &error);
-    if (d::failed(error)) return std::nullopt;
-    const QDate solar = QDate::fromString(h.format("%(year)-%(month)-%(day)"), QStringLiteral("yyyy-M-d"));
+    QDate solar;
+    {
+        d::Handle h;
+        GError* error = nullptr;
+        lunar_date_set_lunar_date(h.date, GDateYear(lunar.year), GDateMonth(lunar.month), GDateDay(lunar.day), 12,
+                                  lunar.leap ? TRUE : FALSE, &error);
+        if (d::failed(error)) return std::nullopt;
+        solar = QDate::fromString(h.format("%(year)-%(month)-%(day)"), QStringLiteral("yyyy-M-d"));
+    }
     // Only a date that reads back the same exists.
     if (!solar.isValid() || toLunar(solar) != std::optional<LunarDay>(lunar)) return std::nullopt;
     return solar;
