@@ -4,6 +4,7 @@
 
 #include "core/agent_api/agent_api_values.h"
 #include "models/note_model.h"
+#include "services/notifications/reminder_numbers.h"
 #include "services/notifications/reminder_store.h"
 #include "services/notifications/system_notification_scheduler.h"
 #include "utils/errors.h"
@@ -48,8 +49,10 @@ std::optional<QList<int>> alertsOf(const Json& body) {
     if (!it->is_array()) throw TypeError(QStringLiteral("\"alertsBefore\" must be a list of numbers"), QStringLiteral("“alertsBefore”必须是数字列表"));
     QList<int> out;
     for (const Json& a : *it) {
-        if (!a.is_number()) throw TypeError(QStringLiteral("\"alertsBefore\" must be a list of numbers"), QStringLiteral("“alertsBefore”必须是数字列表"));
-        out << int(std::trunc(a.get<double>()));
+        // A number no minute count can hold is refused, not converted.
+        const std::optional<qint64> minutes = reminder_numbers::whole(a, reminder_numbers::kIntLimit);
+        if (!minutes) throw TypeError(QStringLiteral("\"alertsBefore\" must be a list of numbers"), QStringLiteral("“alertsBefore”必须是数字列表"));
+        out << int(*minutes);
     }
     return out;
 }

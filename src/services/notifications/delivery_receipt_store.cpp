@@ -1,5 +1,6 @@
 #include "services/notifications/delivery_receipt_store.h"
 
+#include "services/notifications/reminder_numbers.h"
 #include "services/notifications/sealed_vault_file.h"
 #include "utils/errors.h"
 #include "utils/instance_slot.h"
@@ -16,11 +17,14 @@ namespace tessik::detail_delivery_receipts {
                     QStringLiteral("回执字段“%1”缺失或类型错误").arg(QLatin1String(key)));
 }
 
-qint64 requiredMs(const Json& o, const char* key) {
+qint64 requiredWhole(const Json& o, const char* key, double limit) {
     auto it = o.find(key);
-    if (it == o.end() || !it->is_number()) wrongType(key);
-    return qint64(std::trunc(it->get<double>()));
+    const std::optional<qint64> v = it == o.end() ? std::nullopt : reminder_numbers::whole(*it, limit);
+    if (!v) wrongType(key);
+    return *v;
 }
+
+qint64 requiredMs(const Json& o, const char* key) { return requiredWhole(o, key, reminder_numbers::kTimeLimitMs); }
 
 }  // namespace tessik::detail_delivery_receipts
 
@@ -46,7 +50,7 @@ DeliveryKey DeliveryKey::fromJson(const Json& j) {
     DeliveryKey k;
     k.reminderId = json::toQ(id->get<std::string>());
     k.occurrenceStartMs = d::requiredMs(j, "occurrence_start");
-    k.alertOffset = int(d::requiredMs(j, "alert_offset"));
+    k.alertOffset = int(d::requiredWhole(j, "alert_offset", reminder_numbers::kIntLimit));
     return k;
 }
 

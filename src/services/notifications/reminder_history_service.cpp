@@ -1,5 +1,6 @@
 #include "services/notifications/reminder_history_service.h"
 
+#include "services/notifications/reminder_numbers.h"
 #include "services/notifications/sealed_vault_file.h"
 #include "utils/errors.h"
 #include "utils/instance_slot.h"
@@ -33,8 +34,9 @@ QString text(const Json& o, const char* key, const QString& fallback) {
 std::optional<qint64> ms(const Json& o, const char* key) {
     const Json* v = present(o, key);
     if (!v) return std::nullopt;
-    if (!v->is_number()) wrongType(key);
-    return qint64(std::trunc(v->get<double>()));
+    const std::optional<qint64> whole = reminder_numbers::whole(*v, reminder_numbers::kTimeLimitMs);
+    if (!whole) wrongType(key);
+    return whole;
 }
 
 }  // namespace tessik::detail_reminder_history

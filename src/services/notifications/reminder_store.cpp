@@ -4,6 +4,7 @@
 #include "foundation/io/private_files.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/mk_sealed_registry.h"
+#include "services/notifications/reminder_numbers.h"
 #include "services/notifications/repeat_rules.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
@@ -42,15 +43,17 @@ const Json* present(const Json& o, const char* key) {
 
 qint64 requiredMs(const Json& o, const char* key) {
     const Json* v = present(o, key);
-    if (!v || !v->is_number()) wrongType(key);
-    return qint64(std::trunc(v->get<double>()));
+    const std::optional<qint64> ms = v ? reminder_numbers::whole(*v, reminder_numbers::kTimeLimitMs) : std::nullopt;
+    if (!ms) wrongType(key);
+    return *ms;
 }
 
 std::optional<qint64> optMs(const Json& o, const char* key) {
     const Json* v = present(o, key);
     if (!v) return std::nullopt;
-    if (!v->is_number()) wrongType(key);
-    return qint64(std::trunc(v->get<double>()));
+    const std::optional<qint64> ms = reminder_numbers::whole(*v, reminder_numbers::kTimeLimitMs);
+    if (!ms) wrongType(key);
+    return ms;
 }
 
 std::optional<QString> optText(const Json& o, const char* key) {
@@ -206,8 +209,9 @@ StandaloneReminder StandaloneReminder::fromJson(const Json& j) {
         if (!v->is_array()) d::wrongType("alerts_before");
         r.alertsBefore.clear();
         for (const Json& a : *v) {
-            if (!a.is_number()) d::wrongType("alerts_before");
-            r.alertsBefore << int(std::trunc(a.get<double>()));
+            const std::optional<qint64> minutes = reminder_numbers::whole(a, reminder_numbers::kIntLimit);
+            if (!minutes) d::wrongType("alerts_before");
+            r.alertsBefore << int(*minutes);
         }
     }
     r.recurringPattern = d::optText(j, "recurring_pattern");

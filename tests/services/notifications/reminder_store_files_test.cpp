@@ -59,6 +59,9 @@ TEST_F(ReminderStoreFilesTest, FilesThatDoNotLoadOrDoNotMatchTheirNameAreSetAsid
     put("dots.json", R"({"id":"../../notes/x","start_at":1,"created_at":1,"updated_at":1})");
     put("ok.json.tmp", "half-written");
     put("sealed.json.enc", "not for a plain store");
+    // Numbers no time or count can hold (found by the fuzz target).
+    put("huge.json", R"({"id":"huge","start_at":1,"created_at":1,"updated_at":2,"exceptions":[{"occurrence_start":35555555555555900000600000,"action":"skipped","action_at":1}]})");
+    put("alerts.json", R"({"id":"alerts","start_at":1,"created_at":1,"updated_at":2,"alerts_before":[1e300]})");
     runSync(store.loadAll());
     ASSERT_EQ(store.count(), 1);
     const StandaloneReminder ok = *store.get(QStringLiteral("ok"));
@@ -66,8 +69,8 @@ TEST_F(ReminderStoreFilesTest, FilesThatDoNotLoadOrDoNotMatchTheirNameAreSetAsid
     EXPECT_EQ(ok.alertsBefore, QList<int>{0});
     EXPECT_EQ(ok.status, ReminderStatus::active);
     EXPECT_EQ(files(QStringLiteral("corrupted")),
-              (QStringList{QStringLiteral("broken.json"), QStringLiteral("dots.json"), QStringLiteral("noupdated.json"),
-                           QStringLiteral("other.json")}));
+              (QStringList{QStringLiteral("alerts.json"), QStringLiteral("broken.json"), QStringLiteral("dots.json"),
+                           QStringLiteral("huge.json"), QStringLiteral("noupdated.json"), QStringLiteral("other.json")}));
     EXPECT_EQ(files(), (QStringList{QStringLiteral("ok.json"), QStringLiteral("ok.json.tmp"), QStringLiteral("sealed.json.enc")}));
     // Written back, every always-written key is there and "exceptions" still is not.
     runSync(store.update(ok));
