@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace reminder_scheduler_test {
 
 using namespace reminder_test;
@@ -236,6 +239,67 @@ TEST_F(ReminderSchedulerTest, AReminderSixtyDaysAheadFiresOnceOnTheDayBoundedTim
     advance(kDay);
     EXPECT_EQ(panel.size(), 1);
     ReminderScheduler::setInstanceForTests(&reminders);
+}
+
+// Timers as Qt 6.4 keeps them: the delay taken as an int of milliseconds (a
+// negative one never fires), counted on the machine's running time, which
+// stands still while it sleeps.
+class QtLikeTimers final : public TimerSource {
+public:
+    std::unique_ptr<Handle> startSingleShot(std::chrono::milliseconds delay, std::function<void()> onFire) override {
+        longest = std::max(longest, delay);
+        const int asInt = static_cast<int>(delay.count());
+        if (asInt < 0) return std::make_unique<Handle>();
+        return running.startSingleShot(std::chrono::milliseconds(asInt), std::move(onFire));
+    }
+    ManualTimerSource running{std::make_shared<ManualClock>()};
+    std::chrono::milliseconds longest{0};
+};
+
+// A reminder weeks or a year ahead fires when it is due, on the wall clock,
+// also when the machine slept on the way: no timer is asked to wait more than
+// a day.
+TEST_F(ReminderSchedulerTest, AReminderFarAheadFiresWhenDueAlsoAfterTheMachineSlept) {
+    for (const int days : {30, 60, 400}) {
+        for (const bool slept : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 days%2").arg(days).arg(slept ? ", slept 10 days" : "").toStdString());
+            auto qt = std::make_shared<QtLikeTimers>();
+            ReminderScheduler far{std::make_shared<DayBoundedTimerSource>(qt, clock), clock};
+            ReminderScheduler::setInstanceForTests(&far);
+            auto settleFar = [&] {
+                do {
+                    drainPendingWork([] {}, 200);
+                    runSync(repo->indexSavesDone());
+                } while (far.firingsUnderWay() > 0);
+            };
+            // The machine runs: both clocks move, and timers fire at their moment.
+            auto awake = [&](qint64 spanMs) {
+                while (spanMs > 0) {
+                    const QList<std::chrono::milliseconds> pending = qt->running.pendingDelays();
+                    const qint64 step = pending.isEmpty() ? spanMs : std::clamp<qint64>(pending.first().count(), 0, spanMs);
+                    clock->advanceMs(step);
+                    qt->running.advance(std::chrono::milliseconds(step));
+                    settleFar();
+                    spanMs -= step;
+                }
+            };
+            const qint64 dueMs = clock->nowMs() + days * kDay;
+            const QString id = QStringLiteral("far%1%2").arg(days).arg(slept);
+            addNote(id, QStringLiteral("Later"), [dueMs](IndexRecord& r) { r.remindAtMs = dueMs; });
+            panel.clear();
+            far.upsertReminder(id, QDateTime::fromMSecsSinceEpoch(dueMs), QStringLiteral("note"), QStringLiteral("Later"));
+            awake(3 * kDay);
+            if (slept) clock->advanceMs(10 * kDay);
+            awake(dueMs - clock->nowMs() - 1);
+            EXPECT_TRUE(panel.isEmpty()) << "fired early";
+            awake(1);
+            EXPECT_EQ(panelIds(), QStringList{id}) << "due now";
+            EXPECT_EQ(rec(id).remindFiredMs, dueMs);
+            EXPECT_LE(qt->longest, std::chrono::milliseconds(kDay));
+            EXPECT_EQ(qt->running.pendingCount(), 0);
+            ReminderScheduler::setInstanceForTests(&reminders);
+        }
+    }
 }
 
 }  // namespace reminder_scheduler_test
