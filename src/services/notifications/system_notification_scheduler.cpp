@@ -51,23 +51,31 @@ void UpcomingItems::addRecord(const IndexRecord& r) {
 
 void UpcomingItems::addStandalone(const StandaloneReminder& r) {
     if (r.status != ReminderStatus::active) return;
-    const std::optional<StandaloneReminder::Upcoming> next = r.nextUpcoming(nowMs_);
-    if (!next) return;
     QString title = r.title;
     if (title.isEmpty()) title = r.linkedNoteTitleSnapshot.value_or(QString());
     if (title.isEmpty()) title = bilingual(QStringLiteral("Untitled Reminder"), QStringLiteral("未命名提醒"));
-    if (next->snoozed) {
-        add(r.id, title, next->dueMs, QStringLiteral("standalone"), r.linkedNoteId);
-        return;
-    }
-    // Each alert offset is an item of its own; 0 is the occurrence itself.
     QList<int> offsets = r.alertsBefore.isEmpty() ? QList<int>{0} : r.alertsBefore;
     std::sort(offsets.begin(), offsets.end());
     offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
-    for (const int minutes : offsets) {
-        if (minutes < 0) continue;
-        const qint64 at = next->dueMs - qint64(minutes) * 60 * 1000;
-        if (at > nowMs_) add(r.id, title, at, QStringLiteral("standalone"), r.linkedNoteId);
+    std::optional<StandaloneReminder::Upcoming> next = r.nextUpcoming(nowMs_);
+    // A repeat whose alerts all lie before its start has nothing left of an
+    // occurrence once they passed: the next occurrence's alerts stand in.
+    for (int occurrence = 0; next && occurrence < 8; ++occurrence) {
+        if (next->snoozed) {
+            add(r.id, title, next->dueMs, QStringLiteral("standalone"), r.linkedNoteId);
+            return;
+        }
+        // Each alert offset is an item of its own; 0 is the occurrence itself.
+        bool added = false;
+        for (const int minutes : offsets) {
+            if (minutes < 0) continue;
+            const qint64 at = next->dueMs - qint64(minutes) * 60 * 1000;
+            if (at <= nowMs_) continue;
+            add(r.id, title, at, QStringLiteral("standalone"), r.linkedNoteId);
+            added = true;
+        }
+        if (added || !r.isRecurring()) return;
+        next = r.nextUpcoming(next->dueMs);
     }
 }
 

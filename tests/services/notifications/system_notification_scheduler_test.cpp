@@ -110,6 +110,13 @@ TEST_F(SystemScheduleTest, StandaloneRemindersAreScheduledAtTheirNextOccurrenceS
     // Alert offsets: each its own item.
     StandaloneReminder alerts = standalone(QStringLiteral("alerts"), now + 2 * kHour);
     alerts.alertsBefore = {0, 30, 30, 60 * 24};
+    // Only an alert half an hour ahead of a daily 09:20: today's has passed
+    // at 09:01, so tomorrow's; once, it has nothing left.
+    StandaloneReminder early = standalone(QStringLiteral("early"), local(2029, 12, 26, 9, 20));
+    early.recurringPattern = QStringLiteral("daily");
+    early.alertsBefore = {30};
+    StandaloneReminder earlyOnce = standalone(QStringLiteral("earlyOnce"), local(2030, 1, 2, 9, 20));
+    earlyOnce.alertsBefore = {30};
     // All-day: 09:00 of its day; before 09:00 today's, after it nothing but a snooze.
     StandaloneReminder allDayTomorrow = standalone(QStringLiteral("allday"), local(2030, 1, 3, 0, 0));
     allDayTomorrow.isAllDay = true;
@@ -124,7 +131,8 @@ TEST_F(SystemScheduleTest, StandaloneRemindersAreScheduledAtTheirNextOccurrenceS
     handled.exceptions << OccurrenceException{handled.startMs, QStringLiteral("dismissed"), now, {}, {}};
     StandaloneReminder untitled = standalone(QStringLiteral("untitled"), now + 5 * kHour);
     untitled.title.clear();
-    for (const StandaloneReminder& r : {daily, skipped, snoozed, alerts, allDayTomorrow, allDayToday, allDaySnoozed, done, handled, untitled}) {
+    for (const StandaloneReminder& r :
+         {daily, skipped, snoozed, alerts, early, earlyOnce, allDayTomorrow, allDayToday, allDaySnoozed, done, handled, untitled}) {
         store(r);
     }
     clock->setMs(now + kMinute);  // 09:01: today's all-day moment has passed
@@ -135,13 +143,17 @@ TEST_F(SystemScheduleTest, StandaloneRemindersAreScheduledAtTheirNextOccurrenceS
     EXPECT_EQ(timesOf(QStringLiteral("snoozed")), QList<qint64>{now + 20 * kMinute}) << "the snooze comes before today's";
     EXPECT_EQ(timesOf(QStringLiteral("alerts")), (QList<qint64>{now + kHour + 30 * kMinute, now + 2 * kHour}))
         << "a day before has passed";
+    EXPECT_EQ(timesOf(QStringLiteral("early")), QList<qint64>{local(2030, 1, 3, 8, 50)});
+    EXPECT_TRUE(timesOf(QStringLiteral("earlyOnce")).isEmpty());
     EXPECT_EQ(timesOf(QStringLiteral("allday")), QList<qint64>{local(2030, 1, 3, 9, 0)});
     EXPECT_TRUE(timesOf(QStringLiteral("alldayToday")).isEmpty());
     EXPECT_EQ(timesOf(QStringLiteral("alldaySnoozed")), QList<qint64>{now + 3 * kHour});
     EXPECT_TRUE(timesOf(QStringLiteral("done")).isEmpty());
     EXPECT_TRUE(timesOf(QStringLiteral("handled")).isEmpty());
     for (const ScheduledItem& i : system.scheduledItems()) {
-        if (i.id == u"untitled") EXPECT_EQ(i.title, QStringLiteral("Untitled Reminder"));
+        if (i.id == u"untitled") {
+            EXPECT_EQ(i.title, QStringLiteral("Untitled Reminder"));
+        }
     }
 
     // Once today's daily one has fired, tomorrow's takes its place.
