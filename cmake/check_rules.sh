@@ -70,6 +70,26 @@ if [ -s "$stamp.layers" ]; then
 fi
 rm -f "$stamp.layers"
 
+# The export sits with the views (it lays out and captures off screen), so
+# nothing beneath them includes it: what a lower layer shares with the export
+# lives in that layer (page margins in models, the orientation with print).
+exporting='^[[:space:]]*#[[:space:]]*include[[:space:]]*["<](\./|\.\./)*export/'
+for root in "$@"; do
+  case "$root" in src | */src) ;; *) continue ;; esac
+  for layer in "$root/foundation" "$root/utils" "$root/services" "$root/models" "$root/core"; do
+    [ -d "$layer" ] && grep -rnE --include='*.cpp' --include='*.h' "$exporting" "$layer"
+  done
+done > "$stamp.export"
+if [ -s "$stamp.export" ]; then
+  while IFS= read -r hit; do
+    echo "${hit%%:*}:$(printf '%s' "$hit" | cut -d: -f2): error: foundation, utils, services, models and core" \
+      "do not include export/; move what both use down to the lower layer"
+  done < "$stamp.export" >&2
+  echo "note: the export is on the level of the views (docs/engineering.md, \"Layers\")" >&2
+  status=1
+fi
+rm -f "$stamp.export"
+
 # No braces in an expression that holds a co_await: g++ 12 destroys a lambda
 # or an aggregate made there twice (cmake/coroutine_temporaries.py).
 if ! python3 "$(dirname "$0")/coroutine_temporaries.py" "$@"; then

@@ -58,6 +58,8 @@ PACKAGES=(
   cups-daemon cups-client printer-driver-cups-pdf
   # Independent readers the dialog tests check recovery keys and the throttle file with.
   python3-base58 jq
+  # A YAML reader of its own for the front matter of Markdown exports.
+  python3-yaml
   # The paper sizes of the system's paper database, against the app's formats.
   libpaper-utils
   # The reference of localised date skeletons in the new-note title tests.

@@ -20,6 +20,8 @@ public:
     double width() const;
     double height() const;
     QString label() const;
+    // The member's name ("a4", "letter", ...), as option files write it.
+    QString name() const { return label().toLower(); }
     // "210×297mm", or inches with an inch mark.
     QString dimensionText() const;
     QSizeF size() const { return {width(), height()}; }

@@ -53,7 +53,7 @@ void drawPage(QPainter& painter, QTextDocument& doc, const PrintPageSetup& setup
 QPageLayout PrintPageSetup::layout() const {
     using namespace tessik::detail_print_document;
     return QPageLayout(QPageSize(presetId(paperPreset)),
-                       orientation == u"landscape" ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       PrintOrientation::fromName(orientation) == PrintOrientation::landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                        QMarginsF(margins.left, margins.top, margins.right, margins.bottom), QPageLayout::Millimeter);
 }
 

@@ -2,7 +2,8 @@
 // A note laid out on paper: rich text cut into pages of a paper size, with
 // margins and orientation, written as a PDF or drawn as a page picture for
 // the preview. Pictures come with the content; nothing is fetched here.
-#include "export/page_margins.h"
+#include "models/page_margins.h"
+#include "services/print/print_orientation.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSizeF>
@@ -14,7 +15,7 @@
 
 struct PrintPageSetup {
     PageMargins margins{25.4, 25.4, 25.4, 25.4};
-    QString orientation = QStringLiteral("portrait");  // or "landscape"
+    QString orientation = QStringLiteral("portrait");  // or "landscape" (PrintOrientation::name)
     QString paperPreset = QStringLiteral("A4");         // "A4", "A5", "B5", "Letter", "Legal"
     QPageLayout layout() const;
     // The printable width and height in CSS pixels (96 per inch).

@@ -103,8 +103,7 @@ void MarginPresetChips::tapPreset(int index) {
     if (index < 0 || index >= PrintMargin::values().size()) return;
     customMode_ = false;
     Q_EMIT changed();
-    const double mm = PrintMargin::values()[index].millimetres();
-    choose({mm, mm, mm, mm});
+    choose(PageMargins::fromPrintMargin(PrintMargin::values()[index]));
 }
 
 void MarginPresetChips::tapCustom() {

@@ -3,7 +3,7 @@
 // margin preset, an optional "Custom" chip with a four-side editor, and the
 // lines that spell out margins matching no preset or differing from the
 // editor's. It owns no margins: every change leaves as a new set of four.
-#include "export/page_margins.h"
+#include "models/page_margins.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QVariantList>

@@ -8,11 +8,17 @@
 
 #include <optional>
 
+class PrintMargin;
+
 struct PageMargins {
     double top = 0;
     double right = 0;
     double bottom = 0;
     double left = 0;
+
+    static PageMargins uniform(double mm) { return {mm, mm, mm, mm}; }
+    // The preset's points on every side, in millimetres.
+    static PageMargins fromPrintMargin(PrintMargin preset);
 
     // The largest and smallest side differ by less than 0.05 mm.
     bool isUniform() const;
@@ -33,6 +39,8 @@ public:
     double points() const;
     double millimetres() const { return points() * 25.4 / 72; }
     QString localizedLabel() const;
+    // The member's name, as option files write it.
+    QString name() const;
 
 private:
     Value value_;

@@ -1,8 +1,10 @@
-#include "export/page_margins.h"
+#include "models/page_margins.h"
 
 #include "utils/bilingual.h"
 
 #include <algorithm>
+
+PageMargins PageMargins::fromPrintMargin(PrintMargin preset) { return uniform(preset.millimetres()); }
 
 bool PageMargins::isUniform() const {
     const auto [lo, hi] = std::minmax({top, right, bottom, left});
@@ -46,4 +48,14 @@ QString PrintMargin::localizedLabel() const {
     case wide: return bilingual(QStringLiteral("Wide"), QStringLiteral("宽"));
     }
     return {};
+}
+
+QString PrintMargin::name() const {
+    switch (value_) {
+    case none: return QStringLiteral("none");
+    case narrow: return QStringLiteral("narrow");
+    case standard: return QStringLiteral("standard");
+    case wide: return QStringLiteral("wide");
+    }
+    return QStringLiteral("standard");
 }
