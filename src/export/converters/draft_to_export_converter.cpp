@@ -9,6 +9,8 @@
 #include <QtCore/QHash>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 namespace tessik::detail_draft_to_export {
 
@@ -373,6 +375,11 @@ QCoro::Task<ExportDocument> DraftToExportConverter::convert(const Json& primaryJ
 
     const Json* root = export_json::array(*doc, "root");
     const Json& blocks = d_conv::objectOrEmpty(*doc, "blocks");
+    // The stored object keeps its keys in order and finds one by going
+    // through them all: a long note took the square of its blocks here.
+    std::unordered_map<std::string_view, const Json*> byId;
+    byId.reserve(blocks.size());
+    for (auto it = blocks.begin(); it != blocks.end(); ++it) byId.emplace(it.key(), &it.value());
     ListCounters counters;
     auto resolveInto = [this, &out, &noteId](const QString& resourceId) -> QCoro::Task<void> {
         if (out.resources.contains(resourceId)) co_return;
@@ -384,7 +391,8 @@ QCoro::Task<ExportDocument> DraftToExportConverter::convert(const Json& primaryJ
             if (!entry.is_string()) continue;
             const QString id = json::toQ(entry.get<std::string>());
             if (id == u"_raw_md") continue;
-            const Json* stored = export_json::present(blocks, entry.get_ref<const std::string&>().c_str());
+            const auto found = byId.find(entry.get_ref<const std::string&>());
+            const Json* stored = found == byId.end() ? nullptr : found->second;
             if (!stored || !stored->is_object()) continue;
             std::optional<ExportBlock> converted = convertBlock(id, *stored, counters);
             if (!converted) continue;
@@ -393,15 +401,17 @@ QCoro::Task<ExportDocument> DraftToExportConverter::convert(const Json& primaryJ
                 auto drawing = rasterizeInkCanvas(noteId, out.resources, std::move(block));
                 block = co_await std::move(drawing);
             }
-            out.blocks.append(block);
+            out.blocks.append(std::move(block));
             if (!resolveResources) continue;
-            if (const Json* res = export_json::present(block.attrs, "resourceId"); res && res->is_string()) {
+            // Resolving adds resources only, so the block stays where it is.
+            const ExportBlock& added = out.blocks.last();
+            if (const Json* res = export_json::present(added.attrs, "resourceId"); res && res->is_string()) {
                 const QString resourceId = json::toQ(res->get<std::string>());
                 auto resolving = resolveInto(resourceId);
                 co_await std::move(resolving);
             }
-            if (block.type == ExportBlockType::table) {
-                const auto rows = block.tableCells();
+            if (added.type == ExportBlockType::table) {
+                const auto rows = added.tableCells();
                 for (const QList<ExportTableCell>& row : rows.value_or(QList<QList<ExportTableCell>>())) {
                     for (const ExportTableCell& cell : row) {
                         if (!cell.resourceId || cell.resourceId->isEmpty()) continue;
