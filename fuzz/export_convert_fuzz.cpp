@@ -1,0 +1,82 @@
+// A note's primary JSON and the bytes of its resources, both from outside
+// (a synced or imported vault), through the export's converter and resource
+// resolver: the input's first two bytes (big-endian) are the JSON's length,
+// the bytes after the JSON those of every resource the note names. Each gives a document or refuses with an AppError; anything
+// else escaping, a crash, a hang or a span outside its text is a finding.
+#include "export/converters/draft_to_export_converter.h"
+#include "export/converters/resource_resolver.h"
+#include "utils/coro.h"
+#include "utils/json.h"
+
+#include "fuzz_input.h"
+
+#include <QtCore/QCoreApplication>
+
+#include <cstdlib>
+#include <memory>
+
+namespace tessik::fuzz::export_convert {
+
+void checkRun(const ExportTextRun& run) {
+    for (const ExportSpan& s : run.spans) {
+        if (s.start < 0 || s.end < s.start || s.end >= run.text.size()) std::abort();
+    }
+}
+
+void checkDocument(const ExportDocument& doc) {
+    for (const ExportBlock& b : doc.blocks) {
+        checkRun(b.run);
+        if (b.type == ExportBlockType::table) {
+            for (const QList<ExportTableCell>& row : b.tableCells().value_or(QList<QList<ExportTableCell>>())) {
+                for (const ExportTableCell& cell : row) checkRun(cell.run);
+            }
+        }
+    }
+    for (const auto& [id, resource] : doc.resources) {
+        const QString& name = resource.suggestedFileName();
+        if (name.isEmpty() || name.startsWith(u'.') || name.contains(u'/') || name.contains(u'\\')) std::abort();
+        if (resource.data().isEmpty()) std::abort();
+    }
+}
+
+// Kept apart from the entry point: g++ gave the coroutine lambdas of a
+// function with C linkage one assembler name for two symbols.
+void run(const uint8_t* data, size_t size) {
+    if (size < 2) return;
+    const QByteArray all = bytesOf(data + 2, size - 2);
+    const qsizetype split = (qsizetype(data[0]) << 8) | qsizetype(data[1]);
+    const QByteArray text = all.left(split);
+    const QByteArray resource = all.mid(split);
+
+    // The resolver alone, on every type whose header it reads.
+    for (const char* mime : {"image/png", "image/gif", "image/jpeg", "image/webp", "image/svg+xml"}) {
+        const auto size2 = ResourceResolver::extractImageSize(resource, QString::fromLatin1(mime));
+        if (size2 && (size2->first < 0 || size2->second < 0)) std::abort();
+    }
+    ResourceResolver::detectMimeFromBytes(resource);
+
+    const std::optional<Json> primary = json::parse(text);
+    if (!primary || !primary->is_object()) return;
+    auto resolver = std::make_shared<ResourceResolver>(
+        [resource](QString, QString) -> QCoro::Task<std::optional<QByteArray>> { co_return resource; });
+    DraftToExportConverter converter(resolver, true,
+                                     [](InkCanvasAttrs, std::optional<QByteArray> strokes) -> QCoro::Task<std::optional<QByteArray>> {
+                                         co_return strokes;
+                                     });
+    refusalsAllowed([&] {
+        const ExportDocument doc = coro::waitFor(converter.convert(*primary, true, ExportMetadata(), QStringLiteral("n"), true));
+        checkDocument(doc);
+    });
+}
+
+}  // namespace tessik::fuzz::export_convert
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static int argc = 1;
+    static char name[] = "export_convert_fuzz";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    tessik::fuzz::export_convert::run(data, size);
+    QCoreApplication::sendPostedEvents();
+    return 0;
+}
