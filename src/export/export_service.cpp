@@ -10,6 +10,8 @@
 #include <QtCore/QDebug>
 #include <QtCore/QRegularExpression>
 
+#include <exception>
+
 namespace tessik::detail_export_service {
 
 QString untitled() { return bilingual(QStringLiteral("Untitled"), QStringLiteral("无标题")); }

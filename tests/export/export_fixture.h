@@ -19,6 +19,8 @@
 #include <QtCore/QStringList>
 
 #include <memory>
+#include <functional>
+#include <stdexcept>
 #include <optional>
 #include <variant>
 

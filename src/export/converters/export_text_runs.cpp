@@ -5,6 +5,7 @@
 
 #include <QtCore/QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 

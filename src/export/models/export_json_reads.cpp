@@ -3,6 +3,7 @@
 #include "utils/errors.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace tessik::detail_export_json_reads {

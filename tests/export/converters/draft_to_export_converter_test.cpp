@@ -9,6 +9,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 
+#include <algorithm>
+
 namespace draft_to_export_test {
 
 using namespace export_fixture;
