@@ -1544,6 +1544,15 @@ Item scrollWithin(AppRun& app, Desktop& desktop, const QString& paneName, const 
         desktop.xdo({QStringLiteral("click"), QStringLiteral("--repeat"),
                                                 above ? QStringLiteral("1") : QStringLiteral("3"),
                                                 above ? QStringLiteral("4") : QStringLiteral("5")});
+        // Read again once the application has taken the turns: a loaded
+        // machine hands them over late, two maps before that agreed, and the
+        // pane moved on under the click that followed (a swatch, a copy
+        // button missed by a turn). At the pane's end the turns move nothing
+        // and the wait ends at its deadline.
+        const QString before = m.summary();
+        Deadline taken(3000);
+        while (!taken.passed() && app.map().summary() == before) {
+        }
     }
     throw JourneyFailure(QStringLiteral("scrolled without finding ") + name);
 }
