@@ -228,7 +228,11 @@ TEST(InkEntityBlob, WhatTheBlobKeepsOfWiderValues) {
     EXPECT_EQ(t.fontWeight(), 900);
     EXPECT_FALSE(t.fontFamily());
 
-    const auto& foreign = static_cast<const TextBoxEntity&>(*decodeEntityBlob(fixture(QStringLiteral("foreign_weight.bin")))[0]);
+    // Kept while its entity is read: one taken from a temporary list was
+    // freed before the checks below read it.
+    const InkEntityList foreignList = decodeEntityBlob(fixture(QStringLiteral("foreign_weight.bin")));
+    ASSERT_EQ(foreignList.size(), 1);
+    const auto& foreign = static_cast<const TextBoxEntity&>(*foreignList[0]);
     EXPECT_EQ(foreign.fontWeight(), 950) << "a stored weight is taken as it is";
     EXPECT_EQ(foreign.textAlign(), 2) << "align bits 3 read as right";
 
