@@ -9,6 +9,7 @@
 #include "core/ai/embedding/embedding_service.h"
 #include "core/derived/derived_service.h"
 #include "core/layout/intent_layout_router.h"
+#include "core/layout/layout_factory.h"
 #include "models/note_model.h"
 #include "models/primary_json_inject.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -17,11 +18,15 @@
 #include "utils/errors.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QPair>
+#include <QtCore/QPointF>
 #include <QtCore/QSet>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 namespace tessik::detail_agent_api_mcp_canvas {
 
@@ -135,34 +140,59 @@ void addEdges(Attempt& a, qint64 t, const QString& labelStyle) {
     }
 }
 
-// Places the nodes; the grid when no engine serves (or any step fails).
-// Returns whether an engine's result placed them.
+// Places the nodes by the engine the factory gives for the decision, turns
+// a top-down drawing's edges to point down and gives bent edges their
+// waypoints; the grid when any step fails. Returns whether the engine's
+// result placed them.
 bool placeNodes(Attempt& a, const IntentLayoutDecision& decision, const LayoutInput& input) {
-    LayoutResult seeds;
+    std::optional<LayoutResult> seeds;
     if (decision.algorithm == LayoutAlgorithm::forceDirected) {
-        for (int j = 0; j < int(input.nodes.size()); ++j) seeds.positions.insert(input.nodes[j].id, QPointF((j % 4) * 220, (j / 4) * 160));
+        seeds.emplace();
+        for (int j = 0; j < int(input.nodes.size()); ++j) seeds->positions.insert(input.nodes[j].id, QPointF((j % 4) * 220, (j / 4) * 160));
     }
-    std::optional<LayoutResult> placed;
     try {
-        placed = layout_factory::compute(decision.algorithm, input, seeds);
-    } catch (...) {
-        placed.reset();
-    }
-    if (!placed || placed->positions.isEmpty()) {
+        const LayoutEngineResolution resolution = LayoutFactory::resolve(decision.algorithm, input, seeds);
+        const LayoutResult placed = resolution.engine->compute(input);
+        if (placed.positions.isEmpty()) throw std::runtime_error("no positions");
+        Json nodes = a.canvasNodes;
+        for (Json& node : nodes) {
+            const QString id = json::str(node, "id");
+            const auto c = placed.positions.constFind(id);
+            if (c == placed.positions.constEnd()) continue;
+            node["x"] = c->x() - node["width"].get<double>() / 2;
+            node["y"] = c->y() - node["height"].get<double>() / 2;
+        }
+        Json edges = a.canvasEdges;
+        intent_layout_router::normalizeEdgeOrientation(edges, placed.positions, decision.algorithm);
+        QHash<QPair<QString, QString>, QList<QPointF>> bends;
+        for (const LayoutRoutedEdge& r : placed.edges) {
+            if (!r.points.isEmpty()) bends.insert({r.from, r.to}, r.points);
+        }
+        for (Json& e : edges) {
+            const QString from = json::str(e, "from"), to = json::str(e, "to");
+            QList<QPointF> points;
+            if (const auto f = bends.constFind({from, to}); f != bends.constEnd()) {
+                points = *f;
+            } else if (const auto r = bends.constFind({to, from}); r != bends.constEnd()) {
+                points = *r;
+                std::reverse(points.begin(), points.end());
+            } else {
+                continue;
+            }
+            Json list = Json::array();
+            for (const QPointF& p : points) list.push_back(Json::array({p.x(), p.y()}));
+            e["waypoints"] = std::move(list);
+        }
+        a.canvasNodes = std::move(nodes);
+        a.canvasEdges = std::move(edges);
+        return true;
+    } catch (const std::exception&) {
         for (int j = 0; j < int(a.canvasNodes.size()); ++j) {
             a.canvasNodes[j]["x"] = double((j % 4) * 200);
             a.canvasNodes[j]["y"] = double((j / 4) * 150);
         }
         return false;
     }
-    for (Json& node : a.canvasNodes) {
-        const QString id = json::str(node, "id");
-        if (!placed->positions.contains(id)) continue;
-        const QPointF c = placed->positions.value(id);
-        node["x"] = c.x() - node["width"].get<double>() / 2;
-        node["y"] = c.y() - node["height"].get<double>() / 2;
-    }
-    return true;
 }
 
 Json viewportOf(const Attempt& a, bool placed) {
@@ -359,7 +389,7 @@ QCoro::Task<Json> AgentApiController::mcpGenerateCanvas(Json arguments) {
     out["edgeCount"] = kept.edges.size();
     out["layoutIntent"] = json::toStd(intent_layout_router::intentName(intent));
     out["layoutApplied"] = json::toStd(intent_layout_router::algorithmName(decision.algorithm));
-    out["layoutReason"] = json::toStd(decision.reason);
+    out["layoutReason"] = json::toStd(decision.layoutReason);
     if (noteIdArg != arguments.end() && noteIdArg->is_string()) {
         out["noteId"] = *noteIdArg;
         out["written"] = false;

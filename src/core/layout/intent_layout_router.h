@@ -1,68 +1,21 @@
 #pragma once
-// What a generated canvas asks of the canvas layout: the intent a model
-// names, the algorithm that intent and the graph's shape call for, and the
-// engines that place the nodes. No engine is installed yet, so a caller
-// gets no layout and places the nodes itself.
+// What a generated canvas asks of the layout: the kind of diagram a model
+// names, read as an intent; the algorithm that intent and the graph's own
+// shape call for; and, after a top-down layout, edges turned to point down.
+#include "core/layout/layout_types.h"
 #include "utils/json.h"
 
 #include <QtCore/QHash>
-#include <QtCore/QList>
 #include <QtCore/QPointF>
 #include <QtCore/QString>
 
 #include <optional>
 
-enum class CanvasIntent {
-    mindmap,
-    hierarchy,
-    orgChart,
-    workflow,
-    process,
-    sequence,
-    flowchart,
-    timeline,
-    network,
-    relationships,
-    conceptMap,
-    diagram,
-    unknown
-};
-
-enum class LayoutAlgorithm { auto_, tree, layered, forceDirected };
-
-struct LayoutNode {
-    QString id;
-    QString label{};
-    double width = 0;
-    double height = 0;
-    bool pinned = false;
-};
-
-struct LayoutRawEdge {
-    QString from;
-    QString to;
-};
-
-struct LayoutInput {
-    QList<LayoutNode> nodes;
-    QList<LayoutRawEdge> edges;
-};
-
-struct LayoutRoutedEdge {
-    QString from;
-    QString to;
-    QList<QPointF> points;
-};
-
-struct LayoutResult {
-    // Node id to the node's centre.
-    QHash<QString, QPointF> positions;
-    QList<LayoutRoutedEdge> routedEdges;
-};
-
 struct IntentLayoutDecision {
+    // auto lets the factory decide.
     LayoutAlgorithm algorithm = LayoutAlgorithm::auto_;
-    QString reason;
+    // One line for the logs.
+    QString layoutReason;
 };
 
 namespace intent_layout_router {
@@ -72,13 +25,13 @@ namespace intent_layout_router {
 CanvasIntent parseIntent(const std::optional<QString>& text);
 QString intentName(CanvasIntent intent);
 QString algorithmName(LayoutAlgorithm algorithm);
+// The graph's shape overrules the intent where the engine cannot draw it: a
+// cycle always goes to the force layout, a non-tree never to the tree.
 IntentLayoutDecision pick(CanvasIntent intent, const LayoutInput& input);
+// After a tree or layered layout: an edge whose source lies below its target
+// is turned round, and every edge whose ends differ in y leaves at "bottom"
+// and arrives at "top". Other algorithms change nothing. `edges` is a JSON
+// array of edge objects with "from" and "to"; returns how many were turned.
+int normalizeEdgeOrientation(Json& edges, const QHash<QString, QPointF>& positions, LayoutAlgorithm algorithm);
 
 }  // namespace intent_layout_router
-
-namespace layout_factory {
-
-// The engine's placement; none while no engine serves the algorithm.
-std::optional<LayoutResult> compute(LayoutAlgorithm algorithm, const LayoutInput& input, const LayoutResult& seeds);
-
-}  // namespace layout_factory

@@ -106,7 +106,7 @@ TEST(McpCanvasLayout, IntentsAndTheRouter) {
     EXPECT_EQ(parseIntent(QStringLiteral("  Concept - Map ")), CanvasIntent::conceptMap);
     EXPECT_EQ(parseIntent(QStringLiteral("mind map")), CanvasIntent::mindmap);
     EXPECT_EQ(parseIntent(std::nullopt), CanvasIntent::unknown);
-    EXPECT_EQ(pick(CanvasIntent::mindmap, LayoutInput()).reason, QStringLiteral("empty graph → auto"));
+    EXPECT_EQ(pick(CanvasIntent::mindmap, LayoutInput()).layoutReason, QStringLiteral("empty graph → auto"));
     LayoutInput cycle;
     cycle.nodes = {LayoutNode{QStringLiteral("a")}, LayoutNode{QStringLiteral("b")}};
     cycle.edges = {LayoutRawEdge{QStringLiteral("a"), QStringLiteral("b")}, LayoutRawEdge{QStringLiteral("b"), QStringLiteral("a")}};
@@ -156,7 +156,7 @@ protected:
     AiTestServer provider;
 };
 
-TEST_F(McpGenerationTest, FencedCapitalisedAnswerIsReadLaidOnTheGridAndWritten) {
+TEST_F(McpGenerationTest, FencedCapitalisedAnswerIsReadLaidOutAndWritten) {
     const QString id = create(R"({"title":"Trip","content":"Tents and stoves"})");
     provider.replies = {openAiReply(QStringLiteral("```json\n{\"KIND\":\"mindmap\",\"NODES\":[{\"ID\":\"1\",\"Label\":\"Trip\",\"emphasis\":\"hub\"},"
                                                    "{\"id\":\"2\",\"label\":\"Gear\"},{\"id\":\"3\",\"label\":\"Food\"},"
@@ -185,8 +185,33 @@ TEST_F(McpGenerationTest, FencedCapitalisedAnswerIsReadLaidOnTheGridAndWritten) 
     ASSERT_TRUE(canvas.is_object()) << doc;
     EXPECT_EQ(canvas["nodes"].size(), 3u) << "the script-scheme web embed is dropped, not the call";
     EXPECT_EQ(canvas["edges"].size(), 3u);
-    EXPECT_EQ(canvas["viewport"], parseJson(R"({"x":0.0,"y":0.0,"zoom":1.0})"));
-    EXPECT_EQ(canvas["nodes"][1]["x"], 200.0) << "no layout engine: the grid";
+    // A declared mind map whose node 3 has two parents is no tree: the
+    // layered engine draws it top-down, edges pointing down, the long edge
+    // 1 → 3 bent through the middle layer, and the view fitted to it.
+    EXPECT_EQ(out["layoutApplied"], "layered");
+    EXPECT_EQ(out["layoutReason"], "intent=mindmap, topology=dag → layered (topology override: tree engine requires pure tree)");
+    const Json& nodes = canvas["nodes"];
+    EXPECT_LT(nodes[0]["y"].get<double>(), nodes[1]["y"].get<double>());
+    EXPECT_LT(nodes[1]["y"].get<double>(), nodes[2]["y"].get<double>());
+    double minX = 1e300, minY = 1e300;
+    for (const Json& n : nodes) {
+        minX = std::min(minX, n["x"].get<double>());
+        minY = std::min(minY, n["y"].get<double>());
+    }
+    EXPECT_EQ(canvas["viewport"]["x"], 80 - minX);
+    EXPECT_EQ(canvas["viewport"]["y"], 80 - minY);
+    int bent = 0;
+    for (const Json& e : canvas["edges"]) {
+        EXPECT_EQ(e["from_side"], "bottom") << e;
+        EXPECT_EQ(e["to_side"], "top") << e;
+        if (!e.contains("waypoints")) continue;
+        ++bent;
+        EXPECT_EQ(e["from"], nodes[0]["id"]);
+        EXPECT_EQ(e["to"], nodes[2]["id"]);
+        ASSERT_EQ(e["waypoints"].size(), 1u) << e;
+        EXPECT_EQ(e["waypoints"][0][1], nodes[1]["y"].get<double>() + nodes[1]["height"].get<double>() / 2) << "on the middle layer's line";
+    }
+    EXPECT_EQ(bent, 1);
     EXPECT_EQ(canvas["nodes"][0]["shape"], "hexagon");
 }
 
