@@ -52,9 +52,10 @@ QRectF boundingBox(const QList<LayoutNode>& nodes, const QHash<QString, QPointF>
 // the smaller overlap; a pinned box never moves and its partner takes all.
 // A pair is looked for around each box's whole rectangle, not only around
 // its centre's cell, which misses a wide box's neighbours at its far sides;
-// and the passes go on while boxes still overlap (a dense piece needs more
-// than eight), up to kMaxCollisionPasses.
-constexpr int kMaxCollisionPasses = 200;
+// and the passes go on while boxes that can move still overlap (a dense
+// piece needs hundreds, not eight), within a budget of pair checks.
+constexpr int kMaxCollisionPasses = 5000;
+constexpr long long kCollisionCheckBudget = 40'000'000;
 
 void collisionPass(const QList<LayoutNode>& nodes, double gap, QHash<QString, QPointF>& positions) {
     std::vector<SimNode> sims;
@@ -71,10 +72,11 @@ void collisionPass(const QList<LayoutNode>& nodes, double gap, QHash<QString, QP
     }
     const double half = gap / 2;
     SpatialHashGrid grid;
+    long long checks = 0;
     for (int pass = 0; pass < kMaxCollisionPasses; ++pass) {
         grid.rebuild(sims);
         QSet<quint64> handled;
-        bool overlap = false;
+        bool movable = false;
         for (int ai = 0; ai < int(sims.size()); ++ai) {
             const QRectF around = nodeRectAt(QPointF(sims[ai].x, sims[ai].y), sims[ai].width + gap, sims[ai].height + gap);
             for (int bi : grid.getNeighborsOfRect(around)) {
@@ -87,8 +89,8 @@ void collisionPass(const QList<LayoutNode>& nodes, double gap, QHash<QString, QP
                 const double ox = (a.width / 2 + half) + (b.width / 2 + half) - std::abs(a.x - b.x);
                 const double oy = (a.height / 2 + half) + (b.height / 2 + half) - std::abs(a.y - b.y);
                 if (ox <= 0 || oy <= 0) continue;
-                overlap = true;
                 if (a.pinned && b.pinned) continue;
+                movable = true;
                 const double s = a.pinned ? 0.0 : b.pinned ? 1.0 : 0.5;
                 if (ox >= oy) {
                     const double t = a.y >= b.y ? 1.0 : -1.0;
@@ -101,7 +103,8 @@ void collisionPass(const QList<LayoutNode>& nodes, double gap, QHash<QString, QP
                 }
             }
         }
-        if (!overlap) break;
+        checks += handled.size();
+        if (!movable || checks > kCollisionCheckBudget) break;
     }
     for (const SimNode& s : sims) positions.insert(s.id, QPointF(s.x, s.y));
 }
