@@ -114,7 +114,9 @@ TEST(MmdrBackend, NothingInstalledIsUnavailableOnce) {
 TEST(MmdrBackend, RelativePathsAndFilesThatFailTheirProbeAreNotTaken) {
     FakePrograms fake;
     // Planted where a relative search path entry would find it.
-    const QString planted = QDir::currentPath() + QStringLiteral("/bin_tessik_planted");
+    const QString oldCwd = QDir::currentPath();
+    QDir::setCurrent(fake.root.path());
+    const QString planted = fake.root.filePath(QStringLiteral("bin_tessik_planted"));
     fake.program(planted + QStringLiteral("/mmdc"), QStringLiteral("exit 0"), QStringLiteral("touch '%1/ran'").arg(fake.root.path()));
     // A file that is there but does not answer "--version".
     fake.program(fake.bin + QStringLiteral("/mmdr"), QStringLiteral("exit 3"), QString());
@@ -123,7 +125,7 @@ TEST(MmdrBackend, RelativePathsAndFilesThatFailTheirProbeAreNotTaken) {
     EXPECT_FALSE(fake.calls().contains(QLatin1String("bin_tessik_planted")));
     EXPECT_TRUE(fake.calls().contains(fake.bin + QStringLiteral("/mmdr --version")));
     EXPECT_FALSE(backend.binaryPath());
-    QDir(planted).removeRecursively();
+    QDir::setCurrent(oldCwd);
     for (const auto& [path, mmdc] : backend.candidates()) EXPECT_TRUE(QDir::isAbsolutePath(path)) << path.toStdString();
 }
 
