@@ -3,7 +3,7 @@
 #include "config/qv_config.h"
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
-#include "widgets/ink_canvas/line_styles.h"
+#include "core/ink/ink_paper.h"
 #include "widgets/toolbox/tabs/page_style_options.h"
 
 #include <algorithm>
@@ -293,9 +293,8 @@ QVariantList EditorStyleDialogState::fontEntries() const {
 }
 
 QVariantList EditorStyleDialogState::lineStyleEntries() const {
-    const QHash<QString, QString> labels = getLineStyleLabels();
     QVariantList out;
-    for (const QString& k : page_style::lineStyleKeys()) out << QVariantMap{{"key", k}, {"label", labels.value(k, k)}};
+    for (const auto& [key, label] : getLineStyleLabels()) out << QVariantMap{{"key", key}, {"label", label}};
     return out;
 }
 

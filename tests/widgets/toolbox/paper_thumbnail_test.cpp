@@ -1,6 +1,6 @@
 #include "widgets/toolbox/tabs/paper_thumbnail.h"
 
-#include "widgets/ink_canvas/line_styles.h"
+#include "core/ink/ink_paper.h"
 
 #include "utils/bilingual.h"
 
@@ -63,11 +63,11 @@ TEST(PaperThumbnails, TheDialogsPatternsOnA100By70Thumbnail) {
 
 TEST(LineStyles, NineteenLabelsAndNoneDrawsNothingWhileOthersDraw) {
     setInterfaceChinese(true);
-    EXPECT_EQ(getLineStyleLabels().value("sketch"), QStringLiteral("手绘线"));
+    EXPECT_EQ(getLineStyleLabels().last(), qMakePair(QStringLiteral("sketch"), QStringLiteral("手绘线")));
     setInterfaceChinese(false);
-    const QHash<QString, QString> labels = getLineStyleLabels();
+    const QList<QPair<QString, QString>> labels = getLineStyleLabels();
     EXPECT_EQ(labels.size(), 19);
-    EXPECT_EQ(labels.value("dashdot2"), "Dash-Dot-Dot");
+    EXPECT_EQ(labels[5], qMakePair(QStringLiteral("dashdot2"), QStringLiteral("Dash-Dot-Dot")));
     auto inked = [](const QString& style) {
         QImage img(60, 12, QImage::Format_ARGB32);
         img.fill(Qt::transparent);
@@ -81,7 +81,7 @@ TEST(LineStyles, NineteenLabelsAndNoneDrawsNothingWhileOthersDraw) {
         return n;
     };
     EXPECT_EQ(inked("none"), 0);
-    EXPECT_EQ(inked(QStringLiteral("无")), 0);  // a Chinese label names its key
+    EXPECT_EQ(inked(QStringLiteral("无")), 0);  // a stored Chinese name maps to its key
     EXPECT_GT(inked(" Solid "), 50);
     EXPECT_LT(inked("dashed"), inked("solid"));
     EXPECT_GT(inked("double"), inked("solid"));

@@ -2,7 +2,7 @@
 
 #include "core/decoration/sticker_pack_registry.h"
 #include "utils/color_utils.h"
-#include "widgets/ink_canvas/line_styles.h"
+#include "core/ink/ink_paper.h"
 #include "widgets/toolbox/tabs/page_style_options.h"
 
 #include <QtCore/QVariantMap>
@@ -39,9 +39,8 @@ QVariantList PageStyleOptions::colorOptions(const QString& which, const QString&
 }
 
 QVariantList PageStyleOptions::lineStyleEntries() const {
-    const QHash<QString, QString> labels = getLineStyleLabels();
     QVariantList out;
-    for (const QString& k : page_style::lineStyleKeys()) out << QVariantMap{{"key", k}, {"label", labels.value(k, k)}};
+    for (const auto& [key, label] : getLineStyleLabels()) out << QVariantMap{{"key", key}, {"label", label}};
     return out;
 }
 

@@ -1,0 +1,218 @@
+#include "core/ink/ink_canvas_painter.h"
+
+#include "core/ink/ink_entity_painter.h"
+
+#include <QtGui/QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessik::detail_ink_canvas_painter {
+
+const EntityPaintContext kCommitted{false};
+
+void paintExtra(QPainter* p, const InkEntityPtr& e) {
+    if (!e) return;
+    if (const EntityPainter* painter = entityPainterFor(e->kind())) painter->paintEntity(p, *e, kCommitted);
+}
+
+bool overlapsStrictly(const QRectF& a, const QRectF& b) {
+    return a.right() > b.left() && b.right() > a.left() && a.bottom() > b.top() && b.bottom() > a.top();
+}
+
+}  // namespace tessik::detail_ink_canvas_painter
+
+qsizetype InkTileCache::indexOf(int col, int row) const {
+    for (qsizetype i = 0; i < order_.size(); ++i) {
+        if (order_[i].key.col == col && order_[i].key.row == row) return i;
+    }
+    return -1;
+}
+
+void InkTileCache::put(int col, int row, QPicture picture) {
+    const qsizetype at = indexOf(col, row);
+    if (at >= 0) order_.removeAt(at);
+    order_.append(Entry{InkTileRef{col, row}, std::move(picture)});
+    while (order_.size() > maxTiles) order_.removeFirst();
+}
+
+QPicture* InkTileCache::touch(int col, int row) {
+    const qsizetype at = indexOf(col, row);
+    if (at < 0) return nullptr;
+    if (at != order_.size() - 1) order_.move(at, order_.size() - 1);
+    return &order_.last().picture;
+}
+
+QList<InkTileRef> InkTileCache::tilesIntersecting(const QRectF& r) {
+    QList<InkTileRef> out;
+    if (!(r.left() < r.right()) || !(r.top() < r.bottom())) return out;
+    const int c0 = int(std::floor(r.left() / tileSize));
+    const int c1 = int(std::floor((r.right() - 1e-9) / tileSize));
+    const int r0 = int(std::floor(r.top() / tileSize));
+    const int r1 = int(std::floor((r.bottom() - 1e-9) / tileSize));
+    for (int row = r0; row <= r1; ++row) {
+        for (int col = c0; col <= c1; ++col) out.append(InkTileRef{col, row});
+    }
+    return out;
+}
+
+void InkTileCache::invalidateRect(const QRectF& rect) {
+    for (const InkTileRef& t : tilesIntersecting(rect)) {
+        const qsizetype at = indexOf(t.col, t.row);
+        if (at >= 0) order_.removeAt(at);
+    }
+}
+
+void InkTileCache::clear() { order_.clear(); }
+
+QList<InkTileRef> InkTileCache::keys() const {
+    QList<InkTileRef> out;
+    for (const Entry& e : order_) out.append(e.key);
+    return out;
+}
+
+QRectF InkCanvasPainter::strokeBoundsOf(const InkStroke& s) {
+    if (s.points.isEmpty()) return QRectF();
+    double minX = s.points.first().x(), maxX = minX, minY = s.points.first().y(), maxY = minY;
+    for (const InkPoint& p : s.points) {
+        minX = std::min(minX, p.x());
+        maxX = std::max(maxX, p.x());
+        minY = std::min(minY, p.y());
+        maxY = std::max(maxY, p.y());
+    }
+    const double g = s.width + 2;
+    return QRectF(QPointF(minX - g, minY - g), QPointF(maxX + g, maxY + g));
+}
+
+bool InkCanvasPainter::hasAnyTransparency() const {
+    if (layerOrder.isEmpty() || layerOpacity.isEmpty()) return false;
+    for (int id : layerOrder) {
+        const auto it = layerOpacity.constFind(id);
+        if (it != layerOpacity.constEnd() && *it < 1.0) return true;
+    }
+    return false;
+}
+
+void InkCanvasPainter::paint(QPainter* p, const QSizeF& size) const {
+    using namespace tessik::detail_ink_canvas_painter;
+    p->save();
+    p->setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
+    if (!originOffset.isNull()) p->translate(originOffset);
+    if (hasAnyTransparency()) {
+        paintLayered(p);
+    } else {
+        for (const InkEntityPtr& e : extraEntities) paintExtra(p, e);
+        if (tileCache) {
+            paintTiled(p);
+        } else {
+            for (const InkStroke& s : strokes) paintInkStroke(p, s, false);
+        }
+    }
+    p->restore();
+}
+
+void InkCanvasPainter::paintLayered(QPainter* p) const {
+    using namespace tessik::detail_ink_canvas_painter;
+    // Strokes and entities of an unlisted layer count as the default layer, layer 0 or else the first listed
+    // one: they were drawn before layers existed or their layer was lost,
+    // and a drawing must not lose ink for that.
+    const QList<int>& listed = layerOrder;
+    const int fallback = listed.contains(0) ? 0 : listed.first();
+    auto layerOf = [&](int id) { return listed.contains(id) ? id : fallback; };
+    for (int id : layerOrder) {
+        InkEntityList extras;
+        for (const InkEntityPtr& e : extraEntities) {
+            if (e && layerOf(e->layerId()) == id) extras.append(e);
+        }
+        QList<const InkStroke*> mine;
+        for (const InkStroke& s : strokes) {
+            if (layerOf(s.layerId) == id) mine.append(&s);
+        }
+        if (extras.isEmpty() && mine.isEmpty()) continue;
+        const double opacity = std::clamp(layerOpacity.value(id, 1.0), 0.0, 1.0);
+        if (opacity < 1.0) {
+            // An offscreen layer, composed once, so overlapping strokes of
+            // one layer do not darken each other.
+            const QRect device = p->clipBoundingRect().isEmpty()
+                                     ? QRect(QPoint(0, 0), QSize(p->device()->width(), p->device()->height()))
+                                     : p->transform().mapRect(p->clipBoundingRect()).toAlignedRect().intersected(
+                                           QRect(QPoint(0, 0), QSize(p->device()->width(), p->device()->height())));
+            if (device.isEmpty()) continue;
+            QImage layer(device.size(), QImage::Format_ARGB32_Premultiplied);
+            layer.fill(Qt::transparent);
+            {
+                QPainter lp(&layer);
+                lp.translate(-device.topLeft());
+                lp.setTransform(p->transform(), true);
+                for (const InkEntityPtr& e : extras) paintExtra(&lp, e);
+                for (const InkStroke* s : mine) paintInkStroke(&lp, *s, false);
+            }
+            drawInkLayer(p, std::move(layer), device.topLeft(), int(std::clamp(std::round(opacity * 255.0), 0.0, 255.0)));
+        } else {
+            for (const InkEntityPtr& e : extras) paintExtra(p, e);
+            for (const InkStroke* s : mine) paintInkStroke(p, *s, false);
+        }
+    }
+}
+
+void InkCanvasPainter::paintTiled(QPainter* p) const {
+    using namespace tessik::detail_ink_canvas_painter;
+    const QRectF area = visibleRect.value_or(QRectF(QPointF(0, 0), canvasSize));
+    if (!(area.left() < area.right()) || !(area.top() < area.bottom())) return;
+    const QList<InkTileRef> tiles = InkTileCache::tilesIntersecting(area);
+    QList<QRectF> bounds;
+    bool boundsDone = false;
+    const double ts = InkTileCache::tileSize;
+    for (const InkTileRef& t : tiles) {
+        const QRectF tile(t.col * ts, t.row * ts, ts, ts);
+        QPicture* pic = tileCache->touch(t.col, t.row);
+        if (!pic) {
+            if (!boundsDone) {
+                bounds.reserve(strokes.size());
+                for (const InkStroke& s : strokes) bounds.append(strokeBoundsOf(s));
+                boundsDone = true;
+            }
+            QPicture rec;
+            {
+                QPainter rp(&rec);
+                rp.translate(-tile.left(), -tile.top());
+                for (qsizetype i = 0; i < strokes.size(); ++i) {
+                    if (overlapsStrictly(bounds[i], tile)) paintInkStroke(&rp, strokes[i], false);
+                }
+            }
+            tileCache->put(t.col, t.row, std::move(rec));
+            pic = tileCache->touch(t.col, t.row);
+        }
+        p->save();
+        p->setClipRect(tile, Qt::IntersectClip);
+        p->translate(tile.topLeft());
+        pic->play(p);
+        p->restore();
+    }
+}
+
+bool InkCanvasPainter::shouldRepaint(const InkCanvasPainter& old) const {
+    if (!strokes.isSharedWith(old.strokes) || !extraEntities.isSharedWith(old.extraEntities)) return true;
+    if (backgroundColor != old.backgroundColor || canvasSize != old.canvasSize) return true;
+    if (visibleRect != old.visibleRect || originOffset != old.originOffset || tileCache != old.tileCache) return true;
+    if (!layerOrder.isSharedWith(old.layerOrder) && layerOrder != old.layerOrder) return true;
+    if (layerOpacity.size() != old.layerOpacity.size()) return true;
+    for (auto it = old.layerOpacity.constBegin(); it != old.layerOpacity.constEnd(); ++it) {
+        const auto found = layerOpacity.constFind(it.key());
+        if (found == layerOpacity.constEnd() || *found != it.value()) return true;
+    }
+    return false;
+}
+
+void ActiveStrokePainter::paint(QPainter* p, const QSizeF& size) const {
+    if (!liveStroke || !*liveStroke || (*liveStroke)->points.isEmpty()) return;
+    p->save();
+    p->setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
+    if (!originOffset.isNull()) p->translate(originOffset);
+    paintInkStroke(p, **liveStroke, true);
+    p->restore();
+}
+
+bool ActiveStrokePainter::shouldRepaint(const ActiveStrokePainter& old) const {
+    return liveStroke != old.liveStroke || originOffset != old.originOffset;
+}

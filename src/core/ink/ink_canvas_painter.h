@@ -1,0 +1,90 @@
+#pragma once
+// Paints a whole drawing (strokes and other entities) honouring layer order
+// and opacity, reusing recorded 1024-unit tiles of an unchanged drawing; and
+// the stroke being drawn, on its own, above it.
+#include "models/ink/ink_entity.h"
+#include "models/ink/ink_stroke.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QPointF>
+#include <QtCore/QRectF>
+#include <QtCore/QSizeF>
+#include <QtGui/QColor>
+#include <QtGui/QPicture>
+
+#include <memory>
+#include <optional>
+
+class QPainter;
+
+struct InkTileRef {
+    int col = 0;
+    int row = 0;
+    bool operator==(const InkTileRef&) const = default;
+};
+
+// Recorded display lists of tiles, least recently used first; bounded so
+// memory stays fixed whatever the drawing's size. Owned by the surface,
+// which invalidates what a change touches.
+class InkTileCache {
+public:
+    static constexpr double tileSize = 1024.0;
+    static constexpr int maxTiles = 16;
+
+    // Replaces a picture held under the key; evicts beyond `maxTiles`.
+    void put(int col, int row, QPicture picture);
+    // The picture of a tile, made the most recently used; null when none.
+    QPicture* touch(int col, int row);
+    // Row by row from the top, within a row from the left. A rectangle
+    // ending on a tile border does not reach into the next tile.
+    static QList<InkTileRef> tilesIntersecting(const QRectF& rect);
+    void invalidateRect(const QRectF& rect);
+    void clear();
+    bool isNotEmpty() const { return !order_.isEmpty(); }
+    int size() const { return int(order_.size()); }
+    // Keys, least recently used first.
+    QList<InkTileRef> keys() const;
+
+private:
+    struct Entry {
+        InkTileRef key;
+        QPicture picture;
+    };
+    qsizetype indexOf(int col, int row) const;
+    QList<Entry> order_;  // at most 16: a linear search is the cheapest map
+};
+
+class InkCanvasPainter {
+public:
+    QList<InkStroke> strokes;  // drawing order
+    QSizeF canvasSize;
+    QColor backgroundColor;  // never painted; a change alone repaints
+    InkEntityList extraEntities;
+    QList<int> layerOrder;  // bottom first
+    QHash<int, double> layerOpacity;
+    QPointF originOffset;
+    InkTileCache* tileCache = nullptr;
+    std::optional<QRectF> visibleRect;
+
+    void paint(QPainter* painter, const QSizeF& size) const;
+    // Lists compare as shared data (a new list object repaints).
+    bool shouldRepaint(const InkCanvasPainter& old) const;
+    // The points' box grown by the width + 2; the zero rectangle for none.
+    static QRectF strokeBoundsOf(const InkStroke& stroke);
+
+private:
+    bool hasAnyTransparency() const;
+    void paintLayered(QPainter* painter) const;
+    void paintTiled(QPainter* painter) const;
+};
+
+// The stroke being drawn; the holder changes as samples arrive.
+class ActiveStrokePainter {
+public:
+    std::shared_ptr<const std::optional<InkStroke>> liveStroke;
+    QPointF originOffset;
+
+    void paint(QPainter* painter, const QSizeF& size) const;
+    bool shouldRepaint(const ActiveStrokePainter& old) const;
+};
