@@ -40,6 +40,8 @@ PACKAGES=(
   # and fc-list, with which a journey compares the fonts a moved clock finds.
   libfontconfig-dev fontconfig
   xvfb xauth dbus-x11 libgl1-mesa-dri imagemagick x11-utils
+  # Outside checks of the drawing exports: the SVG is parsed and rendered.
+  libxml2-utils librsvg2-bin
   # A real pointer and keyboard on the X server for the window tests; xclip
   # offers payloads on a real X clipboard and reads copies back; xmodmap gives
   # characters such as Chinese keys of their own before they are typed.

@@ -415,7 +415,7 @@ void PaperBackground::paint(QPainter* p, const QSizeF& size) const {
     p->restore();
 }
 
-QList<double> LinedBgPainter::rowYs(double height) const {
+QList<double> LinedBgPainter::rowYs(double height, bool snapped) const {
     QList<double> out;
     if (lineHeight <= 0) return out;
     const double r = devicePixelRatio > 0 ? devicePixelRatio : 1;
@@ -424,7 +424,7 @@ QList<double> LinedBgPainter::rowYs(double height) const {
     const double half = (int(std::lround(r)) % 2 == 1) ? 0.5 : 0.0;
     for (; y < height; y += lineHeight) {
         if (y < 0) continue;
-        out.append((std::round(y * r) + half) / r);
+        out.append(snapped ? (std::round(y * r) + half) / r : y);
     }
     return out;
 }

@@ -58,8 +58,9 @@ struct LinedBgPainter {
     double devicePixelRatio = 1;
     double extraOffset = 0;
 
-    // The rows' y within a viewport of the height, top to bottom.
-    QList<double> rowYs(double height) const;
+    // The rows' y within a viewport of the height, top to bottom; snapped to
+    // device pixels as painted, or where the text lines put them.
+    QList<double> rowYs(double height, bool snapped = true) const;
     void paint(QPainter* painter, const QSizeF& size) const;
     bool shouldRepaint(const LinedBgPainter& old) const { return !(*this == old); }
     bool operator==(const LinedBgPainter&) const = default;

@@ -39,7 +39,7 @@ void paintPaperBackground(QPainter* painter, const QRectF& area, const PaperBack
 }
 
 QList<double> linedRuleYs(const LinedBackgroundSpec& spec, double height) {
-    return detail_paper_background::rows(spec).rowYs(height);
+    return detail_paper_background::rows(spec).rowYs(height, false);
 }
 
 void paintLinedBackground(QPainter* painter, const QRectF& area, const LinedBackgroundSpec& spec) {

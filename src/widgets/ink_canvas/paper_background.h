@@ -34,6 +34,6 @@ struct LinedBackgroundSpec {
     bool operator==(const LinedBackgroundSpec&) const = default;
 };
 // The rules visible in a viewport of the height, top to bottom, in viewport
-// coordinates.
+// coordinates, before snapping to device pixels.
 QList<double> linedRuleYs(const LinedBackgroundSpec& spec, double height);
 void paintLinedBackground(QPainter* painter, const QRectF& area, const LinedBackgroundSpec& spec);
