@@ -69,6 +69,9 @@ PACKAGES=(
   # CommonMark with GitHub tables and task lists: reads the Markdown export
   # in the codec's tests, and is the floor of the Markdown import benchmark.
   cmark-gfm libcmark-gfm-dev libcmark-gfm-extensions-dev
+  # A strict HTML5 parser that checks the HTML export's pages, and the TeX that
+  # compiles the LaTeX export's sources in its tests.
+  python3-html5lib texlive-latex-base texlive-latex-recommended texlive-plain-generic
   # The kernel's submission ring, through which a read of many notes opens,
   # reads and closes them in groups: each system call cost more than the read.
   liburing-dev

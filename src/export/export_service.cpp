@@ -3,6 +3,7 @@
 #include "core/doc_codec/ecma_regex.h"
 #include "export/models/export_file_names.h"
 #include "export/models/export_json_reads.h"
+#include "export/renderers/markdown_renderer.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
 #include "utils/instance_slot.h"
@@ -74,7 +75,17 @@ const QRegularExpression& ruleLine() {
 namespace d_svc = tessik::detail_export_service;
 
 ExportService& ExportService::instance() {
-    return InstanceSlot<ExportService>::getOr([] { return std::make_unique<ExportService>(); });
+    return InstanceSlot<ExportService>::getOr([] {
+        auto service = std::make_unique<ExportService>();
+        service->registerDocumentWriters();
+        return service;
+    });
+}
+
+void ExportService::registerDocumentWriters() {
+    auto markdown = std::make_shared<MarkdownRenderer>();
+    registerRenderer(ExportFormat::markdownFolder, markdown);
+    registerRenderer(ExportFormat::markdownZip, markdown);
 }
 
 // The writers of the formats register themselves as they come; until then

@@ -83,6 +83,9 @@ public:
     ExportService(const ExportService&) = delete;
     ExportService& operator=(const ExportService&) = delete;
 
+    // The writers of the text formats and of the note package, one instance
+    // per format; the application's service has them from the start.
+    void registerDocumentWriters();
     // Registering a format again replaces its writer.
     void registerRenderer(ExportFormat format, std::shared_ptr<ExportRenderer> renderer);
     std::shared_ptr<ExportRenderer> renderer(ExportFormat format) const;

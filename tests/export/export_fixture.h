@@ -2,6 +2,8 @@
 // What the export tests share: loaders over an in-memory vault, the events of
 // a run collected into a list, and documents written out as JSON, so a
 // converted note compares with an expected document kept beside the test.
+#include "export/converters/draft_to_export_converter.h"
+#include "export/converters/resource_resolver.h"
 #include "export/export_context.h"
 #include "export/export_service.h"
 #include "export/models/export_document.h"
@@ -11,6 +13,7 @@
 #include "utils/json.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QHash>
@@ -163,6 +166,41 @@ inline Json documentJson(const ExportDocument& doc) {
     for (const Json& d : doc.decorations) out["decorations"].push_back(d);
     out["editor"] = Json::array({doc.editorMarginLeftPx, doc.editorMarginTopPx, doc.editorPageWidthPx, doc.editorPageHeightPx});
     return out;
+}
+
+// The attachments the fixture note every_block.primary.json names.
+inline std::shared_ptr<FakeVault> everyBlockVault() {
+    auto vault = std::make_shared<FakeVault>();
+    const QString n = QStringLiteral("n1:");
+    vault->attachments.insert(n + QStringLiteral("photo.png"), fixtureBytes(QStringLiteral("photo.png")));
+    vault->attachments.insert(n + QStringLiteral("photo"), fixtureBytes(QStringLiteral("photo.jpg")));
+    vault->attachments.insert(n + QStringLiteral("anim%20file"), fixtureBytes(QStringLiteral("anim.gif")));
+    vault->attachments.insert(n + QStringLiteral("lossy.webp"), fixtureBytes(QStringLiteral("lossy.webp")));
+    vault->attachments.insert(n + QStringLiteral("lossless.webp"), fixtureBytes(QStringLiteral("lossless.webp")));
+    vault->attachments.insert(n + QStringLiteral("../../alpha.webp"), fixtureBytes(QStringLiteral("alpha.webp")));
+    vault->attachments.insert(n + QStringLiteral("report.pdf"), fixtureBytes(QStringLiteral("report.pdf")));
+    vault->attachments.insert(n + QStringLiteral("cell pic.png"), fixtureBytes(QStringLiteral("photo.png")));
+    vault->attachments.insert(n + QStringLiteral("cover.png"), fixtureBytes(QStringLiteral("photo.png")));
+    vault->attachments.insert(n + QStringLiteral("ink-page"), QByteArrayLiteral("QVINK-page"));
+    vault->attachments.insert(n + QStringLiteral("strokes-1"), QByteArrayLiteral("QVINK-strokes"));
+    return vault;
+}
+
+// The fixture note converted as an export run would: resources resolved, the
+// page ink loaded, the ink canvas left undrawn.
+inline ExportDocument everyBlockDocument(const QString& title = QStringLiteral("Every block")) {
+    auto vault = everyBlockVault();
+    const ExportContext context = contextFor(vault, {QStringLiteral("n1")}, ExportFormat::markdownFolder);
+    auto resolver = std::make_shared<ResourceResolver>(context.resolveResource);
+    DraftToExportConverter converter(resolver, true);
+    const Json primary = fixtureJson(QStringLiteral("every_block.primary.json"));
+    ExportMetadata meta;
+    meta.title = title;
+    meta.coverImageId = QStringLiteral("cover.png");
+    meta.tags = QStringList{QStringLiteral("plan"), QStringLiteral("计划")};
+    meta.created = QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30));
+    meta.updated = QDateTime(QDate(2024, 5, 2), QTime(8, 0, 0));
+    return coro::waitFor(converter.convert(primary, true, meta, QStringLiteral("n1"), true));
 }
 
 }  // namespace export_fixture

@@ -6,6 +6,7 @@
 #include "core/agent_api/agent_api_controller.h"
 #include "core/agent_api/agent_api_log.h"
 #include "core/agent_api/agent_api_token_storage.h"
+#include "export/primary_json_markdown.h"
 #include "core/ai/embedding/embedding_service.h"
 #include "core/ai/embedding/embedding_store.h"
 #include "utils/bilingual.h"
@@ -44,6 +45,10 @@ QCoro::Task<void> HomePageAgentApi::applySettings(AgentApiApply how) {
     };
     callbacks.getLiveNoteContent = [self](const QString& id) -> std::optional<QString> {
         return self ? self->peers_->liveNoteContent(id) : std::nullopt;
+    };
+    callbacks.renderNoteMarkdown = [](QString id, Json primary, QString title, std::optional<qint64> created,
+                                      std::optional<qint64> updated) -> QCoro::Task<QString> {
+        return renderPrimaryJsonToMarkdown(std::move(id), std::move(primary), std::move(title), created, updated);
     };
     callbacks.removeListedNote = [self](const QString& id) {
         if (!self) return;

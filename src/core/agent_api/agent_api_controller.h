@@ -11,6 +11,7 @@
 #include "utils/json.h"
 #include "utils/timer_source.h"
 
+#include <QCoro/QCoroTask>
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
 #include <QtCore/QMetaObject>
@@ -43,6 +44,12 @@ struct AgentApiCallbacks {
     std::function<void(std::function<void()> change)> updateUi;
     std::function<AppSettings()> getSettings;
     std::function<std::optional<QString>(const QString& noteId)> getLiveNoteContent;
+    // A stored note's primary JSON as the export writes it in Markdown (id,
+    // JSON, title, created and updated times); without it the note codec's
+    // writer serves. An error falls back to the note's stored text.
+    std::function<QCoro::Task<QString>(QString noteId, Json primary, QString title, std::optional<qint64> createdMs,
+                                       std::optional<qint64> updatedMs)>
+        renderNoteMarkdown;
     // Drops a trashed note from the home page's list (run inside updateUi).
     std::function<void(const QString& noteId)> removeListedNote;
 };

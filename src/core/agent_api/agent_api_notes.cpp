@@ -295,7 +295,12 @@ QCoro::Task<Json> AgentApiController::handleGetNote(AgentApiRequestPtr request, 
         if (!live && document) {
             std::optional<QString> rendered;
             try {
-                rendered = renderPrimaryJsonToMarkdown(*document);
+                if (callbacks_.renderNoteMarkdown) {
+                    auto rendering = callbacks_.renderNoteMarkdown(id, *document, meta.title, meta.createdMs, meta.updatedMs);
+                    rendered = co_await std::move(rendering);
+                } else {
+                    rendered = renderPrimaryJsonToMarkdown(*document);
+                }
             } catch (const std::exception&) {
                 rendered.reset();
             }

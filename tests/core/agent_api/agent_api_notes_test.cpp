@@ -3,6 +3,7 @@
 // was stored.
 #include "agent_api_rest_fixture.h"
 
+#include "export/primary_json_markdown.h"
 #include "support/json_text.h"
 
 #include <QtCore/QDir>
@@ -258,6 +259,30 @@ TEST_F(AgentApiRestTest, ALockedNoteIsServedOnlyLiveFromItsOpenEditor) {
     ASSERT_EQ(r.status, 200) << r.body.constData();
     EXPECT_EQ(r.json()["markdown"], "unsaved words") << "never the stored text";
     EXPECT_EQ(r.json()["isEditing"], true);
+}
+
+// The note read serves the export's Markdown of the stored note, and its
+// listed text when that conversion fails.
+TEST_F(AgentApiRestTest, ANoteIsReadAsTheExportWritesItsMarkdown) {
+    const QString id = create(R"({"title":"Trip","content":"- pack\n\nthen **go**"})");
+    bool failing = false;
+    controller.reset();
+    AgentApiCallbacks callbacks;
+    callbacks.getSettings = [this] { return settings; };
+    callbacks.getNotes = [this] { return listed; };
+    callbacks.renderNoteMarkdown = [&failing](QString noteId, Json primary, QString title, std::optional<qint64> created,
+                                              std::optional<qint64> updated) -> QCoro::Task<QString> {
+        if (failing) throw AppError(QStringLiteral("broken"));
+        return renderPrimaryJsonToMarkdown(std::move(noteId), std::move(primary), std::move(title), created, updated);
+    };
+    controller = std::make_unique<AgentApiController>(callbacks);
+    controller->registerHandlers();
+    const Reply r = call(QStringLiteral("GET"), QStringLiteral("/notes/") + id);
+    ASSERT_EQ(r.status, 200) << r.body.constData();
+    EXPECT_EQ(r.json()["markdown"], "- pack\n\nthen **go**\n");
+    failing = true;
+    const Reply stored = call(QStringLiteral("GET"), QStringLiteral("/notes/") + id);
+    EXPECT_EQ(QString::fromStdString(stored.json()["markdown"].get<std::string>()), listed.first()->text());
 }
 
 TEST_F(AgentApiRestTest, SemanticSearchWithoutEmbeddingsEchoesTheQuery) {

@@ -21,22 +21,7 @@ struct Converted {
     QList<InkCanvasAttrs> drawn;
 };
 
-std::shared_ptr<FakeVault> fixtureVault() {
-    auto vault = std::make_shared<FakeVault>();
-    const QString n = QStringLiteral("n1:");
-    vault->attachments.insert(n + QStringLiteral("photo.png"), fixtureBytes(QStringLiteral("photo.png")));
-    vault->attachments.insert(n + QStringLiteral("photo"), fixtureBytes(QStringLiteral("photo.jpg")));
-    vault->attachments.insert(n + QStringLiteral("anim%20file"), fixtureBytes(QStringLiteral("anim.gif")));
-    vault->attachments.insert(n + QStringLiteral("lossy.webp"), fixtureBytes(QStringLiteral("lossy.webp")));
-    vault->attachments.insert(n + QStringLiteral("lossless.webp"), fixtureBytes(QStringLiteral("lossless.webp")));
-    vault->attachments.insert(n + QStringLiteral("../../alpha.webp"), fixtureBytes(QStringLiteral("alpha.webp")));
-    vault->attachments.insert(n + QStringLiteral("report.pdf"), fixtureBytes(QStringLiteral("report.pdf")));
-    vault->attachments.insert(n + QStringLiteral("cell pic.png"), fixtureBytes(QStringLiteral("photo.png")));
-    vault->attachments.insert(n + QStringLiteral("cover.png"), fixtureBytes(QStringLiteral("photo.png")));
-    vault->attachments.insert(n + QStringLiteral("ink-page"), QByteArrayLiteral("QVINK-page"));
-    vault->attachments.insert(n + QStringLiteral("strokes-1"), QByteArrayLiteral("QVINK-strokes"));
-    return vault;
-}
+std::shared_ptr<FakeVault> fixtureVault() { return everyBlockVault(); }
 
 Converted convertFixture(bool withRasterizer, bool resolve = true, bool pageInk = true) {
     Converted out;
