@@ -29,18 +29,18 @@ qsizetype InkTileCache::indexOf(int col, int row) const {
     return -1;
 }
 
-void InkTileCache::put(int col, int row, QPicture picture) {
+void InkTileCache::put(int col, int row, Tile tile) {
     const qsizetype at = indexOf(col, row);
     if (at >= 0) order_.removeAt(at);
-    order_.append(Entry{InkTileRef{col, row}, std::move(picture)});
+    order_.append(Entry{InkTileRef{col, row}, std::move(tile)});
     while (order_.size() > maxTiles) order_.removeFirst();
 }
 
-QPicture* InkTileCache::touch(int col, int row) {
+const InkTileCache::Tile* InkTileCache::touch(int col, int row) {
     const qsizetype at = indexOf(col, row);
     if (at < 0) return nullptr;
     if (at != order_.size() - 1) order_.move(at, order_.size() - 1);
-    return &order_.last().picture;
+    return &order_.last().tile;
 }
 
 QList<InkTileRef> InkTileCache::tilesIntersecting(const QRectF& r) {
@@ -163,30 +163,48 @@ void InkCanvasPainter::paintTiled(QPainter* p) const {
     QList<QRectF> bounds;
     bool boundsDone = false;
     const double ts = InkTileCache::tileSize;
+    // Tiles are painted at the device's scale (a zoomed or high-density
+    // view); a rotated or sheared view paints the strokes directly.
+    const QTransform device = p->transform();
+    if (device.isRotating() || std::abs(device.m11() - device.m22()) > 1e-9 || device.m11() <= 0) {
+        for (const InkStroke& s : strokes) {
+            if (overlapsStrictly(strokeBoundsOf(s), area)) paintInkStroke(p, s, false);
+        }
+        return;
+    }
+    const double scale = device.m11();
+    const int pixels = int(std::ceil(ts * scale));
     for (const InkTileRef& t : tiles) {
         const QRectF tile(t.col * ts, t.row * ts, ts, ts);
-        QPicture* pic = tileCache->touch(t.col, t.row);
-        if (!pic) {
+        const InkTileCache::Tile* cached = tileCache->touch(t.col, t.row);
+        if (!cached || cached->scale != scale || cached->image.width() != pixels) {
             if (!boundsDone) {
                 bounds.reserve(strokes.size());
                 for (const InkStroke& s : strokes) bounds.append(strokeBoundsOf(s));
                 boundsDone = true;
             }
-            QPicture rec;
+            InkTileCache::Tile rec;
+            rec.scale = scale;
+            rec.image = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+            if (rec.image.isNull()) continue;  // out of memory: leave the tile blank rather than fail the frame
+            rec.image.fill(Qt::transparent);
             {
-                QPainter rp(&rec);
+                QPainter rp(&rec.image);
+                rp.scale(scale, scale);
                 rp.translate(-tile.left(), -tile.top());
                 for (qsizetype i = 0; i < strokes.size(); ++i) {
                     if (overlapsStrictly(bounds[i], tile)) paintInkStroke(&rp, strokes[i], false);
                 }
             }
             tileCache->put(t.col, t.row, std::move(rec));
-            pic = tileCache->touch(t.col, t.row);
+            cached = tileCache->touch(t.col, t.row);
         }
         p->save();
         p->setClipRect(tile, Qt::IntersectClip);
-        p->translate(tile.topLeft());
-        pic->play(p);
+        // Drawn 1:1 at its device position.
+        const QPointF at = device.map(tile.topLeft());
+        p->resetTransform();
+        p->drawImage(QPointF(std::round(at.x()), std::round(at.y())), cached->image);
         p->restore();
     }
 }

@@ -11,7 +11,7 @@
 #include <QtCore/QRectF>
 #include <QtCore/QSizeF>
 #include <QtGui/QColor>
-#include <QtGui/QPicture>
+#include <QtGui/QImage>
 
 #include <memory>
 #include <optional>
@@ -24,18 +24,29 @@ struct InkTileRef {
     bool operator==(const InkTileRef&) const = default;
 };
 
-// Recorded display lists of tiles, least recently used first; bounded so
-// memory stays fixed whatever the drawing's size. Owned by the surface,
-// which invalidates what a change touches.
+// Painted tiles, least recently used first; bounded so memory stays fixed
+// whatever the drawing's size. Owned by the surface, which invalidates what
+// a change touches.
+//
+// Tiles hold pixels, not recorded display lists: replaying a recorded tile
+// rasterises every stroke in it again, which measured about 180 times one
+// blit of the frame for 10,000 strokes (bench/ink_painting.cpp), far over a
+// frame. Keys and eviction are those of the recorded form; a tile painted
+// at another device scale is painted again.
 class InkTileCache {
 public:
     static constexpr double tileSize = 1024.0;
     static constexpr int maxTiles = 16;
 
-    // Replaces a picture held under the key; evicts beyond `maxTiles`.
-    void put(int col, int row, QPicture picture);
-    // The picture of a tile, made the most recently used; null when none.
-    QPicture* touch(int col, int row);
+    struct Tile {
+        QImage image;  // tileSize × scale pixels square, premultiplied
+        double scale = 1;
+    };
+
+    // Replaces a tile held under the key; evicts beyond `maxTiles`.
+    void put(int col, int row, Tile tile);
+    // The tile, made the most recently used; null when none.
+    const Tile* touch(int col, int row);
     // Row by row from the top, within a row from the left. A rectangle
     // ending on a tile border does not reach into the next tile.
     static QList<InkTileRef> tilesIntersecting(const QRectF& rect);
@@ -49,7 +60,7 @@ public:
 private:
     struct Entry {
         InkTileRef key;
-        QPicture picture;
+        Tile tile;
     };
     qsizetype indexOf(int col, int row) const;
     QList<Entry> order_;  // at most 16: a linear search is the cheapest map

@@ -55,16 +55,16 @@ TEST(InkTileCache, TilesOfARectangle) {
 
 TEST(InkTileCache, EvictsTheLeastRecentlyUsedBeyondSixteen) {
     InkTileCache cache;
-    for (int i = 0; i < 17; ++i) cache.put(i, 0, QPicture());
+    for (int i = 0; i < 17; ++i) cache.put(i, 0, InkTileCache::Tile{});
     EXPECT_EQ(cache.size(), 16);
     EXPECT_EQ(cache.touch(0, 0), nullptr);
     // Touching tile 1 makes it the last to go; the next put evicts tile 2.
     EXPECT_NE(cache.touch(1, 0), nullptr);
-    cache.put(20, 0, QPicture());
+    cache.put(20, 0, InkTileCache::Tile{});
     EXPECT_EQ(cache.touch(2, 0), nullptr);
     EXPECT_NE(cache.touch(1, 0), nullptr);
     // Replacing a key keeps one entry and makes it the most recent.
-    cache.put(3, 0, QPicture());
+    cache.put(3, 0, InkTileCache::Tile{});
     EXPECT_EQ(cache.size(), 16);
     EXPECT_EQ(cache.keys().last(), (InkTileRef{3, 0}));
     cache.invalidateRect(QRectF(3 * 1024, 0, 1024, 1024));
@@ -97,6 +97,20 @@ TEST(InkCanvasPainter, TiledPaintingEqualsUntiledForAHighlighterAcrossATileBorde
     // A second frame replays the recorded tiles, with the same pixels.
     EXPECT_LE(ink_golden::maxChannelDiff(a, render(tiled, QSize(1300, 500))), 1);
     ink_golden::expectMatches(b.copy(850, 200, 350, 250), "tiled_highlighter");
+
+    // On a high-density view the tiles are painted at its scale.
+    auto scaled = [](const InkCanvasPainter& painter) {
+        QImage img = ink_golden::blank(1300, 500, Qt::white);
+        QPainter p(&img);
+        p.scale(2, 2);
+        painter.paint(&p, QSizeF(650, 250));
+        return img;
+    };
+    tiled.visibleRect = QRectF(0, 0, 650, 250);
+    flat.visibleRect = tiled.visibleRect;
+    cache.clear();
+    EXPECT_LE(ink_golden::maxChannelDiff(scaled(flat), scaled(tiled)), 1);
+    EXPECT_EQ(cache.touch(0, 0)->image.width(), 2048);
 }
 
 TEST(InkCanvasPainter, StaleTilesStayUntilInvalidated) {
