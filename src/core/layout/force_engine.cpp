@@ -5,6 +5,7 @@
 #include <QtCore/QSet>
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -75,15 +76,18 @@ void collisionPass(const QList<LayoutNode>& nodes, double gap, QHash<QString, QP
     long long checks = 0;
     for (int pass = 0; pass < kMaxCollisionPasses; ++pass) {
         grid.rebuild(sims);
-        QSet<quint64> handled;
+        // One bit per pair of indexes (at most 500 boxes come here).
+        const size_t n = sims.size();
+        std::vector<std::uint64_t> handled((n * n + 63) / 64, 0);
         bool movable = false;
         for (int ai = 0; ai < int(sims.size()); ++ai) {
             const QRectF around = nodeRectAt(QPointF(sims[ai].x, sims[ai].y), sims[ai].width + gap, sims[ai].height + gap);
             for (int bi : grid.getNeighborsOfRect(around)) {
                 if (bi == ai) continue;
-                const quint64 key = ai < bi ? (quint64(ai) << 32 | quint32(bi)) : (quint64(bi) << 32 | quint32(ai));
-                if (handled.contains(key)) continue;
-                handled.insert(key);
+                const size_t bit = size_t(std::min(ai, bi)) * n + size_t(std::max(ai, bi));
+                if (handled[bit / 64] & (std::uint64_t(1) << (bit % 64))) continue;
+                handled[bit / 64] |= std::uint64_t(1) << (bit % 64);
+                ++checks;
                 SimNode& a = sims[ai];
                 SimNode& b = sims[bi];
                 const double ox = (a.width / 2 + half) + (b.width / 2 + half) - std::abs(a.x - b.x);
@@ -103,7 +107,6 @@ void collisionPass(const QList<LayoutNode>& nodes, double gap, QHash<QString, QP
                 }
             }
         }
-        checks += handled.size();
         if (!movable || checks > kCollisionCheckBudget) break;
     }
     for (const SimNode& s : sims) positions.insert(s.id, QPointF(s.x, s.y));

@@ -42,16 +42,27 @@ void SpatialHashGrid::rebuild(const std::vector<SimNode>& nodes) {
     }
 }
 
+std::vector<int>& SpatialHashGrid::freshMarks() const {
+    if (int(mark_.size()) != count_ || query_ == std::numeric_limits<int>::max()) {
+        mark_.assign(count_, 0);
+        query_ = 0;
+    }
+    ++query_;
+    return mark_;
+}
+
 std::vector<int> SpatialHashGrid::getNeighbors(double x, double y) const {
     std::vector<int> out;
+    std::vector<int>& mark = freshMarks();
     const int cx = cellOf(x), cy = cellOf(y);
-    // Few candidates per query: a linear check for repeats is cheaper than a set.
     for (int dx = -1; dx <= 1; ++dx) {
         for (int dy = -1; dy <= 1; ++dy) {
             const auto cell = cells_.find(cellKey(cx + dx, cy + dy));
             if (cell == cells_.end()) continue;
             for (int i : cell->second) {
-                if (std::find(out.begin(), out.end(), i) == out.end()) out.push_back(i);
+                if (mark[i] == query_) continue;
+                mark[i] = query_;
+                out.push_back(i);
             }
         }
     }
@@ -68,16 +79,15 @@ std::vector<int> SpatialHashGrid::getNeighborsOfRect(const QRectF& rect) const {
         for (int i = 0; i < count_; ++i) out[i] = i;
         return out;
     }
-    std::vector<char> seen(count_, 0);
+    std::vector<int>& mark = freshMarks();
     for (int cx = x0; cx <= x1; ++cx) {
         for (int cy = y0; cy <= y1; ++cy) {
             const auto cell = cells_.find(cellKey(cx, cy));
             if (cell == cells_.end()) continue;
             for (int i : cell->second) {
-                if (!seen[i]) {
-                    seen[i] = 1;
-                    out.push_back(i);
-                }
+                if (mark[i] == query_) continue;
+                mark[i] = query_;
+                out.push_back(i);
             }
         }
     }
@@ -108,6 +118,15 @@ ForceSimulation::ForceSimulation(const LayoutInput& raw, bool hierarchical, cons
         }
         nodesById_.insert(n.id, int(nodes_.size()));
         nodes_.push_back(std::move(s));
+    }
+    {
+        std::vector<int> order(nodes_.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+        std::stable_sort(order.begin(), order.end(), [this](int a, int b) { return nodes_[a].id < nodes_[b].id; });
+        idRank_.assign(nodes_.size(), 0);
+        for (size_t k = 1; k < order.size(); ++k) {
+            idRank_[order[k]] = nodes_[order[k - 1]].id == nodes_[order[k]].id ? idRank_[order[k - 1]] : int(k);
+        }
     }
     QHash<QString, int> degree;
     for (const LayoutRawEdge& e : rawEdges_) {
@@ -191,8 +210,8 @@ void ForceSimulation::applyRepulsion(double temperature) {
         SimNode& a = nodes_[ai];
         for (int bi : grid_.getNeighbors(a.x, a.y)) {
             if (bi == ai) continue;
+            if (!(idRank_[ai] < idRank_[bi])) continue;
             SimNode& b = nodes_[bi];
-            if (!(a.id < b.id)) continue;
             double dx = a.x - b.x, dy = a.y - b.y;
             double s = dx * dx + dy * dy;
             if (s > 90000) continue;
@@ -231,6 +250,16 @@ void ForceSimulation::applySpringAttraction() {
 }
 
 void ForceSimulation::applyEdgeNodeRepulsion() {
+    // A node farther from a spring's box than the largest reach of any node
+    // cannot be pushed by it, so the exact test runs only for the few near
+    // ones: the same forces as testing every node, at a fraction of the cost.
+    std::vector<double> reachOf(nodes_.size());
+    double reachAll = 0;
+    for (size_t k = 0; k < nodes_.size(); ++k) {
+        const SimNode& p = nodes_[k];
+        reachOf[k] = std::sqrt(p.width * p.width + p.height * p.height) / 2 + edgeNodeMargin;
+        reachAll = std::max(reachAll, reachOf[k]);
+    }
     for (size_t i = 0; i < edges_.size(); ++i) {
         const int si = springEnds_[i].first, ti = springEnds_[i].second;
         const double sx = nodes_[si].x, sy = nodes_[si].y;
@@ -238,12 +267,18 @@ void ForceSimulation::applyEdgeNodeRepulsion() {
         const double q = ex * ex + ey * ey;
         if (q < 1) continue;
         const double nx = -ey / std::sqrt(q), ny = ex / std::sqrt(q);
-        for (SimNode& p : nodes_) {
-            if (p.pinned || p.id == edges_[i].source || p.id == edges_[i].target) continue;
+        const double left = std::min(sx, sx + ex) - reachAll, right = std::max(sx, sx + ex) + reachAll;
+        const double top = std::min(sy, sy + ey) - reachAll, bottom = std::max(sy, sy + ey) + reachAll;
+        // Equal ranks are equal ids: a node that shares an end's id is that end.
+        const int sourceRank = idRank_[si], targetRank = idRank_[ti];
+        for (size_t k = 0; k < nodes_.size(); ++k) {
+            SimNode& p = nodes_[k];
+            if (p.x < left || p.x > right || p.y < top || p.y > bottom || p.pinned) continue;
+            if (idRank_[k] == sourceRank || idRank_[k] == targetRank) continue;
             const double t = std::clamp(((p.x - sx) * ex + (p.y - sy) * ey) / q, 0.0, 1.0);
             const double rx = p.x - (sx + t * ex), ry = p.y - (sy + t * ey);
             const double delta = std::sqrt(rx * rx + ry * ry);
-            const double reach = std::sqrt(p.width * p.width + p.height * p.height) / 2 + edgeNodeMargin;
+            const double reach = reachOf[k];
             if (delta >= reach) continue;
             const double g = (1 - delta / reach) * edgeNodeRepulsion;
             if (delta >= 0.5) {
@@ -317,17 +352,27 @@ void ForceSimulation::resolveCollisions() {
     for (int pass = 0; pass < 4; ++pass) {
         if (pass > 0) grid_.rebuild(nodes_);
         bool collided = false;
-        // Pairs are handled once per pass; a pair is the smaller index first.
+        // Pairs are handled once per pass: a bit per ordered pair of indexes
+        // while that stays small, a set beyond.
+        const size_t n = nodes_.size();
+        const bool dense = n <= 4096;
+        std::vector<std::uint64_t> bits(dense ? (n * n + 63) / 64 : 0, 0);
         QSet<quint64> handled;
         for (int ai = 0; ai < int(nodes_.size()); ++ai) {
             for (int bi : grid_.getNeighbors(nodes_[ai].x, nodes_[ai].y)) {
                 if (bi == ai) continue;
                 SimNode& a = nodes_[ai];
                 SimNode& b = nodes_[bi];
-                const bool aFirst = a.id < b.id || (a.id == b.id && ai < bi);
-                const quint64 key = aFirst ? (quint64(ai) << 32 | quint32(bi)) : (quint64(bi) << 32 | quint32(ai));
-                if (handled.contains(key)) continue;
-                handled.insert(key);
+                const size_t lo = size_t(std::min(ai, bi)), hi = size_t(std::max(ai, bi));
+                if (dense) {
+                    const size_t bit = lo * n + hi;
+                    if (bits[bit / 64] & (std::uint64_t(1) << (bit % 64))) continue;
+                    bits[bit / 64] |= std::uint64_t(1) << (bit % 64);
+                } else {
+                    const quint64 key = quint64(lo) << 32 | quint32(hi);
+                    if (handled.contains(key)) continue;
+                    handled.insert(key);
+                }
                 const double ox = a.width / 2 + p + b.width / 2 + p - std::abs(a.x - b.x);
                 if (ox <= 0) continue;
                 const double oy = a.height / 2 + p + b.height / 2 + p - std::abs(a.y - b.y);

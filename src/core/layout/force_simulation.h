@@ -71,9 +71,15 @@ public:
     static std::uint32_t cellKey(int cx, int cy);
 
 private:
+    // Marks a node as collected in the current query: a node covering
+    // several cells is met once per cell.
+    std::vector<int>& freshMarks() const;
+
     std::unordered_map<std::uint32_t, std::vector<int>> cells_;
     std::vector<int> oversized_;
     int count_ = 0;
+    mutable std::vector<int> mark_;
+    mutable int query_ = 0;
 };
 
 class ForceSimulation {
@@ -139,6 +145,9 @@ private:
     std::vector<SimEdge> edges_;
     // The springs' ends as indexes, resolved once.
     std::vector<std::pair<int, int>> springEnds_;
+    // Each node's place in the order of ids, equal for equal ids: repulsion
+    // handles a pair from its smaller id without comparing strings each time.
+    std::vector<int> idRank_;
     QList<LayoutRawEdge> rawEdges_;
     SpatialHashGrid grid_;
     double centerX_ = 0;
