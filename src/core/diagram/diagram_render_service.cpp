@@ -6,6 +6,7 @@
 #include "utils/errors.h"
 #include "utils/instance_slot.h"
 
+#include <QCoro/QCoroFuture>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>

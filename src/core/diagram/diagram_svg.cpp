@@ -29,8 +29,8 @@ bool isLocalReference(QStringView value) {
     return image.match(v).hasMatch();
 }
 
-// CSS with every url() that leaves the document and every @import removed.
-QString cleanCss(const QString& css) {
+// One pass of cleanCss.
+QString cleanCssOnce(const QString& css) {
     static const QRegularExpression import(QStringLiteral(R"(@import[^;]*;?)"), QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression url(QStringLiteral(R"(url\s*\(\s*(['"]?)([^)'"]*)\1\s*\))"),
                                         QRegularExpression::CaseInsensitiveOption);
@@ -49,6 +49,17 @@ QString cleanCss(const QString& css) {
     rebuilt += QStringView(out).mid(last);
     rebuilt.replace(script, QStringLiteral("none"));
     return rebuilt;
+}
+
+// CSS with every url() that leaves the document and every @import removed;
+// repeated until nothing changes, since a removal can join the pieces of a new one.
+QString cleanCss(const QString& css) {
+    QString current = css;
+    for (;;) {
+        QString next = cleanCssOnce(current);
+        if (next == current) return next;
+        current = std::move(next);
+    }
 }
 
 bool isUnsafeAttribute(const QXmlStreamAttribute& a) {

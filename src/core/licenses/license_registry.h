@@ -31,5 +31,7 @@ namespace app_licenses {
 // License 1.1 of "Noto Sans SC", "Noto Sans" and "Noto Emoji".
 LicenseRegistry::Collector bundledLicenses();
 QString mitMermaidText();
+// The version of Mermaid the app ships, as package.json pins it.
+QString mermaidVersion();
 QString silOpenFontLicenseText();
 }  // namespace app_licenses

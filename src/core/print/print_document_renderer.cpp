@@ -4,6 +4,7 @@
 #include "core/blocks/collapsible_block_node.h"
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_codec/draft_text.h"
+#include "core/diagram/diagram_render_service.h"
 #include "core/math/formula_drawing.h"
 #include "core/math/math_typesetter.h"
 #include "core/table/qv_table_node.h"
@@ -12,8 +13,12 @@
 #include "utils/bilingual.h"
 
 #include <QtCore/QLocale>
+#include <QCoro/QCoroFuture>
+#include <QtCore/QFuture>
 #include <QtCore/QRegularExpression>
+#include <QtGui/QImage>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessik::detail_print_document_renderer {
@@ -149,6 +154,26 @@ private:
         co_return QStringLiteral("<img src=\"%1\" width=\"%2\" style=\"vertical-align:middle\"/>")
             .arg(key)
             .arg(qRound(image.width() / kFormulaScale));
+    }
+
+    // The diagram as the render service draws it, centred at its layout
+    // width (never wider than the column); empty when no renderer gave a
+    // raster picture.
+    QCoro::Task<QString> diagramPicture(QString source) {
+        QFuture<DiagramRenderResult> rendering = DiagramRenderService::instance().render(source, QStringLiteral("mermaid"));
+        const DiagramRenderResult result = co_await rendering;
+        if (!result.pngBytes) co_return QString();
+        QImage image = QImage::fromData(*result.pngBytes, "PNG");
+        if (image.isNull()) co_return QString();
+        image.setDevicePixelRatio(1);
+        const double scale = result.renderScale.value_or(1.0) > 0 ? result.renderScale.value_or(1.0) : 1.0;
+        double w = result.width.value_or(image.width() / scale);
+        w = std::min(w, 0.9 * width_);
+        const double h = w * image.height() / std::max(1, image.width());
+        co_return QStringLiteral("<p align=\"center\" style=\"margin-top:8px; margin-bottom:8px;\"><img src=\"%1\" width=\"%2\" height=\"%3\"/></p>")
+            .arg(addImage(image))
+            .arg(qRound(w))
+            .arg(qRound(h));
     }
 
     // Inline styles of one run, in the order the text lists them.
@@ -466,6 +491,12 @@ private:
         }
         if (type == u"diagram" || qvType == u"diagram") {
             const QString source = visibleText(node.text()).trimmed();
+            if (!source.isEmpty()) {
+                auto drawing = diagramPicture(source);
+                const QString picture = co_await std::move(drawing);
+                if (!picture.isEmpty()) co_return picture;
+            }
+            // No renderer could draw it: the source stands in.
             co_return QStringLiteral("<table cellspacing=\"0\" cellpadding=\"10\" bgcolor=\"#F5F5F5\" style=\"margin-top:6px; margin-bottom:6px;\">"
                                      "<tr><td><p style=\"margin:0px; font-size:8px; color:%1;\">%2</p>"
                                      "<pre style=\"margin:0px; font-family:monospace; font-size:10px;\">%3</pre></td></tr></table>")

@@ -15,7 +15,7 @@ QList<LicenseItem> manualEntries() {
     LicenseItem mermaid;
     mermaid.name = QStringLiteral("Mermaid");
     mermaid.description = QStringLiteral("Diagramming and charting tool for flowcharts, sequence diagrams, and more.");
-    mermaid.version = QStringLiteral("11.x");
+    mermaid.version = app_licenses::mermaidVersion();
     mermaid.licenseType = QStringLiteral("MIT");
     mermaid.licenseText = app_licenses::mitMermaidText();
     mermaid.address = QStringLiteral("https://mermaid.js.org");

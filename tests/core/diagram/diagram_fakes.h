@@ -4,6 +4,7 @@
 #include "core/diagram/diagram_render_types.h"
 #include "utils/errors.h"
 
+#include <QCoro/QCoroFuture>
 #include <QtCore/QFuture>
 #include <QtCore/QPromise>
 

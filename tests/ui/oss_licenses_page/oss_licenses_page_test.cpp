@@ -4,6 +4,8 @@
 #include "ui/oss_licenses_page/oss_licenses_page.h"
 
 #include "platform/url_launcher.h"
+#include "support/helpers.h"
+#include "support/json_text.h"
 #include "widgets/dialogs/dialog_view_fixture.h"
 
 #include <QtCore/QFile>
@@ -69,6 +71,10 @@ TEST(OssLicenseItems, ManualEntriesThenRuntimePackagesDirectFirstByCodeUnits) {
     EXPECT_EQ(names, (QStringList{"Mermaid", "Noto Sans SC / Noto Sans / Noto Emoji", "alpha", "zeta", "Gamma", "_under", "beta"}));
     EXPECT_TRUE(items.at(0).manual && items.at(0).direct);
     EXPECT_EQ(items.at(0).licenseType, QStringLiteral("MIT"));
+    // The version of the Mermaid the build bundles, as npm installed it.
+    QFile installed(testSourcePath(QStringLiteral("../node_modules/mermaid/package.json")));
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(items.at(0).version.toStdString(), parseJson(installed.readAll().toStdString())["version"].get<std::string>());
     EXPECT_EQ(items.at(1).licenseType, QStringLiteral("OFL 1.1"));
     EXPECT_FALSE(items.at(1).licenseText.isEmpty());
     EXPECT_TRUE(items.at(2).direct);

@@ -2,6 +2,8 @@
 // (pdftotext with word boxes, pdfinfo, pdfimages), and the pages sent to a
 // printer through the printer interface.
 #include "core/blocks/collapsible_block_node.h"
+#include "core/diagram/backends/placeholder_backend.h"
+#include "core/diagram/diagram_render_service.h"
 #include "core/print/print_document_renderer.h"
 #include "core/table/qv_table_node.h"
 #include "platform/printers.h"
@@ -194,6 +196,61 @@ TEST_F(PrintPreviewDialogTest, PicturesComeThroughTheResolverOnceAndAMissingOneL
     const QString text = programOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Seedlings")));
     EXPECT_TRUE(text.contains(QStringLiteral("[Lost one]"))) << qPrintable(text);
+}
+
+// A renderer that draws every diagram as a 300 x 150 PNG at scale 1.5, or
+// cannot draw at all.
+class PrintDiagramBackend final : public DiagramRenderBackend {
+public:
+    explicit PrintDiagramBackend(bool draws) : draws_(draws) {}
+    QString name() const override { return QStringLiteral("webview"); }
+    QCoro::Task<bool> isAvailable() override { co_return draws_; }
+    QCoro::Task<DiagramRenderResult> render(QString, Json) override {
+        DiagramRenderResult r;
+        r.backend = name();
+        r.pngBytes = pngBytes(300, 150);
+        r.width = 200;
+        r.height = 100;
+        r.renderScale = 1.5;
+        co_return r;
+    }
+
+private:
+    bool draws_;
+};
+
+struct DiagramServiceStandIn {
+    explicit DiagramServiceStandIn(bool draws) {
+        std::vector<std::unique_ptr<DiagramRenderBackend>> chain;
+        chain.push_back(std::make_unique<PrintDiagramBackend>(draws));
+        chain.push_back(std::make_unique<PlaceholderBackend>());
+        old_ = DiagramRenderService::exchangeInstance(std::make_unique<DiagramRenderService>(std::move(chain)));
+    }
+    ~DiagramServiceStandIn() { DiagramRenderService::exchangeInstance(std::move(old_)); }
+    std::unique_ptr<DiagramRenderService> old_;
+};
+
+TEST_F(PrintPreviewDialogTest, ADiagramPrintsAsItsPictureAndAsItsSourceWhenNothingDraws) {
+    RichPrintDocument doc;
+    const Metadata diagram = {{QStringLiteral("blockType"), QVariant::fromValue(named(QStringLiteral("diagram")))}};
+    doc.nodes = {para(QStringLiteral("graph TD\n  Sow --> Reap"), diagram)};
+    {
+        DiagramServiceStandIn service(true);
+        const PrintContent content = render(doc);
+        EXPECT_FALSE(content.html.contains(QStringLiteral("[mermaid diagram]")));
+        EXPECT_TRUE(content.html.contains(QStringLiteral("width=\"200\" height=\"100\""))) << qPrintable(content.html);
+        const QStringList images = programOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), writePdf(content)})
+                                       .split(u'\n', Qt::SkipEmptyParts)
+                                       .filter(QRegularExpression(QStringLiteral("^\\s*1\\s+\\d+\\s+image\\s+300\\s+150")));
+        EXPECT_EQ(images.size(), 1);
+    }
+    {
+        DiagramServiceStandIn service(false);
+        const PrintContent content = render(doc);
+        EXPECT_TRUE(content.html.contains(QStringLiteral("[mermaid diagram]")));
+        EXPECT_TRUE(content.html.contains(QStringLiteral("Sow --&gt; Reap")));
+        EXPECT_TRUE(content.images.isEmpty());
+    }
 }
 
 TEST_F(PrintPreviewDialogTest, ThePaperOfTheSetupIsThePaperOfThePdf) {

@@ -1,5 +1,6 @@
 #include "core/diagram/backends/child_process.h"
 
+#include <QCoro/QCoroFuture>
 #include <QtCore/QFuture>
 #include <QtCore/QObject>
 #include <QtCore/QProcess>
