@@ -3,6 +3,7 @@
 #include "core/doc_codec/ecma_regex.h"
 #include "export/models/export_file_names.h"
 #include "export/models/export_json_reads.h"
+#include "export/renderers/html_renderer.h"
 #include "export/renderers/markdown_renderer.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
@@ -86,6 +87,9 @@ void ExportService::registerDocumentWriters() {
     auto markdown = std::make_shared<MarkdownRenderer>();
     registerRenderer(ExportFormat::markdownFolder, markdown);
     registerRenderer(ExportFormat::markdownZip, markdown);
+    auto html = std::make_shared<HtmlRenderer>();
+    html->setMathDrawer(HtmlRenderer::typesetterDrawer());
+    registerRenderer(ExportFormat::html, html);
 }
 
 // The writers of the formats register themselves as they come; until then
