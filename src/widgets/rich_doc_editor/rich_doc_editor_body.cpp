@@ -2,15 +2,6 @@
 
 #include "core/doc_editor/edit_requests.h"
 #include "utils/color_utils.h"
-#include "widgets/blocks/qvnote_asset_block_builder.h"
-#include "widgets/blocks/qvnote_code_block_builder.h"
-#include "widgets/blocks/qvnote_collapsible_block.h"
-#include "widgets/blocks/qvnote_hr_builder.h"
-#include "widgets/blocks/qvnote_list_task_builders.h"
-#include "widgets/blocks/qvnote_embed_ref_builders.h"
-#include "widgets/blocks/qvnote_math_block_builder.h"
-#include "widgets/blocks/qvnote_paragraph_dressing_builders.h"
-#include "widgets/table/qv_table_component_builder.h"
 
 #include <QtGui/QTextLayout>
 
@@ -224,37 +215,5 @@ blocks::BlockHostPtr blockHostFromParams(const RichDocEditorParams& p, double ru
 
 QList<NamedBuilder> editorComponentBuilders(const RichDocEditorParams& params, blocks::BlockHostPtr host) {
     if (!host) host = blockHostFromParams(params, params.fontSize);
-    QList<NamedBuilder> out;
-    out << NamedBuilder{QStringLiteral("italicSpacing"), std::make_shared<ItalicSpacingBuilder>()};
-    out << NamedBuilder{QStringLiteral("hr"), std::make_shared<blocks::QVHrComponentBuilder>(host)};
-    out << NamedBuilder{QStringLiteral("collapsible"), std::make_shared<blocks::QVCollapsibleBlockComponentBuilder>(host)};
-    // Tables come after rules and collapsible blocks, and only with a table host.
-    if (host->tableHost) out << NamedBuilder{QStringLiteral("table"), std::make_shared<QVTableComponentBuilder>(host)};
-    int i = 0;
-    for (const auto& b : params.virtualBlockBuilders) out << NamedBuilder{QStringLiteral("virtual%1").arg(i++), b};
-    out << NamedBuilder{QStringLiteral("imageProxy"), std::make_shared<ImageProxyBuilder>(host)};
-    out << NamedBuilder{QStringLiteral("imageCaption"), std::make_shared<blocks::QVImageCaptionComponentBuilder>(host)};
-    out << NamedBuilder{QStringLiteral("listItem"), std::make_shared<blocks::QVListItemComponentBuilder>(host)};
-    out << NamedBuilder{QStringLiteral("task"), std::make_shared<blocks::QVTaskComponentBuilder>(host)};
-    out << NamedBuilder{QStringLiteral("asset"), std::make_shared<blocks::QVAssetBlockComponentBuilder>(host)};
-    out << NamedBuilder{QStringLiteral("codeBlock"), std::make_shared<blocks::QVCodeBlockComponentBuilder>(host)};
-    out << NamedBuilder{QStringLiteral("blockquote"), std::make_shared<blocks::QVBlockquoteComponentBuilder>(host)};
-    out << NamedBuilder{QStringLiteral("mathBlock"), std::make_shared<blocks::QVMathBlockComponentBuilder>(host)};
-    // Diagrams, canvases, decks and drawings follow here as their block kinds land.
-    out << NamedBuilder{QStringLiteral("embed"), std::make_shared<blocks::QVEmbedBlockComponentBuilder>(host)};
-    out << NamedBuilder{QStringLiteral("refBlock"), std::make_shared<blocks::QVRefBlockSimpleBuilder>(host)};
-    if (params.dropCapEnabled) {
-        const QColor ink = params.fontColorHex.isEmpty() ? QColor(Qt::black) : parseHexColor(params.fontColorHex);
-        out << NamedBuilder{QStringLiteral("dropCap"), std::make_shared<blocks::QVDropCapParagraphBuilder>(host, true, ink)};
-    }
-    if (params.firstLineIndent) {
-        out << NamedBuilder{QStringLiteral("firstLineIndent"),
-                            std::make_shared<blocks::QVFirstLineIndentParagraphBuilder>(true, 2 * host->baseFontSize)};
-    }
-    static const char* kFramework[] = {"paragraph", "listItem", "task", "image", "horizontalRule"};
-    const auto defaults = docedit::defaultComponentBuilders();
-    for (int k = 0; k < defaults.size(); ++k) {
-        out << NamedBuilder{QStringLiteral("framework.") + QLatin1String(k < 5 ? kFramework[k] : "other"), defaults[k]};
-    }
-    return out;
+    return BlockBuilderRegistry::standard().builders(params, host);
 }

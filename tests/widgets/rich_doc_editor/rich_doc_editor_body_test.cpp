@@ -168,6 +168,38 @@ TEST(EditorBuilders, OrderPutsTheEditorsOwnBuildersAheadOfTheFramework) {
     EXPECT_EQ(withVirtual.at(5), QStringLiteral("imageProxy"));
 }
 
+// A block kind installed later still stands at its place: ahead of the
+// places after it, behind those before it and behind what its place had.
+TEST(EditorBuilders, ARegisteredBlockStandsAtItsPlaceWhateverTheOrderOfInstalling) {
+    BlockBuilderRegistry r;
+    const BlockBuilderRegistry::MakeOne make = [](const blocks::BlockHostPtr&) -> docedit::BuilderPtr {
+        return std::make_shared<ImageProxyBuilder>();
+    };
+    r.add(BlockBuilderPlace::framework, QStringLiteral("last"), make);
+    r.add(BlockBuilderPlace::blocks, QStringLiteral("image"), make);
+    r.add(BlockBuilderPlace::text, QStringLiteral("spacing"), make);
+    r.add(BlockBuilderPlace::drawings, QStringLiteral("drawing"), make);
+    r.add(BlockBuilderPlace::blocks, QStringLiteral("code"), make);
+    // An entry that offers nothing for these parameters is left out.
+    r.add(BlockBuilderPlace::drawings, [](const RichDocEditorParams& params, const blocks::BlockHostPtr&) {
+        QList<NamedBuilder> out;
+        if (params.dropCapEnabled) out << NamedBuilder{QStringLiteral("whenAsked"), std::make_shared<ImageProxyBuilder>()};
+        return out;
+    });
+    RichDocEditorParams p;
+    const blocks::BlockHostPtr host = blockHostFromParams(p, 16);
+    QStringList names;
+    for (const NamedBuilder& b : r.builders(p, host)) {
+        EXPECT_TRUE(b.builder) << b.name.toStdString();
+        names << b.name;
+    }
+    EXPECT_EQ(names, (QStringList{"spacing", "image", "code", "drawing", "last"}));
+    p.dropCapEnabled = true;
+    names.clear();
+    for (const NamedBuilder& b : r.builders(p, host)) names << b.name;
+    EXPECT_EQ(names, (QStringList{"spacing", "image", "code", "drawing", "whenAsked", "last"}));
+}
+
 TEST(EditorTypographyScope, BlocksSnapToWholeRulesOnlyOnLinedPaper) {
     EditorTypography t;
     t.ruleUnitPx = 24;
