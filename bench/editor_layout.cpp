@@ -3,6 +3,7 @@
 #include "bench_main.h"
 #include "editor_bench_note.h"
 #include "core/doc_editor/edit_requests.h"
+#include "widgets/rich_doc_editor/editor_block_builders.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"

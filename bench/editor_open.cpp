@@ -17,6 +17,7 @@
 #include "core/doc_codec/draft_envelope.h"
 #include "core/doc_editor/edit_requests.h"
 #include "core/doc_editor/nodes.h"
+#include "widgets/rich_doc_editor/editor_block_builders.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"

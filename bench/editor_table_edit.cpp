@@ -12,6 +12,7 @@
 #include "core/table/table_edit_host.h"
 #include "platform/clipboard.h"
 #include "widgets/blocks/block_component_frame.h"
+#include "widgets/rich_doc_editor/editor_block_builders.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"

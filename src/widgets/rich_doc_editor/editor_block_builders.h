@@ -56,6 +56,11 @@ private:
     std::vector<Entry> entries_;
 };
 
+// The builders of an editor of these parameters, in the order that decides
+// who renders a node: the block kinds of standard(). Without a host, one is
+// made from the parameters.
+QList<NamedBuilder> editorComponentBuilders(const RichDocEditorParams& params, blocks::BlockHostPtr host = {});
+
 // The install functions of the block kinds (standard() calls each once).
 void installEditorTextBuilders(BlockBuilderRegistry& registry);
 void installEditorBlockBuilders(BlockBuilderRegistry& registry);

@@ -6,6 +6,7 @@
 #include "widgets/dialogs/dialog_host.h"
 #include "core/doc_editor/edit_requests.h"
 #include "models/resource_urls.h"
+#include "widgets/rich_doc_editor/editor_block_builders.h"
 #include "widgets/rich_doc_editor/editor_menus_model.h"
 
 #include "platform/platform_undo.h"

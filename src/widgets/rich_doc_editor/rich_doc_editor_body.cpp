@@ -2,6 +2,7 @@
 
 #include "core/doc_editor/edit_requests.h"
 #include "utils/color_utils.h"
+#include "widgets/rich_doc_editor/editor_block_builders.h"
 
 #include <QtGui/QTextLayout>
 

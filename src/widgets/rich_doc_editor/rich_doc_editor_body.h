@@ -7,7 +7,6 @@
 #include "core/doc_editor/editor.h"
 #include "widgets/blocks/block_component_frame.h"
 #include "widgets/blocks/qvnote_image_view.h"
-#include "widgets/rich_doc_editor/editor_block_builders.h"
 #include "widgets/rich_doc_editor/framework/components.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
@@ -99,6 +98,3 @@ std::optional<docedit::RequestBatch> imageMetadataRequests(const docedit::Docume
 // What the app's block builders read of the editor, from the parameters
 // alone (no typography in scope); the view adds its typography and commands.
 blocks::BlockHostPtr blockHostFromParams(const RichDocEditorParams& params, double runtimeFontSize);
-// The builders in the order that decides who renders a node, each with its
-// name: the block kinds of BlockBuilderRegistry::standard().
-QList<NamedBuilder> editorComponentBuilders(const RichDocEditorParams& params, blocks::BlockHostPtr host = {});

@@ -6,6 +6,7 @@
 #include "widgets/blocks/qvnote_code_block_builder.h"
 #include "widgets/blocks/qvnote_hr_builder.h"
 #include "widgets/blocks/qvnote_list_task_builders.h"
+#include "widgets/rich_doc_editor/editor_block_builders.h"
 
 namespace block_builders_test {
 

@@ -3,6 +3,7 @@
 // editor's stylesheet and builder order, for the app's block kinds.
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/blocks/block_component_frame.h"
+#include "widgets/rich_doc_editor/editor_block_builders.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"

@@ -5,6 +5,7 @@
 #include "core/doc_editor/edit_requests.h"
 #include "core/editor/editor_typography.h"
 #include "utils/color_utils.h"
+#include "widgets/rich_doc_editor/editor_block_builders.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 
 #include <gtest/gtest.h>
