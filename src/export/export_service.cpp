@@ -1,9 +1,11 @@
 #include "export/export_service.h"
 
+#include "core/diagram/diagram_render_service.h"
 #include "core/doc_codec/ecma_regex.h"
 #include "export/models/export_file_names.h"
 #include "export/models/export_json_reads.h"
 #include "export/renderers/html_renderer.h"
+#include "export/renderers/latex_renderer.h"
 #include "export/renderers/markdown_renderer.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
@@ -89,7 +91,13 @@ void ExportService::registerDocumentWriters() {
     registerRenderer(ExportFormat::markdownZip, markdown);
     auto html = std::make_shared<HtmlRenderer>();
     html->setMathDrawer(HtmlRenderer::typesetterDrawer());
+    html->setDiagramDrawer([](QString code, QString language) -> QCoro::Task<std::optional<QByteArray>> {
+        const DiagramRenderResult result = co_await DiagramRenderService::instance().renderAsync(code, language);
+        if (!result.svg) co_return std::nullopt;
+        co_return result.svg->toUtf8();
+    });
     registerRenderer(ExportFormat::html, html);
+    registerRenderer(ExportFormat::latex, std::make_shared<LatexRenderer>());
 }
 
 // The writers of the formats register themselves as they come; until then
