@@ -7,6 +7,7 @@
 #include "export/renderers/html_renderer.h"
 #include "export/renderers/latex_renderer.h"
 #include "export/renderers/markdown_renderer.h"
+#include "export/renderers/package_renderer.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
 #include "utils/instance_slot.h"
@@ -98,6 +99,7 @@ void ExportService::registerDocumentWriters() {
     });
     registerRenderer(ExportFormat::html, html);
     registerRenderer(ExportFormat::latex, std::make_shared<LatexRenderer>());
+    registerRenderer(ExportFormat::notesPackage, std::make_shared<PackageRenderer>());
 }
 
 // The writers of the formats register themselves as they come; until then
