@@ -168,6 +168,9 @@ void EditorPaneOutline::forgetNote() {
 }
 
 void EditorPaneOutline::buildingEditor(RichDocEditorParams& p) {
+    // A note switch gives the editor a new controller: follow its caret too.
+    connect(pane().controller(), &WysController::caretBlockChanged, this, &EditorPaneOutline::onCaretMoved,
+            Qt::UniqueConnection);
     std::weak_ptr<bool> alive = pane().aliveToken();
     p.onFooterWordCountChanged = [this, alive](int words) {
         if (!alive.expired() && pane().isMounted()) setWordCount(words);

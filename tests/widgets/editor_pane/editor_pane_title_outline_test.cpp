@@ -1,6 +1,7 @@
 // The title field's debounce and commit, and the outline taken from a draft.
 #include "editor_pane_fixture.h"
 
+#include "core/doc_editor/edit_requests.h"
 #include "support/json_text.h"
 #include "widgets/editor_pane/editor_pane_outline.h"
 #include "widgets/editor_pane/editor_pane_title.h"
@@ -69,6 +70,49 @@ TEST_F(EditorPaneTest, AnOutlineJumpSkipsEmptyHeadingsAsTheOutlineDoes) {
     EXPECT_EQ(pane.scrolledBlockId(), QStringLiteral("h-two"));
     pane.part<EditorPaneOutline>()->jumpToOutlineItem(0);
     EXPECT_EQ(pane.scrolledBlockId(), QStringLiteral("h-one"));
+}
+
+TEST_F(EditorPaneTest, TheOutlineFollowsTheCaretAlsoAfterANoteSwitch) {
+    using namespace docedit;
+    auto withHeadings = [this](const QString& title, const QString& prefix) {
+        auto note = newNote(title);
+        Json doc = paragraphsDoc({QStringLiteral("intro")}, prefix + QStringLiteral("-p"));
+        for (const QString& id : {prefix + QStringLiteral("-h1"), prefix + QStringLiteral("-h2")}) {
+            doc["root"].push_back(id.toStdString());
+            doc["blocks"][id.toStdString()] =
+                parseJson(QStringLiteral(R"({"id":"%1","type":"heading","attrs":{"level":2},"content":{"text":"%1"}})")
+                              .arg(id)
+                              .toStdString());
+        }
+        store->savePrimaryJsonDebounced(doc, note, note->id());
+        runSync(store->flushPrimaryJson(note->id()));
+        return note;
+    };
+    auto a = withHeadings(QStringLiteral("First"), QStringLiteral("a"));
+    auto b = withHeadings(QStringLiteral("Second"), QStringLiteral("b"));
+    store->clearAllPrimaryJsonCache();
+    EditorPaneState& pane = mount(a);
+    auto caretAt = [&](const QString& blockId) {
+        editorOf(pane).editor()->execute(request<ChangeSelectionRequest>(
+            DocumentSelection::collapsed(DocumentPosition::text(blockId, 1))));
+        frame(pane);
+        return pane.part<EditorPaneOutline>()->caretOutlineOffset();
+    };
+    const int firstInA = caretAt(QStringLiteral("a-h1"));
+    EXPECT_GE(firstInA, 0);
+    EXPECT_NE(caretAt(QStringLiteral("a-h2")), firstInA);
+
+    pane.updateArgs(argsFor(b));
+    ASSERT_TRUE(pumpUntil([&] {
+        frame(pane);
+        return pane.editorItem() && pane.editorItem()->state() && pane.part<EditorPaneOutline>()->outlineItems().size() == 2 &&
+               pane.part<EditorPaneOutline>()->outlineItems().at(0).text == u"b-h1";
+    }));
+    const int firstInB = caretAt(QStringLiteral("b-h1"));
+    EXPECT_GE(firstInB, 0);
+    const int secondInB = caretAt(QStringLiteral("b-h2"));
+    EXPECT_GE(secondInB, 0);
+    EXPECT_NE(secondInB, firstInB);
 }
 
 TEST(EditorPaneOutline, HeadingsAndTasksOfADraft) {
