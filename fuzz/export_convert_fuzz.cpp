@@ -3,8 +3,16 @@
 // resolver: the input's first two bytes (big-endian) are the JSON's length,
 // the bytes after the JSON those of every resource the note names. Each gives a document or refuses with an AppError; anything
 // else escaping, a crash, a hang or a span outside its text is a finding.
+// Every document then goes through the text writers and the package writer:
+// each text twice the same, and an HTML page with no script, no event
+// attribute, no code link and nothing fetched from elsewhere.
 #include "export/converters/draft_to_export_converter.h"
 #include "export/converters/resource_resolver.h"
+#include "export/renderers/html_renderer.h"
+#include "export/renderers/html_text.h"
+#include "export/renderers/latex_renderer.h"
+#include "export/renderers/markdown_renderer.h"
+#include "export/renderers/package_renderer.h"
 #include "utils/coro.h"
 #include "utils/json.h"
 
@@ -39,6 +47,60 @@ void checkDocument(const ExportDocument& doc) {
     }
 }
 
+// Every tag of the page, its attributes read with their quotes.
+void checkInertHtml(const QString& page) {
+    if (page.contains(QStringLiteral("<script"), Qt::CaseInsensitive)) std::abort();
+    const qsizetype n = page.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (page[i] != u'<' || i + 1 >= n || !page[i + 1].isLetter()) continue;
+        qsizetype j = i + 1;
+        QString tag;
+        while (j < n && (page[j].isLetterOrNumber() || page[j] == u'-' || page[j] == u':')) tag += page[j++].toLower();
+        while (j < n && page[j] != u'>') {
+            while (j < n && page[j].isSpace()) ++j;
+            QString name;
+            while (j < n && !page[j].isSpace() && page[j] != u'=' && page[j] != u'>' && page[j] != u'/') name += page[j++].toLower();
+            if (j < n && page[j] == u'/') ++j;
+            QString value;
+            if (j < n && page[j] == u'=') {
+                ++j;
+                if (j < n && page[j] == u'"') {
+                    const qsizetype end = page.indexOf(u'"', j + 1);
+                    if (end < 0) std::abort();
+                    value = page.mid(j + 1, end - j - 1);
+                    j = end + 1;
+                } else {
+                    std::abort();  // every value is written in double quotes
+                }
+            }
+            if (name.startsWith(QStringLiteral("on"))) std::abort();
+            if ((name == u"src" || name == u"srcset") && html_text::isOutsideUrl(value)) std::abort();
+            if (name == u"href" && tag != u"a" && !value.startsWith(u'#')) std::abort();
+            if (name == u"href" && tag == u"a" && !html_text::isSafeLinkUrl(value) && !value.startsWith(QStringLiteral("data:"))) std::abort();
+            if (name == u"style" && value.contains(QStringLiteral("url("), Qt::CaseInsensitive)) std::abort();
+        }
+        i = j;
+    }
+}
+
+void checkWriters(const ExportDocument& doc) {
+    ExportContext context;
+    context.noteIds = QStringList{doc.noteId};
+    MarkdownRenderer markdown;
+    if (markdown.render(doc, context) != markdown.render(doc, context)) std::abort();
+    LatexRenderer latex;
+    if (latex.render(doc) != latex.render(doc)) std::abort();
+    HtmlRenderer html;
+    for (HtmlOutputMode mode : {HtmlOutputMode::singleFile, HtmlOutputMode::folder}) {
+        context.options.html.mode = mode;
+        const QString page = coro::waitFor(html.renderToString(doc, context));
+        checkInertHtml(page);
+    }
+    PackageRenderer package;
+    context.loadDraftJson = [](QString) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; };
+    refusalsAllowed([&] { coro::waitFor(package.renderToBytes(doc, context)); });
+}
+
 // Kept apart from the entry point: g++ gave the coroutine lambdas of a
 // function with C linkage one assembler name for two symbols.
 void run(const uint8_t* data, size_t size) {
@@ -66,6 +128,7 @@ void run(const uint8_t* data, size_t size) {
     refusalsAllowed([&] {
         const ExportDocument doc = coro::waitFor(converter.convert(*primary, true, ExportMetadata(), QStringLiteral("n"), true));
         checkDocument(doc);
+        checkWriters(doc);
     });
 }
 
