@@ -824,6 +824,7 @@ FocusScope {
                     background: Rectangle { radius: 12; color: tab.fade(tab.ink, 0.05) }
                     contentItem: Text { leftPadding: 12; text: lineStyleBox.displayText; font.pixelSize: 13; font.weight: Font.Medium; color: tab.ink; verticalAlignment: Text.AlignVCenter }
                     delegate: ItemDelegate {
+                        objectName: "styleLineStyleRow_" + modelData.key
                         width: lineStyleBox.width
                         contentItem: Row {
                             spacing: 12
@@ -834,6 +835,8 @@ FocusScope {
                         highlighted: lineStyleBox.highlightedIndex === index
                     }
                     popup.background: Rectangle { radius: 12; color: tab.paper; border.color: tab.fade(tab.ink, 0.12) }
+                    // The list of styles, named so that it can be scrolled to a style.
+                    Component.onCompleted: popup.contentItem.objectName = "styleLineStyleList"
                 }
                 SwatchStrip {
                     prefix: "styleLineSwatch_"
