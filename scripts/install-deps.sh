@@ -18,6 +18,8 @@ PACKAGES=(
   # The folder chooser of Qt Quick Dialogs lists folders with this module.
   qml6-module-qt-labs-folderlistmodel
   qt6-qpa-plugins qt6-svg-dev qt6-wayland libxkbcommon-dev
+  # Diagrams render in a hidden web page: Qt WebEngine and its web channel.
+  qt6-webengine-dev qt6-webchannel-dev
   # The X library's handler for a display that goes away.
   libx11-dev
   nlohmann-json3-dev libssl-dev libzip-dev zipcmp zipmerge ziptool unzip zip

@@ -1,6 +1,12 @@
 #include "app/app_entry.h"
 #include "app/fontconfig_match.h"
 #include "app/raster_fills.h"
+#include "core/diagram/backends/mmdr_backend.h"
+#include "core/diagram/backends/placeholder_backend.h"
+#include "core/diagram/backends/webview/webview_backend.h"
+#include "core/diagram/diagram_render_service.h"
+
+#include <QtCore/QCoreApplication>
 
 #include <QtCore/QThreadPool>
 #include <QtQml/qqmlextensionplugin.h>
@@ -23,4 +29,19 @@ extern "C" FcPattern* FcFontMatch(FcConfig* config, FcPattern* pattern, FcResult
 // raster engine fills the window's frames in place (app/raster_fills.h).
 bool QThreadPool::contains(const QThread* thread) const { return raster_fills::poolContains(this, thread); }
 
-int main(int argc, char* argv[]) { return app_entry::mainImpl(argc, argv); }
+// Diagrams render in a hidden web page first, then through an installed
+// command-line renderer; the page starts at the first diagram, not here.
+void installDiagramRenderers() {
+    std::vector<std::unique_ptr<DiagramRenderBackend>> chain;
+    chain.push_back(std::make_unique<WebViewBackend>());
+    chain.push_back(std::make_unique<MmdrBackend>());
+    chain.push_back(std::make_unique<PlaceholderBackend>());
+    DiagramRenderService::exchangeInstance(std::make_unique<DiagramRenderService>(std::move(chain)));
+}
+
+int main(int argc, char* argv[]) {
+    // WebEngine shares GL contexts with the application: set before it exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    installDiagramRenderers();
+    return app_entry::mainImpl(argc, argv);
+}
