@@ -3,7 +3,9 @@
 #include "app/raster_fills.h"
 #include "core/diagram/backends/mmdr_backend.h"
 #include "core/diagram/backends/placeholder_backend.h"
+#ifdef TESSIK_DIAGRAM_WEB
 #include "core/diagram/backends/webview/webview_backend.h"
+#endif
 #include "core/diagram/diagram_render_service.h"
 
 #include <QtCore/QCoreApplication>
@@ -33,7 +35,9 @@ bool QThreadPool::contains(const QThread* thread) const { return raster_fills::p
 // command-line renderer; the page starts at the first diagram, not here.
 void installDiagramRenderers() {
     std::vector<std::unique_ptr<DiagramRenderBackend>> chain;
+#ifdef TESSIK_DIAGRAM_WEB
     chain.push_back(std::make_unique<WebViewBackend>());
+#endif
     chain.push_back(std::make_unique<MmdrBackend>());
     chain.push_back(std::make_unique<PlaceholderBackend>());
     DiagramRenderService::exchangeInstance(std::make_unique<DiagramRenderService>(std::move(chain)));
