@@ -46,6 +46,12 @@ const InkTileCache::Tile* InkTileCache::touch(int col, int row) {
 QList<InkTileRef> InkTileCache::tilesIntersecting(const QRectF& r) {
     QList<InkTileRef> out;
     if (!(r.left() < r.right()) || !(r.top() < r.bottom())) return out;
+    // Tile numbers must fit an int; a rectangle beyond that names none.
+    constexpr double kLimit = 1e9 * tileSize;
+    if (!(std::abs(r.left()) < kLimit && std::abs(r.right()) < kLimit && std::abs(r.top()) < kLimit &&
+          std::abs(r.bottom()) < kLimit)) {
+        return out;
+    }
     const int c0 = int(std::floor(r.left() / tileSize));
     const int c1 = int(std::floor((r.right() - 1e-9) / tileSize));
     const int r0 = int(std::floor(r.top() / tileSize));
@@ -56,11 +62,15 @@ QList<InkTileRef> InkTileCache::tilesIntersecting(const QRectF& r) {
     return out;
 }
 
-void InkTileCache::invalidateRect(const QRectF& rect) {
-    for (const InkTileRef& t : tilesIntersecting(rect)) {
-        const qsizetype at = indexOf(t.col, t.row);
-        if (at >= 0) order_.removeAt(at);
-    }
+void InkTileCache::invalidateRect(const QRectF& r) {
+    // Tested against the held tiles, not by naming every tile of the
+    // rectangle: a stroke read from a damaged drawing may reach far out.
+    if (!(r.left() < r.right()) || !(r.top() < r.bottom())) return;
+    const double c0 = std::floor(r.left() / tileSize), c1 = std::floor((r.right() - 1e-9) / tileSize);
+    const double r0 = std::floor(r.top() / tileSize), r1 = std::floor((r.bottom() - 1e-9) / tileSize);
+    order_.removeIf([&](const Entry& e) {
+        return e.key.col >= c0 && e.key.col <= c1 && e.key.row >= r0 && e.key.row <= r1;
+    });
 }
 
 void InkTileCache::clear() { order_.clear(); }
@@ -157,8 +167,12 @@ void InkCanvasPainter::paintLayered(QPainter* p) const {
 
 void InkCanvasPainter::paintTiled(QPainter* p) const {
     using namespace tessik::detail_ink_canvas_painter;
-    const QRectF area = visibleRect.value_or(QRectF(QPointF(0, 0), canvasSize));
+    QRectF area = visibleRect.value_or(QRectF(QPointF(0, 0), canvasSize));
     if (!(area.left() < area.right()) || !(area.top() < area.bottom())) return;
+    // Only tiles that can show are painted: a drawing far larger than the
+    // view (or a damaged size) costs the view's tiles, not the drawing's.
+    if (p->hasClipping()) area = area.intersected(p->clipBoundingRect());
+    if (area.isEmpty()) return;
     const QList<InkTileRef> tiles = InkTileCache::tilesIntersecting(area);
     QList<QRectF> bounds;
     bool boundsDone = false;

@@ -34,12 +34,16 @@ void stamp(Grid& g, double px, double py, double r) {
 
 void rasterise(Grid& g, const InkStroke& s, QPointF origin) {
     const double r = std::max(1.0, s.width * 0.5 + 0.75);
+    if (!std::isfinite(r)) return;
     const double step = std::max(0.5, 0.75 * r);
     for (qsizetype i = 0; i < s.points.size(); ++i) {
         const double px = s.points[i].x() - origin.x(), py = s.points[i].y() - origin.y();
+        // A damaged drawing may hold points that are not numbers.
+        if (!std::isfinite(px) || !std::isfinite(py)) continue;
         stamp(g, px, py, r);
         if (i + 1 >= s.points.size()) break;
         const double qx = s.points[i + 1].x() - origin.x(), qy = s.points[i + 1].y() - origin.y();
+        if (!std::isfinite(qx) || !std::isfinite(qy)) continue;
         const double d = std::hypot(qx - px, qy - py);
         const int n = int(std::ceil(d / step));
         for (int k = 1; k < n; ++k) stamp(g, px + (qx - px) * k / n, py + (qy - py) * k / n, r);
@@ -187,7 +191,9 @@ FillDetectionResult detectFillRegion(const QList<InkStroke>& strokes, QPointF ta
     const QPointF origin(l - kMargin, t - kMargin);
     const double wide = std::max<double>(kMinSide, std::ceil(r + kMargin - origin.x()));
     const double high = std::max<double>(kMinSide, std::ceil(b + kMargin - origin.y()));
-    if (wide * high > double(kFillMaxCells)) return {FillDetectionStatus::tooLarge, {}};
+    // Not-a-number bounds (a damaged drawing) fail this test as well.
+    if (!(wide * high <= double(kFillMaxCells))) return {FillDetectionStatus::tooLarge, {}};
+    if (!std::isfinite(tap.x()) || !std::isfinite(tap.y())) return {FillDetectionStatus::openRegion, {}};
     Grid g;
     g.w = int(wide), g.h = int(high);
     g.cells.assign(size_t(g.w) * size_t(g.h), 0);

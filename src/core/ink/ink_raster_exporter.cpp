@@ -108,9 +108,15 @@ void paintDrawing(QPainter* p, const InkCanvasAttrs& a, bool includePaper, const
     }
 }
 
-// A blank image of the size, or an error: over the budget, or when the
-// allocation fails.
-QImage allocate(qint64 w, qint64 h, QString* error) {
+// A blank image of the size, or an error: over the budget (a size that is
+// not a number included), or when the allocation fails.
+QImage allocate(double wide, double high, QString* error) {
+    if (!(wide * high <= double(InkRasterExporter::kMaxPixels)) && wide >= 0.5 && high >= 0.5) {
+        *error = tooLarge(std::isfinite(wide) ? std::llround(wide) : 0, std::isfinite(high) ? std::llround(high) : 0);
+        return {};
+    }
+    const qint64 w = std::isfinite(wide) ? std::llround(wide) : 0;
+    const qint64 h = std::isfinite(high) ? std::llround(high) : 0;
     if (w <= 0 || h <= 0) {
         *error = bilingual(QStringLiteral("The drawing has no area to export."), QStringLiteral("绘图没有可导出的区域。"));
         return {};
@@ -140,7 +146,7 @@ InkExportResult renderEncoded(const InkCanvasAttrs& a, bool includePaper, const 
                               const QColor& paper, const QList<InkStroke>& strokes, const QList<Decoration>& decorations,
                               const InkDecorationRenderer& renderer, bool jpeg) {
     InkExportResult r;
-    QImage img = allocate(std::llround(a.width), std::llround(a.height), &r.error);
+    QImage img = allocate(a.width, a.height, &r.error);
     if (img.isNull()) return r;
     {
         QPainter p(&img);
@@ -198,8 +204,7 @@ InkExportResult InkRasterExporter::exportPageInkToPng(const QSizeF& pageSize, co
                                                       double pixelRatio) {
     using namespace tessik::detail_ink_raster_exporter;
     InkExportResult r;
-    QImage img = allocate(std::llround(pageSize.width() * pixelRatio), std::llround(pageSize.height() * pixelRatio),
-                          &r.error);
+    QImage img = allocate(pageSize.width() * pixelRatio, pageSize.height() * pixelRatio, &r.error);
     if (img.isNull()) return r;
     {
         QPainter p(&img);
@@ -218,6 +223,9 @@ std::optional<quint32> InkRasterExporter::sampleArgbAt(const InkCanvasAttrs& att
                                                        QPointF point, const QColor& paperColor,
                                                        const QList<InkStroke>& strokes) {
     using namespace tessik::detail_ink_raster_exporter;
+    // Sizes and points that are not numbers, or beyond any canvas, answer nothing.
+    auto usable = [](double v) { return std::isfinite(v) && std::abs(v) < 1e9; };
+    if (!usable(attrs.width) || !usable(attrs.height) || !usable(point.x()) || !usable(point.y())) return std::nullopt;
     const qint64 w = std::llround(attrs.width), h = std::llround(attrs.height);
     if (w <= 0 || h <= 0) return std::nullopt;
     const int cx = int(std::clamp<qint64>(std::llround(point.x()), 0, w - 1));

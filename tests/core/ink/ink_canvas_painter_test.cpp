@@ -74,6 +74,29 @@ TEST(InkTileCache, EvictsTheLeastRecentlyUsedBeyondSixteen) {
     EXPECT_FALSE(cache.isNotEmpty());
 }
 
+TEST(InkTileCache, FarReachingRectanglesFromDamagedDrawings) {
+    // A point at float's limit, as a damaged blob may hold, names no tiles
+    // and still invalidates the held ones without walking its area.
+    InkTileCache cache;
+    cache.put(0, 0, InkTileCache::Tile{});
+    cache.put(5, 5, InkTileCache::Tile{});
+    EXPECT_TRUE(InkTileCache::tilesIntersecting(QRectF(0, 0, 3e38, 3e38)).isEmpty());
+    EXPECT_TRUE(InkTileCache::tilesIntersecting(QRectF(qQNaN(), 0, 10, 10)).isEmpty());
+    cache.invalidateRect(QRectF(QPointF(4000, 4000), QPointF(3e38, 3e38)));
+    EXPECT_EQ(cache.keys(), QList<InkTileRef>{(InkTileRef{0, 0})});
+
+    // A drawing far larger than the view paints the view's tiles only.
+    InkCanvasPainter p;
+    p.canvasSize = QSizeF(1e12, 1e12);
+    p.tileCache = &cache;
+    p.strokes = {line(1, 0, {10, 10}, {3e38, 10})};
+    QImage img = ink_golden::blank(300, 200, Qt::white);
+    QPainter painter(&img);
+    p.paint(&painter, QSizeF(300, 200));
+    painter.end();
+    EXPECT_EQ(cache.size(), 1);
+}
+
 TEST(InkCanvasPainter, StrokeBounds) {
     InkStroke one;
     one.width = 4;

@@ -97,6 +97,10 @@ TEST(InkRasterExport, OversizeImagesFailCleanlyBeforeAllocating) {
     EXPECT_FALSE(InkRasterExporter::exportToJpg(attrs(8000, 20000), {}, {}, Qt::white, strokes).ok());
     EXPECT_FALSE(InkRasterExporter::exportPageInkToPng(QSizeF(595, 20000), strokes, 3).ok());
     EXPECT_FALSE(InkRasterExporter::exportToPng(attrs(0, 100), {}, Qt::white, strokes).ok());
+    EXPECT_FALSE(InkRasterExporter::exportToPng(attrs(qQNaN(), 100), {}, Qt::white, strokes).ok());
+    EXPECT_FALSE(InkRasterExporter::exportToPng(attrs(1e300, 1e300), {}, Qt::white, strokes).ok());
+    EXPECT_FALSE(InkRasterExporter::sampleArgbAt(attrs(qInf(), 100), {}, QPointF(1, 1), Qt::white, strokes));
+    EXPECT_FALSE(InkRasterExporter::sampleArgbAt(attrs(100, 100), {}, QPointF(qQNaN(), 1), Qt::white, strokes));
 }
 
 TEST(InkRasterExport, EyedropperReadsOnlyItsWindowAndPicksTheInk) {

@@ -123,6 +123,18 @@ TEST(InkFillDetection, Results) {
     for (const auto& c : cases) EXPECT_EQ(detectFillRegion(c.strokes, c.tap).status, c.status) << c.name;
 }
 
+TEST(InkFillDetection, PointsThatAreNotNumbers) {
+    const InkStroke ring = strokeOf(ellipsePts({100, 100}, 50, 50, 80));
+    InkStroke broken = ring;
+    broken.points.insert(3, InkPoint(qQNaN(), 100));
+    // A point that is not a number is left out; the rest of the ring holds.
+    EXPECT_EQ(detectFillRegion({broken}, QPointF(100, 100)).status, FillDetectionStatus::success);
+    EXPECT_EQ(detectFillRegion({ring}, QPointF(qQNaN(), 100)).status, FillDetectionStatus::openRegion);
+    InkStroke far = ring;
+    far.points.append(InkPoint(qInf(), 0));
+    EXPECT_EQ(detectFillRegion({far}, QPointF(100, 100)).status, FillDetectionStatus::tooLarge);
+}
+
 TEST(InkFillDetection, RingInsideASquareAndTheOutlineOfTheArea) {
     const InkStroke square = strokeOf(polyline({{0, 0}, {300, 0}, {300, 300}, {0, 300}, {0, 0}}, 30));
     const InkStroke ring = strokeOf(ellipsePts({150, 150}, 50, 50, 80));
