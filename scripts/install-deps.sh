@@ -74,6 +74,8 @@ PACKAGES=(
   # A strict HTML5 parser that checks the HTML export's pages, and the TeX that
   # compiles the LaTeX export's sources in its tests.
   python3-html5lib texlive-latex-base texlive-latex-recommended texlive-plain-generic
+  # The browser engine that draws an exported page and counts what it asks for.
+  qt6-webengine-dev
   # The kernel's submission ring, through which a read of many notes opens,
   # reads and closes them in groups: each system call cost more than the read.
   liburing-dev
