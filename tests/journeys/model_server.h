@@ -1,9 +1,11 @@
 #pragma once
 // The local model server (ai_server_helper) as a process of its own for a
 // journey, on a port it picks; `answer`, when given, answers every chat call,
-// streamed `times` over when that is given.
+// streamed `times` over when that is given, or answers chosen by the prompt.
 #include "journeys/journey.h"
+#include "utils/json.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 
 namespace journeys {
@@ -14,10 +16,15 @@ public:
         QStringList args;
         if (!answer.isEmpty()) args << QStringLiteral("0") << answer;
         if (!answer.isEmpty() && times > 0) args << QString::number(times);
-        process_.start(programPath(QStringLiteral("ai_server_helper")), args);
-        check(process_.waitForStarted(10000) && process_.waitForReadyRead(10000), QStringLiteral("the model server did not start"));
-        port_ = process_.readLine().trimmed().toInt();
-        check(port_ > 0, QStringLiteral("the model server printed no port"));
+        start(args);
+    }
+    // Answers chosen by the prompt: a chat whose last message contains a key
+    // of `byPrompt` gets that key's text; `file` is where they are handed over.
+    ModelServer(const Json& byPrompt, const QString& file) {
+        QFile f(file);
+        check(f.open(QIODevice::WriteOnly) && f.write(json::dump(byPrompt)) > 0, QStringLiteral("the answers file"));
+        f.close();
+        start({QStringLiteral("0"), QStringLiteral("--by-prompt"), file});
     }
     ~ModelServer() {
         process_.kill();
@@ -30,6 +37,13 @@ public:
     QString openAiBase() const { return base() + QStringLiteral("/v1"); }
 
 private:
+    void start(const QStringList& args) {
+        process_.start(programPath(QStringLiteral("ai_server_helper")), args);
+        check(process_.waitForStarted(10000) && process_.waitForReadyRead(10000), QStringLiteral("the model server did not start"));
+        port_ = process_.readLine().trimmed().toInt();
+        check(port_ > 0, QStringLiteral("the model server printed no port"));
+    }
+
     QProcess process_;
     int port_ = 0;
 };

@@ -198,6 +198,15 @@ void AiTestServer::respond(QTcpSocket* socket, const AiServerRequest& req, const
     if (path == "/v1/embeddings") return writeWhole(socket, 200, "application/json", openAiEmbeddings(body));
     if (path == "/api/embed") return writeWhole(socket, 200, "application/json", ollamaEmbeddings(body));
     const bool chat = path == "/v1/chat/completions" || path == "/api/chat" || path == "/v1/messages";
+    if (chat && !stream && body.is_object() && !answersByPrompt.isEmpty()) {
+        const Json messages = body.value("messages", Json::array());
+        const QString last = messages.is_array() && !messages.empty() && messages.back().is_object()
+                                 ? QString::fromStdString(messages.back().value("content", std::string()))
+                                 : QString();
+        for (const auto& [key, text] : answersByPrompt) {
+            if (last.contains(key)) return writeWhole(socket, 200, "application/json", json::dump(openAiReply(text)));
+        }
+    }
     if (chat && !stream && !replies.isEmpty()) return writeWhole(socket, 200, "application/json", json::dump(replies.takeFirst()));
     if (path == "/v1/chat/completions") {
         if (!stream) return writeWhole(socket, 200, "application/json", openAiChat(model));

@@ -64,6 +64,9 @@ public:
     // Whole bodies of the next non-streamed chat answers (tool calls in the
     // family's own shape), taken from the front; `answer` once none is left.
     QList<Json> replies;
+    // A non-streamed chat whose last message contains the first text of a
+    // pair gets the second as its answer, before `replies` and `answer`.
+    QList<std::pair<QString, QString>> answersByPrompt;
     QList<AiServerRequest> requests;
 
     AiTestServer() = default;

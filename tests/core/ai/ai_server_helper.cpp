@@ -5,9 +5,13 @@
 //   ai_server_helper [port] [answer] [times]
 //   (port 0: any; the answer of every chat call; a stream sends the answer
 //   whole as one piece `times` over, as fast as the loop turns)
+//   ai_server_helper port --by-prompt FILE
+//   (FILE: a JSON object; a chat whose last message contains a key gets
+//   that key's value as its answer)
 #include "support/ai_test_server.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 
 #include <cstdio>
 
@@ -15,8 +19,18 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     AiTestServer server;
     const quint16 port = argc > 1 ? quint16(QByteArray(argv[1]).toUInt()) : 0;
-    if (argc > 2) server.answer = QString::fromUtf8(argv[2]);
-    if (argc > 3) {
+    if (argc > 3 && QByteArray(argv[2]) == "--by-prompt") {
+        QFile f(QString::fromLocal8Bit(argv[3]));
+        if (!f.open(QIODevice::ReadOnly)) return 1;
+        const std::optional<Json> map = json::parse(f.readAll());
+        if (!map || !map->is_object()) return 1;
+        for (auto it = map->begin(); it != map->end(); ++it) {
+            if (it.value().is_string()) server.answersByPrompt.push_back({QString::fromStdString(it.key()), QString::fromStdString(it.value().get<std::string>())});
+        }
+    } else if (argc > 2) {
+        server.answer = QString::fromUtf8(argv[2]);
+    }
+    if (argc > 3 && server.answersByPrompt.isEmpty()) {
         for (int i = QByteArray(argv[3]).toInt(); i > 0; --i) server.pieces << server.answer;
         server.pieceDelayMs = 0;
     }
