@@ -4,6 +4,7 @@
 #include "core/doc_codec/ecma_regex.h"
 #include "export/models/export_file_names.h"
 #include "export/models/export_json_reads.h"
+#include "export/renderers/html_paged_renderer.h"
 #include "export/renderers/html_renderer.h"
 #include "export/renderers/latex_renderer.h"
 #include "export/renderers/markdown_renderer.h"
@@ -98,6 +99,9 @@ void ExportService::registerDocumentWriters() {
         co_return result.svg->toUtf8();
     });
     registerRenderer(ExportFormat::html, html);
+    auto paged = std::make_shared<HtmlPagedRenderer>();
+    paged->setMathDrawer(HtmlRenderer::typesetterDrawer());
+    htmlPagedRenderer_ = paged;
     registerRenderer(ExportFormat::latex, std::make_shared<LatexRenderer>());
     registerRenderer(ExportFormat::notesPackage, std::make_shared<PackageRenderer>());
 }

@@ -86,6 +86,8 @@ public:
     // The writers of the text formats and of the note package, one instance
     // per format; the application's service has them from the start.
     void registerDocumentWriters();
+    // The paged HTML writer, held for the print path no format has yet.
+    std::shared_ptr<ExportRenderer> htmlPagedRenderer() const { return htmlPagedRenderer_; }
     // Registering a format again replaces its writer.
     void registerRenderer(ExportFormat format, std::shared_ptr<ExportRenderer> renderer);
     std::shared_ptr<ExportRenderer> renderer(ExportFormat format) const;
@@ -120,6 +122,7 @@ private:
     std::map<ExportFormat, std::shared_ptr<ExportRenderer>> registry_;
     std::shared_ptr<ExportRenderer> pdfVisualRenderer_;
     std::shared_ptr<ExportRenderer> pdfSemanticRenderer_;
+    std::shared_ptr<ExportRenderer> htmlPagedRenderer_;
     CanvasPreRenderer canvasPreRenderer_;
     InkCanvasRasterizer inkRasterizer_;
     std::shared_ptr<const Clock> clock_ = Clock::system();

@@ -345,7 +345,7 @@ void HtmlRenderer::renderBlocks(QString& out, const ExportDocument& document, co
             if (b.isOrderedList()) ++counters[b.level];
         }
         bool dropCap = false;
-        if (document.metadata.dropCap && !dropCapGiven && b.type == ExportBlockType::paragraph && b.run.text.size() >= 2) {
+        if (!paged_ && document.metadata.dropCap && !dropCapGiven && b.type == ExportBlockType::paragraph && b.run.text.size() >= 2) {
             dropCap = true;
             dropCapGiven = true;
         }
@@ -406,6 +406,7 @@ QString HtmlRenderer::renderBlock(const ExportBlock& b, const ExportDocument& do
         return (dropCap ? QStringLiteral("<p class=\"drop-cap\">") : QStringLiteral("<p>")) + run + QStringLiteral("</p>\n");
     case ExportBlockType::heading: {
         const int n = std::clamp(b.headingLevel(), 1, 6);
+        if (paged_) return QStringLiteral("<h%1 id=\"").arg(n) + escapeHtml(b.id) + QStringLiteral("\">") + run + QStringLiteral("</h%1>\n").arg(n);
         return QStringLiteral("<h%1>").arg(n) + run + QStringLiteral("</h%1>\n").arg(n);
     }
     case ExportBlockType::codeBlock:
@@ -489,7 +490,7 @@ QString HtmlRenderer::renderImage(const ExportBlock& b, const ExportDocument& do
     }
     std::optional<int> w = b.imageWidth();
     std::optional<int> h;
-    if (resource && resource->width() && resource->height() && *resource->width() > 0) {
+    if (!paged_ && resource && resource->width() && resource->height() && *resource->width() > 0) {
         if (!w) w = std::min(*resource->width(), 800);
         h = int(std::lround(double(*w) * *resource->height() / *resource->width()));
     }
@@ -497,6 +498,7 @@ QString HtmlRenderer::renderImage(const ExportBlock& b, const ExportDocument& do
     QString style = QStringLiteral("display:block;margin-left:0;margin-right:auto;");
     if (align == u"center") style = QStringLiteral("display:block;margin-left:auto;margin-right:auto;");
     else if (align == u"right") style = QStringLiteral("display:block;margin-left:auto;margin-right:0;");
+    if (paged_) style.remove(QStringLiteral("display:block;"));
     QString out = QStringLiteral("<figure class=\"image-block\" style=\"text-align:") + escapeHtml(align) + QStringLiteral("\">\n");
     if (!resource && (html_text::isOutsideUrl(src) || !html_text::isSafeLinkUrl(src))) {
         // A picture from elsewhere would be fetched, and the reader's opening
@@ -524,7 +526,7 @@ QString HtmlRenderer::renderAsset(const ExportBlock& b, const ExportDocument& do
     if (resource && resource->isImage()) {
         QString out = QStringLiteral("<figure class=\"asset-block\">\n  <img src=\"") + resource->dataUri() +
                       QStringLiteral("\" alt=\"") + label + u'"';
-        if (resource->width() && resource->height() && *resource->width() > 0) {
+        if (!paged_ && resource->width() && resource->height() && *resource->width() > 0) {
             const int w = std::min(*resource->width(), 800);
             out += QStringLiteral(" width=\"%1\" height=\"%2\"").arg(w).arg(std::lround(double(w) * *resource->height() / *resource->width()));
         }

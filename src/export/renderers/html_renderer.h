@@ -49,7 +49,7 @@ public:
     static bool isHexColorDark(const QString& color);
     static QString generateStyles(const ExportOptions& options);
 
-private:
+protected:
     struct Drawn {
         QHash<QString, QString> inlineMath;   // TeX -> markup
         QHash<QString, QString> displayMath;  // TeX -> markup
@@ -64,6 +64,9 @@ private:
     QString renderImage(const ExportBlock& block, const ExportDocument& document, const ExportContext& context) const;
     QString renderAsset(const ExportBlock& block, const ExportDocument& document) const;
 
+    // The paged page's variant of the blocks: headings carry their block id,
+    // no drop cap, pictures sized by their own width only.
+    bool paged_ = false;
     HtmlMathDrawer mathDrawer_;
     HtmlDiagramDrawer diagramDrawer_;
     HtmlOverlayBuilder decorationOverlay_;
