@@ -8,6 +8,7 @@
 // attribute, no code link and nothing fetched from elsewhere.
 #include "export/converters/draft_to_export_converter.h"
 #include "export/converters/resource_resolver.h"
+#include "export/renderers/html_paged_renderer.h"
 #include "export/renderers/html_renderer.h"
 #include "export/renderers/html_text.h"
 #include "export/renderers/latex_renderer.h"
@@ -96,6 +97,8 @@ void checkWriters(const ExportDocument& doc) {
         const QString page = coro::waitFor(html.renderToString(doc, context));
         checkInertHtml(page);
     }
+    HtmlPagedRenderer paged;
+    checkInertHtml(coro::waitFor(paged.renderToString(doc, context)));
     PackageRenderer package;
     context.loadDraftJson = [](QString) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; };
     refusalsAllowed([&] { coro::waitFor(package.renderToBytes(doc, context)); });
