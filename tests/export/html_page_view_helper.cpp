@@ -17,6 +17,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QEventLoop>
 #include <QtCore/QFile>
+#include <QtCore/QHash>
 #include <QtCore/QTextStream>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
@@ -29,6 +30,7 @@
 #endif
 
 #include <cstdio>
+#include <optional>
 
 #ifdef TESSIK_HAVE_WEBENGINE
 namespace html_page_view_helper {
