@@ -78,10 +78,8 @@ void line(QPainter* p, QPointF a, QPointF b, const QPen& pen) {
     p->drawLine(a, b);
 }
 
+// A filled circle in the base paint's colour.
 void dot(QPainter* p, QPointF c, double r, const QPen& base) {
-    // A circle stroked and filled with the base paint, as a dot.
-    QPen pen = base;
-    pen.setWidthF(base.widthF());
     p->setPen(Qt::NoPen);
     p->setBrush(base.color());
     p->drawEllipse(c, r, r);

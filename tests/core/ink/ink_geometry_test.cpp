@@ -3,6 +3,8 @@
 #include "core/ink/ink_selection_transform.h"
 #include "core/ink/ink_shape_recognizer.h"
 
+#include <QtGui/QPolygonF>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
