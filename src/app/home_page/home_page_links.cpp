@@ -185,7 +185,7 @@ QCoro::Task<void> HomePageLinks::openAttachmentLink(QString uri) {
         const std::optional<QString> resourceId = attachmentResourceId(uri);
         if (!resourceId) co_return;
         auto resolving = FileService::instance().resolveResource(current->id(), *resourceId);
-        const std::optional<ResolvedResource> resource = co_await std::move(resolving);
+        const std::optional<file_service::ResolvedResource> resource = co_await std::move(resolving);
         // A note locked with its own password gives nothing: no message.
         if (!self || !resource) co_return;
         // The id's last part names the copy; the manager keeps it one safe

@@ -1407,7 +1407,7 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     a.onLoadAttachment = [note](QString resourceId) -> QCoro::Task<QByteArray> {
         if (!note) throw std::runtime_error("onLoadAttachment: no current note");
         const QString id = library::noteIdFromPath(note->file());
-        ResolvedResource resolved =
+        file_service::ResolvedResource resolved =
             co_await FileService::instance().resolveResourceOrThrow(id, resourceId, QStringLiteral("coverImage"));
         co_return std::move(resolved.bytes);
     };

@@ -95,7 +95,7 @@ QCoro::Task<bool> FileService::hasNotePassword(QString noteId) {
     co_return result;
 }
 
-QCoro::Task<std::optional<ResolvedResource>> FileService::resolveResource(QString noteId, QString resourceId) {
+QCoro::Task<std::optional<file_service::ResolvedResource>> FileService::resolveResource(QString noteId, QString resourceId) {
     PerfScope perf(QStringLiteral("resolveResource"));
     const std::optional<QString> np = getCachedNpPassword(noteId);
     std::shared_ptr<EncryptedRepo> r = repo();
@@ -105,15 +105,15 @@ QCoro::Task<std::optional<ResolvedResource>> FileService::resolveResource(QStrin
         co_return std::nullopt;
     }
     const QString key = ImageLruCache::cacheKey(noteId, resourceId);
-    if (std::optional<QByteArray> cached = imageCache_->get(key)) co_return ResolvedResource{*cached};
+    if (std::optional<QByteArray> cached = imageCache_->get(key)) co_return file_service::ResolvedResource{*cached};
     QByteArray bytes = co_await r->attachments().readAttachment(noteId, resourceId, np);
     imageCache_->put(key, bytes);
-    co_return ResolvedResource{std::move(bytes)};
+    co_return file_service::ResolvedResource{std::move(bytes)};
 }
 
-QCoro::Task<ResolvedResource> FileService::resolveResourceOrThrow(QString noteId, QString resourceId,
+QCoro::Task<file_service::ResolvedResource> FileService::resolveResourceOrThrow(QString noteId, QString resourceId,
                                                                   QString action) {
-    std::optional<ResolvedResource> res = co_await resolveResource(noteId, resourceId);
+    std::optional<file_service::ResolvedResource> res = co_await resolveResource(noteId, resourceId);
     if (!res) throw file_service_errors::resolveDropped(noteId, resourceId, action);
     co_return std::move(*res);
 }

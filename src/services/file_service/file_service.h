@@ -18,10 +18,16 @@
 #include <memory>
 #include <optional>
 
-// A resolved resource's bytes.
+namespace file_service {
+
+// A resolved resource's bytes. In a namespace: the export has a class of the
+// same name, and two types of one name at file scope broke the tasks that
+// carry them (the instrumented build read one's result as the other's).
 struct ResolvedResource {
     QByteArray bytes;
 };
+
+}  // namespace file_service
 
 class FileService {
 public:
@@ -58,10 +64,10 @@ public:
     // The attachment's bytes, served from the image byte cache after the
     // first read; nullopt when the note has a note password that is not
     // cached (its cached images are dropped then).
-    QCoro::Task<std::optional<ResolvedResource>> resolveResource(QString noteId, QString resourceId);
+    QCoro::Task<std::optional<file_service::ResolvedResource>> resolveResource(QString noteId, QString resourceId);
     // As resolveResource, but a locked note is the StateError
     // "resolveResource dropped: noteId=… resourceId=… action=…".
-    QCoro::Task<ResolvedResource> resolveResourceOrThrow(QString noteId, QString resourceId,
+    QCoro::Task<file_service::ResolvedResource> resolveResourceOrThrow(QString noteId, QString resourceId,
                                                          QString action = QStringLiteral("resolveResource"));
     // Whether the note has a note password (its record's "np" wrap).
     QCoro::Task<bool> hasNotePassword(QString noteId);

@@ -170,7 +170,7 @@ QCoro::Task<std::optional<QByteArray>> EditorPaneState::onImageResolve(QString u
     if (!resourceId || !args_.note) co_return std::nullopt;
     std::weak_ptr<bool> alive = alive_;
     try {
-        ResolvedResource resolved = co_await FileService::instance().resolveResourceOrThrow(id, *resourceId,
+        file_service::ResolvedResource resolved = co_await FileService::instance().resolveResourceOrThrow(id, *resourceId,
                                                                                           QStringLiteral("imageResolve"));
         // Bytes read for a note the pane no longer shows are dropped.
         if (alive.expired() || generation != editorGeneration_ || !args_.note || args_.note->file() != path) {

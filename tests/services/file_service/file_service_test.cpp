@@ -25,7 +25,7 @@ protected:
     }
 
     std::optional<QByteArray> resolve(const QString& note, const QString& id) {
-        std::optional<ResolvedResource> r = runSync(service->resolveResource(note, id));
+        std::optional<file_service::ResolvedResource> r = runSync(service->resolveResource(note, id));
         if (!r) return std::nullopt;
         return r->bytes;
     }
