@@ -41,7 +41,8 @@ QCoro::Task<QByteArray> PackageRenderer::renderPackage(QList<ExportDocument> doc
         // The package is unpacked by other programs too: a name that climbs
         // out of its folder would write wherever it points.
         if (!isSafeEntryName(name)) {
-            throw AppError(QStringLiteral("Unsafe entry name in note package: ") + name);
+            throw AppError(QStringLiteral("Unsafe entry name in note package: ") + name,
+                           QStringLiteral("笔记包中的条目名称不安全：") + name);
         }
         entries.append(zip_archive::MemoryEntry{name, std::move(data)});
     };
