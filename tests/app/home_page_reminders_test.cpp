@@ -4,6 +4,7 @@
 // keeps the record's repeat rule, and the AI chat gets the vault's reminders
 // as tables it must read as data.
 #include "app/home_page/home_page_context.h"
+#include "app/home_page/page_snack.h"
 #include "app/home_page/reminders/home_page_reminders.h"
 #include "app/home_page/reminders/reminder_context_for_ai.h"
 #include "models/note_model.h"

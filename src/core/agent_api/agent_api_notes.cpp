@@ -11,6 +11,7 @@
 #include "markdown/primary_markdown.h"
 #include "models/note_model.h"
 #include "models/note_style_override.h"
+#include "services/enc_store/index_record.h"
 #include "services/note_service/note_service.h"
 #include "utils/errors.h"
 #include "utils/input_sanitizer.h"

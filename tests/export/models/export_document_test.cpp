@@ -1,6 +1,7 @@
 #include "export/models/export_document.h"
 
 #include "support/json_text.h"
+#include "utils/errors.h"
 
 #include <gtest/gtest.h>
 
