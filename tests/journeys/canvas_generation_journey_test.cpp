@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QtCore/QDir>
+#include <QtCore/QHash>
 #include <QtCore/QRectF>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QThread>

@@ -7,6 +7,7 @@
 #include "core/layout/layout_types.h"
 
 #include <optional>
+#include <utility>
 
 class ForceLayoutEngine : public LayoutEngine {
 public:

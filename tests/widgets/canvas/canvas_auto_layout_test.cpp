@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QLineF>
 #include <QtCore/QSet>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 namespace canvas_auto_layout_test {
