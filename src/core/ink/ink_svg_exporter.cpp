@@ -41,7 +41,9 @@ void writeStroke(QString& out, const InkStroke& s) {
 }  // namespace tessik::detail_ink_svg_exporter
 
 QString InkSvgExporter::number(double v) {
-    if (std::isfinite(v) && v == std::trunc(v)) return QString::number(qint64(v));
+    // Whole numbers print without decimals; past 2^53 a double holds no
+    // fraction anyway, and past qint64 the cast would be undefined.
+    if (std::isfinite(v) && v == std::trunc(v) && std::abs(v) < 9007199254740992.0) return QString::number(qint64(v));
     return QString::number(v, 'f', 2);
 }
 

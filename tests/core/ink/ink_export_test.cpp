@@ -219,6 +219,16 @@ TEST(InkSvgExport, DocumentShapeNumbersAndLayers) {
     EXPECT_TRUE(flat.contains("L3 3"));
 }
 
+TEST(InkSvgExport, NumbersOfEveryMagnitudeKeepTheirSign) {
+    // A damaged drawing can hold coordinates far past any canvas.
+    const struct {
+        double value;
+        const char* printed;
+    } cases[] = {{0, "0"}, {12.5, "12.50"}, {-3, "-3"}, {9007199254740991.0, "9007199254740991"},
+                 {1.0e30, "1000000000000000019884624838656.00"}, {-1.0e30, "-1000000000000000019884624838656.00"}};
+    for (const auto& c : cases) EXPECT_EQ(InkSvgExporter::number(c.value), QString::fromLatin1(c.printed)) << c.value;
+}
+
 TEST(InkSvgExport, ValidForXmllintAndRenderable) {
     for (const auto& [tool, package] : {std::pair{"xmllint", "libxml2-utils"}, std::pair{"rsvg-convert", "librsvg2-bin"}}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
