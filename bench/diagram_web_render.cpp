@@ -96,7 +96,7 @@ void BM_ThemeChangeAgainstSameTheme(benchmark::State& state) {
 
 BENCHMARK(BM_RenderAgainstBareMermaid)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StartToFirstSvgAgainstAnEmptyPage)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ThemeChangeAgainstSameTheme)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ThemeChangeAgainstSameTheme)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 int main(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
