@@ -32,6 +32,11 @@ QCoro::Task<std::optional<BlockMergeOutcome>> mergeNoteFiles(std::shared_ptr<Enc
 
         BlockMergeResult merged = block_merge::blockLevelMerge(base, *local, *remote, nowMs);
         if (!merged.merged) co_return std::nullopt;
+        // A paragraph both sides changed is never dropped: where the remote's
+        // would lose, the round keeps the local version as the conflict copy
+        // and takes the remote one, as for any conflict, so the record tells
+        // the two sides as they are.
+        if (merged.resolvedConflictCount > 0 && !merged.remoteIsNewer) co_return std::nullopt;
         const std::optional<QByteArray> sealed = co_await repo->noteKeys().encryptPrimaryJsonContent(id, *merged.merged);
         if (!sealed) co_return std::nullopt;
 
@@ -40,7 +45,7 @@ QCoro::Task<std::optional<BlockMergeOutcome>> mergeNoteFiles(std::shared_ptr<Enc
         out.autoMergedCount = merged.autoMergedCount;
         out.identicalCount = merged.identicalCount;
         out.resolvedConflictCount = merged.resolvedConflictCount;
-        if (merged.resolvedConflictCount > 0) out.loser = merged.remoteIsNewer ? MergeLoser::local : MergeLoser::remote;
+        if (merged.resolvedConflictCount > 0) out.loser = MergeLoser::local;
         co_return out;
     } catch (const std::exception& e) {
         qDebug().noquote() << "[BlockMerge]" << relativePath << "not merged:" << e.what();

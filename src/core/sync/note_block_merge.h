@@ -15,7 +15,8 @@ class EncryptedRepo;
 namespace note_block_merge {
 
 // Nothing when the note has a note password, a version does not open, the
-// merge yields no document, or anything fails.
+// merge yields no document, a block both sides changed would keep the local
+// side's (the remote's would be dropped), or anything fails.
 QCoro::Task<std::optional<BlockMergeOutcome>> mergeNoteFiles(std::shared_ptr<EncryptedRepo> repo, QString relativePath,
                                                              QString localFile, QString remoteFile,
                                                              std::optional<QString> baseFile, qint64 nowMs);

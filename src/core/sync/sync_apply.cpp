@@ -355,21 +355,19 @@ QCoro::Task<bool> SyncApply::tryBlockMerge(const QString& path, MergeEntry& entr
         if (before.second) base = basePath;
         const std::optional<BlockMergeOutcome> outcome =
             co_await ctx_->callbacks.onBlockLevelMerge(path, local, tmp, base);
-        if (outcome) {
-            // The version that lost a block both sides changed stays as a
+        // A merge that would drop the remote side's version of a block is
+        // not taken: the conflict copy holds the local version, as its record
+        // says, and the remote one takes the file's place.
+        if (outcome && outcome->loser != MergeLoser::remote) {
+            // The local version of a block the remote side won stays as a
             // conflict copy, written before the file is replaced.
             QString loserCopy;
             QString loserName;
             const qint64 ts = ctx_->nowMs();
-            if (outcome->loser != MergeLoser::none) {
+            if (outcome->loser == MergeLoser::local) {
                 loserName = conflictCopyName(path, ts);
                 loserCopy = ctx_->pathOf(QStringLiteral("conflicts/") + loserName);
-                QByteArray loserBytes = before.first;
-                if (outcome->loser == MergeLoser::remote) {
-                    auto readRemote = [tmp] { return sync_files::readAll(tmp); };
-                    loserBytes = co_await sync_files::run(std::move(readRemote));
-                }
-                co_await sync_files::writeFile(loserCopy, loserBytes);
+                co_await sync_files::writeFile(loserCopy, before.first);
             }
             const bool replaced = co_await sync_files::replaceIfHash(local, outcome->merged, localHash);
             if (!replaced) {
@@ -382,13 +380,9 @@ QCoro::Task<bool> SyncApply::tryBlockMerge(const QString& path, MergeEntry& entr
             }
             co_await afterReplacing(path);
             if (!loserCopy.isEmpty()) {
-                ctx_->log(outcome->loser == MergeLoser::local
-                              ? bilingual(QStringLiteral("⚠ Conflict: local copy saved to conflicts/%1"),
-                                          QStringLiteral("⚠ 冲突：本地已留副本 conflicts/%1"))
-                                    .arg(loserName)
-                              : bilingual(QStringLiteral("⚠ Conflict: remote copy saved to conflicts/%1"),
-                                          QStringLiteral("⚠ 冲突：远端已留副本 conflicts/%1"))
-                                    .arg(loserName));
+                ctx_->log(bilingual(QStringLiteral("⚠ Conflict: local copy saved to conflicts/%1"),
+                                    QStringLiteral("⚠ 冲突：本地已留副本 conflicts/%1"))
+                              .arg(loserName));
                 co_await conflicts_->recordConflict(path, loserCopy, ts);
             }
             co_await ctx_->client->uploadFile(ctx_->vaultId, path, local);

@@ -18,7 +18,7 @@
 #include <optional>
 
 // Which side's version a block-level merge let go of where both changed a
-// block differently.
+// block differently. The round never takes a merge that lets the remote's go.
 enum class MergeLoser { none, local, remote };
 
 // The merged note file, already sealed, and the side that lost a block.

@@ -63,6 +63,10 @@ TEST_F(SyncVaultTest, TheThreeVersionsAreOpenedMergedAndSealedAgain) {
     ASSERT_TRUE(older.has_value());
     EXPECT_EQ(older->resolvedConflictCount, 1);
     EXPECT_EQ(older->loser, MergeLoser::local);
+    // Where the local side is the newer, the remote's block would be dropped:
+    // no merge, so the round keeps the local version as an ordinary conflict.
+    const QString remote3 = seal(noteDoc(note.id, {"a=theirs", "b=2"}, 250), QStringLiteral("remote3"));
+    EXPECT_FALSE(runSync(note_block_merge::mergeNoteFiles(repo, rel, local2, remote3, base, 5)));
 
     // Nothing for a version that does not open, a note that is not here, or one with a note password.
     vault_test::writeBytes(QDir(tmp.path()).filePath(QStringLiteral("junk")), "not sealed");
@@ -110,17 +114,41 @@ TEST_F(SyncVaultTest, OneNoteEditedOnTwoDevices) {
     }
     EXPECT_FALSE(QFileInfo::exists(QDir(deviceB).filePath(QStringLiteral("conflicts"))));
 
-    // The same paragraph on both: the later edit wins, the other stays in "conflicts" with its record.
+    // The same paragraph on both, the syncing device's edit the later: its
+    // version is the conflict copy and the other device's takes the note, so
+    // the record's copy is the local version and the note the cloud's.
     runSync(a->writePrimaryJson(note.id, noteDoc(note.id, {"p1=one from A", "p2=two by A", "p3=three from B"}, 3000)));
     RoundDriver(ctxA).run();
     runSync(b->writePrimaryJson(note.id, noteDoc(note.id, {"p1=one from A", "p2=two by B", "p3=three from B"}, 3500)));
+    logs.clear();
     RoundDriver(ctxB).run();
-    EXPECT_EQ(paragraph(docAt(b, deviceB), "p2"), "two by B");
-    const QList<ConflictRecord> records = runSync(ConflictStore(deviceB).loadConflicts());
+    EXPECT_EQ(logs.filter(QStringLiteral("🔀")).size(), 0);
+    EXPECT_EQ(paragraph(docAt(b, deviceB), "p2"), "two by A");
+    QList<ConflictRecord> records = runSync(ConflictStore(deviceB).loadConflicts());
     ASSERT_EQ(records.size(), 1);
     EXPECT_EQ(records[0].originalPath, rel);
-    const Json loser = *runSync(b->noteKeys().decryptPrimaryJsonFile(note.id, records[0].conflictPath));
-    EXPECT_EQ(paragraph(loser, "p2"), "two by A");
+    const Json kept = *runSync(b->noteKeys().decryptPrimaryJsonFile(note.id, records[0].conflictPath));
+    EXPECT_EQ(paragraph(kept, "p2"), "two by B");
     RoundDriver(ctxA).run();
-    EXPECT_EQ(paragraph(docAt(a, deviceA), "p2"), "two by B");
+    EXPECT_EQ(paragraph(docAt(a, deviceA), "p2"), "two by A");
+    EXPECT_TRUE(runSync(ConflictStore(deviceA).loadConflicts()).isEmpty());
+
+    // The syncing device's edit the older: the merge takes the other's block
+    // and the local version is the copy, with the rest of both merged.
+    runSync(b->writePrimaryJson(note.id, noteDoc(note.id, {"p1=one from A", "p2=two by B again", "p3=three from B"}, 5000)));
+    RoundDriver(ctxB).run();
+    runSync(a->writePrimaryJson(note.id, noteDoc(note.id, {"p1=one by A", "p2=two by A again", "p3=three from B"}, 4500)));
+    logs.clear();
+    RoundDriver(ctxA).run();
+    EXPECT_EQ(logs.filter(QStringLiteral("🔀 %1 (block-level merge succeeded)").arg(rel)).size(), 1);
+    const Json merged = docAt(a, deviceA);
+    EXPECT_EQ(paragraph(merged, "p1"), "one by A");
+    EXPECT_EQ(paragraph(merged, "p2"), "two by B again");
+    records = runSync(ConflictStore(deviceA).loadConflicts());
+    ASSERT_EQ(records.size(), 1);
+    const Json local = *runSync(a->noteKeys().decryptPrimaryJsonFile(note.id, records[0].conflictPath));
+    EXPECT_EQ(paragraph(local, "p2"), "two by A again");
+    RoundDriver(ctxB).run();
+    EXPECT_EQ(paragraph(docAt(b, deviceB), "p1"), "one by A");
+    EXPECT_EQ(paragraph(docAt(b, deviceB), "p2"), "two by B again");
 }

@@ -512,17 +512,27 @@ TEST_F(ApplyTest, ConflictingNotesGoThroughTheBlockMergeFirst) {
     EXPECT_EQ(remoteIndex()["files"]["notes/n.json.enc"]["hash"], sync_test::sha256Hex("merged").toStdString());
     EXPECT_FALSE(exists(QStringLiteral(".sync/merge_tmp/n.json.enc")));
 
-    // The remote side lost: its version is the copy.
+    // A merge that would drop the remote side's block is not taken: the copy
+    // holds the local version, the remote one takes the file's place and
+    // nothing goes up, so the record tells the sides as they are.
     write(QStringLiteral("notes/n.json.enc"), "local edit 2");
     remoteWrites(QStringLiteral("notes/n.json.enc"), "remote edit 2", kNow + 1);
     clock->advanceMs(5);
     loser = MergeLoser::remote;
+    logs.clear();
     RoundDriver(ctx).run();
     ASSERT_EQ(records().size(), 2);
+    EXPECT_EQ(records()[1].originalPath, QStringLiteral("notes/n.json.enc"));
     QFile second(records()[1].conflictPath);
     ASSERT_TRUE(second.open(QIODevice::ReadOnly));
-    EXPECT_EQ(second.readAll(), "remote edit 2");
-    EXPECT_EQ(logs.filter(QStringLiteral("⚠ Conflict: remote copy saved to conflicts/")).size(), 1);
+    EXPECT_EQ(second.readAll(), "local edit 2");
+    EXPECT_EQ(read(QStringLiteral("notes/n.json.enc")), "remote edit 2");
+    EXPECT_EQ(remote().files.value(QStringLiteral("notes/n.json.enc")), "remote edit 2");
+    EXPECT_EQ(logs.filter(QStringLiteral("🔀")).size(), 0) << logs.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(logs.filter(QStringLiteral("remote copy")).size(), 0);
+    EXPECT_EQ(logs.filter(QStringLiteral("⚠ Conflict: local copy saved to conflicts/")).size(), 1);
+    EXPECT_EQ(logs.filter(QStringLiteral("↓ notes/n.json.enc (conflict: downloaded remote version)")).size(), 1);
+    EXPECT_FALSE(exists(QStringLiteral(".sync/merge_tmp/n.json.enc")));
 }
 
 TEST_F(ApplyTest, ANoteTheBlockMergeCannotTakeBecomesAConflictCopy) {

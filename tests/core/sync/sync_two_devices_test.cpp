@@ -208,10 +208,12 @@ TEST_P(TwoDevices, EditsOnBothConvergeAndNoSaveIsLost) {
                               "secret: secret by A", "secret: secret by B", "doomed: edited by B"}) {
         EXPECT_TRUE(all.count(saved)) << saved << " was lost:\n" << jsonText(a) << "\n" << jsonText(b);
     }
-    // Other blocks merged in the note itself; the later edit of one block kept there.
+    // B's edit of the block both changed is the later: B's round takes A's
+    // note and keeps its own version (its other block too) as the conflict
+    // copy, which the texts above found.
     for (const Json& n : notesOf(a)) {
         if (n["title"] == "shared") {
-            EXPECT_EQ(jsonText(n["text"]), R"({"p1":"one by A","p2":"two by B","p3":"three by B"})");
+            EXPECT_EQ(jsonText(n["text"]), R"({"p1":"one by A","p2":"two by A","p3":"three"})");
         }
         if (n["title"] == "tagged") {
             EXPECT_TRUE(jsonText(n["tags"]).find("blue") != std::string::npos) << jsonText(n);
