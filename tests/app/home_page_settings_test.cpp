@@ -2,6 +2,7 @@
 // hint without a vault, the commands that open them, and changes made in
 // them reaching the root and the settings file.
 #include "app/home_page/home_page_settings.h"
+#include "app/home_page/maintenance/home_page_maintenance.h"
 #include "core/agent_api/agent_api_server.h"
 #include "platform/keychain.h"
 #include "utils/errors.h"
@@ -123,6 +124,26 @@ TEST_F(HomePageSettingsTest, TheSettingsAndAboutCommandsOpenTheirDialogs) {
     QCoreApplication::processEvents();
     EXPECT_EQ(abouts.size(), 1);
     EXPECT_TRUE(alerts.isEmpty());
+}
+
+TEST_F(HomePageSettingsTest, TheVaultCentersSyncAccountButtonsOpenTheSyncSection) {
+    page->setVaultFolder(vault.root);
+    auto* maintenance = page->part<HomePageMaintenance>();
+    ASSERT_NE(maintenance, nullptr);
+    MaintenanceCenterCallbacks given;
+    HomePageMaintenance::Views views;
+    views.center = [&given](std::optional<QString>, MaintenanceCenterValues, MaintenanceCenterCallbacks cb) {
+        given = std::move(cb);
+        return static_cast<MaintenanceCenterState*>(nullptr);
+    };
+    maintenance->setViews(std::move(views));
+    runSync(maintenance->openMaintenanceCenter(QStringLiteral("sync")));
+    // "Manage Sync Account" and "Already configured? Open Settings" share it.
+    ASSERT_TRUE(given.onOpenSyncSettings);
+    given.onOpenSyncSettings();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().initialSection, std::optional<QString>(QStringLiteral("sync")));
 }
 
 TEST_F(HomePageSettingsTest, AChangeInTheSettingsCenterReachesTheRootAndTheFile) {

@@ -977,8 +977,10 @@ public:
         if (!passwords) co_return std::nullopt;
         co_return co_await passwords->readPlainWithMkOrNp(std::move(noteId));
     }
-    void openSettings() override {
-        if (QObject* settings = page_.part(QStringLiteral("settings"))) QMetaObject::invokeMethod(settings, "openSettings");
+    void openSettings(const QString& section) override {
+        if (QObject* settings = page_.part(QStringLiteral("settings"))) {
+            QMetaObject::invokeMethod(settings, "openSettingsAt", Q_ARG(QString, section));
+        }
     }
 
 };

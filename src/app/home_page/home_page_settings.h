@@ -44,6 +44,10 @@ public:
         auto opening = openSettingsCenter();
         Q_UNUSED(opening)
     }
+    Q_INVOKABLE void openSettingsAt(const QString& section) {
+        auto opening = openSettingsCenter(section);
+        Q_UNUSED(opening)
+    }
     Q_INVOKABLE void openAbout() {
         auto opening = showAboutDialog();
         Q_UNUSED(opening)

@@ -185,7 +185,7 @@ MaintenanceCenterCallbacks HomePageMaintenance::callbacks() {
     cb.onOpenSyncSettings = [self] {
         if (!self) return;
         self->closeCenter();
-        self->peers_->openSettings();
+        self->peers_->openSettings(QStringLiteral("sync"));
     };
     cb.onSyncEnabledChanged = [self](bool on) { return self->syncConfigChanged(on, std::nullopt, std::nullopt); };
     cb.onSyncIntervalChanged = [self](int s) { return self->syncConfigChanged(std::nullopt, s, std::nullopt); };

@@ -63,5 +63,6 @@ public:
     // The note's legacy text with the vault's key or its cached password;
     // none without the note passwords part.
     virtual QCoro::Task<std::optional<QString>> readPlainWithMkOrNp(QString noteId) = 0;
-    virtual void openSettings() = 0;
+    // The settings center at one of its sections ("sync").
+    virtual void openSettings(const QString& section) = 0;
 };
