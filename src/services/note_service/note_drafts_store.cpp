@@ -41,6 +41,7 @@ QString NoteService::computeBaseMarkdownHash(const NoteEntry& entry) {
 
 QCoro::Task<void> NoteService::saveDraftPayloadJson(std::shared_ptr<NoteEntry> entry, QString draftJson, bool seal) {
     const QString file = draftFileForNote(*entry);
+    const quint64 discards = draftDiscards_.value(file);
     const QString baseHash = computeBaseMarkdownHash(*entry);
     std::optional<Json> parsed = json::parse(draftJson);
     if (!parsed || !parsed->is_object()) co_return;
@@ -60,7 +61,17 @@ QCoro::Task<void> NoteService::saveDraftPayloadJson(std::shared_ptr<NoteEntry> e
         const QByteArray sealed = co_await r->noteKeys().encryptDraftPayloadWithNoteDek(std::move(text), entry->id());
         text = QString::fromUtf8(sealed);
     }
+    // Discarded while it was sealed: this older copy must not come back.
+    if (draftDiscards_.value(file) != discards) co_return;
     co_await draftSaver().save(file, std::move(text));
+}
+
+QCoro::Task<void> NoteService::discardDraftCopy(std::shared_ptr<NoteEntry> entry) {
+    const QString file = draftFileForNote(*entry);
+    ++draftDiscards_[file];
+    // A copy queued before lands now rather than after the removal.
+    co_await draftSaver().flushAll();
+    co_await deleteDraft(std::move(entry));
 }
 
 QCoro::Task<std::optional<QString>> NoteService::tryReadDraftPayloadJson(std::shared_ptr<NoteEntry> entry, bool open,

@@ -249,6 +249,12 @@ public:
                                                                 std::optional<QString> npPassword = std::nullopt);
     bool isDraftMatchingBase(const QString& draftJson, const NoteEntry& entry) const;
     QCoro::Task<void> deleteDraft(std::shared_ptr<NoteEntry> entry);
+    // The draft copy of a note whose stored document another writer just
+    // replaced: what it held is in the vault (or a conflict copy) now, and
+    // its newer stamp would have a later opening write it back. Removed
+    // once the copies already on their way have landed; one still being
+    // sealed is dropped.
+    QCoro::Task<void> discardDraftCopy(std::shared_ptr<NoteEntry> entry);
     static QString computeBaseMarkdownHash(const NoteEntry& entry);
     static QString draftKeyForNote(const NoteEntry& entry);
     QString draftFileForNote(const NoteEntry& entry) const;
@@ -375,6 +381,8 @@ private:
     DerivedIndexUpdates* derived_ = nullptr;
     // Note file path -> fingerprint (decimal text) at its last saveNote.
     QHash<QString, QString> legacyFingerprints_;
+    // Draft file -> how many times its copy was discarded.
+    QHash<QString, quint64> draftDiscards_;
 
     std::shared_ptr<TimerSource> timers_;
     RepoProvider repoProvider_;

@@ -10,6 +10,7 @@
 #include "widgets/editor_pane/editor_pane_outline.h"
 #include "widgets/editor_pane/editor_pane_save_chain.h"
 #include "widgets/editor_pane/editor_pane_title.h"
+#include "widgets/editor_pane/outside_edit_merge.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -87,13 +88,10 @@ namespace tessik::detail_editor_pane_binding {
 
 // The pane's half of an outside edit of its note: everything typed is
 // written before the other writer reads the note.
-QCoro::Task<void> yieldToOutsideEdit(std::weak_ptr<bool> alive, EditorPaneContext* pane, QString noteId) {
-    if (alive.expired() || !pane->note() || pane->noteId() != noteId || !pane->isLoaded()) co_return;
-    try {
-        co_await pane->part<EditorPaneSaveChain>()->flushSaveChainAsync();
-    } catch (...) {
-        qWarning().noquote() << "[EditorPane] flush before an outside edit failed:" << failureMessage(std::current_exception());
-    }
+QCoro::Task<void> yieldToOutsideEdit(std::weak_ptr<bool> alive, EditorPaneBinding* binding, QString noteId) {
+    EditorPaneContext& pane = binding->pane();
+    if (alive.expired() || !pane.note() || pane.noteId() != noteId || !pane.isLoaded()) co_return;
+    co_await binding->yieldForOutsideEdit(std::move(noteId));
 }
 
 // And its reload once the other writer is done.
@@ -109,10 +107,9 @@ EditorPaneBinding::EditorPaneBinding(EditorPaneContext& pane) : EditorPanePart(p
     checkStoredDocument();
     outsideEditStore_ = &NoteService::instance();
     std::weak_ptr<bool> alive = pane.aliveToken();
-    EditorPaneContext* context = &pane;
     outsideEditToken_ = outsideEditStore_->addOpenEditor(
-        [context, alive](QString id) {
-            return tessik::detail_editor_pane_binding::yieldToOutsideEdit(alive, context, std::move(id));
+        [this, alive](QString id) {
+            return tessik::detail_editor_pane_binding::yieldToOutsideEdit(alive, this, std::move(id));
         },
         [this, alive](QString id) {
             return tessik::detail_editor_pane_binding::adoptAfterOutsideEdit(alive, this, std::move(id));
@@ -185,16 +182,75 @@ void EditorPaneBinding::editorBuilt() {
     });
 }
 
+QCoro::Task<void> EditorPaneBinding::yieldForOutsideEdit(QString id) {
+    std::weak_ptr<bool> alive = pane().aliveToken();
+    EditorPaneSaveChain* chain = pane().part<EditorPaneSaveChain>();
+    try {
+        co_await chain->flushSaveChainAsync();
+    } catch (...) {
+        qWarning().noquote() << "[EditorPane] flush before an outside edit failed:" << failureMessage(std::current_exception());
+    }
+    if (alive.expired() || pane().noteId() != id) co_return;
+    draftsAtYield_ = chain->draftCount();
+    yieldedDoc_ = chain->lastDocMap();
+}
+
 QCoro::Task<void> EditorPaneBinding::adoptOutsideEdit(QString id) {
     std::weak_ptr<bool> alive = pane().aliveToken();
+    if (!pane().note() || pane().noteId() != id) co_return;
+    const std::shared_ptr<NoteEntry> yielded = pane().note();
+    EditorPaneSaveChain* chain = pane().part<EditorPaneSaveChain>();
+    // What the editor shows now, without writing it over the other version.
+    bool typed = false;
+    if (pane().isWysiwyg() && pane().isPrimaryJsonNote() && !yielded->isMasked() && draftsAtYield_ >= 0 && pane().controller()) {
+        chain->holdDrafts(true);
+        pane().controller()->flushDraftNow(QStringLiteral("outside_edit"));
+        chain->holdDrafts(false);
+        typed = chain->draftCount() != draftsAtYield_;
+    }
+    std::optional<Json> base;
+    if (yieldedDoc_) base = *yieldedDoc_;
+    const std::shared_ptr<const Json> shown = chain->lastDocMap();
+    draftsAtYield_ = -1;
+    yieldedDoc_.reset();
+    NoteService& store = NoteService::instance();
+    // A note behind its own password reads with the password it was opened with.
+    const std::optional<QString> np =
+        yielded->meta().hasNp ? FileService::instance().getCachedNpPassword(id) : std::nullopt;
+    auto gone = [this, alive, &id] { return alive.expired() || !pane().note() || pane().noteId() != id; };
     std::optional<Json> document;
     try {
-        document = co_await NoteService::instance().tryReadPrimaryJson(id);
+        document = co_await store.tryReadPrimaryJson(id, np);
     } catch (...) {
         document.reset();
     }
-    const std::shared_ptr<NoteEntry> note = alive.expired() ? nullptr : pane().note();
-    if (!note || pane().noteId() != id || !document) co_return;
+    if (gone() || !document) co_return;
+    if (typed && shown && document->contains("doc") && (*document)["doc"].is_object()) {
+        // Typed while the other writer replaced the note: both go into it.
+        Json merged = outside_edit_merge::keepBoth(base, *shown, (*document)["doc"]);
+        store.savePrimaryJsonDebounced(std::move(merged), yielded, id);
+        try {
+            co_await store.flushPrimaryJson(id);
+        } catch (...) {
+            qWarning().noquote() << "[EditorPane] saving typing merged into an outside edit failed:"
+                                 << failureMessage(std::current_exception());
+        }
+        if (gone()) co_return;
+        try {
+            if (std::optional<Json> again = co_await store.tryReadPrimaryJson(id, np)) document = std::move(again);
+        } catch (...) {
+        }
+        if (gone()) co_return;
+    }
+    // What the draft copy held is in the vault (or a conflict copy) now.
+    try {
+        co_await store.discardDraftCopy(yielded);
+    } catch (...) {
+        qWarning().noquote() << "[EditorPane] removing the draft copy after an outside edit failed:"
+                             << failureMessage(std::current_exception());
+    }
+    if (gone()) co_return;
+    const std::shared_ptr<NoteEntry> note = pane().note();
     // The entry's metadata goes into the editor's next save: it must be the
     // stored one, or that save would undo the outside change.
     const NoteMeta stored = primary_note::readMeta(*document);

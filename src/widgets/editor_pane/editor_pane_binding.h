@@ -10,6 +10,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 
+#include <memory>
 #include <optional>
 
 class NoteService;
@@ -39,8 +40,12 @@ public:
     // Restores the note again from the vault (after the host or an outside
     // client changed its stored document).
     QCoro::Task<void> reloadFromPrimaryJson();
+    // Before another writer (an action, an outside client, a sync round)
+    // changes the stored document: what the editor holds is written.
+    QCoro::Task<void> yieldForOutsideEdit(QString noteId);
     // The stored document was changed by an action or an outside client:
-    // take its title, tags and decorations and show its content.
+    // take its title, tags and decorations and show its content. Typing
+    // since the yield is merged into it, a block both changed kept twice.
     QCoro::Task<void> adoptOutsideEdit(QString noteId);
     // A fresh editor on a draft (a version of the history, the editor's own
     // latest draft): the text, or the map when no text is given.
@@ -78,4 +83,8 @@ private:
     bool unreadableTold_ = false;
     QPointer<NoteService> outsideEditStore_;
     int outsideEditToken_ = 0;
+    // The save chain's draft count and the document when the pane last
+    // yielded to an outside writer (-1: no yield pending).
+    qint64 draftsAtYield_ = -1;
+    std::shared_ptr<const Json> yieldedDoc_;
 };

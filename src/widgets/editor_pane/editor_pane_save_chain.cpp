@@ -195,6 +195,13 @@ void EditorPaneSaveChain::handleDraft(const doc_codec::DraftPayload& payload, qi
     const bool echo = primary && binding.restoredFromPrimaryJson() && draftsSinceRestore_ == 0 && !metaDirty_ && lastDocMap_ &&
                       draftRepeatsStored(docIt != map.end() ? *docIt : Json(), *lastDocMap_);
     if (echo) return;
+    ++draftCount_;
+    if (holdingDrafts_) {
+        // Taken in beside another writer's version: shown, not written.
+        lastDraftMap_ = payload.sharedMap();
+        if (primary && docIt != map.end() && docIt->is_object()) lastDocMap_ = std::shared_ptr<const Json>(lastDraftMap_, &*docIt);
+        return;
+    }
     metaDirty_ = false;
     lastDraftMap_ = payload.sharedMap();
     pane.part<EditorPaneHistory>()->markDirty();

@@ -57,6 +57,11 @@ public:
     Json blockDocument() const;
     // The stored document as the restore read it.
     void setStoredDocument(std::shared_ptr<const Json> doc) { lastDocMap_ = std::move(doc); }
+    // Drafts handled since the pane was made; a count that moved tells of typing.
+    qint64 draftCount() const { return draftCount_; }
+    // While an outside write is taken in, a draft only tells what the editor
+    // shows: it is not written over the other version.
+    void holdDrafts(bool hold) { holdingDrafts_ = hold; }
     // A draft the source mode made of its text; its "doc" becomes the document.
     void setSourceDraft(std::shared_ptr<const Json> draft);
     // `draft`, when given, is the draft `doc` came from: its text is written
@@ -103,6 +108,8 @@ private:
     std::shared_ptr<const Json> lastDocMap_;
     // Drafts handled since the editor was built from the stored document.
     int draftsSinceRestore_ = 0;
+    qint64 draftCount_ = 0;
+    bool holdingDrafts_ = false;
     // The note's metadata changed: the next draft is written even unchanged.
     bool metaDirty_ = false;
     // Legacy notes: the editor's Markdown goes into the body when typing pauses.

@@ -531,7 +531,8 @@ Q_SIGNALS:
 
 public:
     // The stored document was changed by an action or an outside client:
-    // take its title, tags and decorations and show its content.
+    // take its title, tags and decorations and show its content. Typing
+    // since the yield is merged into it, a block both changed kept twice.
     QCoro::Task<void> adoptOutsideEdit(QString noteId);
     // The note's tags were changed in its entry from outside: the header shows them.
     void showChangedTags() { rebuildHeader(); }
