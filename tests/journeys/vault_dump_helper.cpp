@@ -5,14 +5,22 @@
 // on standard input, never as an argument.
 //
 //   vault_dump_helper <folder>        stdin: the vault password
+//   vault_dump_helper --texts <folder>
+//       stdin: the vault password, then note passwords one a line; prints
+//       every text the vault keeps of its notes: "notes" and "trash" (the
+//       stored documents), "conflicts" (the conflict copies) and "history"
+//       (the history snapshots), each a list of texts.
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_note_keys.h"
 #include "utils/coro.h"
 #include "utils/json.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTextStream>
 
 #include <sys/stat.h>
@@ -94,18 +102,108 @@ int dump(const QString& folder) {
     return 0;
 }
 
+// Every "text" member below a value, in document order.
+void collectTexts(const Json& value, Json& out) {
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (it.key() == "text" && it->is_string()) out.push_back(*it);
+            else collectTexts(*it, out);
+        }
+    } else if (value.is_array()) {
+        for (const Json& v : value) collectTexts(v, out);
+    }
+}
+
+// The note's document opened with the note key, trying each note password
+// for a note that has one.
+std::optional<Json> openDocument(EncryptedRepo& repo, const QString& id, const QString& file, const QStringList& nps) {
+    if (std::optional<Json> doc = coro::waitFor(repo.noteKeys().decryptPrimaryJsonFile(id, file))) return doc;
+    for (const QString& np : nps) {
+        if (std::optional<Json> doc = coro::waitFor(repo.noteKeys().decryptPrimaryJsonFile(id, file, np))) return doc;
+    }
+    return std::nullopt;
+}
+
+std::optional<Json> openSnapshot(EncryptedRepo& repo, const QString& id, const QByteArray& sealed, const QStringList& nps) {
+    QStringList tries{QString()};
+    tries << nps;
+    for (const QString& np : tries) {
+        try {
+            const QString text = coro::waitFor(repo.noteKeys().decryptDraftPayloadWithNoteDek(
+                id, sealed, np.isEmpty() ? std::nullopt : std::optional<QString>(np)));
+            if (std::optional<Json> doc = json::parse(text.toUtf8())) return doc;
+        } catch (const std::exception&) {
+        }
+    }
+    return std::nullopt;
+}
+
+QStringList filesIn(const QString& folder, const QString& pattern) {
+    QStringList out;
+    QDirIterator it(folder, {pattern}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) out << it.next();
+    out.sort();
+    return out;
+}
+
+int dumpTexts(const QString& folder) {
+    QTextStream in(stdin);
+    auto repo = EncryptedRepo::create(fixedPassword(in.readLine()));
+    QStringList nps;
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (!line.isEmpty()) nps << line;
+    }
+    coro::waitFor(repo->init(folder));
+    Json notes = Json::array();
+    Json trash = Json::array();
+    for (const IndexRecord& r : repo->allRecords()) {
+        const QString file = QDir(folder).filePath(QStringLiteral("notes/%1.json.enc").arg(r.id));
+        std::optional<Json> doc = openDocument(*repo, r.id, file, nps);
+        if (!doc) {
+            try {
+                doc = coro::waitFor(repo->readPrimaryJson(r.id));
+            } catch (const std::exception&) {
+            }
+        }
+        if (doc) collectTexts(*doc, r.trashed ? trash : notes);
+    }
+    // notes_<id>.json.<stamp>.enc
+    Json conflicts = Json::array();
+    for (const QString& file : filesIn(QDir(folder).filePath(QStringLiteral("conflicts")), QStringLiteral("notes_*.enc"))) {
+        const QString name = QFileInfo(file).fileName();
+        const QString id = name.mid(6, name.indexOf(QLatin1Char('.')) - 6);
+        if (std::optional<Json> doc = openDocument(*repo, id, file, nps)) collectTexts(*doc, conflicts);
+    }
+    Json history = Json::array();
+    for (const QString& file : filesIn(QDir(folder).filePath(QStringLiteral("history")), QStringLiteral("*.hist.enc"))) {
+        const QString id = QFileInfo(file).dir().dirName();
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        if (std::optional<Json> doc = openSnapshot(*repo, id, f.readAll(), nps)) collectTexts(*doc, history);
+    }
+    Json out = Json::object();
+    out["notes"] = std::move(notes);
+    out["trash"] = std::move(trash);
+    out["conflicts"] = std::move(conflicts);
+    out["history"] = std::move(history);
+    std::printf("%s\n", json::dump(out).constData());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     crypto_core::initForProcess();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: vault_dump_helper <folder> (password on stdin)\n");
+    const bool texts = args.size() == 3 && args[1] == QLatin1String("--texts");
+    if (args.size() != 2 && !texts) {
+        std::fprintf(stderr, "usage: vault_dump_helper [--texts] <folder> (password on stdin)\n");
         return 2;
     }
     try {
-        return dump(args[1]);
+        return texts ? dumpTexts(args[2]) : dump(args[1]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", e.what());
         return 1;

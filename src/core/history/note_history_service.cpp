@@ -332,7 +332,8 @@ QCoro::Task<bool> NoteHistoryService::saveLocked(std::shared_ptr<const Json> doc
         throw dnh::indexUnreadable(noteId);
     }
     HistoryMeta meta = std::move(loaded.meta);
-    const bool unthrottled = isManualSave || trigger == QLatin1String(kBeforeRestore);
+    const bool unthrottled =
+        isManualSave || trigger == QLatin1String(kBeforeRestore) || trigger == QLatin1String(kBeforeSync);
     if (!unthrottled && shouldThrottle(noteId, settings.historyMinIntervalSeconds)) co_return false;
     // The version kept before a restore is written even when the newest one
     // holds the same content: the list then marks where the restore began.

@@ -72,6 +72,9 @@ public:
     // never throttled, written even when unchanged, and a failure reaches the
     // caller so the restore stops.
     static constexpr const char* kBeforeRestore = "beforeRestore";
+    // The version a sync round replaces by another device's: kept whatever
+    // the interval since the last version.
+    static constexpr const char* kBeforeSync = "beforeSync";
 
     // The process's store, made on first use.
     static NoteHistoryService& instance();

@@ -58,7 +58,7 @@ DialogFrame {
                 Row {
                     spacing: 6
                     MaterialIcon { name: "description"; size: 18; color: view.theme.primary }
-                    Label { width: item.width - 30; text: item.modelData.title; elide: Text.ElideRight; font.weight: Font.DemiBold; color: view.theme.onSurface }
+                    Label { objectName: "managerTitle_" + item.index; width: item.width - 30; text: item.modelData.title; elide: Text.ElideRight; font.weight: Font.DemiBold; color: view.theme.onSurface }
                 }
                 Label { width: item.width; text: item.modelData.path; elide: Text.ElideMiddle; font.pixelSize: 11; color: view.theme.onSurfaceVariant }
                 Label { text: view.t.conflictTime + ": " + item.modelData.time; font.pixelSize: 12; color: view.theme.onSurfaceVariant }

@@ -3,6 +3,7 @@
 #include "core/history/note_history_service.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/vault_note_keys.h"
+#include "services/note_service/note_service.h"
 #include "utils/bilingual.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
@@ -83,7 +84,22 @@ QCoro::Task<QList<ConflictRecord>> loadFrom(ConflictStore store) {
     const QList<ConflictRecord> records = co_await store.loadConflicts();
     co_return records;
 }
-QCoro::Task<void> useVersionIn(ConflictStore store, QString path) { co_await store.useConflictVersion(std::move(path)); }
+// Putting the local version back replaces the note's file: an open editor
+// hands over its typing first and shows the kept version after.
+QCoro::Task<void> useVersionIn(ConflictStore store, QString path) {
+    QString noteId;
+    for (const ConflictRecord& r : co_await store.loadConflicts()) {
+        if (r.conflictPath != path) continue;
+        if (r.originalPath.startsWith(QLatin1String("notes/")) && r.originalPath.endsWith(QLatin1String(".json.enc"))) {
+            noteId = QFileInfo(r.originalPath).fileName().chopped(int(qstrlen(".json.enc")));
+        }
+        break;
+    }
+    NoteService& notes = NoteService::instance();
+    if (!noteId.isEmpty()) co_await notes.yieldNoteToOutsideWriter(noteId);
+    co_await store.useConflictVersion(std::move(path));
+    if (!noteId.isEmpty()) co_await notes.adoptOutsideWrite(noteId);
+}
 QCoro::Task<void> resolveIn(ConflictStore store, QString path) { co_await store.resolveConflict(std::move(path)); }
 
 }  // namespace tessik::detail_conflict_dialogs

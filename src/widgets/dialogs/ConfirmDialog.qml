@@ -25,6 +25,7 @@ DialogFrame {
     }
 
     Label {
+        objectName: "confirmText"
         width: parent.width
         text: view.dialog.text
         wrapMode: Text.Wrap

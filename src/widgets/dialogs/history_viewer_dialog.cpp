@@ -98,6 +98,7 @@ QString HistoryViewerDialogState::triggerLabel(const QString& trigger) {
     if (trigger == QLatin1String("beforeSwitch")) return dialogText("Before switch", "切换前");
     if (trigger == QLatin1String("exit")) return dialogText("Exit", "退出");
     if (trigger == QLatin1String(NoteHistoryService::kBeforeRestore)) return dialogText("Before restore", "恢复前");
+    if (trigger == QLatin1String(NoteHistoryService::kBeforeSync)) return dialogText("Before sync", "同步前");
     return trigger;
 }
 

@@ -4,6 +4,12 @@
 #include "app/notes_app.h"
 #include "core/derived/derived_service.h"
 #include "core/sync/local_folder_sync_adapter.h"
+#include "services/file_service/file_service.h"
+#include "services/enc_store/vault_note_keys.h"
+#include "core/sync/sync_files.h"
+#include "core/sync/sync_apply.h"
+#include "core/sync/conflict_records.h"
+#include "core/history/note_history_service.h"
 #include "core/sync/note_block_merge.h"
 #include "core/sync/remote_rotation.h"
 #include "core/sync/sync_controller.h"
@@ -16,6 +22,7 @@
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/note_service/note_service.h"
+#include "widgets/editor_pane/editor_pane_save_chain.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 #include "ui/sync/conflict_dialogs.h"
 #include "utils/bilingual.h"
@@ -151,6 +158,7 @@ void HomePageSync::noteSyncMessage(const QString& message) {
 QCoro::Task<void> HomePageSync::beforeNoteReplaced(QString relativePath) {
     const QString id = noteIdOfDocument(relativePath);
     if (id.isEmpty()) co_return;
+    QPointer<HomePageSync> self(this);
     try {
         co_await NoteService::instance().yieldNoteToOutsideWriter(id);
     } catch (const std::exception& e) {
@@ -158,6 +166,8 @@ QCoro::Task<void> HomePageSync::beforeNoteReplaced(QString relativePath) {
         // the file's stamp keeps a later save from being overwritten.
         qCInfo(dhs::lcSync) << "flush before a sync replacement failed:" << e.what();
     }
+    if (!self) co_return;
+    co_await keepReplacedVersion(id);
 }
 
 QCoro::Task<void> HomePageSync::afterNoteReplaced(QString relativePath) {
@@ -170,7 +180,99 @@ QCoro::Task<void> HomePageSync::afterNoteReplaced(QString relativePath) {
         qCInfo(dhs::lcSync) << "reload after a sync replacement failed:" << e.what();
         co_return;
     }
-    if (self) adoptedInRound_.insert(id);
+    if (!self) co_return;
+    adoptedInRound_.insert(id);
+    co_await keepDraftTyping(relativePath, id);
+}
+
+namespace tessik::detail_home_page_sync {
+
+std::optional<QString> cachedNotePassword(const QString& id) { return FileService::instance().getCachedNpPassword(id); }
+
+// The block document of a draft copy, when it has one.
+std::optional<Json> draftDocOf(const QString& text) {
+    const std::optional<Json> draft = json::parse(text.toUtf8());
+    if (!draft || !draft->is_object()) return std::nullopt;
+    const auto doc = draft->find("doc");
+    if (doc == draft->end() || !doc->is_object()) return std::nullopt;
+    return *doc;
+}
+
+}  // namespace tessik::detail_home_page_sync
+
+QCoro::Task<void> HomePageSync::keepReplacedVersion(QString id) {
+    replacedDocs_.remove(id);
+    std::shared_ptr<EncryptedRepo> r = repo();
+    const std::optional<QString> vault = context().vaultFolder();
+    if (!r || !vault) co_return;
+    QPointer<HomePageSync> self(this);
+    std::optional<Json> doc;
+    try {
+        doc = co_await r->readPrimaryJson(id, std::nullopt, dhs::cachedNotePassword(id));
+    } catch (const std::exception& e) {
+        // A note behind a password this run does not hold, or a new one.
+        qCInfo(dhs::lcSync) << "the version a round replaces was not read:" << e.what();
+    }
+    if (!self || !doc) co_return;
+    replacedDocs_.insert(id, *doc);
+    // The version the round replaces stays in the note's history here.
+    if (NoteHistoryService* history = NoteHistoryService::current()) {
+        try {
+            co_await history->saveHistorySnapshot(*doc, id, QString::fromLatin1(NoteHistoryService::kBeforeSync), *vault, false);
+        } catch (const std::exception& e) {
+            qCInfo(dhs::lcSync) << "the history of a note a round replaces was not saved:" << e.what();
+        }
+    }
+}
+
+QCoro::Task<void> HomePageSync::keepDraftTyping(QString relativePath, QString id) {
+    std::optional<Json> replaced;
+    if (auto it = replacedDocs_.find(id); it != replacedDocs_.end()) {
+        replaced = std::move(*it);
+        replacedDocs_.erase(it);
+    }
+    std::shared_ptr<NoteEntry> entry;
+    for (const std::shared_ptr<NoteEntry>& e : context().listedNotes()) {
+        if (e->id() == id) entry = e;
+    }
+    std::shared_ptr<EncryptedRepo> r = repo();
+    const std::optional<QString> vault = context().vaultFolder();
+    if (!entry || !r || !vault) co_return;
+    QPointer<HomePageSync> self(this);
+    NoteService& store = NoteService::instance();
+    const std::optional<QString> np = dhs::cachedNotePassword(id);
+    try {
+        const std::optional<QString> text = co_await store.tryReadDraftPayloadJson(entry, true, np);
+        if (!self || !text) co_return;
+        const std::optional<Json> typed = dhs::draftDocOf(*text);
+        const std::optional<Json> now = co_await r->readPrimaryJson(id, std::nullopt, np);
+        if (!self) co_return;
+        auto repeats = [&typed](const std::optional<Json>& doc) {
+            return doc && doc->contains("doc") && EditorPaneSaveChain::draftRepeatsStored(*typed, (*doc)["doc"]);
+        };
+        if (typed && now && !repeats(replaced) && !repeats(now)) {
+            // Typing that never reached the note (a stop before the store
+            // wrote it) is kept as the local side of a conflict, as a save
+            // that lands during a round is.
+            Json local = *now;
+            local["doc"] = *typed;
+            const std::optional<QByteArray> sealed = co_await r->noteKeys().encryptPrimaryJsonContent(id, local);
+            if (!self) co_return;
+            if (sealed) {
+                const qint64 ts = context().services().clock->nowMs();
+                const QString copy = QDir(*vault).filePath(QStringLiteral("conflicts/") + SyncApply::conflictCopyName(relativePath, ts));
+                co_await sync_files::writeFile(copy, *sealed);
+                co_await ConflictStore(*vault).recordConflict(relativePath, copy, ts);
+                if (!self) co_return;
+                qCInfo(dhs::lcSync) << "typing the draft copy held beside a replaced note was kept as a conflict copy";
+            }
+        }
+        // What it held is in the vault or a conflict copy now; left, its
+        // newer stamp would have the next opening write it over the note.
+        co_await store.discardDraftCopy(entry);
+    } catch (const std::exception& e) {
+        qCInfo(dhs::lcSync) << "the draft copy of a replaced note was not looked at:" << e.what();
+    }
 }
 
 QCoro::Task<std::optional<BlockMergeOutcome>> HomePageSync::handleBlockLevelMerge(QString relativePath, QString localFile,

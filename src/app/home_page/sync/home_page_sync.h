@@ -13,6 +13,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QSet>
 
 #include <functional>
@@ -105,6 +106,11 @@ private:
                                                     std::function<QCoro::Task<std::optional<QString>>(QString)> validate);
     UnlockThrottle& throttle() const;
     void setShownConflicts(QSet<QString> paths);
+    // Around a round's replacement of a note: the version replaced, kept in
+    // the note's history; then the draft copy, whose typing the note never
+    // received becomes a conflict copy, removed.
+    QCoro::Task<void> keepReplacedVersion(QString id);
+    QCoro::Task<void> keepDraftTyping(QString relativePath, QString id);
     QString titleOfNote(const QString& id) const;
 
     Views views_;
@@ -112,6 +118,7 @@ private:
     QSet<QString> shownConflicts_;
     QSet<QString> replacedNotes_;
     QSet<QString> adoptedInRound_;  // open panes already showing what the round wrote
+    QHash<QString, Json> replacedDocs_;  // note id -> its document before the round's replacement
     std::unique_ptr<HomePageSyncPeers> peers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
