@@ -340,6 +340,7 @@ QCoro::Task<void> TagServiceV2::saveImpl() {
     co_await std::move(graphWrite);
     auto stylesWrite = writeKey(kStylesKey, styles, prefix);
     co_await std::move(stylesWrite);
+    Q_EMIT saved();
 }
 
 QCoro::Task<void> TagServiceV2::saveStyles() { co_await save(); }

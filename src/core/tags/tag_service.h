@@ -146,6 +146,8 @@ Q_SIGNALS:
     void suggestionsChanged(const SuggestionsChangedEvent& event);
     // A write of a tag file failed; `message` is in the interface language.
     void saveFailed(const QString& fileKey, const QString& message);
+    // The tag graph and styles were written after a change made here.
+    void saved();
     // The store now holds another vault's tags, or none.
     void vaultChanged();
 

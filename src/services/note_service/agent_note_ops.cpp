@@ -166,6 +166,7 @@ QCoro::Task<void> NoteService::finishOutsideEdit(QString noteId, Json document,
     co_await r->writePrimaryJson(noteId, std::move(document), std::move(options));
     forgetNoteAfterOutsideEdit(noteId);
     Q_EMIT primaryJsonReplaced(noteId);
+    Q_EMIT localEdit(noteId);
     co_await reloadOpenEditors(noteId);
 }
 
@@ -236,6 +237,7 @@ QCoro::Task<Json> NoteService::apiCreateNote(std::optional<QStringList> tagNames
     const QString id = created.record.id;
     const qint64 createdMs = created.record.created;
     co_await NoteCreationService::instance().persistToStorage(std::move(created), std::move(persist));
+    Q_EMIT localEdit(id);
 
     Json out = Json::object();
     out["id"] = json::toStd(id);
@@ -438,7 +440,10 @@ QCoro::Task<Json> NoteService::apiCreateNoteBatch(Json notes, WikiLinkResolver r
             results.push_back(std::move(failed));
         }
     }
-    if (successes > 0) co_await r->saveIndexPublic();
+    if (successes > 0) {
+        co_await r->saveIndexPublic();
+        Q_EMIT localEdit(QString());
+    }
     Json out = Json::object();
     out["results"] = std::move(results);
     out["successCount"] = successes;
@@ -478,6 +483,7 @@ QCoro::Task<void> NoteService::editContent(ContentEdit edit, QString markdown, Q
     co_await r->writePrimaryJson(noteId, std::move(*document));
     forgetNoteAfterOutsideEdit(noteId);
     Q_EMIT primaryJsonReplaced(noteId);
+    Q_EMIT localEdit(noteId);
     co_await reloadOpenEditors(noteId);
 }
 
@@ -502,6 +508,7 @@ QCoro::Task<void> NoteService::apiDeleteNote(QString noteId) {
     forgetNoteAfterOutsideEdit(noteId);
     deleteDraftFilesOfNote(noteId, r->layout().notesDir);
     Q_EMIT primaryJsonReplaced(noteId);
+    Q_EMIT localEdit(noteId);
     co_await reloadOpenEditors(noteId);
 }
 
@@ -530,6 +537,7 @@ QCoro::Task<QString> NoteService::apiCreateDeckNote(Json deckData, QString title
     EncryptedRepo::PrimaryWrite write;
     write.mutateMeta = [](IndexRecord& rec) { rec.isDeck = true; };
     co_await r->writePrimaryJson(id, std::move(document), std::move(write));
+    Q_EMIT localEdit(id);
     co_return id;
 }
 
@@ -540,6 +548,7 @@ QCoro::Task<QString> NoteService::apiCreateCanvasNote(Json canvasData, QString t
     std::shared_ptr<EncryptedRepo> r = repo();
     injectCanvasIntoPrimaryJson(QStringLiteral("append"), canvasData, document, nowUs(), nowMs());
     co_await r->writePrimaryJson(id, std::move(document));
+    Q_EMIT localEdit(id);
     co_return id;
 }
 
@@ -569,6 +578,7 @@ QCoro::Task<bool> NoteService::updateDeckData(Json deckData, QString noteId) {
         co_await r->writePrimaryJson(noteId, std::move(written));
         forgetNoteAfterOutsideEdit(noteId);
         cachePut(noteId, std::move(*document));
+        Q_EMIT localEdit(noteId);
         co_return true;
     } catch (const std::exception& e) {
         qWarning().noquote() << "[NoteService] deck update failed for" << noteId << ":" << e.what();
@@ -581,6 +591,7 @@ QCoro::Task<std::optional<QString>> NoteService::saveDeckAttachment(QByteArray b
     try {
         std::shared_ptr<EncryptedRepo> r = repo();
         const QString path = co_await r->attachments().saveAttachment(std::move(bytes), noteId, fileName);
+        Q_EMIT localEdit(noteId);
         QString name = QFileInfo(path).fileName();
         if (name.endsWith(QLatin1String(".enc"))) name.chop(4);
         co_return name;

@@ -301,6 +301,9 @@ public:
     // The same two halves for a writer that replaces the note's file itself
     // (a sync round): yield before it reads the file, adopt once it is replaced.
     QCoro::Task<void> yieldNoteToOutsideWriter(QString noteId) { return yieldNoteToOutsideEdit(std::move(noteId)); }
+    // A change made here outside this store (a note moved to the trash or
+    // back): announced as localEdit.
+    void noteChangedHere(const QString& noteId) { Q_EMIT localEdit(noteId); }
     QCoro::Task<void> adoptOutsideWrite(QString noteId);
 
     // Default title of a note made at `when`: 2025-03-07 09:05.
@@ -313,6 +316,9 @@ Q_SIGNALS:
     // An edit of the note reached its document and record, stamped with this
     // change time; a list showing the note sorts and dates it by that time.
     void primaryJsonWritten(const QString& noteId, qint64 updatedMs);
+    // A note was changed here (by its editor, an action or an outside
+    // client), not by a sync round: the round pushes it soon.
+    void localEdit(const QString& noteId);
 
 private:
     qint64 nowMs() const { return clock_->nowMs(); }

@@ -495,6 +495,7 @@ QString NoteService::contentHashOf(const Json& doc, const NoteMeta& meta, const 
 void NoteService::recordPending(Json doc, std::shared_ptr<NoteEntry> entry, QString noteId, SaveContext context,
                                 qint64 debounceMs, bool restartTimer, std::shared_ptr<const Json> sharedDoc,
                                 std::optional<EncodedMembers> sharedDocText) {
+    Q_EMIT localEdit(noteId);
     PrimaryJsonPending pending{noteId,          std::move(entry),         std::move(doc), std::move(sharedDoc),
                                std::move(sharedDocText), std::move(context)};
     if (std::optional<std::weak_ptr<EncryptedRepo>> vault = openVaultOrNone()) {

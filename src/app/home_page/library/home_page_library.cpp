@@ -514,6 +514,7 @@ QCoro::Task<void> HomePageLibrary::deleteCurrentToTrash() {
         if (!repo) throw StateError(QStringLiteral("FileService not initialized"));
         auto moving = repo->trash().moveToTrash(id);
         co_await std::move(moving);
+        NoteService::instance().noteChangedHere(id);
         EmbeddingService::instance().removeForNote(id);
         if (alive.expired()) co_return;
         auto scanning = scan();
@@ -622,6 +623,7 @@ QCoro::Task<void> HomePageLibrary::batchDelete(QList<std::shared_ptr<NoteEntry>>
     try {
         auto moving = repo->trash().batchMoveToTrash(ids);
         result = co_await std::move(moving);
+        for (const QString& id : ids) NoteService::instance().noteChangedHere(id);
     } catch (...) {
         if (!alive.expired()) showSnack((zh ? QStringLiteral("移动到回收站失败：") : QStringLiteral("Failed to move to trash: ")) +
                                         failureMessage(std::current_exception()));

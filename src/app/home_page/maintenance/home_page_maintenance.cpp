@@ -22,6 +22,7 @@
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_exchange.h"
 #include "services/enc_store/vault_trash.h"
+#include "services/note_service/note_service.h"
 #include "services/local_auth_service/local_auth_service.h"
 #include "utils/bilingual.h"
 #include "utils/coro.h"
@@ -260,6 +261,7 @@ QCoro::Task<void> HomePageMaintenance::restoreTrashItem(QString id) {
     std::shared_ptr<EncryptedRepo> repo = peers_->repo();
     if (!repo) throw d::noRepository();
     co_await repo->trash().restoreFromTrash(id);
+    NoteService::instance().noteChangedHere(id);
     if (!self) co_return;
     co_await peers_->scanLibrary();
     // The open center counts the notes again (a restored one is back).
@@ -271,6 +273,7 @@ QCoro::Task<void> HomePageMaintenance::deleteTrashItem(QString id) {
     std::shared_ptr<EncryptedRepo> repo = peers_->repo();
     if (!repo) throw d::noRepository();
     co_await repo->trash().deleteForever(id);
+    NoteService::instance().noteChangedHere(id);
     if (!self) co_return;
     co_await peers_->scanLibrary();
     // The open center counts the notes again (a restored one is back).
@@ -282,6 +285,7 @@ QCoro::Task<void> HomePageMaintenance::emptyTrash() {
     std::shared_ptr<EncryptedRepo> repo = peers_->repo();
     if (!repo) throw d::noRepository();
     co_await repo->trash().deleteAllTrashed();
+    NoteService::instance().noteChangedHere(QString());
     if (!self) co_return;
     co_await peers_->scanLibrary();
     // The open center counts the notes again (a restored one is back).

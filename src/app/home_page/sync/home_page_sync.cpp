@@ -15,6 +15,7 @@
 #include "core/sync/sync_controller.h"
 #include "core/sync/sync_keychain.h"
 #include "core/sync/vault_sync_config.h"
+#include "core/sync/vault_sync_service.h"
 #include "core/sync/wizard_password_verifier.h"
 #include "core/tags/tag_service.h"
 #include "core/vault/vault_identity.h"
@@ -100,6 +101,16 @@ namespace dhs = tessik::detail_home_page_sync;
 HomePageSync::HomePageSync(HomePageContext& context, std::unique_ptr<HomePageSyncPeers> peers)
     : HomePagePart(context, QStringLiteral("sync")), peers_(std::move(peers)) {
     connect(this, &HomePageSync::conflictsChanged, this, [this] { peers_->refreshLayoutTiles(); });
+    // Every change made here (the editor's, an action's, an outside client's,
+    // the tags') goes up on its own 8 s after the last one.
+    connect(&NoteService::instance(), &NoteService::localEdit, this, [this] { pushSoon(); });
+    connect(&TagServiceV2::instance(), &TagServiceV2::saved, this, [this] { pushSoon(); });
+}
+
+void HomePageSync::pushSoon() {
+    if (SyncController* sync = controller()) {
+        if (VaultSyncService* service = sync->service()) service->schedulePushSoon();
+    }
 }
 
 HomePageSync::~HomePageSync() { *alive_ = false; }

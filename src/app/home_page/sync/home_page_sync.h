@@ -55,6 +55,8 @@ public:
     void setViews(Views views) { views_ = std::move(views); }
 
     static SyncActivityType classifySyncMessage(const QString& message);
+    // A change made here: the vault's sync pushes it 8 s after the last one.
+    void pushSoon();
 
     // ---- What the controller calls ---------------------------------------------
     QCoro::Task<std::optional<BlockMergeOutcome>> handleBlockLevelMerge(QString relativePath, QString localFile,
