@@ -38,6 +38,23 @@ IoError certificateError(const QString& detail) {
                    QStringLiteral("服务器证书未通过验证：%1").arg(detail), QStringLiteral("tls_error"));
 }
 
+// "AB:CD:…" of a hex digest, as the user compares it with the server's owner.
+QString groupedHex(const QByteArray& hex) {
+    QStringList pairs;
+    const QString upper = QString::fromLatin1(hex).toUpper();
+    for (qsizetype i = 0; i + 1 < upper.size(); i += 2) pairs << upper.mid(i, 2);
+    return pairs.join(QLatin1Char(':'));
+}
+
+IoError certificateChangedError(const QByteArray& pinned, const QByteArray& presented) {
+    return IoError(QStringLiteral("The server's certificate changed since it was trusted, so the connection was refused. "
+                                  "Trusted SHA-256: %1. Presented SHA-256: %2")
+                       .arg(groupedHex(pinned), groupedHex(presented)),
+                   QStringLiteral("服务器证书自信任后已更换，连接已被拒绝。已信任的 SHA-256：%1。服务器出示的 SHA-256：%2")
+                       .arg(groupedHex(pinned), groupedHex(presented)),
+                   QStringLiteral("tls_certificate_changed"));
+}
+
 IoError badAnswerError(const QString& detail) {
     return IoError(QStringLiteral("The server's answer could not be read: %1").arg(detail),
                    QStringLiteral("无法读取服务器的响应：%1").arg(detail), QStringLiteral("network_error"));
@@ -227,7 +244,13 @@ private:
     void checkPin(const QList<QSslError>& errors) {
         if (origin_.pin.isEmpty()) return;
         const QSslCertificate peer = tls_->peerCertificate();
-        if (peer.isNull() || peer.digest(QCryptographicHash::Sha256).toHex() != origin_.pin) return;
+        if (peer.isNull()) return;
+        const QByteArray presented = peer.digest(QCryptographicHash::Sha256).toHex();
+        if (presented != origin_.pin) {
+            // Another certificate than the one trusted: refused with both named.
+            presented_ = presented;
+            return;
+        }
         for (const QSslError& e : errors) {
             if (e.certificate().isNull() || e.certificate() != peer) return;
         }
@@ -235,6 +258,7 @@ private:
     }
 
     IoError openFailure() const {
+        if (!presented_.isEmpty()) return certificateChangedError(origin_.pin, presented_);
         switch (error_) {
             case QAbstractSocket::SslHandshakeFailedError:
             case QAbstractSocket::SslInternalError:
@@ -254,6 +278,7 @@ private:
     std::coroutine_handle<> waiting_;
     QAbstractSocket::SocketError error_ = QAbstractSocket::UnknownSocketError;
     QString errorText_;
+    QByteArray presented_;  // an untrusted certificate that is not the pinned one
     bool failed_ = false;
     bool timedOut_ = false;
     bool cancelled_ = false;

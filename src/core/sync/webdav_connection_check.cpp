@@ -37,7 +37,7 @@ QCoro::Task<WebDavCheck> webdav_check::check(QString url, QString user, QString 
     } catch (const AuthRequired&) {
         result.outcome = WebDavCheck::Outcome::authFailed;
     } catch (const AppError& e) {
-        tlsRefused = e.code() == QLatin1String("tls_error");
+        tlsRefused = e.code() == QLatin1String("tls_error") || e.code() == QLatin1String("tls_certificate_changed");
         result.detail = interfaceIsChinese() ? e.zh() : e.en();
     } catch (const std::exception& e) {
         result.detail = QString::fromUtf8(e.what());
@@ -46,7 +46,9 @@ QCoro::Task<WebDavCheck> webdav_check::check(QString url, QString user, QString 
     if (tlsRefused) {
         std::optional<QByteArray> sha = co_await serverCertificateSha256(QUrl(base));
         if (sha && *sha != pinnedCertSha256.toLower()) {
-            result.outcome = WebDavCheck::Outcome::untrustedCertificate;
+            // A changed certificate is refused, never offered to trust in passing.
+            result.outcome = pinnedCertSha256.isEmpty() ? WebDavCheck::Outcome::untrustedCertificate
+                                                        : WebDavCheck::Outcome::certificateChanged;
             result.certSha256 = *sha;
         }
     }

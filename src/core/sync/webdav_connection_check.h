@@ -12,11 +12,14 @@
 #include <optional>
 
 struct WebDavCheck {
-    enum class Outcome { ok, authFailed, untrustedCertificate, failed };
+    // `certificateChanged`: the address has a trusted certificate and the
+    // server now presents another one the system does not trust either.
+    enum class Outcome { ok, authFailed, untrustedCertificate, certificateChanged, failed };
     Outcome outcome = Outcome::failed;
-    // The failure's text in the interface language (`failed`).
+    // The failure's text in the interface language (`failed`, `certificateChanged`).
     QString detail;
-    // Lower-case hex SHA-256 of the server's certificate (`untrustedCertificate`).
+    // Lower-case hex SHA-256 of the certificate the server presents
+    // (`untrustedCertificate`, `certificateChanged`).
     QByteArray certSha256;
 };
 

@@ -65,7 +65,9 @@ TEST(WebDavConnectionCheck, ASelfSignedServerIsRefusedWithItsFingerprintUntilTha
     };
     const Case cases[] = {
         {"no pin", QByteArray(), Outcome::untrustedCertificate},
-        {"another certificate's pin", QByteArray(64, 'a'), Outcome::untrustedCertificate},
+        // The certificate changed since the address's was trusted: refused,
+        // with both fingerprints named, and never offered to trust instead.
+        {"another certificate's pin", QByteArray(64, 'a'), Outcome::certificateChanged},
         {"its own pin", real, Outcome::ok},
         {"its own pin in capitals", real.toUpper(), Outcome::ok},
     };
@@ -73,8 +75,12 @@ TEST(WebDavConnectionCheck, ASelfSignedServerIsRefusedWithItsFingerprintUntilTha
         SCOPED_TRACE(c.what);
         const WebDavCheck got = runSync(webdav_check::check(server.baseUrl(), server.user, server.password, c.pin));
         EXPECT_EQ(int(got.outcome), int(c.want)) << got.detail.toStdString();
-        if (c.want == Outcome::untrustedCertificate) {
+        if (c.want == Outcome::untrustedCertificate || c.want == Outcome::certificateChanged) {
             EXPECT_EQ(got.certSha256, real);
+        }
+        if (c.want == Outcome::certificateChanged) {
+            EXPECT_TRUE(got.detail.contains(webdav_check::groupedFingerprint(c.pin))) << got.detail.toStdString();
+            EXPECT_TRUE(got.detail.contains(webdav_check::groupedFingerprint(real))) << got.detail.toStdString();
         }
     }
     EXPECT_EQ(runSync(webdav_check::serverCertificateSha256(QUrl(server.baseUrl()))), std::optional<QByteArray>(real));

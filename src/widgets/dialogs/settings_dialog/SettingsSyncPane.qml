@@ -64,6 +64,7 @@ Column {
             spacing: 6
             MaterialIcon { name: pane.sync.testResult === "ok" ? "check_circle" : "error"; size: 16; color: pane.sync.testResult === "ok" ? "#2E7D32" : pane.theme.error }
             Text {
+                objectName: "settingsSyncResultText"
                 width: parent.width - 24
                 text: pane.sync.testResult === "ok" ? pane.t("Connection successful! WebDAV server is working", "连接成功！WebDAV 服务器正常") : pane.sync.testResult
                 color: pane.sync.testResult === "ok" ? "#2E7D32" : pane.theme.error

@@ -238,6 +238,7 @@ QCoro::Task<void> SyncPaneState::testConnection() {
         untrustedFor_ = AppSettings::webdavPinKey(address);
         testResult_ = d::t("Connection failed: ", "连接失败：") + got.detail;
         break;
+    case WebDavCheck::Outcome::certificateChanged:
     case WebDavCheck::Outcome::failed:
         testResult_ = d::t("Connection failed: ", "连接失败：") + got.detail;
         break;
