@@ -8,6 +8,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
 #include <QtCore/QRegularExpression>
+#include <QtCore/QCryptographicHash>
+#include <QtNetwork/QSslCertificate>
 
 namespace journeys::two_homes {
 
@@ -80,10 +82,10 @@ void keepShot(Journey& j, const QString& name) {
 
 // ---- The two devices ---------------------------------------------------------------------
 
-TwoHomes::TwoHomes(Backend backend, Language language)
-    : backend(backend), lang(language), drive_(inMemoryFolderTemplate()) {
+TwoHomes::TwoHomes(Backend backend, Language language, bool tls)
+    : backend(backend), lang(language), tls(tls), drive_(inMemoryFolderTemplate()) {
     if (backend == Backend::webdav) {
-        server_ = std::make_unique<sync_test::ApacheDavServer>();
+        server_ = std::make_unique<sync_test::ApacheDavServer>(tls);
         QString why;
         check(server_->start(&why), QStringLiteral("Apache did not start: ") + why);
     } else {
@@ -101,6 +103,15 @@ QString TwoHomes::missing(Backend backend) {
 }
 
 QString TwoHomes::remoteFolder() const { return server_ ? server_->davFolder() : shared_; }
+
+QString TwoHomes::serverFingerprint() const {
+    const QList<QSslCertificate> certs = QSslCertificate::fromPath(server_->certificateFile());
+    check(certs.size() == 1, QStringLiteral("the server's certificate"));
+    QStringList pairs;
+    const QString hex = QString::fromLatin1(certs[0].digest(QCryptographicHash::Sha256).toHex()).toUpper();
+    for (qsizetype i = 0; i + 1 < hex.size(); i += 2) pairs << hex.mid(i, 2);
+    return pairs.join(QLatin1Char(':'));
+}
 
 void TwoHomes::type(AppRun& app, const QString& text) {
     static const QRegularExpression marked(QStringLiteral("[0-9-]"));
@@ -188,8 +199,16 @@ void TwoHomes::setUpSyncOnA() {
         typeInto(app, QStringLiteral("maintenanceWebdavUrlInput"), server_->baseUrl());
         typeInto(app, QStringLiteral("maintenanceWebdavUserInput"), server_->user);
         typeInto(app, QStringLiteral("maintenanceWebdavPasswordInput"), server_->password);
-        const qint64 mark = app.passingMark();
+        qint64 mark = app.passingMark();
         app.click(QStringLiteral("maintenanceTestConnect"));
+        if (tls) {
+            // Offered by its fingerprint, trusted only when the user says so.
+            app.waitFor(QStringLiteral("maintenanceCertFingerprint"),
+                        [&](const Item& i) { return i.text == QStringLiteral("SHA-256: ") + serverFingerprint(); }, 40000);
+            keepShot(a, QStringLiteral("self_signed_vault_center_%1").arg(QLatin1String(lang.locale)));
+            mark = app.passingMark();
+            app.click(scrollWithin(app, a.desktop(), QStringLiteral("maintenanceContent"), QStringLiteral("maintenanceTrustCertificate")));
+        }
         app.waitGone(QStringLiteral("maintenancePanel"), 40000);
         waitForSnack(app, lang.t("Sync configured. Starting first sync…", "同步已配置，开始首次同步…"), mark);
         syncNow(app);
@@ -225,6 +244,11 @@ void TwoHomes::cloneOnB() {
         typeInto(app, QStringLiteral("wizardExternalFolderInput"), shared_);
     }
     app.click(QStringLiteral("wizardTest"));
+    if (tls) {
+        app.waitFor(QStringLiteral("wizardCertFingerprint"),
+                    [&](const Item& i) { return i.text == QStringLiteral("SHA-256: ") + serverFingerprint(); }, 40000);
+        app.click(app.waitFor(QStringLiteral("wizardTrustCertificate")));
+    }
     app.click(app.waitFor(QStringLiteral("wizardVault_0"), [&](const Item& i) { return i.text == vaultName; }, 40000));
     app.click(app.waitFor(QStringLiteral("wizardNext"), [](const Item& i) { return i.enabled; }));
     app.waitFor(QStringLiteral("wizardPath"), [&](const Item& i) { return i.text.endsWith(QLatin1Char('/') + vaultName); });
@@ -235,8 +259,11 @@ void TwoHomes::cloneOnB() {
     app.key(QStringLiteral("Return"));
     waitForSnack(app, lang.t("Sync \"", "同步「") + vaultName, mark);
     // The newest note opens by itself: with its own password it asks first.
+    // Only that dialog is cancelled: the vault's own may still be fading out,
+    // and a click meant for it lands on what is beneath.
+    const QString unlockNote = lang.t("Unlock Note", "解锁笔记");
     try {
-        app.waitFor(QStringLiteral("masterPasswordDialog"), {}, 3000);
+        app.waitFor(QStringLiteral("dialogTitle"), [&](const Item& i) { return i.text == unlockNote; }, 3000);
         app.click(QStringLiteral("dismissButton"));
         app.waitGone(QStringLiteral("masterPasswordDialog"));
     } catch (const JourneyFailure&) {

@@ -57,13 +57,16 @@ void keepShot(Journey& j, const QString& name);
 
 class TwoHomes {
 public:
-    TwoHomes(Backend backend, Language language);
+    // `tls`: the WebDAV server has a self-signed certificate, which each
+    // device trusts by its fingerprint when it first connects.
+    TwoHomes(Backend backend, Language language, bool tls = false);
     ~TwoHomes();
     // Why the backend cannot run here, or empty.
     static QString missing(Backend backend);
 
     const Backend backend;
     const Language lang;
+    const bool tls;
     const QString password = QStringLiteral("amber-field-91");
     QString vaultName = QStringLiteral("Roam");
     // Note passwords the journey set, for reading what they guard.
@@ -79,6 +82,8 @@ public:
     // The remote's files: the DAV folder or the shared folder.
     QString remoteFolder() const;
     sync_test::ApacheDavServer* server() const { return server_.get(); }
+    // "AB:CD:…" of the SHA-256 of the server's certificate now.
+    QString serverFingerprint() const;
 
     // Runs the journey of both devices: A starts, makes the vault, `beforeSync`
     // writes its first notes, A sets sync up and syncs, B starts and clones;

@@ -478,6 +478,28 @@ RepairService& RepairService::instance() {
 RepairService::RepairService(std::shared_ptr<const Clock> clock, DerivedService* derived)
     : clock_(std::move(clock)), derived_(derived) {}
 
+QString RepairService::quarantineOf(const QString& vaultPath, const QString& noteId) {
+    if (noteId.isEmpty()) return {};
+    const QDir runs(QDir(vaultPath).filePath(kQuarantineDir));
+    // The stamps sort as their times do.
+    QStringList stamps = runs.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
+    for (auto it = stamps.crbegin(); it != stamps.crend(); ++it) {
+        if (QFileInfo(runs.filePath(*it + QLatin1Char('/') + noteId)).isDir()) return *it;
+    }
+    return {};
+}
+
+QSet<QString> RepairService::quarantinedNoteIds(const QString& vaultPath) {
+    QSet<QString> ids;
+    const QDir runs(QDir(vaultPath).filePath(kQuarantineDir));
+    for (const QString& stamp : runs.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        for (const QString& id : QDir(runs.filePath(stamp)).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+            if (id != kStrayDir) ids.insert(id);
+        }
+    }
+    return ids;
+}
+
 QString RepairService::quarantineStamp(const QDateTime& local) {
     QString stamp = local.toString(Qt::ISODateWithMs);
     stamp.remove(QLatin1Char(':')).remove(QLatin1Char('-'));

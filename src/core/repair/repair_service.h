@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -110,6 +111,11 @@ public:
 
     // "20261215T163426" for that local time.
     static QString quarantineStamp(const QDateTime& local);
+    // The newest quarantine run that holds the note's files ("20261215T163426"),
+    // or empty. Blocking (a listing of the quarantine folder).
+    static QString quarantineOf(const QString& vaultPath, const QString& noteId);
+    // The ids of every note a quarantine run of the vault holds. Blocking.
+    static QSet<QString> quarantinedNoteIds(const QString& vaultPath);
 
 private:
     std::shared_ptr<const Clock> clock_;

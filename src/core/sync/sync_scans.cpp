@@ -1,5 +1,7 @@
 #include "core/sync/sync_scans.h"
 
+#include "core/repair/repair_service.h"
+
 #include "core/sync/sync_files.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
@@ -208,6 +210,18 @@ struct Walk {
     }
 };
 
+// The note a path of the notes folder belongs to: its document or legacy
+// text, or one of its attachments; empty for anything else.
+QString noteIdOfPath(const QString& path) {
+    static const QLatin1String attachments("notes/attachments/");
+    if (path.startsWith(attachments)) {
+        const QString rest = path.mid(attachments.size());
+        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
+        return slash > 0 ? rest.left(slash) : QString();
+    }
+    return path.count(QLatin1Char('/')) == 1 ? sync_paths::noteIdOf(path) : QString();
+}
+
 }  // namespace tessik::detail_sync_scans
 
 SyncFilter::FolderVerdict SyncFilter::folderVerdict(QStringView folder) const {
@@ -287,6 +301,7 @@ IdxMap SyncScans::injectLocalDeletionsAsTombstones(const IdxMap& base, const Idx
     IdxMap out = local;
     const qint64 now = ctx_->nowMs();
     const SyncFilter f = filter();
+    std::optional<QSet<QString>> quarantined;
     for (const auto& [path, idx] : base) {
         if (!idx.isLive() || local.contains(path)) continue;
         if (path.startsWith(QLatin1String(".sync/")) || path == QLatin1String("vault.meta.json") ||
@@ -294,6 +309,16 @@ IdxMap SyncScans::injectLocalDeletionsAsTombstones(const IdxMap& base, const Idx
             continue;
         }
         if (f.skipRelative(path)) continue;
+        if (path.startsWith(QLatin1String("notes/"))) {
+            // A note the integrity check moved to quarantine is not deleted:
+            // the other devices keep their copies, and a newer one comes back.
+            if (!quarantined) quarantined = RepairService::quarantinedNoteIds(ctx_->vaultDir);
+            const QString id = tessik::detail_sync_scans::noteIdOfPath(path);
+            if (!id.isEmpty() && quarantined->contains(id)) {
+                out.insert(path, idx);
+                continue;
+            }
+        }
         out.insert(path, Idx::tombstone(now));
     }
     return out;

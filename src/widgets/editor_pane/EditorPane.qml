@@ -106,6 +106,7 @@ Rectangle {
         anchors.bottom: pane.paneState && pane.paneState.bottomInset > 0 ? parent.bottom : backlinksSlot.top
         anchors.topMargin: toolbarStrip.wanted ? 0 : pane.titleRow ? 4 : (pane.paneState ? pane.paneState.topInset : 0)
         readonly property bool loading: pane.bindingPart !== null && pane.bindingPart.loadingPrimaryJson
+        readonly property string quarantine: pane.paneState !== null ? pane.paneState.quarantineNotice : ""
 
         BusyIndicatorRing {
             objectName: "paneSpinner"
@@ -114,12 +115,37 @@ Rectangle {
             anchors.centerIn: parent
         }
 
+        // In place of the page: the note is not opened.
+        Rectangle {
+            objectName: "paneQuarantine"
+            property string text: body.quarantine
+            visible: body.quarantine !== ""
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 48
+            width: Math.min(parent.width - 48, 560)
+            height: quarantineText.implicitHeight + 32
+            radius: 12
+            color: Qt.rgba(0.83, 0.18, 0.18, 0.08)
+            border.width: 1
+            border.color: Qt.rgba(0.83, 0.18, 0.18, 0.35)
+            Text {
+                id: quarantineText
+                x: 16; y: 16
+                width: parent.width - 32
+                text: body.quarantine
+                wrapMode: Text.Wrap
+                color: pane.ink
+                font.pixelSize: 14
+                font.family: pane.fontFamily
+            }
+        }
+
         // The page, scaled by the zoom; scrolled sideways once wider than the pane.
         Flickable {
             id: pageScroll
             objectName: "pageScroll"
             anchors.fill: parent
-            visible: !body.loading
+            visible: !body.loading && body.quarantine === ""
             clip: true
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds

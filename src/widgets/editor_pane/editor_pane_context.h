@@ -45,6 +45,9 @@ public:
     static QString noteIdFromPath(const QString& path);
     // The window's width as the view reports it.
     qreal windowWidth() const { return windowWidth_; }
+    // The integrity check moved the note's files to quarantine: it is not
+    // opened, and nothing of it is written.
+    bool isQuarantined() const { return !quarantine_.isEmpty(); }
 
     // ---- Lifetime, clock and timers ----------------------------------------
     bool isMounted() const { return mounted_; }
@@ -143,6 +146,8 @@ protected:
     bool loaded_ = false;
     qint64 editorGeneration_ = 0;
     qreal windowWidth_ = 1000;
+    // The quarantine run that holds the note's files, or empty.
+    QString quarantine_;
     std::vector<EditorPanePart*> parts_;
     QHash<int, Operation> operations_;
 };

@@ -86,7 +86,7 @@ QCoro::Task<void> EditorPaneHistory::saveHistorySnapshot(QString trigger, bool i
                                                        std::optional<QString> overrideNotePath) {
     NoteHistoryService* history = NoteHistoryService::current();
     const std::shared_ptr<const Json>& lastDraftMap = pane().part<EditorPaneSaveChain>()->lastDraftMap();
-    if (!history || !pane().args().settings.historyEnabled || !lastDraftMap) co_return;
+    if (!history || !pane().args().settings.historyEnabled || !lastDraftMap || pane().isQuarantined()) co_return;
     const QString path = overrideNotePath.value_or(pane().note() ? pane().note()->file() : QString());
     if (path.isEmpty()) co_return;
     // Everything the write needs is taken now: the pane may show another

@@ -41,8 +41,10 @@ public:
     void buildingEditor(RichDocEditorParams& params) override;
     void disposing() override;
 
-private:
+    // The vault folder a note's file lies in.
     static QString vaultRootOf(const QString& notePath);
+
+private:
     void armCheckpointTimer();
 
     bool dirtySinceSnapshot_ = false;

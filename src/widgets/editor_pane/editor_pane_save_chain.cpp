@@ -143,6 +143,8 @@ QCoro::Task<void> flushLogged(QString noteId) {
 void EditorPaneSaveChain::recordPrimarySave(std::shared_ptr<const Json> doc, const std::shared_ptr<NoteEntry>& entry,
                                         const QString& id, const doc_codec::DraftPayload* draft) {
     using namespace tessik::detail_editor_pane_save_chain;
+    // Written, it would stand in the vault as an empty note under its id.
+    if (pane().isQuarantined()) return;
     std::weak_ptr<bool> alive = pane().aliveToken();
     EditorPaneContext* pane = &this->pane();
     EditorPaneBinding& binding = *pane->part<EditorPaneBinding>();

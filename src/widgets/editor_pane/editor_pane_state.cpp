@@ -8,6 +8,7 @@
 #include "core/doc_editor/keyboard.h"
 #include "core/doc_editor/nodes.h"
 #include "core/derived/derived_service.h"
+#include "core/repair/repair_service.h"
 #include "core/links/wiki_completion.h"
 #include "import/embed_content_query.h"
 #include "models/note_model.h"
@@ -65,6 +66,7 @@ EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shar
     if (args_.key) args_.key->state_ = this;
     controller_ = std::make_unique<WysController>();
     addParts();
+    findQuarantine();
     registerCoreOperations();
     source_ = new MarkdownSourceMode(sourceHost(), timers_, clock_, this);
     source_->setLook(sourceLook());
@@ -234,6 +236,31 @@ void EditorPaneState::afterFrame(std::function<void()> fn) {
     if (frameTasks_.size() > 16) frameTasks_.erase(frameTasks_.begin(), frameTasks_.end() - 8);
 }
 
+void EditorPaneState::findQuarantine() {
+    quarantine_.clear();
+    if (!args_.note || !isPrimaryJsonNote()) return;
+    bool exists = true;
+    try {
+        exists = NoteService::instance().primaryJsonExists(noteId());
+    } catch (...) {
+    }
+    if (!exists) quarantine_ = RepairService::quarantineOf(EditorPaneHistory::vaultRootOf(args_.note->file()), noteId());
+}
+
+QString EditorPaneState::quarantineNotice() const {
+    if (quarantine_.isEmpty()) return {};
+    const QString where = RepairService::kQuarantineDir + QLatin1Char('/') + quarantine_;
+    return bilingual(QStringLiteral("This note is in quarantine: the integrity check found it damaged and moved its files to "
+                                    "%1. It is not opened or changed here, and sync leaves the other devices' copies alone. "
+                                    "A newer copy from another device brings it back; Vault Center → Data restores a "
+                                    "backup that holds it.")
+                         .arg(where),
+                     QStringLiteral("这篇笔记已被隔离：完整性检查发现它已损坏，并将其文件移到了 %1。此处不会打开或修改它，"
+                                    "同步也不会动其他设备上的副本。其他设备上更新的副本会把它带回；也可在 库中心 → 数据 中"
+                                    "恢复包含它的备份。")
+                         .arg(where));
+}
+
 void EditorPaneState::later(std::chrono::milliseconds delay, std::function<void()> fn) {
     std::weak_ptr<bool> alive = alive_;
     frameTasks_.push_back(timers_->startSingleShot(delay, [this, alive, fn = std::move(fn)] {
@@ -244,6 +271,10 @@ void EditorPaneState::later(std::chrono::milliseconds delay, std::function<void(
 
 QCoro::Task<void> EditorPaneState::load() {
     std::weak_ptr<bool> alive = alive_;
+    if (isQuarantined()) {
+        Q_EMIT loadedChanged();
+        co_return;
+    }
     if (!isWysiwyg()) {
         co_await loadSourceText();
         co_return;
@@ -546,6 +577,7 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
     }
 
     part<EditorPaneBinding>()->checkStoredDocument();
+    findQuarantine();
 
     // The old editor goes with its own controller: drafts it still emits
     // carry the old generation and change nothing.

@@ -82,6 +82,9 @@ class EditorPaneState : public EditorPaneContext, public CommandPane {
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
     Q_PROPERTY(QString noteId READ noteId NOTIFY noteSwitched)
     Q_PROPERTY(bool loaded READ isLoaded NOTIFY loadedChanged)
+    // A note the integrity check moved to quarantine: it is not opened, and
+    // the pane says where its files went and how it comes back.
+    Q_PROPERTY(QString quarantineNotice READ quarantineNotice NOTIFY loadedChanged)
     Q_PROPERTY(QString paperColor READ paperColor NOTIFY paperChanged)
     // What is written on the paper outside the page (the active tab's title).
     Q_PROPERTY(QColor paperInk READ paperInk NOTIFY paperChanged)
@@ -144,6 +147,9 @@ public:
     // The AI writing and extraction services are not in this build yet.
     void launchAiWriting(AiWritingAction) override {}
     void launchAiExtraction(const QString&) override {}
+
+    // ---- Quarantine ----------------------------------------------------------
+    QString quarantineNotice() const;
 
     // The first restore, after the host mounted the pane.
     QCoro::Task<void> load();
@@ -539,6 +545,8 @@ public:
 
 private:
     friend class PaneToolbarState;
+    // Looks whether the note's files are in quarantine.
+    void findQuarantine();
     // A fresh rich editor on what the restore decided.
     void bumpWysReload();
     void buildEditorItem();

@@ -598,3 +598,33 @@ TEST_F(ApplyTest, TagFilesChangedOnBothSidesAreMergedNotCopied) {
     ASSERT_EQ(conflictFiles().size(), 1);
     EXPECT_EQ(read(QStringLiteral("conflicts/") + conflictFiles()[0]), "not json");
 }
+
+// The integrity check moved a note's files to quarantine: the round does not
+// take them for deleted here, so the other devices keep the note, and a newer
+// version of it from them comes back.
+TEST_F(ApplyTest, AQuarantinedNoteIsNotDeletedAndANewerOneComesBack) {
+    const QString note = QStringLiteral("notes/n1.json.enc");
+    const QString picture = QStringLiteral("notes/attachments/n1/pic.png.enc");
+    write(note, "note");
+    write(picture, "pic");
+    write(QStringLiteral("notes/gone.json.enc"), "gone");
+    agree();
+    for (const QString& rel : {note, picture}) {
+        const QString kept = path(QStringLiteral(".quarantine/20270101T000000/n1/") + QFileInfo(rel).fileName());
+        QDir().mkpath(QFileInfo(kept).absolutePath());
+        ASSERT_TRUE(QFile::rename(path(rel), kept));
+    }
+    // A note deleted here the ordinary way goes everywhere.
+    QFile::remove(path(QStringLiteral("notes/gone.json.enc")));
+    RoundDriver(ctx).run();
+    EXPECT_EQ(remote().files.value(note), "note");
+    EXPECT_EQ(remote().files.value(picture), "pic");
+    EXPECT_FALSE(remoteIndex()["files"][note.toStdString()].value("deleted", false));
+    EXPECT_FALSE(remote().files.contains(QStringLiteral("notes/gone.json.enc")));
+    EXPECT_FALSE(exists(note)) << "nothing is written here for the quarantined note";
+
+    remoteWrites(note, "newer note", kNow + 10);
+    clock->advanceMs(5);
+    RoundDriver(ctx).run();
+    EXPECT_EQ(read(note), "newer note");
+}
