@@ -76,6 +76,10 @@ protected:
         // A copy: QCoro moves from a member handed to co_return, and the next open would get "".
         d.askUnlock = [this](VaultUnlockPrompt) -> QCoro::Task<std::optional<QString>> { co_return std::optional<QString>(typed); };
         d.askPasswordTwice = [this]() -> QCoro::Task<MasterPasswordResult> { co_return MasterPasswordResult{newVaultAnswer, false, {}}; };
+        d.askOpenReadOnly = [this](VaultOpenMarkInfo holder) -> QCoro::Task<bool> {
+            holders << holder;
+            co_return openReadOnly;
+        };
         vault->setDeps(d);
         HomePageMaintenance::Views v;
         v.alert = [this](QString title, QString text) -> QCoro::Task<void> {
@@ -170,6 +174,9 @@ protected:
     QString folder;
     std::optional<QString> typed;
     std::optional<QString> newVaultAnswer;  // the password a new vault is given; none cancels
+    // Who had a vault open when it was opened, and the answer given (read-only or not at all).
+    QList<VaultOpenMarkInfo> holders;
+    bool openReadOnly = false;
     QStringList alerts;
     // The repairs' questions, and the answers given to them in order.
     QList<ConfirmDialogOptions> questions;

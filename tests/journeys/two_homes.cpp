@@ -286,7 +286,7 @@ void TwoHomes::run(const std::function<void()>& beforeSync, const std::function<
         });
         a.step("the first device quits", [&] { check(quit(*appA) == 0, QStringLiteral("A's exit code")); });
     });
-    checkTypedWordsKept();
+    checkTypedWordsKept(vaultA(), vaultB());
 }
 
 // ---- Nothing typed is lost or kept in the clear ------------------------------------------
@@ -321,13 +321,13 @@ QStringList filesHolding(const QString& folder, const QByteArray& text) {
 
 }  // namespace
 
-void TwoHomes::checkTypedWordsKept() {
+void TwoHomes::checkTypedWordsKept(const QString& vaultOfA, const QString& vaultOfB) {
     struct Device {
         const char* name;
         const QStringList& typed;
         QString vault;
     };
-    const Device devices[] = {{"A", typedA_, vaultA()}, {"B", typedB_, vaultB()}};
+    const Device devices[] = {{"A", typedA_, vaultOfA}, {"B", typedB_, vaultOfB}};
     QStringList folders{remoteFolder()};
     for (Journey* j : {&a, &b}) folders << j->folders().home << j->folders().support << j->folders().runtime;
     QStringList problems;

@@ -112,10 +112,13 @@ public:
     Journey& journeyOf(const AppRun& app) { return &app == appA ? a : b; }
     const QStringList& typedOn(const AppRun& app) const { return &app == appA ? typedA_ : typedB_; }
 
-private:
+    // The parts `run` is made of, for a journey of its own order.
     void setUpSyncOnA();
     void cloneOnB();
-    void checkTypedWordsKept();
+    // Every word typed on each device in the vault given for it.
+    void checkTypedWordsKept(const QString& vaultOfA, const QString& vaultOfB);
+
+private:
 
     std::unique_ptr<sync_test::ApacheDavServer> server_;
     QTemporaryDir drive_;

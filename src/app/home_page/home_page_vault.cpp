@@ -37,6 +37,7 @@
 #include "widgets/dialogs/recovery_key_input_dialog.h"
 #include "core/sync/sync_controller.h"
 #include "widgets/dialogs/recovery_key_setup_dialog.h"
+#include "widgets/dialogs/confirm_dialog.h"
 #include "foundation/io/private_files.h"
 
 #include <QCoro/QCoroFuture>
@@ -185,6 +186,28 @@ QCoro::Task<void> historyMaintenance(QString folder, std::shared_ptr<EncryptedRe
     }
 }
 
+QCoro::Task<bool> askOpenReadOnly(QQuickItem* host, VaultOpenMarkInfo holder) {
+    ConfirmDialogOptions o;
+    o.title = bilingual(QStringLiteral("This vault is open elsewhere"), QStringLiteral("此库已在别处打开"));
+    const QString who = VaultOpenMark::describe(holder);
+    const QString since = holder.openedMs > 0 ? QDateTime::fromMSecsSinceEpoch(holder.openedMs).toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                                              : QString();
+    o.text = bilingual(QStringLiteral("Tessik Notes of %1 has it open%2. Two apps writing one vault lose each other's "
+                                      "changes. You can open it read-only here: nothing is written to it from this window, "
+                                      "and this window does not sync it.")
+                           .arg(who, since.isEmpty() ? QString() : QStringLiteral(" (since %1)").arg(since)),
+                       QStringLiteral("%1 的 Tessik Notes 正打开着它%2。两个应用同时写入一个库会丢失彼此的修改。你可以在此以只读方式"
+                                      "打开：此窗口不会向它写入任何内容，也不会同步它。")
+                           .arg(who, since.isEmpty() ? QString() : QStringLiteral("（自 %1 起）").arg(since)));
+    o.iconName = QStringLiteral("lock");
+    o.choices = {ConfirmChoice{QStringLiteral("cancel"), bilingual(QStringLiteral("Cancel"), QStringLiteral("取消"))},
+                 ConfirmChoice{QStringLiteral("readOnly"), bilingual(QStringLiteral("Open Read-Only"), QStringLiteral("以只读方式打开")),
+                               QStringLiteral("filled")}};
+    o.dismissOnOutsideTap = false;
+    const QString chosen = co_await showConfirmDialog(host, std::move(o));
+    co_return chosen == QLatin1String("readOnly");
+}
+
 }  // namespace tessik::detail_home_page_vault
 
 namespace dv = tessik::detail_home_page_vault;
@@ -193,11 +216,78 @@ HomePageVault::HomePageVault(HomePageContext& page, std::unique_ptr<HomePageVaul
     : HomePagePart(page, QStringLiteral("vault")), peers_(std::move(peers)) {
     setDeps({});
     connect(this, &HomePageVault::changed, this, [this] { peers_->screenMayHaveChanged(); });
+    connect(&NoteService::instance(), &NoteService::localEdit, this, [this] { refreshMark(); });
 }
 
 HomePageVault::~HomePageVault() {
     *alive_ = false;
     wipeSessionPassword();
+    VaultOpenMark::release(mark_);
+}
+
+// ---- Who has the vault open --------------------------------------------------------------
+
+QCoro::Task<std::optional<HomePageVault::Claim>> HomePageVault::claimVault(QString folder) {
+    // Opened again by this window: it keeps what it has.
+    if (!claimFolder_.isEmpty() && sameVault(claimFolder_, folder)) co_return Claim{mark_, readOnly_};
+    QPointer<HomePageVault> self = this;
+    const qint64 now = context().services().clock->nowMs();
+    auto taking = [folder, now] { return VaultOpenMark::take(folder, now); };
+    VaultOpenMark::Outcome outcome;
+    try {
+        outcome = co_await coro::inBackground(std::move(taking));
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Vault] the open mark was not looked at:" << e.what();
+    }
+    if (!self) co_return std::nullopt;
+    if (outcome.taken || !outcome.heldBy) co_return Claim{outcome.taken, false};
+    // Asked over the vault gate: the launch's splash would cover the question.
+    const bool launching = bootstrapping_;
+    if (launching) {
+        bootstrapping_ = false;
+        Q_EMIT changed();
+    }
+    const bool readOnly = deps_.askOpenReadOnly && co_await deps_.askOpenReadOnly(*outcome.heldBy);
+    if (!self) co_return std::nullopt;
+    if (launching) {
+        bootstrapping_ = true;
+        Q_EMIT changed();
+    }
+    if (!readOnly) co_return std::nullopt;
+    co_return Claim{nullptr, true};
+}
+
+void HomePageVault::holdReadOnly(const QString& folder, bool readOnly) {
+    // While a vault opens, the one still open keeps its own state too.
+    QStringList folders;
+    if (readOnly_ && !claimFolder_.isEmpty()) folders << claimFolder_;
+    if (readOnly && !folder.isEmpty()) folders << folder;
+    private_files::setReadOnlyFolders(folders);
+}
+
+void HomePageVault::adoptClaim(const QString& folder, Claim claim) {
+    if (mark_ != claim.mark) VaultOpenMark::release(mark_);
+    mark_ = std::move(claim.mark);
+    claimFolder_ = folder;
+    readOnly_ = claim.readOnly;
+    markRefreshedMs_ = context().services().clock->nowMs();
+    private_files::setReadOnlyFolders(readOnly_ ? QStringList{folder} : QStringList());
+}
+
+void HomePageVault::refreshMark() {
+    // Seen in use from another machine on a share that passes no locks; once a minute at most.
+    if (!mark_) return;
+    const qint64 now = context().services().clock->nowMs();
+    if (now - markRefreshedMs_ < 60'000) return;
+    markRefreshedMs_ = now;
+    auto refreshing = coro::inBackground([mark = mark_, now] { VaultOpenMark::refresh(mark, now); });
+    QCoro::connect(std::move(refreshing), this, [] {});
+}
+
+void HomePageVault::showReadOnlySnack() {
+    context().showSnack(bilingual(QStringLiteral("Opened read-only: another app has this vault open. Nothing is written to it here."),
+                                  QStringLiteral("已以只读方式打开：另一个应用正打开着此库。此处不会写入任何内容。")),
+                        std::chrono::seconds(6));
 }
 
 void HomePageVault::setDeps(Deps deps) {
@@ -243,6 +333,9 @@ void HomePageVault::setDeps(Deps deps) {
         deps_.renameDialog = [host](QString path, QString label) {
             return showRenameVaultDialog(host(), std::move(path), std::move(label));
         };
+    }
+    if (!deps_.askOpenReadOnly) {
+        deps_.askOpenReadOnly = [host](VaultOpenMarkInfo holder) { return dv::askOpenReadOnly(host(), std::move(holder)); };
     }
     if (!deps_.revealFolder) {
         deps_.revealFolder = [](QString folder) {
@@ -606,6 +699,15 @@ QCoro::Task<void> HomePageVault::setup(VaultRegistry::LastAndRecent known) {
         if (!self) co_return;
     }
 
+    // Another app with the vault open is asked about before its password.
+    const std::optional<Claim> claim = co_await claimVault(folder);
+    if (!self) co_return;
+    if (!claim) {
+        resetToNoVault();
+        co_return;
+    }
+    holdReadOnly(folder, claim->readOnly);
+
     auto opening = std::make_shared<Opening>();
     opening->folder = folder;
     opening->launch = true;
@@ -626,6 +728,7 @@ QCoro::Task<void> HomePageVault::setup(VaultRegistry::LastAndRecent known) {
     }
     if (refused) {
         if (!self) co_return;
+        holdReadOnly(QString(), false);
         dv::settle(opening->pending, std::nullopt);
         opening->pending.reset();
         peers_->vaultOpeningRefused();
@@ -655,18 +758,27 @@ QCoro::Task<void> HomePageVault::setup(VaultRegistry::LastAndRecent known) {
     clearVaultCaches();
     forgetOpenNotes();
     locked_ = false;
+    adoptClaim(folder, *claim);
     peers_->setVaultFolder(folder);
     // The registry's read and write run on its thread while the library
     // lists the vault: the list waits on none of it.
     QCoro::Task<void> recording = recordRecent(folder);
-    setupBackup(folder, true);
-    DiagnosticLog::instance().initFileLog(folder, context().pageSettings().storageLogEnabled);
+    if (!readOnly_) {
+        setupBackup(folder, true);
+        DiagnosticLog::instance().initFileLog(folder, context().pageSettings().storageLogEnabled);
+    }
     co_await scan();
     co_await std::move(recording);
     if (!self) co_return;
+    feedAutoLock();
+    if (readOnly_) {
+        // Its upkeep, sync and reminders are the app's that has it open.
+        showReadOnlySnack();
+        Q_EMIT changed();
+        co_return;
+    }
     startHistoryMaintenance(folder);
     cleanupTrashOlderThanDays();
-    feedAutoLock();
     // Started, not awaited: the vault goes to the sync controller, and the
     // reminders bind to it (their timers come back from its index).
     peers_->configureSyncSoon();
@@ -1008,6 +1120,15 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
             if (SyncController* still = peers_->syncController()) still->stopAllSyncsImmediate();
         }
 
+        // Another app with the vault open is asked about before its password.
+        const std::optional<Claim> claim = co_await claimVault(folder);
+        if (!self) co_return false;
+        if (!claim) {
+            finish(false);
+            co_return false;
+        }
+        holdReadOnly(folder, claim->readOnly);
+
         // 5.
         auto opening = std::make_shared<Opening>();
         opening->folder = folder;
@@ -1053,7 +1174,8 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
         }
         if (failed) {
             if (!self) co_return false;
-            // The kept vault stays the current one.
+            // The kept vault stays the current one, as it was opened.
+            holdReadOnly(QString(), false);
             repo.reset();
             if (previous) EncryptedRepo::setCurrent(previous);
             dv::settle(opening->pending, std::nullopt);
@@ -1097,6 +1219,7 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
         if (!password.isEmpty()) setSessionPassword(folder, password);
         // 10.
         if (!context().isMounted()) {
+            holdReadOnly(QString(), false);
             finish(false);
             co_return false;
         }
@@ -1120,25 +1243,30 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
         repo_ = repo;
         opening_ = opening;
         locked_ = false;
+        adoptClaim(folder, *claim);
         peers_->setVaultFolder(folder);
         // 13.
-        setupBackup(folder, true);
+        if (!readOnly_) setupBackup(folder, true);
         // 14.
-        DiagnosticLog::instance().initFileLog(folder, context().pageSettings().storageLogEnabled);
+        if (!readOnly_) DiagnosticLog::instance().initFileLog(folder, context().pageSettings().storageLogEnabled);
         // 15.
         co_await scan();
         if (!self) co_return false;
-        {
+        // A window that only reads the vault leaves its reminders to the app
+        // that has it open.
+        if (!readOnly_) {
             auto binding = peers_->bindReminders(folder, FileService::instance().hasRepo(), true);
             co_await std::move(binding);
             if (!self) co_return false;
         }
         // 16.
-        startHistoryMaintenance(folder);
+        if (!readOnly_) startHistoryMaintenance(folder);
         // 21.
-        cleanupTrashOlderThanDays();
+        if (!readOnly_) cleanupTrashOlderThanDays();
         // 22.
-        if (!silent) {
+        if (readOnly_) {
+            showReadOnlySnack();
+        } else if (!silent) {
             showSnack(bilingual(QStringLiteral("Opened vault: "), QStringLiteral("已打开笔记库：")) +
                       QFileInfo(QDir::cleanPath(folder)).fileName());
         }
@@ -1171,7 +1299,7 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
         // 26.
         refreshOtherVaults();
         feedAutoLock();
-        restartSyncAfterSwitch();
+        if (!readOnly_) restartSyncAfterSwitch();
         // 27.
         finish(true);
         co_return true;

@@ -7,6 +7,7 @@
 // Passwords pass through here in memory only: never logged, and the session
 // copy is wiped on lock and close.
 #include "app/home_page/home_page_part.h"
+#include "core/vault/vault_open_mark.h"
 #include "app/home_page/home_page_vault_peers.h"
 #include "app/home_page/vault_switcher.h"
 #include "core/unlock_throttle/unlock_throttle.h"
@@ -68,6 +69,9 @@ struct HomePageVaultDeps {
     std::function<std::unique_ptr<BackupScheduler>(QString vaultPath, const AppSettings& settings, bool opening,
                                                    std::function<void(const QString&)> notify)>
         makeBackupScheduler;
+    // Another app has the vault open (`holder`): true opens it read-only
+    // here, false keeps it closed.
+    std::function<QCoro::Task<bool>(VaultOpenMarkInfo holder)> askOpenReadOnly;
     // The documents folder that holds "TesVaults" (the platform's when empty).
     QString documentsDir;
     EncryptedRepo::Options repoOptions;
@@ -110,6 +114,8 @@ public:
     QString vaultLabel() const;
     QString snackText() const;
     bool locked() const { return locked_; }
+    // The open vault was opened read-only: another app has it open.
+    bool readOnly() const { return readOnly_; }
     static QString switchingText();
 
     // Dialogs open over this item's window (the home page's view).
@@ -249,6 +255,23 @@ private:
     QCoro::Task<std::optional<QString>> unlockDialog(VaultUnlockPrompt prompt);
 
     Deps deps_;
+    // Which app has the vault open: this one's mark of the open vault, or
+    // the answer to another app holding it (none keeps it closed).
+    struct Claim {
+        std::shared_ptr<VaultOpenMark::Taken> mark;
+        bool readOnly = false;
+    };
+    QCoro::Task<std::optional<Claim>> claimVault(QString folder);
+    // The claim of the vault now open; the previous vault's mark goes.
+    void adoptClaim(const QString& folder, Claim claim);
+    // The folders nothing writes into while `folder` is being opened.
+    void holdReadOnly(const QString& folder, bool readOnly);
+    void refreshMark();
+    void showReadOnlySnack();
+    std::shared_ptr<VaultOpenMark::Taken> mark_;
+    QString claimFolder_;
+    bool readOnly_ = false;
+    qint64 markRefreshedMs_ = 0;
     std::unique_ptr<VaultRegistry> ownRegistry_;
     std::unique_ptr<HomePageVaultPeers> peers_;
     QPointer<QQuickItem> dialogContext_;

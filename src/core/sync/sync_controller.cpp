@@ -1,5 +1,7 @@
 #include "core/sync/sync_controller.h"
 
+#include "foundation/io/private_files.h"
+
 #include "core/sync/cloud_registry.h"
 #include "core/sync/dropbox_sync_adapter.h"
 #include "core/sync/local_folder_sync_adapter.h"
@@ -198,7 +200,8 @@ QCoro::Task<void> SyncController::doConfigure() {
     if (!vaultDir) co_return;
     const AppSettings settings = config_.getSettings();
     const VaultSyncConfig vaultConfig = VaultSyncConfig::loadSync(*vaultDir);
-    if (!d::isKnownProvider(settings.syncProvider) || !vaultConfig.enabled) {
+    // A vault open read-only here (another app has it) is synced by that app.
+    if (!d::isKnownProvider(settings.syncProvider) || !vaultConfig.enabled || private_files::isReadOnly(*vaultDir)) {
         disposeService();
         currentVaultPath_.reset();
         currentVaultId_.reset();

@@ -869,7 +869,7 @@ QString VaultSyncService::friendlyErrorMessage(const std::exception& failure) {
     }
     // The platform client marks its failures by code rather than by the
     // system's wording.
-    if (code == QLatin1String("tls_error")) {
+    if (code == QLatin1String("tls_error") || code == QLatin1String("tls_certificate_changed")) {
         return bilingual(QStringLiteral("SSL certificate error"), QStringLiteral("SSL 证书错误"));
     }
     if (code == QLatin1String("network_error") ||

@@ -76,6 +76,7 @@ void ensureParent(const QString& path) {
 
 // Overwrites the target in place, without ever removing it first.
 void copyInto(const QString& target, const QByteArray& data) {
+    private_files::refuseIfReadOnly(target);
     const QByteArray native = QFile::encodeName(target);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) throw ioError(QStringLiteral("open"), target, errno);
@@ -526,6 +527,7 @@ bool umaskSparesOwner() {
 }
 
 int openTemporary(const QString& target, const QString& tmpPath, int exclusive, Target known = Target::mayExist) {
+    private_files::refuseIfReadOnly(target);
     mode_t mode = 0600;
     struct stat st {};
     if (known == Target::mayExist && ::stat(QFile::encodeName(target).constData(), &st) == 0) {
@@ -655,6 +657,7 @@ void replaceThrough(const QString& target, const QByteArray& data, const QString
 // given leaves nothing behind. False when the file system makes no such
 // files or the name cannot be given this way: nothing was written then.
 bool linkNewFile(const QString& target, const QByteArray& data, const QString& folder, WriteBackRun* run) {
+    private_files::refuseIfReadOnly(target);
     static std::atomic<bool> unsupported{false};
     if (unsupported.load(std::memory_order_relaxed)) return false;
     const int flags = O_TMPFILE | O_WRONLY | O_CLOEXEC;

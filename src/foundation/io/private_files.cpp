@@ -1,17 +1,65 @@
 #include "foundation/io/private_files.h"
 
+#include "utils/errors.h"
+
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStringList>
 
 #include <cerrno>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace private_files {
 
+namespace {
+
+std::mutex& readOnlyMutex() {
+    static std::mutex m;
+    return m;
+}
+
+QStringList& readOnlyFolders() {
+    // Never destroyed: writes may come from the destructors of statics.
+    static QStringList* folders = new QStringList;
+    return *folders;
+}
+
+}  // namespace
+
+void setReadOnlyFolders(const QStringList& folders) {
+    QStringList clean;
+    for (const QString& f : folders) clean << QDir::cleanPath(QFileInfo(f).absoluteFilePath());
+    std::lock_guard lock(readOnlyMutex());
+    readOnlyFolders() = clean;
+}
+
+bool isReadOnly(const QString& path) {
+    std::lock_guard lock(readOnlyMutex());
+    if (readOnlyFolders().isEmpty()) return false;
+    const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (const QString& f : std::as_const(readOnlyFolders())) {
+        if (clean == f || clean.startsWith(f + QLatin1Char('/'))) return true;
+    }
+    return false;
+}
+
+void refuseIfReadOnly(const QString& path) {
+    if (!isReadOnly(path)) return;
+    throw IoError(QStringLiteral("This vault is open read-only here: it is open in another app. Nothing is written to it."),
+                  QStringLiteral("此库在此处以只读方式打开：它已在另一个应用中打开。不会写入任何内容。"),
+                  QStringLiteral("read_only"));
+}
+
 bool makeFolders(const QString& dir) {
     if (dir.isEmpty()) return false;
+    if (isReadOnly(dir)) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(dir).constData(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+        errno = EROFS;
+        return false;
+    }
     // Every write asks first; the folder is nearly always there already, and
     // one stat says so.
     struct stat st {};
@@ -39,6 +87,10 @@ bool makeFolders(const QString& dir) {
 }
 
 bool openForWriting(QFile& file, QIODevice::OpenMode mode) {
+    if (isReadOnly(file.fileName())) {
+        errno = EROFS;
+        return false;
+    }
     if (file.exists()) narrow(file.fileName());
     return file.open(mode, kFileMode);
 }

@@ -4,6 +4,7 @@
 // there makes its folders and opens its files through these.
 #include <QtCore/QFile>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 
 namespace private_files {
 
@@ -23,5 +24,13 @@ void narrow(const QString& path);
 // The mode a rewrite of a file that has `current` keeps: the owner's bits,
 // and at least read and write for the owner.
 unsigned ownerOnly(unsigned current);
+
+// Folders this process must not write into (a vault it opened read-only,
+// which another app holds), as absolute paths; empty lets every write go.
+// The atomic writer refuses a file inside one with IoError "read_only",
+// makeFolders and openForWriting fail there with EROFS.
+void setReadOnlyFolders(const QStringList& folders);
+bool isReadOnly(const QString& path);
+void refuseIfReadOnly(const QString& path);
 
 }  // namespace private_files

@@ -107,12 +107,39 @@ Rectangle {
         anchors.topMargin: toolbarStrip.wanted ? 0 : pane.titleRow ? 4 : (pane.paneState ? pane.paneState.topInset : 0)
         readonly property bool loading: pane.bindingPart !== null && pane.bindingPart.loadingPrimaryJson
         readonly property string quarantine: pane.paneState !== null ? pane.paneState.quarantineNotice : ""
+        readonly property string readOnly: pane.paneState !== null ? pane.paneState.readOnlyNotice : ""
 
         BusyIndicatorRing {
             objectName: "paneSpinner"
             visible: body.loading
             width: 24; height: 24
             anchors.centerIn: parent
+        }
+
+        // Over the page: it can be read, not changed.
+        Rectangle {
+            objectName: "paneReadOnly"
+            property string text: body.readOnly
+            visible: body.readOnly !== "" && body.quarantine === ""
+            z: 2
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 6
+            width: Math.min(parent.width - 48, readOnlyText.implicitWidth + 28)
+            height: readOnlyText.implicitHeight + 12
+            radius: height / 2
+            color: Qt.rgba(0.93, 0.62, 0.09, 0.16)
+            border.width: 1
+            border.color: Qt.rgba(0.93, 0.62, 0.09, 0.45)
+            Text {
+                id: readOnlyText
+                anchors.centerIn: parent
+                width: Math.min(implicitWidth, parent.width - 28)
+                text: body.readOnly
+                elide: Text.ElideRight
+                color: pane.ink
+                font.pixelSize: 13
+                font.family: pane.fontFamily
+            }
         }
 
         // In place of the page: the note is not opened.
@@ -206,6 +233,8 @@ Rectangle {
                         id: editorHost
                         objectName: "paneEditorHost"
                         visible: pane.paneState === null || pane.paneState.richMode
+                        // Shown, never edited, in a vault open read-only.
+                        enabled: body.readOnly === ""
                         anchors.fill: parent
                         anchors.leftMargin: page.margins.x
                         anchors.topMargin: page.margins.y
@@ -233,6 +262,7 @@ Rectangle {
                         id: sourceHost
                         objectName: "paneSourceHost"
                         anchors.fill: editorHost
+                        enabled: body.readOnly === ""
                         active: pane.paneState !== null && !pane.paneState.richMode
                         sourceComponent: MarkdownSourceView {
                             source: pane.paneState ? pane.paneState.source : null

@@ -48,6 +48,9 @@ public:
     // The integrity check moved the note's files to quarantine: it is not
     // opened, and nothing of it is written.
     bool isQuarantined() const { return !quarantine_.isEmpty(); }
+    // The vault is open read-only here (another app has it): the note shows
+    // and takes no typing.
+    bool isReadOnly() const { return readOnly_; }
 
     // ---- Lifetime, clock and timers ----------------------------------------
     bool isMounted() const { return mounted_; }
@@ -148,6 +151,7 @@ protected:
     qreal windowWidth_ = 1000;
     // The quarantine run that holds the note's files, or empty.
     QString quarantine_;
+    bool readOnly_ = false;
     std::vector<EditorPanePart*> parts_;
     QHash<int, Operation> operations_;
 };

@@ -143,8 +143,9 @@ QCoro::Task<void> flushLogged(QString noteId) {
 void EditorPaneSaveChain::recordPrimarySave(std::shared_ptr<const Json> doc, const std::shared_ptr<NoteEntry>& entry,
                                         const QString& id, const doc_codec::DraftPayload* draft) {
     using namespace tessik::detail_editor_pane_save_chain;
-    // Written, it would stand in the vault as an empty note under its id.
-    if (pane().isQuarantined()) return;
+    // Written, it would stand in the vault as an empty note under its id;
+    // a vault open read-only takes no write at all.
+    if (pane().isQuarantined() || pane().isReadOnly()) return;
     std::weak_ptr<bool> alive = pane().aliveToken();
     EditorPaneContext* pane = &this->pane();
     EditorPaneBinding& binding = *pane->part<EditorPaneBinding>();

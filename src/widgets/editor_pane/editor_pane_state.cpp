@@ -9,6 +9,7 @@
 #include "core/doc_editor/nodes.h"
 #include "core/derived/derived_service.h"
 #include "core/repair/repair_service.h"
+#include "foundation/io/private_files.h"
 #include "core/links/wiki_completion.h"
 #include "import/embed_content_query.h"
 #include "models/note_model.h"
@@ -238,6 +239,7 @@ void EditorPaneState::afterFrame(std::function<void()> fn) {
 
 void EditorPaneState::findQuarantine() {
     quarantine_.clear();
+    readOnly_ = args_.note && private_files::isReadOnly(EditorPaneHistory::vaultRootOf(args_.note->file()));
     if (!args_.note || !isPrimaryJsonNote()) return;
     bool exists = true;
     try {
@@ -259,6 +261,12 @@ QString EditorPaneState::quarantineNotice() const {
                                     "同步也不会动其他设备上的副本。其他设备上更新的副本会把它带回；也可在 库中心 → 数据 中"
                                     "恢复包含它的备份。")
                          .arg(where));
+}
+
+QString EditorPaneState::readOnlyNotice() const {
+    if (!readOnly_) return {};
+    return bilingual(QStringLiteral("Read-only: another app has this vault open. Changes cannot be made here."),
+                     QStringLiteral("只读：另一个应用正打开着此库，无法在此修改。"));
 }
 
 void EditorPaneState::later(std::chrono::milliseconds delay, std::function<void()> fn) {

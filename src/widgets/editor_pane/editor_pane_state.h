@@ -85,6 +85,9 @@ class EditorPaneState : public EditorPaneContext, public CommandPane {
     // A note the integrity check moved to quarantine: it is not opened, and
     // the pane says where its files went and how it comes back.
     Q_PROPERTY(QString quarantineNotice READ quarantineNotice NOTIFY loadedChanged)
+    // The vault is open read-only here (another app has it): the note is
+    // shown and nothing of it can be changed.
+    Q_PROPERTY(QString readOnlyNotice READ readOnlyNotice NOTIFY loadedChanged)
     Q_PROPERTY(QString paperColor READ paperColor NOTIFY paperChanged)
     // What is written on the paper outside the page (the active tab's title).
     Q_PROPERTY(QColor paperInk READ paperInk NOTIFY paperChanged)
@@ -148,8 +151,9 @@ public:
     void launchAiWriting(AiWritingAction) override {}
     void launchAiExtraction(const QString&) override {}
 
-    // ---- Quarantine ----------------------------------------------------------
+    // ---- Notes that are not written ------------------------------------------
     QString quarantineNotice() const;
+    QString readOnlyNotice() const;
 
     // The first restore, after the host mounted the pane.
     QCoro::Task<void> load();

@@ -2,6 +2,7 @@
 #include "support/missing_package.h"
 #include "core/sync/encrypted_index_codec.h"
 #include "core/sync/vault_sync_service.h"
+#include "core/sync/webdav_connection_check.h"
 #include "core/sync/webdav_sync_adapter.h"
 #include "foundation/crypto/crypto_core.h"
 #include "support/coro.h"
@@ -187,12 +188,13 @@ TEST(ApacheTls, ASelfSignedServerPassesOnlyByItsPinnedFingerprintAndNotOnceItCha
         WebDavSyncAdapter adapter(client);
         return runSync(adapter.readIndexJsonWithMeta(QStringLiteral("v1")));
     };
-    for (const QByteArray& refused : {QByteArray(), QByteArray(64, 'a')}) {
+    // No pin: refused as untrusted; another certificate's pin: refused as changed.
+    for (const auto& [refused, code] : {std::pair{QByteArray(), "tls_error"}, std::pair{QByteArray(64, 'a'), "tls_certificate_changed"}}) {
         try {
             readWith(refused);
             ADD_FAILURE() << "an untrusted certificate was accepted with pin '" << refused.toStdString() << "'";
         } catch (const IoError& e) {
-            EXPECT_EQ(e.code(), QStringLiteral("tls_error")) << e.en().toStdString();
+            EXPECT_EQ(e.code(), QLatin1String(code)) << e.en().toStdString();
             EXPECT_EQ(VaultSyncService::friendlyErrorMessage(e), QStringLiteral("SSL certificate error"));
         }
     }
@@ -207,7 +209,12 @@ TEST(ApacheTls, ASelfSignedServerPassesOnlyByItsPinnedFingerprintAndNotOnceItCha
         readWith(pin);
         ADD_FAILURE() << "a changed certificate was accepted";
     } catch (const IoError& e) {
-        EXPECT_EQ(e.code(), QStringLiteral("tls_error")) << e.en().toStdString();
+        // Named by both fingerprints.
+        EXPECT_EQ(e.code(), QStringLiteral("tls_certificate_changed")) << e.en().toStdString();
+        const QByteArray now = QSslCertificate::fromPath(server.certificateFile()).value(0).digest(QCryptographicHash::Sha256).toHex();
+        for (const QByteArray& sha : {pin, now}) {
+            EXPECT_TRUE(e.en().contains(webdav_check::groupedFingerprint(sha))) << e.en().toStdString();
+        }
     }
 }
 
