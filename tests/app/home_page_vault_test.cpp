@@ -1,6 +1,7 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/home_page_vault.h"
+#include "core/vault/vault_open_mark.h"
 #include "app/home_page/sync/home_page_sync.h"
 #include "app/home_page/home_page_keys.h"
 #include "app/home_page/library/home_page_library.h"
@@ -88,12 +89,15 @@ QByteArray readAll(const QString& path) {
 }
 
 // Every file under `folder` with its bytes.
+// The vault's files, leaving out the mark of the app that has it open.
 QMap<QString, QByteArray> filesOf(const QString& folder) {
     QMap<QString, QByteArray> files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString p = it.next();
-        files.insert(QDir(folder).relativeFilePath(p), readAll(p));
+        const QString rel = QDir(folder).relativeFilePath(p);
+        if (rel == QLatin1String(VaultOpenMark::kFileName)) continue;
+        files.insert(rel, readAll(p));
     }
     return files;
 }

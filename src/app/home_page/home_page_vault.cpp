@@ -228,8 +228,10 @@ HomePageVault::~HomePageVault() {
 // ---- Who has the vault open --------------------------------------------------------------
 
 QCoro::Task<std::optional<HomePageVault::Claim>> HomePageVault::claimVault(QString folder) {
-    // Opened again by this window: it keeps what it has.
+    // Opened again by this window: it keeps what it has; an open of it still
+    // under way (a recovery from its password prompt) goes on with its claim.
     if (!claimFolder_.isEmpty() && sameVault(claimFolder_, folder)) co_return Claim{mark_, readOnly_};
+    if (pendingClaim_ && sameVault(pendingClaim_->first, folder)) co_return pendingClaim_->second;
     QPointer<HomePageVault> self = this;
     const qint64 now = context().services().clock->nowMs();
     auto taking = [folder, now] { return VaultOpenMark::take(folder, now); };
@@ -240,7 +242,11 @@ QCoro::Task<std::optional<HomePageVault::Claim>> HomePageVault::claimVault(QStri
         qWarning().noquote() << "[Vault] the open mark was not looked at:" << e.what();
     }
     if (!self) co_return std::nullopt;
-    if (outcome.taken || !outcome.heldBy) co_return Claim{outcome.taken, false};
+    if (outcome.taken || !outcome.heldBy) {
+        const Claim claim{outcome.taken, false};
+        pendingClaim_ = std::make_pair(folder, claim);
+        co_return claim;
+    }
     // Asked over the vault gate: the launch's splash would cover the question.
     const bool launching = bootstrapping_;
     if (launching) {
@@ -254,6 +260,7 @@ QCoro::Task<std::optional<HomePageVault::Claim>> HomePageVault::claimVault(QStri
         Q_EMIT changed();
     }
     if (!readOnly) co_return std::nullopt;
+    pendingClaim_ = std::make_pair(folder, Claim{nullptr, true});
     co_return Claim{nullptr, true};
 }
 
@@ -266,6 +273,7 @@ void HomePageVault::holdReadOnly(const QString& folder, bool readOnly) {
 }
 
 void HomePageVault::adoptClaim(const QString& folder, Claim claim) {
+    pendingClaim_.reset();
     if (mark_ != claim.mark) VaultOpenMark::release(mark_);
     mark_ = std::move(claim.mark);
     claimFolder_ = folder;
@@ -729,6 +737,7 @@ QCoro::Task<void> HomePageVault::setup(VaultRegistry::LastAndRecent known) {
     if (refused) {
         if (!self) co_return;
         holdReadOnly(QString(), false);
+        pendingClaim_.reset();
         dv::settle(opening->pending, std::nullopt);
         opening->pending.reset();
         peers_->vaultOpeningRefused();
@@ -1176,6 +1185,7 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
             if (!self) co_return false;
             // The kept vault stays the current one, as it was opened.
             holdReadOnly(QString(), false);
+            pendingClaim_.reset();
             repo.reset();
             if (previous) EncryptedRepo::setCurrent(previous);
             dv::settle(opening->pending, std::nullopt);
@@ -1220,6 +1230,7 @@ QCoro::Task<bool> HomePageVault::reinitForVault(QString folder, bool silent) {
         // 10.
         if (!context().isMounted()) {
             holdReadOnly(QString(), false);
+            pendingClaim_.reset();
             finish(false);
             co_return false;
         }

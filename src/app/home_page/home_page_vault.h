@@ -269,6 +269,8 @@ private:
     void refreshMark();
     void showReadOnlySnack();
     std::shared_ptr<VaultOpenMark::Taken> mark_;
+    // The claim of a vault being opened, until it is adopted.
+    std::optional<std::pair<QString, Claim>> pendingClaim_;
     QString claimFolder_;
     bool readOnly_ = false;
     qint64 markRefreshedMs_ = 0;
