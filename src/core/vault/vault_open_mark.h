@@ -36,9 +36,10 @@ public:
     static Outcome take(const QString& vaultDir, qint64 nowMs);
     // Writes the time into the mark again, so that another machine sees it in use.
     static void refresh(const std::shared_ptr<Taken>& taken, qint64 nowMs);
-    // Gives the mark up and removes its file.
+    // Gives the mark up: its file is emptied, not removed, so that an app
+    // opening it at this moment locks the file the next one sees.
     static void release(const std::shared_ptr<Taken>& taken);
 
-    // "ann on host-1 (process 412)" for a message.
+    // "ann on host-1" for a message.
     static QString describe(const VaultOpenMarkInfo& info);
 };
