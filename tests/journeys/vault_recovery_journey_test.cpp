@@ -2,8 +2,8 @@
 // user picks My Journal in the vault switcher, takes the recovery key way
 // out of its unlock dialog and sets a new password. Only My Journal changes:
 // it opens with the new password, without asking for it again, and keeps its
-// note, while every file of Work is byte for byte what it was. In English and
-// in Chinese.
+// note, while every file of Work (but the mark of the app that has it open)
+// is byte for byte what it was. In English and in Chinese.
 #include "journeys/journey.h"
 #include "support/qt_printers.h"
 #include "utils/json.h"
@@ -133,7 +133,11 @@ TEST_P(VaultRecoveryJourney, RecoveringTheVaultThatIsNotOpenChangesThatVaultAlon
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
 
-        EXPECT_EQ(changedFiles(workBefore, fileHashes(j.folders().vault(kWork))), QStringList()) << "in Work";
+        // The open mark tells which app has Work open (this one until the
+        // switch), not what Work holds.
+        QMap<QString, QByteArray> workAfter = fileHashes(j.folders().vault(kWork));
+        for (QMap<QString, QByteArray>* files : {&workBefore, &workAfter}) files->remove(QStringLiteral(".tessik_open.json"));
+        EXPECT_EQ(changedFiles(workBefore, workAfter), QStringList()) << "in Work";
         const VaultDump work = readVault(j.folders().vault(kWork), kWorkPassword);
         EXPECT_EQ(noteTexts(work), QStringList{QStringLiteral("paragraph: work words")});
 

@@ -1,6 +1,7 @@
 #include "core/backup/backup_service.h"
 
 #include "core/backup/zip_archive.h"
+#include "core/vault/vault_open_mark.h"
 #include "foundation/io/atomic_file.h"
 #include "foundation/io/private_files.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -137,6 +138,9 @@ QString buildArchive(const BuildParams& p, const zip_archive::ProgressFn& progre
         static const QRegularExpression inFlight(QStringLiteral("\\.[0-9]+-[0-9]+\\.[0-9]+\\.tmp$"));
         if (inFlight.match(abs).hasMatch()) continue;
         const QString rel = abs.mid(vaultAbs.size() + 1);
+        // The open mark tells of the app running now, not of the vault: a
+        // restored copy would pass for one open elsewhere.
+        if (rel == QLatin1String(VaultOpenMark::kFileName)) continue;
         entries.append({vaultName + QLatin1Char('/') + rel, abs});
     }
     if (ec) {

@@ -1,5 +1,6 @@
 #include "core/vault/vault_folder_checks.h"
 
+#include "core/vault/vault_open_mark.h"
 #include "services/enc_store/vault_layout.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
@@ -98,10 +99,11 @@ bool namedOnly(const QString& folder, const QStringList& names) {
 bool unfinishedVault(const QString& folder) {
     const VaultLayout layout = VaultLayout::forRoot(folder);
     if (!isFile(layout.mkJson) || exists(layout.indexEnc)) return false;
-    // What opening a new vault makes before it asks for the password; a
-    // label, a vault key, a note or any other file means more happened.
+    // What opening a new vault makes before it asks for the password (the
+    // open mark, which a stopped app leaves, included); a label, a vault
+    // key, a note or any other file means more happened.
     if (!namedOnly(folder, {QStringLiteral("mk.json"), QStringLiteral("notes"), QStringLiteral(".trash"),
-                            QStringLiteral(".keyguard")})) {
+                            QStringLiteral(".keyguard"), QLatin1String(VaultOpenMark::kFileName)})) {
         return false;
     }
     if (!holdsOnlyFolders(layout.notesDir) || !holdsOnlyFolders(layout.trashDir)) return false;

@@ -1,5 +1,6 @@
 #include "core/backup/backup_service.h"
 #include "core/backup/zip_archive.h"
+#include "core/vault/vault_open_mark.h"
 #include "manual_schedule_clock.h"
 #include "support/coro.h"
 #include "support/helpers.h"
@@ -165,11 +166,15 @@ TEST_F(BackupServiceTest, BackupFolderInsideTheVaultIsLeftOutButItsNamesakesAreN
     EXPECT_TRUE(names.contains("Work/backups2/kept.txt"));
 }
 
-TEST_F(BackupServiceTest, TemporariesOfWritesInFlightAreLeftOut) {
+TEST_F(BackupServiceTest, TemporariesOfWritesInFlightAndTheOpenMarkAreLeftOut) {
     // Such a temporary may be renamed away between the listing and the read.
     writeFile(vault_ + "/notes/n.json.enc", "sealed");
     writeFile(vault_ + "/notes/n.json.enc.7156-608902694.77.tmp", "half written");
     writeFile(vault_ + "/notes/plain.tmp", "a file of the user's");
+    // The mark of the app that has the vault open, restored elsewhere, would
+    // have that copy taken for one open in another app.
+    writeFile(vault_ + "/" + VaultOpenMark::kFileName, R"({"host":"h","pid":7})");
+    writeFile(vault_ + "/notes/" + VaultOpenMark::kFileName, "a note folder's namesake");
     BackupService service(vault_, {.backupsDir = backups_});
     const QString archive = runSync(service.createBackup());
     zip_archive::Reader reader(archive);
@@ -178,6 +183,8 @@ TEST_F(BackupServiceTest, TemporariesOfWritesInFlightAreLeftOut) {
     EXPECT_TRUE(names.contains("Work/notes/n.json.enc"));
     EXPECT_TRUE(names.contains("Work/notes/plain.tmp"));
     EXPECT_FALSE(names.join(' ').contains("77.tmp"));
+    EXPECT_FALSE(names.contains(QStringLiteral("Work/") + VaultOpenMark::kFileName));
+    EXPECT_TRUE(names.contains(QStringLiteral("Work/notes/") + VaultOpenMark::kFileName));
 }
 
 TEST_F(BackupServiceTest, AVaultInsideTheBackupFolderIsStillBackedUpWhole) {

@@ -1,4 +1,5 @@
 #include "core/vault/vault_folder_checks.h"
+#include "core/vault/vault_open_mark.h"
 #include "services/enc_store/vault_fixture.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
@@ -194,6 +195,9 @@ TEST_F(UnfinishedVault, IsMadeAgainWhereItWasLeftWithItsKeyFile) {
     const QString folder = leftAtItsPassword(QStringLiteral("Plans"));
     ASSERT_TRUE(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("mk.json"))));
     EXPECT_TRUE(isVaultRoot(folder)) << "still a vault folder to every other check";
+    EXPECT_TRUE(isUnfinishedVault(folder));
+    // The open mark an app stopped at the password left there.
+    vault_test::writeBytes(QDir(folder).filePath(QLatin1String(VaultOpenMark::kFileName)), R"({"pid":1})");
     EXPECT_TRUE(isUnfinishedVault(folder));
     EXPECT_EQ(validateNewVaultPath(folder), std::nullopt);
     EXPECT_EQ(validateCreateVaultPath(folder), kAlreadyAVault) << "a clone is not put into it";
