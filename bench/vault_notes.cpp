@@ -12,6 +12,7 @@
 #include "models/primary_note_doc.h"
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_note_scan.h"
 #include "services/note_creation_service/note_creation_service.h"
 #include "foundation/io/atomic_file.h"
 #include "utils/coro.h"
@@ -135,7 +136,7 @@ int readAll(Vault& v, const QStringList& ids) {
 int readKeepingSizes(Vault& v, const QStringList& ids) {
     std::vector<QCoro::Task<std::optional<std::size_t>>> reads;
     reads.reserve(ids.size());
-    for (const QString& id : ids) reads.push_back(v.repo->readPrimaryAs(id, [](const Json& doc) { return doc.size(); }));
+    for (const QString& id : ids) reads.push_back(v.repo->scan().readPrimaryAs(id, [](const Json& doc) { return doc.size(); }));
     int found = 0;
     for (auto& r : reads) found += coro::waitFor(std::move(r)).has_value() ? 1 : 0;
     return found;

@@ -5,6 +5,7 @@
 #include "foundation/io/private_files.h"
 #include "core/validation/v2_schema_validator.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_note_scan.h"
 #include "services/enc_store/note_errors.h"
 #include "services/enc_store/vault_layout.h"
 #include "services/enc_store/vault_note_keys.h"
@@ -546,7 +547,7 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
     // a scan of ten thousand notes took 3-7 % longer in most runs.
     constexpr int kChunk = 256;
     constexpr int kChunksAhead = 16;
-    using Checks = std::vector<EncryptedRepo::NoteRead<Classified>>;
+    using Checks = std::vector<VaultNoteScan::NoteRead<Classified>>;
     const int chunks = (total + kChunk - 1) / kChunk;
     std::vector<std::optional<QCoro::Task<Checks>>> reading(static_cast<size_t>(chunks));
     // Where each record's verdict is in its chunk's answer.
@@ -565,7 +566,7 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
             placeOf[size_t(i)] = int(toRead.size());
             toRead.push_back(&record);
         }
-        reading[size_t(c)].emplace(repo->readListedViewsAs(toRead, Classify{}));
+        reading[size_t(c)].emplace(repo->scan().readListedViewsAs(toRead, Classify{}));
     };
     int started = 0;
     Checks checks;
@@ -595,7 +596,7 @@ QCoro::Task<RepairNoteReport> RepairService::scanNotes(Progress onProgress) {
             std::optional<Json> doc;
             bool unknownSchema = false;
             try {
-                EncryptedRepo::NoteRead<Classified>& check = checks[size_t(placeOf[size_t(i)])];
+                VaultNoteScan::NoteRead<Classified>& check = checks[size_t(placeOf[size_t(i)])];
                 if (check.failure) std::rethrow_exception(check.failure);
                 checked = std::move(check.kept);
             } catch (const AppError& e) {

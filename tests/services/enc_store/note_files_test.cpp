@@ -3,6 +3,7 @@
 #include "services/enc_store/vault_fixture.h"
 #include "models/primary_note_doc.h"
 #include "services/enc_store/vault_note_keys.h"
+#include "services/enc_store/vault_note_scan.h"
 #include "services/enc_store/vault_trash.h"
 #include "support/note_fixtures.h"
 #include "support/json_text.h"
@@ -223,7 +224,7 @@ TEST_F(VaultTest, TheReaderForWorkersAnswersAsReadPrimaryJson) {
     const IndexRecord legacy =
         runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("L"), QStringLiteral("text only")));
 
-    const auto read = repo->primaryReaderForWorkers();
+    const auto read = repo->scan().primaryReaderForWorkers();
     for (const QString& id : {small.id, big.id, trashed.id, legacy.id, QStringLiteral("unlisted")}) {
         SCOPED_TRACE(id.toStdString());
         EXPECT_EQ(read(id), runSync(repo->readPrimaryJson(id)));
@@ -236,7 +237,7 @@ TEST_F(VaultTest, TheReaderForWorkersAnswersAsReadPrimaryJson) {
     EXPECT_ANY_THROW(read(big.id));
 
     repo->lock();
-    EXPECT_EQ(repo->primaryReaderForWorkers()(trashed.id), std::nullopt);
+    EXPECT_EQ(repo->scan().primaryReaderForWorkers()(trashed.id), std::nullopt);
 }
 
 // A rebuild skips on its workers a listed note with no file at all: the
@@ -261,7 +262,7 @@ TEST_F(VaultTest, TheFileProbeForWorkersFindsEveryFileANoteReadsFrom) {
         }
     }
 
-    const auto exists = repo->noteFileProbeForWorkers();
+    const auto exists = repo->scan().noteFileProbeForWorkers();
     const struct {
         QString id;
         bool found;
@@ -362,7 +363,7 @@ TEST_F(VaultTest, ReadsKeepingPartOfTheDocumentProjectOnTheWorkersAndAnswerAsWho
         return doc.at("body").get_ref<const std::string&>().size();
     };
     std::vector<QCoro::Task<std::optional<std::size_t>>> reads;
-    for (const QString& id : ids) reads.push_back(repo->readPrimaryAs(id, bodySize));
+    for (const QString& id : ids) reads.push_back(repo->scan().readPrimaryAs(id, bodySize));
     for (std::size_t i = 0; i < ids.size(); ++i) {
         SCOPED_TRACE(i);
         std::optional<Json> whole;
@@ -387,11 +388,11 @@ TEST_F(VaultTest, ReadsKeepingPartOfTheDocumentProjectOnTheWorkersAndAnswerAsWho
             }
         }
     }
-    EXPECT_EQ(*runSync(repo->readPrimaryAs(ids[2], bodySize)), std::size_t(600'000)) << "the long note, opened whole";
+    EXPECT_EQ(*runSync(repo->scan().readPrimaryAs(ids[2], bodySize)), std::size_t(600'000)) << "the long note, opened whole";
     EXPECT_FALSE(projectedOn.isEmpty());
     EXPECT_FALSE(projectedOn.contains(QThread::currentThread())) << "a tree was handed to the asking thread";
 
-    QCoro::Task<std::optional<std::size_t>> beforeLock = repo->readPrimaryAs(ids[0], bodySize);
+    QCoro::Task<std::optional<std::size_t>> beforeLock = repo->scan().readPrimaryAs(ids[0], bodySize);
     repo->lock();
     EXPECT_EQ(failureCode([&] { runSync(std::move(beforeLock)); }), enc_errors::kLocked);
 }
@@ -468,7 +469,7 @@ TEST_F(VaultTest, ReadsThroughAViewAnswerAsTreeReadsAndLeaveTheRestToTheTree) {
     };
     const Project project{&seenMutex, &projectedOn};
     std::vector<QCoro::Task<std::optional<std::pair<bool, std::string>>>> reads;
-    for (const QString& id : ids) reads.push_back(repo->readPrimaryViewAs(id, project));
+    for (const QString& id : ids) reads.push_back(repo->scan().readPrimaryViewAs(id, project));
     for (std::size_t i = 0; i < ids.size(); ++i) {
         SCOPED_TRACE(i);
         std::optional<Json> whole;
@@ -495,7 +496,7 @@ TEST_F(VaultTest, ReadsThroughAViewAnswerAsTreeReadsAndLeaveTheRestToTheTree) {
     }
     EXPECT_FALSE(projectedOn.contains(QThread::currentThread())) << "a document was seen on the asking thread";
 
-    auto beforeLock = repo->readPrimaryViewAs(ids[0], project);
+    auto beforeLock = repo->scan().readPrimaryViewAs(ids[0], project);
     repo->lock();
     EXPECT_EQ(failureCode([&] { runSync(std::move(beforeLock)); }), enc_errors::kLocked);
 }
@@ -579,7 +580,7 @@ TEST_F(VaultTest, ReadsOfManyNotesAnswerEachAsItsOwnReadInTheOrderAsked) {
     for (const bool ring : {true, false}) {
         SCOPED_TRACE(ring ? "ring" : "no ring");
         atomic_file::setRingReadsAllowed(ring);
-        const auto many = runSync(repo->readPrimaryViewsAs(QList<QString>(ids.begin(), ids.end()), project));
+        const auto many = runSync(repo->scan().readPrimaryViewsAs(QList<QString>(ids.begin(), ids.end()), project));
         atomic_file::setRingReadsAllowed(true);
         ASSERT_EQ(many.size(), ids.size());
         for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -587,7 +588,7 @@ TEST_F(VaultTest, ReadsOfManyNotesAnswerEachAsItsOwnReadInTheOrderAsked) {
             std::optional<std::string> one;
             std::exception_ptr oneFailure;
             try {
-                one = runSync(repo->readPrimaryViewAs(ids[i], project));
+                one = runSync(repo->scan().readPrimaryViewAs(ids[i], project));
             } catch (...) {
                 oneFailure = std::current_exception();
             }
@@ -608,7 +609,7 @@ TEST_F(VaultTest, ReadsOfManyNotesAnswerEachAsItsOwnReadInTheOrderAsked) {
     }
 
     QSemaphore gate;
-    auto beforeLock = repo->readPrimaryViewsAs({ids[0], ids[3]}, Project{&seenMutex, &projectedOn, &gate});
+    auto beforeLock = repo->scan().readPrimaryViewsAs({ids[0], ids[3]}, Project{&seenMutex, &projectedOn, &gate});
     repo->lock();
     gate.release();
     const auto locked = runSync(std::move(beforeLock));
@@ -647,8 +648,8 @@ TEST_F(VaultTest, AReadOfListedNotesAnswersAsTheRecordsStandWhenRead) {
         for (EncryptedRepo::ListedNote& n : listing) notes.push_back(&n);
         QList<QString> listedIds;
         for (const EncryptedRepo::ListedNote* n : notes) listedIds << n->id;
-        return std::make_pair(runSync(repo->readListedViewsAs(notes, Body{})),
-                              runSync(repo->readPrimaryViewsAs(listedIds, Body{})));
+        return std::make_pair(runSync(repo->scan().readListedViewsAs(notes, Body{})),
+                              runSync(repo->scan().readPrimaryViewsAs(listedIds, Body{})));
     };
     auto expectSame = [&](const auto& listed, const auto& byId) {
         ASSERT_EQ(listed.size(), byId.size());

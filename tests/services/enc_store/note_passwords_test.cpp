@@ -3,6 +3,7 @@
 #include "services/enc_store/vault_attachments.h"
 #include "services/enc_store/vault_fixture.h"
 #include "services/enc_store/vault_note_keys.h"
+#include "services/enc_store/vault_note_scan.h"
 #include "services/enc_store/vault_note_passwords.h"
 
 using namespace vault_test;
@@ -87,7 +88,7 @@ TEST_F(NotePasswordTest, AProtectedNoteNeverOpensWithTheMasterKeyAlone) {
 
     const QString required = enc_errors::kNpRequired;
     EXPECT_EQ(failureCode([&] { runSync(repo->readPrimaryJson(note)); }), required);
-    EXPECT_EQ(repo->primaryReaderForWorkers()(note), std::nullopt);
+    EXPECT_EQ(repo->scan().primaryReaderForWorkers()(note), std::nullopt);
     EXPECT_EQ(failureCode([&] { runSync(repo->noteKeys().readPlain(legacy)); }), required);
     EXPECT_EQ(failureCode([&] { runSync(repo->noteKeys().decryptDraftPayloadWithNoteDek(note, draft)); }), required);
     EXPECT_EQ(failureCode([&] { runSync(repo->noteKeys().noteDataKeyForRead(note)); }), required);

@@ -12,6 +12,7 @@
 #include "core/tags/tag_service.h"
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_note_scan.h"
 #include "services/enc_store/index_record.h"
 #include "services/enc_store/vault_blob_store.h"
 #include "services/file_service/file_service.h"
@@ -134,7 +135,7 @@ QCoro::Task<void> HomePageLibrary::initDerivedServices() {
     DerivedService::WorkerLoaderSource workerLoaders = [weak]() -> DerivedService::WorkerLoader {
         std::shared_ptr<EncryptedRepo> r = weak.lock();
         if (!r) return [](const QString&) { return WorkerNoteRead{}; };
-        return [read = r->primaryTextReaderForWorkers(), exists = r->noteFileProbeForWorkers(),
+        return [read = r->scan().primaryTextReaderForWorkers(), exists = r->scan().noteFileProbeForWorkers(),
                 cached = NoteService::instance().freshCachedPrimaryJsonIds(),
                 resolve = NoteResolver::instance().snapshot()](const QString& id) -> WorkerNoteRead {
             if (cached.contains(id)) return {std::nullopt, true};

@@ -4,6 +4,7 @@
 
 #include "services/attachment_reference_collector/attachment_reference_collector.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_note_scan.h"
 #include "services/enc_store/vault_attachments.h"
 #include "utils/bilingual.h"
 #include "utils/coro.h"
@@ -91,7 +92,7 @@ QCoro::Task<OrphanCleanupResult> global_orphans::clean(std::shared_ptr<Encrypted
     qsizetype started = 0;
     for (qsizetype i = 0; i < records.size(); ++i) {
         for (; started < std::min(records.size(), i + kAhead); ++started) {
-            reads[size_t(started)].emplace(repo->readPrimaryAs(records[started].id, &collectReferencedAttachmentIds));
+            reads[size_t(started)].emplace(repo->scan().readPrimaryAs(records[started].id, &collectReferencedAttachmentIds));
         }
         const IndexRecord& record = records[i];
         try {

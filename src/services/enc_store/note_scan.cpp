@@ -1,0 +1,439 @@
+// Reads of notes for those who go over many and keep a part of each: the
+// batched road of a single read that keeps or views, the job that reads
+// many notes at once, and the readers handed to worker threads.
+#include "services/enc_store/vault_note_scan.h"
+
+#include "foundation/crypto/crypto_core.h"
+#include "foundation/crypto/crypto_core_padded.h"
+#include "foundation/io/atomic_file.h"
+#include "models/primary_note_doc.h"
+#include "services/enc_store/enc_store_errors.h"
+#include "services/enc_store/note_errors.h"
+#include "services/enc_store/note_file_opening.h"
+#include "services/enc_store/note_reads.h"
+#include "services/enc_store/repo_io.h"
+#include "services/enc_store/vault_layout.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QHash>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+VaultNoteScan EncryptedRepo::scan() { return VaultNoteScan(shared_from_this()); }
+
+QCoro::Task<bool> VaultNoteScan::readPrimaryInto(QString noteId, std::function<void(const Json&)> keep) {
+    return into(repo_, std::move(noteId), std::move(keep));
+}
+
+QCoro::Task<bool> VaultNoteScan::readPrimaryViewing(QString noteId, std::function<void(JsonView)> see,
+                                                   std::function<void(const Json&)> keep) {
+    return viewing(repo_, std::move(noteId), std::move(see), std::move(keep));
+}
+
+QCoro::Task<void> VaultNoteScan::readPrimaryViewingMany(QList<QString> ids, std::shared_ptr<ManyReading> reading,
+                                                        std::vector<std::optional<SharedJson>> listed, quint64 listedAt) {
+    return many(repo_, std::move(ids), std::move(reading), std::move(listed), listedAt);
+}
+
+QCoro::Task<bool> VaultNoteScan::into(std::shared_ptr<EncryptedRepo> repo, QString noteId,
+                                      std::function<void(const Json&)> keep) {
+    // `keep` is taken only by a batched read; the fallback below still has it.
+    if (std::optional<NoteReadBatcher::Reading> reading =
+            repo->batchedRead(noteId, std::nullopt, std::nullopt, std::move(keep), {})) {
+        NoteReadBatcher::Outcome got = co_await std::move(*reading);
+        if (got.failure) std::rethrow_exception(got.failure);
+        if (!got.kept) co_return false;
+        repo->requireMk(enc_errors::vaultNotUnlocked);
+        co_return true;
+    }
+    // Every other read (a record not yet loaded, another thread) as a whole
+    // document, seen here.
+    auto reading = repo->readPrimaryJson(std::move(noteId));
+    const std::optional<Json> document = co_await std::move(reading);
+    if (!document) co_return false;
+    keep(*document);
+    co_return true;
+}
+
+QCoro::Task<bool> VaultNoteScan::viewing(std::shared_ptr<EncryptedRepo> repo, QString noteId,
+                                         std::function<void(JsonView)> see, std::function<void(const Json&)> keep) {
+    // Taken only by a batched read, as above.
+    if (std::optional<NoteReadBatcher::Reading> reading =
+            repo->batchedRead(noteId, std::nullopt, std::nullopt, std::move(keep), std::move(see))) {
+        NoteReadBatcher::Outcome got = co_await std::move(*reading);
+        if (got.failure) std::rethrow_exception(got.failure);
+        if (!got.kept) co_return false;
+        repo->requireMk(enc_errors::vaultNotUnlocked);
+        co_return true;
+    }
+    auto reading = into(std::move(repo), std::move(noteId), std::move(keep));
+    const bool found = co_await std::move(reading);
+    co_return found;
+}
+
+std::function<std::optional<Json>(const QString&)> VaultNoteScan::primaryReaderForWorkers() const {
+    return [readText = primaryTextReaderForWorkers()](const QString& noteId) -> std::optional<Json> {
+        std::optional<QByteArray> plain = readText(noteId);
+        if (!plain) return std::nullopt;
+        Json doc = note_file_opening::noteJsonOf(*plain);
+        if (!primary_note::isKnownDocument(doc)) throw enc_errors::unknownSchema(note_file_opening::schemaOf(doc));
+        return doc;
+    };
+}
+
+std::function<std::optional<QByteArray>(const QString&)> VaultNoteScan::primaryTextReaderForWorkers() const {
+    struct Readable {
+        bool trashed = false;
+        Json mkWrap;
+    };
+    auto readable = std::make_shared<QHash<QString, Readable>>();
+    std::optional<SecureBytes> mk = repo_->ctx_->mk;
+    if (mk) {
+        readable->reserve(repo_->index_.size());
+        repo_->index_.forEach([&](const IndexRecord& r) {
+            // The guard of readPrimaryJson without a password.
+            if (r.hasWrap("np") || !r.hasWrap("mk")) return;
+            readable->insert(r.id, Readable{r.trashed, r.wraps.at("mk")});
+        });
+    }
+    return [layout = repo_->ctx_->layout, readable, mk = std::move(mk)](const QString& noteId) -> std::optional<QByteArray> {
+        const auto it = readable->constFind(noteId);
+        if (!mk || it == readable->constEnd()) return std::nullopt;
+        const QString inNotes = layout.noteFile(noteId, note_file_opening::kJsonEnc);
+        const QString inTrash = layout.trashFile(noteId, note_file_opening::kJsonEnc);
+        std::optional<QByteArray> sealed = enc_io::readIfExists(it->trashed ? inTrash : inNotes);
+        if (!sealed) sealed = enc_io::readIfExists(it->trashed ? inNotes : inTrash);
+        if (!sealed) return std::nullopt;
+        const SecureBytes dek = crypto_core::unwrapDek(*mk, Wrapped::fromJson(it->mkWrap));
+        return crypto_core::decryptBytesWithDek(dek, *sealed);
+    };
+}
+
+std::function<bool(const QString&)> VaultNoteScan::noteFileProbeForWorkers() const {
+    return [layout = repo_->ctx_->layout](const QString& noteId) {
+        if (!vault_names::isSafePathPart(noteId)) return true;
+        for (const QString& suffix : {note_file_opening::kJsonEnc, note_file_opening::kMdEnc, note_file_opening::kMd}) {
+            if (QFileInfo::exists(layout.noteFile(noteId, suffix)) || QFileInfo::exists(layout.trashFile(noteId, suffix))) {
+                return true;
+            }
+        }
+        return false;
+    };
+}
+
+namespace tessik::detail_note_scan {
+
+// A folder read many times in one job, opened once: each read then skips
+// the walk of the vault's path. Held for that job only, and a file it does
+// not find is looked for by path, so a folder replaced meanwhile (a restore,
+// a switch, a sync) is read where it now is.
+class HeldFolder {
+public:
+    explicit HeldFolder(const QString& path) : path_(path) {
+        if (path.isEmpty() || path.front() == u':') return;
+        const QByteArray native = QFile::encodeName(path);
+        do {
+            fd_ = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        } while (fd_ < 0 && errno == EINTR);
+    }
+    ~HeldFolder() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+
+    // Reads the file into `into` (its memory reused); false when there is
+    // none. `pathOf()` names the file as a single read would; `native` is
+    // its name in the file system's encoding.
+    template <class PathOf>
+    bool read(const char* native, const PathOf& pathOf, QByteArray& into) const {
+        if (fd_ >= 0 && atomic_file::readNativeIfExistsInto(fd_, path_, native, into)) return true;
+        return readByPath(pathOf, into);
+    }
+    // read as atomic_file::readSmallNativeIfExistsInto reads, or as a group
+    // read of the folder already read it into `into` (`already`);
+    // `endedShort` is set when its end was taken from a short read.
+    template <class PathOf>
+    bool readSmall(const char* native, const PathOf& pathOf, QByteArray& into, bool& endedShort,
+                   std::optional<atomic_file::SmallRead> already = std::nullopt) const {
+        if (fd_ >= 0) {
+            const atomic_file::SmallRead got =
+                already ? *already : atomic_file::readSmallNativeIfExistsInto(fd_, path_, native, into);
+            endedShort = got == atomic_file::SmallRead::endedShort;
+            if (got != atomic_file::SmallRead::missing) return true;
+        }
+        endedShort = false;
+        return readByPath(pathOf, into);
+    }
+
+    // -1 when the folder did not open.
+    int fd() const { return fd_; }
+
+private:
+    template <class PathOf>
+    static bool readByPath(const PathOf& pathOf, QByteArray& into) {
+        std::optional<QByteArray> bytes = enc_io::readIfExists(pathOf());
+        if (!bytes) return false;
+        into = std::move(*bytes);
+        return true;
+    }
+
+    QString path_;
+    int fd_ = -1;
+};
+
+// A note's primary file name in the file system's encoding. The usual id
+// (ASCII) is checked and spelled in one pass into the buffer held here;
+// any other takes requireSafePathPart and QFile's encoding, and fails as
+// they do. Spelling it through QStrings cost a few allocations a note.
+class NativeNoteName {
+public:
+    explicit NativeNoteName(const QString& id) {
+        constexpr std::string_view suffix(".json.enc");
+        const qsizetype n = id.size();
+        bool ascii = n > 0 && n <= kMaxId && id != QLatin1String(".") && id != QLatin1String("..");
+        if (ascii) {
+            // Every unit tested with no branch of its own, so that the loop
+            // takes many at a step.
+            const char16_t* units = reinterpret_cast<const char16_t*>(id.constData());
+            bool refused = false;
+            for (qsizetype i = 0; i < n; ++i) {
+                const char16_t c = units[i];
+                refused |= (c < 0x20) | (c >= 0x7f) | (c == u'/') | (c == u'\\');
+                bytes_[i] = char(c);
+            }
+            ascii = !refused;
+        }
+        if (ascii) {
+            std::memcpy(bytes_ + n, suffix.data(), suffix.size());
+            bytes_[n + qsizetype(suffix.size())] = '\0';
+            return;
+        }
+        other_ = QFile::encodeName(vault_names::requireSafePathPart(id, "note id") + note_file_opening::kJsonEnc);
+    }
+    const char* get() const { return other_.isNull() ? bytes_ : other_.constData(); }
+
+private:
+    static constexpr qsizetype kMaxId = 255;
+    char bytes_[kMaxId + 16];
+    QByteArray other_;
+};
+
+struct ManyPlan {
+    struct Note {
+        std::size_t index;
+        QString id;
+        bool trashed;
+        SharedJson wraps;
+    };
+    std::vector<Note> notes;
+    VaultLayout layout;
+    SecureBytes mk;
+};
+
+// Asks for the memory a group's notes read before the files (their ids and
+// the strings of their "mk" wraps), one level of the records' pointers at a
+// time for all of them, so that the group's misses overlap: each note
+// taking its own, one after another, stalled the job on them. Only looks at
+// what is there already: a wrap not yet made is left to its read.
+void prefetchNotes(const ManyPlan::Note* notes, std::size_t count) {
+    constexpr std::size_t kMax = atomic_file::kSmallReadGroup;
+    count = std::min(count, kMax);
+    for (std::size_t j = 0; j < count; ++j) {
+        __builtin_prefetch(notes[j].id.constData());
+        notes[j].wraps.prefetch();
+    }
+    const Json* mk[kMax] = {};
+    for (std::size_t j = 0; j < count; ++j) {
+        const SharedJson& wraps = notes[j].wraps;
+        if (!wraps.isMade() || !wraps.get().is_object()) continue;
+        const Json::object_t& all = wraps.get().get_ref<const Json::object_t&>();
+        __builtin_prefetch(&all);
+        mk[j] = &wraps.get();
+    }
+    for (std::size_t j = 0; j < count; ++j) {
+        if (!mk[j]) continue;
+        const Json::object_t& all = mk[j]->get_ref<const Json::object_t&>();
+        mk[j] = nullptr;
+        if (!all.empty()) __builtin_prefetch(&*all.begin());
+        for (const auto& [key, value] : all) {
+            if (key == "mk" && value.is_object()) {
+                mk[j] = &value;
+                __builtin_prefetch(&value.get_ref<const Json::object_t&>());
+                break;
+            }
+        }
+    }
+    for (std::size_t j = 0; j < count; ++j) {
+        if (!mk[j]) continue;
+        const Json::object_t& parts = mk[j]->get_ref<const Json::object_t&>();
+        for (const auto& [key, value] : parts) {
+            if (value.is_string()) __builtin_prefetch(value.get_ref<const std::string&>().data());
+        }
+    }
+}
+
+}  // namespace tessik::detail_note_scan
+
+QCoro::Task<void> VaultNoteScan::many(std::shared_ptr<EncryptedRepo> repo, QList<QString> ids,
+                                      std::shared_ptr<ManyReading> reading, std::vector<std::optional<SharedJson>> listed,
+                                      quint64 listedAt) {
+    using tessik::detail_note_scan::ManyPlan;
+    const std::size_t count = static_cast<std::size_t>(ids.size());
+    reading->found.assign(count, 0);
+    reading->failures.assign(count, nullptr);
+    auto plan = std::make_shared<ManyPlan>();
+    // The notes batchedRead would batch go out together; the rest take the
+    // single read's own road, started first so that they overlap the job.
+    std::vector<std::pair<std::size_t, QCoro::Task<bool>>> alone;
+    // A listing's view of the records holds while nothing changed them; it
+    // lists no trashed note.
+    const bool asListed = listed.size() == count && listedAt == repo->index_.editMark();
+    plan->notes.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        // A batched note's id is moved into the job: nothing here reads it
+        // again, and each copy was counted up here and down again when the
+        // list went.
+        if (asListed) {
+            if (repo->ctx_->mk && listed[i]) {
+                plan->notes.push_back({i, std::move(ids[qsizetype(i)]), false, std::move(*listed[i])});
+                continue;
+            }
+        } else if (const IndexRecord* stored = repo->findRecord(ids[qsizetype(i)]);
+                   repo->ctx_->mk && stored && !stored->hasWrap("np") && stored->hasWrap("mk")) {
+            plan->notes.push_back({i, std::move(ids[qsizetype(i)]), stored->trashed, stored->wraps});
+            continue;
+        }
+        alone.emplace_back(i, viewing(
+                                  repo, ids[qsizetype(i)], [reading, i](JsonView document) { reading->see(i, document); },
+                                  [reading, i](const Json& document) { reading->keep(i, document); }));
+    }
+    if (!plan->notes.empty()) {
+        plan->layout = repo->ctx_->layout;
+        plan->mk = *repo->ctx_->mk;
+        auto job = [plan, reading] {
+            using tessik::detail_note_scan::HeldFolder;
+            const HeldFolder notes(plan->layout.notesDir);
+            const HeldFolder trash(plan->layout.trashDir);
+            ManyReading& r = *reading;
+            ManyReading* at = reading.get();
+            crypto_core::DekUnwrapper unwrapper(plan->mk);
+            crypto_core::SealOpener opener;
+            // A buffer for each file of a group and one for every plain
+            // text: a note's own were two large allocations, and fresh
+            // memory each.
+            constexpr std::size_t kGroup = atomic_file::kSmallReadGroup;
+            QByteArray sealedOf[kGroup];
+            QByteArray plain;
+            // Reads one note whose first folder a group read may have read
+            // already (`already`), on into the other folder and the full
+            // read of a short one, as a note read alone does.
+            auto readNote = [&](const ManyPlan::Note& note, const char* name, QByteArray& sealed,
+                                std::optional<atomic_file::SmallRead> already) {
+                try {
+                    auto inNotes = [&] { return plan->layout.noteFile(note.id, note_file_opening::kJsonEnc); };
+                    auto inTrash = [&] { return plan->layout.trashFile(note.id, note_file_opening::kJsonEnc); };
+                    const HeldFolder& first = note.trashed ? trash : notes;
+                    const HeldFolder& second = note.trashed ? notes : trash;
+                    auto firstPath = [&] { return note.trashed ? inTrash() : inNotes(); };
+                    auto secondPath = [&] { return note.trashed ? inNotes() : inTrash(); };
+                    bool endedShort = false;
+                    const bool found = first.readSmall(name, firstPath, sealed, endedShort, already) ||
+                                       second.readSmall(name, secondPath, sealed, endedShort);
+                    if (!found) return;
+                    // Two words each: held in place, no allocation a note.
+                    const std::size_t i = note.index;
+                    const std::function<void(JsonView)> see = [at, i](JsonView document) { at->see(i, document); };
+                    const std::function<void(const Json&)> keep = [at, i](const Json& document) { at->keep(i, document); };
+                    const SecureBytes dek = unwrapper.unwrap(note.wraps.at("mk"));
+                    auto openNote = [&] {
+                        if (note_file_opening::seenAsView(see, dek, sealed, plain, &opener, r.keys)) {
+                            r.found[i] = 1;
+                            return;
+                        }
+                        NoteReadBatcher::Outcome out;
+                        EncryptedRepo::openSealedOnWorker(dek, sealed, nullptr, keep, out);
+                        r.found[i] = out.kept ? 1 : 0;
+                    };
+                    if (!endedShort) {
+                        openNote();
+                        return;
+                    }
+                    try {
+                        openNote();
+                    } catch (...) {
+                        // What a short read gave may not be the whole file:
+                        // read in full, it fails (or opens) as a single read's.
+                        const bool again = first.read(name, firstPath, sealed) || second.read(name, secondPath, sealed);
+                        if (!again) throw;
+                        openNote();
+                    }
+                } catch (...) {
+                    r.failures[note.index] = std::current_exception();
+                }
+            };
+            using tessik::detail_note_scan::NativeNoteName;
+            for (std::size_t start = 0; start < plan->notes.size(); start += kGroup) {
+                const std::size_t inGroup = std::min(kGroup, plan->notes.size() - start);
+                tessik::detail_note_scan::prefetchNotes(&plan->notes[start], inGroup);
+                // A group's ids are spelled first thing, before their own
+                // ask can land: the next group's are asked for now.
+                for (std::size_t j = start + kGroup; j < std::min(plan->notes.size(), start + 2 * kGroup); ++j) {
+                    __builtin_prefetch(plan->notes[j].id.constData());
+                }
+                // The group's files are read together from the folder each
+                // note is listed in; what that leaves undone (the other
+                // folder, a failure) each note reads as it would alone.
+                std::optional<NativeNoteName> names[kGroup];
+                int folderFds[kGroup];
+                const char* natives[kGroup];
+                std::optional<atomic_file::SmallRead> got[kGroup];
+                for (std::size_t j = 0; j < inGroup; ++j) {
+                    const ManyPlan::Note& note = plan->notes[start + j];
+                    folderFds[j] = -1;
+                    natives[j] = nullptr;
+                    try {
+                        names[j].emplace(note.id);
+                        natives[j] = names[j]->get();
+                        folderFds[j] = (note.trashed ? trash : notes).fd();
+                    } catch (...) {
+                        r.failures[note.index] = std::current_exception();
+                    }
+                }
+                atomic_file::readSmallNativeGroupInto(folderFds, natives, inGroup, sealedOf, got);
+                for (std::size_t j = 0; j < inGroup; ++j) {
+                    if (names[j]) readNote(plan->notes[start + j], natives[j], sealedOf[j], got[j]);
+                }
+            }
+            plan->mk.wipe();
+        };
+        auto running = enc_io::run(std::move(job));
+        co_await std::move(running);
+        // The wraps' copies go on this thread, as a batched read's do.
+        plan->notes.clear();
+        // Locked while the files were read: opened with a key no longer held.
+        if (!repo->ctx_->mk) {
+            for (std::size_t i = 0; i < count; ++i) {
+                if (reading->found[i] && !reading->failures[i]) {
+                    reading->failures[i] = std::make_exception_ptr(enc_errors::vaultNotUnlocked());
+                }
+            }
+        }
+    }
+    for (auto& [i, read] : alone) {
+        try {
+            QCoro::Task<bool> one = std::move(read);
+            reading->found[i] = co_await std::move(one) ? 1 : 0;
+        } catch (...) {
+            reading->failures[i] = std::current_exception();
+        }
+    }
+}
