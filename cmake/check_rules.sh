@@ -49,20 +49,34 @@ fi
 rm -f "$stamp.library"
 
 # Layers point one way (foundation -> services -> core -> widgets/ui -> app):
-# nothing of src/services or src/models includes src/core. What both use
-# moves down to the layer that owns it, or core hands it in.
-upward='^[[:space:]]*#[[:space:]]*include[[:space:]]*["<](\./|\.\./)*core/'
+# nothing of src/services or src/models includes src/core, src/widgets,
+# src/ui or src/app; nothing of src/core includes the views or the app; and
+# nothing of src/widgets or src/ui includes src/app. What both use moves down
+# to the layer that owns it, or the upper layer hands it in.
 for root in "$@"; do
   case "$root" in src | */src) ;; *) continue ;; esac
-  for layer in "$root/services" "$root/models"; do
-    [ -d "$layer" ] && grep -rnE --include='*.cpp' --include='*.h' "$upward" "$layer"
+  for rule in "services:core|widgets|ui|app" "models:core|widgets|ui|app" "core:widgets|ui|app" \
+    "widgets:app" "ui:app"; do
+    layer="$root/${rule%%:*}"
+    above="${rule#*:}"
+    [ -d "$layer" ] || continue
+    grep -rnE --include='*.cpp' --include='*.h' \
+      "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<](\\./|\\.\\./)*($above)/" "$layer" |
+      while IFS= read -r hit; do
+        printf '%s\t%s\n' "${rule%%:*}" "$hit"
+      done
   done
 done > "$stamp.layers"
 if [ -s "$stamp.layers" ]; then
-  while IFS= read -r hit; do
-    echo "${hit%%:*}:$(printf '%s' "$hit" | cut -d: -f2): error: services and models do not include core;" \
-      "move what both use down to the layer that owns it, or let core hand it in (an interface, or a" \
-      "callback it installs)"
+  while IFS="$(printf '\t')" read -r layer hit; do
+    case "$layer" in
+      services | models) what="services and models include no core, widgets, ui or app" ;;
+      core) what="core includes no widgets, ui or app" ;;
+      *) what="widgets and ui include no app" ;;
+    esac
+    echo "${hit%%:*}:$(printf '%s' "$hit" | cut -d: -f2): error: $what;" \
+      "move what both use down to the layer that owns it, or let the upper layer hand it in (an interface," \
+      "or a callback it installs)"
   done < "$stamp.layers" >&2
   echo "note: layers point one way: foundation -> services -> core -> widgets/ui -> app" \
     "(docs/engineering.md, \"Layers\")" >&2

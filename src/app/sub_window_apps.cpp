@@ -1,8 +1,8 @@
 #include "app/sub_window_apps.h"
 
+#include "app/editor_window/editor_window.h"
 #include "app/guide_window/guide_window.h"
-#include "ui/editor_window/editor_window.h"
-#include "ui/slides/slides_window.h"
+#include "app/slides_window/slides_window.h"
 
 namespace sub_window_apps {
 

@@ -17,8 +17,9 @@ struct Case {
     int flaggedLine;  // 0: clean
 };
 
-// Services and models sit below core: the build's rule check must stop at an
-// include of core from either, and at nothing else.
+// Layers point one way (services and models, core, widgets and ui, app): the
+// build's rule check must stop at an include of a higher layer, and at
+// nothing else.
 const Case kCases[] = {
     {"a service's source", "src/services/notes/store.cpp", "#include \"models/note.h\"\n#include \"core/tags/x.h\"\n", 2},
     {"a model's header, angle brackets", "src/models/note.h", "#pragma once\n#  include <core/x.h>\n", 2},
@@ -27,6 +28,17 @@ const Case kCases[] = {
     {"a test of a service", "tests/services/notes/store_test.cpp", "#include \"core/tags/x.h\"\n", 0},
     {"a commented-out include and a folder of that name elsewhere", "src/services/notes/store.cpp",
      "// #include \"core/x.h\"\n#include \"services/core/x.h\"\n", 0},
+    {"a service including a view", "src/services/notes/store.cpp", "#include \"widgets/x/x.h\"\n", 1},
+    {"core including a view", "src/core/tags/tags.h", "#pragma once\n#include \"ui/tag_center/x.h\"\n", 2},
+    {"core including the app", "src/core/tags/tags.cpp", "#include <app/notes_app.h>\n", 1},
+    {"a window's run in ui including the app", "src/ui/editor_window/editor_window.cpp",
+     "#include \"ui/editor_window/x.h\"\n#include \"app/notes_app.h\"\n", 2},
+    {"a widget including the app", "src/widgets/table/table.h", "#include \"../app/notes_app.h\"\n", 1},
+    {"a widget including ui, ui including a widget", "src/widgets/table/table.cpp",
+     "#include \"ui/tag_center/x.h\"\n#include \"widgets/table/y.h\"\n", 0},
+    {"the app including ui and core", "src/app/editor_window/editor_window.cpp",
+     "#include \"ui/editor_window/x.h\"\n#include \"core/x.h\"\n", 0},
+    {"a test of a view including the app", "tests/ui/editor_window_test.cpp", "#include \"app/notes_app.h\"\n", 0},
 };
 
 // The JSON library comes in through utils/json.h alone, which deletes its
@@ -75,7 +87,7 @@ void expectFlagged(const Case& c) {
 
 }  // namespace tessik::detail_layer_rule_test
 
-TEST(LayerRule, StopsAtAnIncludeOfCoreFromServicesOrModelsAndNothingElse) {
+TEST(LayerRule, StopsAtAnIncludeOfAHigherLayerAndNothingElse) {
     using namespace tessik::detail_layer_rule_test;
     for (const Case& c : kCases) expectFlagged(c);
 }

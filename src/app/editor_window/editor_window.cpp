@@ -1,4 +1,4 @@
-#include "ui/editor_window/editor_window.h"
+#include "app/editor_window/editor_window.h"
 
 #include "app/item_map_writer.h"
 #include "app/notes_app.h"

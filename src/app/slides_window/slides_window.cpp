@@ -1,4 +1,4 @@
-#include "ui/slides/slides_window.h"
+#include "app/slides_window/slides_window.h"
 
 #include "app/item_map_writer.h"
 #include "app/notes_app.h"
