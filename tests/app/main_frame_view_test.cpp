@@ -1846,8 +1846,8 @@ Window {
 // rows in falling sizes with Clear Heading last; a tap closes with the
 // choice. Without an active pane nothing opens.
 TEST_F(MainFrameView, TheKeyboardSheetsLayTheirItemsOutAndCloseWithTheChoice) {
-    EXPECT_TRUE(layout->keyboardSheet(QStringLiteral("insert"), 400, 800).isEmpty()) << "no pane, no sheet";
-    layout->keyboardSheetChosen(QStringLiteral("more"), QStringLiteral("undo"));  // nothing to act on
+    EXPECT_TRUE(layout->keyboard()->sheet(QStringLiteral("insert"), 400, 800).isEmpty()) << "no pane, no sheet";
+    layout->keyboard()->sheetChosen(QStringLiteral("more"), QStringLiteral("undo"));  // nothing to act on
 
     const auto open = [&](const QString& kind, const QVariantMap& spec, int width) -> std::unique_ptr<QObject> {
         QQmlComponent component(&engine);

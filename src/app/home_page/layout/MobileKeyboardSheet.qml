@@ -9,7 +9,7 @@ Column {
     property var sheet
     property NotesApp app
     property string kind: ""
-    // What HomeLayout.keyboardSheet gave for this sheet.
+    // What KeyboardBars.sheet gave for this sheet.
     property var spec: ({})
     readonly property color ink: app ? app.colors.onSurface : "black"
     readonly property color primary: app ? app.colors.primary : "#446"

@@ -19,13 +19,13 @@ Rectangle {
     function openSheet(kind) {
         const w = bar.Window.window ? bar.Window.window.width : bar.width
         const h = bar.Window.window ? bar.Window.window.height : 800
-        const spec = bar.layout.keyboardSheet(kind, w, h)
+        const spec = bar.layout.keyboard.sheet(kind, w, h)
         if (!spec || (!spec.items && !spec.rows)) return
         bar.pendingKind = kind
         bar.pendingSpec = spec
         const s = FrostedSheets.showFrostedBottomSheet(sheetComponent, bar, bar.ink, bar.app.colors.surface, { showHandle: false })
         if (!s) return
-        s.finished.connect(function(value) { if (value !== undefined && value !== null && value !== "") bar.layout.keyboardSheetChosen(kind, value) })
+        s.finished.connect(function(value) { if (value !== undefined && value !== null && value !== "") bar.layout.keyboard.sheetChosen(kind, value) })
     }
     property string pendingKind: ""
     property var pendingSpec: ({})
@@ -77,7 +77,7 @@ Rectangle {
                         if (cell.hide) bar.hideKeyboard()
                         else if (!cell.modelData.enabled) return
                         else if (["heading", "insert", "more"].indexOf(cell.modelData.id) >= 0) bar.openSheet(cell.modelData.id)
-                        else bar.layout.keyboardToolbarTap(cell.modelData.id)
+                        else bar.layout.keyboard.toolbarTap(cell.modelData.id)
                     }
                 }
             }

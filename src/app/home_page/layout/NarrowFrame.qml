@@ -180,7 +180,7 @@ Item {
         layout: frame.layout
         // The narrow flag and focus mode are read here so that the bar follows them.
         decision: frame.layout && !frame.wide && frame.layout.narrowLayout + frame.layout.focusMode >= 0
-            ? frame.layout.keyboardToolbar(frame.keyboardInset, frame.width, frame.height,
+            ? frame.layout.keyboard.toolbar(frame.keyboardInset, frame.width, frame.height,
                                            narrowFrame.Window.activeFocusItem)
             : ({})
         onHideKeyboard: frame.forceActiveFocus()

@@ -3,11 +3,9 @@
 
 #include "core/library/overdue_counts.h"
 #include "services/notifications/reminder_store.h"
-#include "platform/clipboard.h"
 #include "ui/sidebar/signals_bar.h"
 #include "ui/topic/create_topic_dialog.h"
 #include "ui/topic/topic_discovery_dialog.h"
-#include "widgets/rich_doc_editor/wys_controller.h"
 
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_context.h"
@@ -41,7 +39,11 @@ const char* const kMainFrame = "qrc:/qt/qml/Tessik/app/home_page/layout/MainFram
 namespace dhl = tessik::detail_home_layout;
 
 HomeLayout::HomeLayout(HomePageContext& context, ExplorerState& explorer, std::unique_ptr<HomeLayoutPeers> peers)
-    : HomePagePart(context, QStringLiteral("layout")), explorer_(&explorer), peers_(std::move(peers)) {
+    : HomePagePart(context, QStringLiteral("layout")),
+      explorer_(&explorer),
+      peers_(std::move(peers)),
+      keyboard_({[this] { return peers_->activeEditor(); }, [this] { return narrowLayout_; },
+                 [this] { return focusMode_; }, [this]() -> TimerSource& { return *this->context().services().timers; }}) {
     const auto toggle = [this](const QString& tag, bool selected) { toggleFilterTag(tag, selected); };
     tagFacets_.setToggleHandler(toggle);
     tagFacets_.setSnackSink([this](const QString& text) { this->context().showSnack(text); });
@@ -712,117 +714,6 @@ bool HomeLayout::mobileAccessoryShown(bool collapsed, const QString& current, in
 }
 
 double HomeLayout::mobileBarHeight(bool accessory) const { return mobile_bars::bottomBarHeight(accessory); }
-
-QVariantMap HomeLayout::keyboardToolbar(double keyboardInset, double width, double height, QObject*) const {
-    EditorPaneState* pane = peers_->activeEditor();
-    mobile_bars::ToolbarInputs in;
-    in.narrow = narrowLayout_;
-    in.keyboardInset = keyboardInset;
-    in.hasPane = pane != nullptr;
-    in.editorFocused = pane && pane->editorHasFocus();
-    in.penAvailable = pane && pane->canPerform(PaneOperation::togglePenMode);
-    in.focusMode = focusMode_;
-    in.width = width;
-    in.height = height;
-    const mobile_bars::ToolbarDecision d = mobile_bars::decideToolbar(in);
-    const char* shown = d.shown == mobile_bars::Toolbar::keyboard ? "keyboard"
-                      : d.shown == mobile_bars::Toolbar::canvasBar ? "canvas"
-                                                                   : "none";
-    return {{QStringLiteral("shown"), QString::fromLatin1(shown)},
-            {QStringLiteral("bottom"), d.bottom},
-            {QStringLiteral("compact"), d.compact},
-            {QStringLiteral("buttons"), mobile_bars::toMaps(mobile_bars::toolbarButtons(in))}};
-}
-
-namespace tessik::detail_home_layout_keys {
-
-// What a keyboard bar button or sheet item does on its pane.
-void runPaneAction(EditorPaneState* pane, const QString& id) {
-    if (!pane) return;
-    WysController* rich = pane->isWysiwyg() ? pane->controller() : nullptr;
-    static const QStringList formats{QStringLiteral("bullet"), QStringLiteral("ordered"), QStringLiteral("task"),
-                                     QStringLiteral("quote"), QStringLiteral("code"), QStringLiteral("fence")};
-    if (formats.contains(id)) {
-        pane->dispatchFormat(id);
-    } else if (id == QLatin1String("undo")) {
-        pane->undo();
-    } else if (id == QLatin1String("redo")) {
-        pane->redo();
-    } else if (id == QLatin1String("find")) {
-        pane->activateSearchBar();
-    } else if (id == QLatin1String("handwrite")) {
-        pane->perform(PaneOperation::togglePenMode);
-    } else if (id == QLatin1String("paste")) {
-        if (rich) QCoro::connect(rich->paste(), pane, [] {});
-    } else if (id == QLatin1String("pastePlain")) {
-        if (rich) QCoro::connect(rich->pasteAsPlainText(), pane, [] {});
-    } else if (id == QLatin1String("copyAll")) {
-        // The whole note as Markdown; an empty note leaves the clipboard alone.
-        const QString text = rich ? rich->exportMarkdownNow(false) : pane->source()->text();
-        if (!text.isEmpty()) Clipboard::instance().setText(text);
-    } else if (id == QLatin1String("history")) {
-        pane->showHistoryDialog();
-    } else if (id == QLatin1String("link")) {
-        pane->insertLink();
-    } else if (id == QLatin1String("image")) {
-        pane->insertImage();
-    } else if (id == QLatin1String("attachment")) {
-        pane->insertAttachment();
-    } else if (id == QLatin1String("rule")) {
-        pane->insertHorizontalRule();
-    } else if (id == QLatin1String("table")) {
-        pane->insertTable();
-    } else if (id == QLatin1String("collapsible")) {
-        pane->insertCollapsible();
-    } else if (id == QLatin1String("math")) {
-        pane->insertMathBlock();
-    }
-}
-
-}  // namespace tessik::detail_home_layout_keys
-
-void HomeLayout::keyboardToolbarTap(const QString& id) {
-    tessik::detail_home_layout_keys::runPaneAction(peers_->activeEditor(), id);
-}
-
-QVariantMap HomeLayout::keyboardSheet(const QString& kind, double width, double height) {
-    EditorPaneState* pane = peers_->activeEditor();
-    sheetPane_ = pane;
-    if (!pane) return {};
-    if (kind == QLatin1String("heading")) {
-        QVariantList rows;
-        for (const mobile_bars::HeadingRow& r : mobile_bars::headingRows()) {
-            rows << QVariantMap{{QStringLiteral("level"), r.level},
-                                {QStringLiteral("label"), r.label},
-                                {QStringLiteral("fontSize"), r.fontSize},
-                                {QStringLiteral("weight"), r.weight}};
-        }
-        return {{QStringLiteral("rows"), rows}};
-    }
-    QList<mobile_bars::SheetItem> items;
-    if (kind == QLatin1String("more")) {
-        items = mobile_bars::moreSheetItems(pane->canPerform(PaneOperation::togglePenMode));
-    } else if (kind == QLatin1String("insert")) {
-        // Blocks without a view here are not offered; files only where a picker is.
-        QStringList unbuilt{QStringLiteral("diagram"), QStringLiteral("whiteboard"), QStringLiteral("drawing"),
-                            QStringLiteral("decorations")};
-        if (!pane->canInsertFiles()) unbuilt << QStringLiteral("image") << QStringLiteral("attachment");
-        items = mobile_bars::insertSheetItems(unbuilt);
-    }
-    return {{QStringLiteral("columns"), mobile_bars::gridColumns(width, height)},
-            {QStringLiteral("items"), mobile_bars::toMaps(items)}};
-}
-
-void HomeLayout::keyboardSheetChosen(const QString& kind, const QString& id) {
-    QPointer<EditorPaneState> pane = sheetPane_;
-    if (!pane) return;
-    if (kind == QLatin1String("heading")) {
-        pane->setHeading(id.toInt());
-        return;
-    }
-    auto run = [pane, id] { tessik::detail_home_layout_keys::runPaneAction(pane.data(), id); };
-    sheetAction_ = context().services().timers->startSingleShot(mobile_bars::kGridActionDelay, std::move(run));
-}
 
 // ---- Topics --------------------------------------------------------------------
 

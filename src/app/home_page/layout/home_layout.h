@@ -7,6 +7,7 @@
 #include "app/home_page/home_page_part.h"
 #include "app/home_page/layout/explorer_list_models.h"
 #include "app/home_page/layout/home_layout_peers.h"
+#include "app/home_page/layout/keyboard_bars.h"
 #include "app/home_page/layout/date_tree_model.h"
 #include "app/home_page/layout/explorer_calendar.h"
 #include "app/home_page/layout/layout_rules.h"
@@ -33,7 +34,6 @@
 
 class ExplorerState;
 class QQuickItem;
-class EditorPaneState;
 
 class HomeLayout : public HomePagePart {
     Q_OBJECT
@@ -82,6 +82,7 @@ class HomeLayout : public HomePagePart {
     Q_PROPERTY(bool tagsEmpty READ tagsEmpty NOTIFY listsChanged)
     Q_PROPERTY(QVariantMap tagFilterResults READ tagFilterResults NOTIFY listsChanged)
     Q_PROPERTY(QVariantMap tagFilterCard READ tagFilterCard NOTIFY listsChanged)
+    Q_PROPERTY(KeyboardBars* keyboard READ keyboard CONSTANT)
 
 public:
     // The rows again, for marks no other state covers (sync conflicts).
@@ -226,19 +227,8 @@ public:
     Q_INVOKABLE double mobileBarHeight(bool accessory) const;
     bool toolboxAvailable() const { return bool(toggleToolbox_); }
     Q_INVOKABLE void toggleToolbox() { if (toggleToolbox_) toggleToolbox_(); }
-
-    // The keyboard toolbar for these inputs (the focus item only makes the
-    // binding follow the focus): {shown, bottom, compact, buttons}.
-    Q_INVOKABLE QVariantMap keyboardToolbar(double keyboardInset, double width, double height, QObject* focusItem) const;
-    // A toolbar button on the active editor pane; nothing without one.
-    Q_INVOKABLE void keyboardToolbarTap(const QString& id);
-    // The toolbar's three sheets for the active pane, which the sheet then
-    // keeps acting on: "more" and "insert" as {columns, items: [{id, icon,
-    // label}]}, "heading" as {rows: [{level, label, fontSize, weight}]}.
-    Q_INVOKABLE QVariantMap keyboardSheet(const QString& kind, double width, double height);
-    // A sheet's choice once it closed: a grid item 250 ms later, a heading
-    // level at once; nothing when its pane is gone.
-    Q_INVOKABLE void keyboardSheetChosen(const QString& kind, const QString& id);
+    // The formatting bar over the on-screen keyboard and its sheets.
+    KeyboardBars* keyboard() { return &keyboard_; }
 
     // ---- Topics ------------------------------------------------------------------
     // A discovered topic: the tag joins every listed note of the ids that
@@ -490,10 +480,8 @@ private:
     void armWelcomeTimers(bool collapse);
     std::unique_ptr<TimerSource::Handle> welcomeCollapse_;
     std::unique_ptr<TimerSource::Handle> dayCheck_;
-    // The pane a keyboard sheet was opened for, and its choice on the way.
-    QPointer<EditorPaneState> sheetPane_;
-    std::unique_ptr<TimerSource::Handle> sheetAction_;
     std::function<void()> openGraphView_;
     std::function<void(std::shared_ptr<NoteEntry>)> openNoteFlow_;
     std::function<void()> toggleToolbox_;
+    KeyboardBars keyboard_;
 };
