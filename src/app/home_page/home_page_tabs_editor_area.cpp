@@ -1,0 +1,461 @@
+// The editor area the tabs show: its slots, the editor pane made for a
+// note, the link targets and embeds its panes ask for, the mounted panes.
+#include "app/home_page/home_page_tabs.h"
+
+#include "app/home_page/home_page_context.h"
+#include "app/home_page/page_snack.h"
+#include "app/notes_app.h"
+#include "core/library/library_tag_hooks.h"
+#include "services/note_thumbnail_service/note_thumbnail_service.h"
+#include "core/library/library_entries.h"
+#include "core/window_manager/window_registry.h"
+#include "foundation/io/atomic_file.h"
+#include "import/embed_content_query.h"
+#include "import/note_blocks_query.h"
+#include "models/note_model.h"
+#include "core/app_settings/note_style_resolver.h"
+#include "models/primary_note_doc.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_note_keys.h"
+#include "services/file_service/attachment_import.h"
+#include "services/file_service/file_service.h"
+#include "services/note_resolver/note_resolver.h"
+#include "services/note_service/note_service.h"
+#include "services/signal_service/signal_service.h"
+#include "utils/bilingual.h"
+#include "utils/errors.h"
+#include "widgets/dialogs/image_compression_dialog.h"
+#include "widgets/rich_doc_editor/framework/document_editor_item.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+
+#include <algorithm>
+#include <mutex>
+#include <stdexcept>
+
+// ---- Editor area ------------------------------------------------------------------
+
+QList<HomePageTabs::Slot> HomePageTabs::buildEditorArea() const {
+    QList<Slot> area;
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
+    if (!tabsInUse()) {
+        Slot s;
+        if (current) {
+            s.kind = SlotKind::pane;
+            s.note = current;
+            s.key = singleEditorKey_;
+        } else {
+            s.kind = SlotKind::placeholder;
+        }
+        area << s;
+        return area;
+    }
+    if (tabs_.isEmpty()) {
+        area << Slot{SlotKind::placeholder, nullptr, nullptr};
+        return area;
+    }
+    for (int i = 0; i < tabs_.size(); ++i) {
+        Slot s;
+        s.note = tabs_[i];
+        if (std::abs(i - activeTabIndex_) > 1) {
+            s.kind = SlotKind::empty;
+        } else if (tabs_[i]->isMasked() && !tabs_[i]->meta().isDeck) {
+            s.kind = SlotKind::loading;
+            s.busy = !userAwaited_ && reading_.contains(tabs_[i]->file());
+        } else {
+            s.kind = SlotKind::pane;
+            s.key = paneKeys_.value(tabs_[i]->file(), singleEditorKey_);
+        }
+        area << s;
+    }
+    return area;
+}
+
+QVariantList HomePageTabs::editorAreaForView() const {
+    QVariantList out;
+    for (const Slot& s : buildEditorArea()) {
+        QVariantMap m;
+        switch (s.kind) {
+        case SlotKind::pane: m.insert(QStringLiteral("kind"), QStringLiteral("pane")); break;
+        case SlotKind::loading: m.insert(QStringLiteral("kind"), QStringLiteral("loading")); break;
+        case SlotKind::empty: m.insert(QStringLiteral("kind"), QStringLiteral("empty")); break;
+        case SlotKind::placeholder: m.insert(QStringLiteral("kind"), QStringLiteral("placeholder")); break;
+        }
+        QObject* pane = s.key ? static_cast<QObject*>(s.key->currentState()) : nullptr;
+        m.insert(QStringLiteral("pane"), QVariant::fromValue(pane));
+        m.insert(QStringLiteral("title"), s.note ? s.note->title() : QString());
+        out << m;
+    }
+    return out;
+}
+
+QStringList HomePageTabs::linkTargets() const {
+    const auto& notes = context().listedNotes();
+    QStringList out;
+    out.reserve(notes.size());
+    bool aliases = false;
+    for (const auto& e : notes) {
+        out << e->title();
+        aliases = aliases || !e->meta().aliases.isEmpty();
+    }
+    // The titles' keys only for the aliases: a vault of thousands of notes
+    // without any would build them for nothing while its tab reopens.
+    if (!aliases) return out;
+    QSet<QString> titles;
+    titles.reserve(notes.size());
+    for (const auto& e : notes) titles.insert(e->title().trimmed().toLower());
+    for (const auto& e : notes) {
+        for (const QString& alias : e->meta().aliases) {
+            if (!titles.contains(alias.trimmed().toLower())) out << alias;
+        }
+    }
+    return out;
+}
+
+QCoro::Task<std::optional<blocks::EmbedContent>> HomePageTabs::getEmbedContent(QString target) {
+    const std::optional<QString> id = NoteResolver::instance().resolveToId(embed_query::targetTitle(target));
+    if (!id) co_return std::nullopt;
+    std::shared_ptr<NoteEntry> entry;
+    for (const auto& e : context().listedNotes()) {
+        if (e->id() == *id) entry = e;
+    }
+    if (!entry) entry = NoteResolver::instance().entry(*id);
+    if (!entry) co_return std::nullopt;
+    QPointer<HomePageTabs> self = this;
+    blocks::EmbedContent content;
+    content.title = entry->title();
+    // Any failure to read leaves the text empty; a card never fails as a whole.
+    if (entry->meta().hasNp) {
+        // A note with its own password shows its text only while that password is held.
+        content.locked = true;
+        try {
+            const std::optional<QString> password = FileService::instance().getCachedNpPassword(*id);
+            if (password) {
+                auto reading = NoteService::instance().tryReadPrimaryJson(*id, password);
+                const std::optional<Json> primary = co_await std::move(reading);
+                if (primary) {
+                    content.text = embed_query::extractTextFromPrimaryJson(*primary);
+                    content.locked = false;
+                }
+            }
+        } catch (...) {
+            content.text.clear();
+        }
+    } else {
+        try {
+            auto reading = NoteService::instance().tryReadPrimaryJson(*id);
+            const std::optional<Json> primary = co_await std::move(reading);
+            if (primary) content.text = embed_query::extractTextFromPrimaryJson(*primary);
+        } catch (...) {
+            content.text.clear();
+        }
+        if (content.text.isEmpty() && self && !entry->isMasked()) content.text = entry->text();
+        if (content.text.isEmpty() && self) {
+            try {
+                const std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo();
+                if (repo) {
+                    auto plain = repo->noteKeys().readPlain(*id);
+                    content.text = co_await std::move(plain);
+                }
+            } catch (...) {
+                content.text.clear();
+            }
+        }
+    }
+    content.text = embed_query::stripFrontMatter(content.text);
+    co_return content;
+}
+
+QCoro::Task<QList<links::NoteBlockInfo>> HomePageTabs::fetchNoteBlocks(QString title) {
+    const std::optional<QString> id = NoteResolver::instance().resolveToId(title.trimmed());
+    if (!id) co_return {};
+    const std::shared_ptr<NoteEntry> entry = NoteResolver::instance().entry(*id);
+    // Any failure to read gives no blocks.
+    try {
+        std::optional<QString> password;
+        if (entry && entry->meta().hasNp) {
+            password = FileService::instance().getCachedNpPassword(*id);
+            if (!password) co_return {};
+        }
+        auto reading = NoteService::instance().tryReadPrimaryJson(*id, password);
+        const std::optional<Json> primary = co_await std::move(reading);
+        if (primary) {
+            QList<links::NoteBlockInfo> blocks = note_blocks_query::noteBlocksFromPrimaryJson(*primary);
+            if (!blocks.isEmpty()) co_return blocks;
+        }
+        // Without a stored block document: the note's Markdown.
+        if (password) co_return {};
+        QString markdown = entry && !entry->isMasked() ? entry->text() : QString();
+        if (markdown.isEmpty()) {
+            if (const std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo()) {
+                auto plain = repo->noteKeys().readPlain(*id);
+                markdown = co_await std::move(plain);
+            }
+        }
+        co_return note_blocks_query::noteBlocksFromMarkdown(markdown);
+    } catch (...) {
+    }
+    co_return {};
+}
+
+namespace tessik::detail_home_page_tabs {
+bool currentIs(const HomePageTabs* tabs, const std::shared_ptr<NoteEntry>& note) {
+    const std::shared_ptr<NoteEntry> current = tabs->context().currentNote();
+    return current && note && current->file() == note->file();
+}
+}  // namespace tessik::detail_home_page_tabs
+
+EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> note, EditorPaneKeyPtr key) {
+    EditorPaneArgs a;
+    a.note = note;
+    a.openedByStart = note && startNotes_.contains(note->file());
+    a.appSettings = context().pageSettings();
+    if (const std::optional<int> tab = peers_->restoredToolboxTab()) a.appSettings.toolboxLastTab = *tab;
+    // The editor reads one settings object: the note's style folded into them.
+    const ResolvedEditorStyle style =
+        note ? resolveNoteStyleFor(a.appSettings, note->meta().kind, note->meta().styleOverride)
+             : resolveNoteStyle(a.appSettings, std::nullopt, std::nullopt);
+    a.settings = style.toAppSettings(a.appSettings);
+    a.linkTargets = linkTargets();
+    a.paperColorHex = style.paperColorHex;
+    QPointer<HomePageTabs> self = this;
+    a.onContentChanged = [self] {
+        if (!self) return;
+        if (!self->context().isDirty()) self->context().setDirty(true);
+        self->context().markDirtyAndDebounce();
+    };
+    a.onSaveRequested = [self](const QString&) {
+        if (self) self->context().save();
+    };
+    a.onMetaRestored = [self] {
+        if (self) self->notifyRebuilt();
+    };
+    // A link or list inside the pane may open a note whose tab unmounts this
+    // very pane (or gives it another note): the switch runs once the event
+    // that asked for it has returned, never beneath the pane's own handler.
+    a.onOpenLink = [self](const QString& text) {
+        if (!self) return;
+        QMetaObject::invokeMethod(self, [self, text] {
+            if (!self) return;
+            if (!self->peers_->openLink(text) && self->hooks_.openLink) self->hooks_.openLink(text);
+        }, Qt::QueuedConnection);
+    };
+    // Files the editor inserts become encrypted attachments of this note;
+    // large pictures may first be made smaller, as the settings say or the user chooses.
+    a.onImportAttachment = [self, note](QString path) -> QCoro::Task<std::optional<QString>> {
+        attachment_import::BytesPreparer prepare = imageCompressionPreparer(
+            [self]() -> QQuickItem* {
+                return self ? self->peers_->dialogHost() : nullptr;
+            },
+            [self] { return self ? self->context().app().settings() : AppSettings(); },
+            [self](const AppSettings& next) {
+                if (self) self->context().app().updateFullSettings(next);
+            });
+        auto importing = attachment_import::importFileAsAttachment(note ? note->id() : QString(), std::move(path), std::move(prepare));
+        co_return co_await std::move(importing);
+    };
+    a.onTitleChanged = [self, note](QString oldTitle, QString newTitle) -> QCoro::Task<void> {
+        if (self) co_await self->onTitleChangedInPane(note, std::move(oldTitle), std::move(newTitle));
+    };
+    a.onTagsChanged = [self] {
+        if (self) self->onTagsChangedInPane();
+    };
+    a.onOpenTagCenter = [self] {
+        if (self) self->peers_->openTagCenter();
+    };
+    a.buildReminderContextForAi = [self] { return self ? self->peers_->reminderContextForAi() : QString(); };
+    a.aiCreateReminder = [self](const QString& title) {
+        if (self) self->peers_->aiCreateReminder(title);
+    };
+    // The settings the page holds are the ones it saves next: the flag goes there.
+    a.onToolboxIntroShown = [self] {
+        if (!self) return;
+        AppSettings next = self->context().app().settings();
+        if (next.toolboxHandleIntroShown) return;
+        next.toolboxHandleIntroShown = true;
+        self->context().app().updateFullSettings(next);
+    };
+    a.onToolboxOpenChanged = [self](bool open) {
+        if (!self) return;
+        self->peers_->recordToolboxOpen(open);
+    };
+    a.onPinnedChanged = [self] {
+        if (self) self->onFlagChangedInPane("pinned");
+    };
+    // The page style editors: the app adopts and saves the settings; a
+    // note's own style is saved with the note at once.
+    a.onSettingsChanged = [self](const AppSettings& next) {
+        if (self) self->context().app().updateFullSettings(next);
+    };
+    a.onStylePicked = [self](const EditorStylePick& pick) {
+        if (self) self->context().app().applyEditorStylePick(pick);
+    };
+    a.onNoteStyleChanged = [self, note] {
+        if (self) self->onNoteStyleChangedInPane(note);
+    };
+    a.onKindThemeChanged = [self](NoteKind kind, const std::optional<NoteStyleOverride>& theme) {
+        if (!self) return;
+        AppSettings next = self->context().app().settings();
+        if (theme && !theme->isEmpty()) {
+            next.kindThemes.insert(kind, *theme);
+        } else {
+            next.kindThemes.remove(kind);
+        }
+        self->context().app().updateFullSettings(next);
+    };
+    a.onPageLayoutChanged = [self](const PageLayoutUpdate& u) {
+        if (!self) return;
+        AppSettings next = self->context().app().settings();
+        u.applyTo(next);
+        self->context().app().updateFullSettings(next);
+    };
+    a.onHiddenChanged = [self] {
+        if (self) self->onFlagChangedInPane("hidden");
+    };
+    a.onKindChanged = [self, note](NoteKind kind) {
+        if (self) self->peers_->kindChangedInHeader(note, kind);
+    };
+    a.onOpenNote = [self](std::shared_ptr<NoteEntry> e) {
+        if (!self) return;
+        QMetaObject::invokeMethod(self, [self, e = std::move(e)] {
+            if (self) self->openNoteInTab(e);
+        }, Qt::QueuedConnection);
+    };
+    a.onGetEmbedContent = [self](QString target) -> QCoro::Task<std::optional<blocks::EmbedContent>> {
+        if (!self) co_return std::nullopt;
+        auto loading = self->getEmbedContent(std::move(target));
+        std::optional<blocks::EmbedContent> content = co_await std::move(loading);
+        co_return content;
+    };
+    a.onFetchNoteBlocks = [self](QString title) -> QCoro::Task<QList<links::NoteBlockInfo>> {
+        if (!self) co_return {};
+        auto fetching = self->fetchNoteBlocks(std::move(title));
+        QList<links::NoteBlockInfo> blocks = co_await std::move(fetching);
+        co_return blocks;
+    };
+    a.onNoteLockChanged = [self, note](bool locked) {
+        if (!self) return;
+        if (tessik::detail_home_page_tabs::currentIs(self, note)) {
+            self->peers_->setCurrentNoteHasNp(locked);
+        }
+        self->notifyRebuilt();
+    };
+    a.showSnack = [self](const QString& text) {
+        if (self) self->showSnack(text);
+    };
+    a.snackBarHost = this;
+    // The header's cover picture, from the pane's note.
+    a.onLoadAttachment = [note](QString resourceId) -> QCoro::Task<QByteArray> {
+        if (!note) throw std::runtime_error("onLoadAttachment: no current note");
+        const QString id = library::noteIdFromPath(note->file());
+        file_service::ResolvedResource resolved =
+            co_await FileService::instance().resolveResourceOrThrow(id, resourceId, QStringLiteral("coverImage"));
+        co_return std::move(resolved.bytes);
+    };
+    a.allNotes = [self]() -> QList<std::shared_ptr<NoteEntry>> {
+        if (!self) return {};
+        return self->context().listedNotes();
+    };
+    a.key = key ? key : singleEditorKey_;
+    BacklinksPanelInputs links{note, a.allNotes, a.onOpenNote, a.paperColorHex};
+    std::shared_ptr<BacklinksPanelController> panel = backlinksPanels_.value(a.key.get()).lock();
+    if (panel) {
+        panel->setInputs(std::move(links));
+    } else {
+        // Freed after the current event: the pane's view lets go of it first.
+        panel = std::shared_ptr<BacklinksPanelController>(new BacklinksPanelController(std::move(links)),
+                                                          [](BacklinksPanelController* p) { p->deleteLater(); });
+        backlinksPanels_.insert(a.key.get(), panel);
+    }
+    a.backlinksPanel = std::move(panel);
+    return a;
+}
+
+void HomePageTabs::rebuild() {
+    // Mount what the area shows, unmount the rest; a pane keeps its key.
+    QSet<EditorPaneKey*> live;
+    for (const Slot& s : buildEditorArea()) {
+        if (s.kind != SlotKind::pane || !s.key) continue;
+        live.insert(s.key.get());
+        auto it = panes_.find(s.key.get());
+        if (it != panes_.end() && paneNotes_[s.key.get()] == s.note) continue;
+        if (it != panes_.end()) {
+            // The tab's pane follows its new note; it saves the old one first.
+            it->second->updateArgs(buildEditorPaneForNote(s.note, s.key));
+            paneNotes_[s.key.get()] = s.note;
+            continue;
+        }
+        auto pane = std::make_unique<EditorPaneState>(buildEditorPaneForNote(s.note, s.key), this);
+        pane->load();
+        paneNotes_[s.key.get()] = s.note;
+        panes_[s.key.get()] = std::move(pane);
+    }
+    for (auto it = panes_.begin(); it != panes_.end();) {
+        if (live.contains(it->first)) {
+            ++it;
+        } else {
+            paneNotes_.erase(it->first);
+            it = panes_.erase(it);
+        }
+    }
+    notifyRebuilt();
+}
+
+QList<EditorPaneState*> HomePageTabs::mountedPanes() const {
+    QList<EditorPaneState*> out;
+    for (const auto& [key, pane] : panes_) out << pane.get();
+    return out;
+}
+
+void HomePageTabs::repairAllEditorWikiLinks(const QString& oldTitle, const QString& newTitle) {
+    QSet<EditorPaneState*> done;
+    auto repair = [&](const EditorPaneKeyPtr& key) {
+        EditorPaneState* pane = key && key->isMounted() ? key->currentState() : nullptr;
+        if (!pane || done.contains(pane)) return;
+        done.insert(pane);
+        try {
+            pane->updateWikiLinkTargets(oldTitle, newTitle);
+        } catch (const std::exception& e) {
+            qWarning() << "[WikiLink] repairing an open editor failed:" << e.what();
+        }
+    };
+    for (const EditorPaneKeyPtr& key : std::as_const(paneKeys_)) repair(key);
+    repair(singleEditorKey_);
+}
+
+EditorPaneState* HomePageTabs::activeEditor() const {
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
+    if (!current) return nullptr;
+    if (EditorPaneKeyPtr key = paneKeys_.value(current->file()); key && key->isMounted()) return key->currentState();
+    return singleEditorKey_->currentState();
+}
+
+EditorPaneState* HomePageTabs::findMountedEditorState(const QString& noteId) const {
+    for (const QString& path : paneKeyOrder_) {
+        const EditorPaneKeyPtr key = paneKeys_.value(path);
+        if (key && key->isMounted() && NoteEntry::idFromFile(path) == noteId) return key->currentState();
+    }
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
+    if (current && current->id() == noteId) return singleEditorKey_->currentState();
+    return nullptr;
+}
+
+void HomePageTabs::restylePaneOf(const std::shared_ptr<NoteEntry>& note) {
+    if (!note) return;
+    EditorPaneKeyPtr key = keyFor(note);
+    if (!key && context().currentNote() == note) key = singleEditorKey_;
+    if (key && key->isMounted()) key->currentState()->updateArgs(buildEditorPaneForNote(note, key));
+    notifyRebuilt();
+}
+
+void HomePageTabs::flushCurrentEditorMetaChange() {
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
+    EditorPaneKeyPtr key = (paneKeys_.isEmpty() || !current) ? singleEditorKey_ : paneKeys_.value(current->file());
+    if (key && key->isMounted()) key->currentState()->flushMetaChange();
+}
