@@ -44,6 +44,7 @@ struct ClassFacts {
     int input = -1;
     int checked = -1;
     int truncated = -1;
+    int moving = -1;  // a scrolling pane's: still moving after a flick or wheel turn
     bool parts = false;
     bool popupItem = false;
 };
@@ -63,6 +64,7 @@ public:
         f.input = meta->indexOfProperty("input");
         f.checked = meta->indexOfProperty("checked");
         f.truncated = meta->indexOfProperty("truncated");
+        if (o.inherits("QQuickFlickable")) f.moving = meta->indexOfProperty("moving");
         f.parts = meta->indexOfMethod("itemMapParts()") >= 0;
         f.popupItem = o.inherits("QQuickPopupItem");
         return *known_.insert(key, f);
@@ -213,6 +215,9 @@ void addParts(const QQuickItem& item, qreal opacity, const QRectF& clip, Text& o
 struct Walk {
     Classes classes;
     QVarLengthArray<const QQuickItem*, 32> focusChain;
+    // Whether a pane of the window is still scrolling: what shows in it is
+    // not yet where a click will find it.
+    bool moving = false;
     bool holdsFocus(const QQuickItem& item) const {
         return std::find(focusChain.cbegin(), focusChain.cend(), &item) != focusChain.cend();
     }
@@ -246,6 +251,7 @@ void walk(const QQuickItem& item, qreal opacity, const QRectF& clip, const QStri
     QVarLengthArray<qreal, 16> opacities(children.size());
     for (qsizetype i = 0; i < children.size(); ++i) opacities[i] = opacity * children[i]->opacity();
     if (facts.truncated >= 0) noteCut(item, facts, opacity, clip, name.isEmpty() ? within : name, out);
+    if (facts.moving >= 0 && !w.moving && item.isVisible()) w.moving = item.metaObject()->property(facts.moving).read(&item).toBool();
     // Only a named item, a clip and a painter of parts need their place on the
     // window; most items are none of these, and each mapping walks up to the root.
     if (name.isEmpty() && !facts.parts && !item.clip()) {
@@ -298,7 +304,10 @@ void describeInto(QQuickWindow& window, Text& out) {
     for (const QQuickItem* i = window.activeFocusItem(); i; i = i->parentItem()) w.focusChain.append(i);
     const QQuickItem& root = *window.contentItem();
     walk(root, root.opacity(), QRectF(0, 0, g.width(), g.height()), QString(), w, out);
-    out.raw("]}");
+    out.raw("]");
+    out.key("moving");
+    out.boolean(w.moving);
+    out.raw("}");
 }
 
 }  // namespace tessik::detail_item_map_writer

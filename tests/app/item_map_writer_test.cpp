@@ -216,6 +216,37 @@ Window {
     }
 }
 
+// A pane still scrolling is told, so a driver reads where things are once it rests.
+TEST(ItemMapWriterClasses, SaysWhileAPaneIsStillScrolling) {
+    const char* scene = R"(
+import QtQuick
+Window {
+    width: 200; height: 200; visible: true
+    Flickable {
+        objectName: "pane"; anchors.fill: parent; contentHeight: 5000
+        Rectangle { objectName: "row"; width: 100; height: 40 }
+    }
+}
+)";
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(scene, QUrl(QStringLiteral("qrc:/test/MapMoving.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_TRUE(window);
+    auto* pane = window->findChild<QQuickItem*>(QStringLiteral("pane"));
+    ASSERT_TRUE(pane);
+    shell_test::pump();
+    EXPECT_EQ(ItemMapWriter::describe(*window)["moving"], false);
+    QMetaObject::invokeMethod(pane, "flick", Q_ARG(qreal, 0), Q_ARG(qreal, -3000));
+    ASSERT_TRUE(pane->property("moving").toBool());
+    EXPECT_EQ(ItemMapWriter::describe(*window)["moving"], true);
+    QMetaObject::invokeMethod(pane, "cancelFlick");
+    shell_test::pump();
+    EXPECT_EQ(ItemMapWriter::describe(*window)["moving"], false);
+}
+
 // Nothing exists without the variable; with it, a first map tells the driver
 // it may ask, and each ask is answered with the windows as drawn.
 TEST_F(ItemMapWriterTest, IsWrittenOnlyWhenAskedFor) {

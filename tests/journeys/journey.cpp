@@ -182,6 +182,7 @@ ItemMap ItemMap::fromJson(const Json& map) {
         const quint64 id = w.value("id", quint64(0));
         const QRect geometry(w.value("x", 0), w.value("y", 0), w.value("width", 0), w.value("height", 0));
         const bool active = w.value("active", false);
+        if (w.value("moving", false)) out.moving_ = true;
         for (const Json& i : w.value("items", Json::array())) {
             Item it;
             it.name = json::str(i, "name");
@@ -1043,11 +1044,13 @@ Item WindowDriver::waitFor(const QString& name, const std::function<bool(const I
 }
 
 ItemMap WindowDriver::settledMap() {
+    // At rest: no pane still scrolling, and two maps in a row alike.
     ItemMap before = map();
-    for (int k = 0; k < 20; ++k) {
+    Deadline deadline(5000);
+    while (!deadline.passed()) {
         ItemMap now = map();
-        if (now.summary() == before.summary()) return now;
-        before = now;
+        if (!now.moving() && now.summary() == before.summary()) return now;
+        before = std::move(now);
     }
     return before;
 }

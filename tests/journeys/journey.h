@@ -93,6 +93,8 @@ public:
     // The item that has the keyboard focus and no named item inside it does.
     std::optional<Item> focused() const;
     bool empty() const { return items_.isEmpty(); }
+    // A scrolling pane of some window is still moving (after a flick or a wheel turn).
+    bool moving() const { return moving_; }
     // The windows listed, each once, when none of them is active.
     QList<quint64> inactiveWindows() const;
     // The shown items, one a line, for a failure message.
@@ -104,6 +106,7 @@ private:
     qint64 passingCount_ = 0;
     QList<PassingText> passing_;
     QList<Item> items_;
+    bool moving_ = false;
 };
 
 // A wait's deadline that a loaded machine moves out. Of `ms`, only the time
