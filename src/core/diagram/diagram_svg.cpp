@@ -124,7 +124,8 @@ std::optional<QString> cleanSvg(const QString& svg) {
         case QXmlStreamReader::Characters:
             if (skipDepth > 0) break;
             if (inStyle) {
-                writer.writeCharacters(d::cleanCss(reader.text().toString()));
+                // A style left empty is written as an empty element, as the next reading writes it.
+                if (const QString css = d::cleanCss(reader.text().toString()); !css.isEmpty()) writer.writeCharacters(css);
             } else {
                 writer.writeCharacters(reader.text().toString());
             }

@@ -25,7 +25,8 @@ double argbAlpha(quint32 argb) { return double((argb >> 24) & 0xFF) / 255.0; }
 // the segment index: the same stroke shows the same grain everywhere.
 void paintTexturedStroke(QPainter* p, const QPainterPath& outline, const InkStroke& s, quint32 color, double alpha) {
     p->fillPath(outline, colorWithAlpha(color, 0.55 * alpha));
-    if (s.points.size() < 2) return;
+    // A damaged drawing's width may be no number: it gets no grain.
+    if (s.points.size() < 2 || !std::isfinite(s.width)) return;
     p->save();
     p->setClipPath(outline, Qt::IntersectClip);
     const double w = s.width;
@@ -40,7 +41,8 @@ void paintTexturedStroke(QPainter* p, const QPainterPath& outline, const InkStro
         const double dx = s.points[i + 1].x() - x0;
         const double dy = s.points[i + 1].y() - y0;
         const double d2 = dx * dx + dy * dy;
-        if (d2 <= 0) continue;
+        // Not `d2 <= 0`: a segment of no-number or endless coordinates gets no dots either.
+        if (!(d2 > 0) || !std::isfinite(d2)) continue;
         const int dots = int(std::clamp(std::max(d2, 0.0001) * density / 80.0, 1.0, 6.0));
         for (int j = 0; j < dots; ++j) {
             const double m = (j + 0.5) / dots;
@@ -109,7 +111,10 @@ public:
             const QRectF bounds = path.boundingRect().adjusted(-8, -8, 8, 8);
             const QRectF device = p->transform().mapRect(bounds).intersected(
                 QRectF(QPointF(0, 0), QSizeF(p->device()->width(), p->device()->height())));
-            const QRect pixels = device.toAlignedRect();
+            // A damaged drawing's outline may reach no number: then there is no layer to make.
+            const bool finite = std::isfinite(device.left()) && std::isfinite(device.top()) &&
+                                std::isfinite(device.right()) && std::isfinite(device.bottom());
+            const QRect pixels = finite ? device.toAlignedRect() : QRect();
             if (!pixels.isEmpty()) {
                 QImage layer(pixels.size(), QImage::Format_ARGB32_Premultiplied);
                 layer.fill(Qt::transparent);

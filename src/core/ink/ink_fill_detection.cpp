@@ -21,8 +21,12 @@ struct Grid {
 };
 
 void stamp(Grid& g, double px, double py, double r) {
-    const int x0 = std::max(0, int(std::floor(px - r))), x1 = std::min(g.w - 1, int(std::ceil(px + r)));
-    const int y0 = std::max(0, int(std::floor(py - r))), y1 = std::min(g.h - 1, int(std::ceil(py + r)));
+    // Clamped to the grid before any cast: a point or width far past it
+    // (a damaged drawing's) reaches no cell and no integer's end.
+    const double fx0 = std::max(0.0, std::floor(px - r)), fx1 = std::min(double(g.w - 1), std::ceil(px + r));
+    const double fy0 = std::max(0.0, std::floor(py - r)), fy1 = std::min(double(g.h - 1), std::ceil(py + r));
+    if (!(fx0 <= fx1) || !(fy0 <= fy1)) return;
+    const int x0 = int(fx0), x1 = int(fx1), y0 = int(fy0), y1 = int(fy1);
     const double r2 = r * r;
     for (int y = y0; y <= y1; ++y) {
         for (int x = x0; x <= x1; ++x) {
@@ -45,7 +49,10 @@ void rasterise(Grid& g, const InkStroke& s, QPointF origin) {
         const double qx = s.points[i + 1].x() - origin.x(), qy = s.points[i + 1].y() - origin.y();
         if (!std::isfinite(qx) || !std::isfinite(qy)) continue;
         const double d = std::hypot(qx - px, qy - py);
-        const int n = int(std::ceil(d / step));
+        // A canvas's longest segment takes under 50,000 steps; a damaged
+        // drawing's endless one is sampled at most this often.
+        constexpr double kMostSteps = 1 << 20;
+        const int n = int(std::min(std::ceil(d / step), kMostSteps));
         for (int k = 1; k < n; ++k) stamp(g, px + (qx - px) * k / n, py + (qy - py) * k / n, r);
     }
 }
@@ -198,8 +205,9 @@ FillDetectionResult detectFillRegion(const QList<InkStroke>& strokes, QPointF ta
     g.w = int(wide), g.h = int(high);
     g.cells.assign(size_t(g.w) * size_t(g.h), 0);
     for (const InkStroke* s : usable) rasterise(g, *s, origin);
-    const int tx = int(std::floor(tap.x() - origin.x())), ty = int(std::floor(tap.y() - origin.y()));
-    if (tx < 0 || ty < 0 || tx >= g.w || ty >= g.h) return {FillDetectionStatus::openRegion, {}};
+    const double fx = std::floor(tap.x() - origin.x()), fy = std::floor(tap.y() - origin.y());
+    if (!(fx >= 0 && fy >= 0 && fx < g.w && fy < g.h)) return {FillDetectionStatus::openRegion, {}};
+    const int tx = int(fx), ty = int(fy);
     if (g.at(tx, ty) == 1) return {FillDetectionStatus::tapOnBarrier, {}};
     if (flood(g, tx, ty)) return {FillDetectionStatus::openRegion, {}};
     QList<QPointF> outline = trace(g);

@@ -28,7 +28,11 @@ void arc(QList<QPointF>& out, QPointF c, double r, double a0, double sweep, int 
     }
 }
 
-int capSteps(double r) { return std::clamp(int(std::ceil(r * 1.5)), 6, 24); }
+// Clamped before the cast: a damaged drawing's radius may be endless or no number.
+int capSteps(double r) {
+    const double steps = std::ceil(r * 1.5);
+    return steps >= 24 ? 24 : steps >= 6 ? int(steps) : 6;
+}
 
 }  // namespace tessik::detail_ink_stroke_outline
 
