@@ -1560,6 +1560,21 @@ Item scrollWithin(AppRun& app, Desktop& desktop, const QString& paneName, const 
     throw JourneyFailure(QStringLiteral("scrolled without finding ") + name);
 }
 
+void openVaultCenterAt(AppRun& app, const QString& section) {
+    app.click(QStringLiteral("activityVaultCenter"));
+    app.waitFor(QStringLiteral("maintenancePanel"));
+    app.click(QStringLiteral("maintenanceNav_") + section);
+}
+
+void closeVaultCenter(AppRun& app) {
+    app.click(QStringLiteral("maintenanceClose"));
+    app.waitGone(QStringLiteral("maintenancePanel"));
+}
+
+Item scrollVaultCenterTo(AppRun& app, Desktop& desktop, const QString& name) {
+    return scrollWithin(app, desktop, QStringLiteral("maintenanceContent"), name);
+}
+
 void typeInto(AppRun& app, const QString& field, const QString& text) {
     app.click(app.waitFor(field));
     app.waitFor(field, [](const Item& i) { return i.focus; });

@@ -442,6 +442,11 @@ void keepScreen(Journey& j, const QString& name, int settleMs = 0);
 // A snack bar starting with the text, shown since `mark`: it stays only a
 // moment, and the map's record of passing texts keeps it for a loaded machine.
 void waitForSnackSince(AppRun& app, const QString& start, qint64 mark, int timeoutMs = 60000);
+// The vault center from the activity bar, at a section of its rail; and its close.
+void openVaultCenterAt(AppRun& app, const QString& section);
+void closeVaultCenter(AppRun& app);
+// Wheel notches over the vault center's page until the item shows whole in it.
+Item scrollVaultCenterTo(AppRun& app, Desktop& desktop, const QString& name);
 // The launch unlock form: the password typed and Return.
 void unlockAtLaunch(AppRun& app, const QString& password);
 // Waits until a new note's body paragraph has the keyboard.

@@ -25,38 +25,9 @@ struct Look {
     QString synced, backedUp, notEmpty, cloned, restored;
 };
 
-// The center's row, scrolled into view with the wheel as a user would.
-Item scrollCenterTo(AppRun& app, Desktop& desktop, const QString& name) {
-    const Item content = app.waitFor(QStringLiteral("maintenanceContent"));
-    auto whole = [&](const Item& item) {
-        return item.visible && item.rect.height() >= 30 && item.rect.top() >= content.rect.top() &&
-               item.rect.bottom() <= content.rect.bottom();
-    };
-    const QPoint over = content.windowGeometry.topLeft() + content.rect.center();
-    desktop.xdo({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
-    for (int i = 0; i < 40; ++i) {
-        for (const Item& item : app.map().all(name)) {
-            if (whole(item)) return app.waitFor(name);
-        }
-        desktop.xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("5")});
-    }
-    throw JourneyFailure(QStringLiteral("scrolled without finding ") + name);
-}
-
-void openCenterAt(AppRun& app, const QString& section) {
-    app.click(QStringLiteral("activityVaultCenter"));
-    app.waitFor(QStringLiteral("maintenancePanel"));
-    app.click(QStringLiteral("maintenanceNav_") + section);
-}
-
-void closeCenter(AppRun& app) {
-    app.click(QStringLiteral("maintenanceClose"));
-    app.waitGone(QStringLiteral("maintenancePanel"));
-}
-
 // Sync on in the center (once) and a round now, until it says synced.
 void syncFromCenter(AppRun& app, const Look& look, bool turnOn) {
-    openCenterAt(app, QStringLiteral("sync"));
+    openVaultCenterAt(app, QStringLiteral("sync"));
     if (turnOn) {
         const Item enable = app.waitFor(QStringLiteral("maintenanceSyncEnabled"));
         app.clickAt(enable, QPoint(enable.rect.width() - 28, enable.rect.height() / 2));
@@ -78,8 +49,8 @@ void typePathInChooser(AppRun& app, const QString& list, const QString& path) {
 // the folder's parent typed, then its row (Qt's chooser takes the row
 // picked in the folder it shows; `row` counts the parent's folders by name).
 void restoreInto(AppRun& app, Desktop& desktop, const QString& archive, const QString& folder, int row) {
-    openCenterAt(app, QStringLiteral("repair"));
-    app.click(scrollCenterTo(app, desktop, QStringLiteral("maintenanceSelectBackup")));
+    openVaultCenterAt(app, QStringLiteral("repair"));
+    app.click(scrollVaultCenterTo(app, desktop, QStringLiteral("maintenanceSelectBackup")));
     app.click(app.waitFor(QStringLiteral("maintenanceRestoreAck")));
     app.click(app.waitFor(QStringLiteral("maintenanceConfirmYes"), [](const Item& i) { return i.enabled; }));
     typePathInChooser(app, QStringLiteral("fileDialogListView"), archive);
@@ -128,14 +99,14 @@ TEST_P(RestoreCopyJourney, ARestoredCopySyncsApartAndTheOriginalStaysAsItWas) {
             a->click(QStringLiteral("settingsClose"));
             a->waitGone(QStringLiteral("settingsDialog"));
             syncFromCenter(*a, look, true);
-            closeCenter(*a);
+            closeVaultCenter(*a);
         });
         first.step("Backup Now", [&] {
-            openCenterAt(*a, QStringLiteral("data"));
+            openVaultCenterAt(*a, QStringLiteral("data"));
             const qint64 mark = a->passingMark();
             a->click(a->waitFor(QStringLiteral("maintenanceBackupNow")));
             waitForSnackSince(*a, look.backedUp, mark, 40000);
-            closeCenter(*a);
+            closeVaultCenter(*a);
             QDirIterator it(first.folders().home + QStringLiteral("/Documents/tessiknotesBackups"), {QStringLiteral("*.nbk")});
             check(it.hasNext(), QStringLiteral("the backup is in the default folder"));
             archive = it.next();
@@ -176,7 +147,7 @@ TEST_P(RestoreCopyJourney, ARestoredCopySyncsApartAndTheOriginalStaysAsItWas) {
             restoreInto(*a, first.desktop(), archive, original, 0);
             waitForSnackSince(*a, look.notEmpty, mark, 40000);
             keepScreen(first, QStringLiteral("restore_not_empty_") + locale);
-            closeCenter(*a);
+            closeVaultCenter(*a);
         });
         first.step("restored into an empty folder, the copy opens", [&] {
             const qint64 mark = a->passingMark();
@@ -187,7 +158,7 @@ TEST_P(RestoreCopyJourney, ARestoredCopySyncsApartAndTheOriginalStaysAsItWas) {
             a->key(QStringLiteral("Return"));
             a->waitGone(QStringLiteral("masterPasswordDialog"), 40000);
             waitForSnackSince(*a, look.restored, mark, 40000);
-            closeCenter(*a);
+            closeVaultCenter(*a);
             keepScreen(first, QStringLiteral("restore_copy_open_") + locale);
         });
         first.step("the copy's note is changed and the copy synced", [&] {
@@ -198,7 +169,7 @@ TEST_P(RestoreCopyJourney, ARestoredCopySyncsApartAndTheOriginalStaysAsItWas) {
             a->waitUntil([](const ItemMap& m) { return editorShows(m, kCopyText); }, QStringLiteral("the edit"));
             syncFromCenter(*a, look, false);
             keepScreen(first, QStringLiteral("restore_copy_synced_") + locale);
-            closeCenter(*a);
+            closeVaultCenter(*a);
             check(vaultFoldersIn(shared).size() == 2,
                   QStringLiteral("the copy is a vault of its own in the shared folder: ") + vaultFoldersIn(shared).join(QLatin1Char(' ')));
         });
@@ -210,7 +181,7 @@ TEST_P(RestoreCopyJourney, ARestoredCopySyncsApartAndTheOriginalStaysAsItWas) {
         second.step("the second device syncs the original: its note is as it was", [&] {
             unlockAtLaunch(*b, kPassword);
             syncFromCenter(*b, look, false);
-            closeCenter(*b);
+            closeVaultCenter(*b);
             b->click(waitForTitleRow(*b, QStringLiteral("Tides")));
             b->waitUntil([](const ItemMap& m) { return editorShows(m, kOriginalText); }, QStringLiteral("the original text"), 30000);
             keepScreen(second, QStringLiteral("restore_original_kept_") + locale);

@@ -34,20 +34,9 @@ struct Look {
     QString synced, cloned, kept, keptHere, trashMenu;
 };
 
-void openCenterAt(AppRun& app, const QString& section) {
-    app.click(QStringLiteral("activityVaultCenter"));
-    app.waitFor(QStringLiteral("maintenancePanel"));
-    app.click(QStringLiteral("maintenanceNav_") + section);
-}
-
-void closeCenter(AppRun& app) {
-    app.click(QStringLiteral("maintenanceClose"));
-    app.waitGone(QStringLiteral("maintenancePanel"));
-}
-
 // "Sync Now" in the vault center, until it says synced; the center stays open.
 void syncNow(AppRun& app, const Look& look) {
-    openCenterAt(app, QStringLiteral("sync"));
+    openVaultCenterAt(app, QStringLiteral("sync"));
     app.click(app.waitFor(QStringLiteral("maintenanceSyncNow"), [](const Item& i) { return i.enabled; }, 30000));
     app.waitFor(QStringLiteral("maintenanceSyncStatusText"), [&](const Item& i) { return i.text == look.synced; }, 60000);
 }
@@ -174,7 +163,7 @@ TEST_P(SyncTrashEditJourney, AnEditMeetingALaterTrashIsKeptInTheTrash) {
             newNoteWithBodyAndTitle(*a, QStringLiteral("Moorings"), kBody);
             newNoteWithBodyAndTitle(*a, QStringLiteral("Anchors"), kAnchorsBody);
             if (look.webdav) {
-                openCenterAt(*a, QStringLiteral("sync"));
+                openVaultCenterAt(*a, QStringLiteral("sync"));
                 typeInto(*a, QStringLiteral("maintenanceWebdavUrlInput"), server->baseUrl());
                 typeInto(*a, QStringLiteral("maintenanceWebdavUserInput"), server->user);
                 typeInto(*a, QStringLiteral("maintenanceWebdavPasswordInput"), server->password);
@@ -189,13 +178,13 @@ TEST_P(SyncTrashEditJourney, AnEditMeetingALaterTrashIsKeptInTheTrash) {
                 a->waitFor(QStringLiteral("settingsLocalFolderInput"), [&](const Item& i) { return i.text == shared; });
                 a->click(QStringLiteral("settingsClose"));
                 a->waitGone(QStringLiteral("settingsDialog"));
-                openCenterAt(*a, QStringLiteral("sync"));
+                openVaultCenterAt(*a, QStringLiteral("sync"));
                 const Item enable = a->waitFor(QStringLiteral("maintenanceSyncEnabled"));
                 a->clickAt(enable, QPoint(enable.rect.width() - 28, enable.rect.height() / 2));
-                closeCenter(*a);
+                closeVaultCenter(*a);
             }
             syncNow(*a, look);
-            closeCenter(*a);
+            closeVaultCenter(*a);
         });
 
         // Both devices stay open: without a keychain service here, a WebDAV
@@ -234,7 +223,7 @@ TEST_P(SyncTrashEditJourney, AnEditMeetingALaterTrashIsKeptInTheTrash) {
                 syncNow(*a, look);
                 toggleSync(*a);
                 a->waitFor(QStringLiteral("maintenanceSyncStatusText"), [&](const Item& i) { return i.text != look.synced; });
-                closeCenter(*a);
+                closeVaultCenter(*a);
                 appendToNote(*a, QStringLiteral("Anchors"), kAnchorsBody, kAnchorsEdit);
                 // Saved before the other device trashes the note: the trash is the later change.
                 waitForVault(first.folders().vault(QStringLiteral("Tidebook")), kPassword, [](const VaultDump& d) {
@@ -257,10 +246,10 @@ TEST_P(SyncTrashEditJourney, AnEditMeetingALaterTrashIsKeptInTheTrash) {
                 trashHoldsTheEdit(*b, QStringLiteral("Moorings"), kEdit);
                 keepScreen(second, QStringLiteral("trash_edit_preview_b_") + name);
                 closePreview(*b);
-                closeCenter(*b);
+                closeVaultCenter(*b);
             });
             first.step("the first device turns sync on: its log says the trash keeps its own edit", [&] {
-                openCenterAt(*a, QStringLiteral("sync"));
+                openVaultCenterAt(*a, QStringLiteral("sync"));
                 toggleSync(*a);
                 a->waitFor(QStringLiteral("maintenanceSyncStatusText"), [&](const Item& i) { return i.text == look.synced; }, 60000);
                 activityLineInSight(*a, first.desktop(), look.keptHere);
@@ -272,7 +261,7 @@ TEST_P(SyncTrashEditJourney, AnEditMeetingALaterTrashIsKeptInTheTrash) {
                 trashHoldsTheEdit(*a, QStringLiteral("Anchors"), kAnchorsEdit);
                 keepScreen(first, QStringLiteral("trash_edit_preview_a_") + name);
                 closePreview(*a);
-                closeCenter(*a);
+                closeVaultCenter(*a);
                 for (const QString& title : {QStringLiteral("Moorings"), QStringLiteral("Anchors")}) {
                     a->waitUntil([&](const ItemMap& m) { return !shownWithText(m, QStringLiteral("tileTitle"), title); },
                                  title + QStringLiteral(" not listed"));
@@ -282,7 +271,7 @@ TEST_P(SyncTrashEditJourney, AnEditMeetingALaterTrashIsKeptInTheTrash) {
                 syncNow(*b, look);
                 trashHoldsTheEdit(*b, QStringLiteral("Anchors"), kAnchorsEdit);
                 closePreview(*b);
-                closeCenter(*b);
+                closeVaultCenter(*b);
             });
             second.step("quit the second device", [&] { EXPECT_EQ(quit(*b), 0); });
         });

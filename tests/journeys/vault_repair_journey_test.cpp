@@ -75,36 +75,6 @@ void snackSays(AppRun& app, const QString& text) {
     }, QStringLiteral("the message ") + text);
 }
 
-// The center's row, scrolled into view with the wheel as a user would.
-Item scrollCenterTo(AppRun& app, Desktop& desktop, const QString& name) {
-    const Item content = app.waitFor(QStringLiteral("maintenanceContent"));
-    auto whole = [&](const Item& item) {
-        return item.visible && item.rect.height() >= 40 && item.rect.top() >= content.rect.top() &&
-               item.rect.bottom() <= content.rect.bottom();
-    };
-    const QPoint over = content.windowGeometry.topLeft() + content.rect.center();
-    desktop.xdo({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
-    for (int i = 0; i < 40; ++i) {
-        for (const Item& item : app.map().all(name)) {
-            if (whole(item)) return app.waitFor(name);
-        }
-        desktop.xdo({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"),
-                     QStringLiteral("5")});
-    }
-    throw JourneyFailure(QStringLiteral("scrolled without finding ") + name);
-}
-
-void openCenterAt(AppRun& app, const QString& section) {
-    app.click(QStringLiteral("activityVaultCenter"));
-    app.waitFor(QStringLiteral("maintenancePanel"));
-    app.click(QStringLiteral("maintenanceNav_") + section);
-}
-
-void closeCenter(AppRun& app) {
-    app.click(QStringLiteral("maintenanceClose"));
-    app.waitGone(QStringLiteral("maintenancePanel"));
-}
-
 QStringList orphanFiles(const QString& vault) {
     QStringList out;
     QDirIterator it(vault + QStringLiteral("/.trash/orphans"), QDir::Files);
@@ -135,7 +105,7 @@ TEST_P(VaultRepairJourney, RepairsFromTheCenterAndAMoveToAnotherVaultKeepTheLast
             waitForTitleRow(*app, QStringLiteral("Photo"));
         });
         j.step("Check Note Integrity reports the torn note", [&] {
-            openCenterAt(*app, QStringLiteral("repair"));
+            openVaultCenterAt(*app, QStringLiteral("repair"));
             app->click(QStringLiteral("maintenanceScanNotes"));
             app->waitFor(QStringLiteral("maintenanceScanReport"));
             app->waitUntil([&](const ItemMap& m) { return shownWithText(m, QStringLiteral("maintenanceReportLineText_1"), look.problems) ||
@@ -149,7 +119,7 @@ TEST_P(VaultRepairJourney, RepairsFromTheCenterAndAMoveToAnotherVaultKeepTheLast
         });
         j.step("Clean Attachments, Start Cleaning", [&] {
             app->click(QStringLiteral("maintenanceNav_data"));
-            app->click(scrollCenterTo(*app, j.desktop(), QStringLiteral("maintenanceCleanAttachments")));
+            app->click(scrollVaultCenterTo(*app, j.desktop(), QStringLiteral("maintenanceCleanAttachments")));
             app->waitFor(QStringLiteral("confirmDialog"));
             keep(j, look, QStringLiteral("clean_confirm"));
             app->click(QStringLiteral("choice_start"));
@@ -158,12 +128,12 @@ TEST_P(VaultRepairJourney, RepairsFromTheCenterAndAMoveToAnotherVaultKeepTheLast
         });
         j.step("Rebuild Sync State, Rebuild", [&] {
             app->click(QStringLiteral("maintenanceNav_repair"));
-            app->click(scrollCenterTo(*app, j.desktop(), QStringLiteral("maintenanceRebuildSync")));
+            app->click(scrollVaultCenterTo(*app, j.desktop(), QStringLiteral("maintenanceRebuildSync")));
             app->waitFor(QStringLiteral("confirmDialog"));
             keep(j, look, QStringLiteral("sync_confirm"));
             app->click(QStringLiteral("choice_rebuild"));
             snackSays(*app, look.rebuilt);
-            closeCenter(*app);
+            closeVaultCenter(*app);
             EXPECT_FALSE(QFileInfo::exists(keepFolder + QStringLiteral("/.sync/index.etag")));
         });
         j.step("the note's picture still shows", [&] {
