@@ -337,6 +337,8 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     const MainWindowLock::Claim claim = lock->claim();
     if (claim == MainWindowLock::Claim::raised) {
         qInfo().noquote() << "[main] Tessik Notes is already running; brought it to the front";
+        // The platform opened the graphics driver for this start too.
+        graphics_driver_pin::keepLoaded();
         return 0;
     }
     if (claim != MainWindowLock::Claim::acquired) return showStartFailure(lock->refusal(claim));

@@ -163,8 +163,8 @@ TEST_F(FirstUsePath, ASecondStartBringsTheFirstWindowForwardAndEnds) {
         second.setProcessEnvironment(env);
         second.start(app(), args);
         ASSERT_TRUE(second.waitForFinished(20000));
-        EXPECT_EQ(second.exitCode(), 0);
         const QString said = QString::fromUtf8(second.readAllStandardError());
+        EXPECT_EQ(second.exitCode(), 0) << said.toStdString();
         EXPECT_TRUE(said.contains("already running; brought it to the front"))
             << said.toStdString() << "\nfirst process:\n" << first.readAllStandardError().toStdString();
         EXPECT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
