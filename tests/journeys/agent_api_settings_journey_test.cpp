@@ -141,26 +141,18 @@ TEST_P(AgentApiSettingsJourney, TheServerFollowsItsSwitchesAndItsTokenOutlivesAR
         j.step("the eye shows the token and Copy copies it", [&] {
             const Item masked = app->waitFor(QStringLiteral("settingsAgentApiTokenInput"));
             check(masked.text == QString(16, QChar(0x2022)), QStringLiteral("the field shows ") + masked.text);
-            // The eye is clicked where it shows. Where the pane moved on under
-            // the click (the page below grows in as the started server's state
-            // arrives), the eye is found again and clicked where it now is; a
-            // click on an eye that stayed put and did nothing fails.
-            Item eye = scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_eye"));
-            app->click(eye);
-            for (int tries = 0;; ++tries) {
-                try {
-                    token = app->waitFor(QStringLiteral("settingsAgentApiTokenInput"),
-                                         [](const Item& i) { return isToken(i.text); }, 8000)
-                                .text;
-                    break;
-                } catch (const JourneyFailure&) {
-                    const QList<Item> now = app->map().all(QStringLiteral("settingsAgentApi_eye"));
-                    if (tries == 2 || (!now.isEmpty() && now.front().rect == eye.rect)) throw;
-                    eye = scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_eye"));
-                    app->click(eye);
-                }
-            }
-            app->click(QStringLiteral("settingsAgentApi_copy"));
+            // The field's text is read whether or not the pane has moved it
+            // out of sight since the click: what the eye did is the text.
+            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_eye")));
+            app->waitUntil(
+                [&token](const ItemMap& m) {
+                    for (const Item& i : m.all(QStringLiteral("settingsAgentApiTokenInput"))) {
+                        if (isToken(i.text)) token = i.text;
+                    }
+                    return !token.isEmpty();
+                },
+                QStringLiteral("the token in its field"));
+            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
             QElapsedTimer t;
             t.start();
             while (clipboardText(j) != token && t.elapsed() < 10'000) QThread::msleep(100);

@@ -138,7 +138,7 @@ TEST(CryptoCore, DeriveMkLeavesTheEventLoopRunning) {
     EXPECT_GT(ticks, 3);
 }
 
-// The AES-256 cases (13 to 15, no associated data) of the GCM specification's test vectors.
+// The AES-256 cases (13 to 15, no associated data) of the GCM standard's test vectors.
 TEST(CryptoCore, AesGcmMatchesNistVectors) {
     struct Case {
         const char* key;

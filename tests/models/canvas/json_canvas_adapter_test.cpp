@@ -322,7 +322,7 @@ Json runChecker(const Json& documents) {
 }
 
 // The files written are checked by an outside reader against the format's
-// published specification; the same reader refuses files that break it, so
+// published 1.0 text; the same reader refuses files that break it, so
 // its silence means something.
 TEST(JsonCanvasAdapter, WrittenFilesPassTheFormatsSchema) {
     ASSERT_TRUE(QFileInfo::exists(testSourcePath(QStringLiteral("../node_modules/ajv/package.json")))) << "npm packages missing";

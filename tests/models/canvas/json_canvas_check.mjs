@@ -1,6 +1,6 @@
 // JSON Canvas files checked outside the app: against the schema transcribed
-// from the format's published specification (ajv, strict), and for what the
-// specification says in words: node ids unique, edges joining nodes of the
+// from the format's published 1.0 text (ajv, strict), and for what that
+// text says in words: node ids unique, edges joining nodes of the
 // file. Argument: a file holding an object of named documents. Prints
 // {"errors": {name: [text]}, "compiled": true}.
 import Ajv from "ajv";
