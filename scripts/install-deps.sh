@@ -74,6 +74,10 @@ PACKAGES=(
   # A strict HTML5 parser that checks the HTML export's pages, and the TeX that
   # compiles the LaTeX export's sources in its tests.
   python3-html5lib texlive-latex-base texlive-latex-recommended texlive-plain-generic
+  # Outside readers of the Word export in its tests: python-docx reads the
+  # package's paragraphs, runs and tables, and LibreOffice converts it to PDF
+  # and text (xmllint of libxml2-utils above checks every part parses).
+  python3-docx libreoffice-writer-nogui
   # The browser engine that draws an exported page and counts what it asks for.
   qt6-webengine-dev
   # The kernel's submission ring, through which a read of many notes opens,

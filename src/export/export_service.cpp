@@ -4,6 +4,8 @@
 #include "core/doc_codec/ecma_regex.h"
 #include "export/models/export_file_names.h"
 #include "export/models/export_json_reads.h"
+#include "export/renderers/docx_decoration_helpers.h"
+#include "export/renderers/docx_renderer.h"
 #include "export/renderers/html_paged_renderer.h"
 #include "export/renderers/html_renderer.h"
 #include "export/renderers/latex_renderer.h"
@@ -98,12 +100,25 @@ void ExportService::registerDocumentWriters() {
         if (!result.svg) co_return std::nullopt;
         co_return result.svg->toUtf8();
     });
+    const HtmlOverlayBuilder decorations = [](const ExportDocument& document, double fontScale) {
+        return export_decorations::buildDecorationHtmlOverlay(document.decorations, fontScale);
+    };
+    const HtmlOverlayBuilder pageInk = [](const ExportDocument& document, double) {
+        return export_decorations::buildPageInkHtmlOverlay(document.pageInkAnchors, document.pageInkBytes);
+    };
+    html->setDecorationOverlay(decorations);
+    html->setPageInkOverlay(pageInk);
     registerRenderer(ExportFormat::html, html);
     auto paged = std::make_shared<HtmlPagedRenderer>();
     paged->setMathDrawer(HtmlRenderer::typesetterDrawer());
+    paged->setDecorationOverlay(decorations);
+    paged->setPageInkOverlay(pageInk);
     htmlPagedRenderer_ = paged;
     registerRenderer(ExportFormat::latex, std::make_shared<LatexRenderer>());
     registerRenderer(ExportFormat::notesPackage, std::make_shared<PackageRenderer>());
+    auto docx = std::make_shared<DocxRenderer>();
+    docx->setDiagramRenderer(DocxRenderer::diagramServiceRenderer());
+    registerRenderer(ExportFormat::doc, docx);
 }
 
 // The writers of the formats register themselves as they come; until then

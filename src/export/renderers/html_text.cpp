@@ -1,5 +1,7 @@
 #include "export/renderers/html_text.h"
 
+#include "export/renderers/xml_text.h"
+
 #include <QtCore/QRegularExpression>
 #include <QtCore/QXmlStreamAttributes>
 #include <QtCore/QXmlStreamReader>
@@ -7,26 +9,7 @@
 
 namespace html_text {
 
-QString withoutForbiddenCharacters(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c)) {
-            if (i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
-                out += text[i];
-                out += text[++i];
-            }
-            continue;
-        }
-        if (QChar::isLowSurrogate(c)) continue;
-        if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') continue;
-        if (c == 0xFFFE || c == 0xFFFF) continue;
-        out += text[i];
-    }
-    return out;
-}
+QString withoutForbiddenCharacters(const QString& text) { return xml_text::withoutForbiddenCharacters(text); }
 
 QString escape(const QString& text) {
     const QString clean = withoutForbiddenCharacters(text);
