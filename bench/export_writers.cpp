@@ -3,6 +3,8 @@
 // (exportMarkdown) of the same note's editor nodes in the same iterations.
 // The note is converted once beforehand, for the writers into its export
 // document and for the floor into its nodes: only the writing is timed.
+// The Word file of the same note is timed against zipping its finished
+// parts alone (zip_archive::writeToMemory) in the same iterations.
 // "ratio" is ours over the floor.
 #include "bench_main.h"
 #include "core/doc_codec/block_reader.h"
@@ -11,6 +13,7 @@
 #include "core/doc_codec/markdown_writer.h"
 #include "export/converters/draft_to_export_converter.h"
 #include "export/converters/resource_resolver.h"
+#include "export/renderers/docx_renderer.h"
 #include "export/renderers/html_renderer.h"
 #include "export/renderers/markdown_renderer.h"
 #include "utils/coro.h"
@@ -157,6 +160,33 @@ void BM_HtmlOf1000Blocks(benchmark::State& state) {
     timeAgainstFloor(state, n, [&] { return coro::waitFor(writer.renderToString(n.document, context)); });
 }
 BENCHMARK(BM_HtmlOf1000Blocks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_WordOf1000Blocks(benchmark::State& state) {
+    const Note n = note(1000);
+    ExportContext context;
+    DocxRenderer writer;
+    const QList<zip_archive::MemoryEntry> parts = coro::waitFor(writer.renderParts(n.document, context));
+    double ours = 0;
+    double floor = 0;
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        auto t0 = SteadyClock::now();
+        const QByteArray file = coro::waitFor(writer.renderToBytes(n.document, context));
+        auto t1 = SteadyClock::now();
+        const QByteArray zipped = zip_archive::writeToMemory(parts);
+        auto t2 = SteadyClock::now();
+        benchmark::DoNotOptimize(file.constData());
+        benchmark::DoNotOptimize(zipped.constData());
+        bytes = file.size();
+        ours += std::chrono::duration<double>(t1 - t0).count();
+        floor += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    setFloorCounters(state, ours * 1000, floor * 1000);
+    state.counters["blocks"] = double(n.document.blocks.size());
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_WordOf1000Blocks)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
 
 }  // namespace bench_export_writers
 

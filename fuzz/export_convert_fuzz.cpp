@@ -3,11 +3,13 @@
 // resolver: the input's first two bytes (big-endian) are the JSON's length,
 // the bytes after the JSON those of every resource the note names. Each gives a document or refuses with an AppError; anything
 // else escaping, a crash, a hang or a span outside its text is a finding.
-// Every document then goes through the text writers and the package writer:
-// each text twice the same, and an HTML page with no script, no event
-// attribute, no code link and nothing fetched from elsewhere.
+// Every document then goes through the text writers, the package writer and
+// the Word writer: each text twice the same, an HTML page with no script, no
+// event attribute, no code link and nothing fetched from elsewhere, and every
+// part of the Word package well-formed XML.
 #include "export/converters/draft_to_export_converter.h"
 #include "export/converters/resource_resolver.h"
+#include "export/renderers/docx_renderer.h"
 #include "export/renderers/html_paged_renderer.h"
 #include "export/renderers/html_renderer.h"
 #include "export/renderers/html_text.h"
@@ -20,6 +22,7 @@
 #include "fuzz_input.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QXmlStreamReader>
 
 #include <cstdlib>
 #include <memory>
@@ -102,6 +105,13 @@ void checkWriters(const ExportDocument& doc) {
     PackageRenderer package;
     context.loadDraftJson = [](QString) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; };
     refusalsAllowed([&] { coro::waitFor(package.renderToBytes(doc, context)); });
+    DocxRenderer word;
+    for (const zip_archive::MemoryEntry& part : coro::waitFor(word.renderParts(doc, context))) {
+        if (part.name.startsWith(QStringLiteral("word/media/"))) continue;
+        QXmlStreamReader reader(part.data);
+        while (!reader.atEnd()) reader.readNext();
+        if (reader.hasError()) std::abort();
+    }
 }
 
 // Kept apart from the entry point: g++ gave the coroutine lambdas of a
