@@ -319,12 +319,12 @@ QString DocxDocumentWriter::buildNumberingXml() const {
         out += QStringLiteral("<w:abstractNum w:abstractNumId=\"%1\"><w:multiLevelType w:val=\"hybridMultilevel\"/>").arg(abstract);
         for (int level = 0; level < 9; ++level) {
             const QString fmt = abstract == 0 ? QStringLiteral("bullet") : QString::fromLatin1(formats[level % 3]);
-            const QString text = abstract == 0 ? QString::fromUtf16(bullets[level % 3]) : QStringLiteral("%%1.").arg(level + 1);
-            out += QStringLiteral("<w:lvl w:ilvl=\"%1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"%2\"/><w:lvlText w:val=\"%3\"/>"
-                                  "<w:lvlJc w:val=\"left\"/><w:pPr><w:ind w:left=\"%4\" w:hanging=\"360\"/></w:pPr></w:lvl>")
-                       .arg(level)
-                       .arg(fmt, text)
-                       .arg(720 + 360 * level);
+            const QString text = abstract == 0 ? QString::fromUtf16(bullets[level % 3]) : u'%' + QString::number(level + 1) + u'.';
+            // Concatenated: the level text holds a "%" placeholder of Word's own.
+            out += QStringLiteral("<w:lvl w:ilvl=\"") + QString::number(level) + QStringLiteral("\"><w:start w:val=\"1\"/><w:numFmt w:val=\"") +
+                   fmt + QStringLiteral("\"/><w:lvlText w:val=\"") + text +
+                   QStringLiteral("\"/><w:lvlJc w:val=\"left\"/><w:pPr><w:ind w:left=\"") + QString::number(720 + 360 * level) +
+                   QStringLiteral("\" w:hanging=\"360\"/></w:pPr></w:lvl>");
         }
         out += QStringLiteral("</w:abstractNum>");
     }

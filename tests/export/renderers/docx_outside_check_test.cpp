@@ -201,6 +201,12 @@ TEST(DocxOutsideCheck, LibreOfficeLaysEveryPresetOut) {
         const QRegularExpressionMatch pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info);
         ASSERT_TRUE(pages.hasMatch()) << info.toStdString();
         EXPECT_GE(pages.captured(1).toInt(), 4) << "the fixture and its long table take several pages";
+        // TESSIK_SAVE_GRABS keeps the files and LibreOffice's PDFs to look at.
+        if (const QString keep = qEnvironmentVariable("TESSIK_SAVE_GRABS"); !keep.isEmpty()) {
+            QDir().mkpath(keep);
+            QFile::copy(pdf, QDir(keep).filePath(preset + QStringLiteral(".pdf")));
+            QFile::copy(dir.path() + u'/' + preset + QStringLiteral(".docx"), QDir(keep).filePath(preset + QStringLiteral(".docx")));
+        }
         QFile txt(dir.path() + QStringLiteral("/out/") + preset + QStringLiteral(".txt"));
         ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
         const QString plain = QString::fromUtf8(txt.readAll());

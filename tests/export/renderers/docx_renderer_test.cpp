@@ -296,6 +296,11 @@ TEST(DocxRenderer, ListsTasksHeadingsAndQuotes) {
     EXPECT_TRUE(body.contains(QStringLiteral("<w:r><w:rPr><w:color w:val=\"555555\"/></w:rPr><w:t xml:space=\"preserve\">said</w:t></w:r>")));
     const QString numbering = render(document({})).part(QStringLiteral("word/numbering.xml"));
     EXPECT_TRUE(numbering.contains(QStringLiteral("<w:lvl w:ilvl=\"2\"><w:start w:val=\"1\"/><w:numFmt w:val=\"bullet\"/><w:lvlText w:val=\"▪\"/>")));
+    EXPECT_TRUE(numbering.contains(QStringLiteral("<w:abstractNum w:abstractNumId=\"1\"><w:multiLevelType w:val=\"hybridMultilevel\"/>"
+                                                  "<w:lvl w:ilvl=\"0\"><w:start w:val=\"1\"/><w:numFmt w:val=\"decimal\"/><w:lvlText w:val=\"%1.\"/>"
+                                                  "<w:lvlJc w:val=\"left\"/><w:pPr><w:ind w:left=\"720\" w:hanging=\"360\"/></w:pPr></w:lvl>"
+                                                  "<w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:numFmt w:val=\"lowerLetter\"/><w:lvlText w:val=\"%2.\"/>")))
+        << numbering.toStdString();
     EXPECT_TRUE(numbering.contains(QStringLiteral("<w:lvl w:ilvl=\"8\"><w:start w:val=\"1\"/><w:numFmt w:val=\"lowerRoman\"/><w:lvlText w:val=\"%9.\"/>"
                                                   "<w:lvlJc w:val=\"left\"/><w:pPr><w:ind w:left=\"3600\" w:hanging=\"360\"/>")));
 }
