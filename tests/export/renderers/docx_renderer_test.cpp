@@ -1,5 +1,7 @@
 #include "export/renderers/docx_renderer.h"
 
+#include "export/export_fixture.h"
+#include "export/export_service.h"
 #include "export/renderers/docx_fixture.h"
 #include "export/renderers/renderer_fixture.h"
 #include "support/qt_printers.h"
@@ -104,6 +106,30 @@ TEST(DocxRenderer, ABlankTitleGetsANameOfItsOwn) {
     EXPECT_EQ(r.suggestFileName(document({}, QStringLiteral("a/b: c?"))), QStringLiteral("a_b_ c_.docx"));
     const QString blank = r.suggestFileName(document({}, QStringLiteral("   ")));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^note_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.docx$")).match(blank).hasMatch()) << blank.toStdString();
+}
+
+// The service's Word writer, reached as every export reaches it: two notes,
+// one without a title, each its own file with a name of its own.
+TEST(DocxRenderer, TheServiceWritesEachNoteAsAWordFile) {
+    using namespace export_fixture;
+    ExportService service;
+    service.registerDocumentWriters();
+    auto vault = everyBlockVault();
+    vault->addRecord(QStringLiteral("n1"), QStringLiteral("Every block"));
+    vault->primary.insert(QStringLiteral("n1"), fixtureJson(QStringLiteral("every_block.primary.json")));
+    vault->addRecord(QStringLiteral("n2"), QStringLiteral("  "));
+    vault->markdown.insert(QStringLiteral("n2"), QStringLiteral("# Two\n\ntext"));
+    const QList<ExportProgress> events = runAll(service, contextFor(vault, {QStringLiteral("n1"), QStringLiteral("n2")}, ExportFormat::doc));
+    const auto* done = std::get_if<ExportProgressCompleted>(&events.last());
+    ASSERT_TRUE(done) << describeAll(events).join(u'\n').toStdString();
+    ASSERT_EQ(done->result.artifacts.size(), 2);
+    EXPECT_EQ(done->result.artifacts[0].fileName, QStringLiteral("Every block.docx"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^note_[0-9_-]+\\.docx$")).match(done->result.artifacts[1].fileName).hasMatch())
+        << done->result.artifacts[1].fileName.toStdString();
+    for (const ExportArtifact& a : done->result.artifacts) {
+        ASSERT_TRUE(a.bytes);
+        EXPECT_TRUE(a.bytes->startsWith("PK\x03\x04")) << "a ZIP";
+    }
 }
 
 struct RunCase {
