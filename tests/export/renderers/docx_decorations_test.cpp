@@ -1,5 +1,7 @@
 #include "export/renderers/docx_decoration_helpers.h"
 
+#include "export/export_fixture.h"
+#include "export/export_service.h"
 #include "export/renderers/docx_fixture.h"
 #include "models/ink/ink_entity_codec.h"
 #include "models/ink/ink_stroke.h"
@@ -142,6 +144,33 @@ TEST(DocxDecorations, PageInkIsOnePictureOverAllItsStrokes) {
     EXPECT_TRUE(out.rels().contains(QStringLiteral("Id=\"rId5\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/decoration_0.png\"")));
     EXPECT_TRUE(out.rels().contains(QStringLiteral("Id=\"rId6\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/image\" Target=\"media/pageink_1.png\"")));
     EXPECT_EQ(xmlError(out.document()), QString());
+}
+
+// The HTML page of a note lays its decorations over the article through the
+// rasterizer the application installs; without one nothing is drawn.
+TEST(DocxDecorations, TheHtmlPageLaysTheInstalledPicturesOverItsArticle) {
+    using namespace export_fixture;
+    ExportService service;
+    service.registerDocumentWriters();
+    auto vault = everyBlockVault();
+    vault->addRecord(QStringLiteral("n1"), QStringLiteral("Every block"));
+    Json primary = fixtureJson(QStringLiteral("every_block.primary.json"));
+    primary["meta"]["decorations"] = Json::array({sticker("free1", 1, std::nullopt, "free"), sticker("m1", 1, std::pair{10.0, 100.0})});
+    vault->primary.insert(QStringLiteral("n1"), primary);
+    auto pageOf = [&] {
+        const QList<ExportProgress> events = runAll(service, contextFor(vault, {QStringLiteral("n1")}, ExportFormat::html));
+        const auto* done = std::get_if<ExportProgressCompleted>(&events.last());
+        return done && done->result.artifacts.size() == 1 ? done->result.artifacts[0].text.value_or(QString()) : QString();
+    };
+    const QString bare = pageOf();
+    EXPECT_TRUE(bare.contains(QStringLiteral("<div class=\"tessik-decoration-overlay\" aria-hidden=\"true\">\n</div>\n</article>")))
+        << bare.right(400).toStdString();
+    setDefaultDecorationRasterizer(fakeRasterizer());
+    const QString drawn = pageOf();
+    setDefaultDecorationRasterizer({});
+    EXPECT_TRUE(drawn.contains(QStringLiteral("style=\"left: 5px; top: -38px; width: 36px; height: 36px\" alt=\"\">\n")));
+    EXPECT_TRUE(drawn.contains(QStringLiteral("style=\"left: 10px; top: 55px; width: 36px; height: 36px\" alt=\"\">\n</div>\n</article>")))
+        << drawn.right(400).toStdString();
 }
 
 }  // namespace docx_decorations_test
