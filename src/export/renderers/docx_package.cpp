@@ -7,6 +7,7 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
+#include <cctype>
 #include <cmath>
 
 namespace tessik::detail_docx_package {
@@ -15,13 +16,6 @@ const QString kDecl = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" s
 const QString kRelBase = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships/");
 const QString kW = QStringLiteral("http://schemas.openxmlformats.org/wordprocessingml/2006/main");
 const QString kR = QStringLiteral("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
-
-// The paper's colour or ink as Word writes it: hex digits without the "#".
-QString hexOf(const QString& color) {
-    QString c = color;
-    if (c.startsWith(u'#')) c.remove(0, 1);
-    return xml_text::escape(c);
-}
 
 int twips(double points) { return int(std::lround(points * 20)); }
 int mmToTwips(double mm) { return int(std::lround(mm * 72.0 / 25.4 * 20)); }
@@ -109,6 +103,18 @@ DocxDiagramRenderer DocxRenderer::diagramServiceRenderer() {
         const DiagramRenderResult r = co_await DiagramRenderService::instance().renderAsync(source, language);
         co_return DocxDiagramPicture{r.pngBytes, r.width, r.height};
     };
+}
+
+std::optional<QString> DocxRenderer::wordHexColor(const QString& color) {
+    QString c = color;
+    c.remove(u'#');
+    for (QChar ch : c) {
+        if (!isxdigit(ch.unicode()) || ch.unicode() > 0x7F) return std::nullopt;
+    }
+    if (c.size() == 6) return c;
+    if (c.size() == 8) return c.mid(2);
+    if (c.size() == 3) return QString(c[0]) + c[0] + c[1] + c[1] + c[2] + c[2];
+    return std::nullopt;
 }
 
 QString DocxRenderer::mimeToExt(const QString& mimeType) {
@@ -208,7 +214,7 @@ QCoro::Task<QList<zip_archive::MemoryEntry>> DocxDocumentWriter::run() {
 
 bool DocxDocumentWriter::paintsAsEditor() const {
     const ExportOptions& o = context_.options;
-    return o.colorMode == ExportColorMode::asEditor && o.paperColorHex && !o.paperColorHex->isEmpty();
+    return o.colorMode == ExportColorMode::asEditor && o.paperColorHex && DocxRenderer::wordHexColor(*o.paperColorHex);
 }
 
 QCoro::Task<QString> DocxDocumentWriter::buildDocumentXml() {
@@ -234,7 +240,7 @@ QCoro::Task<QString> DocxDocumentWriter::buildDocumentXml() {
         " xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\""
         " mc:Ignorable=\"w14 w15 wp14\">");
     if (paintsAsEditor()) {
-        out += QStringLiteral("<w:background w:color=\"") + d_pkg::hexOf(*context_.options.paperColorHex) + QStringLiteral("\"/>");
+        out += QStringLiteral("<w:background w:color=\"") + *DocxRenderer::wordHexColor(*context_.options.paperColorHex) + QStringLiteral("\"/>");
     }
     out += QStringLiteral("<w:body>");
     renderDecorationFloatingAnchors(out);
@@ -278,8 +284,8 @@ QString DocxDocumentWriter::buildStylesXml() const {
     } else {
         out += QStringLiteral("<w:rFonts w:ascii=\"Calibri\" w:eastAsia=\"Microsoft YaHei\" w:hAnsi=\"Calibri\" w:cs=\"Calibri\"/>");
     }
-    if (o.colorMode == ExportColorMode::asEditor && o.inkColorHex && !o.inkColorHex->isEmpty()) {
-        out += QStringLiteral("<w:color w:val=\"") + d_pkg::hexOf(*o.inkColorHex) + QStringLiteral("\"/>");
+    if (const auto ink = o.colorMode == ExportColorMode::asEditor && o.inkColorHex ? DocxRenderer::wordHexColor(*o.inkColorHex) : std::nullopt) {
+        out += QStringLiteral("<w:color w:val=\"") + *ink + QStringLiteral("\"/>");
     }
     out += QStringLiteral("<w:sz w:val=\"%1\"/><w:szCs w:val=\"%1\"/>").arg(size);
     out += QStringLiteral("<w:lang w:val=\"en-US\" w:eastAsia=\"zh-CN\"/></w:rPr></w:rPrDefault>");

@@ -75,6 +75,10 @@ public:
     static QString normalizeLanguage(const QString& language);
     // The colour of a highlighter class by its first word; none when unlisted.
     static std::optional<QString> hlColor(const QString& className);
+    // A colour as Word reads it, six hex digits: "#" signs dropped, #AARRGGBB
+    // without its alpha, #RGB doubled; none for anything else, which Word
+    // would refuse the whole file for.
+    static std::optional<QString> wordHexColor(const QString& color);
     static QString mimeToExt(const QString& mimeType);
     // The page's printable width in pixels.
     static int contentWidthPx(const WordExportOptions& options);

@@ -1,4 +1,5 @@
 #include "export/renderers/docx_document_writer.h"
+#include "export/renderers/docx_renderer.h"
 #include "export/renderers/xml_text.h"
 #include "utils/office_units.h"
 
@@ -27,9 +28,7 @@ QString stringAttr(const Json& attrs, const char* key) {
 QString colorHex(const std::optional<QString>& color, const QString& fallback) {
     const auto normal = ExportSpan::normalizeHex(color);
     if (!normal) return fallback;
-    QString c = *normal;
-    c.remove(u'#');
-    return c;
+    return DocxRenderer::wordHexColor(*normal).value_or(fallback);
 }
 
 // A span's data read without throwing: a value of another kind counts as absent.

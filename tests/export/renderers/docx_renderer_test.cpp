@@ -73,7 +73,11 @@ TEST(DocxRenderer, CoreAndPageFollowTheNoteAndTheOptions) {
     EXPECT_TRUE(styles.contains(QStringLiteral("<w:sz w:val=\"22\"/><w:szCs w:val=\"22\"/><w:lang w:val=\"en-US\" w:eastAsia=\"zh-CN\"/>")));
     EXPECT_TRUE(styles.contains(QStringLiteral("<w:spacing w:after=\"83\" w:line=\"352\" w:lineRule=\"atLeast\"/>")));
 
+    // A paper colour Word cannot read paints no background rather than spoil the file.
     ctx.options.colorMode = ExportColorMode::asEditor;
+    ctx.options.paperColorHex = QStringLiteral("papaya");
+    EXPECT_FALSE(render(doc, ctx).document().contains(QStringLiteral("w:background")));
+    ctx.options.paperColorHex = QStringLiteral("#FFF8E7");
     ctx.options.editorFontSize = 16;
     ctx.options.editorFontFamily = QStringLiteral("Noto Serif");
     r = render(doc, ctx);
@@ -163,6 +167,12 @@ TEST(DocxRenderer, RunsAreCutAtEverySpanBoundary) {
         {"highlight colours", QStringLiteral("ab"), {span(T::highlight, 0, 0, Json{{"color", "ffeb3b"}}), span(T::highlight, 1, 1)},
          "<w:r><w:rPr><w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"ffeb3b\"/></w:rPr><w:t xml:space=\"preserve\">a</w:t></w:r>"
          "<w:r><w:rPr><w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"FFFF00\"/></w:rPr><w:t xml:space=\"preserve\">b</w:t></w:r>"},
+        {"colours Word cannot read", QStringLiteral("abc"),
+         {span(T::highlight, 0, 0, Json{{"color", "rgba(1,2,3,1)\" w:x=\""}}), span(T::textColor, 1, 1, Json{{"color", "#FF112233"}}),
+          span(T::textColor, 2, 2, Json{{"color", "a1c"}})},
+         "<w:r><w:rPr><w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"FFFF00\"/></w:rPr><w:t xml:space=\"preserve\">a</w:t></w:r>"
+         "<w:r><w:rPr><w:color w:val=\"112233\"/></w:rPr><w:t xml:space=\"preserve\">b</w:t></w:r>"
+         "<w:r><w:rPr><w:color w:val=\"aa11cc\"/></w:rPr><w:t xml:space=\"preserve\">c</w:t></w:r>"},
         {"code, scripts, colour, strike", QStringLiteral("xyzw"),
          {span(T::code, 0, 0), span(T::superscript, 1, 1), span(T::textColor, 2, 2, Json{{"color", "#A1B2C3"}}), span(T::strikethrough, 3, 3)},
          "<w:r><w:rPr><w:rFonts w:ascii=\"Consolas\" w:hAnsi=\"Consolas\" w:cs=\"Consolas\"/><w:sz w:val=\"18\"/><w:szCs w:val=\"18\"/>"
