@@ -55,6 +55,10 @@ std::optional<QString> validateResourceId(const QString& resourceId) {
     if (!detail::safeId().match(resourceId).hasMatch()) {
         return QStringLiteral("resourceId contains illegal characters (allowed: a-z A-Z 0-9 . _ -).");
     }
+    // The rest of a user sticker's id names a file in the material library.
+    if (isUserStickerId(resourceId) && !isWellFormedUserStickerId(resourceId)) {
+        return QStringLiteral("resourceId of a user sticker must be \"user-\" followed by a lower-case UUID.");
+    }
     return std::nullopt;
 }
 

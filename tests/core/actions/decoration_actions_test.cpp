@@ -58,6 +58,13 @@ TEST(DecorationParamsTest, AnchorsTransformsAndExtrasAreCheckedOrRefused) {
     EXPECT_TRUE(validateKind("Sticker"));
     EXPECT_FALSE(validateKind("sticky_note"));
     EXPECT_EQ(generateDecorationId().size(), 41);
+
+    // A user sticker's id names a library file: only "user-" + a canonical UUID passes.
+    EXPECT_FALSE(validateResourceId("user-123e4567-e89b-12d3-a456-426614174000"));
+    for (const char* hostile : {"user-..", "user-x", "user-123E4567-E89B-12D3-A456-426614174000", "user-123e4567-e89b-12d3-a456-4266141740001"}) {
+        EXPECT_TRUE(validateResourceId(QString::fromLatin1(hostile))) << hostile;
+    }
+    EXPECT_FALSE(validateResourceId("sticker-heart"));
 }
 
 TEST(CanvasSanitizerTest, DangerousMarkupAndForeignEmbedsAreRemoved) {
