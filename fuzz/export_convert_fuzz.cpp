@@ -16,6 +16,7 @@
 #include "export/renderers/latex_renderer.h"
 #include "export/renderers/markdown_renderer.h"
 #include "export/renderers/package_renderer.h"
+#include "export/syntax/code_highlighter.h"
 #include "utils/coro.h"
 #include "utils/json.h"
 
@@ -106,6 +107,7 @@ void checkWriters(const ExportDocument& doc) {
     context.loadDraftJson = [](QString) -> QCoro::Task<std::optional<Json>> { co_return std::nullopt; };
     refusalsAllowed([&] { coro::waitFor(package.renderToBytes(doc, context)); });
     DocxRenderer word;
+    word.setCodeHighlighter(&code_highlighter::highlight);
     for (const zip_archive::MemoryEntry& part : coro::waitFor(word.renderParts(doc, context))) {
         if (part.name.startsWith(QStringLiteral("word/media/"))) continue;
         QXmlStreamReader reader(part.data);

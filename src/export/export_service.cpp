@@ -11,6 +11,7 @@
 #include "export/renderers/latex_renderer.h"
 #include "export/renderers/markdown_renderer.h"
 #include "export/renderers/package_renderer.h"
+#include "export/syntax/code_highlighter.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
 #include "utils/instance_slot.h"
@@ -118,6 +119,7 @@ void ExportService::registerDocumentWriters() {
     registerRenderer(ExportFormat::notesPackage, std::make_shared<PackageRenderer>());
     auto docx = std::make_shared<DocxRenderer>();
     docx->setDiagramRenderer(DocxRenderer::diagramServiceRenderer());
+    docx->setCodeHighlighter(&code_highlighter::highlight);
     registerRenderer(ExportFormat::doc, docx);
 }
 

@@ -12,6 +12,7 @@
 #include "export/models/resolved_resource.h"
 #include "export/renderers/docx_decoration_helpers.h"
 #include "export/renderers/export_renderer.h"
+#include "export/syntax/code_highlighter.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QByteArray>
@@ -39,18 +40,6 @@ struct DocxDiagramPicture {
     std::optional<double> height;
 };
 using DocxDiagramRenderer = std::function<QCoro::Task<DocxDiagramPicture>(QString source, QString language)>;
-
-// What a syntax highlighter gives: plain texts and nodes with a class name,
-// a value or children.
-struct CodeHighlightNode {
-    bool isText = false;  // a plain text in `value`
-    std::optional<QString> className;
-    std::optional<QString> value;
-    std::optional<QList<CodeHighlightNode>> children;
-};
-// None when the code cannot be highlighted (an unknown language among others).
-using CodeHighlighter =
-    std::function<std::optional<QList<CodeHighlightNode>>(const QString& code, const std::optional<QString>& language)>;
 
 class DocxRenderer : public BinaryExportRenderer {
 public:

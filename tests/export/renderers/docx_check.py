@@ -33,7 +33,8 @@ def check(path):
     paragraphs = [p.text for p in d.paragraphs]
     # python-docx's text leaves out runs inside hyperlinks; these count every w:t.
     full_texts = ["".join(t.text or "" for t in p._p.iter(qn("w:t"))) for p in d.paragraphs]
-    runs = [{"text": r.text, "bold": bool(r.bold), "italic": bool(r.italic), "strike": bool(r.font.strike)}
+    runs = [{"text": r.text, "bold": bool(r.bold), "italic": bool(r.italic), "strike": bool(r.font.strike),
+             "color": str(r.font.color.rgb) if r.font.color.type is not None else None}
             for p in d.paragraphs for r in p.runs]
     tables = [{"rows": len(t.rows), "cols": len(t.columns), "first": [c.text for c in t.rows[0].cells],
                "header": t.rows[0]._tr.trPr is not None and t.rows[0]._tr.trPr.find(qn("w:tblHeader")) is not None}

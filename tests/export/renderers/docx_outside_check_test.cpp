@@ -2,6 +2,7 @@
 
 #include "export/export_fixture.h"
 #include "export/renderers/docx_fixture.h"
+#include "export/syntax/code_highlighter.h"
 #include "models/ink/ink_entity_codec.h"
 #include "models/ink/ink_stroke.h"
 #include "support/helpers.h"
@@ -71,6 +72,7 @@ DocxRenderer fixtureRenderer(FakeMath& math) {
     r.setMathRenderer(math.renderer());
     r.setDiagramRenderer(fakeDiagram(320, 120));
     r.setDecorationRasterizer(fakeRasterizer());
+    r.setCodeHighlighter(&code_highlighter::highlight);
     return r;
 }
 
@@ -111,7 +113,9 @@ TEST(DocxOutsideCheck, EveryPresetReadsBackAsWritten) {
                                             "docProps/app.xml"}));
         EXPECT_EQ(names[10], "word/media/math_0.png");
         for (const auto& [name, ok] : r["lint"].items()) {
-            if (ok.is_boolean()) EXPECT_TRUE(ok.get<bool>()) << name << ": " << jsonText(r["lint"]);
+            if (ok.is_boolean()) {
+                EXPECT_TRUE(ok.get<bool>()) << name << ": " << jsonText(r["lint"]);
+            }
         }
         EXPECT_EQ(r["title"], ("Every block " + preset).toStdString());
         EXPECT_EQ(r["creator"], "Tessik Notes");
@@ -137,6 +141,11 @@ TEST(DocxOutsideCheck, EveryPresetReadsBackAsWritten) {
             struck = struck || (run["text"] == "ship it" && run["strike"] == true);
         }
         EXPECT_TRUE(boldB) << "the bold b of the first paragraph";
+        std::string codeColours;
+        for (const Json& run : r["runs"]) {
+            if (run["text"] == "int" || run["text"] == "0") codeColours += run["text"].get<std::string>() + "=" + jsonText(run["color"]) + " ";
+        }
+        EXPECT_EQ(codeColours, "int=\"267F99\" 0=\"098658\" ") << "the C++ code is coloured by its tokens";
         EXPECT_TRUE(struck) << "the done task is struck";
         ASSERT_EQ(r["tables"].size(), 2u);
         EXPECT_EQ(jsonText(r["tables"][0]["first"]), R"(["Item","Cost"])");
