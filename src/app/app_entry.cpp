@@ -28,6 +28,7 @@
 #include "foundation/io/process_pools.h"
 #include "platform/app_paths.h"
 #include "platform/keychain.h"
+#include "widgets/decorations/decoration_export_pictures.h"
 #include "platform/runtime_dir.h"
 #include "platform/thread_placement.h"
 #include "services/ime_message_filter/ime_message_filter.h"
@@ -68,6 +69,8 @@ void prepareProcess() {
     ImeMessageFilter::install();
     ImePositionBridge::install();
     LicenseRegistry::instance().addLicense(app_licenses::bundledLicenses());
+    // The exports draw decorations through the views' painters.
+    decoration_export_pictures::install();
     // The note store sits below the settings service, so it is handed the
     // one setting it reads.
     NoteService::instance().setPrimaryJsonEnabledReader([]() -> QCoro::Task<bool> {
