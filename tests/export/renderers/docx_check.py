@@ -1,5 +1,6 @@
 """Reads Word files the export wrote with tools of their own and prints what
-they found as JSON: the ZIP's entries in order and its checksums (zipfile),
+they found as JSON: the ZIP's entries in order and its checksums (zipfile
+and unzip -t),
 every XML part parsed (xmllint), and the document as python-docx reads it."""
 import json
 import subprocess
@@ -15,6 +16,7 @@ HYPERLINK = "http://schemas.openxmlformats.org/officeDocument/2006/relationships
 def check(path):
     z = zipfile.ZipFile(path)
     bad = z.testzip()
+    unzip = subprocess.run(["unzip", "-t", "-q", path], capture_output=True, text=True)
     names = z.namelist()
     lint = {}
     with tempfile.TemporaryDirectory() as tmp:
@@ -44,7 +46,7 @@ def check(path):
     anchors = [a.find(qn("wp:docPr")).get("name") for a in body.iter(qn("wp:anchor"))]
     styles = sorted(s.name for s in d.styles)
     used_styles = sorted({p.style.name for p in d.paragraphs if p.style is not None})
-    return {"names": names, "bad": bad, "lint": lint, "paragraphs": paragraphs, "fullTexts": full_texts, "runs": runs, "tables": tables,
+    return {"names": names, "bad": bad, "unzip": [unzip.returncode, unzip.stdout.strip()], "lint": lint, "paragraphs": paragraphs, "fullTexts": full_texts, "runs": runs, "tables": tables,
             "links": links, "linkTexts": link_texts, "inlineShapes": len(d.inline_shapes), "anchors": anchors,
             "styles": styles, "usedStyles": used_styles, "title": d.core_properties.title,
             "creator": d.core_properties.author, "section": [d.sections[0].page_width, d.sections[0].page_height]}

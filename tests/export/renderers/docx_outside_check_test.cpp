@@ -105,6 +105,8 @@ TEST(DocxOutsideCheck, EveryPresetReadsBackAsWritten) {
         const Json& r = all[QDir(dir.path()).filePath(preset + QStringLiteral(".docx")).toStdString()];
         ASSERT_TRUE(r.is_object());
         EXPECT_TRUE(r["bad"].is_null()) << "a damaged entry: " << jsonText(r["bad"]);
+        EXPECT_EQ(r["unzip"][0], 0) << jsonText(r["unzip"]);
+        EXPECT_EQ(r["unzip"][1].get<std::string>().rfind("No errors detected", 0), 0u) << jsonText(r["unzip"]);
         std::vector<std::string> names = r["names"].get<std::vector<std::string>>();
         ASSERT_GE(names.size(), 10u);
         EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 10),
