@@ -179,11 +179,11 @@ TEST(DocxOutsideCheck, LibreOfficeLaysEveryPresetOut) {
         paths.append(writeFile(dir.path(), preset + QStringLiteral(".docx"),
                                coro::waitFor(renderer.renderToBytes(fixtureNote(preset), context(ExportFormat::doc)))));
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), dir.path());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), dir.path());
     for (const char* target : {"pdf", "txt:Text (encoded):UTF8"}) {
         QProcess p;
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(environment);
         p.setWorkingDirectory(dir.path());
         p.start(soffice, QStringList{QStringLiteral("-env:UserInstallation=file://") + dir.path() + QStringLiteral("/profile"),
                                      QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
