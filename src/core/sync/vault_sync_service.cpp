@@ -616,15 +616,7 @@ QCoro::Task<void> doSyncNow(std::shared_ptr<Engine> self) {
     }
 }
 
-QCoro::Task<void> syncNow(std::shared_ptr<Engine> self);
-
-QCoro::Task<void> followUp(std::shared_ptr<Engine> self) {
-    try {
-        co_await syncNow(self);
-    } catch (const std::exception& e) {
-        qDebug().noquote() << "[Sync] follow-up round:" << e.what();
-    }
-}
+QCoro::Task<void> timerRound(std::shared_ptr<Engine> self, bool heartbeat);
 
 QCoro::Task<void> syncNow(std::shared_ptr<Engine> self) {
     co_await waitInitialized(self);
@@ -651,8 +643,10 @@ QCoro::Task<void> syncNow(std::shared_ptr<Engine> self) {
     if (self->rerunRequested && !self->stale()) {
         self->rerunRequested = false;
         std::weak_ptr<Engine> weak = self;
+        // Its progress shows as syncing, so it publishes its outcome as a
+        // timer's round does: nobody else is left waiting for it.
         QTimer::singleShot(0, QCoreApplication::instance(), [weak] {
-            if (auto s = weak.lock()) followUp(s);
+            if (auto s = weak.lock()) timerRound(s, false);
         });
     }
     if (round->failure) std::rethrow_exception(round->failure);

@@ -424,6 +424,35 @@ TEST_F(ServiceTest, EditsPushOneRoundEightSecondsAfterTheLast) {
     EXPECT_EQ(timers->pendingCount(), 0);
 }
 
+// The home page shows a round's progress as syncing; a push that came
+// during a Sync Now gets a round of its own after it, which must end the
+// status too, or the vault center reads "Syncing..." for good.
+TEST_F(ServiceTest, TheRoundAfterAJoinedPushPublishesItsOutcome) {
+    VaultSyncService::Config c = config();
+    c.callbacks.onProgress = [this](int upPlanned, int downPlanned, int upDone, int downDone) {
+        status.setSyncing(upPlanned - upDone, downPlanned - downDone);
+    };
+    write(QStringLiteral("index.json.enc"), "sealed");
+    auto service = make(std::move(c));
+    QPromise<void> held;
+    held.start();
+    gate = held.future();
+    auto manual = std::make_shared<Outcome>();
+    QCoro::Task<void> clicked = collect(service->syncNow(), manual);
+    ASSERT_TRUE(spinUntil([&] { return flushes == 1; }));
+    // Typed during the round: the push fires while it still runs.
+    write(QStringLiteral("notes/a.json.enc"), "alpha");
+    service->schedulePushSoon();
+    timers->advance(8s);
+    gate = QtFuture::makeReadyFuture();
+    held.finish();
+    ASSERT_TRUE(spinUntil([&] { return manual->done && flushes == 2 && calls(QStringLiteral("endSession")) == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return status.current().status == SyncStatus::synced; }));
+    spinUntil([] { return false; }, 200);
+    EXPECT_EQ(status.current().status, SyncStatus::synced);
+    EXPECT_EQ(remote().files.value(QStringLiteral("notes/a.json.enc")), "alpha");
+}
+
 TEST_F(ServiceTest, AfterAHeartbeatRoundTheHomePageReloadsAndOpenConflictsShow) {
     VaultSyncService::Config c = config();
     int reloads = 0;
