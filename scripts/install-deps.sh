@@ -57,6 +57,8 @@ PACKAGES=(
   python3 python3-cryptography
   # PDF checks of the tests (text, fonts and images of written PDFs).
   poppler-utils
+  # The vector PDF's outline, links and author (libqpdf), and the checks of written PDFs (qpdf).
+  libqpdf-dev qpdf
   # The print tests start a CUPS daemon of their own with a queue whose
   # driver writes PDF files, and print to it as to a user's printer.
   cups-daemon cups-client printer-driver-cups-pdf

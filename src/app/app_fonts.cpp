@@ -1,5 +1,6 @@
 #include "app/app_fonts.h"
 
+#include "export/typography/asset_fonts.h"
 #include "platform/thread_placement.h"
 
 #include <QtCore/QCoreApplication>
@@ -29,13 +30,14 @@
 namespace app_fonts {
 
 const QList<FontAsset>& warmedFonts() {
-    static const QList<FontAsset> fonts{
-        {QStringLiteral("Noto Sans"), QStringLiteral("assets/fonts/NotoSans-Regular.ttf"), {QStringLiteral("Noto Sans")}},
-        {QStringLiteral("Noto Sans SC"), QStringLiteral("assets/fonts/NotoSansSC-Regular.ttf"),
-         {QStringLiteral("Noto Sans SC"), QStringLiteral("Noto Sans CJK SC")}},
-        {QStringLiteral("Noto Emoji"), QStringLiteral("assets/fonts/NotoEmoji-Regular.ttf"),
-         {QStringLiteral("Noto Emoji"), QStringLiteral("Noto Color Emoji")}},
-    };
+    static const QList<FontAsset> fonts = [] {
+        QList<FontAsset> list;
+        for (asset_fonts::Role role : {asset_fonts::Role::latin, asset_fonts::Role::cjkRegular, asset_fonts::Role::emoji}) {
+            const asset_fonts::AssetFont& f = asset_fonts::of(role);
+            list.append({f.family, f.asset, f.systemFamilies});
+        }
+        return list;
+    }();
     return fonts;
 }
 

@@ -12,6 +12,7 @@
 #include "export/renderers/markdown_renderer.h"
 #include "export/renderers/package_renderer.h"
 #include "export/syntax/code_highlighter.h"
+#include "export/renderers/pdf_semantic_renderer.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
 #include "utils/instance_slot.h"
@@ -121,6 +122,9 @@ void ExportService::registerDocumentWriters() {
     docx->setDiagramRenderer(DocxRenderer::diagramServiceRenderer());
     docx->setCodeHighlighter(&code_highlighter::highlight);
     registerRenderer(ExportFormat::doc, docx);
+    // The vector writer serves PDF until the visual one is installed beside it.
+    pdfSemanticRenderer_ = std::make_shared<PdfSemanticRenderer>();
+    if (!renderer(ExportFormat::pdf)) registerRenderer(ExportFormat::pdf, pdfSemanticRenderer_);
 }
 
 // The writers of the formats register themselves as they come; until then
@@ -138,7 +142,7 @@ std::shared_ptr<ExportRenderer> ExportService::renderer(ExportFormat format) con
 
 void ExportService::installPdfRenderers(std::shared_ptr<ExportRenderer> visual, std::shared_ptr<ExportRenderer> semantic) {
     pdfVisualRenderer_ = std::move(visual);
-    pdfSemanticRenderer_ = std::move(semantic);
+    if (semantic) pdfSemanticRenderer_ = std::move(semantic);
     registerRenderer(ExportFormat::pdf, pdfVisualRenderer_);
 }
 

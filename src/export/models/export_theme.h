@@ -7,6 +7,10 @@
 #include <QtCore/QString>
 #include <QtGui/QColor>
 
+#include "export/models/export_types.h"
+
+#include <optional>
+
 struct TypeScale {
     double baseSize = 11;  // points
     double ratio = 1.25;
@@ -59,6 +63,27 @@ struct MarginSpec {
     double top = 68;
     double outer = 62;
     double bottom = 68;
+
+    MarginSpec copyWith(std::optional<double> inner, std::optional<double> top, std::optional<double> outer,
+                        std::optional<double> bottom) const {
+        return {inner.value_or(this->inner), top.value_or(this->top), outer.value_or(this->outer), bottom.value_or(this->bottom)};
+    }
+    bool operator==(const MarginSpec&) const = default;
+};
+
+// The running header of a page: the template's placeholders filled per page.
+struct HeaderSpec {
+    QString templateText = QStringLiteral("{title}");
+    bool showOnFirstPage = false;
+    double fontScale = 0.8;
+};
+
+struct FooterSpec {
+    PageNumberPosition position = PageNumberPosition::bottomCenter;
+    std::optional<QString> suffixTemplate;
+    bool showTotal = false;  // "3 of 12"
+    double fontScale = 0.8;
+    bool showSeparator = false;
 };
 
 // A4 portrait with the standard margins.
@@ -66,6 +91,8 @@ struct LayoutSpec {
     QSizeF paperPoints{595.2755905511812, 841.8897637795276};
     bool landscape = false;
     MarginSpec margins;
+    std::optional<HeaderSpec> header;
+    FooterSpec footer{PageNumberPosition::bottomCenter, QStringLiteral(" of {total}"), true, 0.8, false};
 
     QSizeF pageSize() const { return landscape ? paperPoints.transposed() : paperPoints; }
 };

@@ -1,0 +1,441 @@
+#include "export/renderers/pdf_semantic_renderer.h"
+
+#include "core/math/math_typesetter.h"
+#include "export/layout/pdf_post_process.h"
+#include "export/theme/export_theme_options.h"
+#include "export/typography/typography_service.h"
+
+#include <QtCore/QDebug>
+#include <QtCore/QSet>
+#include <QtGui/QPainter>
+
+#include <algorithm>
+
+namespace tessik_pdf_semantic_detail {
+
+using namespace pdf_layout;
+using pdf_text_spans::Piece;
+
+NodePtr spacer(double h) { return std::make_shared<SpacerNode>(h); }
+
+NodePtr plainText(const QString& text, const QFont& font, std::optional<QColor> color = std::nullopt,
+                  Qt::Alignment align = Qt::AlignLeft, double lineSpacing = 0) {
+    RichText rt;
+    TextStyle st{font, color};
+    // CJK units so that a title or an abstract breaks like body text.
+    pdf_text_spans::SpanStyle span;
+    for (const Piece& p : pdf_text_spans::cjkBreakSpans(pdf_text_spans::sanitize(text), span)) {
+        InlinePiece ip;
+        ip.text = p.text;
+        ip.style = st;
+        ip.unit = p.unit;
+        rt.pieces.append(ip);
+    }
+    rt.align = align;
+    rt.lineSpacing = lineSpacing;
+    return std::make_shared<TextNode>(rt);
+}
+
+pdf_text_spans::FormulaLookup inlineFormulas(const PdfSemanticRenderer::Run& run) {
+    const QHash<QString, FormulaDrawing>* formulas = &run.formulas;
+    const QColor ink = run.theme.colors.text;
+    return [formulas, ink](const QString& tex, double height) -> std::optional<pdf_text_spans::InlineFormula> {
+        auto it = formulas->constFind(QStringLiteral("inline:") + tex);
+        if (it == formulas->constEnd() || !it->isValid()) return std::nullopt;
+        const FormulaDrawing drawing = *it;
+        const QSizeF natural = drawing.size(1);
+        if (natural.height() <= 0) return std::nullopt;
+        // The formula's box is as high as 1.2 x the text.
+        const double em = height / natural.height();
+        return pdf_text_spans::InlineFormula{drawing.size(em), [drawing, em](QPainter& p, const QRectF& r) {
+                                                 drawing.paint(&p, r.topLeft(), em);
+                                             }};
+    };
+}
+
+NodePtr runText(const ExportTextRun& textRun, const PdfSemanticRenderer::Run& run, double size, bool strike = false,
+                std::optional<double> indent = std::nullopt) {
+    if (pdf_text_spans::needsMixedWay(textRun)) {
+        const QList<Piece> pieces = pdf_text_spans::buildRichContent(textRun, run.fonts, run.theme, size, strike);
+        return std::make_shared<TextNode>(pdf_text_spans::toRichText(pieces, run.fonts, inlineFormulas(run), std::nullopt, indent));
+    }
+    const pdf_text_spans::ParagraphText t = pdf_text_spans::buildTextSpan(textRun, run.fonts, run.theme, size, strike);
+    return std::make_shared<TextNode>(pdf_text_spans::toRichText(t.pieces, run.fonts, {}, t.lineSpacing, indent));
+}
+
+NodePtr group(QList<NodePtr> items, Qt::Alignment align = Qt::AlignLeft) { return std::make_shared<VGroupNode>(std::move(items), align); }
+
+NodePtr tagChips(const QStringList& tags, const PdfSemanticRenderer::Run& run, double b, Qt::Alignment align) {
+    QList<NodePtr> chips;
+    for (const QString& tag : tags) {
+        BoxDecoration deco;
+        deco.fill = run.theme.colors.codeBackground;
+        deco.radius = 4;
+        deco.padding = QMarginsF(8, 2, 8, 2);
+        const QFont font = run.fonts.qfont(run.fonts.bodyRegular, 0.8 * b);
+        const double w = textWidth(pdf_text_spans::sanitize(tag), TextStyle{font}) + 16 + 0.5;
+        auto chip = std::make_shared<RowNode>(QList<RowNode::Column>{{std::make_shared<BoxNode>(plainText(tag, font), deco), w}});
+        chips.append(chip);
+    }
+    return std::make_shared<WrapNode>(chips, 4, 4, align);
+}
+
+NodePtr tagsAndDate(const ExportDocument& doc, const PdfSemanticRenderer::Run& run, double b) {
+    const QFont dateFont = run.fonts.qfont(run.fonts.bodyRegular, 0.8 * b);
+    const QString date = PdfSemanticRenderer::dateText(doc.metadata.updated);
+    const double dateWidth = textWidth(date, TextStyle{dateFont}) + 1;
+    NodePtr dateNode = plainText(date, dateFont, QColor(0x75, 0x75, 0x75), Qt::AlignRight);
+    if (doc.metadata.tags.isEmpty()) return dateNode;
+    return std::make_shared<RowNode>(QList<RowNode::Column>{{tagChips(doc.metadata.tags, run, b, Qt::AlignLeft), -1, Qt::AlignVCenter},
+                                                            {spacer(0), 12},
+                                                            {dateNode, dateWidth, Qt::AlignVCenter}});
+}
+
+NodePtr coverImage(const ExportDocument& doc, double width, double height) {
+    if (!doc.metadata.coverImageId) return std::make_shared<SpacerNode>(0);
+    const ResolvedResource* res = doc.resources.find(*doc.metadata.coverImageId);
+    if (!res || !res->isImage()) return std::make_shared<SpacerNode>(0);
+    QImage image;
+    if (!image.loadFromData(res->data())) return std::make_shared<SpacerNode>(0);
+    return std::make_shared<ImageNode>(image, QSizeF(width, height), true);
+}
+
+NodePtr withOpacity(NodePtr child, double opacity) {
+    BoxDecoration deco;
+    deco.opacity = opacity;
+    return std::make_shared<BoxNode>(std::move(child), deco);
+}
+
+}  // namespace tessik_pdf_semantic_detail
+
+QString PdfSemanticRenderer::dateText(const QDateTime& time) {
+    const QDate d = time.date();
+    return QStringLiteral("%1.%2.%3").arg(d.year()).arg(d.month(), 2, 10, QLatin1Char('0')).arg(d.day(), 2, 10, QLatin1Char('0'));
+}
+
+pdf_layout::NodePtr PdfSemanticRenderer::buildHeader(const ExportDocument& doc, const BlockStyleMap& styles, const Run& run) const {
+    namespace d = tessik_pdf_semantic_detail;
+    using namespace pdf_layout;
+    const ExportMetadata& m = doc.metadata;
+    const double b = styles.text.fontSize;
+    const double width = run.resolved.contentSize.width();
+    const PdfFontSet& f = run.fonts;
+    const QString preset = m.headerPresetId.value_or(QString());
+    const QColor black(Qt::black);
+    auto title = [&](double size, Qt::Alignment align, double lineSpacing = 0) {
+        return d::plainText(m.title, f.qfont(f.headingBold, size), black, align, lineSpacing);
+    };
+    const bool meta = run.showMetadata;
+    QList<NodePtr> items;
+    const QString subtitle = m.subtitle.value_or(QString());
+    const QString author = m.authorLine.value_or(QString());
+    const QString abstract = m.abstractText.value_or(QString());
+    if (preset == QLatin1String("minimal")) {
+        items = {title(22, Qt::AlignLeft), d::spacer(16)};
+        return d::group(items);
+    }
+    if (preset == QLatin1String("classic")) {
+        items = {title(22, Qt::AlignHCenter)};
+        if (meta) {
+            items.append(d::spacer(8));
+            if (!m.tags.isEmpty()) items << d::tagChips(m.tags, run, b, Qt::AlignHCenter) << d::spacer(4);
+            items.append(d::plainText(dateText(m.updated), f.qfont(f.bodyRegular, 0.8 * b), QColor(0x75, 0x75, 0x75), Qt::AlignHCenter));
+        }
+        items.append(d::spacer(16));
+        return d::group(items, Qt::AlignHCenter);
+    }
+    if (preset == QLatin1String("magazine")) {
+        if (m.coverImageId) items << d::coverImage(doc, width, 150) << d::spacer(12);
+        items << title(28, Qt::AlignLeft) << d::spacer(4);
+        if (!subtitle.isEmpty()) items << d::plainText(subtitle, f.qfont(f.bodyRegular, 14), QColor(0x55, 0x55, 0x55)) << d::spacer(8);
+        if (meta) items << d::tagsAndDate(doc, run, b) << d::spacer(8);
+        items << std::make_shared<RuleNode>(3, run.theme.colors.divider, 60, 1.5) << d::spacer(16);
+        return d::group(items);
+    }
+    if (preset == QLatin1String("newspaper")) {
+        const QColor rule(0x33, 0x33, 0x33);
+        if (m.coverImageId) items << d::coverImage(doc, width, 120) << d::spacer(8);
+        items << std::make_shared<RuleNode>(1, rule) << d::spacer(8) << title(26, Qt::AlignHCenter) << d::spacer(4);
+        if (!subtitle.isEmpty()) {
+            PdfFont italic = f.bodyItalic;
+            italic.italic = true;
+            items << d::plainText(subtitle, f.qfont(italic, 12), QColor(0x55, 0x55, 0x55), Qt::AlignHCenter) << d::spacer(8);
+        }
+        items << std::make_shared<RuleNode>(1, rule) << d::spacer(2) << std::make_shared<RuleNode>(2, rule);
+        if (meta) items << d::spacer(8) << d::tagsAndDate(doc, run, b);
+        items << d::spacer(16);
+        return d::group(items, Qt::AlignHCenter);
+    }
+    if (preset == QLatin1String("academic")) {
+        items << title(18, Qt::AlignHCenter) << d::spacer(8);
+        if (!subtitle.isEmpty()) items << d::plainText(subtitle, f.qfont(f.bodyRegular, 13), QColor(0x44, 0x44, 0x44), Qt::AlignHCenter) << d::spacer(4);
+        if (!author.isEmpty()) items << d::plainText(author, f.qfont(f.bodyRegular, 11), QColor(0x33, 0x33, 0x33), Qt::AlignHCenter) << d::spacer(4);
+        if (meta) items << d::tagsAndDate(doc, run, b);
+        items << d::spacer(12);
+        if (!abstract.isEmpty()) {
+            BoxDecoration deco;
+            deco.topBottomRules = QColor(0xBD, 0xBD, 0xBD);
+            deco.topBottomWidth = 1;
+            deco.padding = QMarginsF(8, 8, 8, 8);
+            // The label is the same English word in every language.
+            auto inner = d::group({d::plainText(QStringLiteral("Abstract"), f.qfont(f.bodyBold, 10)), d::spacer(4),
+                                   d::plainText(abstract, f.qfont(f.bodyRegular, 10), std::nullopt, Qt::AlignLeft, 1.5)});
+            items << std::make_shared<BoxNode>(inner, deco) << d::spacer(16);
+        }
+        return d::group(items, Qt::AlignHCenter);
+    }
+    // "defaultStyle", "creative", none and any other id.
+    items << title(22, Qt::AlignLeft, styles.headings.level(1).lineHeight);
+    if (meta) items << d::spacer(8) << d::tagsAndDate(doc, run, b);
+    items << d::spacer(16);
+    return d::group(items);
+}
+
+pdf_layout::NodePtr PdfSemanticRenderer::renderDropCapParagraph(const ExportBlock& block, const BlockStyleMap& styles,
+                                                                const Run& run) const {
+    namespace d = tessik_pdf_semantic_detail;
+    using namespace pdf_layout;
+    const QString& text = block.run.text;
+    if (text.isEmpty()) return d::spacer(0);
+    const double s = styles.text.fontSize;
+    const QString letter = text.left(1);
+    ExportTextRun rest{text.mid(1), {}};
+    const int restLength = int(rest.text.size());
+    for (const ExportSpan& span : block.run.spans) {
+        if (span.end <= 0) continue;
+        ExportSpan moved = span;
+        moved.start = std::clamp(span.start - 1, 0, restLength);
+        moved.end = std::clamp(span.end - 1, 0, std::max(0, restLength - 1));
+        if (moved.end < moved.start) continue;
+        rest.spans.append(moved);
+    }
+    RichText big;
+    TextStyle bigStyle{run.fonts.qfont(run.fonts.bodyBold, 3.2 * s)};
+    big.pieces.append({letter, bigStyle});
+    big.lineHeightFactor = 0.85;
+    auto letterNode = std::make_shared<TextNode>(big);
+    const double letterWidth = textWidth(letter, bigStyle) + 4;
+    NodePtr restNode;
+    if (rest.spans.isEmpty()) {
+        RichText rt;
+        rt.pieces.append({pdf_text_spans::sanitize(rest.text), TextStyle{run.fonts.qfont(run.fonts.bodyRegular, s)}});
+        rt.lineSpacing = run.theme.baseLineHeight;
+        restNode = std::make_shared<TextNode>(rt);
+    } else {
+        const auto t = pdf_text_spans::buildTextSpan(rest, run.fonts, run.theme, s);
+        restNode = std::make_shared<TextNode>(pdf_text_spans::toRichText(t.pieces, run.fonts, {}, t.lineSpacing));
+    }
+    auto row = std::make_shared<RowNode>(QList<RowNode::Column>{{letterNode, letterWidth}, {restNode, -1}});
+    return d::group({row, d::spacer(styles.text.marginBottom)});
+}
+
+pdf_layout::NodePtr PdfSemanticRenderer::renderBlock(const ExportBlock& block, const BlockStyleMap& styles, const Run& run) const {
+    namespace d = tessik_pdf_semantic_detail;
+    using namespace pdf_layout;
+    const double s = styles.text.fontSize;
+    const PdfFontSet& f = run.fonts;
+    switch (block.type) {
+    case ExportBlockType::heading: {
+        int level = 1;
+        try {
+            level = block.headingLevel();
+        } catch (const std::exception&) {
+        }
+        const TextBlockStyle& hs = styles.headings.level(level);
+        NodePtr text;
+        if (block.run.spans.isEmpty()) {
+            pdf_text_spans::SpanStyle st;
+            st.face = f.headingBold;
+            st.size = hs.fontSize;
+            text = std::make_shared<TextNode>(pdf_text_spans::toRichText(pdf_text_spans::cjkBreakSpans(pdf_text_spans::sanitize(block.run.text), st), f));
+        } else {
+            PdfFontSet headingFonts = f;
+            headingFonts.bodyRegular = f.headingRegular;
+            headingFonts.bodyBold = f.headingBold;
+            ExportTextRun bold = block.run;
+            bold.spans.prepend(ExportSpan{ExportSpanType::bold, 0, int(block.run.text.size()) - 1, std::nullopt});
+            const auto t = pdf_text_spans::buildTextSpan(bold, headingFonts, run.theme, hs.fontSize);
+            text = std::make_shared<TextNode>(pdf_text_spans::toRichText(t.pieces, headingFonts, {}, t.lineSpacing));
+        }
+        auto body = d::group({d::spacer(hs.marginTop), text, d::spacer(hs.marginBottom)}, Qt::AlignLeft);
+        return std::make_shared<AnchorNode>(body, block.id, block.run.text, std::max(0, level - 1));
+    }
+    case ExportBlockType::listItem: {
+        const double h = run.theme.baseLineHeight * s;
+        const double dot = std::clamp(0.21 * h, 3.0, 8.0);
+        NodePtr marker;
+        double boxWidth = 12;
+        if (block.isOrderedList()) {
+            boxWidth = 24;
+            RichText num;
+            num.pieces.append({QString::number(block.listNumber.value_or(1)) + u'.', TextStyle{f.qfont(f.bodyRegular, s)}});
+            num.align = Qt::AlignRight;
+            auto text = std::make_shared<TextNode>(num);
+            marker = std::make_shared<RowNode>(QList<RowNode::Column>{{text, 20, Qt::AlignVCenter}, {d::spacer(0), 4}});
+        } else {
+            const ShapeKind kinds[5] = {ShapeKind::filledCircle, ShapeKind::hollowCircle, ShapeKind::filledSquare,
+                                        ShapeKind::filledTriangle, ShapeKind::hollowTriangle};
+            const int index = ((block.level % 5) + 5) % 5;
+            marker = std::make_shared<RowNode>(QList<RowNode::Column>{{std::make_shared<ShapeNode>(kinds[index], dot), dot, Qt::AlignVCenter}});
+        }
+        auto markerBox = std::make_shared<RowNode>(QList<RowNode::Column>{{std::make_shared<SpacerNode>(h), 0}, {marker, -1, Qt::AlignVCenter}});
+        auto row = std::make_shared<RowNode>(QList<RowNode::Column>{{markerBox, boxWidth}, {d::runText(block.run, run, s), -1}},
+                                             std::max(0, block.level) * 18 + 8);
+        return d::group({row, d::spacer(4)});
+    }
+    case ExportBlockType::todoItem: {
+        const bool checked = block.isChecked();
+        const double box = 0.9 * s;
+        NodePtr text = d::runText(block.run, run, s, checked);
+        if (checked) text = d::withOpacity(text, 0.5);
+        auto check = d::group({d::spacer(0.15 * box), std::make_shared<ShapeNode>(checked ? ShapeKind::tickedCheckbox : ShapeKind::openCheckbox, box)});
+        auto row = std::make_shared<RowNode>(QList<RowNode::Column>{{check, box + 4}, {text, -1}}, std::max(0, block.level) * 18 + 8);
+        return d::group({row, d::spacer(4)});
+    }
+    case ExportBlockType::blockquote: {
+        BoxDecoration deco;
+        deco.leftRule = QColor(0xBD, 0xBD, 0xBD);
+        deco.leftRuleWidth = 3;
+        deco.padding = QMarginsF(16, 0, 0, 0);
+        return d::group({d::spacer(8), std::make_shared<BoxNode>(d::runText(block.run, run, styles.quote.fontSize), deco), d::spacer(8)});
+    }
+    case ExportBlockType::hr:
+        return d::group({d::spacer(styles.hr.marginTop), std::make_shared<RuleNode>(styles.hr.thickness, styles.hr.color),
+                         d::spacer(styles.hr.marginBottom)});
+    case ExportBlockType::mathBlock: {
+        const QString tex = block.latex().value_or(block.run.text).trimmed();
+        auto it = run.formulas.constFind(QStringLiteral("block:") + tex);
+        if (it != run.formulas.constEnd() && it->isValid()) {
+            const FormulaDrawing drawing = *it;
+            const double em = 1.2 * s;
+            const QSizeF size = drawing.size(em);
+            auto node = std::make_shared<DrawingNode>(size, [drawing, em](QPainter& p, const QRectF& r) { drawing.paint(&p, r.topLeft(), em); },
+                                                      Qt::AlignHCenter);
+            return d::group({d::spacer(styles.math.spacing), node, d::spacer(styles.math.spacing)});
+        }
+        // No drawing: the source stays readable in a frame.
+        BoxDecoration deco;
+        deco.border = QColor(0xE0, 0xE0, 0xE0);
+        deco.borderWidth = 0.5;
+        deco.padding = QMarginsF(8, 6, 8, 6);
+        auto inner = d::group({d::plainText(QStringLiteral("LaTeX:"), f.qfont(f.bodyBold, 0.8 * s), QColor(0x75, 0x75, 0x75)),
+                               d::plainText(tex, f.qfont(f.codeRegular, 0.9 * s))});
+        return d::group({d::spacer(styles.math.spacing), std::make_shared<BoxNode>(inner, deco), d::spacer(styles.math.spacing)});
+    }
+    case ExportBlockType::paragraph:
+    default: {
+        // Blocks this writer has no drawing of yet keep their text.
+        ExportTextRun textRun = block.run;
+        if (textRun.text.isEmpty() && block.type != ExportBlockType::paragraph) {
+            textRun.text = block.codeLanguage() ? QString() : QString();
+            if (auto code = block.diagramCode()) textRun.text = *code;
+            else if (auto raw = block.rawMarkdown()) textRun.text = *raw;
+            else if (auto alt = block.altText()) textRun.text = *alt;
+        }
+        if (textRun.text.isEmpty() && block.type != ExportBlockType::paragraph) return d::spacer(0);
+        const std::optional<double> indent = block.type == ExportBlockType::paragraph ? styles.text.firstLineIndent : std::nullopt;
+        return d::group({d::runText(textRun, run, s, false, indent), d::spacer(styles.text.marginBottom)});
+    }
+    }
+}
+
+QCoro::Task<QByteArray> PdfSemanticRenderer::renderDocuments(const QList<ExportDocument>& documents, const ExportContext& context) {
+    namespace d = tessik_pdf_semantic_detail;
+    using namespace pdf_layout;
+    Run run;
+    run.theme = export_theme_options::themeFor(context.options);
+    run.layoutSpec = export_theme_options::layoutFor(context.options.pdf);
+    run.fonts = TypographyService::instance().loadFontsForTheme(run.theme);
+    run.resolved = PageLayoutEngine::resolve(run.layoutSpec, run.theme);
+    run.styles = BlockStyleMap::fromTheme(run.theme);
+    run.showMetadata = context.options.pdf.showMetadata;
+
+    // Every formula once per run, before layout.
+    QStringList blockTex, inlineTex;
+    for (const ExportDocument& doc : documents)
+        for (const ExportBlock& b : doc.blocks) {
+            if (b.type == ExportBlockType::mathBlock) {
+                const QString tex = b.latex().value_or(b.run.text).trimmed();
+                if (!tex.isEmpty() && !blockTex.contains(tex)) blockTex.append(tex);
+            }
+            for (const ExportSpan& s : b.run.spans)
+                if (s.type == ExportSpanType::mathInline && s.data && s.data->is_object() && s.data->contains("latex") &&
+                    (*s.data)["latex"].is_string()) {
+                    const QString tex = QString::fromStdString((*s.data)["latex"].get<std::string>()).trimmed();
+                    if (!tex.isEmpty() && !inlineTex.contains(tex)) inlineTex.append(tex);
+                }
+        }
+    Typeset typeset = typeset_ ? typeset_ : Typeset([](QString tex, MathMode mode) -> QCoro::Task<TypesetFormula> {
+        QFuture<TypesetFormula> future = MathTypesetter::instance().typeset(tex, mode);
+        co_return co_await future;
+    });
+    for (int pass = 0; pass < 2; ++pass)
+        for (const QString& tex : pass == 0 ? blockTex : inlineTex) {
+            context.cancelToken->throwIfCancelled();
+            const MathMode mode = pass == 0 ? MathMode::Display : MathMode::Inline;
+            const TypesetFormula formula = co_await typeset(tex, mode);
+            if (!formula.hasDrawing()) continue;
+            run.formulas.insert((pass == 0 ? QStringLiteral("block:") : QStringLiteral("inline:")) + tex,
+                                FormulaDrawing(formula, run.theme.colors.text));
+        }
+
+    const PageDecorator decorator(run.layoutSpec, run.fonts, 0.8 * run.styles.text.fontSize);
+    const MarginSpec& m = run.layoutSpec.margins;
+    PageTemplate page;
+    page.pageSize = run.layoutSpec.pageSize();
+    page.margins = QMarginsF(m.inner, m.top, m.outer, m.bottom);
+    if (context.options.colorMode == ExportColorMode::asEditor) page.background = run.theme.colors.background;
+
+    QList<FlowSection> sections;
+    for (const ExportDocument& doc : documents) {
+        context.cancelToken->throwIfCancelled();
+        BlockStyleMap styles = doc.metadata.firstLineIndent ? BlockStyleMap::fromTheme(run.theme, doc.metadata.firstLineIndent) : run.styles;
+        FlowSection section;
+        section.page = page;
+        section.title = doc.metadata.title;
+        section.dateText = dateText(doc.metadata.updated);
+        section.items.append(buildHeader(doc, styles, run));
+        bool dropCapPlaced = false;
+        for (int i = 0; i < doc.blocks.size(); ++i) {
+            const ExportBlock& block = doc.blocks[i];
+            NodePtr node;
+            if (!dropCapPlaced && doc.metadata.dropCap && block.type == ExportBlockType::paragraph && block.run.text.size() >= 2) {
+                node = renderDropCapParagraph(block, styles, run);
+                dropCapPlaced = true;
+            } else {
+                node = renderBlock(block, styles, run);
+            }
+            if (block.type == ExportBlockType::heading && i + 1 < doc.blocks.size()) {
+                // A heading keeps its next block on its page.
+                NodePtr next = renderBlock(doc.blocks[i + 1], styles, run);
+                node = std::make_shared<VGroupNode>(QList<NodePtr>{node, next}, Qt::AlignLeft, false);
+                ++i;
+            }
+            section.items.append(node);
+        }
+        section.header = [decorator](const PageContext& ctx) -> NodePtr {
+            const auto header = decorator.buildPdfHeader(ctx);
+            return header ? *header : std::make_shared<SpacerNode>(0);
+        };
+        section.footer = [decorator](const PageContext& ctx) { return decorator.buildPdfFooter(ctx); };
+        sections.append(section);
+    }
+    const QString title = documents.size() == 1 ? documents.front().metadata.title : QStringLiteral("Exported Notes");
+    const LayoutResult laid = pdf_layout::renderDocument(sections, {title, QStringLiteral("Tessik Notes"), QStringLiteral("Tessik Notes Export")});
+    co_return pdf_post_process::apply(laid.pdf, {QStringLiteral("Tessik Notes"), laid.anchors, laid.links, laid.pageSizes, laid.readings});
+}
+
+QCoro::Task<QByteArray> PdfSemanticRenderer::renderToBytes(const ExportDocument& document, const ExportContext& context) {
+    const QList<ExportDocument> documents{document};
+    co_return co_await renderDocuments(documents, context);
+}
+
+QCoro::Task<std::optional<ExportArtifact>> PdfSemanticRenderer::renderBatch(const QList<ExportDocument>& documents,
+                                                                            const ExportContext& context) {
+    QByteArray bytes = co_await renderDocuments(documents, context);
+    ExportArtifact artifact;
+    artifact.title = QString::number(documents.size()) + QStringLiteral(" Notes");
+    artifact.bytes = std::move(bytes);
+    artifact.fileName = suggestBatchFileName(documents, context);
+    co_return artifact;
+}

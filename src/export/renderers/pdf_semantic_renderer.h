@@ -1,0 +1,47 @@
+#pragma once
+// The vector PDF writer: notes set as selectable text in the export theme
+// on our page layout, each note from a new page under its note header,
+// between a running header (the title over a rule) and footer (the page
+// number), headings in the outline, formulas as vector paths.
+#include "core/math/formula_drawing.h"
+#include "export/layout/page_layout_engine.h"
+#include "export/renderers/export_renderer.h"
+#include "export/renderers/pdf_text_spans.h"
+#include "export/theme/block_style_map.h"
+
+#include <QtCore/QHash>
+
+class PdfSemanticRenderer : public BinaryExportRenderer {
+public:
+    ExportFormat format() const override { return ExportFormat::pdf; }
+    bool supportsBatch() const override { return true; }
+    QCoro::Task<QByteArray> renderToBytes(const ExportDocument& document, const ExportContext& context) override;
+    QCoro::Task<std::optional<ExportArtifact>> renderBatch(const QList<ExportDocument>& documents,
+                                                           const ExportContext& context) override;
+
+    QCoro::Task<QByteArray> renderDocuments(const QList<ExportDocument>& documents, const ExportContext& context);
+
+    // Typesets a formula; the default asks the application's typesetter.
+    using Typeset = std::function<QCoro::Task<TypesetFormula>(QString tex, MathMode mode)>;
+    void setTypeset(Typeset typeset) { typeset_ = std::move(typeset); }
+
+    // The note's date as the header shows it: 2024.03.05.
+    static QString dateText(const QDateTime& time);
+
+    struct Run {
+        ExportTheme theme;
+        LayoutSpec layoutSpec;
+        PdfFontSet fonts;
+        ResolvedLayout resolved;
+        BlockStyleMap styles;
+        QHash<QString, FormulaDrawing> formulas;  // "block:" / "inline:" and the trimmed TeX
+        bool showMetadata = true;
+    };
+    // One block's drawing; public for the tests of single blocks.
+    pdf_layout::NodePtr renderBlock(const ExportBlock& block, const BlockStyleMap& styles, const Run& run) const;
+    pdf_layout::NodePtr buildHeader(const ExportDocument& document, const BlockStyleMap& styles, const Run& run) const;
+    pdf_layout::NodePtr renderDropCapParagraph(const ExportBlock& block, const BlockStyleMap& styles, const Run& run) const;
+
+private:
+    Typeset typeset_;
+};

@@ -1,0 +1,259 @@
+// The vector PDF writer's files read back with outside tools: poppler's
+// pdfinfo, pdffonts, pdftotext and pdftoppm, and qpdf.
+#include "export/renderers/pdf_semantic_renderer.h"
+
+#include "../../export/renderers/renderer_fixture.h"
+#include "support/missing_package.h"
+#include "support/program_output.h"
+#include "utils/coro.h"
+#include "utils/json.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
+
+#include <gtest/gtest.h>
+
+namespace tessik::detail_pdf_semantic_renderer_test {
+
+using renderer_fixture::block;
+using renderer_fixture::span;
+
+ExportDocument everyBlock(const QString& title, const QString& preset) {
+    const QString cjk = QStringLiteral("中文排版需要处理标点符号，例如句号。逗号，以及（括号）和「引号」。") .repeated(4);
+    QList<ExportBlock> blocks{
+        block(ExportBlockType::heading, QStringLiteral("Overview 概览"), {}, Json{{"level", 1}}),
+        renderer_fixture::para(QStringLiteral("Plain English text with bold and italic words, set in the body face.")),
+        renderer_fixture::para(cjk),
+        renderer_fixture::para(QStringLiteral("Mixed 混合 text with an emoji 😀 and a link to the site."),
+                               {span(ExportSpanType::link, 42, 52, Json{{"url", "https://tessik.example/docs"}}),
+                                span(ExportSpanType::bold, 0, 4), span(ExportSpanType::highlight, 6, 7)}),
+        renderer_fixture::para(QStringLiteral("Euler: e and words after."),
+                               {span(ExportSpanType::mathInline, 7, 7, Json{{"latex", "e^{i\\pi}+1=0"}})}),
+        block(ExportBlockType::heading, QStringLiteral("Lists 列表"), {}, Json{{"level", 2}}),
+        renderer_fixture::item(QStringLiteral("First bullet"), 0),
+        renderer_fixture::item(QStringLiteral("Nested bullet 嵌套"), 1),
+        renderer_fixture::item(QStringLiteral("Numbered one"), 0, 1),
+        renderer_fixture::item(QStringLiteral("Numbered two"), 0, 2),
+        block(ExportBlockType::todoItem, QStringLiteral("Done task"), {}, Json{{"checked", true}}),
+        block(ExportBlockType::todoItem, QStringLiteral("Open task"), {}, Json{{"checked", false}}),
+        block(ExportBlockType::blockquote, QStringLiteral("A quote with a highlight."), {span(ExportSpanType::highlight, 13, 21)}),
+        block(ExportBlockType::hr),
+        block(ExportBlockType::heading, QStringLiteral("Formulas"), {}, Json{{"level", 3}}),
+        block(ExportBlockType::mathBlock, {}, {}, Json{{"latex", "\\text{中文} = \\sum_{k=1}^{n} k"}}),
+        block(ExportBlockType::mathBlock, {}, {}, Json{{"latex", "\\begin{pmatrix} a \\\\ b \\\\ c \\\\ d \\end{pmatrix}"}}),
+        renderer_fixture::para(QStringLiteral("Closing paragraph of ") + title + u'.'),
+    };
+    ExportDocument doc = renderer_fixture::document(blocks, title);
+    doc.metadata.tags = {QStringLiteral("alpha"), QStringLiteral("标签")};
+    doc.metadata.headerPresetId = preset;
+    doc.metadata.subtitle = QStringLiteral("Subtitle of ") + preset;
+    doc.metadata.authorLine = QStringLiteral("A. Author");
+    doc.metadata.abstractText = QStringLiteral("The abstract of the note.");
+    return doc;
+}
+
+struct Written {
+    QString path;
+    QByteArray bytes;
+};
+
+Written write(const QList<ExportDocument>& docs, const QString& name, ExportContext ctx = renderer_fixture::context(ExportFormat::pdf)) {
+    static QTemporaryDir dir;
+    PdfSemanticRenderer renderer;
+    const QByteArray bytes = coro::waitFor(renderer.renderDocuments(docs, ctx));
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    if (!qEnvironmentVariableIsEmpty("TESSIK_SAVE_GRABS")) QFile::copy(path, QDir(qEnvironmentVariable("TESSIK_SAVE_GRABS")).filePath(name));
+    return {path, bytes};
+}
+
+QString info(const QString& path, const QString& key) {
+    for (const QString& line : programOutput(QStringLiteral("pdfinfo"), {path}).split(u'\n'))
+        if (line.startsWith(key + u':')) return line.mid(key.size() + 1).trimmed();
+    return {};
+}
+
+bool toolsPresent(QString* missing) {
+    for (const auto& [tool, package] : {std::pair{"pdfinfo", "poppler-utils"}, std::pair{"qpdf", "qpdf"}})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) {
+            *missing = QString::fromLatin1(package);
+            return false;
+        }
+    return true;
+}
+
+}  // namespace tessik::detail_pdf_semantic_renderer_test
+
+TEST(PdfSemanticRendererTest, OneNoteReadsBackWithOutsideTools) {
+    namespace d = tessik::detail_pdf_semantic_renderer_test;
+    QString missing;
+    if (!d::toolsPresent(&missing)) GTEST_SKIP() << missingPackage(missing.toLatin1().constData(), QStringLiteral("PDF checks"));
+    const d::Written w = d::write({d::everyBlock(QStringLiteral("Fixture 笔记"), QStringLiteral("defaultStyle"))}, QStringLiteral("one.pdf"));
+    ASSERT_TRUE(w.bytes.startsWith("%PDF"));
+    EXPECT_EQ(d::info(w.path, QStringLiteral("Title")), QStringLiteral("Fixture 笔记"));
+    EXPECT_EQ(d::info(w.path, QStringLiteral("Author")), QStringLiteral("Tessik Notes"));
+    EXPECT_EQ(d::info(w.path, QStringLiteral("Creator")), QStringLiteral("Tessik Notes Export"));
+    EXPECT_TRUE(d::info(w.path, QStringLiteral("Page size")).startsWith(QStringLiteral("595 x 842 pts"))) << d::info(w.path, "Page size").toStdString();
+
+    // Every font embedded.
+    const QStringList fonts = programOutput(QStringLiteral("pdffonts"), {w.path}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_FALSE(fonts.isEmpty());
+    bool cjk = false;
+    for (const QString& line : fonts) {
+        const QStringList cols = line.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        ASSERT_GE(cols.size(), 7) << line.toStdString();
+        EXPECT_EQ(cols[cols.size() - 5], QStringLiteral("yes")) << "not embedded: " << line.toStdString();
+        cjk = cjk || line.contains(QStringLiteral("CJK"));
+    }
+    EXPECT_TRUE(cjk) << "no CJK font among the fonts";
+
+    // Text order, and no opening mark at a line end or closing mark at a line start.
+    const QString text = programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), w.path, QStringLiteral("-")});
+    const QStringList order{QStringLiteral("Fixture"), QStringLiteral("Overview"), QStringLiteral("Plain English"), QStringLiteral("中文排版"),
+                            QStringLiteral("Mixed"), QStringLiteral("Lists"), QStringLiteral("First bullet"), QStringLiteral("Nested bullet"),
+                            QStringLiteral("1."), QStringLiteral("Numbered two"), QStringLiteral("Done task"), QStringLiteral("A quote"),
+                            QStringLiteral("Formulas"), QStringLiteral("中文"), QStringLiteral("Closing paragraph")};
+    qsizetype at = 0;
+    for (const QString& word : order) {
+        const qsizetype found = text.indexOf(word, at);
+        EXPECT_GE(found, 0) << word.toStdString() << " missing after position " << at;
+        if (found >= 0) at = found;
+    }
+    int cjkLines = 0;
+    for (const QString& raw : text.split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty()) continue;
+        if (line.contains(QStringLiteral("标点"))) ++cjkLines;
+        EXPECT_FALSE(line.endsWith(QStringLiteral("（")) || line.endsWith(QStringLiteral("「"))) << line.toStdString();
+        EXPECT_FALSE(line.startsWith(QStringLiteral("。")) || line.startsWith(QStringLiteral("，")) || line.startsWith(QStringLiteral("）")))
+            << line.toStdString();
+    }
+    EXPECT_GE(cjkLines, 3);  // the long paragraph wraps
+    // The tag chips side by side, the date at the end of their row.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("alpha +标签 +2024\\.03\\.07")).match(text).hasMatch()) << text.toStdString();
+
+    const QString check = programOutput(QStringLiteral("qpdf"), {QStringLiteral("--check"), w.path});
+    EXPECT_TRUE(check.contains(QStringLiteral("No syntax or stream encoding errors"))) << check.toStdString();
+
+    // Outline: headings in order with their depth; the link annotation's URI.
+    const Json json = *json::parse(programOutput(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=outlines"),
+                                                                       QStringLiteral("--json-key=pages"), w.path})
+                                      .toUtf8());
+    const Json& outlines = json["outlines"];
+    ASSERT_EQ(outlines.size(), 1u) << json::dumpString(outlines).toStdString();
+    EXPECT_EQ(outlines[0]["title"], "Overview 概览");
+    EXPECT_EQ(outlines[0]["destpageposfrom1"], 1);
+    ASSERT_EQ(outlines[0]["kids"].size(), 1u);
+    EXPECT_EQ(outlines[0]["kids"][0]["title"], "Lists 列表");
+    EXPECT_EQ(outlines[0]["kids"][0]["kids"][0]["title"], "Formulas");
+    const QString objects = programOutput(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), w.path, QStringLiteral("-")});
+    EXPECT_TRUE(objects.contains(QStringLiteral("/URI (https://tessik.example/docs)"))) << "no link annotation";
+    EXPECT_TRUE(objects.contains(QStringLiteral("/Subtype /Link")));
+}
+
+TEST(PdfSemanticRendererTest, PagesShowHeaderFooterCjkAndEmoji) {
+    namespace d = tessik::detail_pdf_semantic_renderer_test;
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) GTEST_SKIP() << missingPackage("poppler-utils", "pdftoppm");
+    ExportContext ctx = renderer_fixture::context(ExportFormat::pdf);
+    ctx.options.pdf.showHeaderOnFirstPage = true;
+    ExportDocument doc = d::everyBlock(QStringLiteral("Drawn 页面"), QStringLiteral("classic"));
+    doc.blocks.prepend(renderer_fixture::para(QStringLiteral("Faces 😀😀😀😀😀😀😀😀 in a row")));
+    const d::Written w = d::write({doc}, QStringLiteral("drawn.pdf"), ctx);
+    QTemporaryDir out;
+    programOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"), QStringLiteral("-f"),
+                                               QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), w.path, out.filePath(QStringLiteral("p"))});
+    QImage page(out.filePath(QStringLiteral("p-1.png")));
+    if (page.isNull()) page = QImage(out.filePath(QStringLiteral("p-01.png")));
+    ASSERT_FALSE(page.isNull());
+    if (!qEnvironmentVariableIsEmpty("TESSIK_SAVE_GRABS")) page.save(QDir(qEnvironmentVariable("TESSIK_SAVE_GRABS")).filePath(QStringLiteral("drawn-1.png")));
+    // The emoji are coloured pictures: the page holds saturated pixels
+    // although every text of the fixture is black or grey.
+    int coloured = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.hsvSaturationF() > 0.5 && c.valueF() > 0.5 && c.hueF() > 0.05 && c.hueF() < 0.2) ++coloured;
+        }
+    EXPECT_GT(coloured, 40) << "no emoji drawn";
+    // Header text near the top, footer number near the bottom.
+    const QString top = programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                                                  QStringLiteral("-y"), QStringLiteral("0"), QStringLiteral("-H"), QStringLiteral("90"),
+                                                                  QStringLiteral("-W"), QStringLiteral("600"), QStringLiteral("-x"), QStringLiteral("0"), w.path,
+                                                                  QStringLiteral("-")});
+    EXPECT_TRUE(top.contains(QStringLiteral("Drawn 页面"))) << top.toStdString();
+    const QString bottom = programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                                                     QStringLiteral("-y"), QStringLiteral("760"), QStringLiteral("-H"), QStringLiteral("82"),
+                                                                     QStringLiteral("-W"), QStringLiteral("600"), QStringLiteral("-x"), QStringLiteral("0"), w.path,
+                                                                     QStringLiteral("-")});
+    EXPECT_EQ(bottom.trimmed(), QStringLiteral("1"));
+}
+
+TEST(PdfSemanticRendererTest, ThreeNotesEachFromANewPageWithFooterNumbersRunningOn) {
+    namespace d = tessik::detail_pdf_semantic_renderer_test;
+    QString missing;
+    if (!d::toolsPresent(&missing)) GTEST_SKIP() << missingPackage(missing.toLatin1().constData(), QStringLiteral("PDF checks"));
+    const QStringList presets{QStringLiteral("minimal"), QStringLiteral("magazine"), QStringLiteral("newspaper"),
+                              QStringLiteral("academic"), QStringLiteral("creative"), QStringLiteral("classic")};
+    QList<ExportDocument> docs;
+    for (int i = 0; i < 3; ++i) docs.append(d::everyBlock(QStringLiteral("Note %1").arg(i + 1), presets[i]));
+    PdfSemanticRenderer renderer;
+    const std::optional<ExportArtifact> artifact = coro::waitFor(renderer.renderBatch(docs, renderer_fixture::context(ExportFormat::pdf)));
+    ASSERT_TRUE(artifact && artifact->bytes);
+    EXPECT_EQ(artifact->title, QStringLiteral("3 Notes"));
+    const d::Written w = d::write(docs, QStringLiteral("three.pdf"));
+    EXPECT_EQ(d::info(w.path, QStringLiteral("Title")), QStringLiteral("Exported Notes"));
+    const int pages = d::info(w.path, QStringLiteral("Pages")).toInt();
+    ASSERT_GE(pages, 3);
+    // Each note begins a page: under the running header (its title) comes
+    // the note header (its title again); the file's first page has no
+    // running header.
+    QStringList starts;
+    for (int p = 1; p <= pages; ++p) {
+        const QString text = programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(p), QStringLiteral("-l"),
+                                                                        QString::number(p), w.path, QStringLiteral("-")});
+        QStringList lines;
+        for (const QString& line : text.split(u'\n'))
+            if (!line.trimmed().isEmpty()) lines.append(line.trimmed());
+        ASSERT_GE(lines.size(), 2) << "page " << p;
+        if (p == 1 || lines[0] == lines[1]) starts.append(QString::number(p) + u'=' + lines[0]);
+        // The footer: the page's own number over the whole file.
+        EXPECT_EQ(lines.last(), QString::number(p)) << "page " << p;
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Note "))) << lines[0].toStdString();
+    }
+    ASSERT_EQ(starts.size(), 3) << starts.join(u' ').toStdString();
+    EXPECT_TRUE(starts[0] == QStringLiteral("1=Note 1") && starts[1].endsWith(QStringLiteral("=Note 2")) &&
+                starts[2].endsWith(QStringLiteral("=Note 3")))
+        << starts.join(u' ').toStdString();
+    // Every preset draws (the other three here).
+    QList<ExportDocument> rest;
+    for (int i = 3; i < 6; ++i) rest.append(d::everyBlock(QStringLiteral("Preset %1").arg(presets[i]), presets[i]));
+    const d::Written r = d::write(rest, QStringLiteral("presets.pdf"));
+    const QString text = programOutput(QStringLiteral("pdftotext"), {r.path, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Abstract"))) << "academic abstract";
+    EXPECT_TRUE(text.contains(QStringLiteral("A. Author")));
+    EXPECT_TRUE(text.contains(QStringLiteral("2024.03.07")));
+    EXPECT_TRUE(text.contains(QStringLiteral("标签")));
+    const QString check = programOutput(QStringLiteral("qpdf"), {QStringLiteral("--check"), r.path});
+    EXPECT_TRUE(check.contains(QStringLiteral("No syntax or stream encoding errors"))) << check.toStdString();
+}
+
+TEST(PdfSemanticRendererTest, LinksThatWouldRunSomethingAreNotWritten) {
+    namespace d = tessik::detail_pdf_semantic_renderer_test;
+    QString missing;
+    if (!d::toolsPresent(&missing)) GTEST_SKIP() << missingPackage(missing.toLatin1().constData(), QStringLiteral("PDF checks"));
+    ExportDocument doc = renderer_fixture::document(
+        {renderer_fixture::para(QStringLiteral("run this and open that"),
+                                {renderer_fixture::span(ExportSpanType::link, 0, 7, Json{{"url", "javascript:alert(1)"}}),
+                                 renderer_fixture::span(ExportSpanType::link, 13, 21, Json{{"url", "file:///etc/passwd"}})})});
+    const d::Written w = d::write({doc}, QStringLiteral("unsafe.pdf"));
+    const QString objects = programOutput(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), w.path, QStringLiteral("-")});
+    EXPECT_FALSE(objects.contains(QStringLiteral("/URI"))) << "an unsafe link was written";
+    EXPECT_TRUE(programOutput(QStringLiteral("pdftotext"), {w.path, QStringLiteral("-")}).contains(QStringLiteral("run this")));
+}
