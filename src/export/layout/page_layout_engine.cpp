@@ -61,8 +61,8 @@ std::optional<pdf_layout::NodePtr> PageDecorator::buildPdfHeader(const PageConte
     if (!spec_.header) return std::nullopt;
     if (page.isFirstPage && !spec_.header->showOnFirstPage) return std::make_shared<SpacerNode>(0);
     RichText title;
-    TextStyle style{fonts_.qfont(fonts_.bodyBold, 0.8 * baseSize_), QColor(0x2C, 0x2C, 0x2C)};
-    title.pieces.append({fillTemplate(spec_.header->templateText, page), style});
+    TextStyle style = textStyle(fonts_.qfont(fonts_.bodyBold, 0.8 * baseSize_), QColor(0x2C, 0x2C, 0x2C));
+    title.pieces.append(textPiece(fillTemplate(spec_.header->templateText, page), style));
     title.maxLines = 1;
     return std::make_shared<VGroupNode>(QList<NodePtr>{std::make_shared<TextNode>(title), std::make_shared<SpacerNode>(5),
                                                        std::make_shared<RuleNode>(0.4, QColor(0xDD, 0xDD, 0xDD)),
@@ -77,9 +77,9 @@ pdf_layout::NodePtr PageDecorator::buildPdfFooter(const PageContext& page) const
         items.append(std::make_shared<SpacerNode>(10));
     }
     RichText number;
-    TextStyle style{fonts_.qfont(fonts_.bodyRegular, 0.8 * baseSize_), QColor(0x77, 0x77, 0x77)};
+    TextStyle style = textStyle(fonts_.qfont(fonts_.bodyRegular, 0.8 * baseSize_), QColor(0x77, 0x77, 0x77));
     style.letterSpacing = 0.5;
-    number.pieces.append({pageNumberText(page), style});
+    number.pieces.append(textPiece(pageNumberText(page), style));
     number.align = Qt::AlignHCenter;
     items.append(std::make_shared<TextNode>(number));
     return std::make_shared<VGroupNode>(items, Qt::AlignHCenter);

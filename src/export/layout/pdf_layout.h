@@ -103,6 +103,20 @@ struct InlinePiece {
     bool codeBox = false;
 };
 
+inline TextStyle textStyle(QFont font, std::optional<QColor> color = std::nullopt) {
+    TextStyle s;
+    s.font = std::move(font);
+    s.color = color;
+    return s;
+}
+
+inline InlinePiece textPiece(QString text, TextStyle style) {
+    InlinePiece p;
+    p.text = std::move(text);
+    p.style = std::move(style);
+    return p;
+}
+
 struct RichText {
     QList<InlinePiece> pieces;
     double lineSpacing = 0;  // extra points between lines

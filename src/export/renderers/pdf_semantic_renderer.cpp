@@ -21,7 +21,7 @@ NodePtr spacer(double h) { return std::make_shared<SpacerNode>(h); }
 NodePtr plainText(const QString& text, const QFont& font, std::optional<QColor> color = std::nullopt,
                   Qt::Alignment align = Qt::AlignLeft, double lineSpacing = 0) {
     RichText rt;
-    TextStyle st{font, color};
+    TextStyle st = textStyle(font, color);
     // CJK units so that a title or an abstract breaks like body text.
     pdf_text_spans::SpanStyle span;
     for (const Piece& p : pdf_text_spans::cjkBreakSpans(pdf_text_spans::sanitize(text), span)) {
@@ -73,7 +73,7 @@ NodePtr tagChips(const QStringList& tags, const PdfSemanticRenderer::Run& run, d
         deco.radius = 4;
         deco.padding = QMarginsF(8, 2, 8, 2);
         const QFont font = run.fonts.qfont(run.fonts.bodyRegular, 0.8 * b);
-        const double w = textWidth(pdf_text_spans::sanitize(tag), TextStyle{font}) + 16 + 0.5;
+        const double w = textWidth(pdf_text_spans::sanitize(tag), textStyle(font)) + 16 + 0.5;
         auto chip = std::make_shared<RowNode>(QList<RowNode::Column>{{std::make_shared<BoxNode>(plainText(tag, font), deco), w}});
         chips.append(chip);
     }
@@ -83,7 +83,7 @@ NodePtr tagChips(const QStringList& tags, const PdfSemanticRenderer::Run& run, d
 NodePtr tagsAndDate(const ExportDocument& doc, const PdfSemanticRenderer::Run& run, double b) {
     const QFont dateFont = run.fonts.qfont(run.fonts.bodyRegular, 0.8 * b);
     const QString date = PdfSemanticRenderer::dateText(doc.metadata.updated);
-    const double dateWidth = textWidth(date, TextStyle{dateFont}) + 1;
+    const double dateWidth = textWidth(date, textStyle(dateFont)) + 1;
     NodePtr dateNode = plainText(date, dateFont, QColor(0x75, 0x75, 0x75), Qt::AlignRight);
     if (doc.metadata.tags.isEmpty()) return dateNode;
     return std::make_shared<RowNode>(QList<RowNode::Column>{{tagChips(doc.metadata.tags, run, b, Qt::AlignLeft), -1, Qt::AlignVCenter},
@@ -210,15 +210,15 @@ pdf_layout::NodePtr PdfSemanticRenderer::renderDropCapParagraph(const ExportBloc
         rest.spans.append(moved);
     }
     RichText big;
-    TextStyle bigStyle{run.fonts.qfont(run.fonts.bodyBold, 3.2 * s)};
-    big.pieces.append({letter, bigStyle});
+    TextStyle bigStyle = textStyle(run.fonts.qfont(run.fonts.bodyBold, 3.2 * s));
+    big.pieces.append(textPiece(letter, bigStyle));
     big.lineHeightFactor = 0.85;
     auto letterNode = std::make_shared<TextNode>(big);
     const double letterWidth = textWidth(letter, bigStyle) + 4;
     NodePtr restNode;
     if (rest.spans.isEmpty()) {
         RichText rt;
-        rt.pieces.append({pdf_text_spans::sanitize(rest.text), TextStyle{run.fonts.qfont(run.fonts.bodyRegular, s)}});
+        rt.pieces.append(textPiece(pdf_text_spans::sanitize(rest.text), textStyle(run.fonts.qfont(run.fonts.bodyRegular, s))));
         rt.lineSpacing = run.theme.baseLineHeight;
         restNode = std::make_shared<TextNode>(rt);
     } else {
@@ -268,7 +268,7 @@ pdf_layout::NodePtr PdfSemanticRenderer::renderBlock(const ExportBlock& block, c
         if (block.isOrderedList()) {
             boxWidth = 24;
             RichText num;
-            num.pieces.append({QString::number(block.listNumber.value_or(1)) + u'.', TextStyle{f.qfont(f.bodyRegular, s)}});
+            num.pieces.append(textPiece(QString::number(block.listNumber.value_or(1)) + u'.', textStyle(f.qfont(f.bodyRegular, s))));
             num.align = Qt::AlignRight;
             auto text = std::make_shared<TextNode>(num);
             marker = std::make_shared<RowNode>(QList<RowNode::Column>{{text, 20, Qt::AlignVCenter}, {d::spacer(0), 4}});
@@ -313,6 +313,10 @@ pdf_layout::NodePtr PdfSemanticRenderer::renderBlock(const ExportBlock& block, c
                                                       Qt::AlignHCenter);
             return d::group({d::spacer(styles.math.spacing), node, d::spacer(styles.math.spacing)});
         }
+        if (auto error = run.formulaErrors.constFind(QStringLiteral("block:") + tex); error != run.formulaErrors.constEnd())
+            return d::group({d::spacer(styles.math.spacing),
+                             d::plainText(*error, f.qfont(f.bodyRegular, 0.8 * 1.2 * s), QColor(0xF4, 0x43, 0x36), Qt::AlignHCenter),
+                             d::spacer(styles.math.spacing)});
         // No drawing: the source stays readable in a frame.
         BoxDecoration deco;
         deco.border = QColor(0xE0, 0xE0, 0xE0);
@@ -374,6 +378,11 @@ QCoro::Task<QByteArray> PdfSemanticRenderer::renderDocuments(const QList<ExportD
             context.cancelToken->throwIfCancelled();
             const MathMode mode = pass == 0 ? MathMode::Display : MathMode::Inline;
             const TypesetFormula formula = co_await typeset(tex, mode);
+            const QString key = (pass == 0 ? QStringLiteral("block:") : QStringLiteral("inline:")) + tex;
+            if (formula.status == TypesetFormula::Status::TexError || formula.status == TypesetFormula::Status::Unsupported) {
+                run.formulaErrors.insert(key, QStringLiteral("LaTeX Error: ") + formula.messageEn());
+                continue;
+            }
             if (!formula.hasDrawing()) continue;
             run.formulas.insert((pass == 0 ? QStringLiteral("block:") : QStringLiteral("inline:")) + tex,
                                 FormulaDrawing(formula, run.theme.colors.text));
@@ -437,5 +446,6 @@ QCoro::Task<std::optional<ExportArtifact>> PdfSemanticRenderer::renderBatch(cons
     artifact.title = QString::number(documents.size()) + QStringLiteral(" Notes");
     artifact.bytes = std::move(bytes);
     artifact.fileName = suggestBatchFileName(documents, context);
-    co_return artifact;
+    std::optional<ExportArtifact> out = std::move(artifact);
+    co_return out;
 }

@@ -35,6 +35,7 @@ public:
         ResolvedLayout resolved;
         BlockStyleMap styles;
         QHash<QString, FormulaDrawing> formulas;  // "block:" / "inline:" and the trimmed TeX
+        QHash<QString, QString> formulaErrors;    // the same keys: TeX that does not parse
         bool showMetadata = true;
     };
     // One block's drawing; public for the tests of single blocks.

@@ -133,7 +133,13 @@ QList<Piece> cjkBreakSpans(const QString& text, const SpanStyle& style) {
     }
     buffer += pending;
     flush();
-    for (const Segment& s : segments) out.append(Piece{s.text, s.cjk ? cjkStyle : style, s.cjk});
+    for (const Segment& s : segments) {
+        Piece p;
+        p.text = s.text;
+        p.style = s.cjk ? cjkStyle : style;
+        p.unit = s.cjk;
+        out.append(p);
+    }
     return out;
 }
 
@@ -229,7 +235,10 @@ ParagraphText buildTextSpan(const ExportTextRun& run, const PdfFontSet& fonts, c
             st.face = fonts.codeRegular;
             st.size = 0.9 * size;
             st.color = QColor(0x61, 0x61, 0x61);
-            out.pieces.append(Piece{u'$' + d::dataText(*f, "latex").value_or(QString()) + u'$', st});
+            Piece p;
+            p.text = u'$' + d::dataText(*f, "latex").value_or(QString()) + u'$';
+            p.style = st;
+            out.pieces.append(p);
             i = std::clamp(f->end + 1, i + 1, n);
             continue;
         }

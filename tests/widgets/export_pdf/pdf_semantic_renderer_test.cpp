@@ -95,7 +95,9 @@ TEST(PdfSemanticRendererTest, OneNoteReadsBackWithOutsideTools) {
     namespace d = tessik::detail_pdf_semantic_renderer_test;
     QString missing;
     if (!d::toolsPresent(&missing)) GTEST_SKIP() << missingPackage(missing.toLatin1().constData(), QStringLiteral("PDF checks"));
-    const d::Written w = d::write({d::everyBlock(QStringLiteral("Fixture 笔记"), QStringLiteral("defaultStyle"))}, QStringLiteral("one.pdf"));
+    ExportDocument doc = d::everyBlock(QStringLiteral("Fixture 笔记"), QStringLiteral("defaultStyle"));
+    doc.blocks.append(renderer_fixture::block(ExportBlockType::mathBlock, {}, {}, Json{{"latex", "\\frac{a"}}));
+    const d::Written w = d::write({doc}, QStringLiteral("one.pdf"));
     ASSERT_TRUE(w.bytes.startsWith("%PDF"));
     EXPECT_EQ(d::info(w.path, QStringLiteral("Title")), QStringLiteral("Fixture 笔记"));
     EXPECT_EQ(d::info(w.path, QStringLiteral("Author")), QStringLiteral("Tessik Notes"));
@@ -136,6 +138,7 @@ TEST(PdfSemanticRendererTest, OneNoteReadsBackWithOutsideTools) {
             << line.toStdString();
     }
     EXPECT_GE(cjkLines, 3);  // the long paragraph wraps
+    EXPECT_TRUE(text.contains(QStringLiteral("LaTeX Error: "))) << "a formula that does not parse shows why";
     // The tag chips side by side, the date at the end of their row.
     EXPECT_TRUE(QRegularExpression(QStringLiteral("alpha +标签 +2024\\.03\\.07")).match(text).hasMatch()) << text.toStdString();
 
