@@ -10,6 +10,7 @@
 #include "export/renderers/html_renderer.h"
 #include "export/renderers/latex_renderer.h"
 #include "export/renderers/markdown_renderer.h"
+#include "export/layout/math_image_renderer.h"
 #include "export/renderers/package_renderer.h"
 #include "export/syntax/code_highlighter.h"
 #include "export/renderers/pdf_semantic_renderer.h"
@@ -121,6 +122,15 @@ void ExportService::registerDocumentWriters() {
     auto docx = std::make_shared<DocxRenderer>();
     docx->setDiagramRenderer(DocxRenderer::diagramServiceRenderer());
     docx->setCodeHighlighter(&code_highlighter::highlight);
+    docx->setMathRenderer([](QString source, QColor background, QColor text, double fontSize,
+                             bool display) -> QCoro::Task<std::optional<DocxMathPicture>> {
+        const MathImageRenderer::MathStyle style = display ? MathImageRenderer::MathStyle::display : MathImageRenderer::MathStyle::text;
+        const std::optional<MathImageResult> picture =
+            co_await MathImageRenderer::instance().renderLatex(source, background, text, fontSize, style);
+        std::optional<DocxMathPicture> out;
+        if (picture) out = DocxMathPicture{picture->png, picture->width, picture->height};
+        co_return out;
+    });
     registerRenderer(ExportFormat::doc, docx);
     // The vector writer serves PDF until the visual one is installed beside it.
     pdfSemanticRenderer_ = std::make_shared<PdfSemanticRenderer>();
