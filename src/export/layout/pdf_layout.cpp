@@ -375,9 +375,22 @@ void TextNode::paint(PaintEnv& env, QPointF topLeft) const {
                 if (!p.linkUrl.isEmpty() && env.links) env.links->append({env.page, r, p.linkUrl});
                 continue;
             }
-            const QString text = p.text.mid(f.start, f.length);
+            // Neighbours of one style go out as one text: a PDF text object
+            // per word made the file and the time several times larger.
+            QString text = p.text.mid(f.start, f.length);
+            double width = f.width;
+            while (k + 1 < l.fragments.size()) {
+                const Fragment& next = l.fragments[k + 1];
+                const InlinePiece& q = text_.pieces[next.piece];
+                if (q.box || q.codeBox || p.codeBox || q.linkUrl != p.linkUrl || !(q.style == p.style) ||
+                    std::abs(next.x - (f.x + width)) > 0.01)
+                    break;
+                text += q.text.mid(next.start, next.length);
+                width += next.width;
+                ++k;
+            }
             const QFontMetricsF fm(p.style.font);
-            const QRectF box(at.x(), baseline - fm.ascent(), f.width, fm.ascent() + fm.descent());
+            const QRectF box(at.x(), baseline - fm.ascent(), width, fm.ascent() + fm.descent());
             if (p.codeBox) {
                 QPainterPath path;
                 path.addRoundedRect(box.adjusted(-3, -1, 3, 1), 3, 3);

@@ -22,8 +22,12 @@ QFont PdfFontSet::qfont(const PdfFont& face, double pointSize) const {
     f.setWeight(QFont::Weight(face.weight));
     f.setItalic(face.italic);
     f.setPointSizeF(pointSize);
-    // Hinting and kerning tuned for a screen move glyphs in a PDF.
+    // Hinting tuned for a screen moves glyphs in a PDF.
     f.setHintingPreference(QFont::PreferNoHinting);
+    // Shaped, digits in Latin text take glyphs the CJK fonts reach only by
+    // substitution, which the PDF's text map cannot name: "Note 1" read back
+    // as "Note". Scripts that need shaping are still shaped.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 

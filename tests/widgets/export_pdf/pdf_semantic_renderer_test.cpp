@@ -45,6 +45,7 @@ ExportDocument everyBlock(const QString& title, const QString& preset) {
         block(ExportBlockType::heading, QStringLiteral("Formulas"), {}, Json{{"level", 3}}),
         block(ExportBlockType::mathBlock, {}, {}, Json{{"latex", "\\text{中文} = \\sum_{k=1}^{n} k"}}),
         block(ExportBlockType::mathBlock, {}, {}, Json{{"latex", "\\begin{pmatrix} a \\\\ b \\\\ c \\\\ d \\end{pmatrix}"}}),
+        renderer_fixture::para(QStringLiteral("Digits in words: abc123, version 2.5 of 2024.")),
         renderer_fixture::para(QStringLiteral("Closing paragraph of ") + title + u'.'),
     };
     ExportDocument doc = renderer_fixture::document(blocks, title);
@@ -139,6 +140,7 @@ TEST(PdfSemanticRendererTest, OneNoteReadsBackWithOutsideTools) {
     }
     EXPECT_GE(cjkLines, 3);  // the long paragraph wraps
     EXPECT_TRUE(text.contains(QStringLiteral("LaTeX Error: "))) << "a formula that does not parse shows why";
+    EXPECT_TRUE(text.contains(QStringLiteral("Digits in words: abc123, version 2.5 of 2024."))) << "digits in Latin text";
     // The tag chips side by side, the date at the end of their row.
     EXPECT_TRUE(QRegularExpression(QStringLiteral("alpha +标签 +2024\\.03\\.07")).match(text).hasMatch()) << text.toStdString();
 
