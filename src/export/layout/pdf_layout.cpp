@@ -334,6 +334,32 @@ void TextNode::layout(double width) {
             if (!blank) visible = f.x + f.width;
         }
         l.width = visible;
+        if ((text_.align & Qt::AlignJustify) && i + 1 < lines_.size() && visible < width) {
+            // Spread what is left over the blanks, or between units on a line without any.
+            int last = 0;
+            for (int k = 0; k < l.fragments.size(); ++k)
+                if (l.fragments[k].x + l.fragments[k].width <= visible + 1e-6) last = k;
+            QList<int> gaps;
+            for (int k = 0; k < last; ++k) {
+                const InlinePiece& p = text_.pieces[l.fragments[k].piece];
+                if (!p.box && p.text.mid(l.fragments[k].start, l.fragments[k].length).trimmed().isEmpty()) gaps.append(k);
+            }
+            if (gaps.isEmpty())
+                for (int k = 0; k < last; ++k) gaps.append(k);
+            if (!gaps.isEmpty()) {
+                const double each = (width - visible) / gaps.size();
+                double add = 0;
+                int g = 0;
+                for (int k = 0; k < l.fragments.size(); ++k) {
+                    l.fragments[k].x += add;
+                    if (g < gaps.size() && gaps[g] == k) {
+                        add += each;
+                        ++g;
+                    }
+                }
+                l.width = width;
+            }
+        }
         double shift = 0;
         if (text_.align & Qt::AlignHCenter) shift = (width - visible) / 2;
         else if (text_.align & Qt::AlignRight) shift = width - visible;

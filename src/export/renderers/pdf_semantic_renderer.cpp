@@ -108,6 +108,52 @@ NodePtr withOpacity(NodePtr child, double opacity) {
 
 }  // namespace tessik_pdf_semantic_detail
 
+ExportTextRun PdfSemanticRenderer::dropCapRest(const ExportTextRun& run) {
+    ExportTextRun rest{run.text.mid(1), {}};
+    const int length = int(rest.text.size());
+    for (const ExportSpan& span : run.spans) {
+        if (span.end <= 0) continue;
+        ExportSpan moved = span;
+        moved.start = std::clamp(span.start - 1, 0, length);
+        moved.end = std::clamp(span.end - 1, 0, std::max(0, length - 1));
+        if (moved.end < moved.start) continue;
+        rest.spans.append(moved);
+    }
+    return rest;
+}
+
+int PdfSemanticRenderer::dropCapBlock(const ExportDocument& doc) {
+    if (!doc.metadata.dropCap) return -1;
+    for (int i = 0; i < doc.blocks.size(); ++i) {
+        const ExportBlock& b = doc.blocks[i];
+        if (b.type == ExportBlockType::paragraph && b.run.text.size() >= 2) return i;
+        // The block after a heading goes with it and is never capped.
+        if (b.type == ExportBlockType::heading) ++i;
+    }
+    return -1;
+}
+
+pdf_layout::ShapeKind PdfSemanticRenderer::bulletShape(int level) {
+    using pdf_layout::ShapeKind;
+    const ShapeKind kinds[5] = {ShapeKind::filledCircle, ShapeKind::hollowCircle, ShapeKind::filledSquare, ShapeKind::filledTriangle,
+                                ShapeKind::hollowTriangle};
+    return kinds[((level % 5) + 5) % 5];
+}
+
+double PdfSemanticRenderer::bulletSize(const ExportTheme& theme, double fontSize) {
+    return std::clamp(0.21 * theme.baseLineHeight * fontSize, 3.0, 8.0);
+}
+
+QString PdfSemanticRenderer::numberMarker(const ExportBlock& block) { return QString::number(block.listNumber.value_or(1)) + u'.'; }
+
+int PdfSemanticRenderer::headingLevelOf(const ExportBlock& block) {
+    try {
+        return block.headingLevel();
+    } catch (const std::exception&) {
+        return 1;  // a level that is no number
+    }
+}
+
 QString PdfSemanticRenderer::dateText(const QDateTime& time) {
     const QDate d = time.date();
     return QStringLiteral("%1.%2.%3").arg(d.year()).arg(d.month(), 2, 10, QLatin1Char('0')).arg(d.day(), 2, 10, QLatin1Char('0'));
@@ -179,7 +225,7 @@ pdf_layout::NodePtr PdfSemanticRenderer::buildHeader(const ExportDocument& doc, 
             deco.padding = QMarginsF(8, 8, 8, 8);
             // The label is the same English word in every language.
             auto inner = d::group({d::plainText(QStringLiteral("Abstract"), f.qfont(f.bodyBold, 10)), d::spacer(4),
-                                   d::plainText(abstract, f.qfont(f.bodyRegular, 10), std::nullopt, Qt::AlignLeft, 1.5)});
+                                   d::plainText(abstract, f.qfont(f.bodyRegular, 10), std::nullopt, Qt::AlignJustify, 1.5)});
             items << std::make_shared<BoxNode>(inner, deco) << d::spacer(16);
         }
         return d::group(items, Qt::AlignHCenter);
@@ -199,16 +245,7 @@ pdf_layout::NodePtr PdfSemanticRenderer::renderDropCapParagraph(const ExportBloc
     if (text.isEmpty()) return d::spacer(0);
     const double s = styles.text.fontSize;
     const QString letter = text.left(1);
-    ExportTextRun rest{text.mid(1), {}};
-    const int restLength = int(rest.text.size());
-    for (const ExportSpan& span : block.run.spans) {
-        if (span.end <= 0) continue;
-        ExportSpan moved = span;
-        moved.start = std::clamp(span.start - 1, 0, restLength);
-        moved.end = std::clamp(span.end - 1, 0, std::max(0, restLength - 1));
-        if (moved.end < moved.start) continue;
-        rest.spans.append(moved);
-    }
+    const ExportTextRun rest = dropCapRest(block.run);
     RichText big;
     TextStyle bigStyle = textStyle(run.fonts.qfont(run.fonts.bodyBold, 3.2 * s));
     big.pieces.append(textPiece(letter, bigStyle));
@@ -236,11 +273,7 @@ pdf_layout::NodePtr PdfSemanticRenderer::renderBlock(const ExportBlock& block, c
     const PdfFontSet& f = run.fonts;
     switch (block.type) {
     case ExportBlockType::heading: {
-        int level = 1;
-        try {
-            level = block.headingLevel();
-        } catch (const std::exception&) {
-        }
+        const int level = headingLevelOf(block);
         const TextBlockStyle& hs = styles.headings.level(level);
         NodePtr text;
         if (block.run.spans.isEmpty()) {
@@ -262,21 +295,19 @@ pdf_layout::NodePtr PdfSemanticRenderer::renderBlock(const ExportBlock& block, c
     }
     case ExportBlockType::listItem: {
         const double h = run.theme.baseLineHeight * s;
-        const double dot = std::clamp(0.21 * h, 3.0, 8.0);
+        const double dot = bulletSize(run.theme, s);
         NodePtr marker;
         double boxWidth = 12;
         if (block.isOrderedList()) {
             boxWidth = 24;
             RichText num;
-            num.pieces.append(textPiece(QString::number(block.listNumber.value_or(1)) + u'.', textStyle(f.qfont(f.bodyRegular, s))));
+            num.pieces.append(textPiece(numberMarker(block), textStyle(f.qfont(f.bodyRegular, s))));
             num.align = Qt::AlignRight;
             auto text = std::make_shared<TextNode>(num);
             marker = std::make_shared<RowNode>(QList<RowNode::Column>{{text, 20, Qt::AlignVCenter}, {d::spacer(0), 4}});
         } else {
-            const ShapeKind kinds[5] = {ShapeKind::filledCircle, ShapeKind::hollowCircle, ShapeKind::filledSquare,
-                                        ShapeKind::filledTriangle, ShapeKind::hollowTriangle};
-            const int index = ((block.level % 5) + 5) % 5;
-            marker = std::make_shared<RowNode>(QList<RowNode::Column>{{std::make_shared<ShapeNode>(kinds[index], dot), dot, Qt::AlignVCenter}});
+            marker = std::make_shared<RowNode>(
+                QList<RowNode::Column>{{std::make_shared<ShapeNode>(bulletShape(block.level), dot), dot, Qt::AlignVCenter}});
         }
         auto markerBox = std::make_shared<RowNode>(QList<RowNode::Column>{{std::make_shared<SpacerNode>(h), 0}, {marker, -1, Qt::AlignVCenter}});
         auto row = std::make_shared<RowNode>(QList<RowNode::Column>{{markerBox, boxWidth}, {d::runText(block.run, run, s), -1}},
@@ -404,16 +435,10 @@ QCoro::Task<QByteArray> PdfSemanticRenderer::renderDocuments(const QList<ExportD
         section.title = doc.metadata.title;
         section.dateText = dateText(doc.metadata.updated);
         section.items.append(buildHeader(doc, styles, run));
-        bool dropCapPlaced = false;
+        const int dropCap = dropCapBlock(doc);
         for (int i = 0; i < doc.blocks.size(); ++i) {
             const ExportBlock& block = doc.blocks[i];
-            NodePtr node;
-            if (!dropCapPlaced && doc.metadata.dropCap && block.type == ExportBlockType::paragraph && block.run.text.size() >= 2) {
-                node = renderDropCapParagraph(block, styles, run);
-                dropCapPlaced = true;
-            } else {
-                node = renderBlock(block, styles, run);
-            }
+            NodePtr node = i == dropCap ? renderDropCapParagraph(block, styles, run) : renderBlock(block, styles, run);
             if (block.type == ExportBlockType::heading && i + 1 < doc.blocks.size()) {
                 // A heading keeps its next block on its page.
                 NodePtr next = renderBlock(doc.blocks[i + 1], styles, run);

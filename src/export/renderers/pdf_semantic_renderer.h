@@ -43,6 +43,18 @@ public:
     pdf_layout::NodePtr buildHeader(const ExportDocument& document, const BlockStyleMap& styles, const Run& run) const;
     pdf_layout::NodePtr renderDropCapParagraph(const ExportBlock& block, const BlockStyleMap& styles, const Run& run) const;
 
+    // The rest of a drop-cap paragraph: the text after its first unit, the
+    // spans moved one to the left, those that ended on the letter dropped.
+    static ExportTextRun dropCapRest(const ExportTextRun& run);
+    // The block that opens with a drop cap, -1 for none: the first paragraph
+    // of two or more units that is not the block after a heading.
+    static int dropCapBlock(const ExportDocument& document);
+    // Filled circle, hollow circle, square, filled and hollow triangle by level.
+    static pdf_layout::ShapeKind bulletShape(int level);
+    static double bulletSize(const ExportTheme& theme, double fontSize);
+    static QString numberMarker(const ExportBlock& block);
+    static int headingLevelOf(const ExportBlock& block);
+
 private:
     Typeset typeset_;
 };

@@ -6,6 +6,7 @@
 #include <QtCore/QDebug>
 #include <QtCore/QFileInfo>
 #include <QtGui/QFontDatabase>
+#include <QtGui/QImage>
 
 #include <fontconfig/fontconfig.h>
 
@@ -28,7 +29,16 @@ QFont PdfFontSet::qfont(const PdfFont& face, double pointSize) const {
     // substitution, which the PDF's text map cannot name: "Note 1" read back
     // as "Note". Scripts that need shaping are still shaped.
     f.setStyleStrategy(QFont::PreferNoShaping);
-    return f;
+    // Resolved for 72 dots per inch, where a unit of the page is a point:
+    // resolved for the screen, text was measured and drawn a third larger
+    // than its size (96 / 72).
+    static const QImage pointDevice = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.setDotsPerMeterX(2835);
+        image.setDotsPerMeterY(2835);
+        return image;
+    }();
+    return QFont(f, &pointDevice);
 }
 
 namespace pdf_fonts {
