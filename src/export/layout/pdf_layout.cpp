@@ -748,6 +748,108 @@ void AnchorNode::paint(PaintEnv& env, QPointF topLeft) const {
     child_->paint(env, topLeft);
 }
 
+void TableNode::layout(double width) {
+    const int n = int(columns_.size());
+    widths_.fill(0, n);
+    const double padX = style_.cellPadding.left() + style_.cellPadding.right();
+    double taken = 0, shares = 0;
+    for (int c = 0; c < n; ++c) {
+        const Column& col = columns_[c];
+        if (col.kind == Column::fixed) {
+            widths_[c] = col.value;
+        } else if (col.kind == Column::content) {
+            double widest = 0;
+            for (const QList<NodePtr>& row : rows_) {
+                if (c >= row.size() || !row[c]) continue;
+                row[c]->layout(1e6);
+                double natural = row[c]->width();
+                if (const auto* text = dynamic_cast<const TextNode*>(row[c].get())) {
+                    natural = 0;
+                    for (const TextNode::Line& line : text->lines()) natural = std::max(natural, line.width);
+                }
+                widest = std::max(widest, natural);
+            }
+            widths_[c] = std::min(widest + padX + 1, width);
+        } else {
+            shares += std::max(0.0, col.value);
+            continue;
+        }
+        taken += widths_[c];
+    }
+    const double left = std::max(0.0, width - taken);
+    for (int c = 0; c < n; ++c)
+        if (columns_[c].kind == Column::proportional) widths_[c] = shares > 0 ? left * std::max(0.0, columns_[c].value) / shares : 0;
+    heights_.clear();
+    double total = 0;
+    for (const QList<NodePtr>& row : rows_) {
+        double h = 0;
+        for (int c = 0; c < n && c < row.size(); ++c) {
+            if (!row[c]) continue;
+            row[c]->layout(std::max(1.0, widths_[c] - padX));
+            h = std::max(h, row[c]->height());
+        }
+        h += style_.cellPadding.top() + style_.cellPadding.bottom();
+        heights_.append(h);
+        total += h;
+    }
+    double w = 0;
+    for (double cw : widths_) w += cw;
+    size_ = {w, total};
+}
+
+void TableNode::paint(PaintEnv& env, QPointF topLeft) const {
+    QPainter& p = *env.painter;
+    double y = topLeft.y();
+    for (int r = 0; r < rows_.size(); ++r) {
+        const bool header = r < headerRows_;
+        const QRectF rowRect(topLeft.x(), y, width(), heights_.value(r));
+        if (header && style_.headerFill) p.fillRect(rowRect, *style_.headerFill);
+        if (!header && style_.alternateFill && (firstBodyIndex_ + r - headerRows_) % 2 == 1) p.fillRect(rowRect, *style_.alternateFill);
+        double x = topLeft.x();
+        for (int c = 0; c < columns_.size(); ++c) {
+            if (c < rows_[r].size() && rows_[r][c])
+                rows_[r][c]->paint(env, QPointF(x + style_.cellPadding.left(), y + style_.cellPadding.top()));
+            x += widths_.value(c);
+        }
+        y += heights_.value(r);
+    }
+    if (style_.borderWidth <= 0) return;
+    p.save();
+    p.setPen(QPen(style_.border, style_.borderWidth));
+    double gy = topLeft.y();
+    for (int r = 0; r <= rows_.size(); ++r) {
+        p.drawLine(QPointF(topLeft.x(), gy), QPointF(topLeft.x() + width(), gy));
+        if (r < rows_.size()) gy += heights_.value(r);
+    }
+    double gx = topLeft.x();
+    for (int c = 0; c <= columns_.size(); ++c) {
+        p.drawLine(QPointF(gx, topLeft.y()), QPointF(gx, topLeft.y() + height()));
+        if (c < columns_.size()) gx += widths_.value(c);
+    }
+    p.restore();
+}
+
+std::pair<NodePtr, NodePtr> TableNode::split(double height) {
+    double header = 0;
+    for (int r = 0; r < headerRows_ && r < rows_.size(); ++r) header += heights_[r];
+    double used = header;
+    int r = headerRows_;
+    while (r < rows_.size() && used + heights_[r] <= height + 1e-6) used += heights_[r++];
+    if (r == rows_.size()) return {std::make_shared<TableNode>(*this), nullptr};
+    if (r == headerRows_) return {nullptr, std::make_shared<TableNode>(*this)};
+    auto part = [&](int from, int to) {
+        auto t = std::make_shared<TableNode>(*this);
+        t->rows_ = rows_.mid(0, headerRows_) + rows_.mid(from, to - from);
+        t->heights_ = heights_.mid(0, headerRows_) + heights_.mid(from, to - from);
+        t->firstBodyIndex_ = firstBodyIndex_ + from - headerRows_;
+        double h = 0;
+        for (double rh : t->heights_) h += rh;
+        t->size_ = {size_.width(), h};
+        return t;
+    };
+    return {part(headerRows_, r), part(r, int(rows_.size()))};
+}
+
 // --- pages ---------------------------------------------------------------
 
 namespace tessik_pdf_layout_detail {
@@ -881,6 +983,11 @@ LayoutResult renderDocument(const QList<FlowSection>& sections, const DocumentIn
                 if (NodePtr footer = sec.footer(ctx)) {
                     footer->layout(width);
                     footer->paint(env, QPointF(m.left(), size.height() - m.bottom() - footer->height()));
+                }
+            if (sec.foreground)
+                if (NodePtr over = sec.foreground(ctx)) {
+                    over->layout(width);
+                    over->paint(env, QPointF(m.left(), m.top()));
                 }
         }
         painter.end();

@@ -330,6 +330,41 @@ private:
     int depth_;
 };
 
+// Rows of cells under a header row that is drawn again at the top of every
+// page the table continues on. Columns are proportional (a share of what the
+// fixed and content columns leave), fixed (points) or as wide as their
+// widest cell's text.
+class TableNode : public Node {
+public:
+    struct Column {
+        enum Kind { proportional, fixed, content } kind = proportional;
+        double value = 1;
+    };
+    struct Style {
+        QColor border{0xDD, 0xDD, 0xDD};
+        double borderWidth = 1;
+        std::optional<QColor> headerFill;
+        std::optional<QColor> alternateFill;  // every second body row
+        QMarginsF cellPadding{8, 4, 8, 4};
+    };
+    TableNode(QList<QList<NodePtr>> rows, QList<Column> columns, int headerRows, Style style)
+        : rows_(std::move(rows)), columns_(std::move(columns)), headerRows_(headerRows), style_(std::move(style)) {}
+    void layout(double width) override;
+    void paint(PaintEnv& env, QPointF topLeft) const override;
+    std::pair<NodePtr, NodePtr> split(double height) override;
+    const QList<double>& columnWidths() const { return widths_; }
+    int rowCount() const { return int(rows_.size()); }
+
+private:
+    QList<QList<NodePtr>> rows_;
+    QList<Column> columns_;
+    int headerRows_;
+    Style style_;
+    QList<double> widths_;
+    QList<double> heights_;
+    int firstBodyIndex_ = 0;  // the body row the part starts with, for the stripes
+};
+
 // --- pages ---------------------------------------------------------------
 
 struct PageContext {
@@ -354,6 +389,8 @@ struct FlowSection {
     QList<NodePtr> items;
     PageItemBuilder header;  // may be empty, or give none
     PageItemBuilder footer;
+    // Drawn over each page's content, inside the margins.
+    PageItemBuilder foreground;
     QString title;
     QString dateText;
 };

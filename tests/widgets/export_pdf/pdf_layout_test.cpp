@@ -1,6 +1,9 @@
 #include "export/layout/pdf_layout.h"
 #include "export/renderers/pdf_text_spans.h"
 #include "export/typography/typography_service.h"
+#include "support/program_output.h"
+
+#include <QtCore/QTemporaryFile>
 
 #include <gtest/gtest.h>
 
@@ -108,11 +111,76 @@ TEST(PdfLayoutTest, TextAndGroupsContinueOnTheNextPageWhereOthersMoveWhole) {
         total += p->height();
         section.items.append(p);
     }
+    // Header, footer and foreground are built per page, knowing the page count.
+    QStringList built;
+    section.header = [&built](const PageContext& p) -> NodePtr {
+        built.append(QStringLiteral("h%1/%2").arg(p.pageNumber).arg(p.totalPages));
+        return std::make_shared<SpacerNode>(10);
+    };
+    section.foreground = [&built](const PageContext& p) -> NodePtr {
+        built.append(QStringLiteral("f%1").arg(p.pageNumber));
+        return std::make_shared<RuleNode>(1, Qt::red);
+    };
     const LayoutResult result = renderDocument({section}, {QStringLiteral("T"), {}, QStringLiteral("C")});
+    QStringList painted;
+    for (const QString& b : built)
+        if (!b.contains(QStringLiteral("/999"))) painted.append(b);  // measuring calls before the count is known
+    QStringList want;
+    for (int i = 1; i <= result.pageCount; ++i) want << QStringLiteral("h%1/%2").arg(i).arg(result.pageCount) << QStringLiteral("f%1").arg(i);
+    EXPECT_EQ(painted, want);
     // Pages are filled: no more than one page beyond what the text needs.
-    const int needed = int(std::ceil(total / 340));
+    const int needed = int(std::ceil(total / 330));
     EXPECT_GE(result.pageCount, needed);
     EXPECT_LE(result.pageCount, needed + 1);
     EXPECT_GT(needed, 3);
     EXPECT_TRUE(result.pdf.startsWith("%PDF"));
+}
+
+TEST(PdfLayoutTest, ATableRepeatsItsHeaderRowOnEveryPageItContinuesOn) {
+    namespace d = tessik::detail_pdf_layout_test;
+    using namespace pdf_layout;
+    QList<QList<NodePtr>> rows{{d::paragraph(QStringLiteral("Name")), d::paragraph(QStringLiteral("Value")), d::paragraph(QStringLiteral("Id"))}};
+    for (int i = 0; i < 80; ++i)
+        rows.append({d::paragraph(QStringLiteral("Row %1").arg(i)), d::paragraph(QStringLiteral("A value of row %1 that wraps in its column").arg(i)),
+                     d::paragraph(QStringLiteral("%1").arg(i))});
+    TableNode::Style style;
+    style.headerFill = QColor(0xF5, 0xF5, 0xF5);
+    auto table = std::make_shared<TableNode>(rows, QList<TableNode::Column>{{TableNode::Column::proportional, 1}, {TableNode::Column::proportional, 2},
+                                                                             {TableNode::Column::fixed, 40}},
+                                             1, style);
+    table->layout(300);
+    ASSERT_EQ(table->columnWidths().size(), 3);
+    EXPECT_DOUBLE_EQ(table->columnWidths()[2], 40);
+    EXPECT_NEAR(table->columnWidths()[1], 2 * table->columnWidths()[0], 1e-9);
+    EXPECT_NEAR(table->columnWidths()[0] + table->columnWidths()[1] + 40, 300, 1e-9);
+
+    auto [first, rest] = table->split(200);
+    ASSERT_TRUE(first && rest);
+    const auto* a = static_cast<TableNode*>(first.get());
+    const auto* b = static_cast<TableNode*>(rest.get());
+    EXPECT_LE(a->height(), 200);
+    EXPECT_EQ(a->rowCount() + b->rowCount(), table->rowCount() + 1);  // the header twice
+
+    auto content = std::make_shared<TableNode>(QList<QList<NodePtr>>{{d::paragraph(QStringLiteral("Short"))},
+                                                                     {d::paragraph(QStringLiteral("A longer cell text"))}},
+                                               QList<TableNode::Column>{{TableNode::Column::content, 0}}, 0, style);
+    content->layout(500);
+    EXPECT_GT(content->columnWidths()[0], 60);
+    EXPECT_LT(content->columnWidths()[0], 200);
+
+    FlowSection section;
+    section.page.pageSize = QSizeF(400, 400);
+    section.page.margins = QMarginsF(30, 30, 30, 30);
+    section.items = {table};
+    const LayoutResult result = renderDocument({section}, {QStringLiteral("T"), {}, QStringLiteral("C")});
+    ASSERT_GT(result.pageCount, 2);
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write(result.pdf);
+    file.flush();
+    for (int page = 1; page <= result.pageCount; ++page) {
+        const QString text = programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                                                        QString::number(page), file.fileName(), QStringLiteral("-")});
+        EXPECT_TRUE(text.trimmed().startsWith(QStringLiteral("Name"))) << "page " << page << ": " << text.left(40).toStdString();
+    }
 }

@@ -158,9 +158,39 @@ TEST(PdfSemanticRendererTest, OneNoteReadsBackWithOutsideTools) {
     ASSERT_EQ(outlines[0]["kids"].size(), 1u);
     EXPECT_EQ(outlines[0]["kids"][0]["title"], "Lists 列表");
     EXPECT_EQ(outlines[0]["kids"][0]["kids"][0]["title"], "Formulas");
-    const QString objects = programOutput(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), w.path, QStringLiteral("-")});
-    EXPECT_TRUE(objects.contains(QStringLiteral("/URI (https://tessik.example/docs)"))) << "no link annotation";
-    EXPECT_TRUE(objects.contains(QStringLiteral("/Subtype /Link")));
+    // The heading's entry points at the height the heading landed.
+    const QString boxes = programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                                    QStringLiteral("-l"), QStringLiteral("1"), w.path, QStringLiteral("-")});
+    const QRegularExpressionMatch overview =
+        QRegularExpression(QStringLiteral("yMin=\"([0-9.]+)\"[^>]*>Overview<")).match(boxes);
+    ASSERT_TRUE(overview.hasMatch());
+    const double headingTop = 842 - overview.captured(1).toDouble();
+    const double destY = outlines[0]["dest"][3].get<double>();
+    EXPECT_GE(destY, headingTop - 1);
+    EXPECT_LE(destY, headingTop + 40);
+
+    // The link: an annotation of the first page with the note's URI over the linked words.
+    const Json objects = (*json::parse(programOutput(QStringLiteral("qpdf"), {QStringLiteral("--json=2"), QStringLiteral("--json-key=qpdf"), w.path})
+                                           .toUtf8()))["qpdf"][1];
+    QStringList uris;
+    QString linkObject;
+    for (auto it = objects.begin(); it != objects.end(); ++it) {
+        const Json& value = it.value().contains("value") ? it.value()["value"] : Json();
+        if (!value.is_object() || value.value("/Subtype", "") != "/Link") continue;
+        uris.append(QString::fromStdString(value["/A"]["/URI"].get<std::string>()));
+        linkObject = QString::fromStdString(it.key()).mid(4);  // "obj:16 0 R"
+        const double left = value["/Rect"][0].get<double>();
+        const QRegularExpressionMatch site = QRegularExpression(QStringLiteral("xMin=\"([0-9.]+)\"[^>]*>to<")).match(boxes);
+        ASSERT_TRUE(site.hasMatch());
+        EXPECT_NEAR(left, site.captured(1).toDouble(), 2);
+    }
+    EXPECT_EQ(uris, QStringList{QStringLiteral("u:https://tessik.example/docs")});
+    const Json pagesJson = *json::parse(programOutput(QStringLiteral("qpdf"), {QStringLiteral("--json=2"), QStringLiteral("--json-key=pages"), w.path}).toUtf8());
+    const std::string firstPageKey = "obj:" + pagesJson["pages"][0]["object"].get<std::string>();
+    ASSERT_TRUE(objects.contains(firstPageKey));
+    Json annots = objects[firstPageKey]["value"]["/Annots"];
+    if (annots.is_string()) annots = objects["obj:" + annots.get<std::string>()]["value"];  // an indirect array
+    EXPECT_TRUE(json::dumpString(annots).contains(linkObject)) << "the link is not on the first page: " << json::dumpString(annots).toStdString();
 }
 
 TEST(PdfSemanticRendererTest, PagesShowHeaderFooterCjkAndEmoji) {
