@@ -6,7 +6,9 @@
 // Every document then goes through the text writers, the package writer and
 // the Word writer: each text twice the same, an HTML page with no script, no
 // event attribute, no code link and nothing fetched from elsewhere, and every
-// part of the Word package well-formed XML.
+// part of the Word package well-formed XML. The vector PDF's span reading
+// keeps every character that is not invisible, and its CJK units never start
+// with a closing mark nor end with an opening one.
 #include "export/converters/draft_to_export_converter.h"
 #include "export/converters/resource_resolver.h"
 #include "export/renderers/docx_renderer.h"
@@ -16,6 +18,7 @@
 #include "export/renderers/latex_renderer.h"
 #include "export/renderers/markdown_renderer.h"
 #include "export/renderers/package_renderer.h"
+#include "export/renderers/pdf_text_spans.h"
 #include "export/syntax/code_highlighter.h"
 #include "utils/coro.h"
 #include "utils/json.h"
@@ -36,9 +39,33 @@ void checkRun(const ExportTextRun& run) {
     }
 }
 
+void checkPdfText(const ExportTextRun& run) {
+    const QList<pdf_text_spans::Piece> units = pdf_text_spans::cjkBreakSpans(run.text, {});
+    QString joined;
+    for (int i = 0; i < units.size(); ++i) {
+        const QString& t = units[i].text;
+        if (t.isEmpty()) std::abort();
+        joined += t;
+        if (i > 0 && pdf_text_spans::isClosingMark(t.front().unicode())) std::abort();
+        if (i + 1 < units.size() && pdf_text_spans::isOpeningMark(t.back().unicode())) std::abort();
+    }
+    if (joined != run.text) std::abort();
+    const PdfFontSet fonts;
+    const ExportTheme theme;
+    const pdf_text_spans::ParagraphText paragraph = pdf_text_spans::buildTextSpan(run, fonts, theme, 11);
+    if (!pdf_text_spans::hasInlineMath(run)) {
+        QString text;
+        for (const pdf_text_spans::Piece& p : paragraph.pieces) text += p.text;
+        if (text != pdf_text_spans::sanitize(run.text)) std::abort();
+    }
+    for (const pdf_text_spans::Piece& p : pdf_text_spans::buildRichContent(run, fonts, theme, 11))
+        if (p.text.isEmpty() && !p.formula) std::abort();
+}
+
 void checkDocument(const ExportDocument& doc) {
     for (const ExportBlock& b : doc.blocks) {
         checkRun(b.run);
+        checkPdfText(b.run);
         if (b.type == ExportBlockType::table) {
             for (const QList<ExportTableCell>& row : b.tableCells().value_or(QList<QList<ExportTableCell>>())) {
                 for (const ExportTableCell& cell : row) checkRun(cell.run);
