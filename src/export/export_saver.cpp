@@ -6,10 +6,38 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QSaveFile>
 #include <QtCore/QSet>
 
+namespace tessik::detail_export_saver {
+
+// A name relative to the target with every "", "." and ".." segment and
+// any leading slash dropped: names come from note data, and the files must
+// stay inside the folder (or the ZIP) the user chose.
+QString containedName(const QString& raw) {
+    QStringList kept;
+    for (const QString& part : raw.split(QRegularExpression(QStringLiteral("[/\\\\]")))) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")) continue;
+        kept << part;
+    }
+    return kept.isEmpty() ? QStringLiteral("asset") : kept.join(u'/');
+}
+
+QString pathInside(const QString& folder, const QString& name) {
+    const QString root = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    const QString path = QDir::cleanPath(root + u'/' + containedName(name));
+    if (!path.startsWith(root + u'/')) {
+        throw IoError(QStringLiteral("Refused to write outside ") + root, QStringLiteral("拒绝写入目标文件夹之外：") + root);
+    }
+    return path;
+}
+
+}  // namespace tessik::detail_export_saver
+
 namespace export_saver {
+
+namespace dsaver = tessik::detail_export_saver;
 
 
 QList<ResolvedResource> assetsToSave(const ExportResult& result, const ExportContext& context) {
@@ -47,9 +75,12 @@ QStringList save(const ExportResult& result, const ExportContext& context, const
     QStringList written;
     if (context.options.compressAsZip || context.format == ExportFormat::markdownZip) {
         QList<zip_archive::MemoryEntry> entries;
-        for (const ExportArtifact& a : result.artifacts) entries.append(zip_archive::MemoryEntry{a.fileName, bytesOf(a)});
+        for (const ExportArtifact& a : result.artifacts) {
+            entries.append(zip_archive::MemoryEntry{dsaver::containedName(a.fileName), bytesOf(a)});
+        }
         for (const ResolvedResource& r : assets) {
-            entries.append(zip_archive::MemoryEntry{QStringLiteral("assets/") + r.suggestedFileName(), r.data()});
+            entries.append(zip_archive::MemoryEntry{QStringLiteral("assets/") + dsaver::containedName(r.suggestedFileName()),
+                                                    r.data()});
         }
         writeFile(target, zip_archive::writeToMemory(entries));
         return {target};
@@ -59,12 +90,12 @@ QStringList save(const ExportResult& result, const ExportContext& context, const
     const QString folder = intoFolder ? target : QFileInfo(target).absolutePath();
     if (intoFolder) QDir().mkpath(folder);
     for (const ExportArtifact& a : result.artifacts) {
-        const QString path = intoFolder ? QDir(folder).filePath(a.fileName) : target;
+        const QString path = intoFolder ? dsaver::pathInside(folder, a.fileName) : target;
         writeFile(path, bytesOf(a));
         written << path;
     }
     for (const ResolvedResource& r : assets) {
-        const QString path = QDir(folder).filePath(QStringLiteral("assets/") + r.suggestedFileName());
+        const QString path = dsaver::pathInside(QDir(folder).filePath(QStringLiteral("assets")), r.suggestedFileName());
         writeFile(path, r.data());
         written << path;
     }

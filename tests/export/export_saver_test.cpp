@@ -95,4 +95,48 @@ TEST(ExportSaver, MarkdownAndLatexGetTheirAssetsAndAZipHoldsThem) {
     EXPECT_EQ(names, (QStringList{QStringLiteral("Pictures.md"), QStringLiteral("assets/big.png"), QStringLiteral("assets/small.png")}));
 }
 
+// Resource and artifact names come from note data: whatever they hold,
+// every file lands inside the chosen folder and no ZIP entry climbs out.
+TEST(ExportSaver, HostileNamesStayInsideTheTarget) {
+    const QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    struct Case {
+        QString name;
+        QString expected;  // relative to the assets folder
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("../../escaped.png"), QStringLiteral("escaped.png")},
+        {QStringLiteral("/etc/abs.png"), QStringLiteral("etc/abs.png")},
+        {QStringLiteral("..\\..\\win.png"), QStringLiteral("win.png")},
+        {QStringLiteral("sub/./ok.png"), QStringLiteral("sub/ok.png")},
+        {QStringLiteral(".."), QStringLiteral("asset")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        ExportResult result;
+        result.artifacts << ExportArtifact{QStringLiteral("N"), std::nullopt, QStringLiteral("tex"), QStringLiteral("../note.tex")};
+        result.artifacts << ExportArtifact{QStringLiteral("T"), std::nullopt, QStringLiteral("tex"), QStringLiteral("two.tex")};
+        result.resources[QStringLiteral("n1")][QStringLiteral("r")] =
+            ResolvedResource(QStringLiteral("r"), png, QStringLiteral("image/png"), std::nullopt, std::nullopt, c.name);
+        ExportContext ctx;
+        ctx.format = ExportFormat::latex;
+        QTemporaryDir outer;
+        const QString folder = outer.filePath(QStringLiteral("a/b/out"));
+        const QStringList written = export_saver::save(result, ctx, folder);
+        for (const QString& path : written) EXPECT_TRUE(path.startsWith(folder + u'/')) << path.toStdString();
+        EXPECT_EQ(readFile(folder + QStringLiteral("/assets/") + c.expected), png);
+        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/note.tex")));
+        EXPECT_FALSE(QFile::exists(outer.filePath(QStringLiteral("a/b/note.tex"))));
+        EXPECT_FALSE(QFile::exists(outer.filePath(QStringLiteral("a/escaped.png"))));
+
+        ctx.options.compressAsZip = true;
+        const QString zip = outer.filePath(QStringLiteral("out.zip"));
+        export_saver::save(result, ctx, zip);
+        zip_archive::Reader reader(zip);
+        QStringList names;
+        for (const auto& e : reader.entries()) names << e.name;
+        EXPECT_EQ(names, (QStringList{QStringLiteral("note.tex"), QStringLiteral("two.tex"),
+                                      QStringLiteral("assets/") + c.expected}));
+    }
+}
+
 }  // namespace export_saver_test
