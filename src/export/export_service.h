@@ -97,6 +97,10 @@ public:
     // Holds for every later run until changed.
     void setPdfRenderer(PdfRendererType type);
     PdfRendererType pdfRendererType() const;
+    // Whether that PDF writer is installed.
+    bool hasPdfRenderer(PdfRendererType type) const {
+        return bool(type == PdfRendererType::semantic ? pdfSemanticRenderer_ : pdfVisualRenderer_);
+    }
     void setCanvasPreRenderer(CanvasPreRenderer preRenderer) { canvasPreRenderer_ = std::move(preRenderer); }
     void setInkCanvasRasterizer(InkCanvasRasterizer rasterizer) { inkRasterizer_ = std::move(rasterizer); }
     // Times of notes without a record, and the time stamps of file names.

@@ -14,7 +14,7 @@ public:
         qWarning("[FileOpenDialog] no file dialog is installed");
         co_return std::nullopt;
     }
-    QCoro::Task<std::optional<QString>> pickSaveFile(QString, QString) override {
+    QCoro::Task<std::optional<QString>> pickSaveFile(QString, QString, FileKinds) override {
         qWarning("[FileOpenDialog] no file dialog is installed");
         co_return std::nullopt;
     }
@@ -84,8 +84,9 @@ QCoro::Task<std::optional<QString>> MemoryFileOpenDialog::pickFile(FileKinds kin
     co_return chosen;
 }
 
-QCoro::Task<std::optional<QString>> MemoryFileOpenDialog::pickSaveFile(QString, QString suggestedName) {
+QCoro::Task<std::optional<QString>> MemoryFileOpenDialog::pickSaveFile(QString, QString suggestedName, FileKinds kinds) {
     suggested_ << suggestedName;
+    saveKinds_ << kinds;
     auto picking = pickFile();
     co_return co_await std::move(picking);
 }

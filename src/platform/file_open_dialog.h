@@ -27,8 +27,10 @@ class FileOpenDialog {
 public:
     virtual ~FileOpenDialog() = default;
     virtual QCoro::Task<std::optional<QString>> pickFile(FileKinds kinds = {}) = 0;
-    // Where to save a file: a dialog with this title, the name suggested.
-    virtual QCoro::Task<std::optional<QString>> pickSaveFile(QString title, QString suggestedName) = 0;
+    // Where to save a file: a dialog with this title, the name suggested,
+    // offering only files of `kinds` when it names extensions.
+    virtual QCoro::Task<std::optional<QString>> pickSaveFile(QString title, QString suggestedName,
+                                                             FileKinds kinds = {}) = 0;
     // Files to open, several where the dialog allows, pictures only when
     // asked; empty when dismissed. A dialog without it picks one file.
     virtual QCoro::Task<QStringList> pickFiles(bool imagesOnly);
@@ -45,8 +47,10 @@ public:
     QCoro::Task<std::optional<QString>> pickFile(FileKinds kinds = {}) override;
     QList<FileKinds> kindsAsked() const { return kindsAsked_; }
     // Answers from the same script; records the suggested names.
-    QCoro::Task<std::optional<QString>> pickSaveFile(QString title, QString suggestedName) override;
+    QCoro::Task<std::optional<QString>> pickSaveFile(QString title, QString suggestedName,
+                                                     FileKinds kinds = {}) override;
     QStringList suggestedNames() const { return suggested_; }
+    QList<FileKinds> saveKindsAsked() const { return saveKinds_; }
     // One scripted answer per call; records whether pictures only were asked.
     QCoro::Task<QStringList> pickFiles(bool imagesOnly) override;
     QList<bool> imagesOnlyAsked() const { return imagesOnlyAsked_; }
@@ -65,4 +69,5 @@ private:
     QStringList suggested_;
     QList<bool> imagesOnlyAsked_;
     QList<FileKinds> kindsAsked_;
+    QList<FileKinds> saveKinds_;
 };

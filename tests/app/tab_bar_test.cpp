@@ -127,14 +127,14 @@ TEST_F(TabsTest, ASettingChangedAfterATabOpenedKeepsTheTab) {
 TEST_F(TabsTest, TheMoreMenuOffersWhatTheVaultNoteAndTabsAllow) {
     // A vault, no note: New Note, the note items disabled, no opened notes.
     EXPECT_EQ(values(tabs->moreMenuItems(), "enabled"),
-              QStringList({"new_note", "|", "print-", "copy_markdown-", "|", "duplicate-", "history-", "trash-", "|", "opened_tabs-"}));
+              QStringList({"new_note", "|", "export-", "print-", "copy_markdown-", "|", "duplicate-", "history-", "trash-", "|", "opened_tabs-"}));
     const QVariantMap none = tabs->moreMenuItems().last().toMap();
     EXPECT_EQ(none.value(QStringLiteral("trailing")).toString(), QStringLiteral("0"));
 
     runSync(tabs->openNoteInTab(note(QStringLiteral("A"))));
     runSync(tabs->openNoteInTab(note(QStringLiteral("B"))));
     EXPECT_EQ(values(tabs->moreMenuItems(), "enabled"),
-              QStringList({"new_note", "|", "print", "copy_markdown", "|", "duplicate", "history", "trash", "|", "opened_tabs"}));
+              QStringList({"new_note", "|", "export", "print", "copy_markdown", "|", "duplicate", "history", "trash", "|", "opened_tabs"}));
     EXPECT_EQ(tabs->moreMenuItems().last().toMap().value(QStringLiteral("trailing")).toString(), QStringLiteral("2"));
 
     // Print goes to the active pane, which refuses an empty note out loud.
@@ -144,7 +144,7 @@ TEST_F(TabsTest, TheMoreMenuOffersWhatTheVaultNoteAndTabsAllow) {
 
     // Without a vault there is no New Note.
     page->setVaultFolder(std::nullopt);
-    EXPECT_EQ(values(tabs->moreMenuItems()).first(), QStringLiteral("print"));
+    EXPECT_EQ(values(tabs->moreMenuItems()).first(), QStringLiteral("export"));
 }
 
 TEST_F(TabsTest, TheTabMenuFitsItsTabAndTheSetting) {

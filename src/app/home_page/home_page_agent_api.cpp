@@ -50,6 +50,11 @@ QCoro::Task<void> HomePageAgentApi::applySettings(AgentApiApply how) {
                                       std::optional<qint64> updated) -> QCoro::Task<QString> {
         return renderPrimaryJsonToMarkdown(std::move(id), std::move(primary), std::move(title), created, updated);
     };
+    callbacks.exportNote = [self](QString id, QString format) -> QCoro::Task<std::optional<QString>> {
+        if (!self) co_return std::nullopt;
+        auto exporting = self->peers_->headlessExport(std::move(id), std::move(format));
+        co_return co_await std::move(exporting);
+    };
     callbacks.removeListedNote = [self](const QString& id) {
         if (!self) return;
         QList<std::shared_ptr<NoteEntry>> kept = self->context().listedNotes();

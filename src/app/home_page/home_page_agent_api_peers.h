@@ -24,4 +24,6 @@ public:
     virtual QCoro::Task<void> scanLibrary() = 0;
     // The layout's lists follow the notes (nothing without a layout).
     virtual void refreshLists() = 0;
+    // The note written to Downloads in the named format; none on failure.
+    virtual QCoro::Task<std::optional<QString>> headlessExport(QString noteId, QString format) = 0;
 };

@@ -3,6 +3,7 @@
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_agent_api.h"
 #include "app/home_page/home_page_decks.h"
+#include "app/home_page/home_page_export.h"
 #include "app/home_page/home_page_help.h"
 #include "app/home_page/home_page_keys.h"
 #include "app/home_page/home_page_kinds.h"
@@ -190,6 +191,22 @@ public:
     }
     void refreshLists() override {
         if (HomeLayout* layout = page_.part<HomeLayout>()) layout->refreshLists();
+    }
+    QCoro::Task<std::optional<QString>> headlessExport(QString noteId, QString format) override {
+        HomePageExport* exporter = page_.part<HomePageExport>();
+        if (!exporter) co_return std::nullopt;
+        auto exporting = exporter->headlessExportNote(std::move(noteId), std::move(format));
+        co_return co_await std::move(exporting);
+    }
+};
+
+class ExportPeers final : public HomePageExportPeers, PartsLookup {
+public:
+    explicit ExportPeers(HomePageState& page) : PartsLookup(page) {}
+    QQuickItem* dialogHost() const override { return vaultDialogHost(); }
+    EditorPaneState* mountedEditor(const QString& noteId) const override {
+        HomePageTabs* t = tabs();
+        return t ? t->findMountedEditorState(noteId) : nullptr;
     }
 };
 
@@ -424,6 +441,22 @@ public:
     }
     void openTagCenter() override {
         if (HomePageTagTree* tree = page_.part<HomePageTagTree>()) tree->openTagCenter();
+    }
+    QCoro::Task<bool> exportNotes(QList<std::shared_ptr<NoteEntry>> notes) override {
+        HomePageExport* exporter = page_.part<HomePageExport>();
+        if (!exporter || notes.isEmpty()) co_return false;
+        if (notes.size() == 1) {
+            auto showing = exporter->showExportForListedNote(notes.first());
+            co_await std::move(showing);
+            co_return true;
+        }
+        QStringList ids;
+        for (const std::shared_ptr<NoteEntry>& n : notes) {
+            if (n) ids << n->id();
+        }
+        auto showing = exporter->showExportPanelForSelection(std::move(ids));
+        co_await std::move(showing);
+        co_return true;
     }
     void storeNoteTags(std::shared_ptr<NoteEntry> note, QStringList tags) override {
         HomePageTagTree* tree = page_.part<HomePageTagTree>();
@@ -686,8 +719,9 @@ public:
                 Q_UNUSED(syncing)
             }
             break;
-        // Its view is not in this window yet; the command is not offered.
-        case P::showExportForCurrentNote: break;
+        case P::showExportForCurrentNote:
+            if (auto* exporter = page.part<HomePageExport>()) exporter->openExportForCurrentNote();
+            break;
         }
     }
 
@@ -1109,6 +1143,7 @@ void HomePageState::createParts() {
         return vault ? vault->dialogContext() : nullptr;
     }));
     addPart(new HomePageAgentApi(*this, std::make_unique<AgentApiPeers>(*this)));
+    addPart(new HomePageExport(*this, std::make_unique<ExportPeers>(*this)));
     addPart(new HomePageMaintenance(*this, std::make_unique<MaintenancePeers>(*this)));
     addPart(new HomePageSync(*this, std::make_unique<SyncPeers>(*this)));
     addPart(new HomePageReminders(*this, std::make_unique<RemindersPeers>(*this)));

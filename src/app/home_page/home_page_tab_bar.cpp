@@ -78,8 +78,9 @@ QVariantList HomePageTabs::moreMenuItems() const {
         out << menuItem("new_note", "note_add", bilingual(QStringLiteral("New Note"), QStringLiteral("新建笔记")), true)
             << divider();
     }
-    // Export and import wait for their own screens.
-    out << menuItem("print", "print", bilingual(QStringLiteral("Print Note"), QStringLiteral("打印笔记")), note)
+    // Import waits for its own screen.
+    out << menuItem("export", "download", bilingual(QStringLiteral("Export..."), QStringLiteral("导出...")), note)
+        << menuItem("print", "print", bilingual(QStringLiteral("Print Note"), QStringLiteral("打印笔记")), note)
         << menuItem("copy_markdown", "content_copy",
                     bilingual(QStringLiteral("Copy as Markdown"), QStringLiteral("复制为 Markdown")), note)
         << divider()
@@ -101,7 +102,9 @@ void HomePageTabs::handleTabBarMoreMenu(const QString& value) {
         return;
     }
     if (!note) return;
-    if (value == u"print") {
+    if (value == u"export") {
+        peers_->performPageOperation(PageOperation::showExportForCurrentNote);
+    } else if (value == u"print") {
         if (EditorPaneState* pane = activeEditor()) pane->handlePrint();
     } else if (value == u"copy_markdown") {
         EditorPaneState* pane = activeEditor();

@@ -225,6 +225,9 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     a.linkTargets = linkTargets();
     a.paperColorHex = style.paperColorHex;
     QPointer<HomePageTabs> self = this;
+    a.onShowExport = [self] {
+        if (self) self->peers_->performPageOperation(PageOperation::showExportForCurrentNote);
+    };
     a.onContentChanged = [self] {
         if (!self) return;
         if (!self->context().isDirty()) self->context().setDirty(true);

@@ -52,6 +52,8 @@ struct AgentApiCallbacks {
         renderNoteMarkdown;
     // Drops a trashed note from the home page's list (run inside updateUi).
     std::function<void(const QString& noteId)> removeListedNote;
+    // The note written to Downloads; none on failure.
+    std::function<QCoro::Task<std::optional<QString>>(QString noteId, QString format)> exportNote;
 };
 
 class AgentApiController {

@@ -226,6 +226,7 @@ WorkspaceContext AgentApiController::buildHeadlessMcpContext() const {
     WorkspaceCallbacks cb;
     if (callbacks_.reloadNoteInEditor) cb.reloadNote = [f = callbacks_.reloadNoteInEditor](QString noteId) { f(noteId); };
     if (callbacks_.rescanLibrary) cb.refreshLibrary = callbacks_.rescanLibrary;
+    if (callbacks_.exportNote) cb.exportNote = callbacks_.exportNote;
     return buildWorkspaceContext(std::move(cb), id, title, effectiveAiLanguageCode(&s));
 }
 

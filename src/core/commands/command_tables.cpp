@@ -261,8 +261,6 @@ void initializeCommands() {
 
 const QStringList& commandsWithoutAView() {
     static const QStringList ids{
-        // The export view, which printing goes through too.
-        "file.export", "file.print",
         // The knowledge graph's page.
         "navigate.graphView",
         // Blocks and panels with no view in the editor yet.

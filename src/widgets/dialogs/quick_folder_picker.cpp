@@ -227,16 +227,16 @@ QCoro::Task<QStringList> QuickFileOpenDialog::pickFiles(bool imagesOnly) {
     co_return co_await std::move(picking);
 }
 
-QCoro::Task<std::optional<QString>> QuickFileOpenDialog::pickSaveFile(QString title, QString suggestedName) {
+QCoro::Task<std::optional<QString>> QuickFileOpenDialog::pickSaveFile(QString title, QString suggestedName, FileKinds kinds) {
     using namespace tessik::detail_quick_folder_picker;
     QString chosen;
-    auto configure = [title, suggestedName](QObject* dialog) {
+    auto configure = [title, suggestedName, kinds](QObject* dialog) {
         dialog->setProperty("title", title);
         // Saves go where the user keeps documents, never where the app was started from.
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         const QString start = QFileInfo(documents).isDir() ? documents : QDir::homePath();
         dialog->setProperty("currentFolder", QUrl::fromLocalFile(start));
-        dialog->setProperty("nameFilters", openFilters(FileKinds{}));
+        dialog->setProperty("nameFilters", openFilters(kinds));
         nameButtons(dialog, bilingual(QStringLiteral("Save"), QStringLiteral("保存")));
         const QString folder = dialog->property("currentFolder").toUrl().toLocalFile();
         if (!suggestedName.isEmpty() && !folder.isEmpty()) {

@@ -15,7 +15,7 @@ public:
 class QuickFileOpenDialog : public FileOpenDialog {
 public:
     QCoro::Task<std::optional<QString>> pickFile(FileKinds kinds = {}) override;
-    QCoro::Task<std::optional<QString>> pickSaveFile(QString title, QString suggestedName) override;
+    QCoro::Task<std::optional<QString>> pickSaveFile(QString title, QString suggestedName, FileKinds kinds = {}) override;
     QCoro::Task<QStringList> pickFiles(bool imagesOnly) override;
 
 private:

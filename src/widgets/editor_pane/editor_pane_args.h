@@ -65,6 +65,8 @@ struct EditorPaneArgs {
     std::function<QCoro::Task<std::optional<QString>>(QString path)> onImportAttachment;
     std::function<QCoro::Task<void>(QString oldTitle, QString newTitle)> onTitleChanged;
     std::function<void()> onNewNote;
+    // The export panel for this note (the editor menu's "Export...").
+    std::function<void()> onShowExport;
     std::function<void()> onTagsChanged;
     // The header's tag popover offers the tag center through this (a
     // window without one passes nothing; the button then only closes).

@@ -204,6 +204,11 @@ void EditorPaneState::wireEditorCallbacks(RichDocEditorParams& p) {
     p.onPrint = [this, current] {
         if (current()) handlePrint();
     };
+    if (args_.onShowExport) {
+        p.onShowExport = [this, current] {
+            if (current() && args_.onShowExport) args_.onShowExport();
+        };
+    }
     p.resolveResourceBytes = [this, alive](QString url) -> QCoro::Task<std::optional<QByteArray>> {
         if (alive.expired()) return [] () -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; }();
         return onImageResolve(std::move(url));

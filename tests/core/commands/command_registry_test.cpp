@@ -254,7 +254,7 @@ TEST_F(CommandRegistryTest, TheAppOffersNoCommandWithoutAView) {
     initializeOfferedCommands();
     for (const QString& id : commandsWithoutAView()) EXPECT_FALSE(registry.find(id)) << id.toStdString();
     EXPECT_EQ(registry.allCommands().size(), 111 - commandsWithoutAView().size());
-    for (const char* id : {"file.newNote", "editor.insertTable", "editor.insertMathBlock", "help.commandPalette",
+    for (const char* id : {"file.newNote", "file.export", "editor.insertTable", "editor.insertMathBlock", "help.commandPalette",
                            "security.lockAllNotes", "ai.toggleGhostText"})
         EXPECT_TRUE(registry.find(QString::fromLatin1(id))) << id;
     for (const QString& id : commandsWithoutAView()) registry.bindHandler(id, [] {});

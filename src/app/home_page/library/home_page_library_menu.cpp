@@ -135,8 +135,19 @@ NoteMenuCallbacks HomePageLibrary::buildMenuCallbacks() {
         if (self) self->editTagsAt(std::move(note), at);
         co_return;
     };
-    // Export, reminders and the organizer's batch tags wait for their own
-    // views; their entries stay hidden.
+    c.onExport = [self](std::shared_ptr<NoteEntry> note) -> QCoro::Task<void> {
+        if (!self) co_return;
+        auto exporting = self->peers_->exportNotes({std::move(note)});
+        co_await std::move(exporting);
+    };
+    c.onBatchExport = [self](QList<std::shared_ptr<NoteEntry>> notes) -> QCoro::Task<void> {
+        if (!self) co_return;
+        auto exporting = self->peers_->exportNotes(std::move(notes));
+        co_await std::move(exporting);
+        if (self) self->exitMultiSelect();
+    };
+    // Reminders and the organizer's batch tags wait for their own views;
+    // their entries stay hidden.
     return c;
 }
 

@@ -72,4 +72,6 @@ public:
     virtual void armClipClearTimer() = 0;
     // Where the library's dialogs open; null before the view gave one.
     virtual QQuickItem* dialogHost() const = 0;
+    // The export panel for these notes; true when it ran an export.
+    virtual QCoro::Task<bool> exportNotes(QList<std::shared_ptr<NoteEntry>> notes) = 0;
 };
