@@ -703,9 +703,10 @@ TEST_F(LibraryFlows, ShiftRangesFlashAndBatchPinWritesTheIndexThenEndsTheSelecti
     });
     runSync(library->noteContextMenu(shown[0], {}, {}));
     ASSERT_EQ(menus.size(), 1);
-    // Only what this page can do is offered: no tags or export yet; the
-    // moves to another vault wait under "more".
-    EXPECT_EQ(menus[0], QStringList({"batch_pin_all", "batch_hide_all", "", "batch_delete", "", "more", "cancel_selection"}));
+    // Only what this page can do is offered: no tags yet; the moves to
+    // another vault wait under "more".
+    EXPECT_EQ(menus[0], QStringList({"batch_pin_all", "batch_hide_all", "", "batch_export", "", "batch_delete", "", "more",
+                                     "cancel_selection"}));
     ASSERT_TRUE(pumpUntil([&] { return !library->multiSelect(); }));
     EXPECT_EQ(snacks.last(), "Updated pinned status for 2 notes");
     for (int i : {0, 4}) EXPECT_TRUE(vault.repo->recordCopy(shown[i]->id())->pinned) << i;
@@ -720,7 +721,7 @@ TEST_F(LibraryFlows, ShiftRangesFlashAndBatchPinWritesTheIndexThenEndsTheSelecti
     EXPECT_EQ(menus[1].first(), "pin");
     EXPECT_TRUE(menus[1].contains("delete") && menus[1].contains("more"));
     EXPECT_TRUE(menus[1].contains("rename"));
-    EXPECT_FALSE(menus[1].contains("export")) << "no export panel yet";
+    EXPECT_FALSE(menus[1].contains("export")) << "Export... waits under More...";
     NoteContextMenu::setPresenter(nullptr);
 }
 
