@@ -71,9 +71,9 @@ TEST(UserGuideStructure, TheShortcutTablesAndSecurityCardsHoldTheirFixedTexts) {
         const QStringList wantHeadings = chinese ? QStringList{"常用操作", "编辑", "段落格式", "缩放"}
                                                  : QStringList{"Common Operations", "Editing", "Paragraph Formatting", "Zoom"};
         EXPECT_EQ(headings, wantHeadings);
-        // Export and the AI panel are left out while the app does not offer them.
-        EXPECT_EQ(rowCounts, (QList<int>{11, 13, 6, 6}));
-        EXPECT_FALSE(keys.contains(QStringLiteral("Ctrl+Shift+E")));
+        // The AI panel is left out while the app does not offer it; export is offered.
+        EXPECT_EQ(rowCounts, (QList<int>{12, 13, 6, 6}));
+        EXPECT_TRUE(keys.contains(QStringLiteral("Ctrl+Shift+E")));
         EXPECT_FALSE(keys.contains(QStringLiteral("Ctrl+/")));
         EXPECT_EQ(keys.first(), QStringLiteral("Ctrl+N"));
         EXPECT_TRUE(keys.contains(QStringLiteral("Ctrl+Shift+P")));
