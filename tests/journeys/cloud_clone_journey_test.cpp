@@ -307,16 +307,16 @@ TEST_P(CloudCloneJourney, TheSecondDeviceClonesThenBothEdit) {
                 b->waitGone(QStringLiteral("conflictCompareDialog"));
                 waitForSnack(*b, look.resolved);
             });
-            second.step("the note with its own password, edited here", [&] {
-                openLockedNote(*b, QStringLiteral("Secret"));
-                appendTo(*b, QStringLiteral("Hidden words"), QStringLiteral(" kept here"));
-            });
-            first.step("and edited on the first device, which syncs", [&] {
+            // The first device's edit goes up first: an edit here would go
+            // up on its own 8 s later, before the other's on a slow machine.
+            first.step("the note with its own password, edited on the first device, which syncs", [&] {
                 openLockedNote(*a, QStringLiteral("Secret"));
                 appendTo(*a, QStringLiteral("Hidden words"), QStringLiteral(" from there"));
                 syncNow(*a, look);
             });
-            second.step("the second syncs: its row is marked", [&] {
+            second.step("and edited here: the second syncs, its row is marked", [&] {
+                openLockedNote(*b, QStringLiteral("Secret"));
+                appendTo(*b, QStringLiteral("Hidden words"), QStringLiteral(" kept here"));
                 syncNow(*b, look, QStringLiteral("conflict"));
                 const Item row = titleRow(*b, QStringLiteral("Secret"));
                 std::optional<Item> mark;

@@ -666,7 +666,9 @@ QCoro::Task<void> timerRound(std::shared_ptr<Engine> self, bool heartbeat) {
     if (self->stale()) co_return;
     if (!failure) {
         self->consecutiveFailures = 0;
-        if (heartbeat && self->onAfterSync) {
+        // A push may download or leave a conflict as any round does: the
+        // page reloads what it replaced and marks the conflicts either way.
+        if (self->onAfterSync) {
             try {
                 co_await self->onAfterSync();
             } catch (const std::exception& e) {

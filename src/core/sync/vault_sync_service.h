@@ -65,7 +65,8 @@ public:
         bool syncReminders = false;
         bool hasEncryptedIndex = false;
         SyncCallbacks callbacks;
-        // After every heartbeat round that succeeded: the home page reloads.
+        // After every round a timer started (heartbeat, push or the round
+        // after a joined call) that succeeded: the home page reloads.
         std::function<QCoro::Task<void>()> onAfterSync;
         // The cloud "mk.json" differs from the local one; true when the vault
         // adopted it. The key-file check runs only when both are given.

@@ -426,11 +426,19 @@ TEST_F(ServiceTest, EditsPushOneRoundEightSecondsAfterTheLast) {
 
 // The home page shows a round's progress as syncing; a push that came
 // during a Sync Now gets a round of its own after it, which must end the
-// status too, or the vault center reads "Syncing..." for good.
+// status too, or the vault center reads "Syncing..." for good, and the page
+// reloads after it, or a conflict it left is never marked.
 TEST_F(ServiceTest, TheRoundAfterAJoinedPushPublishesItsOutcome) {
     VaultSyncService::Config c = config();
     c.callbacks.onProgress = [this](int upPlanned, int downPlanned, int upDone, int downDone) {
         status.setSyncing(upPlanned - upDone, downPlanned - downDone);
+    };
+    // The page reloads after each round no caller waited on: the joined
+    // push's and the one after it.
+    int reloads = 0;
+    c.onAfterSync = [&reloads]() -> QCoro::Task<void> {
+        ++reloads;
+        return tessik::detail_vault_sync_service_test::noFlush();
     };
     write(QStringLiteral("index.json.enc"), "sealed");
     auto service = make(std::move(c));
@@ -451,6 +459,7 @@ TEST_F(ServiceTest, TheRoundAfterAJoinedPushPublishesItsOutcome) {
     spinUntil([] { return false; }, 200);
     EXPECT_EQ(status.current().status, SyncStatus::synced);
     EXPECT_EQ(remote().files.value(QStringLiteral("notes/a.json.enc")), "alpha");
+    EXPECT_EQ(reloads, 2);
 }
 
 TEST_F(ServiceTest, AfterAHeartbeatRoundTheHomePageReloadsAndOpenConflictsShow) {
