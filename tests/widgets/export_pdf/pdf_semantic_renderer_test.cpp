@@ -8,6 +8,7 @@
 #include "utils/coro.h"
 #include "utils/json.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
@@ -291,4 +292,43 @@ TEST(PdfSemanticRendererTest, LinksThatWouldRunSomethingAreNotWritten) {
     const QString objects = programOutput(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"), w.path, QStringLiteral("-")});
     EXPECT_FALSE(objects.contains(QStringLiteral("/URI"))) << "an unsafe link was written";
     EXPECT_TRUE(programOutput(QStringLiteral("pdftotext"), {w.path, QStringLiteral("-")}).contains(QStringLiteral("run this")));
+}
+
+TEST(PdfSemanticRendererTest, EmptyNotesCoversAndTheEditorsPaper) {
+    namespace d = tessik::detail_pdf_semantic_renderer_test;
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty()) GTEST_SKIP() << missingPackage("poppler-utils", "pdfimages");
+    // A note without blocks: its header alone, on one page.
+    const d::Written empty = d::write({renderer_fixture::document({}, QStringLiteral("Empty 空"))}, QStringLiteral("empty.pdf"));
+    EXPECT_EQ(d::info(empty.path, QStringLiteral("Pages")), QStringLiteral("1"));
+    EXPECT_TRUE(programOutput(QStringLiteral("pdftotext"), {empty.path, QStringLiteral("-")}).contains(QStringLiteral("Empty 空")));
+
+    // A magazine cover: the picture of the resource, scaled to cover 150 points high.
+    QImage cover(64, 32, QImage::Format_RGB32);
+    cover.fill(QColor(0x20, 0x80, 0x40));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    cover.save(&buffer, "PNG");
+    ExportDocument magazine = renderer_fixture::document({renderer_fixture::para(QStringLiteral("Under the cover."))}, QStringLiteral("Cover"));
+    magazine.metadata.headerPresetId = QStringLiteral("magazine");
+    magazine.metadata.coverImageId = QStringLiteral("cover.png");
+    magazine.resources.insert(QStringLiteral("cover.png"), ResolvedResource(QStringLiteral("cover.png"), png, QStringLiteral("image/png"), 64, 32));
+    const d::Written withCover = d::write({magazine}, QStringLiteral("cover.pdf"));
+    const QStringList images = programOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), withCover.path}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    EXPECT_EQ(images.size(), 1) << images.join(u'\n').toStdString();
+    magazine.metadata.coverImageId = QStringLiteral("missing.png");
+    const d::Written noCover = d::write({magazine}, QStringLiteral("nocover.pdf"));
+    EXPECT_EQ(programOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), noCover.path}).split(u'\n', Qt::SkipEmptyParts).size(), 2);
+
+    // The editor's dark paper colours every page and gives light ink.
+    ExportContext ctx = renderer_fixture::context(ExportFormat::pdf);
+    ctx.options.colorMode = ExportColorMode::asEditor;
+    ctx.options.paperColorHex = QStringLiteral("#202020");
+    const d::Written dark = d::write({renderer_fixture::document({renderer_fixture::para(QStringLiteral("Light on dark."))}, QStringLiteral("Dark"))},
+                                     QStringLiteral("dark.pdf"), ctx);
+    QTemporaryDir out;
+    programOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-png"), dark.path, out.filePath(QStringLiteral("d"))});
+    QImage page(out.filePath(QStringLiteral("d-1.png")));
+    ASSERT_FALSE(page.isNull());
+    EXPECT_EQ(page.pixelColor(2, 2), QColor(0x20, 0x20, 0x20));
 }
