@@ -115,10 +115,9 @@ TEST_P(HelpJourney, ThePaletteBoldsTheSelectionAndTheSheetTourAndGuideShowTheirP
             for (const Item& label : m.shownWithPrefix(QStringLiteral("commandPaletteLabel_")))
                 check(!label.text.startsWith(QLatin1String("cmd_")), QStringLiteral("a row reads ") + label.text);
             app.key(QStringLiteral("ctrl+a"));
+            // Export has its panel now.
             app.type(QStringLiteral("export"));
-            app.waitFor(QStringLiteral("commandPaletteEmpty"));
-            check(app.map().shownWithPrefix(QStringLiteral("commandPaletteRow_")).isEmpty(),
-                  QStringLiteral("Export is offered without its view"));
+            app.waitFor(QStringLiteral("commandPaletteRow_file.export"));
             // Nor the knowledge graph, whose page is not there.
             app.key(QStringLiteral("ctrl+a"));
             app.type(QStringLiteral("graph"));
