@@ -514,7 +514,7 @@ void ImageNode::paint(PaintEnv& env, QPointF topLeft) const {
     if (image_.isNull()) return;
     const QRectF box(topLeft, size_);
     QSizeF s = image_.size();
-    s.scale(box.size(), cover_ ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    s.scale(box.size(), fit_ == Fit::cover ? Qt::KeepAspectRatioByExpanding : fit_ == Fit::fill ? Qt::IgnoreAspectRatio : Qt::KeepAspectRatio);
     const QRectF target(box.center() - QPointF(s.width() / 2, s.height() / 2), s);
     env.painter->save();
     env.painter->setClipRect(box, Qt::IntersectClip);
@@ -856,6 +856,8 @@ namespace tessik_pdf_layout_detail {
 
 struct PlacedPage {
     int section = 0;
+    int sectionPage = 0;
+    bool plain = false;
     QList<std::pair<NodePtr, double>> items;  // node and its y within the content
     NodePtr header;
     NodePtr footer;
@@ -885,7 +887,7 @@ LayoutResult renderDocument(const QList<FlowSection>& sections, const DocumentIn
         const double contentHeight = std::max(1.0, page.height() - m.top() - m.bottom());
         auto probe = [&](const PageItemBuilder& b, int pageNumber) -> double {
             if (!b) return 0;
-            PageContext ctx{pageNumber, std::max(pageNumber, 999), pageNumber == 1, pageNumber % 2 == 0, sec.title, sec.dateText};
+            PageContext ctx{pageNumber, std::max(pageNumber, 999), pageNumber == 1, pageNumber % 2 == 0, sec.title, sec.dateText, 0};
             return d::measured(b(ctx), width);
         };
         QList<NodePtr> queue;
@@ -893,9 +895,11 @@ LayoutResult renderDocument(const QList<FlowSection>& sections, const DocumentIn
             item->layout(width);
             queue.append(item);
         }
+        const qsizetype firstPage = pages.size();
         auto newPage = [&] {
             d::PlacedPage p;
             p.section = s;
+            p.sectionPage = int(pages.size() - firstPage);
             pages.append(p);
         };
         newPage();
@@ -938,11 +942,14 @@ LayoutResult renderDocument(const QList<FlowSection>& sections, const DocumentIn
             avail = available();
             used = 0;
         }
+        // The last page the flow opened and left empty goes, unless it is the only one.
+        if (pages.size() - firstPage > 1 && pages.last().items.isEmpty()) pages.removeLast();
+        const int own = int(pages.size() - firstPage);
+        for (int added = 0; own + added < sec.minimumPages && added < 256; ++added) {
+            newPage();
+            pages.last().plain = true;
+        }
     }
-    // A section that placed nothing on its last page leaves that page out,
-    // unless it is the section's only page.
-    for (int i = int(pages.size()) - 1; i > 0; --i)
-        if (pages[i].items.isEmpty() && pages[i - 1].section == pages[i].section) pages.removeAt(i);
 
     LayoutResult result;
     result.pageCount = int(pages.size());
@@ -970,24 +977,25 @@ LayoutResult renderDocument(const QList<FlowSection>& sections, const DocumentIn
             if (sec.page.background) painter.fillRect(QRectF(QPointF(0, 0), size), *sec.page.background);
             const QMarginsF& m = sec.page.margins;
             const double width = std::max(1.0, size.width() - m.left() - m.right());
-            PageContext ctx{i + 1, int(pages.size()), i == 0, (i + 1) % 2 == 0, sec.title, sec.dateText};
+            PageContext ctx{i + 1, int(pages.size()), i == 0, (i + 1) % 2 == 0, sec.title, sec.dateText, pages[i].sectionPage};
+            const bool plain = pages[i].plain;
             double top = m.top();
-            if (sec.header)
+            if (sec.header && !plain)
                 if (NodePtr header = sec.header(ctx)) {
                     header->layout(width);
                     header->paint(env, QPointF(m.left(), top));
                     top += header->height();
                 }
             for (const auto& [node, y] : pages[i].items) node->paint(env, QPointF(m.left(), top + y));
-            if (sec.footer)
+            if (sec.footer && !plain)
                 if (NodePtr footer = sec.footer(ctx)) {
                     footer->layout(width);
                     footer->paint(env, QPointF(m.left(), size.height() - m.bottom() - footer->height()));
                 }
             if (sec.foreground)
                 if (NodePtr over = sec.foreground(ctx)) {
-                    over->layout(width);
-                    over->paint(env, QPointF(m.left(), m.top()));
+                    over->layout(size.width());
+                    over->paint(env, QPointF(0, 0));
                 }
         }
         painter.end();

@@ -202,17 +202,19 @@ private:
     double side_;
 };
 
-// A picture fitted into a box: contained, or covering it and clipped.
+// A picture fitted into a box: contained, covering it and clipped, or
+// stretched to fill it.
 class ImageNode : public Node {
 public:
-    ImageNode(QImage image, QSizeF box, bool cover) : image_(std::move(image)), box_(box), cover_(cover) {}
+    enum class Fit { contain, cover, fill };
+    ImageNode(QImage image, QSizeF box, Fit fit) : image_(std::move(image)), box_(box), fit_(fit) {}
     void layout(double width) override { size_ = {box_.width() > 0 ? box_.width() : width, box_.height()}; }
     void paint(PaintEnv& env, QPointF topLeft) const override;
 
 private:
     QImage image_;
     QSizeF box_;
-    bool cover_;
+    Fit fit_;
 };
 
 // Something drawn by a function into a fixed size (formulas as vector paths).
@@ -374,6 +376,7 @@ struct PageContext {
     bool isEvenPage = false;
     QString title;
     QString dateText;
+    int sectionPage = 0;  // from 0 within its section
 };
 
 struct PageTemplate {
@@ -389,8 +392,11 @@ struct FlowSection {
     QList<NodePtr> items;
     PageItemBuilder header;  // may be empty, or give none
     PageItemBuilder footer;
-    // Drawn over each page's content, inside the margins.
+    // Drawn over each page's content, over the whole page (margins ignored).
     PageItemBuilder foreground;
+    // Plain pages (no header, no footer, the foreground still) are added
+    // until the section has this many, at most 256 of them.
+    int minimumPages = 0;
     QString title;
     QString dateText;
 };

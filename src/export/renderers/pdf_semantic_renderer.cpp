@@ -1,15 +1,19 @@
 #include "export/renderers/pdf_semantic_renderer.h"
 
+#include "core/ink/ink_raster_exporter.h"
 #include "core/math/math_typesetter.h"
 #include "export/layout/pdf_post_process.h"
 #include "export/theme/export_theme_options.h"
 #include "export/typography/typography_service.h"
+#include "models/ink/ink_entity_codec.h"
+#include "models/ink/page_ink_anchor.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QSet>
 #include <QtGui/QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessik_pdf_semantic_detail {
 
@@ -97,7 +101,7 @@ NodePtr coverImage(const ExportDocument& doc, double width, double height) {
     if (!res || !res->isImage()) return std::make_shared<SpacerNode>(0);
     QImage image;
     if (!image.loadFromData(res->data())) return std::make_shared<SpacerNode>(0);
-    return std::make_shared<ImageNode>(image, QSizeF(width, height), true);
+    return std::make_shared<ImageNode>(image, QSizeF(width, height), ImageNode::Fit::cover);
 }
 
 NodePtr withOpacity(NodePtr child, double opacity) {
@@ -152,6 +156,58 @@ int PdfSemanticRenderer::headingLevelOf(const ExportBlock& block) {
     } catch (const std::exception&) {
         return 1;  // a level that is no number
     }
+}
+
+void PdfSemanticRenderer::addPageInk(const ExportDocument& doc, const Run& run, pdf_layout::FlowSection& section) {
+    using namespace pdf_layout;
+    if (!doc.hasPageInk() || doc.editorPageHeightPx <= 0) return;
+    QList<InkStroke> strokes;
+    try {
+        strokes = decodeStrokeBlob(*doc.pageInkBytes);
+    } catch (const std::exception&) {
+        return;  // ink that cannot be read gives no strokes
+    }
+    // Each stroke to the editor page it starts on, moved to that page's corner.
+    const double pageHeight = doc.editorPageHeightPx;
+    QMap<int, QList<InkStroke>> perPage;
+    QList<int> order;
+    for (InkStroke stroke : strokes) {
+        const std::optional<double> ref = pageInkStrokeRefY(stroke);
+        if (!ref || !std::isfinite(*ref)) continue;
+        const int page = std::clamp(int(std::floor((*ref + doc.editorMarginTopPx) / pageHeight)), 0, 1 << 20);
+        const double dx = doc.editorMarginLeftPx;
+        const double dy = doc.editorMarginTopPx - page * pageHeight;
+        for (InkPoint& p : stroke.points) p = p.movedTo(p.x() + dx, p.y() + dy);
+        if (!perPage.contains(page)) order.append(page);
+        perPage[page].append(stroke);
+    }
+    if (order.isEmpty()) return;
+    const bool editorPageKnown = doc.editorPageWidthPx > 0;
+    const QSizeF raster = editorPageKnown ? QSizeF(doc.editorPageWidthPx, pageHeight)
+                                          : QSizeF(run.resolved.contentSize.width() * 4 / 3, run.resolved.contentSize.height() * 4 / 3);
+    auto pictures = std::make_shared<QHash<int, QImage>>();
+    int last = 0;
+    for (int page : order) {
+        const InkExportResult png = InkRasterExporter::exportPageInkToPng(raster, perPage[page], 2.0);
+        QImage image;
+        if (!png.ok() || png.bytes.isEmpty() || !image.loadFromData(png.bytes)) continue;
+        pictures->insert(page, image);
+        last = std::max(last, page);
+    }
+    if (pictures->isEmpty()) return;
+    const QSizeF pageSize = section.page.pageSize;
+    const QMarginsF margins = section.page.margins;
+    const QSizeF content = run.resolved.contentSize;
+    section.foreground = [pictures, editorPageKnown, pageSize, margins, content](const PageContext& ctx) -> NodePtr {
+        auto it = pictures->constFind(ctx.sectionPage);
+        if (it == pictures->constEnd()) return nullptr;
+        // The editor's page over the whole page; without it, over the content.
+        if (editorPageKnown) return std::make_shared<ImageNode>(*it, pageSize, ImageNode::Fit::fill);
+        BoxDecoration inset;
+        inset.padding = QMarginsF(margins.left(), margins.top(), 0, 0);
+        return std::make_shared<BoxNode>(std::make_shared<ImageNode>(*it, content, ImageNode::Fit::fill), inset);
+    };
+    section.minimumPages = last + 1;
 }
 
 QString PdfSemanticRenderer::dateText(const QDateTime& time) {
@@ -447,6 +503,7 @@ QCoro::Task<QByteArray> PdfSemanticRenderer::renderDocuments(const QList<ExportD
             }
             section.items.append(node);
         }
+        addPageInk(doc, run, section);
         section.header = [decorator](const PageContext& ctx) -> NodePtr {
             const auto header = decorator.buildPdfHeader(ctx);
             return header ? *header : std::make_shared<SpacerNode>(0);

@@ -55,6 +55,10 @@ public:
     static QString numberMarker(const ExportBlock& block);
     static int headingLevelOf(const ExportBlock& block);
 
+    // The note's page ink, a picture per editor page over the pages, and
+    // plain pages after the text as far as the ink goes.
+    static void addPageInk(const ExportDocument& document, const Run& run, pdf_layout::FlowSection& section);
+
 private:
     Typeset typeset_;
 };

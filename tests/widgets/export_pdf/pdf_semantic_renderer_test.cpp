@@ -1,6 +1,7 @@
 // The vector PDF writer's files read back with outside tools: poppler's
 // pdfinfo, pdffonts, pdftotext and pdftoppm, and qpdf.
 #include "export/renderers/pdf_semantic_renderer.h"
+#include "models/ink/ink_entity_codec.h"
 
 #include "../../export/renderers/renderer_fixture.h"
 #include "support/missing_package.h"
@@ -331,4 +332,55 @@ TEST(PdfSemanticRendererTest, EmptyNotesCoversAndTheEditorsPaper) {
     QImage page(out.filePath(QStringLiteral("d-1.png")));
     ASSERT_FALSE(page.isNull());
     EXPECT_EQ(page.pixelColor(2, 2), QColor(0x20, 0x20, 0x20));
+}
+
+TEST(PdfSemanticRendererTest, PageInkDrawsOverItsPagesAndAddsPlainPagesAsFarAsItGoes) {
+    namespace d = tessik::detail_pdf_semantic_renderer_test;
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) GTEST_SKIP() << missingPackage("poppler-utils", "pdftoppm");
+    auto stroke = [](qint64 id, double y) {
+        InkStroke s;
+        s.id = id;
+        s.color = 0xFFE53935;
+        s.width = 12;
+        for (int i = 0; i < 20; ++i) s.points.append(InkPoint(100 + 20 * i, y + 5 * i));
+        return s;
+    };
+    auto note = [&](double editorPage) {
+        ExportDocument doc = renderer_fixture::document({renderer_fixture::para(QStringLiteral("One page of text."))}, QStringLiteral("Ink"));
+        doc.editorPageWidthPx = 794;
+        doc.editorPageHeightPx = 1123;
+        doc.editorMarginLeftPx = 72;
+        doc.editorMarginTopPx = 96;
+        doc.pageInkBytes = encodeStrokeBlob({stroke(1, 300), stroke(2, editorPage * 1123 + 200)});
+        return doc;
+    };
+    // Ink on the fifth editor page of a one-page note: four plain pages more.
+    const d::Written fifth = d::write({note(4)}, QStringLiteral("ink.pdf"));
+    ASSERT_EQ(d::info(fifth.path, QStringLiteral("Pages")), QStringLiteral("5"));
+    QTemporaryDir out;
+    programOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("30"), QStringLiteral("-png"), fifth.path, out.filePath(QStringLiteral("i"))});
+    auto reddish = [&](int page) {
+        QImage image(out.filePath(QStringLiteral("i-%1.png").arg(page)));
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 120 && c.blue() < 120) ++n;
+            }
+        return n;
+    };
+    EXPECT_GT(reddish(1), 10);
+    EXPECT_EQ(reddish(2), 0);
+    EXPECT_GT(reddish(5), 10);
+    // The plain pages carry no footer.
+    const QString last = programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("5"), QStringLiteral("-l"), QStringLiteral("5"),
+                                                                   fifth.path, QStringLiteral("-")});
+    EXPECT_TRUE(last.trimmed().isEmpty()) << last.toStdString();
+    // Ink 300 pages on adds no more than 256 pages.
+    const d::Written far = d::write({note(300)}, QStringLiteral("far.pdf"));
+    EXPECT_EQ(d::info(far.path, QStringLiteral("Pages")), QStringLiteral("257"));
+    // Ink that cannot be read leaves the note as it is.
+    ExportDocument broken = note(4);
+    broken.pageInkBytes = QByteArray("not ink");
+    EXPECT_EQ(d::info(d::write({broken}, QStringLiteral("broken.pdf")).path, QStringLiteral("Pages")), QStringLiteral("1"));
 }
