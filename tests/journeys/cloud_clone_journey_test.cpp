@@ -307,21 +307,24 @@ TEST_P(CloudCloneJourney, TheSecondDeviceClonesThenBothEdit) {
                 b->waitGone(QStringLiteral("conflictCompareDialog"));
                 waitForSnack(*b, look.resolved);
             });
-            // The first device's edit goes up first: an edit here would go
-            // up on its own 8 s later, before the other's on a slow machine.
+            // The first device's edit goes up first: the one here goes up
+            // on its own 8 s after its last keystroke.
             first.step("the note with its own password, edited on the first device, which syncs", [&] {
                 openLockedNote(*a, QStringLiteral("Secret"));
                 appendTo(*a, QStringLiteral("Hidden words"), QStringLiteral(" from there"));
                 syncNow(*a, look);
             });
-            second.step("and edited here: the second syncs, its row is marked", [&] {
+            second.step("and edited here, which goes up on its own: its row is marked", [&] {
                 openLockedNote(*b, QStringLiteral("Secret"));
                 appendTo(*b, QStringLiteral("Hidden words"), QStringLiteral(" kept here"));
-                syncNow(*b, look, QStringLiteral("conflict"));
-                const Item row = titleRow(*b, QStringLiteral("Secret"));
+                // No Sync pressed: the edit's own round, 8 s after the
+                // keystroke, meets the other's and marks the row. The edit
+                // moves the row up the list meanwhile.
                 std::optional<Item> mark;
-                b->waitUntil([&](const ItemMap& m) { return (mark = conflictMarkOf(m, row)).has_value(); },
-                             QStringLiteral("the conflict mark of Secret"));
+                b->waitUntil([&](const ItemMap& m) {
+                    const std::optional<Item> row = shownWithText(m, QStringLiteral("tileTitle"), QStringLiteral("Secret"));
+                    return row && (mark = conflictMarkOf(m, *row)).has_value();
+                }, QStringLiteral("the conflict mark of Secret"), 60000);
                 b->click(*mark);
                 b->waitFor(QStringLiteral("conflictCompareDialog"));
                 b->waitFor(QStringLiteral("compareKeepLocal"), [](const Item& i) { return i.enabled; });
