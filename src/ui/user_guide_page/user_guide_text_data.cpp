@@ -175,6 +175,75 @@ QList<GuideBlock> syncSection(bool zh) {
 
 QList<GuideBlock> exportSection(bool zh) {
     Builder b(zh);
+    b.grid({b.item("picture_as_pdf", "PDF", "PDF", "Style-accurate", "样式保真", "primary"),
+            b.item("html", "HTML", "HTML", "Web publishing", "网页发布", "primary"),
+            b.item("description", "Word (.docx)", "Word (.docx)", "Native OOXML format", "原生 OOXML 格式", "primary"),
+            b.item("code", "Markdown", "Markdown", "Plain text", "纯文本", "primary"),
+            b.item("functions", "LaTeX (.tex)", "LaTeX (.tex)", "Compilable paper", "可编译论文", "primary")});
+    b.tip("Ctrl+Shift+E opens the export panel for the open note; a note's right-click menu (More... → Export...) and a selection of notes open it too.",
+          "Ctrl+Shift+E 为当前笔记打开导出面板；笔记的右键菜单（更多... → 导出...）和多选的笔记也可以打开它。");
+    b.paragraph("Exporting one note takes that note's paper size, orientation and margins as the defaults; a batch export of several notes takes the global defaults. Changing these options in the export panel does not change the note's saved settings.",
+                "导出单篇笔记时，默认使用该笔记的纸张大小、方向和边距；批量导出多篇笔记时使用全局默认值。在导出面板中修改这些选项不会改变笔记保存的设置。");
+    b.paragraph("An export asks where to save it (a folder for Markdown), then shows its progress; \"Open Folder\" shows the result in the file manager.",
+                "导出时会询问保存位置（Markdown 为文件夹），随后显示进度；“打开文件夹”会在文件管理器中显示结果。");
+    b.heading("Color Mode", "配色模式");
+    b.bullets({{"Standard: white background and black text, for printing, sharing and archiving.", "标准模式：白底黑字，适合打印、分享和归档。"},
+               {"As Editor: keeps the note's background colour, text colour and font; available for PDF, HTML and Word.",
+                "原样模式：保留笔记的背景色、文字颜色和字体；适用于 PDF、HTML 和 Word。"}});
+    b.paragraph("The file name defaults to the note's title; the metadata (tags and date) is switched by \"Show Metadata\".",
+                "导出文件名默认为笔记标题；元数据（标签和日期）由“显示元数据”开关控制。");
+    b.heading("PDF Vector Export", "PDF 矢量导出");
+    b.paragraph("PDF is rendered as vectors by default, so its text is searchable and selectable. Its main features:",
+                "PDF 默认以矢量方式渲染，文字可搜索、可选择。主要特性：");
+    b.bullets({{"Syntax highlighting: code blocks are coloured by their language.", "语法高亮：代码块按语言着色。"},
+               {"Clickable links: hyperlinks open in the browser.", "可点击链接：超链接在浏览器中打开。"},
+               {"PDF bookmarks: headings make the outline in the reader's sidebar.", "PDF 书签大纲：标题生成阅读器侧栏中的大纲。"},
+               {"6 header styles: default, minimal, classic, magazine, newspaper and academic, as in the editor.",
+                "6 种 Header 风格：默认、简约、经典、杂志、报纸和学术，与编辑器一致。"},
+               {"Cover image cropping: the covers of the magazine and newspaper styles are centre-cropped as in the editor.",
+                "封面图裁剪：杂志和报纸风格的封面图与编辑器一样居中裁剪。"},
+               {"Drop cap: when enabled, the first letter of the first paragraph is enlarged, following the editor setting.",
+                "首字下沉：开启后，首段首字放大，跟随编辑器设置。"},
+               {"Table header repeat: a long table repeats its header row on every page.", "表格跨页表头重复：长表格在每页重复表头行。"},
+               {"Figure auto-numbering: captions get \"Figure 1:\", \"Figure 2:\" and so on.", "图片自动编号：图注自动加上“图 1:”“图 2:”等前缀。"},
+               {"Highlight background: highlights are drawn as a background colour, not as a text colour.",
+                "高亮背景色：高亮以背景色绘制，而不是文字颜色。"}});
+    b.heading("Word DOCX Export", "Word DOCX 导出");
+    b.paragraph("Word export writes native .docx files (OOXML) with the full page setup and every block type.",
+                "Word 导出生成原生 .docx 文件（OOXML），包含完整的页面设置和所有块类型。");
+    b.bullets({{"Native OOXML: real .docx files that Word, WPS and LibreOffice open.", "原生 OOXML：Word、WPS 和 LibreOffice 都能打开的真正 .docx 文件。"},
+               {"Page setup: paper size, orientation and margins as Word's own settings.", "页面设置：纸张大小、方向和边距写为 Word 原生设置。"},
+               {"Syntax highlighting: code blocks are coloured by their language.", "语法高亮：代码块按语言着色。"},
+               {"Math formulas: LaTeX formulas are embedded as high-resolution pictures.", "数学公式：LaTeX 公式以高清图片嵌入。"},
+               {"Heading mapping: H1 to H6 map to Word's built-in heading styles, so Word can build a table of contents.",
+                "标题映射：H1 至 H6 映射为 Word 内置标题样式，可生成自动目录。"},
+               {"6 header styles: the same as the PDF export.", "6 种 Header 风格：与 PDF 导出相同。"},
+               {"Cover image cropping: the same as the PDF export.", "封面图裁剪：与 PDF 导出相同。"},
+               {"Mermaid diagrams: embedded as pre-rendered PNG.", "Mermaid 图表：以预渲染的 PNG 嵌入。"}});
+    b.heading("LaTeX Export", "LaTeX 导出");
+    b.paragraph("The export writes one ready-to-compile .tex file with its preamble, for papers and submissions; it compiles in Overleaf or a local TeX installation.",
+                "导出生成一个带导言区、可直接编译的 .tex 文件，适合论文和投稿；可在 Overleaf 或本地 TeX 中编译。");
+    b.bullets({{"Math: inline $…$ and display formulas are written out unchanged.", "数学公式：行内 $…$ 和独立公式原样写出。"},
+               {"Mixed CJK/Latin: when Chinese text is found the ctex package is loaded; compile with XeLaTeX or LuaLaTeX.",
+                "中英文混排：检测到中文时加载 ctex 宏包，请用 XeLaTeX 或 LuaLaTeX 编译。"},
+               {"Full blocks: headings, lists, quotes, code (listings), tables (booktabs) and images (\\includegraphics).",
+                "完整块支持：标题、列表、引用、代码（listings）、表格（booktabs）和图片（\\includegraphics）。"},
+               {"Images bundled: the pictures it refers to are copied into an assets/ folder beside the .tex file.",
+                "图片随附：引用的图片会复制到 .tex 文件旁的 assets/ 文件夹。"}});
+    b.heading("HTML Export", "HTML 导出");
+    b.bullets({{"6 header styles: the same as PDF and Word, with cover images, subtitles and abstract boxes.",
+                "6 种 Header 风格：与 PDF 和 Word 相同，含封面图、副标题和摘要框。"},
+               {"Cover images: centre-cropped with object-fit: cover, as in the editor.", "封面图：通过 object-fit: cover 居中裁剪，与编辑器一致。"},
+               {"CSS theme variables: colours, fonts and spacing come from CSS custom properties and are easy to change.",
+                "CSS 主题变量：颜色、字体和间距来自 CSS 自定义属性，便于修改。"},
+               {"MathJax formulas: mathematics is rendered live in the browser.", "MathJax 公式：数学公式在浏览器中实时渲染。"},
+               {"Mermaid diagrams: diagrams are rendered live in the browser.", "Mermaid 图表：图表在浏览器中实时渲染。"}});
+    b.heading("Markdown Export", "Markdown 导出");
+    b.bullets({{"YAML Frontmatter: title, tags, dates, header style, cover image id, subtitle and other metadata.",
+                "YAML Frontmatter：标题、标签、日期、Header 风格、封面图 ID、副标题等元数据。"},
+               {"Three image modes: \"Reference Only\" keeps the internal links; \"Copy to Subfolder\" copies the pictures into an assets subfolder referenced by relative paths; \"Embed in File\" writes them into the Markdown as Base64, so no other file is needed.",
+                "三种图片模式：“仅保留引用”保留内部链接；“拷贝到子文件夹”把图片复制到 assets 子文件夹并用相对路径引用；“嵌入到文件中”把图片以 Base64 写入 Markdown，无需其他文件。"},
+               {"ZIP compression: the export becomes one .zip file that holds the pictures too.", "支持压缩为 ZIP：导出为一个同时包含图片的 .zip 文件。"}});
     b.paragraph("A whole vault is exported as one package (.nbk) in Vault Center → Data → Vault Migration, for a full backup or for moving the vault to another computer, where the same place imports it and switches to it.",
                 "在 库中心 → 数据 → 笔记库迁移 中可把整个笔记库导出为一个笔记库包（.nbk），用于完整备份或迁移到另一台电脑；在那里的同一位置导入并切换到它。");
     b.tip("Backups in Vault Center → Data and the daily backup of Settings → Backup are ZIP files of the vault, restored from \"Restore Backup\".",

@@ -92,6 +92,30 @@ TEST(UserGuideStructure, TheShortcutTablesAndSecurityCardsHoldTheirFixedTexts) {
     }
 }
 
+// The export card teaches what the export panel offers: the five formats,
+// the panel's key and its colour modes, then each format's section.
+TEST(UserGuideStructure, TheExportCardNamesTheFormatsTheKeyAndEachFormatsSection) {
+    for (const bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese ? "zh" : "en");
+        const Json sections = user_guide::structure(chinese);
+        const Json& blocks = sections[14]["blocks"];
+        ASSERT_EQ(blocks[0]["kind"], "infoGrid");
+        QStringList tiles;
+        for (const Json& r : blocks[0]["rows"]) tiles << json::str(r, "title");
+        EXPECT_EQ(tiles, (QStringList{"PDF", "HTML", "Word (.docx)", "Markdown", "LaTeX (.tex)"}));
+        EXPECT_EQ(blocks[1]["kind"], "tip");
+        EXPECT_TRUE(user_guide::sections(chinese)[14].blocks[1].text.startsWith(QLatin1String("Ctrl+Shift+E")));
+        QStringList headings;
+        for (const Json& b : blocks) {
+            if (b["kind"] == "heading") headings << json::str(b, "text");
+        }
+        const QStringList want = chinese ? QStringList{"配色模式", "PDF 矢量导出", "Word DOCX 导出", "LaTeX 导出", "HTML 导出", "Markdown 导出"}
+                                         : QStringList{"Color Mode", "PDF Vector Export", "Word DOCX Export", "LaTeX Export",
+                                                       "HTML Export", "Markdown Export"};
+        EXPECT_EQ(headings, want);
+    }
+}
+
 // Every piece a block is made of (list items, grid tiles, table rows) comes
 // in both languages, so a text added to one page only shows as a gap.
 TEST(UserGuideStructure, EveryBlockHasTheSamePiecesInBothLanguagesAndEveryIconAGlyph) {
