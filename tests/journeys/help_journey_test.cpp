@@ -114,7 +114,6 @@ TEST_P(HelpJourney, ThePaletteBoldsTheSelectionAndTheSheetTourAndGuideShowTheirP
                       QStringLiteral("offered: ") + QLatin1String(id));
             for (const Item& label : m.shownWithPrefix(QStringLiteral("commandPaletteLabel_")))
                 check(!label.text.startsWith(QLatin1String("cmd_")), QStringLiteral("a row reads ") + label.text);
-            // Export has its panel: offered.
             app.key(QStringLiteral("ctrl+a"));
             // Export has its panel now.
             app.type(QStringLiteral("export"));
