@@ -21,6 +21,31 @@
 #include <algorithm>
 #include <cmath>
 
+
+namespace tessik::detail_print_renderer {
+
+// The block's mark goes inside its first element, before its content, and
+// holds a zero-width space: the rich-text importer drops an empty anchor
+// that stands between blocks or before a picture.
+QString markBlock(const QString& id, const QString& html) {
+    const QString mark = QStringLiteral("<a name=\"block:%1\">&#8203;</a>").arg(id.toHtmlEscaped());
+    qsizetype at = 0;
+    while (at < html.size() && html.at(at) == QLatin1Char('<') && at + 1 < html.size() &&
+           html.at(at + 1) != QLatin1Char('/') && html.at(at + 1) != QLatin1Char('!')) {
+        const qsizetype close = html.indexOf(QLatin1Char('>'), at);
+        if (close < 0) break;
+        const QStringView tag = QStringView(html).mid(at + 1, close - at - 1);
+        // A picture is content: the mark goes before it. A rule holds no
+        // text to carry a mark, and a space beside it would print a line.
+        if (tag.startsWith(u"img", Qt::CaseInsensitive) || tag.startsWith(u"br", Qt::CaseInsensitive)) break;
+        if (tag.startsWith(u"hr", Qt::CaseInsensitive)) return html;
+        at = close + 1;
+    }
+    return html.left(at) + mark + html.mid(at);
+}
+
+}  // namespace tessik::detail_print_renderer
+
 namespace tessik::detail_print_document_renderer {
 
 using docedit::AttributedText;
@@ -95,7 +120,7 @@ public:
             auto making = nodeHtml(node, counters);
             QString html = co_await std::move(making);
             // Each block is found again by its id on the laid-out page.
-            body += QStringLiteral("<a name=\"block:%1\"></a>").arg(node->id().toHtmlEscaped()) + html;
+            body += tessik::detail_print_renderer::markBlock(node->id(), html);
         }
         PrintContent out;
         QString family = doc_.baseTextStyle.family.trimmed();

@@ -257,6 +257,15 @@ Rectangle {
                         Component.onCompleted: adopt()
                     }
 
+                    // The note's decorations over its text, where their anchors put them.
+                    DecorationLayerItem {
+                        objectName: "decorationLayer"
+                        anchors.fill: editorHost
+                        visible: pane.paneState !== null && pane.paneState.richMode
+                        clip: true
+                        host: pane.paneState ? pane.paneState.part("decorations") : null
+                    }
+
                     // Outside the rich mode the note is edited as Markdown source.
                     Loader {
                         id: sourceHost

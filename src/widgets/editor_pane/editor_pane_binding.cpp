@@ -51,6 +51,12 @@ void copyStoredMeta(const Json& m, NoteMeta& meta) {
     meta.pageZoom = zoom != m.end() && zoom->is_number() ? std::clamp(zoom->get<double>(), 0.25, 4.0) : 1.0;
     if (std::optional<qint64> due = integerAt(m, "due_date_ms")) meta.dueDateMs = *due;
     if (m.contains("ai_topic") && m["ai_topic"].is_object()) meta.aiTopic = m["ai_topic"];
+    // The decorations go back with the next save: a list left behind here
+    // was written away at the first edit.
+    if (const auto d = m.find("decorations"); d != m.end() && d->is_array()) {
+        QList<Decoration> list = readDecorationList(*d);
+        meta.decorations = list.isEmpty() ? std::nullopt : std::make_optional(std::move(list));
+    }
     // The page style the note keeps; one that does not read leaves none.
     if (const auto s = m.find("style_override"); s != m.end() && s->is_object()) {
         try {

@@ -13,6 +13,7 @@
 #include "markdown/md_preview.h"
 #include "models/note_model.h"
 #include "utils/bilingual.h"
+#include "widgets/decorations/decoration_anchor_resolver.h"
 #include "widgets/print_preview/print_preview_dialog.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -119,21 +120,9 @@ QCoro::Task<std::optional<QByteArray>> EditorPaneState::resolveImageForPrint(QSt
 QHash<QString, QPointF> EditorPaneState::measureAllDecorationPositionsInDocCoords() const {
     QHash<QString, QPointF> out;
     if (!controller_ || !controller_->attachedState() || !args_.note) return out;
-    const double scroll = controller_->scrollOffset();
+    const DecorationAnchorResolver resolver = DecorationAnchorResolver::forController(*controller_);
     for (const Decoration& d : args_.note->meta().decorations.value_or(QList<Decoration>())) {
-        const DecorationAnchor& a = d.anchor;
-        if (a.rel == AnchorRelation::free) {
-            out.insert(d.id, QPointF(a.dx, a.dy + scroll));
-            continue;
-        }
-        if (!a.blockId) continue;
-        const std::optional<QRectF> r = controller_->getBlockRect(*a.blockId, a.rel == AnchorRelation::before);
-        if (!r) continue;
-        switch (a.rel) {
-        case AnchorRelation::before: out.insert(d.id, QPointF(r->left() + a.dx, r->top() + a.dy)); break;
-        case AnchorRelation::after: out.insert(d.id, QPointF(r->left() + a.dx, r->bottom() + a.dy)); break;
-        default: out.insert(d.id, QPointF(r->center().x() + a.dx, r->center().y() + a.dy)); break;
-        }
+        if (const std::optional<QPointF> p = resolver.measureVisualPositionInDocCoords(d)) out.insert(d.id, *p);
     }
     return out;
 }

@@ -9,6 +9,7 @@
 #include "platform/printers.h"
 #include "support/coro.h"
 #include "support/program_output.h"
+#include "widgets/decorations/block_rect_collector.h"
 #include "widgets/print_preview/print_preview_dialog.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,26 @@ protected:
     QTemporaryDir dir_;
     int count_ = 0;
 };
+
+// Decorations find their blocks on printed pages by the renderer's marks:
+// every block keeps one after layout, in document order, pictures included.
+TEST_F(PrintPreviewDialogTest, EveryBlockKeepsItsMarkForTheBlockRectangles) {
+    RichPrintDocument doc;
+    doc.nodes = {heading(QStringLiteral("Beds"), 1), para(QStringLiteral("north bed")), ordered(QStringLiteral("dig")),
+                 mergedTable(), para(QString()), para(QStringLiteral("after the table"))};
+    const PrintContent content = render(doc);
+    const QHash<QString, QRectF> rects = measureBlockRectsOffscreen(content, PrintPageSetup{}.contentSizePx());
+    double lastTop = -1;
+    for (const NodePtr& n : doc.nodes) {
+        ASSERT_TRUE(rects.contains(n->id())) << n->id().toStdString();
+        EXPECT_GT(rects[n->id()].top(), lastTop) << n->id().toStdString();
+        EXPECT_GT(rects[n->id()].height(), 0) << n->id().toStdString();
+        lastTop = rects[n->id()].top();
+    }
+    // The marks take no room: the words print where they did without them.
+    const QMultiHash<QString, Word> words = wordBoxes(writePdf(content));
+    EXPECT_TRUE(words.contains(QStringLiteral("north")));
+}
 
 TEST_F(PrintPreviewDialogTest, MergedRegionsPrintAsOneCellAndCoveredCellsDoNotPrint) {
     RichPrintDocument doc;
