@@ -1,11 +1,13 @@
 // The clipboard layer and the editor's copy and paste on a real X clipboard:
 // xclip offers payloads as other programs do and reads back what the editor
 // copied. CTest runs this under xvfb-run (extra.cmake).
+#include "core/decoration/decoration_clipboard.h"
 #include "core/paste/internal_rich_clipboard.h"
 #include "platform/clipboard.h"
 #include "widgets/rich_doc_editor/editor_state_fixture.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
 #include "utils/coro.h"
+#include "utils/json.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
@@ -110,6 +112,45 @@ TEST_F(XEditor, CopyReachesOtherProgramsAndTheirHtmlPastesFormatted) {
     coro::waitFor(state->clipboard().handleCtrlVPasteAsync());
     frame();
     EXPECT_EQ(bodyText(2), "Some bold words");
+}
+
+// A copied decoration as other programs see it: the scheme and compact JSON
+// that jq reads; text of another program pastes nothing. Last: once another
+// program has offered text, this process cannot take the selection back.
+TEST(XClipboardDecorations, CrossTheClipboardAsSchemeAndJson) {
+    Decoration d;
+    d.id = QStringLiteral("deco-7");
+    d.kind = DecorationKind::stamp;
+    d.resourceId = QStringLiteral("stamp-cn-yiyue");
+    d.anchor = DecorationAnchor{QStringLiteral("p1"), AnchorRelation::after, 12, -4};
+    d.extras = *json::parse(QByteArray(R"({"render":"stamp","text":"已阅"})"));
+    DecorationClipboard::instance().copy(d);
+    const QByteArray text = readBack(QStringLiteral("UTF8_STRING"));
+    ASSERT_TRUE(text.startsWith("tessik-deco://{")) << text.toStdString();
+    QProcess jq;
+    jq.start(QStringLiteral("jq"), {QStringLiteral("-r"), QStringLiteral("[.kind, .resource_id, .anchor.block_id, .anchor.rel, (.anchor.dx|tostring), .extras.text] | join(\",\")")});
+    ASSERT_TRUE(jq.waitForStarted());
+    jq.write(text.mid(14));
+    jq.closeWriteChannel();
+    ASSERT_TRUE(jq.waitForFinished(10000));
+    EXPECT_EQ(QString::fromUtf8(jq.readAllStandardOutput()).trimmed(), QStringLiteral("stamp,stamp-cn-yiyue,p1,after,12,已阅"));
+
+    // Our own text is on offer until xclip's arrives: wait for that text.
+    auto offerText = [](const QByteArray& utf8) {
+        offer(QStringLiteral("UTF8_STRING"), utf8);
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000 && Clipboard::instance().text() != QString::fromUtf8(utf8)) spin(20);
+        ASSERT_EQ(Clipboard::instance().text(), QString::fromUtf8(utf8));
+    };
+    Decoration moved = d;
+    moved.anchor.dx = 99;
+    offerText("tessik-deco://" + json::dump(moved.toJson()));
+    EXPECT_EQ(DecorationClipboard::instance().tryPasteFromSystem(), moved);
+    for (const QByteArray& foreign : {QByteArray("just words"), QByteArray("tessik-deco://[1,2]"), QByteArray("tessik-deco://{\"id\":1}")}) {
+        offerText(foreign);
+        EXPECT_FALSE(DecorationClipboard::instance().tryPasteFromSystem()) << foreign.toStdString();
+    }
 }
 
 }  // namespace x_clipboard_helper
