@@ -139,7 +139,9 @@ TEST_P(AgentApiSettingsJourney, TheServerFollowsItsSwitchesAndItsTokenOutlivesAR
                   QStringLiteral("listens on ") + listening(port).join(u' '));
         });
         j.step("the eye shows the token and Copy copies it", [&] {
-            const Item masked = app->waitFor(QStringLiteral("settingsAgentApiTokenInput"));
+            // The pane grows as the server starts, which can take the field
+            // out of sight.
+            const Item masked = scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiTokenInput"));
             check(masked.text == QString(16, QChar(0x2022)), QStringLiteral("the field shows ") + masked.text);
             // The field's text is read whether or not the pane has moved it
             // out of sight since the click: what the eye did is the text.
@@ -219,8 +221,16 @@ TEST_P(AgentApiSettingsJourney, TheServerFollowsItsSwitchesAndItsTokenOutlivesAR
             app->waitFor(QStringLiteral("tileTitle"), [](const Item& i) { return i.text == QLatin1String("After the restart"); });
             openAgentApiPane(*app);
             app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_eye")));
-            const Item shown = app->waitFor(QStringLiteral("settingsAgentApiTokenInput"), [](const Item& i) { return isToken(i.text); });
-            check(shown.text == token, QStringLiteral("the pane shows another token"));
+            QString shown;
+            app->waitUntil(
+                [&shown](const ItemMap& m) {
+                    for (const Item& i : m.all(QStringLiteral("settingsAgentApiTokenInput"))) {
+                        if (isToken(i.text)) shown = i.text;
+                    }
+                    return !shown.isEmpty();
+                },
+                QStringLiteral("the token in its field"));
+            check(shown == token, QStringLiteral("the pane shows another token"));
             keepScreen(j, QStringLiteral("agent_api_restarted_") + locale, 800);
             closeSettings(*app);
             EXPECT_EQ(quit(*app), 0);
