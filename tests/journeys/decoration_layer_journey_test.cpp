@@ -10,6 +10,8 @@
 
 #include <QtCore/QDir>
 
+#include <cmath>
+
 namespace journeys::decoration_layer {
 
 const QString kPassword = QStringLiteral("washi-and-stamps-5");
@@ -51,7 +53,15 @@ TEST(DecorationLayerJourney, EveryKindIsDrawnAtItsAnchorAndTheAnchoredOnesScroll
         j.step("opened from the library, every decoration shows over its line", [&] {
             unlockAtLaunch(*app, kPassword);
             app->click(waitForTitleRow(*app, QStringLiteral("Stickers")));
-            before = app->waitUntil(allDrawn, QStringLiteral("the seven decorations over the note"), 60000);
+            app->waitUntil(allDrawn, QStringLiteral("the seven decorations over the note"), 60000);
+            // The photo card's picture comes from the vault's copy: once read,
+            // the card takes the photo's 4 : 3 (96 × 90.96 at scale 1).
+            app->waitUntil(
+                [](const ItemMap& m) {
+                    const std::optional<Item> card = decoration(m, "photo");
+                    return card && std::abs(double(card->rect.height()) / card->rect.width() - 90.96 / 96) < 0.03;
+                },
+                QStringLiteral("the photo card at its picture's aspect"), 30000);
             before = app->settledMap();
             ASSERT_TRUE(allDrawn(before));
             const Item line3 = *line(before, 3), line5 = *line(before, 5), line8 = *line(before, 8);

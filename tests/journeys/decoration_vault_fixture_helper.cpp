@@ -2,7 +2,8 @@
 // application's own store, in a process of its own: forty lines of text and
 // a decoration of every kind over them. The heart follows line 3, the washi
 // tape line 5, the stamps and the sticky note lines 8 to 12, the photo card
-// (whose picture is in no library) line 14; the "DONE" stamp is turned by
+// line 14, its 400 × 300 picture only in the vault's copy (no library holds
+// it); the "DONE" stamp is turned by
 // 0.35 rad; the "已阅" seal floats at (420, 60) of the view.
 //
 //   decoration_vault_fixture_helper <folder>   stdin: the vault password
@@ -12,7 +13,12 @@
 #include "utils/coro.h"
 #include "utils/json.h"
 
+#include "services/enc_store/vault_blob_store.h"
+
+#include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtCore/QTextStream>
 
 #include <cstdio>
@@ -43,6 +49,23 @@ Json decoration(const char* id, const char* kind, const char* resource, std::opt
     if (!e) throw std::runtime_error("bad extras");
     d["extras"] = *e;
     return d;
+}
+
+// A harbour at dusk, 4 : 3.
+QByteArray photo() {
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(QColor(0x2b, 0x4c, 0x7e));
+    QPainter p(&image);
+    p.fillRect(0, 200, 400, 100, QColor(0x1d, 0x6f, 0x8a));
+    p.setBrush(QColor(0xff, 0xb3, 0x47));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPoint(200, 190), 60, 60);
+    p.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
 }
 
 }  // namespace decoration_vault_fixture
@@ -87,8 +110,12 @@ int main(int argc, char** argv) {
                                   R"({"render":"stamp","tint_color":"#9E2B25","stamp_shape":"square","stamp_ink":"intaglio"})"));
         list.push_back(decoration("memo", "sticky_note", "sticky-note-yellow", QStringLiteral("line12"), "after", 420, 10, 0.8, 0, 1,
                                   R"({"bg_color":"#FFEB3B","text_color":"#212121","text":"Buy seeds 买种子"})"));
+        const QByteArray picture = decoration_vault_fixture::photo();
+        const QString sha = crypto_core::sha256Hex(picture);
+        coro::waitFor(repo->blobs().writeDecorationBlob(sha, picture));
+        const QByteArray photoExtras = QStringLiteral(R"({"render":"polaroid","text":"Bay","photo_filter":"sepia","sha256":"%1"})").arg(sha).toUtf8();
         list.push_back(decoration("photo", "sticker", "user-123e4567-e89b-12d3-a456-426614174000", QStringLiteral("line14"), "after",
-                                  40, 8, 1, 0, 1, R"({"render":"polaroid","text":"Bay","photo_filter":"sepia"})"));
+                                  40, 8, 1, 0, 1, photoExtras.constData()));
         (*document)["meta"]["decorations"] = std::move(list);
         coro::waitFor(repo->writePrimaryJson(note.id, *document));
         return 0;

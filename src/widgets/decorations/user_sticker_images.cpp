@@ -1,6 +1,10 @@
 #include "widgets/decorations/user_sticker_images.h"
 
 #include "models/decoration.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_blob_store.h"
+#include "services/enc_store/vault_note_passwords.h"
+#include "services/file_service/file_service.h"
 #include "widgets/decorations/photo_filters.h"
 
 #include <QtCore/QBuffer>
@@ -16,6 +20,30 @@ public:
     QCoro::Task<std::optional<QByteArray>> libraryBytes(QString) override { co_return std::nullopt; }
     QCoro::Task<std::optional<QByteArray>> vaultBytes(QString) override { co_return std::nullopt; }
     void addToLibrary(const QByteArray&) override {}
+};
+
+std::shared_ptr<EncryptedRepo> openRepo() {
+    try {
+        return EncryptedRepo::to();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+// The open vault's copies; no library yet (it lands with the sticker panel).
+class VaultStickerSource : public NoStickerSource {
+public:
+    bool noteLocked(const QString& noteId) override {
+        const std::shared_ptr<EncryptedRepo> repo = openRepo();
+        return repo && repo->notePasswords().noteHasNp(noteId) && !FileService::instance().getCachedNpPassword(noteId);
+    }
+    QCoro::Task<std::optional<QByteArray>> vaultBytes(QString sha256Hex) override {
+        const std::shared_ptr<EncryptedRepo> repo = openRepo();
+        if (!repo) co_return std::nullopt;
+        VaultBlobStore blobs = repo->blobs();
+        std::optional<QByteArray> bytes = co_await blobs.readDecorationBlob(sha256Hex);
+        co_return bytes;
+    }
 };
 
 // Refuses pictures above the library's limit before decoding them.
@@ -57,7 +85,7 @@ QCoro::Task<std::optional<QByteArray>> MemoryUserStickerSource::vaultBytes(QStri
     co_return *it;
 }
 
-UserStickerImages::UserStickerImages() : source_(std::make_unique<usi::NoStickerSource>()) {}
+UserStickerImages::UserStickerImages() : source_(std::make_unique<usi::VaultStickerSource>()) {}
 
 UserStickerImages& UserStickerImages::instance() {
     static UserStickerImages images;
@@ -65,7 +93,7 @@ UserStickerImages& UserStickerImages::instance() {
 }
 
 void UserStickerImages::setSource(std::unique_ptr<UserStickerSource> source) {
-    source_ = source ? std::move(source) : std::make_unique<usi::NoStickerSource>();
+    source_ = source ? std::move(source) : std::make_unique<usi::VaultStickerSource>();
     reload();
 }
 

@@ -17,7 +17,7 @@
 enum class UserStickerLoadState { loading, loaded, waitingForSync, permanentlyMissing, npLocked };
 
 // Where the bytes come from. The library part stays empty until the
-// material library lands; the vault part reads the open vault's copy.
+// material library lands; the default reads the open vault's copy.
 class UserStickerSource {
 public:
     virtual ~UserStickerSource() = default;
@@ -57,7 +57,8 @@ public:
     };
 
     static UserStickerImages& instance();
-    // Replaces the source and forgets what was loaded (tests, vault change).
+    // Replaces the source (none: the open vault's) and forgets what was
+    // loaded (tests, vault change).
     void setSource(std::unique_ptr<UserStickerSource> source);
 
     // What is known now; the first ask of an id starts its load. A resource
