@@ -413,15 +413,73 @@ pdf_layout::NodePtr PdfSemanticRenderer::renderBlock(const ExportBlock& block, c
                                d::plainText(tex, f.qfont(f.codeRegular, 0.9 * s))});
         return d::group({d::spacer(styles.math.spacing), std::make_shared<BoxNode>(inner, deco), d::spacer(styles.math.spacing)});
     }
+    case ExportBlockType::table: {
+        // The cells as text under a header row repeated on every page; the
+        // table's own look (alignment, merged cells, pictures) is not drawn yet.
+        const QList<QList<ExportTableCell>> cells = block.tableCells().value_or(QList<QList<ExportTableCell>>());
+        int columns = 0;
+        for (const QList<ExportTableCell>& row : cells) columns = std::max(columns, int(row.size()));
+        if (columns == 0) return d::spacer(0);
+        QList<QList<NodePtr>> rows;
+        for (int r = 0; r < cells.size(); ++r) {
+            QList<NodePtr> row;
+            for (int c = 0; c < columns; ++c) {
+                const ExportTextRun cell = c < cells[r].size() ? cells[r][c].run : ExportTextRun();
+                if (r == 0) {
+                    const auto bold = pdf_text_spans::buildBoldTextSpan(cell, f, run.theme, s);
+                    row.append(std::make_shared<TextNode>(pdf_text_spans::toRichText(bold.pieces, f)));
+                } else {
+                    row.append(d::runText(cell, run, s));
+                }
+            }
+            rows.append(row);
+        }
+        QList<TableNode::Column> widths;
+        const QList<double> stored = block.columnWidths().value_or(QList<double>());
+        for (int c = 0; c < columns; ++c)
+            widths.append({TableNode::Column::proportional, c < stored.size() && stored[c] > 0 ? stored[c] : 1});
+        TableNode::Style style;
+        style.border = styles.table.borderColor;
+        style.borderWidth = styles.table.borderWidth;
+        style.headerFill = styles.table.headerBackground;
+        if (styles.table.striped) style.alternateFill = styles.table.altRowColor;
+        style.cellPadding = QMarginsF(styles.table.cellPaddingHorizontal, styles.table.cellPaddingVertical,
+                                      styles.table.cellPaddingHorizontal, styles.table.cellPaddingVertical);
+        return d::group({d::spacer(styles.table.marginTop), std::make_shared<TableNode>(rows, widths, 1, style),
+                         d::spacer(styles.table.marginBottom)});
+    }
     case ExportBlockType::paragraph:
     default: {
         // Blocks this writer has no drawing of yet keep their text.
         ExportTextRun textRun = block.run;
         if (textRun.text.isEmpty() && block.type != ExportBlockType::paragraph) {
-            textRun.text = block.codeLanguage() ? QString() : QString();
-            if (auto code = block.diagramCode()) textRun.text = *code;
-            else if (auto raw = block.rawMarkdown()) textRun.text = *raw;
-            else if (auto alt = block.altText()) textRun.text = *alt;
+            // Attributes are read as they come: a value of another kind is no text.
+            auto text = [&](auto read) -> std::optional<QString> {
+                try {
+                    return read();
+                } catch (const std::exception&) {
+                    return std::nullopt;
+                }
+            };
+            if (auto code = text([&] { return block.diagramCode(); })) textRun.text = *code;
+            else if (auto raw = text([&] { return block.rawMarkdown(); })) textRun.text = *raw;
+            else if (auto preview = text([&] { return block.refPreview(); })) textRun.text = *preview;
+            else if (auto target = text([&] { return block.embedTarget(); })) textRun.text = *target;
+            else if (auto alt = text([&] { return block.altText(); })) textRun.text = *alt;
+        }
+        if (block.type == ExportBlockType::collapsible) {
+            std::optional<ExportTextRun> title;
+            try {
+                title = block.collapsibleTitle();
+            } catch (const std::exception&) {
+            }
+            if (title && title->isNotEmpty()) {
+                const auto bold = pdf_text_spans::buildBoldTextSpan(*title, f, run.theme, s);
+                QList<NodePtr> items{std::make_shared<TextNode>(pdf_text_spans::toRichText(bold.pieces, f))};
+                if (textRun.isNotEmpty()) items.append(d::runText(textRun, run, s));
+                items.append(d::spacer(styles.text.marginBottom));
+                return d::group(items);
+            }
         }
         if (textRun.text.isEmpty() && block.type != ExportBlockType::paragraph) return d::spacer(0);
         const std::optional<double> indent = block.type == ExportBlockType::paragraph ? styles.text.firstLineIndent : std::nullopt;

@@ -48,6 +48,9 @@ ExportDocument everyBlock(const QString& title, const QString& preset) {
         block(ExportBlockType::mathBlock, {}, {}, Json{{"latex", "\\text{中文} = \\sum_{k=1}^{n} k"}}),
         block(ExportBlockType::mathBlock, {}, {}, Json{{"latex", "\\begin{pmatrix} a \\\\ b \\\\ c \\\\ d \\end{pmatrix}"}}),
         renderer_fixture::para(QStringLiteral("Digits in words: abc123, version 2.5 of 2024.")),
+        block(ExportBlockType::table, {}, {},
+              Json{{"cells", Json::array({Json::array({Json{{"text", "Crop"}}, Json{{"text", "Yield 产量"}}}),
+                                          Json::array({Json{{"text", "Beans"}}, Json{{"text", "12 kg"}}})})}}),
         renderer_fixture::para(QStringLiteral("Closing paragraph of ") + title + u'.'),
     };
     ExportDocument doc = renderer_fixture::document(blocks, title);
@@ -124,7 +127,8 @@ TEST(PdfSemanticRendererTest, OneNoteReadsBackWithOutsideTools) {
     const QStringList order{QStringLiteral("Fixture"), QStringLiteral("Overview"), QStringLiteral("Plain English"), QStringLiteral("中文排版"),
                             QStringLiteral("Mixed"), QStringLiteral("Lists"), QStringLiteral("First bullet"), QStringLiteral("Nested bullet"),
                             QStringLiteral("1."), QStringLiteral("Numbered two"), QStringLiteral("Done task"), QStringLiteral("A quote"),
-                            QStringLiteral("Formulas"), QStringLiteral("中文"), QStringLiteral("Closing paragraph")};
+                            QStringLiteral("Formulas"), QStringLiteral("中文"), QStringLiteral("Crop"), QStringLiteral("Yield 产量"),
+                            QStringLiteral("Beans"), QStringLiteral("12 kg"), QStringLiteral("Closing paragraph")};
     qsizetype at = 0;
     for (const QString& word : order) {
         const qsizetype found = text.indexOf(word, at);
