@@ -35,6 +35,10 @@ Item {
         id: enter
         NumberAnimation { target: bubble; property: "entrance"; to: 0; duration: 350; easing.type: Easing.OutBack; easing.overshoot: 1.2 }
         NumberAnimation { target: bubble; property: "opacity"; to: 1; duration: 350; easing.type: Easing.OutCubic }
+        // The animation leaves the binding in place: without this, a chip
+        // going shrank the bubble and the binding dropped it by a third of
+        // its new height, away from its place and under the pointer.
+        onFinished: bubble.entrance = 0
     }
 
     FrostedPanel {

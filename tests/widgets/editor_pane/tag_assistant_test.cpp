@@ -323,9 +323,10 @@ TEST_F(TagAssistantViewTest, TheCheckMarkStaysUnderThePointerThatComesForIt) {
     loadAndShow(pane, {900, 640});
     advance(8s);
     ASSERT_TRUE(pumpUntil([&] { settle(); return shows("tagAssistantBubble"); }, 3000));
-    QTest::qWait(400);
-    settle();
     QQuickItem* bubble = part("tagAssistantBubble");
+    // Once the bubble has slid in.
+    ASSERT_TRUE(pumpUntil([&] { settle(); return bubble->opacity() == 1 && bubble->property("entrance").toDouble() == 0; }, 3000));
+    nextFrame();
     QQuickItem* mark = part("tagAssistantChip_accept");
     ASSERT_NE(mark, nullptr);
     const auto sceneRect = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
@@ -350,6 +351,10 @@ TEST_F(TagAssistantViewTest, TheCheckMarkStaysUnderThePointerThatComesForIt) {
         << pane.note()->tags().join(u',').toStdString();
     EXPECT_EQ(pane.note()->tags(), QStringList{QStringLiteral("meetings")});
     EXPECT_TRUE(pane.tagAssistant()->shown());
+    // Two chips take one row less: the bubble shrinks and keeps its bottom
+    // edge where it rests, laid out before the test looks where the next chip is.
+    nextFrame();
+    EXPECT_EQ(sceneRect(bubble).bottom(), bubbleBefore.bottom());
     // The chip the pointer is over shows its information mark.
     QTest::mouseMove(window.get(), sceneRect(part("tagAssistantChip_accept")).center().toPoint());
     settle();
