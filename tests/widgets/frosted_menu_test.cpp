@@ -273,6 +273,7 @@ TEST_F(FrostedMenuView, AMenuOpenedFromAViewStillBeingMadeShowsItsRowsMeanwhile)
     ASSERT_TRUE(menu);
     ASSERT_TRUE(menu->panel());
     settle();
+    nextFrame();
     // The column's padding alone is 8.
     EXPECT_GT(menu->panel()->height(), 8 + 2 * 30);
     ASSERT_TRUE(row(1));

@@ -13,8 +13,10 @@
 #include <QtQml/QQmlIncubationController>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 class QuickFixture : public ::testing::Test {
@@ -66,6 +68,14 @@ protected:
         while (end.isActive()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 
+    // Waits for the window's next frame: positioners place their items in
+    // a frame, which a loaded machine may not draw within a settle.
+    void nextFrame() {
+        QSignalSpy frames(window(), &QQuickWindow::afterFrameEnd);
+        window()->update();
+        EXPECT_TRUE(frames.wait(5000)) << "the window drew no frame";
+    }
+
     QImage grab() {
         QImage img = window()->grabWindow();
         return img.convertToFormat(QImage::Format_ARGB32);
@@ -95,14 +105,15 @@ Window {
     id: win
     width: %1; height: %2
     property Item anchor: null
-    function made(item) { win.anchor = item; return true }
+    // The title tells the fixture to stop the making here.
+    function made(item) { item.parent = win.contentItem; win.anchor = item; win.title = "made"; return true }
     Loader {
         objectName: "loader"
         asynchronous: true
         active: false
         sourceComponent: Item {
             // In the window before the rest is made, as a list's first rows are.
-            Rectangle { id: first; parent: win.contentItem; x: 40; y: 40; width: 60; height: 24; property bool seen: win.made(first) }
+            Rectangle { id: first; x: 40; y: 40; width: 60; height: 24; property bool seen: win.made(first) }
             Repeater { model: 200; Rectangle { width: index % 7; height: 2 } }
         }
     }
@@ -113,8 +124,15 @@ Window {
         if (!load(qml)) return nullptr;
         QQuickItem* loader = find(QStringLiteral("loader"));
         if (!loader) return nullptr;
+        // Stopped as soon as the first item is in the window: a slice of
+        // time made the whole view at once whenever the machine was quick
+        // enough, as it is once the same scene was made earlier in the process.
+        std::atomic<bool> making{true};
+        const QMetaObject::Connection stop =
+            QObject::connect(window(), &QWindow::windowTitleChanged, [&making] { making = false; });
         loader->setProperty("active", true);
-        for (int i = 0; i < 1000 && !window()->property("anchor").value<QQuickItem*>(); ++i) slices.incubateFor(1);
+        while (making && slices.incubatingObjectCount() > 0) slices.incubateWhile(&making);
+        QObject::disconnect(stop);
         auto* anchor = window()->property("anchor").value<QQuickItem*>();
         EXPECT_EQ(loader->property("status").toInt(), 2) << "the view is still being made";
         return anchor;

@@ -141,6 +141,7 @@ TEST_F(DialogOverlayTest, ADialogOpenedFromAViewStillBeingMadeShowsAndAnswers) {
 
     auto task = showConfirmDialog(anchor, discardRotationQuestion());
     shown();
+    nextFrame();
     ASSERT_TRUE(find(QStringLiteral("confirmDialog"))) << "the dialog was not shown";
     click(find(QStringLiteral("choice_cancel")));
     EXPECT_EQ(runSync(std::move(task)), QStringLiteral("cancel"));
