@@ -994,7 +994,7 @@ QCoro::Task<void> NoteService::flushAllPrimaryJson() {
 
 QCoro::Task<void> NoteService::flushAllPendingDocuments() {
     const QStringList ids = pendingPrimaryJson_.keys();
-    if (ids.isEmpty() && inflightWrites_.isEmpty()) co_return;
+    if (ids.isEmpty() && inflightWrites_.isEmpty() && writingNow_.isEmpty()) co_return;
     if (!ids.isEmpty()) {
         for (const QString& id : ids) saveTimers_.erase(id);
         const bool enabled = co_await readPrimaryJsonEnabled();
@@ -1010,6 +1010,11 @@ QCoro::Task<void> NoteService::flushAllPendingDocuments() {
         const FlushOutcome out = co_await f;
         if (out.failure) qWarning().noquote() << "[NoteService] running flush failed:" << failureMessage(out.failure);
     }
+    // A write no flush is tracking (the one the gap between two writes held
+    // back) is on disk too before this returns: it was handed in before.
+    QList<QFuture<void>> writing;
+    for (const NoteWrite& w : std::as_const(writingNow_)) writing << w.done;
+    for (QFuture<void> f : writing) co_await f;
 }
 
 QCoro::Task<void> NoteService::flushAllPrimaryJsonBarrier() {

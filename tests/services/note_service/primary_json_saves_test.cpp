@@ -918,4 +918,43 @@ TEST_F(PrimarySaveTest, AFlushWaitsForTheWriteTheDebounceAlreadyStarted) {
     }
 }
 
+// A save that comes within the gap between two writes is held back and
+// written by a timer of its own; a flush of everything returns only once that
+// write is on disk too, as before a vault is locked or a window closes.
+TEST_F(PrimarySaveTest, AFlushOfEverythingWaitsForTheWriteTheGapHeldBack) {
+    auto repo = open(QStringLiteral("pw"));
+    auto entry = newNote(*repo);
+    const QString id = entry->id();
+    store->savePrimaryJsonDebounced(blockDoc(QStringLiteral("first")), entry, id);
+    runSync(store->flushPrimaryJson(id));
+    store->savePrimaryJsonDebounced(blockDoc(QStringLiteral("second")), entry, id);
+    timers->advance(std::chrono::milliseconds(NoteService::kDebounceMs));
+    ASSERT_TRUE(store->hasPendingPrimaryJson(id)) << "the gap held the save back";
+
+    // The held-back write stops at its first step until the gate opens.
+    QPromise<void> gate;
+    gate.start();
+    QFuture<void> opened = gate.future();
+    store->setPrimaryJsonEnabledReader([opened]() -> QCoro::Task<bool> {
+        QFuture<void> f = opened;
+        co_await f;
+        co_return true;
+    });
+    timers->advance(std::chrono::milliseconds(NoteService::kMinGapMs - NoteService::kDebounceMs));
+    ASSERT_FALSE(store->hasPendingPrimaryJson(id)) << "its own timer took the save";
+    ASSERT_TRUE(store->isWritingPrimaryJson(id));
+
+    Started flushing = start(store->flushAllPrimaryJson());
+    // The flush settles the vault's index last; once a settling asked for
+    // after it is over, only the held-back write can keep it waiting.
+    Started settled = start(repo->settleIndex());
+    ASSERT_TRUE(pumpUntil([&] { return *settled.done; }));
+    settle();
+    EXPECT_FALSE(*flushing.done) << "the flush returned with a write still under way";
+    gate.finish();
+    ASSERT_TRUE(pumpUntil([&] { return *flushing.done; }));
+    EXPECT_FALSE(store->isWritingPrimaryJson(id));
+    EXPECT_EQ(onDisk(*repo, id), QStringLiteral("second"));
+}
+
 }  // namespace primary_json_saves_test
