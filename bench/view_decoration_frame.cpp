@@ -80,6 +80,51 @@ void BM_FiftyDecorationsInOneFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FiftyDecorationsInOneFrame)->Unit(benchmark::kMillisecond);
 
+// What the layer over the page does on a scroll: the pictures it rendered
+// once, drawn at their new places, against the same rectangles.
+void BM_FiftyCachedDecorationsOnAScroll(benchmark::State& state) {
+    const QList<Decoration> decorations = mixed();
+    QList<QPair<QImage, QPointF>> pictures;
+    for (const Decoration& d : decorations) {
+        const DecorationVisual v = buildDecorationVisualForExport(d, QStringLiteral("#FFFFFF"));
+        QImage img = v.toImage(2);
+        img.setDevicePixelRatio(2);
+        pictures << qMakePair(img, QPointF(d.anchor.dx, d.anchor.dy) + v.bounds().topLeft());
+    }
+    QImage frame(2400, 1800, QImage::Format_ARGB32_Premultiplied);
+    double oursMs = 0, floorMs = 0;
+    int shift = 0;
+    for (auto _ : state) {
+        shift = (shift + 7) % 50;
+        auto t0 = std::chrono::steady_clock::now();
+        {
+            frame.fill(Qt::white);
+            QPainter p(&frame);
+            p.scale(2, 2);
+            for (const auto& [img, at] : pictures) p.drawImage(at - QPointF(0, shift), img);
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        {
+            frame.fill(Qt::white);
+            QPainter p(&frame);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(2, 2);
+            for (const Decoration& d : decorations) {
+                const QSizeF s = decorationBaseSizeForExport(d) * d.transform.scale;
+                p.fillRect(QRectF(QPointF(d.anchor.dx, d.anchor.dy - shift), s), QColor(200, 80, 60));
+            }
+        }
+        auto t2 = std::chrono::steady_clock::now();
+        oursMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        floorMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    setFloorCounters(state, oursMs, floorMs);
+    state.counters["frame_budget_ms"] = kFrameBudgetMs;
+    state.counters["share_of_frame_budget"] = oursMs / double(state.iterations()) / kFrameBudgetMs;
+}
+BENCHMARK(BM_FiftyCachedDecorationsOnAScroll)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) { return runBenchmarks<QGuiApplication>(argc, argv); }
