@@ -334,6 +334,20 @@ void paintTapeRibbon(QPainter& p, const QSizeF& box, const QColor& color, const 
     p.restore();
 }
 
+void paintLegacyCanvasHint(QPainter& p, const QSizeF& box) {
+    const double w = box.width(), h = box.height();
+    if (w - 4 <= 0 || h - 4 <= 0) return;
+    QPen pen(QColor::fromRgba(0xFFE67A00), 1.5, Qt::CustomDashLine, Qt::RoundCap, Qt::RoundJoin);
+    // Dash pattern lengths are in pen widths: 6 on, 4 off.
+    pen.setDashPattern({6 / 1.5, 4 / 1.5});
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(2, 2, w - 4, h - 4), 4, 4);
+    p.restore();
+}
+
 void paintStickyNote(QPainter& p, double s, const std::optional<QString>& text, const std::optional<QString>& bg,
                      const std::optional<QString>& fg, bool locked) {
     const QRectF box(0, 0, 120 * s, 120 * s);

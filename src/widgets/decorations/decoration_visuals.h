@@ -66,5 +66,8 @@ std::optional<char32_t> stickerIconCodePoint(const QString& resourceId);
 // Painted into a box of that size.
 void paintTapeRibbon(QPainter& p, const QSizeF& box, const QColor& color, const QString& pattern);
 QColor tapeColorOf(const std::optional<QString>& tint, const std::optional<QString>& tapeColor);
+// The dashed orange outline over a decoration lying inside a canvas block
+// (an older placement); nothing for a box too small to hold it.
+void paintLegacyCanvasHint(QPainter& p, const QSizeF& box);
 void paintStickyNote(QPainter& p, double s, const std::optional<QString>& text, const std::optional<QString>& bg,
                      const std::optional<QString>& fg, bool locked);

@@ -232,6 +232,35 @@ TEST(DecorationVisuals, StripeTapeDrawsSeventeenLines) {
     EXPECT_EQ(tapeColorOf(std::nullopt, std::nullopt), QColor::fromRgba(0xFFFFE082));
 }
 
+TEST(DecorationVisuals, LegacyCanvasHintIsADashedOutlineInsideTheBox) {
+    auto draw = [](QSizeF box) {
+        QImage img(QSize(int(box.width() * 4) + 4, int(box.height() * 4) + 4), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.scale(4, 4);
+        paintLegacyCanvasHint(p, box);
+        p.end();
+        return img;
+    };
+    const QImage img = draw(QSizeF(60, 40));
+    // Along the top edge (y = 2) orange dashes alternate with gaps; the middle stays empty.
+    int dashes = 0;
+    bool on = false;
+    for (int x = 40; x < 200; ++x) {
+        const QRgb px = img.pixel(x, 8);
+        const bool orange = qAlpha(px) > 128 && qRed(px) > 180 && qBlue(px) < 60;
+        if (orange && !on) ++dashes;
+        on = orange;
+    }
+    EXPECT_GE(dashes, 3);  // 40 units of edge at a period of 10
+    EXPECT_LE(dashes, 5);
+    EXPECT_EQ(qAlpha(img.pixel(120, 80)), 0);
+    const QImage tiny = draw(QSizeF(4, 30));
+    for (int y = 0; y < tiny.height(); ++y) {
+        for (int x = 0; x < tiny.width(); ++x) ASSERT_EQ(qAlpha(tiny.pixel(x, y)), 0);
+    }
+}
+
 TEST(DecorationVisuals, StampPlans) {
     const auto in = [](std::optional<QString> label, std::optional<QString> shape = {}, std::optional<QString> font = {},
                        std::optional<QString> pos = {}, std::optional<QString> ink = {}) {
