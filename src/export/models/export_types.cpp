@@ -43,7 +43,7 @@ QString name(ExportColorMode v) { return nameIn(std::array<const char*, 2>{"stan
 QString name(HtmlTheme v) { return nameIn(std::array<const char*, 1>{"system"}, v); }
 QString name(ImageStrategy v) { return nameIn(std::array<const char*, 3>{"link", "copy", "embed"}, v); }
 QString name(ListBreakBehavior v) {
-    return nameIn(std::array<const char*, 3>{"anyNonList", "blockLevelOnly", "headingOnly"}, v);
+    return nameIn(std::array<const char*, 3>{"headingOnly", "blockLevelOnly", "anyNonList"}, v);
 }
 QString name(QuoteStyle v) { return nameIn(std::array<const char*, 1>{"leftBorder"}, v); }
 QString name(HrStyle v) { return nameIn(std::array<const char*, 1>{"solid"}, v); }

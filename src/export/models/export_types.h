@@ -2,6 +2,9 @@
 // The enumerations of the export, in declaration order. Each has its member
 // name (what option files write) and a text form for logs, the enumeration's
 // name, a point and the member's ("ExportBlockType.heading").
+// ListBreakBehavior is the editor's own: both number lists the same way.
+#include "core/blocks/list_numbering.h"
+
 #include <QtCore/QString>
 
 enum class ExportBlockType {
@@ -47,7 +50,6 @@ enum class HtmlOutputMode { singleFile, folder };
 enum class ExportColorMode { standard, asEditor };
 enum class HtmlTheme { system };
 enum class ImageStrategy { link, copy, embed };
-enum class ListBreakBehavior { anyNonList, blockLevelOnly, headingOnly };
 enum class QuoteStyle { leftBorder };
 enum class HrStyle { solid };
 enum class PageNumberPosition { bottomCenter };
