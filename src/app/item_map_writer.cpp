@@ -51,7 +51,8 @@ struct ClassFacts {
 
 class Classes {
 public:
-    const ClassFacts& of(const QObject& o) {
+    // By value: a later look-up may grow the table under a reference.
+    ClassFacts of(const QObject& o) {
         const QMetaObject* meta = o.metaObject();
         // A QML object has a meta-object of its own, made from its type's:
         // the text of the class name and the super class are the type's.
@@ -88,7 +89,7 @@ public:
 
 private:
     const QObject& o_;
-    const ClassFacts& facts_;
+    const ClassFacts facts_;
     int dynamic_ = -1;
 };
 
@@ -243,7 +244,7 @@ void noteCut(const QQuickItem& item, const ClassFacts& facts, qreal opacity, con
 // `opacity` is the item's own times its parents'; `within` the nearest named
 // item above it.
 void walk(const QQuickItem& item, qreal opacity, const QRectF& clip, const QString& within, Walk& w, Text& out) {
-    const ClassFacts& facts = w.classes.of(item);
+    const ClassFacts facts = w.classes.of(item);
     const QString name = nameOf(item, facts);
     const QList<QQuickItem*> children = item.childItems();
     // An item's first touch waits on memory, much of the walk: asked of all

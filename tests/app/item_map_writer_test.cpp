@@ -216,6 +216,42 @@ Window {
     }
 }
 
+// Many types seen for the first time in one walk, each box's field of a type
+// of its own: the table of types grows while a box's facts are still read.
+TEST(ItemMapWriterClasses, ABoxReadAfterItsFieldsTypeIsLearntKeepsItsValues) {
+    QString scene = QStringLiteral("import QtQuick\nWindow {\n    width: 400; height: 300; visible: true\n");
+    constexpr int kBoxes = 100;
+    for (int i = 0; i < kBoxes; ++i) {
+        scene += QStringLiteral("    component In%1: TextInput {}\n"
+                                "    component Box%1: Item {\n"
+                                "        property alias input: inner\n"
+                                "        property alias text: inner.text\n"
+                                "        property bool checked: true\n"
+                                "        width: 4; height: 2\n"
+                                "        In%1 { id: inner; anchors.fill: parent }\n"
+                                "    }\n")
+                     .arg(i);
+    }
+    scene += QStringLiteral("    Column {\n");
+    for (int i = 0; i < kBoxes; ++i) scene += QStringLiteral("        Box%1 { objectName: \"box%1\"; text: \"words %1\" }\n").arg(i);
+    scene += QStringLiteral("    }\n}\n");
+    QQmlEngine engine;
+    QQmlComponent component(&engine);
+    component.setData(scene.toUtf8(), QUrl(QStringLiteral("qrc:/test/MapManyClasses.qml")));
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_TRUE(window);
+    shell_test::pump();
+    const Json map = ItemMapWriter::describe(*window);
+    for (int i = 0; i < kBoxes; ++i) {
+        const std::string name = "box" + std::to_string(i);
+        SCOPED_TRACE(name);
+        EXPECT_EQ(json::str(entry(map, name), "text"), QStringLiteral("words %1").arg(i));
+        EXPECT_EQ(entry(map, name)["checked"], true);
+    }
+}
+
 // A pane still scrolling is told, so a driver reads where things are once it rests.
 TEST(ItemMapWriterClasses, SaysWhileAPaneIsStillScrolling) {
     const char* scene = R"(
