@@ -557,9 +557,11 @@ TEST_F(EditorPaneChromeViewTest, ATabsNameShowsAfterHalfASecondUnderItAndOneAtAT
 
     QQuickItem* properties = part("toolboxTab_1");
     ASSERT_NE(properties, nullptr);
+    // The clock starts before the move: the name's wait starts while the
+    // move is delivered, which a loaded run may take tens of ms to return from.
     QElapsedTimer rested;
-    QTest::mouseMove(window.get(), centreOf(properties));
     rested.start();
+    QTest::mouseMove(window.get(), centreOf(properties));
     while (rested.elapsed() < 400) {
         QTest::qWait(20);
         if (rested.elapsed() < 450) {
@@ -582,8 +584,8 @@ TEST_F(EditorPaneChromeViewTest, ATabsNameShowsAfterHalfASecondUnderItAndOneAtAT
 
     // On to the next tab: the first name goes at once, before any event
     // runs, and the next one waits.
-    QTest::mouseMove(window.get(), centreOf(part("toolboxTab_2")));
     rested.start();
+    QTest::mouseMove(window.get(), centreOf(part("toolboxTab_2")));
     EXPECT_TRUE(shownTips().isEmpty());
     while (rested.elapsed() < 400) {
         QTest::qWait(20);
