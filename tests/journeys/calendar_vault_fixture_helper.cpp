@@ -8,6 +8,7 @@
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "utils/coro.h"
+#include "journeys/vault_fixture_main.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
@@ -16,35 +17,21 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-    crypto_core::initForProcess();
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: calendar_vault_fixture_helper <folder> (password on stdin)\n");
-        return 2;
-    }
-    try {
-        QTextStream in(stdin);
-        const QString password = in.readLine();
-        auto repo = EncryptedRepo::create([password](QString) -> QCoro::Task<std::optional<QString>> { co_return password; });
-        coro::waitFor(repo->init(args[1]));
-        coro::waitFor(repo->ensureUnlocked(QStringLiteral("fixture")));
-        const QDate today = QDate::currentDate();
-        const auto at = [](const QDate& day, int hour) { return QDateTime(day, QTime(hour, 0)).toMSecsSinceEpoch(); };
-        coro::waitFor(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Sketch")));
-        coro::waitFor(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Groceries")));
-        const IndexRecord call = coro::waitFor(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Call")));
-        coro::waitFor(repo->updateIndexMeta(call.id, [&](IndexRecord& r) { r.remindAtMs = at(today, 18); }));
-        const IndexRecord essay = coro::waitFor(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Essay")));
-        coro::waitFor(repo->updateIndexMeta(essay.id, [&](IndexRecord& r) { r.dueDateMs = at(today.addDays(1), 17); }));
-        const IndexRecord report = coro::waitFor(repo->createNote(QStringLiteral("task"), {}, QStringLiteral("Report")));
-        coro::waitFor(repo->updateIndexMeta(report.id, [&](IndexRecord& r) {
-            r.dueDateMs = at(today.addDays(-2), 9);
-            r.taskStatus = QStringLiteral("todo");
-        }));
-        return 0;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "failed: %s\n", e.what());
-        return 1;
-    }
+    return vault_fixture::run(
+        argc, argv, "calendar_vault_fixture_helper <folder>", [](const QStringList& args) { return args.size() == 2; },
+        [](const std::shared_ptr<EncryptedRepo>& repo, const QStringList&) {
+            const QDate today = QDate::currentDate();
+            const auto at = [](const QDate& day, int hour) { return QDateTime(day, QTime(hour, 0)).toMSecsSinceEpoch(); };
+            coro::waitFor(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Sketch")));
+            coro::waitFor(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Groceries")));
+            const IndexRecord call = coro::waitFor(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Call")));
+            coro::waitFor(repo->updateIndexMeta(call.id, [&](IndexRecord& r) { r.remindAtMs = at(today, 18); }));
+            const IndexRecord essay = coro::waitFor(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Essay")));
+            coro::waitFor(repo->updateIndexMeta(essay.id, [&](IndexRecord& r) { r.dueDateMs = at(today.addDays(1), 17); }));
+            const IndexRecord report = coro::waitFor(repo->createNote(QStringLiteral("task"), {}, QStringLiteral("Report")));
+            coro::waitFor(repo->updateIndexMeta(report.id, [&](IndexRecord& r) {
+                r.dueDateMs = at(today.addDays(-2), 9);
+                r.taskStatus = QStringLiteral("todo");
+            }));
+        });
 }

@@ -14,6 +14,7 @@
 #include "utils/json.h"
 
 #include "services/enc_store/vault_blob_store.h"
+#include "journeys/vault_fixture_main.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
@@ -71,56 +72,42 @@ QByteArray photo() {
 }  // namespace decoration_vault_fixture
 
 int main(int argc, char** argv) {
-    using decoration_vault_fixture::decoration;
-    crypto_core::initForProcess();
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: decoration_vault_fixture_helper <folder> (password on stdin)\n");
-        return 2;
-    }
-    try {
-        QTextStream in(stdin);
-        const QString password = in.readLine();
-        auto repo = EncryptedRepo::create([password](QString) -> QCoro::Task<std::optional<QString>> { co_return password; });
-        coro::waitFor(repo->init(args[1]));
-        coro::waitFor(repo->ensureUnlocked(QStringLiteral("fixture")));
-        const IndexRecord note = coro::waitFor(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Stickers")));
-        std::optional<Json> document = coro::waitFor(repo->readPrimaryJson(note.id));
-        if (!document) throw std::runtime_error("the new note has no document");
-        Json& doc = (*document)["doc"];
-        doc["root"] = Json::array();
-        doc["blocks"] = Json::object();
-        for (int i = 1; i <= 40; ++i) {
-            const QString id = QStringLiteral("line%1").arg(i);
-            doc["root"].push_back(id.toStdString());
-            doc["blocks"][id.toStdString()] =
-                primary_note::textBlock(id, QStringLiteral("paragraph"), QStringLiteral("Line %1 of the sticker note").arg(i));
-        }
-        Json list = Json::array();
-        list.push_back(decoration("heart", "sticker", "sticker-heart", QStringLiteral("line3"), "after", 330, -24, 1.2, 0, 1,
-                                  R"({"tint_color":"#E53935","pack_id":"builtin.stickers"})"));
-        list.push_back(decoration("tape", "tape", "tape-pink-stripe", QStringLiteral("line5"), "before", 250, 0, 1, 0, 0,
-                                  R"({"render":"tape","tape_color":"#F8BBD0","tape_pattern":"stripe"})"));
-        list.push_back(decoration("done", "stamp", "stamp-done", QStringLiteral("line8"), "overlay", 60, -18, 1.6, 0.35, 2,
-                                  R"({"render":"stamp","tint_color":"#2E7D32","stamp_shape":"rounded_rect"})"));
-        list.push_back(decoration("urgent", "stamp", "stamp-urgent", QStringLiteral("line10"), "after", 360, -30, 2, 0, 2,
-                                  R"({"render":"stamp","tint_color":"#C62828","stamp_shape":"circle"})"));
-        list.push_back(decoration("seal", "stamp", "stamp-cn-yiyue", std::nullopt, "free", 420, 60, 1.5, 0, 3,
-                                  R"({"render":"stamp","tint_color":"#9E2B25","stamp_shape":"square","stamp_ink":"intaglio"})"));
-        list.push_back(decoration("memo", "sticky_note", "sticky-note-yellow", QStringLiteral("line12"), "after", 420, 10, 0.8, 0, 1,
-                                  R"({"bg_color":"#FFEB3B","text_color":"#212121","text":"Buy seeds 买种子"})"));
-        const QByteArray picture = decoration_vault_fixture::photo();
-        const QString sha = crypto_core::sha256Hex(picture);
-        coro::waitFor(repo->blobs().writeDecorationBlob(sha, picture));
-        const QByteArray photoExtras = QStringLiteral(R"({"render":"polaroid","text":"Bay","photo_filter":"sepia","sha256":"%1"})").arg(sha).toUtf8();
-        list.push_back(decoration("photo", "sticker", "user-123e4567-e89b-12d3-a456-426614174000", QStringLiteral("line14"), "after",
-                                  40, 8, 1, 0, 1, photoExtras.constData()));
-        (*document)["meta"]["decorations"] = std::move(list);
-        coro::waitFor(repo->writePrimaryJson(note.id, *document));
-        return 0;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "failed: %s\n", e.what());
-        return 1;
-    }
+    return vault_fixture::run(
+        argc, argv, "decoration_vault_fixture_helper <folder>", [](const QStringList& args) { return args.size() == 2; },
+        [](const std::shared_ptr<EncryptedRepo>& repo, const QStringList&) {
+            using decoration_vault_fixture::decoration;
+            const IndexRecord note = coro::waitFor(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Stickers")));
+            std::optional<Json> document = coro::waitFor(repo->readPrimaryJson(note.id));
+            if (!document) throw std::runtime_error("the new note has no document");
+            Json& doc = (*document)["doc"];
+            doc["root"] = Json::array();
+            doc["blocks"] = Json::object();
+            for (int i = 1; i <= 40; ++i) {
+                const QString id = QStringLiteral("line%1").arg(i);
+                doc["root"].push_back(id.toStdString());
+                doc["blocks"][id.toStdString()] =
+                    primary_note::textBlock(id, QStringLiteral("paragraph"), QStringLiteral("Line %1 of the sticker note").arg(i));
+            }
+            Json list = Json::array();
+            list.push_back(decoration("heart", "sticker", "sticker-heart", QStringLiteral("line3"), "after", 330, -24, 1.2, 0, 1,
+                                      R"({"tint_color":"#E53935","pack_id":"builtin.stickers"})"));
+            list.push_back(decoration("tape", "tape", "tape-pink-stripe", QStringLiteral("line5"), "before", 250, 0, 1, 0, 0,
+                                      R"({"render":"tape","tape_color":"#F8BBD0","tape_pattern":"stripe"})"));
+            list.push_back(decoration("done", "stamp", "stamp-done", QStringLiteral("line8"), "overlay", 60, -18, 1.6, 0.35, 2,
+                                      R"({"render":"stamp","tint_color":"#2E7D32","stamp_shape":"rounded_rect"})"));
+            list.push_back(decoration("urgent", "stamp", "stamp-urgent", QStringLiteral("line10"), "after", 360, -30, 2, 0, 2,
+                                      R"({"render":"stamp","tint_color":"#C62828","stamp_shape":"circle"})"));
+            list.push_back(decoration("seal", "stamp", "stamp-cn-yiyue", std::nullopt, "free", 420, 60, 1.5, 0, 3,
+                                      R"({"render":"stamp","tint_color":"#9E2B25","stamp_shape":"square","stamp_ink":"intaglio"})"));
+            list.push_back(decoration("memo", "sticky_note", "sticky-note-yellow", QStringLiteral("line12"), "after", 420, 10, 0.8, 0, 1,
+                                      R"({"bg_color":"#FFEB3B","text_color":"#212121","text":"Buy seeds 买种子"})"));
+            const QByteArray picture = decoration_vault_fixture::photo();
+            const QString sha = crypto_core::sha256Hex(picture);
+            coro::waitFor(repo->blobs().writeDecorationBlob(sha, picture));
+            const QByteArray photoExtras = QStringLiteral(R"({"render":"polaroid","text":"Bay","photo_filter":"sepia","sha256":"%1"})").arg(sha).toUtf8();
+            list.push_back(decoration("photo", "sticker", "user-123e4567-e89b-12d3-a456-426614174000", QStringLiteral("line14"), "after",
+                                      40, 8, 1, 0, 1, photoExtras.constData()));
+            (*document)["meta"]["decorations"] = std::move(list);
+            coro::waitFor(repo->writePrimaryJson(note.id, *document));
+        });
 }

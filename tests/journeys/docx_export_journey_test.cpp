@@ -165,17 +165,7 @@ TEST_P(DocxExportJourney, TheFixtureNoteSavedAsWordReadsBack) {
             const QString name = look.title + QStringLiteral(".docx");
             path = j.folders().home + QStringLiteral("/Documents/") + name;
             QFile::remove(path);
-            app->click(QStringLiteral("exportStart"));
-            app->waitFor(QStringLiteral("fileNameTextField"), [&](const Item& i) { return i.text == name; }, 60000);
-            std::optional<Item> save;
-            app->waitUntil(
-                [&](const ItemMap& m) {
-                    save = shownWithText(m, QStringLiteral("label"), look.save);
-                    return save.has_value();
-                },
-                QStringLiteral("the save dialog's Save button"));
-            app->click(*save);
-            app->waitFor(QStringLiteral("exportProgressTitle"), [&](const Item& i) { return i.text == look.completed; }, 120000);
+            exportAndSave(*app, [&](const QString& text) { return text == name; }, look.save, look.completed);
             app->waitFor(QStringLiteral("exportDone"), [](const Item& i) { return i.visible && i.enabled; });
             shot(j, look, QStringLiteral("progress-word"));
             for (Deadline written(30000); !QFile::exists(path) && !written.passed();) QThread::msleep(100);

@@ -10,6 +10,7 @@
 #include "services/enc_store/vault_attachments.h"
 #include "utils/coro.h"
 #include "utils/json.h"
+#include "journeys/vault_fixture_main.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -42,57 +43,43 @@ Json longTable() {
 }  // namespace docx_vault_fixture
 
 int main(int argc, char** argv) {
-    using namespace docx_vault_fixture;
-    crypto_core::initForProcess();
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 4) {
-        std::fprintf(stderr, "usage: docx_vault_fixture_helper <folder> <fixtures folder> <title> (password on stdin)\n");
-        return 2;
-    }
-    const QString folder = args[1];
-    const QDir fixtures(args[2]);
-    try {
-        QTextStream in(stdin);
-        const QString password = in.readLine();
-        auto repo = EncryptedRepo::create([password](QString) -> QCoro::Task<std::optional<QString>> { co_return password; });
-        coro::waitFor(repo->init(folder));
-        coro::waitFor(repo->ensureUnlocked(QStringLiteral("fixture")));
-        const IndexRecord note = coro::waitFor(repo->createNote(QStringLiteral("note"), {}, args[3]));
-        const struct {
-            const char* name;
-            const char* file;
-        } pictures[] = {{"photo.png", "photo.png"}, {"photo", "photo.jpg"}, {"anim%20file", "anim.gif"}, {"lossy.webp", "lossy.webp"},
-                        {"lossless.webp", "lossless.webp"}, {"report.pdf", "report.pdf"}, {"cell pic.png", "photo.png"},
-                        {"cover.png", "photo.png"}};
-        for (const auto& p : pictures) {
-            coro::waitFor(repo->attachments().saveAttachment(readFile(fixtures.filePath(QString::fromLatin1(p.file))), note.id,
-                                                             QString::fromLatin1(p.name)));
-        }
-        const QByteArray stored = readFile(fixtures.filePath(QStringLiteral("every_block.primary.json")));
-        const std::optional<Json> fixture = json::parse(stored);
-        std::optional<Json> document = coro::waitFor(repo->readPrimaryJson(note.id));
-        if (!fixture || !document) throw std::runtime_error("no fixture or no document");
-        Json& doc = (*document)["doc"];
-        doc = (*fixture)["doc"];
-        doc["blocks"]["bell"] = primary_note::textBlock(QStringLiteral("bell"), QStringLiteral("paragraph"),
-                                                        QStringLiteral("Bell\u0007 rings, 🎉 done"));
-        doc["blocks"]["long"] = longTable();
-        doc["blocks"]["last"] = primary_note::textBlock(QStringLiteral("last"), QStringLiteral("paragraph"), QStringLiteral("The last line"));
-        doc["root"].push_back("bell");
-        doc["root"].push_back("long");
-        doc["root"].push_back("last");
-        Json& meta = (*document)["meta"];
-        meta["header_preset_id"] = "magazine";
-        meta["cover_image_id"] = "cover.png";
-        meta["decorations"] = Json::array({Json{{"id", "sticker1"}, {"kind", "sticker"}, {"resource_id", "star"},
-                                                {"anchor", Json{{"rel", "free"}, {"dx", 430}, {"dy", 40}}},
-                                                {"transform", Json{{"scale", 3}, {"rotation", 0.3}, {"z_index", 0}, {"opacity", 1}}},
-                                                {"locked", false}}});
-        coro::waitFor(repo->writePrimaryJson(note.id, *document));
-        return 0;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "failed: %s\n", e.what());
-        return 1;
-    }
+    return vault_fixture::run(
+        argc, argv, "docx_vault_fixture_helper <folder> <fixtures folder> <title>", [](const QStringList& args) { return args.size() == 4; },
+        [](const std::shared_ptr<EncryptedRepo>& repo, const QStringList& args) {
+            using namespace docx_vault_fixture;
+            const QString folder = args[1];
+            const QDir fixtures(args[2]);
+            const IndexRecord note = coro::waitFor(repo->createNote(QStringLiteral("note"), {}, args[3]));
+            const struct {
+                const char* name;
+                const char* file;
+            } pictures[] = {{"photo.png", "photo.png"}, {"photo", "photo.jpg"}, {"anim%20file", "anim.gif"}, {"lossy.webp", "lossy.webp"},
+                            {"lossless.webp", "lossless.webp"}, {"report.pdf", "report.pdf"}, {"cell pic.png", "photo.png"},
+                            {"cover.png", "photo.png"}};
+            for (const auto& p : pictures) {
+                coro::waitFor(repo->attachments().saveAttachment(readFile(fixtures.filePath(QString::fromLatin1(p.file))), note.id,
+                                                                 QString::fromLatin1(p.name)));
+            }
+            const QByteArray stored = readFile(fixtures.filePath(QStringLiteral("every_block.primary.json")));
+            const std::optional<Json> fixture = json::parse(stored);
+            std::optional<Json> document = coro::waitFor(repo->readPrimaryJson(note.id));
+            if (!fixture || !document) throw std::runtime_error("no fixture or no document");
+            Json& doc = (*document)["doc"];
+            doc = (*fixture)["doc"];
+            doc["blocks"]["bell"] = primary_note::textBlock(QStringLiteral("bell"), QStringLiteral("paragraph"),
+                                                            QStringLiteral("Bell\u0007 rings, 🎉 done"));
+            doc["blocks"]["long"] = longTable();
+            doc["blocks"]["last"] = primary_note::textBlock(QStringLiteral("last"), QStringLiteral("paragraph"), QStringLiteral("The last line"));
+            doc["root"].push_back("bell");
+            doc["root"].push_back("long");
+            doc["root"].push_back("last");
+            Json& meta = (*document)["meta"];
+            meta["header_preset_id"] = "magazine";
+            meta["cover_image_id"] = "cover.png";
+            meta["decorations"] = Json::array({Json{{"id", "sticker1"}, {"kind", "sticker"}, {"resource_id", "star"},
+                                                    {"anchor", Json{{"rel", "free"}, {"dx", 430}, {"dy", 40}}},
+                                                    {"transform", Json{{"scale", 3}, {"rotation", 0.3}, {"z_index", 0}, {"opacity", 1}}},
+                                                    {"locked", false}}});
+            coro::waitFor(repo->writePrimaryJson(note.id, *document));
+        });
 }

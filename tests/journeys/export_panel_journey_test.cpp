@@ -65,17 +65,7 @@ void waitForPanel(AppRun& app) {
 QString exportThroughSaveDialog(Journey& j, AppRun& app, const Look& look, const QString& name, const QString& shotName) {
     const QString path = j.folders().home + QStringLiteral("/Documents/") + name;
     QFile::remove(path);
-    app.click(QStringLiteral("exportStart"));
-    app.waitFor(QStringLiteral("fileNameTextField"), [&](const Item& i) { return i.text == name; }, 60000);
-    std::optional<Item> save;
-    app.waitUntil(
-        [&](const ItemMap& m) {
-            save = shownWithText(m, QStringLiteral("label"), look.save);
-            return save.has_value();
-        },
-        QStringLiteral("the save dialog's Save button"));
-    app.click(*save);
-    app.waitFor(QStringLiteral("exportProgressTitle"), [&](const Item& i) { return i.text == look.completed; }, 120000);
+    exportAndSave(app, [&](const QString& text) { return text == name; }, look.save, look.completed);
     app.waitFor(QStringLiteral("exportDone"), [](const Item& i) { return i.visible && i.enabled; });
     shot(j, look, shotName);
     for (Deadline written(30000); !QFile::exists(path) && !written.passed();) QThread::msleep(100);
@@ -184,21 +174,11 @@ TEST_P(ExportPanelJourney, FromTheLibraryTheEditorTheTabBarAndASelection) {
             app->waitFor(QStringLiteral("exportHtml_folder"));
             shot(j, look, QStringLiteral("panel-three"));
             // The proposed name carries the time stamp: read it from the dialog.
-            app->click(QStringLiteral("exportStart"));
-            const Item field = app->waitFor(
-                QStringLiteral("fileNameTextField"),
-                [](const Item& i) { return i.text.startsWith(QLatin1String("Garden_3notes_")) && i.text.endsWith(QLatin1String(".html")); },
-                60000);
-            const QString folder = j.folders().home + QStringLiteral("/Documents/") + field.text;
-            std::optional<Item> save;
-            app->waitUntil(
-                [&](const ItemMap& m) {
-                    save = shownWithText(m, QStringLiteral("label"), look.save);
-                    return save.has_value();
-                },
-                QStringLiteral("the save dialog's Save button"));
-            app->click(*save);
-            app->waitFor(QStringLiteral("exportProgressTitle"), [&](const Item& i) { return i.text == look.completed; }, 120000);
+            const QString proposed = exportAndSave(
+                *app,
+                [](const QString& text) { return text.startsWith(QLatin1String("Garden_3notes_")) && text.endsWith(QLatin1String(".html")); },
+                look.save, look.completed);
+            const QString folder = j.folders().home + QStringLiteral("/Documents/") + proposed;
             app->waitFor(QStringLiteral("exportOpenFolder"), [](const Item& i) { return i.visible && i.enabled; });
             shot(j, look, QStringLiteral("progress-three"));
             QStringList pages;

@@ -1797,6 +1797,19 @@ std::optional<Item> shownWithText(const ItemMap& map, const QString& name, const
     return std::nullopt;
 }
 
+QString exportAndSave(AppRun& app, const std::function<bool(const QString&)>& proposed, const QString& saveLabel,
+                      const QString& completed, int timeoutMs) {
+    app.click(QStringLiteral("exportStart"));
+    const Item field =
+        app.waitFor(QStringLiteral("fileNameTextField"), [&](const Item& i) { return proposed(i.text); }, 60000);
+    std::optional<Item> save;
+    app.waitUntil([&](const ItemMap& m) { return (save = shownWithText(m, QStringLiteral("label"), saveLabel)).has_value(); },
+                  QStringLiteral("the save dialog's Save button"));
+    app.click(*save);
+    app.waitFor(QStringLiteral("exportProgressTitle"), [&](const Item& i) { return i.text == completed; }, timeoutMs);
+    return field.text;
+}
+
 Item waitForTitleRow(AppRun& app, const QString& title) {
     // Where it stays, in two maps running: after the launch the rows slide
     // down while the day's welcome panel over them grows to its content, and

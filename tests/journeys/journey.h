@@ -490,6 +490,11 @@ QStringList cutTextsIn(const ItemMap& map, const QString& name);
 std::optional<Item> shownWithText(const ItemMap& map, const QString& name, const QString& text);
 // The library's titles-list row of a note, once it shows and stands still.
 Item waitForTitleRow(AppRun& app, const QString& title);
+// The export panel's Export, then the save dialog's button `saveLabel` once
+// it proposes a name `proposed` takes; waits until the progress dialog's
+// title reads `completed`. The name it proposed.
+QString exportAndSave(AppRun& app, const std::function<bool(const QString&)>& proposed, const QString& saveLabel,
+                      const QString& completed, int timeoutMs = 120000);
 // Clicks the open menu's row of that label and waits for the menu to close.
 void chooseMenuRow(AppRun& app, const QString& label);
 // Waits until the toolbox has slid in whole; its panel, as then shown.

@@ -135,17 +135,7 @@ TEST_P(PdfVectorExportJourney, ANoteFromTheEditorsMenuAsVectorPdf) {
             const QString name = kTitle + QStringLiteral(".pdf");
             const QString path = j.folders().home + QStringLiteral("/Documents/") + name;
             QFile::remove(path);
-            app->click(QStringLiteral("exportStart"));
-            app->waitFor(QStringLiteral("fileNameTextField"), [&](const Item& i) { return i.text == name; }, 60000);
-            std::optional<Item> save;
-            app->waitUntil(
-                [&](const ItemMap& m) {
-                    save = shownWithText(m, QStringLiteral("label"), look.save);
-                    return save.has_value();
-                },
-                QStringLiteral("the save dialog's Save button"));
-            app->click(*save);
-            app->waitFor(QStringLiteral("exportProgressTitle"), [&](const Item& i) { return i.text == look.completed; }, 180000);
+            exportAndSave(*app, [&](const QString& text) { return text == name; }, look.save, look.completed, 180000);
             app->waitFor(QStringLiteral("exportDone"), [](const Item& i) { return i.visible && i.enabled; });
             j.desktop().screenshot(QDir(j.shotsFolder()).filePath(QString::fromLatin1(look.name) + QStringLiteral("-progress.png")));
             for (Deadline written(30000); !QFile::exists(path) && !written.passed();) QThread::msleep(100);

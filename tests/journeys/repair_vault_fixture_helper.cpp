@@ -11,6 +11,7 @@
 #include "services/enc_store/vault_attachments.h"
 #include "utils/coro.h"
 #include "utils/json.h"
+#include "journeys/vault_fixture_main.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
@@ -52,58 +53,44 @@ void write(const QString& path, const QByteArray& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    crypto_core::initForProcess();
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: repair_vault_fixture_helper <folder> (password on stdin)\n");
-        return 2;
-    }
-    const QString folder = args[1];
-    try {
-        QTextStream in(stdin);
-        const QString password = in.readLine();
-        auto repo = EncryptedRepo::create([password](QString) -> QCoro::Task<std::optional<QString>> { co_return password; });
-        coro::waitFor(repo->init(folder));
-        coro::waitFor(repo->ensureUnlocked(QStringLiteral("fixture")));
+    return vault_fixture::run(
+        argc, argv, "repair_vault_fixture_helper <folder>", [](const QStringList& args) { return args.size() == 2; },
+        [](const std::shared_ptr<EncryptedRepo>& repo, const QStringList& args) {
+            const QString folder = args[1];
 
-        // Torn first: Photo, the newest, is the note the library opens.
-        const IndexRecord torn = coro::waitFor(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Torn")));
-        write(QDir(folder).filePath(QStringLiteral("notes/") + torn.id + QStringLiteral(".json.enc")), "cut sho");
-        const IndexRecord photo = coro::waitFor(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Photo")));
-        coro::waitFor(repo->attachments().saveAttachment(sunrise(), photo.id, QStringLiteral("sunrise.png")));
-        coro::waitFor(repo->attachments().saveAttachment(QByteArray(1000, 'x'), photo.id, QStringLiteral("leftover.png")));
-        std::optional<Json> document = coro::waitFor(repo->readPrimaryJson(photo.id));
-        if (!document) throw std::runtime_error("the new note has no document");
-        Json image = Json::object();
-        image["id"] = "img1";
-        image["type"] = "image";
-        image["content"] = Json{{"resource_id", "sunrise.png"}, {"url", "att://sunrise.png"}, {"alt", "sunrise"}};
-        image["attrs"] = Json::object();
-        Json& doc = (*document)["doc"];
-        doc["root"] = Json::array({"p1", "img1"});
-        doc["blocks"] = Json::object();
-        doc["blocks"]["p1"] = primary_note::textBlock(QStringLiteral("p1"), QStringLiteral("paragraph"),
-                                                      QStringLiteral("A sunrise over the bay"));
-        doc["blocks"]["img1"] = image;
-        coro::waitFor(repo->writePrimaryJson(photo.id, *document));
+            // Torn first: Photo, the newest, is the note the library opens.
+            const IndexRecord torn = coro::waitFor(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Torn")));
+            write(QDir(folder).filePath(QStringLiteral("notes/") + torn.id + QStringLiteral(".json.enc")), "cut sho");
+            const IndexRecord photo = coro::waitFor(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Photo")));
+            coro::waitFor(repo->attachments().saveAttachment(sunrise(), photo.id, QStringLiteral("sunrise.png")));
+            coro::waitFor(repo->attachments().saveAttachment(QByteArray(1000, 'x'), photo.id, QStringLiteral("leftover.png")));
+            std::optional<Json> document = coro::waitFor(repo->readPrimaryJson(photo.id));
+            if (!document) throw std::runtime_error("the new note has no document");
+            Json image = Json::object();
+            image["id"] = "img1";
+            image["type"] = "image";
+            image["content"] = Json{{"resource_id", "sunrise.png"}, {"url", "att://sunrise.png"}, {"alt", "sunrise"}};
+            image["attrs"] = Json::object();
+            Json& doc = (*document)["doc"];
+            doc["root"] = Json::array({"p1", "img1"});
+            doc["blocks"] = Json::object();
+            doc["blocks"]["p1"] = primary_note::textBlock(QStringLiteral("p1"), QStringLiteral("paragraph"),
+                                                          QStringLiteral("A sunrise over the bay"));
+            doc["blocks"]["img1"] = image;
+            coro::waitFor(repo->writePrimaryJson(photo.id, *document));
 
 
-        QFile leftover(repo->attachments().attachmentPath(photo.id, QStringLiteral("leftover.png")));
-        if (!leftover.open(QIODevice::ReadWrite) ||
-            !leftover.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime)) {
-            throw std::runtime_error("cannot age the leftover file");
-        }
-        QFile picture(repo->attachments().attachmentPath(photo.id, QStringLiteral("sunrise.png")));
-        if (!picture.open(QIODevice::ReadWrite) ||
-            !picture.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime)) {
-            throw std::runtime_error("cannot age the picture");
-        }
-        QDir().mkpath(QDir(folder).filePath(QStringLiteral(".sync")));
-        write(QDir(folder).filePath(QStringLiteral(".sync/index.etag")), "\"stale\"");
-        return 0;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "failed: %s\n", e.what());
-        return 1;
-    }
+            QFile leftover(repo->attachments().attachmentPath(photo.id, QStringLiteral("leftover.png")));
+            if (!leftover.open(QIODevice::ReadWrite) ||
+                !leftover.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime)) {
+                throw std::runtime_error("cannot age the leftover file");
+            }
+            QFile picture(repo->attachments().attachmentPath(photo.id, QStringLiteral("sunrise.png")));
+            if (!picture.open(QIODevice::ReadWrite) ||
+                !picture.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime)) {
+                throw std::runtime_error("cannot age the picture");
+            }
+            QDir().mkpath(QDir(folder).filePath(QStringLiteral(".sync")));
+            write(QDir(folder).filePath(QStringLiteral(".sync/index.etag")), "\"stale\"");
+        });
 }
