@@ -177,33 +177,13 @@ QCoro::Task<std::optional<ExportResult>> HomePageExport::showExportPanel(QString
     co_return result;
 }
 
-QCoro::Task<void> HomePageExport::showExportForListedNote(std::shared_ptr<NoteEntry> note) {
-    if (!note) co_return;
-    const AppSettings& settings = context().app().settings();
-    const ResolvedEditorStyle style = resolveNoteStyleFor(settings, note->meta().kind, note->meta().styleOverride);
-    ExportPanelRequest inputs;
-    inputs.noteTitle = note->meta().title;
-    inputs.paperColorHex = style.paperColorHex;
-    inputs.inkColorHex = style.fontColorHex;
-    inputs.editorFontFamily = style.fontFamily;
-    inputs.editorFontSize = style.fontSize;
-    inputs.editorLineHeight = style.lineHeight;
-    inputs.pagePaperPreset = style.pagePaperPreset;
-    inputs.pageOrientation = style.pageOrientation;
-    inputs.pageMarginTopMm = style.pageMarginTopMm;
-    inputs.pageMarginRightMm = style.pageMarginRightMm;
-    inputs.pageMarginBottomMm = style.pageMarginBottomMm;
-    inputs.pageMarginLeftMm = style.pageMarginLeftMm;
-    auto showing = showExportPanel({note->id()}, std::move(inputs));
-    co_await std::move(showing);
-}
+namespace tessik::detail_home_page_export {
 
-QCoro::Task<void> HomePageExport::showExportForNote(std::shared_ptr<NoteEntry> note) {
-    if (!note) co_return;
-    const AppSettings& settings = context().app().settings();
-    const ResolvedEditorStyle style = resolveNoteStyleFor(settings, note->meta().kind, note->meta().styleOverride);
+// The panel's "as editor" look of a note: its resolved paper, ink, font and page.
+ExportPanelRequest editorLookOf(const AppSettings& settings, const NoteEntry& note) {
+    const ResolvedEditorStyle style = resolveNoteStyleFor(settings, note.meta().kind, note.meta().styleOverride);
     ExportPanelRequest inputs;
-    inputs.noteTitle = note->meta().title;
+    inputs.noteTitle = note.meta().title;
     inputs.paperColorHex = style.paperColorHex;
     inputs.inkColorHex = style.fontColorHex;
     inputs.editorFontFamily = style.fontFamily;
@@ -216,7 +196,22 @@ QCoro::Task<void> HomePageExport::showExportForNote(std::shared_ptr<NoteEntry> n
     inputs.pageMarginRightMm = style.pageMarginRightMm;
     inputs.pageMarginBottomMm = style.pageMarginBottomMm;
     inputs.pageMarginLeftMm = style.pageMarginLeftMm;
-    inputs.decorationFontScale = style.fontSize / 16.5;
+    return inputs;
+}
+
+}  // namespace tessik::detail_home_page_export
+
+QCoro::Task<void> HomePageExport::showExportForListedNote(std::shared_ptr<NoteEntry> note) {
+    if (!note) co_return;
+    auto showing = showExportPanel({note->id()}, dhpe::editorLookOf(context().app().settings(), *note));
+    co_await std::move(showing);
+}
+
+QCoro::Task<void> HomePageExport::showExportForNote(std::shared_ptr<NoteEntry> note) {
+    if (!note) co_return;
+    ExportPanelRequest inputs = dhpe::editorLookOf(context().app().settings(), *note);
+    // The open note's decorations are sized by its editor's text.
+    inputs.decorationFontScale = inputs.editorFontSize.value_or(16.5) / 16.5;
     auto showing = showExportPanel({note->id()}, std::move(inputs));
     co_await std::move(showing);
 }
