@@ -17,6 +17,8 @@
 #include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
+#include <QtCore/QLockFile>
+#include <QtCore/QRandomGenerator>
 #include <QtNetwork/QTcpServer>
 
 #include <simdjson.h>
@@ -1870,9 +1872,25 @@ QString jqCompact(const QString& file, const QString& filter) {
 }
 
 quint16 freePort() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    // Below the range the system hands out for port 0, so no other program
+    // gets it meanwhile, and held by a lock file for this process's life, so
+    // no journey running beside this one picks it too: a server of another
+    // journey on the port answered this one's client with its own token.
+    static std::vector<std::unique_ptr<QLockFile>> held;
+    const QString folder = QDir::tempPath() + QStringLiteral("/tessik-journey-ports");
+    QDir().mkpath(folder);
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+        const auto port = static_cast<quint16>(20000 + QRandomGenerator::global()->bounded(12000));
+        auto lock = std::make_unique<QLockFile>(folder + QStringLiteral("/%1.lock").arg(port));
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock()) continue;
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::Any, port)) continue;
+        held.push_back(std::move(lock));
+        return port;
+    }
+    check(false, QStringLiteral("no free port to reserve"));
+    return 0;
 }
 
 SessionBus::SessionBus(const UserFolders& folders) {

@@ -511,8 +511,9 @@ void xdo(Journey& j, const QStringList& args);
 void pointerTo(Journey& j, const Item& in, QPoint at);
 // jq's compact answer to `filter` on the file.
 QString jqCompact(const QString& file, const QString& filter);
-// A loopback port nothing listens on now, for a server the app starts: two
-// apps given the default one at once, one of them could not listen.
+// A port nothing listens on, for a server the app starts, kept for this
+// journey alone while its process runs: two apps given the default one at
+// once, one of them could not listen.
 quint16 freePort();
 
 // A D-Bus session of the journey's own that activates nothing by itself;
