@@ -113,14 +113,36 @@ TEST_P(TagAssistantJourney, TheBubbleStaysUnderModalsAndItsCloseMarkKeepsItAway)
             newNoteWithTheCaretInItsBody(*app);
             app->type(QStringLiteral("Project meeting with the client about the budget."));
             app->waitFor(QStringLiteral("tagAssistantTitle"), [&](const Item& i) { return i.visible && i.text == look.title; }, 30000);
-            accept = app->waitFor(QStringLiteral("tagAssistant_acceptAll"));
+            // Where it rests: the bubble slides in.
+            std::optional<Item> last;
+            app->waitUntil(
+                [&](const ItemMap& m) {
+                    const std::optional<Item> now = m.shown(QStringLiteral("tagAssistant_acceptAll"));
+                    const bool still = now && last && now->rect == last->rect;
+                    last = now;
+                    return still;
+                },
+                QStringLiteral("Accept all at rest"));
+            accept = *last;
         });
         j.step("the settings center dims it with the rest of the window", [&] {
             const QPoint at = accept.windowGeometry.topLeft() + accept.centre();
-            const QRgb before = j.desktop().frame().pixel(at);
+            // Read once the screen there has settled, two frames alike.
+            QRgb before = j.desktop().frame().pixel(at);
+            for (Deadline steady(5000); !steady.passed();) {
+                QThread::msleep(100);
+                const QRgb again = j.desktop().frame().pixel(at);
+                if (again == before) break;
+                before = again;
+            }
             app->key(QStringLiteral("ctrl+comma"));
             app->waitFor(QStringLiteral("settingsClose"));
-            const QRgb under = j.desktop().frame().pixel(at);
+            // The dimming fades in with the dialog.
+            QRgb under = j.desktop().frame().pixel(at);
+            for (Deadline faded(10000); qGray(under) + 20 >= qGray(before) && !faded.passed();) {
+                QThread::msleep(100);
+                under = j.desktop().frame().pixel(at);
+            }
             shot("under_settings");
             check(qGray(under) + 20 < qGray(before),
                   QStringLiteral("Accept all is not dimmed: %1 before, %2 under the dialog").arg(qGray(before)).arg(qGray(under)));
