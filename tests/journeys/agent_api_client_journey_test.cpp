@@ -121,15 +121,7 @@ TEST_P(AgentApiClientJourney, AClientWritesIntoTheLibraryAndTheOpenNote) {
         });
         j.step("copy the token; create and modify are allowed", [&] {
             openAiSettings(*app);
-            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
-            Deadline t(10'000);
-            while (!t.passed()) {
-                token = QString::fromUtf8(j.desktop().run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                                                    QStringLiteral("clipboard")}).out).trimmed();
-                if (token.size() == 64) break;
-                QThread::msleep(100);
-            }
-            check(token.size() == 64, QStringLiteral("the clipboard holds ") + token);
+            token = copyAgentApiToken(*app, j);
             // A new user's create and modify permissions start on; the step's
             // picture shows them, the client's writes below rely on them.
             scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiAllowModify"));

@@ -149,15 +149,7 @@ TEST(AgentApiJourney, TheSettingsCenterTurnsItOnBehindConsentAndPausesIt) {
             app->click(QStringLiteral("editorEmptyState"));
             app->key(QStringLiteral("ctrl+comma"));
             app->click(QStringLiteral("settingsNav_aiSettings"));
-            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
-            Deadline t(10'000);
-            while (!t.passed()) {
-                token = QString::fromUtf8(j.desktop().run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                                                    QStringLiteral("clipboard")}).out).trimmed();
-                if (token.size() == 64) break;
-                QThread::msleep(100);
-            }
-            check(token.size() == 64, QStringLiteral("the clipboard holds ") + token);
+            token = copyAgentApiToken(*app, j);
             app->click(QStringLiteral("settingsClose"));
             app->waitGone(QStringLiteral("settingsDialog"));
         });

@@ -74,12 +74,6 @@ Json callTool(quint16 port, const QString& token, const char* name, const Json& 
     return json::parseObject(p.readAllStandardOutput().trimmed()).value_or(Json{{"failure", p.readAllStandardError().toStdString()}});
 }
 
-QString clipboardText(Journey& j) {
-    return QString::fromUtf8(
-               j.desktop().run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}).out)
-        .trimmed();
-}
-
 // From the search field: Ctrl+comma there opens the center whatever the
 // editor shows.
 void openAgentApiPane(AppRun& app) {
@@ -154,11 +148,8 @@ TEST_P(AgentApiSettingsJourney, TheServerFollowsItsSwitchesAndItsTokenOutlivesAR
                     return !token.isEmpty();
                 },
                 QStringLiteral("the token in its field"));
-            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
-            QElapsedTimer t;
-            t.start();
-            while (clipboardText(j) != token && t.elapsed() < 10'000) QThread::msleep(100);
-            check(clipboardText(j) == token, QStringLiteral("the clipboard holds ") + clipboardText(j));
+            const QString copied = copyAgentApiToken(*app, j);
+            check(copied == token, QStringLiteral("the clipboard holds ") + copied);
             // Without a keychain the pane says where the token is kept.
             scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiTokenFile"));
             keepScreen(j, QStringLiteral("agent_api_token_file_") + locale, 800);

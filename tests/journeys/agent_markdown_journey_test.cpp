@@ -99,14 +99,7 @@ TEST_P(AgentMarkdownJourney, ANoteSentAsMarkdownShowsEverySyntax) {
             while (statusOf(port) != 200 && !t.passed()) QThread::msleep(100);
             check(statusOf(port) == 200, QStringLiteral("the server did not start"));
             openAiSettings(*app);
-            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
-            Deadline copied(10'000);
-            while (!copied.passed() && token.size() != 64) {
-                token = QString::fromUtf8(j.desktop().run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                                                    QStringLiteral("clipboard")}).out).trimmed();
-                QThread::msleep(100);
-            }
-            check(token.size() == 64, QStringLiteral("the clipboard holds ") + token);
+            token = copyAgentApiToken(*app, j);
             app->click(QStringLiteral("settingsClose"));
             app->waitGone(QStringLiteral("settingsDialog"));
         });

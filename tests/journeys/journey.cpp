@@ -1871,6 +1871,23 @@ QString jqCompact(const QString& file, const QString& filter) {
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
+QString copyAgentApiToken(AppRun& app, Journey& j) {
+    static const QRegularExpression token(QStringLiteral("^[0-9a-f]{64}$"));
+    QString text;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        app.click(scrollSettingsTo(app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
+        for (Deadline copied(5000); !copied.passed();) {
+            text = QString::fromUtf8(
+                       j.desktop().run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard")}).out)
+                       .trimmed();
+            if (token.match(text).hasMatch()) return text;
+            QThread::msleep(100);
+        }
+    }
+    check(false, QStringLiteral("the clipboard holds ") + text);
+    return {};
+}
+
 quint16 freePort() {
     // Below the range the system hands out for port 0, so no other program
     // gets it meanwhile, and held by a lock file for this process's life, so

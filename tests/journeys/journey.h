@@ -511,6 +511,10 @@ void xdo(Journey& j, const QStringList& args);
 void pointerTo(Journey& j, const Item& in, QPoint at);
 // jq's compact answer to `filter` on the file.
 QString jqCompact(const QString& file, const QString& filter);
+// The Agent API pane's Copy, clicked until the clipboard holds a token (64
+// hex digits), at most three times: the settings pane's content can still
+// settle after it opens and move the button from under a click. The token.
+QString copyAgentApiToken(AppRun& app, Journey& j);
 // A port nothing listens on, for a server the app starts, kept for this
 // journey alone while its process runs: two apps given the default one at
 // once, one of them could not listen.

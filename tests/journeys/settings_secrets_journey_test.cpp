@@ -204,14 +204,7 @@ TEST(SettingsSecretsJourney, WithADesktopKeyringTheSecretsAreStoredThereAsTyped)
             app->click(QStringLiteral("editorEmptyState"));
             app->key(QStringLiteral("ctrl+comma"));
             app->click(QStringLiteral("settingsNav_aiSettings"));
-            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_copy")));
-            Deadline t(10'000);
-            while (!t.passed() && token.size() != 64) {
-                token = QString::fromUtf8(j.desktop().run(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"),
-                                                                                    QStringLiteral("clipboard")}).out).trimmed();
-                QThread::msleep(100);
-            }
-            check(token.size() == 64, QStringLiteral("the clipboard holds ") + token);
+            token = copyAgentApiToken(*app, j);
             app->click(QStringLiteral("settingsClose"));
             app->waitGone(QStringLiteral("settingsDialog"));
             EXPECT_EQ(quit(*app), 0);

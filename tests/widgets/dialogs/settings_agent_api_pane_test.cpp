@@ -267,6 +267,18 @@ TEST_F(AgentApiPaneTest, AStoredTokenIsShownWithoutBeingWrittenBack) {
     EXPECT_FALSE(api.restartNotice()) << "the stored token is the one the server started with";
 }
 
+// Copy pressed before the pane has read the stored token copies that token.
+TEST_F(AgentApiPaneTest, CopyBeforeTheStoredTokenIsReadCopiesIt) {
+    auto clip = std::make_unique<MemoryClipboard>();
+    MemoryClipboard* clipboard = clip.get();
+    Clipboard::setInstance(std::move(clip));
+    const auto restoreClipboard = qScopeGuard([] { Clipboard::setInstance(nullptr); });
+    runSync(AgentApiTokenStorage::write(QStringLiteral("cd").repeated(32)));
+    AgentApiPaneState& api = open(AppSettings());
+    runSync(api.runCopyToken());
+    EXPECT_EQ(clipboard->text(), QStringLiteral("cd").repeated(32));
+}
+
 TEST_F(AgentApiPaneTest, TheVaultSwitchStoresTheVaultsKeyAndLongPathsAreCut) {
     const QString sixty = QStringLiteral("/") + QString(59, QLatin1Char('a'));
     struct Case {

@@ -113,7 +113,20 @@ void AgentApiPaneState::toggleTokenHidden() {
 }
 
 void AgentApiPaneState::copyToken() {
-    const QString token = context_.settings().aiAgentApiToken;
+    auto copying = runCopyToken();
+    Q_UNUSED(copying)
+}
+
+QCoro::Task<void> AgentApiPaneState::runCopyToken() {
+    QString token = context_.settings().aiAgentApiToken;
+    if (token.isEmpty()) {
+        // A pane just opened may not have read the stored token yet: Copy
+        // then copied nothing.
+        std::weak_ptr<bool> alive = context_.alive();
+        const std::optional<QString> stored = co_await AgentApiTokenStorage::read();
+        if (alive.expired()) co_return;
+        token = stored.value_or(QString());
+    }
     if (!token.isEmpty()) Clipboard::instance().setText(token);
 }
 

@@ -67,6 +67,7 @@ public:
     Q_INVOKABLE void connectClient(const QString& client);
 
     QCoro::Task<void> loadTokenFromKeychain();
+    QCoro::Task<void> runCopyToken();
     QCoro::Task<void> runRestart();
     QCoro::Task<void> runRegenerate();
     QCoro::Task<void> runSetServerEnabled(bool on);
