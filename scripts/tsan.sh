@@ -80,8 +80,10 @@ for exe in "${executables[@]}"; do
     if [ "$(cat "$logs/$exe.$i.status")" != 0 ]; then
       failed=1
       echo "tsan: $exe shard $i of $jobs failed (status $(cat "$logs/$exe.$i.status")), $log:"
-      # Every report whole, and the tests that failed.
-      sed -n '/^WARNING: ThreadSanitizer:/,/^SUMMARY: ThreadSanitizer/p; /^\[  FAILED  \]/p; /^ThreadSanitizer: /p' "$log"
+      # Every report whole, each failed test with what it found, and the
+      # sanitiser's own last words.
+      sed -n '/^WARNING: ThreadSanitizer:/,/^SUMMARY: ThreadSanitizer/p; /: Failure$/,/^\[  FAILED  \]/p; /^ThreadSanitizer: /p' "$log" |
+        cut -c1-2000 | head -400 || true
     fi
   done
   echo "tsan: $exe: $ran tests, $reports reports"

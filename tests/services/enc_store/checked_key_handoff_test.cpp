@@ -225,7 +225,9 @@ TEST_F(VaultTest, APasswordCheckHandsOnTheIndexASaveReplacedDuringItsDerivation)
             for (int i = 0; i < count; ++i) repo->insertIndexRecord(record(QStringLiteral("n%1").arg(i), title));
             runSync(repo->saveIndexPublic());
             first = read(indexFile);
-            if (count > 1) ASSERT_GT(first.size(), 2'000'000);
+            if (count > 1) {
+                ASSERT_GT(first.size(), 2'000'000);
+            }
             QList<QPair<QString, EncryptedRepo::Updater>> rename;
             rename.append({QStringLiteral("n0"), [](IndexRecord& r) { r.title = QStringLiteral("later"); }});
             runSync(repo->batchUpdateMeta(rename, true));
