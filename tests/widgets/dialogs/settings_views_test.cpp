@@ -551,7 +551,7 @@ TEST_F(SettingsViewTest, TheNotePasswordChoiceShowsItsTextsWhole) {
     }
 }
 
-TEST_F(SettingsViewTest, DeveloperModeAddsTheMultiTabSwitchAndTheExtensionsSectionWhichEndsIt) {
+TEST_F(SettingsViewTest, DeveloperModeAddsTheMultiTabAndPreviewSwitchesAndTheExtensionsSectionWhichEndsIt) {
     openWindow(1200, 800);
     for (const bool dev : {false, true}) {
         SCOPED_TRACE(dev ? "developer mode" : "plain");
@@ -566,8 +566,11 @@ TEST_F(SettingsViewTest, DeveloperModeAddsTheMultiTabSwitchAndTheExtensionsSecti
         ASSERT_EQ(changes.size(), 1);
         EXPECT_NE(changes.last().editorShowFooterStats, start.editorShowFooterStats);
         EXPECT_EQ(find(QStringLiteral("settingsMultiTab"))->isVisible(), dev);
+        EXPECT_EQ(find(QStringLiteral("settingsPreviewVisible"))->isVisible(), dev);
         EXPECT_EQ(find(QStringLiteral("settingsNav_extensions")) != nullptr, dev);
         if (dev) {
+            click(find(QStringLiteral("settingsPreviewVisible")));
+            EXPECT_TRUE(changes.last().previewVisible) << "the stored preview choice follows its switch";
             click(find(QStringLiteral("settingsNav_extensions")));
             click(find(QStringLiteral("settingsDisableDevMode")));
             EXPECT_FALSE(changes.last().devModeEnabled);

@@ -48,6 +48,14 @@ Column {
             on: pane.s.enableMultiTab
             onToggledTo: v => pane.dialog.set("enableMultiTab", v)
         }
+        SettingsSwitch {
+            objectName: "settingsPreviewVisible"
+            visible: pane.dev
+            theme: pane.theme
+            title: pane.t("Show preview panel by default", "默认显示预览面板")
+            on: pane.s.previewVisible
+            onToggledTo: v => pane.dialog.set("previewVisible", v)
+        }
         Column {
             visible: pane.dev
             width: parent.width
