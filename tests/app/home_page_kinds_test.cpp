@@ -2,6 +2,7 @@
 // style offer, the vault's hints file, and the papers of tabs and library.
 #include "app/home_page/home_page_kinds.h"
 #include "app/home_page/home_page_vault.h"
+#include "widgets/editor_pane/editor_pane_state.h"
 #include "core/templates/template_manager.h"
 #include "platform/folder_bookmarks.h"
 #include "platform/folder_picker.h"

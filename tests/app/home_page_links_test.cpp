@@ -2,6 +2,7 @@
 // a note not there yet; attachment links opened from a private copy.
 #include "app/home_page/home_page_links.h"
 #include "app/home_page/explorer/explorer_state.h"
+#include "widgets/editor_pane/editor_pane_state.h"
 #include "core/secure_temp_manager/secure_temp_manager.h"
 #include "platform/url_launcher.h"
 #include "services/enc_store/vault_attachments.h"

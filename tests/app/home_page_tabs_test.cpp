@@ -1,5 +1,6 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
+#include "widgets/editor_pane/editor_pane_state.h"
 #include "app/home_page/home_page_keys.h"
 #include "core/commands/command_registry.h"
 #include "app/home_page/layout/home_layout.h"

@@ -1,6 +1,7 @@
 #include "app/home_page/home_page_note_passwords.h"
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
+#include "widgets/editor_pane/editor_pane_state.h"
 #include "app/home_page/library/home_page_library.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"

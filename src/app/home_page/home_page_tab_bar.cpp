@@ -2,6 +2,7 @@
 // tab context menu and the opened-notes list.
 #include "app/home_page/home_page_context.h"
 #include "app/home_page/home_page_tabs.h"
+#include "widgets/editor_pane/editor_pane_state.h"
 #include "app/notes_app.h"
 #include "models/note_model.h"
 #include "platform/clipboard.h"

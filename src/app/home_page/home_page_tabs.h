@@ -7,10 +7,13 @@
 #include "app/home_page/home_page_part.h"
 #include "app/home_page/home_page_tabs_peers.h"
 #include "app/home_page/keyed_list_model.h"
+#include "app/home_page/tab_dialog_controller.h"
 #include "app/home_page/tab_preview.h"
 #include "utils/json.h"
 #include "utils/timer_source.h"
-#include "widgets/editor_pane/editor_pane_state.h"
+#include "core/blocks/embed_content.h"
+#include "core/links/wiki_completion.h"
+#include "widgets/editor_pane/editor_pane_args.h"
 #include "widgets/editor_pane/snack_bar_host.h"
 
 #include <QCoro/QCoroTask>
@@ -28,46 +31,11 @@
 #include <memory>
 #include <optional>
 
+class BacklinksPanelController;
 class CommandHost;
+class EditorPaneState;
 class NoteEntry;
 class WindowRegistry;
-
-// The yes/no questions of the tab operations, answered by the page's view.
-class TabDialogController : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("Owned by the tabs of the home page")
-    Q_PROPERTY(bool open READ isOpen NOTIFY changed)
-    Q_PROPERTY(QString title READ title NOTIFY changed)
-    Q_PROPERTY(QString text READ text NOTIFY changed)
-    // [{"label", "answer"}], left to right.
-    Q_PROPERTY(QVariantList buttons READ buttons NOTIFY changed)
-
-public:
-    using QObject::QObject;
-    ~TabDialogController() override;
-    bool isOpen() const { return open_; }
-    QString title() const { return title_; }
-    QString text() const { return text_; }
-    QVariantList buttons() const { return buttons_; }
-
-    // Shows the question; the answer, or none when it is dismissed (or the
-    // page goes away).
-    QCoro::Task<std::optional<QString>> ask(QString title, QString text, QList<std::pair<QString, QString>> buttons);
-    Q_INVOKABLE void answer(const QString& answer);
-    Q_INVOKABLE void dismiss();
-
-Q_SIGNALS:
-    void changed();
-
-private:
-    void finish(std::optional<QString> answer);
-    bool open_ = false;
-    QString title_;
-    QString text_;
-    QVariantList buttons_;
-    std::function<void(std::optional<QString>)> pending_;
-};
 
 class HomePageTabs : public HomePagePart, public SnackBarHost {
     Q_OBJECT

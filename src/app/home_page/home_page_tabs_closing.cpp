@@ -1,6 +1,7 @@
 // The tabs closing, one or many, and what the page remembers of them
 // (the session, the last opened note).
 #include "app/home_page/home_page_tabs.h"
+#include "widgets/editor_pane/editor_pane_state.h"
 
 #include "app/home_page/home_page_context.h"
 #include "app/home_page/page_snack.h"

@@ -1,6 +1,7 @@
 // The editor area the tabs show: its slots, the editor pane made for a
 // note, the link targets and embeds its panes ask for, the mounted panes.
 #include "app/home_page/home_page_tabs.h"
+#include "widgets/editor_pane/editor_pane_state.h"
 
 #include "app/home_page/home_page_context.h"
 #include "app/home_page/page_snack.h"

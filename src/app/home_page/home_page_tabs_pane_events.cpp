@@ -1,6 +1,7 @@
 // The save chain's flushes of the tabs' panes and what a pane reports
 // back (a title, a flag or the tags changed).
 #include "app/home_page/home_page_tabs.h"
+#include "widgets/editor_pane/editor_pane_state.h"
 
 #include "app/home_page/home_page_context.h"
 #include "app/home_page/page_snack.h"

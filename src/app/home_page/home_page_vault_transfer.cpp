@@ -1,4 +1,5 @@
 #include "app/home_page/home_page_vault_transfer.h"
+#include "widgets/editor_pane/editor_pane_state.h"
 
 #include "app/home_page/home_page_context.h"
 #include "core/library/library_entries.h"
