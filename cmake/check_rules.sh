@@ -66,6 +66,22 @@ for root in "$@"; do
         printf '%s\t%s\n' "${rule%%:*}" "$hit"
       done
   done
+  # Every GUI header folder is on the GUI library's include path, so a view
+  # could name an app header by its bare file name (GUI header names are
+  # unique across src/).
+  if [ -d "$root/app" ]; then
+    find "$root/app" -name '*.h' -exec basename {} \; | sort -u > "$stamp.appheaders"
+    for layer in widgets ui; do
+      [ -d "$root/$layer" ] || continue
+      grep -rnE --include='*.cpp' --include='*.h' \
+        '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"/]+"' "$root/$layer" |
+        while IFS= read -r hit; do
+          name="$(printf '%s' "$hit" | sed -E 's/^[^"]*"([^"]*)".*/\1/')"
+          grep -qxF "$name" "$stamp.appheaders" && printf '%s\t%s\n' "$layer" "$hit"
+        done
+    done
+    rm -f "$stamp.appheaders"
+  fi
 done > "$stamp.layers"
 if [ -s "$stamp.layers" ]; then
   while IFS="$(printf '\t')" read -r layer hit; do
