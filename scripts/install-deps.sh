@@ -29,8 +29,10 @@ PACKAGES=(
   libicu-dev
   # PCRE2 with a match limit for the editor's find over user patterns.
   libpcre2-dev
-  # HTML5 parser for pasted HTML (browser and office fragments).
+  # HTML5 parser for pasted HTML (browser and office fragments) and imported pages.
   libgumbo-dev
+  # The text of imported PDFs, line by line with fonts and sizes.
+  libpoppler-cpp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
   fonts-noto-cjk fonts-dejavu-core
@@ -80,6 +82,8 @@ PACKAGES=(
   # package's paragraphs, runs and tables, and LibreOffice converts it to PDF
   # and text (xmllint of libxml2-utils above checks every part parses).
   python3-docx libreoffice-writer-nogui
+  # The import tests' outside reader of LaTeX: what pandoc keeps of a fixture's words.
+  pandoc
   # The browser engine that draws an exported page and counts what it asks for.
   qt6-webengine-dev
   # The kernel's submission ring, through which a read of many notes opens,

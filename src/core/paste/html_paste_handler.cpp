@@ -229,6 +229,8 @@ QString wrap(const QString& inner, const QString& open, const QString& close) {
 
 class Writer {
 public:
+    explicit Writer(const MarkdownStyle& style) : style_(style) {}
+
     QString markdown() const {
         QString out = blocks_.join(QStringLiteral("\n\n"));
         return out.trimmed();
@@ -272,7 +274,7 @@ public:
             flush();
             QString code = rawText(node);
             if (code.endsWith(u'\n')) code.chop(1);
-            blocks_ << QStringLiteral("```\n") + code + QStringLiteral("\n```");
+            blocks_ << QStringLiteral("```") + codeLanguage(node) + u'\n' + code + QStringLiteral("\n```");
             return;
         }
         case GUMBO_TAG_UL: case GUMBO_TAG_OL:
@@ -281,7 +283,7 @@ public:
             return;
         case GUMBO_TAG_BLOCKQUOTE: {
             flush();
-            Writer inner;
+            Writer inner(style_);
             forChildren(node, [&inner, depth](const GumboNode* c) { inner.block(c, 0, depth + 1); });
             // Text straight in the quote is still pending there.
             inner.flush();
@@ -310,8 +312,20 @@ private:
             const QString c = collapseSpaces(l).trimmed();
             if (!c.isEmpty()) lines << c;
         }
-        if (!lines.isEmpty()) blocks_ << lines.join(u'\n');
+        if (!lines.isEmpty()) blocks_ << lines.join(style_.hardBreaks ? QStringLiteral("  \n") : QStringLiteral("\n"));
         pending_.clear();
+    }
+
+    // "language-cpp" on the code inside the block, as pages mark it.
+    static QString codeLanguage(const GumboNode* pre) {
+        QString language;
+        forChildren(pre, [&language](const GumboNode* c) {
+            if (!language.isEmpty() || tagOf(c) != GUMBO_TAG_CODE) return;
+            static const QRegularExpression re(QStringLiteral("(?:^|\\s)language-([^\\s`]+)"));
+            const auto m = re.match(attr(c, "class"));
+            if (m.hasMatch()) language = m.captured(1);
+        });
+        return language;
     }
 
     void list(const GumboNode* node, int depth, int treeDepth) {
@@ -327,7 +341,7 @@ private:
             forChildren(item, [&](const GumboNode* c) {
                 const GumboTag t = tagOf(c);
                 if ((t == GUMBO_TAG_UL || t == GUMBO_TAG_OL) && treeDepth + 2 <= kMaxDepth) {
-                    Writer sub;
+                    Writer sub(style_);
                     sub.list(c, std::min(depth + 1, kMaxListDepth), treeDepth + 2);
                     // Not markdown(): its trimming would take the indent.
                     nested << sub.blocks_.join(u'\n');
@@ -416,11 +430,12 @@ private:
         if (t == GUMBO_TAG_U) inner = wrap(inner, QStringLiteral("<u>"), QStringLiteral("</u>"));
         if (t == GUMBO_TAG_SUP) inner = wrap(inner, QStringLiteral("<sup>"), QStringLiteral("</sup>"));
         if (t == GUMBO_TAG_SUB) inner = wrap(inner, QStringLiteral("<sub>"), QStringLiteral("</sub>"));
-        if (isItalic(node)) inner = wrap(inner, QStringLiteral("*"), QStringLiteral("*"));
+        if (isItalic(node)) inner = wrap(inner, style_.emphasis, style_.emphasis);
         if (isBold(node)) inner = wrap(inner, QStringLiteral("**"), QStringLiteral("**"));
         return inner;
     }
 
+    MarkdownStyle style_;
     QStringList blocks_;
     QString pending_;
 };
@@ -598,10 +613,12 @@ QList<QList<MergeRegion>> HtmlPasteHandler::extractMergedCellsFromHtml(const QSt
     return out;
 }
 
-QString HtmlPasteHandler::htmlToMarkdown(const QString& html) {
+QString HtmlPasteHandler::htmlToMarkdown(const QString& html) { return htmlToMarkdown(html, MarkdownStyle{}); }
+
+QString HtmlPasteHandler::htmlToMarkdown(const QString& html, const MarkdownStyle& style) {
     using namespace detail_html_paste_handler;
     const HtmlTree parsed(fragmentOf(html));
-    Writer writer;
+    Writer writer(style);
     writer.block(bodyOf(parsed.output()));
     return writer.markdown();
 }

@@ -52,6 +52,15 @@ struct PasteResult {
     QString toString() const;
 };
 
+// How the walk writes what Markdown spells more than one way. The paste keeps
+// the defaults; an imported page asks for "_" emphasis and hard breaks.
+struct MarkdownStyle {
+    QString emphasis = QStringLiteral("*");
+    // A <br> as two trailing spaces and a line end, where the paste takes the
+    // line end alone.
+    bool hardBreaks = false;
+};
+
 class HtmlPasteHandler {
 public:
     static QCoro::Task<PasteResult> handle(const Clipboard& clipboard, PasteContext context);
@@ -60,6 +69,7 @@ public:
     static QList<QList<MergeRegion>> extractMergedCellsFromHtml(const QString& html);
     // The HTML as the app's Markdown; spanned cells become empty cells.
     static QString htmlToMarkdown(const QString& html);
+    static QString htmlToMarkdown(const QString& html, const MarkdownStyle& style);
     // Whether the bytes start like a picture the editor can show.
     static bool looksLikeImageBytes(const QByteArray& bytes);
     // The address asking an image service for JPEG instead of AVIF or HEIF;
