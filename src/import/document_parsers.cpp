@@ -260,7 +260,10 @@ QList<PdfLine> pageLines(const poppler::page& page, int pageIndex) {
             const double gap = r.x() - prevRight;
             const double em = std::max({size, prevSize, 1.0});
             QString space;
-            if (gap > 1.2 * em) space = QStringLiteral("   ");
+            // A list's number or bullet stands a tab away from its text: that
+            // gap is no column.
+            static const QRegularExpression marker(QStringLiteral("^\\s*([•·▪◦○\\-]|\\d+[.)、])$"));
+            if (gap > 1.2 * em && !(line.words.size() == 1 && marker.match(line.text).hasMatch())) space = QStringLiteral("   ");
             else if (prevSpace || gap > 0.15 * em) space = QStringLiteral(" ");
             if (!space.isEmpty()) {
                 line.words.append({space, false, false});
