@@ -644,6 +644,9 @@ QString cleanHtmlInput(const QString& html) {
 
 DocumentParseResult convertHtmlToMarkdown(const QString& html) {
     using namespace detail_document_parsers;
+    // No page holds a NUL: such a file is binary under a page's name, and
+    // its bytes read as text would make a note of noise.
+    if (html.contains(QChar(0))) return {};
     const QString cleaned = cleanHtmlInput(html);
     const HtmlTree tree(cleaned.toUtf8());
     const GumboNode* body = bodyOf(tree.root());

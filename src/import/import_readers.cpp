@@ -1,7 +1,13 @@
+#include "import/document_parsers.h"
 #include "import/import_dispatch.h"
+#include "import/latex_to_markdown.h"
 
-// The document readers join here as they are built; until then their kinds
-// are refused as unsupported.
 ImportReaders ImportReaders::standard() {
-    return ImportReaders{};
+    ImportReaders readers;
+    readers.tex = &latex_import::convertTexToMarkdown;
+    readers.html = &document_parsers::convertHtmlToMarkdown;
+    readers.docx = &document_parsers::parseDocxToMarkdown;
+    readers.pptx = &document_parsers::parsePptxToMarkdown;
+    readers.pdf = &document_parsers::convertPdfToMarkdown;
+    return readers;
 }
