@@ -14,6 +14,7 @@
 #include "export/renderers/package_renderer.h"
 #include "export/syntax/code_highlighter.h"
 #include "export/renderers/pdf_semantic_renderer.h"
+#include "export/renderers/pdf_visual_renderer.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
 #include "utils/instance_slot.h"
@@ -132,9 +133,11 @@ void ExportService::registerDocumentWriters() {
         co_return out;
     });
     registerRenderer(ExportFormat::doc, docx);
-    // The vector writer serves PDF until the visual one is installed beside it.
-    pdfSemanticRenderer_ = std::make_shared<PdfSemanticRenderer>();
-    if (!renderer(ExportFormat::pdf)) registerRenderer(ExportFormat::pdf, pdfSemanticRenderer_);
+    // Both PDF writers; the vector one serves PDF until a run chooses, as
+    // the export panel starts on it.
+    const auto current = renderer(ExportFormat::pdf);
+    installPdfRenderers(std::make_shared<PdfVisualRenderer>(), std::make_shared<PdfSemanticRenderer>());
+    registerRenderer(ExportFormat::pdf, current ? current : pdfSemanticRenderer_);
 }
 
 // The writers of the formats register themselves as they come; until then

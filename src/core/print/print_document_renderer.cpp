@@ -100,6 +100,30 @@ QString visibleText(const AttributedText& text) {
 
 QString inlineMathSourceOf(const QString& latex) { return blocks::inlineMathSource(latex); }
 
+// The first character of rich text (a tag, an entity or a surrogate pair
+// counted whole) set as a large initial.
+QString withInitial(const QString& html, double fontSize) {
+    qsizetype at = 0;
+    while (at < html.size() && html.at(at) == u'<') {
+        const qsizetype close = html.indexOf(u'>', at);
+        if (close < 0) return html;
+        at = close + 1;
+    }
+    if (at >= html.size()) return html;
+    qsizetype end = at + 1;
+    if (html.at(at) == u'&') {
+        const qsizetype semi = html.indexOf(u';', at);
+        if (semi > at) end = semi + 1;
+    } else if (html.at(at).isHighSurrogate() && end < html.size()) {
+        ++end;
+    }
+    return html.left(at) +
+           QStringLiteral("<span style=\"font-size:%1px; font-weight:700;\">%2</span>")
+               .arg(qRound(fontSize * 3))
+               .arg(html.mid(at, end - at)) +
+           html.mid(end);
+}
+
 class Renderer {
 public:
     Renderer(const RichPrintDocument& doc, PrintImageResolver resolver, double width)
@@ -110,11 +134,43 @@ public:
         ink_ = s.color.isValid() ? s.color : QColor(0, 0, 0, 222);
     }
 
+    // A paragraph printed as running text: no heading, rule, code, formula,
+    // diagram, attachment or quote.
+    bool isPlainParagraph(const docedit::ParagraphNode& node) const {
+        if (isRule(node) || headingLevel(node)) return false;
+        const QString type = blocks::blockTypeIdOf(node);
+        const QString qvType = blocks::qvBlockTypeOf(node);
+        static const QStringList special{QStringLiteral("math_block"), QStringLiteral("diagram"), QStringLiteral("asset_block"),
+                                         QStringLiteral("asset"), QStringLiteral("code_block")};
+        if (type == doc_codec::ids::kCodeBlock || type == doc_codec::ids::kBlockquote) return false;
+        return !special.contains(type) && !special.contains(qvType);
+    }
+
+    int dropCapNode() const {
+        bool afterHeading = false;
+        for (int i = 0; i < doc_.nodes.size(); ++i) {
+            const auto* p = docedit::nodeAs<docedit::ParagraphNode>(doc_.nodes[i]);
+            if (!p) {
+                afterHeading = false;
+                continue;
+            }
+            if (headingLevel(*p)) {
+                afterHeading = true;
+                continue;
+            }
+            const bool eligible = !afterHeading && isPlainParagraph(*p) && visibleText(p->text()).trimmed().size() >= 2;
+            if (eligible) return i;
+            afterHeading = false;
+        }
+        return -1;
+    }
+
     QCoro::Task<PrintContent> run(QString title) {
         QString body;
         auto heading = header(title);
         body += co_await std::move(heading);
         QHash<int, qint64> counters;
+        dropCapAt_ = doc_.dropCapEnabled ? dropCapNode() : -1;
         for (const docedit::NodePtr& node : doc_.nodes) {
             if (!node) continue;
             auto making = nodeHtml(node, counters);
@@ -139,7 +195,9 @@ private:
     }
 
     QCoro::Task<std::optional<QImage>> resolveImage(QString url) {
-        if (url.isEmpty() || !resolver_) co_return std::nullopt;
+        if (url.isEmpty()) co_return std::nullopt;
+        if (auto it = doc_.imageMap.constFind(url); it != doc_.imageMap.cend() && !it->isNull()) co_return *it;
+        if (!resolver_) co_return std::nullopt;
         if (auto it = resolved_.constFind(url); it != resolved_.cend()) co_return *it;
         std::optional<QByteArray> bytes;
         try {
@@ -185,14 +243,25 @@ private:
     // width (never wider than the column); empty when no renderer gave a
     // raster picture.
     QCoro::Task<QString> diagramPicture(QString source) {
-        QFuture<DiagramRenderResult> rendering = DiagramRenderService::instance().render(source, QStringLiteral("mermaid"));
-        const DiagramRenderResult result = co_await rendering;
-        if (!result.pngBytes) co_return QString();
-        QImage image = QImage::fromData(*result.pngBytes, "PNG");
+        QImage image;
+        double scale = 1;
+        std::optional<double> layoutWidth;
+        if (doc_.diagramMap) {
+            const auto it = doc_.diagramMap->constFind(source);
+            if (it == doc_.diagramMap->cend() || it->image.isNull()) co_return QString();
+            image = it->image;
+            scale = it->renderScale > 0 ? it->renderScale : 1.0;
+        } else {
+            QFuture<DiagramRenderResult> rendering = DiagramRenderService::instance().render(source, QStringLiteral("mermaid"));
+            const DiagramRenderResult result = co_await rendering;
+            if (!result.pngBytes) co_return QString();
+            image = QImage::fromData(*result.pngBytes, "PNG");
+            scale = result.renderScale.value_or(1.0) > 0 ? result.renderScale.value_or(1.0) : 1.0;
+            layoutWidth = result.width;
+        }
         if (image.isNull()) co_return QString();
         image.setDevicePixelRatio(1);
-        const double scale = result.renderScale.value_or(1.0) > 0 ? result.renderScale.value_or(1.0) : 1.0;
-        double w = result.width.value_or(image.width() / scale);
+        double w = layoutWidth.value_or(image.width() / scale);
         w = std::min(w, 0.9 * width_);
         const double h = w * image.height() / std::max(1, image.width());
         co_return QStringLiteral("<p align=\"center\" style=\"margin-top:8px; margin-bottom:8px;\"><img src=\"%1\" width=\"%2\" height=\"%3\"/></p>")
@@ -504,7 +573,7 @@ private:
         return out;
     }
 
-    QCoro::Task<QString> paragraph(const docedit::ParagraphNode& node) {
+    QCoro::Task<QString> paragraph(const docedit::ParagraphNode& node, bool dropCap = false) {
         if (isRule(node)) co_return QStringLiteral("<hr/>");
         const QString type = blocks::blockTypeIdOf(node);
         const QString qvType = blocks::qvBlockTypeOf(node);
@@ -560,7 +629,7 @@ private:
         if (doc_.firstLineIndentEnabled) css += QStringLiteral(" text-indent:%1;").arg(px(2 * fontSize_));
         auto writing = richText(node.text());
         const QString text = co_await std::move(writing);
-        co_return QStringLiteral("<p style=\"%1\">%2</p>").arg(css, text);
+        co_return QStringLiteral("<p style=\"%1\">%2</p>").arg(css, dropCap ? withInitial(text, fontSize_) : text);
     }
 
     QCoro::Task<QString> nodeHtml(docedit::NodePtr node, QHash<int, qint64>& counters) {
@@ -570,10 +639,15 @@ private:
             auto writing = richText(item->text());
             const QString text = co_await std::move(writing);
             if (item->type() == docedit::ListItemType::Ordered) {
-                const qint64 prev = orderedNumber(index, level);
-                const qint64 n = prev < 0 ? counters.value(level, 0) + 1 : 1;
+                qint64 n = 0;
+                if (doc_.listNumbers && doc_.listNumbers->contains(index)) {
+                    n = doc_.listNumbers->value(index);
+                } else {
+                    const qint64 prev = orderedNumber(index, level);
+                    n = prev < 0 ? counters.value(level, 0) + 1 : 1;
+                }
                 counters.insert(level, n);
-                co_return gutterRow(print_render::orderedNumeral(n, level).toHtmlEscaped(), text, level, true);
+                co_return gutterRow(print_render::orderedMarker(n, level, doc_.orderedListStyle).toHtmlEscaped(), text, level, true);
             }
             for (auto it = counters.begin(); it != counters.end();) {
                 it = it.key() > level ? counters.erase(it) : std::next(it);
@@ -609,7 +683,7 @@ private:
             co_return out;
         }
         if (auto* p = docedit::nodeAs<docedit::ParagraphNode>(node)) {
-            auto drawing = paragraph(*p);
+            auto drawing = paragraph(*p, index == dropCapAt_);
             const QString html = co_await std::move(drawing);
             co_return html;
         }
@@ -624,6 +698,7 @@ private:
     QColor ink_;
     QHash<QString, QImage> images_;
     QHash<QString, std::optional<QImage>> resolved_;
+    int dropCapAt_ = -1;
 };
 
 }  // namespace tessik::detail_print_document_renderer
@@ -635,6 +710,18 @@ QString print_render::orderedNumeral(qint64 number, int level) {
     case 2: return u'(' + n + u')';
     default: return n + u'.';
     }
+}
+
+QString print_render::orderedMarker(qint64 number, int level, OrderedListHierarchyStyle style) {
+    if (style == OrderedListHierarchyStyle::simple) return orderedNumeral(number, level);
+    return blocks::orderedMarkerText(number, level, blocks::NumeralStyle::arabic, style);
+}
+
+int print_render::dropCapNode(const QList<docedit::NodePtr>& nodes) {
+    using namespace tessik::detail_print_document_renderer;
+    RichPrintDocument doc;
+    doc.nodes = nodes;
+    return Renderer(doc, {}, 100).dropCapNode();
 }
 
 QCoro::Task<PrintContent> print_render::renderDocument(RichPrintDocument document, QString title,

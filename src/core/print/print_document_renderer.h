@@ -4,6 +4,7 @@
 // tables with their merged regions), under the note's header. The result is
 // the rich text that print_document paginates; pictures are fetched once,
 // through the resolver, before anything is laid out.
+#include "core/blocks/list_numbering.h"
 #include "core/doc_editor/nodes.h"
 #include "models/decoration.h"
 #include "models/ink/page_ink_anchor.h"
@@ -13,6 +14,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QPointF>
 #include <QtGui/QColor>
+#include <QtGui/QImage>
 
 #include <functional>
 #include <optional>
@@ -23,6 +25,12 @@ struct PrintTextStyle {
     double fontSize = 16;
     double lineHeight = 1.6;
     QColor color = QColor(0, 0, 0, 222);
+};
+
+// A diagram drawn beforehand: the picture and the scale it was drawn at.
+struct PrintDiagramPicture {
+    QImage image;
+    double renderScale = 1;
 };
 
 // Everything a rich note prints with besides its page setup and title.
@@ -48,6 +56,19 @@ struct RichPrintDocument {
     double decorationFontScale = 1;
     std::optional<QString> pageInkBlobId;
     PageInkAnchors pageInkAnchors;
+    // Pictures decoded beforehand, by the address an image node names
+    // (resource id, "qv://asset/…", "att://…", "attachment://…"): asked
+    // before the resolver, so a writer that lays out many pages decodes once.
+    QHash<QString, QImage> imageMap;
+    OrderedListHierarchyStyle orderedListStyle = OrderedListHierarchyStyle::simple;
+    // Node index -> ordinal, for content cut out of a longer note whose
+    // numbering runs on; without them ordered items are numbered here.
+    std::optional<QHash<int, qint64>> listNumbers;
+    // Trimmed diagram source -> its picture; when set, only these are drawn
+    // and the render service is not asked.
+    std::optional<QHash<QString, PrintDiagramPicture>> diagramMap;
+    // The first eligible paragraph opens with a large initial.
+    bool dropCapEnabled = false;
 };
 
 // An image URL ("att://…") to its bytes, or none.
@@ -59,6 +80,13 @@ namespace print_render {
 // wide. A picture the resolver cannot give is left out; the rest prints.
 QCoro::Task<PrintContent> renderDocument(RichPrintDocument document, QString title, PrintImageResolver resolver,
                                          double contentWidth);
+
+// The marker of an ordered item in that style (the simple one is orderedNumeral).
+QString orderedMarker(qint64 number, int level, OrderedListHierarchyStyle style);
+
+// The node that opens with a drop cap, -1 for none: the first plain
+// paragraph with two or more characters that does not follow a heading.
+int dropCapNode(const QList<docedit::NodePtr>& nodes);
 
 // The numeral of an ordered item in the simple style: "4." at levels 0, 3,
 // …; "4)" at 1; "(4)" at 2.

@@ -4,9 +4,12 @@
 #include <QtGui/QAbstractTextDocumentLayout>
 #include <QtGui/QPainter>
 #include <QtGui/QPdfWriter>
+#include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
+#include <QtGui/QTextLayout>
 
 #include <memory>
+#include <vector>
 
 namespace tessik::detail_print_document {
 
@@ -101,6 +104,83 @@ bool print_document::writePdf(const PrintLayout& layout, const QString& path, co
         layout.drawPage(painter, i);
     }
     return painter.end();
+}
+
+namespace tessik::detail_block_rects {
+
+struct Mark {
+    QString id;
+    double top = 0;
+};
+
+}  // namespace tessik::detail_block_rects
+
+QHash<QString, QRectF> print_document::blockRects(const QTextDocument& doc) {
+    using tessik::detail_block_rects::Mark;
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    std::vector<Mark> marks;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        const QRectF blockRect = layout->blockBoundingRect(b);
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (!f.isValid()) continue;
+            for (const QString& name : f.charFormat().anchorNames()) {
+                if (!name.startsWith(QLatin1String("block:"))) continue;
+                double top = blockRect.top();
+                if (const QTextLayout* tl = b.layout(); tl && tl->lineCount() > 0) {
+                    const QTextLine line = tl->lineForTextPosition(f.position() - b.position());
+                    if (line.isValid()) top = blockRect.top() + line.y();
+                }
+                marks.push_back({name.mid(6), top});
+            }
+        }
+    }
+    const double end = layout->documentSize().height();
+    const double width = doc.textWidth() > 0 ? doc.textWidth() : layout->documentSize().width();
+    QHash<QString, QRectF> out;
+    for (size_t i = 0; i < marks.size(); ++i) {
+        double bottom = end;
+        for (size_t j = i + 1; j < marks.size(); ++j) {
+            if (marks[j].top > marks[i].top) {
+                bottom = marks[j].top;
+                break;
+            }
+        }
+        out.insert(marks[i].id, QRectF(0, marks[i].top, width, std::max(0.0, bottom - marks[i].top)));
+    }
+    return out;
+}
+
+std::unique_ptr<QTextDocument> print_document::layOutColumn(const PrintContent& content, double width) {
+    auto doc = std::make_unique<QTextDocument>();
+    doc->setDocumentMargin(0);
+    doc->setHtml(content.html);
+    for (auto it = content.images.constBegin(); it != content.images.constEnd(); ++it)
+        doc->addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
+    doc->setTextWidth(std::max(1.0, width));
+    return doc;
+}
+
+double print_document::columnHeight(const QTextDocument& column) { return column.documentLayout()->documentSize().height(); }
+
+QImage print_document::paintColumn(const QTextDocument& column, const QSizeF& size, double pixelRatio, const QColor& paper) {
+    const QSize device(qRound(size.width() * pixelRatio), qRound(size.height() * pixelRatio));
+    if (device.isEmpty() || pixelRatio <= 0) return {};
+    QImage image(device, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull()) return {};
+    image.fill(paper);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.scale(pixelRatio, pixelRatio);
+    const QRectF clip(QPointF(0, 0), size);
+    painter.setClipRect(clip);
+    QAbstractTextDocumentLayout::PaintContext ctx;
+    ctx.clip = clip;
+    ctx.palette.setColor(QPalette::Text, Qt::black);
+    column.documentLayout()->draw(&painter, ctx);
+    painter.end();
+    return image;
 }
 
 QImage print_document::renderPage(const PrintContent& content, const PrintPageSetup& setup, int page, int widthPx) {

@@ -6,10 +6,13 @@
 #include "services/print/print_orientation.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QRectF>
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
 #include <QtGui/QImage>
 #include <QtGui/QPageLayout>
+
+#include <QtGui/QColor>
 
 #include <memory>
 
@@ -57,6 +60,20 @@ int pageCount(const PrintContent& content, const PrintPageSetup& setup);
 // Writes every page; false when the file cannot be written.
 bool writePdf(const PrintContent& content, const PrintPageSetup& setup, const QString& path, const QString& title);
 bool writePdf(const PrintLayout& layout, const QString& path, const QString& title);
+// The content as one column `width` CSS pixels wide, without page breaks:
+// for writers that cut pages themselves and measure blocks one by one.
+std::unique_ptr<QTextDocument> layOutColumn(const PrintContent& content, double width);
+// Each "block:" anchor's block in document coordinates: from its first line
+// to where the next block begins (the document's end for the last), the full
+// width. A later anchor of the same id replaces an earlier one; "block:"
+// alone is the empty id; other anchors are passed over.
+QHash<QString, QRectF> blockRects(const QTextDocument& doc);
+// The column's height.
+double columnHeight(const QTextDocument& column);
+// The column's top `size` on `paper`, `pixelRatio` device pixels to a CSS
+// pixel; what lies below is clipped. A null image when it cannot be drawn.
+QImage paintColumn(const QTextDocument& column, const QSizeF& size, double pixelRatio, const QColor& paper);
+
 // One page as a picture `widthPx` wide, paper and margins included.
 QImage renderPage(const PrintContent& content, const PrintPageSetup& setup, int page, int widthPx);
 QImage renderPage(const PrintLayout& layout, int page, int widthPx);
