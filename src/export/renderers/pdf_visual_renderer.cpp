@@ -490,7 +490,7 @@ QList<PdfVisualRenderer::Placed> PdfVisualRenderer::placeDecorations(const QList
     return out;
 }
 
-QCoro::Task<QByteArray> PdfVisualRenderer::renderDocuments(const QList<ExportDocument>& documents, const ExportContext& context) {
+QCoro::Task<QByteArray> PdfVisualRenderer::renderDocuments(QList<ExportDocument> documents, ExportContext context) {
     using namespace dpvr;
     if (documents.isEmpty()) throw AppError(QStringLiteral("No notes to print"), {}, QStringLiteral("export_no_documents"));
     const ExportOptions& options = context.options;

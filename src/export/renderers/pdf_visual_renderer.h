@@ -30,7 +30,9 @@ public:
                                                            const ExportContext& context) override;
     // Every note from a new page, its page numbers from 1. A page that
     // cannot be drawn fails the whole run: its text would be lost.
-    QCoro::Task<QByteArray> renderDocuments(const QList<ExportDocument>& documents, const ExportContext& context);
+    // Takes its own copies: a caller's temporary list would be gone when
+    // the run resumes after its first wait.
+    QCoro::Task<QByteArray> renderDocuments(QList<ExportDocument> documents, ExportContext context);
 
     // Page pictures are drawn at 4 device pixels per logical pixel, page ink at 3.
     static constexpr double kPageRatio = 4;

@@ -18,6 +18,8 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QCoro/QCoroTimer>
 #include <QtGui/QImage>
 
 #include <gtest/gtest.h>
@@ -302,4 +304,68 @@ TEST(PdfVisualRendererTest, DecorationsGoOnThePageTheirPositionOrBlockPuts) {
     ASSERT_EQ(byBlock.size(), 1);
     // After the block, scaled twice about the base box's centre.
     EXPECT_EQ(byBlock[0].box, QRectF(4 - 18, 146 - 18, 72, 72));
+}
+
+TEST(PdfVisualRendererTest, EveryBlockKindPrints) {
+    using renderer_fixture::span;
+    using renderer_fixture::block;
+    const QList<ExportBlock> blocks{
+        block(ExportBlockType::heading, QStringLiteral("Overview 概览"), {}, Json{{"level", 1}}),
+        renderer_fixture::para(QStringLiteral("Mixed 混合 text with an emoji 😀 and a link to the site."),
+                               {span(ExportSpanType::link, 42, 52, Json{{"url", "https://tessik.example/docs"}}),
+                                span(ExportSpanType::bold, 0, 4), span(ExportSpanType::highlight, 6, 7)}),
+        renderer_fixture::para(QStringLiteral("Euler: e and words after."),
+                               {span(ExportSpanType::mathInline, 7, 7, Json{{"latex", "e^{i\\pi}+1=0"}})}),
+        renderer_fixture::item(QStringLiteral("First bullet"), 0),
+        renderer_fixture::item(QStringLiteral("Numbered one"), 0, 1),
+        block(ExportBlockType::todoItem, QStringLiteral("Done task"), {}, Json{{"checked", true}}),
+        block(ExportBlockType::blockquote, QStringLiteral("A quote with a highlight."), {span(ExportSpanType::highlight, 13, 21)}),
+        block(ExportBlockType::hr),
+        block(ExportBlockType::mathBlock, {}, {}, Json{{"latex", "\\text{中文} = \\sum_{k=1}^{n} k"}}),
+        block(ExportBlockType::codeBlock, QStringLiteral("let x = 1;"), {}, Json{{"language", "rust"}}),
+        block(ExportBlockType::table, {}, {},
+              Json{{"cells", Json::array({Json::array({Json{{"text", "Crop"}}, Json{{"text", "Yield 产量"}}}),
+                                          Json::array({Json{{"text", "Beans"}}, Json{{"text", "12 kg"}}})})}}),
+    };
+    ExportDocument doc = renderer_fixture::document(blocks, QStringLiteral("Every 每"));
+    doc.metadata.dropCap = true;
+    doc.metadata.tags = {QStringLiteral("alpha")};
+    doc.editorPageWidthPx = 794;
+    doc.editorPageHeightPx = 1123;
+    doc.editorMarginLeftPx = 72;
+    doc.editorMarginTopPx = 72;
+    doc.decorations << dvt::decoration(QStringLiteral("s1"), Json{{"block_id", blocks[1].id.toStdString()}, {"rel", "after"}, {"dx", 0}, {"dy", 0}});
+    EXPECT_TRUE(dvt::write({doc}, QStringLiteral("every.pdf")).bytes.startsWith("%PDF"));
+}
+
+// The loader answers on a later turn of the event loop, as the vault's
+// does: the note given to renderToBytes must outlive that wait.
+TEST(PdfVisualRendererTest, APictureTheContextLoadsLaterPrints) {
+    if (!dvt::toolsPresent()) GTEST_SKIP() << missingPackage("poppler-utils", QStringLiteral("PDF checks"));
+    ExportDocument doc = dvt::pictureNote(2);
+    doc.resources.clear();
+    ExportContext ctx = dvt::context();
+    int asked = 0;
+    ctx.resolveResource = [&asked](QString, QString id) -> QCoro::Task<std::optional<QByteArray>> {
+        ++asked;
+        QTimer later;
+        later.setSingleShot(true);
+        later.start(0);
+        co_await later;
+        co_return id == u"red" ? std::optional<QByteArray>(dvt::png(Qt::red, 300, 150)) : std::nullopt;
+    };
+    PdfVisualRenderer renderer;
+    const QByteArray bytes = coro::waitFor(renderer.renderToBytes(doc, ctx));
+    EXPECT_EQ(asked, 1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("later.pdf"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    const PdfVisualRenderer::Geometry g = PdfVisualRenderer::geometryFor(doc, PdfExportOptions{});
+    const QImage page = dvt::pageAt72(path, 1);
+    const QPoint inside(qRound(g.marginsPt.left() + g.contentPx.width() / 2 * 0.75),
+                        qRound(g.marginsPt.top() + PdfVisualRenderer::kHeaderBandPt + (8 + 75) * 0.75));
+    EXPECT_TRUE(dvt::near(page.pixelColor(inside), Qt::red)) << page.pixelColor(inside).name().toStdString();
 }
