@@ -400,6 +400,21 @@ PdfVisualRenderer::Geometry PdfVisualRenderer::geometryFor(const ExportDocument&
     return g;
 }
 
+QCoro::Task<QList<QList<int>>> PdfVisualRenderer::settlePages(QList<QList<int>> pages, PageHeight height, double pageHeight) {
+    for (int j = 0; j < pages.size(); ++j) {
+        int moved = 0;
+        while (pages[j].size() > 1) {
+            auto measuring = height(pages[j], j);
+            if (co_await std::move(measuring) <= pageHeight) break;
+            if (j + 1 == pages.size()) pages << QList<int>{};
+            pages[j + 1].insert(0, pages[j].takeLast());
+            ++moved;
+        }
+        if (moved > 0) qDebug().noquote() << "[PdfVisualRenderer] page" << j + 1 << "handed" << moved << "nodes on";
+    }
+    co_return pages;
+}
+
 QColor PdfVisualRenderer::paperColor(const ExportOptions& options) {
     QString hex = options.colorMode == ExportColorMode::asEditor && options.paperColorHex ? *options.paperColorHex
                                                                                           : QStringLiteral("#FFFFFF");
@@ -561,6 +576,22 @@ QCoro::Task<QByteArray> PdfVisualRenderer::renderDocuments(QList<ExportDocument>
             heights << co_await std::move(measuring);
         }
         QList<QList<int>> pages = pdf_visual_paging::groupNodesIntoPages(heights, run.base.nodes, g.contentPx.height(), headerHeight);
+        {
+            auto settling = settlePages(
+                pages,
+                [&run, &g](QList<int> indexes, int j) -> QCoro::Task<double> {
+                    RichPrintDocument d = run.base;
+                    d.nodes.clear();
+                    for (int i : indexes) d.nodes << run.base.nodes[i];
+                    d.listNumbers.reset();
+                    d.dropCapEnabled = run.base.dropCapEnabled && j == 0;
+                    auto laying = layOut(std::move(d), j == 0 ? run.title : QString(), g.contentPx.width());
+                    const std::unique_ptr<QTextDocument> column = co_await std::move(laying);
+                    co_return print_document::columnHeight(*column);
+                },
+                g.contentPx.height());
+            pages = co_await std::move(settling);
+        }
         if (g.editorGeometry && !strokes.isEmpty() && doc.editorPageHeightPx > 0) {
             double lowest = -1;
             for (const InkStroke& s : strokes) {

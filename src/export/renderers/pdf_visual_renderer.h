@@ -50,6 +50,13 @@ public:
     // From the first note's editor page when it has one, else from the
     // PDF options' paper, orientation and margins, less 64 pt for the bands.
     static Geometry geometryFor(const ExportDocument& first, const PdfExportOptions& pdf);
+    // Nodes measured one by one can add up to less than the page they make
+    // together: a page whose nodes laid out together (`height` of the node
+    // indexes and the page index) are taller than `pageHeight` hands its
+    // last nodes on to the next page, so nothing is clipped away. A node
+    // alone on its page stays there.
+    using PageHeight = std::function<QCoro::Task<double>(QList<int> nodes, int page)>;
+    static QCoro::Task<QList<QList<int>>> settlePages(QList<QList<int>> pages, PageHeight height, double pageHeight);
     // The editor's paper in "as editor" mode, else white; a hex that is no
     // hexadecimal gives white too, rather than ending the run.
     static QColor paperColor(const ExportOptions& options);

@@ -369,3 +369,28 @@ TEST(PdfVisualRendererTest, APictureTheContextLoadsLaterPrints) {
                         qRound(g.marginsPt.top() + PdfVisualRenderer::kHeaderBandPt + (8 + 75) * 0.75));
     EXPECT_TRUE(dvt::near(page.pixelColor(inside), Qt::red)) << page.pixelColor(inside).name().toStdString();
 }
+
+// Measured alone the nodes fitted; laid out together a page is taller and
+// would be clipped, its last lines lost.
+TEST(PdfVisualRendererTest, APageTallerTogetherHandsItsLastNodesOn) {
+    struct Case {
+        const char* what;
+        QList<QList<int>> pages;
+        QList<QList<int>> settled;
+    };
+    const QList<Case> cases = {
+        {"fits", {{0, 1}, {2}}, {{0, 1}, {2}}},
+        {"one over: the last node goes on", {{0, 1, 2}, {3}}, {{0, 1}, {2, 3}}},
+        {"and that page overflows in turn", {{0, 1, 2}, {3, 4}}, {{0, 1}, {2, 3}, {4}}},
+        {"the last page gets a new one", {{0, 1, 2, 3}}, {{0, 1}, {2, 3}}},
+        {"a node alone stays", {{9}}, {{9}}},
+    };
+    // A page holds two nodes, a node 9 is taller than a page on its own.
+    const PdfVisualRenderer::PageHeight height = [](QList<int> nodes, int) -> QCoro::Task<double> {
+        co_return nodes.contains(9) ? 5000.0 : 400.0 * nodes.size();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(coro::waitFor(PdfVisualRenderer::settlePages(c.pages, height, 1000)), c.settled);
+    }
+}
