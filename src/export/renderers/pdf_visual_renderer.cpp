@@ -562,18 +562,36 @@ QCoro::Task<QByteArray> PdfVisualRenderer::renderDocuments(QList<ExportDocument>
         const QList<InkStroke> strokes = decodeInk(doc);
         const PageInkAnchors anchors = inkAnchorsOf(doc);
 
+        // The heights come from the note laid out whole, where every node keeps
+        // its "block:" mark: measured alone, nodes add up to less than the page
+        // they make together. A node without a mark of its own is measured alone.
         double headerHeight = 0;
-        if (hasHeader) {
-            RichPrintDocument header = run.base;
-            header.nodes.clear();
-            auto laying = layOut(std::move(header), run.title, g.contentPx.width());
-            const std::unique_ptr<QTextDocument> column = co_await std::move(laying);
-            headerHeight = print_document::columnHeight(*column);
-        }
         QList<double> heights;
-        for (const docedit::NodePtr& node : run.base.nodes) {
-            auto measuring = measureNode(run, node, g.contentPx.width());
-            heights << co_await std::move(measuring);
+        {
+            auto laying = layOut(run.base, run.title, g.contentPx.width());
+            const std::unique_ptr<QTextDocument> whole = co_await std::move(laying);
+            const QHash<QString, QRectF> rects = print_document::blockRects(*whole);
+            const double end = print_document::columnHeight(*whole);
+            QHash<QString, int> seen;
+            for (const docedit::NodePtr& node : run.base.nodes) seen[node->id()] += 1;
+            auto topOf = [&](int i) -> std::optional<double> {
+                const QString id = run.base.nodes[i]->id();
+                if (seen.value(id) != 1 || !rects.contains(id)) return std::nullopt;
+                return rects.value(id).top();
+            };
+            if (hasHeader && !run.base.nodes.isEmpty()) headerHeight = topOf(0).value_or(0);
+            else if (hasHeader) headerHeight = end;
+            for (int i = 0; i < run.base.nodes.size(); ++i) {
+                const std::optional<double> top = topOf(i);
+                std::optional<double> next;
+                for (int k = i + 1; k < run.base.nodes.size() && !next; ++k) next = topOf(k);
+                if (top && (next || i + 1 == run.base.nodes.size())) {
+                    heights << std::max(0.0, next.value_or(end) - *top);
+                    continue;
+                }
+                auto measuring = measureNode(run, run.base.nodes[i], g.contentPx.width());
+                heights << co_await std::move(measuring);
+            }
         }
         QList<QList<int>> pages = pdf_visual_paging::groupNodesIntoPages(heights, run.base.nodes, g.contentPx.height(), headerHeight);
         {
