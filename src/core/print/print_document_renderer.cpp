@@ -291,7 +291,9 @@ private:
                     break;
                 }
                 if (a->id() == u"math_inline") {
-                    math = piece;
+                    // The export's mark carries its TeX; the editor's covers the TeX itself.
+                    const auto* valued = dynamic_cast<const docedit::ValueAttribution*>(a.get());
+                    math = valued && !valued->value().trimmed().isEmpty() ? valued->value() : piece;
                     break;
                 }
             }

@@ -118,4 +118,25 @@ TEST(PrintSeam, TheColumnIsMeasuredWithItsBlocksAndPaintedClippedOnItsPaper) {
     EXPECT_TRUE(print_document::paintColumn(*column, QSizeF(0, 10), 2, paper).isNull());
 }
 
+// The export's inline formula marks one letter and carries its TeX; the
+// letter alone was typeset before.
+TEST(PrintSeam, AnInlineFormulaOfTheExportIsSetFromItsTex) {
+    auto withMath = [](const QString& tex) {
+        AttributedText text(QStringLiteral("e"));
+        text.addAttribution(std::make_shared<ValueAttribution>(QStringLiteral("math_inline"), tex), 0, 0);
+        RichPrintDocument doc;
+        doc.nodes = {std::make_shared<ParagraphNode>(newNodeId(), text)};
+        return render(doc);
+    };
+    const PrintContent tex = withMath(QStringLiteral("x^{2}+y^{2}+z^{2}"));
+    const PrintContent letter = withMath(QString());
+    if (tex.images.isEmpty()) {
+        // No typesetter: the TeX stands in as text.
+        EXPECT_TRUE(tex.html.contains(QStringLiteral("x^{2}+y^{2}+z^{2}"))) << tex.html.toStdString();
+    } else {
+        ASSERT_EQ(letter.images.size(), 1);
+        EXPECT_GT(tex.images.begin()->width(), 3 * letter.images.begin()->width());
+    }
+}
+
 }  // namespace print_seam_test
