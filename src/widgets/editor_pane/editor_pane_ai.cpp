@@ -18,6 +18,8 @@
 #include "widgets/editor_pane/editor_pane_title.h"
 
 #include <QtCore/QFileInfo>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
@@ -30,6 +32,8 @@ namespace tessik::detail_editor_pane_ai {
 bool entryBuilt(const QString& id) {
     return id == u"toggleGhostText" || id == u"toggleRag" || id == u"toggleTagAssistant";
 }
+
+QCoro::Task<std::optional<bool>> readyCanvasAnswer(std::optional<bool> drawn) { co_return drawn; }
 
 bool hasProvider() { return AiService::instance().provider() != nullptr; }
 
@@ -116,6 +120,14 @@ void EditorPaneState::setupAiChatCallbacks() {
     c.getCanvasLabels = [this]() -> std::optional<QStringList> {
         if (!isWysiwyg() || !controller_) return QStringList();
         return controller_->getCanvasLabels();
+    };
+    // The assistant's whiteboard goes into the open editor's canvas.
+    c.insertCanvas = [this](Json canvas) {
+        std::optional<bool> drawn;
+        if (isWysiwyg() && controller_) {
+            drawn = controller_->addAiCanvasData(QJsonDocument::fromJson(json::dump(canvas)).object().toVariantMap());
+        }
+        return readyCanvasAnswer(drawn);
     };
     c.getNoteTags = [this] { return args_.note ? args_.note->tags() : QStringList(); };
     c.addTagToNote = [this](const QString& tag) { addTagFromChat(tag); };

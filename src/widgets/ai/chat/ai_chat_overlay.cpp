@@ -9,7 +9,11 @@ AiChatOverlayManager& AiChatOverlayManager::instance() {
 
 void AiChatOverlayManager::updateController(AiChatController* next) {
     if (!next || next == controller_) return;
-    if (controller_) next->adoptConversation(*controller_);
+    if (controller_) {
+        // Saved first, so the conversation is written where it began.
+        controller_->flushSave();
+        next->adoptConversation(*controller_);
+    }
     controller_ = next;
     Q_EMIT changed();
 }
@@ -27,7 +31,10 @@ void AiChatOverlayManager::toggle(AiChatController* controller, const QColor& te
         return;
     }
     if (controller && controller != controller_) {
-        if (controller_) controller->adoptConversation(*controller_);
+        if (controller_) {
+            controller_->flushSave();
+            controller->adoptConversation(*controller_);
+        }
         controller_ = controller;
     }
     text_ = text;
