@@ -35,9 +35,19 @@ struct AiChatController::Approval {
     std::optional<bool> answer;
     std::coroutine_handle<> waiter;
 
-    bool await_ready() const noexcept { return answer.has_value(); }
-    void await_suspend(std::coroutine_handle<> h) noexcept { waiter = h; }
-    bool await_resume() const noexcept { return answer.value_or(false); }
+    // Awaited through a pointer: g++ 12 may await a copy of an lvalue
+    // awaitable, and a copy of this still reaches the approval.
+    class Wait {
+    public:
+        explicit Wait(Approval* approval) : approval_(approval) {}
+        bool await_ready() const noexcept { return approval_->answer.has_value(); }
+        void await_suspend(std::coroutine_handle<> h) const noexcept { approval_->waiter = h; }
+        bool await_resume() const noexcept { return approval_->answer.value_or(false); }
+
+    private:
+        Approval* approval_;
+    };
+
     void resolve(bool value) {
         if (answer) return;
         answer = value;
@@ -133,7 +143,8 @@ QCoro::Task<bool> AiChatController::handleToolApproval(ActionDefPtr, std::option
     rejectPendingApproval();
     auto approval = std::make_shared<Approval>();
     pendingApproval_ = approval;
-    const bool ok = co_await *approval;
+    const Approval::Wait wait(approval.get());
+    const bool ok = co_await wait;
     if (pendingApproval_ == approval) pendingApproval_.reset();
     co_return ok;
 }
