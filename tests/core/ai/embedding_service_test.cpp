@@ -164,6 +164,8 @@ TEST_F(EmbeddingServiceTest, SourcesAreCutAndTheAnswerIsAskedFromThem) {
     store.put("unlisted", AiTestServer::embeddingOf("apple", 8), "embed-model");
     store.put("far", AiTestServer::embeddingOf("zebra", 8), "embed-model");
     primaries["unlisted"] = parseJson(R"({"doc":{"blocks":{"b":{"content":{"text":"from the document"}}}}})");
+    // Unlocked, a note behind its own password could be read; held back, it gives nothing.
+    primaries["locked"] = parseJson(R"({"doc":{"blocks":{"b":{"content":{"text":"private words"}}}}})");
     QHash<QString, EmbedNote> listed;
     listed["long"] = note("long", "Long", QString(5000, QLatin1Char('x')));
     listed["locked"] = note("locked", "Locked", NoteEntry::maskedText());
@@ -174,6 +176,7 @@ TEST_F(EmbeddingServiceTest, SourcesAreCutAndTheAnswerIsAskedFromThem) {
     for (const RagSource& s : sources) byTitle[s.title] = s;
     EXPECT_EQ(byTitle["Long"].text.size(), 2000);
     EXPECT_EQ(byTitle["unlisted"].text, "from the document\n");
+    EXPECT_FALSE(byTitle.contains("Locked"));
 
     const AiRequest r = RagService::requestFor("Why?", {{"A \"&amp;\" <b>", "one", 0.8134}, {"B", "two", 0.5}});
     EXPECT_EQ(r.userPrompt, "Question: Why?\n\n"

@@ -38,7 +38,10 @@ QCoro::Task<QList<RagSource>> RagService::retrieveSources(QString question, QHas
         for (const EmbeddingHit& hit : hits) {
             const auto entry = notes.constFind(hit.noteId);
             const bool listed = entry != notes.constEnd();
-            std::optional<QString> text = co_await embeddings_.primaryText(hit.noteId);
+            // A listed note whose body is held back (behind its own password)
+            // gives none of its text, even while it is unlocked.
+            std::optional<QString> text;
+            if (!(listed && entry->masked)) text = co_await embeddings_.primaryText(hit.noteId);
             if (!text || text->isEmpty()) {
                 text = listed && !entry->masked ? EmbeddingService::stripFrontMatter(entry->body) : QString();
             }
