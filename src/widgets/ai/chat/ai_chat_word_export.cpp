@@ -11,6 +11,7 @@
 #include <cmark-gfm.h>
 
 #include <memory>
+#include <vector>
 
 namespace tessik::detail_ai_chat_word_export {
 
@@ -71,8 +72,29 @@ QString wordExportBody(const QString& markdown) {
     const QByteArray utf8 = markdown.toUtf8();
     cmark_parser_feed(parser.get(), utf8.constData(), static_cast<size_t>(utf8.size()));
     std::unique_ptr<cmark_node, void (*)(cmark_node*)> doc(cmark_parser_finish(parser.get()), &cmark_node_free);
-    // Without the unsafe option the answer's own HTML is left out: an answer
-    // may quote anything, and the file opens in a browser as readily as in Word.
+    // The answer's own HTML is shown as text: an answer may quote anything,
+    // and the file opens in a browser as readily as in Word.
+    std::vector<cmark_node*> raw;
+    cmark_iter* it = cmark_iter_new(doc.get());
+    for (cmark_event_type ev; (ev = cmark_iter_next(it)) != CMARK_EVENT_DONE;) {
+        cmark_node* n = cmark_iter_get_node(it);
+        const cmark_node_type type = cmark_node_get_type(n);
+        if (ev == CMARK_EVENT_ENTER && (type == CMARK_NODE_HTML_INLINE || type == CMARK_NODE_HTML_BLOCK)) raw.push_back(n);
+    }
+    cmark_iter_free(it);
+    for (cmark_node* n : raw) {
+        cmark_node* text = cmark_node_new(CMARK_NODE_TEXT);
+        QByteArray literal(cmark_node_get_literal(n) ? cmark_node_get_literal(n) : "");
+        cmark_node* replacement = text;
+        if (cmark_node_get_type(n) == CMARK_NODE_HTML_BLOCK) {
+            while (literal.endsWith('\n')) literal.chop(1);
+            replacement = cmark_node_new(CMARK_NODE_PARAGRAPH);
+            cmark_node_append_child(replacement, text);
+        }
+        cmark_node_set_literal(text, literal.constData());
+        cmark_node_insert_before(n, replacement);
+        cmark_node_free(n);
+    }
     char* html = cmark_render_html(doc.get(), CMARK_OPT_DEFAULT, cmark_parser_get_syntax_extensions(parser.get()));
     const QString out = QString::fromUtf8(html);
     cmark_get_default_mem_allocator()->free(html);

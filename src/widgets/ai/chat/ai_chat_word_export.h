@@ -21,7 +21,7 @@ QString wordExportTitle(const QString& markdown);
 // Reserved characters and runs of white space as "_", at most 80, ".doc".
 QString wordExportFileName(const QString& title);
 // GitHub-flavoured Markdown (tables, strikethrough, autolinks, task lists)
-// as HTML; raw HTML of the answer is left out.
+// as HTML; raw HTML of the answer is shown as text.
 QString wordExportBody(const QString& markdown);
 WordExport buildWordExport(const QString& markdown);
 
