@@ -125,6 +125,8 @@ protected:
 
     void TearDown() override {
         chat.reset();
+        // The last save of a disposed chat runs on; the store's lock waits for it.
+        runSync(history.listSessions(root));
         drainPendingWork([] {});
         OpenVaultTest::TearDown();
     }
