@@ -160,6 +160,8 @@ EditorPaneState::~EditorPaneState() {
     *alive_ = false;
     mounted_ = false;
     AiService::instance().removeListener(aiProvidersListener_);
+    // The chat's last save reads the note through the pane: before it goes.
+    if (aiChat_) aiChat_->dispose();
     // The editor's state still names the controller while it is torn down;
     // so does an editor a rebuild retired whose deferred delete has not run.
     delete item_.data();

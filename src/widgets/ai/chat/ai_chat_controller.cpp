@@ -78,10 +78,17 @@ AiChatController::AiChatController(QObject* parent, std::shared_ptr<TimerSource>
 }
 
 AiChatController::~AiChatController() {
-    // A turn or stream resumed from here sees the controller gone.
+    // A turn or stream resumed from here sees the controller gone. The owner
+    // disposes first for the last save: its callbacks may be gone by now.
     alive_.reset();
-    // Its last save; a waiting approval hears "rejected".
-    dispose();
+    persistTimer_.reset();
+    streamFlushTimer_.reset();
+    if (stream_) {
+        stream_->cancel->cancel();
+        if (stream_->unlisten) stream_->unlisten();
+    }
+    if (turn_) turn_->stopped = true;
+    rejectPendingApproval();
 }
 
 QString AiChatController::text(const QString& en, const QString& zh) const { return bilingual(en, zh); }

@@ -216,7 +216,9 @@ public:
     void applyTitleFromChat(const QString& title);
 
     // The last save, answers every waiting approval "rejected", and lets go
-    // of the callbacks. `keepMessages`: the floating chat carries them on.
+    // of the callbacks; the owner calls it while its callbacks still work
+    // (destroying the controller stops everything but saves nothing).
+    // `keepMessages`: the floating chat carries them on.
     void dispose(bool keepMessages = false);
     bool isDisposed() const { return disposed_; }
 

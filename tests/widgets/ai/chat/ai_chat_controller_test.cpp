@@ -6,6 +6,7 @@
 #include "models/note_model.h"
 #include "support/qt_printers.h"
 #include "utils/bilingual.h"
+#include "widgets/ai/chat/ai_chat_overlay.h"
 
 namespace ai_chat_controller_test {
 
@@ -556,3 +557,28 @@ TEST_F(ChatTest, QuickActionsCheckTheirTextAndShowAtMost500Characters) {
 }
 
 }  // namespace ai_chat_controller_test
+
+namespace ai_chat_controller_dispose_test {
+
+using namespace chat_test;
+
+TEST_F(ChatTest, DisposeSavesOnceUnlessTheFloatingChatCarriesTheConversationOn) {
+    chat->toggleChip(ContextChipType::currentNote);
+    chat->messages() << ChatMessage(QStringLiteral("keep me"), QStringLiteral("u"), ChatMessageRole::user);
+    chat->dispose();
+    EXPECT_EQ(runSync(history.listSessions(root)).size(), 1) << "the last save";
+    EXPECT_TRUE(chat->messages().isEmpty());
+    EXPECT_TRUE(chat->chips().isEmpty());
+    EXPECT_FALSE(chat->getVaultPath) << "the callbacks are let go";
+    chat->notifyListeners();
+    EXPECT_EQ(timers->pendingCount(), 0) << "nothing is scheduled after dispose";
+
+    AiChatController floating(nullptr, timers, timers->clock());
+    floating.messages() << ChatMessage(QStringLiteral("moves on"), QStringLiteral("f"), ChatMessageRole::user);
+    AiChatOverlayManager::instance().toggle(&floating, Qt::black, Qt::white);
+    floating.dispose();
+    EXPECT_EQ(floating.messages().size(), 1) << "the next pane's chat takes them over";
+    AiChatOverlayManager::instance().hide();
+}
+
+}  // namespace ai_chat_controller_dispose_test
