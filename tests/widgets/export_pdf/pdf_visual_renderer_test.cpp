@@ -11,6 +11,7 @@
 #include "utils/coro.h"
 #include "utils/errors.h"
 #include "utils/json.h"
+#include "widgets/decorations/decoration_export_pictures.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
@@ -393,4 +394,27 @@ TEST(PdfVisualRendererTest, APageTallerTogetherHandsItsLastNodesOn) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(coro::waitFor(PdfVisualRenderer::settlePages(c.pages, height, 1000)), c.settled);
     }
+}
+
+// A sticky note drawn by the application's decoration pictures lands on the
+// page where its anchor puts it, over the empty paper below the text.
+TEST(PdfVisualRendererTest, ADecorationIsDrawnWhereItsAnchorPutsIt) {
+    if (!dvt::toolsPresent()) GTEST_SKIP() << missingPackage("poppler-utils", QStringLiteral("PDF checks"));
+    decoration_export_pictures::install();
+    ExportDocument doc = renderer_fixture::document({renderer_fixture::para(QStringLiteral("One short line."))}, QString());
+    Json sticky = dvt::decoration(QStringLiteral("note1"), Json{{"rel", "free"}, {"dx", 300}, {"dy", 400}});
+    sticky["kind"] = "sticky_note";
+    sticky["extras"] = Json{{"bg_color", "#FF8A80"}, {"text", "Water at six"}};
+    doc.decorations << sticky;
+    const dvt::Written w = dvt::write({doc}, QStringLiteral("sticky.pdf"));
+    export_decorations::setDefaultDecorationRasterizer({});
+    const PdfVisualRenderer::Geometry g = PdfVisualRenderer::geometryFor(doc, PdfExportOptions{});
+    const QImage page = dvt::pageAt72(w.path, 1);
+    ASSERT_FALSE(page.isNull());
+    // The 120 × 120 px note at (300, 400) of the content, in points on the page.
+    const double x = g.marginsPt.left() + 300 * 0.75, y = g.marginsPt.top() + PdfVisualRenderer::kHeaderBandPt + 400 * 0.75;
+    const QColor centre = page.pixelColor(qRound(x + 45), qRound(y + 45));
+    EXPECT_FALSE(dvt::near(centre, Qt::white, 30)) << centre.name().toStdString();
+    EXPECT_TRUE(dvt::near(page.pixelColor(qRound(x - 20), qRound(y + 45)), Qt::white)) << "left of the note";
+    EXPECT_TRUE(dvt::near(page.pixelColor(qRound(x + 45), qRound(y - 20)), Qt::white)) << "above the note";
 }
