@@ -392,7 +392,7 @@ QString LatexToMarkdown::restore(QString text) const {
         return replaceEach(in, token, [&](const QRegularExpressionMatch& m) {
             bool ok = false;
             const qsizetype i = m.captured(1).toLongLong(&ok);
-            if (!ok || i >= limit || m.captured(1).startsWith(u'0') && m.capturedLength(1) > 1) return m.captured(0);
+            if (!ok || i >= limit || (m.captured(1).startsWith(u'0') && m.capturedLength(1) > 1)) return m.captured(0);
             return expand(placeholders_[i], i);
         });
     };
