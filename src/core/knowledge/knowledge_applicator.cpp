@@ -7,6 +7,7 @@
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/index_record.h"
+#include "services/enc_store/primary_json_write.h"
 #include "services/note_service/note_service.h"
 #include "utils/errors.h"
 

@@ -4,6 +4,7 @@
 #include "core/tags/tag_merge.h"
 #include "core/tags/tag_service.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/primary_json_write.h"
 #include "services/note_service/note_service.h"
 #include "utils/errors.h"
 

@@ -4,6 +4,7 @@
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/vault_note_keys.h"
+#include "services/enc_store/primary_json_write.h"
 #include "services/file_service/file_service.h"
 #include "utils/bilingual.h"
 #include "utils/coro.h"

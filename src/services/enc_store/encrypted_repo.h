@@ -45,7 +45,7 @@
 #include <optional>
 #include <vector>
 
-class EarlyAtomicWrite;
+struct PrimaryJsonWrite;
 class VaultAttachments;
 class VaultBlobStore;
 class VaultFileWrites;
@@ -247,25 +247,7 @@ public:
     // or the key derived from it (base64); NP_BAD_PASSWORD when neither opens it.
     QCoro::Task<std::optional<Json>> readPrimaryJson(QString noteId, std::optional<QString> npKeyB64 = std::nullopt,
                                                      std::optional<QString> npPassword = std::nullopt);
-    struct PrimaryWrite {
-        Updater mutateMeta;                       // changes the record; the index is then saved
-        std::optional<QByteArray> preEncodedJson; // the document's compact JSON (UTF-8), when the caller has it
-        // That text already sealed by the caller on a worker, and the key it
-        // was sealed with (noteKeyForSealing). Written only while the record
-        // still opens to that key; otherwise the text is sealed here.
-        std::optional<QByteArray> preSealed;
-        std::optional<SecureBytes> sealedWith;
-        bool silent = false;                      // keep the record's updated time
-        // Return once the note file is on disk; the index save goes on and
-        // joins later ones. Until it lands the note is listed as unsaved, so
-        // that a kill meanwhile costs no metadata. Not for silent writes or
-        // protected notes (their repair could not tell or read them).
-        bool indexLater = false;
-        // preSealed's bytes already being written beside the note's file
-        // (earlyWritePath): committed instead of written again while the
-        // record still opens to sealedWith and names that file.
-        std::shared_ptr<EarlyAtomicWrite> earlyWrite;
-    };
+    using PrimaryWrite = PrimaryJsonWrite;  // primary_json_write.h
     // Seals the document with the note key (through "mk"; no note password
     // needed) and writes it where the note lives: "notes", or ".trash" while
     // the record is trashed.

@@ -14,6 +14,7 @@
 #include "services/enc_store/note_file_opening.h"
 #include "services/enc_store/repo_io.h"
 #include "services/enc_store/vault_note_keys.h"
+#include "services/enc_store/primary_json_write.h"
 #include "utils/json_view.h"
 
 #include <QtCore/QDebug>

@@ -13,6 +13,7 @@
 #include "services/enc_store/vault_attachments.h"
 #include "services/enc_store/vault_file_writes.h"
 #include "services/enc_store/vault_trash.h"
+#include "services/enc_store/primary_json_write.h"
 #include "services/note_creation_service/note_creation_service.h"
 #include "services/note_service/note_service.h"
 #include "utils/coro.h"

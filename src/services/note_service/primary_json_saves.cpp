@@ -10,6 +10,7 @@
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/vault_attachments.h"
+#include "services/enc_store/primary_json_write.h"
 #include "services/file_service/file_service.h"
 #include "services/note_creation_service/note_creation_service.h"
 #include "services/note_service/note_service.h"

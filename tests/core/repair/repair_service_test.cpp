@@ -7,6 +7,7 @@
 #include "services/enc_store/vault_trash.h"
 #include "services/enc_store/vault_note_keys.h"
 #include "services/enc_store/vault_note_passwords.h"
+#include "services/enc_store/primary_json_write.h"
 #include "support/qt_printers.h"
 #include "utils/bilingual.h"
 #include "utils/timer_source.h"

@@ -26,6 +26,7 @@
 #include "services/enc_store/vault_note_keys.h"
 #include "services/enc_store/vault_note_passwords.h"
 #include "services/enc_store/vault_trash.h"
+#include "services/enc_store/primary_json_write.h"
 #include "utils/coro.h"
 #include "utils/json.h"
 

@@ -5,6 +5,7 @@
 #include "services/enc_store/rotation.h"
 #include "services/enc_store/vault_note_passwords.h"
 #include "services/enc_store/vault_trash.h"
+#include "services/enc_store/primary_json_write.h"
 
 using namespace vault_test;
 

@@ -5,6 +5,7 @@
 #include "services/enc_store/vault_note_keys.h"
 #include "services/enc_store/vault_note_scan.h"
 #include "services/enc_store/vault_trash.h"
+#include "services/enc_store/primary_json_write.h"
 #include "support/note_fixtures.h"
 #include "support/json_text.h"
 #include "utils/json_view.h"

@@ -3,6 +3,7 @@
 #include "services/enc_store/concurrency_fixture.h"
 #include "services/enc_store/rotation.h"
 #include "services/enc_store/unsaved_records.h"
+#include "services/enc_store/primary_json_write.h"
 #include "models/note_model.h"
 #include "models/primary_note_doc.h"
 #include "services/signal_service/signal_service.h"
