@@ -248,28 +248,6 @@ void EditorPaneState::wireEditorCallbacks(RichDocEditorParams& p) {
     // Drawings, whiteboards and diagrams are not offered: the editor has no
     // view for their blocks yet.
     p.insertMenuActions = buildInsertMenuActions();
-    // Files and pictures the editor brings in become attachments of this note.
-    if (args_.onImportAttachment) {
-        p.saveImageFromUrl = [this, alive, generation, path](QString file) -> QCoro::Task<std::optional<QString>> {
-            if (alive.expired()) return []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }();
-            return importForEditor(std::move(file), generation, path);
-        };
-        p.savePastedImage = [this, alive](QByteArray bytes) -> QCoro::Task<std::optional<QString>> {
-            if (alive.expired()) return []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }();
-            return savePastedImageForWys(std::move(bytes));
-        };
-    }
-    p.onInsertTable = [this, alive] {
-        if (!alive.expired()) insertTable();
-    };
-    if (canInsertFiles()) {
-        p.onInsertImage = [this, alive] {
-            if (!alive.expired()) insertImage();
-        };
-        p.onInsertAttachment = [this, alive] {
-            if (!alive.expired()) insertAttachment();
-        };
-    }
     p.onInsertCodeBlock = forward(&WysController::fenceCode);
     p.onInlineCode = forward(&WysController::codeInline);
     p.onBullet = forward(&WysController::bullet);

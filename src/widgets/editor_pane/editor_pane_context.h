@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class MarkdownSourceMode;
 class RichDocEditor;
 class WysController;
 
@@ -82,6 +83,11 @@ public:
     // The source text is written into the note's stored document now.
     virtual void persistSourceNow() = 0;
     virtual void placeSourceCaret(int offset) = 0;
+    // The source half of the pane (its field and text), there in both modes.
+    virtual MarkdownSourceMode* source() const = 0;
+    // The source field's selection replaced by the text, the caret after it;
+    // a field that never had a caret takes it at the end.
+    virtual void insertTextAtCursor(const QString& text) = 0;
 
     // ---- Services of the pane every part may use ------------------------
     // The note's metadata changed in place: the next draft carries it.

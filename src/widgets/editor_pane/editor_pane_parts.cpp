@@ -5,6 +5,7 @@
 #include "widgets/editor_pane/editor_pane_binding.h"
 #include "widgets/editor_pane/editor_pane_decorations.h"
 #include "widgets/editor_pane/editor_pane_history.h"
+#include "widgets/editor_pane/editor_pane_inserts.h"
 #include "widgets/editor_pane/editor_pane_outline.h"
 #include "widgets/editor_pane/editor_pane_page.h"
 #include "widgets/editor_pane/editor_pane_pen.h"
@@ -20,4 +21,5 @@ void EditorPaneState::addParts() {
     parts_.push_back(new EditorPaneHistory(*this));
     parts_.push_back(new EditorPaneOutline(*this));
     parts_.push_back(new EditorPaneTitle(*this));
+    parts_.push_back(new EditorPaneInserts(*this));
 }

@@ -196,7 +196,6 @@ void EditorPaneState::registerCoreOperations() {
         {O::moveBlockUp, &EditorPaneState::moveBlockUp},
         {O::moveBlockDown, &EditorPaneState::moveBlockDown},
         {O::insertLink, &EditorPaneState::insertLink},
-        {O::insertTable, &EditorPaneState::insertTable},
         {O::insertMathInline, &EditorPaneState::insertMathInline},
         {O::insertMathBlock, &EditorPaneState::insertMathBlock},
         {O::insertDiagram, &EditorPaneState::insertDiagramBlock},
@@ -218,9 +217,6 @@ void EditorPaneState::registerCoreOperations() {
         {O::openKindStyleDialog, &EditorPaneState::openKindStyleDialog},
     };
     for (const auto& [operation, run] : own) registerOperation(operation, [this, run = run] { (this->*run)(); });
-    // Files are offered only where a picker and an importer are.
-    registerOperation(O::insertImage, [this] { insertImage(); }, [this] { return canInsertFiles(); });
-    registerOperation(O::insertAttachment, [this] { insertAttachment(); }, [this] { return canInsertFiles(); });
 }
 
 QColor EditorPaneState::paperInk() const {

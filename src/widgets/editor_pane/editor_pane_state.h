@@ -204,32 +204,6 @@ public:
     Q_INVOKABLE void insertLink();
     Q_INVOKABLE void insertMathBlock();
     Q_INVOKABLE void insertMathInline();
-    // Picked files imported into the note: pictures become image blocks,
-    // other files attachment blocks. The image insert offers pictures only.
-    Q_INVOKABLE void insertImage();
-    Q_INVOKABLE void insertAttachment();
-    QCoro::Task<void> handleImage(bool imagesOnly);
-    // Asks rows and columns (askTableSize, else the app's dialog over the
-    // pane) and inserts an empty table of that size at the caret.
-    Q_INVOKABLE void insertTable();
-    QCoro::Task<void> handleTable();
-    static constexpr int kMaxTableRows = 200;
-    static constexpr int kMaxTableColumns = 50;
-    // A source-mode table: a line break, the header and separator rows, then
-    // `rows` content rows, each line ended by a line break.
-    static QString markdownTable(int rows, int columns);
-    // Files can be picked and imported (a file dialog and an importer exist).
-    bool canInsertFiles() const;
-    // Picture bytes the editor pasted, imported through a private temporary
-    // file: "![image](<url>)", or nothing.
-    QCoro::Task<std::optional<QString>> savePastedImageForWys(QByteArray bytes);
-    // The file ending a picture's first bytes show; ".png" when unknown.
-    static QString imageExtFromBytes(const QByteArray& bytes);
-    // What a picked file is, by its extension in any case.
-    enum class FileKind { image, video, audio, file };
-    static FileKind fileKindOf(const QString& name);
-    // The Markdown that source mode writes for an imported file.
-    static QString markdownForFile(const QString& name, const QString& url);
     Q_INVOKABLE void clearFormatting();
     Q_INVOKABLE void moveBlockUp();
     Q_INVOKABLE void moveBlockDown();
@@ -360,7 +334,7 @@ public:
     void showRenamedTitle(const QString& title);
 
     // ---- Markdown source mode -----------------------------------------------------
-    MarkdownSourceMode* source() const { return source_; }
+    MarkdownSourceMode* source() const override { return source_; }
     MarkdownPreview* preview() const { return preview_; }
     bool previewOn() const { return mdPreviewOn_; }
     // Between the source field and its rendering (source mode only).
@@ -423,9 +397,7 @@ public:
     // Candidates while a wiki link is typed: titles containing the query, or
     // with "#" the headings of the note named before it.
     QStringList queryWikiLinks(const QString& query) const;
-    // The source field's selection replaced by the text, the caret after it;
-    // a field that never had a caret takes it at the end.
-    void insertTextAtCursor(const QString& text);
+    void insertTextAtCursor(const QString& text) override;
     // The note's body becomes the text; the source field shows it too.
     void rewriteBody(const QString& text);
     // The toolbar's painter press in either mode.
@@ -566,12 +538,6 @@ private:
     void wireEditorCallbacks(RichDocEditorParams& p);
     // The slash menu's actions: only blocks the editor can show get one.
     InsertMenuActions buildInsertMenuActions();
-    // After an import gave a URL: legacy notes export their Markdown again;
-    // `reason` names the import in the storage log.
-    void afterImport(qint64 generation, const QString& path, const QString& reason);
-    // A file the editor imports (a dropped or pasted file, a picture found in
-    // pasted text), for the editor built at `generation` on `path`.
-    QCoro::Task<std::optional<QString>> importForEditor(QString file, qint64 generation, QString path);
     // Runs `command` on the controller in rich mode only.
     void inRichMode(const std::function<void(WysController&)>& command);
     // The header shows the changed metadata; the owner is told by the caller.

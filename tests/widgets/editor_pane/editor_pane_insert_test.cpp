@@ -2,6 +2,7 @@
 // menu offers puts its block into the note the vault keeps; picked files are
 // imported into the note first.
 #include "editor_pane_window_fixture.h"
+#include "widgets/editor_pane/editor_pane_inserts.h"
 
 #include "support/image_bytes.h"
 #include "services/enc_store/vault_attachments.h"
@@ -346,15 +347,15 @@ TEST_F(EditorPaneInsertTest, PickerFailuresAndDismissalsInsertNothing) {
     const int importsBefore = imports;
 
     dialog.failNext();
-    runSync(pane.handleImage(true));
+    runSync(pane.part<EditorPaneInserts>()->handleImage(true));
     ASSERT_EQ(snacks.size(), 1);
     EXPECT_TRUE(snacks.first().startsWith(bilingual(QStringLiteral("Cannot open file picker: "),
                                                     QStringLiteral("无法打开文件选择器："))))
         << qPrintable(snacks.first());
 
-    runSync(pane.handleImage(false));  // dismissed: the script gives nothing
+    runSync(pane.part<EditorPaneInserts>()->handleImage(false));  // dismissed: the script gives nothing
     dialog.answer(files.filePath(QStringLiteral("vanished.png")));
-    runSync(pane.handleImage(true));  // the file is gone before the import
+    runSync(pane.part<EditorPaneInserts>()->handleImage(true));  // the file is gone before the import
     EXPECT_EQ(int(editorOf(pane).document()->nodes().size()), before);
     EXPECT_EQ(imports, importsBefore + 1);
     EXPECT_EQ(runSync(repo->attachments().listAttachmentNames(note->id())), QStringList());
@@ -366,7 +367,7 @@ TEST_F(EditorPaneInsertTest, AFilePickedForANoteLeftMeanwhileLandsNowhere) {
     auto b = newNote(QStringLiteral("B"), {QStringLiteral("y")});
     EditorPaneState& pane = mountImporting(a);
     dialog.answer(writeFile(QStringLiteral("late.png"), "PNG"));
-    auto picking = pane.handleImage(true);
+    auto picking = pane.part<EditorPaneInserts>()->handleImage(true);
     pane.updateArgs(argsFor(b));
     advance(0ms);
     ASSERT_TRUE(pumpUntil([&] { return pane.isLoaded(); }));
@@ -387,7 +388,7 @@ TEST_F(EditorPaneInsertTest, PastedPicturesAreImportedThroughAPrivateFileNamedBy
         {QByteArray("GIF"), ".png"},                      {QByteArray("text"), ".png"},
     };
     for (const auto& [bytes, ext] : kinds) {
-        EXPECT_EQ(EditorPaneState::imageExtFromBytes(bytes), QString::fromLatin1(ext)) << bytes.toHex().toStdString();
+        EXPECT_EQ(EditorPaneInserts::imageExtFromBytes(bytes), QString::fromLatin1(ext)) << bytes.toHex().toStdString();
     }
 
     auto note = newNote(QStringLiteral("Paste"), {QStringLiteral("x")});
@@ -404,7 +405,7 @@ TEST_F(EditorPaneInsertTest, PastedPicturesAreImportedThroughAPrivateFileNamedBy
     EXPECT_TRUE(importedPaths.first().contains(QStringLiteral("tessik_secure_temp"))) << qPrintable(importedPaths.first());
     EXPECT_FALSE(QFile::exists(importedPaths.first())) << "the temporary copy is removed";
 
-    EXPECT_EQ(runSync(pane.savePastedImageForWys(QByteArray())), std::nullopt);
+    EXPECT_EQ(runSync(pane.part<EditorPaneInserts>()->savePastedImageForWys(QByteArray())), std::nullopt);
     EXPECT_EQ(importedPaths.size(), 1) << "nothing to import";
 }
 
@@ -417,7 +418,7 @@ TEST_F(EditorPaneInsertTest, SourceModeWritesEachPickedFileAsMarkdownOfItsKind) 
         {"archive", "[\U0001F4CE archive](att://archive)"},
     };
     for (const auto& [name, form] : forms) {
-        EXPECT_EQ(EditorPaneState::markdownForFile(QString::fromUtf8(name), QStringLiteral("att://") + QString::fromUtf8(name)),
+        EXPECT_EQ(EditorPaneInserts::markdownForFile(QString::fromUtf8(name), QStringLiteral("att://") + QString::fromUtf8(name)),
                   QString::fromUtf8(form));
     }
 
@@ -430,7 +431,7 @@ TEST_F(EditorPaneInsertTest, SourceModeWritesEachPickedFileAsMarkdownOfItsKind) 
     // The middle one is gone before its import: only it is skipped.
     dialog.answerFiles(QStringList{writeFile(QStringLiteral("Clip.MP4"), "video"), files.filePath(QStringLiteral("gone.png")),
                               writeFile(QStringLiteral("photo.jpeg"), "jpeg")});
-    runSync(pane.handleImage(false));
+    runSync(pane.part<EditorPaneInserts>()->handleImage(false));
     EXPECT_EQ(pane.source()->text(),
               QStringLiteral("before\n[\u25B6 Clip.MP4](att://Clip.MP4)\n![photo.jpeg;400;align=left](att://photo.jpeg)\nafter"));
     EXPECT_EQ(runSync(repo->attachments().readAttachment(note->id(), QStringLiteral("photo.jpeg"))), QByteArray("jpeg"));

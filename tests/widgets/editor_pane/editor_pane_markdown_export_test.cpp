@@ -5,6 +5,7 @@
 
 #include "services/diagnostics/diagnostic_log.h"
 #include "widgets/editor_pane/editor_pane_save_chain.h"
+#include "widgets/editor_pane/editor_pane_inserts.h"
 
 #include <QtCore/QTemporaryDir>
 
@@ -134,7 +135,7 @@ TEST_F(EditorPaneMarkdownExportTest, EveryImmediateExportNamesItsCaller) {
     // The picture's import writes the body after the frame, without a pause.
     typeAtEnd(pane, QStringLiteral(" two"));
     advance(1s);
-    ASSERT_TRUE(runSync(pane.savePastedImageForWys(QByteArray("\x89PNG\r\n\x1a\n", 8))).has_value());
+    ASSERT_TRUE(runSync(pane.part<EditorPaneInserts>()->savePastedImageForWys(QByteArray("\x89PNG\r\n\x1a\n", 8))).has_value());
     EXPECT_FALSE(a->text().contains(QStringLiteral("two"))) << "not before the frame";
     frame(pane);
     EXPECT_TRUE(a->text().contains(QStringLiteral("first one two"))) << qPrintable(a->text());
@@ -171,7 +172,7 @@ TEST_F(EditorPaneMarkdownExportTest, AnImportEndingAfterASwitchSkipsTheImmediate
     };
     EditorPaneState& pane = mountWith(a, QStringLiteral("onLeaveOnly"), 0, importer);
     shown = &pane;
-    ASSERT_TRUE(runSync(pane.savePastedImageForWys(QByteArray("GIF89a"))).has_value());
+    ASSERT_TRUE(runSync(pane.part<EditorPaneInserts>()->savePastedImageForWys(QByteArray("GIF89a"))).has_value());
     advance(0ms);
     ASSERT_TRUE(pumpUntil([&] { return pane.isLoaded(); }));
     frame(pane);

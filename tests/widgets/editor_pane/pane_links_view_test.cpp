@@ -6,6 +6,7 @@
 #include "platform/clipboard.h"
 #include "platform/file_open_dialog.h"
 #include "widgets/editor_pane/source_link_dialog.h"
+#include "widgets/editor_pane/editor_pane_inserts.h"
 #include "widgets/frosted_menu.h"
 
 namespace pane_links_view_test {
@@ -150,7 +151,7 @@ TEST_F(PaneLinksViewTest, SourceTablesHaveTheAskedCellsWithinBounds) {
         asked = c.size;
         p.source()->load(QString());
         select(0, 0);
-        runSync(p.handleTable());
+        runSync(p.part<EditorPaneInserts>()->handleTable());
         settle();
         const QStringList lines = p.source()->text().split(QLatin1Char('\n'));
         // A line break, header, separator, the content rows, and the final break.
@@ -163,7 +164,7 @@ TEST_F(PaneLinksViewTest, SourceTablesHaveTheAskedCellsWithinBounds) {
         }
         EXPECT_EQ(p.source()->value().base, p.source()->text().size());
     }
-    EXPECT_EQ(EditorPaneState::markdownTable(2, 2),
+    EXPECT_EQ(EditorPaneInserts::markdownTable(2, 2),
               QStringLiteral("\n| Header | Header |\n| --- | --- |\n| Content | Content |\n| Content | Content |\n"));
 }
 

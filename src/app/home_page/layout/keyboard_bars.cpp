@@ -42,13 +42,13 @@ void runPaneAction(EditorPaneState* pane, const QString& id) {
     } else if (id == QLatin1String("link")) {
         pane->insertLink();
     } else if (id == QLatin1String("image")) {
-        pane->insertImage();
+        pane->perform(PaneOperation::insertImage);
     } else if (id == QLatin1String("attachment")) {
-        pane->insertAttachment();
+        pane->perform(PaneOperation::insertAttachment);
     } else if (id == QLatin1String("rule")) {
         pane->insertHorizontalRule();
     } else if (id == QLatin1String("table")) {
-        pane->insertTable();
+        pane->perform(PaneOperation::insertTable);
     } else if (id == QLatin1String("collapsible")) {
         pane->insertCollapsible();
     } else if (id == QLatin1String("math")) {
@@ -108,7 +108,7 @@ QVariantMap KeyboardBars::sheet(const QString& kind, double width, double height
         // Blocks without a view here are not offered; files only where a picker is.
         QStringList unbuilt{QStringLiteral("diagram"), QStringLiteral("whiteboard"), QStringLiteral("drawing"),
                             QStringLiteral("decorations")};
-        if (!pane->canInsertFiles()) unbuilt << QStringLiteral("image") << QStringLiteral("attachment");
+        if (!pane->canPerform(PaneOperation::insertImage)) unbuilt << QStringLiteral("image") << QStringLiteral("attachment");
         items = mobile_bars::insertSheetItems(unbuilt);
     }
     return {{QStringLiteral("columns"), mobile_bars::gridColumns(width, height)},
