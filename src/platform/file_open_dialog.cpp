@@ -60,6 +60,27 @@ QCoro::Task<QStringList> FileOpenDialog::pickFiles(bool) {
     co_return chosen ? QStringList{*chosen} : QStringList{};
 }
 
+QCoro::Task<QStringList> FileOpenDialog::pickFilesOfKinds(FileKinds kinds) {
+    const std::optional<QString> chosen = co_await pickFile(std::move(kinds));
+    co_return chosen ? QStringList{*chosen} : QStringList{};
+}
+
+QCoro::Task<QStringList> MemoryFileOpenDialog::pickFilesOfKinds(FileKinds kinds) {
+    kindsAsked_ << kinds;
+    if (std::exchange(failNext_, false)) {
+        ++calls_;
+        throw std::runtime_error("file dialog failed");
+    }
+    if (!fileLists_.empty()) {
+        ++calls_;
+        QStringList paths = std::move(fileLists_.front());
+        fileLists_.pop_front();
+        co_return paths;
+    }
+    ++calls_;
+    co_return QStringList{};
+}
+
 QCoro::Task<QStringList> MemoryFileOpenDialog::pickFiles(bool imagesOnly) {
     imagesOnlyAsked_ << imagesOnly;
     if (!fileLists_.empty() && !failNext_) {

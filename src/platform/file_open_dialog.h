@@ -34,6 +34,9 @@ public:
     // Files to open, several where the dialog allows, pictures only when
     // asked; empty when dismissed. A dialog without it picks one file.
     virtual QCoro::Task<QStringList> pickFiles(bool imagesOnly);
+    // Several files of `kinds`; empty when dismissed. A dialog without it
+    // picks one file of those kinds.
+    virtual QCoro::Task<QStringList> pickFilesOfKinds(FileKinds kinds);
 
     static FileOpenDialog& instance();
     static bool hasInstance();
@@ -54,6 +57,8 @@ public:
     // One scripted answer per call; records whether pictures only were asked.
     QCoro::Task<QStringList> pickFiles(bool imagesOnly) override;
     QList<bool> imagesOnlyAsked() const { return imagesOnlyAsked_; }
+    // From the same lists as pickFiles; records the kinds.
+    QCoro::Task<QStringList> pickFilesOfKinds(FileKinds kinds) override;
     void answer(std::optional<QString> path) { answers_.push_back(std::move(path)); }
     // The next call of pickFiles gives all these at once.
     void answerFiles(QStringList paths) { fileLists_.push_back(std::move(paths)); }

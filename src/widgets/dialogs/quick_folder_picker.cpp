@@ -80,12 +80,7 @@ void installChooserLabels() {
 }
 
 // One named entry for the kinds a caller takes, so another kind is not listed.
-QStringList openFilters(const FileKinds& kinds) {
-    if (kinds.any()) return {bilingual(QStringLiteral("All Files"), QStringLiteral("所有文件")) + QStringLiteral(" (*)")};
-    QStringList patterns;
-    for (const QString& extension : kinds.extensions) patterns << QStringLiteral("*.") + extension;
-    return {kinds.name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')')};
-}
+QStringList openFilters(const FileKinds& kinds) { return quick_file_dialog::openFilters(kinds); }
 
 bool isButton(const QQuickItem* item) {
     for (const QMetaObject* m = item->metaObject(); m; m = m->superClass()) {
@@ -220,6 +215,30 @@ QCoro::Task<std::optional<QString>> QuickFileOpenDialog::pickFile(FileKinds kind
     const QStringList files = co_await std::move(picking);
     if (files.isEmpty()) co_return std::nullopt;
     co_return files.first();
+}
+
+QCoro::Task<QStringList> QuickFileOpenDialog::pickFilesOfKinds(FileKinds kinds) {
+    auto picking = pickOpen(std::move(kinds), true);
+    co_return co_await std::move(picking);
+}
+
+QStringList quick_file_dialog::openFilters(const FileKinds& kinds) {
+    if (kinds.any()) return {bilingual(QStringLiteral("All Files"), QStringLiteral("所有文件")) + QStringLiteral(" (*)")};
+    QStringList patterns;
+    for (const QString& extension : kinds.extensions) {
+        QString pattern = QStringLiteral("*.");
+        for (const QChar c : extension) {
+            const QChar lower = c.toLower();
+            const QChar upper = c.toUpper();
+            if (lower == upper) {
+                pattern += c;
+            } else {
+                pattern += QLatin1Char('[') + lower + upper + QLatin1Char(']');
+            }
+        }
+        patterns << pattern;
+    }
+    return {kinds.name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')')};
 }
 
 QCoro::Task<QStringList> QuickFileOpenDialog::pickFiles(bool imagesOnly) {

@@ -17,6 +17,7 @@ public:
     QCoro::Task<std::optional<QString>> pickFile(FileKinds kinds = {}) override;
     QCoro::Task<std::optional<QString>> pickSaveFile(QString title, QString suggestedName, FileKinds kinds = {}) override;
     QCoro::Task<QStringList> pickFiles(bool imagesOnly) override;
+    QCoro::Task<QStringList> pickFilesOfKinds(FileKinds kinds) override;
 
 private:
     QCoro::Task<QStringList> pickOpen(FileKinds kinds, bool several);
@@ -33,6 +34,12 @@ public Q_SLOTS:
 Q_SIGNALS:
     void closed(bool accepted);
 };
+
+namespace quick_file_dialog {
+// The chooser's type list for `kinds`. Patterns match an extension in any
+// case ("REPORT.PDF" for "pdf"): the chooser compares names case-sensitively.
+QStringList openFilters(const FileKinds& kinds);
+}  // namespace quick_file_dialog
 
 // Installs the Qt Quick chooser unless another one is installed already.
 void ensureFolderPicker();

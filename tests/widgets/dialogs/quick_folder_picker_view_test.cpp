@@ -106,13 +106,13 @@ TEST_F(DialogViewTest, ChoosersNameTheirButtonsAndFileTypesInTheInterfaceLanguag
     }
 }
 
-// A chooser for some kinds lists only those kinds under one named type, and
-// a listed file is what it gives back.
+// A chooser for some kinds lists only those kinds, in any case, under one
+// named type, and a listed file is what it gives back.
 TEST_F(DialogViewTest, AChooserForSomeKindsListsAndGivesOnlyThose) {
     openWindow(1000, 760);
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    for (const char* name : {"vault.nbk", "vault.zip", "notes.txt", "vault.nbk.bak"}) {
+    for (const char* name : {"vault.nbk", "vault.zip", "OLD.ZIP", "notes.txt", "vault.nbk.bak"}) {
         QFile f(QDir(home.path()).filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("PK");
@@ -129,9 +129,9 @@ TEST_F(DialogViewTest, AChooserForSomeKindsListsAndGivesOnlyThose) {
         const char* pick;  // the row chosen, or none to cancel
     };
     const Case cases[] = {
-        {true, "备份包 (*.nbk *.zip)", "vault.nbk"},
-        {false, "Backup Packages (*.nbk *.zip)", "vault.zip"},
-        {true, "备份包 (*.nbk *.zip)", nullptr},
+        {true, "备份包 (*.[nN][bB][kK] *.[zZ][iI][pP])", "vault.nbk"},
+        {false, "Backup Packages (*.[nN][bB][kK] *.[zZ][iI][pP])", "OLD.ZIP"},
+        {true, "备份包 (*.[nN][bB][kK] *.[zZ][iI][pP])", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.types) + (c.pick ? c.pick : " cancelled"));
@@ -144,12 +144,13 @@ TEST_F(DialogViewTest, AChooserForSomeKindsListsAndGivesOnlyThose) {
         QElapsedTimer waited;
         waited.start();
         // The folder is read in the background.
-        while (listed.size() < 2 && waited.elapsed() < 3000) {
+        while (listed.size() < 3 && waited.elapsed() < 3000) {
             settle(50);
             listed = listedFiles(window()->contentItem());
         }
         QQuickItem* root = window()->contentItem();
-        EXPECT_EQ(listed.keys(), (QStringList{"vault.nbk", "vault.zip"}));
+        // An extension in capitals is offered too.
+        EXPECT_EQ(listed.keys(), (QStringList{"OLD.ZIP", "vault.nbk", "vault.zip"}));
         EXPECT_FALSE(itemsShowing(root, QString::fromUtf8(c.types)).isEmpty()) << "file types";
         for (const char* any : {"所有文件 (*)", "All Files (*)"}) {
             EXPECT_TRUE(itemsShowing(root, QString::fromUtf8(any)).isEmpty()) << any;
