@@ -141,7 +141,8 @@ QCoro::Task<ImportParseOutcome> parseImportFile(QString path, ImportReaders read
     import_dispatch::FileRead read;
     try {
         auto reading = [path] { return import_dispatch::readImportFile(path); };
-        read = co_await coro::inBackground(reading);
+        auto worker = coro::inBackground(reading);
+        read = co_await std::move(worker);
     } catch (...) {
         read.state = import_dispatch::FileRead::State::unreadable;
     }

@@ -15,6 +15,23 @@ bool whole_vault_import::looksLikePackage(const QString& path) {
     return head.size() >= 4 && head.startsWith("PK");
 }
 
+bool whole_vault_import::insideVault(const QString& folder, const QString& vault) {
+    auto resolved = [](const QString& p) {
+        // A folder still to be made: its nearest existing parent decides.
+        QFileInfo info(QDir::cleanPath(QDir(p).absolutePath()));
+        QStringList rest;
+        while (!info.exists() && info.absoluteFilePath() != info.absolutePath()) {
+            rest.prepend(info.fileName());
+            info = QFileInfo(info.absolutePath());
+        }
+        const QString base = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
+        return QDir::cleanPath(rest.isEmpty() ? base : base + QLatin1Char('/') + rest.join(QLatin1Char('/')));
+    };
+    const QString f = resolved(folder);
+    const QString v = resolved(vault);
+    return f == v || f.startsWith(v + QLatin1Char('/'));
+}
+
 QCoro::Task<WholeVaultImportOutcome> importWholeVaultPackage(WholeVaultImportSteps steps) {
     auto report = [&steps](const QString& text) {
         if (steps.report) steps.report(text);
@@ -39,6 +56,11 @@ QCoro::Task<WholeVaultImportOutcome> importWholeVaultPackage(WholeVaultImportSte
         folder.reset();
     }
     if (!folder || folder->isEmpty()) co_return WholeVaultImportOutcome::cancelled;
+    if (steps.openVaultFolder && whole_vault_import::insideVault(*folder, *steps.openVaultFolder)) {
+        report(bilingual(QStringLiteral("The open vault cannot take a package: choose a folder outside it"),
+                         QStringLiteral("不能导入到当前打开的笔记库：请选择库以外的文件夹")));
+        co_return WholeVaultImportOutcome::refused;
+    }
 
     // The chosen folder is the vault's: made when missing, taken when empty,
     // never written into when it holds anything (another vault, or files of

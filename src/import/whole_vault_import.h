@@ -22,11 +22,16 @@ struct WholeVaultImportSteps {
     // Whether a vault of this identity exists already; the restored one is
     // then a copy with an identity of its own (RestoreOptions).
     std::function<bool(QString identity)> identityTaken;
+    // The open vault's folder: neither it nor a folder inside it takes a
+    // package (its keys would be replaced, its sync would carry the copy).
+    std::optional<QString> openVaultFolder;
 };
 
 namespace whole_vault_import {
 // Whether the file starts like a ZIP archive ("PK", at least 4 bytes).
 bool looksLikePackage(const QString& path);
+// Whether `folder` is `vault` or lies inside it (links resolved).
+bool insideVault(const QString& folder, const QString& vault);
 }  // namespace whole_vault_import
 
 // Never throws: every failure is reported and given back as `failed`.

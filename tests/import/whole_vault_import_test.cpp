@@ -95,6 +95,28 @@ TEST_F(WholeVaultImportTest, UnpacksIntoTheChosenFolderAndOffersTheSwitch) {
                                                   "restored vault").arg(empty)});
 }
 
+TEST_F(WholeVaultImportTest, NeitherTheOpenVaultNorAFolderInsideItTakesAPackage) {
+    const QString vault = tmp.filePath(QStringLiteral("Work"));
+    const QString inside = vault + QStringLiteral("/notes/new");  // not made yet: its parent decides
+    const QString viaLink = tmp.filePath(QStringLiteral("WorkLink"));
+    ASSERT_TRUE(QFile::link(vault, viaLink));
+    const auto before = QDir(vault + QStringLiteral("/notes")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (const QString& target : {vault, vault + QStringLiteral("/"), inside, viaLink + QStringLiteral("/notes")}) {
+        SCOPED_TRACE(target.toStdString());
+        reports.clear();
+        WholeVaultImportSteps s = steps(package, target);
+        s.openVaultFolder = vault;
+        EXPECT_EQ(runSync(importWholeVaultPackage(std::move(s))), WholeVaultImportOutcome::refused);
+        EXPECT_EQ(reports, QStringList{QStringLiteral("The open vault cannot take a package: choose a folder outside it")});
+        EXPECT_TRUE(asked.isEmpty());
+    }
+    EXPECT_EQ(QDir(vault + QStringLiteral("/notes")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    // A sibling whose name starts like the vault's is outside it.
+    WholeVaultImportSteps beside = steps(package, tmp.filePath(QStringLiteral("Work2")));
+    beside.openVaultFolder = vault;
+    EXPECT_EQ(runSync(importWholeVaultPackage(std::move(beside))), WholeVaultImportOutcome::imported);
+}
+
 TEST_F(WholeVaultImportTest, ARestoreBesideItsOriginalIsACopyWithAnIdentityOfItsOwn) {
     QFile mk(tmp.filePath(QStringLiteral("Work/mk.json")));
     ASSERT_TRUE(mk.open(QIODevice::WriteOnly));

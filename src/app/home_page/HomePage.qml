@@ -108,6 +108,14 @@ Item {
         }
     }
 
+    // Files dragged onto the window, with the overlay over every screen.
+    ImportDropLayer {
+        anchors.fill: parent
+        z: 1
+        app: home.app
+        importer: home.page.part("import")
+    }
+
     // The page's one snack bar: every part's short messages. Over the
     // window's dialogs too, under the quit question: a dialog's own result
     // (the vault center's repairs) is told while it stays open, enlarged over

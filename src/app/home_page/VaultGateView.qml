@@ -18,11 +18,12 @@ Item {
         vaultsRoot: gate.vault ? gate.vault.vaultsRoot : ""
         recentVaults: gate.vault ? gate.vault.recentVaults : []
         compact: true
-        exampleAvailable: false
+        exampleAvailable: gate.page !== null && gate.page.demoVaultAvailable && gate.page.part("import") !== null
         cloudAvailable: gate.page !== null && gate.page.part("sync") !== null
         onCreateRequested: (name, path) => gate.vault.createVaultAt(name, path)
         onOpenRecentRequested: path => gate.vault.openRecentVault(path)
         onOpenOtherRequested: gate.vault.switchVault()
+        onOpenExampleRequested: gate.page.part("import").openExampleLibrary()
         onSyncFromCloudRequested: gate.page.part("sync").syncFromCloud()
     }
     // The welcome takes the theme it was made with; the saved one is loaded

@@ -55,6 +55,11 @@ QCoro::Task<void> HomePageAgentApi::applySettings(AgentApiApply how) {
         auto exporting = self->peers_->headlessExport(std::move(id), std::move(format));
         co_return co_await std::move(exporting);
     };
+    callbacks.importNotes = [self](QString path) -> QCoro::Task<int> {
+        if (!self) co_return 0;
+        auto importing = self->peers_->importFile(std::move(path));
+        co_return co_await std::move(importing);
+    };
     callbacks.removeListedNote = [self](const QString& id) {
         if (!self) return;
         QList<std::shared_ptr<NoteEntry>> kept = self->context().listedNotes();

@@ -26,4 +26,6 @@ public:
     virtual void refreshLists() = 0;
     // The note written to Downloads in the named format; none on failure.
     virtual QCoro::Task<std::optional<QString>> headlessExport(QString noteId, QString format) = 0;
+    // One outside file imported as a note, without a dialog.
+    virtual QCoro::Task<int> importFile(QString path) = 0;
 };

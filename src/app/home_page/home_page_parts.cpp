@@ -18,6 +18,7 @@
 #include "app/home_page/home_page_vault.h"
 #include "app/home_page/home_page_vault_transfer.h"
 #include "app/home_page/home_page_windows.h"
+#include "app/home_page/import/home_page_import.h"
 #include "app/home_page/layout/home_layout.h"
 #include "app/home_page/library/home_page_library.h"
 #include "app/home_page/library/home_page_tag_tree.h"
@@ -104,6 +105,12 @@ public:
         if (!exporter) co_return std::nullopt;
         auto exporting = exporter->headlessExportNote(std::move(noteId), std::move(format));
         co_return co_await std::move(exporting);
+    }
+    QCoro::Task<int> importFile(QString path) override {
+        HomePageImport* importer = page_.part<HomePageImport>();
+        if (!importer) throw StateError(QStringLiteral("Import not available"), QStringLiteral("导入不可用"));
+        auto importing = importer->importNotesFromPath(std::move(path));
+        co_return co_await std::move(importing);
     }
 };
 
@@ -329,6 +336,7 @@ void HomePageState::createParts() {
     }));
     addPart(new HomePageAgentApi(*this, std::make_unique<AgentApiPeers>(*this)));
     addPart(new HomePageExport(*this, std::make_unique<ExportPeers>(*this)));
+    addPart(new HomePageImport(*this, home_page_peers::makeImportPeers(*this)));
     addPart(new HomePageMaintenance(*this, home_page_peers::makeMaintenancePeers(*this)));
     addPart(new HomePageSync(*this, home_page_peers::makeSyncPeers(*this)));
     addPart(new HomePageReminders(*this, std::make_unique<RemindersPeers>(*this)));

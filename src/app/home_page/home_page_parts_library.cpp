@@ -1,5 +1,6 @@
 // The peers of the library, its tag tree and the layout.
 #include "app/home_page/home_page_parts_lookup.h"
+#include "app/home_page/import/home_page_import.h"
 
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_export.h"
@@ -125,6 +126,12 @@ public:
     void openTagCenter() override {
         if (HomePageTagTree* tree = page_.part<HomePageTagTree>()) tree->openTagCenter();
     }
+    QCoro::Task<void> importDocuments() override {
+        HomePageImport* importer = page_.part<HomePageImport>();
+        if (!importer) co_return;
+        auto importing = importer->importDocumentsFlow();
+        co_await std::move(importing);
+    }
     QCoro::Task<bool> exportNotes(QList<std::shared_ptr<NoteEntry>> notes) override {
         HomePageExport* exporter = page_.part<HomePageExport>();
         if (!exporter || notes.isEmpty()) co_return false;
@@ -231,6 +238,9 @@ public:
     library::LibraryTagHooks* libraryTagHooks() const override { return HomePagePartsLookup::libraryTagHooks(); }
     void newNoteWithTags(QStringList tags) override {
         if (HomePageLibrary* l = library()) l->newNoteFlow(std::move(tags));
+    }
+    void importToTag(const QString& tag) override {
+        if (HomePageImport* importer = page_.part<HomePageImport>()) importer->importToTag(tag);
     }
     void selectNotesWithTag(const QString& tag) override {
         if (HomePageLibrary* l = library()) l->selectNotesWithTag(tag);

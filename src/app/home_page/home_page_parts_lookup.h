@@ -15,6 +15,7 @@
 #include <memory>
 
 class HomeLayoutPeers;
+class HomePageImportPeers;
 class HomePageLibraryPeers;
 class HomePageMaintenancePeers;
 class HomePageSettingsPeers;
@@ -52,6 +53,7 @@ protected:
 // The peers of the parts, made in home_page_parts_<concern>.cpp.
 namespace home_page_peers {
 std::unique_ptr<HomePageWindowsPeers> makeWindowsPeers(HomePageState& page);
+std::unique_ptr<HomePageImportPeers> makeImportPeers(HomePageState& page);
 std::unique_ptr<HomePageTabsPeers> makeTabsPeers(HomePageState& page);
 std::unique_ptr<HomePageLibraryPeers> makeLibraryPeers(HomePageState& page);
 std::unique_ptr<HomeLayoutPeers> makeLayoutPeers(HomePageState& page);

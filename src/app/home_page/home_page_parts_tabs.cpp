@@ -1,5 +1,6 @@
 // The peers of the tabs and of the sub-windows' part: what they ask of the library, the vault and the layout.
 #include "app/home_page/home_page_parts_lookup.h"
+#include "app/home_page/import/home_page_import.h"
 
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_export.h"
@@ -188,6 +189,9 @@ public:
     }
     void newNote() override {
         if (HomePageLibrary* library = page_.part<HomePageLibrary>()) library->newNoteFlow();
+    }
+    void importDocuments() override {
+        if (HomePageImport* importer = page_.part<HomePageImport>()) importer->importDocuments();
     }
     void duplicateNote(std::shared_ptr<NoteEntry> note) override {
         if (HomePageLibrary* library = page_.part<HomePageLibrary>()) library->duplicateNote(std::move(note));

@@ -1,5 +1,6 @@
 // The peers of the vault, the settings, maintenance, sync and the transfer between vaults.
 #include "app/home_page/home_page_parts_lookup.h"
+#include "app/home_page/import/home_page_import.h"
 
 #include "app/home_page/explorer/explorer_state.h"
 #include "app/home_page/home_page_agent_api.h"
@@ -234,6 +235,13 @@ public:
         HomePageLibrary* library = page_.part<HomePageLibrary>();
         if (!library) co_return;
         co_await library->scan();
+    }
+    bool canImportNotesPackage() const override { return page_.part<HomePageImport>() != nullptr; }
+    QCoro::Task<void> importNotesPackage() override {
+        HomePageImport* importer = page_.part<HomePageImport>();
+        if (!importer) co_return;
+        auto importing = importer->importNotesPackage();
+        co_await std::move(importing);
     }
     QCoro::Task<void> flushAllPanes() override {
         HomePageTabs* t = tabs();

@@ -79,7 +79,9 @@ QVariantList HomePageTabs::moreMenuItems() const {
         out << menuItem("new_note", "note_add", bilingual(QStringLiteral("New Note"), QStringLiteral("新建笔记")), true)
             << divider();
     }
-    // Import waits for its own screen.
+    if (context().vaultFolder()) {
+        out << menuItem("import", "upload", bilingual(QStringLiteral("Import Documents..."), QStringLiteral("导入文档...")), true);
+    }
     out << menuItem("export", "download", bilingual(QStringLiteral("Export..."), QStringLiteral("导出...")), note)
         << menuItem("print", "print", bilingual(QStringLiteral("Print Note"), QStringLiteral("打印笔记")), note)
         << menuItem("copy_markdown", "content_copy",
@@ -100,6 +102,10 @@ void HomePageTabs::handleTabBarMoreMenu(const QString& value) {
     const std::shared_ptr<NoteEntry> note = context().currentNote();
     if (value == u"new_note") {
         peers_->newNote();
+        return;
+    }
+    if (value == u"import") {
+        peers_->importDocuments();
         return;
     }
     if (!note) return;

@@ -59,6 +59,8 @@ public:
     virtual void tagsChangedInLibrary(const std::shared_ptr<NoteEntry>& note) = 0;
     virtual library::LibraryTagHooks* tagHooks() const = 0;
     virtual void newNote() = 0;
+    // "Import Documents...": outside files as new notes.
+    virtual void importDocuments() = 0;
     virtual void duplicateNote(std::shared_ptr<NoteEntry> note) = 0;
     virtual void deleteCurrentToTrash() = 0;
     virtual void popoutTab(int index) = 0;

@@ -54,6 +54,8 @@ struct AgentApiCallbacks {
     std::function<void(const QString& noteId)> removeListedNote;
     // The note written to Downloads; none on failure.
     std::function<QCoro::Task<std::optional<QString>>(QString noteId, QString format)> exportNote;
+    // One outside file imported as a note; the count, or an error whose text is the reason.
+    std::function<QCoro::Task<int>(QString filePath)> importNotes;
 };
 
 class AgentApiController {

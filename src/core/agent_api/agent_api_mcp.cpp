@@ -227,6 +227,7 @@ WorkspaceContext AgentApiController::buildHeadlessMcpContext() const {
     if (callbacks_.reloadNoteInEditor) cb.reloadNote = [f = callbacks_.reloadNoteInEditor](QString noteId) { f(noteId); };
     if (callbacks_.rescanLibrary) cb.refreshLibrary = callbacks_.rescanLibrary;
     if (callbacks_.exportNote) cb.exportNote = callbacks_.exportNote;
+    if (callbacks_.importNotes) cb.importNotes = callbacks_.importNotes;
     return buildWorkspaceContext(std::move(cb), id, title, effectiveAiLanguageCode(&s));
 }
 

@@ -38,6 +38,13 @@ Column {
         title: section.t("Vault Package (.nbk)", "笔记库包 (.nbk)"); subtitle: section.t("Full vault import and switch", "完整导入笔记库并切换")
         onActivated: section.dialog.importVaultPackage()
     }
+    MaintenanceActionTile {
+        objectName: "maintenanceImportNotesPackage"
+        visible: section.dialog.canImportNotesPackage
+        theme: section.theme; iconName: "note_add"
+        title: section.t("Notes Package (.qvn)", "笔记包 (.qvn)"); subtitle: section.t("Append selected notes to current vault", "将选中笔记追加到当前库")
+        onActivated: section.dialog.importNotesPackage()
+    }
     Heading { text: section.t("Cleanup", "清理"); topPadding: 18; visible: section.dialog.canCleanAttachments }
     MaintenanceActionTile {
         objectName: "maintenanceCleanAttachments"

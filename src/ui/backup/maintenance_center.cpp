@@ -472,6 +472,10 @@ void MaintenanceCenterState::importVaultPackage() {
     if (cb_.onImportVaultPackage) cb_.onImportVaultPackage();
 }
 
+void MaintenanceCenterState::importNotesPackage() {
+    if (cb_.onImportNotesPackage) cb_.onImportNotesPackage();
+}
+
 void MaintenanceCenterState::restoreBackup() { runRestoreBackup(); }
 
 QCoro::Task<void> MaintenanceCenterState::runRestoreBackup() {

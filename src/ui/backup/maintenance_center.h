@@ -62,6 +62,8 @@ struct MaintenanceCenterCallbacks {
     std::function<void(QString text)> onShowSnackBar;
     Async<> onExportVaultPackage;
     Async<> onImportVaultPackage;
+    // A notes package appended to the open vault.
+    Async<> onImportNotesPackage;
     // The whole-vault import after the center's confirmation: true only when
     // a backup was really restored (a cancelled choice or a refused package
     // reports itself and gives false).
@@ -189,6 +191,7 @@ class MaintenanceCenterState : public DialogController {
     Q_PROPERTY(bool canViewConflicts READ canViewConflicts CONSTANT)
     Q_PROPERTY(bool canSyncFromCloud READ canSyncFromCloud CONSTANT)
     Q_PROPERTY(bool canCleanAttachments READ canCleanAttachments CONSTANT)
+    Q_PROPERTY(bool canImportNotesPackage READ canImportNotesPackage CONSTANT)
     // Repair: the title, text and yes label of the repair questions.
     Q_PROPERTY(QString confirmTitle READ confirmTitle NOTIFY confirmChanged)
     Q_PROPERTY(QString confirmMessage READ confirmMessage NOTIFY confirmChanged)
@@ -270,6 +273,7 @@ public:
     bool canViewConflicts() const { return static_cast<bool>(cb_.onViewConflicts); }
     bool canSyncFromCloud() const { return static_cast<bool>(cb_.onSyncFromCloud); }
     bool canCleanAttachments() const { return static_cast<bool>(cb_.onCleanAttachments); }
+    bool canImportNotesPackage() const { return static_cast<bool>(cb_.onImportNotesPackage); }
 
     QString confirmTitle() const;
     QString confirmMessage() const;
@@ -301,6 +305,7 @@ public:
     Q_INVOKABLE void openBackupFolder();
     Q_INVOKABLE void exportVaultPackage();
     Q_INVOKABLE void importVaultPackage();
+    Q_INVOKABLE void importNotesPackage();
     Q_INVOKABLE void restoreBackup();
 
     // ---- Trash ----

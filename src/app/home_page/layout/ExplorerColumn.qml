@@ -201,7 +201,8 @@ FocusScope {
         ViewLoader {
             active: listArea.view === "tagTree"
             file: Qt.resolvedUrl("TagTreeView.qml")
-            bound: Object.assign({editor: () => column.page ? column.page.part("tagTree") : null}, column.listViewInputs)
+            bound: Object.assign({editor: () => column.page ? column.page.part("tagTree") : null,
+                                  importer: () => column.page ? column.page.part("import") : null}, column.listViewInputs)
         }
         ViewLoader {
             anchors.topMargin: listArea.topInset

@@ -15,6 +15,9 @@ Item {
     readonly property TagTreeModel model: layout ? layout.tagTree : null
     readonly property bool graphForm: model ? model.graphForm : true
     property var editor: null
+    // The import of dropped files, whose tag under the pointer is highlighted.
+    property var importer: null
+    readonly property string importDropTag: importer ? importer.dropTargetTag : ""
     function t(en, zh) { return app && app.chinese ? zh : en }
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
 
@@ -205,6 +208,8 @@ Item {
             required property bool current
             required property string timeText
             readonly property bool isNode: kind === "node"
+            // Files dropped here go to this tag: its row, or a note listed under it.
+            readonly property string importDropTag: isNode ? name : ownerName
             readonly property real indent: depth === 0 ? 4 : depth * 16
             width: ListView.view.width
             height: isNode ? 34 : 40
@@ -219,6 +224,7 @@ Item {
                 y: 1
                 radius: 8
                 readonly property bool hovered: view.hoverKey === row.nodeKey
+                                                || (view.importDropTag !== "" && view.importDropTag === row.name)
                 readonly property bool dragged: view.drag !== null && view.drag.kind !== "note" && view.drag.key === row.nodeKey
                 opacity: dragged ? (view.graphForm ? 0.5 : 0.3) : 1
                 border.width: hovered && !view.graphForm ? 2 : 0

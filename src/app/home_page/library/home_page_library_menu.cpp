@@ -140,6 +140,11 @@ NoteMenuCallbacks HomePageLibrary::buildMenuCallbacks() {
         auto exporting = self->peers_->exportNotes({std::move(note)});
         co_await std::move(exporting);
     };
+    c.onImportDocuments = [self]() -> QCoro::Task<void> {
+        if (!self) co_return;
+        auto importing = self->peers_->importDocuments();
+        co_await std::move(importing);
+    };
     c.onBatchExport = [self](QList<std::shared_ptr<NoteEntry>> notes) -> QCoro::Task<void> {
         if (!self) co_return;
         auto exporting = self->peers_->exportNotes(std::move(notes));

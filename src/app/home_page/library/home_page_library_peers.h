@@ -74,4 +74,6 @@ public:
     virtual QQuickItem* dialogHost() const = 0;
     // The export panel for these notes; true when it ran an export.
     virtual QCoro::Task<bool> exportNotes(QList<std::shared_ptr<NoteEntry>> notes) = 0;
+    // "Import Documents...": outside files as new notes.
+    virtual QCoro::Task<void> importDocuments() = 0;
 };

@@ -203,8 +203,7 @@ void HomePageTagTree::showTagMenu(const QString& idOrPath, bool graphForm, QQuic
     if (!store.graph().getNode(idOrPath)) return;
     tag_center::TagMenuFlags flags;
     flags.showCreateNote = true;
-    // Importing a file into a tag is not offered by this build.
-    flags.showImportToTag = false;
+    flags.showImportToTag = true;
     QPointer<QQuickItem> host = view;
     tag_center::showTagContextMenu(view, globalPosition, false, idOrPath, flags, onSurface, surface,
                                    [this, alive, host](std::optional<tag_center::TagContextResult> result) {
@@ -221,6 +220,7 @@ void HomePageTagTree::showTagMenu(const QString& idOrPath, bool graphForm, QQuic
             Q_UNUSED(scanning)
         };
         callbacks.onCreateNote = [this](QString n) { peers_->newNoteWithTags({n}); };
+        callbacks.onImportToTag = [this](QString n) { peers_->importToTag(n); };
         callbacks.onManageTags = [this](QString) { openTagCenter(); };
         callbacks.onEditStyle = [this, alive](QString id) {
             if (!alive.expired()) openStyleEditor(id);

@@ -33,6 +33,8 @@ public:
     // Null without a library.
     virtual library::LibraryTagHooks* libraryTagHooks() const = 0;
     virtual void newNoteWithTags(QStringList tags) = 0;
+    // "Import File to This Tag": outside files as notes of that one tag.
+    virtual void importToTag(const QString& tag) = 0;
     virtual void selectNotesWithTag(const QString& tag) = 0;
     // As the library's batch menu deletes them, when it has that action.
     virtual void batchDeleteNotes(QList<std::shared_ptr<NoteEntry>> notes) = 0;

@@ -168,6 +168,15 @@ MaintenanceCenterCallbacks HomePageMaintenance::callbacks() {
         if (p) co_await p->importWholeVaultPackage();
     }(self); };
     cb.onRestoreBackup = [self] { return self->importWholeVaultPackage(); };
+    if (peers_->canImportNotesPackage()) {
+        cb.onImportNotesPackage = [self]() -> QCoro::Task<void> {
+            return [](QPointer<HomePageMaintenance> p) -> QCoro::Task<void> {
+                if (!p) co_return;
+                auto importing = p->peers_->importNotesPackage();
+                co_await std::move(importing);
+            }(self);
+        };
+    }
     cb.onLoadTrash = [self] { return self->loadTrash(); };
     cb.onPreviewTrashItem = [self](QString id) { return self->previewTrashItem(std::move(id)); };
     cb.onRestoreTrashItem = [self](QString id) { return self->restoreTrashItem(std::move(id)); };
@@ -334,6 +343,7 @@ QCoro::Task<bool> HomePageMaintenance::importWholeVaultPackage() {
     };
     const QString start = QFileInfo(vaultPath()).absolutePath();
     steps.chooseFolder = [start] { return FolderPicker::instance().pickFolder(start); };
+    if (!vaultPath().isEmpty()) steps.openVaultFolder = vaultPath();
     steps.askSwitch = [self](QString path) -> QCoro::Task<bool> {
         return [](QPointer<HomePageMaintenance> p, QString path) -> QCoro::Task<bool> {
             if (!p) co_return false;

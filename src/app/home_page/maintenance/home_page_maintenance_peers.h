@@ -59,6 +59,9 @@ public:
 
     // ---- Library, tabs, note passwords, settings ------------------------------------
     virtual QCoro::Task<void> scanLibrary() = 0;
+    // Whether the page can append a notes package, and doing it.
+    virtual bool canImportNotesPackage() const = 0;
+    virtual QCoro::Task<void> importNotesPackage() = 0;
     virtual QCoro::Task<void> flushAllPanes() = 0;
     // The note's legacy text with the vault's key or its cached password;
     // none without the note passwords part.
