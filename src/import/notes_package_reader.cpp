@@ -40,10 +40,9 @@ std::optional<QString> strictUtf8(const QByteArray& bytes) {
     return text;
 }
 
-Unpacked unpack(const QString& path) {
+Unpacked unpackFrom(const zip_archive::Reader& reader) {
     Unpacked out;
     try {
-        zip_archive::Reader reader(path);
         QList<zip_archive::EntryInfo> files;
         for (const auto& e : reader.entries())
             if (!e.isDirectory || e.isSymlink) files << e;
@@ -88,6 +87,18 @@ Unpacked unpack(const QString& path) {
     return out;
 }
 
+template <typename Source>
+Unpacked unpack(const Source& source) {
+    try {
+        const zip_archive::Reader reader(source);
+        return unpackFrom(reader);
+    } catch (const std::exception& e) {
+        Unpacked out;
+        out.error = failureMessage(e);
+        return out;
+    }
+}
+
 }  // namespace tessik::detail_notes_package_reader
 
 namespace dnpr = tessik::detail_notes_package_reader;
@@ -97,6 +108,11 @@ bool notes_package_reader::hasSignature(const QString& path) {
     if (!f.open(QIODevice::ReadOnly)) return false;
     const QByteArray head = f.read(5);
     return head.size() >= 5 && head.startsWith(QByteArrayLiteral("PK\x03\x04"));
+}
+
+notes_package_reader::Inspection notes_package_reader::inspect(const QByteArray& zip) {
+    const dnpr::Unpacked u = dnpr::unpack(zip);
+    return Inspection{u.refusal, u.error, u.formatVersion, int(u.items.size()), int(u.files.size())};
 }
 
 QString notes_package_reader::completionText(const NotesPackageResult& r) {

@@ -5,6 +5,7 @@
 // links, the index); a note whose document fails the schema is skipped with
 // a reason, the others go on.
 #include <QCoro/QCoroTask>
+#include <QtCore/QByteArray>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
@@ -27,6 +28,15 @@ struct NotesPackageResult {
 namespace notes_package_reader {
 // At least 5 bytes beginning with a ZIP local file header.
 bool hasSignature(const QString& path);
+// What reading a package in memory finds, before any note is made.
+struct Inspection {
+    QString refusal;
+    QString error;
+    int formatVersion = 1;
+    int items = 0;
+    int noteEntries = 0;
+};
+Inspection inspect(const QByteArray& zip);
 // "Import complete: 3 notes" / "导入完成：3 条", with the skipped ones.
 QString completionText(const NotesPackageResult& result);
 }  // namespace notes_package_reader

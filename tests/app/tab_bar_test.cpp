@@ -125,16 +125,16 @@ TEST_F(TabsTest, ASettingChangedAfterATabOpenedKeepsTheTab) {
 }
 
 TEST_F(TabsTest, TheMoreMenuOffersWhatTheVaultNoteAndTabsAllow) {
-    // A vault, no note: New Note, the note items disabled, no opened notes.
+    // A vault, no note: New Note and Import, the note items disabled, no opened notes.
     EXPECT_EQ(values(tabs->moreMenuItems(), "enabled"),
-              QStringList({"new_note", "|", "export-", "print-", "copy_markdown-", "|", "duplicate-", "history-", "trash-", "|", "opened_tabs-"}));
+              QStringList({"new_note", "|", "import", "export-", "print-", "copy_markdown-", "|", "duplicate-", "history-", "trash-", "|", "opened_tabs-"}));
     const QVariantMap none = tabs->moreMenuItems().last().toMap();
     EXPECT_EQ(none.value(QStringLiteral("trailing")).toString(), QStringLiteral("0"));
 
     runSync(tabs->openNoteInTab(note(QStringLiteral("A"))));
     runSync(tabs->openNoteInTab(note(QStringLiteral("B"))));
     EXPECT_EQ(values(tabs->moreMenuItems(), "enabled"),
-              QStringList({"new_note", "|", "export", "print", "copy_markdown", "|", "duplicate", "history", "trash", "|", "opened_tabs"}));
+              QStringList({"new_note", "|", "import", "export", "print", "copy_markdown", "|", "duplicate", "history", "trash", "|", "opened_tabs"}));
     EXPECT_EQ(tabs->moreMenuItems().last().toMap().value(QStringLiteral("trailing")).toString(), QStringLiteral("2"));
 
     // Print goes to the active pane, which refuses an empty note out loud.
@@ -142,7 +142,7 @@ TEST_F(TabsTest, TheMoreMenuOffersWhatTheVaultNoteAndTabsAllow) {
     QCoreApplication::processEvents();
     EXPECT_EQ(snacks, QStringList({"Print failed"}));
 
-    // Without a vault there is no New Note.
+    // Without a vault there is no New Note and no Import.
     page->setVaultFolder(std::nullopt);
     EXPECT_EQ(values(tabs->moreMenuItems()).first(), QStringLiteral("export"));
 }

@@ -233,6 +233,16 @@ Item {
                      : row.depth === 0 && row.expanded ? view.tint(view.app.colors.onSurface, 0.04)
                      : nodeHover.hovered ? view.tint(view.app.colors.onSurface, 0.03) : "transparent"
                 Behavior on color { ColorAnimation { duration: 150 } }
+                // Files dragged from outside would be imported into this tag.
+                Rectangle {
+                    objectName: "importDropZone_" + row.name
+                    visible: view.importDropTag !== "" && view.importDropTag === row.name
+                    anchors.fill: parent
+                    radius: 8
+                    color: view.tint(view.app.colors.primary, 0.12)
+                    border.width: 2
+                    border.color: view.app.colors.primary
+                }
                 // Where a reorder drop would put the dragged tag.
                 Item {
                     objectName: "tagInsertLine"
