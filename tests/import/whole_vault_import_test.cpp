@@ -5,6 +5,7 @@
 #include "core/backup/backup_service.h"
 #include "import/whole_vault_import.h"
 #include "support/coro.h"
+#include "zip_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,37 @@ TEST_F(WholeVaultImportTest, NeitherTheOpenVaultNorAFolderInsideItTakesAPackage)
     WholeVaultImportSteps beside = steps(package, tmp.filePath(QStringLiteral("Work2")));
     beside.openVaultFolder = vault;
     EXPECT_EQ(runSync(importWholeVaultPackage(std::move(beside))), WholeVaultImportOutcome::imported);
+}
+
+TEST_F(WholeVaultImportTest, PastACapOrWithANameThatClimbsOutNothingIsWritten) {
+    using import_zip_fixture::lines;
+    struct Case {
+        const char* name;
+        QString body;
+        QString after;
+        QString reason;
+    };
+    const QList<Case> cases = {
+        {"over 4 GiB", lines({"z.writestr('V/notes/a', 'x')", "z.writestr('V/notes/b', 'y')"}),
+         import_zip_fixture::statedSizeIs(0xFFFFFFF0u), QStringLiteral("The archive unpacks to more than 4 GiB and was not imported")},
+        {"100,001 entries", lines({"for n in range(100001): z.writestr('V/notes/%d' % n, '')"}), {},
+         QStringLiteral("The archive holds more than 100,000 entries and was not imported")},
+        {"climbs out", lines({"z.writestr('V/../x', 'x')"}), {}, QString()},
+        {"a bomb", lines({"z.writestr('V/notes/a', 'x' * 100000)"}), import_zip_fixture::statedSizeIs(10), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = tmp.filePath(QString::fromUtf8(c.name) + QStringLiteral(".nbk"));
+        import_zip_fixture::writeZip(archive, c.body, c.after);
+        const QString target = tmp.filePath(QStringLiteral("Into-") + QString::number(qHash(QString::fromUtf8(c.name))));
+        reports.clear();
+        EXPECT_EQ(runSync(importWholeVaultPackage(steps(archive, target))), WholeVaultImportOutcome::failed);
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_TRUE(reports[0].startsWith(QStringLiteral("Import failed: ") + c.reason)) << reports[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/notes"))) << "nothing written";
+        EXPECT_TRUE(QDir(tmp.path()).entryList({QStringLiteral(".*restore-*")}, QDir::AllEntries | QDir::Hidden).isEmpty())
+            << "no staging left";
+    }
 }
 
 TEST_F(WholeVaultImportTest, ARestoreBesideItsOriginalIsACopyWithAnIdentityOfItsOwn) {

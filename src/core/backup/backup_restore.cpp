@@ -96,6 +96,15 @@ struct Plan {
 
 // Checks every entry before a single byte is written.
 Plan planRestore(const zip_archive::Reader& reader) {
+    // The caps of every import: checked on the sizes the archive states,
+    // before a byte is written (the reader refuses an entry that inflates
+    // past its own).
+    constexpr qsizetype kMaxEntries = 100'000;
+    constexpr quint64 kMaxBytes = quint64(4) * 1024 * 1024 * 1024;
+    if (reader.entries().size() > kMaxEntries) {
+        throw ArgumentError(QStringLiteral("The archive holds more than 100,000 entries and was not imported"),
+                            QStringLiteral("压缩包超过 100,000 个条目，未导入"), QStringLiteral("too_large"));
+    }
     Plan plan;
     for (const zip_archive::EntryInfo& e : reader.entries()) {
         auto parts = backup_restore::safeEntryParts(e.name);
@@ -105,6 +114,10 @@ Plan planRestore(const zip_archive::Reader& reader) {
         if (parts->first() != plan.vaultName) throw unsafeEntry(e.name);
         plan.items.append({e, parts->mid(1).join(QLatin1Char('/'))});
         if (!e.isDirectory) plan.totalBytes += e.size;
+        if (plan.totalBytes > kMaxBytes) {
+            throw ArgumentError(QStringLiteral("The archive unpacks to more than 4 GiB and was not imported"),
+                                QStringLiteral("压缩包解压后超过 4 GiB，未导入"), QStringLiteral("too_large"));
+        }
     }
     if (plan.vaultName.isEmpty()) {
         throw ArgumentError(QStringLiteral("The backup archive is empty"), QStringLiteral("备份归档为空"),
