@@ -1,6 +1,7 @@
 // The note menus' actions, inline rename and the creation day: what the
 // library's menus hand to the page.
 #include "app/home_page/library/home_page_library.h"
+#include "import/created_date_guess.h"
 
 #include "app/home_page/home_page_context.h"
 #include "app/notes_app.h"
@@ -377,11 +378,11 @@ QCoro::Task<void> HomePageLibrary::changeCurrentCreatedAt() {
     if (!current) co_return;
     const bool zh = chinese();
     const QString file = current->file();
-    // The file's own times stand in for a note that never had a creation time.
+    // A date in the file's name, else the file's own times, stand in for a
+    // note that never had a creation time.
     auto stat = [file] {
         const QFileInfo info(file);
-        const QDateTime born = info.birthTime();
-        return born.isValid() ? born : info.lastModified();
+        return created_date_guess::inferCreated(info.fileName(), info.metadataChangeTime(), info.lastModified());
     };
     auto statting = coro::inBackground(std::move(stat));
     const QDateTime fromFile = co_await std::move(statting);
