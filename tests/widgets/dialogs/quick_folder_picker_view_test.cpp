@@ -62,7 +62,11 @@ TEST_F(DialogViewTest, ChoosersNameTheirButtonsAndFileTypesInTheInterfaceLanguag
     const Case cases[] = {
         {"open", true, "打开", "取消", "所有文件 (*)", "文件类型"},
         {"open", false, "Open", "Cancel", "All Files (*)", "Filter"},
-        {"images", true, "打开", "取消", "图片 (*.png *.jpg *.jpeg *.gif *.webp *.bmp *.heic *.heif)", "文件类型"},
+        // An extension matches in any case.
+        {"images", true, "打开", "取消",
+         "图片 (*.[pP][nN][gG] *.[jJ][pP][gG] *.[jJ][pP][eE][gG] *.[gG][iI][fF] *.[wW][eE][bB][pP] *.[bB][mM][pP] "
+         "*.[hH][eE][iI][cC] *.[hH][eE][iI][fF])",
+         "文件类型"},
         {"folder", true, "选择文件夹", "取消", nullptr, nullptr},
         {"folder", false, "Choose Folder", "Cancel", nullptr, nullptr},
         {"save", true, "保存", "取消", "所有文件 (*)", "文件名"},
