@@ -89,10 +89,12 @@ PACKAGES=(
   # The kernel's submission ring, through which a read of many notes opens,
   # reads and closes them in groups: each system call cost more than the read.
   liburing-dev
-  # The Chinese lunar calendar of lunar-yearly reminders (the published
-  # tables; ICU's astronomy misplaces months in 2027 and 2030), and the
-  # Python reader of the same tables its tests compare with.
-  liblunar-date-dev python3-lunardate
+  # The Chinese lunar calendar of lunar-yearly reminders and the calendar's
+  # lunar labels (the published tables; ICU's astronomy misplaces months in
+  # 2027 and 2030), the Python reader of the same tables its tests compare
+  # with, and the outside reckoning of US holidays the calendar's labels are
+  # checked against.
+  liblunar-date-dev python3-lunardate python3-holidays
   # The WebDAV server the sync tests start on 127.0.0.1 (mod_dav_fs, Basic
   # authentication) and the WebDAV checker its set-up is tried with.
   apache2 litmus

@@ -19,4 +19,8 @@ struct LunarDay {
 std::optional<LunarDay> toLunar(const QDate& solar);
 std::optional<QDate> toSolar(const LunarDay& lunar);
 
+// The solar term that begins on a date in China's time (UTC+8), as its index
+// from 0 (立春) to 23 (大寒); none on the other days and outside 1901 to 2099.
+std::optional<int> solarTermOn(const QDate& solar);
+
 }  // namespace lunar_calendar

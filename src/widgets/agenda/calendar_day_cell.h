@@ -1,6 +1,6 @@
 #pragma once
 // The calendar's day cell: what one day of the month grid draws, from the
-// month's markers. Lunar and holiday labels come with the agenda.
+// month's markers and the chosen sub-labels (US holidays, the lunar calendar).
 #include <QtCore/QDate>
 #include <QtCore/QList>
 #include <QtCore/QString>
@@ -48,8 +48,17 @@ struct Marker {
     QString color;
 };
 
+// Which sub-labels the month shows; both off on every start.
+struct Labels {
+    bool lunar = false;
+    bool usHolidays = false;
+};
+
 struct Look {
     int day = 0;
+    QString subLabel;         // empty for none
+    bool emphasised = false;  // a holiday, festival, solar term or month name
+    bool smallNumber = false; // a label row is reserved while either label kind is on
     bool dimmed = false;  // outside the month shown
     bool bold = false;    // shown or today
     Fill fill = Fill::none;
@@ -57,7 +66,17 @@ struct Look {
 };
 
 Look look(const QDate& date, const QDate& month, const QDate& today, const QDate& shown, const DayFacts& facts,
-          const Filters& filters);
+          const Filters& filters, const Labels& labels = {});
 QVariantMap toMap(const Look& look);
+
+// The US holiday of a date by its fixed date or weekday rule, in English only;
+// empty for none.
+QString usHoliday(const QDate& date);
+// The sub-label of a date: a US holiday when shown, else (with the lunar
+// calendar on) a festival, a solar term, a lunar month's name on its first day
+// or the lunar day. Empty for none.
+QString subLabel(const QDate& date, const Labels& labels);
+// Every sub-label of two or more characters but the thirty lunar day names.
+bool isEmphasised(const QString& subLabel);
 
 }  // namespace calendar_day_cell
