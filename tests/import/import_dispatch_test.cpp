@@ -172,6 +172,26 @@ TEST_F(ImportDispatchTest, HandWrittenMarkdownIsTheBodyByteForByte) {
     }
 }
 
+TEST_F(ImportDispatchTest, TheApplicationsReadersAreWiredIn) {
+    const ImportParseOutcome page =
+        parse(write(QStringLiteral("Page.HTML"), "<html><body><h1>Title</h1><p>Some <b>bold</b> text</p></body></html>"),
+              ImportReaders::standard());
+    ASSERT_TRUE(page.ok()) << page.failure.value_or(QString()).toStdString();
+    EXPECT_TRUE(page.content->contains(QStringLiteral("# Title"))) << page.content->toStdString();
+    EXPECT_TRUE(page.content->contains(QStringLiteral("**bold**"))) << page.content->toStdString();
+    const ImportParseOutcome tex = parse(write(QStringLiteral("p.tex"), "\\section{Intro}\nHello."), ImportReaders::standard());
+    ASSERT_TRUE(tex.ok()) << tex.failure.value_or(QString()).toStdString();
+    EXPECT_TRUE(tex.content->contains(QStringLiteral("Intro"))) << tex.content->toStdString();
+    // Not a package, not a PDF: each kind's own reason.
+    EXPECT_EQ(parse(write(QStringLiteral("w.docx"), "not a zip"), ImportReaders::standard()).failure, import_reasons::wordUnreadable());
+    EXPECT_EQ(parse(write(QStringLiteral("s.pptx"), "not a zip"), ImportReaders::standard()).failure,
+              import_reasons::powerPointUnreadable());
+    const ImportParseOutcome pdf = parse(write(QStringLiteral("REPORT.PDF"), "not a pdf"), ImportReaders::standard());
+    ASSERT_TRUE(pdf.failure);
+    EXPECT_TRUE(pdf.failure->startsWith(QStringLiteral("PDF could not be parsed: "))) << pdf.failure->toStdString();
+    EXPECT_GT(pdf.failure->size(), QStringLiteral("PDF could not be parsed: ").size()) << "the reader's own words follow";
+}
+
 TEST(ImportReasons, ReadInBothLanguages) {
     struct Case {
         QString (*reason)();

@@ -3,7 +3,7 @@
 // file; a CSV file, a text file and a legacy Word file dragged from another
 // program's window over the page (the overlay; two imported, the legacy
 // reason, the first opened after Done); three files dropped on the tag
-// Reading (its notes); the vault center's notes package, and one past the
+// Reading (its notes, a web page read as Markdown); the vault center's notes package, and one past the
 // entry cap refused with its reason. Once in English on the light theme,
 // once in Chinese on the dark one.
 #include "core/backup/zip_archive.h"
@@ -153,10 +153,10 @@ TEST_P(ImportJourney, LibraryMenuDropAndPackages) {
     writeFile(firstDrop[0], "item,count\nrice,2\n");
     writeFile(firstDrop[1], "\xd0\xcf\x11\xe0 legacy");
     writeFile(firstDrop[2], "memo\n");
-    const QStringList dragged = {desk + QStringLiteral("/d1-first.md"), desk + QStringLiteral("/d2-second.txt"),
+    const QStringList dragged = {desk + QStringLiteral("/d1-first.md"), desk + QStringLiteral("/d2-second.html"),
                                  desk + QStringLiteral("/d3-config.json")};
     writeFile(dragged[0], "first dragged\n");
-    writeFile(dragged[1], "second dragged\n");
+    writeFile(dragged[1], "<html><body><h1>Second</h1><p>dragged <b>page</b></p></body></html>");
     writeFile(dragged[2], "{\"k\": [1, 2]}");
     const QString package = home + QStringLiteral("/Shelf.qvn");
     writeFile(package, zip_archive::writeToMemory(
