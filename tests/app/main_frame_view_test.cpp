@@ -12,6 +12,7 @@
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
 #include "services/signal_service/signal_service.h"
+#include "widgets/agenda/calendar_day_cell.h"
 #include "widgets/dialogs/dialog_host.h"
 #include "widgets/dialogs/settings_dialog/settings_dialog.h"
 #include "widgets/frosted_menu.h"
@@ -31,6 +32,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
+#include <QtGui/QFont>
 #include <QtGui/QImage>
 #include <QtQml/QQmlAbstractUrlInterceptor>
 #include <QtQml/QQmlComponent>
@@ -1706,6 +1708,63 @@ TEST_F(MainFrameView, TheCalendarShowsTheMonthTheChosenDayAndItsNotes) {
     EXPECT_FALSE(shown(QStringLiteral("calendarNote_0")));
     click(QStringLiteral("calendarFilter_notes"));
     EXPECT_TRUE(page->pageSettings().calFilterNotes);
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
+// The sub-labels: the US holidays are offered in English and the lunar
+// calendar in Chinese; a kind switched on stays on across the switch, and a
+// holiday takes the place of the lunar text.
+TEST_F(MainFrameView, TheCalendarsLabelTogglesFollowTheLanguageAndDrawTheSubLabels) {
+    const auto restore = qScopeGuard([&] {
+        AppSettings en = app->settings();
+        en.locale = QStringLiteral("en");
+        app->updateFullSettings(en);
+    });
+    openVault(3);
+    show(1200, 800);
+    click(QStringLiteral("activity_calendar"));
+    ASSERT_TRUE(shown(QStringLiteral("explorerCalendar")));
+    // Next January: New Year's Day on the 1st whatever month the test runs in.
+    const QDate month = layout->calendarMonth();
+    const QDate january(month.year() + 1, 1, 1);
+    layout->calendarStepMonth(12 - month.month() + 1);
+    pump();
+    const auto subLabel = [&](const QDate& d) {
+        QQuickItem* cell = item(QStringLiteral("calendarDay_") + d.toString(Qt::ISODate));
+        QQuickItem* label = cell ? find(cell, QStringLiteral("daySubLabel")) : nullptr;
+        return label && label->isVisible() ? label->property("text").toString() : QString();
+    };
+    const auto numberSize = [&](const QDate& d) {
+        QQuickItem* cell = item(QStringLiteral("calendarDay_") + d.toString(Qt::ISODate));
+        QQuickItem* number = cell ? find(cell, QStringLiteral("dayNumber")) : nullptr;
+        return number ? number->property("font").value<QFont>().pixelSize() : 0;
+    };
+    EXPECT_TRUE(shown(QStringLiteral("calendarLabels_usHolidays")));
+    EXPECT_FALSE(shown(QStringLiteral("calendarLabels_lunar")));
+    EXPECT_EQ(subLabel(january), QString());
+    EXPECT_EQ(numberSize(january.addDays(1)), 14);
+
+    click(QStringLiteral("calendarLabels_usHolidays"));
+    EXPECT_EQ(subLabel(january), QStringLiteral("New Year"));
+    EXPECT_EQ(subLabel(january.addDays(1)), QString());
+    EXPECT_EQ(numberSize(january.addDays(1)), 12) << "the label row is kept for every cell";
+    pump(300);  // the month's cross-fade
+    saveGrab(QStringLiteral("calendar-labels-en"));
+
+    AppSettings zh = app->settings();
+    zh.locale = QStringLiteral("zh");
+    app->updateFullSettings(zh);
+    pump();
+    ASSERT_TRUE(shown(QStringLiteral("calendarLabels_lunar")));
+    EXPECT_FALSE(shown(QStringLiteral("calendarLabels_usHolidays")));
+    click(QStringLiteral("calendarLabels_lunar"));
+    EXPECT_TRUE(layout->calendar()->showUsHolidays()) << "kept on across the switch";
+    EXPECT_EQ(subLabel(january), QStringLiteral("New Year"));
+    const QDate second = january.addDays(1);
+    EXPECT_EQ(subLabel(second), calendar_day_cell::subLabel(second, {true, false}));
+    EXPECT_FALSE(subLabel(second).isEmpty());
+    pump(300);
+    saveGrab(QStringLiteral("calendar-labels-zh"));
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 

@@ -1,12 +1,12 @@
 import QtQuick
 import Tessik
 
-// One day of the month grid: the day number on its fill, and up to two
-// markers under it. A tap chooses the day.
+// One day of the month grid: the day number and its sub-label on its fill,
+// and up to two markers under them. A tap chooses the day.
 Item {
     id: cell
     property NotesApp app
-    // {iso, day, dimmed, bold, fill, markers: [{shape, color}]}.
+    // {iso, day, subLabel, emphasised, smallNumber, dimmed, bold, fill, markers: [{shape, color}]}.
     property var look: ({})
     signal tapped(string iso)
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
@@ -32,17 +32,44 @@ Item {
         border.width: cell.fill === "today" ? 1.5 : 0
         border.color: cell.app.colors.primary
     }
-    Text {
+    readonly property bool filled: cell.fill === "shown" || cell.fill === "shownToday"
+    Column {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.verticalCenter: parent.verticalCenter
         anchors.verticalCenterOffset: (cell.look.markers || []).length > 0 ? -3 : 0
-        text: cell.look.day || ""
-        font.family: cell.app.fontFamily
-        font.pixelSize: 14
-        font.bold: cell.look.bold === true
-        color: cell.fill === "shown" ? cell.app.colors.onPrimary
-             : cell.fill === "shownToday" ? cell.app.colors.onPrimaryFixed
-             : cell.tint(cell.app.colors.onSurface, cell.look.dimmed ? 0.35 : 0.9)
+        width: disc.width * 0.78
+        Text {
+            objectName: "dayNumber"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: cell.look.day || ""
+            font.family: cell.app.fontFamily
+            font.pixelSize: cell.look.smallNumber ? 12 : 14
+            font.bold: cell.look.bold === true
+            color: cell.fill === "shown" ? cell.app.colors.onPrimary
+                 : cell.fill === "shownToday" ? cell.app.colors.onPrimaryFixed
+                 : cell.tint(cell.app.colors.onSurface, cell.look.dimmed ? 0.35 : 0.9)
+        }
+        Text {
+            objectName: "daySubLabel"
+            visible: text.length > 0
+            // A holiday's name may use the cell's whole width beyond the circle.
+            x: (parent.width - width) / 2
+            width: cell.width
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideNone
+            clip: true
+            text: cell.look.subLabel || ""
+            font.family: cell.app.fontFamily
+            font.pixelSize: 9
+            font.weight: cell.look.emphasised ? Font.DemiBold : Font.Normal
+            // A holiday, festival, term or month name stands out in red inside the month.
+            color: cell.look.emphasised && !cell.look.dimmed && !cell.filled ? cell.app.colors.error
+                 : cell.fill === "shown" ? cell.tint(cell.app.colors.onPrimary, 0.7)
+                 : cell.fill === "shownToday" ? cell.tint(cell.app.colors.onPrimaryFixed, 0.7)
+                 : cell.fill === "today" ? cell.app.colors.primary
+                 : cell.tint(cell.app.colors.onSurface, cell.look.dimmed ? 0.25 : 0.5)
+        }
     }
     Row {
         anchors.horizontalCenter: parent.horizontalCenter

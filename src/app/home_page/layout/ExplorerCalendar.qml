@@ -100,6 +100,20 @@ ListView {
                     anchors.verticalCenter: parent.verticalCenter
                     spacing: 0
                     Toggle {
+                        objectName: "calendarLabels_lunar"
+                        visible: view.cal ? view.cal.lunarToggleShown : false
+                        icon: "brightness_3"; tip: view.t("Lunar", "农历")
+                        on: view.cal ? view.cal.showLunar : false
+                        onToggled: view.layout.calendarToggleLabels("lunar")
+                    }
+                    Toggle {
+                        objectName: "calendarLabels_usHolidays"
+                        visible: view.cal ? view.cal.usHolidaysToggleShown : false
+                        icon: "flag"; tip: view.t("US", "美历")
+                        on: view.cal ? view.cal.showUsHolidays : false
+                        onToggled: view.layout.calendarToggleLabels("usHolidays")
+                    }
+                    Toggle {
                         objectName: "calendarFilter_notes"
                         icon: "description"; tip: view.t("Notes", "笔记")
                         on: view.cal ? view.cal.filterNotes : false

@@ -195,6 +195,7 @@ void ExplorerCalendarModel::setContent(explorer_calendar::Data data, const QDate
 
     cells_.clear();
     const calendar_day_cell::Filters filters{flags.notes, flags.reminders, flags.dueDates};
+    const calendar_day_cell::Labels labels{flags.lunar, flags.usHolidays};
     for (int i = 0; i < 42; ++i) {
         const QDate date = data_.gridStart.addDays(i);
         const QString key = explorer_calendar::keyOf(date);
@@ -203,7 +204,7 @@ void ExplorerCalendarModel::setContent(explorer_calendar::Data data, const QDate
         facts.hasDueDates = data_.dueDatesByDay.contains(key);
         facts.hasNotes = data_.noteCounts.value(key) > 0;
         QVariantMap cell = calendar_day_cell::toMap(
-            calendar_day_cell::look(date, month_, data_.today, data_.shownDay, facts, filters));
+            calendar_day_cell::look(date, month_, data_.today, data_.shownDay, facts, filters, labels));
         cell.insert(QStringLiteral("iso"), date.toString(Qt::ISODate));
         cells_ << cell;
     }

@@ -140,13 +140,19 @@ class ExplorerCalendarModel : public QObject {
     Q_PROPERTY(QString monthName READ monthName NOTIFY changed)
     Q_PROPERTY(QString gridKey READ gridKey NOTIFY changed)
     Q_PROPERTY(QStringList weekdays READ weekdays NOTIFY changed)
-    // 42 cells: {iso, day, dimmed, bold, fill, markers: [{shape, color}]}.
+    // 42 cells: {iso, day, subLabel, emphasised, smallNumber, dimmed, bold, fill, markers: [{shape, color}]}.
     Q_PROPERTY(QVariantList cells READ cells NOTIFY changed)
     Q_PROPERTY(QString dayBar READ dayBar NOTIFY changed)
     Q_PROPERTY(QString shownKey READ shownKey NOTIFY changed)
     Q_PROPERTY(bool filterNotes READ filterNotes NOTIFY changed)
     Q_PROPERTY(bool filterReminders READ filterReminders NOTIFY changed)
     Q_PROPERTY(bool filterDueDates READ filterDueDates NOTIFY changed)
+    // The lunar labels are offered in Chinese, the US holidays in English; a
+    // kind switched on stays on across a change of language.
+    Q_PROPERTY(bool lunarToggleShown READ lunarToggleShown NOTIFY changed)
+    Q_PROPERTY(bool usHolidaysToggleShown READ usHolidaysToggleShown NOTIFY changed)
+    Q_PROPERTY(bool showLunar READ showLunar NOTIFY changed)
+    Q_PROPERTY(bool showUsHolidays READ showUsHolidays NOTIFY changed)
     Q_PROPERTY(int reminderCount READ reminderCount NOTIFY changed)
     Q_PROPERTY(bool reminderPill READ reminderPill NOTIFY changed)
     Q_PROPERTY(int noteCount READ noteCount NOTIFY changed)
@@ -169,6 +175,8 @@ public:
         bool dueDates = true;
         // The quick reminder dialog exists.
         bool reminderDialog = false;
+        bool lunar = false;
+        bool usHolidays = false;
     };
     void setContent(explorer_calendar::Data data, const QDate& month, Flags flags, const note_tiles::Context& ctx);
     const explorer_calendar::Data& data() const { return data_; }
@@ -183,6 +191,10 @@ public:
     bool filterNotes() const { return flags_.notes; }
     bool filterReminders() const { return flags_.reminders; }
     bool filterDueDates() const { return flags_.dueDates; }
+    bool lunarToggleShown() const { return chinese_; }
+    bool usHolidaysToggleShown() const { return !chinese_; }
+    bool showLunar() const { return flags_.lunar; }
+    bool showUsHolidays() const { return flags_.usHolidays; }
     int reminderCount() const { return sections_.reminderCount; }
     bool reminderPill() const { return sections_.reminderPill; }
     int noteCount() const { return sections_.noteCount; }

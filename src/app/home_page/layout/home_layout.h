@@ -252,6 +252,8 @@ public:
     Q_INVOKABLE void calendarSelectDay(const QString& iso);
     // "notes", "reminders" or "dueDates": flipped and saved with the settings.
     Q_INVOKABLE void calendarToggleFilter(const QString& name);
+    // "lunar" or "usHolidays": the cells' sub-labels, kept while the page lives.
+    Q_INVOKABLE void calendarToggleLabels(const QString& name);
 
     // ---- Tag tree --------------------------------------------------------------
     TagTreeModel* tagTree() { return &tagTree_; }
@@ -442,6 +444,8 @@ private:
     ExplorerCalendarModel calendar_;
     QDate calendarMonth_;
     std::optional<QDate> calendarSelected_;
+    bool calendarLunar_ = false;
+    bool calendarUsHolidays_ = false;
     void refreshCalendar(const note_tiles::Context& ctx);
     QHash<QString, bool> tagTreeExpanded_;
     bool tagTreeHeld_ = false;

@@ -75,7 +75,9 @@ void HomeLayout::refreshCalendar(const note_tiles::Context& ctx) {
     }
     const AppSettings& s = context().pageSettings();
     calendar_.setContent(explorer_calendar::build(in), calendarMonth_,
-                         {s.calFilterNotes, s.calFilterReminders, s.calFilterDueDates, false}, ctx);
+                         {s.calFilterNotes, s.calFilterReminders, s.calFilterDueDates, false, calendarLunar_,
+                          calendarUsHolidays_},
+                         ctx);
 }
 
 void HomeLayout::calendarStepMonth(int delta) {
@@ -101,6 +103,13 @@ void HomeLayout::calendarToggleFilter(const QString& name) {
     context().setPageSettings(settings);
     refreshLists();
     context().saveAppSettings();
+}
+
+void HomeLayout::calendarToggleLabels(const QString& name) {
+    if (name == QLatin1String("lunar")) calendarLunar_ = !calendarLunar_;
+    else if (name == QLatin1String("usHolidays")) calendarUsHolidays_ = !calendarUsHolidays_;
+    else return;
+    refreshLists();
 }
 
 // ---- Tag tree ----------------------------------------------------------------
