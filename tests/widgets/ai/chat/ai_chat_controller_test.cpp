@@ -69,6 +69,15 @@ TEST_F(ChatTest, TheNoteChipCarriesTheTitleOnlyWhenThereIsOne) {
     EXPECT_EQ(chat->chips()[0].content, "") << "a refreshed one only beside content";
     EXPECT_EQ(chat->chips()[0].label, "Launch");
     EXPECT_FALSE(chat->chips()[0].noteId.has_value());
+
+    selection = QStringLiteral("picked");
+    chat->toggleChip(sel);
+    selection.clear();
+    chat->refreshSelectionChip();
+    EXPECT_EQ(chat->chips()[0].content, "picked") << "an empty selection leaves the chip";
+    selection = QStringLiteral("picked again");
+    chat->refreshSelectionChip();
+    EXPECT_EQ(chat->chips()[0].content, "picked again");
 }
 
 TEST_F(ChatTest, IdsCountPerControllerAndTheSessionTakesTheCountAtItsFirstSave) {
