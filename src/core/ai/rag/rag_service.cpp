@@ -26,9 +26,11 @@ RagService& RagService::instance() {
     return service;
 }
 
-RagService::RagService(EmbeddingService& embeddings) : embeddings_(embeddings) {}
+RagService::RagService(EmbeddingService& embeddings, AiService* ai) : embeddings_(embeddings), ai_(ai) {}
 
-bool RagService::isAvailable() const { return embeddings_.isAvailable() && AiService::instance().provider(); }
+AiService& RagService::ai() const { return ai_ ? *ai_ : AiService::instance(); }
+
+bool RagService::isAvailable() const { return embeddings_.isAvailable() && ai().provider(); }
 
 QCoro::Task<QList<RagSource>> RagService::retrieveSources(QString question, QHash<QString, EmbedNote> notes, int limit) {
     QList<RagSource> out;
@@ -83,6 +85,6 @@ AiRequest RagService::requestFor(const QString& question, const QList<RagSource>
 }
 
 AiTextStream RagService::askStream(const QString& question, const QList<RagSource>& sources) {
-    if (!AiService::instance().provider() || sources.isEmpty()) return tessik::detail_rag_service::emptyStream();
-    return AiService::instance().streamOf(requestFor(question, sources));
+    if (!ai().provider() || sources.isEmpty()) return tessik::detail_rag_service::emptyStream();
+    return ai().streamOf(requestFor(question, sources));
 }

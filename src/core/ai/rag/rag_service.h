@@ -16,13 +16,15 @@ struct RagSource {
     double similarity = 0;
 };
 
+class AiService;
+
 class RagService {
 public:
     static constexpr int kMaxSourceChars = 2000;
     static constexpr double kMinScore = 0.45;
 
     static RagService& instance();
-    explicit RagService(EmbeddingService& embeddings = EmbeddingService::instance());
+    explicit RagService(EmbeddingService& embeddings = EmbeddingService::instance(), AiService* ai = nullptr);
 
     bool isAvailable() const;
     // Best first; never throws.
@@ -34,5 +36,9 @@ public:
     static AiRequest requestFor(const QString& question, const QList<RagSource>& sources);
 
 private:
+    AiService& ai() const;
+
     EmbeddingService& embeddings_;
+    // Who answers; the shared service when none was given.
+    AiService* ai_;
 };

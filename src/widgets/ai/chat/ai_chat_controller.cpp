@@ -74,6 +74,7 @@ AiChatController::AiChatController(QObject* parent, std::shared_ptr<TimerSource>
     : QObject(parent), timers_(std::move(timers)), clock_(std::move(clock)) {
     history = &AiChatHistoryService::instance();
     rag = &RagService::instance();
+    ai = &AiService::instance();
     vaultIdOf = &tessik::detail_ai_chat_controller::openVaultId;
 }
 
@@ -95,7 +96,7 @@ QString AiChatController::text(const QString& en, const QString& zh) const { ret
 
 bool AiChatController::zh() const { return getAiLanguageCode && getAiLanguageCode() == u"zh"; }
 
-bool AiChatController::hasProvider() const { return AiService::instance().provider() != nullptr; }
+bool AiChatController::hasProvider() const { return ai && ai->provider() != nullptr; }
 
 QString AiChatController::newSessionId() const {
     return QStringLiteral("sess_%1_%2").arg(clock_->nowMs()).arg(idCounter_);
@@ -139,7 +140,7 @@ void AiChatController::initToolCalling(std::shared_ptr<ToolCallingAdapter> adapt
         const bool ok = co_await handleToolApproval(std::move(action), std::move(preview), safety);
         co_return ok;
     };
-    agent_ = std::make_shared<AgentOrchestrator>(executor_, AiService::instance(), adapter_, std::move(ask),
+    agent_ = std::make_shared<AgentOrchestrator>(executor_, *ai, adapter_, std::move(ask),
                                                  &defaultToolSelectionPolicy);
 }
 

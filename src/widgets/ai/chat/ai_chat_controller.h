@@ -36,6 +36,7 @@
 #include <utility>
 
 class AiChatHistoryService;
+class AiService;
 class NoteEntry;
 class RagService;
 
@@ -115,10 +116,12 @@ public:
     std::function<void()> toggleVision;
     std::function<bool()> isVisionEnabled;
 
-    // Where sessions are kept and whose vault id they carry; the shared
-    // store and the open vault unless a test puts others in.
+    // Where sessions are kept, whose vault id they carry and who answers;
+    // the shared store, the open vault and the AI service unless a test puts
+    // others in.
     AiChatHistoryService* history = nullptr;
     RagService* rag = nullptr;
+    AiService* ai = nullptr;
     std::function<QString(const QString& vaultPath)> vaultIdOf;
 
     // The system prompt's reminder section; none when there are no reminders.

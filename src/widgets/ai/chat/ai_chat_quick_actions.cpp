@@ -134,7 +134,7 @@ void AiChatController::startQuickAnswer(const QString& id, const QString& source
             AiRequest request;
             request.systemPrompt = buildSystemPrompt(snapshotChips());
             request.userPrompt = id + QStringLiteral("\n\n") + source;
-            handleStream(AiService::instance().streamOf(std::move(request), QStringLiteral("chat")), placeholderId);
+            handleStream(ai->streamOf(std::move(request), QStringLiteral("chat")), placeholderId);
         }
     } catch (...) {
         if (ChatMessage* m = messageById(placeholderId)) {
@@ -191,10 +191,11 @@ QCoro::Task<void> AiChatController::sendTitleSuggestionAction() {
     request.temperature = 0.3;
     request.maxTokens = 512;
     std::weak_ptr<bool> alive = alive_;
+    AiService* service = ai;
     std::exception_ptr failure;
     QString answer;
     try {
-        const AiResult result = co_await AiService::instance().complete(std::move(request), QStringLiteral("chat"));
+        const AiResult result = co_await service->complete(std::move(request), QStringLiteral("chat"));
         answer = result.text;
     } catch (...) {
         failure = std::current_exception();
@@ -382,7 +383,7 @@ void AiChatController::sendReminderAction(const QString& id) {
     request.userPrompt = prompt;
     request.history = toAiHistory();
     try {
-        handleStream(AiService::instance().streamOf(std::move(request), QStringLiteral("chat")), placeholderId);
+        handleStream(ai->streamOf(std::move(request), QStringLiteral("chat")), placeholderId);
     } catch (...) {
         if (ChatMessage* m = messageById(placeholderId)) {
             m->isStreaming = false;
@@ -470,7 +471,7 @@ QCoro::Task<void> AiChatController::applyTemplate(AiTemplate tmpl) {
                                                   "with a # H1 title.");
     }
     try {
-        handleStream(AiService::instance().streamOf(std::move(request), QStringLiteral("chat")), replyId);
+        handleStream(ai->streamOf(std::move(request), QStringLiteral("chat")), replyId);
     } catch (...) {
         if (ChatMessage* m = messageById(replyId)) {
             m->isStreaming = false;

@@ -262,7 +262,7 @@ void AiChatController::streamPlainRequest(AiRequest request) {
     placeholder.isStreaming = true;
     const QString id = placeholder.id;
     appendMessage(std::move(placeholder));
-    handleStream(AiService::instance().streamOf(std::move(request), QStringLiteral("chat")), id);
+    handleStream(ai->streamOf(std::move(request), QStringLiteral("chat")), id);
 }
 
 // ---- Sending -----------------------------------------------------------------------

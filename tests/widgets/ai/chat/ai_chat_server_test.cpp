@@ -37,12 +37,9 @@ protected:
         c.model = QStringLiteral("test-chat");
         c.embeddingModel = QStringLiteral("test-embed");
         c.enabled = true;
-        runSync(AiService::instance().init(c));
-        ASSERT_NE(AiService::instance().provider(), nullptr);
-    }
-    void TearDown() override {
-        ChatTest::TearDown();
-        runSync(AiService::instance().init(AiConfig::initial()));
+        config = c;
+        runSync(ai.init(c));
+        ASSERT_NE(ai.provider(), nullptr);
     }
 
     // Waits on the event loop (the server answers from it) for up to 30 s.
@@ -59,12 +56,13 @@ protected:
     void toolsOnFor() {
         auto registry = std::make_shared<ActionRegistry>();
         registry->registerAll(agent_test::standInActions(&ran));
-        chat->initToolCalling(toolAdapterForProvider(AiService::instance().provider()->id()), registry);
+        chat->initToolCalling(toolAdapterForProvider(ai.provider()->id()), registry);
         chat->executor()->setNotePasswordProbe([](const QString&) { return false; });
         chat->toolCallingEnabled = true;
     }
 
     AiTestServer server;
+    AiConfig config;
 };
 
 TEST_P(ChatServerTest, AnAnswerStreamsInPiecesAndReachesTheConversation) {
@@ -88,6 +86,9 @@ TEST_P(ChatServerTest, AnAnswerStreamsInPiecesAndReachesTheConversation) {
 }
 
 TEST_P(ChatServerTest, AQuestionOverAllNotesIsAnsweredFromTheNearestNotes) {
+    // The embedding index asks the shared service, which records no usage for embeddings.
+    const qsizetype usageBefore = AiService::instance().recentUsage().size();
+    runSync(AiService::instance().init(config));
     QTemporaryDir dir;
     QHash<QString, QByteArray> blobs;
     EmbeddingStore store;
@@ -108,7 +109,7 @@ TEST_P(ChatServerTest, AQuestionOverAllNotesIsAnsweredFromTheNearestNotes) {
     // Anthropic embeds nothing: the question goes over a summary of the library instead.
     const bool embeds = GetParam().type != AiProviderType::anthropic;
     ASSERT_EQ(embeddings.isAvailable(), embeds);
-    RagService rag(embeddings);
+    RagService rag(embeddings, &ai);
     chat->rag = &rag;
     chat->getNoteIndex = [&index] { return index; };
     chat->toggleChip(ContextChipType::allNotes);
@@ -126,6 +127,8 @@ TEST_P(ChatServerTest, AQuestionOverAllNotesIsAnsweredFromTheNearestNotes) {
     }
     chat.reset();
     runSync(embeddings.dispose());
+    runSync(AiService::instance().init(AiConfig::initial()));
+    EXPECT_EQ(AiService::instance().recentUsage().size(), usageBefore) << "the shared service saw no request";
 }
 
 TEST_P(ChatServerTest, AToolTurnRunsWhatIsApprovedAndSkipsWhatIsRejected) {

@@ -112,6 +112,7 @@ protected:
         timers->clock()->setMs(QDateTime::currentMSecsSinceEpoch());
         chat = std::make_unique<AiChatController>(nullptr, timers, timers->clock());
         chat->history = &history;
+        chat->ai = &ai;
         chat->vaultIdOf = [](const QString&) { return QStringLiteral("vault-1"); };
         vaultPath = root;
         chat->getVaultPath = [this] { return vaultPath; };
@@ -131,8 +132,12 @@ protected:
         OpenVaultTest::TearDown();
     }
 
-    // The shared AI service answers through `provider` for this test.
-    void useProvider() { scoped = std::make_unique<ScopedFakeAiProvider>(provider); }
+    // The chat's own AI service answers through `provider`: the shared one
+    // keeps no record of this test's requests (the usage panel counts them).
+    void useProvider() {
+        ai.setProviderFactory([p = provider](const AiConfig&) { return p; });
+        runSync(ai.init(ScopedFakeAiProvider::configured()));
+    }
 
     void toolsOn() {
         auto registry = std::make_shared<ActionRegistry>();
@@ -158,11 +163,11 @@ protected:
     }
 
     AppSettings settings;
+    AiService ai;
     AiChatHistoryService history;
     std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
     std::unique_ptr<AiChatController> chat;
     std::shared_ptr<GateProvider> provider = std::make_shared<GateProvider>();
-    std::unique_ptr<ScopedFakeAiProvider> scoped;
     QList<agent_test::RanAction> ran;
     QString vaultPath;
     QString noteContent = QStringLiteral("Plan the launch of the new product line.");
