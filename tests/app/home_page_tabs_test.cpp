@@ -374,6 +374,39 @@ TEST_F(TabsTest, OpeningAListedNoteKeepsItsChangeTimeAndWritesNothing) {
     }
 }
 
+// A note made from an imported file holds Markdown with front matter until
+// its first save. Opened from the list, its pane shows that text, and the
+// document the pane then stores holds it: an empty page was stored over it.
+TEST_F(TabsTest, AMarkdownNoteOpensWithItsTextAndTheDocumentStoredForItHoldsIt) {
+    for (const bool multiTab : {true, false}) {
+        SCOPED_TRACE(multiTab ? "a tab" : "the single pane");
+        setMultiTab(multiTab);
+        NoteMeta meta(QStringLiteral("Harbour"), {});
+        const QString text = NoteService::serialize(meta, QStringLiteral("# Harbour\n\nBoats come in at dawn."));
+        const IndexRecord made =
+            runSync(vault.repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Harbour"), text));
+        ASSERT_FALSE(NoteService::instance().primaryJsonExists(made.id));
+        auto listed = NoteEntry::fromIndexRecord(*vault.repo->recordCopy(made.id), vault.root);
+        ASSERT_TRUE(listed->isMasked());
+        auto all = page->listedNotes();
+        all << listed;
+        page->setListedNotes(all);
+        runSync(tabs->openNoteInTab(listed));
+        EXPECT_TRUE(listed->text().contains(QStringLiteral("Boats come in at dawn."))) << listed->text().toStdString();
+        EditorPaneState* pane = tabs->activeEditor();
+        ASSERT_NE(pane, nullptr);
+        ASSERT_TRUE(pumpUntil([&] { return pane->isLoaded() && pane->controller(); }));
+        EXPECT_TRUE(pane->controller()->exportMarkdownNow(false).contains(QStringLiteral("Boats come in at dawn.")));
+        runSync(tabs->switchToNote(note(QStringLiteral("next"))));
+        ASSERT_TRUE(pumpUntil([&] { return NoteService::instance().primaryJsonExists(made.id); }, 10000));
+        runSync(NoteService::instance().flushPrimaryJson(made.id));
+        const std::optional<Json> stored = runSync(vault.repo->readPrimaryJson(made.id));
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_NE(jsonText(*stored).find("Boats come in at dawn."), std::string::npos) << jsonText(*stored);
+        while (!tabs->tabs().isEmpty()) runSync(tabs->closeTab(0, true));
+    }
+}
+
 TEST_F(TabsTest, EditorCommandsActOnTheActivePaneAndOnNothingWithoutOne) {
     initializeCommands();
     tabs->bindCommands();

@@ -307,7 +307,19 @@ QCoro::Task<std::optional<QString>> HomePageTabs::defaultUnlock(std::shared_ptr<
         if (!unlocked->isEmpty()) co_return unlocked;
     }
     std::optional<Json> doc = co_await NoteService::instance().tryReadPrimaryJson(entry->id(), np);
-    if (!doc) co_return QString();
+    if (!doc) {
+        // A note made from an imported file holds Markdown until its first
+        // save: its body is that text, not an empty page to save over it.
+        if (!NoteService::instance().primaryJsonExists(entry->id())) {
+            try {
+                auto reading = EncryptedRepo::to()->noteKeys().readPlain(entry->id());
+                QString legacy = co_await std::move(reading);
+                co_return legacy;
+            } catch (...) {
+            }
+        }
+        co_return QString();
+    }
     QStringList lines;
     const Json& d = doc->contains("doc") ? (*doc)["doc"] : Json::object();
     if (d.contains("root") && d["root"].is_array() && d.contains("blocks") && d["blocks"].is_object()) {
