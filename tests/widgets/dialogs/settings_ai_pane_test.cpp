@@ -12,7 +12,6 @@
 #include "utils/bilingual.h"
 #include "widgets/dialogs/settings_dialog/settings_dialog.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
@@ -347,13 +346,7 @@ TEST_F(AiPaneTest, TheUsageLineCountsRequestsSuccessAndAverageTime) {
     ASSERT_TRUE(server.listen());
     AppSettings s;
     AiPaneState& ai = open(s);
-    // The service keeps the process's recent calls: tests before this one
-    // (the chat's) may have made some, so the line is read against them.
-    const QVariantMap before = ai.usage();
-    const int requests = before.value("requests").toInt();
-    const int successes = before.value("successes").toInt();
-    const int failures = before.value("failures").toInt();
-    ASSERT_LE(requests, 90) << "the service keeps the last 100 calls";
+    EXPECT_EQ(ai.usage().value("requests").toInt(), 0);
 
     AiConfig c;
     c.providerType = AiProviderType::openaiCompatible;
@@ -372,12 +365,10 @@ TEST_F(AiPaneTest, TheUsageLineCountsRequestsSuccessAndAverageTime) {
         }
     }
     const QVariantMap usage = ai.usage();
-    EXPECT_EQ(usage.value("requests").toInt(), requests + 3);
-    EXPECT_EQ(usage.value("successes").toInt(), successes + 2);
-    EXPECT_EQ(usage.value("failures").toInt(), failures + 1);
-    const int rate = int(std::lround((successes + 2) * 100.0 / (requests + 3)));
-    EXPECT_TRUE(usage.value("summary").toString().startsWith(
-        QStringLiteral("%1 requests  ·  %2% success").arg(requests + 3).arg(rate)))
+    EXPECT_EQ(usage.value("requests").toInt(), 3);
+    EXPECT_EQ(usage.value("successes").toInt(), 2);
+    EXPECT_EQ(usage.value("failures").toInt(), 1);
+    EXPECT_TRUE(usage.value("summary").toString().startsWith(QStringLiteral("3 requests  ·  67% success")))
         << usage.value("summary").toString().toStdString();
 }
 
