@@ -1768,6 +1768,37 @@ TEST_F(MainFrameView, TheCalendarsLabelTogglesFollowTheLanguageAndDrawTheSubLabe
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 
+// A double click on the month's title opens the year and month dialog; its
+// "Jump to Today" shows today's month with today selected.
+TEST_F(MainFrameView, TheMonthTitleOpensTheYearMonthDialogWhoseJumpSelectsToday) {
+    openVault(3);
+    show(1200, 800);
+    click(QStringLiteral("activity_calendar"));
+    ASSERT_TRUE(shown(QStringLiteral("explorerCalendar")));
+    const QDate today = QDate::currentDate();
+    click(QStringLiteral("calendarNextMonth"));
+    click(QStringLiteral("calendarNextMonth"));
+    ASSERT_NE(layout->calendarMonth(), QDate(today.year(), today.month(), 1));
+
+    QTest::mouseDClick(window(), Qt::LeftButton, {}, centre(QStringLiteral("calendarTitle")).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("yearMonthToday")); }, 3000));
+    // The working year stands in sight in the year grid.
+    QQuickItem* grid = item(QStringLiteral("yearGrid"));
+    QQuickItem* year = item(QStringLiteral("year_%1").arg(layout->calendarMonth().year()));
+    ASSERT_TRUE(grid && year);
+    const QRectF inGrid = year->mapRectToItem(grid, QRectF(0, 0, year->width(), year->height()));
+    EXPECT_GE(inGrid.top(), 0);
+    EXPECT_LE(inGrid.bottom(), grid->height());
+    pump(400);  // the dialog's fade
+    saveGrab(QStringLiteral("calendar-year-month"));
+    click(QStringLiteral("yearMonthToday"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !item(QStringLiteral("yearMonthDialog")); }, 3000));
+    EXPECT_EQ(layout->calendarMonth(), QDate(today.year(), today.month(), 1));
+    EXPECT_EQ(layout->calendarSelectedDay(), std::optional<QDate>(today));
+    EXPECT_EQ(layout->calendar()->shownKey(), today.toString(Qt::ISODate));
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
 // An imported archive puts thousands of notes on one day: the day panel
 // builds the rows in sight, reaches the last by scrolling, and keeps its
 // place when the lists refresh.

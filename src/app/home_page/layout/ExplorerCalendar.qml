@@ -81,6 +81,8 @@ ListView {
                 width: parent.width
                 height: 56
                 Column {
+                    id: monthTitle
+                    objectName: "calendarTitle"
                     anchors.verticalCenter: parent.verticalCenter
                     Text {
                         objectName: "calendarYear"
@@ -94,6 +96,11 @@ ListView {
                         font.family: view.app.fontFamily; font.pixelSize: 26; font.weight: Font.Black
                         color: view.app.colors.onSurface
                     }
+                }
+                // A double tap opens the year and month dialog.
+                MouseArea {
+                    anchors.fill: monthTitle
+                    onDoubleClicked: view.layout.calendarOpenYearMonth(monthTitle)
                 }
                 Row {
                     anchors.right: parent.right

@@ -34,6 +34,7 @@
 
 class ExplorerState;
 class QQuickItem;
+struct YearMonthChoice;
 
 class HomeLayout : public HomePagePart {
     Q_OBJECT
@@ -254,6 +255,10 @@ public:
     Q_INVOKABLE void calendarToggleFilter(const QString& name);
     // "lunar" or "usHolidays": the cells' sub-labels, kept while the page lives.
     Q_INVOKABLE void calendarToggleLabels(const QString& name);
+    // The year and month dialog over `context`; a choice shows its month and selects its day.
+    Q_INVOKABLE void calendarOpenYearMonth(QQuickItem* at);
+    QCoro::Task<void> runYearMonthDialog(QQuickItem* at);
+    void calendarShowChoice(const YearMonthChoice& choice);
 
     // ---- Tag tree --------------------------------------------------------------
     TagTreeModel* tagTree() { return &tagTree_; }

@@ -14,6 +14,7 @@
 #include "ui/topic/topic_discovery_dialog.h"
 #include "utils/bilingual.h"
 #include "utils/json.h"
+#include "widgets/dialogs/year_month_dialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QDateTime>
@@ -103,6 +104,25 @@ void HomeLayout::calendarToggleFilter(const QString& name) {
     context().setPageSettings(settings);
     refreshLists();
     context().saveAppSettings();
+}
+
+void HomeLayout::calendarOpenYearMonth(QQuickItem* at) {
+    QCoro::connect(runYearMonthDialog(at), this, [] {});
+}
+
+QCoro::Task<void> HomeLayout::runYearMonthDialog(QQuickItem* at) {
+    if (!calendarMonth_.isValid()) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    const QDate today = QDateTime::fromMSecsSinceEpoch(context().services().clock->nowMs(), Qt::LocalTime).date();
+    const std::optional<YearMonthChoice> choice = co_await YearMonthDialog::show(at, calendarMonth_, today);
+    if (alive.expired() || !choice) co_return;
+    calendarShowChoice(*choice);
+}
+
+void HomeLayout::calendarShowChoice(const YearMonthChoice& choice) {
+    calendarMonth_ = choice.month;
+    calendarSelected_ = choice.selected;
+    refreshLists();
 }
 
 void HomeLayout::calendarToggleLabels(const QString& name) {
