@@ -119,6 +119,16 @@ TEST_P(DocumentReadersJourney, OutsideDocumentsImportedFromANotesMenu) {
                 waitForTitleRow(*app, QFileInfo(file).completeBaseName());
             });
         }
+        j.step("an imported note opens with its text, and keeps it once left", [&] {
+            const auto shows = [&](const QString& title, const QString& text) {
+                app->click(waitForTitleRow(*app, title));
+                app->waitUntil([&](const ItemMap& m) { return editorShows(m, text); }, title + QStringLiteral(": ") + text, 60000);
+            };
+            shows(QStringLiteral("d-field-notes"), QStringLiteral("A second line follows the break"));
+            keepScreen(j, QStringLiteral("opened_") + QLatin1String(look.locale));
+            shows(QStringLiteral("a-report"), QStringLiteral("Quarterly Report"));
+            shows(QStringLiteral("d-field-notes"), QStringLiteral("A second line follows the break"));
+        });
         j.step("a Word file cut short is skipped with its reason", [&] {
             app->rightClickAt(waitForTitleRow(*app, QStringLiteral("Inbox")), QPoint(40, 12));
             chooseMenuRow(*app, look.more);
