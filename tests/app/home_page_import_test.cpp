@@ -14,8 +14,11 @@
 #include "support/home_page_fixture.h"
 #include "support/shell_doubles.h"
 #include "support/shell_vault.h"
+#include "app/home_page/home_page_vault.h"
+#include "utils/bilingual.h"
 #include "utils/errors.h"
 #include "widgets/dialogs/import_progress_dialog.h"
+#include "widgets/quick_fixture.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
@@ -189,3 +192,111 @@ TEST_F(HomePageImportTest, TheAssistantsImportGivesOneOrTheReason) {
 }
 
 }  // namespace home_page_import_test
+
+namespace home_page_import_view_test {
+
+// The drop layer offscreen over a scene with drop zones: what lies under a
+// point, and the overlay shown while files are over the page but not over a
+// tag, in both languages.
+class ImportDropViewTest : public QuickFixture {
+protected:
+    void SetUp() override {
+        QuickFixture::SetUp();
+        app = shell_test::loadedApp(file.store, timers);
+        page = std::make_unique<HomePageState>(*app, shell_test::pageServices(timers, &window_));
+        page->initState();
+        importer = page->part<HomePageImport>();
+        ASSERT_NE(importer, nullptr);
+    }
+    void TearDown() override {
+        // The layer goes before the application it draws with.
+        if (window()) window()->setProperty("notesApp", QVariant::fromValue<QObject*>(nullptr));
+        settle();
+        page.reset();
+        setInterfaceChinese(false);
+    }
+    void loadScene() {
+        load(R"(
+import QtQuick
+import Tessik
+Window {
+    id: root
+    width: 800; height: 600
+    property var importer: null
+    property var notesApp: null
+    Item {
+        objectName: "host"
+        anchors.fill: parent
+        Rectangle {
+            x: 10; y: 10; width: 200; height: 30
+            property string importDropTag: "Reading"
+            Rectangle { objectName: "chip"; x: 20; y: 5; width: 60; height: 20 }
+        }
+        Rectangle { x: 10; y: 50; width: 200; height: 30; property string importDropTag: "Reading" }
+        Rectangle { x: 10; y: 100; width: 200; height: 30; visible: false; property string importDropTag: "Hidden" }
+        Rectangle { x: 10; y: 150; width: 200; height: 30; property string importDropTag: "Work" }
+    }
+    // Made once the application is given, as the page makes it.
+    Loader {
+        anchors.fill: parent
+        z: 1
+        active: root.notesApp !== null
+        sourceComponent: ImportDropLayer { app: root.notesApp; importer: root.importer }
+    }
+}
+)");
+        ASSERT_TRUE(window());
+        window()->setProperty("notesApp", QVariant::fromValue<QObject*>(app.get()));
+        window()->setProperty("importer", QVariant::fromValue<QObject*>(importer));
+        page->part<HomePageVault>()->setDialogContext(find(QStringLiteral("host")));
+        settle();
+    }
+    bool overlayShown() {
+        QQuickItem* o = find(QStringLiteral("importDropOverlay"));
+        return o && o->isVisible();
+    }
+
+    SettingsFile file;
+    FakeWindow window_;
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
+    std::unique_ptr<NotesApp> app;
+    std::unique_ptr<HomePageState> page;
+    HomePageImport* importer = nullptr;
+};
+
+TEST_F(ImportDropViewTest, TheTagUnderThePointerAndTheOverlay) {
+    loadScene();
+    const std::pair<QPointF, std::optional<QString>> points[] = {
+        {QPointF(15, 15), QStringLiteral("Reading")},  // the row
+        {QPointF(40, 20), QStringLiteral("Reading")},  // its chip, a child without a tag of its own
+        {QPointF(40, 60), QStringLiteral("Reading")},  // a note listed under it
+        {QPointF(40, 110), std::nullopt},               // a hidden zone is none
+        {QPointF(40, 160), QStringLiteral("Work")},
+        {QPointF(500, 400), std::nullopt},
+    };
+    for (const auto& [at, tag] : points) EXPECT_EQ(importer->tagAtWindowPosition(at), tag) << at.x() << "," << at.y();
+
+    EXPECT_FALSE(overlayShown());
+    importer->dragEntered();
+    importer->dragMoved(QPointF(500, 400));
+    settle();
+    EXPECT_TRUE(overlayShown());
+    EXPECT_EQ(find(QStringLiteral("importDropTitle"))->property("text").toString(), QStringLiteral("Drop files to import"));
+    importer->dragMoved(QPointF(40, 160));
+    settle();
+    EXPECT_FALSE(overlayShown()) << "over a tag the tag lights up instead";
+    EXPECT_EQ(importer->dropTargetTag(), QStringLiteral("Work"));
+    importer->dragMoved(QPointF(500, 400));
+    settle();
+    EXPECT_TRUE(overlayShown());
+    EXPECT_EQ(importer->dropTargetTag(), QString());
+    importer->dragLeft();
+    settle();
+    EXPECT_FALSE(overlayShown());
+
+    setInterfaceChinese(true);
+    EXPECT_EQ(HomePageImport::overlayTitle(), QStringLiteral("松开以导入文件"));
+    EXPECT_EQ(HomePageImport::overlayFormats(), QStringLiteral("支持格式：TXT、MD、HTML、DOCX、PDF、PPTX（.doc/.ppt 需先转换）"));
+}
+
+}  // namespace home_page_import_view_test
