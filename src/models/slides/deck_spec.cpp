@@ -209,3 +209,63 @@ bool deck_layouts::isContent(const QString& layout) {
     static const QStringList content{"section", "bullets", "image_text", "two_column", "quote", "emphasis"};
     return content.contains(layout);
 }
+
+Json newDeckTable() {
+    Json rows = Json::array();
+    for (int i = 0; i < 3; ++i) rows.push_back(Json::array({"", ""}));
+    Json table = Json::object();
+    table["rows"] = std::move(rows);
+    return table;
+}
+
+int deckTableColumnCount(const Json& rows) {
+    if (!rows.is_array()) return 0;
+    std::size_t most = 0;
+    for (const Json& row : rows) {
+        if (row.is_array()) most = std::max(most, row.size());
+    }
+    return static_cast<int>(most);
+}
+
+void addDeckTableRow(Json& rows) {
+    if (!rows.is_array()) return;
+    Json row = Json::array();
+    for (int i = 0, n = std::max(1, deckTableColumnCount(rows)); i < n; ++i) row.push_back("");
+    rows.push_back(std::move(row));
+}
+
+void addDeckTableColumn(Json& rows) {
+    if (!rows.is_array()) return;
+    for (Json& row : rows) {
+        if (row.is_array()) row.push_back("");
+    }
+}
+
+void removeDeckTableRow(Json& rows, int index) {
+    if (!rows.is_array() || rows.size() <= 1 || index < 0 || static_cast<std::size_t>(index) >= rows.size()) return;
+    rows.erase(rows.begin() + index);
+}
+
+void removeDeckTableColumn(Json& rows, int index) {
+    if (!rows.is_array() || deckTableColumnCount(rows) <= 1 || index < 0) return;
+    for (Json& row : rows) {
+        if (row.is_array() && row.size() > static_cast<std::size_t>(index)) row.erase(row.begin() + index);
+    }
+}
+
+bool setDeckTableCell(Json& rows, int row, int column, const QString& text) {
+    if (!rows.is_array() || row < 0 || column < 0 || static_cast<std::size_t>(row) >= rows.size()) return false;
+    Json& cells = rows[static_cast<std::size_t>(row)];
+    if (!cells.is_array()) return false;
+    while (cells.size() <= static_cast<std::size_t>(column)) cells.push_back("");
+    cells[static_cast<std::size_t>(column)] = json::toStd(text);
+    return true;
+}
+
+int reorderDeckSlides(QList<DeckSlide>& slides, int from, int to) {
+    const int count = static_cast<int>(slides.size());
+    if (from < 0 || from >= count) return from;
+    const int target = std::clamp(to > from ? to - 1 : to, 0, count - 1);
+    slides.move(from, target);
+    return target;
+}

@@ -73,6 +73,24 @@ struct DeckSpec {
     Json toJson() const;
 };
 
+// A table's "rows" list, changed in place. Rows that are not lists stay
+// as they are and count as empty; indexes out of range change nothing, and
+// the last row and the last column are never removed.
+Json newDeckTable();
+int deckTableColumnCount(const Json& rows);
+void addDeckTableRow(Json& rows);
+void addDeckTableColumn(Json& rows);
+void removeDeckTableRow(Json& rows, int index);
+void removeDeckTableColumn(Json& rows, int index);
+// Sets a cell, extending a short row with empty cells up to it; a row that
+// is not a list takes nothing. False when nothing was stored.
+bool setDeckTableCell(Json& rows, int row, int column, const QString& text);
+
+// Moves a slide to a drop gap (0 … count, counted before the move) and
+// returns where it now stands; a start outside the list changes nothing
+// and is returned as it came.
+int reorderDeckSlides(QList<DeckSlide>& slides, int from, int to);
+
 namespace deck_layouts {
 // The nine layouts a slide may have.
 const QStringList& all();

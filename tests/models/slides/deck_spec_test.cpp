@@ -1,3 +1,4 @@
+#include "models/slides/deck_in_note.h"
 #include "models/slides/deck_spec.h"
 #include "models/slides/deck_spec_validator.h"
 #include "support/json_text.h"
@@ -78,6 +79,107 @@ TEST(DeckSpecValidator, ReportsEveryFindingInOrder) {
     EXPECT_EQ(DeckSpecValidator::validate(DeckSpec::fromJson(many)).summary(), "slides: too many slides (201 > 200)");
     many["slides"].erase(200);
     EXPECT_TRUE(DeckSpecValidator::validate(DeckSpec::fromJson(many)).isValid());
+}
+
+TEST(DeckSpecValidator, ResourceIdsAreAsciiNamesOfAtMost128Characters) {
+    const auto findings = [](const std::string& id) {
+        Json deck = Json{{"slides", Json::array({Json{{"layout", "cover"}, {"title", "t"}, {"media", {{"resource_id", id}}}}})}};
+        return DeckSpecValidator::validate(DeckSpec::fromJson(deck)).errors.size();
+    };
+    EXPECT_EQ(findings(std::string(128, 'a')), 0u);
+    EXPECT_EQ(findings(std::string(126, 'a') + "_-."), 1u) << "129 characters";
+    EXPECT_EQ(findings("deck_1.jpg"), 0u);
+    for (const char* bad : {"", "a b.png", "a/b.png", "é.png"}) EXPECT_EQ(findings(bad), 1u) << bad;
+}
+
+// The cells of each row, "-" for a row that is not a list.
+QString rowsText(const Json& rows) {
+    QStringList out;
+    for (const Json& row : rows) {
+        if (!row.is_array()) {
+            out << "-";
+            continue;
+        }
+        QStringList cells;
+        for (const Json& c : row) cells << json::toQ(c.get<std::string>());
+        out << "[" + cells.join(",") + "]";
+    }
+    return out.join(" ");
+}
+
+TEST(DeckTable, OperationsKeepAtLeastOneRowAndColumnAndLeaveLooseRowsAlone) {
+    Json table = newDeckTable();
+    EXPECT_EQ(jsonText(table), R"({"rows":[["",""],["",""],["",""]]})");
+    Json& rows = table["rows"];
+    EXPECT_EQ(deckTableColumnCount(rows), 2);
+
+    Json loose = parseJson(R"([["a","b","c"],"x",["d"]])");
+    EXPECT_EQ(deckTableColumnCount(loose), 3);
+    addDeckTableColumn(loose);
+    EXPECT_EQ(rowsText(loose), "[a,b,c,] - [d,]") << "only list rows grow";
+    removeDeckTableColumn(loose, 2);
+    EXPECT_EQ(rowsText(loose), "[a,b,] - [d,]") << "rows too short keep their cells";
+    addDeckTableRow(loose);
+    EXPECT_EQ(rowsText(loose), "[a,b,] - [d,] [,,]");
+    EXPECT_TRUE(setDeckTableCell(loose, 2, 3, "z"));
+    EXPECT_EQ(rowsText(loose), "[a,b,] - [d,,,z] [,,]") << "a short row is extended to the cell typed";
+    EXPECT_FALSE(setDeckTableCell(loose, 1, 0, "lost")) << "a row that is not a list stores nothing";
+    for (int bad : {-1, 4, 99}) removeDeckTableRow(loose, bad);
+    EXPECT_EQ(loose.size(), 4u);
+    removeDeckTableRow(loose, 1);
+    EXPECT_EQ(rowsText(loose), "[a,b,] [d,,,z] [,,]");
+
+    Json one = parseJson(R"([["only"]])");
+    removeDeckTableRow(one, 0);
+    removeDeckTableColumn(one, 0);
+    EXPECT_EQ(rowsText(one), "[only]") << "the last row and column stay";
+    Json empty = Json::array();
+    addDeckTableRow(empty);
+    EXPECT_EQ(rowsText(empty), "[]") << "one empty cell";
+    EXPECT_EQ(empty[0].size(), 1u);
+    Json mixed = parseJson(R"([["a"],"x"])");
+    addDeckTableColumn(mixed);
+    EXPECT_EQ(jsonText(mixed), R"([["a",""],"x"])");
+}
+
+TEST(DeckReorder, TheDropGapCountsPositionsBeforeTheMove) {
+    struct Case {
+        int from, to, returned;
+        const char* order;
+    };
+    const Case cases[] = {
+        {0, 5, 4, "BCDEA"}, {3, 1, 1, "ADBCE"}, {1, 2, 1, "ABCDE"}, {0, 3, 2, "BCADE"},
+        {4, 0, 0, "EABCD"}, {2, 99, 4, "ABDEC"}, {5, 0, 5, "ABCDE"}, {-1, 2, -1, "ABCDE"},
+    };
+    for (const Case& c : cases) {
+        QList<DeckSlide> slides;
+        for (const char* id : {"A", "B", "C", "D", "E"}) {
+            DeckSlide s;
+            s.id = id;
+            slides << s;
+        }
+        EXPECT_EQ(reorderDeckSlides(slides, c.from, c.to), c.returned) << c.from << " -> " << c.to;
+        QString order;
+        for (const DeckSlide& s : slides) order += s.id;
+        EXPECT_EQ(order, c.order) << c.from << " -> " << c.to;
+    }
+}
+
+TEST(DeckInNote, TheFirstDeckBlockHoldingDeckDataInStoredOrder) {
+    const Json note = parseJson(R"({"doc":{"root":["b3","b1","b2"],"blocks":{
+        "b0":"loose",
+        "b1":{"id":"b1","type":"deck","content":{"text":""}},
+        "b2":{"id":"b2","type":"paragraph","content":{"deck_data":{"slides":[]}}},
+        "b3":{"id":"b3","type":"deck","content":{"deck_data":{"title":"second"}}},
+        "b4":{"id":"b4","type":"deck","content":{"deck_data":{"title":"third"}}}}}})");
+    const std::optional<DeckBlockRef> found = findDeckBlock(note);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->blockKey, "b3");
+    EXPECT_EQ(found->deckData["title"], "second");
+    for (const char* none : {R"({})", R"({"doc":[]})", R"({"doc":{"blocks":[]}})",
+                             R"({"doc":{"blocks":{"a":{"type":"deck","content":{"deck_data":[]}}}}})"}) {
+        EXPECT_FALSE(findDeckBlock(parseJson(none))) << none;
+    }
 }
 
 }  // namespace deck_spec_test
