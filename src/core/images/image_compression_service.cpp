@@ -41,6 +41,8 @@ CompressionResult ImageCompressionService::compressNow(const QByteArray& bytes, 
         in.open(QIODevice::ReadOnly);
         QImageReader reader(&in);  // the format from the data, not a name
         reader.setAutoTransform(true);
+        // A JPEG would keep one frame of a moving picture: it stays as it is.
+        if (reader.supportsAnimation() && reader.imageCount() > 1) return unchanged;
         // Pictures past the reader's allocation limit do not decode and stay as they are.
         QImage image = reader.read();
         if (image.isNull() || maxDimension <= 0) return unchanged;

@@ -30,7 +30,8 @@ public:
 
     // Never fails: bytes it cannot decode, scale or encode come back as
     // they are, and so do pictures with transparent pixels, which JPEG
-    // cannot keep. The work runs on a worker thread.
+    // cannot keep, and moving pictures, of which it would keep one frame.
+    // The work runs on a worker thread.
     QCoro::Task<CompressionResult> compress(QByteArray bytes, int maxDimension, int quality) const;
     static CompressionResult compressNow(const QByteArray& bytes, int maxDimension, int quality);
     // Some pixel is not fully opaque.

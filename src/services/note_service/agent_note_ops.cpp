@@ -16,7 +16,9 @@
 #include "services/enc_store/primary_json_write.h"
 #include "services/note_creation_service/note_creation_service.h"
 #include "services/note_service/note_service.h"
+#include "utils/bilingual.h"
 #include "utils/coro.h"
+#include "utils/errors.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QDebug>
@@ -566,6 +568,63 @@ bool patchDeckDataInPrimaryJson(Json& document, const Json& deckData, qint64 now
         return true;
     }
     return false;
+}
+
+bool patchDeckDataInPrimaryJson(Json& document, const Json& deckData, qint64 nowMs, const QString& blockKey) {
+    if (!document.is_object() || !document.contains("doc")) return false;
+    Json& doc = document["doc"];
+    if (!doc.is_object() || !doc.contains("blocks") || !doc["blocks"].is_object()) return false;
+    Json& blocks = doc["blocks"];
+    const std::string key = json::toStd(blockKey);
+    if (!blocks.contains(key)) return false;
+    Json& block = blocks[key];
+    if (!block.is_object() || !block.contains("type") || block["type"] != "deck") return false;
+    if (!block.contains("content") || !block["content"].is_object()) block["content"] = Json::object();
+    block["content"]["deck_data"] = deckData;
+    if (document.contains("meta") && document["meta"].is_object()) document["meta"]["updated_at"] = nowMs;
+    return true;
+}
+
+QCoro::Task<NoteService::DeckBlockWrite> NoteService::writeDeckBlock(Json deckData, QString noteId, QString blockKey,
+                                                                     std::optional<Json> expected) {
+    DeckBlockWrite out;
+    try {
+        co_await yieldNoteToOutsideEdit(noteId);
+        std::optional<Json> document = co_await tryReadPrimaryJson(noteId);
+        if (!document) {
+            out.failure = bilingual(QStringLiteral("The note could not be read."), QStringLiteral("无法读取笔记。"));
+            co_return out;
+        }
+        const Json* stored = nullptr;
+        const std::string key = json::toStd(blockKey);
+        if ((*document).contains("doc") && (*document)["doc"].is_object() && (*document)["doc"].contains("blocks") &&
+            (*document)["doc"]["blocks"].is_object() && (*document)["doc"]["blocks"].contains(key)) {
+            const Json& block = (*document)["doc"]["blocks"][key];
+            if (block.is_object() && block.contains("content") && block["content"].is_object() &&
+                block["content"].contains("deck_data")) {
+                stored = &block["content"]["deck_data"];
+            }
+        }
+        std::optional<Json> before = stored ? std::optional<Json>(*stored) : std::nullopt;
+        if (!patchDeckDataInPrimaryJson(*document, deckData, nowMs(), blockKey)) {
+            out.failure = bilingual(QStringLiteral("The note no longer holds this deck."),
+                                    QStringLiteral("笔记中已没有这份演示文稿。"));
+            co_return out;
+        }
+        std::shared_ptr<EncryptedRepo> r = repo();
+        Json written = *document;
+        co_await r->writePrimaryJson(noteId, std::move(written));
+        forgetNoteAfterOutsideEdit(noteId);
+        cachePut(noteId, std::move(*document));
+        Q_EMIT localEdit(noteId);
+        out.written = true;
+        if (expected && before && *before != *expected && *before != deckData) out.replaced = std::move(before);
+        co_return out;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[NoteService] deck write failed for" << noteId << ":" << e.what();
+        out.failure = failureMessage(std::current_exception());
+        co_return out;
+    }
 }
 
 QCoro::Task<bool> NoteService::updateDeckData(Json deckData, QString noteId) {

@@ -275,6 +275,17 @@ public:
     QCoro::Task<QString> apiCreateDeckNote(Json deckData, QString title);
     QCoro::Task<QString> apiCreateCanvasNote(Json canvasData, QString title);
     QCoro::Task<bool> updateDeckData(Json deckData, QString noteId);
+    // The deck screen's write: into the deck block it read (by its key in
+    // "doc"."blocks"). `expected` is the deck data the writer last saw there;
+    // when the stored one differs, the write still happens and the stored
+    // deck comes back as `replaced`, so the caller can keep it.
+    struct DeckBlockWrite {
+        bool written = false;
+        std::optional<Json> replaced;
+        QString failure;  // bilingual, when not written
+    };
+    QCoro::Task<DeckBlockWrite> writeDeckBlock(Json deckData, QString noteId, QString blockKey,
+                                               std::optional<Json> expected);
     QCoro::Task<std::optional<QString>> saveDeckAttachment(QByteArray bytes, QString fileName, QString noteId);
     QCoro::Task<QStringList> listDeckAttachments(QString noteId);
 
@@ -453,5 +464,8 @@ private:
 // Puts deck data into the first deck block (in stored order) of a primary
 // document and stamps "meta"."updated_at"; false when there is none.
 bool patchDeckDataInPrimaryJson(Json& document, const Json& deckData, qint64 nowMs);
+// The same into the deck block of that key; false when there is no such
+// deck block.
+bool patchDeckDataInPrimaryJson(Json& document, const Json& deckData, qint64 nowMs, const QString& blockKey);
 // (extension, MIME type) of a deck image's file name.
 QPair<QString, QString> deckImageExtAndMime(const QString& fileName, bool forceJpeg);

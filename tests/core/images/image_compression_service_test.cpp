@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QRandomGenerator>
@@ -101,6 +102,84 @@ TEST(ImageCompression, AnotherReaderSeesAJpegWithin2048AndTheAlphaPngKept) {
     const CompressionResult kept = ImageCompressionService::compressNow(clearPng, 2048, 80);
     EXPECT_FALSE(kept.compressed);
     EXPECT_EQ(describe(kept.bytes, QStringLiteral("clear.png")), QStringLiteral("600 400 PNG True"));
+}
+
+QByteArray jpegOf(const QImage& image) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 95);
+    return out;
+}
+
+// Photographs as a camera gives them, checked by another reader: the size a
+// caller asks for, the quality asked for and the picture upright; a moving
+// picture comes back as it was.
+TEST(ImageCompression, PhotosAreScaledUprightAtTheQualityAndMovingPicturesKept) {
+    const QString identify = QStandardPaths::findExecutable(QStringLiteral("identify"));
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (identify.isEmpty() || convert.isEmpty()) {
+        GTEST_SKIP() << missingPackage("imagemagick", QStringLiteral("identify or convert is not installed"));
+    }
+    QTemporaryDir dir;
+    const auto run = [](const QString& program, const QStringList& args) {
+        QProcess p;
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+        EXPECT_EQ(p.exitCode(), 0) << QString::fromUtf8(p.readAllStandardError()).toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    };
+    const auto write = [&](const QByteArray& bytes, const QString& name) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    };
+    const auto read = [](const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    const QByteArray photo = jpegOf(noise(4000, 3000));
+    struct Case {
+        int maxDimension, quality;
+        QString seen;
+    };
+    for (const Case& c : {Case{2048, 80, QStringLiteral("2048 1536 JPEG 80")}, Case{1920, 85, QStringLiteral("1920 1440 JPEG 85")}}) {
+        const CompressionResult r = ImageCompressionService::compressNow(photo, c.maxDimension, c.quality);
+        ASSERT_TRUE(r.compressed);
+        EXPECT_EQ(run(identify, {QStringLiteral("-format"), QStringLiteral("%w %h %m %Q"), write(r.bytes, QStringLiteral("out.jpg"))}), c.seen);
+    }
+
+    // Stored sideways with the camera's turn in its EXIF: upright afterwards.
+    // An EXIF block holding only the orientation "turn 90° clockwise" (6).
+    QByteArray sideways = jpegOf(noise(400, 300));
+    sideways.insert(2, QByteArray("\xff\xe1\x00\x22"
+                                  "Exif\0\0"
+                                  "MM\x00\x2a\x00\x00\x00\x08"
+                                  "\x00\x01"
+                                  "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"
+                                  "\x00\x00\x00\x00",
+                                  36));
+    const QString turned = write(sideways, QStringLiteral("turned.jpg"));
+    ASSERT_EQ(run(identify, {QStringLiteral("-format"), QStringLiteral("%w %h %[orientation]"), turned}), QStringLiteral("400 300 RightTop"));
+    const CompressionResult upright = ImageCompressionService::compressNow(read(turned), 200, 60);
+    ASSERT_TRUE(upright.compressed);
+    EXPECT_EQ(run(identify, {QStringLiteral("-format"), QStringLiteral("%w %h"), write(upright.bytes, QStringLiteral("upright.jpg"))}),
+              QStringLiteral("150 200"));
+
+    const QString frame1 = write(test_images::encode(noise(300, 300), "PNG"), QStringLiteral("f1.png"));
+    const QString frame2 = write(test_images::encode(noise(300, 300).mirrored(), "PNG"), QStringLiteral("f2.png"));
+    const QString moving = dir.filePath(QStringLiteral("moving.gif"));
+    run(convert, {QStringLiteral("-delay"), QStringLiteral("20"), frame1, frame2, moving});
+    const QByteArray gif = read(moving);
+    const CompressionResult kept = ImageCompressionService::compressNow(gif, 100, 60);
+    EXPECT_FALSE(kept.compressed) << "a JPEG would keep one frame";
+    EXPECT_EQ(kept.bytes, gif);
+    const QString still = dir.filePath(QStringLiteral("still.gif"));
+    run(convert, {frame1, still});
+    EXPECT_TRUE(ImageCompressionService::compressNow(read(still), 100, 60).compressed) << "a still GIF is compressed";
 }
 
 }  // namespace image_compression_test

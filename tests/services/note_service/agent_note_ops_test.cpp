@@ -192,6 +192,50 @@ TEST_F(AgentOpsTest, DeckNotesAndDeckData) {
     EXPECT_EQ(runSync(store->listDeckAttachments(id)), QStringList{*name});
 }
 
+TEST_F(AgentOpsTest, TheDeckScreensWriteGoesToTheBlockItReadAndReturnsAnOtherWritersDeck) {
+    auto repo = open(QStringLiteral("pw"));
+    const QString id = runSync(store->apiCreateDeckNote(parseJson(R"({"slides":[]})"), QStringLiteral("Deck")));
+    Json doc = *runSync(repo->readPrimaryJson(id));
+    // A first deck block without data before the one the screen reads.
+    Json blocks = Json::object();
+    blocks["empty"] = parseJson(R"({"id":"empty","type":"deck","content":{}})");
+    for (auto it = doc["doc"]["blocks"].begin(); it != doc["doc"]["blocks"].end(); ++it) blocks[it.key()] = it.value();
+    doc["doc"]["blocks"] = blocks;
+    doc["doc"]["root"].insert(doc["doc"]["root"].begin(), "empty");
+    runSync(repo->writePrimaryJson(id, doc));
+    std::string deckKey;
+    for (auto it = blocks.begin(); it != blocks.end(); ++it) {
+        if (it.key() != "empty" && it.value()["type"] == "deck") deckKey = it.key();
+    }
+    ASSERT_FALSE(deckKey.empty());
+    const QString key = json::toQ(deckKey);
+
+    const Json mine = parseJson(R"({"slides":[{"title":"mine"}]})");
+    NoteService::DeckBlockWrite w = runSync(store->writeDeckBlock(mine, id, key, parseJson(R"({"slides":[]})")));
+    EXPECT_TRUE(w.written);
+    EXPECT_FALSE(w.replaced) << "the stored deck was the one the screen had read";
+    const auto stored = [&](const std::string& k) { return (*runSync(repo->readPrimaryJson(id)))["doc"]["blocks"][k]["content"]; };
+    EXPECT_EQ(stored(deckKey)["deck_data"], mine);
+    EXPECT_FALSE(stored("empty").contains("deck_data")) << "the first deck block of all stays as it was";
+
+    // Another writer's deck in between comes back, and the screen's is stored.
+    const Json theirs = parseJson(R"({"slides":[{"title":"theirs"}]})");
+    EXPECT_TRUE(runSync(store->updateDeckData(theirs, id)));  // the first deck block of all
+    EXPECT_EQ(stored("empty")["deck_data"], theirs);
+    ASSERT_TRUE(runSync(store->writeDeckBlock(theirs, id, key, mine)).written);
+    const Json newer = parseJson(R"({"slides":[{"title":"newer"}]})");
+    w = runSync(store->writeDeckBlock(newer, id, key, mine));
+    EXPECT_TRUE(w.written);
+    ASSERT_TRUE(w.replaced);
+    EXPECT_EQ(*w.replaced, theirs);
+    EXPECT_EQ(stored(deckKey)["deck_data"], newer);
+
+    w = runSync(store->writeDeckBlock(newer, id, QStringLiteral("gone"), newer));
+    EXPECT_FALSE(w.written);
+    EXPECT_FALSE(w.failure.isEmpty());
+    EXPECT_FALSE(runSync(store->writeDeckBlock(newer, QStringLiteral("missing"), key, newer)).written);
+}
+
 TEST(DeckHelpersTest, PatchChangesOnlyTheFirstDeckBlock) {
     Json doc = parseJson(R"({"meta":{"updated_at":1},"doc":{"blocks":{
         "p":{"type":"paragraph"},"d1":{"type":"deck","content":"bad"},"d2":{"type":"deck","content":{}}}}})");
