@@ -2,9 +2,10 @@
 // outside AI client then works through MCP with the official SDK. Its
 // create_note shows in the library at once; its update_note appends. Opened,
 // the note shows its table, the URL with the "..." after it and the appended
-// line, and its wiki link opens the note it names. A canvas and a deck the
-// client injects stay in the note through the user's edit, a save and a
-// restart. Its tool calls run through the app's action executor on a note
+// line, and its wiki link opens the note it names. A canvas the client
+// injects stays through the user's edit and save; a deck it injects then
+// turns the open note into a deck note showing its slides, and the note keeps
+// all of it through a restart. Its tool calls run through the app's action executor on a note
 // open with unsaved typing. In English and Chinese.
 #include "journeys/journey.h"
 #include "journeys/mcp_client.h"
@@ -72,28 +73,23 @@ TEST_P(McpClientJourney, AClientWritesThroughMcpAndTheNoteKeepsItsBlocks) {
             app->waitUntil([](const ItemMap& m) { return blockWith(m, QStringLiteral("The roadmap note.")).has_value(); },
                            QStringLiteral("the linked note opened"));
         });
-        j.step("the client injects a canvas and a deck; the user edits the note", [&] {
+        j.step("the client injects a canvas, the user edits the note, a deck turns it into slides", [&] {
             const Json canvas = {{"version", 1},
                                  {"nodes", Json::array({Json{{"id", "a"}, {"type", "text"}, {"x", 0}, {"y", 0}, {"text", "Tent"}},
                                                         Json{{"id", "b"}, {"type", "text"}, {"x", 260}, {"y", 0}, {"text", "Stove"}}})},
                                  {"edges", Json::array({Json{{"id", "e"}, {"from", "a"}, {"to", "b"}, {"label", "packs with"}}})}};
             const ToolReply drawn = callTool(port, token, "inject_canvas", Json{{"noteId", noteId.toStdString()}, {"canvasData", canvas}});
             check(drawn.result.contains("blockId"), QStringLiteral("inject_canvas: ") + describe(drawn));
-            const Json deck = {{"version", 1},
-                               {"title", "Trip"},
-                               {"slides", Json::array({Json{{"layout", "cover"}, {"title", "The trip"}, {"speaker_notes", "Welcome."}}})}};
-            const ToolReply decked = callTool(port, token, "inject_slides", Json{{"noteId", noteId.toStdString()}, {"deckData", deck}});
-            check(decked.result.contains("blockId"), QStringLiteral("inject_slides: ") + describe(decked));
             app->click(noteRow(*app, "Trip plan"));
             // The tab shows its older page first and reloads the note with the
-            // canvas and the deck after: a click and typing sent before the
-            // reload landed in the rebuilt page's table instead.
+            // canvas after: a click and typing sent before the reload landed
+            // in the rebuilt page's table instead.
             app->waitUntil(
                 [&](const ItemMap& map) {
                     return blockWith(map, QStringLiteral("Appended through MCP.")).has_value() &&
-                           map.shownWithPrefix(QStringLiteral("editorBlock")).size() >= blocksBefore + 2;
+                           map.shownWithPrefix(QStringLiteral("editorBlock")).size() >= blocksBefore + 1;
                 },
-                QStringLiteral("the appended line with the canvas and the deck after it"));
+                QStringLiteral("the appended line with the canvas after it"));
             // A click on the reloaded page lands on the line clicked (it went a
             // line or two higher, or into the title, while the page laid out
             // its text under a header still measured short).
@@ -110,15 +106,21 @@ TEST_P(McpClientJourney, AClientWritesThroughMcpAndTheNoteKeepsItsBlocks) {
             app->waitUntil([](const ItemMap& map) { return blockWith(map, QStringLiteral("Appended through MCP. Edited by me.")).has_value(); },
                            QStringLiteral("the edit shows at the end of the appended line"));
             app->key(QStringLiteral("ctrl+s"));
+            // A deck makes the note a deck note: the open tab shows its slides.
+            const Json deck = {{"version", 1},
+                               {"title", "Trip"},
+                               {"slides", Json::array({Json{{"layout", "cover"}, {"title", "The trip"}, {"speaker_notes", "Welcome."}}})}};
+            const ToolReply decked = callTool(port, token, "inject_slides", Json{{"noteId", noteId.toStdString()}, {"deckData", deck}});
+            check(decked.result.contains("blockId"), QStringLiteral("inject_slides: ") + describe(decked));
+            app->waitFor(QStringLiteral("slideTitle"), [](const Item& i) { return i.visible && i.text == QLatin1String("The trip"); });
             keepScreen(j, QStringLiteral("mcp_injected_") + locale, 800);
             EXPECT_EQ(quit(*app), 0);
         });
-        j.step("after a restart the note keeps the edit, the canvas and the deck", [&] {
+        j.step("after a restart the note shows its slides and keeps the edit, the canvas and the deck", [&] {
             app = &j.start();
             unlockAtLaunch(*app, kPassword);
             app->click(noteRow(*app, "Trip plan"));
-            app->waitUntil([](const ItemMap& map) { return blockWith(map, QStringLiteral("Edited by me.")).has_value(); },
-                           QStringLiteral("the edit after the restart"));
+            app->waitFor(QStringLiteral("slideTitle"), [](const Item& i) { return i.visible && i.text == QLatin1String("The trip"); });
             keepScreen(j, QStringLiteral("mcp_restarted_") + locale, 800);
             EXPECT_EQ(quit(*app), 0);
             const VaultDump dump = readVault(j.folders().vault(QStringLiteral("Clients")), kPassword);

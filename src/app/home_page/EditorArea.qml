@@ -48,24 +48,40 @@ Item {
                 required property string kind
                 required property QtObject pane
                 required property bool busy
+                required property bool deck
+                required property string noteId
+                required property string title
                 anchors.fill: parent
                 // Only the active tab (or the one pane) is shown.
                 visible: area.tabs && (!area.tabs.tabsInUse || index === area.tabs.activeTabIndex)
-                sourceComponent: kind === "pane" ? area.paneView()
+                sourceComponent: kind === "pane" && deck ? area.deckView()
+                               : kind === "pane" ? area.paneView()
                                : kind === "loading" ? loadingView
                                : kind === "placeholder" ? emptyView : null
                 onLoaded: {
                     if (kind === "loading") item.busy = Qt.binding(() => slotView.busy)
+                    if (kind === "pane" && deck) {
+                        item.chinese = Qt.binding(() => area.app ? area.app.chinese : false)
+                        item.fontFamily = Qt.binding(() => area.app ? area.app.fontFamily : Qt.application.font.family)
+                        item.noteTitle = Qt.binding(() => slotView.title)
+                        item.noteId = Qt.binding(() => slotView.noteId)
+                        if (visible) item.focusView()
+                        return
+                    }
                     if (kind !== "pane") return
                     item.app = Qt.binding(() => area.app)
                     item.layout = Qt.binding(() => area.layout)
                     item.paneState = pane
                     if (visible && area.takesKeyboard(pane)) item.focusEditor()
                 }
-                onPaneChanged: if (item && kind === "pane") item.paneState = pane
+                onPaneChanged: if (item && kind === "pane" && !deck) item.paneState = pane
                 // A new tab's pane often loads before it becomes the active one:
                 // typing goes to it when it shows.
-                onVisibleChanged: if (visible && item && kind === "pane" && area.takesKeyboard(pane)) item.focusEditor()
+                onVisibleChanged: {
+                    if (!visible || !item || kind !== "pane") return
+                    if (deck) item.focusView()
+                    else if (area.takesKeyboard(pane)) item.focusEditor()
+                }
             }
         }
     }
@@ -83,6 +99,10 @@ Item {
     function paneView() {
         if (!made.pane) made.pane = Qt.createComponent("EditorAreaPane.qml")
         return made.pane
+    }
+    function deckView() {
+        if (!made.deck) made.deck = Qt.createComponent("../../ui/slides/SlidesPresentationScreen.qml")
+        return made.deck
     }
     // The ring and the empty state load from their files when first shown:
     // a frame that opens on the note list never compiles them.

@@ -62,8 +62,10 @@ HomePageTabs::HomePageTabs(HomePageContext& page, std::unique_ptr<HomePageTabsPe
 HomePageTabs::HomePageTabs(HomePageContext& page, std::unique_ptr<HomePageTabsPeers> peers, Hooks hooks)
     : HomePagePart(page, QStringLiteral("tabs")), peers_(std::move(peers)) {
     dialog_ = new TabDialogController(this);
-    slotsModel_ = new KeyedListModel({"kind", "pane", "title", "busy"}, this);
+    slotsModel_ = new KeyedListModel({"kind", "pane", "title", "busy", "deck", "noteId"}, this);
     tabModel_ = new KeyedListModel({"title", "file", "dirty", "paper", "ink", "edge"}, this);
+    // A note an outside client turns into a deck shows its slides from then on.
+    connect(&NoteService::instance(), &NoteService::primaryJsonReplaced, this, [this](const QString&) { syncSlots(); });
     preview_ = new TabPreviewController(page.services().timers, [this](int index) -> std::shared_ptr<NoteEntry> {
         return index >= 0 && index < tabs_.size() ? tabs_[index] : nullptr;
     }, this);
@@ -260,7 +262,10 @@ void HomePageTabs::syncSlots() {
         r.fields = {{QStringLiteral("kind"), kind},
                     {QStringLiteral("pane"), QVariant::fromValue(pane)},
                     {QStringLiteral("title"), s.note ? s.note->title() : QString()},
-                    {QStringLiteral("busy"), s.busy}};
+                    {QStringLiteral("busy"), s.busy},
+                    // A deck note shows its slides in place of the editor.
+                    {QStringLiteral("deck"), s.kind == SlotKind::pane && s.note && showsDeck(*s.note)},
+                    {QStringLiteral("noteId"), s.note ? s.note->id() : QString()}};
         slotRows << r;
     }
     slotsModel_->sync(slotRows);

@@ -319,6 +319,8 @@ private:
     QCoro::Task<void> flushPanes(QList<EditorPaneKeyPtr> keys);
     EditorPaneKeyPtr keyFor(const std::shared_ptr<NoteEntry>& note) const;
     std::shared_ptr<NoteEntry> libraryEntry(const QString& path) const;
+    // Marked as a deck, by its entry or by the vault's record of it.
+    static bool showsDeck(const NoteEntry& note);
     QCoro::Task<void> onTitleChangedInPane(std::shared_ptr<NoteEntry> note, QString oldTitle, QString newTitle);
     void onFlagChangedInPane(const char* which);
     void onNoteStyleChangedInPane(const std::shared_ptr<NoteEntry>& note);

@@ -78,6 +78,16 @@ QList<HomePageTabs::Slot> HomePageTabs::buildEditorArea() const {
     return area;
 }
 
+bool HomePageTabs::showsDeck(const NoteEntry& note) {
+    if (note.meta().isDeck) return true;
+    try {
+        const std::optional<IndexRecord> record = EncryptedRepo::to()->recordCopy(note.id());
+        return record && record->isDeck;
+    } catch (...) {
+        return false;
+    }
+}
+
 QVariantList HomePageTabs::editorAreaForView() const {
     QVariantList out;
     for (const Slot& s : buildEditorArea()) {

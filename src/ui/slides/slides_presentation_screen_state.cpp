@@ -148,6 +148,7 @@ SlidesPresentationScreenState::SlidesPresentationScreenState(Deps deps, QObject*
 SlidesPresentationScreenState::~SlidesPresentationScreenState() {
     *alive_ = false;
     saveTimer_.reset();
+    chromeTimer_.reset();
     if (!writes_) return;
     writes_->report = nullptr;
     if (deck_ && dirty_) {
@@ -364,7 +365,23 @@ void SlidesPresentationScreenState::toggleEdit() {
     if (!editing_ && (!canEdit_ || !hasDeck())) return;
     editing_ = !editing_;
     Q_EMIT editingChanged();
+    bumpChrome();
+    Q_EMIT chromeVisibleChanged();
     if (!editing_) flushNow();
+}
+
+void SlidesPresentationScreenState::bumpChrome() {
+    chromeTimer_.reset();
+    if (!chromeVisible_) {
+        chromeVisible_ = true;
+        Q_EMIT chromeVisibleChanged();
+    }
+    if (editing_) return;
+    chromeTimer_ = deps_.timers->startSingleShot(kChromeHideDelay, [this] {
+        chromeTimer_.reset();
+        chromeVisible_ = false;
+        Q_EMIT chromeVisibleChanged();
+    });
 }
 
 DeckSlide* SlidesPresentationScreenState::slideAt(int s) {

@@ -54,10 +54,14 @@ class SlidesPresentationScreenState : public QObject {
     Q_PROPERTY(QSize canvas READ canvas NOTIFY deckChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     Q_PROPERTY(bool unsaved READ hasUnsaved NOTIFY savedChanged)
+    // The cinema view's bottom bar: shown while editing, else hidden 3 s
+    // after the pointer last moved.
+    Q_PROPERTY(bool chromeVisible READ chromeVisible NOTIFY chromeVisibleChanged)
 
 public:
     static constexpr std::chrono::milliseconds kSaveDelay{600};
     static constexpr std::chrono::milliseconds kRetryDelay{3000};
+    static constexpr std::chrono::milliseconds kChromeHideDelay{3000};
     // Larger pictures are scaled down to this on import.
     static constexpr int kMediaMaxSide = 1920;
     static constexpr int kMediaQuality = 85;
@@ -146,6 +150,9 @@ public:
     Q_INVOKABLE int mediaState(const QString& resourceId);  // 0 loading, 1 ready, 2 unavailable
     QImage mediaImage(const QString& resourceId) const { return media_.value(resourceId); }
 
+    bool chromeVisible() const { return chromeVisible_ || editing_; }
+    Q_INVOKABLE void bumpChrome();
+
     Q_INVOKABLE QString sourceLabel(const QString& noteId, const QString& title) const;
 
     // Writes now what is unsaved (after the write that runs, if one does).
@@ -171,6 +178,7 @@ Q_SIGNALS:
     void importDone();
     // The other version was kept as its own note.
     void otherVersionKept(const QString& noteId);
+    void chromeVisibleChanged();
 
 private:
     struct Writes;
@@ -201,6 +209,8 @@ private:
     bool failureShown_ = false;
     QString status_;
     std::unique_ptr<TimerSource::Handle> saveTimer_;
+    bool chromeVisible_ = true;
+    std::unique_ptr<TimerSource::Handle> chromeTimer_;
     // The writes of the note the deck came from; outlives the screen.
     std::shared_ptr<Writes> writes_;
     quint64 loadTurn_ = 0;

@@ -1,0 +1,120 @@
+import QtQuick
+import Tessik
+
+// The counter, the progress dots and the screen's buttons along the bottom.
+Item {
+    id: chrome
+    objectName: "slideChrome"
+    property SlidesPresentationScreenState screenState: null
+    property var theme: ({})
+    property bool chinese: false
+    property string fontFamily: Qt.application.font.family
+    signal toggleLayoutPicker()
+    signal toggleMediaPanel()
+    function t(en, zh) { return chinese ? zh : en }
+    function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
+    readonly property color fg: theme.foreground
+    readonly property color accent: theme.accent
+    readonly property int count: screenState ? screenState.count : 0
+    readonly property int current: screenState ? screenState.index : 0
+    readonly property bool editing: screenState ? screenState.editing : false
+
+    height: 36 + 36
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0; color: "transparent" }
+            GradientStop { position: 1; color: chrome.tint(chrome.theme.background, 0.92) }
+        }
+    }
+    Item {
+        x: 24
+        width: parent.width - 48
+        y: 18
+        height: 36
+        Text {
+            objectName: "slidesCounter"
+            anchors.verticalCenter: parent.verticalCenter
+            text: (chrome.current + 1) + " / " + chrome.count
+            font.family: chrome.fontFamily
+            font.pixelSize: 13
+            font.weight: 600
+            color: chrome.tint(chrome.fg, 0.7)
+        }
+        Row {
+            anchors.centerIn: parent
+            visible: chrome.count <= 24
+            Repeater {
+                model: chrome.count <= 24 ? chrome.count : 0
+                delegate: Item {
+                    required property int index
+                    width: 17
+                    height: 17
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 9
+                        height: 9
+                        radius: 4.5
+                        color: parent.index === chrome.current ? chrome.accent : chrome.tint(chrome.fg, 0.25)
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: if (chrome.screenState) chrome.screenState.index = parent.index
+                    }
+                }
+            }
+        }
+        Row {
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+            Repeater {
+                model: {
+                    const out = []
+                    if (chrome.screenState && chrome.screenState.canEdit) {
+                        out.push({name: "slidesEditButton", icon: chrome.editing ? "edit_off" : "edit",
+                                  tip: chrome.editing ? chrome.t("Done editing", "完成编辑") : chrome.t("Edit slides", "编辑幻灯片")})
+                    }
+                    if (chrome.editing) {
+                        out.push({name: "slidesLayoutButton", icon: "dashboard", tip: chrome.t("Slide layout", "幻灯片版式")})
+                        out.push({name: "slidesMediaButton", icon: "image", tip: chrome.t("Image", "图片")})
+                    }
+                    out.push({name: "slidesNotesButton", icon: "notes", tip: "Speaker notes (S)"})
+                    return out
+                }
+                delegate: Item {
+                    id: button
+                    required property var modelData
+                    objectName: modelData.name
+                    width: 34
+                    height: 34
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 17
+                        color: chrome.tint(chrome.fg, hover.containsMouse ? 0.08 : 0)
+                    }
+                    MaterialIcon {
+                        anchors.centerIn: parent
+                        name: button.modelData.icon
+                        size: 20
+                        color: button.modelData.name === "slidesEditButton" && chrome.editing ? chrome.accent : chrome.tint(chrome.fg, 0.7)
+                    }
+                    ToolTipText { shown: hover.containsMouse; text: button.modelData.tip }
+                    MouseArea {
+                        id: hover
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onClicked: {
+                            const n = button.modelData.name
+                            if (!chrome.screenState) return
+                            if (n === "slidesEditButton") chrome.screenState.toggleEdit()
+                            else if (n === "slidesLayoutButton") chrome.toggleLayoutPicker()
+                            else if (n === "slidesMediaButton") chrome.toggleMediaPanel()
+                            else if (n === "slidesNotesButton") chrome.screenState.notesVisible = !chrome.screenState.notesVisible
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,266 @@
+import QtQuick
+import Tessik
+
+// One slide at a time, scaled to the view on the note's paper. Keys, taps on
+// the left and right thirds and the progress dots move through the deck;
+// in edit mode the slide is edited in place and the filmstrip, the layout
+// picker and the media panel join the bottom bar.
+Item {
+    id: view
+    objectName: "slidesCinema"
+    property SlidesPresentationScreenState screenState: null
+    property string paperColorHex: ""
+    property bool chinese: false
+    property string fontFamily: Qt.application.font.family
+    property var sourceTitle: function(id) { return "" }
+    signal openSource(string noteId)
+    function t(en, zh) { return chinese ? zh : en }
+
+    readonly property var theme: screenState ? screenState.theme : ({})
+    readonly property bool editing: screenState ? screenState.editing : false
+    readonly property int count: screenState ? screenState.count : 0
+    readonly property int current: screenState ? screenState.index : 0
+    readonly property var currentSlide: screenState ? (screenState.revision, screenState.slide(current)) : ({})
+    property bool layoutPickerOpen: false
+    property bool mediaPanelOpen: false
+    property int confirmDelete: -1
+
+    function goTo(i) { if (screenState) screenState.index = i }
+    function go(delta) { goTo(current + delta) }
+    function closePanels() { layoutPickerOpen = false; mediaPanelOpen = false }
+    onEditingChanged: if (!editing) closePanels()
+
+    focus: true
+    Component.onCompleted: { forceActiveFocus(); if (screenState) screenState.bumpChrome() }
+
+    function handleKey(key) {
+        if (view.editing) {
+            if (key === Qt.Key_PageDown) { go(1); return true }
+            if (key === Qt.Key_PageUp) { go(-1); return true }
+            if (key === Qt.Key_Escape) { if (screenState) screenState.toggleEdit(); view.forceActiveFocus(); return true }
+            return false
+        }
+        switch (key) {
+        case Qt.Key_Right: case Qt.Key_Down: case Qt.Key_Space: case Qt.Key_PageDown: go(1); return true
+        case Qt.Key_Left: case Qt.Key_Up: case Qt.Key_PageUp: go(-1); return true
+        case Qt.Key_Home: goTo(0); return true
+        case Qt.Key_End: goTo(count - 1); return true
+        case Qt.Key_S: if (screenState) screenState.notesVisible = !screenState.notesVisible; return true
+        }
+        return false
+    }
+    Keys.onPressed: (event) => { event.accepted = handleKey(event.key) }
+
+    Rectangle {
+        anchors.fill: parent
+        color: view.paperColorHex.trim().length > 0 ? view.paperColorHex : (view.theme.background || "white")
+    }
+
+    ScaledSlide {
+        id: mainSlide
+        objectName: "slideMain"
+        anchors.fill: parent
+        anchors.bottomMargin: view.editing ? bottom.height : 0
+        screenState: view.screenState
+        slideIndex: view.current
+        slide: view.currentSlide
+        theme: view.theme
+        canvas: view.screenState ? view.screenState.canvas : Qt.size(1280, 720)
+        editable: view.editing
+        chinese: view.chinese
+        fontFamily: view.fontFamily
+        onViewKey: (key) => view.handleKey(key)
+    }
+
+    // Taps on the left and right thirds turn the slides while presenting.
+    Row {
+        anchors.fill: parent
+        visible: !view.editing
+        MouseArea { objectName: "slideTapPrevious"; width: parent.width / 3; height: parent.height; onClicked: view.go(-1) }
+        Item { width: parent.width / 3; height: parent.height }
+        MouseArea { objectName: "slideTapNext"; width: parent.width / 3; height: parent.height; onClicked: view.go(1) }
+    }
+    // Any movement shows the bottom bar again.
+    MouseArea {
+        anchors.fill: parent
+        hoverEnabled: true
+        acceptedButtons: Qt.NoButton
+        onPositionChanged: if (view.screenState) view.screenState.bumpChrome()
+        onEntered: if (view.screenState) view.screenState.bumpChrome()
+    }
+    // A tap beside an open panel closes it and reaches nothing else.
+    MouseArea {
+        anchors.fill: parent
+        visible: view.editing && (view.layoutPickerOpen || view.mediaPanelOpen)
+        onClicked: view.closePanels()
+    }
+
+    Column {
+        id: bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        Loader {
+            width: parent.width
+            active: view.editing && view.mediaPanelOpen
+            visible: active
+            sourceComponent: MediaPanel {
+                screenState: view.screenState
+                theme: view.theme
+                slide: view.currentSlide
+                chinese: view.chinese
+                fontFamily: view.fontFamily
+                onImportRequested: view.screenState.importMedia()
+                onPicked: (name) => { view.screenState.pickMedia(name); view.mediaPanelOpen = false }
+                onRemoved: { view.screenState.removeMedia(); view.mediaPanelOpen = false }
+                onFitChosen: (fit) => view.screenState.setMediaFit(fit)
+            }
+        }
+        Loader {
+            width: parent.width
+            active: view.editing && view.layoutPickerOpen
+            visible: active
+            sourceComponent: LayoutPicker {
+                theme: view.theme
+                current: view.currentSlide.layout || ""
+                layouts: view.screenState ? view.screenState.layouts() : []
+                fontFamily: view.fontFamily
+                onPicked: (layout) => { view.screenState.setCurrentLayout(layout); view.layoutPickerOpen = false }
+            }
+        }
+        Loader {
+            width: parent.width
+            active: view.editing
+            visible: active
+            sourceComponent: FilmstripBar {
+                screenState: view.screenState
+                theme: view.theme
+                chinese: view.chinese
+                fontFamily: view.fontFamily
+                onDeleteRequested: (i) => view.confirmDelete = i
+            }
+        }
+        BottomChrome {
+            width: parent.width
+            screenState: view.screenState
+            theme: view.theme
+            chinese: view.chinese
+            fontFamily: view.fontFamily
+            visible: opacity > 0
+            enabled: view.screenState ? view.screenState.chromeVisible : true
+            opacity: view.screenState && view.screenState.chromeVisible ? 1 : 0
+            Behavior on opacity { NumberAnimation { duration: 160 } }
+            onToggleLayoutPicker: { view.layoutPickerOpen = !view.layoutPickerOpen; view.mediaPanelOpen = false }
+            onToggleMediaPanel: { view.mediaPanelOpen = !view.mediaPanelOpen; view.layoutPickerOpen = false }
+        }
+    }
+    Connections {
+        target: view.screenState
+        function onImportDone() { view.mediaPanelOpen = false }
+    }
+
+    NotesPanel {
+        visible: view.screenState ? view.screenState.notesVisible : false
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        theme: view.theme
+        notes: view.currentSlide.speakerNotes || ""
+        sourceNoteIds: view.currentSlide.sourceNoteIds || []
+        editable: view.editing
+        chinese: view.chinese
+        fontFamily: view.fontFamily
+        sourceTitle: view.sourceTitle
+        labelOf: function(id, title) { return view.screenState ? view.screenState.sourceLabel(id, title) : id }
+        onClosed: view.screenState.notesVisible = false
+        onChanged: (text) => { if (view.editing) view.screenState.setSpeakerNotes(view.current, text) }
+        onOpenSource: (id) => view.openSource(id)
+    }
+
+    // A write that failed, or a deck changed elsewhere too.
+    Rectangle {
+        visible: view.screenState && view.screenState.status.length > 0
+        anchors.top: parent.top
+        anchors.topMargin: 16
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width - 48, statusText.implicitWidth + 32)
+        height: statusText.height + 16
+        radius: 8
+        color: "#F2303030"
+        Text {
+            id: statusText
+            objectName: "slidesStatus"
+            x: 16
+            width: parent.width - 32
+            anchors.verticalCenter: parent.verticalCenter
+            text: view.screenState ? view.screenState.status : ""
+            wrapMode: Text.Wrap
+            color: "white"
+            font.family: view.fontFamily
+            font.pixelSize: 13
+        }
+    }
+
+    // Asks before a slide goes.
+    Rectangle {
+        visible: view.confirmDelete >= 0
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.35)
+        MouseArea { anchors.fill: parent; onClicked: view.confirmDelete = -1 }
+        Rectangle {
+            objectName: "slideDeleteDialog"
+            anchors.centerIn: parent
+            width: 360
+            height: dialogColumn.height + 40
+            radius: 12
+            color: view.theme.background || "white"
+            Column {
+                id: dialogColumn
+                x: 20
+                y: 20
+                width: parent.width - 40
+                spacing: 12
+                Text {
+                    text: view.t("Delete slide", "删除幻灯片")
+                    font.family: view.fontFamily
+                    font.pixelSize: 18
+                    font.weight: 600
+                    color: view.theme.foreground || "black"
+                }
+                Text {
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    text: view.t("This slide will be removed from the presentation. This can't be undone.",
+                                 "这张幻灯片将从演示文稿中移除，且无法撤销。")
+                    font.family: view.fontFamily
+                    font.pixelSize: 14
+                    color: view.theme.muted || "gray"
+                }
+                Row {
+                    anchors.right: parent.right
+                    spacing: 16
+                    Text {
+                        objectName: "slideDeleteCancel"
+                        text: view.t("Cancel", "取消")
+                        font.family: view.fontFamily
+                        font.pixelSize: 14
+                        color: view.theme.muted || "gray"
+                        MouseArea { anchors.fill: parent; anchors.margins: -8; onClicked: view.confirmDelete = -1 }
+                    }
+                    Text {
+                        objectName: "slideDeleteConfirm"
+                        text: view.t("Delete", "删除")
+                        font.family: view.fontFamily
+                        font.pixelSize: 14
+                        color: "#D9534F"
+                        MouseArea {
+                            anchors.fill: parent
+                            anchors.margins: -8
+                            onClicked: { view.screenState.deleteSlide(view.confirmDelete); view.confirmDelete = -1 }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,85 @@
+import QtQuick
+import Tessik
+
+// A deck note over the whole editor area: its slides in the cinema view,
+// edited in place, the deck written back into the note.
+Item {
+    id: screen
+    objectName: "slidesScreen"
+    property string noteId: ""
+    property string noteTitle: ""
+    property string paperColorHex: ""
+    property bool canEdit: true
+    property bool chinese: false
+    property string fontFamily: Qt.application.font.family
+    property var sourceTitle: function(id) { return "" }
+    signal openSource(string noteId)
+    readonly property alias screenState: deckState
+    function t(en, zh) { return chinese ? zh : en }
+    function focusView() { if (cinema.item) cinema.item.forceActiveFocus() }
+
+    // The loading and empty views' paper: white unless the note gives one.
+    readonly property color paper: /^#[0-9A-Fa-f]{6}$/.test(paperColorHex) ? paperColorHex : "white"
+    // WCAG's luminance: a dark paper takes white ink.
+    readonly property bool darkPaper: {
+        const lin = (c) => c <= 0.03928 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4)
+        const l = 0.2126 * lin(paper.r) + 0.7152 * lin(paper.g) + 0.0722 * lin(paper.b)
+        return (l + 0.05) * (l + 0.05) <= 0.15
+    }
+
+    SlidesPresentationScreenState {
+        id: deckState
+        noteTitle: screen.noteTitle
+        canEdit: screen.canEdit
+    }
+    onNoteIdChanged: deckState.noteId = noteId
+    Component.onCompleted: deckState.noteId = noteId
+
+    Rectangle {
+        anchors.fill: parent
+        visible: deckState.loading || !deckState.hasDeck
+        color: screen.paper
+    }
+    Rectangle {
+        visible: deckState.loading
+        anchors.centerIn: parent
+        width: 22
+        height: 22
+        radius: 11
+        color: "transparent"
+        border.width: 2
+        border.color: Qt.rgba(0.5, 0.5, 0.5, 0.5)
+    }
+    Column {
+        objectName: "slidesEmpty"
+        visible: !deckState.loading && !deckState.hasDeck
+        anchors.centerIn: parent
+        spacing: 16
+        readonly property color ink: screen.darkPaper ? "white" : Qt.rgba(0, 0, 0, 0.87)
+        MaterialIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: "slideshow"
+            size: 40
+            color: Qt.rgba(parent.ink.r, parent.ink.g, parent.ink.b, 0.4)
+        }
+        Text {
+            text: screen.t("This presentation has no slides yet.", "此演示文稿暂无幻灯片。")
+            font.family: screen.fontFamily
+            font.pixelSize: 15
+            color: Qt.rgba(parent.ink.r, parent.ink.g, parent.ink.b, 0.6)
+        }
+    }
+    Loader {
+        id: cinema
+        anchors.fill: parent
+        active: !deckState.loading && deckState.hasDeck
+        sourceComponent: CinemaView {
+            screenState: deckState
+            paperColorHex: screen.paperColorHex
+            chinese: screen.chinese
+            fontFamily: screen.fontFamily
+            sourceTitle: screen.sourceTitle
+            onOpenSource: (id) => screen.openSource(id)
+        }
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+// A slide's picture, read through the slides screen (which keeps what it has
+// read) and drawn whole ("contain") or filling its box ("cover").
+#include "ui/slides/slides_presentation_screen_state.h"
+
+#include <QtCore/QPointer>
+#include <QtQuick/QQuickPaintedItem>
+#include <QtQml/qqmlregistration.h>
+
+class SlideMediaImage : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(MediaImage)
+    Q_PROPERTY(SlidesPresentationScreenState* screen READ screen WRITE setScreen NOTIFY screenChanged)
+    Q_PROPERTY(QString resourceId READ resourceId WRITE setResourceId NOTIFY resourceIdChanged)
+    Q_PROPERTY(QString fit READ fit WRITE setFit NOTIFY fitChanged)
+    // 0 loading, 1 shown, 2 unavailable.
+    Q_PROPERTY(int status READ status NOTIFY statusChanged)
+    Q_PROPERTY(QSize naturalSize READ naturalSize NOTIFY statusChanged)
+
+public:
+    explicit SlideMediaImage(QQuickItem* parent = nullptr);
+
+    SlidesPresentationScreenState* screen() const { return screen_; }
+    void setScreen(SlidesPresentationScreenState* screen);
+    QString resourceId() const { return resourceId_; }
+    void setResourceId(const QString& id);
+    QString fit() const { return fit_; }
+    void setFit(const QString& fit);
+    int status() const { return status_; }
+    QSize naturalSize() const { return image_.size(); }
+
+    void paint(QPainter* painter) override;
+
+Q_SIGNALS:
+    void screenChanged();
+    void resourceIdChanged();
+    void fitChanged();
+    void statusChanged();
+
+private:
+    void refresh();
+
+    QPointer<SlidesPresentationScreenState> screen_;
+    QMetaObject::Connection mediaConnection_;
+    QString resourceId_;
+    QString fit_ = QStringLiteral("contain");
+    int status_ = 0;
+    QImage image_;
+};

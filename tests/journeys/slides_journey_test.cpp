@@ -1,0 +1,170 @@
+// A new user opens a deck an outside client wrote into a note through MCP
+// (inject_slides): the library shows the note and opening it shows its slides
+// in place of the editor. In edit mode the user adds a slide, types its title
+// and a point, picks "Image + text" and imports a photo from the media panel;
+// leaving edit mode writes the deck, and after a restart the deck is as left,
+// the photo stored scaled down. In English and Chinese.
+#include "journeys/journey.h"
+#include "journeys/mcp_client.h"
+#include "utils/json.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QRandomGenerator>
+#include <QtGui/QImage>
+
+namespace journeys::slides {
+
+using namespace journeys::mcp;
+
+const QString kPassword = QStringLiteral("deck-lantern-5");
+
+// A photograph larger than a slide keeps: grain that does not pack small.
+void writeSlidePhoto(const QString& path) {
+    QImage photo(2400, 1800, QImage::Format_RGB32);
+    QRandomGenerator grain(11);
+    for (int y = 0; y < photo.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x) {
+            const int n = int(grain.bounded(41)) - 20;
+            line[x] = qRgb(std::clamp(x * 255 / 2400 + n, 0, 255), std::clamp(120 + n, 0, 255), std::clamp(y * 255 / 1800 + n, 0, 255));
+        }
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    check(photo.save(path, "PNG"), QStringLiteral("the photo written"));
+}
+
+// The shown slide title's text, when one shows.
+std::optional<QString> shownTitle(const ItemMap& m) {
+    for (const Item& i : m.all(QStringLiteral("slideTitle")))
+        if (i.visible) return i.text;
+    return std::nullopt;
+}
+
+bool counterReads(const ItemMap& m, const QString& text) {
+    for (const Item& i : m.all(QStringLiteral("slidesCounter")))
+        if (i.visible && i.text == text) return true;
+    return false;
+}
+
+// The deck block of the dumped note, when it has one.
+std::optional<Json> deckOf(const VaultDump& dump, const char* title) {
+    for (const Json& n : dump.notes()) {
+        if (n.value("title", std::string()) != title) continue;
+        for (const Json& b : n.value("blocks", Json::array()))
+            if (b.value("type", std::string()) == "deck") return b.value("content", Json::object()).value("deck_data", Json());
+    }
+    return std::nullopt;
+}
+
+class SlidesJourney : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SlidesJourney, AnInjectedDeckIsEditedInPlaceAndStaysAsLeft) {
+    const QString locale = QLatin1String(GetParam());
+    const bool zh = locale.startsWith(QLatin1String("zh"));
+    Journey j;
+    const quint16 port = freePort();
+    writeSettings(j, locale, port);
+    writeSlidePhoto(j.folders().home + QStringLiteral("/Pictures/harbour.png"));
+    const QString vault = j.folders().vault(QStringLiteral("Talks"));
+    const QString packing = zh ? QStringLiteral("行李清单") : QStringLiteral("Packing list");
+    const QString point = zh ? QStringLiteral("帐篷和炉子") : QStringLiteral("Tent and stove");
+    j.run([&] {
+        AppRun* app = &j.start();
+        QString token;
+        j.step("create the vault and hand the Agent API's token to a client",
+               [&] { token = createVaultAndCopyToken(j, *app, port, QStringLiteral("Talks"), kPassword); });
+        j.step("the client writes a two-slide deck into a new note; the library lists it", [&] {
+            const ToolReply made = callTool(port, token, "create_note", Json{{"title", "Trip talk"}, {"content", "Notes for the talk."}});
+            check(!made.isError && made.result.contains("id"), QStringLiteral("create_note: ") + describe(made));
+            const std::string noteId = made.result["id"].get<std::string>();
+            const Json deck = {{"version", 1},
+                               {"title", "Trip"},
+                               {"slides", Json::array({Json{{"id", "s1"}, {"layout", "cover"}, {"title", "The trip"}, {"subtitle", "Spring 2027"}},
+                                                       Json{{"id", "s2"}, {"layout", "bullets"}, {"title", "The route"},
+                                                            {"bullets", Json::array({"Lakes", "Ridge"})}, {"speaker_notes", "Two days."}}})}};
+            const ToolReply decked = callTool(port, token, "inject_slides", Json{{"noteId", noteId}, {"deckData", deck}});
+            check(decked.result.contains("blockId"), QStringLiteral("inject_slides: ") + describe(decked));
+            noteRow(*app, "Trip talk");
+        });
+        j.step("opened, the note shows its slides in place of the editor", [&] {
+            app->click(noteRow(*app, "Trip talk"));
+            app->waitUntil([](const ItemMap& m) { return shownTitle(m) == QStringLiteral("The trip") && counterReads(m, "1 / 2"); },
+                           QStringLiteral("the cover slide of the deck"));
+            check(app->map().shownWithPrefix(QStringLiteral("editorBlock")).isEmpty(), QStringLiteral("no editor beside the slides"));
+            keepScreen(j, QStringLiteral("slides_cover_") + locale, 600);
+        });
+        j.step("edit mode: a slide added after the current one gets a title and a point", [&] {
+            app->click(QStringLiteral("slidesEditButton"));
+            app->click(app->waitFor(QStringLiteral("filmstripAddSlide")));
+            app->waitUntil([](const ItemMap& m) { return counterReads(m, "2 / 3"); }, QStringLiteral("the new slide after the cover"));
+            app->click(app->waitFor(QStringLiteral("slideTitle"), [](const Item& i) { return i.visible && i.text.isEmpty(); }));
+            app->waitFor(QStringLiteral("slideTitle"), [](const Item& i) { return i.focus; });
+            app->type(packing);
+            app->waitFor(QStringLiteral("slideTitle"), [&](const Item& i) { return i.text == packing; });
+            app->click(QStringLiteral("slideAddPoint"));
+            app->click(app->waitFor(QStringLiteral("slideBullet_0")));
+            app->waitFor(QStringLiteral("slideBullet_0"), [](const Item& i) { return i.focus; });
+            app->type(point);
+            app->waitFor(QStringLiteral("slideBullet_0"), [&](const Item& i) { return i.text == point; });
+        });
+        j.step("the layout picker gives the slide Image + text", [&] {
+            app->click(QStringLiteral("slidesLayoutButton"));
+            app->click(app->waitFor(QStringLiteral("layoutTile_image_text")));
+            app->waitGone(QStringLiteral("slideLayoutPicker"));
+            app->waitFor(QStringLiteral("slideBullet_0"), [&](const Item& i) { return i.text == point; });
+            keepScreen(j, QStringLiteral("slides_layout_") + locale, 600);
+        });
+        j.step("the media panel imports a photo from Pictures; it shows beside the text", [&] {
+            app->click(QStringLiteral("slidesMediaButton"));
+            app->click(app->waitFor(QStringLiteral("slideMediaImport")));
+            app->multiClickAt(app->waitFor(QStringLiteral("fileDialogDelegate0")), QPoint(40, 12), 2);
+            app->waitGone(QStringLiteral("slideMediaPanel"), 60000);
+            app->waitFor(QStringLiteral("slideMediaImage"), [](const Item& i) { return i.visible && i.rect.width() > 100; });
+            keepScreen(j, QStringLiteral("slides_photo_") + locale, 800);
+        });
+        j.step("leaving edit mode writes the deck into the note", [&] {
+            app->click(QStringLiteral("slidesEditButton"));
+            app->waitGone(QStringLiteral("slideFilmstrip"));
+            waitForVault(
+                vault, kPassword,
+                [&](const VaultDump& d) {
+                    const std::optional<Json> deck = deckOf(d, "Trip talk");
+                    return deck && deck->value("slides", Json::array()).size() == 3 &&
+                           (*deck)["slides"][1].value("layout", std::string()) == "image_text" &&
+                           (*deck)["slides"][1].contains("media");
+                },
+                QStringLiteral("the edited deck in the vault"));
+            EXPECT_EQ(quit(*app), 0);
+        });
+        j.step("after a restart the deck is as it was left", [&] {
+            app = &j.start();
+            unlockAtLaunch(*app, kPassword);
+            app->click(noteRow(*app, "Trip talk"));
+            app->waitUntil([](const ItemMap& m) { return counterReads(m, "1 / 3"); }, QStringLiteral("the deck of three slides"));
+            app->key(QStringLiteral("Right"));
+            app->waitUntil([&](const ItemMap& m) { return shownTitle(m) == packing && counterReads(m, "2 / 3"); },
+                           QStringLiteral("the added slide"));
+            app->waitFor(QStringLiteral("slideMediaImage"), [](const Item& i) { return i.visible && i.rect.width() > 100; });
+            keepScreen(j, QStringLiteral("slides_restarted_") + locale, 800);
+            EXPECT_EQ(quit(*app), 0);
+            const std::optional<Json> deck = deckOf(readVault(vault, kPassword), "Trip talk");
+            check(deck.has_value(), QStringLiteral("the note's deck"));
+            const Json& added = (*deck)["slides"][1];
+            check(json::toQ(added.value("title", std::string())) == packing, QStringLiteral("the added slide's title"));
+            check(json::toQ(added["bullets"][0].value("text", std::string())) == point, QStringLiteral("its point"));
+            const QString media = json::toQ(added["media"].value("resource_id", std::string()));
+            check(media.startsWith(QLatin1String("deck_")) && media.endsWith(QLatin1String(".jpg")), QStringLiteral("the photo's name ") + media);
+            check(added["media"].value("mime", std::string()) == "image/jpeg", QStringLiteral("the photo's type"));
+            check(QString::fromStdString((*deck)["slides"][0].value("title", std::string())) == QStringLiteral("The trip"),
+                  QStringLiteral("the cover as it was"));
+        });
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SlidesJourney, ::testing::Values("en", "zh"));
+
+}  // namespace journeys::slides
