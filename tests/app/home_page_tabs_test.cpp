@@ -216,7 +216,7 @@ TEST_F(TabsTest, EditorAreaPlaceholderAndMaskedTabs) {
     area = tabs->buildEditorArea();
     EXPECT_EQ(area[0].kind, HomePageTabs::SlotKind::loading);
     tabs->tabs()[0]->meta().isDeck = true;
-    EXPECT_EQ(tabs->buildEditorArea()[0].kind, HomePageTabs::SlotKind::pane) << "a deck is not waiting for a body";
+    EXPECT_EQ(tabs->buildEditorArea()[0].kind, HomePageTabs::SlotKind::deck) << "a deck is not waiting for a body: its slides show";
 }
 
 // The ring of a masked tab turns only while its body is read: not while the

@@ -4,8 +4,8 @@
 // the note shows its table, the URL with the "..." after it and the appended
 // line, and its wiki link opens the note it names. A canvas the client
 // injects stays through the user's edit and save; a deck it injects then
-// turns the open note into a deck note showing its slides, and the note keeps
-// all of it through a restart. Its tool calls run through the app's action executor on a note
+// makes the open note a deck note showing its slides, and the note keeps all
+// of it through a restart. Its tool calls run through the app's action executor on a note
 // open with unsaved typing. In English and Chinese.
 #include "journeys/journey.h"
 #include "journeys/mcp_client.h"
@@ -106,7 +106,7 @@ TEST_P(McpClientJourney, AClientWritesThroughMcpAndTheNoteKeepsItsBlocks) {
             app->waitUntil([](const ItemMap& map) { return blockWith(map, QStringLiteral("Appended through MCP. Edited by me.")).has_value(); },
                            QStringLiteral("the edit shows at the end of the appended line"));
             app->key(QStringLiteral("ctrl+s"));
-            // A deck makes the note a deck note: the open tab shows its slides.
+            // The deck makes the note a deck note: the open tab shows its slides.
             const Json deck = {{"version", 1},
                                {"title", "Trip"},
                                {"slides", Json::array({Json{{"layout", "cover"}, {"title", "The trip"}, {"speaker_notes", "Welcome."}}})}};

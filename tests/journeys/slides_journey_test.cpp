@@ -87,6 +87,9 @@ TEST_P(SlidesJourney, AnInjectedDeckIsEditedInPlaceAndStaysAsLeft) {
                                                             {"bullets", Json::array({"Lakes", "Ridge"})}, {"speaker_notes", "Two days."}}})}};
             const ToolReply decked = callTool(port, token, "inject_slides", Json{{"noteId", noteId}, {"deckData", deck}});
             check(decked.result.contains("blockId"), QStringLiteral("inject_slides: ") + describe(decked));
+            // Opened before the note is a deck note on the vault, it opens in the editor.
+            waitForVault(vault, kPassword, [](const VaultDump& d) { return deckOf(d, "Trip talk").has_value(); },
+                         QStringLiteral("the injected deck in the vault"));
             noteRow(*app, "Trip talk");
         });
         j.step("opened, the note shows its slides in place of the editor", [&] {

@@ -48,19 +48,18 @@ Item {
                 required property string kind
                 required property QtObject pane
                 required property bool busy
-                required property bool deck
                 required property string noteId
                 required property string title
                 anchors.fill: parent
                 // Only the active tab (or the one pane) is shown.
                 visible: area.tabs && (!area.tabs.tabsInUse || index === area.tabs.activeTabIndex)
-                sourceComponent: kind === "pane" && deck ? area.deckView()
+                sourceComponent: kind === "deck" ? area.deckView()
                                : kind === "pane" ? area.paneView()
                                : kind === "loading" ? loadingView
                                : kind === "placeholder" ? emptyView : null
                 onLoaded: {
                     if (kind === "loading") item.busy = Qt.binding(() => slotView.busy)
-                    if (kind === "pane" && deck) {
+                    if (kind === "deck") {
                         item.chinese = Qt.binding(() => area.app ? area.app.chinese : false)
                         item.fontFamily = Qt.binding(() => area.app ? area.app.fontFamily : Qt.application.font.family)
                         item.noteTitle = Qt.binding(() => slotView.title)
@@ -74,13 +73,13 @@ Item {
                     item.paneState = pane
                     if (visible && area.takesKeyboard(pane)) item.focusEditor()
                 }
-                onPaneChanged: if (item && kind === "pane" && !deck) item.paneState = pane
+                onPaneChanged: if (item && kind === "pane") item.paneState = pane
                 // A new tab's pane often loads before it becomes the active one:
                 // typing goes to it when it shows.
                 onVisibleChanged: {
-                    if (!visible || !item || kind !== "pane") return
-                    if (deck) item.focusView()
-                    else if (area.takesKeyboard(pane)) item.focusEditor()
+                    if (!visible || !item) return
+                    if (kind === "deck") item.focusView()
+                    else if (kind === "pane" && area.takesKeyboard(pane)) item.focusEditor()
                 }
             }
         }

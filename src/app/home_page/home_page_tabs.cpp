@@ -62,10 +62,14 @@ HomePageTabs::HomePageTabs(HomePageContext& page, std::unique_ptr<HomePageTabsPe
 HomePageTabs::HomePageTabs(HomePageContext& page, std::unique_ptr<HomePageTabsPeers> peers, Hooks hooks)
     : HomePagePart(page, QStringLiteral("tabs")), peers_(std::move(peers)) {
     dialog_ = new TabDialogController(this);
-    slotsModel_ = new KeyedListModel({"kind", "pane", "title", "busy", "deck", "noteId"}, this);
+    slotsModel_ = new KeyedListModel({"kind", "pane", "title", "busy", "noteId"}, this);
     tabModel_ = new KeyedListModel({"title", "file", "dirty", "paper", "ink", "edge"}, this);
-    // A note an outside client turns into a deck shows its slides from then on.
-    connect(&NoteService::instance(), &NoteService::primaryJsonReplaced, this, [this](const QString&) { syncSlots(); });
+    // A note an outside client makes a deck note shows its slides once its
+    // editor holds nothing unwritten.
+    connect(&NoteService::instance(), &NoteService::primaryJsonReplaced, this, [this](const QString& noteId) {
+        const std::shared_ptr<NoteEntry> current = context().currentNote();
+        if (tabIndexOfNoteId(noteId) >= 0 || (current && current->id() == noteId)) rebuild();
+    });
     preview_ = new TabPreviewController(page.services().timers, [this](int index) -> std::shared_ptr<NoteEntry> {
         return index >= 0 && index < tabs_.size() ? tabs_[index] : nullptr;
     }, this);
@@ -257,14 +261,13 @@ void HomePageTabs::syncSlots() {
         case SlotKind::loading: kind = QStringLiteral("loading"); break;
         case SlotKind::empty: kind = QStringLiteral("empty"); break;
         case SlotKind::placeholder: kind = QStringLiteral("placeholder"); break;
+        case SlotKind::deck: kind = QStringLiteral("deck"); break;
         }
         QObject* pane = s.key ? static_cast<QObject*>(s.key->currentState()) : nullptr;
         r.fields = {{QStringLiteral("kind"), kind},
                     {QStringLiteral("pane"), QVariant::fromValue(pane)},
                     {QStringLiteral("title"), s.note ? s.note->title() : QString()},
                     {QStringLiteral("busy"), s.busy},
-                    // A deck note shows its slides in place of the editor.
-                    {QStringLiteral("deck"), s.kind == SlotKind::pane && s.note && showsDeck(*s.note)},
                     {QStringLiteral("noteId"), s.note ? s.note->id() : QString()}};
         slotRows << r;
     }

@@ -78,7 +78,8 @@ public:
         std::function<void(QString)> openLink;
     };
 
-    enum class SlotKind { pane, loading, empty, placeholder };
+    // A deck note shows its slides, and no editor, in its slot.
+    enum class SlotKind { pane, loading, empty, placeholder, deck };
     struct Slot {
         SlotKind kind = SlotKind::empty;
         std::shared_ptr<NoteEntry> note;
@@ -321,6 +322,10 @@ private:
     std::shared_ptr<NoteEntry> libraryEntry(const QString& path) const;
     // Marked as a deck, by its entry or by the vault's record of it.
     static bool showsDeck(const NoteEntry& note);
+    // A pane slot of a deck note becomes a deck slot, unless an editor built
+    // for the note there holds edits not yet written: taken away then, what
+    // it wrote on its way would go over the deck.
+    SlotKind paneOrDeck(const std::shared_ptr<NoteEntry>& note, const EditorPaneKeyPtr& key) const;
     QCoro::Task<void> onTitleChangedInPane(std::shared_ptr<NoteEntry> note, QString oldTitle, QString newTitle);
     void onFlagChangedInPane(const char* which);
     void onNoteStyleChangedInPane(const std::shared_ptr<NoteEntry>& note);

@@ -48,9 +48,9 @@ QList<HomePageTabs::Slot> HomePageTabs::buildEditorArea() const {
     if (!tabsInUse()) {
         Slot s;
         if (current) {
-            s.kind = SlotKind::pane;
             s.note = current;
             s.key = singleEditorKey_;
+            s.kind = paneOrDeck(current, s.key);
         } else {
             s.kind = SlotKind::placeholder;
         }
@@ -70,8 +70,8 @@ QList<HomePageTabs::Slot> HomePageTabs::buildEditorArea() const {
             s.kind = SlotKind::loading;
             s.busy = !userAwaited_ && reading_.contains(tabs_[i]->file());
         } else {
-            s.kind = SlotKind::pane;
             s.key = paneKeys_.value(tabs_[i]->file(), singleEditorKey_);
+            s.kind = paneOrDeck(tabs_[i], s.key);
         }
         area << s;
     }
@@ -88,6 +88,14 @@ bool HomePageTabs::showsDeck(const NoteEntry& note) {
     }
 }
 
+HomePageTabs::SlotKind HomePageTabs::paneOrDeck(const std::shared_ptr<NoteEntry>& note, const EditorPaneKeyPtr& key) const {
+    if (!note || !showsDeck(*note)) return SlotKind::pane;
+    const auto built = key ? paneNotes_.find(key.get()) : paneNotes_.end();
+    if (built == paneNotes_.end() || !built->second || built->second->file() != note->file()) return SlotKind::deck;
+    const auto pane = panes_.find(key.get());
+    return pane != panes_.end() && pane->second && pane->second->hasUnsavedEdits() ? SlotKind::pane : SlotKind::deck;
+}
+
 QVariantList HomePageTabs::editorAreaForView() const {
     QVariantList out;
     for (const Slot& s : buildEditorArea()) {
@@ -97,6 +105,7 @@ QVariantList HomePageTabs::editorAreaForView() const {
         case SlotKind::loading: m.insert(QStringLiteral("kind"), QStringLiteral("loading")); break;
         case SlotKind::empty: m.insert(QStringLiteral("kind"), QStringLiteral("empty")); break;
         case SlotKind::placeholder: m.insert(QStringLiteral("kind"), QStringLiteral("placeholder")); break;
+        case SlotKind::deck: m.insert(QStringLiteral("kind"), QStringLiteral("deck")); break;
         }
         QObject* pane = s.key ? static_cast<QObject*>(s.key->currentState()) : nullptr;
         m.insert(QStringLiteral("pane"), QVariant::fromValue(pane));

@@ -116,7 +116,10 @@ void copy(const NoteMeta& meta, IndexRecord& r) {
     r.hidden = meta.hidden;
     r.kind = noteKindName(meta.kind);
     r.dueDateMs = meta.dueDateMs;
-    r.isDeck = meta.isDeck;
+    // Kept once set: an editor that read the note before an outside client
+    // made it a deck note knows nothing of it, and nothing makes a deck note
+    // a plain one again.
+    r.isDeck = r.isDeck || meta.isDeck;
 }
 
 }  // namespace listed_fields

@@ -494,6 +494,7 @@ Rectangle {
     Component {
         id: table
         Item {
+            id: tableRoot
             readonly property var rows: slideRoot.slide.rows || []
             readonly property int columns: slideRoot.slide.columns || 1
             readonly property bool hasRows: slideRoot.slide.hasTable === true
@@ -551,13 +552,13 @@ Rectangle {
                 Column {
                     id: grid
                     width: parent.width
-                    readonly property real cellW: (width - parent.parent.controls) / parent.parent.columns
+                    readonly property real cellW: (width - tableRoot.controls) / tableRoot.columns
                     // The column removers.
                     Row {
                         visible: slideRoot.editable
-                        x: parent.parent.parent.controls
+                        x: tableRoot.controls
                         Repeater {
-                            model: slideRoot.editable ? grid.parent.parent.columns : 0
+                            model: slideRoot.editable ? tableRoot.columns : 0
                             delegate: Item {
                                 required property int index
                                 width: grid.cellW
@@ -571,11 +572,11 @@ Rectangle {
                         }
                     }
                     Repeater {
-                        model: grid.parent.parent.rows.length
+                        model: tableRoot.rows.length
                         delegate: Column {
                             id: tableRow
                             required property int index
-                            readonly property var cells: grid.parent.parent.rows[index]
+                            readonly property var cells: tableRoot.rows[index]
                             width: grid.width
                             Rectangle {
                                 visible: tableRow.index > 0

@@ -624,7 +624,11 @@ void SlidesPresentationScreenState::listMedia() {
 }
 
 int SlidesPresentationScreenState::mediaState(const QString& resourceId) {
-    if (resourceId.isEmpty()) return 2;
+    // A name from a deck written elsewhere stays inside the note's attachments.
+    if (resourceId.isEmpty() || resourceId.contains(QLatin1Char('/')) || resourceId.contains(QLatin1Char('\\')) ||
+        resourceId.contains(QLatin1String(".."))) {
+        return 2;
+    }
     if (const auto it = mediaStates_.constFind(resourceId); it != mediaStates_.constEnd()) return *it;
     mediaStates_.insert(resourceId, 0);
     [](QPointer<SlidesPresentationScreenState> self, std::shared_ptr<DeckNoteStore> store, QString noteId,

@@ -57,6 +57,25 @@ TEST_F(VaultTest, SaveNoteCopiesListedFieldsAndStampsOnlyWhenTheyChanged) {
     EXPECT_EQ(derived.updated.size(), 2) << "no derived update while the service is not running";
 }
 
+// An outside client made the note a deck note after its editor read it: the
+// editor's save, which knows nothing of the deck, keeps it one.
+TEST_F(VaultTest, AnEditorsSaveKeepsADeckNoteADeckNote) {
+    auto repo = open(QStringLiteral("pw"));
+    const IndexRecord rec = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Talk")));
+    NoteService svc(clock);
+    auto deck = std::make_shared<NoteEntry>(repo->layout().noteFile(rec.id, QStringLiteral(".md.enc")),
+                                            NoteMeta(QStringLiteral("Talk")), QString());
+    deck->meta().isDeck = true;
+    EXPECT_TRUE(runSync(svc.saveNote(deck)));
+    ASSERT_TRUE(repo->recordCopy(rec.id)->isDeck);
+    auto entry = std::make_shared<NoteEntry>(repo->layout().noteFile(rec.id, QStringLiteral(".md.enc")),
+                                             NoteMeta(QStringLiteral("Talk")), QString());
+    entry->setTitle(QStringLiteral("Talk notes"));
+    EXPECT_TRUE(runSync(svc.saveNote(entry)));
+    EXPECT_EQ(repo->recordCopy(rec.id)->title, QStringLiteral("Talk notes"));
+    EXPECT_TRUE(repo->recordCopy(rec.id)->isDeck);
+}
+
 TEST_F(VaultTest, SaveNoteRefusesAMaskedEntry) {
     auto repo = open(QStringLiteral("pw"));
     const IndexRecord rec = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("T")));

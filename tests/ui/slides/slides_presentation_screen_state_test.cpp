@@ -168,7 +168,8 @@ TEST_F(SlidesScreenTest, LeavingEditModeWritesAtOnceAndClosingWritesOnlyWhatIsUn
         screen->toggleEdit();
         settle();
         EXPECT_EQ(store->writes, 1) << "without waiting 600 ms";
-        EXPECT_EQ(timers->pendingCount(), 0);
+        timers->advance(600ms);
+        EXPECT_EQ(store->writes, 1) << "and not again";
         screen->setTitle(1, QStringLiteral("Closing soon"));
     }
     settle();
@@ -338,6 +339,46 @@ TEST_F(SlidesScreenTest, AnImportedPhotoIsStoredScaledAndShownOnTheSlideCurrentW
     timers->advance(600ms);
     settle();
     EXPECT_FALSE(store->deckIn("d2")["slides"][1].contains("media"));
+}
+
+TEST_F(SlidesScreenTest, PicturesAreReadOnceByNamesThatStayInsideTheNote) {
+    store->attachments.insert(QStringLiteral("a.png"), test_images::encode(QImage(4, 2, QImage::Format_RGB32), "PNG"));
+    store->attachments.insert(QStringLiteral("../a.png"), store->attachments.value(QStringLiteral("a.png")));
+    auto screen = open();
+    QStringList read;
+    QObject::connect(screen.get(), &SlidesPresentationScreenState::mediaChanged, [&](const QString& id) { read << id; });
+    screen->mediaState(QStringLiteral("a.png"));
+    settle();
+    EXPECT_EQ(screen->mediaState(QStringLiteral("a.png")), 1);
+    EXPECT_EQ(screen->mediaImage(QStringLiteral("a.png")).size(), QSize(4, 2));
+    screen->mediaState(QStringLiteral("gone.png"));
+    settle();
+    EXPECT_EQ(screen->mediaState(QStringLiteral("gone.png")), 2) << "unavailable";
+    for (const char* outside : {"../a.png", "x/a.png", "x\\a.png", ".."}) {
+        EXPECT_EQ(screen->mediaState(QString::fromLatin1(outside)), 2) << outside;
+    }
+    settle();
+    EXPECT_EQ(read, (QStringList{"a.png", "gone.png"})) << "nothing read for a name leaving the note";
+}
+
+TEST_F(SlidesScreenTest, TheBottomBarHides3sAfterThePointerLastMovedExceptWhileEditing) {
+    auto screen = open();
+    screen->bumpChrome();
+    timers->advance(2999ms);
+    EXPECT_TRUE(screen->chromeVisible());
+    screen->bumpChrome();
+    timers->advance(2999ms);
+    EXPECT_TRUE(screen->chromeVisible()) << "a movement starts the wait again";
+    timers->advance(1ms);
+    EXPECT_FALSE(screen->chromeVisible());
+    screen->toggleEdit();
+    EXPECT_TRUE(screen->chromeVisible());
+    timers->advance(10s);
+    EXPECT_TRUE(screen->chromeVisible()) << "never hidden while editing";
+    screen->toggleEdit();
+    settle();
+    timers->advance(3s);
+    EXPECT_FALSE(screen->chromeVisible()) << "3 s after edit mode ends";
 }
 
 TEST(DeckImageUpload, NameTypeAndBytesAgree) {

@@ -1,0 +1,239 @@
+// The slide renderer and its in-place editing drawn off screen: the nine
+// layouts in each of the three themes, measured against the slide's canvas
+// (paddings, columns, image share) and checked at a few pixels (the theme's
+// paper, the accent rule); then typing and the edit controls on the view.
+#include "support/coro.h"
+#include "support/json_text.h"
+#include "ui/slides/slides_presentation_screen_state.h"
+#include "widgets/quick_fixture.h"
+
+#include <QtCore/QBuffer>
+#include <QtGui/QPainter>
+#include <QtTest/QTest>
+
+namespace slide_views_test {
+
+class FixedDeckStore final : public DeckNoteStore {
+public:
+    Json doc;
+    QHash<QString, QByteArray> attachments;
+    QCoro::Task<std::optional<Json>> readPrimaryJson(QString) override { co_return std::optional<Json>(doc); }
+    QCoro::Task<NoteService::DeckBlockWrite> writeDeck(Json, QString, QString, std::optional<Json>) override {
+        NoteService::DeckBlockWrite w;
+        w.written = true;
+        co_return w;
+    }
+    QCoro::Task<std::optional<QString>> keepOtherVersion(Json, QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> saveAttachment(QByteArray, QString name, QString) override { co_return name; }
+    QCoro::Task<QStringList> listAttachments(QString) override { co_return attachments.keys(); }
+    QCoro::Task<std::optional<QByteArray>> readAttachment(QString, QString id) override {
+        if (!attachments.contains(id)) co_return std::nullopt;
+        co_return std::optional<QByteArray>(attachments.value(id));
+    }
+    void watch(QObject*, std::function<void(const QString&)>) override {}
+};
+
+// One slide of each layout, with every text it shows.
+Json nineLayouts(const char* theme, const char* aspect) {
+    Json slides = parseJson(R"([
+        {"id":"1","layout":"cover","title":"Cover title","subtitle":"A subtitle"},
+        {"id":"2","layout":"section","title":"Section title","body":"Section body"},
+        {"id":"3","layout":"bullets","title":"Bullets title","bullets":[{"text":"First"},{"text":"Sub","level":3},{"text":"Third"}]},
+        {"id":"4","layout":"image_text","title":"Image title","bullets":[{"text":"Beside"}],"media":{"resource_id":"wide.png"}},
+        {"id":"5","layout":"two_column","title":"Columns","bullets":[{"text":"a"},{"text":"b"},{"text":"c"},{"text":"d"},{"text":"e"},{"text":"f"},{"text":"g"}]},
+        {"id":"6","layout":"quote","title":"Said","subtitle":"Someone"},
+        {"id":"7","layout":"table","title":"Table title","table":{"rows":[["h1","h2","h3"],["x"],["y",7]]}},
+        {"id":"8","layout":"emphasis","title":"","emphasis":{"value":"42%","label":"of all"}},
+        {"id":"9","layout":"closing","title":"Thanks","body":"Questions"}])");
+    Json deck = Json{{"version", 1}, {"title", ""}, {"theme", theme}, {"aspect_ratio", aspect}, {"slides", slides}};
+    Json block = Json{{"id", "d"}, {"type", "deck"}, {"content", Json{{"deck_data", deck}}}};
+    return Json{{"doc", Json{{"root", Json::array({"d"})}, {"blocks", Json{{"d", block}}}}}};
+}
+
+QByteArray widePicture() {
+    QImage img(400, 200, QImage::Format_RGB32);
+    img.fill(QColor(0x336699));
+    QByteArray out;
+    QBuffer b(&out);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return out;
+}
+
+class SlideViewTest : public QuickFixture {
+protected:
+    SlidesPresentationScreenState* show(const char* theme, const char* aspect, bool editing = false) {
+        store->doc = nineLayouts(theme, aspect);
+        store->attachments.insert(QStringLiteral("wide.png"), widePicture());
+        SlidesPresentationScreenState::Deps d;
+        d.store = store;
+        d.timers = timers;
+        d.nowUs = [] { return qint64(1700000000000000); };
+        state = new SlidesPresentationScreenState(std::move(d));
+        QQmlComponent component(&engine_);
+        component.setData(QByteArrayLiteral(R"(
+import QtQuick
+import Tessik
+Window {
+    required property SlidesPresentationScreenState deckState
+    width: deckState.canvas.width; height: deckState.canvas.height
+    SlideContent {
+        objectName: "content"
+        screenState: deckState
+        slideIndex: deckState.index
+        slide: (deckState.revision, deckState.slide(deckState.index))
+        theme: deckState.theme
+        canvas: deckState.canvas
+        editable: deckState.editing
+    }
+}
+)"),
+                          QUrl(QStringLiteral("qrc:/test/Slides.qml")));
+        root_.reset(component.createWithInitialProperties({{QStringLiteral("deckState"), QVariant::fromValue(state)}}));
+        EXPECT_TRUE(root_) << component.errorString().toStdString();
+        state->setParent(root_.get());
+        state->setNoteId(QStringLiteral("n"));
+        settle(20);
+        if (editing) state->toggleEdit();
+        window()->show();
+        settle(50);
+        return state;
+    }
+    // The named item's rectangle on the canvas, of the visible one.
+    QRectF rectOf(const QString& name) {
+        QQuickItem* item = visibleItem(window()->contentItem(), name);
+        EXPECT_TRUE(item) << name.toStdString();
+        if (!item) return {};
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
+    static QQuickItem* visibleItem(QQuickItem* at, const QString& name) {
+        if (!at || !at->isVisible()) return nullptr;
+        if (at->objectName() == name) return at;
+        for (QQuickItem* child : at->childItems()) {
+            if (QQuickItem* hit = visibleItem(child, name)) return hit;
+        }
+        return nullptr;
+    }
+    void showSlide(int i) {
+        state->setIndex(i);
+        settle(30);
+        nextFrame();
+    }
+
+    std::shared_ptr<FixedDeckStore> store = std::make_shared<FixedDeckStore>();
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
+    SlidesPresentationScreenState* state = nullptr;
+};
+
+TEST_F(SlideViewTest, NineLayoutsInThreeThemesKeepTheCanvasGeometry) {
+    struct Theme {
+        const char* name;
+        QRgb paper, accent;
+        const char* sectionEyebrow;
+    };
+    const Theme themes[] = {{"editorial", 0xFCFCFA, 0x5B7553, "SECTION"},
+                            {"paper-classic", 0xF6F1E7, 0x5B7553, "Section"},
+                            {"mono-bold", 0x15171A, 0x8FB996, "SECTION"}};
+    for (const Theme& t : themes) {
+        for (const char* aspect : {"16:9", "4:3"}) {
+            SCOPED_TRACE(testing::Message() << t.name << " " << aspect);
+            show(t.name, aspect);
+            const qreal w = std::string(aspect) == "4:3" ? 960 : 1280;
+            ASSERT_EQ(window()->width(), int(w));
+            const qreal box = w - 208;
+            for (int i = 0; i < 9; ++i) {
+                showSlide(i);
+                const QImage img = grab();
+                keep(img, QStringLiteral("slide_%1_%2_%3").arg(QLatin1String(t.name)).arg(i + 1).arg(w));
+                EXPECT_EQ(img.pixel(3, 3) & 0xffffff, t.paper) << "slide " << i + 1;
+            }
+            // Titles start at the left padding; the top-aligned ones at the top padding.
+            showSlide(2);
+            EXPECT_EQ(rectOf("slideTitle").topLeft(), QPointF(104, 88));
+            EXPECT_EQ(rectOf("slideTitle").width(), box);
+            // The accent rule under the bullets' title.
+            const QRectF title = rectOf("slideTitle");
+            EXPECT_EQ(grab().pixel(110, int(title.bottom() + 12 + 2)) & 0xffffff, t.accent);
+            EXPECT_NEAR(rectOf("slideBullet_1").left() - rectOf("slideBullet_0").left(), 52 - 4, 0.01)
+                << "a sub-point is indented by 52, its dot 4 smaller";
+            // Two columns: ⌈7/2⌉ on the left, the rest 56 to the right.
+            showSlide(4);
+            const qreal column = (box - 56) / 2;
+            EXPECT_NEAR(rectOf("slideBullet_3").left(), rectOf("slideBullet_0").left(), 0.01);
+            EXPECT_NEAR(rectOf("slideBullet_4").left() - rectOf("slideBullet_0").left(), column + 56, 0.01);
+            // Image + text: 5 : 4 after a gap of 64; the picture as wide as its share.
+            showSlide(3);
+            const qreal share = (box - 64) / 9;
+            EXPECT_NEAR(rectOf("slideTitle").width(), share * 5, 0.01);
+            const QRectF picture = rectOf("slideMediaImage");
+            EXPECT_NEAR(picture.left(), 104 + share * 5 + 64, 0.01);
+            EXPECT_NEAR(picture.width(), share * 4, 0.01);
+            EXPECT_NEAR(picture.height(), share * 4 / 2, 0.5) << "its height from the picture's 2:1";
+            EXPECT_EQ(grab().pixel(int(picture.center().x()), int(picture.center().y())) & 0xffffff, 0x336699u);
+            // Section's eyebrow follows the theme's casing.
+            showSlide(1);
+            EXPECT_TRUE(visibleItem(window()->contentItem(), QStringLiteral("slideBody")));
+            // A table of rows 3, 1 and 2 long has three columns; the number shows its digits.
+            showSlide(6);
+            EXPECT_TRUE(visibleItem(window()->contentItem(), QStringLiteral("slideCell_1_2")));
+            QQuickItem* number = visibleItem(window()->contentItem(), QStringLiteral("slideCell_2_1"));
+            ASSERT_TRUE(number);
+            EXPECT_EQ(number->property("text").toString(), "7");
+            root_.reset();
+        }
+    }
+}
+
+TEST_F(SlideViewTest, TypingAndTheEditControlsChangeTheSlideInPlace) {
+    show("editorial", "16:9", true);
+    ASSERT_TRUE(state->editing());
+    showSlide(2);
+    QQuickItem* title = visibleItem(window()->contentItem(), QStringLiteral("slideTitle"));
+    ASSERT_TRUE(title);
+    QMetaObject::invokeMethod(title, "focusField");
+    settle(20);
+    QTest::keyClick(window(), Qt::Key_Exclam, Qt::NoModifier);
+    settle(20);
+    EXPECT_EQ(state->slide(2).value("title"), "Bullets title!") << "a keystroke is in the deck at once";
+    EXPECT_EQ(title->property("text"), "Bullets title!");
+
+    // Removing the second of three points: the field in its place shows the third.
+    QQuickItem* second = visibleItem(window()->contentItem(), QStringLiteral("slideBullet_1"));
+    ASSERT_TRUE(second);
+    const QRectF removeAt = rectOf("slideBullet_1");
+    QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(int(1280 - 104 - 18), int(removeAt.top() + 18)));
+    settle(30);
+    EXPECT_EQ(state->slide(2).value("bullets").toList().size(), 2);
+    QQuickItem* moved = visibleItem(window()->contentItem(), QStringLiteral("slideBullet_1"));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->property("text"), "Third");
+
+    // Add point gives an empty point with its hint.
+    QQuickItem* add = visibleItem(window()->contentItem(), QStringLiteral("slideAddPoint"));
+    ASSERT_TRUE(add);
+    const QPointF at = add->mapToScene(QPointF(add->width() / 2, add->height() / 2));
+    QTest::mouseClick(window(), Qt::LeftButton, {}, at.toPoint());
+    settle(30);
+    EXPECT_EQ(state->slide(2).value("bullets").toList().size(), 3);
+
+    // The table slide: Add column, then Create table on a slide without rows.
+    showSlide(6);
+    QQuickItem* addColumn = visibleItem(window()->contentItem(), QStringLiteral("slideAddColumn"));
+    ASSERT_TRUE(addColumn);
+    QTest::mouseClick(window(), Qt::LeftButton, {}, addColumn->mapToScene(QPointF(5, 5)).toPoint());
+    settle(30);
+    EXPECT_EQ(state->slide(6).value("columns"), 4);
+    state->setCurrentLayout(QStringLiteral("table"));
+    showSlide(8);
+    state->setCurrentLayout(QStringLiteral("table"));
+    settle(30);
+    QQuickItem* create = visibleItem(window()->contentItem(), QStringLiteral("slideCreateTable"));
+    ASSERT_TRUE(create);
+    QTest::mouseClick(window(), Qt::LeftButton, {}, create->mapToScene(QPointF(5, 5)).toPoint());
+    settle(30);
+    EXPECT_EQ(state->slide(8).value("rows").toList().size(), 3);
+    EXPECT_EQ(state->slide(8).value("columns"), 2);
+    keep(grab(), QStringLiteral("slide_edit_table"));
+}
+
+}  // namespace slide_views_test
