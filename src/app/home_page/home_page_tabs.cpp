@@ -67,8 +67,9 @@ HomePageTabs::HomePageTabs(HomePageContext& page, std::unique_ptr<HomePageTabsPe
     // A note an outside client makes a deck note shows its slides once its
     // editor holds nothing unwritten.
     connect(&NoteService::instance(), &NoteService::primaryJsonReplaced, this, [this](const QString& noteId) {
-        const std::shared_ptr<NoteEntry> current = context().currentNote();
-        if (tabIndexOfNoteId(noteId) >= 0 || (current && current->id() == noteId)) rebuild();
+        const int tab = tabIndexOfNoteId(noteId);
+        const std::shared_ptr<NoteEntry> note = tab >= 0 ? tabs_[tab] : context().currentNote();
+        if (note && note->id() == noteId && showsDeck(*note)) rebuild();
     });
     preview_ = new TabPreviewController(page.services().timers, [this](int index) -> std::shared_ptr<NoteEntry> {
         return index >= 0 && index < tabs_.size() ? tabs_[index] : nullptr;
