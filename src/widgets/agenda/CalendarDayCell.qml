@@ -15,7 +15,7 @@ Item {
         // On a filled disc the markers take the number's colour.
         if (cell.fill === "shown") return c.onPrimary
         if (cell.fill === "shownToday") return c.onPrimaryFixed
-        return name === "error" ? c.error : name === "secondary" ? c.secondary : name === "tertiary" ? c.tertiary : c.primary
+        return name === "error" ? c.error : name === "secondary" ? c.secondary : name === "tertiary" ? c.tertiary : c.onSurface
     }
     readonly property string fill: look.fill || "none"
 

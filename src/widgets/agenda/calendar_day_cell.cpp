@@ -123,8 +123,8 @@ Look look(const QDate& date, const QDate& month, const QDate& today, const QDate
                         standalone ? QStringLiteral("secondary") : QStringLiteral("tertiary")});
         }
     }
-    if (filters.dueDates && facts.hasDueDates) all.append({QStringLiteral("diamond"), QStringLiteral("tertiary")});
-    if (filters.notes && facts.hasNotes) all.append({QStringLiteral("dot"), QStringLiteral("primary")});
+    if (filters.dueDates && facts.hasDueDates) all.append({QStringLiteral("diamond"), QStringLiteral("secondary")});
+    if (filters.notes && facts.hasNotes) all.append({QStringLiteral("dot"), QStringLiteral("onSurface")});
     out.markers = all.mid(0, 2);
     return out;
 }

@@ -44,7 +44,7 @@ enum class Fill { none, shownToday, shown, today };
 struct Marker {
     // "dot", "ring" or "diamond".
     QString shape;
-    // A theme colour name: "error", "secondary", "tertiary" or "primary".
+    // A theme colour name: "error", "secondary", "tertiary" or "onSurface".
     QString color;
 };
 

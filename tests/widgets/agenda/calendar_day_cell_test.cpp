@@ -30,11 +30,11 @@ TEST(CalendarDayCell, MarkersInTheirOrderAtMostTwo) {
     };
     const Case cases[] = {
         {"nothing", {}, {}, {}},
-        {"notes only", {{}, false, true}, {}, {"dot:primary"}},
+        {"notes only", {{}, false, true}, {}, {"dot:onSurface"}},
         {"a past and an upcoming note reminder, notes", {{reminderItem(true), reminderItem(false)}, false, true}, {},
          {"dot:error", "dot:tertiary"}},
         {"an upcoming standalone one that repeats", {{reminderItem(false, true, true)}, false, false}, {}, {"ring:secondary"}},
-        {"reminders off: due and notes", {{reminderItem(true)}, true, true}, {true, false, true}, {"diamond:tertiary", "dot:primary"}},
+        {"reminders off: due and notes", {{reminderItem(true)}, true, true}, {true, false, true}, {"diamond:secondary", "dot:onSurface"}},
         {"every filter off", {{reminderItem(false)}, true, true}, {false, false, false}, {}},
     };
     const QDate day(2025, 3, 20);
