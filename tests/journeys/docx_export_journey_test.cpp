@@ -162,14 +162,8 @@ TEST_P(DocxExportJourney, TheFixtureNoteSavedAsWordReadsBack) {
         });
         QString path;
         j.step("Export, Save: the progress dialog completes and the file is there", [&] {
-            const QString name = look.title + QStringLiteral(".docx");
-            path = j.folders().home + QStringLiteral("/Documents/") + name;
-            QFile::remove(path);
-            exportAndSave(*app, [&](const QString& text) { return text == name; }, look.save, look.completed);
-            app->waitFor(QStringLiteral("exportDone"), [](const Item& i) { return i.visible && i.enabled; });
-            shot(j, look, QStringLiteral("progress-word"));
-            for (Deadline written(30000); !QFile::exists(path) && !written.passed();) QThread::msleep(100);
-            check(QFile::exists(path), QStringLiteral("nothing saved at ") + path);
+            path = exportAndSaveToDocuments(j, *app, look.title + QStringLiteral(".docx"), look.save, look.completed,
+                                            [&] { shot(j, look, QStringLiteral("progress-word")); });
             app->click(QStringLiteral("exportDone"));
             app->waitGone(QStringLiteral("exportProgressDialog"));
         });

@@ -1812,6 +1812,19 @@ QString exportAndSave(AppRun& app, const std::function<bool(const QString&)>& pr
     return field.text;
 }
 
+QString exportAndSaveToDocuments(Journey& j, AppRun& app, const QString& name, const QString& saveLabel,
+                                 const QString& completed, const std::function<void()>& picture, int timeoutMs) {
+    const QString path = j.folders().home + QStringLiteral("/Documents/") + name;
+    QFile::remove(path);
+    exportAndSave(app, [&](const QString& text) { return text == name; }, saveLabel, completed, timeoutMs);
+    app.waitFor(QStringLiteral("exportDone"), [](const Item& i) { return i.visible && i.enabled; });
+    picture();
+    // The saver's worker writes the file after the dialog reads completed.
+    for (Deadline written(60000); !QFile::exists(path) && !written.passed();) QThread::msleep(100);
+    check(QFile::exists(path), QStringLiteral("nothing saved at ") + path);
+    return path;
+}
+
 Item waitForTitleRow(AppRun& app, const QString& title) {
     // Where it stays, in two maps running: after the launch the rows slide
     // down while the day's welcome panel over them grows to its content, and

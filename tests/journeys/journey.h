@@ -495,6 +495,12 @@ Item waitForTitleRow(AppRun& app, const QString& title);
 // title reads `completed`. The name it proposed.
 QString exportAndSave(AppRun& app, const std::function<bool(const QString&)>& proposed, const QString& saveLabel,
                       const QString& completed, int timeoutMs = 120000);
+// exportAndSave for a file `name` the save dialog proposes in ~/Documents;
+// `picture` runs once the progress dialog shows it completed. The saved
+// path, once the file is there; the progress dialog stays open.
+QString exportAndSaveToDocuments(Journey& j, AppRun& app, const QString& name, const QString& saveLabel,
+                                 const QString& completed, const std::function<void()>& picture,
+                                 int timeoutMs = 120000);
 // Clicks the open menu's row of that label and waits for the menu to close.
 void chooseMenuRow(AppRun& app, const QString& label);
 // Waits until the toolbox has slid in whole; its panel, as then shown.

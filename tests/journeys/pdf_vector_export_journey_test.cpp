@@ -132,14 +132,13 @@ TEST_P(PdfVectorExportJourney, ANoteFromTheEditorsMenuAsVectorPdf) {
             j.desktop().screenshot(QDir(j.shotsFolder()).filePath(QString::fromLatin1(look.name) + QStringLiteral("-panel.png")));
         });
         j.step("Export and Save: the file passes the outside checks", [&] {
-            const QString name = kTitle + QStringLiteral(".pdf");
-            const QString path = j.folders().home + QStringLiteral("/Documents/") + name;
-            QFile::remove(path);
-            exportAndSave(*app, [&](const QString& text) { return text == name; }, look.save, look.completed, 180000);
-            app->waitFor(QStringLiteral("exportDone"), [](const Item& i) { return i.visible && i.enabled; });
-            j.desktop().screenshot(QDir(j.shotsFolder()).filePath(QString::fromLatin1(look.name) + QStringLiteral("-progress.png")));
-            for (Deadline written(30000); !QFile::exists(path) && !written.passed();) QThread::msleep(100);
-            check(QFile::exists(path), QStringLiteral("nothing saved at ") + path);
+            const QString path = exportAndSaveToDocuments(
+                j, *app, kTitle + QStringLiteral(".pdf"), look.save, look.completed,
+                [&] {
+                    j.desktop().screenshot(
+                        QDir(j.shotsFolder()).filePath(QString::fromLatin1(look.name) + QStringLiteral("-progress.png")));
+                },
+                180000);
             checkFile(j, look, path);
             app->click(QStringLiteral("exportDone"));
             app->waitGone(QStringLiteral("exportProgressDialog"));
