@@ -2,6 +2,7 @@
 #include "app/home_page/home_page_state.h"
 #include "app/home_page/home_page_tabs.h"
 #include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/editor_pane_note_lock.h"
 #include "app/home_page/library/home_page_library.h"
 #include "core/window_manager/window_registry.h"
 #include "models/note_model.h"
@@ -298,7 +299,7 @@ TEST_F(NotePasswordsTest, ThePaneLockSetsAndRemovesTheNotePassword) {
     };
     EditorPaneState lockPane(args);
 
-    runSync(lockPane.handleToggleNoteLock());
+    runSync(lockPane.part<EditorPaneNoteLock>()->handleToggleNoteLock());
     EXPECT_EQ(events, (QStringList{"locked", "Note locked"})) << "the owner hears of it before the message";
     EXPECT_TRUE(e->meta().hasNp);
     EXPECT_TRUE(runSync(vault.repo->notePasswords().hasNotePassword(e->id())));
@@ -307,7 +308,7 @@ TEST_F(NotePasswordsTest, ThePaneLockSetsAndRemovesTheNotePassword) {
     EXPECT_THROW(runSync(vault.repo->readPrimaryJson(e->id())), std::exception);
 
     events.clear();
-    runSync(lockPane.handleToggleNoteLock());
+    runSync(lockPane.part<EditorPaneNoteLock>()->handleToggleNoteLock());
     EXPECT_EQ(removeAnswers, (QStringList{HomePageNotePasswords::incorrectNotePassword(), "ok"}));
     EXPECT_EQ(events, (QStringList{"unlocked", "Note unlocked"}));
     EXPECT_FALSE(e->meta().hasNp);

@@ -14,6 +14,7 @@ Item {
     // same flag while this header stays hidden.
     // The pane's title part: the field's text and whether it is being edited.
     readonly property var titlePart: paneState ? paneState.part("title") : null
+    readonly property var lockPart: paneState ? paneState.part("noteLock") : null
     readonly property bool editing: visible && titlePart !== null && titlePart.editingTitle
     readonly property color ink: headerModel.ink
     visible: headerModel.shown
@@ -26,7 +27,7 @@ Item {
         createdMs: header.paneState ? header.paneState.createdMs : -1
         updated: header.paneState ? header.paneState.noteUpdated : new Date(0)
         backlinkCount: header.paneState ? header.paneState.backlinkCount : 0
-        isLocked: header.paneState !== null && header.paneState.noteLocked
+        isLocked: header.lockPart !== null && header.lockPart.noteLocked
         isPinned: header.paneState !== null && header.paneState.pinned
         isWysiwyg: header.paneState === null || header.paneState.richMode
         isPreview: header.paneState !== null && header.paneState.previewOn
@@ -206,7 +207,7 @@ Item {
             visible: headerModel.isLocked
             icon: "lock"
             tip: header.paneState ? header.paneState.bilingualText("Unlock Note", "解锁笔记") : ""
-            onTapped: header.paneState.toggleNoteLock()
+            onTapped: header.lockPart.toggleNoteLock()
         }
         IconButton {
             objectName: "headerCreatedDate"
@@ -239,7 +240,7 @@ Item {
             onSelected: function(value) {
                 if (!header.paneState) return
                 if (value === "pin") header.paneState.handleTogglePin()
-                else if (value === "lock") header.paneState.toggleNoteLock()
+                else if (value === "lock") header.lockPart.toggleNoteLock()
                 else if (value === "print") header.paneState.handlePrint()
                 else if (value === "preview") header.paneState.togglePreview()
             }

@@ -165,13 +165,13 @@ Item {
         y: layers.bodyTop + 4
         title: layers.paneState ? layers.paneState.focusTitle : ""
         pinned: layers.paneState !== null && layers.paneState.pinned
-        locked: layers.paneState !== null && layers.paneState.noteLocked
+        locked: layers.paneState !== null && layers.paneState.part("noteLock").noteLocked
         ink: layers.ink
         paper: layers.paper
         fontFamily: layers.fontFamily
         onTitleTapped: layers.paneState.scrollToTop()
         onPinTapped: layers.paneState.handleTogglePin()
-        onLockTapped: layers.paneState.toggleNoteLock()
+        onLockTapped: layers.paneState.part("noteLock").toggleNoteLock()
     }
 
     // The outline as a drawer from the right in windows up to 900 wide.

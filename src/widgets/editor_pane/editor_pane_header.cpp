@@ -24,6 +24,7 @@
 #include "widgets/editor_pane/editor_pane_binding.h"
 #include "widgets/editor_pane/editor_pane_save_chain.h"
 #include "widgets/editor_pane/editor_pane_title.h"
+#include "widgets/editor_pane/editor_pane_note_lock.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDateTime>
@@ -162,7 +163,7 @@ QList<docedit::BuilderPtr> EditorPaneState::buildVirtualBlockBuilders(double win
         if (!alive.expired()) handleToggleHidden();
     };
     cb.onToggleLock = [this, alive] {
-        if (!alive.expired()) toggleNoteLock();
+        if (!alive.expired()) part<EditorPaneNoteLock>()->toggleNoteLock();
     };
     cb.onPickDate = [this, alive] {
         if (!alive.expired()) QCoro::connect(handlePickDate(), this, [] {});

@@ -1,5 +1,5 @@
 // The note's own password: set it, or remove it once the stored note proves it.
-#include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/editor_pane_note_lock.h"
 
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -8,38 +8,41 @@
 #include "utils/bilingual.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
+#include "widgets/editor_pane/editor_pane_context.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 
 #include <QtQuick/QQuickItem>
 
-bool EditorPaneState::noteLocked() const { return args_.note && args_.note->meta().hasNp; }
+EditorPaneNoteLock::EditorPaneNoteLock(EditorPaneContext& pane) : EditorPanePart(pane, QStringLiteral("noteLock")) {}
 
-QString EditorPaneState::lockTooltip() const {
+bool EditorPaneNoteLock::noteLocked() const { return pane().args().note && pane().args().note->meta().hasNp; }
+
+QString EditorPaneNoteLock::lockTooltip() const {
     return noteLocked() ? bilingual(QStringLiteral("Remove Note Password"), QStringLiteral("移除笔记密码"))
                         : bilingual(QStringLiteral("Lock Note"), QStringLiteral("锁定笔记"));
 }
 
-void EditorPaneState::toggleNoteLock() {
+void EditorPaneNoteLock::toggleNoteLock() {
     QCoro::connect(handleToggleNoteLock(), this, [] {});
 }
 
-QCoro::Task<void> EditorPaneState::handleToggleNoteLock() {
-    std::weak_ptr<bool> alive = alive_;
+QCoro::Task<void> EditorPaneNoteLock::handleToggleNoteLock() {
+    std::weak_ptr<bool> alive = pane().aliveToken();
     // Fails with "FileService not initialized" before any dialog.
     std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo();
-    if (!args_.note) co_return;
-    const std::shared_ptr<NoteEntry> note = args_.note;
+    if (!pane().args().note) co_return;
+    const std::shared_ptr<NoteEntry> note = pane().args().note;
     const QString id = note->id();
-    QPointer<QQuickItem> context = item_.data();
+    QPointer<QQuickItem> context = pane().editorItem();
     auto snack = [this, alive](const QString& text) {
-        if (!alive.expired() && args_.showSnack) args_.showSnack(text);
+        if (!alive.expired() && pane().args().showSnack) pane().args().showSnack(text);
     };
     auto changedTo = [this, alive, note](bool locked) {
         if (alive.expired()) return;
         note->meta().hasNp = locked;
         Q_EMIT noteLockChanged();
-        if (args_.onNoteLockChanged) args_.onNoteLockChanged(locked);
-        if (args_.onContentChanged) args_.onContentChanged();
+        if (pane().args().onNoteLockChanged) pane().args().onNoteLockChanged(locked);
+        if (pane().args().onContentChanged) pane().args().onContentChanged();
     };
 
     if (note->meta().hasNp) {
@@ -57,13 +60,14 @@ QCoro::Task<void> EditorPaneState::handleToggleNoteLock() {
         };
         const std::optional<QString> hint = repo->notePasswords().getNpHint(id);
         bool confirmed = false;
-        if (args_.askRemoveNotePassword) {
-            QCoro::Task<bool> asked = args_.askRemoveNotePassword(std::move(verify), hint);
+        if (pane().args().askRemoveNotePassword) {
+            QCoro::Task<bool> asked = pane().args().askRemoveNotePassword(std::move(verify), hint);
             confirmed = co_await std::move(asked);
         } else {
             QCoro::Task<bool> asked = showRemoveNotePasswordDialog(
                 context.data(), std::move(verify), hint,
-                args_.paperColorHex.isEmpty() ? std::nullopt : std::optional<QString>(args_.paperColorHex));
+                pane().args().paperColorHex.isEmpty() ? std::nullopt
+                                                      : std::optional<QString>(pane().args().paperColorHex));
             confirmed = co_await std::move(asked);
         }
         if (!confirmed) co_return;
@@ -79,12 +83,12 @@ QCoro::Task<void> EditorPaneState::handleToggleNoteLock() {
     }
 
     MasterPasswordResult chosen;
-    if (args_.askNewNotePassword) {
-        QCoro::Task<MasterPasswordResult> asked = args_.askNewNotePassword();
+    if (pane().args().askNewNotePassword) {
+        QCoro::Task<MasterPasswordResult> asked = pane().args().askNewNotePassword();
         chosen = co_await std::move(asked);
     } else {
         MasterPasswordDialogOptions options;
-        if (!args_.paperColorHex.isEmpty()) options.paperColorHex = args_.paperColorHex;
+        if (!pane().args().paperColorHex.isEmpty()) options.paperColorHex = pane().args().paperColorHex;
         QCoro::Task<MasterPasswordResult> asked =
             showMasterPasswordDialog(context.data(), MasterPasswordMode::setNotePassword, std::move(options));
         chosen = co_await std::move(asked);

@@ -11,6 +11,7 @@
 #include "widgets/editor_pane/editor_pane_pen.h"
 #include "widgets/editor_pane/editor_pane_save_chain.h"
 #include "widgets/editor_pane/editor_pane_title.h"
+#include "widgets/editor_pane/editor_pane_note_lock.h"
 
 void EditorPaneState::addParts() {
     parts_.push_back(new EditorPanePage(*this));
@@ -22,4 +23,5 @@ void EditorPaneState::addParts() {
     parts_.push_back(new EditorPaneOutline(*this));
     parts_.push_back(new EditorPaneTitle(*this));
     parts_.push_back(new EditorPaneInserts(*this));
+    parts_.push_back(new EditorPaneNoteLock(*this));
 }

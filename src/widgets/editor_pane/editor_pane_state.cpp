@@ -27,6 +27,7 @@
 #include "widgets/editor_pane/editor_pane_outline.h"
 #include "widgets/editor_pane/editor_pane_save_chain.h"
 #include "widgets/editor_pane/editor_pane_title.h"
+#include "widgets/editor_pane/editor_pane_note_lock.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_links.h"
@@ -612,7 +613,7 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
     Q_EMIT titleChanged();
     Q_EMIT titlePart.titleTextChanged();
     Q_EMIT outline.outlineChanged();
-    Q_EMIT noteLockChanged();
+    Q_EMIT part<EditorPaneNoteLock>()->noteLockChanged();
     source_->setLook(sourceLook());
     afterFrame([this] {
         if (!isWysiwyg()) {

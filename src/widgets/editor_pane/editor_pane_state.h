@@ -93,8 +93,6 @@ class EditorPaneState : public EditorPaneContext, public CommandPane {
     Q_PROPERTY(QColor paperInk READ paperInk NOTIFY paperChanged)
     Q_PROPERTY(qreal topInset READ topInset NOTIFY noteSwitched)
     Q_PROPERTY(qreal bottomInset READ bottomInset NOTIFY noteSwitched)
-    Q_PROPERTY(bool noteLocked READ noteLocked NOTIFY noteLockChanged)
-    Q_PROPERTY(QString lockTooltip READ lockTooltip NOTIFY noteLockChanged)
     Q_PROPERTY(QQuickItem* editorItem READ editorItemAsQuick NOTIFY editorItemChanged)
     Q_PROPERTY(int headerRevision READ headerRevision NOTIFY metaChanged)
     Q_PROPERTY(bool modernLayout READ isModernLayout NOTIFY noteSwitched)
@@ -168,13 +166,6 @@ public:
     // client changed its stored document).
     QCoro::Task<void> reloadFromPrimaryJson();
 
-    // ---- Note lock ---------------------------------------------------------
-    bool noteLocked() const;
-    QString lockTooltip() const;
-    // Sets a note password on a note without one, removes it from a note
-    // with one (after the password was proven). Completes when stored.
-    QCoro::Task<void> handleToggleNoteLock();
-    Q_INVOKABLE void toggleNoteLock();
 
     // ---- The save chain (the save chain part) -----------------------------
     // Puts everything typed into the note store and starts writing it now.
@@ -506,7 +497,6 @@ Q_SIGNALS:
     void showMiniHeaderChanged();
     void readingPositionChanged();
     void scrollRequested(const QString& blockId);
-    void noteLockChanged();
     void backlinksPanelChanged();
     void outlinePanelChanged();
     void backlinkCountChanged();

@@ -12,6 +12,7 @@
 #include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/editor_pane/editor_pane_outline.h"
 #include "widgets/editor_pane/editor_pane_title.h"
+#include "widgets/editor_pane/editor_pane_note_lock.h"
 
 namespace tessik::detail_editor_pane_toolbox {
 
@@ -89,7 +90,7 @@ PropertiesTabInputs EditorPaneState::propertiesTabInputs() {
         if (!alive.expired()) handleKindChanged(kind);
     };
     in.onToggleNoteLock = [this, alive] {
-        if (!alive.expired()) toggleNoteLock();
+        if (!alive.expired()) part<EditorPaneNoteLock>()->toggleNoteLock();
     };
     in.onTitleChanged = [this, alive](const QString& t) {
         if (!alive.expired()) part<EditorPaneTitle>()->handleTitleChangedFromProperties(t);

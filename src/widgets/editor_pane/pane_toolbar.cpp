@@ -6,6 +6,7 @@
 #include "utils/bilingual.h"
 #include "widgets/editor_pane/editor_pane_pen.h"
 #include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/editor_pane/editor_pane_note_lock.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/toolbar/symbol_formula_panel.h"
 
@@ -24,7 +25,8 @@ PaneToolbarState::PaneToolbarState(EditorPaneState* pane)
     : QObject(pane), pane_(pane), pen_(pane->part<EditorPanePen>()) {
     connect(pane_, &EditorPaneState::noteSwitched, this, &PaneToolbarState::refresh);
     connect(pane_, &EditorPaneState::toolbarInputsChanged, this, &PaneToolbarState::refresh);
-    connect(pane_, &EditorPaneState::noteLockChanged, this, &PaneToolbarState::refresh);
+    connect(pane_->part<EditorPaneNoteLock>(), &EditorPaneNoteLock::noteLockChanged, this,
+            &PaneToolbarState::refresh);
     connect(pen_, &EditorPanePen::penModeChanged, this, &PaneToolbarState::refresh);
     connect(pane_->source(), &MarkdownSourceMode::painterChanged, this, &PaneToolbarState::refresh);
     connect(pane_->source(), &MarkdownSourceMode::undoChanged, this, &PaneToolbarState::refresh);
