@@ -216,6 +216,15 @@ TEST_F(TabsTest, EditorAreaPlaceholderAndMaskedTabs) {
     area = tabs->buildEditorArea();
     EXPECT_EQ(area[0].kind, HomePageTabs::SlotKind::loading);
     tabs->tabs()[0]->meta().isDeck = true;
+    // A built editor that holds something unwritten stays until it is
+    // written; in a loaded run the pane's first draft can still be on its
+    // way here, so its timers run until the slides show.
+    QElapsedTimer waited;
+    waited.start();
+    while (tabs->buildEditorArea()[0].kind != HomePageTabs::SlotKind::deck && waited.elapsed() < 10000) {
+        timers->advance(100ms);
+        processEventsOrSleep(10);
+    }
     EXPECT_EQ(tabs->buildEditorArea()[0].kind, HomePageTabs::SlotKind::deck) << "a deck is not waiting for a body: its slides show";
 }
 

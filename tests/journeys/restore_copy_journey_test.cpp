@@ -141,7 +141,7 @@ TEST_P(RestoreCopyJourney, ARestoredCopySyncsApartAndTheOriginalStaysAsItWas) {
     first.run([&] {
         AppRun* a = &first.start();
         first.step("the first device opens its vault again", [&] { unlockAtLaunch(*a, kPassword); });
-        first.step("a restore into a folder that holds files (the vault itself) is refused, and says why", [&] {
+        first.step("a restore into the open vault itself is refused, and says why", [&] {
             check(QDir().mkpath(copy), QStringLiteral("the empty folder for the copy"));
             const qint64 mark = a->passingMark();
             restoreInto(*a, first.desktop(), archive, original, 0);
@@ -209,9 +209,9 @@ TEST_P(RestoreCopyJourney, ARestoredCopySyncsApartAndTheOriginalStaysAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Looks, RestoreCopyJourney,
     ::testing::Values(Look{"en", QStringLiteral("Synced"), QStringLiteral("Backup complete: "),
-                           QStringLiteral("Import failed: The folder "), QStringLiteral("Sync \"Harbour\" to local"),
+                           QStringLiteral("The open vault cannot take a package: choose a folder outside it"), QStringLiteral("Sync \"Harbour\" to local"),
                            QStringLiteral("Backup restored successfully")},
-                      Look{"zh", QStringLiteral("已同步"), QStringLiteral("备份完成："), QStringLiteral("导入失败：文件夹 "),
+                      Look{"zh", QStringLiteral("已同步"), QStringLiteral("备份完成："), QStringLiteral("不能导入到当前打开的笔记库：请选择库以外的文件夹"),
                            QStringLiteral("同步「Harbour」到本地"), QStringLiteral("备份恢复成功")}),
     [](const ::testing::TestParamInfo<Look>& i) { return std::string(i.param.locale); });
 
