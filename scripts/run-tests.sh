@@ -187,6 +187,8 @@ done
 # not there yet.
 exec {pause_fd}<> <(:)
 pause() { read -r -t "$1" -u "$pause_fd" _ || true; }
+# shellcheck source=scripts/memory-gate.sh
+. "$(dirname "$0")/memory-gate.sh"
 live=()
 next_whole=0
 next_fine=0
@@ -205,6 +207,11 @@ while [ "$next_whole" -lt "${#whole_queue[@]}" ] || [ "$next_fine" -lt "${#fine_
     [[ "$fine" == *" ${s%.*} "* ]] || running_whole=$((running_whole + 1))
   done
   live=("${still[@]}")
+  # A shard more only while the memory holds it (the first always starts).
+  if [ "$running" -gt 0 ] && ! memory_room; then
+    pause 0.5
+    continue
+  fi
   if [ "$next_whole" -lt "${#whole_queue[@]}" ] && [ "$running_whole" -lt "$whole_jobs" ] &&
       { [ "${#fine_queue[@]}" -eq 0 ] || [ "$running" -lt "$fine_jobs" ]; }; then
     shard="${whole_queue[$next_whole]}"
@@ -218,6 +225,7 @@ while [ "$next_whole" -lt "${#whole_queue[@]}" ] || [ "$next_fine" -lt "${#fine_
     continue
   fi
   run_shard "${shard%.*}" "${shard##*.}" "${shards[${shard%.*}]}" {pause_fd}<&- &
+  memory_started
   pids+=("$!")
   names+=("$shard")
   live+=("$shard")

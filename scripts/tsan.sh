@@ -24,13 +24,15 @@ root="$PWD"
 dir="${TSAN_BUILD_DIR:-build-tsan}"
 jobs="${1:-$(nproc)}"
 executables=(tests_services tests_foundation tests_utils tests_core)
+# shellcheck source=scripts/memory-gate.sh
+. "$root/scripts/memory-gate.sh"
 
 if [ "${TSAN_RUN_ONLY:-0}" != 1 ]; then
   if [ ! -f "$dir/build.ninja" ]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DTESSIK_SANITIZE=thread -DTESSIK_BUILD_GUI=OFF -DTESSIK_BUILD_BENCH=OFF
   fi
-  cmake --build "$dir" --parallel "$jobs" --target "${executables[@]}"
+  cmake --build "$dir" --parallel "$(memory_compile_jobs "$jobs")" --target "${executables[@]}"
 fi
 [ "${TSAN_BUILD_ONLY:-0}" = 1 ] && exit 0
 
@@ -58,11 +60,15 @@ export QT_QPA_PLATFORM=offscreen
 logs="$(cd "$dir" && pwd)/test-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
-# Every shard of every executable at once: the long ones (a sync round's
-# faults, a helper's kills) wait on other processes much of their time.
+# Every shard of every executable at once, as the memory allows (a process
+# under this sanitiser takes several times its memory): the long ones (a
+# sync round's faults, a helper's kills) wait on other processes much of
+# their time.
 for exe in "${executables[@]}"; do
   filter="$(filter_of "$exe")"
   for ((i = 0; i < jobs; ++i)); do
+    while [ -n "$(jobs -rp)" ] && ! memory_room; do sleep 0.5; done
+    memory_started
     (st=0
      (cd "$dir/tests" && GTEST_TOTAL_SHARDS="$jobs" GTEST_SHARD_INDEX="$i" timeout 1800 \
        "./$exe" --gtest_filter="$filter" --gtest_brief=1) >"$logs/$exe.$i.log" 2>&1 || st=$?
