@@ -337,7 +337,9 @@ private:
     std::shared_ptr<NoteEntry> currentNote_;
     QList<std::shared_ptr<NoteEntry>> listedNotes_;
     QList<InAppReminderInfo> inAppReminders_;
-    bool demoVaultAvailable_ = false;
+    // Taken as there until its check answers: the welcome screen's buttons are
+    // centred, and one appearing late moved them from under a click.
+    bool demoVaultAvailable_ = true;
     bool heavyInitRunning_ = false;
     int heavyInitSlices_ = 0;
     std::unique_ptr<SaveManager> saveMgr_;
