@@ -1,6 +1,7 @@
 #include "import/whole_vault_import.h"
 
 #include "core/backup/backup_restore.h"
+#include "core/vault/vault_folder_checks.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
 
@@ -62,15 +63,33 @@ QCoro::Task<WholeVaultImportOutcome> importWholeVaultPackage(WholeVaultImportSte
         co_return WholeVaultImportOutcome::refused;
     }
 
-    // The chosen folder is the vault's: made when missing, taken when empty,
-    // never written into when it holds anything (another vault, or files of
-    // the user's that the vault's sync would carry off).
+    // A folder holding a vault already would get this one's keys over its
+    // notes: the user says so first.
+    bool holdsVault = false;
+    try {
+        holdsVault = isVaultRoot(*folder);
+    } catch (...) {
+        report(bilingual(QStringLiteral("Import failed: "), QStringLiteral("导入失败：")) + failureMessage(std::current_exception()));
+        co_return WholeVaultImportOutcome::failed;
+    }
+    if (holdsVault) {
+        bool unpack = false;
+        try {
+            unpack = steps.askUnpackOverVault && co_await steps.askUnpackOverVault(*folder);
+        } catch (const std::exception&) {
+            unpack = false;
+        }
+        if (!unpack) co_return WholeVaultImportOutcome::cancelled;
+    }
+
+    // The chosen folder takes the package: made when missing, and otherwise
+    // its files of the same names replaced and the others left.
     RestoreOptions options;
     options.archivePath = *file;
     const QFileInfo target(QDir::cleanPath(*folder));
     options.destinationDir = target.absolutePath();
     options.folderName = target.fileName();
-    options.intoEmptyFolder = true;
+    options.intoChosenFolder = true;
     options.identityTaken = steps.identityTaken;
     std::exception_ptr failure;
     RestoreResult restored;

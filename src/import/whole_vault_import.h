@@ -1,7 +1,7 @@
 #pragma once
 // The whole-vault import: a ".nbk" or ".zip" package unpacked into the
-// chosen folder (made when missing, else it must be empty), then the offer
-// to switch to it. It reports every outcome
+// chosen folder (made when missing; files of the same names replaced, after
+// asking when it holds a vault), then the offer to switch to it. It reports every outcome
 // itself and also gives it back, so a caller that asked for a restore says
 // "restored" only when one really happened.
 #include <QCoro/QCoroTask>
@@ -17,6 +17,9 @@ struct WholeVaultImportSteps {
     std::function<QCoro::Task<std::optional<QString>>()> chooseFolder;
     // "Switch to imported vault now?" with the new folder; true for Yes.
     std::function<QCoro::Task<bool>(QString vaultPath)> askSwitch;
+    // The chosen folder holds a vault: unpack over it? true for yes; not
+    // given: no.
+    std::function<QCoro::Task<bool>(QString folder)> askUnpackOverVault;
     std::function<QCoro::Task<bool>(QString vaultPath)> openVault;
     std::function<void(QString text)> report;
     // Whether a vault of this identity exists already; the restored one is

@@ -1,5 +1,5 @@
 // The whole-vault import: what it refuses, what a cancelled choice does, a
-// package unpacked into the chosen folder (new, or empty) with its outcome
+// package unpacked into the chosen folder (new, or holding files) with its outcome
 // handed back so a caller reports a restore only when one happened, and a
 // restore beside its original made a copy.
 #include "core/backup/backup_service.h"
@@ -90,10 +90,49 @@ TEST_F(WholeVaultImportTest, UnpacksIntoTheChosenFolderAndOffersTheSwitch) {
     EXPECT_EQ(opened, QStringList{empty});
     EXPECT_TRUE(reports.isEmpty());
 
-    // A folder holding anything (here the vault just restored) is never written into.
-    EXPECT_EQ(runSync(importWholeVaultPackage(steps(package, empty))), WholeVaultImportOutcome::failed);
-    EXPECT_EQ(reports, QStringList{QStringLiteral("Import failed: The folder %1 is not empty; choose an empty folder for the "
-                                                  "restored vault").arg(empty)});
+}
+
+// A folder holding files takes the package over the files of the same names;
+// one holding a vault only once the user says so.
+TEST_F(WholeVaultImportTest, AFolderHoldingFilesTakesThePackageAndOneHoldingAVaultAsksFirst) {
+    const QString shelf = tmp.filePath(QStringLiteral("Shelf"));
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    };
+    write(shelf + QStringLiteral("/todo.txt"), "mine");
+    EXPECT_EQ(runSync(importWholeVaultPackage(steps(package, shelf))), WholeVaultImportOutcome::imported);
+    EXPECT_EQ(read(shelf + QStringLiteral("/notes/a.json.enc")), "sealed");
+    EXPECT_EQ(read(shelf + QStringLiteral("/todo.txt")), "mine");
+
+    // Now it holds a vault: no answer, or No, leaves it as it is.
+    write(shelf + QStringLiteral("/notes/a.json.enc"), "changed since");
+    QStringList questions;
+    for (const bool answer : {false, true}) {
+        SCOPED_TRACE(answer ? "yes" : "no");
+        reports.clear();
+        asked.clear();
+        WholeVaultImportSteps s = steps(package, shelf);
+        s.askUnpackOverVault = [&questions, answer](QString folder) {
+            questions << folder;
+            return tessik::detail_whole_vault_import_test::give(answer);
+        };
+        EXPECT_EQ(runSync(importWholeVaultPackage(std::move(s))),
+                  answer ? WholeVaultImportOutcome::imported : WholeVaultImportOutcome::cancelled);
+        EXPECT_EQ(read(shelf + QStringLiteral("/notes/a.json.enc")), answer ? QByteArray("sealed") : QByteArray("changed since"));
+        EXPECT_EQ(read(shelf + QStringLiteral("/todo.txt")), "mine");
+        EXPECT_EQ(asked, answer ? QStringList{shelf} : QStringList{});
+        EXPECT_EQ(reports, answer ? QStringList{QStringLiteral("Backup imported. You can switch to it later.")} : QStringList{});
+    }
+    EXPECT_EQ(questions, (QStringList{shelf, shelf}));
+    EXPECT_EQ(runSync(importWholeVaultPackage(steps(package, shelf))), WholeVaultImportOutcome::cancelled)
+        << "nobody to ask is a no";
 }
 
 TEST_F(WholeVaultImportTest, NeitherTheOpenVaultNorAFolderInsideItTakesAPackage) {

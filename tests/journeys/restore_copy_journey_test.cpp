@@ -22,7 +22,7 @@ const QString kCopyText = QStringLiteral("Changed in the copy");
 
 struct Look {
     const char* locale;
-    QString synced, backedUp, notEmpty, cloned, restored;
+    QString synced, backedUp, notEmpty, cloned, restored, unpackHere;
 };
 
 // Sync on in the center (once) and a round now, until it says synced.
@@ -149,6 +149,25 @@ TEST_P(RestoreCopyJourney, ARestoredCopySyncsApartAndTheOriginalStaysAsItWas) {
             keepScreen(first, QStringLiteral("restore_not_empty_") + locale);
             closeVaultCenter(*a);
         });
+        first.step("a folder holding another vault asks first, and Cancel leaves it as it was", [&] {
+            const QString other = first.folders().vault(QStringLiteral("Harbour old"));
+            auto write = [](const QString& path, const QByteArray& bytes) {
+                QDir().mkpath(QFileInfo(path).absolutePath());
+                QFile f(path);
+                return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+            };
+            check(write(other + QStringLiteral("/mk.json"), "{}") && write(other + QStringLiteral("/todo.txt"), "mine"),
+                  QStringLiteral("the other vault's files"));
+            restoreInto(*a, first.desktop(), archive, other, 2);
+            a->waitFor(QStringLiteral("choice_unpack"), [&](const Item& i) { return i.text == look.unpackHere; }, 40000);
+            keepScreen(first, QStringLiteral("restore_asks_over_vault_") + locale);
+            a->click(QStringLiteral("choice_cancel"));
+            a->waitGone(QStringLiteral("choice_unpack"));
+            QFile mk(other + QStringLiteral("/mk.json"));
+            check(mk.open(QIODevice::ReadOnly) && mk.readAll() == "{}", QStringLiteral("the other vault's key file is as it was"));
+            check(!QFileInfo::exists(other + QStringLiteral("/notes")), QStringLiteral("nothing unpacked into it"));
+            closeVaultCenter(*a);
+        });
         first.step("restored into an empty folder, the copy opens", [&] {
             const qint64 mark = a->passingMark();
             restoreInto(*a, first.desktop(), archive, copy, 1);
@@ -210,9 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
     Looks, RestoreCopyJourney,
     ::testing::Values(Look{"en", QStringLiteral("Synced"), QStringLiteral("Backup complete: "),
                            QStringLiteral("The open vault cannot take a package: choose a folder outside it"), QStringLiteral("Sync \"Harbour\" to local"),
-                           QStringLiteral("Backup restored successfully")},
+                           QStringLiteral("Backup restored successfully"), QStringLiteral("Unpack Here")},
                       Look{"zh", QStringLiteral("已同步"), QStringLiteral("备份完成："), QStringLiteral("不能导入到当前打开的笔记库：请选择库以外的文件夹"),
-                           QStringLiteral("同步「Harbour」到本地"), QStringLiteral("备份恢复成功")}),
+                           QStringLiteral("同步「Harbour」到本地"), QStringLiteral("备份恢复成功"), QStringLiteral("解压到此处")}),
     [](const ::testing::TestParamInfo<Look>& i) { return std::string(i.param.locale); });
 
 }  // namespace journeys::restore_copy

@@ -11,6 +11,7 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
@@ -94,8 +95,24 @@ struct Plan {
     quint64 totalBytes = 0;
 };
 
+// The top folder all file entries share ("MyVault/"), or nothing when one
+// lies at the top or another folder holds one.
+std::optional<QString> commonTopFolder(const QList<zip_archive::EntryInfo>& entries) {
+    std::optional<QString> top;
+    for (const zip_archive::EntryInfo& e : entries) {
+        if (e.isDirectory) continue;
+        const QString name = QString(e.name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const qsizetype slash = name.indexOf(QLatin1Char('/'));
+        if (slash <= 0) return std::nullopt;
+        const QString folder = name.left(slash + 1);
+        if (top && *top != folder) return std::nullopt;
+        top = folder;
+    }
+    return top;
+}
+
 // Checks every entry before a single byte is written.
-Plan planRestore(const zip_archive::Reader& reader) {
+Plan planRestore(const zip_archive::Reader& reader, bool package) {
     // The caps of every import: checked on the sizes the archive states,
     // before a byte is written (the reader refuses an entry that inflates
     // past its own).
@@ -106,6 +123,25 @@ Plan planRestore(const zip_archive::Reader& reader) {
                             QStringLiteral("压缩包超过 100,000 个条目，未导入"), QStringLiteral("too_large"));
     }
     Plan plan;
+    if (package) {
+        // Any ZIP of a vault: only its files count, their folders come with them.
+        const std::optional<QString> top = commonTopFolder(reader.entries());
+        for (const zip_archive::EntryInfo& e : reader.entries()) {
+            if (e.isDirectory) continue;
+            const QString name = QString(e.name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+            if (!backup_restore::safeEntryParts(name) || e.isSymlink) throw unsafeEntry(e.name);
+            const QString relative = top ? name.mid(top->size()) : name;
+            if (relative.isEmpty()) continue;
+            plan.items.append({e, relative});
+            plan.totalBytes += e.size;
+            if (plan.totalBytes > kMaxBytes) {
+                throw ArgumentError(QStringLiteral("The archive unpacks to more than 4 GiB and was not imported"),
+                                    QStringLiteral("压缩包解压后超过 4 GiB，未导入"), QStringLiteral("too_large"));
+            }
+        }
+        if (top) plan.vaultName = top->chopped(1);
+        return plan;
+    }
     for (const zip_archive::EntryInfo& e : reader.entries()) {
         auto parts = backup_restore::safeEntryParts(e.name);
         if (!parts || e.isSymlink) throw unsafeEntry(e.name);
@@ -147,6 +183,11 @@ void writeEntry(const zip_archive::Reader& reader, const zip_archive::EntryInfo&
             }
         });
         if (::fsync(fd) != 0) throw restoreIoError(path, errno);
+        if (entry.modifiedUtc >= 0) {
+            // A time that cannot be set leaves the file as written.
+            const struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(entry.modifiedUtc), 0}};
+            (void)::futimens(fd, times);
+        }
     } catch (...) {
         ::close(fd);
         throw;
@@ -159,7 +200,7 @@ struct Staged {
     QString target;
     qint64 files = 0;
     qint64 bytes = 0;
-    bool intoEmptyFolder = false;  // the target is an empty folder the vault takes
+    bool intoChosenFolder = false;  // the target, when it exists, takes the files
     QString identity;              // of the staged vault, as fingerprintOf reads it
 };
 
@@ -168,31 +209,29 @@ ArgumentError targetExists(const QString& name) {
                          QStringLiteral("该位置已存在名为 %1 的文件夹，请换一个名称").arg(name), QStringLiteral("target_exists"));
 }
 
-ArgumentError targetNotEmpty(const QString& path) {
-    return ArgumentError(QStringLiteral("The folder %1 is not empty; choose an empty folder for the restored vault").arg(path),
-                         QStringLiteral("文件夹 %1 不是空的，请为恢复的笔记库选择一个空文件夹").arg(path),
-                         QStringLiteral("target_not_empty"));
+ArgumentError targetNotFolder(const QString& path) {
+    return ArgumentError(QStringLiteral("%1 is not a folder the package can be unpacked into").arg(path),
+                         QStringLiteral("%1 不是可以解压包的文件夹").arg(path), QStringLiteral("target_not_folder"));
 }
 
-bool isEmptyFolder(const QString& path) {
+bool isPlainFolder(const QString& path) {
     const QFileInfo info(path);
-    return info.isDir() && !info.isSymLink() &&
-           QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty();
+    return info.isDir() && !info.isSymLink();
 }
 
 Staged stage(const RestoreOptions& o, const zip_archive::ProgressFn& progress) {
     zip_archive::Reader reader(o.archivePath);
-    const Plan plan = planRestore(reader);
+    const Plan plan = planRestore(reader, o.intoChosenFolder);
     const QString name = o.folderName.isEmpty() ? plan.vaultName : o.folderName;
     if (!backup_restore::safeEntryParts(name) || name.contains(QLatin1Char('/'))) throw unsafeEntry(name);
 
     if (!private_files::makeFolders(o.destinationDir)) throw restoreIoError(o.destinationDir, errno ? errno : EACCES);
     Staged s;
     s.target = QDir(o.destinationDir).filePath(name);
+    s.intoChosenFolder = o.intoChosenFolder;
     if (QFileInfo::exists(s.target) || QFileInfo(s.target).isSymLink()) {
-        if (!o.intoEmptyFolder) throw targetExists(name);
-        if (!isEmptyFolder(s.target)) throw targetNotEmpty(s.target);
-        s.intoEmptyFolder = true;
+        if (!o.intoChosenFolder) throw targetExists(name);
+        if (!isPlainFolder(s.target)) throw targetNotFolder(s.target);
     }
     s.staging = QDir(o.destinationDir).filePath(QStringLiteral(".%1.restore-%2").arg(name).arg(
         QRandomGenerator::system()->generate(), 8, 16, QLatin1Char('0')));
@@ -221,19 +260,62 @@ Staged stage(const RestoreOptions& o, const zip_archive::ProgressFn& progress) {
     return s;
 }
 
-void placeStaged(const Staged& s) {
-    // The empty folder chosen for the vault gives way; one that filled up
-    // meanwhile stays (rmdir removes only an empty folder).
-    if (s.intoEmptyFolder && ::rmdir(QFile::encodeName(s.target).constData()) != 0 && errno != ENOENT) {
-        const int err = errno;
+// The folders of `relative` below `root`, made where missing; a link or a
+// file on the way stops the move, so nothing lands outside the folder.
+void makeFoldersBelow(const QString& root, const QString& relative) {
+    QString path = root;
+    const QStringList parts = relative.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        path += QLatin1Char('/') + parts[i];
+        const QFileInfo info(path);
+        if (info.isSymLink()) throw targetNotFolder(path);
+        if (info.isDir()) continue;
+        if (info.exists()) throw targetNotFolder(path);
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST) throw restoreIoError(path, errno);
+    }
+}
+
+// Each staged file moves over the chosen folder's file of that name; the
+// folder's other files stay. A failure stops there and what moved stays, as
+// the unpacking's own writes would.
+void mergeStaged(const Staged& s) {
+    QStringList files;
+    QDirIterator it(s.staging, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << QDir(s.staging).relativeFilePath(it.next());
+    try {
+        for (const QString& relative : files) {
+            makeFoldersBelow(s.target, relative);
+            const QString to = QDir(s.target).filePath(relative);
+            if (isPlainFolder(to)) throw targetNotFolder(to);
+            if (::rename(QFile::encodeName(QDir(s.staging).filePath(relative)).constData(), QFile::encodeName(to).constData()) != 0) {
+                throw restoreIoError(to, errno);
+            }
+        }
+    } catch (...) {
         QDir(s.staging).removeRecursively();
-        if (err == ENOTEMPTY || err == EEXIST) throw targetNotEmpty(s.target);
-        throw restoreIoError(s.target, err);
+        throw;
+    }
+    QDir(s.staging).removeRecursively();
+    atomic_file::syncDirectory(s.target);
+}
+
+void placeStaged(const Staged& s) {
+    if (s.intoChosenFolder && QFileInfo::exists(s.target)) {
+        if (!isPlainFolder(s.target)) {
+            QDir(s.staging).removeRecursively();
+            throw targetNotFolder(s.target);
+        }
+        mergeStaged(s);
+        return;
     }
     // RENAME_NOREPLACE: a folder that appeared meanwhile is never replaced.
     if (::renameat2(AT_FDCWD, QFile::encodeName(s.staging).constData(), AT_FDCWD,
                     QFile::encodeName(s.target).constData(), RENAME_NOREPLACE) != 0) {
         const int err = errno;
+        if ((err == EEXIST || err == ENOTEMPTY) && s.intoChosenFolder && isPlainFolder(s.target)) {
+            mergeStaged(s);
+            return;
+        }
         QDir(s.staging).removeRecursively();
         if (err == EEXIST || err == ENOTEMPTY) throw targetExists(QFileInfo(s.target).fileName());
         throw restoreIoError(s.target, err);

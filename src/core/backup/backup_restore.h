@@ -1,9 +1,10 @@
 #pragma once
-// Restores a ".nbk" archive into a new vault folder. Every entry name is
-// checked before anything is written (no absolute paths, no "..", no links,
-// one top folder), the files go to a hidden staging folder beside the
-// target, and only a complete, checked copy takes the target's name, so a
-// failed restore leaves nothing behind and never touches an existing folder.
+// Restores a ".nbk" archive into a new vault folder, or unpacks a vault's ZIP
+// into a chosen one. Every entry name is checked before anything is written
+// (no absolute paths, no "..", no links; one top folder for a restore), the
+// files go to a hidden staging folder beside the target, and only a
+// complete, checked copy takes the target's name (or moves into the chosen
+// folder), so a failed restore leaves nothing behind.
 #include "core/backup/backup_service.h"
 
 #include <QCoro/QCoroTask>
@@ -23,9 +24,13 @@ struct RestoreOptions {
     // the restore and removes the copy.
     std::function<QCoro::Task<void>(QString stagedVaultPath)> verify;
     BackupService::ProgressFn onProgress;
-    // An existing empty folder of that name takes the vault (a chooser can
-    // only name folders that exist); one holding anything is still refused.
-    bool intoEmptyFolder = false;
+    // The folder of that name itself takes the package, made when missing:
+    // any ZIP of a vault, its names read with "\" as "/" and without their
+    // common top folder when all share one. Files of the same names are
+    // replaced and the folder's other files left; its subfolders are never
+    // gone through when they are links. Without it, the archive must hold one
+    // top folder and the target must not exist.
+    bool intoChosenFolder = false;
     // Whether a vault of this identity (see fingerprintOf) exists already:
     // the restored one is then a copy and gets an identity of its own, so
     // that it never syncs into the original's cloud vault or shares its
@@ -41,7 +46,8 @@ struct RestoreResult {
     bool newIdentity = false;
 };
 
-// Throws ArgumentError (code "unsafe_entry" or "target_exists") for an archive
+// Throws ArgumentError (code "unsafe_entry", "target_exists" or
+// "target_not_folder") for an archive
 // or target that must not be written, IoError for read and write failures.
 QCoro::Task<RestoreResult> restoreBackup(RestoreOptions options);
 

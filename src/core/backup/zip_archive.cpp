@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -313,6 +314,15 @@ void Reader::load() {
         info.name = QString::fromUtf8(st.name);
         info.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
         info.isDirectory = info.name.endsWith(QLatin1Char('/'));
+        if ((st.valid & ZIP_STAT_MTIME) && st.mtime > 0) {
+            // libzip turns the stored fields into a time as local time; the
+            // same fields read as UTC undo that whatever the zone.
+            struct tm fields {};
+            if (::localtime_r(&st.mtime, &fields)) {
+                fields.tm_isdst = 0;
+                info.modifiedUtc = static_cast<qint64>(::timegm(&fields));
+            }
+        }
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
         if (zip_file_get_external_attributes(h_->za, idx, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {

@@ -38,6 +38,9 @@ struct EntryInfo {
     quint64 size = 0;
     bool isDirectory = false;  // name ends in "/"
     bool isSymlink = false;    // a Unix link recorded in the external attributes
+    // The entry's stored MS-DOS date and time read as UTC, in seconds since
+    // the epoch; -1 when the archive holds none.
+    qint64 modifiedUtc = -1;
 };
 
 // Read access to an archive on disk or in memory.

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QDateTime>
 #include <QtCore/QTemporaryDir>
+
+#include <ctime>
 
 using namespace vault_fixture;
 
@@ -90,19 +93,29 @@ TEST_F(RestoreTest, AnotherFolderNameAndAnExistingTarget) {
     EXPECT_THROW(runSync(restoreBackup(opts("../escape"))), ArgumentError);
 }
 
-// A chooser names only folders that exist: an empty one takes the vault
-// itself, one holding anything is never written into.
-TEST_F(RestoreTest, AnEmptyChosenFolderTakesTheVaultAndOneHoldingAnythingIsRefused) {
+// The chosen folder takes the package whatever it holds: files of the same
+// names are replaced, the others left; only a folder can take it, and its
+// subfolders are never gone through when they are links.
+TEST_F(RestoreTest, TheChosenFolderTakesThePackageOverItsFilesOfTheSameNames) {
     struct Case {
         const char* name;
         std::function<void(const QString&)> prepare;
-        bool restores;
+        QStringList kept;     // the folder's own files left beside the vault's
+        QString refusedCode;  // or why nothing moved in
     };
     const QList<Case> cases{
-        {"missing", [](const QString&) {}, true},
-        {"empty", [](const QString& f) { QDir().mkpath(f); }, true},
-        {"holding a hidden file", [](const QString& f) { writeFile(f + "/.mine", "x"); }, false},
-        {"holding another vault", [](const QString& f) { writeFile(f + "/mk.json", "{}"); }, false},
+        {"missing", [](const QString&) {}, {}, {}},
+        {"empty", [](const QString& f) { QDir().mkpath(f); }, {}, {}},
+        {"holding files of its own", [](const QString& f) { writeFile(f + "/.mine", "x"); writeFile(f + "/notes/mine.md", "y"); },
+         {".mine", "notes/mine.md"}, {}},
+        {"holding another vault", [](const QString& f) { writeFile(f + "/mk.json", "{}"); writeFile(f + "/index.json.enc", "old"); },
+         {}, {}},
+        {"a file, not a folder", [](const QString& f) { writeFile(f, "x"); }, {}, "target_not_folder"},
+        {"its notes folder a link outside", [this](const QString& f) {
+             QDir().mkpath(f);
+             QDir().mkpath(tmp_.filePath("elsewhere"));
+             QFile::link(tmp_.filePath("elsewhere"), f + "/notes");
+         }, {}, "target_not_folder"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -110,26 +123,77 @@ TEST_F(RestoreTest, AnEmptyChosenFolderTakesTheVaultAndOneHoldingAnythingIsRefus
         const QString name = QStringLiteral("Chosen %1").arg(++n);
         const QString chosen = QDir(dest_).filePath(name);
         c.prepare(chosen);
-        const QMap<QString, QByteArray> before = tree(chosen);
         RestoreOptions o = opts(name);
-        o.intoEmptyFolder = true;
-        if (c.restores) {
+        o.intoChosenFolder = true;
+        if (c.refusedCode.isEmpty()) {
+            const QMap<QString, QByteArray> before = tree(chosen);
             EXPECT_EQ(runSync(restoreBackup(o)).vaultPath, chosen);
-            EXPECT_EQ(tree(chosen), tree(vault_));
+            QMap<QString, QByteArray> expected = tree(vault_);
+            for (const QString& k : c.kept) expected.insert(k, before.value(k));
+            EXPECT_EQ(tree(chosen), expected);
             continue;
         }
         try {
             runSync(restoreBackup(o));
-            ADD_FAILURE() << "a folder holding files must not be restored into";
+            ADD_FAILURE() << "unpacked where it must not";
         } catch (const ArgumentError& e) {
-            EXPECT_EQ(e.code(), QStringLiteral("target_not_empty"));
-            EXPECT_EQ(e.en(), QStringLiteral("The folder %1 is not empty; choose an empty folder for the restored vault").arg(chosen));
-            EXPECT_EQ(e.zh(), QStringLiteral("文件夹 %1 不是空的，请为恢复的笔记库选择一个空文件夹").arg(chosen));
+            EXPECT_EQ(e.code(), c.refusedCode);
+            EXPECT_NE(e.zh(), e.en());
         }
-        EXPECT_EQ(tree(chosen), before);
+        EXPECT_TRUE(tree(tmp_.filePath("elsewhere")).isEmpty());
     }
     // Nothing staged is left beside them.
     for (const QString& e : destEntries()) EXPECT_FALSE(e.startsWith(QLatin1Char('.'))) << e.toStdString();
+}
+
+// Any ZIP of a vault: names as they are, or below their one common top
+// folder, "\" read as "/", and each file's time the one the archive stores,
+// read as UTC whatever the zone.
+TEST(PackageLayout, NamesAndTimesAsTheArchiveGivesThem) {
+    struct Row {
+        const char* label;
+        const char* entries;  // "|"-separated; a trailing "/" is a folder entry
+        QStringList written;
+    } rows[] = {
+        {"one top folder", "MyVault/|MyVault/notes/|MyVault/notes/a.json.enc|MyVault/mk.json", {"mk.json", "notes/a.json.enc"}},
+        {"a file at the top", "notes/a.json.enc|mk.json", {"mk.json", "notes/a.json.enc"}},
+        {"backslashes", "MyVault\\notes\\a.json.enc|MyVault\\mk.json", {"mk.json", "notes/a.json.enc"}},
+        {"two top folders", "A/x.enc|B/y.enc", {"A/x.enc", "B/y.enc"}},
+        {"only folders", "MyVault/|MyVault/notes/", {}},
+    };
+    const char* script = R"(
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[2], 'w')
+for name in sys.argv[1].split('|'):
+    info = zipfile.ZipInfo(name, date_time=(2021, 5, 6, 7, 8, 10))
+    z.writestr(info, '' if name.endswith('/') else 'bytes of ' + name)
+z.close()
+)";
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Asia/Shanghai");
+    tzset();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.label);
+        QTemporaryDir tmp;
+        const QString archive = tmp.filePath("package.zip");
+        const ToolRun made = runTool("/usr/bin/python3", {"-c", script, QString::fromUtf8(r.entries), archive});
+        ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
+        RestoreOptions o;
+        o.archivePath = archive;
+        o.destinationDir = tmp.filePath("target");
+        o.folderName = "Chosen";
+        o.intoChosenFolder = true;
+        const QString chosen = runSync(restoreBackup(o)).vaultPath;
+        const QMap<QString, QByteArray> written = tree(chosen);
+        EXPECT_EQ(written.keys(), r.written);
+        for (const QString& file : r.written) {
+            EXPECT_TRUE(written.value(file).startsWith("bytes of ")) << file.toStdString();
+            EXPECT_EQ(QFileInfo(chosen + "/" + file).lastModified().toUTC(), QDateTime(QDate(2021, 5, 6), QTime(7, 8, 10), Qt::UTC))
+                << file.toStdString();
+        }
+    }
+    if (zone.isNull()) qunsetenv("TZ"); else qputenv("TZ", zone);
+    tzset();
 }
 
 // Restored beside the vault it was made of, the copy gets an identity of its
@@ -255,21 +319,37 @@ z.close()
     const ToolRun made = runTool("/usr/bin/python3", {"-c", script, GetParam(), archive, tmp.path()});
     ASSERT_EQ(made.exitCode, 0) << made.output.toStdString();
 
-    RestoreOptions o;
-    o.archivePath = archive;
-    o.destinationDir = dest;
-    try {
-        runSync(restoreBackup(o));
-        ADD_FAILURE() << "restored an archive with an unsafe entry";
-    } catch (const ArgumentError& e) {
-        EXPECT_EQ(e.code(), QStringLiteral("unsafe_entry"));
+    // A package unpacked into a chosen folder may lay its files out as it
+    // likes; what climbs out or links is refused either way.
+    const bool layoutOnly = QByteArray(GetParam()) == "two_folders" || QByteArray(GetParam()) == "top_file";
+    for (const bool chosenFolder : {false, true}) {
+        SCOPED_TRACE(chosenFolder ? "into a chosen folder" : "a restore");
+        RestoreOptions o;
+        o.archivePath = archive;
+        o.destinationDir = dest;
+        o.folderName = chosenFolder ? QStringLiteral("Chosen") : QString();
+        o.intoChosenFolder = chosenFolder;
+        if (chosenFolder && layoutOnly) {
+            const QStringList expected = QByteArray(GetParam()) == "two_folders"
+                                             ? QStringList{"Other/evil.txt", "Work/notes/ok.json.enc"}
+                                             : QStringList{"Work/notes/ok.json.enc", "evil.txt"};
+            EXPECT_EQ(tree(runSync(restoreBackup(o)).vaultPath).keys(), expected);
+            QDir(tmp.filePath("a")).removeRecursively();
+            continue;
+        }
+        try {
+            runSync(restoreBackup(o));
+            ADD_FAILURE() << "restored an archive with an unsafe entry";
+        } catch (const ArgumentError& e) {
+            EXPECT_EQ(e.code(), QStringLiteral("unsafe_entry"));
+        }
+        QStringList everything;
+        QDirIterator it(tmp.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) everything << QDir(tmp.path()).relativeFilePath(it.next());
+        EXPECT_EQ(everything, QStringList{"bad.nbk"});
+        EXPECT_FALSE(QFileInfo::exists(tmp.filePath("../evil.txt")));
     }
-    QStringList everything;
-    QDirIterator it(tmp.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) everything << QDir(tmp.path()).relativeFilePath(it.next());
-    EXPECT_EQ(everything, QStringList{"bad.nbk"});
-    EXPECT_FALSE(QFileInfo::exists(tmp.filePath("../evil.txt")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, UnsafeArchiveTest,

@@ -360,6 +360,21 @@ QCoro::Task<bool> HomePageMaintenance::importWholeVaultPackage() {
             co_return answer == QLatin1String("yes");
         }(self, std::move(path));
     };
+    steps.askUnpackOverVault = [self](QString folder) -> QCoro::Task<bool> {
+        return [](QPointer<HomePageMaintenance> p, QString folder) -> QCoro::Task<bool> {
+            if (!p) co_return false;
+            ConfirmDialogOptions options;
+            options.title = d::tr2("Folder Holds a Vault", "文件夹中已有笔记库");
+            options.text = d::tr2("%1 already holds a vault. Unpack the package into it? Its files of the same names are replaced.",
+                                  "%1 中已有笔记库。要把包解压到其中吗？同名文件将被替换。")
+                               .arg(folder);
+            options.choices = {{QStringLiteral("cancel"), d::tr2("Cancel", "取消")},
+                               {QStringLiteral("unpack"), d::tr2("Unpack Here", "解压到此处"), QStringLiteral("danger")}};
+            options.cancelId = QStringLiteral("cancel");
+            const QString answer = co_await p->confirm(std::move(options));
+            co_return answer == QLatin1String("unpack");
+        }(self, std::move(folder));
+    };
     steps.openVault = [self](QString path) -> QCoro::Task<bool> {
         if (!self) return [](bool value) -> QCoro::Task<bool> { co_return value; }(false);
         return self->peers_->openVaultAt(std::move(path));
