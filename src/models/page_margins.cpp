@@ -3,8 +3,18 @@
 #include "utils/bilingual.h"
 
 #include <algorithm>
+#include <cmath>
 
 PageMargins PageMargins::fromPrintMargin(PrintMargin preset) { return uniform(preset.millimetres()); }
+
+std::optional<PrintMargin> matchPrintMargin(const PageMargins& m) {
+    if (!m.isUniform()) return std::nullopt;
+    const double mm = m.mean();
+    for (PrintMargin p : PrintMargin::values()) {
+        if (std::abs(p.millimetres() - mm) < 0.05) return p;
+    }
+    return std::nullopt;
+}
 
 bool PageMargins::isUniform() const {
     const auto [lo, hi] = std::minmax({top, right, bottom, left});

@@ -45,3 +45,7 @@ public:
 private:
     Value value_;
 };
+
+// The preset whose uniform margin the four sides give (within 0.05 mm, the
+// first of none, narrow, standard, wide); none when they differ or match none.
+std::optional<PrintMargin> matchPrintMargin(const PageMargins& margins);

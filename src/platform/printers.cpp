@@ -65,9 +65,9 @@ QList<PrinterEntry> SystemPrinters::available() const {
     return system ? system->available() : QList<PrinterEntry>{};
 }
 
-bool SystemPrinters::print(const PrintJob& job) {
+PrintResult SystemPrinters::print(const PrintJob& job) {
     Printers* system = this->system();
-    return system && system->print(job);
+    return system ? system->print(job) : PrintResult::failed(QStringLiteral("unknown_printer"));
 }
 
 MemoryPrinters::MemoryPrinters(QList<PrinterEntry> printers) : printers_(std::move(printers)) {}
@@ -77,12 +77,14 @@ QList<PrinterEntry> MemoryPrinters::available() const {
     return printers_;
 }
 
-bool MemoryPrinters::print(const PrintJob& job) {
+PrintResult MemoryPrinters::print(const PrintJob& job) {
     QMutexLocker lock(&mutex_);
-    if (failing_ || job.pageCount <= 0 || !job.paintPage) return false;
+    if (job.pageCount <= 0 || !job.paintPage) return PrintResult::failed(QStringLiteral("nothing_to_print"));
     const bool known = std::any_of(printers_.cbegin(), printers_.cend(),
                                    [&](const PrinterEntry& p) { return p.name == job.printerName; });
-    if (!known) return false;
+    if (!known) return PrintResult::failed(QStringLiteral("unknown_printer"));
+    if (cancelling_) return PrintResult::cancelled();
+    if (failing_) return PrintResult::failed(QStringLiteral("refused"));
     SentJob sent{job.printerName, job.title, job.layout, {}};
     const QSizeF paper = job.layout.fullRect(QPageLayout::Inch).size() * 96.0;
     for (int i = 0; i < job.pageCount; ++i) {
@@ -94,7 +96,7 @@ bool MemoryPrinters::print(const PrintJob& job) {
         sent.pages << page;
     }
     sent_ << sent;
-    return true;
+    return PrintResult::printed();
 }
 
 QList<MemoryPrinters::SentJob> MemoryPrinters::sent() const {
@@ -105,4 +107,9 @@ QList<MemoryPrinters::SentJob> MemoryPrinters::sent() const {
 void MemoryPrinters::setFailing(bool failing) {
     QMutexLocker lock(&mutex_);
     failing_ = failing;
+}
+
+void MemoryPrinters::setCancelling(bool cancelling) {
+    QMutexLocker lock(&mutex_);
+    cancelling_ = cancelling;
 }

@@ -33,15 +33,30 @@ struct PrintJob {
     std::function<void(QPainter& painter, int page)> paintPage;
 };
 
+enum class PrintStatus { printed, cancelled, failed };
+
+// How a job ended. A failure carries a short token of why, which the view
+// turns into words: "unknown_printer", "refused", "printer_error",
+// "nothing_to_print".
+struct PrintResult {
+    PrintStatus status = PrintStatus::failed;
+    QString reason;
+
+    static PrintResult printed() { return {PrintStatus::printed, {}}; }
+    static PrintResult cancelled() { return {PrintStatus::cancelled, {}}; }
+    static PrintResult failed(const QString& why) { return {PrintStatus::failed, why}; }
+    explicit operator bool() const { return status == PrintStatus::printed; }
+};
+
 class Printers {
 public:
     virtual ~Printers() = default;
 
     // The default printer first.
     virtual QList<PrinterEntry> available() const = 0;
-    // Sends every page of the job; false when the printer is unknown or the
-    // print system refused the job. Call on the UI thread.
-    virtual bool print(const PrintJob& job) = 0;
+    // Sends every page of the job: printed, or failed with why (an unknown
+    // printer, a refused job). Call on the UI thread.
+    virtual PrintResult print(const PrintJob& job) = 0;
 
     static Printers& instance();
     // Replaces the process-wide printers (tests).
@@ -55,7 +70,7 @@ public:
     SystemPrinters();
     ~SystemPrinters() override;
     QList<PrinterEntry> available() const override;
-    bool print(const PrintJob& job) override;
+    PrintResult print(const PrintJob& job) override;
 
 private:
     Printers* system() const;
@@ -76,15 +91,19 @@ public:
 
     explicit MemoryPrinters(QList<PrinterEntry> printers = {});
     QList<PrinterEntry> available() const override;
-    bool print(const PrintJob& job) override;
+    PrintResult print(const PrintJob& job) override;
 
     QList<SentJob> sent() const;
     // Makes every job fail, as a stopped queue would.
     void setFailing(bool failing);
+    // Makes every job end as cancelled, as a user closing the system's
+    // dialog would.
+    void setCancelling(bool cancelling);
 
 private:
     mutable QMutex mutex_;
     QList<PrinterEntry> printers_;
     QList<SentJob> sent_;
     bool failing_ = false;
+    bool cancelling_ = false;
 };

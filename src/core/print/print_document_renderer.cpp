@@ -5,18 +5,25 @@
 #include "core/doc_codec/codec_chars.h"
 #include "core/doc_codec/draft_text.h"
 #include "core/diagram/diagram_render_service.h"
+#include "core/ink/ink_raster_exporter.h"
 #include "core/math/formula_drawing.h"
 #include "core/math/math_typesetter.h"
 #include "core/table/qv_table_node.h"
 #include "core/table/table_formula_evaluator.h"
 #include "core/table/table_metadata.h"
+#include "models/ink/ink_canvas_attrs.h"
+#include "models/ink/ink_entity_codec.h"
 #include "utils/bilingual.h"
 
 #include <QtCore/QLocale>
 #include <QCoro/QCoroFuture>
 #include <QtCore/QFuture>
+#include <QtCore/QDebug>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -124,6 +131,84 @@ QString withInitial(const QString& html, double fontSize) {
            html.mid(end);
 }
 
+// Relative luminance of the colour's RGB.
+double luminance(const QColor& c) {
+    auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+
+// Drawn at 3 device pixels per CSS pixel so they stay sharp on paper.
+constexpr int kIconScale = 3;
+
+// The task's box: filled with a check mark when done, an outline when open.
+QImage checkBox(const QColor& ink, bool done) {
+    QImage image(14 * kIconScale, 14 * kIconScale, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(kIconScale, kIconScale);
+    const QColor doneColor = inkAt(ink, 0.9);
+    const QRectF box(0.75, 0.75, 12.5, 12.5);
+    p.setPen(QPen(done ? doneColor : inkAt(ink, 0.55), 1.5));
+    p.setBrush(done ? QBrush(doneColor) : Qt::NoBrush);
+    p.drawRoundedRect(box, 3, 3);
+    if (done) {
+        QPainterPath tick;
+        tick.moveTo(3.6, 7.2);
+        tick.lineTo(6.0, 9.6);
+        tick.lineTo(10.4, 4.6);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(luminance(doneColor) > 0.55 ? Qt::black : Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(tick);
+    }
+    return image;
+}
+
+// A picture's outline with a hill and a sun, for images that did not load.
+QImage pictureIcon(const QColor& ink) {
+    QImage image(20 * kIconScale, 20 * kIconScale, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(kIconScale, kIconScale);
+    const QColor c = inkAt(ink, 0.4);
+    p.setPen(QPen(c, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(2, 3, 16, 14), 2, 2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawEllipse(QPointF(13, 7.5), 1.6, 1.6);
+    QPainterPath hill;
+    hill.moveTo(3.5, 15.5);
+    hill.lineTo(8, 9.5);
+    hill.lineTo(11, 13);
+    hill.lineTo(13, 11);
+    hill.lineTo(16.5, 15.5);
+    hill.closeSubpath();
+    p.drawPath(hill);
+    return image;
+}
+
+// A canvas block's width and height: its attributes, a map of numbers, or
+// 2000 × 1500 for whatever cannot be read.
+QSizeF canvasSize(const QVariant& v) {
+    if (v.canConvert<InkCanvasAttrs>() && v.metaType() == QMetaType::fromType<InkCanvasAttrs>()) {
+        const InkCanvasAttrs a = v.value<InkCanvasAttrs>();
+        return {a.width, a.height};
+    }
+    QSizeF out(2000, 1500);
+    if (v.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap m = v.toMap();
+        auto number = [](const QVariant& x) {
+            return x.typeId() == QMetaType::Double || x.typeId() == QMetaType::Int || x.typeId() == QMetaType::LongLong ||
+                   x.typeId() == QMetaType::UInt || x.typeId() == QMetaType::ULongLong || x.typeId() == QMetaType::Float;
+        };
+        if (number(m.value(QStringLiteral("width")))) out.setWidth(m.value(QStringLiteral("width")).toDouble());
+        if (number(m.value(QStringLiteral("height")))) out.setHeight(m.value(QStringLiteral("height")).toDouble());
+    }
+    return out;
+}
+
 class Renderer {
 public:
     Renderer(const RichPrintDocument& doc, PrintImageResolver resolver, double width)
@@ -131,7 +216,7 @@ public:
         const PrintTextStyle& s = doc.baseTextStyle;
         fontSize_ = s.fontSize > 0 ? s.fontSize : 16;
         lineHeight_ = s.lineHeight > 0 ? s.lineHeight : 1.6;
-        ink_ = s.color.isValid() ? s.color : QColor(0, 0, 0, 222);
+        ink_ = doc.textColor && doc.textColor->isValid() ? *doc.textColor : s.color.isValid() ? s.color : QColor(0, 0, 0, 222);
     }
 
     // A paragraph printed as running text: no heading, rule, code, formula,
@@ -141,7 +226,8 @@ public:
         const QString type = blocks::blockTypeIdOf(node);
         const QString qvType = blocks::qvBlockTypeOf(node);
         static const QStringList special{QStringLiteral("math_block"), QStringLiteral("diagram"), QStringLiteral("asset_block"),
-                                         QStringLiteral("asset"), QStringLiteral("code_block")};
+                                         QStringLiteral("asset"), QStringLiteral("code_block"),
+                                         QStringLiteral("ink_canvas")};
         if (type == doc_codec::ids::kCodeBlock || type == doc_codec::ids::kBlockquote) return false;
         return !special.contains(type) && !special.contains(qvType);
     }
@@ -216,6 +302,14 @@ private:
         co_return image;
     }
 
+    // A picture's shown size scaled down to fit a page's height, so that
+    // nothing of it is cut at a page's foot.
+    QSizeF fitPage(double w, double h) const {
+        const double limit = doc_.pageContentHeight - 24;
+        if (limit > 0 && h > limit) return {w * limit / h, limit};
+        return {w, h};
+    }
+
     QString addImage(const QImage& image) {
         const QString key = QStringLiteral("printimg:%1").arg(images_.size());
         images_.insert(key, image);
@@ -263,7 +357,9 @@ private:
         image.setDevicePixelRatio(1);
         double w = layoutWidth.value_or(image.width() / scale);
         w = std::min(w, 0.9 * width_);
-        const double h = w * image.height() / std::max(1, image.width());
+        const QSizeF shown = fitPage(w, w * image.height() / std::max(1, image.width()));
+        const double h = shown.height();
+        w = shown.width();
         co_return QStringLiteral("<p align=\"center\" style=\"margin-top:8px; margin-bottom:8px;\"><img src=\"%1\" width=\"%2\" height=\"%3\"/></p>")
             .arg(addImage(image))
             .arg(qRound(w))
@@ -457,11 +553,14 @@ private:
         QString align = node.meta(QStringLiteral("align")).toString();
         if (align != u"left" && align != u"right") align = QStringLiteral("center");
         if (!image) {
-            // What cannot be loaded still says where it was.
-            co_return QStringLiteral("<p align=\"%1\" style=\"margin-top:8px; margin-bottom:8px; color:%2;\">[%3]</p>")
-                .arg(align, colorCss(inkAt(ink_, 0.6)),
-                     caption.isEmpty() ? bilingual(QStringLiteral("Image"), QStringLiteral("图片")).toHtmlEscaped()
-                                       : caption.toHtmlEscaped());
+            // What cannot be loaded still says where it was: a framed box
+            // with a picture icon and the caption.
+            co_return QStringLiteral("<table cellspacing=\"0\" cellpadding=\"16\" border=\"1\" bgcolor=\"%1\" "
+                                     "style=\"border-color:%2; border-style:solid; margin-top:8px; margin-bottom:8px;\"><tr><td>"
+                                     "<img src=\"%3\" width=\"20\" height=\"20\" style=\"vertical-align:middle\"/>"
+                                     "<span style=\"color:%4;\">&nbsp;&nbsp;%5</span></td></tr></table>")
+                .arg(solidInkAt(ink_, 0.05).name(), solidInkAt(ink_, 0.15).name(), addImage(pictureIcon(ink_)),
+                     colorCss(inkAt(ink_, 0.6)), caption.isEmpty() ? QStringLiteral("[Image]") : caption.toHtmlEscaped());
         }
         double w = image->width();
         const QVariant wv = node.meta(QStringLiteral("width"));
@@ -470,11 +569,11 @@ private:
         } else {
             w = std::min(w, 0.9 * width_);
         }
-        const double h = w * image->height() / std::max(1, image->width());
+        const QSizeF shown = fitPage(w, w * image->height() / std::max(1, image->width()));
         QString out = QStringLiteral("<p align=\"%1\" style=\"margin-top:8px; margin-bottom:%2;\"><img src=\"%3\" width=\"%4\" height=\"%5\"/></p>")
                           .arg(align, px(caption.isEmpty() ? 8 : 2), addImage(*image))
-                          .arg(qRound(w))
-                          .arg(qRound(h));
+                          .arg(qRound(shown.width()))
+                          .arg(qRound(shown.height()));
         if (!caption.isEmpty()) {
             out += QStringLiteral("<p align=\"center\" style=\"margin-top:4px; margin-bottom:8px; font-size:%1; color:%2;\">%3</p>")
                        .arg(px(fontSize_ * 0.9), colorCss(inkAt(ink_, 0.8)), caption.toHtmlEscaped());
@@ -530,7 +629,14 @@ private:
         QString out = QStringLiteral("<table width=\"100%\" border=\"1\" cellspacing=\"0\" cellpadding=\"10\" "
                                      "style=\"border-collapse:collapse; border-color:%1; border-style:solid; margin-top:8px; margin-bottom:8px;\">")
                           .arg(line.name());
+        // The first row heads every page the table runs onto, unless a
+        // merged cell ties it to the rows below.
+        const bool header = rows > 1 && std::none_of(regions.cbegin(), regions.cend(), [](const table::MergedRegion& m) {
+            return m.startRow == 0 && m.endRow > 0;
+        });
         for (int r = 0; r < rows; ++r) {
+            if (header && r == 0) out += QStringLiteral("<thead>");
+            if (header && r == 1) out += QStringLiteral("<tbody>");
             out += QStringLiteral("<tr>");
             for (int c = 0; c < cols; ++c) {
                 const table::MergedRegion* m = regionAt(r, c);
@@ -556,9 +662,41 @@ private:
                            .arg(attrs, r == 0 ? QStringLiteral(" font-weight:600;") : QString(), text);
             }
             out += QStringLiteral("</tr>");
+            if (header && r == 0) out += QStringLiteral("</thead>");
         }
+        if (header) out += QStringLiteral("</tbody>");
         out += QStringLiteral("</table>");
         co_return out;
+    }
+
+    // The canvas across the body at its proportions: its drawing when one
+    // was made beforehand, else an empty framed box of that size.
+    QString inkCanvas(const docedit::ParagraphNode& node) {
+        const QSizeF size = canvasSize(node.meta(QStringLiteral("qvInkCanvasAttrs")));
+        const double aspect = size.width() > 0 ? size.height() / size.width() : 0.75;
+        const QSizeF shown = fitPage(width_, width_ * aspect);
+        const auto it = doc_.inkCanvasImages.constFind(node.id());
+        if (it != doc_.inkCanvasImages.cend() && !it->isNull()) {
+            QImage picture = *it;
+            picture.setDevicePixelRatio(1);
+            return QStringLiteral("<p style=\"margin-top:8px; margin-bottom:8px;\"><img src=\"%1\" width=\"%2\" height=\"%3\"/></p>")
+                .arg(addImage(picture))
+                .arg(qRound(shown.width()))
+                .arg(qRound(shown.height()));
+        }
+        QImage box(std::max(1, qRound(shown.width())), std::max(1, qRound(shown.height())), QImage::Format_ARGB32_Premultiplied);
+        box.fill(Qt::transparent);
+        {
+            QPainter p(&box);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(inkAt(ink_, 0.16), 1));
+            p.setBrush(Qt::white);
+            p.drawRoundedRect(QRectF(box.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        }
+        return QStringLiteral("<p style=\"margin-top:8px; margin-bottom:8px;\"><img src=\"%1\" width=\"%2\" height=\"%3\"/></p>")
+            .arg(addImage(box))
+            .arg(box.width())
+            .arg(box.height());
     }
 
     QString codeBlock(const docedit::ParagraphNode& node) const {
@@ -613,6 +751,7 @@ private:
                                      "border-style:solid; margin-top:2px; margin-bottom:2px;\"><tr><td>📎 %2</td></tr></table>")
                 .arg(solidInkAt(ink_, 0.16).name(), chip);
         }
+        if (qvType == u"ink_canvas") co_return inkCanvas(node);
         if (type == doc_codec::ids::kBlockquote) {
             auto writing = richText(node.text());
             const QString text = co_await std::move(writing);
@@ -662,7 +801,9 @@ private:
         if (auto* task = docedit::nodeAs<docedit::TaskNode>(node)) {
             auto writing = richText(task->text());
             const QString text = co_await std::move(writing);
-            co_return gutterRow(task->isComplete() ? QStringLiteral("☑") : QStringLiteral("☐"), text, 0);
+            const QString box = QStringLiteral("<img src=\"%1\" width=\"14\" height=\"14\" style=\"vertical-align:middle\"/>")
+                                    .arg(addImage(checkBox(ink_, task->isComplete())));
+            co_return gutterRow(box, text, 0);
         }
         if (auto* image = docedit::nodeAs<docedit::ImageNode>(node)) {
             auto drawing = imageBlock(*image);
@@ -717,6 +858,45 @@ QString print_render::orderedNumeral(qint64 number, int level) {
 QString print_render::orderedMarker(qint64 number, int level, OrderedListHierarchyStyle style) {
     if (style == OrderedListHierarchyStyle::simple) return orderedNumeral(number, level);
     return blocks::orderedMarkerText(number, level, blocks::NumeralStyle::arabic, style);
+}
+
+QCoro::Task<QHash<QString, QImage>> print_render::prepareInkCanvases(QList<docedit::NodePtr> nodes,
+                                                                    PrintImageResolver resolver) {
+    QHash<QString, QImage> out;
+    for (const docedit::NodePtr& node : nodes) {
+        const auto* p = docedit::nodeAs<docedit::ParagraphNode>(node);
+        if (!p || blocks::qvBlockTypeOf(*p) != u"ink_canvas" || out.contains(p->id())) continue;
+        const QVariant v = p->meta(QStringLiteral("qvInkCanvasAttrs"));
+        InkCanvasAttrs attrs;
+        if (v.metaType() == QMetaType::fromType<InkCanvasAttrs>()) {
+            attrs = v.value<InkCanvasAttrs>();
+        } else if (v.typeId() == QMetaType::QVariantMap) {
+            const std::optional<Json> j = json::parse(QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact));
+            if (!j || !j->is_object()) continue;
+            attrs = InkCanvasAttrs::fromJson(*j);
+        } else {
+            continue;
+        }
+        QList<InkStroke> strokes;
+        if (attrs.strokeBlobId && !attrs.strokeBlobId->isEmpty() && resolver) {
+            try {
+                auto loading = resolver(QStringLiteral("att://") + *attrs.strokeBlobId);
+                const std::optional<QByteArray> bytes = co_await std::move(loading);
+                if (bytes && !bytes->isEmpty()) strokes = decodeStrokeBlob(*bytes);
+            } catch (...) {
+                qDebug() << "[PrintPreview] ink blob fetch failed:" << node->id();
+            }
+        }
+        const InkExportResult png = InkRasterExporter::exportToPng(attrs, attrs.decorations, Qt::white, strokes, {}, false);
+        QImage image;
+        if (png.ok()) image = QImage::fromData(png.bytes, "PNG");
+        if (image.isNull()) {
+            qDebug() << "[PrintPreview] ink rasterize failed:" << png.error;
+            continue;
+        }
+        out.insert(p->id(), image);
+    }
+    co_return out;
 }
 
 int print_render::dropCapNode(const QList<docedit::NodePtr>& nodes) {

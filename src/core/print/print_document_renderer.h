@@ -69,6 +69,14 @@ struct RichPrintDocument {
     std::optional<QHash<QString, PrintDiagramPicture>> diagramMap;
     // The first eligible paragraph opens with a large initial.
     bool dropCapEnabled = false;
+    // Replaces the base style's colour for all ink.
+    std::optional<QColor> textColor;
+    // Handwriting canvases drawn beforehand, by node id; a canvas without
+    // one prints as an empty framed box of its proportions.
+    QHash<QString, QImage> inkCanvasImages;
+    // The height of a page's content: a picture taller is scaled to fit.
+    // 0 leaves pictures as they are.
+    double pageContentHeight = 0;
 };
 
 // An image URL ("att://…") to its bytes, or none.
@@ -80,6 +88,11 @@ namespace print_render {
 // wide. A picture the resolver cannot give is left out; the rest prints.
 QCoro::Task<PrintContent> renderDocument(RichPrintDocument document, QString title, PrintImageResolver resolver,
                                          double contentWidth);
+
+// Every handwriting canvas of the nodes drawn on white with its strokes
+// (loaded through the resolver as "att://" + blob id), by node id. A canvas
+// whose strokes cannot be loaded is drawn without them.
+QCoro::Task<QHash<QString, QImage>> prepareInkCanvases(QList<docedit::NodePtr> nodes, PrintImageResolver resolver);
 
 // The marker of an ordered item in that style (the simple one is orderedNumeral).
 QString orderedMarker(qint64 number, int level, OrderedListHierarchyStyle style);

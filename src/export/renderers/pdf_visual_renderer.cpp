@@ -389,11 +389,13 @@ PdfVisualRenderer::Geometry PdfVisualRenderer::geometryFor(const ExportDocument&
         g.marginsPt = QMarginsF(L * 0.75, T * 0.75, L * 0.75, T * 0.75);
         g.contentPx = QSizeF(std::max(1.0, W - 2 * L), std::max(1.0, H - 2 * T));
     } else {
-        g.pagePt = pdf.orientation == PrintOrientation::landscape ? pdf.paperSize.landscapeSize() : pdf.paperSize.size();
-        const PageMargins m = pdf.customMargins ? *pdf.customMargins : PageMargins::fromPrintMargin(pdf.margin);
+        // The same page value the print path derives its sheet from.
+        const PrintSettings settings(pdf.paperSize, pdf.orientation, pdf.margin, pdf.customMargins);
+        g.pagePt = settings.pageSize();
+        const PageMargins m = settings.effectiveMargins();
         g.marginsPt = QMarginsF(m.left * kPtPerMm, m.top * kPtPerMm, m.right * kPtPerMm, m.bottom * kPtPerMm);
-        const double cw = std::max(1.0, g.pagePt.width() - g.marginsPt.left() - g.marginsPt.right());
-        const double ch = g.pagePt.height() - g.marginsPt.top() - g.marginsPt.bottom();
+        const double cw = std::max(1.0, settings.contentSize().width());
+        const double ch = settings.contentSize().height();
         g.contentPx = QSizeF(cw * kPxPerPt, std::max(1.0, (ch - kBandsPt) * kPxPerPt));
     }
     g.pagePx = g.pagePt * kPxPerPt;

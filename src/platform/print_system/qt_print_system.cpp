@@ -15,7 +15,7 @@ namespace {
 class QtPrintSystem : public Printers {
 public:
     QList<PrinterEntry> available() const override;
-    bool print(const PrintJob& job) override;
+    PrintResult print(const PrintJob& job) override;
 };
 
 QList<PrinterEntry> QtPrintSystem::available() const {
@@ -29,12 +29,12 @@ QList<PrinterEntry> QtPrintSystem::available() const {
     return out;
 }
 
-bool QtPrintSystem::print(const PrintJob& job) {
-    if (job.pageCount <= 0 || !job.paintPage) return false;
+PrintResult QtPrintSystem::print(const PrintJob& job) {
+    if (job.pageCount <= 0 || !job.paintPage) return PrintResult::failed(QStringLiteral("nothing_to_print"));
     const QPrinterInfo info = QPrinterInfo::printerInfo(job.printerName);
     if (info.isNull()) {
         qDebug() << "[Printers] no printer named" << job.printerName;
-        return false;
+        return PrintResult::failed(QStringLiteral("unknown_printer"));
     }
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setDocName(job.title);
@@ -47,20 +47,21 @@ bool QtPrintSystem::print(const PrintJob& job) {
     QPainter painter;
     if (!painter.begin(&printer)) {
         qDebug() << "[Printers] the print system refused the job for" << job.printerName;
-        return false;
+        return PrintResult::failed(QStringLiteral("refused"));
     }
     const double scale = printer.resolution() / 96.0;
     for (int i = 0; i < job.pageCount; ++i) {
         if (i > 0 && !printer.newPage()) {
             painter.end();
-            return false;
+            return PrintResult::failed(QStringLiteral("printer_error"));
         }
         painter.save();
         painter.scale(scale, scale);
         job.paintPage(painter, i);
         painter.restore();
     }
-    return painter.end() && printer.printerState() != QPrinter::Error;
+    if (!painter.end() || printer.printerState() == QPrinter::Error) return PrintResult::failed(QStringLiteral("printer_error"));
+    return PrintResult::printed();
 }
 
 }  // namespace

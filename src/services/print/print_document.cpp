@@ -61,11 +61,20 @@ QPageLayout PrintPageSetup::layout() const {
 }
 
 QSizeF PrintPageSetup::contentSizePx() const {
-    using namespace tessik::detail_print_document;
-    const QSizeF paper = layout().fullRect(QPageLayout::Millimeter).size();
+    const QSizeF paper = layout().fullRect(QPageLayout::Point).size();
+    const double k = PrintSettings::kPtPerMm;
     // Margins too wide for the paper leave a sliver rather than nothing.
-    return QSizeF(std::max(20.0, (paper.width() - margins.left - margins.right) * kPxPerMm),
-                  std::max(20.0, (paper.height() - margins.top - margins.bottom) * kPxPerMm));
+    return QSizeF(std::max(20.0, (paper.width() - (margins.left + margins.right) * k) * PrintSettings::kPxPerPt),
+                  std::max(20.0, (paper.height() - (margins.top + margins.bottom) * k) * PrintSettings::kPxPerPt));
+}
+
+PrintPageSetup PrintPageSetup::fromSettings(const PrintSettings& settings) {
+    return PrintPageSetup{settings.effectiveMargins(), settings.orientation().name(), settings.paperSize().label()};
+}
+
+PrintSettings PrintPageSetup::settings(PaperSize fallback) const {
+    PrintSettings s = PrintSettings::fromPageLayout(margins, orientation, paperPreset, fallback);
+    return s;
 }
 
 PrintLayout::PrintLayout(const PrintContent& content, const PrintPageSetup& setup)
@@ -76,7 +85,16 @@ PrintLayout::~PrintLayout() = default;
 int PrintLayout::pageCount() const { return std::max(1, doc_->pageCount()); }
 
 void PrintLayout::drawPage(QPainter& painter, int page) const {
-    tessik::detail_print_document::drawPage(painter, *doc_, setup_, std::clamp(page, 0, pageCount() - 1));
+    page = std::clamp(page, 0, pageCount() - 1);
+    const QSizeF sheet = setup_.layout().fullRect(QPageLayout::Point).size() * PrintSettings::kPxPerPt;
+    if (paper_.isValid()) painter.fillRect(QRectF(QPointF(0, 0), sheet), paper_);
+    tessik::detail_print_document::drawPage(painter, *doc_, setup_, page);
+    if (const auto it = overlays_.constFind(page); it != overlays_.cend() && !it->isNull()) {
+        painter.save();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(QPointF(0, 0), sheet), *it);
+        painter.restore();
+    }
 }
 
 int print_document::pageCount(const PrintContent& content, const PrintPageSetup& setup) {

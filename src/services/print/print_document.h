@@ -4,6 +4,7 @@
 // the preview. Pictures come with the content; nothing is fetched here.
 #include "models/page_margins.h"
 #include "services/print/print_orientation.h"
+#include "services/print/print_settings.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QRectF>
@@ -21,8 +22,13 @@ struct PrintPageSetup {
     QString orientation = QStringLiteral("portrait");  // or "landscape" (PrintOrientation::name)
     QString paperPreset = QStringLiteral("A4");         // "A4", "A5", "B5", "Letter", "Legal"
     QPageLayout layout() const;
-    // The printable width and height in CSS pixels (96 per inch).
+    // The printable width and height in CSS pixels (96 per inch): the
+    // sheet's points less the margins, times 4/3, as PrintSettings has it.
     QSizeF contentSizePx() const;
+
+    static PrintPageSetup fromSettings(const PrintSettings& settings);
+    // The paper as a print setting; a preset it does not know gives `fallback`.
+    PrintSettings settings(PaperSize fallback = PaperSize::a4) const;
 };
 
 struct PrintContent {
@@ -47,10 +53,21 @@ public:
     // corner, margins included.
     void drawPage(QPainter& painter, int page) const;
     const PrintPageSetup& setup() const { return setup_; }
+    const QTextDocument& document() const { return *doc_; }
+
+    // The whole sheet in this colour under the content (the editor's
+    // paper); invalid leaves it white.
+    void setPaper(const QColor& paper) { paper_ = paper; }
+    QColor paper() const { return paper_; }
+    // Drawn over page `page`'s whole sheet, margins included (handwriting).
+    void setOverlays(QHash<int, QImage> overlays) { overlays_ = std::move(overlays); }
+    const QHash<int, QImage>& overlays() const { return overlays_; }
 
 private:
     PrintPageSetup setup_;
     std::unique_ptr<QTextDocument> doc_;
+    QColor paper_;
+    QHash<int, QImage> overlays_;
 };
 
 namespace print_document {

@@ -33,10 +33,7 @@ std::optional<PrintMargin> MarginPresetChips::matchPresetMm(double mm) {
     return std::nullopt;
 }
 
-std::optional<PrintMargin> MarginPresetChips::matchPreset(const PageMargins& m) {
-    if (!m.isUniform()) return std::nullopt;
-    return matchPresetMm(m.mean());
-}
+std::optional<PrintMargin> MarginPresetChips::matchPreset(const PageMargins& m) { return matchPrintMargin(m); }
 
 bool MarginPresetChips::marginsApproxEqual(const PageMargins& a, const PageMargins& b) {
     return std::abs(a.top - b.top) < 0.05 && std::abs(a.right - b.right) < 0.05 &&

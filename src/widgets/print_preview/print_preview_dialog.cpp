@@ -2,6 +2,7 @@
 
 #include "platform/file_open_dialog.h"
 #include "platform/printers.h"
+#include "services/print/print_service.h"
 #include "utils/bilingual.h"
 
 #include <QtCore/QDebug>
@@ -40,6 +41,7 @@ QCoro::Task<> PrintPreviewDialog::build() {
     const PrintPageSetup pageSetup{request_.margins, request_.orientation, request_.paperPreset};
     if (request_.document) {
         try {
+            request_.document->pageContentHeight = pageSetup.contentSizePx().height();
             auto making = print_render::renderDocument(*request_.document, request_.title, request_.imageResolver,
                                                        pageSetup.contentSizePx().width());
             content = co_await std::move(making);
@@ -139,20 +141,10 @@ void PrintPreviewDialog::print() {
 
 bool PrintPreviewDialog::printTo(const QString& printerName) {
     if (!layout_) return false;
-    PrintJob job;
-    job.printerName = printerName;
-    job.title = request_.title;
-    job.layout = layout_->setup().layout();
-    job.pageCount = layout_->pageCount();
-    const PrintLayout* layout = layout_.get();
-    job.paintPage = [layout](QPainter& painter, int page) { layout->drawPage(painter, page); };
-    bool ok = false;
-    try {
-        ok = Printers::instance().print(job);
-    } catch (...) {
-        ok = false;
-    }
-    status_ = ok ? QString() : bilingual(QStringLiteral("Print failed"), QStringLiteral("打印失败"));
+    const PrintResult result = PrintService::instance().printLayout(*layout_, printerName, request_.title);
+    const bool ok = result.status == PrintStatus::printed;
+    // A cancel is the user's own choice: nothing to say.
+    status_ = result.status == PrintStatus::failed ? PrintService::failureText(result) : QString();
     Q_EMIT pagesChanged();
     Q_EMIT printed(ok, printerName);
     return ok;

@@ -213,10 +213,10 @@ TEST_F(PrintPreviewDialogTest, PicturesComeThroughTheResolverOnceAndAMissingOneL
     const QStringList images = programOutput(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf})
                                    .split(u'\n', Qt::SkipEmptyParts)
                                    .filter(QRegularExpression(QStringLiteral("^\\s*1\\s+\\d+\\s+image")));
-    EXPECT_EQ(images.size(), 3) << "the cover and the picture twice";
+    EXPECT_EQ(images.size(), 4) << "the cover, the picture twice and the missing one's icon";
     const QString text = programOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Seedlings")));
-    EXPECT_TRUE(text.contains(QStringLiteral("[Lost one]"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QStringLiteral("Lost one"))) << qPrintable(text);
 }
 
 // A renderer that draws every diagram as a 300 x 150 PNG at scale 1.5, or
@@ -335,7 +335,7 @@ TEST_F(PrintPreviewDialogTest, PrintSendsEveryPageToTheChosenPrinterAndAFailureI
     memory->setFailing(true);
     EXPECT_FALSE(dialog.printTo(QStringLiteral("Office")));
     EXPECT_EQ(memory->sent().size(), 1);
-    EXPECT_TRUE(dialog.status() == u"Print failed" || dialog.status() == u"打印失败") << qPrintable(dialog.status());
+    EXPECT_TRUE(dialog.status().startsWith(u"Print failed: ") || dialog.status().startsWith(u"打印失败：")) << qPrintable(dialog.status());
 }
 
 TEST_F(PrintPreviewDialogTest, WithoutPrintersThereIsNothingToPrintTo) {
