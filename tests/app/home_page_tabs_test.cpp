@@ -1095,3 +1095,40 @@ TEST_F(TabsTest, EmbedContentComesFromTheNoteTheTargetNames) {
     EXPECT_EQ(blocks[0].headingText, std::optional<QString>("Goals"));
     EXPECT_EQ(blocks[1].blockId, "s");
 }
+
+// A deck note's slides screen gets the paper of the note's own style, and its
+// source chips name and open the library's notes; an id no note has opens nothing.
+TEST_F(TabsTest, ADeckSlotCarriesItsPaperAndItsSourceChipsOpenLibraryNotes) {
+    auto deck = note(QStringLiteral("Deck"));
+    auto source = note(QStringLiteral("Source note"));
+    NoteStyleOverride style;
+    style.paperColorHex = QStringLiteral("#223344");
+    deck->meta().styleOverride = style;
+    deck->meta().isDeck = true;
+    runSync(tabs->openNoteInTab(deck));
+    auto paperOf = [this](const QString& file) {
+        for (const auto& row : tabs->editorSlots()->rows()) {
+            if (row.key == file) return row.fields.value(QStringLiteral("kind")).toString() + " " +
+                                        row.fields.value(QStringLiteral("paperColorHex")).toString();
+        }
+        return QStringLiteral("no slot");
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!paperOf(deck->file()).startsWith(QLatin1String("deck")) && waited.elapsed() < 10000) {
+        timers->advance(100ms);
+        processEventsOrSleep(10);
+    }
+    EXPECT_EQ(paperOf(deck->file()), "deck #223344");
+
+    EXPECT_EQ(tabs->sourceNoteTitle(source->id()), "Source note");
+    EXPECT_EQ(tabs->sourceNoteTitle(QStringLiteral("nobody")), "");
+    tabs->openSourceNote(QStringLiteral("nobody"));
+    processEventsOrSleep(10);
+    EXPECT_EQ(tabs->tabs().size(), 1);
+    tabs->openSourceNote(source->id());
+    waited.restart();
+    while (tabs->tabs().size() < 2 && waited.elapsed() < 10000) processEventsOrSleep(10);
+    ASSERT_EQ(tabs->tabs().size(), 2);
+    EXPECT_EQ(tabs->tabs()[tabs->activeTabIndex()]->id(), source->id());
+}

@@ -50,6 +50,7 @@ Item {
                 required property bool busy
                 required property string noteId
                 required property string title
+                required property string paperColorHex
                 anchors.fill: parent
                 // Only the active tab (or the one pane) is shown.
                 visible: area.tabs && (!area.tabs.tabsInUse || index === area.tabs.activeTabIndex)
@@ -64,6 +65,9 @@ Item {
                         item.fontFamily = Qt.binding(() => area.app ? area.app.fontFamily : Qt.application.font.family)
                         item.noteTitle = Qt.binding(() => slotView.title)
                         item.noteId = Qt.binding(() => slotView.noteId)
+                        item.paperColorHex = Qt.binding(() => slotView.paperColorHex)
+                        item.sourceTitle = (id) => area.tabs ? area.tabs.sourceNoteTitle(id) : ""
+                        item.openSource.connect((id) => { if (area.tabs) area.tabs.openSourceNote(id) })
                         if (visible) item.focusView()
                         return
                     }

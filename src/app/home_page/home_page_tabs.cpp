@@ -62,7 +62,7 @@ HomePageTabs::HomePageTabs(HomePageContext& page, std::unique_ptr<HomePageTabsPe
 HomePageTabs::HomePageTabs(HomePageContext& page, std::unique_ptr<HomePageTabsPeers> peers, Hooks hooks)
     : HomePagePart(page, QStringLiteral("tabs")), peers_(std::move(peers)) {
     dialog_ = new TabDialogController(this);
-    slotsModel_ = new KeyedListModel({"kind", "pane", "title", "busy", "noteId"}, this);
+    slotsModel_ = new KeyedListModel({"kind", "pane", "title", "busy", "noteId", "paperColorHex"}, this);
     tabModel_ = new KeyedListModel({"title", "file", "dirty", "paper", "ink", "edge"}, this);
     // A note an outside client makes a deck note shows its slides once its
     // editor holds nothing unwritten.
@@ -269,7 +269,8 @@ void HomePageTabs::syncSlots() {
                     {QStringLiteral("pane"), QVariant::fromValue(pane)},
                     {QStringLiteral("title"), s.note ? s.note->title() : QString()},
                     {QStringLiteral("busy"), s.busy},
-                    {QStringLiteral("noteId"), s.note ? s.note->id() : QString()}};
+                    {QStringLiteral("noteId"), s.note ? s.note->id() : QString()},
+                    {QStringLiteral("paperColorHex"), s.kind == SlotKind::deck ? deckPaperColorHex(s.note) : QString()}};
         slotRows << r;
     }
     slotsModel_->sync(slotRows);

@@ -149,6 +149,10 @@ public:
     bool showingNoteOpenedByStart() const;
     // A shown, enabled text field or editor surface: the keyboard is in use there.
     Q_INVOKABLE static bool isTextField(QObject* item);
+    // A deck's source chips: the library note with that id opens in a tab
+    // (nothing when none has it); its title labels the chip.
+    Q_INVOKABLE void openSourceNote(const QString& id);
+    Q_INVOKABLE QString sourceNoteTitle(const QString& id) const;
     // The vault is closing, locking or being replaced: every tab and pane
     // goes. Call after the panes were flushed and before another vault is
     // current, since an unmounted pane hands its text to the note store.
@@ -326,6 +330,8 @@ private:
     // for the note there holds edits not yet written: taken away then, what
     // it wrote on its way would go over the deck.
     SlotKind paneOrDeck(const std::shared_ptr<NoteEntry>& note, const EditorPaneKeyPtr& key) const;
+    // The paper of a deck note's resolved style, for its slides screen.
+    QString deckPaperColorHex(const std::shared_ptr<NoteEntry>& note) const;
     QCoro::Task<void> onTitleChangedInPane(std::shared_ptr<NoteEntry> note, QString oldTitle, QString newTitle);
     void onFlagChangedInPane(const char* which);
     void onNoteStyleChangedInPane(const std::shared_ptr<NoteEntry>& note);

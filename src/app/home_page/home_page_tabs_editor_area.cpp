@@ -96,6 +96,29 @@ HomePageTabs::SlotKind HomePageTabs::paneOrDeck(const std::shared_ptr<NoteEntry>
     return pane != panes_.end() && pane->second && pane->second->hasUnsavedEdits() ? SlotKind::pane : SlotKind::deck;
 }
 
+QString HomePageTabs::deckPaperColorHex(const std::shared_ptr<NoteEntry>& note) const {
+    if (!note) return {};
+    return resolveNoteStyleFor(context().pageSettings(), note->meta().kind, note->meta().styleOverride).paperColorHex;
+}
+
+void HomePageTabs::openSourceNote(const QString& id) {
+    for (const auto& e : context().listedNotes()) {
+        if (!e || e->id() != id) continue;
+        QPointer<HomePageTabs> self = this;
+        QMetaObject::invokeMethod(this, [self, e] {
+            if (self) self->openNoteInTab(e);
+        }, Qt::QueuedConnection);
+        return;
+    }
+}
+
+QString HomePageTabs::sourceNoteTitle(const QString& id) const {
+    for (const auto& e : context().listedNotes()) {
+        if (e && e->id() == id) return e->title();
+    }
+    return {};
+}
+
 QVariantList HomePageTabs::editorAreaForView() const {
     QVariantList out;
     for (const Slot& s : buildEditorArea()) {

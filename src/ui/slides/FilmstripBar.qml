@@ -37,6 +37,7 @@ Rectangle {
         orientation: ListView.Horizontal
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+        objectName: "filmstripList"
         model: strip.count
         // Rebuilt from the deck: each change of it is a new row of slides.
         property int revision: strip.screenState ? strip.screenState.revision : 0
@@ -119,6 +120,29 @@ Rectangle {
                     onClicked: strip.deleteRequested(thumb.index)
                 }
             }
+        }
+    }
+    // A wheel turn over the strip moves it sideways: the vertical turn when
+    // there is one, else the horizontal, clamped to the strip, no animation.
+    function wheelBy(delta) {
+        if (list.width <= 0) return false
+        const first = list.originX - list.leftMargin
+        const last = Math.max(first, list.originX + list.contentWidth + list.rightMargin - list.width)
+        const to = Math.max(first, Math.min(last, list.contentX + delta))
+        if (to === list.contentX) return false
+        list.contentX = to
+        return true
+    }
+    MouseArea {
+        objectName: "filmstripWheel"
+        anchors.fill: list
+        acceptedButtons: Qt.NoButton
+        onWheel: (wheel) => {
+            const px = wheel.pixelDelta, angle = wheel.angleDelta
+            // Pixels where the device gives them (trackpads), else a notch is 50.
+            const dy = px.y !== 0 ? -px.y : -angle.y * 50 / 120
+            const dx = px.x !== 0 ? -px.x : -angle.x * 50 / 120
+            strip.wheelBy(dy !== 0 ? dy : dx)
         }
     }
     Rectangle {

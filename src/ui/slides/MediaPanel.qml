@@ -108,6 +108,7 @@ Rectangle {
                             resourceId: att.modelData
                             fit: "cover"
                             muted: panel.muted
+                            tile: true
                         }
                         MouseArea {
                             anchors.fill: parent

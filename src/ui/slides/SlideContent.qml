@@ -84,8 +84,11 @@ Rectangle {
             size: 24
             color: slideRoot.colorAt(slideRoot.muted, 0.7)
         }
+        ToolTipText { objectName: "slideEditIconTip"; shown: press.containsMouse; text: editIcon.tooltip }
         MouseArea {
+            id: press
             anchors.fill: parent
+            hoverEnabled: true
             onClicked: editIcon.activated()
         }
     }
@@ -355,6 +358,7 @@ Rectangle {
                 resourceId: slideRoot.hasImage ? slideRoot.slide.mediaId : ""
                 fit: slideRoot.slide.mediaFit === "cover" ? "cover" : "contain"
                 muted: slideRoot.muted
+                radius: 12
             }
         }
     }

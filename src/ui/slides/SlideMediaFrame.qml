@@ -1,38 +1,40 @@
 import QtQuick
 import Tessik
 
-// A slide's picture with its placeholders: a tint and a ring while it is
-// read, a tint and a crossed-out picture when it cannot be.
+// A slide's picture with its placeholders: a tint and a turning ring while
+// it is read, a tint and a crossed-out picture when it cannot be.
 Item {
     id: frame
     property SlidesPresentationScreenState screenState: null
     property string resourceId: ""
     property string fit: "contain"
     property color muted: "gray"
+    // Image + text rounds its picture; the media panel's tiles show a smaller
+    // ring and a broken picture instead.
+    property real radius: 0
+    property bool tile: false
     readonly property size naturalSize: picture.naturalSize
     readonly property int status: picture.status
 
     Rectangle {
         anchors.fill: parent
         visible: picture.status !== 1
-        color: Qt.rgba(frame.muted.r, frame.muted.g, frame.muted.b, 0.08)
+        radius: frame.radius
+        color: frame.tile ? "transparent" : Qt.rgba(frame.muted.r, frame.muted.g, frame.muted.b, 0.08)
     }
-    // Still: a ring that turned would draw the window for as long as it waited.
-    Rectangle {
+    SlideProgressRing {
+        objectName: "slideMediaRing"
         visible: picture.status === 0
         anchors.centerIn: parent
-        width: 28
-        height: 28
-        radius: 14
-        color: "transparent"
-        border.width: 2
-        border.color: frame.muted
+        width: frame.tile ? 18 : 28
+        height: width
+        color: frame.muted
     }
     MaterialIcon {
         visible: picture.status === 2
         anchors.centerIn: parent
-        name: "hide_image"
-        size: 56
+        name: frame.tile ? "broken_image" : "hide_image"
+        size: frame.tile ? 22 : 56
         color: Qt.rgba(frame.muted.r, frame.muted.g, frame.muted.b, 0.5)
     }
     MediaImage {
@@ -42,5 +44,6 @@ Item {
         screen: frame.screenState
         resourceId: frame.resourceId
         fit: frame.fit
+        radius: frame.radius
     }
 }

@@ -40,15 +40,13 @@ Item {
         visible: deckState.loading || !deckState.hasDeck
         color: screen.paper
     }
-    Rectangle {
+    SlideProgressRing {
+        objectName: "slidesLoadingRing"
         visible: deckState.loading
         anchors.centerIn: parent
         width: 22
         height: 22
-        radius: 11
-        color: "transparent"
-        border.width: 2
-        border.color: Qt.rgba(0.5, 0.5, 0.5, 0.5)
+        color: Qt.rgba(0.5, 0.5, 0.5, 0.5)
     }
     Column {
         objectName: "slidesEmpty"

@@ -1,6 +1,7 @@
 #include "ui/slides/slide_media_image.h"
 
 #include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 
 SlideMediaImage::SlideMediaImage(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAntialiasing(true);
@@ -33,6 +34,13 @@ void SlideMediaImage::setFit(const QString& fit) {
     update();
 }
 
+void SlideMediaImage::setRadius(qreal radius) {
+    if (radius == radius_) return;
+    radius_ = radius;
+    Q_EMIT radiusChanged();
+    update();
+}
+
 void SlideMediaImage::refresh() {
     const int status = screen_ ? screen_->mediaState(resourceId_) : 2;
     image_ = status == 1 ? screen_->mediaImage(resourceId_) : QImage();
@@ -52,6 +60,13 @@ void SlideMediaImage::paint(QPainter* painter) {
     QSizeF drawn = picture.scaled(box, fit_ == QLatin1String("cover") ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
     const QRectF target(QPointF((box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2), drawn);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->setClipRect(QRectF(QPointF(0, 0), box));
+    if (radius_ > 0) {
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(QPointF(0, 0), box), radius_, radius_);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setClipPath(rounded);
+    } else {
+        painter->setClipRect(QRectF(QPointF(0, 0), box));
+    }
     painter->drawImage(target, image_);
 }

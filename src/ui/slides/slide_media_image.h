@@ -13,6 +13,8 @@ class SlideMediaImage : public QQuickPaintedItem {
     Q_PROPERTY(SlidesPresentationScreenState* screen READ screen WRITE setScreen NOTIFY screenChanged)
     Q_PROPERTY(QString resourceId READ resourceId WRITE setResourceId NOTIFY resourceIdChanged)
     Q_PROPERTY(QString fit READ fit WRITE setFit NOTIFY fitChanged)
+    // Corners the picture is clipped to (image + text rounds them by 12).
+    Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
     // 0 loading, 1 shown, 2 unavailable.
     Q_PROPERTY(int status READ status NOTIFY statusChanged)
     Q_PROPERTY(QSize naturalSize READ naturalSize NOTIFY statusChanged)
@@ -26,6 +28,8 @@ public:
     void setResourceId(const QString& id);
     QString fit() const { return fit_; }
     void setFit(const QString& fit);
+    qreal radius() const { return radius_; }
+    void setRadius(qreal radius);
     int status() const { return status_; }
     QSize naturalSize() const { return image_.size(); }
 
@@ -35,6 +39,7 @@ Q_SIGNALS:
     void screenChanged();
     void resourceIdChanged();
     void fitChanged();
+    void radiusChanged();
     void statusChanged();
 
 private:
@@ -44,6 +49,7 @@ private:
     QMetaObject::Connection mediaConnection_;
     QString resourceId_;
     QString fit_ = QStringLiteral("contain");
+    qreal radius_ = 0;
     int status_ = 0;
     QImage image_;
 };

@@ -7,7 +7,9 @@
 #include "ui/slides/slides_presentation_screen_state.h"
 #include "widgets/quick_fixture.h"
 
+#include <QCoro/QCoroFuture>
 #include <QtCore/QBuffer>
+#include <QtCore/QPromise>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
 
@@ -26,7 +28,13 @@ public:
     QCoro::Task<std::optional<QString>> keepOtherVersion(Json, QString) override { co_return std::nullopt; }
     QCoro::Task<std::optional<QString>> saveAttachment(QByteArray, QString name, QString) override { co_return name; }
     QCoro::Task<QStringList> listAttachments(QString) override { co_return attachments.keys(); }
+    // Held open, a read answers only once the test lets it.
+    std::shared_ptr<QPromise<void>> gate;
     QCoro::Task<std::optional<QByteArray>> readAttachment(QString, QString id) override {
+        if (gate) {
+            QFuture<void> open = gate->future();
+            co_await open;
+        }
         if (!attachments.contains(id)) co_return std::nullopt;
         co_return std::optional<QByteArray>(attachments.value(id));
     }
@@ -64,6 +72,20 @@ class SlideViewTest : public QuickFixture {
 protected:
     SlidesPresentationScreenState* show(const char* theme, const char* aspect, bool editing = false) {
         store->doc = nineLayouts(theme, aspect);
+        return showDoc(editing, kSlideOnly);
+    }
+    static constexpr const char* kSlideOnly = R"(
+    SlideContent {
+        objectName: "content"
+        screenState: deckState
+        slideIndex: deckState.index
+        slide: (deckState.revision, deckState.slide(deckState.index))
+        theme: deckState.theme
+        canvas: deckState.canvas
+        editable: deckState.editing
+    })";
+    // The deck of `store` in the given view, on a window of the deck's canvas.
+    SlidesPresentationScreenState* showDoc(bool editing, const char* view) {
         store->attachments.insert(QStringLiteral("wide.png"), widePicture());
         SlidesPresentationScreenState::Deps d;
         d.store = store;
@@ -77,17 +99,7 @@ import Tessik
 Window {
     required property SlidesPresentationScreenState deckState
     width: deckState.canvas.width; height: deckState.canvas.height
-    SlideContent {
-        objectName: "content"
-        screenState: deckState
-        slideIndex: deckState.index
-        slide: (deckState.revision, deckState.slide(deckState.index))
-        theme: deckState.theme
-        canvas: deckState.canvas
-        editable: deckState.editing
-    }
-}
-)"),
+)") + QByteArray(view) + "\n}\n",
                           QUrl(QStringLiteral("qrc:/test/Slides.qml")));
         root_.reset(component.createWithInitialProperties({{QStringLiteral("deckState"), QVariant::fromValue(state)}}));
         EXPECT_TRUE(root_) << component.errorString().toStdString();
@@ -234,6 +246,116 @@ TEST_F(SlideViewTest, TypingAndTheEditControlsChangeTheSlideInPlace) {
     EXPECT_EQ(state->slide(8).value("rows").toList().size(), 3);
     EXPECT_EQ(state->slide(8).value("columns"), 2);
     keep(grab(), QStringLiteral("slide_edit_table"));
+}
+
+// Image + text rounds its picture's corners; the picture turns a ring while
+// it is read and stops it once shown.
+TEST_F(SlideViewTest, ImageTextRoundsItsPictureAndItsRingTurnsOnlyWhileItIsRead) {
+    store->doc = nineLayouts("editorial", "16:9");
+    store->gate = std::make_shared<QPromise<void>>();
+    store->gate->start();
+    showDoc(false, kSlideOnly);
+    showSlide(3);
+    QQuickItem* ring = visibleItem(window()->contentItem(), QStringLiteral("slideMediaRing"));
+    ASSERT_TRUE(ring) << "the picture is still being read";
+    EXPECT_TRUE(ring->property("turning").toBool());
+    store->gate->finish();
+    settle(50);
+    nextFrame();
+    EXPECT_FALSE(visibleItem(window()->contentItem(), QStringLiteral("slideMediaRing")));
+    EXPECT_FALSE(ring->property("turning").toBool()) << "a hidden ring draws nothing";
+    const QRectF picture = rectOf("slideMediaImage");
+    ASSERT_GT(picture.width(), 100);
+    const QImage img = grab();
+    keep(img, QStringLiteral("slide_image_text_rounded"));
+    EXPECT_EQ(img.pixel(int(picture.center().x()), int(picture.center().y())) & 0xffffff, 0x336699u);
+    EXPECT_EQ(img.pixel(int(picture.right()) - 20, int(picture.top()) + 1) & 0xffffff, 0x336699u) << "the edge between the corners";
+    EXPECT_EQ(img.pixel(int(picture.left()) + 1, int(picture.top()) + 1) & 0xffffff, 0xFCFCFAu) << "a corner shows the paper";
+    EXPECT_EQ(img.pixel(int(picture.right()) - 2, int(picture.bottom()) - 2) & 0xffffff, 0xFCFCFAu);
+}
+
+// The remove icons of points, rows and columns name what they remove, in
+// the current language, while the pointer is over them.
+TEST_F(SlideViewTest, EditIconsShowTheirTooltipsInBothLanguages) {
+    for (bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese ? "zh" : "en");
+        store->doc = nineLayouts("editorial", "16:9");
+        showDoc(true, chinese ? R"(
+    SlideContent {
+        screenState: deckState; slideIndex: deckState.index; chinese: true
+        slide: (deckState.revision, deckState.slide(deckState.index))
+        theme: deckState.theme; canvas: deckState.canvas; editable: deckState.editing
+    })"
+                              : kSlideOnly);
+        auto tipOver = [this](QPoint at) {
+            QTest::mouseMove(window(), at);
+            settle(20);
+            QString shown;
+            std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+                if (at->objectName() == QLatin1String("slideEditIconTip") && at->property("shown").toBool())
+                    shown += at->property("text").toString();
+                for (QQuickItem* child : at->childItems()) walk(child);
+            };
+            walk(window()->contentItem());
+            return shown;
+        };
+        showSlide(2);
+        const QRectF point = rectOf("slideBullet_0");
+        EXPECT_EQ(tipOver(QPoint(int(1280 - 104 - 18), int(point.top() + 18))), chinese ? "删除要点" : "Remove point");
+        EXPECT_EQ(tipOver(QPoint(640, 20)), "") << "away from the icons no tip";
+        showSlide(6);
+        QQuickItem* cell = visibleItem(window()->contentItem(), QStringLiteral("slideCell_1_0"));
+        ASSERT_TRUE(cell);
+        const QPointF rowIcon = cell->mapToScene(QPointF(-22 - 12, cell->height() / 2));
+        EXPECT_EQ(tipOver(rowIcon.toPoint()), chinese ? "删除该行" : "Delete row");
+        QQuickItem* header = visibleItem(window()->contentItem(), QStringLiteral("slideCell_0_0"));
+        ASSERT_TRUE(header);
+        const QPointF columnIcon = header->mapToScene(QPointF(header->width() / 2, -18 - 12));
+        EXPECT_EQ(tipOver(columnIcon.toPoint()), chinese ? "删除该列" : "Delete column");
+        root_.reset();
+    }
+}
+
+// A wheel turn over the filmstrip moves it sideways: the vertical turn, or
+// the horizontal one when there is no vertical; it stops at both ends.
+TEST_F(SlideViewTest, TheFilmstripsWheelScrollsItSidewaysAndStopsAtItsEnds) {
+    Json doc = nineLayouts("editorial", "16:9");
+    Json& slides = doc["doc"]["blocks"]["d"]["content"]["deck_data"]["slides"];
+    for (int i = 0; i < 11; ++i) {
+        Json extra = slides[2];
+        extra["id"] = "x" + std::to_string(i);
+        slides.push_back(extra);
+    }
+    store->doc = doc;
+    showDoc(true, R"(
+    CinemaView { anchors.fill: parent; screenState: deckState })");
+    QQuickItem* list = visibleItem(window()->contentItem(), QStringLiteral("filmstripList"));
+    ASSERT_TRUE(list);
+    const qreal start = list->property("contentX").toReal();
+    const QPoint over = list->mapToScene(QPointF(list->width() / 2, list->height() / 2)).toPoint();
+    auto wheel = [&](QPoint angle, QPoint pixels = {}) {
+        QWheelEvent e(over, window()->mapToGlobal(over), pixels, angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window(), &e);
+        settle(5);
+        return list->property("contentX").toReal();
+    };
+    EXPECT_EQ(wheel(QPoint(0, 120)), start) << "up at the start does nothing";
+    EXPECT_NEAR(wheel(QPoint(0, -120)), start + 50, 0.01) << "a notch down moves right";
+    EXPECT_NEAR(wheel(QPoint(-120, 0)), start + 100, 0.01) << "no vertical turn: the horizontal one";
+    EXPECT_NEAR(wheel(QPoint(120, -120)), start + 150, 0.01) << "the vertical turn first";
+    EXPECT_NEAR(wheel(QPoint(), QPoint(0, -30)), start + 180, 0.01) << "a trackpad's pixels";
+    qreal at = start;
+    for (int i = 0; i < 200 && wheel(QPoint(0, -120)) != at; ++i) at = list->property("contentX").toReal();
+    const qreal end = list->property("contentX").toReal();
+    QQuickItem* last = visibleItem(window()->contentItem(), QStringLiteral("filmstripThumb_19"));
+    ASSERT_TRUE(last);
+    EXPECT_NEAR(last->mapToItem(list, QPointF(last->width(), 0)).x(), list->width() - 10, 0.5)
+        << "at the end the last thumbnail stands at the strip's inset";
+    EXPECT_EQ(wheel(QPoint(0, -120)), end) << "at the end nothing moves";
+    EXPECT_EQ(state->index(), 0) << "scrolling selects nothing";
+    for (int i = 0; i < 200 && list->property("contentX").toReal() > start; ++i) wheel(QPoint(0, 120));
+    EXPECT_EQ(list->property("contentX").toReal(), start);
+    EXPECT_TRUE(list->property("interactive").toBool());
 }
 
 }  // namespace slide_views_test
