@@ -25,7 +25,7 @@ std::optional<Item> blockWithText(const ItemMap& m, const QString& text) {
 struct Language {
     const char* name;
     const char* locale;
-    QString next, getStarted, guideTitle, tagsTitle;
+    QString next, getStarted, guideTitle, tagsTitle, importTitle;
 };
 
 class HelpJourney : public ::testing::TestWithParam<Language> {};
@@ -198,6 +198,14 @@ TEST_P(HelpJourney, ThePaletteBoldsTheSelectionAndTheSheetTourAndGuideShowTheirP
             guide->waitUntil([](const ItemMap& m) { return navRows(m).size() >= 10 && !m.shown(QStringLiteral("guideNoMatch")); },
                              QStringLiteral("the sections listed again"));
         });
+        j.step("Import Documents in the navigation shows how files come in", [&] {
+            const Item row = scrollWithin(*guide, j.desktop(), QStringLiteral("guideSideNav"), QStringLiteral("guideNav_import"));
+            check(row.text == lang.importTitle, QStringLiteral("the row reads ") + row.text);
+            guide->click(row);
+            guide->waitFor(QStringLiteral("guideSection_import"), [](const Item& i) { return i.rect.top() >= 0 && i.rect.top() <= 40; });
+            check(guide->map().shown(QStringLiteral("guideNav_import"))->checked == true, QStringLiteral("Import Documents is not marked"));
+            keepScreen(j, QStringLiteral("guide_import_") + QLatin1String(lang.locale));
+        });
         j.step("closing the guide window leaves the main window", [&] {
             guide->key(QStringLiteral("alt+F4"));
             app.waitFor(QStringLiteral("activityHelp"));
@@ -233,9 +241,10 @@ TEST_P(HelpJourney, ThePaletteBoldsTheSelectionAndTheSheetTourAndGuideShowTheirP
 
 INSTANTIATE_TEST_SUITE_P(Languages, HelpJourney,
                          ::testing::Values(Language{"english", "en", QStringLiteral("Next"), QStringLiteral("Get Started"),
-                                                    QStringLiteral("User Guide"), QStringLiteral("Tag System")},
+                                                    QStringLiteral("User Guide"), QStringLiteral("Tag System"), QStringLiteral("Import Documents")},
                                            Language{"chinese", "zh", QStringLiteral("下一步"), QStringLiteral("开始使用"),
-                                                    QStringLiteral("用户指南"), QStringLiteral("标签系统")}),
+                                                    QStringLiteral("用户指南"), QStringLiteral("标签系统"),
+                                                    QStringLiteral("导入文档")}),
                          [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.name); });
 
 }  // namespace journeys::help

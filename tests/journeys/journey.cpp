@@ -1522,7 +1522,7 @@ Item scrollSettingsTo(AppRun& app, Desktop& desktop, const QString& name) {
     return scrollWithin(app, desktop, QStringLiteral("settingsDialog"), name, 80, 40);
 }
 
-Item scrollWithin(AppRun& app, Desktop& desktop, const QString& paneName, const QString& name, int topMargin,
+Item scrollWithin(WindowDriver& app, Desktop& desktop, const QString& paneName, const QString& name, int topMargin,
                   int bottomMargin) {
     const Item pane = app.waitFor(paneName);
     auto whole = [&](const Item& item) {

@@ -429,7 +429,7 @@ QString fillCreateDialog(AppRun& app, const QString& name, const QString& passwo
 Item scrollSettingsTo(AppRun& app, Desktop& desktop, const QString& name);
 // The same inside any scrolling pane: the item whole, `topMargin` below the
 // pane's top and `bottomMargin` above its bottom.
-Item scrollWithin(AppRun& app, Desktop& desktop, const QString& paneName, const QString& name, int topMargin = 0,
+Item scrollWithin(WindowDriver& app, Desktop& desktop, const QString& paneName, const QString& name, int topMargin = 0,
                   int bottomMargin = 0);
 // A click into the field, the wait for its keyboard, Ctrl+A and the text:
 // what it held is replaced.

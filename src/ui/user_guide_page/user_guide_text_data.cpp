@@ -253,10 +253,36 @@ QList<GuideBlock> exportSection(bool zh) {
 
 QList<GuideBlock> importSection(bool zh) {
     Builder b(zh);
-    b.paragraph("A vault package (.nbk) made by Vault Migration is imported in Vault Center → Data → Vault Migration; the whole vault is brought in and opened.",
-                "由笔记库迁移生成的笔记库包（.nbk）可在 库中心 → 数据 → 笔记库迁移 中导入；整个笔记库会被导入并打开。");
-    b.paragraph("Outside AI tools write Markdown notes through the Agent API (see AI Assistant); tables, formulas and wiki links arrive as the editor's own blocks.",
-                "外部 AI 工具可以通过 Agent API 写入 Markdown 笔记（见“AI 助手”）；表格、公式和双链会转换为编辑器自己的块。");
+    b.paragraph("Tessik Notes imports documents in many formats and turns them into notes, in several ways:",
+                "Tessik Notes 可以导入多种格式的文档并转换为笔记，方式有以下几种：");
+    b.bullets({{"Drag and drop files into the window.", "把文件拖放到窗口中。"},
+               {"In the note list, context menu → \"Import Documents...\".", "在笔记列表中，右键菜单 → “导入文档...”。"},
+               {"In the editor, the menu ··· at the top right → \"Import Documents...\".", "在编辑器中，右上角的 ··· 菜单 → “导入文档...”。"},
+               {"Into one tag: in the tag hierarchy view, drop a file onto a tag (or onto its expanded note list), or right-click the tag and choose \"Import File to This Tag\"; the imported notes are filed under that tag directly.",
+                "导入到某个标签：在标签层级视图中，把文件拖放到标签上（或其展开的笔记列表上），或右键标签选择“导入文件到此标签”，导入的笔记会直接归入该标签。"}});
+    b.heading("Supported Formats", "支持的格式");
+    b.bullets({{"TXT / Markdown: .txt and .md, imported as they are.", "TXT / Markdown：.txt 和 .md，直接导入。"},
+               {"LaTeX: .tex; headings, bold, italic and strikethrough, lists, tables, code blocks, quotes and links are converted, inline and display mathematics pass through unchanged, unknown commands degrade gracefully, and images keep only a reference (their files are saved separately).",
+                "LaTeX：.tex；转换标题、粗体、斜体和删除线、列表、表格、代码块、引用和链接，行内和独立公式原样保留，无法识别的命令平稳降级，图片只保留引用（图片文件需另行保存）。"},
+               {"HTML: .html and .htm; tags become Markdown and inline Base64 images are saved as attachments.",
+                "HTML：.html 和 .htm；标签转换为 Markdown，内嵌的 Base64 图片提取为附件。"},
+               {"DOCX: .docx; headings, bold, italic, underline and strikethrough, tables, ordered and unordered lists, hyperlinks and embedded images.",
+                "DOCX：.docx；读取标题、粗体、斜体、下划线和删除线、表格、有序和无序列表、超链接以及嵌入的图片。"},
+               {"PPTX: .pptx; slide titles, body text and tables, with speaker notes and embedded images.",
+                "PPTX：.pptx；提取幻灯片标题、正文和表格，以及演讲者备注和嵌入的图片。"},
+               {"PDF: .pdf; the text, with heading levels rebuilt from font sizes, paragraphs from the layout, and bold and italic; page numbers are left out, and images inside a PDF are not imported (add them by hand).",
+                "PDF：.pdf；提取文字，按字号重建标题层级，按版面重建段落，并保留粗体和斜体；过滤页码；PDF 中的图片不会导入（请手动添加）。"},
+               {"Tabular data: .csv and .tsv, turned into a table.", "表格数据：.csv 和 .tsv，转换为表格。"},
+               {"Data & config: .json, .yaml, .xml, .toml, .ini, .log and others, imported as a code block; JSON is formatted first.",
+                "数据与配置：.json、.yaml、.xml、.toml、.ini、.log 等，导入为代码块；JSON 会先格式化。"},
+               {"Source code: .py, .js, .ts, .java, .go, .sql and others, imported as a code block marked with the file's language.",
+                "源代码：.py、.js、.ts、.java、.go、.sql 等，导入为标注了文件语言的代码块。"},
+               {"Images: .png, .jpg, .gif, .webp, .svg and others; each becomes a new note with the image in it.",
+                "图片：.png、.jpg、.gif、.webp、.svg 等；每张图片生成一篇嵌入该图片的新笔记。"}});
+    b.paragraph("Several files can be chosen at once. A progress view shows while they are imported and a summary at the end; files that cannot be read are skipped and listed in the summary with the reason, and never become a note holding an error message.",
+                "可以一次选择多个文件。导入时显示进度，结束时显示汇总；无法读取的文件会被跳过，并在汇总中列出原因，不会生成内容为错误信息的笔记。");
+    b.tip("The old .doc and .ppt formats are not supported: save such files as .docx or .pptx in Office first.",
+          "不支持旧的 .doc 和 .ppt 格式：请先在 Office 中把这类文件另存为 .docx 或 .pptx。");
     return b.take();
 }
 

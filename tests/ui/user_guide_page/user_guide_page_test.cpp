@@ -116,6 +116,30 @@ TEST(UserGuideStructure, TheExportCardNamesTheFormatsTheKeyAndEachFormatsSection
     }
 }
 
+// The import section names every way in and the ten formats by their labels,
+// the same labels in both languages where they are names.
+TEST(UserGuideStructure, TheImportSectionNamesEveryWayInAndTheTenFormats) {
+    for (const bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese ? "zh" : "en");
+        const auto sections = user_guide::sections(chinese);
+        const auto section = std::find_if(sections.begin(), sections.end(), [](const auto& s) { return s.id == QLatin1String("import"); });
+        ASSERT_NE(section, sections.end());
+        QStringList kinds;
+        for (const auto& b : section->blocks) kinds << b.kind;
+        EXPECT_EQ(kinds, (QStringList{"paragraph", "bullets", "heading", "bullets", "paragraph", "tip"}));
+        const QStringList ways = section->blocks[1].items;
+        ASSERT_EQ(ways.size(), 4);
+        EXPECT_TRUE(ways[1].contains(chinese ? QStringLiteral("“导入文档...”") : QStringLiteral("\"Import Documents...\"")));
+        EXPECT_TRUE(ways[3].contains(chinese ? QStringLiteral("“导入文件到此标签”") : QStringLiteral("\"Import File to This Tag\"")));
+        QStringList labels;
+        for (const QString& item : section->blocks[3].items) labels << item.section(chinese ? QStringLiteral("：") : QStringLiteral(":"), 0, 0);
+        const QStringList want = chinese ? QStringList{"TXT / Markdown", "LaTeX", "HTML", "DOCX", "PPTX", "PDF", "表格数据", "数据与配置", "源代码", "图片"}
+                                         : QStringList{"TXT / Markdown", "LaTeX", "HTML", "DOCX", "PPTX", "PDF", "Tabular data", "Data & config",
+                                                       "Source code", "Images"};
+        EXPECT_EQ(labels, want);
+    }
+}
+
 // Every piece a block is made of (list items, grid tiles, table rows) comes
 // in both languages, so a text added to one page only shows as a gap.
 TEST(UserGuideStructure, EveryBlockHasTheSamePiecesInBothLanguagesAndEveryIconAGlyph) {
