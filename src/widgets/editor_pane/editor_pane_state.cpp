@@ -22,6 +22,7 @@
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
 #include "utils/errors.h"
+#include "widgets/ai/chat/ai_chat_controller.h"
 #include "widgets/editor_pane/editor_pane_binding.h"
 #include "widgets/editor_pane/editor_pane_history.h"
 #include "widgets/editor_pane/editor_pane_outline.h"

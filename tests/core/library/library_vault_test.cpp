@@ -4,6 +4,7 @@
 #include "core/library/library_duplicate.h"
 #include "core/library/library_entries.h"
 #include "core/library/library_tag_hooks.h"
+#include "core/library/tag_lists.h"
 
 #include "models/primary_note_doc.h"
 #include "services/enc_store/vault_attachments.h"

@@ -6,6 +6,7 @@
 #include "foundation/io/atomic_file.h"
 #include "services/enc_store/enc_store_errors.h"
 #include "services/enc_store/primary_json_write.h"
+#include "services/enc_store/vault_trash.h"
 #include "services/note_creation_service/note_creation_service.h"
 #include "services/signal_service/signal_service.h"
 
