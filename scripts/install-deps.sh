@@ -82,6 +82,9 @@ PACKAGES=(
   # package's paragraphs, runs and tables, and LibreOffice converts it to PDF
   # and text (xmllint of libxml2-utils above checks every part parses).
   python3-docx libreoffice-writer-nogui
+  # LibreOffice's presentation reader: the slide export's PowerPoint packages
+  # open in it and convert to PDF, one page per slide.
+  libreoffice-impress-nogui
   # The import tests' outside reader of LaTeX: what pandoc keeps of a fixture's words.
   pandoc
   # The browser engine that draws an exported page and counts what it asks for.

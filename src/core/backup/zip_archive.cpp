@@ -146,7 +146,7 @@ void reportProgress(zip_t*, double fraction, void* state) {
 }
 
 // Adds one entry with its compression and Unix attributes; takes the source.
-void addEntry(zip_t* za, const QString& name, zip_source_t* src, int level, const QString& label) {
+void addEntry(zip_t* za, const QString& name, zip_source_t* src, int level, const QString& label, unsigned mode = 0600) {
     const QByteArray utf8 = name.toUtf8();
     const zip_int64_t idx = zip_file_add(za, utf8.constData(), src, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (idx < 0) {
@@ -155,7 +155,7 @@ void addEntry(zip_t* za, const QString& name, zip_source_t* src, int level, cons
     }
     const auto u = static_cast<zip_uint64_t>(idx);
     zip_set_file_compression(za, u, methodFor(level), levelFor(level));
-    zip_file_set_external_attributes(za, u, 0, ZIP_OPSYS_UNIX, static_cast<zip_uint32_t>(S_IFREG | 0600) << 16);
+    zip_file_set_external_attributes(za, u, 0, ZIP_OPSYS_UNIX, static_cast<zip_uint32_t>(S_IFREG | (mode & 0777)) << 16);
 }
 
 }  // namespace
@@ -244,7 +244,7 @@ QByteArray writeToMemory(const QList<MemoryEntry>& entries, int level) {
         zip_source_t* src = zip_source_buffer(za, e.data.constData(), static_cast<zip_uint64_t>(e.data.size()), 0);
         if (!src) throw fail(zipErrorText(zip_get_error(za)));
         try {
-            addEntry(za, e.name, src, level, QStringLiteral("memory"));
+            addEntry(za, e.name, src, level, QStringLiteral("memory"), e.mode);
         } catch (const IoError& err) {
             throw fail(err.en());
         }

@@ -22,6 +22,9 @@ struct FileEntry {
 struct MemoryEntry {
     QString name;
     QByteArray data;
+    // Unix permissions recorded for the entry: private unless a format's
+    // readers expect otherwise (an Office package's parts are 644).
+    unsigned mode = 0600;
 };
 
 // Writes a new archive at `path` (replacing what is there) with deflate at
