@@ -1,0 +1,161 @@
+#pragma once
+// The note graph's state behind its view: the graph, the force simulation
+// and its 16 ms runs, pins, edge bundles, the view transform with its
+// flights, hover and focus emphasis, and the pointer handling that moves
+// them. Driven by an injectable clock and timer source, so tests run its
+// frames without sleeping; a frame timer runs only while something moves.
+#include "core/layout/force_simulation.h"
+#include "ui/graph/graph_data.h"
+#include "ui/graph/graph_painter.h"
+#include "utils/clock.h"
+#include "utils/timer_source.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QPointF>
+#include <QtCore/QSizeF>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class TagGraph;
+
+struct GraphViewInputs {
+    QList<GraphNoteInput> notes;
+    std::optional<QString> currentNoteId;
+    bool hideOrphans = false;
+    NodeColorMode colorMode = NodeColorMode::uniform;
+    GraphNodeShape nodeShape = GraphNodeShape::dot;
+    bool edgeBundling = false;
+};
+
+class GraphViewController {
+public:
+    static constexpr int kFrameMs = 16;
+    static constexpr qint64 kRunBudgetMs = 5000;
+    static constexpr int kDebounceMs = 500;
+    static constexpr qint64 kHoverFadeMs = 200;
+    static constexpr qint64 kFlightMs = 350;
+    static constexpr double kMinScale = 0.05;
+    static constexpr double kMaxScale = 50;
+
+    GraphViewController(std::shared_ptr<const Clock> clock, std::shared_ptr<TimerSource> timers);
+    ~GraphViewController();
+
+    // The link index (empty while it is not ready) and the loaded tags (null
+    // while none are).
+    void setSources(GraphOutgoingLinks links, const TagGraph* tags);
+    // New inputs; `notesChanged` when the list itself is another one.
+    void setInputs(const GraphViewInputs& inputs, bool notesChanged);
+    void setViewportSize(const QSizeF& size);
+    // An index event: all but rebuildStarted and rebuildFailed rebuild the
+    // graph 500 ms after the last of a burst.
+    void indexChanged(bool relevant);
+
+    // Called after every change the view must draw.
+    std::function<void()> onChanged;
+    std::function<void(const QString& noteId)> onOpenNote;
+
+    std::shared_ptr<GraphData> graphData() const { return data_; }
+    double scale() const { return scale_; }
+    QPointF offset() const { return offset_; }
+    QSizeF viewportSize() const { return viewport_; }
+    int viewChangeCount() const { return viewChanges_; }
+    bool isAnimating() const { return animating_; }
+    bool hasPinnedNodes() const { return sim_ && !sim_->pinnedNodeIds().isEmpty(); }
+    QSet<QString> pinnedNodeIds() const;
+    const ForceSimulation* simulation() const { return sim_.get(); }
+    std::shared_ptr<const QHash<QString, QList<QPointF>>> bundles() const { return bundles_; }
+    // Ticks of the simulation in one frame.
+    static int ticksPerFrame(int nodeCount, bool dragging);
+
+    // The seeds of a layout: groups on a ring, members on small circles,
+    // the rest scattered from seed 42.
+    static QHash<QString, QPointF> preLayout(const LayoutInput& input, const QSizeF& viewport);
+
+    // ---- Navigation ----
+    void centerOnNode(const QString& id);
+    void flyToPoint(const QPointF& world);
+    void centerOnCurrentNote();
+    void resetView();
+    void resetPins();
+
+    // ---- Pointer ----
+    std::optional<QString> hitTest(const QPointF& screen) const;
+    void hover(const QPointF& screen);
+    void hoverLeave();
+    void tap(const QPointF& screen);
+    void doubleTap(const QPointF& screen);
+    void wheel(const QPointF& screen, double deltaY);
+    void gestureStart(const QPointF& focal);
+    // `spread` is the pointers' spread relative to the start (1 for one pointer).
+    void gestureUpdate(const QPointF& focal, double spread = 1);
+    void gestureEnd();
+    std::optional<QString> draggedNodeId() const { return dragged_; }
+    std::optional<QString> hoveredNodeId() const { return hovered_; }
+    std::optional<QString> focusedNodeId() const { return focused_; }
+    double hoverProgress() const { return hoverProgress_; }
+
+    // What the painter draws now.
+    GraphPaintInput paintInput() const;
+
+    // Runs one frame at once (the timer's work); tests step with it.
+    void frame();
+
+private:
+    void rebuildGraph();
+    void initializeLayout();
+    void startRun();
+    void syncPositions();
+    void fitToView();
+    void recomputeBundling();
+    void flyTo(const QPointF& targetOffset, std::optional<double> targetScale);
+    void setFocus(const std::optional<QString>& id);
+    void fadeTo(double target);
+    void ensureFrames();
+    void changed();
+    void viewChanged();
+
+    std::shared_ptr<const Clock> clock_;
+    std::shared_ptr<TimerSource> timers_;
+    GraphOutgoingLinks links_;
+    const TagGraph* tags_ = nullptr;
+    GraphViewInputs in_;
+
+    std::shared_ptr<GraphData> data_;
+    std::unique_ptr<ForceSimulation> sim_;
+    double scale_ = 1;
+    QPointF offset_;
+    QSizeF viewport_;
+    int viewChanges_ = 0;
+    bool animating_ = false;
+    bool fitPending_ = true;
+    bool layoutPending_ = false;
+    qint64 runStart_ = 0;
+    std::shared_ptr<const QHash<QString, QList<QPointF>>> bundles_;
+
+    std::optional<QString> hovered_;
+    QSet<QString> hoverNeighbours_;
+    std::optional<QString> focused_;
+    QSet<QString> focusNeighbours_;
+    std::optional<QString> dragged_;
+    std::optional<QPointF> lastFocal_;
+    double gestureStartScale_ = 1;
+
+    // Hover fade: from `fadeFrom_` at `fadeStart_` towards `fadeTarget_`.
+    double hoverProgress_ = 0;
+    double fadeFrom_ = 0;
+    double fadeTarget_ = 0;
+    qint64 fadeStart_ = 0;
+    bool fading_ = false;
+
+    struct Flight {
+        QPointF fromOffset, toOffset;
+        double fromScale = 1, toScale = 1;
+        qint64 start = 0;
+    };
+    std::optional<Flight> flight_;
+
+    std::unique_ptr<TimerSource::Handle> frameTimer_;
+    std::unique_ptr<TimerSource::Handle> debounce_;
+};

@@ -1,0 +1,162 @@
+#include "support/helpers.h"
+#include "ui/graph/graph_painter.h"
+
+#include <QtCore/QFileInfo>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace graph_painter_test {
+
+// a links b and c; b links c; d stands alone and is pinned.
+std::shared_ptr<GraphData> fixture() {
+    std::vector<GraphNode> nodes(4);
+    const struct {
+        const char* id;
+        double x, y;
+        int in, out;
+    } spec[] = {{"a", 60, 60, 0, 2}, {"b", 200, 70, 1, 1}, {"c", 130, 170, 2, 0}, {"d", 250, 170, 0, 0}};
+    for (int i = 0; i < 4; ++i) {
+        nodes[i].id = QString::fromLatin1(spec[i].id);
+        nodes[i].title = QStringLiteral("Note ") + nodes[i].id;
+        nodes[i].x = spec[i].x;
+        nodes[i].y = spec[i].y;
+        nodes[i].inDegree = spec[i].in;
+        nodes[i].outDegree = spec[i].out;
+    }
+    nodes[1].isCurrent = true;
+    return std::make_shared<GraphData>(std::move(nodes),
+                                       std::vector<GraphEdge>{{"a", "b"}, {"a", "c"}, {"b", "c"}});
+}
+
+QImage render(const GraphPaintInput& in) {
+    QImage img(300, 220, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    GraphPainter(in).paint(p);
+    return img;
+}
+
+GraphPaintInput dots() {
+    GraphPaintInput in;
+    in.data = fixture();
+    in.labelMode = LabelMode::none;
+    in.pinnedNodeIds = {"d"};
+    return in;
+}
+
+// Pixels that differ by more than 40 in a channel, as a share of all.
+double differing(const QImage& a, const QImage& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) > 40 || std::abs(qGreen(p) - qGreen(q)) > 40 || std::abs(qBlue(p) - qBlue(q)) > 40) ++n;
+        }
+    }
+    return double(n) / (a.width() * a.height());
+}
+
+// The dot picture against its recorded frame (text left out, so fonts do
+// not count); regenerate with TESSIK_WRITE_GOLDEN=1 after a deliberate change.
+TEST(GraphPainter, DotFrameMatchesItsGolden) {
+    const QString path = testSourcePath(QStringLiteral("ui/graph/graph_painter_dots.png"));
+    const QImage frame = render(dots());
+    if (qEnvironmentVariableIsSet("TESSIK_WRITE_GOLDEN")) ASSERT_TRUE(frame.save(path));
+    const QImage golden = QImage(path).convertToFormat(frame.format());
+    ASSERT_FALSE(golden.isNull()) << path.toStdString();
+    ASSERT_EQ(golden.size(), frame.size());
+    EXPECT_LT(differing(frame, golden), 0.005);
+
+    // The same frame with the current note moved does differ: the comparison sees.
+    GraphPaintInput moved = dots();
+    auto data = fixture();
+    data->getNode("b")->x = 150;
+    moved.data = data;
+    EXPECT_GT(differing(render(moved), golden), 0.005);
+}
+
+TEST(GraphPainter, EmphasisShowsInThePixels) {
+    const QImage plain = render(dots());
+    // The current note (b) is drawn in the current-note colour.
+    const QRgb b = plain.pixel(200, 70);
+    EXPECT_GT(qBlue(b), qRed(b) + 40);
+    // A node dimmed by the tag filter almost vanishes; an edge between two
+    // dimmed notes too.
+    GraphPaintInput dim = dots();
+    dim.dimmedNodeIds = {"a", "c"};
+    const QImage dimmed = render(dim);
+    EXPECT_GT(qGray(dimmed.pixel(60, 60)), 230);
+    EXPECT_LT(qGray(plain.pixel(60, 60)), 150);
+    const QPointF mid(95, 115);  // on the line a → c
+    EXPECT_GE(qGray(dimmed.pixel(mid.toPoint())), qGray(plain.pixel(mid.toPoint())));
+    // Searching fades the nodes that do not match.
+    GraphPaintInput search = dots();
+    search.searchQuery = QStringLiteral("c");
+    search.searchMatchIds = {"c"};
+    search.activeMatchId = QStringLiteral("c");
+    const QImage searched = render(search);
+    EXPECT_GT(qGray(searched.pixel(60, 60)), qGray(plain.pixel(60, 60)) + 40);
+    const QRgb match = searched.pixel(130, 170);
+    EXPECT_GT(qRed(match), qBlue(match) + 60);
+    // An empty graph draws nothing.
+    GraphPaintInput empty;
+    empty.data = std::make_shared<GraphData>(std::vector<GraphNode>{}, std::vector<GraphEdge>{});
+    const QImage blank = render(empty);
+    EXPECT_EQ(blank.pixel(150, 110), qRgb(255, 255, 255));
+}
+
+TEST(GraphPainter, PillTitlesAndWidths) {
+    EXPECT_EQ(graph_painter::pillDisplayTitle(QString(22, QLatin1Char('x'))), QString(22, QLatin1Char('x')));
+    EXPECT_EQ(graph_painter::pillDisplayTitle(QString(23, QLatin1Char('x'))), QString(21, QLatin1Char('x')) + QChar(0x2026));
+    EXPECT_EQ(graph_painter::measurePillWidth(QString()), 24);
+    // A long title is cut to the 130-wide box: at most 150 in all.
+    EXPECT_LE(graph_painter::measurePillWidth(QString(40, QLatin1Char('W'))), 150);
+    EXPECT_GT(graph_painter::measurePillWidth(QString(40, QLatin1Char('W'))), 130);
+    // World widths shrink with the zoom so the pill keeps its screen size.
+    const double one = graph_painter::measurePillWidth(QStringLiteral("Weekly review"));
+    EXPECT_DOUBLE_EQ(graph_painter::measurePillWidth(QStringLiteral("Weekly review"), 2), one / 2);
+}
+
+TEST(GraphPainter, LabelPlacesAndInk) {
+    GraphNode n;
+    n.radius = 10;
+    const QPointF c(0, 0);
+    EXPECT_EQ(GraphPainter::labelPosition(n, c, {}), QPointF(0, 14));
+    // Below taken: above.
+    EXPECT_EQ(GraphPainter::labelPosition(n, c, {QRectF(-10, 10, 20, 10)}), QPointF(0, -24));
+    // Everything taken: below at r + 8 even though it overlaps.
+    EXPECT_EQ(GraphPainter::labelPosition(n, c, {QRectF(-500, -500, 1000, 1000)}), QPointF(0, 18));
+
+    const auto [darkInk, whiteHalo] = GraphPainter::labelInk(QColor(0xE9C46A), 1);
+    EXPECT_EQ(darkInk.rgb() & 0xFFFFFF, 0x1A1A1Au);
+    EXPECT_EQ(whiteHalo.rgb() & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_NEAR(whiteHalo.alphaF(), 0.6, 0.01);
+    const auto [lightInk, blackHalo] = GraphPainter::labelInk(QColor(0x2C3E6B), 2);
+    EXPECT_EQ(lightInk.rgb() & 0xFFFFFF, 0xF5F5F5u);
+    EXPECT_EQ(lightInk.alphaF(), 1);
+    EXPECT_EQ(blackHalo.rgb() & 0xFFFFFF, 0u);
+}
+
+TEST(GraphPainter, RepaintsOnlyWhenWhatItShowsDiffers) {
+    const GraphPaintInput in = dots();
+    const GraphPainter a(in);
+    EXPECT_FALSE(GraphPainter(in).shouldRepaint(a));
+    GraphPaintInput other = in;
+    other.scale = 2;
+    EXPECT_TRUE(GraphPainter(other).shouldRepaint(a));
+    other = in;
+    other.data = fixture();
+    EXPECT_TRUE(GraphPainter(other).shouldRepaint(a));
+    other = in;
+    other.pinnedNodeIds = {"d", "a"};
+    EXPECT_TRUE(GraphPainter(other).shouldRepaint(a));
+    other = in;
+    other.surface = Qt::black;
+    EXPECT_FALSE(GraphPainter(other).shouldRepaint(a));
+}
+
+}  // namespace graph_painter_test

@@ -1,0 +1,250 @@
+#include "ui/graph/graph_view_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace graph_view_controller_test {
+
+using namespace std::chrono_literals;
+
+QList<GraphNoteInput> chainNotes(int n) {
+    QList<GraphNoteInput> out;
+    for (int i = 0; i < n; ++i) out << GraphNoteInput{QStringLiteral("n%1").arg(i), QStringLiteral("Note %1").arg(i), {}, 0};
+    return out;
+}
+
+GraphOutgoingLinks chainLinks() {
+    return [](const QString& id) {
+        const int i = id.mid(1).toInt();
+        return QStringList{QStringLiteral("n%1").arg(i + 1)};
+    };
+}
+
+class GraphViewControllerTest : public ::testing::Test {
+protected:
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
+    GraphViewController view{timers->clock(), timers};
+
+    void show(int n, QSizeF size = QSizeF(800, 600)) {
+        view.setSources(chainLinks(), nullptr);
+        view.setInputs({chainNotes(n)}, true);
+        view.setViewportSize(size);
+    }
+    // Until nothing moves, at most a minute of frames.
+    void settle() {
+        for (int i = 0; i < 4000 && timers->pendingCount() > 0; ++i) timers->advance(16ms);
+    }
+    QHash<QString, QPointF> positions() const {
+        QHash<QString, QPointF> out;
+        for (const GraphNode& n : view.graphData()->nodes()) out.insert(n.id, QPointF(n.x, n.y));
+        return out;
+    }
+};
+
+TEST_F(GraphViewControllerTest, TheSameSeedGivesTheSamePositionsTwice) {
+    LayoutInput input;
+    for (int i = 0; i < 6; ++i) {
+        LayoutNode n{QStringLiteral("n%1").arg(i)};
+        if (i < 4) n.group = i < 3 ? QStringLiteral("a") : QStringLiteral("b");
+        input.nodes << n;
+    }
+    const QHash<QString, QPointF> once = GraphViewController::preLayout(input, QSizeF(800, 600));
+    EXPECT_EQ(once, GraphViewController::preLayout(input, QSizeF(800, 600)));
+    // Group "a" holds three of the four grouped nodes: its centre lies at 3/8
+    // of a turn on a ring of 0.55 × 300 around the middle; members 20√3 off it.
+    const QPointF centreA(400 + 165 * std::cos(0.75 * M_PI), 300 + 165 * std::sin(0.75 * M_PI));
+    EXPECT_NEAR(once.value("n0").x(), centreA.x() + 20 * std::sqrt(3.0), 1e-9);
+    EXPECT_NEAR(once.value("n0").y(), centreA.y(), 1e-9);
+    // The loose ones within 100 of the middle.
+    for (const char* id : {"n4", "n5"}) {
+        EXPECT_LE(std::abs(once.value(id).x() - 400), 100);
+        EXPECT_LE(std::abs(once.value(id).y() - 300), 100);
+    }
+
+    show(30);
+    settle();
+    const auto first = positions();
+    GraphViewController again(timers->clock(), timers);
+    again.setSources(chainLinks(), nullptr);
+    again.setInputs({chainNotes(30)}, true);
+    again.setViewportSize(QSizeF(800, 600));
+    for (int i = 0; i < 4000 && timers->pendingCount() > 0; ++i) timers->advance(16ms);
+    for (const GraphNode& n : again.graphData()->nodes()) EXPECT_EQ(QPointF(n.x, n.y), first.value(n.id)) << n.id.toStdString();
+}
+
+TEST_F(GraphViewControllerTest, NothingIsPlacedBeforeASizeAndARunEndsWithinItsBudget) {
+    view.setSources(chainLinks(), nullptr);
+    view.setInputs({chainNotes(40)}, true);
+    timers->advance(100ms);
+    EXPECT_FALSE(view.simulation());
+    view.setViewportSize(QSizeF(1000, 700));
+    timers->advance(16ms);
+    ASSERT_TRUE(view.simulation());
+    EXPECT_TRUE(view.isAnimating());
+    settle();
+    EXPECT_FALSE(view.isAnimating());
+    // Idle: no frame timer is left running.
+    EXPECT_EQ(timers->pendingCount(), 0);
+    EXPECT_LE(view.simulation()->tickCount(), 3 * (5000 / 16 + 2));
+    // The end of the run fitted the view within its limits.
+    EXPECT_GE(view.scale(), 0.15);
+    EXPECT_LE(view.scale(), 3);
+}
+
+TEST_F(GraphViewControllerTest, TicksPerFrame) {
+    EXPECT_EQ(GraphViewController::ticksPerFrame(400, false), 3);
+    EXPECT_EQ(GraphViewController::ticksPerFrame(401, false), 2);
+    EXPECT_EQ(GraphViewController::ticksPerFrame(401, true), 1);
+    EXPECT_EQ(GraphViewController::ticksPerFrame(10, true), 1);
+}
+
+TEST_F(GraphViewControllerTest, DraggingANodePinsItAndThePinsSurviveANewGraph) {
+    show(10);
+    settle();
+    const GraphNode* n3 = view.graphData()->getNode("n3");
+    const QPointF screen = QPointF(n3->x, n3->y) * view.scale() + view.offset();
+    view.gestureStart(screen);
+    EXPECT_EQ(view.draggedNodeId(), QStringLiteral("n3"));
+    view.gestureUpdate(screen + QPointF(40, 0));
+    timers->advance(16ms);
+    view.gestureUpdate(screen + QPointF(80, 20));
+    view.gestureEnd();
+    settle();
+    EXPECT_TRUE(view.hasPinnedNodes());
+    const QPointF dropped(view.graphData()->getNode("n3")->x, view.graphData()->getNode("n3")->y);
+    EXPECT_NEAR(dropped.x(), n3->x, 1e-9);
+
+    // A new note: laid out afresh, the pin kept where the user left it.
+    QList<GraphNoteInput> more = chainNotes(11);
+    view.setInputs({more}, true);
+    settle();
+    EXPECT_EQ(view.pinnedNodeIds(), QSet<QString>{"n3"});
+    const GraphNode* after = view.graphData()->getNode("n3");
+    EXPECT_NEAR(after->x, dropped.x(), 1e-6);
+    EXPECT_NEAR(after->y, dropped.y(), 1e-6);
+
+    view.resetPins();
+    EXPECT_FALSE(view.hasPinnedNodes());
+    settle();
+}
+
+TEST_F(GraphViewControllerTest, PanZoomAndTheirLimits) {
+    show(5);
+    settle();
+    const double before = view.scale();
+    // A purely horizontal scroll zooms in; the point under the pointer stays.
+    const QPointF at(300, 200);
+    const QPointF world = (at - view.offset()) / view.scale();
+    view.wheel(at, 0);
+    EXPECT_DOUBLE_EQ(view.scale(), before * 1.1);
+    EXPECT_NEAR(((at - view.offset()) / view.scale()).x(), world.x(), 1e-9);
+    for (int i = 0; i < 200; ++i) view.wheel(at, -1);
+    EXPECT_EQ(view.scale(), 50);
+    for (int i = 0; i < 400; ++i) view.wheel(at, 1);
+    EXPECT_EQ(view.scale(), 0.05);
+
+    // A pan on empty space moves the offset by the pointer's travel.
+    const QPointF empty(-5000, -5000);
+    ASSERT_FALSE(view.hitTest(empty));
+    const QPointF o = view.offset();
+    view.gestureStart(empty);
+    view.gestureUpdate(empty + QPointF(30, -10));
+    view.gestureEnd();
+    EXPECT_EQ(view.offset(), o + QPointF(30, -10));
+    EXPECT_FALSE(view.hasPinnedNodes());
+
+    view.resetView();
+    timers->advance(400ms);
+    EXPECT_EQ(view.scale(), 1);
+    EXPECT_EQ(view.offset(), QPointF(0, 0));
+}
+
+TEST_F(GraphViewControllerTest, TapsFocusDoubleTapsOpen) {
+    show(5);
+    settle();
+    QStringList opened;
+    view.onOpenNote = [&](const QString& id) { opened << id; };
+    const auto screenOf = [&](const char* id) {
+        const GraphNode* n = view.graphData()->getNode(QString::fromLatin1(id));
+        return QPointF(n->x, n->y) * view.scale() + view.offset();
+    };
+    view.doubleTap(QPointF(-9000, -9000));
+    EXPECT_TRUE(opened.isEmpty());
+    view.doubleTap(screenOf("n2"));
+    EXPECT_EQ(opened, QStringList{"n2"});
+
+    view.tap(screenOf("n1"));
+    EXPECT_EQ(view.focusedNodeId(), QStringLiteral("n1"));
+    timers->advance(400ms);
+    EXPECT_EQ(view.hoverProgress(), 1);
+    view.tap(screenOf("n1"));
+    EXPECT_FALSE(view.focusedNodeId());
+    timers->advance(400ms);
+    EXPECT_EQ(view.hoverProgress(), 0);
+}
+
+TEST_F(GraphViewControllerTest, HoverFadesInAndStaysFullFromNodeToNode) {
+    show(5);
+    settle();
+    const auto screenOf = [&](const char* id) {
+        const GraphNode* n = view.graphData()->getNode(QString::fromLatin1(id));
+        return QPointF(n->x, n->y) * view.scale() + view.offset();
+    };
+    view.hover(screenOf("n0"));
+    EXPECT_EQ(view.hoveredNodeId(), QStringLiteral("n0"));
+    timers->advance(96ms);
+    EXPECT_GT(view.hoverProgress(), 0.3);
+    EXPECT_LT(view.hoverProgress(), 0.7);
+    timers->advance(200ms);
+    EXPECT_EQ(view.hoverProgress(), 1);
+    view.hover(screenOf("n4"));
+    EXPECT_EQ(view.hoverProgress(), 1);
+    EXPECT_EQ(view.paintInput().hoverNeighborIds, QSet<QString>{"n3"});
+    view.hoverLeave();
+    timers->advance(300ms);
+    EXPECT_EQ(view.hoverProgress(), 0);
+    EXPECT_TRUE(view.paintInput().hoverNeighborIds.isEmpty());
+    EXPECT_EQ(timers->pendingCount(), 0);
+}
+
+TEST_F(GraphViewControllerTest, IndexEventsRebuildOnceAfterABurst) {
+    show(3);
+    settle();
+    auto first = view.graphData();
+    int links = 0;
+    view.setSources([&links](const QString& id) {
+        ++links;
+        return id == QStringLiteral("n0") ? QStringList{"n2"} : QStringList{};
+    }, nullptr);
+    for (int i = 0; i < 10; ++i) {
+        view.indexChanged(true);
+        view.indexChanged(false);
+        timers->advance(100ms);
+    }
+    EXPECT_EQ(links, 0);
+    timers->advance(400ms);
+    EXPECT_EQ(links, 3);
+    EXPECT_NE(view.graphData(), first);
+    EXPECT_EQ(view.graphData()->edges().size(), 1u);
+    settle();
+}
+
+TEST_F(GraphViewControllerTest, BundlingWaitsForTheEndOfARun) {
+    show(8);
+    timers->advance(16ms);
+    ASSERT_TRUE(view.isAnimating());
+    GraphViewInputs in{chainNotes(8)};
+    in.edgeBundling = true;
+    view.setInputs(in, false);
+    EXPECT_FALSE(view.bundles());
+    settle();
+    ASSERT_TRUE(view.bundles());
+    EXPECT_EQ(view.bundles()->size(), 7);
+    EXPECT_TRUE(view.paintInput().bundleRoutes);
+    in.edgeBundling = false;
+    view.setInputs(in, false);
+    EXPECT_FALSE(view.bundles());
+}
+
+}  // namespace graph_view_controller_test
