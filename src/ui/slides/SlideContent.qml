@@ -15,6 +15,9 @@ Rectangle {
     property bool chinese: false
     property string fontFamily: Qt.application.font.family
     property size canvas: Qt.size(1280, 720)
+    // Pictures decoded beforehand by resource id (an export's capture): drawn
+    // at once, without asking the screen.
+    property var decodedMedia: null
     // An edited field's Escape, Page Up and Page Down.
     signal viewKey(int key)
     function t(en, zh) { return chinese ? zh : en }
@@ -215,6 +218,7 @@ Rectangle {
             SlideMediaFrame {
                 anchors.fill: parent
                 screenState: slideRoot.screenState
+                decodedMedia: slideRoot.decodedMedia
                 resourceId: slideRoot.slide.mediaId
                 fit: "cover"
                 muted: slideRoot.muted
@@ -355,6 +359,7 @@ Rectangle {
                 height: ratio > 0 ? Math.min(width / ratio, slideRoot.boxH) : slideRoot.boxH
                 anchors.verticalCenter: parent.verticalCenter
                 screenState: slideRoot.screenState
+                decodedMedia: slideRoot.decodedMedia
                 resourceId: slideRoot.hasImage ? slideRoot.slide.mediaId : ""
                 fit: slideRoot.slide.mediaFit === "cover" ? "cover" : "contain"
                 muted: slideRoot.muted

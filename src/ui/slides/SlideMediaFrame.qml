@@ -7,6 +7,7 @@ Item {
     id: frame
     property SlidesPresentationScreenState screenState: null
     property string resourceId: ""
+    property var decodedMedia: null
     property string fit: "contain"
     property color muted: "gray"
     // Image + text rounds its picture; the media panel's tiles show a smaller
@@ -43,6 +44,7 @@ Item {
         anchors.fill: parent
         screen: frame.screenState
         resourceId: frame.resourceId
+        decoded: frame.decodedMedia
         fit: frame.fit
         radius: frame.radius
     }

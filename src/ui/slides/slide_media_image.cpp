@@ -41,9 +41,23 @@ void SlideMediaImage::setRadius(qreal radius) {
     update();
 }
 
+void SlideMediaImage::setDecoded(SlideDecodedMedia* decoded) {
+    if (decoded == decoded_) return;
+    decoded_ = decoded;
+    Q_EMIT decodedChanged();
+    refresh();
+}
+
 void SlideMediaImage::refresh() {
-    const int status = screen_ ? screen_->mediaState(resourceId_) : 2;
-    image_ = status == 1 ? screen_->mediaImage(resourceId_) : QImage();
+    const QImage ready = decoded_ ? decoded_->image(resourceId_) : QImage();
+    int status = 2;
+    if (!ready.isNull()) {
+        status = 1;
+        image_ = ready;
+    } else {
+        status = screen_ ? screen_->mediaState(resourceId_) : 2;
+        image_ = status == 1 ? screen_->mediaImage(resourceId_) : QImage();
+    }
     if (status != status_) {
         status_ = status;
         Q_EMIT statusChanged();

@@ -4,8 +4,23 @@
 #include "ui/slides/slides_presentation_screen_state.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QHash>
+#include <QtGui/QImage>
 #include <QtQuick/QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
+
+// Pictures decoded beforehand by resource id, for a slide drawn off screen.
+class SlideDecodedMedia : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    explicit SlideDecodedMedia(QHash<QString, QImage> images, QObject* parent = nullptr)
+        : QObject(parent), images_(std::move(images)) {}
+    QImage image(const QString& id) const { return images_.value(id); }
+
+private:
+    QHash<QString, QImage> images_;
+};
 
 class SlideMediaImage : public QQuickPaintedItem {
     Q_OBJECT
@@ -13,6 +28,8 @@ class SlideMediaImage : public QQuickPaintedItem {
     Q_PROPERTY(SlidesPresentationScreenState* screen READ screen WRITE setScreen NOTIFY screenChanged)
     Q_PROPERTY(QString resourceId READ resourceId WRITE setResourceId NOTIFY resourceIdChanged)
     Q_PROPERTY(QString fit READ fit WRITE setFit NOTIFY fitChanged)
+    // Pictures decoded beforehand (id → image): one found here is drawn at once.
+    Q_PROPERTY(SlideDecodedMedia* decoded READ decoded WRITE setDecoded NOTIFY decodedChanged)
     // Corners the picture is clipped to (image + text rounds them by 12).
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
     // 0 loading, 1 shown, 2 unavailable.
@@ -28,6 +45,8 @@ public:
     void setResourceId(const QString& id);
     QString fit() const { return fit_; }
     void setFit(const QString& fit);
+    SlideDecodedMedia* decoded() const { return decoded_; }
+    void setDecoded(SlideDecodedMedia* decoded);
     qreal radius() const { return radius_; }
     void setRadius(qreal radius);
     int status() const { return status_; }
@@ -40,6 +59,7 @@ Q_SIGNALS:
     void resourceIdChanged();
     void fitChanged();
     void radiusChanged();
+    void decodedChanged();
     void statusChanged();
 
 private:
@@ -49,6 +69,7 @@ private:
     QMetaObject::Connection mediaConnection_;
     QString resourceId_;
     QString fit_ = QStringLiteral("contain");
+    QPointer<SlideDecodedMedia> decoded_;
     qreal radius_ = 0;
     int status_ = 0;
     QImage image_;

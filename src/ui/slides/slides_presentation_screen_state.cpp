@@ -649,7 +649,10 @@ int SlidesPresentationScreenState::mediaState(const QString& resourceId) {
 
 QVariantMap SlidesPresentationScreenState::slide(int index) const {
     if (!deck_ || index < 0 || index >= deck_->slides.size()) return {};
-    const DeckSlide& s = deck_->slides[index];
+    return slideForView(deck_->slides[index]);
+}
+
+QVariantMap SlidesPresentationScreenState::slideForView(const DeckSlide& s) {
     QVariantList bullets;
     for (const DeckBullet& b : s.bullets) bullets << QVariantMap{{QStringLiteral("text"), b.text}, {QStringLiteral("level"), b.level}};
     QVariantMap out{{QStringLiteral("id"), s.id},

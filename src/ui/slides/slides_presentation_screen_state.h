@@ -153,6 +153,8 @@ public:
     bool chromeVisible() const { return chromeVisible_ || editing_; }
     Q_INVOKABLE void bumpChrome();
 
+    // A slide as the slide views read it.
+    static QVariantMap slideForView(const DeckSlide& slide);
     Q_INVOKABLE QString sourceLabel(const QString& noteId, const QString& title) const;
 
     // Writes now what is unsaved (after the write that runs, if one does).
