@@ -36,11 +36,10 @@ void writeSettings(const UserFolders& folders, const Look& look) {
     writeAppSettings(folders, Json{{"themeMode", look.theme}, {"locale", look.locale}});
 }
 
-// The signals bar's sync dot, once the status capsule before it has gone:
-// a save or a sync round shows it and hides it again, moving the dot, and a
-// click on the dot's old place met the reminder bell.
+// The signals bar's sync dot, beside the status hub's dot, whose size stays
+// the same whatever the status.
 void clickSyncDot(AppRun& app) {
-    app.waitGone(QStringLiteral("smartSignalHub"), 60000);
+    app.waitFor(QStringLiteral("smartSignalHub"));
     app.click(QStringLiteral("syncIcon"));
 }
 

@@ -1,41 +1,42 @@
 import QtQuick
 import Tessik
 
-// The status capsule: a dot in the status's colour and its message; nothing
-// while the application is idle.
-Rectangle {
+// The status hub: one dot in the status's colour, its label as the tooltip,
+// a slow pulse for the busy and failing states; a press runs the state's
+// action when it has one. Idle is a faint grey dot.
+Item {
     id: hub
     objectName: "smartSignalHub"
     property NotesApp app
     property real size: 12
+    readonly property alias model: model
     SmartSignalHubModel { id: model }
-    readonly property color dotColor: model.type === "error" || model.type === "auth" ? app.colors.error
-                                    : model.type === "warning" ? "#FF9800"
-                                    : model.type === "saved" ? app.colors.primary
-                                    : Qt.rgba(app.colors.onSurface.r, app.colors.onSurface.g, app.colors.onSurface.b, 0.5)
-    visible: model.active
-    implicitWidth: visible ? row.implicitWidth + 12 : 0
-    implicitHeight: size + 6
-    radius: height / 2
-    color: Qt.rgba(dotColor.r, dotColor.g, dotColor.b, 0.12)
-    // The dot and message are made while there is a status to show.
-    Loader {
-        id: row
+    implicitWidth: size + 4
+    implicitHeight: size + 4
+
+    Rectangle {
+        id: dot
+        objectName: "smartSignalDot_" + model.type
         anchors.centerIn: parent
-        active: hub.visible
-        sourceComponent: Row {
-            spacing: 4
-            Rectangle { anchors.verticalCenter: parent.verticalCenter; width: 6; height: 6; radius: 3; color: hub.dotColor }
-            Text {
-                objectName: "smartSignalText"
-                anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, 120)
-                text: model.message
-                elide: Text.ElideRight
-                font.family: hub.app.fontFamily
-                font.pixelSize: hub.size - 2
-                color: Qt.rgba(hub.app.colors.onSurface.r, hub.app.colors.onSurface.g, hub.app.colors.onSurface.b, 0.7)
-            }
+        width: hub.size; height: hub.size
+        radius: width / 2
+        color: model.color
+        // Runs only while a busy or failing state shows.
+        SequentialAnimation on opacity {
+            running: model.pulsing && hub.visible
+            loops: Animation.Infinite
+            alwaysRunToEnd: false
+            NumberAnimation { from: 1.0; to: 0.4; duration: 800; easing.type: Easing.InOutQuad }
+            NumberAnimation { from: 0.4; to: 1.0; duration: 800; easing.type: Easing.InOutQuad }
+            onRunningChanged: if (!running) dot.opacity = 1
         }
+    }
+    HoverHandler { id: hover; cursorShape: model.hasAction ? Qt.PointingHandCursor : Qt.ArrowCursor }
+    TapHandler { onTapped: model.press() }
+    ToolTipText {
+        objectName: "smartSignalTip"
+        shown: hover.hovered
+        waitMs: 300
+        text: model.label
     }
 }
