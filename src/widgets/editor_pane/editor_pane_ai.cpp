@@ -197,6 +197,7 @@ void EditorPaneState::setupAiChatCallbacks() {
         AiChatOverlayManager::instance().hide();
     };
     overlay.capsuleEnabled = s.aiCapsuleEnabled;
+    overlay.hasProvider = [] { return hasProvider(); };
 
     if (toolCallingAllowed()) initToolCalling();
     // A provider configured later lets the toolbar show its AI button.

@@ -148,7 +148,7 @@ TEST_F(PaneAiTest, ATabSwitchWithTheChatOpenMovesItAndAddsOneSystemMessage) {
 
     // A second press on the chat closes it.
     beta.openAiChatPanel();
-    EXPECT_FALSE(overlay.isShowing());
+    EXPECT_FALSE(overlay.isPanelOpen());
 }
 
 // Values from the settings, clamped, and set without saving; a later change

@@ -151,6 +151,8 @@ QCoro::Task<bool> AiChatController::handleToolApproval(ActionDefPtr, std::option
     rejectPendingApproval();
     auto approval = std::make_shared<Approval>();
     pendingApproval_ = approval;
+    // The card shows as waiting from now on.
+    Q_EMIT changed();
     const Approval::Wait wait(approval.get());
     const bool ok = co_await wait;
     if (pendingApproval_ == approval) pendingApproval_.reset();
@@ -401,6 +403,23 @@ void AiChatController::loadSession(const ChatSession& session) {
 void AiChatController::startNewSession() {
     persistTimer_.reset();
     QCoro::connect(persistNow(), this, [](bool) {});
+    rejectPendingApproval();
+    messages_.clear();
+    sessionId_.reset();
+    sessionCreatedAt_.reset();
+    customTitle_.reset();
+    sessionVault_.reset();
+    pendingTagRecommendations_.clear();
+    pendingTitleSuggestions_.clear();
+    exitTemplateMode();
+    notifyListeners();
+}
+
+void AiChatController::detachSession(const std::optional<QString>& deletedId) {
+    if (deletedId && sessionId_ != deletedId) return;
+    // Its next save would write the deleted conversation back.
+    persistTimer_.reset();
+    if (isStreaming_) stopStreaming();
     rejectPendingApproval();
     messages_.clear();
     sessionId_.reset();

@@ -197,6 +197,9 @@ public:
     // ---- Sessions and templates ------------------------------------------------
     void loadSession(const ChatSession& session);
     void startNewSession();
+    // The saved session was deleted (none: all were): the open conversation
+    // lets go of it unsaved, and later messages start a new session.
+    void detachSession(const std::optional<QString>& deletedId);
     // Saves at once; the snapshot is taken before anything waits.
     QCoro::Task<bool> persistNow();
     // The pending save now, before the conversation is handed on.

@@ -7,7 +7,7 @@ AiChatOverlayManager& AiChatOverlayManager::instance() {
     return manager;
 }
 
-void AiChatOverlayManager::updateController(AiChatController* next) {
+void AiChatOverlayManager::takeController(AiChatController* next) {
     if (!next || next == controller_) return;
     if (controller_) {
         // Saved first, so the conversation is written where it began.
@@ -15,6 +15,11 @@ void AiChatOverlayManager::updateController(AiChatController* next) {
         next->adoptConversation(*controller_);
     }
     controller_ = next;
+}
+
+void AiChatOverlayManager::updateController(AiChatController* next) {
+    if (!next || next == controller_) return;
+    takeController(next);
     Q_EMIT changed();
 }
 
@@ -25,26 +30,53 @@ void AiChatOverlayManager::updateColors(const QColor& text, const QColor& paper)
     Q_EMIT changed();
 }
 
-void AiChatOverlayManager::toggle(AiChatController* controller, const QColor& text, const QColor& paper) {
-    if (showing_) {
-        hide();
-        return;
-    }
-    if (controller && controller != controller_) {
-        if (controller_) {
-            controller_->flushSave();
-            controller->adoptConversation(*controller_);
-        }
-        controller_ = controller;
-    }
+void AiChatOverlayManager::show(AiChatController* controller, const QColor& text, const QColor& paper) {
+    takeController(controller);
     text_ = text;
     paper_ = paper;
     showing_ = true;
+    panelOpen_ = true;
+    Q_EMIT changed();
+}
+
+void AiChatOverlayManager::showCapsule(const QColor& text, const QColor& paper) {
+    text_ = text;
+    paper_ = paper;
+    if (!showing_) {
+        showing_ = true;
+        panelOpen_ = false;
+    }
+    Q_EMIT changed();
+}
+
+void AiChatOverlayManager::toggle(AiChatController* controller, const QColor& text, const QColor& paper) {
+    if (isPanelOpen()) {
+        panelOpen_ = false;
+        if (!capsuleEnabled || !hasProvider || !hasProvider()) {
+            hide();
+            return;
+        }
+        Q_EMIT changed();
+        return;
+    }
+    show(controller, text, paper);
+}
+
+void AiChatOverlayManager::minimize() {
+    if (!isPanelOpen()) return;
+    panelOpen_ = false;
+    Q_EMIT changed();
+}
+
+void AiChatOverlayManager::setCapsuleSuppressed(bool suppressed) {
+    if (suppressed == capsuleSuppressed_) return;
+    capsuleSuppressed_ = suppressed;
     Q_EMIT changed();
 }
 
 void AiChatOverlayManager::hide() {
     if (!showing_) return;
     showing_ = false;
+    panelOpen_ = false;
     Q_EMIT changed();
 }

@@ -1,0 +1,209 @@
+#include "widgets/ai/chat/ai_chat_message_model.h"
+
+#include "markdown/md_preview.h"
+#include "platform/clipboard.h"
+#include "widgets/ai/chat/ai_chat_controller.h"
+
+#include <QtCore/QVariantMap>
+
+QVariantList chatAnswerBlocks(const QString& markdown, const QColor& textColor) {
+    mdpreview::Look look;
+    look.fontSize = 14;
+    look.lineHeight = 1.5;
+    look.color = textColor;
+    mdpreview::TexNumbering numbering;
+    QVariantList out;
+    // The GitHub set alone: the app's own note syntaxes and pictures are not an answer's.
+    for (const mdpreview::Block& b : mdpreview::render(markdown, look, numbering, mdpreview::Dialect::plain)) {
+        QVariantMap m;
+        switch (b.kind) {
+        case mdpreview::Block::Kind::rich:
+            m[QStringLiteral("kind")] = QStringLiteral("rich");
+            m[QStringLiteral("html")] = b.html;
+            break;
+        case mdpreview::Block::Kind::code:
+            m[QStringLiteral("kind")] = QStringLiteral("code");
+            m[QStringLiteral("text")] = b.text.endsWith(QLatin1Char('\n')) ? b.text.chopped(1) : b.text;
+            break;
+        case mdpreview::Block::Kind::rule:
+            m[QStringLiteral("kind")] = QStringLiteral("rule");
+            break;
+        case mdpreview::Block::Kind::details:
+            m[QStringLiteral("kind")] = QStringLiteral("rich");
+            m[QStringLiteral("html")] = b.html;
+            break;
+        default:
+            // Formulas, pictures and placeholders as their source text.
+            m[QStringLiteral("kind")] = QStringLiteral("plain");
+            m[QStringLiteral("text")] = b.text;
+            break;
+        }
+        out << m;
+    }
+    return out;
+}
+
+AiChatMessageModel::AiChatMessageModel(QObject* parent) : QAbstractListModel(parent) {}
+
+QObject* AiChatMessageModel::controllerObject() const { return controller_.data(); }
+
+void AiChatMessageModel::setControllerObject(QObject* controller) {
+    setController(qobject_cast<AiChatController*>(controller));
+}
+
+void AiChatMessageModel::setController(AiChatController* controller) {
+    if (controller == controller_) return;
+    disconnect(listening_);
+    controller_ = controller;
+    if (controller_) listening_ = connect(controller_, &AiChatController::changed, this, &AiChatMessageModel::sync);
+    beginResetModel();
+    rows_.clear();
+    endResetModel();
+    sync();
+    Q_EMIT controllerChanged();
+}
+
+void AiChatMessageModel::setTextColor(const QColor& color) {
+    if (color == textColor_) return;
+    textColor_ = color;
+    blocksCache_.clear();
+    if (!rows_.isEmpty()) Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1), {BlocksRole});
+    Q_EMIT textColorChanged();
+}
+
+bool AiChatMessageModel::waitingApproval() const { return controller_ && controller_->hasPendingApproval(); }
+
+QString AiChatMessageModel::kindOf(const ChatMessage& m) {
+    switch (m.messageType) {
+    case ChatMessageType::templatePicker:
+        return QStringLiteral("templatePicker");
+    case ChatMessageType::actionApproval:
+        return QStringLiteral("confirm");
+    case ChatMessageType::toolCall:
+        return m.toolPlanCalls && !m.toolPlanCalls->isEmpty() ? QStringLiteral("plan") : QStringLiteral("tool");
+    case ChatMessageType::toolResult:
+        return m.toolResultData ? QStringLiteral("result") : QStringLiteral("tool");
+    default:
+        break;
+    }
+    if (m.role == ChatMessageRole::user) return QStringLiteral("user");
+    if (m.role == ChatMessageRole::system) return QStringLiteral("system");
+    return QStringLiteral("assistant");
+}
+
+AiChatMessageModel::Row AiChatMessageModel::rowOf(const ChatMessage& m, bool waiting) const {
+    return Row{m.id, m.content, m.isStreaming, waiting, m.hasError};
+}
+
+void AiChatMessageModel::sync() {
+    QList<Row> next;
+    if (controller_) {
+        const QList<ChatMessage>& ms = controller_->messages();
+        // Only the newest approval can still be waiting.
+        qsizetype lastApproval = -1;
+        for (qsizetype i = ms.size() - 1; i >= 0; --i) {
+            if (ms[i].messageType == ChatMessageType::actionApproval) {
+                lastApproval = i;
+                break;
+            }
+        }
+        next.reserve(ms.size());
+        for (qsizetype i = 0; i < ms.size(); ++i) {
+            next << rowOf(ms[i], i == lastApproval && controller_->hasPendingApproval());
+        }
+    }
+    // The rows kept in place while the ids agree; a longer list grows at its end.
+    qsizetype same = 0;
+    while (same < rows_.size() && same < next.size() && rows_[same].id == next[same].id) ++same;
+    if (same < rows_.size()) {
+        beginRemoveRows({}, int(same), int(rows_.size()) - 1);
+        rows_.erase(rows_.begin() + same, rows_.end());
+        endRemoveRows();
+    }
+    for (qsizetype i = 0; i < same; ++i) {
+        const Row& was = rows_[i];
+        const Row& now = next[i];
+        if (was.content != now.content || was.streaming != now.streaming || was.waiting != now.waiting ||
+            was.hasError != now.hasError) {
+            rows_[i] = now;
+            Q_EMIT dataChanged(index(int(i)), index(int(i)));
+        }
+    }
+    if (next.size() > same) {
+        beginInsertRows({}, int(same), int(next.size()) - 1);
+        for (qsizetype i = same; i < next.size(); ++i) rows_ << next[i];
+        endInsertRows();
+    }
+    Q_EMIT countChanged();
+}
+
+int AiChatMessageModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
+
+QVariant AiChatMessageModel::data(const QModelIndex& index, int role) const {
+    if (!controller_ || !index.isValid() || index.row() >= rows_.size()) return {};
+    const Row& row = rows_[index.row()];
+    const ChatMessage* m = nullptr;
+    for (const ChatMessage& c : controller_->messages()) {
+        if (c.id == row.id) {
+            m = &c;
+            break;
+        }
+    }
+    if (!m) return {};
+    switch (role) {
+    case IdRole:
+        return m->id;
+    case KindRole:
+        return kindOf(*m);
+    case ContentRole:
+        return m->hasError && m->errorMessage && m->content.isEmpty() ? *m->errorMessage : m->content;
+    case BlocksRole: {
+        if (kindOf(*m) != u"assistant") return QVariantList();
+        auto it = blocksCache_.constFind(m->content);
+        if (it != blocksCache_.constEnd()) return *it;
+        QVariantList blocks = chatAnswerBlocks(m->content, textColor_);
+        // A streaming answer changes with every batch: only finished ones are kept.
+        if (!m->isStreaming) blocksCache_.insert(m->content, blocks);
+        return blocks;
+    }
+    case StreamingRole:
+        return m->isStreaming;
+    case ErrorRole:
+        return m->hasError;
+    case WaitingRole:
+        return row.waiting;
+    case SuccessRole:
+        return m->toolResultData ? m->toolResultData->success : !m->hasError;
+    case PlanRole: {
+        QStringList names;
+        if (m->toolPlanCalls) {
+            for (const ParsedToolCall& c : *m->toolPlanCalls) names << c.toolName;
+        }
+        return names;
+    }
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> AiChatMessageModel::roleNames() const {
+    return {{IdRole, "messageId"},     {KindRole, "kind"},       {ContentRole, "content"},
+            {BlocksRole, "blocks"},    {StreamingRole, "streaming"}, {ErrorRole, "failed"},
+            {WaitingRole, "waiting"},  {SuccessRole, "success"}, {PlanRole, "plan"}};
+}
+
+void AiChatMessageModel::approve() {
+    if (controller_) controller_->resolvePendingApproval(true);
+    sync();
+}
+
+void AiChatMessageModel::reject() {
+    if (controller_) controller_->resolvePendingApproval(false);
+    sync();
+}
+
+void AiChatMessageModel::stop() {
+    if (controller_) controller_->stopStreaming();
+}
+
+void AiChatMessageModel::copyText(const QString& text) const { Clipboard::instance().setText(text); }

@@ -1,0 +1,89 @@
+#pragma once
+// The conversation as the chat panel lists it: one row per message with the
+// view it takes (a bubble, a card, a system line, the template picker) and,
+// for answers, the Markdown read into our own blocks (rich runs, code,
+// rules): raw HTML stays text and no picture is fetched from the network.
+// Rows follow the chat by message id, so a streaming answer redraws its own
+// row only.
+#include <QtCore/QAbstractListModel>
+#include <QtCore/QHash>
+#include <QtCore/QPointer>
+#include <QtCore/QVariantList>
+#include <QtGui/QColor>
+#include <QtQml/qqmlregistration.h>
+
+#include "widgets/ai/chat/ai_chat_controller.h"
+struct ChatMessage;
+
+// An answer's Markdown as the blocks the bubble lays out: {"kind": "rich" |
+// "code" | "rule" | "image" | ..., "html", "text"}.
+QVariantList chatAnswerBlocks(const QString& markdown, const QColor& textColor);
+
+class AiChatMessageModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* controller READ controllerObject WRITE setControllerObject NOTIFY controllerChanged)
+    Q_PROPERTY(QColor textColor READ textColor WRITE setTextColor NOTIFY textColorChanged)
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    Q_PROPERTY(bool waitingApproval READ waitingApproval NOTIFY countChanged)
+
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        // "user", "assistant", "system", "tool", "result", "plan", "confirm", "templatePicker".
+        KindRole,
+        ContentRole,
+        BlocksRole,
+        StreamingRole,
+        ErrorRole,
+        // A confirm card still waiting for its answer.
+        WaitingRole,
+        // Result card: success, message.
+        SuccessRole,
+        // Plan card: the tools in order.
+        PlanRole,
+    };
+
+    explicit AiChatMessageModel(QObject* parent = nullptr);
+
+    QObject* controllerObject() const;
+    void setControllerObject(QObject* controller);
+    void setController(AiChatController* controller);
+    QColor textColor() const { return textColor_; }
+    void setTextColor(const QColor& color);
+    bool waitingApproval() const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    static QString kindOf(const ChatMessage& message);
+
+    Q_INVOKABLE void approve();
+    Q_INVOKABLE void reject();
+    Q_INVOKABLE void stop();
+    Q_INVOKABLE void copyText(const QString& text) const;
+
+Q_SIGNALS:
+    void controllerChanged();
+    void textColorChanged();
+    void countChanged();
+
+private:
+    struct Row {
+        QString id;
+        QString content;
+        bool streaming = false;
+        bool waiting = false;
+        bool hasError = false;
+    };
+    void sync();
+    Row rowOf(const ChatMessage& m, bool waiting) const;
+
+    QPointer<AiChatController> controller_;
+    QMetaObject::Connection listening_;
+    QColor textColor_ = Qt::black;
+    QList<Row> rows_;
+    // An answer's blocks by its text: a finished message is read once.
+    mutable QHash<QString, QVariantList> blocksCache_;
+};

@@ -1,0 +1,496 @@
+// The states the chat's views draw from: the floating layer's placement,
+// moves, resizes and capsule; the composer's keys, history and chips; the
+// message rows and their cards; the history page.
+#include "chat_fixture.h"
+#include "widgets/ai/chat/ai_chat_history_model.h"
+#include "widgets/ai/chat/ai_chat_input_state.h"
+#include "widgets/ai/chat/ai_chat_layer_state.h"
+#include "widgets/ai/chat/ai_chat_message_model.h"
+#include "widgets/ai/chat/ai_chat_overlay.h"
+
+#include "support/json_text.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QThreadPool>
+#include <QtTest/QSignalSpy>
+
+namespace chat_views_test {
+
+using namespace chat_test;
+using namespace std::chrono_literals;
+
+// A layer on its own manager, the window 1440 × 900, the saved place and
+// size given, the reports recorded.
+struct Layer {
+    explicit Layer(QPointF stored = {-1, -1}, QSizeF size = {-1, -1}, bool open = true) {
+        manager.getPanelPosition = [stored] { return stored; };
+        manager.getPanelSize = [size] { return size; };
+        manager.onPanelMoved = [this](QPointF p) { moved << p; };
+        manager.onPanelResized = [this](QSizeF s) { resized << s; };
+        manager.openAiChatPanel = [this] {
+            ++opened;
+            manager.show(chat, Qt::black, Qt::white);
+        };
+        manager.hasProvider = [] { return true; };
+        state = std::make_unique<AiChatLayerState>(&manager, timers);
+        state->measureText = [](const QString& t) { return 10.0 * double(t.size()); };
+        state->setScreenSize({1440, 900});
+        if (open) {
+            manager.show(chat, Qt::black, Qt::white);
+        } else {
+            manager.showCapsule(Qt::black, Qt::white);
+        }
+    }
+    AiChatOverlayManager manager;
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
+    std::unique_ptr<AiChatLayerState> state;
+    AiChatController* chat = nullptr;
+    QList<QPointF> moved;
+    QList<QSizeF> resized;
+    int opened = 0;
+};
+
+TEST(ChatLayerTest, TheFirstPlacementTakesTheSavedPlaceAndSizeWithinTheirBounds) {
+    struct Case {
+        const char* name;
+        QPointF stored;
+        QSizeF size;
+        QPointF offset;
+        QSizeF display;
+        QList<QPointF> reported;
+    };
+    const Case cases[] = {
+        {"nothing saved", {-1, -1}, {-1, -1}, {904, 48}, {520, 640}, {}},
+        {"too wide and too low", {-1, -1}, {1000, 300}, {624, 48}, {800, 400}, {}},
+        {"a size of nothing", {-1, -1}, {0, 0}, {904, 48}, {520, 640}, {}},
+        // 2000 clamps to 920, then the screen clamp keeps 8 px inside.
+        {"right of the window", {2000, 50}, {-1, -1}, {912, 50}, {520, 640}, {{912, 50}}},
+        {"inside", {100, 200}, {400, 500}, {100, 200}, {400, 500}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layer layer(c.stored, c.size);
+        EXPECT_EQ(layer.state->offset(), c.offset);
+        EXPECT_EQ(layer.state->displaySize(), c.display);
+        EXPECT_EQ(layer.moved, c.reported);
+        EXPECT_TRUE(layer.state->panelShown() == false) << "no chat, no panel";
+    }
+}
+
+TEST(ChatLayerTest, MovesKeepTheTitleBarReachableAndReportOnlyAtTheirEnd) {
+    Layer layer;
+    layer.state->moveBy(-5000, 0);
+    EXPECT_EQ(layer.state->offset(), QPointF(-400, 48)) << "120 px of the panel stay";
+    layer.state->moveBy(0, -5000);
+    EXPECT_EQ(layer.state->offset().y(), 0);
+    layer.state->moveBy(0, 5000);
+    EXPECT_EQ(layer.state->offset().y(), 856) << "the 44 px title bar stays above the bottom";
+    EXPECT_TRUE(layer.moved.isEmpty());
+    layer.state->moveEnd();
+    EXPECT_EQ(layer.moved, QList<QPointF>{QPointF(-400, 856)});
+}
+
+TEST(ChatLayerTest, ResizesStopAtEachBoundAndTheLeftEdgeKeepsTheRightOneInPlace) {
+    struct Case {
+        const char* edge;
+        double dx, dy;
+        QSizeF size;
+        double x;
+        int movedReports;
+    };
+    // The default panel at (904, 48): its right edge at 1424.
+    const Case cases[] = {
+        {"right", -1000, 0, {360, 640}, 904, 0},
+        {"right", 1000, 0, {800, 640}, 632, 1},  // wider than the room: the screen clamp moves it
+        {"bottom", 0, -1000, {520, 400}, 904, 0},
+        // 900 high does not fit below y = 48: the screen clamp lifts it to 0.
+        {"bottom", 0, 1000, {520, 900}, 904, 1},
+        {"bottomRight", 1000, 1000, {800, 900}, 632, 1},
+        // A left-side drag also reports its corner at the end.
+        {"left", 1000, 0, {360, 640}, 1064, 1},
+        {"left", -1000, 0, {800, 640}, 624, 1},
+        {"bottomLeft", -1000, 1000, {800, 900}, 624, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.edge) + " " + std::to_string(c.dx) + "," + std::to_string(c.dy));
+        Layer layer;
+        layer.state->resizeStart(QString::fromLatin1(c.edge));
+        layer.state->resizeUpdate(c.dx, c.dy);
+        layer.state->resizeEnd();
+        ASSERT_EQ(layer.resized.size(), 1);
+        EXPECT_EQ(layer.resized[0], c.size);
+        EXPECT_EQ(layer.state->offset().x(), c.x);
+        EXPECT_EQ(layer.moved.size(), c.movedReports);
+    }
+}
+
+TEST(ChatLayerTest, ThePanelIsWideFrom500) {
+    for (auto [width, wide] : {std::pair{500.0, true}, std::pair{499.5, false}}) {
+        Layer layer({-1, -1}, {width, 600});
+        EXPECT_EQ(layer.state->wide(), wide) << width;
+    }
+}
+
+TEST(ChatLayerTest, ThePanelOpenShowsEvenSuppressedAndTheCapsuleDoesNot) {
+    AiChatController chat;
+    Layer layer;
+    layer.manager.updateController(&chat);
+    layer.manager.setCapsuleSuppressed(true);
+    EXPECT_TRUE(layer.state->panelShown());
+    layer.manager.minimize();
+    EXPECT_FALSE(layer.state->panelShown());
+    EXPECT_FALSE(layer.state->capsuleShown()) << "suppressed";
+    layer.manager.setCapsuleSuppressed(false);
+    EXPECT_TRUE(layer.state->capsuleShown());
+    EXPECT_TRUE(layer.manager.isShowing()) << "minimising keeps the layer whatever the setting";
+}
+
+TEST(ChatLayerTest, TheCapsuleGrowsWithItsTextUpTo256AndShrinksOnlyWhenEmpty) {
+    Layer layer({-1, -1}, {-1, -1}, false);
+    AiChatLayerState& s = *layer.state;
+    s.setCapsuleText(QStringLiteral("hi"));
+    EXPECT_EQ(s.capsuleWidth(), 140) << "20 + 106 stays under the least width";
+    s.setCapsuleText(QStringLiteral("what is planned"));
+    EXPECT_EQ(s.capsuleWidth(), 256);
+    s.setCapsuleText(QStringLiteral("what is"));
+    EXPECT_EQ(s.capsuleWidth(), 256) << "no shrinking while text remains";
+    s.setCapsuleText(QStringLiteral("   "));
+    EXPECT_EQ(s.capsuleWidth(), 140);
+    s.setCapsuleText(QStringLiteral("abc"));
+    EXPECT_EQ(s.capsuleWidth(), 140);
+    s.setCapsuleText(QStringLiteral("abcd"));
+    EXPECT_EQ(s.capsuleWidth(), 146);
+    // Dragged against the right edge, the whole capsule stays inside.
+    s.capsuleMoveBy(5000, 5000);
+    EXPECT_EQ(s.offset(), QPointF(1440 - 146, 900 - 36));
+}
+
+TEST(ChatLayerTest, TheCapsuleTurnsIdleThreeSecondsAfterHoverFocusOrThePanelLeave) {
+    Layer layer({-1, -1}, {-1, -1}, false);
+    AiChatLayerState& s = *layer.state;
+    layer.timers->advance(2999ms);
+    EXPECT_FALSE(s.idle());
+    layer.timers->advance(1ms);
+    EXPECT_TRUE(s.idle()) << "created closed: idle after 3 s";
+
+    s.setCapsuleHovered(true);
+    EXPECT_FALSE(s.idle()) << "hover brings it back";
+    layer.timers->advance(10s);
+    EXPECT_FALSE(s.idle()) << "and keeps it fresh";
+    s.setCapsuleHovered(false);
+    layer.timers->advance(2999ms);
+    EXPECT_FALSE(s.idle());
+    layer.timers->advance(1ms);
+    EXPECT_TRUE(s.idle());
+
+    s.setCapsuleFocused(true);
+    EXPECT_FALSE(s.idle());
+    s.setCapsuleText(QStringLiteral("draft"));
+    s.setCapsuleFocused(false);
+    layer.timers->advance(10s);
+    EXPECT_FALSE(s.idle()) << "left with text, it waits";
+    s.setCapsuleText(QString());
+    layer.timers->advance(3s);
+    EXPECT_TRUE(s.idle());
+
+    AiChatController chat;
+    layer.manager.show(&chat, Qt::black, Qt::white);
+    EXPECT_FALSE(s.idle()) << "the panel opened";
+    layer.timers->advance(10s);
+    EXPECT_FALSE(s.idle());
+    layer.manager.minimize();
+    layer.timers->advance(3s);
+    EXPECT_TRUE(s.idle());
+}
+
+TEST(ChatLayerTest, ClosingThePanelLeavesTheCapsuleOnlyWhenItIsOnAndAProviderIsSet) {
+    for (auto [capsule, provider, stays] : {std::tuple{true, true, true}, std::tuple{false, true, false},
+                                            std::tuple{true, false, false}}) {
+        AiChatController chat;
+        Layer layer;
+        layer.manager.capsuleEnabled = capsule;
+        layer.manager.hasProvider = [provider = provider] { return provider; };
+        layer.manager.toggle(&chat, Qt::black, Qt::white);
+        ASSERT_FALSE(layer.manager.isPanelOpen());
+        EXPECT_EQ(layer.state->capsuleShown(), stays) << capsule << provider;
+        EXPECT_EQ(layer.manager.isShowing(), stays);
+    }
+}
+
+class ChatViewsTest : public ChatTest {};
+
+TEST_F(ChatViewsTest, TheCapsuleSendsATrimmedQuestionAndOpensThePanelOnIt) {
+    useProvider();
+    Layer layer({-1, -1}, {-1, -1}, false);
+    layer.state->setCapsuleText(QStringLiteral("  what is due?  "));
+    EXPECT_FALSE(layer.state->sendFromCapsule()) << "no chat yet";
+    EXPECT_EQ(layer.state->capsuleText(), QStringLiteral("  what is due?  "));
+    layer.chat = chat.get();
+    layer.manager.updateController(chat.get());
+    EXPECT_TRUE(layer.state->sendFromCapsule());
+    EXPECT_EQ(layer.opened, 1);
+    EXPECT_TRUE(layer.state->panelShown());
+    EXPECT_TRUE(layer.state->capsuleText().isEmpty());
+    ASSERT_FALSE(chat->messages().isEmpty());
+    EXPECT_EQ(chat->messages().first().content, QStringLiteral("what is due?"));
+    layer.state->setCapsuleText(QStringLiteral("   "));
+    EXPECT_FALSE(layer.state->sendFromCapsule());
+}
+
+TEST_F(ChatViewsTest, EnterSendsTheTrimmedTextAndShiftEnterIsLeftToTheField) {
+    useProvider();
+    AiChatInputState input;
+    input.setController(chat.get());
+    input.setText(QStringLiteral("   "));
+    EXPECT_TRUE(input.handleKey(Qt::Key_Return, 0, 0));
+    EXPECT_EQ(input.text(), QStringLiteral("   ")) << "blanks send nothing and stay";
+    EXPECT_FALSE(input.canSend());
+    EXPECT_TRUE(chat->messages().isEmpty());
+    input.setText(QStringLiteral("line one"));
+    EXPECT_FALSE(input.handleKey(Qt::Key_Return, Qt::ShiftModifier, 8)) << "Shift+Enter breaks the line";
+    EXPECT_FALSE(input.handleKey(Qt::Key_Enter, Qt::ControlModifier, 8));
+    input.setText(QStringLiteral("  A  "));
+    EXPECT_TRUE(input.handleKey(Qt::Key_Enter, 0, 0));
+    EXPECT_TRUE(input.text().isEmpty());
+    ASSERT_FALSE(chat->messages().isEmpty());
+    EXPECT_EQ(chat->messages().first().content, QStringLiteral("A"));
+    for (const char* t : {"A", "B", "A"}) {
+        input.setText(QString::fromLatin1(t));
+        input.send();
+    }
+    EXPECT_EQ(input.history(), (QStringList{"A", "B", "A"}));
+}
+
+TEST_F(ChatViewsTest, TheArrowsPageTheHistoryFromTheFirstAndLastLinesKeepingTheDraft) {
+    AiChatInputState input;
+    for (const char* t : {"first", "second", "third"}) {
+        input.setText(QString::fromLatin1(t));
+        input.send();
+    }
+    QSignalSpy caret(&input, &AiChatInputState::caretToEnd);
+    EXPECT_FALSE(input.handleKey(Qt::Key_Down, 0, 0)) << "not paging: Down is the field's";
+    input.setText(QStringLiteral("my draft\nsecond line"));
+    EXPECT_FALSE(input.handleKey(Qt::Key_Up, 0, 12)) << "on the second line Up moves the caret";
+    EXPECT_FALSE(input.handleKey(Qt::Key_Up, Qt::ShiftModifier, 3));
+    EXPECT_TRUE(input.handleKey(Qt::Key_Up, 0, 3));
+    EXPECT_EQ(input.text(), QStringLiteral("third"));
+    EXPECT_EQ(input.historyLabel(), QStringLiteral("1 / 3  ↑↓"));
+    EXPECT_TRUE(input.handleKey(Qt::Key_Up, 0, 0));
+    EXPECT_TRUE(input.handleKey(Qt::Key_Up, 0, 0));
+    EXPECT_EQ(input.text(), QStringLiteral("first"));
+    EXPECT_TRUE(input.handleKey(Qt::Key_Up, 0, 0));
+    EXPECT_EQ(input.text(), QStringLiteral("first")) << "the oldest stays";
+    EXPECT_EQ(input.historyIndex(), 2);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(input.handleKey(Qt::Key_Down, 0, 5));
+    EXPECT_EQ(input.text(), QStringLiteral("my draft\nsecond line")) << "Down from the newest brings the draft back";
+    EXPECT_EQ(input.historyIndex(), -1);
+    EXPECT_EQ(caret.size(), 6);
+    EXPECT_TRUE(input.handleKey(Qt::Key_Up, 0, 0));
+    input.setText(QStringLiteral("third!"));
+    EXPECT_EQ(input.historyIndex(), -1) << "typing ends the paging";
+    EXPECT_TRUE(input.historyLabel().isEmpty());
+}
+
+TEST_F(ChatViewsTest, TheSendButtonStopsAStreamingAnswer) {
+    useProvider();
+    AiChatInputState input;
+    input.setController(chat.get());
+    input.setText(QStringLiteral("tell me"));
+    input.pressSendButton();
+    ASSERT_TRUE(input.streaming());
+    provider->lastGate()->push(QStringLiteral("Part of it"));
+    input.setText(QStringLiteral("queued"));
+    input.pressSendButton();
+    EXPECT_FALSE(input.streaming());
+    EXPECT_EQ(input.text(), QStringLiteral("queued")) << "the stop sends nothing";
+    EXPECT_EQ(chat->messages().last().content, QStringLiteral("Part of it"));
+    EXPECT_FALSE(chat->messages().last().isStreaming);
+}
+
+TEST_F(ChatViewsTest, ChipsToggleTheDirectChipClearsThemAndTheBadgeSteps) {
+    AiChatInputState input;
+    input.setController(chat.get());
+    EXPECT_TRUE(input.directOn());
+    input.toggleChip(QStringLiteral("currentNote"));
+    EXPECT_TRUE(input.currentNoteOn());
+    EXPECT_FALSE(input.directOn());
+    input.toggleChip(QStringLiteral("currentNote"));
+    EXPECT_FALSE(input.currentNoteOn());
+    EXPECT_TRUE(input.topKBadge().isEmpty()) << "no badge without the all-notes chip";
+    input.toggleChip(QStringLiteral("allNotes"));
+    EXPECT_EQ(input.topKBadge(), QStringLiteral("5"));
+    for (auto [from, to] : {std::pair{20, 3}, std::pair{7, 3}, std::pair{15, 20}, std::pair{3, 5}}) {
+        chat->setRagTopK(from);
+        input.cycleTopK();
+        EXPECT_EQ(input.topKBadge(), QString::number(to)) << from;
+    }
+    EXPECT_TRUE(input.allNotesOn()) << "the badge leaves the chip on";
+    selection = QString(201, QLatin1Char('s'));
+    chat->addChip(ContextChip{ContextChipType::selection, QStringLiteral("Selected Text"), selection, {}, {}});
+    EXPECT_EQ(input.selectionPreview(), QString(200, QLatin1Char('s')) + QStringLiteral("…"));
+    chat->addChip(ContextChip{ContextChipType::tag, QStringLiteral("t"), QStringLiteral("x"), {}, QStringLiteral("x")});
+    input.clearChips();
+    EXPECT_TRUE(chat->chips().isEmpty());
+    EXPECT_TRUE(input.directOn());
+}
+
+TEST_F(ChatViewsTest, AnAnswerStreamsIntoItsOwnRowAsCodeTablesAndEscapedHtml) {
+    useProvider();
+    AiChatMessageModel model;
+    model.setController(chat.get());
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changedRows(&model, &QAbstractItemModel::dataChanged);
+    chat->submit(QStringLiteral("show me"));
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.data(model.index(0), AiChatMessageModel::KindRole), QStringLiteral("user"));
+    EXPECT_EQ(model.data(model.index(1), AiChatMessageModel::KindRole), QStringLiteral("assistant"));
+    const std::shared_ptr<Gate> gate = provider->lastGate();
+    gate->push(QStringLiteral("Here:\n\n```cpp\nint x = 1;\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n<script>alert(1)</script> "));
+    timers->advance(50ms);
+    EXPECT_TRUE(model.data(model.index(1), AiChatMessageModel::StreamingRole).toBool());
+    gate->end();
+    EXPECT_EQ(reset.size(), 0) << "rows follow by id";
+    EXPECT_GE(changedRows.size(), 1);
+    const QVariantList blocks = model.data(model.index(1), AiChatMessageModel::BlocksRole).toList();
+    QStringList kinds;
+    QString html;
+    for (const QVariant& b : blocks) {
+        const QVariantMap m = b.toMap();
+        kinds << m.value(QStringLiteral("kind")).toString();
+        html += m.value(QStringLiteral("html")).toString();
+        if (m.value(QStringLiteral("kind")).toString() == u"code") EXPECT_EQ(m.value(QStringLiteral("text")), QStringLiteral("int x = 1;"));
+    }
+    EXPECT_TRUE(kinds.contains(QStringLiteral("code"))) << kinds.join(u',').toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<table"))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QStringLiteral("<script"))) << "raw HTML is text";
+    EXPECT_TRUE(html.contains(QStringLiteral("&lt;script"))) << html.toStdString();
+    EXPECT_FALSE(model.data(model.index(1), AiChatMessageModel::StreamingRole).toBool());
+}
+
+TEST_F(ChatViewsTest, TheConfirmCardWaitsOnceAndApprovalShowsTheResultCard) {
+    useProvider();
+    toolsOn();
+    AiChatMessageModel model;
+    model.setController(chat.get());
+    const auto kinds = [&] {
+        QStringList out;
+        for (int i = 0; i < model.rowCount(); ++i) out << model.data(model.index(i), AiChatMessageModel::KindRole).toString();
+        return out;
+    };
+    for (bool approve : {true, false}) {
+        SCOPED_TRACE(approve);
+        chat->startNewSession();
+        ran.clear();
+        provider->toolReplies = {toolReply({ParsedToolCall{"c1", "rename_note", Json{{"noteId", "n1"}}}}),
+                                 toolReply({}, QStringLiteral("ok"))};
+        QCoro::Task<void> turn = chat->sendMessage(QStringLiteral("rename it"));
+        ASSERT_TRUE(model.waitingApproval());
+        ASSERT_EQ(kinds().last(), QStringLiteral("confirm"));
+        const QModelIndex card = model.index(model.rowCount() - 1);
+        EXPECT_TRUE(model.data(card, AiChatMessageModel::WaitingRole).toBool());
+        EXPECT_EQ(model.data(card, AiChatMessageModel::ContentRole), QStringLiteral("rename_note on n1"))
+            << "the action's preview as given";
+        approve ? model.approve() : model.reject();
+        EXPECT_FALSE(model.data(card, AiChatMessageModel::WaitingRole).toBool());
+        model.approve();  // a second answer changes nothing
+        runSync(std::move(turn));
+        EXPECT_EQ(ran.size(), approve ? 1 : 0);
+        EXPECT_EQ(kinds().contains(QStringLiteral("result")), approve) << kinds().join(u',').toStdString();
+        EXPECT_EQ(kinds().first(), QStringLiteral("user"));
+    }
+}
+
+// The store's work runs on worker threads: each step waits for what it shows.
+bool until(const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > 20000) return false;
+        QThreadPool::globalInstance()->waitForDone(5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    return true;
+}
+
+TEST_F(ChatViewsTest, TheHistoryOpensRenamesDeletesAndClearsAndLetsTheChatGoOfWhatIsDeleted) {
+    // Two saved conversations; the second stays open in the chat.
+    for (const char* q : {"first question", "second question"}) {
+        chat->startNewSession();
+        chat->messages() << ChatMessage(QString::fromLatin1(q), QStringLiteral("u_%1").arg(QLatin1String(q)), ChatMessageRole::user);
+        ASSERT_TRUE(runSync(chat->persistNow()));
+        timers->advance(5ms);  // the next session's id
+    }
+    const QString open = *chat->sessionId();
+    AiChatHistoryModel history;
+    history.store = &this->history;
+    history.setController(chat.get());
+    ASSERT_TRUE(until([&] { return !history.loading(); }));
+    ASSERT_EQ(history.metas().size(), 2);
+    QString other;
+    for (const ChatSessionMeta& m : history.metas()) {
+        if (m.id != open) other = m.id;
+    }
+    ASSERT_FALSE(other.isEmpty());
+
+    QSignalSpy picked(&history, &AiChatHistoryModel::picked);
+    history.pick(other);
+    ASSERT_TRUE(until([&] { return picked.size() == 1; }));
+    EXPECT_EQ(chat->sessionId(), other);
+    EXPECT_EQ(contents(), QStringList{"first question"});
+
+    const auto confirmingDelete = [&] {
+        int n = 0;
+        for (const QVariant& row : history.sessions()) n += row.toMap().value(QStringLiteral("confirmDelete")).toBool();
+        return n;
+    };
+    history.askDelete(open);
+    EXPECT_EQ(confirmingDelete(), 1);
+    history.startRename(other);
+    EXPECT_EQ(confirmingDelete(), 0) << "a rename clears a pending delete";
+    EXPECT_EQ(history.renameText(), QStringLiteral("first question"));
+    history.setRenameText(QStringLiteral("never saved"));
+    history.cancelRename();
+    history.startRename(other);
+    history.setRenameText(QStringLiteral("Renamed"));
+    history.commitRename();
+    ASSERT_TRUE(until([&] {
+        for (const ChatSessionMeta& m : history.metas()) {
+            if (m.title == u"Renamed") return true;
+        }
+        return false;
+    }));
+    EXPECT_EQ(chat->customTitle(), QStringLiteral("Renamed")) << "the open conversation takes its new title";
+    EXPECT_EQ(savedSession(other)->title, QStringLiteral("Renamed"));
+
+    // Deleting the open conversation: its later save must not write it back.
+    history.askDelete(other);
+    history.confirmDelete();
+    ASSERT_TRUE(until([&] { return history.metas().size() == 1; }));
+    EXPECT_FALSE(chat->sessionId().has_value());
+    EXPECT_TRUE(chat->messages().isEmpty());
+    chat->messages() << ChatMessage(QStringLiteral("after the delete"), QStringLiteral("u_after"), ChatMessageRole::user);
+    chat->notifyListeners();
+    timers->advance(2s);
+    ASSERT_TRUE(until([&] { return savedSessions().size() == 2; }));
+    EXPECT_FALSE(savedSession(other).has_value()) << "the deleted session came back";
+    EXPECT_TRUE(savedSession(open).has_value());
+    EXPECT_NE(chat->sessionId(), other) << "later messages start a new session";
+
+    history.askClearAll();
+    EXPECT_TRUE(history.confirmClearAll());
+    history.cancelClearAll();
+    EXPECT_FALSE(history.confirmClearAll());
+    EXPECT_EQ(savedSessions().size(), 2) << "Cancel deletes nothing";
+    history.askClearAll();
+    history.reload();
+    ASSERT_TRUE(until([&] { return history.metas().size() == 2; }));
+    history.clearAll();
+    ASSERT_TRUE(until([&] { return history.metas().isEmpty() && !history.confirmClearAll(); }));
+    EXPECT_TRUE(chat->messages().isEmpty()) << "clearing all lets go of the open conversation";
+    timers->advance(2s);
+    EXPECT_TRUE(savedSessions().isEmpty());
+    EXPECT_TRUE(history.failure().isEmpty());
+}
+
+}  // namespace chat_views_test
