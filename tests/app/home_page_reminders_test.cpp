@@ -18,6 +18,7 @@
 #include "support/shell_vault.h"
 #include "widgets/ai/chat/ai_chat_controller.h"
 
+#include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace home_page_reminders_test {
@@ -57,13 +58,14 @@ public:
     void setLastSavedSnapshot(QString) override {}
     QCoro::Task<void> saveAppSettings() override { co_return; }
     PageSnack* snack() const override { return nullptr; }
-    void showSnack(const QString&, std::optional<std::chrono::milliseconds>) override {}
+    void showSnack(const QString& text, std::optional<std::chrono::milliseconds>) override { snacks << text; }
     void showSnack(SnackMessage, std::optional<std::chrono::milliseconds>) override {}
     void requestRebuild() override { ++rebuilds; }
 
     QList<std::shared_ptr<NoteEntry>> notes;
     std::shared_ptr<NoteEntry> current;
     int rebuilds = 0;
+    QStringList snacks;
 
 private:
     HomePageServices services_;
@@ -244,6 +246,39 @@ TEST_F(HomePageRemindersTest, TheNoteMenusReminderStartsFromTheRecordsRuleAndWri
     EXPECT_FALSE(gone.remindAtMs || gone.remindFiredMs || gone.recurringPattern || gone.recurringEndMs || gone.recurringDays);
     EXPECT_FALSE(reminders.isArmed(standup->id()));
     EXPECT_EQ(system.reasons.size(), 2) << "a rebuild withdraws what was scheduled for it";
+}
+
+TEST_F(HomePageRemindersTest, ACalendarReminderIsStoredAndScheduledOrItsFailedWriteTold) {
+    QTemporaryDir folder;
+    runSync(ReminderStore::instance().init(folder.path(), false));
+    const QDateTime nine(QDate(2026, 3, 14), QTime(9, 0));
+    std::optional<QuickReminderInputs> asked;
+    QString id = QStringLiteral("r-1");
+    part->setQuickReminderDialog([&](QuickReminderInputs in) -> QCoro::Task<std::optional<StandaloneReminder>> {
+        asked = in;
+        StandaloneReminder r;
+        r.id = id;
+        r.title = QStringLiteral("Dentist");
+        r.startMs = in.initialDate->toMSecsSinceEpoch();
+        co_return r;
+    });
+    EXPECT_TRUE(part->offersQuickReminder());
+    runSync(part->createStandaloneReminder(nine));
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->initialDate, std::optional<QDateTime>(nine));
+    ASSERT_EQ(ReminderStore::instance().count(), 1);
+    EXPECT_EQ(ReminderStore::instance().get(id)->startMs, nine.toMSecsSinceEpoch());
+    EXPECT_EQ(system.reasons.last(), QStringLiteral("standalone_created"));
+    EXPECT_EQ(page->rebuilds, 1);
+    EXPECT_TRUE(page->snacks.isEmpty());
+
+    id = QStringLiteral("../escape");
+    const int reasons = int(system.reasons.size());
+    runSync(part->createStandaloneReminder(nine));
+    EXPECT_EQ(ReminderStore::instance().count(), 1);
+    ASSERT_EQ(page->snacks.size(), 1);
+    EXPECT_TRUE(page->snacks.first().startsWith(QStringLiteral("Failed to create reminder: "))) << page->snacks.first().toStdString();
+    EXPECT_EQ(int(system.reasons.size()), reasons) << "nothing new to schedule";
 }
 
 TEST(ReminderContextForAi, RowsAreEscapedCutCountedAndMarkedAsData) {

@@ -10,7 +10,10 @@
 #include "core/sync/sync_status_service.h"
 #include "core/tags/tag_service.h"
 #include "core/window_manager/window_registry.h"
+#include "app/home_page/home_page_vault.h"
 #include "models/note_model.h"
+#include "services/notifications/reminder_store.h"
+#include "widgets/dialogs/quick_reminder_dialog.h"
 #include "services/signal_service/signal_service.h"
 #include "widgets/agenda/calendar_day_cell.h"
 #include "widgets/dialogs/dialog_host.h"
@@ -1796,6 +1799,68 @@ TEST_F(MainFrameView, TheMonthTitleOpensTheYearMonthDialogWhoseJumpSelectsToday)
     EXPECT_EQ(layout->calendarMonth(), QDate(today.year(), today.month(), 1));
     EXPECT_EQ(layout->calendarSelectedDay(), std::optional<QDate>(today));
     EXPECT_EQ(layout->calendar()->shownKey(), today.toString(Qt::ISODate));
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
+// A reminder set on a day of the calendar: the day's menu and the day
+// panel's button both open the quick reminder dialog at 09:00 of that day,
+// and the stored reminder shows on the day with its repeat ring.
+TEST_F(MainFrameView, ADaysMenuAndItsButtonSetAReminderThatTheDayThenShows) {
+    QTemporaryDir store;
+    runSync(ReminderStore::instance().init(store.path(), false));
+    const auto done = qScopeGuard([] { ReminderStore::instance().dispose(); });
+    openVault(3);
+    show(1200, 800);
+    page->part<HomePageVault>()->setDialogContext(window()->contentItem());
+    click(QStringLiteral("activity_calendar"));
+    ASSERT_TRUE(shown(QStringLiteral("explorerCalendar")));
+    const QDate today = QDate::currentDate();
+    // A day of this month after today, or today on the month's last day.
+    const QDate day = today.day() < today.daysInMonth() ? today.addDays(1) : today;
+    const QString iso = day.toString(Qt::ISODate);
+
+    // The day's menu.
+    QTest::mouseClick(window(), Qt::RightButton, {}, centre(QStringLiteral("calendarDay_") + iso).toPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("frostedMenuRow0")); }, 3000));
+    pump(300);  // the menu's entrance
+    EXPECT_EQ(find(item(QStringLiteral("frostedMenuRow0")), QStringLiteral("rowLabel"))->property("text").toString(),
+              QStringLiteral("Remind me on this day..."));
+    click(QStringLiteral("frostedMenuRow0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("quickReminderConfirm")); }, 3000));
+    auto* dialog = qobject_cast<QuickReminderDialogState*>(DialogController::topDialog());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->picker()->selectedDateTime(), QDateTime(day, QTime(9, 0)));
+    click(QStringLiteral("quickReminderCancel"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !item(QStringLiteral("quickReminderDialog")); }, 3000));
+    EXPECT_EQ(ReminderStore::instance().count(), 0) << "Cancel stores nothing";
+
+    // The day panel's button, with a weekly repeat.
+    click(QStringLiteral("calendarDay_") + iso);
+    ASSERT_TRUE(shown(QStringLiteral("calendarSetReminder")));
+    click(QStringLiteral("calendarSetReminder"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("quickReminderConfirm")); }, 3000));
+    dialog = qobject_cast<QuickReminderDialogState*>(DialogController::topDialog());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->picker()->selectedDateTime(), QDateTime(day, QTime(9, 0)));
+    dialog->setTitle(QStringLiteral("Water the plants"));
+    click(QStringLiteral("reminderMoreToggle"));
+    pump(300);
+    click(QStringLiteral("reminderRepeat_weekly"));
+    click(QStringLiteral("quickReminderConfirm"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReminderStore::instance().count() == 1; }, 3000));
+    const StandaloneReminder stored = ReminderStore::instance().listAll().first();
+    EXPECT_EQ(stored.title, QStringLiteral("Water the plants"));
+    EXPECT_EQ(stored.startMs, QDateTime(day, QTime(9, 0)).toMSecsSinceEpoch());
+    EXPECT_EQ(stored.recurringPattern, QStringLiteral("weekly"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("calendarReminder_0")); }, 3000));
+    EXPECT_FALSE(shown(QStringLiteral("calendarSetReminder")));
+    QVariantMap cell;
+    for (const QVariant& c : layout->calendar()->cells()) {
+        if (c.toMap().value("iso") == iso) cell = c.toMap();
+    }
+    const QVariantList markers = cell.value("markers").toList();
+    ASSERT_FALSE(markers.isEmpty());
+    EXPECT_EQ(markers.first().toMap().value("shape").toString(), QStringLiteral("ring")) << "a repeating reminder";
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 

@@ -152,8 +152,7 @@ HomePageKeys::Route HomePageKeys::route(int key, Qt::KeyboardModifiers modifiers
     }
 
     if (const std::optional<Intent> intent = intentForKeys(key, m)) {
-        // The reminders are not in this build: their keys stay with the field.
-        if (*intent == Intent::quickReminder) return {};
+        if (*intent == Intent::quickReminder && !peers_->offersQuickReminder()) return {};
         return {Layer::intents, {}, [self, intent = *intent] {
                     if (self) self->runIntent(intent);
                 }};
@@ -171,7 +170,7 @@ void HomePageKeys::runIntent(Intent intent) {
     case Intent::toggleFocusMode: peers_->toggleFocusMode(); break;
     case Intent::openTagPalette: peers_->openTagPalette(); break;
     case Intent::openCommandPalette: peers_->openCommandPalette(); break;
-    case Intent::quickReminder: break;
+    case Intent::quickReminder: peers_->openQuickReminder(); break;
     }
 }
 

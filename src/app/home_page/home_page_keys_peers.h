@@ -41,4 +41,10 @@ public:
     // ---- Palettes -------------------------------------------------------------
     virtual void openTagPalette() = 0;
     virtual void openCommandPalette() = 0;
+
+    // ---- Reminders ------------------------------------------------------------
+    // Control+Shift+R: false while no quick reminder dialog is there, so the
+    // keys stay with the focused field.
+    virtual bool offersQuickReminder() const = 0;
+    virtual void openQuickReminder() = 0;
 };

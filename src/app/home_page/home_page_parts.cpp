@@ -24,6 +24,8 @@
 #include "app/home_page/library/home_page_tag_tree.h"
 #include "app/home_page/maintenance/home_page_maintenance.h"
 #include "app/home_page/reminders/home_page_reminders.h"
+#include "widgets/dialogs/note_reminder_dialog.h"
+#include "widgets/dialogs/quick_reminder_dialog.h"
 #include "app/home_page/sync/home_page_sync.h"
 #include "app/notes_app.h"
 #include "utils/errors.h"
@@ -216,6 +218,13 @@ public:
     void openTagPalette() override {
         if (HomePageTagTree* tags = page_.part<HomePageTagTree>()) tags->openTagPalette();
     }
+    bool offersQuickReminder() const override {
+        const HomePageReminders* r = reminders();
+        return r && r->offersQuickReminder();
+    }
+    void openQuickReminder() override {
+        if (HomePageReminders* r = reminders()) r->showQuickReminderDialog(std::nullopt);
+    }
     void openCommandPalette() override {
         if (HomePageHelp* help = page_.part<HomePageHelp>()) help->openCommandPalette();
     }
@@ -306,6 +315,23 @@ public:
     std::shared_ptr<NoteEntry> activeNote() const override { return page_.currentNote(); }
 };
 
+// The reminder dialogs open over the vault's dialog host; none without one.
+QCoro::Task<std::optional<StandaloneReminder>> runQuickReminderDialog(QPointer<QQuickItem> host, QuickReminderInputs in,
+                                                                      std::shared_ptr<const Clock> clock) {
+    if (!host) co_return std::nullopt;
+    const std::optional<QuickReminderResult> r = co_await QuickReminderDialog::show(
+        host, std::move(in.initialDate), std::move(in.linkedNoteId), std::move(in.linkedNoteTitle), std::move(clock));
+    if (!r) co_return std::nullopt;
+    co_return r->reminder;
+}
+
+QCoro::Task<std::optional<NoteReminderResult>> runNoteReminderDialog(QPointer<QQuickItem> host,
+                                                                     NoteReminderDialogInputs in,
+                                                                     std::shared_ptr<const Clock> clock) {
+    if (!host) co_return std::nullopt;
+    co_return co_await NoteReminderDialog::show(host, std::move(in), std::move(clock));
+}
+
 }  // namespace
 
 void HomePageState::createParts() {
@@ -339,7 +365,18 @@ void HomePageState::createParts() {
     addPart(new HomePageImport(*this, home_page_peers::makeImportPeers(*this)));
     addPart(new HomePageMaintenance(*this, home_page_peers::makeMaintenancePeers(*this)));
     addPart(new HomePageSync(*this, home_page_peers::makeSyncPeers(*this)));
-    addPart(new HomePageReminders(*this, std::make_unique<RemindersPeers>(*this)));
+    auto* reminders = new HomePageReminders(*this, std::make_unique<RemindersPeers>(*this));
+    addPart(reminders);
+    auto reminderHost = [this]() -> QPointer<QQuickItem> {
+        const HomePageVault* vault = part<HomePageVault>();
+        return vault ? vault->dialogContext() : nullptr;
+    };
+    reminders->setQuickReminderDialog([this, reminderHost](QuickReminderInputs in) {
+        return runQuickReminderDialog(reminderHost(), std::move(in), services().clock);
+    });
+    reminders->setNoteReminderDialog([this, reminderHost](NoteReminderDialogInputs in) {
+        return runNoteReminderDialog(reminderHost(), std::move(in), services().clock);
+    });
     addPart(new HomePageVaultTransfer(*this, home_page_peers::makeVaultTransferPeers(*this)));
     addPart(new HomePageKeys(*this, std::make_unique<KeysPeers>(*this)));
 

@@ -126,6 +126,13 @@ public:
     void openTagCenter() override {
         if (HomePageTagTree* tree = page_.part<HomePageTagTree>()) tree->openTagCenter();
     }
+    bool offersNoteReminder() const override {
+        const HomePageReminders* r = reminders();
+        return r && r->offersNoteReminder();
+    }
+    QCoro::Task<void> setReminderForNote(std::shared_ptr<NoteEntry> note) override {
+        if (HomePageReminders* r = reminders()) co_await r->setReminderForNote(std::move(note));
+    }
     QCoro::Task<void> importDocuments() override {
         HomePageImport* importer = page_.part<HomePageImport>();
         if (!importer) co_return;
@@ -211,6 +218,13 @@ public:
         const HomePageKinds* kinds = page_.part<HomePageKinds>();
         if (!kinds) return std::nullopt;
         return kinds->resolveNotePaperHex(note);
+    }
+    bool offersQuickReminder() const override {
+        const HomePageReminders* r = reminders();
+        return r && r->offersQuickReminder();
+    }
+    void openQuickReminder(QDateTime initialDate) override {
+        if (HomePageReminders* r = reminders()) r->showQuickReminderDialog(std::move(initialDate));
     }
     QCoro::Task<int> addTagToNotes(QString tag, QStringList noteIds) override {
         HomePageTagTree* tree = page_.part<HomePageTagTree>();

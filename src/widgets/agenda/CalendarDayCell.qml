@@ -9,13 +9,23 @@ Item {
     // {iso, day, subLabel, emphasised, smallNumber, dimmed, bold, fill, markers: [{shape, color}]}.
     property var look: ({})
     signal tapped(string iso)
+    // A secondary click on the cell.
+    signal menuRequested(string iso)
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
+    function mix(a, b, t) { return Qt.rgba(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1) }
     function colorOf(name) {
         const c = cell.app.colors
-        // On a filled disc the markers take the number's colour.
-        if (cell.fill === "shown") return c.onPrimary
-        if (cell.fill === "shownToday") return c.onPrimaryFixed
-        return name === "error" ? c.error : name === "secondary" ? c.secondary : name === "tertiary" ? c.tertiary : c.onSurface
+        const base = name === "error" ? c.error : name === "secondary" ? c.secondary : name === "tertiary" ? c.tertiary : c.onSurface
+        // On a filled disc a marker leans 40 % toward the number's colour, so it stays visible.
+        if (cell.fill === "shown") return mix(base, c.onPrimary, 0.4)
+        if (cell.fill === "shownToday") return mix(base, c.onPrimaryFixed, 0.4)
+        return base
+    }
+    // The pending reminder's dot or ring at 80 %, the others at 85 %; 38 % outside the month.
+    function opacityOf(marker) {
+        if (cell.look.dimmed) return 0.38
+        const pending = marker.shape === "ring" || (marker.shape === "dot" && (marker.color === "secondary" || marker.color === "tertiary"))
+        return pending ? 0.8 : 0.85
     }
     readonly property string fill: look.fill || "none"
 
@@ -81,6 +91,7 @@ Item {
             delegate: Item {
                 required property var modelData
                 width: 5; height: 5
+                opacity: cell.opacityOf(modelData)
                 Rectangle {
                     anchors.centerIn: parent
                     width: 5; height: 5
@@ -95,4 +106,9 @@ Item {
         }
     }
     TapHandler { onTapped: cell.tapped(cell.look.iso) }
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: cell.menuRequested(cell.look.iso)
+    }
+
 }

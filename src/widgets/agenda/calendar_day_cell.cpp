@@ -182,6 +182,14 @@ QString subLabel(const QDate& date, const Labels& labels) {
     return d::lunarDayName(lunar->day);
 }
 
+QString lunarDateName(const QDate& date) {
+    namespace d = tessik::detail_calendar_day_cell;
+    const auto lunar = lunar_calendar::toLunar(date);
+    if (!lunar || lunar->month < 1 || lunar->month > 12 || lunar->day < 1 || lunar->day > 30) return {};
+    return (lunar->leap ? QStringLiteral("闰") : QString()) + QString::fromUtf16(d::kLunarMonths[std::size_t(lunar->month - 1)]) +
+           QStringLiteral("月") + d::lunarDayName(lunar->day);
+}
+
 bool isEmphasised(const QString& label) {
     namespace d = tessik::detail_calendar_day_cell;
     if (label.size() < 2) return false;

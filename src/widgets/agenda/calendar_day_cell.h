@@ -76,6 +76,9 @@ QString usHoliday(const QDate& date);
 // calendar on) a festival, a solar term, a lunar month's name on its first day
 // or the lunar day. Empty for none.
 QString subLabel(const QDate& date, const Labels& labels);
+// The lunar month and day of a date: "正月初一", "闰四月十五"; empty when it
+// does not convert.
+QString lunarDateName(const QDate& date);
 // Every sub-label of two or more characters but the thirty lunar day names.
 bool isEmphasised(const QString& subLabel);
 

@@ -17,6 +17,14 @@ ListView {
     readonly property real bodyWidth: width - 24
     function t(en, zh) { return app && app.chinese ? zh : en }
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
+    readonly property bool offersReminders: layout ? layout.calendarOffersReminders() : false
+    // The cell's menu: one entry that opens the quick reminder dialog at 09:00 of its day.
+    function openCellMenu(cell, iso) {
+        if (!offersReminders) return
+        const entries = [{ value: "remind", label: t("Remind me on this day...", "在此日提醒我..."), icon: "alarm_add" }]
+        const m = FrostedMenus.showFrostedMenu(cell, entries, app.colors.onSurface, app.colors.surface, { width: 220 })
+        if (m) m.finished.connect(function(value) { if (value === "remind" && view.layout) view.layout.calendarRemindOnDay(iso) })
+    }
 
     model: cal ? cal.dayNotes : null
     // A list's header grows upwards, away from its rows: one shown from its
@@ -209,6 +217,7 @@ ListView {
                             app: view.app
                             look: modelData
                             onTapped: iso => view.layout.calendarSelectDay(iso)
+                            onMenuRequested: iso => view.openCellMenu(this, iso)
                         }
                     }
                 }
@@ -321,6 +330,30 @@ ListView {
                             color: view.tint(view.app.colors.onSurface, 0.55)
                         }
                     }
+                }
+            }
+
+            // A reminder on the chosen day, from its 09:00.
+            Item {
+                visible: view.cal ? view.cal.setReminderShown : false
+                width: parent.width
+                height: 40
+                Rectangle {
+                    objectName: "calendarSetReminder"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: setReminderText.implicitWidth + 24
+                    height: 30
+                    radius: 15
+                    color: setReminderHover.hovered ? view.tint(view.app.colors.primary, 0.14) : view.tint(view.app.colors.primary, 0.08)
+                    Text {
+                        id: setReminderText
+                        anchors.centerIn: parent
+                        text: view.t("+ Set reminder on this day", "+ 在这天设置提醒")
+                        font.family: view.app.fontFamily; font.pixelSize: 13
+                        color: view.app.colors.primary
+                    }
+                    HoverHandler { id: setReminderHover; cursorShape: Qt.PointingHandCursor }
+                    TapHandler { onTapped: if (view.cal) view.layout.calendarRemindOnDay(view.cal.shownKey) }
                 }
             }
 

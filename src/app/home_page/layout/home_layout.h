@@ -257,6 +257,10 @@ public:
     Q_INVOKABLE void calendarToggleLabels(const QString& name);
     // The year and month dialog over `context`; a choice shows its month and selects its day.
     Q_INVOKABLE void calendarOpenYearMonth(QQuickItem* at);
+    // The cell menu's "Remind me on this day..." and the day panel's
+    // "+ Set reminder on this day": the quick reminder dialog at 09:00.
+    Q_INVOKABLE bool calendarOffersReminders() const;
+    Q_INVOKABLE void calendarRemindOnDay(const QString& iso);
     QCoro::Task<void> runYearMonthDialog(QQuickItem* at);
     void calendarShowChoice(const YearMonthChoice& choice);
 

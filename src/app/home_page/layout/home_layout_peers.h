@@ -4,6 +4,7 @@
 // kinds' paper colours, the tag tree's edits and the vault center. The page
 // answers (home_page_parts.cpp); each call on a missing part is a no-op.
 #include <QCoro/QCoroTask>
+#include <QtCore/QDateTime>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -46,4 +47,9 @@ public:
     virtual std::optional<QString> notePaperHex(const NoteEntry& note) const = 0;
     // The notes that got the tag; 0 without the tag tree.
     virtual QCoro::Task<int> addTagToNotes(QString tag, QStringList noteIds) = 0;
+
+    // ---- Reminders ------------------------------------------------------------
+    // The quick reminder dialog at that time; false while there is none.
+    virtual bool offersQuickReminder() const = 0;
+    virtual void openQuickReminder(QDateTime initialDate) = 0;
 };

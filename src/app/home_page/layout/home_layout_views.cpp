@@ -76,7 +76,7 @@ void HomeLayout::refreshCalendar(const note_tiles::Context& ctx) {
     }
     const AppSettings& s = context().pageSettings();
     calendar_.setContent(explorer_calendar::build(in), calendarMonth_,
-                         {s.calFilterNotes, s.calFilterReminders, s.calFilterDueDates, false, calendarLunar_,
+                         {s.calFilterNotes, s.calFilterReminders, s.calFilterDueDates, peers_->offersQuickReminder(), calendarLunar_,
                           calendarUsHolidays_},
                          ctx);
 }
@@ -117,6 +117,14 @@ QCoro::Task<void> HomeLayout::runYearMonthDialog(QQuickItem* at) {
     const std::optional<YearMonthChoice> choice = co_await YearMonthDialog::show(at, calendarMonth_, today);
     if (alive.expired() || !choice) co_return;
     calendarShowChoice(*choice);
+}
+
+bool HomeLayout::calendarOffersReminders() const { return peers_->offersQuickReminder(); }
+
+void HomeLayout::calendarRemindOnDay(const QString& iso) {
+    const QDate day = QDate::fromString(iso, Qt::ISODate);
+    if (!day.isValid()) return;
+    peers_->openQuickReminder(QDateTime(day, QTime(9, 0)));
 }
 
 void HomeLayout::calendarShowChoice(const YearMonthChoice& choice) {

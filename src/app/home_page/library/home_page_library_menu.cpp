@@ -152,8 +152,12 @@ NoteMenuCallbacks HomePageLibrary::buildMenuCallbacks() {
         co_await std::move(exporting);
         if (self) self->exitMultiSelect();
     };
-    // Reminders and the organizer's batch tags wait for their own views;
-    // their entries stay hidden.
+    if (peers_->offersNoteReminder()) {
+        c.onSetReminder = [self](std::shared_ptr<NoteEntry> note) -> QCoro::Task<void> {
+            if (self) co_await self->peers_->setReminderForNote(std::move(note));
+        };
+    }
+    // The organizer's batch tags wait for their own view; its entry stays hidden.
     return c;
 }
 

@@ -76,4 +76,8 @@ public:
     virtual QCoro::Task<bool> exportNotes(QList<std::shared_ptr<NoteEntry>> notes) = 0;
     // "Import Documents...": outside files as new notes.
     virtual QCoro::Task<void> importDocuments() = 0;
+    // The note menu's "Remind me..." / "Edit reminder": offered while the
+    // reminder dialog is there.
+    virtual bool offersNoteReminder() const = 0;
+    virtual QCoro::Task<void> setReminderForNote(std::shared_ptr<NoteEntry> note) = 0;
 };

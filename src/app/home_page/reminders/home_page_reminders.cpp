@@ -217,6 +217,31 @@ QCoro::Task<void> HomePageReminders::createFromChat(QString title) {
     if (!alive.expired() && context().isMounted()) context().requestRebuild();
 }
 
+void HomePageReminders::showQuickReminderDialog(std::optional<QDateTime> initialDate) {
+    createStandaloneReminder(std::move(initialDate));
+}
+
+QCoro::Task<void> HomePageReminders::createStandaloneReminder(std::optional<QDateTime> initialDate) {
+    if (!quickReminderDialog_) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    QuickReminderInputs in;
+    in.initialDate = std::move(initialDate);
+    const std::optional<StandaloneReminder> made = co_await quickReminderDialog_(std::move(in));
+    if (alive.expired() || !made) co_return;
+    try {
+        co_await ReminderStore::instance().create(*made);
+    } catch (const std::exception& e) {
+        if (!alive.expired()) {
+            context().showSnack(bilingual(QStringLiteral("Failed to create reminder: "), QStringLiteral("创建提醒失败：")) +
+                                    QString::fromUtf8(e.what()),
+                                std::nullopt);
+        }
+        co_return;
+    }
+    SystemNotificationScheduler::instance().rebuildSchedule(QStringLiteral("standalone_created"));
+    if (!alive.expired()) context().requestRebuild();
+}
+
 void HomePageReminders::disposeStep(HomeDisposeStep step) {
     if (step != HomeDisposeStep::reminders) return;
     refresh_.reset();

@@ -11,6 +11,7 @@
 #include "widgets/dialogs/note_reminder_result.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QDateTime>
 #include <QtCore/QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -22,8 +23,10 @@
 class NoteEntry;
 struct StandaloneReminder;
 
-// What the quick reminder dialog starts from when the chat makes a reminder.
+// What the quick reminder dialog starts from: the calendar's day at 09:00,
+// or the chat's note and title.
 struct QuickReminderInputs {
+    std::optional<QDateTime> initialDate;
     std::optional<QString> linkedNoteId;
     std::optional<QString> linkedNoteTitle;
 };
@@ -71,6 +74,14 @@ public:
     void setQuickReminderDialog(QuickReminderDialog dialog) { quickReminderDialog_ = std::move(dialog); }
     // Opens the quick reminder dialog linked to the active note; returns at once.
     void aiCreateReminder(const QString& title);
+    bool offersQuickReminder() const { return bool(quickReminderDialog_); }
+
+    // ---- The calendar and the shortcut -----------------------------------------
+    // A new standalone reminder from the dialog, stored, the schedule rebuilt
+    // and the page redrawn; a failed write is told in the snack bar.
+    QCoro::Task<void> createStandaloneReminder(std::optional<QDateTime> initialDate);
+    // Returns at once.
+    void showQuickReminderDialog(std::optional<QDateTime> initialDate);
 
     void disposeStep(HomeDisposeStep step) override;
 
