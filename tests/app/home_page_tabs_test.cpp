@@ -558,7 +558,7 @@ TEST_F(TabsTest, EachKeyGoesToOneLayer) {
         {"Ctrl+Shift+C", Qt::Key_C, ctrl | shift, false, 0, L::commands, "list.copyLink"},
         {"Ctrl+P", Qt::Key_P, ctrl, false, 0, L::intents, ""},
         {"Meta+P, the other form", Qt::Key_P, Qt::MetaModifier, false, 0, L::intents, ""},
-        {"Ctrl+Shift+R, no reminders yet", Qt::Key_R, ctrl | shift, false, 0, L::none, ""},
+        {"Ctrl+Shift+R, the quick reminder", Qt::Key_R, ctrl | shift, false, 0, L::intents, ""},
         {"F1", Qt::Key_F1, {}, false, 0, L::commands, "help.shortcuts"},
         {"F2", Qt::Key_F2, {}, false, 0, L::commands, "list.rename"},
         {"F11", Qt::Key_F11, {}, true, 0, L::page, ""},

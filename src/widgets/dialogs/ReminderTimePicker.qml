@@ -15,6 +15,8 @@ Column {
     component Pill: Rectangle {
         id: pill
         property string label: ""
+        // What the item map reads.
+        readonly property string text: label
         property bool selected: false
         signal clicked()
         height: 30
@@ -58,8 +60,9 @@ Column {
         height: 30
         Row {
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 6
+            spacing: 0
             MaterialIcon { name: "calendar_today"; size: 16; color: picker.theme.primary; anchors.verticalCenter: parent.verticalCenter }
+            Item { width: 6; height: 1 }
             Text {
                 objectName: "reminderSummaryDate"
                 anchors.verticalCenter: parent.verticalCenter
@@ -71,7 +74,7 @@ Column {
             Text {
                 visible: picker.ps.summaryTime.length > 0
                 anchors.verticalCenter: parent.verticalCenter
-                text: ","
+                text: ", "
                 font.family: picker.theme.fontFamily; font.pixelSize: 14
                 color: picker.theme.onSurface
             }

@@ -310,6 +310,7 @@ ListView {
                             color: modelData.past ? view.app.colors.error : view.app.colors.tertiary
                         }
                         Text {
+                            objectName: "calendarReminderTitle_" + parent.index
                             anchors.left: bell.right
                             anchors.leftMargin: 8
                             anchors.right: timeText.left
@@ -322,6 +323,7 @@ ListView {
                         }
                         Text {
                             id: timeText
+                            objectName: "calendarReminderTime_" + parent.index
                             anchors.right: parent.right
                             anchors.rightMargin: 10
                             anchors.verticalCenter: parent.verticalCenter

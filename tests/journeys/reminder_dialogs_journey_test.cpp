@@ -1,0 +1,108 @@
+// Reminders set as a user sets them: in the Calendar a day's "+ Set reminder
+// on this day" opens the quick reminder dialog, where "Tonight" and a weekly
+// repeat make a reminder that the day then lists with its time; Control+
+// Shift+R makes another for tomorrow morning; both are in the vault after a
+// restart, and the dialog speaks Chinese.
+#include "journeys/journey.h"
+
+#include <QtCore/QDate>
+#include <QtCore/QDir>
+#include <QtCore/QThread>
+
+#include <gtest/gtest.h>
+
+namespace journeys::reminder_dialogs {
+
+const QString kPassword = QStringLiteral("lantern-over-the-bay-4");
+
+bool textIs(const ItemMap& m, const QString& name, const QString& text) { return shownWithText(m, name, text).has_value(); }
+
+QString dayCell(const QDate& day) { return QStringLiteral("calendarDay_") + day.toString(Qt::ISODate); }
+
+TEST(ReminderDialogsJourney, ADaysButtonAndTheShortcutSetRemindersTheCalendarShows) {
+    Journey j;
+    const auto shoot = [&j](const char* name) {
+        j.desktop().screenshot(QDir(j.shotsFolder()).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+    };
+    // At noon "Tonight" is 21:00 of the same day, and tomorrow stays one day on.
+    const QDate today = QDate::currentDate();
+    const QDate tomorrow = today.addDays(1);
+    const QMap<QString, QString> onToday = clockAtNoonOf(today);
+    j.run([&] {
+        AppRun* app = &j.start(onToday);
+        const QString folder = j.folders().vault(QStringLiteral("Plans"));
+        j.step("create the vault and open the Calendar on today", [&] {
+            createVault(*app, QStringLiteral("Plans"), kPassword);
+            app->click(QStringLiteral("activity_calendar"));
+            app->click(dayCell(today));
+            app->waitFor(QStringLiteral("calendarSetReminder"));
+        });
+        j.step("the day's button: Tonight, every week", [&] {
+            app->click(QStringLiteral("calendarSetReminder"));
+            app->waitFor(QStringLiteral("quickReminderTitleInput"), [](const Item& i) { return i.focus; });
+            app->waitFor(QStringLiteral("reminderSummaryDate"), [](const Item& i) { return !i.text.isEmpty(); });
+            app->type(QStringLiteral("Water the plants"));
+            app->click(QStringLiteral("reminderPill_1"));
+            app->waitFor(QStringLiteral("reminderSummaryTime"), [](const Item& i) { return i.text == QStringLiteral("9:00 PM"); });
+            app->click(QStringLiteral("reminderMoreToggle"));
+            app->click(QStringLiteral("reminderRepeat_weekly"));
+            app->waitFor(QStringLiteral("reminderEndText"), [](const Item& i) { return i.text == QStringLiteral("Never ends"); });
+            QThread::msleep(300);
+            shoot("quick-reminder-en");
+            app->click(QStringLiteral("quickReminderConfirm"));
+            app->waitGone(QStringLiteral("quickReminderDialog"));
+            app->waitUntil([](const ItemMap& m) {
+                return textIs(m, QStringLiteral("calendarReminderTitle_0"), QStringLiteral("Water the plants")) &&
+                       textIs(m, QStringLiteral("calendarReminderTime_0"), QStringLiteral("21:00")) &&
+                       textIs(m, QStringLiteral("calendarReminderPill"), QStringLiteral("1"));
+            }, QStringLiteral("today lists the reminder at 21:00"));
+            shoot("calendar-reminder-en");
+        });
+        j.step("Control+Shift+R: tomorrow morning", [&] {
+            app->key(QStringLiteral("ctrl+shift+r"));
+            app->waitFor(QStringLiteral("quickReminderTitleInput"), [](const Item& i) { return i.focus; });
+            app->type(QStringLiteral("Call the dentist"));
+            app->click(QStringLiteral("reminderPill_2"));
+            app->waitFor(QStringLiteral("reminderSummaryDate"), [](const Item& i) { return i.text == QStringLiteral("Tomorrow"); });
+            app->click(QStringLiteral("quickReminderConfirm"));
+            app->waitGone(QStringLiteral("quickReminderDialog"));
+            app->click(dayCell(tomorrow));
+            app->waitUntil([](const ItemMap& m) {
+                return textIs(m, QStringLiteral("calendarReminderTitle_0"), QStringLiteral("Call the dentist")) &&
+                       textIs(m, QStringLiteral("calendarReminderTime_0"), QStringLiteral("09:00"));
+            }, QStringLiteral("tomorrow lists the dentist at 09:00"));
+            app->click(QStringLiteral("activity_library"));
+            EXPECT_EQ(quit(*app), 0);
+        });
+        EXPECT_EQ(QDir(folder + QStringLiteral("/reminders")).entryList(QDir::Files).size(), 2) << "one file a reminder";
+
+        QMap<QString, QString> chinese = onToday;
+        chinese.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
+        app = &j.start(chinese);
+        j.step("after a restart, in Chinese: the day keeps its reminder and the dialog speaks Chinese", [&] {
+            app->waitFor(QStringLiteral("bootstrapUnlockScreen"));
+            unlockAtLaunch(*app, kPassword);
+            app->click(QStringLiteral("activity_calendar"));
+            app->click(dayCell(today));
+            app->waitUntil([](const ItemMap& m) {
+                return textIs(m, QStringLiteral("calendarReminderTitle_0"), QStringLiteral("Water the plants"));
+            }, QStringLiteral("today's reminder after the restart"));
+            shoot("calendar-reminder-zh");
+            app->key(QStringLiteral("ctrl+shift+r"));
+            app->waitFor(QStringLiteral("quickReminderConfirm"), [](const Item& i) { return i.text == QStringLiteral("创建"); });
+            app->waitFor(QStringLiteral("reminderPill_1"), [](const Item& i) { return i.text == QStringLiteral("今晚"); });
+            app->click(QStringLiteral("reminderMoreToggle"));
+            app->waitFor(QStringLiteral("reminderRepeat_lunar_yearly"));
+            QThread::msleep(300);
+            shoot("quick-reminder-zh");
+            app->click(QStringLiteral("quickReminderCancel"));
+            app->waitGone(QStringLiteral("quickReminderDialog"));
+            app->click(QStringLiteral("activity_library"));
+            EXPECT_EQ(quit(*app), 0);
+        });
+        EXPECT_EQ(QDir(folder + QStringLiteral("/reminders")).entryList(QDir::Files).size(), 2) << "Cancel adds nothing";
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
+}  // namespace journeys::reminder_dialogs
