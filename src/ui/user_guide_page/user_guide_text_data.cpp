@@ -344,8 +344,14 @@ QList<GuideBlock> remindersSection(bool zh) {
     b.paragraph("Tessik Notes has a reminder system in which standalone reminders, note reminders and task due dates are managed together.",
                 "Tessik Notes 拥有提醒系统，独立提醒、笔记提醒和任务截止日期统一管理。");
     b.featureCard("alarm_outlined", "Note Reminder", "笔记提醒",
-                  "Right-click a note → \"Remind me...\" links a reminder to the note: pick Today or Tomorrow, or a date and a time; \"Edit reminder\" changes it later.",
-                  "右键笔记 → “提醒我...”为笔记设置关联提醒：选择今天或明天，或指定日期和时间；之后可用“编辑提醒”修改。");
+                  "Right-click a note → \"Remind me...\" sets the note's reminder: a preset such as \"Tonight\" or \"Tomorrow morning\", or a typed date and time; \"More...\" adds all-day and a repeat (daily, weekdays, weekly, monthly, custom days) with an end date. \"Edit reminder\" changes it later, and \"Clear\" removes it.",
+                  "右键笔记 → “提醒我...”设置笔记的提醒：选择“今晚”“明天早上”等预设，或输入日期和时间；“更多…”可设全天和重复（每天、工作日、每周、每月、自定义星期）及结束日期。之后可用“编辑提醒”修改，“清空”移除。");
+    b.featureCard("alarm_add", "Quick Reminder", "快速提醒",
+                  "Ctrl+Shift+R opens the quick reminder from anywhere in the library: type what to be reminded of, pick a time, and choose Create. Under \"More...\" you also choose how long before the time it alerts and a colour.",
+                  "在资料库中任意位置按 Ctrl+Shift+R 打开快速提醒：输入要提醒的事，选择时间，然后点“创建”。在“更多…”中还可选择提前提醒的时间和颜色。");
+    b.featureCard("calendar_month", "Reminders in the Calendar", "日历中的提醒",
+                  "In the Calendar, right-click a day → \"Remind me on this day...\", or tap a day and choose \"+ Set reminder on this day\": the quick reminder opens at 09:00 of that day. A day with a reminder shows a dot under its number (a ring when it repeats), and the day's reminders are listed under the month.",
+                  "在日历中右键某天 → “在此日提醒我...”，或点选某天后选择“+ 在这天设置提醒”：快速提醒会以当天 09:00 打开。有提醒的日子在日期下方显示圆点（重复提醒为圆环），当天的提醒列在月历下方。");
     b.featureCard("notifications_outlined", "Notification Delivery", "通知方式",
                   "A firing reminder shows as a desktop notification; on Linux it is delivered at once, while the application runs.",
                   "到期的提醒以桌面通知显示；在 Linux 上，应用运行时会立即送达。");
