@@ -3,7 +3,9 @@
 // in place of the editor. In edit mode the user adds a slide, types its title
 // and a point, picks "Image + text" and imports a photo from the media panel;
 // leaving edit mode writes the deck, and after a restart the deck is as left,
-// the photo stored scaled down. In English and Chinese.
+// the photo stored scaled down. The deck is presented full screen and back,
+// then exported to PowerPoint and PDF, both files read by outside programs
+// (xmllint, LibreOffice, poppler). In English and Chinese.
 #include "journeys/journey.h"
 #include "journeys/mcp_client.h"
 #include "utils/json.h"
@@ -11,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRandomGenerator>
 #include <QtGui/QImage>
@@ -57,6 +63,46 @@ std::optional<Json> deckOf(const VaultDump& dump, const char* title) {
             if (b.value("type", std::string()) == "deck") return b.value("content", Json::object()).value("deck_data", Json());
     }
     return std::nullopt;
+}
+
+// What a program prints; empty when it failed or did not finish.
+QString outputOf(const QString& program, const QStringList& args, int timeoutMs = 120000) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs) || p.exitCode() != 0) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The bottom bar hides 3 s after the pointer last moved over the slides:
+// a move over the slide shows it again before its button is clicked.
+void clickChrome(Journey& j, AppRun& app, const QString& button) {
+    const Item slide = app.waitFor(QStringLiteral("slideMain"), [](const Item& i) { return i.visible && i.rect.width() > 100; });
+    const QPoint centre = slide.rect.center();
+    pointerTo(j, slide, centre);
+    pointerTo(j, slide, centre + QPoint(9, 6));
+    app.click(button);
+}
+
+// The chrome's export button, the save dialog's Save on the proposed name;
+// the saved file once the progress dialog reads completed and it is there.
+QString exportThroughChrome(Journey& j, AppRun& app, const QString& button, const QString& name, bool zh, const QString& shot) {
+    const QString path = j.folders().home + QStringLiteral("/Documents/") + name;
+    QFile::remove(path);
+    clickChrome(j, app, button);
+    app.waitFor(QStringLiteral("fileNameTextField"), [&](const Item& i) { return i.text == name; }, 60000);
+    std::optional<Item> save;
+    const QString saveLabel = zh ? QStringLiteral("保存") : QStringLiteral("Save");
+    app.waitUntil([&](const ItemMap& m) { return (save = shownWithText(m, QStringLiteral("label"), saveLabel)).has_value(); },
+                  QStringLiteral("the save dialog's Save button"));
+    app.click(*save);
+    const QString completed = zh ? QStringLiteral("导出完成") : QStringLiteral("Export Completed");
+    app.waitFor(QStringLiteral("exportProgressTitle"), [&](const Item& i) { return i.text == completed; }, 180000);
+    app.waitFor(QStringLiteral("exportDone"), [](const Item& i) { return i.visible && i.enabled; });
+    check(QFile::exists(path), QStringLiteral("nothing saved at ") + path);
+    keepScreen(j, shot, 400);
+    app.click(QStringLiteral("exportDone"));
+    app.waitGone(QStringLiteral("exportDone"));
+    return path;
 }
 
 class SlidesJourney : public ::testing::TestWithParam<const char*> {};
@@ -152,6 +198,65 @@ TEST_P(SlidesJourney, AnInjectedDeckIsEditedInPlaceAndStaysAsLeft) {
                            QStringLiteral("the added slide"));
             app->waitFor(QStringLiteral("slideMediaImage"), [](const Item& i) { return i.visible && i.rect.width() > 100; });
             keepScreen(j, QStringLiteral("slides_restarted_") + locale, 800);
+        });
+        j.step("full screen and back: the slide carries over both ways", [&] {
+            clickChrome(j, *app, QStringLiteral("slidesFullscreenButton"));
+            app->waitFor(QStringLiteral("slidesFullscreenCinema"), [](const Item& i) { return i.visible; });
+            app->waitFor(QStringLiteral("slideTitle"), [&](const Item& i) { return i.visible && i.text == packing; });
+            keepScreen(j, QStringLiteral("slides_fullscreen_") + locale, 600);
+            app->key(QStringLiteral("Right"));
+            app->waitUntil([](const ItemMap& m) { return counterReads(m, "3 / 3"); }, QStringLiteral("the last slide in full screen"));
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("slidesFullscreenCinema"));
+            app->waitUntil([](const ItemMap& m) { return counterReads(m, "3 / 3"); }, QStringLiteral("the embedded view on the same slide"));
+            app->key(QStringLiteral("Left"));
+            app->waitUntil([](const ItemMap& m) { return counterReads(m, "2 / 3"); }, QStringLiteral("keys reach the embedded view again"));
+        });
+        j.step("Export PowerPoint: every part well-formed, LibreOffice lays out three slides", [&] {
+            const QString pptx = exportThroughChrome(j, *app, QStringLiteral("slidesPptxButton"), QStringLiteral("Trip talk.pptx"), zh,
+                                                     QStringLiteral("slides_pptx_saved_") + locale);
+            QTemporaryDir parts;
+            QProcess unzip;
+            unzip.start(QStringLiteral("unzip"), {QStringLiteral("-o"), QStringLiteral("-q"), pptx, QStringLiteral("-d"), parts.path()});
+            check(unzip.waitForFinished(60000) && unzip.exitCode() == 0, QStringLiteral("the package unpacked"));
+            QStringList xml;
+            for (const QString& name : QDir(parts.path()).entryList(QDir::Files | QDir::Hidden))
+                xml << parts.filePath(name);
+            for (const char* folder : {"_rels", "ppt", "ppt/_rels", "ppt/slides", "ppt/slides/_rels", "ppt/theme", "ppt/slideMasters",
+                                       "ppt/slideLayouts", "ppt/notesSlides", "ppt/notesMasters"}) {
+                for (const QString& name : QDir(parts.filePath(QString::fromLatin1(folder))).entryList({QStringLiteral("*.xml"), QStringLiteral("*.rels")}, QDir::Files))
+                    xml << parts.filePath(QString::fromLatin1(folder) + QLatin1Char('/') + name);
+            }
+            check(xml.size() >= 14, QStringLiteral("the package's parts: ") + xml.join(QLatin1Char(' ')));
+            QProcess lint;
+            lint.start(QStringLiteral("xmllint"), QStringList{QStringLiteral("--noout")} + xml);
+            check(lint.waitForFinished(60000) && lint.exitCode() == 0, QStringLiteral("xmllint: ") + QString::fromUtf8(lint.readAllStandardError()));
+            QTemporaryDir office;
+            QProcess convert;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("HOME"), office.path());
+            convert.setProcessEnvironment(environment);
+            convert.start(QStringLiteral("soffice"), {QStringLiteral("-env:UserInstallation=file://") + office.path() + QStringLiteral("/profile"),
+                                                      QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                                                      QStringLiteral("pdf"), QStringLiteral("--outdir"), office.path(), pptx});
+            check(convert.waitForFinished(240000) && convert.exitCode() == 0, QStringLiteral("LibreOffice converted the package"));
+            const QString laidOut = office.filePath(QStringLiteral("Trip talk.pdf"));
+            const QString info = outputOf(QStringLiteral("pdfinfo"), {laidOut});
+            check(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))), QStringLiteral("three slides: ") + info);
+            const QString text = outputOf(QStringLiteral("pdftotext"), {laidOut, QStringLiteral("-")});
+            for (const QString& words : {QStringLiteral("The trip"), packing, point, QStringLiteral("Ridge")})
+                check(text.contains(words), words + QStringLiteral(" in LibreOffice's slides: ") + text);
+        });
+        j.step("Export PDF: one 960 × 540 page per slide, each a 3840 × 2160 picture", [&] {
+            const QString pdf = exportThroughChrome(j, *app, QStringLiteral("slidesPdfButton"), QStringLiteral("Trip talk.pdf"), zh,
+                                                    QStringLiteral("slides_pdf_saved_") + locale);
+            const QString info = outputOf(QStringLiteral("pdfinfo"), {pdf});
+            check(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))) && info.contains(QStringLiteral("960 x 540 pts")),
+                  QStringLiteral("the slide PDF: ") + info);
+            const QStringList pictures = outputOf(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+            check(pictures.size() == 3, QStringLiteral("one picture a page: ") + pictures.join(QLatin1Char('\n')));
+            for (const QString& line : pictures)
+                check(line.simplified().contains(QStringLiteral(" 3840 2160 ")), QStringLiteral("a page picture: ") + line);
             EXPECT_EQ(quit(*app), 0);
             const std::optional<Json> deck = deckOf(readVault(vault, kPassword), "Trip talk");
             check(deck.has_value(), QStringLiteral("the note's deck"));

@@ -9,8 +9,13 @@ Item {
     property var theme: ({})
     property bool chinese: false
     property string fontFamily: Qt.application.font.family
+    // In the full-screen route: no editing, and the button leaves full screen.
+    property bool isFullscreen: false
     signal toggleLayoutPicker()
     signal toggleMediaPanel()
+    signal exportPdf()
+    signal exportPptx()
+    signal toggleFullscreen()
     function t(en, zh) { return chinese ? zh : en }
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
     readonly property color fg: theme.foreground
@@ -71,7 +76,7 @@ Item {
             Repeater {
                 model: {
                     const out = []
-                    if (chrome.screenState && chrome.screenState.canEdit) {
+                    if (chrome.screenState && chrome.screenState.canEdit && !chrome.isFullscreen) {
                         out.push({name: "slidesEditButton", icon: chrome.editing ? "edit_off" : "edit",
                                   tip: chrome.editing ? chrome.t("Done editing", "完成编辑") : chrome.t("Edit slides", "编辑幻灯片")})
                     }
@@ -80,6 +85,9 @@ Item {
                         out.push({name: "slidesMediaButton", icon: "image", tip: chrome.t("Image", "图片")})
                     }
                     out.push({name: "slidesNotesButton", icon: "notes", tip: "Speaker notes (S)"})
+                    out.push({name: "slidesPdfButton", icon: "picture_as_pdf", tip: chrome.t("Export PDF", "导出 PDF")})
+                    out.push({name: "slidesPptxButton", icon: "slideshow", tip: chrome.t("Export PowerPoint", "导出 PowerPoint")})
+                    out.push({name: "slidesFullscreenButton", icon: chrome.isFullscreen ? "fullscreen_exit" : "fullscreen", tip: "", size: 22})
                     return out
                 }
                 delegate: Item {
@@ -96,10 +104,10 @@ Item {
                     MaterialIcon {
                         anchors.centerIn: parent
                         name: button.modelData.icon
-                        size: 20
+                        size: button.modelData.size || 20
                         color: button.modelData.name === "slidesEditButton" && chrome.editing ? chrome.accent : chrome.tint(chrome.fg, 0.7)
                     }
-                    ToolTipText { shown: hover.containsMouse; text: button.modelData.tip }
+                    ToolTipText { shown: hover.containsMouse && text.length > 0; text: button.modelData.tip }
                     MouseArea {
                         id: hover
                         anchors.fill: parent
@@ -111,6 +119,9 @@ Item {
                             else if (n === "slidesLayoutButton") chrome.toggleLayoutPicker()
                             else if (n === "slidesMediaButton") chrome.toggleMediaPanel()
                             else if (n === "slidesNotesButton") chrome.screenState.notesVisible = !chrome.screenState.notesVisible
+                            else if (n === "slidesPdfButton") chrome.exportPdf()
+                            else if (n === "slidesPptxButton") chrome.exportPptx()
+                            else if (n === "slidesFullscreenButton") chrome.toggleFullscreen()
                         }
                     }
                 }

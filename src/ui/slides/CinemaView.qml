@@ -13,7 +13,14 @@ Item {
     property bool chinese: false
     property string fontFamily: Qt.application.font.family
     property var sourceTitle: function(id) { return "" }
+    // The instance in the full-screen route: F, Escape and the chrome's
+    // button close the route; without it F opens one.
+    property bool isFullscreen: false
     signal openSource(string noteId)
+    signal enterFullscreen()
+    signal closeFullscreen()
+    signal exportPdf()
+    signal exportPptx()
     function t(en, zh) { return chinese ? zh : en }
 
     readonly property var theme: screenState ? screenState.theme : ({})
@@ -46,6 +53,8 @@ Item {
         case Qt.Key_Home: goTo(0); return true
         case Qt.Key_End: goTo(count - 1); return true
         case Qt.Key_S: if (screenState) screenState.notesVisible = !screenState.notesVisible; return true
+        case Qt.Key_F: if (isFullscreen) closeFullscreen(); else enterFullscreen(); return true
+        case Qt.Key_Escape: if (isFullscreen) { closeFullscreen(); return true } return false
         }
         return false
     }
@@ -150,6 +159,10 @@ Item {
             enabled: view.screenState ? view.screenState.chromeVisible : true
             opacity: view.screenState && view.screenState.chromeVisible ? 1 : 0
             Behavior on opacity { NumberAnimation { duration: 160 } }
+            isFullscreen: view.isFullscreen
+            onExportPdf: view.exportPdf()
+            onExportPptx: view.exportPptx()
+            onToggleFullscreen: if (view.isFullscreen) view.closeFullscreen(); else view.enterFullscreen()
             onToggleLayoutPicker: { view.layoutPickerOpen = !view.layoutPickerOpen; view.mediaPanelOpen = false }
             onToggleMediaPanel: { view.mediaPanelOpen = !view.mediaPanelOpen; view.layoutPickerOpen = false }
         }
@@ -174,7 +187,7 @@ Item {
         labelOf: function(id, title) { return view.screenState ? view.screenState.sourceLabel(id, title) : id }
         onClosed: view.screenState.notesVisible = false
         onChanged: (text) => { if (view.editing) view.screenState.setSpeakerNotes(view.current, text) }
-        onOpenSource: (id) => view.openSource(id)
+        onOpenSource: (id) => { if (view.isFullscreen) view.closeFullscreen(); view.openSource(id) }
     }
 
     // A write that failed, or a deck changed elsewhere too.

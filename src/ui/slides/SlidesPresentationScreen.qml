@@ -67,6 +67,48 @@ Item {
             color: Qt.rgba(parent.ink.r, parent.ink.g, parent.ink.b, 0.6)
         }
     }
+    // Presenting full screen: a route over the whole window above everything
+    // of the host; it shares the slide, the panels and the modes.
+    property bool fullscreen: false
+    function enterFullscreen() {
+        if (deckState.loading || !deckState.hasDeck) return
+        // Leaving edit mode writes the deck at once.
+        if (deckState.editing) deckState.toggleEdit()
+        fullscreen = true
+    }
+    function closeFullscreen() {
+        fullscreen = false
+        focusView()
+    }
+    function exportDeck(format) { deckState.exportDeck(format, screen) }
+    Loader {
+        id: route
+        objectName: "slidesFullscreenRoute"
+        parent: screen.Window.window ? screen.Window.window.contentItem : screen
+        anchors.fill: parent
+        z: 100000
+        active: screen.fullscreen && deckState.hasDeck
+        sourceComponent: Rectangle {
+            color: deckState.theme.background || "white"
+            opacity: 0
+            NumberAnimation on opacity { to: 1; duration: 180 }
+            CinemaView {
+                objectName: "slidesFullscreenCinema"
+                anchors.fill: parent
+                isFullscreen: true
+                screenState: deckState
+                paperColorHex: screen.paperColorHex
+                chinese: screen.chinese
+                fontFamily: screen.fontFamily
+                sourceTitle: screen.sourceTitle
+                onOpenSource: (id) => screen.openSource(id)
+                onCloseFullscreen: screen.closeFullscreen()
+                onExportPdf: screen.exportDeck("pdf")
+                onExportPptx: screen.exportDeck("pptx")
+            }
+        }
+        onLoaded: item.children[0].forceActiveFocus()
+    }
     Loader {
         id: cinema
         anchors.fill: parent
@@ -78,6 +120,9 @@ Item {
             fontFamily: screen.fontFamily
             sourceTitle: screen.sourceTitle
             onOpenSource: (id) => screen.openSource(id)
+            onEnterFullscreen: screen.enterFullscreen()
+            onExportPdf: screen.exportDeck("pdf")
+            onExportPptx: screen.exportDeck("pptx")
         }
     }
 }

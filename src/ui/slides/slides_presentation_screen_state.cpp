@@ -1,5 +1,8 @@
 #include "ui/slides/slides_presentation_screen_state.h"
 
+#include "ui/slides/slide_deck_export.h"
+#include <QtQuick/QQuickItem>
+
 #include "core/images/image_compression_service.h"
 #include "models/slides/deck_in_note.h"
 #include "platform/file_open_dialog.h"
@@ -711,4 +714,28 @@ QString SlidesPresentationScreenState::sourceLabel(const QString& noteId, const 
     if (!trimmed.isEmpty()) return trimmed;
     if (noteId.size() <= 10) return noteId;
     return noteId.left(8) + QStringLiteral("…");
+}
+
+QCoro::Task<std::optional<QByteArray>> SlidesPresentationScreenState::resolveMedia(QString resourceId) {
+    if (resourceId.isEmpty() || resourceId.contains(QLatin1Char('/')) || resourceId.contains(QLatin1Char('\\')) ||
+        resourceId.contains(QLatin1String(".."))) {
+        co_return std::nullopt;
+    }
+    std::shared_ptr<DeckNoteStore> store = deps_.store;
+    const QString noteId = noteId_;
+    std::optional<QByteArray> bytes = co_await store->readAttachment(noteId, resourceId);
+    co_return bytes;
+}
+
+void SlidesPresentationScreenState::exportDeck(const QString& format, QQuickItem* from) {
+    if (!deck_ || deck_->slides.isEmpty()) return;
+    QPointer<SlidesPresentationScreenState> self(this);
+    SlideMediaResolver resolver = [self](QString id) -> QCoro::Task<std::optional<QByteArray>> {
+        if (!self) co_return std::nullopt;
+        std::optional<QByteArray> bytes = co_await self->resolveMedia(std::move(id));
+        co_return bytes;
+    };
+    const auto kind = format == QLatin1String("pdf") ? slide_deck_export::Format::pdf : slide_deck_export::Format::pptx;
+    QCoro::connect(slide_deck_export::exportDeck(kind, QPointer<QQuickItem>(from), *deck_, noteTitle_, std::move(resolver)), this,
+                   [] {});
 }

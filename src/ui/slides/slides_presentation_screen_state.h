@@ -25,6 +25,7 @@
 #include <optional>
 
 struct CompressionResult;
+class QQuickItem;
 
 // What an imported picture is stored as: the compression's bytes, or a
 // picture of a kind the deck does not list (a TIFF) written again as PNG, so
@@ -153,6 +154,11 @@ public:
     bool chromeVisible() const { return chromeVisible_ || editing_; }
     Q_INVOKABLE void bumpChrome();
 
+    // The deck as a file ("pptx" or "pdf"): the save dialog, then the export
+    // behind its progress dialog, shown over `from`.
+    Q_INVOKABLE void exportDeck(const QString& format, QQuickItem* from);
+    // A slide picture's bytes, only by a name that stays in the note.
+    QCoro::Task<std::optional<QByteArray>> resolveMedia(QString resourceId);
     // A slide as the slide views read it.
     static QVariantMap slideForView(const DeckSlide& slide);
     Q_INVOKABLE QString sourceLabel(const QString& noteId, const QString& title) const;
