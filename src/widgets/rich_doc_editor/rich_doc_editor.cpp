@@ -20,6 +20,7 @@
 #include "widgets/rich_doc_editor/breathing_caret_overlay.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_block_insertion.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
@@ -228,7 +229,7 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     connect(s, &RichDocEditorState::linkCardChanged, this, [this] { updateMenusOverlay(); });
     installStartNumberDialog();
     connect(&s->find(), &EditorFind::findStateChanged, this, [this] { updateFindPanel(); });
-    s->setDueDatePicker([this](std::optional<QDateTime> due, std::optional<int> minutes) {
+    s->embeddedBlocks().setDueDatePicker([this](std::optional<QDateTime> due, std::optional<int> minutes) {
         return DueDatePickerDialog::show(this, due, minutes);
     });
     applyBody();
@@ -384,7 +385,7 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
     };
     host->editTaskReminder = [state](const QString& nodeId) {
         if (!state || !state->editor()) return;
-        auto pending = state->handleSetTaskReminder(nodeId, state->sideTables().taskReminder(nodeId));
+        auto pending = state->embeddedBlocks().handleSetTaskReminder(nodeId, state->sideTables().taskReminder(nodeId));
     };
     host->deleteHrNode = [state](const QString& nodeId) {
         // Ignored while the editor is gone or its document is being replaced.
@@ -435,10 +436,10 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
             if (state) state->showEditorToast(message, QString());
         };
         h.registerMenu = [state](const QString& id, ImageViewHooks::MenuOpener opener) {
-            if (state) state->registerEmbeddedBlockMenu(id, std::move(opener));
+            if (state) state->embeddedBlocks().registerEmbeddedBlockMenu(id, std::move(opener));
         };
         h.openRegisteredMenu = [state](const QString& id, QPointF at) {
-            return state && state->openEmbeddedBlockMenu(id, at);
+            return state && state->embeddedBlocks().openEmbeddedBlockMenu(id, at);
         };
         return h;
     };
@@ -450,7 +451,7 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
         if (onLinkClick) onLinkClick(target);
     };
     host->openRefTarget = [state](const QString&, const QString& title) {
-        if (state) state->openReferenceLink(title);
+        if (state) state->embeddedBlocks().openReferenceLink(title);
     };
     auto openAttachment = p.openAttachment;
     host->openAsset = [openAttachment](const QString& resourceId, const QString&, const std::optional<QString>&) {

@@ -21,6 +21,7 @@
 #include "models/resource_urls.h"
 #include "platform/platform_undo.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
@@ -606,7 +607,7 @@ void RichDocEditorState::ensureWholeNote() {
 void RichDocEditorState::ensureWholeNoteIfTopEdited() {
     if (!mounted_ || !showingTop_ || !topWhole_ || !document_) return;
     // A table cell's editor may hold what the top has not taken yet.
-    commitOpenBlockEdits();
+    embeddedBlocks_->commitOpenBlockEdits();
     if (document_->revision() != topRevision_) installWholeNote(true);
 }
 
@@ -621,7 +622,7 @@ bool RichDocEditorState::carryEditedTop(QList<docedit::NodePtr>& nodes) {
     if (!showingTop_ || !document_) return false;
     // Text an input method or an open table cell still holds goes into the top first.
     ime_->breakImeCompositionSoft();
-    commitOpenBlockEdits();
+    embeddedBlocks_->commitOpenBlockEdits();
     if (document_->revision() == topRevision_) return false;
     // The top is the header and the note's first nodes under the same ids:
     // what Enter, Backspace or a paste made of them stands for all of them.

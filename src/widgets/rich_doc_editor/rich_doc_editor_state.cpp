@@ -16,6 +16,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_format_painter.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
@@ -243,7 +244,7 @@ public:
     void bumpEditorSubtreeEpoch() override { s_.bumpEditorSubtreeEpoch(); }
     bool historyRestoring() const override { return s_.history_->undoPhase() == UndoPhase::Restoring; }
     void setOpenBlockEdit(const QString& blockId, std::function<void()> commit) override {
-        s_.setOpenBlockEdit(blockId, std::move(commit));
+        s_.embeddedBlocks_->setOpenBlockEdit(blockId, std::move(commit));
     }
     void resumeImeAfterOverlay() override { s_.ime_->resumeImeAfterOverlay(); }
     void undo() override {
@@ -590,6 +591,7 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     formatting_ = std::make_unique<EditorFormatting>(*context_, *formattingHost_);
     blockInsertionHost_ = std::make_unique<RichDocEditorBlockInsertionHost>(*this);
     blockInsertion_ = std::make_unique<EditorBlockInsertion>(*context_, *blockInsertionHost_);
+    makeEmbeddedBlocks();
     connect(this, &RichDocEditorState::rebuildRequested, this, [this] { pointer_->notifyCursorDelegatesChanged(); });
 }
 

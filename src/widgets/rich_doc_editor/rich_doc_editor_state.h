@@ -23,8 +23,6 @@
 #include "utils/timer_source.h"
 #include "core/editor/block_move.h"
 #include "core/editor/editor_typography.h"
-#include "models/ink/ink_canvas_attrs.h"
-#include "widgets/dialogs/due_date_result.h"
 #include "widgets/rich_doc_editor/editor_context.h"
 #include "widgets/rich_doc_editor/editor_layout_port.h"
 #include "widgets/rich_doc_editor/exported_markdown.h"
@@ -32,7 +30,6 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 
-#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QRectF>
 #include <QtCore/QSet>
@@ -81,6 +78,8 @@ class EditorIme;
 class EditorImeHost;
 class EditorBlockInsertion;
 class EditorBlockInsertionHost;
+class EditorEmbeddedBlocks;
+class EditorEmbeddedBlocksHost;
 
 
 // A change signal that carries no value: the viewport moved or the document
@@ -168,6 +167,9 @@ public:
     const EditorIme& ime() const { return *ime_; }
     // The app's blocks put in at the caret (rich_doc_editor_block_insertion.h).
     EditorBlockInsertion& blockInsertion() { return *blockInsertion_; }
+    // Embedded blocks' menus, open edits, requests and the changes they
+    // write back (rich_doc_editor_embedded_blocks.h).
+    EditorEmbeddedBlocks& embeddedBlocks() { return *embeddedBlocks_; }
 
     // ---- Hooks of the view -------------------------------------------------
     // First build: chooses and loads the initial content, attaches to the
@@ -374,24 +376,6 @@ public:
     bool wikiRepairScheduled_ = false;
     std::optional<QString> wikiRepairNodeId_;
 
-    // ---- Embedded-block callbacks (rich_doc_editor_block_callbacks.cpp)
-    void onCanvasDataChanged(const QString& blockId, const Json& canvasData);
-    void onInkCanvasAttrsChanged(const QString& blockId, const InkCanvasAttrs& attrs);
-    void onInkCanvasDeleteBlock(const QString& blockId);
-    void onDiagramCodeChanged(const QString& blockId, const QString& source);
-    void onDiagramWidthChanged(const QString& blockId, std::optional<double> width);
-    void onDiagramThemeChanged(const QString& blockId, const QString& theme,
-                               const std::optional<QString>& accentColor = std::nullopt,
-                               const std::optional<Json>& layout = std::nullopt);
-    void onDiagramMetadataChanged(const QString& blockId, const QString& key, const std::optional<QVariant>& value);
-    void onDiagramDuplicate(const QString& blockId);
-    // Opens the due date dialog for a task; a dismissed dialog changes nothing.
-    QCoro::Task<> handleSetTaskReminder(QString blockId, std::optional<blocks::TaskReminderData> current);
-    using DueDatePicker =
-        std::function<QCoro::Task<std::optional<DueDateResult>>(std::optional<QDateTime>, std::optional<int>)>;
-    // The view shows the dialog; tests answer for it.
-    void setDueDatePicker(DueDatePicker picker) { dueDatePicker_ = std::move(picker); }
-
     // ---- Typing: keys, Markdown shortcuts -------------------------------------
     // (_keys.cpp, _insertion.cpp, _reactions.cpp; the caret is the caret's,
     // rich_doc_editor_caret.h, and the input method its own, rich_doc_editor_ime.h)
@@ -538,31 +522,6 @@ public:
     void embeddedFocusTaken();
     void handleEmbeddedFocusReturn();
     bool embeddedEditingActive() const { return embeddedEditingActive_; }
-    using EmbeddedMenuCallback = std::function<QCoro::Task<>(QPointF globalPosition)>;
-    void registerEmbeddedBlockMenu(const QString& blockId, EmbeddedMenuCallback callback);
-    const QHash<QString, EmbeddedMenuCallback>& embeddedBlockMenus() const { return embeddedBlockMenus_; }
-    // A block with an edit of its own still open (a table's cell editor)
-    // leaves how to commit it, by node id; an empty function takes it back.
-    void setOpenBlockEdit(const QString& blockId, std::function<void()> commit);
-    // Commits every such edit into the document: before a draft is taken for
-    // saving, closing, switching or locking, so nothing typed is left behind.
-    void commitOpenBlockEdits();
-    // Runs the menu a block registered under its id; false when none is.
-    bool openEmbeddedBlockMenu(const QString& blockId, QPointF globalPosition);
-    void cancelEmbeddedScrollPin();
-    void pinFromEmbeddedPointerDown() {}
-    int embeddedScrollPinSeq() const { return embeddedScrollPinSeq_; }
-    void deleteBlockFromEmbedded(const QString& blockId);
-    QCoro::Task<std::optional<QString>> replaceEmbeddedImage(QString source, QString nodeId);
-    QCoro::Task<std::optional<QString>> importEmbeddedImage(QString source);
-    QCoro::Task<std::optional<QByteArray>> embeddedAttachmentBytes(QString resourceId);
-    void openEmbeddedAttachment(const QString& resourceId);
-    void openReferenceLink(const std::optional<QString>& target);
-    // Drawings read these whenever they need them: always the present values.
-    struct DrawingSettingsGetters {
-        std::function<QString()> noteId, lineColor, lineStyle, paperStyle, paperColorHex, none;
-    };
-    DrawingSettingsGetters drawingSettingsGetters();
     int virtualHeaderOffsetValue() const { return virtualHeaderOffset(); }
     NoteHeaderComponentBuilder* findHeaderBuilder() const;
     void updateVirtualHeaderNode(const docedit::NodePtr& node);
@@ -688,6 +647,7 @@ private:
     friend class RichDocEditorFormattingHost;
     friend class RichDocEditorImeHost;
     friend class RichDocEditorBlockInsertionHost;
+    friend class RichDocEditorEmbeddedBlocksHost;
     // Features hold the context: it is made first and goes last.
     std::unique_ptr<EditorContext> context_;
     std::unique_ptr<EditorCaretHost> caretHost_;
@@ -724,6 +684,10 @@ private:
     std::unique_ptr<EditorIme> ime_;
     std::unique_ptr<EditorBlockInsertionHost> blockInsertionHost_;
     std::unique_ptr<EditorBlockInsertion> blockInsertion_;
+    std::unique_ptr<EditorEmbeddedBlocksHost> embeddedBlocksHost_;
+    std::unique_ptr<EditorEmbeddedBlocks> embeddedBlocks_;
+    // Made in rich_doc_editor_hooks.cpp, beside its view of the state.
+    void makeEmbeddedBlocks();
 
     std::unique_ptr<docedit::Document> document_;
     std::unique_ptr<docedit::DocumentComposer> composer_;
@@ -780,12 +744,6 @@ private:
     quint64 taskSeq_ = 0;
     std::map<quint64, std::unique_ptr<TimerSource::Handle>> tasks_;
 
-    // A paragraph block replaced by one with changed metadata (and text);
-    // false when the block is not a paragraph of the document.
-    bool replaceBlockMetadata(const QString& blockId, const std::optional<QString>& snapshotTag,
-                              const std::function<void(docedit::Metadata&)>& change,
-                              const std::optional<QString>& newText = std::nullopt);
-    DueDatePicker dueDatePicker_;
     std::unique_ptr<TimerSource::Handle> wikiRepairTimer_;
     std::optional<QRectF> overlayRect_;
     double overlayTopPadding_ = 0;
@@ -795,9 +753,6 @@ private:
     void closeMenusForTeardown();
 
     bool embeddedEditingActive_ = false;
-    QHash<QString, EmbeddedMenuCallback> embeddedBlockMenus_;
-    QHash<QString, std::function<void()>> openBlockEdits_;
-    int embeddedScrollPinSeq_ = 0;
     std::unique_ptr<BlockDragLayoutProvider> dragLayoutProvider_;
     std::unique_ptr<BlockMoveContext> blockMoveCtx_;
     std::unique_ptr<BlockDragController> blockDragController_;

@@ -6,6 +6,7 @@
 #include "core/doc_codec/incremental_draft.h"
 #include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_block_insertion.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_formatting.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
@@ -434,7 +435,7 @@ bool WysController::flushDraftNow(const QString& reason) {
     // a close right after the open flushes here.
     if (mountedEditor()) state_->ensureWholeNoteIfTopEdited();
     if (!mountedEditor() || state_->isLoading_) return false;
-    state_->commitOpenBlockEdits();
+    state_->embeddedBlocks().commitOpenBlockEdits();
     if (!state_->drafts().draftDirty()) return false;
     state_->drafts().emitDraftNowFromDoc(reason);
     return true;
@@ -443,7 +444,7 @@ bool WysController::flushDraftNow(const QString& reason) {
 bool WysController::forceEmitDraft() {
     if (mountedEditor()) state_->ensureWholeNoteIfTopEdited();
     if (!mountedEditor() || state_->isLoading_) return false;
-    state_->commitOpenBlockEdits();
+    state_->embeddedBlocks().commitOpenBlockEdits();
     state_->drafts().emitDraftNowFromDoc(QStringLiteral("force_cache_refresh"));
     return true;
 }

@@ -2,6 +2,7 @@
 // and sizes, opens its own menu on a secondary click, resizes by its grip,
 // and a double click opens the lightbox whose turn and Save repoint the node.
 #include "core/doc_editor/edit_requests.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 #include "core/doc_editor/nodes.h"
 #include "core/secure_temp_manager/secure_temp_manager.h"
 #include "platform/clipboard.h"
@@ -455,17 +456,17 @@ TEST_F(ImageViewWindowTest, CropFromTheLightboxStoresTheCutSquare) {
 TEST_F(ImageViewWindowTest, TheImageMenuIsRegisteredByNodeIdWhileTheViewLives) {
     pictures.insert(QStringLiteral("att://a.png"), pngOf(100, 100));
     insertImage(QStringLiteral("att://a.png"));
-    ASSERT_TRUE(state()->embeddedBlockMenus().contains(QStringLiteral("img")));
-    EXPECT_FALSE(state()->openEmbeddedBlockMenu(QStringLiteral("other"), QPointF(10, 10)));
-    EXPECT_TRUE(state()->openEmbeddedBlockMenu(QStringLiteral("img"), QPointF(10, 10)));
+    ASSERT_TRUE(state()->embeddedBlocks().embeddedBlockMenus().contains(QStringLiteral("img")));
+    EXPECT_FALSE(state()->embeddedBlocks().openEmbeddedBlockMenu(QStringLiteral("other"), QPointF(10, 10)));
+    EXPECT_TRUE(state()->embeddedBlocks().openEmbeddedBlockMenu(QStringLiteral("img"), QPointF(10, 10)));
     ASSERT_TRUE(state()->menus().blockCleanMenu());
     EXPECT_TRUE(findItem(editor->menusOverlay(), QStringLiteral("blockRow_replace")));
     state()->menus().closeBlockCleanMenu();
     frames();
 
     state()->editor()->execute(request<DeleteNodeRequest>(QStringLiteral("img")));
-    ASSERT_TRUE(waitUntil([this] { return !state()->embeddedBlockMenus().contains(QStringLiteral("img")); }));
-    EXPECT_FALSE(state()->openEmbeddedBlockMenu(QStringLiteral("img"), QPointF(10, 10)));
+    ASSERT_TRUE(waitUntil([this] { return !state()->embeddedBlocks().embeddedBlockMenus().contains(QStringLiteral("img")); }));
+    EXPECT_FALSE(state()->embeddedBlocks().openEmbeddedBlockMenu(QStringLiteral("img"), QPointF(10, 10)));
 }
 
 }  // namespace image_view_window_test

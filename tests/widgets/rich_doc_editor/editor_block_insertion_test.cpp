@@ -2,6 +2,7 @@
 // window: the document, caret, history and drafts each leaves behind, and the
 // task reminders the due date dialog sets, moves and clears.
 #include "editor_state_fixture.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 
 #include "core/blocks/collapsible_block_node.h"
 #include "core/doc_codec/codec_chars.h"
@@ -40,7 +41,7 @@ protected:
         });
         s.initEditorWithNodes(std::move(nodes));
         frame();
-        s.setDueDatePicker([this](std::optional<QDateTime> due, std::optional<int> minutes)
+        s.embeddedBlocks().setDueDatePicker([this](std::optional<QDateTime> due, std::optional<int> minutes)
                                -> QCoro::Task<std::optional<DueDateResult>> {
             pickerAsked << QStringLiteral("%1|%2").arg(due ? due->toMSecsSinceEpoch() : -1).arg(minutes.value_or(-1));
             co_return answer;
@@ -284,25 +285,25 @@ TEST_F(BlockInsertionTest, DiagramCallbacksChangeOnlyWhatTheyName) {
     };
 
     const int undo = state->history().undoStack().size();
-    state->onDiagramCodeChanged(QStringLiteral("d"), QStringLiteral("graph LR"));
+    state->embeddedBlocks().onDiagramCodeChanged(QStringLiteral("d"), QStringLiteral("graph LR"));
     EXPECT_EQ(state->history().undoStack().size(), undo) << "an unchanged source records nothing";
-    state->onDiagramCodeChanged(QStringLiteral("d"), QString());
+    state->embeddedBlocks().onDiagramCodeChanged(QStringLiteral("d"), QString());
     EXPECT_EQ(asText(state->document()->nodeById(QStringLiteral("d")))->text().text(), doc_codec::kZwsp);
     EXPECT_EQ(state->document()->nodeById(QStringLiteral("d"))->meta(QStringLiteral("diagramWidth")).toDouble(), 320.0);
 
-    state->onDiagramThemeChanged(QStringLiteral("d"), QStringLiteral("custom"), std::nullopt, Json{{"layoutFontSize", 14}});
+    state->embeddedBlocks().onDiagramThemeChanged(QStringLiteral("d"), QStringLiteral("custom"), std::nullopt, Json{{"layoutFontSize", 14}});
     EXPECT_EQ(options(), R"({"theme":"custom","accentColor":"#ff0000","layoutPadding":8,"keep":1,"layoutFontSize":14})");
-    state->onDiagramThemeChanged(QStringLiteral("d"), QStringLiteral("forest"));
+    state->embeddedBlocks().onDiagramThemeChanged(QStringLiteral("d"), QStringLiteral("forest"));
     EXPECT_EQ(options(), R"({"theme":"forest","keep":1})");
 
-    state->onDiagramWidthChanged(QStringLiteral("d"), std::nullopt);
+    state->embeddedBlocks().onDiagramWidthChanged(QStringLiteral("d"), std::nullopt);
     EXPECT_FALSE(state->document()->nodeById(QStringLiteral("d"))->metadata().contains(QStringLiteral("diagramWidth")));
-    state->onDiagramMetadataChanged(QStringLiteral("d"), QStringLiteral("diagramAlign"), QVariant(QStringLiteral("left")));
+    state->embeddedBlocks().onDiagramMetadataChanged(QStringLiteral("d"), QStringLiteral("diagramAlign"), QVariant(QStringLiteral("left")));
     EXPECT_EQ(state->document()->nodeById(QStringLiteral("d"))->meta(QStringLiteral("diagramAlign")).toString(), QStringLiteral("left"));
-    state->onDiagramMetadataChanged(QStringLiteral("z-missing"), QStringLiteral("k"), QVariant(1));
+    state->embeddedBlocks().onDiagramMetadataChanged(QStringLiteral("z-missing"), QStringLiteral("k"), QVariant(1));
 
     caret(QStringLiteral("z"), 1);
-    state->onDiagramDuplicate(QStringLiteral("d"));
+    state->embeddedBlocks().onDiagramDuplicate(QStringLiteral("d"));
     ASSERT_EQ(ids().indexOf(QStringLiteral("d")), 0);
     const NodePtr copy = nodeAt(1);
     EXPECT_NE(copy->id(), QStringLiteral("d"));
@@ -315,7 +316,7 @@ TEST_F(BlockInsertionTest, DeletingTheOnlyInkCanvasLeavesAnEmptyParagraphWithThe
     open({para(QStringLiteral("k"), doc_codec::kZwsp, ink)});
     // The loader may add a caret paragraph after an embedded block; keep only the canvas.
     while (state->document()->nodeCount() > 1) state->document()->deleteNode(state->document()->lastNode()->id());
-    state->onInkCanvasDeleteBlock(QStringLiteral("k"));
+    state->embeddedBlocks().onInkCanvasDeleteBlock(QStringLiteral("k"));
     ASSERT_EQ(state->document()->nodeCount(), 1);
     EXPECT_EQ(textAt(0), doc_codec::kZwsp);
     frame();
@@ -324,7 +325,7 @@ TEST_F(BlockInsertionTest, DeletingTheOnlyInkCanvasLeavesAnEmptyParagraphWithThe
     // Canvas data written back lands in the block and marks the note stale.
     open({para(QStringLiteral("c"), doc_codec::kZwsp, {{QStringLiteral("qvBlockType"), QStringLiteral("canvas")}})});
     state->drafts().setMarkdownExportDirty(false);
-    state->onCanvasDataChanged(QStringLiteral("c"), Json{{"version", 2}, {"nodes", Json::array({1})}});
+    state->embeddedBlocks().onCanvasDataChanged(QStringLiteral("c"), Json{{"version", 2}, {"nodes", Json::array({1})}});
     EXPECT_EQ(json::dump(*doc_codec::metaObject(state->document()->nodeById(QStringLiteral("c"))->meta(QStringLiteral("canvasData")))),
               R"({"version":2,"nodes":[1]})");
     EXPECT_TRUE(state->drafts().markdownExportDirty());
@@ -334,7 +335,7 @@ TEST_F(BlockInsertionTest, TaskRemindersScheduleMoveAndCancelTheirNotification) 
     open({task(QStringLiteral("t"), QStringLiteral("pay rent"))});
     const QDateTime due = QDateTime::fromMSecsSinceEpoch(1'800'000'000'123);
     answer = DueDateResult{due, 30, false};
-    auto r1 = state->handleSetTaskReminder(QStringLiteral("t"), std::nullopt);
+    auto r1 = state->embeddedBlocks().handleSetTaskReminder(QStringLiteral("t"), std::nullopt);
     EXPECT_EQ(pickerAsked.last(), QStringLiteral("-1|-1"));
     ASSERT_TRUE(state->sideTables().taskReminder(QStringLiteral("t")));
     EXPECT_EQ(*state->sideTables().taskReminder(QStringLiteral("t")), (blocks::TaskReminderData{1'800'000'000'123, 30}));
@@ -342,7 +343,7 @@ TEST_F(BlockInsertionTest, TaskRemindersScheduleMoveAndCancelTheirNotification) 
 
     // Moved to "at due time": stored, nothing new scheduled, the old notification cancelled.
     answer = DueDateResult{due.addDays(1), 0, false};
-    auto r2 = state->handleSetTaskReminder(QStringLiteral("t"), state->sideTables().taskReminder(QStringLiteral("t")));
+    auto r2 = state->embeddedBlocks().handleSetTaskReminder(QStringLiteral("t"), state->sideTables().taskReminder(QStringLiteral("t")));
     EXPECT_EQ(pickerAsked.last(), QStringLiteral("1800000000123|30"));
     EXPECT_EQ(state->sideTables().taskReminder(QStringLiteral("t"))->reminderMinutesBefore, 0);
     EXPECT_EQ(scheduled.size(), 1);
@@ -351,13 +352,13 @@ TEST_F(BlockInsertionTest, TaskRemindersScheduleMoveAndCancelTheirNotification) 
     // Dismissed: nothing changes.
     answer.reset();
     const int sent = drafts.size();
-    auto r3 = state->handleSetTaskReminder(QStringLiteral("t"), state->sideTables().taskReminder(QStringLiteral("t")));
+    auto r3 = state->embeddedBlocks().handleSetTaskReminder(QStringLiteral("t"), state->sideTables().taskReminder(QStringLiteral("t")));
     EXPECT_EQ(drafts.size(), sent);
     EXPECT_TRUE(state->sideTables().taskReminder(QStringLiteral("t")));
 
     // Cleared: the entry and the notification go, and the draft goes at once.
     answer = DueDateResult{QDateTime(), std::nullopt, true};
-    auto r4 = state->handleSetTaskReminder(QStringLiteral("t"), state->sideTables().taskReminder(QStringLiteral("t")));
+    auto r4 = state->embeddedBlocks().handleSetTaskReminder(QStringLiteral("t"), state->sideTables().taskReminder(QStringLiteral("t")));
     EXPECT_FALSE(state->sideTables().taskReminder(QStringLiteral("t")));
     EXPECT_EQ(cancelled.size(), 2);
     EXPECT_GT(drafts.size(), sent);

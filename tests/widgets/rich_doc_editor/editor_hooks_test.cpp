@@ -1,6 +1,7 @@
 // The hooks embedded blocks get, the virtual header's operations, the
 // viewport counter, and the block drag and move adapters with the move engine.
 #include "editor_state_fixture.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 
 #include "core/editor/block_move.h"
 #include "support/coro.h"
@@ -125,17 +126,17 @@ TEST_F(HooksTest, MenusRegisterReplaceAndRemoveAndPinsCount) {
             co_return;
         };
     };
-    s.registerEmbeddedBlockMenu("b1", menu("first"));
-    s.registerEmbeddedBlockMenu("b1", menu("second"));
-    ASSERT_EQ(s.embeddedBlockMenus().size(), 1);
-    (void)s.embeddedBlockMenus().value("b1")(QPointF());
+    s.embeddedBlocks().registerEmbeddedBlockMenu("b1", menu("first"));
+    s.embeddedBlocks().registerEmbeddedBlockMenu("b1", menu("second"));
+    ASSERT_EQ(s.embeddedBlocks().embeddedBlockMenus().size(), 1);
+    (void)s.embeddedBlocks().embeddedBlockMenus().value("b1")(QPointF());
     EXPECT_EQ(calls, QStringList{"second"});
-    s.registerEmbeddedBlockMenu("b1", nullptr);
-    EXPECT_TRUE(s.embeddedBlockMenus().isEmpty());
+    s.embeddedBlocks().registerEmbeddedBlockMenu("b1", nullptr);
+    EXPECT_TRUE(s.embeddedBlocks().embeddedBlockMenus().isEmpty());
 
-    s.cancelEmbeddedScrollPin();
-    s.cancelEmbeddedScrollPin();
-    EXPECT_EQ(s.embeddedScrollPinSeq(), 2);
+    s.embeddedBlocks().cancelEmbeddedScrollPin();
+    s.embeddedBlocks().cancelEmbeddedScrollPin();
+    EXPECT_EQ(s.embeddedBlocks().embeddedScrollPinSeq(), 2);
 }
 
 TEST_F(HooksTest, ImageImportStripsVaultPrefixes) {
@@ -155,7 +156,7 @@ TEST_F(HooksTest, ImageImportStripsVaultPrefixes) {
     };
     for (const auto& [saved, expected] : cases) {
         answer = saved;
-        EXPECT_EQ(wait(state->importEmbeddedImage("/tmp/a.png")), expected) << saved.toStdString();
+        EXPECT_EQ(wait(state->embeddedBlocks().importEmbeddedImage("/tmp/a.png")), expected) << saved.toStdString();
     }
 }
 
@@ -169,7 +170,7 @@ TEST_F(HooksTest, ImageReplacementEmitsADraftAtOnce) {
                            co_return copy;
                        };
                    });
-    EXPECT_EQ(wait(s.replaceEmbeddedImage("/tmp/a.png", "img")), QString("att://new"));
+    EXPECT_EQ(wait(s.embeddedBlocks().replaceEmbeddedImage("/tmp/a.png", "img")), QString("att://new"));
     const auto* image = dynamic_cast<const ImageNode*>(s.document()->nodeById("img").get());
     ASSERT_TRUE(image);
     EXPECT_EQ(image->imageUrl(), "att://new");
@@ -180,10 +181,10 @@ TEST_F(HooksTest, ImageReplacementEmitsADraftAtOnce) {
 
     // The node is no image any more: the reference comes back, nothing changes.
     drafts.clear();
-    EXPECT_EQ(wait(s.replaceEmbeddedImage("/tmp/a.png", "a")), QString("att://new"));
+    EXPECT_EQ(wait(s.embeddedBlocks().replaceEmbeddedImage("/tmp/a.png", "a")), QString("att://new"));
     EXPECT_TRUE(drafts.isEmpty());
     answer.reset();
-    EXPECT_EQ(wait(s.replaceEmbeddedImage("/tmp/a.png", "img")), std::nullopt);
+    EXPECT_EQ(wait(s.embeddedBlocks().replaceEmbeddedImage("/tmp/a.png", "img")), std::nullopt);
 }
 
 TEST_F(HooksTest, VirtualHeaderOffsetBuilderAndUpdate) {
@@ -215,7 +216,7 @@ TEST_F(HooksTest, DeletingABlockFromItsViewMarksTheDraftAndRebuilds) {
     auto& s = open({para("a", "x"), std::make_shared<ImageNode>("img", "att://old")});
     s.drafts().setDraftDirty(false);
     const int revision = s.documentRevision_;
-    s.deleteBlockFromEmbedded("img");
+    s.embeddedBlocks().deleteBlockFromEmbedded("img");
     EXPECT_FALSE(s.document()->contains("img"));
     EXPECT_TRUE(s.drafts().draftDirty());
     EXPECT_EQ(s.documentRevision_, revision + 1);

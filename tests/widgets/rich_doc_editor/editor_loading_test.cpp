@@ -2,6 +2,7 @@
 // their top or behind a placeholder (and what is typed meanwhile), overtaken
 // loads, and Markdown handed back by the pane.
 #include "editor_state_fixture.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 
 #include "core/doc_codec/draft_envelope.h"
 #include "support/coro.h"
@@ -130,7 +131,7 @@ TEST_F(EditorLoadingTest, EditsInALargeNotesTopSurviveTheWholeNotesInstall) {
         {"left in an open cell",
          [&](RichDocEditorState& s) {
              caret(QStringLiteral("p149"), 3);
-             s.setOpenBlockEdit(QStringLiteral("p149"), [this] { typeAt(QStringLiteral("p149"), 0, QStringLiteral("cell ")); });
+             s.embeddedBlocks().setOpenBlockEdit(QStringLiteral("p149"), [this] { typeAt(QStringLiteral("p149"), 0, QStringLiteral("cell ")); });
          },
          [](QStringList& t) { t[149] = QStringLiteral("cell Paragraph 149"); }, DocumentPosition::text(QStringLiteral("p149"), 8)},
         {"untouched", nullptr, nullptr, DocumentPosition::text(QStringLiteral("p0"), 0)},
