@@ -14,6 +14,7 @@
 // waited. "undo_to_saved" is one undo, its frame and the draft tick it queues,
 // until the restored draft is handed on.
 #include "bench_main.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_restore.h"
 #include "core/doc_codec/draft_envelope.h"
 #include "core/doc_editor/edit_requests.h"
 #include "core/doc_editor/nodes.h"
@@ -247,7 +248,7 @@ void BM_UndoOneEditIn5000Blocks(benchmark::State& state) {
         state.SetIterationTime(seconds(t0, t1));
         ++runs;
     }
-    state.counters["restore_tier"] = benchmark::Counter(o.state->lastRestoreTier());
+    state.counters["restore_tier"] = benchmark::Counter(o.state->restore().lastRestoreTier());
     state.counters["undo_to_saved_ms"] = benchmark::Counter(toSaved * 1000 / runs);
     state.counters["undo_to_saved_ratio"] = benchmark::Counter(toSaved / runs / kFrameBudgetSeconds);
     report(state, total, runs);

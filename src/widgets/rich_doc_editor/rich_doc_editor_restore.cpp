@@ -1,18 +1,14 @@
-// Undo and redo of the rich editor's snapshot history, the three ways of
-// restoring a snapshot, and the Edit menu's Undo and Redo.
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_restore.h"
 
-#include "core/blocks/virtual_nodes.h"
-#include "core/doc_codec/block_reader.h"
 #include "core/doc_codec/draft_envelope.h"
 #include "core/doc_codec/node_serializer.h"
 #include "core/doc_editor/edit_requests.h"
-#include "platform/platform_undo.h"
+#include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_caret.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
-#include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
-#include "widgets/rich_doc_editor/wys_controller.h"
+
+#include "core/editor/editor_scroll_port.h"
 
 #include <QtCore/QDebug>
 
@@ -24,54 +20,22 @@ constexpr double kScrollSlack = 2.0;
 
 }  // namespace detail_rich_doc_editor_restore
 
-DocSnapshot RichDocEditorState::currentSnapshot() {
-    DocSnapshot s;
-    s.json = drafts_->captureDraftJsonForSnapshot();
-    s.hash = quint64(qHash(s.json));
-    s.selection = getCurrentSelection();
-    s.scrollOffset = scrollPort_ && scrollPort_->hasPosition() ? scrollPort_->offset() : 0.0;
-    return s;
-}
+EditorRestore::EditorRestore(EditorContext& context, EditorRestoreHost& host) : context_(context), host_(host) {}
 
-void RichDocEditorState::undoWys() {
-    ime_->breakImeCompositionSoft();
-    // A large note's top or placeholder stands for the note: a snapshot taken
-    // meanwhile is of no document the note had, and the whole note comes next.
-    if (isLoading_ || history_->undoStack().isEmpty()) return;
-    // The capture must see the live document, not the last emitted draft.
-    drafts_->setDraftDirty(true);
-    drafts_->forgetLastDraftJson();
-    history_->stepBack();
-}
-
-void RichDocEditorState::redoWys() {
-    ime_->breakImeCompositionSoft();
-    if (isLoading_) return;
-    history_->stepForward();
-}
-
-QList<docedit::NodePtr> RichDocEditorState::currentBodyNodes() const {
-    QList<docedit::NodePtr> out;
-    for (const auto& n : nodes()) {
-        if (!blocks::isVirtualNodeId(n->id())) out.append(n);
-    }
-    return out;
-}
-
-void RichDocEditorState::restoreSnapshot(const DocSnapshot& snapshot, const QByteArray& present) {
-    blocks::SideTablesScope tables(sideTables_);
-    history_->setUndoPhase(UndoPhase::Restoring);
+void EditorRestore::restoreSnapshot(const DocSnapshot& snapshot, const QByteArray& present) {
+    blocks::SideTablesScope tables(host_.sideTables());
+    host_.history().setUndoPhase(UndoPhase::Restoring);
     const double offset = snapshot.scrollOffset;
     try {
-        if (!present.isEmpty() && document_ && editor_) {
+        if (!present.isEmpty() && context_.document() && host_.editor()) {
             if (const std::optional<QStringList> changed = restoreChangedBlocks(present, snapshot.json)) {
                 postRestoreCleanup(snapshot, offset, false, &*changed);
                 return;
             }
         }
-        const auto read = doc_codec::tryBuildParagraphNodesFromBlocksV1Sub(QString::fromUtf8(snapshot.json), blockReadContext(), false);
-        if (read && !read->isEmpty() && document_ && editor_) {
-            const QList<docedit::NodePtr> body = currentBodyNodes();
+        const auto read = doc_codec::tryBuildParagraphNodesFromBlocksV1Sub(QString::fromUtf8(snapshot.json), host_.blockReadContext(), false);
+        if (read && !read->isEmpty() && context_.document() && host_.editor()) {
+            const QList<docedit::NodePtr> body = host_.bodyNodes();
             bool sameIds = body.size() == read->size();
             for (qsizetype i = 0; sameIds && i < body.size(); ++i) sameIds = body.at(i)->id() == read->at(i)->id();
             const bool done = sameIds ? restoreTier1Replace(body, *read) : restoreTier2Incremental(*read);
@@ -86,14 +50,14 @@ void RichDocEditorState::restoreSnapshot(const DocSnapshot& snapshot, const QByt
     restoreSnapshotFull(snapshot);
 }
 
-std::optional<QStringList> RichDocEditorState::restoreChangedBlocks(const QByteArray& present,
+std::optional<QStringList> EditorRestore::restoreChangedBlocks(const QByteArray& present,
                                                                    const QByteArray& target) {
     // Snapshots of a long note differ in a block or two: comparing the texts
     // block by block is far cheaper than reading every block into a node.
     const std::optional<doc_codec::DraftLayout> now = doc_codec::splitAssembledDraft(present);
     const std::optional<doc_codec::DraftLayout> then = doc_codec::splitAssembledDraft(target);
     if (!now || !then || now->head != then->head) return std::nullopt;
-    const QList<docedit::NodePtr> body = currentBodyNodes();
+    const QList<docedit::NodePtr> body = host_.bodyNodes();
     const qsizetype nowCount = now->blocks.size();
     const qsizetype thenCount = then->blocks.size();
     if (body.size() != nowCount) return std::nullopt;
@@ -121,7 +85,7 @@ std::optional<QStringList> RichDocEditorState::restoreChangedBlocks(const QByteA
     if (!window.isEmpty()) {
         const std::optional<QList<docedit::NodePtr>> nodes =
             doc_codec::tryBuildParagraphNodesFromBlocksV1Sub(QString::fromUtf8(doc_codec::assembleDraftJson(0, window)),
-                                                              blockReadContext(), false);
+                                                              host_.blockReadContext(), false);
         // Each block must come back as the one node of its id.
         if (!nodes || nodes->size() != window.size()) return std::nullopt;
         for (qsizetype i = 0; i < nodes->size(); ++i) {
@@ -147,7 +111,7 @@ std::optional<QStringList> RichDocEditorState::restoreChangedBlocks(const QByteA
         for (qsizetype i = nowCount - last - 1; i >= first; --i) {
             batch.append(docedit::request<docedit::DeleteNodeRequest>(body.at(i)->id()));
         }
-        int at = first > 0 ? document_->indexOf(body.at(first - 1)->id()) + 1 : virtualHeaderOffset();
+        int at = first > 0 ? context_.document()->indexOf(body.at(first - 1)->id()) + 1 : host_.virtualHeaderOffset();
         for (qsizetype i = first; i < thenCount - last; ++i) {
             changed << readAt(i)->id();
             batch.append(docedit::request<docedit::InsertNodeAtIndexRequest>(at++, readAt(i)));
@@ -162,7 +126,7 @@ std::optional<QStringList> RichDocEditorState::restoreChangedBlocks(const QByteA
         }
     }
     try {
-        if (!batch.isEmpty()) editor_->execute(batch);
+        if (!batch.isEmpty()) host_.editor()->execute(batch);
     } catch (const std::exception& e) {
         qDebug() << "[WYS] restore of the changed blocks failed:" << e.what();
         return std::nullopt;
@@ -171,7 +135,7 @@ std::optional<QStringList> RichDocEditorState::restoreChangedBlocks(const QByteA
     return changed;
 }
 
-bool RichDocEditorState::restoreTier1Replace(const QList<docedit::NodePtr>& currentBody, const QList<docedit::NodePtr>& nodes) {
+bool EditorRestore::restoreTier1Replace(const QList<docedit::NodePtr>& currentBody, const QList<docedit::NodePtr>& nodes) {
     try {
         docedit::RequestBatch batch;
         for (qsizetype i = 0; i < currentBody.size() && i < nodes.size(); ++i) {
@@ -179,7 +143,7 @@ bool RichDocEditorState::restoreTier1Replace(const QList<docedit::NodePtr>& curr
                 batch.append(docedit::request<docedit::ReplaceNodeRequest>(currentBody.at(i)->id(), nodes.at(i)));
             }
         }
-        if (!batch.isEmpty()) editor_->execute(batch);
+        if (!batch.isEmpty()) host_.editor()->execute(batch);
         lastRestoreTier_ = 1;
         return true;
     } catch (const std::exception& e) {
@@ -188,18 +152,18 @@ bool RichDocEditorState::restoreTier1Replace(const QList<docedit::NodePtr>& curr
     }
 }
 
-bool RichDocEditorState::restoreTier2Incremental(const QList<docedit::NodePtr>& nodes) {
+bool EditorRestore::restoreTier2Incremental(const QList<docedit::NodePtr>& nodes) {
     try {
         docedit::RequestBatch batch;
-        const QList<docedit::NodePtr> body = currentBodyNodes();
+        const QList<docedit::NodePtr> body = host_.bodyNodes();
         for (qsizetype i = body.size() - 1; i >= 0; --i) {
             batch.append(docedit::request<docedit::DeleteNodeRequest>(body.at(i)->id()));
         }
-        const int offset = virtualHeaderOffset();
+        const int offset = host_.virtualHeaderOffset();
         for (qsizetype i = 0; i < nodes.size(); ++i) {
             batch.append(docedit::request<docedit::InsertNodeAtIndexRequest>(offset + int(i), nodes.at(i)));
         }
-        editor_->execute(batch);
+        host_.editor()->execute(batch);
         lastRestoreTier_ = 2;
         return true;
     } catch (const std::exception& e) {
@@ -208,16 +172,16 @@ bool RichDocEditorState::restoreTier2Incremental(const QList<docedit::NodePtr>& 
     }
 }
 
-void RichDocEditorState::restoreSnapshotFull(const DocSnapshot& snapshot) {
-    blocks::SideTablesScope tables(sideTables_);
+void EditorRestore::restoreSnapshotFull(const DocSnapshot& snapshot) {
+    blocks::SideTablesScope tables(host_.sideTables());
     const double offset = snapshot.scrollOffset;
-    contentOpacity_ = 0.0;
-    const QList<DocSnapshot> undo = history_->undoStack();
-    const QList<DocSnapshot> redo = history_->redoStack();
-    teardownDoc();
+    host_.setContentOpacity(0.0);
+    const QList<DocSnapshot> undo = host_.history().undoStack();
+    const QList<DocSnapshot> redo = host_.history().redoStack();
+    host_.teardownDoc();
     std::optional<QList<docedit::NodePtr>> read;
     try {
-        read = doc_codec::tryBuildParagraphNodesFromBlocksV1Sub(QString::fromUtf8(snapshot.json), blockReadContext(), false);
+        read = doc_codec::tryBuildParagraphNodesFromBlocksV1Sub(QString::fromUtf8(snapshot.json), host_.blockReadContext(), false);
     } catch (const std::exception&) {
         read.reset();
     }
@@ -227,15 +191,15 @@ void RichDocEditorState::restoreSnapshotFull(const DocSnapshot& snapshot) {
     } else {
         nodes.append(std::make_shared<docedit::ParagraphNode>(docedit::newNodeId(), docedit::AttributedText()));
     }
-    installNodes(nodes, true, true, false, true);
-    history_->undoStack() = undo;
-    history_->redoStack() = redo;
+    host_.installRestored(nodes);
+    host_.history().undoStack() = undo;
+    host_.history().redoStack() = redo;
     lastRestoreTier_ = 3;
     postRestoreCleanup(snapshot, offset, true);
 }
 
-bool RichDocEditorState::nodeContentDiffers(const docedit::NodePtr& a, const docedit::NodePtr& b) const {
-    blocks::SideTablesScope tables(sideTables_);
+bool EditorRestore::nodeContentDiffers(const docedit::NodePtr& a, const docedit::NodePtr& b) const {
+    blocks::SideTablesScope tables(host_.sideTables());
     if (!a || !b) return a != b;
     if (typeid(*a) != typeid(*b)) return true;
     const std::optional<Json> ba = doc_codec::serializeNodeToBlock(a);
@@ -245,106 +209,56 @@ bool RichDocEditorState::nodeContentDiffers(const docedit::NodePtr& a, const doc
     return json::dump(*ba) != json::dump(*bb);
 }
 
-void RichDocEditorState::postRestoreCleanup(const DocSnapshot& snapshot, double offset, bool fullRebuild,
+void EditorRestore::postRestoreCleanup(const DocSnapshot& snapshot, double offset, bool fullRebuild,
                                             const QStringList* changedIds) {
     using namespace detail_rich_doc_editor_restore;
     if (changedIds) {
-        drafts_->blockCache().forgetBlocks(*changedIds);
+        host_.drafts().blockCache().forgetBlocks(*changedIds);
     } else {
-        drafts_->blockCache().reset();
+        host_.drafts().blockCache().reset();
     }
-    drafts_->forgetLastDraftJson();
-    drafts_->setDraftDirty(true);
-    drafts_->setMarkdownExportDirty(true);
-    ensureTrailingCaretParagraph();
+    host_.drafts().forgetLastDraftJson();
+    host_.drafts().setDraftDirty(true);
+    host_.drafts().setMarkdownExportDirty(true);
+    host_.ensureTrailingCaretParagraph();
     try {
-        clearSelection();
+        host_.clearSelection();
     } catch (const std::exception&) {
     }
-    Q_EMIT rebuildRequested();
+    host_.rebuild();
     const std::optional<docedit::DocumentSelection> saved = snapshot.selection;
-    addPostFrameCallback([this, saved, offset, fullRebuild] {
-        if (!mounted_) return;
+    context_.addPostFrameCallback([this, saved, offset, fullRebuild] {
+        if (!context_.mounted()) return;
         if (fullRebuild) {
             // The rebuild's own first frame recorded the restored document as
             // the last draft; it is still due for saving.
-            drafts_->blockCache().reset();
-            drafts_->forgetLastDraftJson();
-            drafts_->setDraftDirty(true);
-            drafts_->setMarkdownExportDirty(true);
+            host_.drafts().blockCache().reset();
+            host_.drafts().forgetLastDraftJson();
+            host_.drafts().setDraftDirty(true);
+            host_.drafts().setMarkdownExportDirty(true);
         }
         std::optional<docedit::DocumentSelection> sel;
-        if (auto clamped = caret_->clampSelectionToDoc(saved)) {
+        if (auto clamped = context_.caret().clampSelectionToDoc(saved)) {
             sel = docedit::DocumentSelection::collapsed(clamped->extent);
         } else {
-            sel = caret_->fallbackSelection();
+            sel = context_.caret().fallbackSelection();
         }
-        if (sel && editor_) {
+        if (sel && host_.editor()) {
             try {
-                editor_->execute(docedit::request<docedit::ChangeSelectionRequest>(sel, docedit::reason::kContentChange));
+                host_.editor()->execute(docedit::request<docedit::ChangeSelectionRequest>(sel, docedit::reason::kContentChange));
             } catch (const std::exception&) {
-                setSelection(sel);
+                context_.setSelection(sel);
             }
         }
-        if (scrollPort_ && scrollPort_->hasPosition()) {
-            const double target = std::clamp(offset, 0.0, std::max(0.0, scrollPort_->maxExtent()));
-            if (std::abs(scrollPort_->offset() - target) > kScrollSlack) scrollPort_->jumpTo(target);
+        if (context_.scrollPort() && context_.scrollPort()->hasPosition()) {
+            const double target = std::clamp(offset, 0.0, std::max(0.0, context_.scrollPort()->maxExtent()));
+            if (std::abs(context_.scrollPort()->offset() - target) > kScrollSlack) context_.scrollPort()->jumpTo(target);
         }
-        ensureFocus();
-        if (contentOpacity_ < 1.0) {
-            contentOpacity_ = 1.0;
-            Q_EMIT rebuildRequested();
+        host_.ensureFocus();
+        if (host_.contentOpacity() < 1.0) {
+            host_.setContentOpacity(1.0);
+            host_.rebuild();
         }
     });
 }
 
-docedit::NodePtr RichDocEditorState::tryGetNodeById(const QString& id) const {
-    if (!document_) return nullptr;
-    if (auto n = document_->nodeById(id)) return n;
-    for (const auto& n : document_->nodes()) {
-        if (n->id() == id) return n;
-    }
-    return nullptr;
-}
-
-int RichDocEditorState::virtualHeaderOffset() const { return params_.headerNode ? 1 : 0; }
-
-void RichDocEditorState::clearSelection() {
-    if (composer_) composer_->clearSelection();
-}
-
-bool RichDocEditorState::canUndo() const {
-    if (params_.externalUndoState) {
-        if (auto s = params_.externalUndoState()) return s->canUndo;
-    }
-    return history_->historyState().canUndo;
-}
-
-bool RichDocEditorState::canRedo() const {
-    if (params_.externalUndoState) {
-        if (auto s = params_.externalUndoState()) return s->canRedo;
-    }
-    return history_->historyState().canRedo;
-}
-
-void RichDocEditorState::handlePlatformUndo(UndoDirection direction) {
-    if (!mounted_) return;
-    if (direction == UndoDirection::Undo) {
-        if (params_.interceptUndo && params_.interceptUndo()) return;
-        undoWys();
-    } else {
-        if (params_.interceptRedo && params_.interceptRedo()) return;
-        redoWys();
-    }
-}
-
-void RichDocEditorState::handlePlatformUndoFocusChange() {
-    if (!mounted_) return;
-    PlatformUndoManager& manager = PlatformUndoManager::instance();
-    if (focused_) {
-        manager.setClient(this);
-        manager.setUndoState(canUndo(), canRedo());
-    } else if (manager.client() == this) {
-        manager.setClient(nullptr);
-    }
-}

@@ -28,6 +28,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_markdown_reactions.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_restore.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_toolbar.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
@@ -116,7 +117,7 @@ public:
     explicit RichDocEditorHistoryHost(RichDocEditorState& state) : s_(state) {}
     DocSnapshot currentSnapshot() override { return s_.currentSnapshot(); }
     void restoreSnapshot(const DocSnapshot& snapshot, const QByteArray& present) override {
-        s_.restoreSnapshot(snapshot, present);
+        s_.restore_->restoreSnapshot(snapshot, present);
     }
     void stepRestored() override {
         if (s_.suppressEditorCaret_) s_.clearSelection();
@@ -592,6 +593,7 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     blockInsertionHost_ = std::make_unique<RichDocEditorBlockInsertionHost>(*this);
     blockInsertion_ = std::make_unique<EditorBlockInsertion>(*context_, *blockInsertionHost_);
     makeEmbeddedBlocks();
+    makeRestore();
     connect(this, &RichDocEditorState::rebuildRequested, this, [this] { pointer_->notifyCursorDelegatesChanged(); });
 }
 

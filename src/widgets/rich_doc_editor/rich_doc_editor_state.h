@@ -80,6 +80,8 @@ class EditorBlockInsertion;
 class EditorBlockInsertionHost;
 class EditorEmbeddedBlocks;
 class EditorEmbeddedBlocksHost;
+class EditorRestore;
+class EditorRestoreHost;
 
 
 // A change signal that carries no value: the viewport moved or the document
@@ -254,20 +256,11 @@ public:
     // The composition ends first; undo reads the live document, not the last draft.
     virtual void undoWys();
     virtual void redoWys();
-    // `present` is the snapshot text of the live document, when known.
-    void restoreSnapshot(const DocSnapshot& snapshot, const QByteArray& present = {});
-    bool restoreTier1Replace(const QList<docedit::NodePtr>& currentBody, const QList<docedit::NodePtr>& nodes);
-    bool restoreTier2Incremental(const QList<docedit::NodePtr>& nodes);
-    void restoreSnapshotFull(const DocSnapshot& snapshot);
-    // Reads and puts in only the blocks whose text differs between the two
-    // snapshot texts; nothing when either is not a plain assembled draft or
-    // the live body does not match `present`. Gives the ids it changed.
-    std::optional<QStringList> restoreChangedBlocks(const QByteArray& present, const QByteArray& target);
-    bool nodeContentDiffers(const docedit::NodePtr& a, const docedit::NodePtr& b) const;
+    // What a step restores and how (rich_doc_editor_restore.h).
+    EditorRestore& restore() { return *restore_; }
+    const EditorRestore& restore() const { return *restore_; }
     docedit::NodePtr tryGetNodeById(const QString& id) const;
     void clearSelection();
-    // How the last restore went: 1 node replacement, 2 all body nodes, 3 rebuild.
-    int lastRestoreTier() const { return lastRestoreTier_; }
     // The Edit menu's view of the history (the host's own, while it has one).
     bool canUndo() const;
     bool canRedo() const;
@@ -619,9 +612,6 @@ private:
     QList<docedit::NodePtr> currentBodyNodes() const;
     int virtualHeaderOffset() const;
     void finishOutsideMarkdownChange();
-    // `changedIds`: only these nodes' cached blocks are stale (all when null).
-    void postRestoreCleanup(const DocSnapshot& snapshot, double offset, bool fullRebuild,
-                            const QStringList* changedIds = nullptr);
     qint64 nowMs() const { return clock_->nowMs(); }
     QList<docedit::NodePtr> nodes() const;
     doc_codec::MarkdownReadContext readContext();
@@ -648,6 +638,7 @@ private:
     friend class RichDocEditorImeHost;
     friend class RichDocEditorBlockInsertionHost;
     friend class RichDocEditorEmbeddedBlocksHost;
+    friend class RichDocEditorRestoreHost;
     // Features hold the context: it is made first and goes last.
     std::unique_ptr<EditorContext> context_;
     std::unique_ptr<EditorCaretHost> caretHost_;
@@ -686,8 +677,11 @@ private:
     std::unique_ptr<EditorBlockInsertion> blockInsertion_;
     std::unique_ptr<EditorEmbeddedBlocksHost> embeddedBlocksHost_;
     std::unique_ptr<EditorEmbeddedBlocks> embeddedBlocks_;
-    // Made in rich_doc_editor_hooks.cpp, beside its view of the state.
+    std::unique_ptr<EditorRestoreHost> restoreHost_;
+    std::unique_ptr<EditorRestore> restore_;
+    // Made beside their views of the state (rich_doc_editor_hooks.cpp, _undo.cpp).
     void makeEmbeddedBlocks();
+    void makeRestore();
 
     std::unique_ptr<docedit::Document> document_;
     std::unique_ptr<docedit::DocumentComposer> composer_;
@@ -695,7 +689,6 @@ private:
     QList<QMetaObject::Connection> documentConnections_;
     docedit::Document* viewportListenedDocument_ = nullptr;
     QMetaObject::Connection viewportConnection_;
-    int lastRestoreTier_ = 0;
     // Old documents live until the frame after a new one is installed.
     std::vector<std::unique_ptr<QObject>> retired_;
 

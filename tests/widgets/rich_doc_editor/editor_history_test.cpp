@@ -2,6 +2,7 @@
 // throttles, undo and redo with the three ways of restoring, the cooldown and
 // the Edit-menu bridge.
 #include "editor_state_fixture.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_restore.h"
 
 #include "core/doc_codec/block_reader.h"
 #include "core/doc_codec/draft_envelope.h"
@@ -109,7 +110,7 @@ TEST_F(EditorHistoryTest, UndoRedoAndTheCooldown) {
 
     s.undoWys();
     EXPECT_EQ(textOf(QStringLiteral("a")), "one") << "the top entry equal to the document was skipped";
-    EXPECT_EQ(s.lastRestoreTier(), 1);
+    EXPECT_EQ(s.restore().lastRestoreTier(), 1);
     EXPECT_EQ(ids(), before);
     EXPECT_EQ(s.document()->nodeById(QStringLiteral("b")), untouched) << "only the changed node was replaced";
     EXPECT_EQ(s.history().undoPhase(), UndoPhase::Cooldown);
@@ -181,7 +182,7 @@ TEST_F(EditorHistoryTest, StructuralChangesRestoreInOneBatchAndUnreadableSnapsho
     s.editor()->execute(request<InsertNodeAtIndexRequest>(1, para(QStringLiteral("b"), QStringLiteral("two"))));
     s.history().pushHistorySnapshot(QStringLiteral("paste"));
     s.undoWys();
-    EXPECT_EQ(s.lastRestoreTier(), 2);
+    EXPECT_EQ(s.restore().lastRestoreTier(), 2);
     EXPECT_FALSE(ids().contains(QStringLiteral("b")));
     EXPECT_EQ(ids().last(), blocks::kVirtualFooterId);
 
@@ -194,7 +195,7 @@ TEST_F(EditorHistoryTest, StructuralChangesRestoreInOneBatchAndUnreadableSnapsho
     const int undoDepth = s.history().undoStack().size();
     const int redoDepth = s.history().redoStack().size();
     s.undoWys();
-    EXPECT_EQ(s.lastRestoreTier(), 3);
+    EXPECT_EQ(s.restore().lastRestoreTier(), 3);
     QStringList body;
     for (const NodePtr& n : s.document()->nodes()) {
         if (!blocks::isVirtualNodeId(n->id())) body << asText(n)->text().text();
@@ -278,7 +279,7 @@ TEST_F(EditorHistoryTest, UndoAndRedoPutBackWhatAWholeReadGivesTouchingOnlyTheCh
         const auto live = [&s] { return doc_codec::writeDraftJson(s.document()->nodes(), 0); };
 
         s.undoWys();
-        EXPECT_EQ(s.lastRestoreTier(), c.tier);
+        EXPECT_EQ(s.restore().lastRestoreTier(), c.tier);
         EXPECT_EQ(live(), wholeRead(before));
         for (const NodePtr& n : s.document()->nodes()) {
             if (kept.contains(n->id())) {

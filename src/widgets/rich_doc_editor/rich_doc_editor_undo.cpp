@@ -1,0 +1,125 @@
+// Undo and redo of the rich editor's snapshot history and the Edit menu's
+// Undo and Redo; the restore of a snapshot is its own part
+// (rich_doc_editor_restore.h), made here with its view of the state.
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+
+#include "core/blocks/virtual_nodes.h"
+#include "platform/platform_undo.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_restore.h"
+
+// What the restore reads and changes of the state.
+class RichDocEditorRestoreHost final : public EditorRestoreHost {
+public:
+    explicit RichDocEditorRestoreHost(RichDocEditorState& state) : s_(state) {}
+    docedit::Editor* editor() const override { return s_.editor_.get(); }
+    EditorDrafts& drafts() override { return *s_.drafts_; }
+    EditorHistory& history() override { return *s_.history_; }
+    blocks::BlockSideTables& sideTables() const override { return s_.sideTables_; }
+    QList<docedit::NodePtr> bodyNodes() const override { return s_.currentBodyNodes(); }
+    int virtualHeaderOffset() const override { return s_.virtualHeaderOffset(); }
+    doc_codec::BlockReadContext blockReadContext() override { return s_.blockReadContext(); }
+    void teardownDoc() override { s_.teardownDoc(); }
+    void installRestored(const QList<docedit::NodePtr>& nodes) override { s_.installNodes(nodes, true, true, false, true); }
+    void ensureTrailingCaretParagraph() override { s_.ensureTrailingCaretParagraph(); }
+    void clearSelection() override { s_.clearSelection(); }
+    void ensureFocus() override { s_.ensureFocus(); }
+    double contentOpacity() const override { return s_.contentOpacity_; }
+    void setContentOpacity(double opacity) override { s_.contentOpacity_ = opacity; }
+    void rebuild() override { Q_EMIT s_.rebuildRequested(); }
+
+private:
+    RichDocEditorState& s_;
+};
+
+void RichDocEditorState::makeRestore() {
+    restoreHost_ = std::make_unique<RichDocEditorRestoreHost>(*this);
+    restore_ = std::make_unique<EditorRestore>(*context_, *restoreHost_);
+}
+
+DocSnapshot RichDocEditorState::currentSnapshot() {
+    DocSnapshot s;
+    s.json = drafts_->captureDraftJsonForSnapshot();
+    s.hash = quint64(qHash(s.json));
+    s.selection = getCurrentSelection();
+    s.scrollOffset = scrollPort_ && scrollPort_->hasPosition() ? scrollPort_->offset() : 0.0;
+    return s;
+}
+
+void RichDocEditorState::undoWys() {
+    ime_->breakImeCompositionSoft();
+    // A large note's top or placeholder stands for the note: a snapshot taken
+    // meanwhile is of no document the note had, and the whole note comes next.
+    if (isLoading_ || history_->undoStack().isEmpty()) return;
+    // The capture must see the live document, not the last emitted draft.
+    drafts_->setDraftDirty(true);
+    drafts_->forgetLastDraftJson();
+    history_->stepBack();
+}
+
+void RichDocEditorState::redoWys() {
+    ime_->breakImeCompositionSoft();
+    if (isLoading_) return;
+    history_->stepForward();
+}
+
+QList<docedit::NodePtr> RichDocEditorState::currentBodyNodes() const {
+    QList<docedit::NodePtr> out;
+    for (const auto& n : nodes()) {
+        if (!blocks::isVirtualNodeId(n->id())) out.append(n);
+    }
+    return out;
+}
+
+docedit::NodePtr RichDocEditorState::tryGetNodeById(const QString& id) const {
+    if (!document_) return nullptr;
+    if (auto n = document_->nodeById(id)) return n;
+    for (const auto& n : document_->nodes()) {
+        if (n->id() == id) return n;
+    }
+    return nullptr;
+}
+
+int RichDocEditorState::virtualHeaderOffset() const { return params_.headerNode ? 1 : 0; }
+
+void RichDocEditorState::clearSelection() {
+    if (composer_) composer_->clearSelection();
+}
+
+bool RichDocEditorState::canUndo() const {
+    if (params_.externalUndoState) {
+        if (auto s = params_.externalUndoState()) return s->canUndo;
+    }
+    return history_->historyState().canUndo;
+}
+
+bool RichDocEditorState::canRedo() const {
+    if (params_.externalUndoState) {
+        if (auto s = params_.externalUndoState()) return s->canRedo;
+    }
+    return history_->historyState().canRedo;
+}
+
+void RichDocEditorState::handlePlatformUndo(UndoDirection direction) {
+    if (!mounted_) return;
+    if (direction == UndoDirection::Undo) {
+        if (params_.interceptUndo && params_.interceptUndo()) return;
+        undoWys();
+    } else {
+        if (params_.interceptRedo && params_.interceptRedo()) return;
+        redoWys();
+    }
+}
+
+void RichDocEditorState::handlePlatformUndoFocusChange() {
+    if (!mounted_) return;
+    PlatformUndoManager& manager = PlatformUndoManager::instance();
+    if (focused_) {
+        manager.setClient(this);
+        manager.setUndoState(canUndo(), canRedo());
+    } else if (manager.client() == this) {
+        manager.setClient(nullptr);
+    }
+}
