@@ -23,16 +23,17 @@ Item {
     signal toggleFocusModeRequested()
 
     readonly property bool rich: paneState !== null && paneState.richMode
+    readonly property var sidePart: paneState ? paneState.part("sidePanel") : null
     readonly property bool wide: windowWidth > 900
-    readonly property bool sidePanelShown: wide && paneState !== null && paneState.showSidePanel
+    readonly property bool sidePanelShown: wide && sidePart !== null && sidePart.showSidePanel
     // Width the body leaves free on its right.
     readonly property real sidePanelWidth: sidePanelShown ? 280 : 0
-    readonly property bool outlineDrawerOpen: paneState !== null && paneState.outlineDrawerOpen
+    readonly property bool outlineDrawerOpen: sidePart !== null && sidePart.outlineDrawerOpen
     readonly property bool toolboxOpen: paneState !== null && paneState.toolbox.isOpen
 
     function t(en, zh) { return chinese ? zh : en }
 
-    onWideChanged: if (wide && paneState) paneState.outlineDrawerOpen = false
+    onWideChanged: if (wide && sidePart) sidePart.outlineDrawerOpen = false
 
     // After the frame the toolbox learns the pane's width: narrowing past
     // 500 closes it, one opened in a narrow pane fills it.
@@ -69,7 +70,7 @@ Item {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         width: 280
-        controller: layers.wide && layers.paneState ? layers.paneState.outlinePanel : null
+        controller: layers.wide && layers.sidePart ? layers.sidePart.outlinePanel : null
         fontFamily: layers.fontFamily
         t: layers.t
     }
@@ -181,14 +182,14 @@ Item {
         anchors.fill: parent
         visible: layers.outlineDrawerOpen && !layers.wide
         // The scrim is transparent; a tap beside the drawer closes it.
-        MouseArea { anchors.fill: parent; onClicked: layers.paneState.outlineDrawerOpen = false }
+        MouseArea { anchors.fill: parent; onClicked: layers.sidePart.outlineDrawerOpen = false }
         OutlinePanel {
             objectName: "outlineDrawerPanel"
             anchors.right: parent.right
             anchors.top: parent.top
             anchors.bottom: parent.bottom
             width: Math.min(280, parent.width)
-            controller: !layers.wide && layers.paneState ? layers.paneState.outlinePanel : null
+            controller: !layers.wide && layers.sidePart ? layers.sidePart.outlinePanel : null
             fontFamily: layers.fontFamily
             t: layers.t
             MouseArea { anchors.fill: parent; z: -1 }

@@ -1,6 +1,7 @@
 // What the home page and the editor's menus ask of the pane, and the
 // callbacks through which the rich editor reaches the note's resources and
 // reminders.
+#include "widgets/editor_pane/editor_pane_side_panel.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 
 #include "models/note_model.h"
@@ -137,14 +138,7 @@ void EditorPaneState::showBacklinks() {
     }
     // Source mode has no toolbox: the side panel on its backlinks tab, beside
     // the text in a wide window and as the drawer otherwise.
-    sidePanelTab_ = QStringLiteral("backlinks");
-    if (windowWidth() > 900) {
-        setShowSidePanel(true);
-    } else {
-        setOutlineDrawerOpen(true);
-    }
-    if (outlinePanel_) outlinePanel_->setTab(sidePanelTab_);
-    Q_EMIT sidePanelChanged();
+    part<EditorPaneSidePanel>()->showBacklinksTab();
 }
 
 void EditorPaneState::toggleToolbox() {

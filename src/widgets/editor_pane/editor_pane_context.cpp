@@ -36,3 +36,10 @@ void EditorPaneContext::registerOperation(PaneOperation operation, std::function
                                           std::function<bool()> available) {
     operations_.insert(int(operation), Operation{std::move(run), std::move(available)});
 }
+
+void EditorPaneContext::storeHeaderChange() {
+    args_.note->markDirty();
+    rebuildHeader();
+    if (args_.onContentChanged) args_.onContentChanged();
+    saveMetaDebounced();
+}

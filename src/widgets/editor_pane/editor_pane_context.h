@@ -99,6 +99,9 @@ public:
     virtual QCoro::Task<void> handleSettingsChanged(AppSettings settings) = 0;
     // The header shows changed metadata (the owner is told by the caller).
     virtual void rebuildHeader() = 0;
+    // A header field or the cover changed: the note is marked, the header
+    // shows it, the owner is told and the metadata saved.
+    void storeHeaderChange();
     // The note's style is resolved over the settings again and shown.
     virtual void restyle() = 0;
 

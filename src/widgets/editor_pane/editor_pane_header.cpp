@@ -1,5 +1,6 @@
 // The note header and links footer the rich editor shows in the modern
-// layout, and the header's fields and cover image.
+// layout, and the header's fields; the cover picture is its own part
+// (editor_pane_cover.h).
 #include "widgets/editor_pane/editor_pane_state.h"
 
 #include "core/links/note_links.h"
@@ -22,6 +23,7 @@
 #include "widgets/virtual_blocks/note_footer_builder.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 #include "widgets/editor_pane/editor_pane_binding.h"
+#include "widgets/editor_pane/editor_pane_cover.h"
 #include "widgets/editor_pane/editor_pane_save_chain.h"
 #include "widgets/editor_pane/editor_pane_title.h"
 #include "widgets/editor_pane/editor_pane_note_lock.h"
@@ -47,23 +49,6 @@ std::optional<QString> headerFamily(const AppSettings& s) {
 std::optional<QString> nonEmpty(const std::optional<QString>& text) {
     if (!text || text->isEmpty()) return std::nullopt;
     return text;
-}
-
-// The image's own format, so the attachment's name says what it holds.
-QString imageSuffix(const QByteArray& bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    const QByteArray format = QImageReader::imageFormat(&buffer).toLower();
-    return format.isEmpty() ? QStringLiteral("png") : QString::fromLatin1(format == "jpeg" ? "jpg" : format);
-}
-
-bool isImage(const QByteArray& bytes) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return reader.canRead() && !reader.size().isEmpty();
 }
 
 }  // namespace tessik::detail_editor_pane_header
@@ -183,17 +168,17 @@ QList<docedit::BuilderPtr> EditorPaneState::buildVirtualBlockBuilders(double win
     };
     cb.onCoverImagePick = [this, alive]() -> QCoro::Task<std::optional<QString>> {
         if (alive.expired()) return []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }();
-        return handleCoverImagePick();
+        return part<EditorPaneCover>()->handleCoverImagePick();
     };
     cb.onBacklinkBadgeTap = [this, alive] {
         if (!alive.expired()) showBacklinks();
     };
     cb.onCoverImageRemove = [this, alive] {
-        if (!alive.expired()) handleCoverImageRemove();
+        if (!alive.expired()) part<EditorPaneCover>()->handleCoverImageRemove();
     };
     cb.onCoverImageImport = [this, alive](CoverImageSource source) -> QCoro::Task<std::optional<QString>> {
         if (alive.expired()) return []() -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }();
-        return handleCoverImageImport(std::move(source));
+        return part<EditorPaneCover>()->handleCoverImageImport(std::move(source));
     };
     cb.onFieldEditingStarted = [this, alive] {
         if (!alive.expired()) controller_->suppressCaret(true);
@@ -295,13 +280,6 @@ void EditorPaneState::linkIndexChanged() {
 
 // ---- Header fields ------------------------------------------------------------
 
-void EditorPaneState::storeHeaderChange() {
-    args_.note->markDirty();
-    rebuildHeader();
-    if (args_.onContentChanged) args_.onContentChanged();
-    triggerSettingsSave();
-}
-
 void EditorPaneState::triggerSettingsSave() { part<EditorPaneSaveChain>()->saveMetaDebounced(); }
 
 void EditorPaneState::setOptionalText(BoxedOptional<QString> NoteMeta::*field, const std::optional<QString>& text) {
@@ -359,16 +337,7 @@ void EditorPaneState::handleDropCapChanged(bool enabled) {
     triggerSettingsSave();
 }
 
-// ---- Cover image ------------------------------------------------------------------
-
-std::optional<QString> EditorPaneState::extractResourceIdFromUrl(const std::optional<QString>& reference) {
-    static const QString scheme = QStringLiteral("att://");
-    if (!reference || !reference->startsWith(scheme)) return std::nullopt;
-    QString name = reference->mid(scheme.size());
-    const qsizetype cut = name.indexOf(QStringLiteral("@@"));
-    if (cut > 0) name = name.left(cut);
-    return QUrl::fromPercentEncoding(name.toUtf8());
-}
+// ---- Attachments ------------------------------------------------------------------
 
 QCoro::Task<std::optional<QByteArray>> EditorPaneState::resolveResourceBytes(QString resourceId) {
     if (!args_.onLoadAttachment) co_return std::nullopt;
@@ -379,149 +348,4 @@ QCoro::Task<std::optional<QByteArray>> EditorPaneState::resolveResourceBytes(QSt
         qDebug().noquote() << "[EditorPane] cover load failed:" << failureMessage(std::current_exception());
     }
     co_return std::nullopt;
-}
-
-QCoro::Task<std::optional<QString>> EditorPaneState::importBytesAsResource(QByteArray bytes, QString name) {
-    using namespace tessik::detail_editor_pane_header;
-    if (bytes.isEmpty() || !args_.note) co_return std::nullopt;
-    if (name.isEmpty())
-        name = QStringLiteral("cover_%1.%2").arg(QDateTime::currentMSecsSinceEpoch() * 1000).arg(imageSuffix(bytes));
-    if (!args_.onImportAttachment) {
-        // Straight from memory into the vault: no copy ever lands on disk in the clear.
-        const std::shared_ptr<EncryptedRepo> repo = EncryptedRepo::to();
-        const QString id = noteId();
-        co_await repo->attachments().saveAttachment(std::move(bytes), id, name);
-        co_return name;
-    }
-    // The owner imports files only: a private temporary file, always removed.
-    const QString path = co_await SecureTempManager::instance().writeTrackedFile(name, bytes);
-    std::optional<QString> reference;
-    std::exception_ptr failure;
-    try {
-        reference = co_await args_.onImportAttachment(path);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    SecureTempManager::instance().removeTrackedFile(path);
-    if (failure) std::rethrow_exception(failure);
-    co_return extractResourceIdFromUrl(reference);
-}
-
-QString EditorPaneState::urlImageExtension(const QString& contentType, const QUrl& url) {
-    // Servers write the type in any case ("image/JPEG").
-    if (!contentType.isEmpty()) {
-        const QString type = contentType.toLower();
-        if (type.contains(u"jpeg") || type.contains(u"jpg")) return QStringLiteral("jpg");
-        if (type.contains(u"gif")) return QStringLiteral("gif");
-        if (type.contains(u"webp")) return QStringLiteral("webp");
-        return QStringLiteral("png");
-    }
-    if (!url.isValid()) return QStringLiteral("png");
-    const QString path = url.path().toLower();
-    if (path.endsWith(u".jpg") || path.endsWith(u".jpeg")) return QStringLiteral("jpg");
-    if (path.endsWith(u".gif")) return QStringLiteral("gif");
-    if (path.endsWith(u".webp")) return QStringLiteral("webp");
-    return QStringLiteral("png");
-}
-
-QCoro::Task<std::optional<QString>> EditorPaneState::downloadAndImportUrl(QString url) {
-    using namespace tessik::detail_editor_pane_header;
-    const QUrl address(url.trimmed(), QUrl::StrictMode);
-    const QString scheme = address.scheme().toLower();
-    if (!address.isValid() || (scheme != u"http" && scheme != u"https")) co_return std::nullopt;
-    std::optional<DownloadedBody> body;
-    try {
-        body = co_await downloadUrl(address, coverDownloadLimits_);
-    } catch (...) {
-        qDebug().noquote() << "[EditorPane] download failed:" << failureMessage(std::current_exception());
-        co_return std::nullopt;
-    }
-    // A page or an error text is no picture, whatever the server calls it.
-    if (!body || body->bytes.isEmpty() || !isImage(body->bytes)) co_return std::nullopt;
-    const QString name = QStringLiteral("qv_url_%1.%2")
-                             .arg(QDateTime::currentMSecsSinceEpoch() * 1000)
-                             .arg(urlImageExtension(body->contentType, address));
-    std::optional<QString> id = co_await importBytesAsResource(std::move(body->bytes), name);
-    co_return id;
-}
-
-QCoro::Task<std::optional<QString>> EditorPaneState::handleCoverImagePick() {
-    std::function<QCoro::Task<std::optional<QString>>()> pick = args_.pickImageFile;
-    // Without an owner's picker, the app's file dialog, pictures only.
-    if (!pick && FileOpenDialog::hasInstance()) {
-        pick = []() -> QCoro::Task<std::optional<QString>> {
-            auto picking = FileOpenDialog::instance().pickFiles(true);
-            const QStringList files = co_await std::move(picking);
-            if (files.isEmpty()) co_return std::nullopt;
-            co_return files.first();
-        };
-    }
-    if (!pick || !args_.note) co_return std::nullopt;
-    std::weak_ptr<bool> alive = alive_;
-    const std::shared_ptr<NoteEntry> note = args_.note;
-    try {
-        const std::optional<QString> path = co_await pick();
-        if (!path || path->isEmpty() || alive.expired()) co_return std::nullopt;
-        std::optional<QString> id;
-        if (args_.onImportAttachment) {
-            const std::optional<QString> reference = co_await args_.onImportAttachment(*path);
-            if (!reference || reference->isEmpty()) co_return std::nullopt;
-            id = extractResourceIdFromUrl(reference);
-            if (!id) id = QFileInfo(*path).fileName();
-        } else {
-            QFile file(*path);
-            if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
-            const QByteArray bytes = file.readAll();
-            if (!tessik::detail_editor_pane_header::isImage(bytes)) co_return std::nullopt;
-            const QString name = SecureTempManager::sanitizeFileName(QFileInfo(*path).fileName());
-            co_await EncryptedRepo::to()->attachments().saveAttachment(bytes, noteIdFromPath(note->file()), name);
-            id = name;
-        }
-        // The pane may show another note by now: the cover belongs to the one picked for.
-        if (alive.expired() || args_.note != note || !id || id->isEmpty()) co_return std::nullopt;
-        note->meta().coverImageId = id;
-        storeHeaderChange();
-        co_return id;
-    } catch (...) {
-        qDebug().noquote() << "[EditorPane] cover pick failed:" << failureMessage(std::current_exception());
-    }
-    co_return std::nullopt;
-}
-
-QCoro::Task<std::optional<QString>> EditorPaneState::handleCoverImageImport(CoverImageSource source) {
-    if (!args_.note) co_return std::nullopt;
-    std::weak_ptr<bool> alive = alive_;
-    const std::shared_ptr<NoteEntry> note = args_.note;
-    std::optional<QString> id;
-    try {
-        if (const auto* path = std::get_if<CoverImageFromPath>(&source)) {
-            if (args_.onImportAttachment) {
-                const std::optional<QString> reference = co_await args_.onImportAttachment(path->path);
-                id = extractResourceIdFromUrl(reference);
-            } else {
-                QFile file(path->path);
-                if (file.open(QIODevice::ReadOnly)) {
-                    const QByteArray bytes = file.readAll();
-                    if (tessik::detail_editor_pane_header::isImage(bytes)) id = co_await importBytesAsResource(bytes);
-                }
-            }
-        } else if (const auto* bytes = std::get_if<CoverImageFromBytes>(&source)) {
-            id = co_await importBytesAsResource(bytes->bytes);
-        } else if (const auto* url = std::get_if<CoverImageFromUrl>(&source)) {
-            id = co_await downloadAndImportUrl(url->url);
-        }
-    } catch (...) {
-        qDebug().noquote() << "[EditorPane] cover import failed:" << failureMessage(std::current_exception());
-        co_return std::nullopt;
-    }
-    if (alive.expired() || args_.note != note || !id || id->isEmpty()) co_return std::nullopt;
-    note->meta().coverImageId = id;
-    storeHeaderChange();
-    co_return id;
-}
-
-void EditorPaneState::handleCoverImageRemove() {
-    if (!args_.note || args_.note->meta().coverImageId.value_or(QString()).isEmpty()) return;
-    args_.note->meta().coverImageId.reset();
-    storeHeaderChange();
 }

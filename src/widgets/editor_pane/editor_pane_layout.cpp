@@ -1,5 +1,6 @@
-// What the pane shows around the editor: the outline side panel, the toolbox
-// drawer and its key, and the mini header once the note header scrolled away.
+// What the pane shows around the editor: the toolbox drawer and its key, and
+// the mini header once the note header scrolled away; the outline side panel
+// is its own part (editor_pane_side_panel.h).
 #include "widgets/editor_pane/editor_pane_state.h"
 
 #include "core/blocks/header_style.h"
@@ -33,89 +34,10 @@ double headerStyleHeight(HeaderStyle style) {
     return 72;
 }
 
-void tellOwner(const std::function<void()>& specific, const std::function<void()>& fallback) {
-    if (specific) {
-        specific();
-    } else if (fallback) {
-        fallback();
-    }
-}
 }  // namespace tessik::detail_editor_pane_layout
 
-void EditorPaneState::setShowSidePanel(bool show) {
-    if (show == showSidePanel_) return;
-    showSidePanel_ = show;
-    syncOutlinePanel();
-    Q_EMIT sidePanelChanged();
-}
-
-void EditorPaneState::closeSidePanel() {
-    showSidePanel_ = false;
-    sidePanelTab_ = QStringLiteral("outline");
-    syncOutlinePanel();
-    Q_EMIT sidePanelChanged();
-}
-
-void EditorPaneState::setOutlineDrawerOpen(bool open) {
-    if (open == outlineDrawerOpen_) return;
-    outlineDrawerOpen_ = open;
-    syncOutlinePanel();
-}
-
-OutlinePanelInputs EditorPaneState::outlinePanelInputs() const {
-    const EditorPaneOutline& outline = *part<EditorPaneOutline>();
-    OutlinePanelInputs in;
-    in.note = args_.note;
-    in.outlineItems = outline.outlineItems();
-    in.activeOffset = outline.caretOutlineOffset();
-    in.paperColorHex = args_.paperColorHex;
-    in.initialTab = sidePanelTab_ == u"info" ? SideBarTab::info
-                    : sidePanelTab_ == u"backlinks" ? SideBarTab::backlinks
-                                                    : SideBarTab::outline;
-    if (loaded_ && isWysiwyg()) in.wordCount = outline.wordCount();
-    in.allNotes = args_.allNotes;
-    in.mapsPathToId = true;
-    in.noteIdFromPath = [](const QString& path) { return noteIdFromPath(path); };
-    QPointer<EditorPaneState> self(const_cast<EditorPaneState*>(this));
-    in.onJumpToHeading = [self](int offset) {
-        if (!self) return;
-        self->part<EditorPaneOutline>()->jumpToHeadingAt(offset);
-        // The drawer of a narrow window gives the page back after a jump.
-        self->setOutlineDrawerOpen(false);
-    };
-    in.onClose = [self] {
-        if (!self) return;
-        if (self->outlineDrawerOpen_) self->setOutlineDrawerOpen(false);
-        else self->closeSidePanel();
-    };
-    in.onMetaChanged = [self](const QString& key) {
-        if (!self || !self->args_.note) return;
-        self->args_.note->markDirty();
-        self->rebuildHeader();
-        tessik::detail_editor_pane_layout::tellOwner(key == u"pinned" ? self->args_.onPinnedChanged : self->args_.onHiddenChanged,
-                                                     self->args_.onContentChanged);
-    };
-    in.onOpenNote = args_.onOpenNote;
-    in.showSnack = args_.showSnack;
-    return in;
-}
-
-void EditorPaneState::syncOutlinePanel() {
+void EditorPaneState::refreshOutlineTab() {
     if (outlineTab_) outlineTab_->setInputs(outlineTabInputs());
-    const bool wanted = (showSidePanel_ || outlineDrawerOpen_) && args_.note && mounted_;
-    if (!wanted) {
-        if (!outlinePanel_) return;
-        outlinePanel_->deleteLater();
-        outlinePanel_.clear();
-        Q_EMIT outlinePanelChanged();
-        return;
-    }
-    if (outlinePanel_) {
-        outlinePanel_->setInputs(outlinePanelInputs());
-        return;
-    }
-    outlinePanel_ = new OutlinePanelController(outlinePanelInputs(), this);
-    Q_EMIT outlinePanelChanged();
 }
 
 double EditorPaneState::miniHeaderThreshold() const {

@@ -3,6 +3,7 @@
 #include "widgets/editor_pane/editor_pane_state.h"
 
 #include "widgets/editor_pane/editor_pane_binding.h"
+#include "widgets/editor_pane/editor_pane_cover.h"
 #include "widgets/editor_pane/editor_pane_decorations.h"
 #include "widgets/editor_pane/editor_pane_history.h"
 #include "widgets/editor_pane/editor_pane_inserts.h"
@@ -10,6 +11,7 @@
 #include "widgets/editor_pane/editor_pane_page.h"
 #include "widgets/editor_pane/editor_pane_pen.h"
 #include "widgets/editor_pane/editor_pane_save_chain.h"
+#include "widgets/editor_pane/editor_pane_side_panel.h"
 #include "widgets/editor_pane/editor_pane_title.h"
 #include "widgets/editor_pane/editor_pane_note_lock.h"
 
@@ -24,4 +26,6 @@ void EditorPaneState::addParts() {
     parts_.push_back(new EditorPaneTitle(*this));
     parts_.push_back(new EditorPaneInserts(*this));
     parts_.push_back(new EditorPaneNoteLock(*this));
+    parts_.push_back(new EditorPaneCover(*this));
+    parts_.push_back(new EditorPaneSidePanel(*this));
 }

@@ -90,14 +90,14 @@ EditorPaneState::EditorPaneState(EditorPaneArgs args, QObject* parent, std::shar
     });
     // Typing in the rich editor asks the tag assistant again, as in source mode.
     connect(this, &EditorPaneContext::edited, tagAssistant_, &TagAssistantState::maybeRetrigger);
-    // Whatever the side panel shows follows the pane while it is open.
+    // The toolbox's outline tab follows the pane (the side panel follows it itself).
     const EditorPaneOutline* outline = part<EditorPaneOutline>();
     for (auto signal : {&EditorPaneOutline::outlineChanged, &EditorPaneOutline::wordCountChanged,
                         &EditorPaneOutline::caretOffsetChanged}) {
-        connect(outline, signal, this, &EditorPaneState::syncOutlinePanel);
+        connect(outline, signal, this, &EditorPaneState::refreshOutlineTab);
     }
     for (auto signal : {&EditorPaneContext::noteSwitched, &EditorPaneContext::metaChanged}) {
-        connect(this, signal, this, &EditorPaneState::syncOutlinePanel);
+        connect(this, signal, this, &EditorPaneState::refreshOutlineTab);
     }
     // A finished introduction of the edge handle is not shown again.
     toolbox_->initFromSettings(args_.appSettings.toolboxHandleIntroShown, int(args_.appSettings.toolboxLastTab));

@@ -9,7 +9,6 @@
 #include "core/blocks/embed_content.h"
 #include "core/blocks/header_style.h"
 #include "core/blocks/virtual_nodes.h"
-#include "core/http/url_download.h"
 #include "core/links/wiki_completion.h"
 #include "core/page_geometry/page_geometry.h"
 #include "models/note_kind.h"
@@ -30,7 +29,6 @@
 #include "widgets/dialogs/due_date_result.h"
 #include "widgets/dialogs/master_password_dialog.h"
 #include "widgets/editor_edge_handle/editor_edge_handle.h"
-#include "widgets/outline_panel/outline_panel.h"
 #include "widgets/rich_doc_editor/framework/components.h"
 #include "models/editor_style_pick.h"
 #include "widgets/toolbox/tabs/links_tab.h"
@@ -112,22 +110,18 @@ class EditorPaneState : public EditorPaneContext, public CommandPane {
     Q_PROPERTY(TemplatesTabState* templatesTab READ templatesTab CONSTANT)
     Q_PROPERTY(PageTabState* pageTab READ pageTab CONSTANT)
     Q_PROPERTY(LinksTabState* linksTab READ linksTab CONSTANT)
-    Q_PROPERTY(bool showSidePanel READ showSidePanel WRITE setShowSidePanel NOTIFY sidePanelChanged)
-    Q_PROPERTY(QString sidePanelTab READ sidePanelTab NOTIFY sidePanelChanged)
     Q_PROPERTY(bool showMiniHeader READ showMiniHeader NOTIFY showMiniHeaderChanged)
     Q_PROPERTY(QString focusTitle READ focusTitle NOTIFY titleChanged)
     Q_PROPERTY(bool pinned READ isPinned NOTIFY metaChanged)
     Q_PROPERTY(bool showFooterStats READ showFooterStats NOTIFY settingsApplied)
     Q_PROPERTY(qreal readingPosition READ readingPosition NOTIFY readingPositionChanged)
     Q_PROPERTY(BacklinksPanelController* backlinksPanel READ backlinksPanel NOTIFY backlinksPanelChanged)
-    Q_PROPERTY(OutlinePanelController* outlinePanel READ outlinePanel NOTIFY outlinePanelChanged)
     Q_PROPERTY(EditorEdgeHandleController* edgeHandle READ edgeHandle CONSTANT)
     Q_PROPERTY(int scrollPercent READ scrollPercent NOTIFY readingPositionChanged)
     Q_PROPERTY(QStringList headerTags READ headerTags NOTIFY metaChanged)
     Q_PROPERTY(qreal createdMs READ createdMsValue NOTIFY metaChanged)
     Q_PROPERTY(QDateTime noteUpdated READ noteUpdated NOTIFY metaChanged)
     Q_PROPERTY(int backlinkCount READ backlinkCount NOTIFY backlinkCountChanged)
-    Q_PROPERTY(bool outlineDrawerOpen READ outlineDrawerOpen WRITE setOutlineDrawerOpen NOTIFY outlinePanelChanged)
 
 public:
     explicit EditorPaneState(EditorPaneArgs args, QObject* parent = nullptr,
@@ -425,7 +419,7 @@ public:
     // A footer link: the listed note of that id, or nothing when none is listed.
     void openLinkedNote(const QString& noteId);
 
-    // ---- Header fields and cover ---------------------------------------------
+    // ---- Header fields (the cover is the cover part's) ---------------------
     void handleSubtitleChanged(const std::optional<QString>& text);
     void handleAuthorLineChanged(const std::optional<QString>& text);
     void handleAbstractTextChanged(const std::optional<QString>& text);
@@ -434,38 +428,11 @@ public:
     // Reloads the editor from its latest draft so the first paragraph is
     // laid out again; nothing typed is lost.
     Q_INVOKABLE void handleDropCapChanged(bool enabled);
-    QCoro::Task<std::optional<QString>> handleCoverImagePick();
-    QCoro::Task<std::optional<QString>> handleCoverImageImport(CoverImageSource source);
-    void handleCoverImageRemove();
-    // Stores image bytes as an attachment of the note, from memory.
-    QCoro::Task<std::optional<QString>> importBytesAsResource(QByteArray bytes, QString name = {});
-    // The attachment name of an "att://" reference.
-    static std::optional<QString> extractResourceIdFromUrl(const std::optional<QString>& reference);
+    // The bytes of an attachment of the note; none when it cannot be read.
     QCoro::Task<std::optional<QByteArray>> resolveResourceBytes(QString resourceId);
-    // A picture at a web address, as an attachment; only http(s), bounded,
-    // and only when the body is an image.
-    QCoro::Task<std::optional<QString>> downloadAndImportUrl(QString url);
-    // The extension of a downloaded picture: from its content type, else the
-    // address's path; "png" when neither says.
-    static QString urlImageExtension(const QString& contentType, const QUrl& url);
-    void setCoverDownloadLimits(DownloadLimits limits) { coverDownloadLimits_ = limits; }
 
-
-
-    // ---- Layout around the editor ---------------------------------------------
+    // ---- Layout around the editor (the side panel is the side panel part's) --
     ToolboxController* toolbox() const { return toolbox_; }
-    bool showSidePanel() const { return showSidePanel_; }
-    void setShowSidePanel(bool show);
-    // "outline", "info" or "backlinks".
-    QString sidePanelTab() const { return sidePanelTab_; }
-    // The side panel's close: hidden, and back on its outline tab.
-    Q_INVOKABLE void closeSidePanel();
-    // The side panel as the end drawer of a narrow window.
-    bool outlineDrawerOpen() const { return outlineDrawerOpen_; }
-    void setOutlineDrawerOpen(bool open);
-    // Open in the column or the drawer; fresh (on the remembered tab) each
-    // time it opens, kept with new inputs while open.
-    OutlinePanelController* outlinePanel() const { return outlinePanel_.data(); }
     EditorEdgeHandleController* edgeHandle() const { return edgeHandle_; }
     // 0..100 of the editor's scrollable range; 100 when nothing scrolls.
     int scrollPercent() const { return scrollPercent_; }
@@ -493,12 +460,10 @@ public:
 
 Q_SIGNALS:
     void previewChanged();
-    void sidePanelChanged();
     void showMiniHeaderChanged();
     void readingPositionChanged();
     void scrollRequested(const QString& blockId);
     void backlinksPanelChanged();
-    void outlinePanelChanged();
     void backlinkCountChanged();
 
 public:
@@ -546,14 +511,11 @@ private:
     QPointer<RichDocEditor> item_;
     QString scrolledBlockId_;
     int wysReloadCounter_ = 0;
-    bool outlineDrawerOpen_ = false;
-    QPointer<OutlinePanelController> outlinePanel_;
     EditorEdgeHandleController* edgeHandle_ = nullptr;
     int scrollPercent_ = 0;
     EditorEdgeHandleInputs edgeHandleInputs();
-    OutlinePanelInputs outlinePanelInputs() const;
-    // Opens, closes or feeds the side panel after anything it shows changed.
-    void syncOutlinePanel();
+    // The toolbox's outline tab takes the pane's outline again.
+    void refreshOutlineTab();
 
     std::vector<std::unique_ptr<TimerSource::Handle>> frameTasks_;
     int headerRevision_ = 0;
@@ -565,8 +527,6 @@ private:
     void applyVirtualBlockLook();
     // The link index took a note in: the header's badge and the footer's lists follow it.
     void linkIndexChanged();
-    // Marks the note, redraws the header, tells the owner, saves the meta.
-    void storeHeaderChange();
     void triggerSettingsSave();
     void setOptionalText(BoxedOptional<QString> NoteMeta::*field, const std::optional<QString>& text);
     // Scroll listener and keys of a freshly built editor.
@@ -576,7 +536,6 @@ private:
 
     std::shared_ptr<NoteHeaderComponentBuilder> headerBuilder_;
     std::shared_ptr<NoteFooterComponentBuilder> footerBuilder_;
-    DownloadLimits coverDownloadLimits_{std::chrono::seconds(10), std::chrono::seconds(20), 20 * 1024 * 1024};
     ToolboxController* toolbox_ = new ToolboxController(this);
     bool toolboxWasOpen_ = false;
     QPointer<PropertiesTabState> propertiesTab_;
@@ -589,8 +548,6 @@ private:
     // note's text and paper, and how typing and lists behave.
     void applyStyleParams(RichDocEditorParams& p) const;
     QPointer<LinksTabState> linksTab_;
-    bool showSidePanel_ = false;
-    QString sidePanelTab_ = QStringLiteral("outline");
     bool showMiniHeader_ = false;
     qreal readingPosition_ = 0;
 

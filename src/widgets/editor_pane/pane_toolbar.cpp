@@ -1,3 +1,4 @@
+#include "widgets/editor_pane/editor_pane_side_panel.h"
 #include "widgets/editor_pane/pane_toolbar.h"
 
 #include "core/editor/insert_menu.h"
@@ -279,9 +280,11 @@ void PaneToolbarState::runMore(const QString& id) {
         pane_->showHistoryDialog();
     } else if (id == u"outline" && !rich()) {
         if (pane_->windowWidth() > 900) {
-            pane_->setShowSidePanel(!pane_->showSidePanel());
+            EditorPaneSidePanel& side = *pane_->part<EditorPaneSidePanel>();
+            side.setShowSidePanel(!side.showSidePanel());
         } else {
-            pane_->setOutlineDrawerOpen(!pane_->outlineDrawerOpen());
+            EditorPaneSidePanel& side = *pane_->part<EditorPaneSidePanel>();
+            side.setOutlineDrawerOpen(!side.outlineDrawerOpen());
         }
     } else if (id == u"template") {
         pane_->openTemplatePicker();

@@ -6,6 +6,7 @@
 #include "e2e_steps_notes.h"
 
 #include "support/image_bytes.h"
+#include "widgets/editor_pane/editor_pane_cover.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 
 #include <QtGui/QClipboard>
@@ -43,7 +44,7 @@ inline QCoro::Task<void> noteDressed(Driver& d) {
 
     pane->handleHeaderStyleChanged(HeaderStyle::magazine);
     pane->handleSubtitleChanged(QStringLiteral("Notes from the coast"));
-    auto importing = pane->handleCoverImageImport(CoverImageFromBytes{coverPicture()});
+    auto importing = pane->part<EditorPaneCover>()->handleCoverImageImport(CoverImageFromBytes{coverPicture()});
     const std::optional<QString> cover = co_await std::move(importing);
     Driver::check(cover.has_value(), QStringLiteral("the cover was not stored"));
     co_await QCoro::sleepFor(std::chrono::milliseconds(1500));  // the header redraws

@@ -12,6 +12,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/editor_pane/editor_pane_page.h"
 #include "widgets/editor_pane/editor_pane_pen.h"
+#include "widgets/editor_pane/editor_pane_side_panel.h"
 #include "widgets/editor_pane/editor_pane_outline.h"
 #include "widgets/editor_pane/editor_pane_title.h"
 
@@ -92,7 +93,7 @@ TEST_F(EditorPaneChromeViewTest, OutlineIsADrawerUpToNineHundredAndASidePanelAbo
     chooseOutline();
     EXPECT_TRUE(shows("outlineDrawer"));
     EXPECT_FALSE(shows("outlineSidePanel"));
-    EXPECT_FALSE(narrow.showSidePanel());
+    EXPECT_FALSE(narrow.part<EditorPaneSidePanel>()->showSidePanel());
     // The body keeps the whole width under the drawer.
     EXPECT_DOUBLE_EQ(part("paneBody")->width(), 900);
     // A choice in the drawer puts the caret on that heading's line and
@@ -119,7 +120,7 @@ TEST_F(EditorPaneChromeViewTest, OutlineIsADrawerUpToNineHundredAndASidePanelAbo
     EditorPaneState& wide = create(noteWithHeadings(QStringLiteral("Side")), source);
     loadAndShow(wide, {901, 640});
     chooseOutline();
-    EXPECT_TRUE(wide.showSidePanel());
+    EXPECT_TRUE(wide.part<EditorPaneSidePanel>()->showSidePanel());
     EXPECT_TRUE(shows("outlineSidePanel"));
     EXPECT_FALSE(shows("outlineDrawer"));
     QQuickItem* side = part("outlineSidePanel");
@@ -128,8 +129,8 @@ TEST_F(EditorPaneChromeViewTest, OutlineIsADrawerUpToNineHundredAndASidePanelAbo
     // The text sits beside the panel, not under it.
     EXPECT_DOUBLE_EQ(part("paneBody")->width(), 901 - 280);
     clickOn(quick_items::find(side, QStringLiteral("sidePanelClose")));
-    EXPECT_FALSE(wide.showSidePanel());
-    EXPECT_EQ(wide.sidePanelTab(), QStringLiteral("outline"));
+    EXPECT_FALSE(wide.part<EditorPaneSidePanel>()->showSidePanel());
+    EXPECT_EQ(wide.part<EditorPaneSidePanel>()->sidePanelTab(), QStringLiteral("outline"));
     EXPECT_DOUBLE_EQ(part("paneBody")->width(), 901);
 
     // The header's backlink badge has no toolbox here: the panel opens on
@@ -137,8 +138,8 @@ TEST_F(EditorPaneChromeViewTest, OutlineIsADrawerUpToNineHundredAndASidePanelAbo
     wide.showBacklinks();
     settle();
     EXPECT_TRUE(shows("outlineSidePanel"));
-    ASSERT_NE(wide.outlinePanel(), nullptr);
-    EXPECT_EQ(wide.outlinePanel()->tabName(), QStringLiteral("backlinks"));
+    ASSERT_NE(wide.part<EditorPaneSidePanel>()->outlinePanel(), nullptr);
+    EXPECT_EQ(wide.part<EditorPaneSidePanel>()->outlinePanel()->tabName(), QStringLiteral("backlinks"));
     EXPECT_FALSE(wide.toolbox()->isOpen());
 }
 

@@ -1,6 +1,7 @@
 // The note header and links footer in the pane's rich editor, the header's
 // fields, the cover image's imports, the drop cap and the page zoom.
 #include "editor_pane_fixture.h"
+#include "widgets/editor_pane/editor_pane_cover.h"
 
 #include "core/secure_temp_manager/secure_temp_manager.h"
 #include "services/enc_store/vault_attachments.h"
@@ -349,7 +350,7 @@ TEST_F(EditorPaneHeaderTest, ResourceIdsOfAttachmentReferences) {
         {QStringLiteral("att://@@odd.png"), QStringLiteral("@@odd.png")},
     };
     for (const auto& [reference, id] : cases)
-        EXPECT_EQ(EditorPaneState::extractResourceIdFromUrl(reference), id) << qPrintable(reference.value_or("<none>"));
+        EXPECT_EQ(EditorPaneCover::extractResourceIdFromUrl(reference), id) << qPrintable(reference.value_or("<none>"));
 }
 
 TEST_F(EditorPaneHeaderTest, CoverBytesAreStoredFromMemoryAndNoPlaintextFileIsLeft) {
@@ -360,8 +361,8 @@ TEST_F(EditorPaneHeaderTest, CoverBytesAreStoredFromMemoryAndNoPlaintextFileIsLe
     auto note = newNote(QStringLiteral("Cover"), {QStringLiteral("x")});
     EditorPaneState& pane = mount(note);
     const QByteArray png = pngBytes();
-    EXPECT_EQ(runSync(pane.handleCoverImageImport(CoverImageFromBytes{QByteArray()})), std::nullopt);
-    const std::optional<QString> id = runSync(pane.handleCoverImageImport(CoverImageFromBytes{png}));
+    EXPECT_EQ(runSync(pane.part<EditorPaneCover>()->handleCoverImageImport(CoverImageFromBytes{QByteArray()})), std::nullopt);
+    const std::optional<QString> id = runSync(pane.part<EditorPaneCover>()->handleCoverImageImport(CoverImageFromBytes{png}));
     ASSERT_TRUE(id.has_value());
     EXPECT_TRUE(id->endsWith(QStringLiteral(".png")));
     EXPECT_EQ(note->meta().coverImageId, id);
@@ -384,22 +385,22 @@ TEST_F(EditorPaneHeaderTest, CoverBytesAreStoredFromMemoryAndNoPlaintextFileIsLe
             co_return QStringLiteral("att://imported%20cover.png@@1x1");
         };
     });
-    const std::optional<QString> importedId = runSync(owned.importBytesAsResource(png));
+    const std::optional<QString> importedId = runSync(owned.part<EditorPaneCover>()->importBytesAsResource(png));
     EXPECT_EQ(importedId, QStringLiteral("imported cover.png"));
     EXPECT_TRUE(existedDuringImport);
     EXPECT_TRUE(handed.startsWith(SecureTempManager::instance().rootPath())) << qPrintable(handed);
     EXPECT_FALSE(QFile::exists(handed));
     // Empty bytes write nothing at all.
     handed.clear();
-    EXPECT_EQ(runSync(owned.importBytesAsResource(QByteArray())), std::nullopt);
+    EXPECT_EQ(runSync(owned.part<EditorPaneCover>()->importBytesAsResource(QByteArray())), std::nullopt);
     EXPECT_TRUE(handed.isEmpty());
     runSync(SecureTempManager::instance().cleanupAll());
 
     // Removing keeps the attachment; removing again does nothing.
     const int before = contentChanges;
-    pane.handleCoverImageRemove();
+    pane.part<EditorPaneCover>()->handleCoverImageRemove();
     EXPECT_EQ(note->meta().coverImageId, std::nullopt);
-    pane.handleCoverImageRemove();
+    pane.part<EditorPaneCover>()->handleCoverImageRemove();
     EXPECT_EQ(contentChanges, before + 1);
     EXPECT_EQ(runSync(repo->attachments().readAttachment(note->id(), *id)), png);
 }
@@ -413,7 +414,7 @@ TEST_F(EditorPaneHeaderTest, CoverFromAWebAddressOnlyOverHttpWithinLimitsAndOnly
 
     auto note = newNote(QStringLiteral("Web"), {QStringLiteral("x")});
     EditorPaneState& pane = mount(note);
-    pane.setCoverDownloadLimits(DownloadLimits{std::chrono::seconds(5), std::chrono::milliseconds(800), 2048});
+    pane.part<EditorPaneCover>()->setCoverDownloadLimits(DownloadLimits{std::chrono::seconds(5), std::chrono::milliseconds(800), 2048});
 
     const struct {
         QString url;
@@ -429,7 +430,7 @@ TEST_F(EditorPaneHeaderTest, CoverFromAWebAddressOnlyOverHttpWithinLimitsAndOnly
     };
     for (const auto& c : cases) {
         note->meta().coverImageId.reset();
-        const std::optional<QString> id = runSync(pane.handleCoverImageImport(CoverImageFromUrl{c.url}));
+        const std::optional<QString> id = runSync(pane.part<EditorPaneCover>()->handleCoverImageImport(CoverImageFromUrl{c.url}));
         EXPECT_EQ(id.has_value(), c.stored) << qPrintable(c.url);
         EXPECT_EQ(note->meta().coverImageId.has_value(), c.stored) << qPrintable(c.url);
         if (id) {

@@ -2,6 +2,7 @@
 // menu offers puts its block into the note the vault keeps; picked files are
 // imported into the note first.
 #include "editor_pane_window_fixture.h"
+#include "widgets/editor_pane/editor_pane_cover.h"
 #include "widgets/editor_pane/editor_pane_inserts.h"
 
 #include "support/image_bytes.h"
@@ -447,7 +448,7 @@ TEST_F(EditorPaneInsertTest, APictureAtAWebAddressIsStoredUnderTheTypeItCameAs) 
         {"", "https://e.com/a.WebP", "webp"},          {"", "https://e.com/a", "png"},
     };
     for (const auto& [type, url, ext] : extensions) {
-        EXPECT_EQ(EditorPaneState::urlImageExtension(QString::fromLatin1(type), QUrl(QString::fromLatin1(url))),
+        EXPECT_EQ(EditorPaneCover::urlImageExtension(QString::fromLatin1(type), QUrl(QString::fromLatin1(url))),
                   QString::fromLatin1(ext))
             << type << " " << url;
     }
@@ -472,21 +473,21 @@ TEST_F(EditorPaneInsertTest, APictureAtAWebAddressIsStoredUnderTheTypeItCameAs) 
     DownloadLimits limits;
     limits.response = std::chrono::milliseconds(400);
     limits.maxBytes = jpeg.size() + 1000;
-    pane.setCoverDownloadLimits(limits);
+    pane.part<EditorPaneCover>()->setCoverDownloadLimits(limits);
 
     static const QRegularExpression stored(QStringLiteral("^qv_url_\\d+\\.jpg$"));
     for (const char* path : {"/typed", "/untyped.JPEG", "/moved"}) {
         SCOPED_TRACE(path);
-        const std::optional<QString> id = runSync(pane.downloadAndImportUrl(server.url(path).toString()));
+        const std::optional<QString> id = runSync(pane.part<EditorPaneCover>()->downloadAndImportUrl(server.url(path).toString()));
         ASSERT_TRUE(id.has_value());
         EXPECT_TRUE(stored.match(*id).hasMatch()) << qPrintable(*id);
         EXPECT_EQ(runSync(repo->attachments().readAttachment(note->id(), *id)), jpeg);
     }
     for (const char* path : {"/cached", "/empty", "/page", "/big", "/to-file", "/slow"}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(runSync(pane.downloadAndImportUrl(server.url(path).toString())), std::nullopt);
+        EXPECT_EQ(runSync(pane.part<EditorPaneCover>()->downloadAndImportUrl(server.url(path).toString())), std::nullopt);
     }
-    EXPECT_EQ(runSync(pane.downloadAndImportUrl(QStringLiteral("file:///etc/hostname"))), std::nullopt);
+    EXPECT_EQ(runSync(pane.part<EditorPaneCover>()->downloadAndImportUrl(QStringLiteral("file:///etc/hostname"))), std::nullopt);
     EXPECT_EQ(importedPaths.size(), 3) << "only pictures reach the import";
     for (const QString& path : importedPaths) {
         EXPECT_FALSE(QFileInfo::exists(QFileInfo(path).absolutePath())) << "temporary folder left: " << qPrintable(path);
