@@ -20,6 +20,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_styles.h"
 #include "widgets/virtual_blocks/note_footer_builder.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 #include "widgets/editor_pane/editor_pane_binding.h"
@@ -129,7 +130,7 @@ QList<docedit::BuilderPtr> EditorPaneState::buildVirtualBlockBuilders(double win
     std::weak_ptr<bool> alive = alive_;
     header->typography = [this, alive]() -> std::optional<EditorTypography> {
         if (alive.expired() || !item_ || !item_->state()) return std::nullopt;
-        return item_->state()->typography();
+        return item_->state()->styles().typography();
     };
     NoteHeaderCallbacks& cb = header->callbacks;
     cb.onTitleChanged = [this, alive](const QString& text) {

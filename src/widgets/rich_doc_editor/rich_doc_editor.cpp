@@ -21,6 +21,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_block_insertion.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_drafts.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_styles.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_find.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
@@ -293,7 +294,7 @@ void RichDocEditor::updateGutterStrip(const EditorBodyGeometry& g) {
     colors.paperColor = QVcolorWithFallback(p.paperColorHex, Qt::white);
     colors.inkColor = QVgetHighContrastInkColor(colors.paperColor);
     colors.subtleInkColor = QVgetSubtleInkColor(colors.paperColor);
-    colors.accentColor = state_->linkColor();
+    colors.accentColor = state_->styles().linkColor();
     gutterStrip_->setColors(colors);
     gutterStrip_->setController(&state_->blockDragController());
     gutterStrip_->setPosition(QPointF(0, 0));
@@ -345,12 +346,12 @@ void RichDocEditor::applyBody() {
     const RichDocEditorParams& p = state_->params();
     // A new sheet or builder list drops every laid-out component: only when
     // something they depend on changed.
-    state_->getOrBuildStylesheet();
-    const auto sheetKey = std::make_tuple(state_->stylesheetBuilds(), state_->suppressEditorCaret_,
+    state_->styles().getOrBuildStylesheet();
+    const auto sheetKey = std::make_tuple(state_->styles().stylesheetBuilds(), state_->suppressEditorCaret_,
                                           editorDocumentPadding(p).value_or(QMarginsF()));
     if (sheetKey != appliedSheetKey_) {
         appliedSheetKey_ = sheetKey;
-        docedit::Stylesheet sheet = state_->surfaceStylesheet();
+        docedit::Stylesheet sheet = state_->styles().surfaceStylesheet();
         sheet.placeholders = blocks::buildInlineMathWidgetBuilder(formulas_);
         surface_->setStylesheet(std::move(sheet));
     }
@@ -374,7 +375,7 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
     QPointer<RichDocEditorState> state(state_.get());
     host->typography = [state]() -> std::optional<EditorTypography> {
         if (!state) return std::nullopt;
-        return state->typography();
+        return state->styles().typography();
     };
     host->listStartNumber = [state](const QString& nodeId) -> std::optional<qint64> {
         return state ? state->sideTables().listStartNumber(nodeId) : std::nullopt;
@@ -466,7 +467,7 @@ void RichDocEditor::updateBackdrop() {
     if (!state_) return;
     if (surface_->editor()) scrollBar_->setExtent(surface_->contentY(), surface_->contentHeight(), surface_->height());
     const RichDocEditorParams& p = state_->params();
-    const EditorLineMetrics metrics = state_->lineMetrics();
+    const EditorLineMetrics metrics = state_->styles().lineMetrics();
     const double scroll = surface_->editor() ? surface_->contentY() : 0.0;
     PaperBackgroundSpec paper;
     paper.paperStyle = p.paperStyle;
@@ -767,7 +768,7 @@ void RichDocEditor::dragTouchHandle(int which, QPointF at) {
     TouchSelectionHandleItem* handle = touchHandles_[which];
     if (handle) handle->placeAt(at);
     // The finger points at the line above the handle's knob.
-    const double line = std::max(8.0, state_->lineMetrics().lineHeight);
+    const double line = std::max(8.0, state_->styles().lineMetrics().lineHeight);
     const QPointF focal = at - QPointF(0, line / 2);
     if (magnifier_) {
         magnifier_->setFocalPoint(mapToItem(magnifier_->parentItem(), focal));

@@ -79,14 +79,6 @@ void RichDocEditorState::selectWholeBlock(const QString& nodeId, int start, int 
     composer_->clearTypingStyles();
 }
 
-void RichDocEditorState::setRuntimeFontSize(double size) {
-    size = std::clamp(size, 2.0, 128.0);
-    if (size == runtimeFontSize_) return;
-    runtimeFontSize_ = size;
-    if (mounted_) Q_EMIT rebuildRequested();
-    if (params_.onFontSizeChanged) params_.onFontSizeChanged(size);
-}
-
 void RichDocEditorState::scheduleTypingSnapshot(const QString& tag) {
     // After the key's own edits, so the snapshot holds them.
     post([this, tag] {

@@ -29,6 +29,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_pointer.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_restore.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_styles.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_selection_toolbar.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ime.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_table_host.h"
@@ -478,7 +479,7 @@ public:
     docedit::AttributionPtr headingBodyAttrForLevel(int level) const override {
         return RichDocEditorState::headingBodyAttrForLevel(level);
     }
-    double headingSizeForLevel(int level) const override { return s_.headingSizeForLevel(level); }
+    double headingSizeForLevel(int level) const override { return s_.styles_->headingSizeForLevel(level); }
     double runtimeFontSize() const override { return s_.runtimeFontSize_; }
     bool isCodeBlockNode(const docedit::ParagraphNode& paragraph) const override {
         return RichDocEditorState::isCodeBlockNode(paragraph);
@@ -594,6 +595,7 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     blockInsertion_ = std::make_unique<EditorBlockInsertion>(*context_, *blockInsertionHost_);
     makeEmbeddedBlocks();
     makeRestore();
+    makeStyles();
     connect(this, &RichDocEditorState::rebuildRequested, this, [this] { pointer_->notifyCursorDelegatesChanged(); });
 }
 

@@ -82,6 +82,8 @@ class EditorEmbeddedBlocks;
 class EditorEmbeddedBlocksHost;
 class EditorRestore;
 class EditorRestoreHost;
+class EditorStyles;
+class EditorStylesHost;
 
 
 // A change signal that carries no value: the viewport moved or the document
@@ -299,21 +301,9 @@ public:
     QList<docedit::NodePtr> getCurrentBodyNodes() const { return currentBodyNodes(); }
 
     // ---- Styles ----------------------------------------------------------------
-    // Rebuilt only when font family, size, line height, font or paper colour,
-    // ligatures or alignment change; lined paper and titles are read live.
-    const RichDocStylesheet& getOrBuildStylesheet();
-    // The stylesheet the surface draws with: the editor's own styler wrapped
-    // around it and the pane's document padding.
-    docedit::Stylesheet surfaceStylesheet();
-    RichTextStyle styleRunForSurface(const docedit::AttributionList& attributions, RichTextStyle style) const;
-    double headingSizeForLevel(int level) const;
-    QColor linkColor() const;
-    // How many times the stylesheet was built (a changed key builds anew).
-    int stylesheetBuilds() const { return stylesheetBuilds_; }
-    // Measured once per font family, scaled size and line-height factor.
-    EditorLineMetrics lineMetrics(double textScale = 1.0);
-    // What blocks below the editor read of its text and paper.
-    EditorTypography typography();
+    // The stylesheet, link colour, line metrics and typography (rich_doc_editor_styles.h).
+    EditorStyles& styles() { return *styles_; }
+    const EditorStyles& styles() const { return *styles_; }
     double runtimeFontSize() const { return runtimeFontSize_; }
     // This note's task reminders and list start numbers; the state makes
     // them the active tables wherever it loads, saves or exports.
@@ -639,6 +629,7 @@ private:
     friend class RichDocEditorBlockInsertionHost;
     friend class RichDocEditorEmbeddedBlocksHost;
     friend class RichDocEditorRestoreHost;
+    friend class RichDocEditorStylesHost;
     // Features hold the context: it is made first and goes last.
     std::unique_ptr<EditorContext> context_;
     std::unique_ptr<EditorCaretHost> caretHost_;
@@ -679,9 +670,12 @@ private:
     std::unique_ptr<EditorEmbeddedBlocks> embeddedBlocks_;
     std::unique_ptr<EditorRestoreHost> restoreHost_;
     std::unique_ptr<EditorRestore> restore_;
-    // Made beside their views of the state (rich_doc_editor_hooks.cpp, _undo.cpp).
+    std::unique_ptr<EditorStylesHost> stylesHost_;
+    std::unique_ptr<EditorStyles> styles_;
+    // Made beside their views of the state (rich_doc_editor_hooks.cpp, _undo.cpp, _look.cpp).
     void makeEmbeddedBlocks();
     void makeRestore();
+    void makeStyles();
 
     std::unique_ptr<docedit::Document> document_;
     std::unique_ptr<docedit::DocumentComposer> composer_;
@@ -699,12 +693,6 @@ private:
     int footerWordCount_ = 0;
     EditorScrollPort* scrollPort_ = nullptr;
 
-    std::optional<RichDocStylesheet> cachedStylesheet_;
-    int stylesheetBuilds_ = 0;
-    mutable std::optional<std::pair<QString, QString>> linkColorKey_;
-    mutable QColor linkColor_;
-    std::optional<std::tuple<QString, double, double>> lineMetricsKey_;
-    EditorLineMetrics cachedLineMetrics_;
     EditorLayoutPort* layoutPort_ = nullptr;
     ChangeNotifier viewportChangeCounter_;
     std::unique_ptr<TimerSource::Handle> selectionRectTimer_;

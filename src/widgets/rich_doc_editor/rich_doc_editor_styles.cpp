@@ -1,47 +1,51 @@
-// The state's stylesheet cache, its wrapping styler, link colour and line metrics.
+#include "widgets/rich_doc_editor/rich_doc_editor_styles.h"
+
 #include "utils/color_utils.h"
+#include "widgets/rich_doc_editor/editor_context.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 
 #include <QtCore/QPointer>
-#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
-const RichDocStylesheet& RichDocEditorState::getOrBuildStylesheet() {
+EditorStyles::EditorStyles(EditorContext& context, EditorStylesHost& host) : context_(context), host_(host) {}
+
+const RichDocStylesheet& EditorStyles::getOrBuildStylesheet() {
     RichDocStyleInputs in;
-    in.runtimeFontSize = runtimeFontSize_;
-    in.fontFamily = params_.fontFamily;
-    in.lineHeight = params_.lineHeight;
-    in.ligature = params_.ligature;
-    in.fontColorHex = params_.fontColorHex;
-    in.paperColorHex = params_.paperColorHex;
-    in.textAlign = params_.textAlign;
+    in.runtimeFontSize = host_.runtimeFontSize();
+    in.fontFamily = context_.params().fontFamily;
+    in.lineHeight = context_.params().lineHeight;
+    in.ligature = context_.params().ligature;
+    in.fontColorHex = context_.params().fontColorHex;
+    in.paperColorHex = context_.params().paperColorHex;
+    in.textAlign = context_.params().textAlign;
     if (cachedStylesheet_ && cachedStylesheet_->inputs().sameKey(in)) return *cachedStylesheet_;
     // Read through the state so a new parameter set or title list applies
     // without a rebuild.
-    QPointer<RichDocEditorState> self(this);
-    in.lined = [self] { return self && self->params_.lined; };
-    in.titleExists = [self](const QString& lower) { return self && self->lowerTitles_.contains(lower); };
+    QPointer<EditorStyles> self(this);
+    in.lined = [self] { return self && self->context_.params().lined; };
+    in.titleExists = [self](const QString& lower) { return self && self->host_.lowerTitles().contains(lower); };
     in.linkColor = [self] { return self ? self->linkColor() : QColor(Qt::blue); };
     cachedStylesheet_.emplace(std::move(in));
     ++stylesheetBuilds_;
     return *cachedStylesheet_;
 }
 
-double RichDocEditorState::headingSizeForLevel(int level) const {
+double EditorStyles::headingSizeForLevel(int level) const {
     static const double kScale[] = {2.0, 1.8, 1.6, 1.4, 1.2};
-    return runtimeFontSize_ * (level >= 1 && level <= 5 ? kScale[level - 1] : 1.0);
+    return host_.runtimeFontSize() * (level >= 1 && level <= 5 ? kScale[level - 1] : 1.0);
 }
 
-QColor RichDocEditorState::linkColor() const {
-    const auto key = std::make_pair(params_.paperColorHex, params_.fontColorHex);
+QColor EditorStyles::linkColor() const {
+    const auto key = std::make_pair(context_.params().paperColorHex, context_.params().fontColorHex);
     if (linkColorKey_ != key) {
         linkColorKey_ = key;
-        linkColor_ = QVcomputeAdaptiveLinkColor(colorFromHex(params_.fontColorHex, Qt::black),
-                                                QVcolorFromHex(params_.paperColorHex));
+        linkColor_ = QVcomputeAdaptiveLinkColor(colorFromHex(context_.params().fontColorHex, Qt::black),
+                                                QVcolorFromHex(context_.params().paperColorHex));
     }
     return linkColor_;
 }
 
-RichTextStyle RichDocEditorState::styleRunForSurface(const docedit::AttributionList& attrs, RichTextStyle st) const {
-    const QColor ink = colorFromHex(params_.fontColorHex, Qt::black);
+RichTextStyle EditorStyles::styleRunForSurface(const docedit::AttributionList& attrs, RichTextStyle st) const {
+    const QColor ink = colorFromHex(context_.params().fontColorHex, Qt::black);
     bool textColour = false, link = false, wikiSyntax = false;
     for (const auto& a : attrs) {
         if (dynamic_cast<const docedit::QvTextColorAttribution*>(a.get())) textColour = true;
@@ -65,7 +69,7 @@ RichTextStyle RichDocEditorState::styleRunForSurface(const docedit::AttributionL
         QString target = wiki->target().toLower();
         const qsizetype hash = target.indexOf(QLatin1Char('#'));
         if (hash > 0) target.truncate(hash);
-        if (lowerTitles_.contains(target) || textColour) continue;
+        if (host_.lowerTitles().contains(target) || textColour) continue;
         // Links to notes that do not exist are drawn faded.
         if (st.color) st.color = QVwithOpacity(*st.color, st.color->alphaF() * 0.65);
         else st.color = QColor(ink.red(), ink.green(), ink.blue(), 153);
@@ -73,36 +77,36 @@ RichTextStyle RichDocEditorState::styleRunForSurface(const docedit::AttributionL
     return st;
 }
 
-docedit::Stylesheet RichDocEditorState::surfaceStylesheet() {
+docedit::Stylesheet EditorStyles::surfaceStylesheet() {
     const RichDocStylesheet& sheet = getOrBuildStylesheet();
-    QPointer<RichDocEditorState> self(this);
+    QPointer<EditorStyles> self(this);
     docedit::Stylesheet s = sheet.toFramework([self](const docedit::AttributionList& attrs, RichTextStyle st) {
         return self ? self->styleRunForSurface(attrs, std::move(st)) : st;
     });
-    s.documentPadding = editorDocumentPadding(params_).value_or(QMarginsF(0, 0, 0, 0));
-    const QColor ink = colorFromHex(params_.fontColorHex, inkColorFor(params_.paperColorHex, params_.fontColorHex));
+    s.documentPadding = editorDocumentPadding(context_.params()).value_or(QMarginsF(0, 0, 0, 0));
+    const QColor ink = colorFromHex(context_.params().fontColorHex, inkColorFor(context_.params().paperColorHex, context_.params().fontColorHex));
     s.selectionColor = QVwithOpacity(ink, 0.3);
-    s.caretColor = suppressEditorCaret_ ? QColor(ink.red(), ink.green(), ink.blue(), 0) : ink;
+    s.caretColor = host_.suppressEditorCaret() ? QColor(ink.red(), ink.green(), ink.blue(), 0) : ink;
     return s;
 }
 
-EditorLineMetrics RichDocEditorState::lineMetrics(double textScale) {
-    const double scaled = runtimeFontSize_ * textScale;
-    const auto key = std::make_tuple(params_.fontFamily, scaled, params_.lineHeight);
+EditorLineMetrics EditorStyles::lineMetrics(double textScale) {
+    const double scaled = host_.runtimeFontSize() * textScale;
+    const auto key = std::make_tuple(context_.params().fontFamily, scaled, context_.params().lineHeight);
     if (lineMetricsKey_ != key) {
         lineMetricsKey_ = key;
-        cachedLineMetrics_ = measureEditorLineMetrics(params_.fontFamily, scaled, params_.lineHeight);
+        cachedLineMetrics_ = measureEditorLineMetrics(context_.params().fontFamily, scaled, context_.params().lineHeight);
     }
     return cachedLineMetrics_;
 }
 
-EditorTypography RichDocEditorState::typography() {
+EditorTypography EditorStyles::typography() {
     EditorTypography t;
-    t.fontSize = runtimeFontSize_;
-    t.lineHeight = params_.lineHeight;
-    t.lined = params_.lined;
-    t.paperColor = QVcolorWithFallback(params_.paperColorHex, Qt::white);
-    t.inkColor = colorFromHex(params_.fontColorHex, inkColorFor(params_.paperColorHex, params_.fontColorHex));
+    t.fontSize = host_.runtimeFontSize();
+    t.lineHeight = context_.params().lineHeight;
+    t.lined = context_.params().lined;
+    t.paperColor = QVcolorWithFallback(context_.params().paperColorHex, Qt::white);
+    t.inkColor = colorFromHex(context_.params().fontColorHex, inkColorFor(context_.params().paperColorHex, context_.params().fontColorHex));
     t.ruleUnitPx = lineMetrics().lineHeight;
     return t;
 }

@@ -8,6 +8,7 @@
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_styles.h"
 #include "widgets/virtual_blocks/note_header_builder.h"
 #include "widgets/virtual_blocks/note_header_controller.h"
 #include "widgets/editor_pane/editor_pane_page.h"
@@ -219,7 +220,7 @@ TEST_F(EditorPaneLayoutViewTest, OnLinedPaperTheHeaderTakesWholeLines) {
         ASSERT_NE(pane.headerBuilder(), nullptr);
         NoteHeaderController* header = pane.headerBuilder()->state();
         ASSERT_NE(header, nullptr);
-        const double unit = pane.editorItem()->state()->typography().ruleUnitPx;
+        const double unit = pane.editorItem()->state()->styles().typography().ruleUnitPx;
         const double margin = pane.headerBuilder()->topMargin;
         ASSERT_GT(unit, 0);
         ASSERT_GT(std::fmod(margin, unit), 0.5) << "the margin alone would not fall on a line";

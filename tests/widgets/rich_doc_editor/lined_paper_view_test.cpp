@@ -2,6 +2,7 @@
 // whatever font draws its glyphs, so text after a line of Chinese still sits
 // on the rules.
 #include "editor_window_fixture.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_styles.h"
 
 #include "core/doc_codec/draft_envelope.h"
 
@@ -38,7 +39,7 @@ TEST_F(LinedPaperViewTest, LinesOfAnyScriptTakeOneRuleEach) {
         p.lined = true;
         p.initialDraftJson = QString::fromUtf8(doc_codec::writeDraftJson(nodes, 1));
         openEditor({700, 900}, std::move(p), false);
-        const double unit = editor->state()->typography().ruleUnitPx;
+        const double unit = editor->state()->styles().typography().ruleUnitPx;
         ASSERT_GT(unit, 10);
         docedit::DocumentEditorItem* surface = editor->surface();
         const std::optional<QRectF> first = surface->componentRect(QStringLiteral("latin"));

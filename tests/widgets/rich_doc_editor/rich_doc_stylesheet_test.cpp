@@ -3,6 +3,7 @@
 #include "editor_state_fixture.h"
 #include "utils/color_utils.h"
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_styles.h"
 
 #include <gtest/gtest.h>
 
@@ -240,33 +241,33 @@ TEST_F(EditorStylesheetStateTest, StylesheetIsRebuiltOnlyForItsSevenValues) {
         p.existingNoteTitles = {QStringLiteral("Known")};
     });
     s.initState();
-    s.getOrBuildStylesheet();
-    const int builds = s.stylesheetBuilds();
+    s.styles().getOrBuildStylesheet();
+    const int builds = s.styles().stylesheetBuilds();
     RichDocEditorParams p = s.params();
     p.lined = !p.lined;
     s.updateParams(p);
-    s.getOrBuildStylesheet();
-    EXPECT_EQ(s.stylesheetBuilds(), builds);
+    s.styles().getOrBuildStylesheet();
+    EXPECT_EQ(s.styles().stylesheetBuilds(), builds);
     p.fontColorHex = QStringLiteral("#444444");
     s.updateParams(p);
-    s.getOrBuildStylesheet();
-    EXPECT_EQ(s.stylesheetBuilds(), builds + 1);
+    s.styles().getOrBuildStylesheet();
+    EXPECT_EQ(s.styles().stylesheetBuilds(), builds + 1);
 
     // The editor's own styler: plain runs take the ink, missing notes fade,
     // a text colour never does.
-    const RichTextStyle plain = s.styleRunForSurface({}, RichTextStyle{.color = QColor(Qt::red)});
+    const RichTextStyle plain = s.styles().styleRunForSurface({}, RichTextStyle{.color = QColor(Qt::red)});
     EXPECT_EQ(plain.color, QColor(0x44, 0x44, 0x44));
     const RichTextStyle base{.color = QColor(0, 0, 255)};
-    const auto missing = s.styleRunForSurface({std::make_shared<WikiLinkAttribution>(QStringLiteral("Gone"))}, base);
+    const auto missing = s.styles().styleRunForSurface({std::make_shared<WikiLinkAttribution>(QStringLiteral("Gone"))}, base);
     EXPECT_EQ(missing.color->alpha(), qRound(255 * 0.65));
-    const auto known = s.styleRunForSurface({std::make_shared<WikiLinkAttribution>(QStringLiteral("known#x"))}, base);
+    const auto known = s.styles().styleRunForSurface({std::make_shared<WikiLinkAttribution>(QStringLiteral("known#x"))}, base);
     EXPECT_EQ(known.color->alpha(), 255);
-    const auto coloured = s.styleRunForSurface({std::make_shared<WikiLinkAttribution>(QStringLiteral("Gone")),
+    const auto coloured = s.styles().styleRunForSurface({std::make_shared<WikiLinkAttribution>(QStringLiteral("Gone")),
                                                 std::make_shared<QvTextColorAttribution>(QStringLiteral("00FF00"))}, base);
     EXPECT_EQ(coloured.color->alpha(), 255);
-    EXPECT_TRUE(s.styleRunForSurface({std::make_shared<WikiSyntaxAttribution>()}, base).collapsed);
+    EXPECT_TRUE(s.styles().styleRunForSurface({std::make_shared<WikiSyntaxAttribution>()}, base).collapsed);
 
-    const EditorTypography t = s.typography();
+    const EditorTypography t = s.styles().typography();
     EXPECT_DOUBLE_EQ(t.ruleUnitPx, s.runtimeFontSize() * s.params().lineHeight);
     EXPECT_EQ(t.inkColor, QColor(0x44, 0x44, 0x44));
     EXPECT_EQ(t.lined, s.params().lined);
