@@ -1,5 +1,7 @@
 #include "widgets/editor_pane/editor_pane_binding.h"
 
+#include "models/ink/page_ink_anchor.h"
+
 #include "models/note_model.h"
 #include "models/primary_note_doc.h"
 #include "services/enc_store/encrypted_repo.h"
@@ -56,6 +58,13 @@ void copyStoredMeta(const Json& m, NoteMeta& meta) {
     if (const auto d = m.find("decorations"); d != m.end() && d->is_array()) {
         QList<Decoration> list = readDecorationList(*d);
         meta.decorations = list.isEmpty() ? std::nullopt : std::make_optional(std::move(list));
+    }
+    // The page ink's blob and anchors, or the ink is not shown, not printed
+    // and its link is written away with the next save.
+    take("page_ink_blob_id", meta.pageInkBlobId);
+    if (const auto a = m.find("page_ink_anchors"); a != m.end() && a->is_array()) {
+        PageInkAnchors anchors = decodePageInkAnchors(*a);
+        if (!anchors.isEmpty()) meta.pageInkAnchors = std::move(anchors);
     }
     // The page style the note keeps; one that does not read leaves none.
     if (const auto s = m.find("style_override"); s != m.end() && s->is_object()) {

@@ -3,14 +3,35 @@
 #include "platform/file_open_dialog.h"
 #include "platform/printers.h"
 #include "services/print/print_service.h"
+#include "core/ink/ink_raster_exporter.h"
+#include "models/ink/ink_entity_codec.h"
+#include "models/ink/page_ink_anchor.h"
 #include "utils/bilingual.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QLocale>
 #include <QtCore/QRegularExpression>
 #include <QtQuick/QQuickItem>
 
+namespace tessik::detail_print_preview_dialog {
+
+QVariantList marginList(const PageMargins& m) { return {m.top, m.right, m.bottom, m.left}; }
+
+PrintSettings openingSettings(const PrintPreviewRequest& r) {
+    return PrintSettings::fromPageLayout(r.margins, r.orientation, r.paperPreset,
+                                         PaperSize::getDefaultForLocale(QLocale::system()));
+}
+
+void moveStroke(InkStroke& s, double dx, double dy) {
+    for (InkPoint& p : s.points) p = p.movedTo(p.x() + dx, p.y() + dy);
+}
+
+}  // namespace tessik::detail_print_preview_dialog
+
 PrintPreviewDialog::PrintPreviewDialog(PrintPreviewRequest request, QObject* parent)
-    : DialogController(DialogTheme::current(), parent), request_(std::move(request)) {
+    : DialogController(DialogTheme::current(), parent),
+      request_(std::move(request)),
+      settings_(tessik::detail_print_preview_dialog::openingSettings(request_)) {
     for (const PrinterEntry& p : Printers::instance().available()) printers_ << p.name;
 }
 
@@ -35,14 +56,21 @@ QCoro::Task<> PrintPreviewDialog::show(QQuickItem* context, PrintPreviewRequest 
     co_await closing;
 }
 
-QCoro::Task<> PrintPreviewDialog::build() {
+QCoro::Task<PrintContent> PrintPreviewDialog::makeContent(PrintPageSetup pageSetup) {
     QPointer<PrintPreviewDialog> self(this);
     PrintContent content;
-    const PrintPageSetup pageSetup{request_.margins, request_.orientation, request_.paperPreset};
     if (request_.document) {
         try {
-            request_.document->pageContentHeight = pageSetup.contentSizePx().height();
-            auto making = print_render::renderDocument(*request_.document, request_.title, request_.imageResolver,
+            if (!inkCanvases_) {
+                auto preparing = print_render::prepareInkCanvases(request_.document->nodes, request_.imageResolver);
+                QHash<QString, QImage> canvases = co_await std::move(preparing);
+                if (!self) co_return content;
+                inkCanvases_ = std::move(canvases);
+            }
+            RichPrintDocument doc = *request_.document;
+            doc.pageContentHeight = pageSetup.contentSizePx().height();
+            doc.inkCanvasImages = *inkCanvases_;
+            auto making = print_render::renderDocument(std::move(doc), request_.title, request_.imageResolver,
                                                        pageSetup.contentSizePx().width());
             content = co_await std::move(making);
         } catch (...) {
@@ -50,20 +78,196 @@ QCoro::Task<> PrintPreviewDialog::build() {
         }
     } else if (request_.contentBuilder) {
         try {
-            auto making = request_.contentBuilder(PrintPageSetup{request_.margins, request_.orientation,
-                                                                 request_.paperPreset}
-                                                      .contentSizePx());
+            auto making = request_.contentBuilder(pageSetup.contentSizePx());
             content = co_await std::move(making);
         } catch (...) {
             qDebug() << "[PrintPreview] content failed";
         }
     }
-    if (!self) co_return;
-    content_ = std::move(content);
-    layout_ = std::make_unique<PrintLayout>(content_, pageSetup);
-    pages_ = layout_->pageCount();
+    co_return content;
+}
+
+QCoro::Task<> PrintPreviewDialog::build() {
+    QPointer<PrintPreviewDialog> self(this);
+    if (generating_) {
+        again_ = true;
+        co_return;
+    }
+    generating_ = true;
+    ready_ = false;
+    Q_EMIT pagesChanged();
+    do {
+        again_ = false;
+        const PrintPageSetup pageSetup = PrintPageSetup::fromSettings(settings_);
+        auto making = makeContent(pageSetup);
+        PrintContent content = co_await std::move(making);
+        if (!self) co_return;
+        if (includeHandwriting_ && !pageInk_) {
+            auto loading = loadPageInk();
+            co_await std::move(loading);
+            if (!self) co_return;
+        }
+        // Settings changed meanwhile: these pages are already out of date.
+        if (again_) continue;
+        content_ = std::move(content);
+        auto layout = std::make_unique<PrintLayout>(content_, pageSetup);
+        layout->setPaper(asEditor_ ? editorPaper() : QColor());
+        if (includeHandwriting_) layout->setOverlays(handwritingOverlays(*layout));
+        layout_ = std::move(layout);
+        pages_ = layout_->pageCount();
+    } while (again_);
+    generating_ = false;
     ready_ = true;
-    showPage(0);
+    showPage(page_);
+}
+
+QColor PrintPreviewDialog::editorPaper() const {
+    QString hex = request_.document ? request_.document->paperColorHex : QString();
+    hex.remove(u'#');
+    bool ok = false;
+    const uint rgb = hex.trimmed().rightJustified(6, u'0').toUInt(&ok, 16);
+    return ok ? QColor::fromRgb(QRgb(0xFF000000u | (rgb & 0xFFFFFFu))) : QColor(Qt::white);
+}
+
+bool PrintPreviewDialog::hasPageInk() const {
+    return request_.document && request_.document->pageInkBlobId && !request_.document->pageInkBlobId->isEmpty();
+}
+
+QCoro::Task<> PrintPreviewDialog::loadPageInk() {
+    QPointer<PrintPreviewDialog> self(this);
+    QList<InkStroke> strokes;
+    if (hasPageInk() && request_.imageResolver) {
+        try {
+            auto loading = request_.imageResolver(QStringLiteral("att://") + *request_.document->pageInkBlobId);
+            const std::optional<QByteArray> bytes = co_await std::move(loading);
+            if (bytes && !bytes->isEmpty()) strokes = decodeStrokeBlob(*bytes);
+        } catch (const std::exception& e) {
+            qDebug() << "[Print][Ink] decode failed:" << e.what();
+        }
+    }
+    if (self) pageInk_ = std::move(strokes);
+}
+
+// Each page's strokes on its whole sheet: a stroke anchored to a block goes
+// where that block was laid out; one without stays on the print page of its
+// editor page.
+QHash<int, QImage> PrintPreviewDialog::handwritingOverlays(const PrintLayout& layout) const {
+    using tessik::detail_print_preview_dialog::moveStroke;
+    QHash<int, QImage> out;
+    if (!pageInk_ || pageInk_->isEmpty() || !request_.document) return out;
+    const RichPrintDocument& doc = *request_.document;
+    const QSizeF content = layout.setup().contentSizePx();
+    const PageMargins m = layout.setup().margins;
+    const double left = m.left * 96 / 25.4, top = m.top * 96 / 25.4;
+    const QHash<QString, QRectF> rects = print_document::blockRects(layout.document());
+    QHash<int, QList<InkStroke>> byPage;
+    for (InkStroke s : *pageInk_) {
+        const std::optional<double> y0 = pageInkStrokeRefY(s);
+        if (!y0 || !std::isfinite(*y0)) continue;
+        const PageInkAnchor* anchor = doc.pageInkAnchors.find(s.id);
+        int page = -1;
+        if (anchor && rects.contains(anchor->block)) {
+            const double y = rects.value(anchor->block).top() + anchor->dy;
+            page = content.height() > 0 ? int(std::floor(y / content.height())) : 0;
+            moveStroke(s, left, y - *y0 - page * content.height() + top);
+        } else if (doc.editorPageHeightPx > 0) {
+            page = int((*y0 + doc.editorMarginTopPx) / doc.editorPageHeightPx);
+            // Where it sat on its editor page, margins included.
+            moveStroke(s, doc.editorMarginLeftPx, doc.editorMarginTopPx - page * doc.editorPageHeightPx);
+        }
+        if (page < 0 || page >= layout.pageCount()) continue;
+        byPage[page] << s;
+    }
+    const QSizeF sheet = settings_.pageSizePx();
+    for (auto it = byPage.cbegin(); it != byPage.cend(); ++it) {
+        const InkExportResult png = InkRasterExporter::exportPageInkToPng(sheet, it.value(), 3.0);
+        QImage image;
+        if (png.ok()) image = QImage::fromData(png.bytes, "PNG");
+        if (!image.isNull()) out.insert(it.key(), image);
+    }
+    return out;
+}
+
+void PrintPreviewDialog::updateSettings(const PrintSettings& settings) {
+    if (settings == settings_) return;
+    settings_ = settings;
+    Q_EMIT settingsChanged();
+    build();
+}
+
+void PrintPreviewDialog::choosePaper(int index) {
+    const auto& papers = PaperSize::values();
+    if (index < 0 || index >= int(papers.size())) return;
+    updateSettings(settings_.copyWith(papers[size_t(index)]));
+}
+
+void PrintPreviewDialog::chooseOrientation(int index) {
+    if (index != 0 && index != 1) return;
+    updateSettings(settings_.copyWith(std::nullopt, index == 1 ? PrintOrientation::landscape : PrintOrientation::portrait));
+}
+
+void PrintPreviewDialog::chooseMargins(const QVariantList& list) {
+    if (list.size() != 4) return;
+    const PageMargins m{list[0].toDouble(), list[1].toDouble(), list[2].toDouble(), list[3].toDouble()};
+    const std::optional<PrintMargin> preset = matchPrintMargin(m);
+    if (preset) {
+        updateSettings(settings_.copyWith(std::nullopt, std::nullopt, *preset, true));
+    } else {
+        // Only the opening margins can be other than a preset: back to them.
+        updateSettings(PrintSettings(settings_.paperSize(), settings_.orientation(), PrintMargin::standard, m));
+    }
+}
+
+void PrintPreviewDialog::setAsEditor(bool on) {
+    if (on == asEditor_ || generating_) return;
+    asEditor_ = on;
+    Q_EMIT settingsChanged();
+    build();
+}
+
+void PrintPreviewDialog::setIncludeHandwriting(bool on) {
+    if (on == includeHandwriting_ || generating_ || !hasPageInk()) return;
+    includeHandwriting_ = on;
+    Q_EMIT settingsChanged();
+    build();
+}
+
+void PrintPreviewDialog::dragBy(double dx, double dy) {
+    const double w = 0.4 * windowWidth(), h = 0.4 * windowHeight();
+    drag_ = QPointF(std::clamp(drag_.x() + dx, -w, w), std::clamp(drag_.y() + dy, -h, h));
+    Q_EMIT dragChanged();
+}
+
+double PrintPreviewDialog::sheetAspect() const {
+    const QSizeF s = settings_.pageSize();
+    return s.height() > 0 ? s.width() / s.height() : 0.7;
+}
+
+QVariantList PrintPreviewDialog::paperRows() const {
+    QVariantList out;
+    for (PaperSize p : PaperSize::values()) {
+        out << QVariantMap{{QStringLiteral("label"), p.label()},
+                           {QStringLiteral("dims"), p.dimensionText()},
+                           {QStringLiteral("selected"), p == settings_.paperSize()}};
+    }
+    return out;
+}
+
+QVariantList PrintPreviewDialog::orientationTiles() const {
+    QVariantList out;
+    for (PrintOrientation o : {PrintOrientation::portrait, PrintOrientation::landscape}) {
+        out << QVariantMap{{QStringLiteral("label"), o.localizedLabel()},
+                           {QStringLiteral("selected"), o == settings_.orientation()}};
+    }
+    return out;
+}
+
+QVariantList PrintPreviewDialog::marginsList() const {
+    return tessik::detail_print_preview_dialog::marginList(settings_.effectiveMargins());
+}
+
+QVariantList PrintPreviewDialog::openingMarginsList() const {
+    return tessik::detail_print_preview_dialog::marginList(request_.margins);
 }
 
 void PrintPreviewDialog::showPage(int page) {
@@ -84,7 +288,15 @@ QVariantMap PrintPreviewDialog::texts() const {
             {QStringLiteral("print"), bilingual(QStringLiteral("Print"), QStringLiteral("打印"))},
             {QStringLiteral("printer"), bilingual(QStringLiteral("Printer"), QStringLiteral("打印机"))},
             {QStringLiteral("previous"), bilingual(QStringLiteral("Previous Page"), QStringLiteral("上一页"))},
-            {QStringLiteral("next"), bilingual(QStringLiteral("Next Page"), QStringLiteral("下一页"))}};
+            {QStringLiteral("next"), bilingual(QStringLiteral("Next Page"), QStringLiteral("下一页"))},
+            {QStringLiteral("cancel"), bilingual(QStringLiteral("Cancel"), QStringLiteral("取消"))},
+            {QStringLiteral("previewTab"), bilingual(QStringLiteral("Print Preview"), QStringLiteral("打印预览"))},
+            {QStringLiteral("settingsTab"), bilingual(QStringLiteral("Settings"), QStringLiteral("设置"))},
+            {QStringLiteral("paperSize"), bilingual(QStringLiteral("Paper Size"), QStringLiteral("纸张尺寸"))},
+            {QStringLiteral("orientation"), bilingual(QStringLiteral("Orientation"), QStringLiteral("打印方向"))},
+            {QStringLiteral("margins"), bilingual(QStringLiteral("Margins"), QStringLiteral("页边距"))},
+            {QStringLiteral("asEditor"), bilingual(QStringLiteral("As Editor"), QStringLiteral("原样"))},
+            {QStringLiteral("includeHandwriting"), bilingual(QStringLiteral("Include handwriting"), QStringLiteral("包含手写"))}};
 }
 
 void PrintPreviewDialog::nextPage() {
@@ -98,7 +310,7 @@ void PrintPreviewDialog::previousPage() {
 void PrintPreviewDialog::close() { finish(); }
 
 void PrintPreviewDialog::saveAsPdf() {
-    if (!ready_ || saving_) return;
+    if (!ready_ || generating_ || saving_) return;
     pickAndSave();
 }
 
@@ -135,7 +347,7 @@ QCoro::Task<bool> PrintPreviewDialog::saveTo(QString path) {
 }
 
 void PrintPreviewDialog::print() {
-    if (!ready_ || saving_ || printers_.isEmpty()) return;
+    if (!ready_ || generating_ || saving_ || printers_.isEmpty()) return;
     if (printTo(printers_.value(printerIndex_))) finish();
 }
 

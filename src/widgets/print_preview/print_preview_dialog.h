@@ -5,9 +5,12 @@
 // printable size (source mode) or the rich editor's document.
 #include "core/print/print_document_renderer.h"
 #include "services/print/print_document.h"
+#include "services/print/print_settings.h"
+#include "models/ink/ink_stroke.h"
 #include "utils/coro.h"
 #include "widgets/dialogs/dialog_host.h"
 
+#include <QtCore/QPointF>
 #include <QtGui/QImage>
 
 #include <functional>
@@ -44,6 +47,24 @@ class PrintPreviewDialog : public DialogController {
     Q_PROPERTY(int printerIndex READ printerIndex WRITE setPrinterIndex NOTIFY pagesChanged)
     // A failure to tell under the pages; empty when there is none.
     Q_PROPERTY(QString status READ status NOTIFY pagesChanged)
+    // Pages are being laid out for the settings in force; Print waits.
+    Q_PROPERTY(bool generating READ generating NOTIFY pagesChanged)
+    // [{label, dims, selected}] in the order A4, Letter, Legal, A5.
+    Q_PROPERTY(QVariantList paperRows READ paperRows NOTIFY settingsChanged)
+    // [{label, selected}]: portrait, landscape.
+    Q_PROPERTY(QVariantList orientationTiles READ orientationTiles NOTIFY settingsChanged)
+    // The margins in force and those the dialog opened with, [t, r, b, l] mm.
+    Q_PROPERTY(QVariantList margins READ marginsList NOTIFY settingsChanged)
+    Q_PROPERTY(QVariantList openingMargins READ openingMarginsList CONSTANT)
+    Q_PROPERTY(bool asEditor READ asEditor WRITE setAsEditor NOTIFY settingsChanged)
+    // Offered only for a note with page ink.
+    Q_PROPERTY(bool hasPageInk READ hasPageInk CONSTANT)
+    Q_PROPERTY(bool includeHandwriting READ includeHandwriting WRITE setIncludeHandwriting NOTIFY settingsChanged)
+    // Where the dragged header moved the panel from the window's centre.
+    Q_PROPERTY(double dragX READ dragX NOTIFY dragChanged)
+    Q_PROPERTY(double dragY READ dragY NOTIFY dragChanged)
+    // The sheet's width over its height, for the preview's frame.
+    Q_PROPERTY(double sheetAspect READ sheetAspect NOTIFY settingsChanged)
 public:
     PrintPreviewDialog(PrintPreviewRequest request, QObject* parent = nullptr);
 
@@ -64,6 +85,31 @@ public:
     int printerIndex() const { return printerIndex_; }
     QString status() const { return status_; }
     void setPrinterIndex(int index);
+    bool generating() const { return generating_; }
+    const PrintSettings& settings() const { return settings_; }
+    const PrintLayout* layout() const { return layout_.get(); }
+    QVariantList paperRows() const;
+    QVariantList orientationTiles() const;
+    QVariantList marginsList() const;
+    QVariantList openingMarginsList() const;
+    bool asEditor() const { return asEditor_; }
+    void setAsEditor(bool on);
+    bool hasPageInk() const;
+    bool includeHandwriting() const { return includeHandwriting_; }
+    void setIncludeHandwriting(bool on);
+    double dragX() const { return drag_.x(); }
+    double dragY() const { return drag_.y(); }
+    double sheetAspect() const;
+
+    // A new page value: the pages are laid out again.
+    void updateSettings(const PrintSettings& settings);
+    Q_INVOKABLE void choosePaper(int index);
+    Q_INVOKABLE void chooseOrientation(int index);
+    // From the margin chips: a preset's margins, or the opening ones.
+    Q_INVOKABLE void chooseMargins(const QVariantList& margins);
+    // Moves the panel by the header's drag, kept within 40 % of the
+    // window's size from its centre each way.
+    Q_INVOKABLE void dragBy(double dx, double dy);
 
     Q_INVOKABLE void nextPage();
     Q_INVOKABLE void previousPage();
@@ -81,6 +127,8 @@ public:
 
 Q_SIGNALS:
     void pagesChanged();
+    void settingsChanged();
+    void dragChanged();
     // The PDF was written, or could not be.
     void saved(bool ok, const QString& path);
     // The job went to the printer, or did not.
@@ -89,6 +137,10 @@ Q_SIGNALS:
 private:
     void showPage(int page);
     QCoro::Task<> pickAndSave();
+    QCoro::Task<PrintContent> makeContent(PrintPageSetup setup);
+    QCoro::Task<> loadPageInk();
+    QHash<int, QImage> handwritingOverlays(const PrintLayout& layout) const;
+    QColor editorPaper() const;
 
     PrintPreviewRequest request_;
     PrintContent content_;
@@ -101,4 +153,14 @@ private:
     int pages_ = 0;
     int page_ = 0;
     QImage image_;
+    PrintSettings settings_;
+    bool generating_ = false;
+    // A change came while pages were laid out: lay out once more after.
+    bool again_ = false;
+    bool asEditor_ = false;
+    bool includeHandwriting_ = false;
+    QPointF drag_;
+    // Made once per dialog: the canvases' drawings and the page ink.
+    std::optional<QHash<QString, QImage>> inkCanvases_;
+    std::optional<QList<InkStroke>> pageInk_;
 };

@@ -149,4 +149,36 @@ TEST_F(EditorPanePageInkTest, TheDecorationOverlayGetsTheNotesDecorationsAndItsI
     EXPECT_TRUE(old.part<EditorPaneDecorations>()->decorationLayerInputs().decorations.isEmpty());
 }
 
+// A note stored with page ink, opened again as from the library (the entry
+// knows only the index's fields): the pane knows the ink, and an edit keeps
+// it in the stored note.
+TEST_F(EditorPanePageInkTest, StoredPageInkIsKnownOnOpeningAndSurvivesTheNextEdit) {
+    auto note = newNote(QStringLiteral("Inked"), {QStringLiteral("text")});
+    std::optional<Json> doc = runSync(repo->readPrimaryJson(note->id()));
+    ASSERT_TRUE(doc);
+    PageInkAnchors anchors;
+    anchors.insert(7, PageInkAnchor{QStringLiteral("p0"), 12.5});
+    (*doc)["meta"]["page_ink_blob_id"] = "ink.bin";
+    (*doc)["meta"]["page_ink_anchors"] = encodePageInkAnchors(anchors);
+    runSync(repo->writePrimaryJson(note->id(), *doc));
+    store->clearAllPrimaryJsonCache();
+
+    EditorPaneState& pane = mount(note);
+    EXPECT_EQ(pane.part<EditorPanePen>()->pageInkBlobId(), QStringLiteral("ink.bin"));
+    EXPECT_EQ(pane.part<EditorPanePen>()->pageInkAnchors(), anchors);
+    typeAtEnd(pane, QStringLiteral(" more"));
+    ASSERT_TRUE(pumpUntil([&] {
+        advance(1s);
+        runSync(store->flushAllPrimaryJson());
+        const auto meta = storedMeta(note->id());
+        const std::optional<Json> stored = runSync(repo->readPrimaryJson(note->id()));
+        return stored && json::dumpString(*stored).contains(QStringLiteral("text more"));
+    }));
+    const auto meta = storedMeta(note->id());
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->value("page_ink_blob_id", std::string()), "ink.bin");
+    ASSERT_TRUE(meta->contains("page_ink_anchors"));
+    EXPECT_EQ(decodePageInkAnchors((*meta)["page_ink_anchors"]), anchors);
+}
+
 }  // namespace editor_pane_page_ink_test
