@@ -212,6 +212,37 @@ TEST_P(SlidesJourney, AnInjectedDeckIsEditedInPlaceAndStaysAsLeft) {
             app->key(QStringLiteral("Left"));
             app->waitUntil([](const ItemMap& m) { return counterReads(m, "2 / 3"); }, QStringLiteral("keys reach the embedded view again"));
         });
+        j.step("the presenter view: the slide, its notes, the time and the next slide; Escape leaves it", [&] {
+            clickChrome(j, *app, QStringLiteral("slidesPresenterButton"));
+            app->waitFor(QStringLiteral("slidesPresenter"), [](const Item& i) { return i.visible; });
+            app->waitFor(QStringLiteral("presenterCounter"), [](const Item& i) { return i.visible && i.text == QLatin1String("2 / 3"); });
+            app->waitFor(QStringLiteral("presenterNotes"), [](const Item& i) { return i.visible && i.text == QStringLiteral("—"); });
+            app->key(QStringLiteral("Left"));
+            app->waitFor(QStringLiteral("presenterCounter"), [](const Item& i) { return i.visible && i.text == QLatin1String("1 / 3"); });
+            app->click(QStringLiteral("presenterTapNext"));
+            app->key(QStringLiteral("Right"));
+            QString notesAtLast;
+            app->waitUntil(
+                [&](const ItemMap& m) {
+                    const std::optional<Item> counter = m.shown(QStringLiteral("presenterCounter"));
+                    const std::optional<Item> notes = m.shown(QStringLiteral("presenterNotes"));
+                    if (!counter || !notes || counter->text != QLatin1String("3 / 3")) return false;
+                    notesAtLast = notes->text;
+                    return true;
+                },
+                QStringLiteral("the last slide in the presenter view"));
+            check(notesAtLast == QLatin1String("Two days."), QStringLiteral("the last slide's notes: ") + notesAtLast);
+            app->waitFor(QStringLiteral("presenterEnd"), [&](const Item& i) {
+                return i.visible && i.text == (zh ? QStringLiteral("演示结束") : QStringLiteral("End of presentation"));
+            });
+            // The clock runs from the moment the view opened.
+            app->waitFor(QStringLiteral("presenterElapsed"), [](const Item& i) { return i.visible && i.text != QLatin1String("00:00"); }, 30000);
+            keepScreen(j, QStringLiteral("slides_presenter_") + locale, 400);
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("slidesPresenter"));
+            app->key(QStringLiteral("Left"));
+            app->waitUntil([](const ItemMap& m) { return counterReads(m, "2 / 3"); }, QStringLiteral("back on the added slide"));
+        });
         j.step("Export PowerPoint: every part well-formed, LibreOffice lays out three slides", [&] {
             const QString pptx = exportThroughChrome(j, *app, QStringLiteral("slidesPptxButton"), QStringLiteral("Trip talk.pptx"), zh,
                                                      QStringLiteral("slides_pptx_saved_") + locale);

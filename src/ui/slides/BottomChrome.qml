@@ -84,6 +84,7 @@ Item {
                         out.push({name: "slidesLayoutButton", icon: "dashboard", tip: chrome.t("Slide layout", "幻灯片版式")})
                         out.push({name: "slidesMediaButton", icon: "image", tip: chrome.t("Image", "图片")})
                     }
+                    out.push({name: "slidesPresenterButton", icon: "co_present", tip: "Presenter view (P)"})
                     out.push({name: "slidesNotesButton", icon: "notes", tip: "Speaker notes (S)"})
                     out.push({name: "slidesPdfButton", icon: "picture_as_pdf", tip: chrome.t("Export PDF", "导出 PDF")})
                     out.push({name: "slidesPptxButton", icon: "slideshow", tip: chrome.t("Export PowerPoint", "导出 PowerPoint")})
@@ -118,6 +119,7 @@ Item {
                             if (n === "slidesEditButton") chrome.screenState.toggleEdit()
                             else if (n === "slidesLayoutButton") chrome.toggleLayoutPicker()
                             else if (n === "slidesMediaButton") chrome.toggleMediaPanel()
+                            else if (n === "slidesPresenterButton") chrome.screenState.togglePresenter()
                             else if (n === "slidesNotesButton") chrome.screenState.notesVisible = !chrome.screenState.notesVisible
                             else if (n === "slidesPdfButton") chrome.exportPdf()
                             else if (n === "slidesPptxButton") chrome.exportPptx()

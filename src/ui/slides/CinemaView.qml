@@ -25,6 +25,7 @@ Item {
 
     readonly property var theme: screenState ? screenState.theme : ({})
     readonly property bool editing: screenState ? screenState.editing : false
+    readonly property bool presenting: screenState ? screenState.presenterMode : false
     readonly property int count: screenState ? screenState.count : 0
     readonly property int current: screenState ? screenState.index : 0
     readonly property var currentSlide: screenState ? (screenState.revision, screenState.slide(current)) : ({})
@@ -36,6 +37,9 @@ Item {
     function go(delta) { goTo(current + delta) }
     function closePanels() { layoutPickerOpen = false; mediaPanelOpen = false }
     onEditingChanged: if (!editing) closePanels()
+    // The layout's keys are the view's: it keeps the keyboard when the
+    // presenter layout comes or goes.
+    onPresentingChanged: if (visible) forceActiveFocus()
 
     focus: true
     Component.onCompleted: { forceActiveFocus(); if (screenState) screenState.bumpChrome() }
@@ -53,8 +57,12 @@ Item {
         case Qt.Key_Home: goTo(0); return true
         case Qt.Key_End: goTo(count - 1); return true
         case Qt.Key_S: if (screenState) screenState.notesVisible = !screenState.notesVisible; return true
+        case Qt.Key_P: if (screenState) screenState.togglePresenter(); return true
         case Qt.Key_F: if (isFullscreen) closeFullscreen(); else enterFullscreen(); return true
-        case Qt.Key_Escape: if (isFullscreen) { closeFullscreen(); return true } return false
+        case Qt.Key_Escape:
+            if (presenting) { screenState.presenterMode = false; return true }
+            if (isFullscreen) { closeFullscreen(); return true }
+            return false
         }
         return false
     }
@@ -68,6 +76,7 @@ Item {
     ScaledSlide {
         id: mainSlide
         objectName: "slideMain"
+        visible: !view.presenting
         anchors.fill: parent
         anchors.bottomMargin: view.editing ? bottom.height : 0
         screenState: view.screenState
@@ -84,7 +93,7 @@ Item {
     // Taps on the left and right thirds turn the slides while presenting.
     Row {
         anchors.fill: parent
-        visible: !view.editing
+        visible: !view.editing && !view.presenting
         MouseArea { objectName: "slideTapPrevious"; width: parent.width / 3; height: parent.height; onClicked: view.go(-1) }
         Item { width: parent.width / 3; height: parent.height }
         MouseArea { objectName: "slideTapNext"; width: parent.width / 3; height: parent.height; onClicked: view.go(1) }
@@ -104,8 +113,19 @@ Item {
         onClicked: view.closePanels()
     }
 
+    PresenterBody {
+        anchors.fill: parent
+        visible: view.presenting
+        screenState: view.screenState
+        chinese: view.chinese
+        fontFamily: view.fontFamily
+        sourceTitle: view.sourceTitle
+        onExit: view.screenState.presenterMode = false
+        onOpenSource: (id) => { if (view.isFullscreen) view.closeFullscreen(); view.openSource(id) }
+    }
     Column {
         id: bottom
+        visible: !view.presenting
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
@@ -173,7 +193,7 @@ Item {
     }
 
     NotesPanel {
-        visible: view.screenState ? view.screenState.notesVisible : false
+        visible: view.screenState ? view.screenState.notesVisible && !view.presenting : false
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

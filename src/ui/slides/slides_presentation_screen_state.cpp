@@ -152,6 +152,7 @@ SlidesPresentationScreenState::~SlidesPresentationScreenState() {
     *alive_ = false;
     saveTimer_.reset();
     chromeTimer_.reset();
+    tickTimer_.reset();
     if (!writes_) return;
     writes_->report = nullptr;
     if (deck_ && dirty_) {
@@ -362,6 +363,41 @@ void SlidesPresentationScreenState::setNotesVisible(bool visible) {
     if (visible == notesVisible_) return;
     notesVisible_ = visible;
     Q_EMIT notesVisibleChanged();
+}
+
+void SlidesPresentationScreenState::setPresenterMode(bool on) {
+    if (on == presenterMode_) return;
+    presenterMode_ = on;
+    if (on && !stopwatchStartUs_) stopwatchStartUs_ = deps_.nowUs();
+    Q_EMIT presenterModeChanged();
+    Q_EMIT elapsedChanged();
+    tickTimer_.reset();
+    if (on) tick();
+}
+
+void SlidesPresentationScreenState::tick() {
+    // Once a second, and only while the layout that shows the time is up.
+    tickTimer_ = deps_.timers->startSingleShot(std::chrono::seconds(1), [this] {
+        if (!presenterMode_) return;
+        Q_EMIT elapsedChanged();
+        tick();
+    });
+}
+
+void SlidesPresentationScreenState::resetStopwatch() {
+    stopwatchStartUs_ = deps_.nowUs();
+    Q_EMIT elapsedChanged();
+}
+
+qint64 SlidesPresentationScreenState::elapsedUs() const {
+    return stopwatchStartUs_ ? std::max<qint64>(0, deps_.nowUs() - *stopwatchStartUs_) : 0;
+}
+
+QString SlidesPresentationScreenState::formatElapsed(qint64 us) {
+    const qint64 total = us / 1000000;
+    const qint64 h = total / 3600, m = (total / 60) % 60, sec = total % 60;
+    const QString ms = QStringLiteral("%1:%2").arg(m, 2, 10, QLatin1Char('0')).arg(sec, 2, 10, QLatin1Char('0'));
+    return h > 0 ? QStringLiteral("%1:").arg(h) + ms : ms;
 }
 
 void SlidesPresentationScreenState::toggleEdit() {

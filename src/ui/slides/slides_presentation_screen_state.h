@@ -51,6 +51,10 @@ class SlidesPresentationScreenState : public QObject {
     Q_PROPERTY(int index READ index WRITE setIndex NOTIFY indexChanged)
     Q_PROPERTY(bool editing READ editing NOTIFY editingChanged)
     Q_PROPERTY(bool notesVisible READ notesVisible WRITE setNotesVisible NOTIFY notesVisibleChanged)
+    // The presenter layout in place of the slide; its clock reads the
+    // screen's stopwatch, once a second while the layout shows.
+    Q_PROPERTY(bool presenterMode READ presenterMode WRITE setPresenterMode NOTIFY presenterModeChanged)
+    Q_PROPERTY(QString elapsedText READ elapsedText NOTIFY elapsedChanged)
     Q_PROPERTY(QVariantMap theme READ themeForView NOTIFY deckChanged)
     Q_PROPERTY(QSize canvas READ canvas NOTIFY deckChanged)
     Q_PROPERTY(QString status READ status NOTIFY statusChanged)
@@ -99,6 +103,16 @@ public:
     bool editing() const { return editing_; }
     bool notesVisible() const { return notesVisible_; }
     void setNotesVisible(bool visible);
+    bool presenterMode() const { return presenterMode_; }
+    // Turning it on starts the stopwatch when it is not running; nothing here stops it.
+    void setPresenterMode(bool on);
+    Q_INVOKABLE void togglePresenter() { setPresenterMode(!presenterMode_); }
+    // Zero, and running (also when it never ran).
+    Q_INVOKABLE void resetStopwatch();
+    qint64 elapsedUs() const;
+    QString elapsedText() const { return formatElapsed(elapsedUs()); }
+    // 00:00, 01:05, then 1:00:00 from one hour on.
+    static QString formatElapsed(qint64 us);
     QVariantMap themeForView() const { return theme().toVariant(); }
     const SlideTheme& theme() const { return slideThemeFor(deck_ ? deck_->theme : QString()); }
     QSize canvas() const { return slideCanvasFor(deck_ ? deck_->aspectRatio : QString()); }
@@ -179,6 +193,8 @@ Q_SIGNALS:
     void indexChanged();
     void editingChanged();
     void notesVisibleChanged();
+    void presenterModeChanged();
+    void elapsedChanged();
     void statusChanged();
     void savedChanged();
     void mediaChanged(const QString& resourceId);
@@ -210,6 +226,10 @@ private:
     int index_ = 0;
     bool editing_ = false;
     bool notesVisible_ = false;
+    bool presenterMode_ = false;
+    std::optional<qint64> stopwatchStartUs_;
+    std::unique_ptr<TimerSource::Handle> tickTimer_;
+    void tick();
     // Changed here since the deck was last handed to the writes.
     bool dirty_ = false;
     // Another writer may have changed the note while this screen wrote.

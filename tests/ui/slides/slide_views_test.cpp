@@ -101,8 +101,15 @@ Window {
     width: deckState.canvas.width; height: deckState.canvas.height
 )") + QByteArray(view) + "\n}\n",
                           QUrl(QStringLiteral("qrc:/test/Slides.qml")));
+        if (!component.isReady()) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return state;
+        }
         root_.reset(component.createWithInitialProperties({{QStringLiteral("deckState"), QVariant::fromValue(state)}}));
-        EXPECT_TRUE(root_) << component.errorString().toStdString();
+        if (!root_) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return state;
+        }
         state->setParent(root_.get());
         state->setNoteId(QStringLiteral("n"));
         settle(20);
@@ -356,6 +363,73 @@ TEST_F(SlideViewTest, TheFilmstripsWheelScrollsItSidewaysAndStopsAtItsEnds) {
     for (int i = 0; i < 200 && list->property("contentX").toReal() > start; ++i) wheel(QPoint(0, 120));
     EXPECT_EQ(list->property("contentX").toReal(), start);
     EXPECT_TRUE(list->property("interactive").toBool());
+}
+
+// The presenter layout over the cinema view: P and the chrome's button open
+// it, Escape or its close button leave it; the notes, the counter and the
+// next slide follow the index, "End of presentation" on the last slide.
+TEST_F(SlideViewTest, ThePresenterLayoutFollowsTheSlideAndLeavesByKeyOrButton) {
+    for (bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese ? "zh" : "en");
+        store->doc = nineLayouts("mono-bold", "16:9");
+        Json& slides = store->doc["doc"]["blocks"]["d"]["content"]["deck_data"]["slides"];
+        slides[7]["speaker_notes"] = "  Pause here.  ";
+        slides[7]["source_note_ids"] = Json::array({"note-a"});
+        showDoc(false, chinese ? R"(
+    CinemaView { anchors.fill: parent; screenState: deckState; chinese: true })"
+                              : R"(
+    CinemaView { anchors.fill: parent; screenState: deckState })");
+        auto shown = [this](const char* name) { return visibleItem(window()->contentItem(), QString::fromLatin1(name)); };
+        QTest::keyClick(window(), Qt::Key_P);
+        settle(20);
+        ASSERT_TRUE(state->presenterMode());
+        ASSERT_TRUE(shown("slidesPresenter"));
+        EXPECT_FALSE(shown("slideMain")) << "the layout takes the slide's place";
+        EXPECT_EQ(shown("presenterNotes")->property("text"), QStringLiteral("—")) << "a slide without notes";
+        EXPECT_EQ(shown("presenterCounter")->property("text"), QStringLiteral("1 / 9"));
+        EXPECT_FALSE(shown("presenterEnd"));
+        QTest::keyClick(window(), Qt::Key_Right);
+        settle(20);
+        EXPECT_EQ(state->index(), 1) << "the cinema's keys stay in force";
+        QTest::keyClick(window(), Qt::Key_End);
+        settle(20);
+        EXPECT_EQ(state->index(), 8);
+        settle(1200);
+        EXPECT_EQ(state->index(), 8) << "the slide stays where the keys put it";
+        QTest::keyClick(window(), Qt::Key_Home);
+        settle(20);
+        EXPECT_EQ(state->index(), 0);
+        state->setIndex(7);
+        settle(20);
+        EXPECT_EQ(shown("presenterNotes")->property("text"), QStringLiteral("Pause here."));
+        EXPECT_TRUE(shown("slideSourceChip_0"));
+        state->setIndex(8);
+        settle(20);
+        ASSERT_TRUE(shown("presenterEnd"));
+        EXPECT_EQ(shown("presenterEnd")->property("text"), chinese ? QStringLiteral("演示结束") : QStringLiteral("End of presentation"));
+        nextFrame();
+        keep(grab(), QStringLiteral("presenter_") + (chinese ? "zh" : "en"));
+        // A tap on the left third goes back.
+        QTest::mouseClick(window(), Qt::LeftButton, {}, QPoint(60, 100));
+        settle(20);
+        EXPECT_EQ(state->index(), 7);
+        QTest::keyClick(window(), Qt::Key_Escape);
+        settle(20);
+        EXPECT_FALSE(state->presenterMode()) << "Escape leaves the presenter layout first";
+        EXPECT_TRUE(shown("slideMain"));
+        // The chrome's button opens it, its close button leaves it.
+        QQuickItem* button = shown("slidesPresenterButton");
+        ASSERT_TRUE(button);
+        QTest::mouseClick(window(), Qt::LeftButton, {}, button->mapToScene(QPointF(17, 17)).toPoint());
+        settle(20);
+        ASSERT_TRUE(state->presenterMode());
+        QQuickItem* exit = shown("presenterExit");
+        ASSERT_TRUE(exit);
+        QTest::mouseClick(window(), Qt::LeftButton, {}, exit->mapToScene(QPointF(18, 18)).toPoint());
+        settle(20);
+        EXPECT_FALSE(state->presenterMode());
+        root_.reset();
+    }
 }
 
 }  // namespace slide_views_test

@@ -422,4 +422,43 @@ TEST(DeckImageUpload, NameTypeAndBytesAgree) {
     EXPECT_EQ(n.extension, "tiff");
 }
 
+// The presenter's clock: started by presenter mode, reset to zero and
+// running, never stopped by the views; the time is read once a second
+// while the layout shows and not at all otherwise.
+TEST_F(SlidesScreenTest, ThePresenterStopwatchRunsOnOnceStartedAndTicksOnlyWhileShown) {
+    auto screen = open();
+    int ticks = 0;
+    QObject::connect(screen.get(), &SlidesPresentationScreenState::elapsedChanged, [&] { ++ticks; });
+    timers->advance(5000ms);
+    EXPECT_EQ(screen->elapsedText(), "00:00") << "stopped at zero until presenting";
+    screen->resetStopwatch();
+    EXPECT_EQ(screen->elapsedUs(), 0) << "reset before it ran starts it";
+    timers->advance(2000ms);
+    EXPECT_EQ(screen->elapsedText(), "00:02");
+    screen->setPresenterMode(true);
+    ticks = 0;
+    timers->advance(3000ms);
+    EXPECT_EQ(ticks, 3) << "one reading a second while shown";
+    EXPECT_EQ(screen->elapsedText(), "00:05") << "presenter mode leaves a running stopwatch as it is";
+    screen->setPresenterMode(false);
+    ticks = 0;
+    timers->advance(60000ms);
+    EXPECT_EQ(ticks, 0) << "nothing is read while the layout is away";
+    screen->togglePresenter();
+    EXPECT_EQ(screen->elapsedText(), "01:05") << "the time grew while the layout was closed";
+    screen->resetStopwatch();
+    timers->advance(1000ms);
+    EXPECT_EQ(screen->elapsedText(), "00:01");
+    screen->setIndex(1);
+    EXPECT_EQ(screen->elapsedText(), "00:01") << "moving between slides leaves it running";
+
+    struct Case {
+        qint64 seconds;
+        const char* text;
+    };
+    for (const Case& c : {Case{0, "00:00"}, Case{65, "01:05"}, Case{3599, "59:59"}, Case{3600, "1:00:00"}, Case{45296, "12:34:56"}}) {
+        EXPECT_EQ(SlidesPresentationScreenState::formatElapsed(c.seconds * 1000000 + 999999), c.text) << c.seconds;
+    }
+}
+
 }  // namespace slides_screen_test
