@@ -432,4 +432,68 @@ TEST_F(SlideViewTest, ThePresenterLayoutFollowsTheSlideAndLeavesByKeyOrButton) {
     }
 }
 
+// F asks for the full-screen route and, in the route's own view, closes it;
+// Escape there first leaves the presenter layout, then the route; the
+// route's chrome offers no editing and its button shows the exit icon.
+TEST_F(SlideViewTest, FullScreenKeysAndChromeFollowTheViewsPlace) {
+    store->doc = nineLayouts("editorial", "16:9");
+    showDoc(false, R"(
+    Item {
+        anchors.fill: parent
+        property int entered: 0
+        property int closed: 0
+        objectName: "host"
+        CinemaView {
+            objectName: "embedded"
+            anchors.fill: parent
+            screenState: deckState
+            visible: !route.visible
+            onEnterFullscreen: { parent.entered++; route.visible = true; route.forceActiveFocus() }
+        }
+        CinemaView {
+            id: route
+            objectName: "route"
+            anchors.fill: parent
+            visible: false
+            isFullscreen: true
+            screenState: deckState
+            onCloseFullscreen: { parent.closed++; visible = false }
+        }
+    })");
+    QQuickItem* host = visibleItem(window()->contentItem(), QStringLiteral("host"));
+    ASSERT_TRUE(host);
+    QQuickItem* embedded = visibleItem(window()->contentItem(), QStringLiteral("embedded"));
+    ASSERT_TRUE(embedded);
+    embedded->forceActiveFocus();
+    EXPECT_TRUE(visibleItem(embedded, QStringLiteral("slidesEditButton"))) << "the embedded view edits";
+    QTest::keyClick(window(), Qt::Key_F);
+    settle(20);
+    EXPECT_EQ(host->property("entered"), 1);
+    QQuickItem* route = visibleItem(window()->contentItem(), QStringLiteral("route"));
+    ASSERT_TRUE(route);
+    EXPECT_FALSE(visibleItem(route, QStringLiteral("slidesEditButton"))) << "no editing in full screen";
+    QQuickItem* exit = visibleItem(route, QStringLiteral("slidesFullscreenButton"));
+    ASSERT_TRUE(exit);
+    QTest::keyClick(window(), Qt::Key_Right);
+    settle(20);
+    EXPECT_EQ(state->index(), 1) << "the route moves the shared slide";
+    QTest::keyClick(window(), Qt::Key_P);
+    settle(20);
+    ASSERT_TRUE(state->presenterMode());
+    QTest::keyClick(window(), Qt::Key_Escape);
+    settle(20);
+    EXPECT_FALSE(state->presenterMode());
+    EXPECT_EQ(host->property("closed"), 0) << "the first Escape only leaves the presenter layout";
+    QTest::keyClick(window(), Qt::Key_Escape);
+    settle(20);
+    EXPECT_EQ(host->property("closed"), 1);
+    ASSERT_TRUE(visibleItem(window()->contentItem(), QStringLiteral("embedded")));
+    EXPECT_EQ(state->index(), 1) << "back on the slide shown last";
+    // Escape in the embedded view without a close operation is not taken.
+    embedded->forceActiveFocus();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window(), &escape);
+    EXPECT_FALSE(escape.isAccepted());
+}
+
 }  // namespace slide_views_test
