@@ -22,8 +22,8 @@ struct Look {
 
 const QList<Look>& looks() {
     static const QList<Look> all{
-        {"english", "en", {QStringLiteral("Writing Suggestions"), QStringLiteral("Knowledge-Enhanced Writing"), QStringLiteral("Tag Assistant")}},
-        {"chinese", "zh", {QStringLiteral("写作建议"), QStringLiteral("知识库增强写作"), QStringLiteral("标签助手")}},
+        {"english", "en", {QStringLiteral("Writing Suggestions"), QStringLiteral("Knowledge-Enhanced Writing"), QStringLiteral("Tag Assistant"), QStringLiteral("AI Assistant")}},
+        {"chinese", "zh", {QStringLiteral("写作建议"), QStringLiteral("知识库增强写作"), QStringLiteral("标签助手"), QStringLiteral("AI 助手")}},
     };
     return all;
 }
@@ -69,7 +69,7 @@ TEST_P(PaneAiJourney, TheAiButtonComesWithAProviderAndItsSwitchIsSaved) {
             shot("menu");
         });
         j.step("Tag Assistant off: the menu closes and shows it unmarked next time", [&] {
-            chooseMenuRow(app, look.rows.last());
+            chooseMenuRow(app, look.rows[2]);
             app.click(QStringLiteral("toolbarMenu_ai"));
             app.waitFor(QStringLiteral("frostedMenuPanel"));
             app.waitUntil([&](const ItemMap& m) { return shownRows(m).size() == look.rows.size(); }, QStringLiteral("the AI menu again"));

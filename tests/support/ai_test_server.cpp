@@ -198,13 +198,41 @@ void AiTestServer::respond(QTcpSocket* socket, const AiServerRequest& req, const
     if (path == "/v1/embeddings") return writeWhole(socket, 200, "application/json", openAiEmbeddings(body));
     if (path == "/api/embed") return writeWhole(socket, 200, "application/json", ollamaEmbeddings(body));
     const bool chat = path == "/v1/chat/completions" || path == "/api/chat" || path == "/v1/messages";
-    if (chat && !stream && body.is_object() && !answersByPrompt.isEmpty()) {
-        const Json messages = body.value("messages", Json::array());
-        const QString last = messages.is_array() && !messages.empty() && messages.back().is_object()
-                                 ? QString::fromStdString(messages.back().value("content", std::string()))
-                                 : QString();
+    // The prompt is the newest user message's text, while no tool's result
+    // follows it (a tool turn's next round is not asked again).
+    const Json messages = body.is_object() ? body.value("messages", Json::array()) : Json::array();
+    QString last;
+    if (messages.is_array()) {
+        for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
+            if (!it->is_object()) continue;
+            const std::string role = it->value("role", std::string());
+            if (role == "tool") break;
+            if (role != "user") continue;
+            const Json content = it->value("content", Json());
+            if (content.is_string()) last = QString::fromStdString(content.get<std::string>());
+            if (content.is_array()) {
+                for (const Json& part : content) {
+                    if (part.is_object() && part.value("text", Json()).is_string()) last += QString::fromStdString(part.value("text", std::string()));
+                }
+            }
+            break;
+        }
+    }
+    if (chat && !stream) {
+        for (const auto& [key, reply] : repliesByPrompt) {
+            if (last.contains(key)) return writeWhole(socket, 200, "application/json", json::dump(reply));
+        }
         for (const auto& [key, text] : answersByPrompt) {
             if (last.contains(key)) return writeWhole(socket, 200, "application/json", json::dump(openAiReply(text)));
+        }
+    }
+    if (path == "/v1/chat/completions" && stream) {
+        for (const auto& [key, text] : streamsByPrompt) {
+            if (!last.contains(key)) continue;
+            const QString kept = std::exchange(answer, text);
+            const QList<QByteArray> events = openAiEvents(model);
+            answer = kept;
+            return writeStream(socket, "text/event-stream", events, fault.dropAfterPieces);
         }
     }
     if (chat && !stream && !replies.isEmpty()) return writeWhole(socket, 200, "application/json", json::dump(replies.takeFirst()));

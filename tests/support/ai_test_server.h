@@ -67,6 +67,11 @@ public:
     // A non-streamed chat whose last message contains the first text of a
     // pair gets the second as its answer, before `replies` and `answer`.
     QList<std::pair<QString, QString>> answersByPrompt;
+    // Likewise for streams: a streamed chat whose last message contains the
+    // first text streams the second, word by word.
+    QList<std::pair<QString, QString>> streamsByPrompt;
+    // Likewise whole reply bodies (tool calls), before the texts above.
+    QList<std::pair<QString, Json>> repliesByPrompt;
     QList<AiServerRequest> requests;
 
     AiTestServer() = default;

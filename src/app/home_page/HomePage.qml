@@ -186,6 +186,18 @@ Item {
         }
     }
 
+    // The floating chat, over the page and its dialogs' backdrop but under
+    // the snack bar; made only while it is on screen.
+    AiChatLayerState { id: chatLayerState }
+    Loader {
+        objectName: "aiChatLayerLoader"
+        parent: home.Window.window ? home.Window.window.contentItem : home
+        z: 2e5
+        anchors.fill: parent
+        active: chatLayerState.showing
+        sourceComponent: AiChatLayer { app: home.app; state: chatLayerState }
+    }
+
     QuitDialog {
         // Over the window's dialogs too: a quit asked while one is open
         // (a vault's password) is answered here, and they hold what lies

@@ -266,10 +266,10 @@ const QStringList& commandsWithoutAView() {
         // Blocks and panels with no view in the editor yet.
         "editor.insertDiagram", "editor.insertCanvas", "editor.insertInkCanvas", "editor.insertDecoration",
         "editor.insertTemplate", "editor.insertMathFormula",
-        // The AI writing, extraction, chat and popover views.
+        // The AI writing, extraction and popover views.
         "ai.continueWriting", "ai.rewrite", "ai.translate", "ai.summarize", "ai.explain", "ai.custom", "ai.template",
         "ai.extractActionItems", "ai.extractKeyPoints", "ai.extractOutline", "ai.extractSummaryCard",
-        "ai.openChatPanel", "ai.openPopover",
+        "ai.openPopover",
     };
     return ids;
 }

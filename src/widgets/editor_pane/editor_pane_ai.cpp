@@ -27,10 +27,10 @@
 namespace tessik::detail_editor_pane_ai {
 
 // The menu entries whose views exist in this build. The writing, extraction
-// and dialog entries need the rich editor's AI result views, the chat entry
-// the floating chat panel, the organizer its page: none is offered before.
+// and dialog entries need the rich editor's AI result views, the organizer
+// its page: none is offered before.
 bool entryBuilt(const QString& id) {
-    return id == u"toggleGhostText" || id == u"toggleRag" || id == u"toggleTagAssistant";
+    return id == u"openAiChat" || id == u"toggleGhostText" || id == u"toggleRag" || id == u"toggleTagAssistant";
 }
 
 QCoro::Task<std::optional<bool>> readyCanvasAnswer(std::optional<bool> drawn) { co_return drawn; }
@@ -197,6 +197,7 @@ void EditorPaneState::setupAiChatCallbacks() {
         AiChatOverlayManager::instance().hide();
     };
     overlay.capsuleEnabled = s.aiCapsuleEnabled;
+    registerOperation(PaneOperation::openAiChatPanel, [this] { openAiChatPanel(); }, [this] { return aiMenuShown(); });
     overlay.hasProvider = [] { return hasProvider(); };
 
     if (toolCallingAllowed()) initToolCalling();

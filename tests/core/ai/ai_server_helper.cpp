@@ -7,7 +7,8 @@
 //   whole as one piece `times` over, as fast as the loop turns)
 //   ai_server_helper port --by-prompt FILE
 //   (FILE: a JSON object; a chat whose last message contains a key gets
-//   that key's value as its answer)
+//   that key's value as its answer, streamed or whole; an object value is
+//   the whole reply body of a chat that is not streamed, a tool call say)
 #include "support/ai_test_server.h"
 
 #include <QtCore/QCoreApplication>
@@ -25,12 +26,20 @@ int main(int argc, char** argv) {
         const std::optional<Json> map = json::parse(f.readAll());
         if (!map || !map->is_object()) return 1;
         for (auto it = map->begin(); it != map->end(); ++it) {
-            if (it.value().is_string()) server.answersByPrompt.push_back({QString::fromStdString(it.key()), QString::fromStdString(it.value().get<std::string>())});
+            const QString key = QString::fromStdString(it.key());
+            if (it.value().is_string()) {
+                const QString text = QString::fromStdString(it.value().get<std::string>());
+                server.answersByPrompt.push_back({key, text});
+                server.streamsByPrompt.push_back({key, text});
+            } else if (it.value().is_object()) {
+                // A whole reply body: a tool call in the OpenAI shape.
+                server.repliesByPrompt.push_back({key, it.value()});
+            }
         }
     } else if (argc > 2) {
         server.answer = QString::fromUtf8(argv[2]);
     }
-    if (argc > 3 && server.answersByPrompt.isEmpty()) {
+    if (argc > 3 && QByteArray(argv[2]) != "--by-prompt") {
         for (int i = QByteArray(argv[3]).toInt(); i > 0; --i) server.pieces << server.answer;
         server.pieceDelayMs = 0;
     }

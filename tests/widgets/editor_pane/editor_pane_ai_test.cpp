@@ -206,7 +206,7 @@ TEST_F(PaneAiTest, TheFloatingChatsCallbacksSaveThroughTheLastPaneAndOutliveIt) 
 
 // No provider, no AI button; the note's own password hides it too. The menu
 // offers the three switches, marked as set, and each saves the app settings
-// in either mode; entries without their views are not offered.
+// in either mode, then the chat; entries without their views are not offered.
 TEST_F(PaneAiTest, TheAiButtonNeedsAProviderAndItsSwitchesSaveTheAppSettings) {
     EditorPaneState& plain = openPane(newNote(QStringLiteral("Plain")), [](EditorPaneArgs& a) {
         a.settings.aiGhostTextEnabled = false;
@@ -231,8 +231,12 @@ TEST_F(PaneAiTest, TheAiButtonNeedsAProviderAndItsSwitchesSaveTheAppSettings) {
         labels << e.value(QStringLiteral("label")).toString();
         marks << e.value(QStringLiteral("checked")).toBool();
     }
-    EXPECT_EQ(labels, (QStringList{"Writing Suggestions", "Knowledge-Enhanced Writing", "Tag Assistant"}));
-    EXPECT_EQ(marks, (QList<bool>{false, true, true}));
+    EXPECT_EQ(labels, (QStringList{"Writing Suggestions", "Knowledge-Enhanced Writing", "Tag Assistant", "", "AI Assistant"}));
+    EXPECT_EQ(marks, (QList<bool>{false, true, true, false, false}));
+    plain.toolbar()->choose(QStringLiteral("ai"), QStringLiteral("openAiChat"));
+    EXPECT_TRUE(AiChatOverlayManager::instance().isPanelOpen());
+    EXPECT_EQ(AiChatOverlayManager::instance().controller(), plain.aiChat());
+    AiChatOverlayManager::instance().hide();
 
     plain.toolbar()->choose(QStringLiteral("ai"), QStringLiteral("continueWriting"));
     EXPECT_TRUE(saved.empty());

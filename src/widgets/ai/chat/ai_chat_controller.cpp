@@ -120,6 +120,18 @@ void AiChatController::setActionsExpanded(bool value) {
     if (onActionsExpandedChanged) onActionsExpandedChanged(value);
 }
 
+void AiChatController::setActionsExpandedAndNotify(bool value) {
+    if (value == actionsExpanded_) return;
+    setActionsExpanded(value);
+    Q_EMIT changed();
+}
+
+void AiChatController::setHistoryRailWidthAndNotify(double value) {
+    const double before = historyRailWidth_;
+    setHistoryRailWidth(value);
+    if (historyRailWidth_ != before) Q_EMIT changed();
+}
+
 void AiChatController::setHistoryRailWidth(double value) {
     const double next = std::clamp(value, kRailMin, kRailMax);
     if (next == historyRailWidth_) return;
@@ -367,12 +379,14 @@ QCoro::Task<bool> AiChatController::persistNow() {
     const Json entry = session.toMeta().toJson();
     const Json body = session.toJson();
     bool saved = false;
+    std::weak_ptr<bool> alive = alive_;
     try {
         saved = co_await store->saveSession(entry, id, body, vault);
     } catch (const std::exception&) {
         // The next change schedules the next attempt.
         saved = false;
     }
+    if (saved && !alive.expired()) Q_EMIT sessionSaved();
     co_return saved;
 }
 
@@ -447,11 +461,10 @@ void AiChatController::dispose(bool keepMessages) {
     rejectPendingApproval();
     agent_.reset();
     executor_.reset();
-    // The floating chat's conversation lives on in the next pane's chat.
-    if (!keepMessages && AiChatOverlayManager::instance().controller() != this) {
-        QCoro::connect(persistNow(), this, [](bool) {});
-        messages_.clear();
-    }
+    // Saved either way: a quit right after an answer would lose it. The
+    // floating chat's conversation lives on in the next pane's chat.
+    QCoro::connect(persistNow(), this, [](bool) {});
+    if (!keepMessages && AiChatOverlayManager::instance().controller() != this) messages_.clear();
     chips_.clear();
     getNoteContent = {};
     getSelectedText = {};

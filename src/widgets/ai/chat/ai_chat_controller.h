@@ -47,6 +47,13 @@ QString normalizeChatMessageWhitespace(const QString& text);
 
 class AiChatController : public QObject {
     Q_OBJECT
+    // What the chat's views read; they change only through `changed`.
+    Q_PROPERTY(bool streaming READ isStreaming NOTIFY changed)
+    Q_PROPERTY(bool empty READ isEmpty NOTIFY changed)
+    Q_PROPERTY(bool hasNote READ hasNote NOTIFY changed)
+    Q_PROPERTY(bool actionsExpanded READ actionsExpanded WRITE setActionsExpandedAndNotify NOTIFY changed)
+    Q_PROPERTY(double historyRailWidth READ historyRailWidth WRITE setHistoryRailWidthAndNotify NOTIFY changed)
+    Q_PROPERTY(bool toolCallingEnabled MEMBER toolCallingEnabled NOTIFY changed)
 
 public:
     static constexpr int kRagTopKMin = 1;
@@ -135,9 +142,11 @@ public:
     void cycleRagTopK();
     bool actionsExpanded() const { return actionsExpanded_; }
     void setActionsExpanded(bool value);
+    void setActionsExpandedAndNotify(bool value);
     double historyRailWidth() const { return historyRailWidth_; }
     // Clamped to 200..400; reported only when it changed.
     void setHistoryRailWidth(double value);
+    void setHistoryRailWidthAndNotify(double value);
     int maxToolRounds = 10;
     int contextCharLimit = 8000;
 
@@ -160,6 +169,9 @@ public:
     const QList<ChatMessage>& messages() const { return messages_; }
     const QList<ContextChip>& chips() const { return chips_; }
     bool isStreaming() const { return isStreaming_; }
+    bool isEmpty() const { return messages_.isEmpty(); }
+    // The chat belongs to an open note.
+    bool hasNote() const { return getNoteId && !getNoteId().isEmpty(); }
     const std::optional<QString>& sessionId() const { return sessionId_; }
     const std::optional<QString>& customTitle() const { return customTitle_; }
     bool templateMode() const { return templateMode_; }
@@ -189,14 +201,16 @@ public:
     void sendQuickAction(const QString& id, std::optional<QString> preSelectedText = std::nullopt,
                          std::optional<AiTranslateLanguage> targetLanguage = std::nullopt);
     // The user's stop: ends the answer or the tool turn where it stands.
-    void stopStreaming();
+    Q_INVOKABLE void stopStreaming();
+    // A quick action by its id, as the panel's buttons send it.
+    Q_INVOKABLE void runQuickAction(const QString& id) { sendQuickAction(id); }
     QString buildSystemPrompt(const QList<ContextChip>& chips) const;
     // What the next request carries as history (the newest message left out).
     QList<AiMessage> toAiHistory() const;
 
     // ---- Sessions and templates ------------------------------------------------
     void loadSession(const ChatSession& session);
-    void startNewSession();
+    Q_INVOKABLE void startNewSession();
     // The saved session was deleted (none: all were): the open conversation
     // lets go of it unsaved, and later messages start a new session.
     void detachSession(const std::optional<QString>& deletedId);
@@ -230,6 +244,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A save reached the store: the history lists it.
+    void sessionSaved();
 
 private:
     struct Stream;

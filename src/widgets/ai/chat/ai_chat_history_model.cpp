@@ -18,7 +18,9 @@ void AiChatHistoryModel::setControllerObject(QObject* controller) {
 
 void AiChatHistoryModel::setController(AiChatController* controller) {
     if (controller == controller_) return;
+    disconnect(listening_);
     controller_ = controller;
+    if (controller_) listening_ = connect(controller_, &AiChatController::sessionSaved, this, &AiChatHistoryModel::reload);
     reload();
 }
 

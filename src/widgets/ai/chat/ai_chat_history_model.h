@@ -73,6 +73,7 @@ private:
     QCoro::Task<void> runClearAll();
 
     QPointer<AiChatController> controller_;
+    QMetaObject::Connection listening_;
     bool loading_ = true;
     QList<ChatSessionMeta> sessions_;
     QString openingId_;

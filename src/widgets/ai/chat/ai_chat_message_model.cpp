@@ -207,3 +207,10 @@ void AiChatMessageModel::stop() {
 }
 
 void AiChatMessageModel::copyText(const QString& text) const { Clipboard::instance().setText(text); }
+
+void AiChatMessageModel::insertIntoNote(const QString& messageId) const {
+    if (!controller_ || !controller_->insertAtCursor) return;
+    for (const ChatMessage& m : controller_->messages()) {
+        if (m.id == messageId) controller_->insertAtCursor(m.content);
+    }
+}

@@ -63,6 +63,8 @@ public:
     Q_INVOKABLE void reject();
     Q_INVOKABLE void stop();
     Q_INVOKABLE void copyText(const QString& text) const;
+    // The answer into the note at its caret.
+    Q_INVOKABLE void insertIntoNote(const QString& messageId) const;
 
 Q_SIGNALS:
     void controllerChanged();

@@ -571,7 +571,7 @@ namespace ai_chat_controller_dispose_test {
 
 using namespace chat_test;
 
-TEST_F(ChatTest, DisposeSavesOnceUnlessTheFloatingChatCarriesTheConversationOn) {
+TEST_F(ChatTest, DisposeSavesOnceAndTheFloatingChatKeepsItsConversationForTheNextPane) {
     chat->toggleChip(ContextChipType::currentNote);
     chat->messages() << ChatMessage(QStringLiteral("keep me"), QStringLiteral("u"), ChatMessageRole::user);
     chat->dispose();
@@ -583,10 +583,16 @@ TEST_F(ChatTest, DisposeSavesOnceUnlessTheFloatingChatCarriesTheConversationOn) 
     EXPECT_EQ(timers->pendingCount(), 0) << "nothing is scheduled after dispose";
 
     AiChatController floating(nullptr, timers, timers->clock());
+    floating.history = &history;
+    floating.vaultIdOf = [](const QString&) { return QStringLiteral("vault-1"); };
+    floating.getVaultPath = [this] { return vaultPath; };
+    timers->advance(5ms);  // a session id of its own
     floating.messages() << ChatMessage(QStringLiteral("moves on"), QStringLiteral("f"), ChatMessageRole::user);
     AiChatOverlayManager::instance().toggle(&floating, Qt::black, Qt::white);
     floating.dispose();
     EXPECT_EQ(floating.messages().size(), 1) << "the next pane's chat takes them over";
+    // Saved as well: a quit within 2 s of the answer lost the conversation.
+    EXPECT_EQ(runSync(history.listSessions(root)).size(), 2);
     AiChatOverlayManager::instance().hide();
 }
 

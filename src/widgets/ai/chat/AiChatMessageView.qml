@@ -1,0 +1,356 @@
+import QtQuick
+import Tessik
+
+// One message of the conversation, drawn as its kind asks: the user's bubble,
+// an answer's blocks with a caret while it streams, a system line, a tool
+// line, and the plan, confirm and result cards.
+Item {
+    id: view
+    required property NotesApp app
+    required property color ink
+    required property color paper
+    required property AiChatMessageModel messages
+    required property Item composer
+    required property string messageId
+    required property string kind
+    required property string content
+    required property var blocks
+    required property bool streaming
+    required property bool failed
+    required property bool waiting
+    required property bool success
+    required property var plan
+    required property int index
+    function t(en, zh) { return app && app.chinese ? zh : en }
+    function mix(f) { return Qt.rgba(paper.r + (ink.r - paper.r) * f, paper.g + (ink.g - paper.g) * f,
+                                     paper.b + (ink.b - paper.b) * f, 1) }
+    readonly property color successTone: "#5B7553"
+    readonly property color danger: "#B3463C"
+    implicitHeight: loader.item ? loader.item.implicitHeight : 0
+    height: implicitHeight
+
+    Loader {
+        id: loader
+        width: parent.width
+        sourceComponent: view.kind === "user" ? userBubble
+                       : view.kind === "assistant" ? answer
+                       : view.kind === "confirm" ? confirmCard
+                       : view.kind === "result" ? resultCard
+                       : view.kind === "plan" ? planCard
+                       : view.kind === "templatePicker" ? null
+                       : systemLine
+    }
+
+    Component {
+        id: userBubble
+        Item {
+            implicitHeight: bubble.height
+            Rectangle {
+                id: bubble
+                objectName: "aiChatUserBubble"
+                anchors.right: parent.right
+                width: Math.min(parent.width * 0.85, userText.implicitWidth + 24)
+                height: userText.implicitHeight + 16
+                radius: 12
+                color: view.mix(0.08)
+                Text {
+                    id: userText
+                    objectName: "aiChatUserText"
+                    x: 12; y: 8
+                    width: Math.min(view.width * 0.85 - 24, implicitWidth)
+                    text: view.content
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: view.ink
+                    font.pixelSize: 14
+                    font.family: (view.app ? view.app.fontFamily : "")
+                }
+            }
+        }
+    }
+
+    Component {
+        id: answer
+        Item {
+            id: answerItem
+            objectName: "aiChatAnswer"
+            implicitHeight: column.implicitHeight + (tools.visible ? tools.height + 4 : 0)
+            HoverHandler { id: answerHover }
+            Column {
+                id: column
+                width: parent.width
+                spacing: 8
+                Repeater {
+                    model: view.blocks
+                    delegate: Loader {
+                        required property var modelData
+                        width: column.width
+                        sourceComponent: modelData.kind === "code" ? codeBlock : modelData.kind === "rule" ? ruleBlock : richBlock
+                        onLoaded: item.block = modelData
+                    }
+                }
+                Text {
+                    visible: view.blocks.length === 0 && !view.streaming
+                    width: parent.width
+                    text: view.content
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: view.failed ? view.danger : view.ink
+                    font.pixelSize: 14
+                    font.family: (view.app ? view.app.fontFamily : "")
+                }
+                // The caret of an answer still coming in.
+                Rectangle {
+                    objectName: "aiChatStreamingCaret"
+                    visible: view.streaming
+                    width: 8; height: 16; radius: 2
+                    color: view.ink
+                    SequentialAnimation on opacity {
+                        running: view.streaming
+                        loops: Animation.Infinite
+                        NumberAnimation { from: 1; to: 0.2; duration: 900 }
+                        NumberAnimation { from: 0.2; to: 1; duration: 900 }
+                    }
+                }
+            }
+            Row {
+                id: tools
+                visible: !view.streaming && view.content.length > 0
+                anchors.top: column.bottom
+                anchors.topMargin: 4
+                spacing: 4
+                opacity: answerHover.hovered ? 1 : 0
+                Behavior on opacity { NumberAnimation { duration: 120 } }
+                enabled: answerHover.hovered
+                AiChatIconButton {
+                    objectName: "aiChatCopyAnswer"
+                    icon: "content_copy"; tip: view.t("Copy", "复制"); ink: view.ink; accent: view.ink
+                    onClicked: view.messages.copyText(view.content)
+                }
+                AiChatIconButton {
+                    objectName: "aiChatInsertAnswer"
+                    icon: "note_add"; tip: view.t("Insert at Cursor", "插入到光标处"); ink: view.ink; accent: view.ink
+                    onClicked: view.messages.insertIntoNote(view.messageId)
+                }
+            }
+        }
+    }
+
+    Component {
+        id: richBlock
+        Text {
+            objectName: "aiChatRichText"
+            property var block
+            width: parent ? parent.width : 0
+            text: block ? (block.html || block.text || "") : ""
+            textFormat: block && block.kind === "rich" ? Text.RichText : Text.PlainText
+            wrapMode: Text.Wrap
+            color: view.ink
+            font.pixelSize: 14
+            font.family: (view.app ? view.app.fontFamily : "")
+            lineHeight: 1.3
+        }
+    }
+
+    Component {
+        id: ruleBlock
+        Item {
+            property var block
+            height: 9
+            Rectangle { anchors.verticalCenter: parent.verticalCenter; width: parent.width; height: 1; color: view.mix(0.15) }
+        }
+    }
+
+    Component {
+        id: codeBlock
+        Rectangle {
+            id: code
+            objectName: "aiChatCodeBlock"
+            property var block
+            property bool copied: false
+            implicitHeight: flick.height + 16
+            height: implicitHeight
+            radius: 8
+            color: view.mix(0.05)
+            border.color: view.mix(0.12)
+            HoverHandler { id: codeHover }
+            Flickable {
+                id: flick
+                x: 10; y: 8
+                width: parent.width - 20
+                height: codeText.implicitHeight
+                contentWidth: codeText.implicitWidth
+                clip: true
+                flickableDirection: Flickable.HorizontalFlick
+                Text {
+                    id: codeText
+                    objectName: "aiChatCodeText"
+                    text: code.block ? code.block.text : ""
+                    textFormat: Text.PlainText
+                    color: view.ink
+                    font.family: "monospace"
+                    font.pixelSize: 13
+                    lineHeight: 1.45
+                }
+            }
+            // The copy button shows while the pointer rests on the block.
+            AiChatIconButton {
+                objectName: "aiChatCopyCode"
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 4
+                opacity: codeHover.hovered ? 1 : 0
+                enabled: codeHover.hovered
+                Behavior on opacity { NumberAnimation { duration: 120 } }
+                icon: code.copied ? "check" : "content_copy"
+                tip: view.t("Copy code", "复制代码"); ink: view.ink; accent: view.ink
+                onClicked: { view.messages.copyText(codeText.text); code.copied = true; copiedTimer.restart() }
+            }
+            Timer { id: copiedTimer; interval: 1400; onTriggered: code.copied = false }
+        }
+    }
+
+    Component {
+        id: systemLine
+        Text {
+            objectName: view.kind === "tool" ? "aiChatToolLine" : "aiChatSystemLine"
+            visible: view.content.length > 0
+            width: parent ? parent.width : 0
+            text: view.content
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.italic: view.kind === "system"
+            color: view.failed ? view.danger : view.mix(0.55)
+            font.pixelSize: 13
+            font.family: (view.app ? view.app.fontFamily : "")
+        }
+    }
+
+    Component {
+        id: planCard
+        Rectangle {
+            objectName: "aiChatPlanCard"
+            implicitHeight: planColumn.implicitHeight + 20
+            radius: 10
+            color: view.mix(0.04)
+            border.color: view.mix(0.14)
+            Column {
+                id: planColumn
+                x: 12; y: 10
+                width: parent.width - 24
+                spacing: 4
+                Text {
+                    text: view.t("Plan", "计划")
+                    color: view.ink; font.pixelSize: 13; font.weight: Font.DemiBold; font.family: (view.app ? view.app.fontFamily : "")
+                }
+                Repeater {
+                    model: view.plan
+                    delegate: Text {
+                        required property var modelData
+                        required property int index
+                        text: (index + 1) + ". " + modelData
+                        color: view.mix(0.7); font.pixelSize: 13; font.family: (view.app ? view.app.fontFamily : "")
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: resultCard
+        Rectangle {
+            objectName: "aiChatResultCard"
+            readonly property color tone: view.success ? view.successTone : view.danger
+            implicitHeight: resultRow.implicitHeight + 20
+            radius: 10
+            color: Qt.rgba(tone.r, tone.g, tone.b, 0.08)
+            border.color: Qt.rgba(tone.r, tone.g, tone.b, 0.35)
+            Row {
+                id: resultRow
+                x: 12; y: 10
+                width: parent.width - 24
+                spacing: 8
+                MaterialIcon { name: view.success ? "check_circle" : "error_outline"; size: 18; color: parent.parent.tone }
+                Text {
+                    objectName: "aiChatResultText"
+                    width: parent.width - 26
+                    text: view.content
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: view.ink; font.pixelSize: 13; font.family: (view.app ? view.app.fontFamily : "")
+                }
+            }
+        }
+    }
+
+    Component {
+        id: confirmCard
+        FocusScope {
+            id: card
+            objectName: "aiChatConfirmCard"
+            implicitHeight: frame.height
+            activeFocusOnTab: view.waiting
+            // The card asks for the focus only while the message field does not hold it.
+            Component.onCompleted: if (view.waiting && !view.composer.typing) forceActiveFocus()
+            Keys.onReturnPressed: if (view.waiting) view.messages.approve()
+            Keys.onEnterPressed: if (view.waiting) view.messages.approve()
+            Keys.onEscapePressed: if (view.waiting) view.messages.reject()
+            Rectangle {
+                id: frame
+                width: parent.width
+                height: confirmColumn.implicitHeight + 24
+                radius: 10
+                color: Qt.rgba(0.70, 0.27, 0.24, 0.06)
+                border.color: card.activeFocus ? view.danger : Qt.rgba(0.70, 0.27, 0.24, 0.35)
+                border.width: card.activeFocus ? 1.5 : 1
+                TapHandler { onTapped: card.forceActiveFocus() }
+                Column {
+                    id: confirmColumn
+                    x: 12; y: 12
+                    width: parent.width - 24
+                    spacing: 8
+                    Row {
+                        spacing: 6
+                        MaterialIcon { name: "warning_amber"; size: 18; color: view.danger }
+                        Text {
+                            text: view.t("Confirmation required", "需要确认")
+                            color: view.ink; font.pixelSize: 13; font.weight: Font.DemiBold; font.family: (view.app ? view.app.fontFamily : "")
+                        }
+                    }
+                    Text {
+                        objectName: "aiChatConfirmText"
+                        width: parent.width
+                        text: view.content
+                        textFormat: Text.PlainText
+                        wrapMode: Text.WrapAnywhere
+                        color: view.mix(0.8); font.pixelSize: 13; font.family: (view.app ? view.app.fontFamily : "")
+                    }
+                    Row {
+                        visible: view.waiting
+                        spacing: 8
+                        AiChatPill {
+                            objectName: "aiChatApprove"
+                            app: view.app; ink: view.ink; paper: view.paper
+                            tone: view.successTone; filled: true
+                            icon: "check"; label: view.t("Approve", "批准")
+                            onClicked: view.messages.approve()
+                        }
+                        AiChatPill {
+                            objectName: "aiChatReject"
+                            app: view.app; ink: view.ink; paper: view.paper
+                            tone: view.danger
+                            icon: "close"; label: view.t("Reject", "拒绝")
+                            onClicked: view.messages.reject()
+                        }
+                    }
+                    Text {
+                        visible: !view.waiting
+                        objectName: "aiChatConfirmAnswered"
+                        text: view.t("Answered", "已答复")
+                        color: view.mix(0.5); font.pixelSize: 12; font.family: (view.app ? view.app.fontFamily : "")
+                    }
+                }
+            }
+        }
+    }
+}
