@@ -2,6 +2,7 @@
 // moves, resizes and capsule; the composer's keys, history and chips; the
 // message rows and their cards; the history page.
 #include "chat_fixture.h"
+#include "widgets/ai/chat/ai_chat_actions_state.h"
 #include "widgets/ai/chat/ai_chat_history_model.h"
 #include "widgets/ai/chat/ai_chat_input_state.h"
 #include "widgets/ai/chat/ai_chat_layer_state.h"
@@ -491,6 +492,51 @@ TEST_F(ChatViewsTest, TheHistoryOpensRenamesDeletesAndClearsAndLetsTheChatGoOfWh
     timers->advance(2s);
     EXPECT_TRUE(savedSessions().isEmpty());
     EXPECT_TRUE(history.failure().isEmpty());
+}
+
+TEST_F(ChatViewsTest, QuickActionsPrepareTheirChipsAndTheLanguageRowSavesOrTranslates) {
+    useProvider();
+    AiChatActionsState bar;
+    bar.setController(chat.get());
+    QString savedCode;
+    chat->getTranslateTargetLang = [&] { return savedCode; };
+    chat->onTranslateLanguageChanged = [&](const QString& code) { savedCode = code; };
+    const auto chipTypes = [&] {
+        QList<ContextChipType> out;
+        for (const ContextChip& c : chat->chips()) out << c.type;
+        return out;
+    };
+
+    savedCode = QStringLiteral("xx");
+    EXPECT_EQ(bar.savedLanguageCode(), QStringLiteral("en")) << "an unknown code reads as English";
+    EXPECT_FALSE(bar.hasSelection()) << "no selection, no selection chip";
+
+    bar.trigger(QStringLiteral("continueWriting"));
+    EXPECT_EQ(chipTypes(), QList<ContextChipType>{ContextChipType::currentNote}) << "a chat without chips takes the note";
+    chat->stopStreaming();
+    chat->submit(QStringLiteral("a question"));
+    ASSERT_TRUE(bar.streaming());
+    const qsizetype sent = chat->messages().size();
+    bar.trigger(QStringLiteral("summarize"));
+    EXPECT_EQ(chat->messages().size(), sent) << "nothing starts while an answer streams";
+    chat->stopStreaming();
+
+    selection = QStringLiteral("the chosen words");
+    bar.trigger(QStringLiteral("rewrite"));
+    EXPECT_EQ(chipTypes(), QList<ContextChipType>{ContextChipType::selection}) << "the selection replaces the note chip";
+    chat->stopStreaming();
+
+    // The language row keeps the selection of its opening; without one a choice is only saved.
+    selection.clear();
+    bar.toggleLanguages();
+    EXPECT_TRUE(bar.languagesOpen());
+    const qsizetype before = chat->messages().size();
+    bar.chooseLanguage(QStringLiteral("ja"));
+    EXPECT_FALSE(bar.languagesOpen());
+    EXPECT_EQ(savedCode, QStringLiteral("ja"));
+    EXPECT_EQ(chat->messages().size(), before) << "nothing translated";
+    EXPECT_TRUE(bar.translateTip().endsWith(aiTranslateLanguageInfo(AiTranslateLanguage::japanese).label));
+    EXPECT_EQ(bar.languages().size(), 6);
 }
 
 }  // namespace chat_views_test
