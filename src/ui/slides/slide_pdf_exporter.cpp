@@ -71,6 +71,8 @@ QImage SlidePdfExporter::captureSlide(const DeckSlide& slide, QSize canvas, cons
     using namespace tessik::detail_slide_pdf;
     if (!engine_) throw drawFailed(QStringLiteral("no view engine"));
     SlideDecodedMedia media(decoded);
+    // Handed to the view, still this function's: the engine must never collect it.
+    QQmlEngine::setObjectOwnership(&media, QQmlEngine::CppOwnership);
     QQmlComponent component(engine_.data(), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/ui/slides/SlideCapture.qml")));
     const QVariantMap initial{{QStringLiteral("slide"), SlidesPresentationScreenState::slideForView(slide)},
                               {QStringLiteral("theme"), theme_.toVariant()},
