@@ -281,6 +281,85 @@ TEST_F(HomePageRemindersTest, ACalendarReminderIsStoredAndScheduledOrItsFailedWr
     EXPECT_EQ(int(system.reasons.size()), reasons) << "nothing new to schedule";
 }
 
+// The fired-reminder panel's Done and Snooze: a repeating standalone
+// reminder loses only the fired occurrence, a one-time one is dismissed or
+// moved, a note's reminder goes through the scheduler; the card goes at once.
+TEST_F(HomePageRemindersTest, TheFloatingCardsDoneAndSnoozeReachTheStoreAndTheScheduler) {
+    QTemporaryDir folder;
+    runSync(ReminderStore::instance().init(folder.path(), false));
+    const qint64 now = timers->clock()->nowMs();
+    const auto stored = [](const QString& id, const char* pattern) {
+        StandaloneReminder r;
+        r.id = id;
+        r.title = id;
+        r.startMs = 1'600'000'000'000;
+        if (pattern) r.recurringPattern = QString::fromLatin1(pattern);
+        runSync(ReminderStore::instance().create(r));
+        return r;
+    };
+    const auto cardOf = [&](const StandaloneReminder& r, qint64 occurrence) {
+        FiredReminderCard c;
+        c.id = r.id;
+        c.title = r.title;
+        c.reminderType = QStringLiteral("standalone");
+        c.reminderId = r.id;
+        c.standalone = true;
+        c.remindAtMs = occurrence;
+        return c;
+    };
+    const StandaloneReminder weekly = stored(QStringLiteral("weekly"), "weekly");
+    const StandaloneReminder once = stored(QStringLiteral("once"), nullptr);
+    const qint64 occurrence = weekly.startMs + 7LL * 86'400'000;
+
+    runSync(part->handleFloatingReminderAction(cardOf(weekly, occurrence), QStringLiteral("complete")));
+    StandaloneReminder w = *ReminderStore::instance().get(weekly.id);
+    EXPECT_EQ(w.status, ReminderStatus::active) << "later occurrences stay";
+    ASSERT_EQ(w.exceptions.size(), 1);
+    EXPECT_EQ(w.exceptions.first().occurrenceStartMs, occurrence);
+    EXPECT_EQ(w.exceptions.first().action, QStringLiteral("dismissed"));
+    EXPECT_EQ(peers->removed, QStringList{weekly.id});
+    EXPECT_EQ(system.reasons.last(), QStringLiteral("standalone_dismissed"));
+
+    runSync(part->handleFloatingReminderAction(cardOf(once, once.startMs), QStringLiteral("complete")));
+    EXPECT_EQ(ReminderStore::instance().get(once.id)->status, ReminderStatus::dismissed);
+    EXPECT_EQ(ReminderStore::instance().get(once.id)->dismissedMs, now);
+
+    runSync(part->handleFloatingReminderSnooze(cardOf(weekly, occurrence), SnoozeDuration::hour1));
+    w = *ReminderStore::instance().get(weekly.id);
+    ASSERT_EQ(w.exceptions.size(), 2);
+    EXPECT_EQ(w.exceptions.last().action, QStringLiteral("snoozed"));
+    EXPECT_EQ(w.exceptions.last().snoozedUntilMs, now + 3'600'000);
+    EXPECT_EQ(w.startMs, weekly.startMs);
+    EXPECT_EQ(system.reasons.last(), QStringLiteral("snoozed_from_menu"));
+    const StandaloneReminder later = stored(QStringLiteral("later"), nullptr);
+    runSync(part->handleFloatingReminderSnooze(cardOf(later, later.startMs), SnoozeDuration::min15));
+    EXPECT_EQ(ReminderStore::instance().get(later.id)->startMs, now + 15 * 60'000);
+
+    runSync(part->handleFloatingReminderAction(cardOf(later, later.startMs), QStringLiteral("close")));
+    EXPECT_EQ(peers->removed.last(), later.id);
+    EXPECT_EQ(ReminderStore::instance().get(later.id)->status, ReminderStatus::active) << "close changes nothing";
+
+    // A note's reminder.
+    ShellVault vault;
+    const std::shared_ptr<NoteEntry> standup = vault.newNote(QStringLiteral("Standup"));
+    FiredReminderCard noteCard;
+    noteCard.id = standup->id();
+    noteCard.title = QStringLiteral("Standup");
+    noteCard.reminderType = QStringLiteral("note");
+    noteCard.noteId = standup->id();
+    runSync(part->handleFloatingReminderSnooze(noteCard, SnoozeDuration::min30));
+    EXPECT_EQ(vault.repo->recordCopy(standup->id())->remindAtMs, now + 30 * 60'000);
+    EXPECT_EQ(reminders.armedAtMs(standup->id()), now + 30 * 60'000);
+    runSync(part->handleFloatingReminderAction(noteCard, QStringLiteral("complete")));
+    EXPECT_FALSE(vault.repo->recordCopy(standup->id())->remindAtMs) << "dismissed through the scheduler";
+    EXPECT_FALSE(reminders.isArmed(standup->id()));
+    EXPECT_EQ(peers->scans, 1);
+
+    page->notes = {standup};
+    runSync(part->handleFloatingReminderAction(noteCard, QStringLiteral("view")));
+    EXPECT_EQ(peers->opened, QStringList{standup->id()});
+}
+
 TEST(ReminderContextForAi, RowsAreEscapedCutCountedAndMarkedAsData) {
     const qint64 now = QDateTime(QDate(2030, 3, 14), QTime(12, 0)).toMSecsSinceEpoch();
     auto noteAt = [](const QString& title, std::optional<qint64> at, std::optional<qint64> fired) {

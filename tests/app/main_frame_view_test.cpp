@@ -14,6 +14,8 @@
 #include "models/note_model.h"
 #include "services/notifications/reminder_store.h"
 #include "widgets/dialogs/quick_reminder_dialog.h"
+#include "widgets/reminder_floating_panel.h"
+#include "app/home_page/reminders/home_page_reminders.h"
 #include "services/signal_service/signal_service.h"
 #include "widgets/agenda/calendar_day_cell.h"
 #include "widgets/dialogs/dialog_host.h"
@@ -1861,6 +1863,97 @@ TEST_F(MainFrameView, ADaysMenuAndItsButtonSetAReminderThatTheDayThenShows) {
     const QVariantList markers = cell.value("markers").toList();
     ASSERT_FALSE(markers.isEmpty());
     EXPECT_EQ(markers.first().toMap().value("shape").toString(), QStringLiteral("ring")) << "a repeating reminder";
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
+// The fired-reminder panel: the three newest as cards with the rest
+// counted, placed by the window's width, View only with a note, and Done
+// and a snooze choice handed to the page.
+TEST_F(MainFrameView, TheFiredReminderPanelShowsTheThreeNewestAndHandsOnTheirActions) {
+    ReminderFloatingPanelModel* model = page->part<HomePageReminders>()->floatingPanel();
+    QList<QPair<QString, QString>> acts;
+    QList<QPair<QString, SnoozeDuration>> snoozes;
+    QObject::disconnect(model, nullptr, page->part<HomePageReminders>(), nullptr);
+    QObject::connect(model, &ReminderFloatingPanelModel::actionRequested,
+                     [&](const FiredReminderCard& c, const QString& a) { acts.append({c.id, a}); });
+    QObject::connect(model, &ReminderFloatingPanelModel::snoozeRequested,
+                     [&](const FiredReminderCard& c, SnoozeDuration d) { snoozes.append({c.id, d}); });
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QList<FiredReminderCard> cards;
+    for (int i = 4; i >= 1; --i) {
+        FiredReminderCard c;
+        c.id = QStringLiteral("r%1").arg(i);
+        c.title = i == 3 ? QString() : QStringLiteral("Reminder %1").arg(i);
+        c.reminderType = i == 2 ? QStringLiteral("note") : QStringLiteral("standalone");
+        if (i == 2) c.noteId = QStringLiteral("n2");
+        else c.reminderId = c.id;
+        c.standalone = i != 2;
+        c.firedAtMs = now - i * 60'000;
+        cards << c;
+    }
+    model->setEntries(cards);
+    for (const int width : {1000, 500}) {
+        SCOPED_TRACE(width);
+        const char* scene = R"(
+import QtQuick
+import Tessik
+Window {
+    id: win
+    required property NotesApp app
+    required property ReminderFloatingPanelModel model
+    height: 700
+    color: app.colors.surface
+    ReminderFloatingPanel { app: win.app; model: win.model }
+}
+)";
+        QQmlComponent component(&engine);
+        component.setData(scene, QUrl(QStringLiteral("qrc:/test/PanelScene.qml")));
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        root.reset(component.createWithInitialProperties(
+            {{"app", QVariant::fromValue(app.get())}, {"model", QVariant::fromValue(model)}, {"width", width}}));
+        ASSERT_TRUE(root);
+        window()->show();
+        pump(400);
+        QQuickItem* panel = item(QStringLiteral("reminderFloatingPanel"));
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->width(), 340);
+        EXPECT_EQ(panel->x(), width >= 600 ? width - 356 : (width - 340) / 2);
+        EXPECT_EQ(panel->y(), 16);
+        EXPECT_TRUE(shown(QStringLiteral("firedReminder_2")));
+        EXPECT_FALSE(item(QStringLiteral("firedReminder_3")));
+        EXPECT_EQ(item(QStringLiteral("firedReminderOverflow"))->property("text").toString(), QStringLiteral("+1 more reminders"));
+        EXPECT_EQ(item(QStringLiteral("firedReminderTitle_0"))->property("text").toString(), QStringLiteral("Reminder 4"));
+        EXPECT_EQ(item(QStringLiteral("firedReminderTitle_1"))->property("text").toString(), QStringLiteral("Untitled Reminder"));
+        EXPECT_EQ(item(QStringLiteral("firedReminderWhen_0"))->property("text").toString(), QStringLiteral("4 min ago · Reminder"));
+        EXPECT_EQ(item(QStringLiteral("firedReminderWhen_2"))->property("text").toString(), QStringLiteral("2 min ago · Note Reminder"));
+        EXPECT_FALSE(shown(QStringLiteral("firedReminderView_0"))) << "a reminder without a note has no View";
+        EXPECT_TRUE(shown(QStringLiteral("firedReminderView_2")));
+        saveGrab(QStringLiteral("fired-reminders-%1").arg(width));
+    }
+    click(QStringLiteral("firedReminderDone_0"));
+    click(QStringLiteral("firedReminderView_2"));
+    click(QStringLiteral("firedReminderClose_1"));
+    ASSERT_EQ(acts.size(), 3);
+    EXPECT_EQ(acts[0], qMakePair(QStringLiteral("r4"), QStringLiteral("complete")));
+    EXPECT_EQ(acts[1], qMakePair(QStringLiteral("r2"), QStringLiteral("view")));
+    EXPECT_EQ(acts[2], qMakePair(QStringLiteral("r3"), QStringLiteral("close")));
+    click(QStringLiteral("firedReminderSnooze_1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("frostedMenuRow5")); }, 3000));
+    pump(300);
+    EXPECT_EQ(find(item(QStringLiteral("frostedMenuRow5")), QStringLiteral("rowLabel"))->property("text").toString(),
+              QStringLiteral("Tomorrow 9:00 AM"));
+    click(QStringLiteral("frostedMenuRow5"));
+    ASSERT_EQ(snoozes.size(), 1);
+    EXPECT_EQ(snoozes[0], qMakePair(QStringLiteral("r3"), SnoozeDuration::tomorrow));
+
+    // A card closed: the list moves up, and the panel goes with the last one.
+    model->setEntries(cards.mid(1));
+    pump(400);
+    EXPECT_FALSE(item(QStringLiteral("firedReminderOverflow"))->isVisible());
+    EXPECT_EQ(item(QStringLiteral("firedReminderTitle_2"))->property("text").toString(), QStringLiteral("Reminder 1"));
+    model->setEntries({});
+    pump();
+    EXPECT_FALSE(item(QStringLiteral("reminderFloatingPanel"))->isVisible());
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 

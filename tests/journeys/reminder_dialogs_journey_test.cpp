@@ -105,4 +105,102 @@ TEST(ReminderDialogsJourney, ADaysButtonAndTheShortcutSetRemindersTheCalendarSho
     });
 }
 
+// Three reminders set for the next whole minute through Control+Shift+R
+// fire together: the panel at the top shows their three cards, newest on
+// top, and Done takes one away for good.
+QDateTime setForTheNextMinute(AppRun& app, const QString& title) {
+    app.key(QStringLiteral("ctrl+shift+r"));
+    app.waitFor(QStringLiteral("quickReminderTitleInput"), [](const Item& i) { return i.focus; });
+    app.type(title);
+    app.click(QStringLiteral("reminderMoreToggle"));
+    // Reckoned late, so that few inputs lie between it and the save.
+    QDateTime due = QDateTime::currentDateTime().addSecs(25);
+    due.setTime(QTime(due.time().hour(), due.time().minute()));
+    due = due.addSecs(60);
+    app.click(QStringLiteral("reminderDateFieldInput"));
+    app.key(QStringLiteral("ctrl+a"));
+    app.type(due.toString(QStringLiteral("yyyy/M/d")));
+    app.key(QStringLiteral("Return"));
+    app.click(QStringLiteral("reminderTimeFieldInput"));
+    app.key(QStringLiteral("ctrl+a"));
+    app.type(due.toString(QStringLiteral("HH:mm")));
+    app.key(QStringLiteral("Return"));
+    app.waitFor(QStringLiteral("reminderTimeField"), [&](const Item& i) { return i.text == due.toString(QStringLiteral("HH:mm")); });
+    app.click(QStringLiteral("quickReminderConfirm"));
+    app.waitGone(QStringLiteral("quickReminderDialog"));
+    return due;
+}
+
+struct Language {
+    const char* lang;
+    const char* kind;      // the standalone kind on a card
+    const char* tomorrow;  // the snooze menu's last entry
+};
+
+class FiredRemindersJourney : public ::testing::TestWithParam<Language> {};
+
+TEST_P(FiredRemindersJourney, ThreeFiredRemindersShowAsCardsAndDoneTakesOneAway) {
+    const Language language = GetParam();
+    Journey j;
+    const auto shoot = [&j](const char* name) {
+        j.desktop().screenshot(QDir(j.shotsFolder()).filePath(QString::fromLatin1(name) + QStringLiteral(".png")));
+    };
+    j.run([&] {
+        QMap<QString, QString> env;
+        if (QString::fromLatin1(language.lang) == QStringLiteral("zh")) env.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
+        AppRun* app = &j.start(env);
+        j.step("create the vault and set three reminders for the next minute", [&] {
+            createVault(*app, QStringLiteral("Alarms"), kPassword);
+            setForTheNextMinute(*app, QStringLiteral("Stretch"));
+            setForTheNextMinute(*app, QStringLiteral("Drink water"));
+            setForTheNextMinute(*app, QStringLiteral("Stand up"));
+        });
+        j.step("they fire: three cards at the top", [&] {
+            app->waitUntil([](const ItemMap& m) {
+                return m.shown(QStringLiteral("firedReminder_2")) && m.shown(QStringLiteral("firedReminderDone_0")) &&
+                       m.shown(QStringLiteral("firedReminderTitle_0"));
+            }, QStringLiteral("three fired cards"), 150000);
+            const ItemMap m = app->settledMap();
+            QStringList titles;
+            for (int i = 0; i < 3; ++i) titles << m.shown(QStringLiteral("firedReminderTitle_%1").arg(i))->text;
+            titles.sort();
+            EXPECT_EQ(titles, (QStringList{"Drink water", "Stand up", "Stretch"}));
+            EXPECT_TRUE(m.shown(QStringLiteral("firedReminderWhen_0"))->text.endsWith(QStringLiteral("· ") + QString::fromUtf8(language.kind)));
+            EXPECT_FALSE(m.shown(QStringLiteral("firedReminderView_0"))) << "no note to view";
+            QThread::msleep(400);
+            shoot(QString::fromLatin1(language.lang) == QStringLiteral("zh") ? "fired-panel-zh" : "fired-panel-en");
+        });
+        j.step("Done takes the top card away", [&] {
+            const QString top = app->map().shown(QStringLiteral("firedReminderTitle_0"))->text;
+            app->click(QStringLiteral("firedReminderDone_0"));
+            app->waitUntil([&](const ItemMap& m) {
+                return !m.shown(QStringLiteral("firedReminder_2")) && m.shown(QStringLiteral("firedReminder_1")) &&
+                       m.shown(QStringLiteral("firedReminderTitle_0"))->text != top &&
+                       m.shown(QStringLiteral("firedReminderTitle_1"))->text != top;
+            }, QStringLiteral("two cards left"));
+            app->click(QStringLiteral("firedReminderSnooze_0"));
+            app->waitFor(QStringLiteral("frostedMenuRow5"));
+            app->waitUntil([&](const ItemMap& m) {
+                for (const Item& label : m.all(QStringLiteral("rowLabel"))) {
+                    if (label.text == QString::fromUtf8(language.tomorrow)) return true;
+                }
+                return false;
+            }, QStringLiteral("the snooze menu"));
+            shoot(QString::fromLatin1(language.lang) == QStringLiteral("zh") ? "fired-snooze-zh" : "fired-snooze-en");
+            app->click(QStringLiteral("frostedMenuRow5"));
+            app->waitUntil([](const ItemMap& m) {
+                return !m.shown(QStringLiteral("firedReminder_1")) && m.shown(QStringLiteral("firedReminder_0"));
+            }, QStringLiteral("one card left after the snooze"));
+            app->click(QStringLiteral("firedReminderClose_0"));
+            app->waitGone(QStringLiteral("firedReminder_0"));
+            EXPECT_EQ(quit(*app), 0);
+        });
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FiredRemindersJourney,
+                         ::testing::Values(Language{"en", "Reminder", "Tomorrow 9:00 AM"}, Language{"zh", "独立提醒", "明早 9:00"}),
+                         [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.lang); });
+
 }  // namespace journeys::reminder_dialogs

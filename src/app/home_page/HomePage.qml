@@ -108,6 +108,12 @@ Item {
         }
     }
 
+    // Reminders that have just fired, over the whole page, under the drop overlay.
+    ReminderFloatingPanel {
+        app: home.app
+        model: home.page.part("reminders") ? home.page.part("reminders").floatingPanel : null
+    }
+
     // Files dragged onto the window, with the overlay over every screen.
     ImportDropLayer {
         anchors.fill: parent

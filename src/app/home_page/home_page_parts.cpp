@@ -319,8 +319,13 @@ public:
 QCoro::Task<std::optional<StandaloneReminder>> runQuickReminderDialog(QPointer<QQuickItem> host, QuickReminderInputs in,
                                                                       std::shared_ptr<const Clock> clock) {
     if (!host) co_return std::nullopt;
-    const std::optional<QuickReminderResult> r = co_await QuickReminderDialog::show(
-        host, std::move(in.initialDate), std::move(in.linkedNoteId), std::move(in.linkedNoteTitle), std::move(clock));
+    std::optional<QuickReminderResult> r;
+    if (in.existing) {
+        r = co_await QuickReminderDialog::edit(host, std::move(*in.existing), std::move(clock));
+    } else {
+        r = co_await QuickReminderDialog::show(host, std::move(in.initialDate), std::move(in.linkedNoteId),
+                                               std::move(in.linkedNoteTitle), std::move(clock));
+    }
     if (!r) co_return std::nullopt;
     co_return r->reminder;
 }

@@ -266,6 +266,8 @@ public:
 
     // ---- Reminders -----------------------------------------------------------
     void onInAppReminder(const InAppReminderArrival& arrival);
+    // The floating panel's cards follow the list.
+    void showFiredReminders();
     // The first card with that id leaves the floating panel.
     void removeInAppReminder(const QString& key);
     // The notification switch and privacy level to both schedulers.

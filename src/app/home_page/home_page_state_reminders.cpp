@@ -2,6 +2,8 @@
 // reminder panel, newest first, each once.
 #include "app/home_page/home_page_state.h"
 
+#include "app/home_page/reminders/home_page_reminders.h"
+
 #include "services/notifications/notification_service.h"
 #include "services/notifications/system_notification_scheduler.h"
 #include "services/notifications/reminder_scheduler.h"
@@ -29,7 +31,19 @@ void HomePageState::onInAppReminder(const InAppReminderArrival& arrival) {
     info.remindAtMs = arrival.remindAtMs;
     info.standalone = arrival.isStandalone;
     inAppReminders_.prepend(info);
+    showFiredReminders();
     Q_EMIT inAppRemindersChanged();
+}
+
+void HomePageState::showFiredReminders() {
+    HomePageReminders* reminders = part<HomePageReminders>();
+    if (!reminders) return;
+    QList<FiredReminderCard> cards;
+    for (const InAppReminderInfo& i : inAppReminders_) {
+        cards << FiredReminderCard{i.id, i.title, i.reminderType, i.noteId, i.reminderId, i.firedAt.toMSecsSinceEpoch(),
+                                   i.remindAtMs, i.standalone};
+    }
+    reminders->floatingPanel()->setEntries(std::move(cards));
 }
 
 void HomePageState::removeInAppReminder(const QString& key) {
@@ -37,6 +51,7 @@ void HomePageState::removeInAppReminder(const QString& key) {
     for (qsizetype i = 0; i < inAppReminders_.size(); ++i) {
         if (inAppReminders_[i].id != key) continue;
         inAppReminders_.removeAt(i);
+        showFiredReminders();
         Q_EMIT inAppRemindersChanged();
         return;
     }

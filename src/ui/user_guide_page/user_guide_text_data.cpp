@@ -353,8 +353,8 @@ QList<GuideBlock> remindersSection(bool zh) {
                   "In the Calendar, right-click a day → \"Remind me on this day...\", or tap a day and choose \"+ Set reminder on this day\": the quick reminder opens at 09:00 of that day. A day with a reminder shows a dot under its number (a ring when it repeats), and the day's reminders are listed under the month.",
                   "在日历中右键某天 → “在此日提醒我...”，或点选某天后选择“+ 在这天设置提醒”：快速提醒会以当天 09:00 打开。有提醒的日子在日期下方显示圆点（重复提醒为圆环），当天的提醒列在月历下方。");
     b.featureCard("notifications_outlined", "Notification Delivery", "通知方式",
-                  "A firing reminder shows as a desktop notification; on Linux it is delivered at once, while the application runs.",
-                  "到期的提醒以桌面通知显示；在 Linux 上，应用运行时会立即送达。");
+                  "A firing reminder shows as a desktop notification; on Linux it is delivered at once, while the application runs. Its card also appears at the top of the window: View opens its note, Snooze puts it off (5 minutes to tomorrow at 9:00) and Done completes it; the three newest are shown, and the rest are counted.",
+                  "到期的提醒以桌面通知显示；在 Linux 上，应用运行时会立即送达。窗口顶部也会出现它的卡片：“查看”打开其笔记，“延后”推迟提醒（5 分钟到明早 9:00），“完成”将其完成；显示最新的三张，其余计数显示。");
     b.featureCard("cloud_sync_outlined", "Reminder Sync Across Devices", "提醒跨设备同步",
                   "When enabled, standalone reminders synchronise across devices through cloud sync; the feature is off by default and is switched on in the Vault Center.",
                   "开启后，独立提醒通过云同步在设备间同步；该功能默认关闭，在库中心中开启。");

@@ -1,6 +1,7 @@
 #include "app/home_page/reminders/home_page_reminders.h"
 
 #include "app/home_page/home_page_context.h"
+#include "app/home_page/page_snack.h"
 #include "app/home_page/reminders/reminder_context_for_ai.h"
 #include "app/window_control.h"
 #include "models/note_model.h"
@@ -20,7 +21,13 @@
 #include <QtCore/QPointer>
 
 HomePageReminders::HomePageReminders(HomePageContext& context, std::unique_ptr<HomePageRemindersPeers> peers)
-    : HomePagePart(context, QStringLiteral("reminders")), peers_(std::move(peers)) {}
+    : HomePagePart(context, QStringLiteral("reminders")), peers_(std::move(peers)),
+      floatingPanel_(new ReminderFloatingPanelModel(context.services().clock, context.services().timers, this)) {
+    connect(floatingPanel_, &ReminderFloatingPanelModel::actionRequested, this,
+            [this](const FiredReminderCard& card, const QString& action) { handleFloatingReminderAction(card, action); });
+    connect(floatingPanel_, &ReminderFloatingPanelModel::snoozeRequested, this,
+            [this](const FiredReminderCard& card, SnoozeDuration d) { handleFloatingReminderSnooze(card, d); });
+}
 
 HomePageReminders::~HomePageReminders() { *alive_ = false; }
 
@@ -240,6 +247,116 @@ QCoro::Task<void> HomePageReminders::createStandaloneReminder(std::optional<QDat
     }
     SystemNotificationScheduler::instance().rebuildSchedule(QStringLiteral("standalone_created"));
     if (!alive.expired()) context().requestRebuild();
+}
+
+QCoro::Task<void> HomePageReminders::editStandaloneReminder(QString reminderId) {
+    if (!quickReminderDialog_) co_return;
+    const std::optional<StandaloneReminder> stored = ReminderStore::instance().get(reminderId);
+    if (!stored) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    QuickReminderInputs in;
+    in.linkedNoteId = stored->linkedNoteId;
+    in.linkedNoteTitle = stored->linkedNoteTitleSnapshot;
+    in.existing = stored;
+    try {
+        const std::optional<StandaloneReminder> edited = co_await quickReminderDialog_(std::move(in));
+        if (alive.expired() || !edited) co_return;
+        co_await ReminderStore::instance().update(*edited);
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Reminders] edited reminder not stored:" << e.what();
+        co_return;
+    }
+    SystemNotificationScheduler::instance().rebuildSchedule(QStringLiteral("standalone_edited"));
+    if (!alive.expired()) context().requestRebuild();
+}
+
+QCoro::Task<void> HomePageReminders::handleFloatingReminderAction(FiredReminderCard card, QString action) {
+    std::weak_ptr<bool> alive = alive_;
+    const qint64 now = context().services().clock->nowMs();
+    if (action == QStringLiteral("view")) {
+        peers_->removeInAppReminder(card.id);
+        if (card.noteId) {
+            for (const std::shared_ptr<NoteEntry>& n : context().listedNotes()) {
+                if (n->id() != *card.noteId) continue;
+                co_await peers_->switchToNote(n);
+                break;
+            }
+        } else if (card.standalone && card.reminderId) {
+            co_await editStandaloneReminder(*card.reminderId);
+        }
+    } else if (action == QStringLiteral("complete")) {
+        peers_->removeInAppReminder(card.id);
+        if (card.standalone && card.reminderId) {
+            const std::optional<StandaloneReminder> before = ReminderStore::instance().get(*card.reminderId);
+            if (!before) co_return;
+            StandaloneReminder r = *before;
+            if (r.isRecurring()) {
+                // Only this occurrence: the later ones stay.
+                r.exceptions.append(OccurrenceException{card.remindAtMs, QStringLiteral("dismissed"), now, std::nullopt, std::nullopt});
+            } else {
+                r.status = ReminderStatus::dismissed;
+                r.dismissedMs = now;
+            }
+            r.updatedMs = now;
+            try {
+                co_await ReminderStore::instance().update(r);
+            } catch (const std::exception& e) {
+                qWarning().noquote() << "[Reminders] dismissal not stored:" << e.what();
+                co_return;
+            }
+            SystemNotificationScheduler::instance().rebuildSchedule(QStringLiteral("standalone_dismissed"));
+            if (alive.expired()) co_return;
+            context().requestRebuild();
+            SnackMessage snack;
+            snack.text = bilingual(QStringLiteral("Reminder dismissed"), QStringLiteral("提醒已完成"));
+            snack.actionLabel = bilingual(QStringLiteral("Undo"), QStringLiteral("撤销"));
+            snack.onAction = [this, alive, previous = *before] {
+                if (alive.expired()) return;
+                QCoro::connect(ReminderStore::instance().update(previous), this, [this, alive] {
+                    SystemNotificationScheduler::instance().rebuildSchedule(QStringLiteral("standalone_undo_dismiss"));
+                    if (!alive.expired()) context().requestRebuild();
+                });
+            };
+            context().showSnack(std::move(snack));
+        } else if (card.noteId) {
+            co_await ReminderScheduler::instance().dismissReminder(*card.noteId);
+            if (alive.expired()) co_return;
+            co_await peers_->scanLibrary();
+        }
+    } else if (action == QStringLiteral("close")) {
+        peers_->removeInAppReminder(card.id);
+    }
+}
+
+QCoro::Task<void> HomePageReminders::handleFloatingReminderSnooze(FiredReminderCard card, SnoozeDuration duration) {
+    std::weak_ptr<bool> alive = alive_;
+    const QDateTime now = context().services().clock->nowLocal();
+    const QDateTime target = reminder_floating_panel::snoozeTarget(duration, now);
+    peers_->removeInAppReminder(card.id);
+    if (card.standalone && card.reminderId) {
+        const std::optional<StandaloneReminder> before = ReminderStore::instance().get(*card.reminderId);
+        if (!before) co_return;
+        StandaloneReminder r = *before;
+        if (r.isRecurring()) {
+            r.exceptions.append(OccurrenceException{card.remindAtMs, QStringLiteral("snoozed"), now.toMSecsSinceEpoch(),
+                                                    std::nullopt, target.toMSecsSinceEpoch()});
+        } else {
+            r.startMs = target.toMSecsSinceEpoch();
+        }
+        r.updatedMs = now.toMSecsSinceEpoch();
+        try {
+            co_await ReminderStore::instance().update(r);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[Reminders] snooze not stored:" << e.what();
+            co_return;
+        }
+        SystemNotificationScheduler::instance().rebuildSchedule(QStringLiteral("snoozed_from_menu"));
+        if (!alive.expired()) context().requestRebuild();
+    } else if (card.noteId) {
+        co_await ReminderScheduler::instance().snoozeReminder(*card.noteId, card.title,
+                                                              std::chrono::milliseconds(now.msecsTo(target)));
+        if (!alive.expired()) context().requestRebuild();
+    }
 }
 
 void HomePageReminders::disposeStep(HomeDisposeStep step) {

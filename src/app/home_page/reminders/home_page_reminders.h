@@ -8,7 +8,9 @@
 #include "app/home_page/home_page_part.h"
 #include "app/home_page/reminders/home_page_reminders_peers.h"
 #include "utils/timer_source.h"
+#include "services/notifications/reminder_store.h"
 #include "widgets/dialogs/note_reminder_result.h"
+#include "widgets/reminder_floating_panel.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QDateTime>
@@ -21,7 +23,6 @@
 #include <optional>
 
 class NoteEntry;
-struct StandaloneReminder;
 
 // What the quick reminder dialog starts from: the calendar's day at 09:00,
 // or the chat's note and title.
@@ -29,12 +30,15 @@ struct QuickReminderInputs {
     std::optional<QDateTime> initialDate;
     std::optional<QString> linkedNoteId;
     std::optional<QString> linkedNoteTitle;
+    // Edit mode when set.
+    std::optional<StandaloneReminder> existing;
 };
 
 class HomePageReminders : public HomePagePart {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A part of the home page")
+    Q_PROPERTY(ReminderFloatingPanelModel* floatingPanel READ floatingPanel CONSTANT)
 
 public:
     static constexpr std::chrono::milliseconds kRefreshDelay{300};
@@ -83,6 +87,16 @@ public:
     // Returns at once.
     void showQuickReminderDialog(std::optional<QDateTime> initialDate);
 
+    // ---- Fired reminders --------------------------------------------------------
+    // The floating panel's cards: the page's list of fired reminders.
+    ReminderFloatingPanelModel* floatingPanel() const { return floatingPanel_; }
+    // A card's View, Done ("complete") or close; the card goes at once.
+    QCoro::Task<void> handleFloatingReminderAction(FiredReminderCard card, QString action);
+    QCoro::Task<void> handleFloatingReminderSnooze(FiredReminderCard card, SnoozeDuration duration);
+    // The quick reminder dialog on a stored standalone reminder; a confirmed
+    // edit is written and scheduled. Nothing for an id the store lacks.
+    QCoro::Task<void> editStandaloneReminder(QString reminderId);
+
     void disposeStep(HomeDisposeStep step) override;
 
 private:
@@ -93,4 +107,5 @@ private:
     std::unique_ptr<TimerSource::Handle> refresh_;
     NoteReminderDialog noteReminderDialog_;
     QuickReminderDialog quickReminderDialog_;
+    ReminderFloatingPanelModel* floatingPanel_ = nullptr;
 };
