@@ -4,6 +4,8 @@
 #include "platform/printers.h"
 #include "services/print/print_service.h"
 #include "core/ink/ink_raster_exporter.h"
+#include "export/renderers/docx_decoration_helpers.h"
+#include "export/renderers/pdf_visual_renderer.h"
 #include "models/ink/ink_entity_codec.h"
 #include "models/ink/page_ink_anchor.h"
 #include "utils/bilingual.h"
@@ -33,6 +35,18 @@ PrintPreviewDialog::PrintPreviewDialog(PrintPreviewRequest request, QObject* par
       request_(std::move(request)),
       settings_(tessik::detail_print_preview_dialog::openingSettings(request_)) {
     for (const PrinterEntry& p : Printers::instance().available()) printers_ << p.name;
+    // Every layout asks for the same pictures: each is loaded once while the
+    // preview is open.
+    if (request_.imageResolver) {
+        auto cache = std::make_shared<QHash<QString, std::optional<QByteArray>>>();
+        request_.imageResolver = [load = std::move(request_.imageResolver), cache](QString url) -> QCoro::Task<std::optional<QByteArray>> {
+            if (const auto it = cache->constFind(url); it != cache->cend()) co_return *it;
+            auto loading = load(url);
+            std::optional<QByteArray> bytes = co_await std::move(loading);
+            cache->insert(url, bytes);
+            co_return bytes;
+        };
+    }
 }
 
 void PrintPreviewDialog::setPrinterIndex(int index) {
@@ -102,6 +116,11 @@ QCoro::Task<> PrintPreviewDialog::build() {
         auto making = makeContent(pageSetup);
         PrintContent content = co_await std::move(making);
         if (!self) co_return;
+        if (showsDecorations() && !decorationPictures_) {
+            auto drawing = loadDecorations();
+            co_await std::move(drawing);
+            if (!self) co_return;
+        }
         if (includeHandwriting_ && !pageInk_) {
             auto loading = loadPageInk();
             co_await std::move(loading);
@@ -112,7 +131,7 @@ QCoro::Task<> PrintPreviewDialog::build() {
         content_ = std::move(content);
         auto layout = std::make_unique<PrintLayout>(content_, pageSetup);
         layout->setPaper(asEditor_ ? editorPaper() : QColor());
-        if (includeHandwriting_) layout->setOverlays(handwritingOverlays(*layout));
+        layout->setOverlays(sheetOverlays(*layout));
         layout_ = std::move(layout);
         pages_ = layout_->pageCount();
     } while (again_);
@@ -151,16 +170,112 @@ QCoro::Task<> PrintPreviewDialog::loadPageInk() {
 // Each page's strokes on its whole sheet: a stroke anchored to a block goes
 // where that block was laid out; one without stays on the print page of its
 // editor page.
-QHash<int, QImage> PrintPreviewDialog::handwritingOverlays(const PrintLayout& layout) const {
-    using tessik::detail_print_preview_dialog::moveStroke;
+bool PrintPreviewDialog::showsDecorations() const {
+    return request_.document && request_.document->showDecorations && !request_.document->decorations.isEmpty();
+}
+
+QCoro::Task<> PrintPreviewDialog::loadDecorations() {
+    QPointer<PrintPreviewDialog> self(this);
+    QHash<QString, DecorationPicture> out;
+    try {
+        const RichPrintDocument& doc = *request_.document;
+        auto drawing = export_decorations::defaultDecorationRasterizer(doc.decorations, doc.paperColorHex, doc.decorationFontScale);
+        const QHash<QString, export_decorations::DecorationImageEntry> pictures = co_await std::move(drawing);
+        for (auto it = pictures.cbegin(); it != pictures.cend(); ++it) {
+            QImage image;
+            if (!image.loadFromData(it->png, "PNG")) continue;
+            out.insert(it.key(), DecorationPicture{image, QSizeF(it->baseWidth, it->baseHeight), it->rotation});
+        }
+    } catch (const std::exception& e) {
+        // The pages print without them.
+        qDebug() << "[PrintPreview] decorations not drawn:" << e.what();
+    }
+    if (self) decorationPictures_ = std::move(out);
+}
+
+QHash<int, QImage> PrintPreviewDialog::sheetOverlays(const PrintLayout& layout) const {
     QHash<int, QImage> out;
+    if (!request_.document) return out;
+    const RichPrintDocument& doc = *request_.document;
+    const QHash<int, QList<InkStroke>> ink = includeHandwriting_ ? handwritingByPage(layout) : QHash<int, QList<InkStroke>>();
+    const bool decorations = showsDecorations() && decorationPictures_ && !decorationPictures_->isEmpty();
+    if (ink.isEmpty() && !decorations) return out;
+    const QSizeF content = layout.setup().contentSizePx();
+    const PageMargins m = layout.setup().margins;
+    const QPointF origin(m.left * 96 / 25.4, m.top * 96 / 25.4);
+    const QSizeF sheet = settings_.pageSizePx();
+    constexpr double kRatio = 3.0;
+    const QHash<QString, QRectF> rects = print_document::blockRects(layout.document());
+    // What the image PDF export places by: the editor's page and this sheet.
+    ExportDocument editor;
+    editor.editorMarginLeftPx = doc.editorMarginLeftPx;
+    editor.editorMarginTopPx = doc.editorMarginTopPx;
+    editor.editorPageHeightPx = doc.editorPageHeightPx;
+    PdfVisualRenderer::Geometry g;
+    g.marginsPt = QMarginsF(m.left * 72 / 25.4, m.top * 72 / 25.4, m.right * 72 / 25.4, m.bottom * 72 / 25.4);
+    g.contentPx = content;
+    for (int page = 0; page < layout.pageCount(); ++page) {
+        QImage image;
+        auto canvas = [&]() -> QImage& {
+            if (image.isNull()) {
+                image = QImage((sheet * kRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+            }
+            return image;
+        };
+        if (decorations) {
+            // The blocks laid out on this page, in its own coordinates.
+            QHash<QString, QRectF> onPage;
+            for (auto it = rects.cbegin(); it != rects.cend(); ++it) {
+                if (content.height() > 0 && int(std::floor(it->top() / content.height())) == page)
+                    onPage.insert(it.key(), it->translated(0, -page * content.height()));
+            }
+            const auto placed = PdfVisualRenderer::placeDecorations(
+                doc.decorations, doc.decorationDocPositions, onPage, page, editor, g, doc.decorationFontScale,
+                [this](const Decoration& d) {
+                    const auto found = decorationPictures_->constFind(d.id);
+                    return found == decorationPictures_->cend() ? QSizeF(36, 36) : found->base;
+                });
+            if (!placed.isEmpty()) {
+                QPainter p(&canvas());
+                p.setRenderHint(QPainter::Antialiasing);
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                p.scale(kRatio, kRatio);
+                p.translate(origin);
+                p.setClipRect(QRectF(QPointF(0, 0), content));
+                for (const PdfVisualRenderer::Placed& d : placed) {
+                    const auto it = decorationPictures_->constFind(d.decoration.id);
+                    if (it == decorationPictures_->cend()) continue;
+                    p.save();
+                    p.translate(d.box.center());
+                    p.rotate(it->rotation * 180 / M_PI);
+                    p.drawImage(QRectF(-d.box.width() / 2, -d.box.height() / 2, d.box.width(), d.box.height()), it->image);
+                    p.restore();
+                }
+            }
+        }
+        if (const auto strokes = ink.constFind(page); strokes != ink.cend()) {
+            const InkExportResult png = InkRasterExporter::exportPageInkToPng(sheet, *strokes, kRatio);
+            QImage drawn;
+            if (png.ok() && drawn.loadFromData(png.bytes, "PNG")) {
+                QPainter p(&canvas());
+                p.drawImage(QRectF(QPointF(0, 0), QSizeF(image.size())), drawn);
+            }
+        }
+        if (!image.isNull()) out.insert(page, image);
+    }
+    return out;
+}
+
+QHash<int, QList<InkStroke>> PrintPreviewDialog::handwritingByPage(const PrintLayout& layout) const {
+    using tessik::detail_print_preview_dialog::moveStroke;
+    QHash<int, QList<InkStroke>> out;
     if (!pageInk_ || pageInk_->isEmpty() || !request_.document) return out;
     const RichPrintDocument& doc = *request_.document;
     const QSizeF content = layout.setup().contentSizePx();
     const PageMargins m = layout.setup().margins;
     const double left = m.left * 96 / 25.4, top = m.top * 96 / 25.4;
     const QHash<QString, QRectF> rects = print_document::blockRects(layout.document());
-    QHash<int, QList<InkStroke>> byPage;
     for (InkStroke s : *pageInk_) {
         const std::optional<double> y0 = pageInkStrokeRefY(s);
         if (!y0 || !std::isfinite(*y0)) continue;
@@ -176,14 +291,7 @@ QHash<int, QImage> PrintPreviewDialog::handwritingOverlays(const PrintLayout& la
             moveStroke(s, doc.editorMarginLeftPx, doc.editorMarginTopPx - page * doc.editorPageHeightPx);
         }
         if (page < 0 || page >= layout.pageCount()) continue;
-        byPage[page] << s;
-    }
-    const QSizeF sheet = settings_.pageSizePx();
-    for (auto it = byPage.cbegin(); it != byPage.cend(); ++it) {
-        const InkExportResult png = InkRasterExporter::exportPageInkToPng(sheet, it.value(), 3.0);
-        QImage image;
-        if (png.ok()) image = QImage::fromData(png.bytes, "PNG");
-        if (!image.isNull()) out.insert(it.key(), image);
+        out[page] << s;
     }
     return out;
 }

@@ -139,7 +139,12 @@ private:
     QCoro::Task<> pickAndSave();
     QCoro::Task<PrintContent> makeContent(PrintPageSetup setup);
     QCoro::Task<> loadPageInk();
-    QHash<int, QImage> handwritingOverlays(const PrintLayout& layout) const;
+    QCoro::Task<> loadDecorations();
+    bool showsDecorations() const;
+    // Each page's decorations and, when included, its handwriting, over the
+    // whole sheet at three device pixels a pixel.
+    QHash<int, QImage> sheetOverlays(const PrintLayout& layout) const;
+    QHash<int, QList<InkStroke>> handwritingByPage(const PrintLayout& layout) const;
     QColor editorPaper() const;
 
     PrintPreviewRequest request_;
@@ -163,4 +168,11 @@ private:
     // Made once per dialog: the canvases' drawings and the page ink.
     std::optional<QHash<QString, QImage>> inkCanvases_;
     std::optional<QList<InkStroke>> pageInk_;
+    // The note's decorations drawn once: id -> picture and its box.
+    struct DecorationPicture {
+        QImage image;
+        QSizeF base;
+        double rotation = 0;
+    };
+    std::optional<QHash<QString, DecorationPicture>> decorationPictures_;
 };

@@ -5,6 +5,8 @@
 #include "platform/printers.h"
 #include "support/program_output.h"
 #include "widgets/dialogs/dialog_view_fixture.h"
+#include "widgets/decorations/decoration_export_pictures.h"
+#include "export/renderers/docx_decoration_helpers.h"
 #include "widgets/print_preview/print_preview_dialog.h"
 
 #include <QtCore/QPromise>
@@ -61,8 +63,10 @@ TEST(PrintPreviewSettings, OpensWithThePresetTheMarginsMatchOrWithThemAsCustom) 
 struct HeldResolver {
     QList<std::shared_ptr<QPromise<void>>> waiting;
     QByteArray answer;
+    int asked = 0;
     PrintImageResolver resolver() {
         return [this](QString) -> QCoro::Task<std::optional<QByteArray>> {
+            ++asked;
             auto p = std::make_shared<QPromise<void>>();
             p->start();
             waiting << p;
@@ -89,17 +93,11 @@ TEST(PrintPreviewSettings, AChangeLaysThePagesOutAgainAndPrintWaitsUntilThen) {
     auto first = dialog.build();
     EXPECT_TRUE(dialog.generating());
     EXPECT_FALSE(dialog.ready());
-    held.releaseAll();
-    runSync(std::move(first));
-    ASSERT_TRUE(dialog.ready());
-    const int portraitPages = dialog.pageCount();
-
+    // Changes while the pages are laid out: the pages end up laid out for
+    // the last of them.
     dialog.chooseOrientation(1);
-    EXPECT_TRUE(dialog.generating()) << "the new settings are being laid out";
-    EXPECT_FALSE(dialog.ready());
     dialog.print();
-    EXPECT_TRUE(memory->sent().isEmpty()) << "Print waits for the new pages";
-    // A second change meanwhile: the pages end up laid out for the last one.
+    EXPECT_TRUE(memory->sent().isEmpty()) << "Print waits for the pages";
     dialog.choosePaper(2);
     // Switches wait for the layout to end.
     dialog.setAsEditor(true);
@@ -108,13 +106,21 @@ TEST(PrintPreviewSettings, AChangeLaysThePagesOutAgainAndPrintWaitsUntilThen) {
         held.releaseAll();
         QCoreApplication::processEvents();
     }
+    runSync(std::move(first));
     ASSERT_TRUE(dialog.ready());
     EXPECT_EQ(dialog.settings().paperSize(), PaperSize::legal);
     EXPECT_EQ(dialog.settings().orientation(), PrintOrientation::landscape);
     ASSERT_TRUE(dialog.layout());
     EXPECT_NEAR(dialog.layout()->setup().contentSizePx().width(), dialog.settings().layoutContentSize().width(), 1e-6);
-    EXPECT_NE(dialog.pageCount(), portraitPages);
+    const int landscapePages = dialog.pageCount();
+    dialog.chooseOrientation(0);
+    while (dialog.generating()) QCoreApplication::processEvents();
+    EXPECT_GT(dialog.pageCount(), 0);
+    EXPECT_NE(dialog.pageCount(), landscapePages) << "a portrait sheet holds more rows";
+    dialog.chooseOrientation(1);
+    while (dialog.generating()) QCoreApplication::processEvents();
     EXPECT_GT(dialog.sheetAspect(), 1.5);
+    EXPECT_EQ(held.asked, 1) << "the picture is loaded once for every layout";
     dialog.print();
     ASSERT_EQ(memory->sent().size(), 1);
     EXPECT_EQ(memory->sent().first().pages.size(), dialog.pageCount());
@@ -174,6 +180,49 @@ TEST(PrintPreviewSettings, AsEditorPrintsTheEditorsPaperAndHandwritingLandsByIts
     const QImage sheet(png + QStringLiteral(".png"));
     ASSERT_FALSE(sheet.isNull());
     EXPECT_EQ(QColor(sheet.pixel(1, 1)).name(), QStringLiteral("#fff3c4")) << "the margin takes the paper too";
+    Printers::setInstance(nullptr);
+}
+
+// A sticky note hung on a block of a later page is drawn over that page's
+// sheet beside its block, and on no other page.
+TEST(PrintPreviewSettings, ADecorationIsDrawnOnThePageItsBlockLandsOn) {
+    Printers::setInstance(std::make_unique<MemoryPrinters>());
+    PrintPreviewRequest r = request(80);
+    Decoration note;
+    note.id = QStringLiteral("d1");
+    note.kind = DecorationKind::stickyNote;
+    note.anchor.blockId = QStringLiteral("n70");
+    note.anchor.rel = AnchorRelation::before;
+    note.anchor.dx = 200;
+    note.extras = Json{{"bg_color", "#FF8A80"}, {"text", "water"}};
+    r.document->decorations = {note};
+    // The application's own decoration pictures.
+    decoration_export_pictures::install();
+    PrintPreviewDialog dialog(r);
+    runSync(dialog.build());
+    ASSERT_TRUE(dialog.layout());
+    const PrintLayout& layout = *dialog.layout();
+    const QRectF block = print_document::blockRects(layout.document()).value(QStringLiteral("n70"));
+    const double pageH = layout.setup().contentSizePx().height();
+    const int page = int(block.top() / pageH);
+    ASSERT_GE(page, 1);
+    ASSERT_EQ(layout.overlays().keys(), QList<int>{page});
+    const QImage overlay = layout.overlays().value(page);
+    const double margin = 96;  // 25.4 mm
+    // Some of the note's paper lies just right and below of its anchor point.
+    int drawn = 0;
+    for (int dy = 0; dy < 30; ++dy)
+        for (int dx = 0; dx < 30; ++dx)
+            if (qAlpha(overlay.pixel(qRound((margin + 200 + 4 + dx) * 3), qRound((margin + block.top() - page * pageH + 4 + dy) * 3))) > 200) ++drawn;
+    EXPECT_GT(drawn, 600) << "the sticky note beside its block";
+    // Turned off in the note's style: nothing over the pages.
+    PrintPreviewRequest hidden = r;
+    hidden.document->showDecorations = false;
+    PrintPreviewDialog plain(hidden);
+    runSync(plain.build());
+    ASSERT_TRUE(plain.layout());
+    EXPECT_TRUE(plain.layout()->overlays().isEmpty());
+    export_decorations::setDefaultDecorationRasterizer({});
     Printers::setInstance(nullptr);
 }
 
