@@ -226,6 +226,23 @@ TEST(PrintPreviewSettings, ADecorationIsDrawnOnThePageItsBlockLandsOn) {
     Printers::setInstance(nullptr);
 }
 
+TEST(PrintPreviewSettings, TheDraggedHeaderMovesTheDialogAtMostFortyPercentOfTheWindow) {
+    Printers::setInstance(std::make_unique<MemoryPrinters>());
+    PrintPreviewDialog dialog(request(1));
+    dialog.setWindowWidth(1000);
+    dialog.setWindowHeight(800);
+    dialog.dragBy(120, -50);
+    EXPECT_DOUBLE_EQ(dialog.dragX(), 120);
+    EXPECT_DOUBLE_EQ(dialog.dragY(), -50);
+    dialog.dragBy(900, -900);
+    EXPECT_DOUBLE_EQ(dialog.dragX(), 400);
+    EXPECT_DOUBLE_EQ(dialog.dragY(), -320);
+    dialog.dragBy(-50, 20);
+    EXPECT_DOUBLE_EQ(dialog.dragX(), 350) << "from the held edge, not from where the pointer went";
+    EXPECT_DOUBLE_EQ(dialog.dragY(), -300);
+    Printers::setInstance(nullptr);
+}
+
 class PrintPreviewViewTest : public DialogViewTest {
 protected:
     void TearDown() override {
