@@ -7,6 +7,7 @@
 #include "widgets/editor_pane/editor_pane_decorations.h"
 #include "widgets/editor_pane/editor_pane_history.h"
 #include "widgets/editor_pane/editor_pane_inserts.h"
+#include "widgets/editor_pane/editor_pane_links_tab.h"
 #include "widgets/editor_pane/editor_pane_outline.h"
 #include "widgets/editor_pane/editor_pane_page.h"
 #include "widgets/editor_pane/editor_pane_pen.h"
@@ -28,4 +29,5 @@ void EditorPaneState::addParts() {
     parts_.push_back(new EditorPaneNoteLock(*this));
     parts_.push_back(new EditorPaneCover(*this));
     parts_.push_back(new EditorPaneSidePanel(*this));
+    parts_.push_back(new EditorPaneLinksTab(*this, *toolbox_));
 }

@@ -31,7 +31,6 @@
 #include "widgets/editor_edge_handle/editor_edge_handle.h"
 #include "widgets/rich_doc_editor/framework/components.h"
 #include "models/editor_style_pick.h"
-#include "widgets/toolbox/tabs/links_tab.h"
 #include "widgets/toolbox/tabs/outline_tab.h"
 #include "widgets/toolbox/tabs/page_tab.h"
 #include "widgets/toolbox/tabs/properties_tab.h"
@@ -109,7 +108,6 @@ class EditorPaneState : public EditorPaneContext, public CommandPane {
     Q_PROPERTY(OutlineTabState* outlineTab READ outlineTab CONSTANT)
     Q_PROPERTY(TemplatesTabState* templatesTab READ templatesTab CONSTANT)
     Q_PROPERTY(PageTabState* pageTab READ pageTab CONSTANT)
-    Q_PROPERTY(LinksTabState* linksTab READ linksTab CONSTANT)
     Q_PROPERTY(bool showMiniHeader READ showMiniHeader NOTIFY showMiniHeaderChanged)
     Q_PROPERTY(QString focusTitle READ focusTitle NOTIFY titleChanged)
     Q_PROPERTY(bool pinned READ isPinned NOTIFY metaChanged)
@@ -291,15 +289,7 @@ public:
     Q_INVOKABLE void openEditorStyleDialog(const QString& scope = QStringLiteral("global"));
     Q_INVOKABLE void openNoteStyleDialog() { openEditorStyleDialog(QStringLiteral("note")); }
     Q_INVOKABLE void openKindStyleDialog() { openEditorStyleDialog(QStringLiteral("kind")); }
-    // ---- Toolbox Links tab -------------------------------------------------------
-    // Made on first use; follows the note from then on.
-    LinksTabState* linksTab();
-    LinksTabInputs linksTabInputs();
-    // A mention turned into a wiki link: the n-th whole-word occurrence of the
-    // text that carries no link yet. A mention no longer there stays as it is.
-    void applySuggestedLink(const QString& text, int occurrence, const QString& targetTitle);
-    // A listed note by its id; nothing for an id no note has.
-    void openNoteById(const QString& id);
+    // The toolbox's Links tab is the links tab part's (editor_pane_links_tab.h).
 
     // ---- Templates -----------------------------------------------------------
     // The toolbox's Insert template tab; made on first use.
@@ -547,7 +537,6 @@ private:
     // What the editor's parameters take from the settings: the look of the
     // note's text and paper, and how typing and lists behave.
     void applyStyleParams(RichDocEditorParams& p) const;
-    QPointer<LinksTabState> linksTab_;
     bool showMiniHeader_ = false;
     qreal readingPosition_ = 0;
 

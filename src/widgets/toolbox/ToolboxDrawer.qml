@@ -184,7 +184,7 @@ Item {
             anchors.bottom: parent.bottom
             active: overlay.shownTab === 2 && overlay.shown > 0
             sourceComponent: LinksTab {
-                state: overlay.paneState ? overlay.paneState.linksTab : null
+                state: overlay.paneState ? overlay.paneState.part("linksTab").linksTab : null
                 fontFamily: overlay.fontFamily
             }
         }

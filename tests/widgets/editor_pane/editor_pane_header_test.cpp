@@ -2,6 +2,7 @@
 // fields, the cover image's imports, the drop cap and the page zoom.
 #include "editor_pane_fixture.h"
 #include "widgets/editor_pane/editor_pane_cover.h"
+#include "widgets/editor_pane/editor_pane_links_tab.h"
 
 #include "core/secure_temp_manager/secure_temp_manager.h"
 #include "services/enc_store/vault_attachments.h"
@@ -328,7 +329,7 @@ TEST_F(EditorPaneHeaderTest, TheVaultsIndexLoadedAfterTheNoteOpenedReachesTheHea
 TEST_F(EditorPaneHeaderTest, TheLinksSegmentChosenStaysUntilTheBadgeAsksAgain) {
     EditorPaneState& pane = mount(newNote(QStringLiteral("Garden"), {QStringLiteral("text")}));
     ToolboxController& toolbox = *pane.toolbox();
-    LinksTabState& links = *pane.linksTab();
+    LinksTabState& links = *pane.part<EditorPaneLinksTab>()->linksTab();
     toolbox.openLinks();
     links.selectSegment(2);
     toolbox.markIntroShown();
