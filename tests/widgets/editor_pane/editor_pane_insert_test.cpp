@@ -272,9 +272,11 @@ TEST_F(EditorPaneInsertTest, ImportedFilesAreStoredEncryptedUnderTheirNames) {
         QByteArray bytes;
         std::optional<QString> url;
     };
+    // The sealed file is JSON with base64 strings: the bytes hold a "!",
+    // which neither has, so finding them means the plain bytes were stored.
     const QList<Case> cases = {
-        {QStringLiteral("a b.png"), QByteArray("PNG"), QStringLiteral("att://a%20b.png")},
-        {QStringLiteral("notes.txt"), QByteArray("text"), QStringLiteral("att://notes.txt")},
+        {QStringLiteral("a b.png"), QByteArray("PNG!"), QStringLiteral("att://a%20b.png")},
+        {QStringLiteral("notes.txt"), QByteArray("text!"), QStringLiteral("att://notes.txt")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
