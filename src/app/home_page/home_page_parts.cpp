@@ -3,6 +3,7 @@
 #include "app/home_page/home_page_parts_lookup.h"
 
 #include "app/home_page/explorer/explorer_state.h"
+#include "app/home_page/graph/home_page_graph.h"
 #include "app/home_page/home_page_agent_api.h"
 #include "app/home_page/home_page_decks.h"
 #include "app/home_page/home_page_export.h"
@@ -31,6 +32,7 @@
 #include "utils/errors.h"
 #include "core/library/library_tag_hooks.h"
 #include "models/note_model.h"
+#include "services/note_service/note_service.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -339,6 +341,46 @@ QCoro::Task<std::optional<NoteReminderResult>> runNoteReminderDialog(QPointer<QQ
 
 }  // namespace
 
+namespace tessik::detail_home_page_parts_graph {
+
+// What the graph page's hand-back reaches of the other parts, each looked up
+// when it is used.
+HomePageGraphPeers peersOf(HomePageState& page) {
+    HomePageGraphPeers p;
+    p.dialogHost = [&page]() -> QQuickItem* {
+        const HomePageVault* vault = page.part<HomePageVault>();
+        return vault ? vault->dialogContext() : nullptr;
+    };
+    p.openNoteInTab = [&page](std::shared_ptr<NoteEntry> entry) {
+        if (HomePageTabs* tabs = page.part<HomePageTabs>()) {
+            auto opening = tabs->openNoteInTab(std::move(entry));
+            Q_UNUSED(opening)
+        }
+    };
+    p.ensureUnlocked = [&page](QString purpose) -> QCoro::Task<bool> {
+        if (HomePageNotePasswords* passwords = page.part<HomePageNotePasswords>()) {
+            return passwords->ensureUnlockedOrSnack(std::move(purpose));
+        }
+        return []() -> QCoro::Task<bool> { co_return false; }();
+    };
+    p.scanLibrary = [&page]() -> QCoro::Task<void> {
+        if (HomePageLibrary* library = page.part<HomePageLibrary>()) return library->scan();
+        return []() -> QCoro::Task<void> { co_return; }();
+    };
+    p.filterByTag = [&page](QString tagId) {
+        if (HomePageTagTree* tags = page.part<HomePageTagTree>()) tags->revealTag(tagId);
+    };
+    p.editTagStyle = [&page](QString tagId) {
+        if (HomePageTagTree* tags = page.part<HomePageTagTree>()) tags->openStyleEditor(tagId);
+    };
+    p.createCanvasNote = [](Json canvas, QString title) {
+        return NoteService::instance().apiCreateCanvasNote(std::move(canvas), std::move(title));
+    };
+    return p;
+}
+
+}  // namespace tessik::detail_home_page_parts_graph
+
 void HomePageState::createParts() {
     // Each part is added before the next is made: later parts find earlier ones.
     addPart(new HomePageLaunch(*this, std::make_unique<LaunchPeers>(*this)));
@@ -395,6 +437,11 @@ void HomePageState::createParts() {
     });
     layout->setToggleToolbox([tabs = QPointer<HomePageTabs>(tabs)] {
         if (tabs) tabs->toggleToolboxFromNav();
+    });
+    auto* graph = new HomePageGraph(*this, tessik::detail_home_page_parts_graph::peersOf(*this));
+    addPart(graph);
+    layout->setOpenGraphView([graph = QPointer<HomePageGraph>(graph)] {
+        if (graph) graph->openGraphView();
     });
     explorer->setNewNoteFlow([library = QPointer<HomePageLibrary>(library)] {
         if (library) library->newNoteFlow();

@@ -261,8 +261,6 @@ void initializeCommands() {
 
 const QStringList& commandsWithoutAView() {
     static const QStringList ids{
-        // The knowledge graph's page.
-        "navigate.graphView",
         // Blocks and panels with no view in the editor yet.
         "editor.insertDiagram", "editor.insertCanvas", "editor.insertInkCanvas", "editor.insertDecoration",
         "editor.insertTemplate", "editor.insertMathFormula",

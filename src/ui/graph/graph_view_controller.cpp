@@ -377,6 +377,13 @@ void GraphViewController::setFocus(const std::optional<QString>& id) {
 }
 
 void GraphViewController::tap(const QPointF& screen) {
+    pendingTap_ = timers_->startSingleShot(std::chrono::milliseconds(kDoubleTapMs), [this, screen] {
+        pendingTap_.reset();
+        applyTap(screen);
+    });
+}
+
+void GraphViewController::applyTap(const QPointF& screen) {
     const std::optional<QString> hit = hitTest(screen);
     if (hit && hit != focused_) {
         setFocus(hit);
@@ -387,6 +394,7 @@ void GraphViewController::tap(const QPointF& screen) {
 }
 
 void GraphViewController::doubleTap(const QPointF& screen) {
+    pendingTap_.reset();
     if (const std::optional<QString> hit = hitTest(screen); hit && onOpenNote) onOpenNote(*hit);
 }
 

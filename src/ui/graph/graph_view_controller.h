@@ -36,6 +36,9 @@ public:
     static constexpr int kDebounceMs = 500;
     static constexpr qint64 kHoverFadeMs = 200;
     static constexpr qint64 kFlightMs = 350;
+    // A tap waits this long for a second one: a double tap opens the note
+    // and must not first move the view by focusing it.
+    static constexpr int kDoubleTapMs = 300;
     static constexpr double kMinScale = 0.05;
     static constexpr double kMaxScale = 50;
 
@@ -112,6 +115,7 @@ private:
     void flyTo(const QPointF& targetOffset, std::optional<double> targetScale);
     void setFocus(const std::optional<QString>& id);
     void fadeTo(double target);
+    void applyTap(const QPointF& screen);
     void ensureFrames();
     void changed();
     void viewChanged();
@@ -158,4 +162,5 @@ private:
 
     std::unique_ptr<TimerSource::Handle> frameTimer_;
     std::unique_ptr<TimerSource::Handle> debounce_;
+    std::unique_ptr<TimerSource::Handle> pendingTap_;
 };

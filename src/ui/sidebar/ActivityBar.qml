@@ -56,7 +56,7 @@ Rectangle {
                     anchors.centerIn: parent
                     width: 20; height: 20
                     name: button.modelData === "tags" ? "tag" : button.modelData === "topics" ? "lightbulb"
-                        : button.modelData === "calendar" ? "calendar_today" : button.modelData
+                        : button.modelData === "calendar" ? "calendar_today" : button.modelData === "graph" ? "scatter_plot" : button.modelData
                     color: button.selected ? bar.app.colors.primary
                                            : Qt.rgba(bar.app.colors.onSurface.r, bar.app.colors.onSurface.g, bar.app.colors.onSurface.b, 0.6)
                 }

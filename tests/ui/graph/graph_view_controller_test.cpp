@@ -174,12 +174,22 @@ TEST_F(GraphViewControllerTest, TapsFocusDoubleTapsOpen) {
     view.doubleTap(screenOf("n2"));
     EXPECT_EQ(opened, QStringList{"n2"});
 
+    // A tap waits for a second one before it focuses (and moves the view).
     view.tap(screenOf("n1"));
+    EXPECT_FALSE(view.focusedNodeId());
+    timers->advance(300ms);
     EXPECT_EQ(view.focusedNodeId(), QStringLiteral("n1"));
     timers->advance(400ms);
     EXPECT_EQ(view.hoverProgress(), 1);
     view.tap(screenOf("n1"));
+    timers->advance(300ms);
     EXPECT_FALSE(view.focusedNodeId());
+    // The first tap of a double tap never focuses.
+    view.tap(screenOf("n3"));
+    view.doubleTap(screenOf("n3"));
+    timers->advance(400ms);
+    EXPECT_FALSE(view.focusedNodeId());
+    EXPECT_EQ(opened, (QStringList{"n2", "n3"}));
     timers->advance(400ms);
     EXPECT_EQ(view.hoverProgress(), 0);
 }

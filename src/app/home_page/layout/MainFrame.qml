@@ -64,6 +64,9 @@ Item {
                     height: parent.height
                     app: frame.app
                     currentItem: frame.layout ? frame.layout.activity : "library"
+                    // Graph opens the graph page once the home page offers it.
+                    items: frame.layout && frame.layout.graphAvailable ? ["library", "calendar", "tags", "topics", "graph"]
+                                                                       : ["library", "calendar", "tags", "topics"]
                     onItemSelected: item => frame.layout.selectActivity(item)
                     readonly property var vaultPart: frame.page ? frame.page.part("vault") : null
                     switchVaultAvailable: vaultPart !== null

@@ -133,6 +133,8 @@ Item {
                 otherVaultPaths: vaultPart ? vaultPart.recentVaults : []
                 focusMode: frame.layout.focusMode
                 toolboxAvailable: frame.layout.toolboxAvailable
+                graphAvailable: frame.layout.graphAvailable
+                onOpenGraph: frame.layout.selectActivity("graph")
                 bottomInset: bottomBar.visible ? bottomBar.height : 0
                 onOpenVault: path => vaultPart.openRecentVault(path)
                 onOpenOtherVault: vaultPart.switchVault()

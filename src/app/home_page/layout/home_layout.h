@@ -41,6 +41,7 @@ class HomeLayout : public HomePagePart {
     QML_ELEMENT
     QML_UNCREATABLE("A part of the home page")
     Q_PROPERTY(QString activity READ activityName NOTIFY navigationChanged)
+    Q_PROPERTY(bool graphAvailable READ graphAvailable NOTIFY navigationChanged)
     Q_PROPERTY(QString navDimension READ navDimensionText NOTIFY navigationChanged)
     Q_PROPERTY(QString listMode READ listModeText NOTIFY navigationChanged)
     Q_PROPERTY(QString listView READ listViewName NOTIFY navigationChanged)
@@ -122,7 +123,11 @@ public:
     Q_INVOKABLE void selectActivity(const QString& item);
     void selectActivity(ActivityItem item);
     // Graph is offered only once a graph page can be opened.
-    void setOpenGraphView(std::function<void()> open) { openGraphView_ = std::move(open); }
+    void setOpenGraphView(std::function<void()> open) {
+        openGraphView_ = std::move(open);
+        Q_EMIT navigationChanged();
+    }
+    bool graphAvailable() const { return bool(openGraphView_); }
     void switchToDimension(NavDimension dimension);
     Q_INVOKABLE void switchToListMode(const QString& mode);
     void switchToListMode(ListMode mode);

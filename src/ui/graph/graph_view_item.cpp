@@ -1,0 +1,147 @@
+#include "ui/graph/graph_view_item.h"
+
+#include "ui/graph/graph_page.h"
+#include "ui/graph/graph_painter.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+
+#include <cmath>
+
+GraphViewItem::GraphViewItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setAcceptHoverEvents(true);
+    setAntialiasing(true);
+}
+
+GraphViewItem::~GraphViewItem() {
+    if (page_) page_->graph().onChanged = nullptr;
+}
+
+void GraphViewItem::setPage(GraphPage* page) {
+    if (page_ == page) return;
+    if (page_) page_->graph().onChanged = nullptr;
+    page_ = page;
+    if (page_) {
+        page_->graph().onChanged = [this] {
+            update();
+            Q_EMIT viewChanged();
+        };
+        connect(page_, &GraphPage::changed, this, [this] { update(); });
+        page_->graph().setViewportSize(size());
+    }
+    update();
+    Q_EMIT pageChanged();
+}
+
+int GraphViewItem::nodeCount() const {
+    const auto data = page_ ? page_->graph().graphData() : nullptr;
+    return data ? int(data->nodes().size()) : 0;
+}
+
+bool GraphViewItem::animating() const { return page_ && page_->graph().isAnimating(); }
+
+int GraphViewItem::pinnedCount() const { return page_ ? int(page_->graph().pinnedNodeIds().size()) : 0; }
+
+void GraphViewItem::paint(QPainter* painter) {
+    if (!page_) return;
+    // This may run on the render thread while the GUI thread waits: it only reads.
+    GraphPainter(page_->paintInput()).paint(*painter);
+}
+
+QPointF GraphViewItem::nodePoint(const QString& noteId) const {
+    const auto data = page_ ? page_->graph().graphData() : nullptr;
+    const GraphNode* n = data ? data->getNode(noteId) : nullptr;
+    if (!n) return {-1, -1};
+    return QPointF(n->x, n->y) * page_->graph().scale() + page_->graph().offset();
+}
+
+QPointF GraphViewItem::titlePoint(const QString& title) const {
+    const auto data = page_ ? page_->graph().graphData() : nullptr;
+    if (!data) return {-1, -1};
+    for (const GraphNode& n : data->nodes()) {
+        if (n.title == title) return nodePoint(n.id);
+    }
+    return {-1, -1};
+}
+
+QVariantList GraphViewItem::itemMapParts() const {
+    QVariantList out;
+    const auto data = page_ ? page_->graph().graphData() : nullptr;
+    if (!data) return out;
+    const QSet<QString> pinned = page_->graph().pinnedNodeIds();
+    const QSet<QString> matches = page_->search().matchIds();
+    const std::optional<QString> active = page_->search().activeMatch();
+    const double s = page_->graph().scale();
+    const QRectF bounds(0, 0, width(), height());
+    for (const GraphNode& n : data->nodes()) {
+        const QPointF c = QPointF(n.x, n.y) * s + page_->graph().offset();
+        const double r = std::max(3.0, n.radius * s);
+        const QRectF rect(c.x() - r, c.y() - r, 2 * r, 2 * r);
+        if (!bounds.intersects(rect)) continue;
+        const QString kind = pinned.contains(n.id) ? QStringLiteral("pinned")
+                             : active == n.id       ? QStringLiteral("active")
+                             : matches.contains(n.id) ? QStringLiteral("match")
+                                                      : QStringLiteral("node");
+        out << QVariantMap{{QStringLiteral("name"), QStringLiteral("graphNode_") + n.title},
+                           {QStringLiteral("x"), rect.x()}, {QStringLiteral("y"), rect.y()},
+                           {QStringLiteral("width"), rect.width()}, {QStringLiteral("height"), rect.height()},
+                           {QStringLiteral("text"), n.title}, {QStringLiteral("kind"), kind}};
+    }
+    return out;
+}
+
+void GraphViewItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (page_) page_->graph().setViewportSize(newGeometry.size());
+}
+
+void GraphViewItem::mousePressEvent(QMouseEvent* e) {
+    forceActiveFocus();
+    if (!page_) return;
+    pressOrigin_ = pressAt_ = e->position();
+    travel_ = 0;
+    gesture_ = false;
+}
+
+void GraphViewItem::mouseMoveEvent(QMouseEvent* e) {
+    if (!page_ || !pressAt_) return;
+    const QPointF d = e->position() - *pressAt_;
+    travel_ += std::hypot(d.x(), d.y());
+    pressAt_ = e->position();
+    // A pan or a drag starts once the press has moved past the slop, from
+    // where it went down; a press that stays is a tap and pins nothing.
+    if (!gesture_ && travel_ >= kSlop) {
+        gesture_ = true;
+        page_->graph().gestureStart(*pressOrigin_);
+    }
+    if (gesture_) page_->graph().gestureUpdate(e->position());
+}
+
+void GraphViewItem::mouseReleaseEvent(QMouseEvent* e) {
+    if (!page_) return;
+    if (gesture_) page_->graph().gestureEnd();
+    else if (pressAt_) page_->graph().tap(e->position());
+    pressAt_.reset();
+    pressOrigin_.reset();
+    gesture_ = false;
+}
+
+void GraphViewItem::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (page_) page_->graph().doubleTap(e->position());
+}
+
+void GraphViewItem::hoverMoveEvent(QHoverEvent* e) {
+    if (!page_) return;
+    page_->graph().hover(e->position());
+    setCursor(page_->graph().hoveredNodeId() ? Qt::PointingHandCursor : Qt::OpenHandCursor);
+}
+
+void GraphViewItem::hoverLeaveEvent(QHoverEvent* e) {
+    Q_UNUSED(e)
+    if (page_ && page_->graph().hoveredNodeId()) page_->graph().hoverLeave();
+}
+
+void GraphViewItem::wheelEvent(QWheelEvent* e) {
+    if (page_) page_->graph().wheel(e->position(), -e->angleDelta().y());
+}

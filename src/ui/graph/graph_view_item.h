@@ -1,0 +1,64 @@
+#pragma once
+// The note graph on screen: paints the page's graph with GraphPainter and
+// hands the pointer to its view state (pan, wheel zoom, hover, tap to focus,
+// drag to pin, double click to open).
+#include "ui/graph/graph_page.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QVariantList>
+#include <QtQml/qqmlregistration.h>
+#include <QtQuick/QQuickPaintedItem>
+
+#include <optional>
+
+class GraphPage;
+
+class GraphViewItem : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(GraphPage* page READ page WRITE setPage NOTIFY pageChanged)
+    Q_PROPERTY(int nodeCount READ nodeCount NOTIFY viewChanged)
+    Q_PROPERTY(bool animating READ animating NOTIFY viewChanged)
+    Q_PROPERTY(int pinnedCount READ pinnedCount NOTIFY viewChanged)
+public:
+    explicit GraphViewItem(QQuickItem* parent = nullptr);
+    ~GraphViewItem() override;
+
+    GraphPage* page() const { return page_; }
+    void setPage(GraphPage* page);
+    int nodeCount() const;
+    bool animating() const;
+    int pinnedCount() const;
+
+    void paint(QPainter* painter) override;
+    // Where the node of a note, or of the first note with a title, is drawn
+    // on the item; (-1, -1) when it is not.
+    Q_INVOKABLE QPointF nodePoint(const QString& noteId) const;
+    Q_INVOKABLE QPointF titlePoint(const QString& title) const;
+    // The drawn nodes for the journeys' item map: "graphNode_<title>", with
+    // the kind "pinned", "match" or "node".
+    Q_INVOKABLE QVariantList itemMapParts() const;
+
+Q_SIGNALS:
+    void pageChanged();
+    void viewChanged();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void hoverMoveEvent(QHoverEvent* e) override;
+    void hoverLeaveEvent(QHoverEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
+private:
+    static constexpr double kSlop = 4;
+
+    QPointer<GraphPage> page_;
+    std::optional<QPointF> pressAt_;
+    std::optional<QPointF> pressOrigin_;
+    double travel_ = 0;
+    bool gesture_ = false;
+};

@@ -1,0 +1,237 @@
+// A vault of 300 linked, tagged notes, as a new user meets the graph page:
+// the activity bar's Graph (and "Knowledge Graph" from Ctrl+Shift+P) opens it;
+// each colour mode is switched; Ctrl+F finds the Harvest notes and Enter
+// steps through them; a dragged node stays pinned; a double click opens its
+// note. The tag map shows the tree and the free layout, a double-clicked tag
+// shows its notes in the library, a tag's menu opens its style editor, and
+// the "Knowledge Graph" whiteboard is made and listed. In English and Chinese.
+#include "journeys/journey.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QThread>
+
+#include <gtest/gtest.h>
+
+namespace journeys::graph_page {
+
+const QString kPassword = QStringLiteral("linked-notes-300");
+
+QString partKind(const ItemMap& m, const QString& name) {
+    const std::optional<Item> i = m.shown(name);
+    return i ? i->kind : QString();
+}
+
+bool hasTab(const ItemMap& m, const QString& title) {
+    for (const Item& t : m.shownWithPrefix(QStringLiteral("tabTitle")))
+        if (t.text == title) return true;
+    return false;
+}
+
+// The Harvest note the search steps on, or empty.
+QString activeHarvest(const ItemMap& m) {
+    for (const char* t : {"Harvest plan", "Harvest log", "Harvest budget"}) {
+        const QString name = QStringLiteral("graphNode_") + QString::fromLatin1(t);
+        if (partKind(m, name) == QLatin1String("active")) return name;
+    }
+    return {};
+}
+
+// Press, move in steps, release: a drag as a hand makes it.
+void drag(Desktop& desktop, const Item& from, QPoint by) {
+    const QString w = QString::number(from.window);
+    const QPoint a = from.centre();
+    const auto xdo = [&desktop](const QStringList& args) {
+        const ToolResult r = desktop.xdo(args);
+        check(r.code == 0, QStringLiteral("xdotool failed: ") + QString::fromUtf8(r.err));
+    };
+    xdo({"mousemove", "--window", w, QString::number(a.x()), QString::number(a.y()), "mousedown", "1"});
+    for (int i = 1; i <= 10; ++i) {
+        const QPoint p = a + by * i / 10;
+        xdo({"mousemove", "--window", w, QString::number(p.x()), QString::number(p.y())});
+        QThread::msleep(30);
+    }
+    xdo({"mouseup", "1"});
+}
+
+void doubleClick(Desktop& desktop, const Item& item) {
+    const QPoint a = item.centre();
+    const ToolResult r = desktop.xdo({"mousemove", "--window", QString::number(item.window), QString::number(a.x()),
+                                      QString::number(a.y()), "click", "--repeat", "2", "--delay", "80", "1"});
+    check(r.code == 0, QStringLiteral("xdotool failed: ") + QString::fromUtf8(r.err));
+}
+
+void rightClick(Desktop& desktop, const Item& item) {
+    const QPoint a = item.centre();
+    const ToolResult r = desktop.xdo({"mousemove", "--window", QString::number(item.window), QString::number(a.x()),
+                                      QString::number(a.y()), "click", "3"});
+    check(r.code == 0, QStringLiteral("xdotool failed: ") + QString::fromUtf8(r.err));
+}
+
+// The page is up and its nodes hold still (the layout has settled).
+void openedAndSettled(AppRun& app) {
+    app.waitFor(QStringLiteral("graphPage"));
+    app.waitFor(QStringLiteral("graphNode_Harvest plan"));
+    app.waitFor(QStringLiteral("graphNode_Topic 5 note 10"));
+}
+
+TEST(GraphPageJourney, NotesAndTagsAsAGraphWithItsSearchPinsTagMapAndWhiteboard) {
+    Journey j;
+    j.run([&] {
+        AppRun* app = &j.start();
+        const QString folder = j.folders().vault(QStringLiteral("Graph"));
+        j.step("create the vault and fill it with 300 linked notes", [&] {
+            createVault(*app, QStringLiteral("Graph"), kPassword);
+            EXPECT_EQ(quit(*app), 0);
+            fillVaultWith(QStringLiteral("graph_vault_fixture_helper"), folder, kPassword);
+        });
+        for (const bool chinese : {false, true}) {
+            const QString lang = chinese ? QStringLiteral("zh") : QStringLiteral("en");
+            const auto shot = [&](const char* name) {
+                j.desktop().screenshot(QDir(j.shotsFolder()).filePath(QString::fromLatin1(name) + QLatin1Char('-') + lang + QStringLiteral(".png")));
+            };
+            QMap<QString, QString> env;
+            if (chinese) env.insert(QStringLiteral("LANG"), QStringLiteral("zh_CN.UTF-8"));
+            app = &j.start(env);
+            j.step(QStringLiteral("the activity bar's Graph opens the note graph (%1)").arg(lang), [&] {
+                unlockAtLaunch(*app, kPassword);
+                app->click(QStringLiteral("activity_graph"));
+                openedAndSettled(*app);
+                // The English pass made one whiteboard note.
+                const QString count = chinese ? QStringLiteral("301") : QStringLiteral("300");
+                app->waitFor(QStringLiteral("graphCountBadge"), [&](const Item& i) { return i.text == count; });
+                shot("graph");
+            });
+            j.step(QStringLiteral("each colour mode (%1)").arg(lang), [&] {
+                app->click(QStringLiteral("graphDisplaySettingsButton"));
+                for (const char* mode : {"color_by_tag", "color_by_degree", "color_by_age", "color_uniform"}) {
+                    const QString name = QStringLiteral("graphSetting_") + QString::fromLatin1(mode);
+                    app->click(name);
+                    app->waitFor(name, [](const Item&) { return true; });
+                    if (QLatin1String(mode) == QLatin1String("color_by_degree")) shot("colour-by-links");
+                }
+                app->click(QStringLiteral("graphSetting_color_by_tag"));
+                app->click(QStringLiteral("graphDisplaySettingsButton"));
+                app->waitGone(QStringLiteral("graphDisplaySettings"));
+                shot("colour-by-tag");
+            });
+            j.step(QStringLiteral("Ctrl+F finds the Harvest notes, Enter steps, Escape closes (%1)").arg(lang), [&] {
+                app->key(QStringLiteral("ctrl+f"));
+                app->waitFor(QStringLiteral("graphSearchField"), [](const Item& i) { return i.focus; });
+                app->type(QStringLiteral("harvest"));
+                app->waitFor(QStringLiteral("graphSearchBadge"), [](const Item& i) { return i.text == QLatin1String("1/3"); });
+                // The matches follow the library's order; one of the three is active at a time.
+                QString first;
+                app->waitUntil([&](const ItemMap& m) {
+                    first = activeHarvest(m);
+                    return !first.isEmpty();
+                }, QStringLiteral("a Harvest note the active match"));
+                app->key(QStringLiteral("Return"));
+                app->waitFor(QStringLiteral("graphSearchBadge"), [](const Item& i) { return i.text == QLatin1String("2/3"); });
+                app->waitUntil([&](const ItemMap& m) {
+                    const QString now = activeHarvest(m);
+                    return !now.isEmpty() && now != first;
+                }, QStringLiteral("the next Harvest note active"));
+                shot("search");
+                app->key(QStringLiteral("Escape"));
+                app->waitGone(QStringLiteral("graphSearchBar"));
+                app->waitFor(QStringLiteral("graphPage"));
+            });
+            QString picked;
+            j.step(QStringLiteral("a dragged node stays pinned (%1)").arg(lang), [&] {
+                // A topic note drawn well inside the view, away from the cards.
+                const ItemMap m = app->map();
+                const std::optional<Item> view = m.shown(QStringLiteral("graphView"));
+                check(view.has_value(), QStringLiteral("no graph view"));
+                const QRect inner = view->rect.adjusted(view->rect.width() / 4, view->rect.height() / 4,
+                                                        -view->rect.width() / 4, -view->rect.height() / 4);
+                for (const Item& n : m.shownWithPrefix(QStringLiteral("graphNode_Topic"))) {
+                    if (inner.contains(n.rect) && n.rect.width() >= 10) {
+                        picked = n.name;
+                        break;
+                    }
+                }
+                check(!picked.isEmpty(), QStringLiteral("no topic note in the middle of the view"));
+                drag(j.desktop(), app->waitFor(picked), QPoint(60, 40));
+                app->waitUntil([&](const ItemMap& map) { return partKind(map, picked) == QLatin1String("pinned"); },
+                               QStringLiteral("the dragged node pinned"));
+                app->waitFor(QStringLiteral("graphResetPins"));
+                shot("pinned");
+            });
+            j.step(QStringLiteral("a double click opens the note (%1)").arg(lang), [&] {
+                doubleClick(j.desktop(), app->waitFor(picked));
+                app->waitGone(QStringLiteral("graphPage"));
+                const QString title = picked.mid(QStringLiteral("graphNode_").size());
+                app->waitUntil([&](const ItemMap& m) { return hasTab(m, title); }, QStringLiteral("the note open in a tab"));
+            });
+            j.step(QStringLiteral("\"Knowledge Graph\" from the palette opens it again (%1)").arg(lang), [&] {
+                app->key(QStringLiteral("ctrl+shift+p"));
+                app->waitFor(QStringLiteral("commandPaletteSearch"), [](const Item& i) { return i.focus; });
+                app->type(chinese ? QStringLiteral("知识图谱") : QStringLiteral("knowledge graph"));
+                app->waitFor(QStringLiteral("commandPaletteRow_navigate.graphView"));
+                app->key(QStringLiteral("Return"));
+                openedAndSettled(*app);
+            });
+            j.step(QStringLiteral("the tag map in its tree and free layouts (%1)").arg(lang), [&] {
+                app->click(QStringLiteral("graphModeTags"));
+                app->waitFor(QStringLiteral("tagMapNode_vegetables"));
+                app->waitFor(QStringLiteral("tagMapStats"));
+                shot("tag-tree");
+                app->click(QStringLiteral("tagLayoutFree"));
+                app->waitFor(QStringLiteral("tagLayoutFree"));
+                app->waitFor(QStringLiteral("tagMapNode_garden"));
+                shot("tag-free");
+                app->click(QStringLiteral("tagLayoutTree"));
+                app->waitFor(QStringLiteral("tagMapNode_vegetables"));
+            });
+            j.step(QStringLiteral("a double-clicked tag shows its notes in the library (%1)").arg(lang), [&] {
+                doubleClick(j.desktop(), app->waitFor(QStringLiteral("tagMapNode_vegetables")));
+                app->waitGone(QStringLiteral("graphPage"));
+                // The tag tree opens on the way to the tag: its parent expanded with its notes.
+                app->waitFor(QStringLiteral("tagCount_garden"));
+                app->waitUntil([](const ItemMap& m) { return !m.shownWithPrefix(QStringLiteral("tagTreeNote_")).isEmpty(); },
+                               QStringLiteral("the tag's notes listed"));
+                shot("tag-filter");
+            });
+            j.step(QStringLiteral("Edit Style from a tag's menu (%1)").arg(lang), [&] {
+                app->click(QStringLiteral("activity_graph"));
+                openedAndSettled(*app);
+                app->click(QStringLiteral("graphModeTags"));
+                rightClick(j.desktop(), app->waitFor(QStringLiteral("tagMapNode_flowers")));
+                const QString edit = chinese ? QStringLiteral("修改样式") : QStringLiteral("Edit Style");
+                std::optional<Item> entry;
+                app->waitUntil([&](const ItemMap& m) {
+                    for (const Item& label : m.all(QStringLiteral("rowLabel")))
+                        if (label.visible && label.text == edit) entry = label;
+                    return entry.has_value();
+                }, QStringLiteral("the tag menu's Edit Style"));
+                const QPoint at = entry->centre();
+                const ToolResult r = j.desktop().xdo({"mousemove", "--window", QString::number(entry->window), QString::number(at.x()),
+                                                      QString::number(at.y()), "click", "1"});
+                check(r.code == 0, QStringLiteral("xdotool failed: ") + QString::fromUtf8(r.err));
+                app->waitGone(QStringLiteral("graphPage"));
+                app->waitFor(QStringLiteral("tagStyleEditor"));
+                shot("style-editor");
+                app->key(QStringLiteral("Escape"));
+                app->waitGone(QStringLiteral("tagStyleEditor"));
+            });
+            j.step(QStringLiteral("the Knowledge Graph whiteboard is made and listed (%1)").arg(lang), [&] {
+                app->click(QStringLiteral("activity_graph"));
+                openedAndSettled(*app);
+                app->click(QStringLiteral("graphWhiteboardButton"));
+                app->waitGone(QStringLiteral("graphPage"));
+                const QString title = chinese ? QStringLiteral("知识图谱") : QStringLiteral("Knowledge Graph");
+                app->waitUntil([&](const ItemMap& m) { return hasTab(m, title); }, QStringLiteral("the whiteboard open in a tab"));
+                shot("whiteboard");
+                app->click(QStringLiteral("activity_library"));
+                app->waitUntil([&](const ItemMap& m) {
+                    for (const Item& i : m.all(QStringLiteral("tileTitle")))
+                        if (i.visible && i.text == title) return true;
+                    return false;
+                }, QStringLiteral("the new whiteboard in the library"));
+            });
+            EXPECT_EQ(quit(*app), 0);
+        }
+    });
+}
+
+}  // namespace journeys::graph_page
