@@ -19,6 +19,7 @@
 #include "widgets/ai/chat/ai_chat_controller.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 namespace home_page_reminders_test {
@@ -59,13 +60,16 @@ public:
     QCoro::Task<void> saveAppSettings() override { co_return; }
     PageSnack* snack() const override { return nullptr; }
     void showSnack(const QString& text, std::optional<std::chrono::milliseconds>) override { snacks << text; }
-    void showSnack(SnackMessage, std::optional<std::chrono::milliseconds>) override {}
+    void showSnack(SnackMessage m, std::optional<std::chrono::milliseconds>) override {
+        lastSnack = std::make_shared<SnackMessage>(std::move(m));
+    }
     void requestRebuild() override { ++rebuilds; }
 
     QList<std::shared_ptr<NoteEntry>> notes;
     std::shared_ptr<NoteEntry> current;
     int rebuilds = 0;
     QStringList snacks;
+    std::shared_ptr<SnackMessage> lastSnack;
 
 private:
     HomePageServices services_;
@@ -358,6 +362,49 @@ TEST_F(HomePageRemindersTest, TheFloatingCardsDoneAndSnoozeReachTheStoreAndTheSc
     page->notes = {standup};
     runSync(part->handleFloatingReminderAction(noteCard, QStringLiteral("view")));
     EXPECT_EQ(peers->opened, QStringList{standup->id()});
+}
+
+TEST_F(HomePageRemindersTest, TheCalendarCardsDismissSnoozeAndUndoANotesReminder) {
+    struct Case {
+        const char* choice;
+        QDateTime expected;
+    };
+    const QDateTime wednesday(QDate(2026, 3, 11), QTime(22, 15));
+    const QList<Case> cases = {
+        {"1h", QDateTime(QDate(2026, 3, 11), QTime(23, 15))},
+        {"tomorrow", QDateTime(QDate(2026, 3, 12), QTime(9, 0))},
+        {"monday", QDateTime(QDate(2026, 3, 16), QTime(9, 0))},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HomePageReminders::calSnoozeTarget(c.choice, wednesday), c.expected) << c.choice;
+    EXPECT_EQ(HomePageReminders::calSnoozeTarget("monday", QDateTime(QDate(2026, 3, 16), QTime(8, 0))),
+              QDateTime(QDate(2026, 3, 23), QTime(9, 0))) << "on a Monday, the next one";
+    EXPECT_EQ(HomePageReminders::calSnoozeTarget("later", wednesday), std::nullopt);
+
+    ShellVault vault;
+    const std::shared_ptr<NoteEntry> standup = vault.newNote(QStringLiteral("Standup"));
+    const qint64 at = timers->clock()->nowMs() + 3'600'000;
+    QList<QPair<QString, EncryptedRepo::Updater>> set;
+    set.append(qMakePair(standup->id(), EncryptedRepo::Updater([at](IndexRecord& r) { r.remindAtMs = at; })));
+    runSync(vault.repo->batchUpdateMeta(std::move(set)));
+    CalReminderItem item;
+    item.noteId = standup->id();
+    item.title = QStringLiteral("Standup");
+    item.timeMs = at;
+
+    const QDateTime target = timers->clock()->nowLocal().addSecs(7200);
+    runSync(part->snoozeCalReminderTo(item, target));
+    EXPECT_EQ(vault.repo->recordCopy(standup->id())->remindAtMs, target.toMSecsSinceEpoch());
+    EXPECT_EQ(system.reasons.last(), QStringLiteral("snoozed_from_menu"));
+
+    runSync(part->dismissCalReminder(item));
+    EXPECT_FALSE(vault.repo->recordCopy(standup->id())->remindAtMs);
+    ASSERT_NE(page->lastSnack, nullptr) << "Reminder dismissed, with Undo";
+    EXPECT_EQ(page->lastSnack->text, QStringLiteral("Reminder dismissed"));
+    page->lastSnack->onAction();
+    // The record is written, then the timer armed again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reminders.armedAtMs(standup->id()).has_value(); }, 3000));
+    EXPECT_EQ(vault.repo->recordCopy(standup->id())->remindAtMs, target.toMSecsSinceEpoch()) << "Undo puts the time back";
+    EXPECT_EQ(reminders.armedAtMs(standup->id()), target.toMSecsSinceEpoch());
 }
 
 TEST(ReminderContextForAi, RowsAreEscapedCutCountedAndMarkedAsData) {

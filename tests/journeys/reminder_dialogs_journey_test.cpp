@@ -58,6 +58,20 @@ TEST(ReminderDialogsJourney, ADaysButtonAndTheShortcutSetRemindersTheCalendarSho
             }, QStringLiteral("today lists the reminder at 21:00"));
             shoot("calendar-reminder-en");
         });
+        j.step("snooze it from its card", [&] {
+            app->click(QStringLiteral("calendarReminderSnooze_0"));
+            app->waitFor(QStringLiteral("frostedMenuRow0"));
+            app->waitUntil([](const ItemMap& m) {
+                for (const Item& label : m.all(QStringLiteral("rowLabel"))) {
+                    if (label.text == QStringLiteral("In 1 hour")) return true;
+                }
+                return false;
+            }, QStringLiteral("the card's snooze menu"));
+            shoot("calendar-snooze-en");
+            app->click(QStringLiteral("frostedMenuRow0"));
+            app->waitFor(QStringLiteral("snackBar"), [](const Item& i) { return i.text == QStringLiteral("Reminder snoozed"); });
+            app->waitFor(QStringLiteral("calendarReminderTitle_0"), [](const Item& i) { return i.text == QStringLiteral("Water the plants"); });
+        });
         j.step("Control+Shift+R: tomorrow morning", [&] {
             app->key(QStringLiteral("ctrl+shift+r"));
             app->waitFor(QStringLiteral("quickReminderTitleInput"), [](const Item& i) { return i.focus; });
@@ -71,6 +85,9 @@ TEST(ReminderDialogsJourney, ADaysButtonAndTheShortcutSetRemindersTheCalendarSho
                 return textIs(m, QStringLiteral("calendarReminderTitle_0"), QStringLiteral("Call the dentist")) &&
                        textIs(m, QStringLiteral("calendarReminderTime_0"), QStringLiteral("09:00"));
             }, QStringLiteral("tomorrow lists the dentist at 09:00"));
+            app->click(QStringLiteral("calendarReminderDismiss_0"));
+            app->waitFor(QStringLiteral("snackBar"), [](const Item& i) { return i.text == QStringLiteral("Reminder dismissed"); });
+            app->waitGone(QStringLiteral("calendarReminderTitle_0"));
             app->click(QStringLiteral("activity_library"));
             EXPECT_EQ(quit(*app), 0);
         });

@@ -15,6 +15,7 @@
 #include "app/home_page/library/home_page_tag_tree.h"
 #include "app/home_page/maintenance/home_page_maintenance.h"
 #include "app/home_page/reminders/home_page_reminders.h"
+#include "utils/bilingual.h"
 #include "app/home_page/sync/home_page_sync.h"
 #include "core/library/library_tag_hooks.h"
 #include "core/sync/sync_controller.h"
@@ -225,6 +226,24 @@ public:
     }
     void openQuickReminder(QDateTime initialDate) override {
         if (HomePageReminders* r = reminders()) r->showQuickReminderDialog(std::move(initialDate));
+    }
+    void calendarReminderAction(const CalReminderItem& item, const QString& action) override {
+        HomePageReminders* r = reminders();
+        if (!r) return;
+        if (action == QStringLiteral("dismiss")) {
+            QCoro::connect(r->dismissCalReminder(item), r, [] {});
+        } else if (action == QStringLiteral("reschedule")) {
+            QCoro::connect(r->rescheduleCalReminder(item), r, [] {});
+        } else if (action.startsWith(QStringLiteral("snooze_"))) {
+            const std::optional<QDateTime> target =
+                HomePageReminders::calSnoozeTarget(action.mid(7), page_.services().clock->nowLocal());
+            if (!target) return;
+            HomePageState* page = &page_;
+            QCoro::connect(r->snoozeCalReminderTo(item, *target), r, [page] {
+                page->showSnack(bilingual(QStringLiteral("Reminder snoozed"), QStringLiteral("已延后提醒")),
+                                std::chrono::milliseconds(2000));
+            });
+        }
     }
     QCoro::Task<int> addTagToNotes(QString tag, QStringList noteIds) override {
         HomePageTagTree* tree = page_.part<HomePageTagTree>();

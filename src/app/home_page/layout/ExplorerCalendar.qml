@@ -18,6 +18,16 @@ ListView {
     function t(en, zh) { return app && app.chinese ? zh : en }
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
     readonly property bool offersReminders: layout ? layout.calendarOffersReminders() : false
+    // A reminder card's snooze choices.
+    function openSnoozeMenu(anchor, row) {
+        const entries = [
+            { value: "snooze_1h", label: t("In 1 hour", "1 小时后") },
+            { value: "snooze_tomorrow", label: t("Tomorrow morning 9:00", "明天早上 9:00") },
+            { value: "snooze_monday", label: t("Next Monday 9:00", "下周一早上 9:00") }
+        ]
+        const m = FrostedMenus.showFrostedMenu(anchor, entries, app.colors.onSurface, app.colors.surface, { width: 220 })
+        if (m) m.finished.connect(function(value) { if (value && view.layout) view.layout.calendarReminderAction(row, value) })
+    }
     // The cell's menu: one entry that opens the quick reminder dialog at 09:00 of its day.
     function openCellMenu(cell, iso) {
         if (!offersReminders) return
@@ -321,15 +331,54 @@ ListView {
                             font.family: view.app.fontFamily; font.pixelSize: 13
                             color: view.app.colors.onSurface
                         }
+                        // A tap edits the reminder (its time and repeat).
+                        TapHandler { onTapped: view.layout.calendarReminderAction(parent.index, "reschedule") }
                         Text {
                             id: timeText
                             objectName: "calendarReminderTime_" + parent.index
-                            anchors.right: parent.right
-                            anchors.rightMargin: 10
+                            anchors.right: cardActions.left
+                            anchors.rightMargin: 6
                             anchors.verticalCenter: parent.verticalCenter
                             text: modelData.time
                             font.family: view.app.fontFamily; font.pixelSize: 12
                             color: view.tint(view.app.colors.onSurface, 0.55)
+                        }
+                        Row {
+                            id: cardActions
+                            readonly property int row: parent.index
+                            anchors.right: parent.right
+                            anchors.rightMargin: 4
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 0
+                            Repeater {
+                                model: [
+                                    { action: "dismiss", icon: "check", tip: view.t("Dismiss reminder", "完成提醒") },
+                                    { action: "snooze", icon: "snooze", tip: view.t("Snooze reminder", "延后提醒") },
+                                    { action: "reschedule", icon: "schedule", tip: view.t("Reschedule", "改期") }
+                                ]
+                                delegate: Item {
+                                    id: cardAction
+                                    required property var modelData
+                                    objectName: "calendarReminder" + modelData.action.charAt(0).toUpperCase() + modelData.action.slice(1) + "_" + cardActions.row
+                                    width: 28; height: 28
+                                    MaterialIcon {
+                                        anchors.centerIn: parent
+                                        name: cardAction.modelData.icon; size: 18
+                                        color: cardAction.modelData.action === "dismiss" ? view.app.colors.primary
+                                             : view.tint(view.app.colors.onSurface, actionHover.hovered ? 0.9 : 0.55)
+                                    }
+                                    HoverHandler { id: actionHover; cursorShape: Qt.PointingHandCursor }
+                                    ToolTipText { text: cardAction.modelData.tip; shown: actionHover.hovered; y: -24 }
+                                    // Takes the press, so the card's own tap (edit) does not follow.
+                                    MouseArea {
+                                        anchors.fill: parent
+                                        onClicked: {
+                                            if (cardAction.modelData.action === "snooze") view.openSnoozeMenu(cardAction, cardActions.row)
+                                            else view.layout.calendarReminderAction(cardActions.row, cardAction.modelData.action)
+                                        }
+                                    }
+                                }
+                            }
                         }
                     }
                 }

@@ -266,6 +266,8 @@ public:
     // "+ Set reminder on this day": the quick reminder dialog at 09:00.
     Q_INVOKABLE bool calendarOffersReminders() const;
     Q_INVOKABLE void calendarRemindOnDay(const QString& iso);
+    // The shown day's reminder card at `index`: "dismiss", "reschedule" or a snooze choice.
+    Q_INVOKABLE void calendarReminderAction(int index, const QString& action);
     QCoro::Task<void> runYearMonthDialog(QQuickItem* at);
     void calendarShowChoice(const YearMonthChoice& choice);
 

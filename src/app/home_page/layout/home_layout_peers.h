@@ -3,6 +3,8 @@
 // the tabs, the library's tag lists and selection, the sync's conflicts, the
 // kinds' paper colours, the tag tree's edits and the vault center. The page
 // answers (home_page_parts.cpp); each call on a missing part is a no-op.
+#include "widgets/agenda/calendar_day_cell.h"
+
 #include <QCoro/QCoroTask>
 #include <QtCore/QDateTime>
 #include <QtCore/QSet>
@@ -52,4 +54,7 @@ public:
     // The quick reminder dialog at that time; false while there is none.
     virtual bool offersQuickReminder() const = 0;
     virtual void openQuickReminder(QDateTime initialDate) = 0;
+    // A reminder card's action: "dismiss", "reschedule", or a snooze choice
+    // ("snooze_1h", "snooze_tomorrow", "snooze_monday").
+    virtual void calendarReminderAction(const CalReminderItem& item, const QString& action) = 0;
 };

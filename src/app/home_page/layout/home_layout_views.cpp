@@ -127,6 +127,12 @@ void HomeLayout::calendarRemindOnDay(const QString& iso) {
     peers_->openQuickReminder(QDateTime(day, QTime(9, 0)));
 }
 
+void HomeLayout::calendarReminderAction(int index, const QString& action) {
+    const QList<CalReminderItem> items = calendar_.data().remindersByDay.value(calendar_.data().shownKey);
+    if (index < 0 || index >= items.size()) return;
+    peers_->calendarReminderAction(items[index], action);
+}
+
 void HomeLayout::calendarShowChoice(const YearMonthChoice& choice) {
     calendarMonth_ = choice.month;
     calendarSelected_ = choice.selected;

@@ -270,9 +270,135 @@ QCoro::Task<void> HomePageReminders::editStandaloneReminder(QString reminderId) 
     if (!alive.expired()) context().requestRebuild();
 }
 
-QCoro::Task<void> HomePageReminders::handleFloatingReminderAction(FiredReminderCard card, QString action) {
+std::optional<QDateTime> HomePageReminders::calSnoozeTarget(const QString& choice, const QDateTime& now) {
+    if (choice == QStringLiteral("1h")) return now.addSecs(3600);
+    if (choice == QStringLiteral("tomorrow")) return QDateTime(now.date().addDays(1), QTime(9, 0));
+    if (choice == QStringLiteral("monday")) {
+        QDate d = now.date().addDays(1);
+        while (d.dayOfWeek() != 1) d = d.addDays(1);
+        return QDateTime(d, QTime(9, 0));
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<void> HomePageReminders::dismissCalReminder(CalReminderItem item) {
     std::weak_ptr<bool> alive = alive_;
     const qint64 now = context().services().clock->nowMs();
+    SnackMessage snack;
+    snack.text = bilingual(QStringLiteral("Reminder dismissed"), QStringLiteral("提醒已完成"));
+    snack.actionLabel = bilingual(QStringLiteral("Undo"), QStringLiteral("撤销"));
+    if (item.standalone && !item.reminderId.isEmpty()) {
+        const std::optional<StandaloneReminder> before = ReminderStore::instance().get(item.reminderId);
+        if (!before) co_return;
+        StandaloneReminder r = *before;
+        if (r.isRecurring()) {
+            // Only this occurrence: the later ones stay.
+            r.exceptions.append(OccurrenceException{item.timeMs, QStringLiteral("dismissed"), now, std::nullopt, std::nullopt});
+        } else {
+            r.status = ReminderStatus::dismissed;
+            r.dismissedMs = now;
+        }
+        r.updatedMs = now;
+        try {
+            co_await ReminderStore::instance().update(r);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[Reminders] dismissal not stored:" << e.what();
+            co_return;
+        }
+        SystemNotificationScheduler::instance().rebuildSchedule(QStringLiteral("standalone_dismissed"));
+        if (alive.expired()) co_return;
+        context().requestRebuild();
+        snack.onAction = [this, alive, previous = *before] {
+            if (alive.expired()) return;
+            QCoro::connect(ReminderStore::instance().update(previous), this, [this, alive] {
+                SystemNotificationScheduler::instance().rebuildSchedule(QStringLiteral("standalone_undo_dismiss"));
+                if (!alive.expired()) context().requestRebuild();
+            });
+        };
+        context().showSnack(std::move(snack));
+    } else if (!item.noteId.isEmpty()) {
+        std::optional<IndexRecord> before;
+        try {
+            before = EncryptedRepo::to()->recordCopy(item.noteId);
+        } catch (const std::exception&) {
+        }
+        co_await ReminderScheduler::instance().dismissReminder(item.noteId);
+        if (alive.expired()) co_return;
+        co_await peers_->scanLibrary();
+        if (alive.expired() || !before) co_return;
+        const QString noteId = item.noteId;
+        const QString title = item.title;
+        snack.onAction = [this, alive, noteId, title, previous = *before] {
+            if (alive.expired()) return;
+            QList<QPair<QString, EncryptedRepo::Updater>> updates;
+            updates.append(qMakePair(noteId, EncryptedRepo::Updater([previous](IndexRecord& r) {
+                                         r.remindAtMs = previous.remindAtMs;
+                                         r.remindFiredMs = previous.remindFiredMs;
+                                         r.recurringPattern = previous.recurringPattern;
+                                         r.recurringEndMs = previous.recurringEndMs;
+                                         r.recurringDays = previous.recurringDays;
+                                     })));
+            QCoro::connect(EncryptedRepo::to()->batchUpdateMeta(std::move(updates)), this, [this, alive, noteId, title, previous] {
+                if (previous.remindAtMs && !previous.remindFiredMs) {
+                    ReminderScheduler::instance().upsertReminder(noteId, QDateTime::fromMSecsSinceEpoch(*previous.remindAtMs),
+                                                                 QStringLiteral("note"), title);
+                }
+                SystemNotificationScheduler::instance().rebuildSchedule(QStringLiteral("note_reminder_undo_dismiss"));
+                if (!alive.expired()) QCoro::connect(peers_->scanLibrary(), this, [] {});
+            });
+        };
+        context().showSnack(std::move(snack), std::chrono::milliseconds(3000));
+    }
+}
+
+QCoro::Task<void> HomePageReminders::snoozeCalReminderTo(CalReminderItem item, QDateTime target) {
+    std::weak_ptr<bool> alive = alive_;
+    const QDateTime now = context().services().clock->nowLocal();
+    if (item.standalone && !item.reminderId.isEmpty()) {
+        const std::optional<StandaloneReminder> before = ReminderStore::instance().get(item.reminderId);
+        if (!before) co_return;
+        StandaloneReminder r = *before;
+        if (r.isRecurring()) {
+            r.exceptions.append(OccurrenceException{item.timeMs, QStringLiteral("snoozed"), now.toMSecsSinceEpoch(),
+                                                    std::nullopt, target.toMSecsSinceEpoch()});
+        } else {
+            r.startMs = target.toMSecsSinceEpoch();
+        }
+        r.updatedMs = now.toMSecsSinceEpoch();
+        try {
+            co_await ReminderStore::instance().update(r);
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "[Reminders] snooze not stored:" << e.what();
+            co_return;
+        }
+    } else if (!item.noteId.isEmpty()) {
+        co_await ReminderScheduler::instance().snoozeReminder(item.noteId, item.title,
+                                                              std::chrono::milliseconds(now.msecsTo(target)));
+    } else {
+        co_return;
+    }
+    SystemNotificationScheduler::instance().rebuildSchedule(QStringLiteral("snoozed_from_menu"));
+    if (alive.expired()) co_return;
+    context().requestRebuild();
+    co_await peers_->scanLibrary();
+}
+
+QCoro::Task<void> HomePageReminders::rescheduleCalReminder(CalReminderItem item) {
+    std::weak_ptr<bool> alive = alive_;
+    if (item.standalone && !item.reminderId.isEmpty()) {
+        co_await editStandaloneReminder(item.reminderId);
+    } else if (!item.noteId.isEmpty()) {
+        for (const std::shared_ptr<NoteEntry>& n : context().listedNotes()) {
+            if (n->id() != item.noteId) continue;
+            co_await setReminderForNote(n);
+            break;
+        }
+    }
+    if (!alive.expired()) context().requestRebuild();
+}
+
+QCoro::Task<void> HomePageReminders::handleFloatingReminderAction(FiredReminderCard card, QString action) {
+    std::weak_ptr<bool> alive = alive_;
     if (action == QStringLiteral("view")) {
         peers_->removeInAppReminder(card.id);
         if (card.noteId) {
@@ -287,37 +413,14 @@ QCoro::Task<void> HomePageReminders::handleFloatingReminderAction(FiredReminderC
     } else if (action == QStringLiteral("complete")) {
         peers_->removeInAppReminder(card.id);
         if (card.standalone && card.reminderId) {
-            const std::optional<StandaloneReminder> before = ReminderStore::instance().get(*card.reminderId);
-            if (!before) co_return;
-            StandaloneReminder r = *before;
-            if (r.isRecurring()) {
-                // Only this occurrence: the later ones stay.
-                r.exceptions.append(OccurrenceException{card.remindAtMs, QStringLiteral("dismissed"), now, std::nullopt, std::nullopt});
-            } else {
-                r.status = ReminderStatus::dismissed;
-                r.dismissedMs = now;
-            }
-            r.updatedMs = now;
-            try {
-                co_await ReminderStore::instance().update(r);
-            } catch (const std::exception& e) {
-                qWarning().noquote() << "[Reminders] dismissal not stored:" << e.what();
-                co_return;
-            }
-            SystemNotificationScheduler::instance().rebuildSchedule(QStringLiteral("standalone_dismissed"));
-            if (alive.expired()) co_return;
-            context().requestRebuild();
-            SnackMessage snack;
-            snack.text = bilingual(QStringLiteral("Reminder dismissed"), QStringLiteral("提醒已完成"));
-            snack.actionLabel = bilingual(QStringLiteral("Undo"), QStringLiteral("撤销"));
-            snack.onAction = [this, alive, previous = *before] {
-                if (alive.expired()) return;
-                QCoro::connect(ReminderStore::instance().update(previous), this, [this, alive] {
-                    SystemNotificationScheduler::instance().rebuildSchedule(QStringLiteral("standalone_undo_dismiss"));
-                    if (!alive.expired()) context().requestRebuild();
-                });
-            };
-            context().showSnack(std::move(snack));
+            CalReminderItem item;
+            item.reminderId = *card.reminderId;
+            item.noteId = card.noteId.value_or(QString());
+            item.title = card.title;
+            item.timeMs = card.remindAtMs;
+            item.past = true;
+            item.standalone = true;
+            co_await dismissCalReminder(item);
         } else if (card.noteId) {
             co_await ReminderScheduler::instance().dismissReminder(*card.noteId);
             if (alive.expired()) co_return;

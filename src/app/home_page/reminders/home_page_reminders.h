@@ -9,6 +9,7 @@
 #include "app/home_page/reminders/home_page_reminders_peers.h"
 #include "utils/timer_source.h"
 #include "services/notifications/reminder_store.h"
+#include "widgets/agenda/calendar_day_cell.h"
 #include "widgets/dialogs/note_reminder_result.h"
 #include "widgets/reminder_floating_panel.h"
 
@@ -93,6 +94,19 @@ public:
     // A card's View, Done ("complete") or close; the card goes at once.
     QCoro::Task<void> handleFloatingReminderAction(FiredReminderCard card, QString action);
     QCoro::Task<void> handleFloatingReminderSnooze(FiredReminderCard card, SnoozeDuration duration);
+    // ---- The calendar's reminder cards -----------------------------------------
+    // A repeating standalone reminder loses this occurrence, a one-time one is
+    // dismissed, a note's goes through the scheduler; "Reminder dismissed"
+    // offers Undo.
+    QCoro::Task<void> dismissCalReminder(CalReminderItem item);
+    // A repeating standalone reminder's occurrence snoozed to the time, a
+    // one-time one moved there, a note's snoozed by the scheduler.
+    QCoro::Task<void> snoozeCalReminderTo(CalReminderItem item, QDateTime target);
+    // The quick dialog on a standalone reminder, the note dialog on a note's.
+    QCoro::Task<void> rescheduleCalReminder(CalReminderItem item);
+    // The card menu's snooze choices: "1h", "tomorrow" (09:00) or "monday" (next Monday 09:00).
+    static std::optional<QDateTime> calSnoozeTarget(const QString& choice, const QDateTime& now);
+
     // The quick reminder dialog on a stored standalone reminder; a confirmed
     // edit is written and scheduled. Nothing for an id the store lacks.
     QCoro::Task<void> editStandaloneReminder(QString reminderId);
