@@ -86,6 +86,8 @@ void EditorPaneState::setNoteStyleOverride(const NoteStyleOverride& override) {
 void EditorPaneState::adoptAppSettings(const AppSettings& settings) {
     args_.appSettings = settings;
     restyle();
+    // Tool calling switched in the settings center reaches the open note's chat.
+    applyToolCallingSetting();
 }
 
 void EditorPaneState::restyle() {

@@ -109,6 +109,11 @@ TEST_F(PaneAiTest, ToolCallingWaitsForAProviderWhoseIdChoosesTheToolFormat) {
     pane.updateArgs(next);
     EXPECT_FALSE(pane.aiChat()->toolCallingEnabled);
     EXPECT_NE(pane.aiChat()->agent(), nullptr);
+    // Switched on in the settings center, it reaches the open note's chat.
+    AppSettings on = off;
+    on.aiToolCallingEnabled = true;
+    pane.adoptAppSettings(on);
+    EXPECT_TRUE(pane.aiChat()->toolCallingEnabled);
 }
 
 // The open chat moves to the new tab's pane with its messages and gains

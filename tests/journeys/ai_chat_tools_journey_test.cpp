@@ -1,0 +1,116 @@
+// With tool calling switched on in the settings center, the model asks to
+// rename the open note: the confirm card shows the change and waits, an
+// Enter typed for the message field approves nothing, and Approve renames
+// the note and shows the result card. Once in English, once in Chinese.
+#include "journeys/journey.h"
+#include "journeys/model_server.h"
+#include "support/helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QTemporaryDir>
+
+namespace journeys::ai_chat_tools {
+
+const QString kPassword = QStringLiteral("tools-of-tin-6");
+
+struct Look {
+    const char* name;
+    const char* locale;
+    const char* title;
+};
+
+const QList<Look>& looks() {
+    static const QList<Look> all{{"english", "en", "Seedling plan"}, {"chinese", "zh", "育苗计划"}};
+    return all;
+}
+
+// The OpenAI-shaped reply that asks for the note's new title.
+Json renameCall(const QString& title) {
+    const Json call{{"id", "call_1"},
+                    {"type", "function"},
+                    {"function", {{"name", "set_note_title"}, {"arguments", json::dumpString(Json{{"title", title.toStdString()}}).toStdString()}}}};
+    return Json{{"id", "chatcmpl-tool"},
+                {"object", "chat.completion"},
+                {"created", 1765000000},
+                {"model", "test-chat"},
+                {"choices", Json::array({Json{{"index", 0},
+                                             {"message", {{"role", "assistant"}, {"content", nullptr}, {"tool_calls", Json::array({call})}}},
+                                             {"finish_reason", "tool_calls"}}})},
+                {"usage", {{"prompt_tokens", 10}, {"completion_tokens", 5}, {"total_tokens", 15}}}};
+}
+
+void clickTheNote(AppRun& app) {
+    std::optional<Item> paragraph;
+    app.waitUntil(
+        [&](const ItemMap& m) {
+            for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+                if (b.kind == QLatin1String("paragraph") && b.text.contains(QLatin1String("seedlings"))) paragraph = b;
+            }
+            return paragraph.has_value();
+        },
+        QStringLiteral("the note's paragraph"), 60000);
+    app.click(*paragraph);
+    app.waitUntil(
+        [](const ItemMap& m) {
+            for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+                if (b.focus) return true;
+            }
+            return false;
+        },
+        QStringLiteral("the caret in the note"));
+}
+
+class AiChatToolsJourney : public ::testing::TestWithParam<Look> {};
+
+TEST_P(AiChatToolsJourney, ARenameWaitsOnItsCardAndApproveRenamesTheNote) {
+    const Look& look = GetParam();
+    const QString title = QString::fromUtf8(look.title);
+    Journey j;
+    QTemporaryDir answers;
+    ModelServer server(Json{{"RENAME-IT", renameCall(title)}}, answers.filePath(QStringLiteral("answers.json")));
+    writeAppSettings(j.folders(), Json{{"locale", look.locale}, {"enableMultiTab", false}});
+    j.run([&] {
+        AppRun& app = j.start();
+        j.step("a note, AI on the local server and its tool calling switched on", [&] {
+            createVault(app, QStringLiteral("Greenhouse"), kPassword);
+            app.click(QStringLiteral("welcomeCollapse"));
+            app.waitGone(QStringLiteral("welcomePanel"));
+            newNoteWithTheCaretInItsBody(app);
+            app.type(QStringLiteral("Trays of tomato seedlings by the window."));
+            setUpLocalAi(app, j.desktop(), server.openAiBase());
+            app.key(QStringLiteral("ctrl+comma"));
+            app.click(QStringLiteral("settingsNav_aiSettings"));
+            app.click(scrollSettingsTo(app, j.desktop(), QStringLiteral("settingsAiToolCalling")));
+            app.waitFor(QStringLiteral("settingsAiToolCalling"), [](const Item& i) { return i.checked == true; });
+            app.click(QStringLiteral("settingsClose"));
+            app.waitGone(QStringLiteral("settingsDialog"));
+        });
+        j.step("the rename waits on its card while the message field keeps the keys", [&] {
+            clickTheNote(app);
+            app.key(QStringLiteral("ctrl+shift+a"));
+            app.click(QStringLiteral("aiChatField"));
+            app.type(QStringLiteral("Please RENAME-IT"));
+            app.key(QStringLiteral("Return"));
+            app.waitFor(QStringLiteral("aiChatConfirmText"), [&](const Item& i) { return i.text.contains(title); }, 60000);
+            check(app.map().shown(QStringLiteral("aiChatField"))->focus, QStringLiteral("the message field keeps the keyboard"));
+            app.key(QStringLiteral("Return"));
+            app.waitFor(QStringLiteral("aiChatApprove"));
+            check(app.map().shown(QStringLiteral("titleField"))->text != title, QStringLiteral("renamed before the approval"));
+            keepScreen(j, QStringLiteral("confirm_card_%1").arg(QLatin1String(look.name)));
+        });
+        j.step("Approve renames the note and shows the result", [&] {
+            app.click(QStringLiteral("aiChatApprove"));
+            app.waitFor(QStringLiteral("aiChatResultCard"), {}, 60000);
+            app.waitFor(QStringLiteral("titleField"), [&](const Item& i) { return i.text == title; }, 30000);
+            keepScreen(j, QStringLiteral("result_card_%1").arg(QLatin1String(look.name)));
+        });
+        j.step("quit", [&] { EXPECT_EQ(quit(app), 0); });
+        EXPECT_EQ(app.ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, AiChatToolsJourney, ::testing::ValuesIn(looks()),
+                         [](const ::testing::TestParamInfo<Look>& info) { return std::string(info.param.name); });
+
+}  // namespace journeys::ai_chat_tools
