@@ -27,6 +27,30 @@ bool hasTab(const ItemMap& m, const QString& title) {
     return false;
 }
 
+bool layoutStill(const ItemMap& m) {
+    const std::optional<Item> l = m.shown(QStringLiteral("graphLayout"));
+    return l && l->text == QLatin1String("still");
+}
+
+// A topic note inside the view, clear of the statistics card, whose circle
+// with a small margin touches no other node's: a press there takes that one.
+QString freeNode(const ItemMap& m) {
+    const std::optional<Item> view = m.shown(QStringLiteral("graphView"));
+    if (!view) return {};
+    const QRect inner = view->rect.adjusted(60, 60, -60, -60);
+    const std::optional<Item> stats = m.shown(QStringLiteral("graphStats"));
+    const QList<Item> nodes = m.shownWithPrefix(QStringLiteral("graphNode_"));
+    for (const Item& n : nodes) {
+        if (!n.name.startsWith(QLatin1String("graphNode_Topic")) || !inner.contains(n.rect) || n.rect.width() < 8) continue;
+        if (stats && stats->rect.adjusted(-20, -20, 20, 20).intersects(n.rect)) continue;
+        const QRect grown = n.rect.adjusted(-2, -2, 2, 2);
+        bool alone = true;
+        for (const Item& o : nodes) alone = alone && (o.name == n.name || !grown.intersects(o.rect));
+        if (alone) return n.name;
+    }
+    return {};
+}
+
 // The Harvest note the search steps on, or empty.
 QString activeHarvest(const ItemMap& m) {
     for (const char* t : {"Harvest plan", "Harvest log", "Harvest budget"}) {
@@ -138,26 +162,21 @@ TEST(GraphPageJourney, NotesAndTagsAsAGraphWithItsSearchPinsTagMapAndWhiteboard)
             });
             QString picked;
             j.step(QStringLiteral("a dragged node stays pinned (%1)").arg(lang), [&] {
-                // A topic note drawn well inside the view, away from the cards.
-                const ItemMap m = app->map();
-                const std::optional<Item> view = m.shown(QStringLiteral("graphView"));
-                check(view.has_value(), QStringLiteral("no graph view"));
-                const QRect inner = view->rect.adjusted(view->rect.width() / 4, view->rect.height() / 4,
-                                                        -view->rect.width() / 4, -view->rect.height() / 4);
-                for (const Item& n : m.shownWithPrefix(QStringLiteral("graphNode_Topic"))) {
-                    if (inner.contains(n.rect) && n.rect.width() >= 10) {
-                        picked = n.name;
-                        break;
-                    }
-                }
-                check(!picked.isEmpty(), QStringLiteral("no topic note in the middle of the view"));
-                drag(j.desktop(), app->waitFor(picked), QPoint(60, 40));
+                // A topic note in the middle of the view that no other node
+                // overlaps, once the layout holds still.
+                const ItemMap m = app->waitUntil([](const ItemMap& map) { return layoutStill(map); },
+                                                 QStringLiteral("the layout at rest"));
+                picked = freeNode(m);
+                check(!picked.isEmpty(), QStringLiteral("no lone topic note in the middle of the view"));
+                drag(j.desktop(), app->waitFor(picked), QPoint(40, 30));
                 app->waitUntil([&](const ItemMap& map) { return partKind(map, picked) == QLatin1String("pinned"); },
                                QStringLiteral("the dragged node pinned"));
                 app->waitFor(QStringLiteral("graphResetPins"));
                 shot("pinned");
             });
             j.step(QStringLiteral("a double click opens the note (%1)").arg(lang), [&] {
+                // Where the pinned node is once the others have settled around it.
+                app->waitUntil([](const ItemMap& map) { return layoutStill(map); }, QStringLiteral("the layout at rest"));
                 doubleClick(j.desktop(), app->waitFor(picked));
                 app->waitGone(QStringLiteral("graphPage"));
                 const QString title = picked.mid(QStringLiteral("graphNode_").size());

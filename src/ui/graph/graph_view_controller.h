@@ -65,6 +65,8 @@ public:
     QSizeF viewportSize() const { return viewport_; }
     int viewChangeCount() const { return viewChanges_; }
     bool isAnimating() const { return animating_; }
+    // Anything still moves: a layout to place, a run, a fade or a flight.
+    bool isMoving() const { return layoutPending_ || animating_ || fading_ || flight_.has_value(); }
     bool hasPinnedNodes() const { return sim_ && !sim_->pinnedNodeIds().isEmpty(); }
     QSet<QString> pinnedNodeIds() const;
     const ForceSimulation* simulation() const { return sim_.get(); }

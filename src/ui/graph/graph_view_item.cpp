@@ -74,6 +74,10 @@ QVariantList GraphViewItem::itemMapParts() const {
     const std::optional<QString> active = page_->search().activeMatch();
     const double s = page_->graph().scale();
     const QRectF bounds(0, 0, width(), height());
+    // Whether the layout still moves, and the view still flies.
+    out << QVariantMap{{QStringLiteral("name"), QStringLiteral("graphLayout")},
+                       {QStringLiteral("x"), 0}, {QStringLiteral("y"), 0}, {QStringLiteral("width"), 1}, {QStringLiteral("height"), 1},
+                       {QStringLiteral("text"), page_->graph().isMoving() ? QStringLiteral("moving") : QStringLiteral("still")}};
     for (const GraphNode& n : data->nodes()) {
         const QPointF c = QPointF(n.x, n.y) * s + page_->graph().offset();
         const double r = std::max(3.0, n.radius * s);

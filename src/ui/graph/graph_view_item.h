@@ -36,7 +36,8 @@ public:
     Q_INVOKABLE QPointF nodePoint(const QString& noteId) const;
     Q_INVOKABLE QPointF titlePoint(const QString& title) const;
     // The drawn nodes for the journeys' item map: "graphNode_<title>", with
-    // the kind "pinned", "match" or "node".
+    // the kind "pinned", "active", "match" or "node"; and "graphLayout",
+    // whose text is "moving" or "still".
     Q_INVOKABLE QVariantList itemMapParts() const;
 
 Q_SIGNALS:
