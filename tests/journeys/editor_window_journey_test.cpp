@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QBuffer>
 #include <QtCore/QFile>
 #include <QtCore/QThread>
+#include <QtGui/QImage>
 
 namespace journeys::editor_window {
 
@@ -87,6 +89,23 @@ TEST_P(EditorWindowJourney, OpenInNewWindowTypeCloseAndTheFrameKept) {
             newNote(*app, kPopped);
             newNote(*app, kOther);
         });
+        j.step("a picture pasted into the note", [&] {
+            app->click(titleRow(*app, kPopped));
+            app->waitUntil([](const ItemMap& m) { return showsText(m, QStringLiteral("First words of ") + kPopped); },
+                           QStringLiteral("the note to pop out shown in the pane"));
+            const Item body = *bodyParagraph(app->map());
+            app->clickAt(body, QPoint(body.rect.width() - 4, body.rect.height() / 2));
+            app->key(QStringLiteral("End Return"));
+            QImage picture(240, 160, QImage::Format_RGB32);
+            picture.fill(QColor(0x2e, 0x7d, 0x32));
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "PNG");
+            j.desktop().offerClipboard(png, QStringLiteral("image/png"));
+            app->key(QStringLiteral("ctrl+v"));
+            app->waitFor(QStringLiteral("imageBox"), [](const Item& i) { return i.rect.height() > 100; }, 30000);
+        });
         QRect mainFrame;
         std::unique_ptr<SubWindowRun> editor;
         j.step("the note's menu opens it in a window of its own", [&] {
@@ -109,6 +128,9 @@ TEST_P(EditorWindowJourney, OpenInNewWindowTypeCloseAndTheFrameKept) {
                               QStringLiteral("the note's body in the editor window"));
             const ItemMap m = editor->map();
             check(showsText(m, QStringLiteral("First words of ") + kPopped), QStringLiteral("the editor window shows another text"));
+            // Its picture too, read through the main window, which holds the vault.
+            editor->waitFor(QStringLiteral("imageBox"), [](const Item& i) { return i.rect.height() > 100; }, 30000);
+            keepScreen(j, QStringLiteral("editor_window_picture_") + QLatin1String(look.locale));
             // 60 right and 60 down of the main window, kept inside a
             // 1366 × 768 screen (the y always falls back to 60).
             const QRect frame = bodyParagraph(m)->windowGeometry;

@@ -247,7 +247,15 @@ EditorPaneArgs EditorWindowState::paneArgs() {
     };
     a.focusMode = focusMode_;
     a.onFetchNoteBlocks = [](QString) -> QCoro::Task<QList<links::NoteBlockInfo>> { co_return {}; };
-    a.onLoadAttachment = [](QString) -> QCoro::Task<QByteArray> { co_return QByteArray(); };
+    // The cover picture, read by the main window like the note's others.
+    a.onLoadAttachment = [notes = deps_.notes, noteId = deps_.noteId](QString resourceId) {
+        // Arguments, not captures: the pane may replace this function while a read runs.
+        return [](NoteService* service, QString note, QString resource) -> QCoro::Task<QByteArray> {
+            if (!service) co_return QByteArray();
+            std::optional<QByteArray> bytes = co_await service->readAttachmentSmart(note, resource);
+            co_return bytes.value_or(QByteArray());
+        }(notes, noteId, std::move(resourceId));
+    };
     a.onTitleChanged = [](QString, QString) -> QCoro::Task<void> { co_return; };
     a.onNewNote = [] {};
     a.onTagsChanged = [] {};

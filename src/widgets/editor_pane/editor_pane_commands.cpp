@@ -8,6 +8,7 @@
 #include "models/resource_urls.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/file_service/file_service.h"
+#include "services/note_service/note_service.h"
 #include "services/notifications/notification_service.h"
 #include "utils/errors.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
@@ -163,6 +164,13 @@ QCoro::Task<std::optional<QByteArray>> EditorPaneState::onImageResolve(QString u
     const std::optional<QString> resourceId = resourceIdOf(url);
     if (!resourceId || !args_.note) co_return std::nullopt;
     std::weak_ptr<bool> alive = alive_;
+    if (!FileService::instance().hasRepo()) {
+        // A window of its own holds no vault: the main window reads the picture.
+        auto reading = NoteService::instance().readAttachmentSmart(id, *resourceId);
+        std::optional<QByteArray> bytes = co_await std::move(reading);
+        if (alive.expired() || generation != editorGeneration_ || !args_.note || args_.note->file() != path) co_return std::nullopt;
+        co_return bytes;
+    }
     try {
         file_service::ResolvedResource resolved = co_await FileService::instance().resolveResourceOrThrow(id, *resourceId,
                                                                                           QStringLiteral("imageResolve"));
