@@ -118,12 +118,10 @@ TEST_P(HelpJourney, ThePaletteBoldsTheSelectionAndTheSheetTourAndGuideShowTheirP
             // Export has its panel now.
             app.type(QStringLiteral("export"));
             app.waitFor(QStringLiteral("commandPaletteRow_file.export"));
-            // Nor the knowledge graph, whose page is not there.
+            // And the knowledge graph, whose page is there now.
             app.key(QStringLiteral("ctrl+a"));
             app.type(QStringLiteral("graph"));
-            app.waitFor(QStringLiteral("commandPaletteEmpty"));
-            check(app.map().shownWithPrefix(QStringLiteral("commandPaletteRow_")).isEmpty(),
-                  QStringLiteral("Knowledge Graph is offered without its page"));
+            app.waitFor(QStringLiteral("commandPaletteRow_navigate.graphView"));
             shot("palette_graph");
             app.key(QStringLiteral("Escape"));
             app.waitGone(QStringLiteral("commandPalette"));
