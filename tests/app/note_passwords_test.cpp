@@ -15,6 +15,8 @@
 #include "support/shell_doubles.h"
 #include "support/shell_vault.h"
 
+#include "utils/bilingual.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoro/QCoroFuture>
@@ -264,15 +266,28 @@ TEST_F(NotePasswordsTest, AVaultPasswordRefusedForAPurposeSaysWhatNeededIt) {
     vault.repo->lock();
     // The repository asks its own callback, which answers the known password:
     // refuse it by handing the file service a repository that gets none.
-    auto refusing = EncryptedRepo::create([](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; },
-                                          {}, {});
+    QStringList reasons;
+    auto refusing = EncryptedRepo::create(
+        [&reasons](QString reason) -> QCoro::Task<std::optional<QString>> {
+            reasons << reason;
+            co_return std::nullopt;
+        },
+        {}, {});
     try {
         runSync(refusing->init(vault.root));
     } catch (const std::exception&) {
     }
     FileService::instance().injectRepo(refusing);
+    reasons.clear();
     EXPECT_FALSE(runSync(passwords->ensureUnlockedOrSnack(QStringLiteral("Creating Note"))));
     EXPECT_EQ(snacks.last(), QStringLiteral("Vault password required to Creating Note"));
+    EXPECT_EQ(reasons.value(0), QStringLiteral("Enter vault password to Creating Note"));
+    // The question is asked in the interface's language too.
+    setInterfaceChinese(true);
+    reasons.clear();
+    EXPECT_FALSE(runSync(passwords->ensureUnlockedOrSnack(QStringLiteral("创建笔记"))));
+    setInterfaceChinese(false);
+    EXPECT_EQ(reasons.value(0), QStringLiteral("请输入库密码以创建笔记"));
 }
 
 TEST_F(NotePasswordsTest, ThePaneLockSetsAndRemovesTheNotePassword) {

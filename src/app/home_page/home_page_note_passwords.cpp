@@ -172,7 +172,7 @@ QCoro::Task<bool> HomePageNotePasswords::ensureUnlockedOrSnack(QString purpose) 
     QPointer<HomePageNotePasswords> self = this;
     try {
         std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo();
-        co_await repo->ensureUnlocked(QStringLiteral("Enter vault password to ") + purpose);
+        co_await repo->ensureUnlocked(bilingual(QStringLiteral("Enter vault password to "), QStringLiteral("请输入库密码以")) + purpose);
         co_return true;
     } catch (const std::exception&) {
     }
