@@ -542,7 +542,16 @@ std::optional<qint64> optionInt(const Json& options, const char* key) {
     if (!options.is_object()) return std::nullopt;
     auto it = options.find(key);
     if (it == options.end() || !it->is_number()) return std::nullopt;
-    return static_cast<qint64>(it->get<double>());
+    if (it->is_number_unsigned()) {
+        const quint64 value = it->get<quint64>();
+        if (value > quint64(9'000'000'000'000'000)) return std::nullopt;
+        return static_cast<qint64>(value);
+    }
+    if (it->is_number_integer()) return it->get<qint64>();
+    // A stored size past any integer is no size: converting it would be undefined.
+    const double value = it->get<double>();
+    if (!std::isfinite(value) || std::fabs(value) >= 9.0e15) return std::nullopt;
+    return static_cast<qint64>(value);
 }
 
 Json& section(Json& subConfig, const char* name) {

@@ -151,6 +151,15 @@ TEST(DiagramThemes, LayoutOverridesKeepWhatTheThemeSet) {
     EXPECT_EQ(sub["sequence"]["messageMargin"], 40);
     EXPECT_EQ(sub["block"]["padding"], 9);
     EXPECT_EQ(sub["er"]["entityPadding"], 9);
+    // Sizes no integer holds are no override (the fuzzer's 9.1e22 padding
+    // was an undefined conversion); a fractional size is cut to its integer.
+    Json plain = diagramConfigForOptions(parseJson(R"({"theme":"custom"})")).subConfig;
+    for (const char* huge : {R"({"theme":"custom","layoutPadding":91111111111111111111111.5})",
+                             R"({"theme":"custom","layoutPadding":-1e300})",
+                             R"({"theme":"custom","layoutPadding":18446744073709551615})"}) {
+        EXPECT_EQ(diagramConfigForOptions(parseJson(huge)).subConfig["block"]["padding"], plain["block"]["padding"]) << huge;
+    }
+    EXPECT_EQ(diagramConfigForOptions(parseJson(R"({"theme":"custom","layoutPadding":9.7})")).subConfig["block"]["padding"], 9);
     // An unknown theme is modern.
     EXPECT_EQ(diagramConfigForOptions(parseJson(R"({"theme":"Modern"})")).toJson(),
               diagramConfigForOptions(Json()).toJson());
