@@ -126,6 +126,16 @@ int main(int argc, char** argv) {
     // those queued by the tests' last nested loops are still waiting, and the
     // application's end drops the queue without deleting them.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+#ifdef TESSIK_GUI_TESTS
+    // Views that the loop above let go of hand their images to the cache only
+    // now: one more frame frees the textures made from them.
+    {
+        QQuickWindow last;
+        last.releaseResources();
+        last.grabWindow();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+#endif
     testsEnded();
 #ifdef TESSIK_GUI_TESTS
     UpdateService::setInstanceForTests(nullptr);
