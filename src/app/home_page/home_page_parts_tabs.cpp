@@ -161,7 +161,6 @@ public:
     void openTagCenter() override {
         if (HomePageTagTree* tags = page_.part<HomePageTagTree>()) tags->openTagCenter();
     }
-    void showKnowledgeOrganizer() override { page_.showKnowledgeOrganizer(); }
     QQuickItem* dialogHost() const override {
         return vaultDialogHost();
     }
