@@ -4,6 +4,7 @@
 #include "core/diagram/backends/placeholder_backend.h"
 #include "core/diagram/backends/webview/webview_backend.h"
 #include "core/diagram/diagram_render_service.h"
+#include "core/diagram/diagram_templates.h"
 #include "support/json_text.h"
 #include "utils/coro.h"
 
@@ -181,6 +182,32 @@ TEST(WebViewBackend, MermaidErrorsComeBackAsDiagnostics) {
     EXPECT_FALSE(r.diagnostics[0].message.isEmpty());
     // The page goes on drawing.
     EXPECT_TRUE(render(QStringLiteral("graph LR\n  ok-->fine")).pngBytes);
+}
+
+// Every template the pickers offer draws, in the theme a new block starts with.
+// ZenUML is a plugin the bundled Mermaid does not carry (it draws HTML that
+// Qt's SVG renderer cannot show): its template comes back as an error card.
+TEST(WebViewBackend, EveryTemplateRendersWithoutAnError) {
+    Json options = Json::object();
+    options["paperColor"] = "#FFFFFF";
+    options["inkColor"] = "#1F1F1F";
+    options["theme"] = "modern";
+    for (const DiagramTemplate& t : kDiagramTemplates()) {
+        SCOPED_TRACE(t.key.toStdString());
+        const DiagramRenderResult r = render(t.code, options);
+        if (t.key == u"zenuml") {
+            EXPECT_FALSE(r.hasPicture());
+            EXPECT_TRUE(r.hasErrors());
+            continue;
+        }
+        for (const auto& d : r.diagnostics) {
+            EXPECT_NE(d.level, DiagramDiagnosticLevel::error) << d.message.toStdString();
+        }
+        ASSERT_TRUE(r.svg && r.pngBytes);
+        const QImage png = QImage::fromData(*r.pngBytes, "PNG");
+        EXPECT_GT(png.width(), 20);
+        EXPECT_GT(png.height(), 20);
+    }
 }
 
 TEST(WebViewBackend, TrimKeepsTwoPixelsAndLeavesUniformImages) {
