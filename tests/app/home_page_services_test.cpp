@@ -123,7 +123,7 @@ TEST_F(PageServices, TheUndoSnackTakesTheBatchBackInsideItsWindowAndRescans) {
     auto batch = addedTagB(id);
     page->showUndoSnack(batch);
     EXPECT_EQ(snackText(), "2 changes applied");
-    EXPECT_EQ(page->snack()->actionLabel(), "Changes reverted");
+    EXPECT_EQ(page->snack()->actionLabel(), "Undo");
     // It waits for the user, past any message's time.
     timers->advance(4min + 59s);
     ASSERT_EQ(snackText(), "2 changes applied");

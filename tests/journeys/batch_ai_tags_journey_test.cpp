@@ -38,10 +38,10 @@ struct Look {
 const QList<Look>& looks() {
     static const QList<Look> all{
         {"english_light", "en", "light", QStringLiteral("Manage Tags..."), QStringLiteral("AI Tag Recommendations"),
-         QStringLiteral("Applied 4 tags to notes"), QStringLiteral("3 changes applied"), QStringLiteral("Changes reverted"),
+         QStringLiteral("Applied 4 tags to notes"), QStringLiteral("3 changes applied"), QStringLiteral("Undo"),
          QStringLiteral("Changes reverted")},
         {"chinese_dark", "zh", "dark", QStringLiteral("管理标签..."), QStringLiteral("AI 标签推荐"),
-         QStringLiteral("已为笔记应用 4 个标签"), QStringLiteral("已应用 3 项变更"), QStringLiteral("已撤销本次整理"),
+         QStringLiteral("已为笔记应用 4 个标签"), QStringLiteral("已应用 3 项变更"), QStringLiteral("撤销"),
          QStringLiteral("已撤销本次整理")},
     };
     return all;

@@ -59,7 +59,7 @@ void HomePageState::showUndoSnack(std::shared_ptr<KnowledgeApplyTransaction> tra
     const QString n = QString::number(transaction->changes().size());
     SnackMessage message;
     message.text = bilingual(n + QStringLiteral(" changes applied"), QStringLiteral("已应用 ") + n + QStringLiteral(" 项变更"));
-    message.actionLabel = bilingual(QStringLiteral("Changes reverted"), QStringLiteral("已撤销本次整理"));
+    message.actionLabel = bilingual(QStringLiteral("Undo"), QStringLiteral("撤销"));
     QPointer<HomePageState> self = this;
     message.onAction = [self, transaction] { tessik::detail_home_page_snacks::undoBatch(self, transaction); };
     showSnack(std::move(message));
