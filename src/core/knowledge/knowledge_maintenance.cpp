@@ -57,6 +57,8 @@ QCoro::Task<void> TagMaintenance::rewriteNotes(QString from, QString to, bool cl
     if (!repo) throw enc_errors::vaultNotUnlocked();
     NoteService& notes = NoteService::instance();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const QString fromName = from.isEmpty() ? QString() : tags_.displayNameFor(from);
+    const QString toName = to.isEmpty() ? QString() : tags_.displayNameFor(to);
     auto editList = [&](QStringList ids) {
         if (clearAll) return QStringList();
         return to.isEmpty() ? library::withoutTag(ids, from) : library::withTagRenamed(ids, from, to);
@@ -110,10 +112,17 @@ QCoro::Task<void> TagMaintenance::rewriteNotes(QString from, QString to, bool cl
         }
         if (!newIds) continue;
         if (std::shared_ptr<NoteEntry> entry = findNote_ ? findNote_(id) : nullptr) {
+            // A listed note shows names, or the ids of its record.
             QStringList shown = entry->tags();
-            shown = clearAll ? QStringList()
-                    : to.isEmpty() ? library::withoutTag(shown, tags_.displayNameFor(from))
-                                   : library::withTagRenamed(shown, tags_.displayNameFor(from), tags_.displayNameFor(to));
+            if (clearAll) {
+                shown.clear();
+            } else {
+                for (const QString& name : {from, fromName}) {
+                    shown = to.isEmpty() ? library::withoutTag(shown, name)
+                                         : library::withTagRenamed(shown, name, shown.contains(toName) ? toName
+                                                                                                   : name == from ? to : toName);
+                }
+            }
             entry->setTags(shown);
         }
         DerivedService& derived = DerivedService::instance();
