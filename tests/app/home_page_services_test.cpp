@@ -144,7 +144,7 @@ TEST_F(PageServices, AnUndoPressedAfterTheWindowChangesNothing) {
     setInterfaceChinese(true);
     page->showUndoSnack(addedTagB(id));
     EXPECT_EQ(snackText(), "已应用 2 项变更");
-    EXPECT_EQ(page->snack()->actionLabel(), "已撤销本次整理");
+    EXPECT_EQ(page->snack()->actionLabel(), "撤销");
     timers->advance(6min);
     page->snack()->pressAction();
     EXPECT_EQ(snackText(), "撤销窗口已过期");
@@ -163,8 +163,10 @@ TEST_F(PageServices, AnUndoWithFailedRecordsSaysHowManyAndRevertsTheRest) {
     page->showUndoSnack(batch);
     EXPECT_EQ(snackText(), "4 changes applied");
     page->snack()->pressAction();
-    ASSERT_TRUE(waitForSnack("2 changes could not be reverted"));
+    // The unnamed record stays; the title goes back like the tags.
+    ASSERT_TRUE(waitForSnack("1 changes could not be reverted"));
     EXPECT_EQ(storedTagIds(id), QStringList({"a"}));
+    EXPECT_EQ(vault.repo->recordCopy(id)->title, "Old");
     setInterfaceChinese(true);
     auto again = std::make_shared<KnowledgeApplyTransaction>(timers);
     again->addChange(unnamed);
