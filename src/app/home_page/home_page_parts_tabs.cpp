@@ -161,6 +161,7 @@ public:
     void openTagCenter() override {
         if (HomePageTagTree* tags = page_.part<HomePageTagTree>()) tags->openTagCenter();
     }
+    void showKnowledgeOrganizer() override { page_.showKnowledgeOrganizer(); }
     QQuickItem* dialogHost() const override {
         return vaultDialogHost();
     }

@@ -254,6 +254,9 @@ public:
     // After a batch of organizer changes: how many were applied, and an
     // action that takes them all back while the undo window is open.
     void showUndoSnack(std::shared_ptr<KnowledgeApplyTransaction> transaction);
+    // Opens the knowledge organizer over the listed notes; an apply that
+    // changed something leaves the undo snack.
+    void showKnowledgeOrganizer();
     static constexpr std::chrono::milliseconds kExitFlushLimit{3000};
 
     // ---- Launch --------------------------------------------------------------

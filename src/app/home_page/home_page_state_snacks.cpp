@@ -1,12 +1,14 @@
 #include "app/home_page/home_page_state.h"
 
 #include "app/home_page/home_page_tabs.h"
+#include "app/home_page/home_page_vault.h"
 #include "app/home_page/library/home_page_library.h"
 #include "core/knowledge/knowledge_applicator.h"
 #include "core/tags/tag_service.h"
 #include "models/note_model.h"
 #include "services/file_service/file_service.h"
 #include "utils/bilingual.h"
+#include "widgets/dialogs/knowledge_organizer/knowledge_organizer_dialog.h"
 
 #include <QtCore/QPointer>
 
@@ -52,7 +54,33 @@ QCoro::Task<void> undoBatch(QPointer<HomePageState> page, std::shared_ptr<Knowle
     }
 }
 
+QCoro::Task<void> runOrganizer(QPointer<HomePageState> page, QQuickItem* host) {
+    if (!page || !host) co_return;
+    auto findNote = [page](const QString& id) -> std::shared_ptr<NoteEntry> {
+        if (!page) return nullptr;
+        for (const auto& n : page->listedNotes()) {
+            if (n->id() == id) return n;
+        }
+        return nullptr;
+    };
+    // The open note's editor reloads what the apply wrote; the list is read again.
+    auto onApplied = [page] {
+        if (!page) return;
+        if (HomePageLibrary* library = page->part<HomePageLibrary>()) library->scan();
+    };
+    auto showing = showKnowledgeOrganizerDialog(host, page->listedNotes(), findNote, onApplied);
+    std::shared_ptr<KnowledgeApplyTransaction> transaction = co_await std::move(showing);
+    if (!page || !transaction || transaction->changes().isEmpty()) co_return;
+    page->showUndoSnack(transaction);
+}
+
 }  // namespace tessik::detail_home_page_snacks
+
+void HomePageState::showKnowledgeOrganizer() {
+    HomePageVault* vault = part<HomePageVault>();
+    QQuickItem* host = vault ? vault->dialogContext() : nullptr;
+    tessik::detail_home_page_snacks::runOrganizer(this, host);
+}
 
 void HomePageState::showUndoSnack(std::shared_ptr<KnowledgeApplyTransaction> transaction) {
     if (!transaction) return;

@@ -315,6 +315,9 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     a.onOpenTagCenter = [self] {
         if (self) self->peers_->openTagCenter();
     };
+    a.onShowKnowledgeOrganizer = [self] {
+        if (self) self->peers_->showKnowledgeOrganizer();
+    };
     a.buildReminderContextForAi = [self] { return self ? self->peers_->reminderContextForAi() : QString(); };
     a.aiCreateReminder = [self](const QString& title) {
         if (self) self->peers_->aiCreateReminder(title);

@@ -47,6 +47,7 @@ public:
     // False when no part opens links (the tabs' own hook does then).
     virtual bool openLink(const QString& text) = 0;
     virtual void openTagCenter() = 0;
+    virtual void showKnowledgeOrganizer() = 0;
     virtual QQuickItem* dialogHost() const = 0;
     virtual void armClipClearTimer() = 0;
     // The reminder side's offers to each pane's AI chat.

@@ -694,7 +694,12 @@ QCoro::Task<void> KnowledgeApplicator::removeWikiSpan(QString noteId, Json newVa
                                s["start"].get<qint64>() == start && s["end"].get<qint64>() == end;
             if (!match) kept.push_back(s);
         }
-        content["spans"] = std::move(kept);
+        // No spans left reads as none: the note goes back to what it was.
+        if (kept.empty()) {
+            content.erase("spans");
+        } else {
+            content["spans"] = std::move(kept);
+        }
         break;
     }
     auto finishing = notes.finishOutsideEdit(noteId, std::move(*doc));

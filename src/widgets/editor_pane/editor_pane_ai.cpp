@@ -27,8 +27,8 @@
 namespace tessik::detail_editor_pane_ai {
 
 // The menu entries whose views exist in this build. The writing, extraction
-// and dialog entries need the rich editor's AI result views, the organizer
-// its page: none is offered before.
+// and dialog entries need the rich editor's AI result views: none is offered
+// before. The organizer is offered where the page opens it.
 bool entryBuilt(const QString& id) {
     return id == u"openAiChat" || id == u"toggleGhostText" || id == u"toggleRag" || id == u"toggleTagAssistant";
 }
@@ -268,6 +268,8 @@ void EditorPaneState::onAiPopoverSelected(const QString& id) {
         saveAppSettingsWith([on](AppSettings& a) { a.tagAssistantEnabled = on; });
     } else if (id == u"openAiChat") {
         openAiChatPanel();
+    } else if (id == u"knowledgeOrganizer") {
+        if (args_.onShowKnowledgeOrganizer) args_.onShowKnowledgeOrganizer();
     }
     // The writing, extraction and dialog entries start the rich editor's AI
     // views, and the organizer its page; until they exist nothing offers them.
@@ -290,7 +292,7 @@ QList<AiMenuEntry> EditorPaneState::aiMenuEntries() const {
          buildAiFrostedMenuEntries(s.aiGhostTextEnabled, selection, s.aiRagWritingEnabled, s.tagAssistantEnabled)) {
         if (e.divider) {
             if (!out.isEmpty() && !out.last().divider) out << e;
-        } else if (entryBuilt(e.id)) {
+        } else if (entryBuilt(e.id) || (e.id == u"knowledgeOrganizer" && args_.onShowKnowledgeOrganizer)) {
             out << e;
         }
     }

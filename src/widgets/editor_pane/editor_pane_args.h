@@ -71,6 +71,8 @@ struct EditorPaneArgs {
     // The header's tag popover offers the tag center through this (a
     // window without one passes nothing; the button then only closes).
     std::function<void()> onOpenTagCenter;
+    // The AI menu's "Knowledge Organizer"; the entry is offered only when set.
+    std::function<void()> onShowKnowledgeOrganizer;
     std::function<void()> onPinnedChanged;
     std::function<void()> onHiddenChanged;
     // When given, the owner changes the kind; the pane changes nothing.

@@ -199,11 +199,7 @@ TEST_F(KnowledgeApply, LinksGoWhereNoSpanOverlapsAndAreRejectedWhereNothingFits)
 
     t->markApplied();
     undo(t);
-    // The spans list stays, emptied, where the apply made it.
-    Json expected = parseJson(before[0]);
-    expected["doc"]["blocks"]["b1"]["content"]["spans"] = Json::array();
-    expected["doc"]["blocks"]["b2"]["content"]["spans"] = Json::array();
-    EXPECT_EQ(visibleOf(source), jsonText(expected));
+    EXPECT_EQ(visibleOf(source), before[0]);
 }
 
 TEST_F(KnowledgeApply, TheTaxonomyCreatesParentsFirstLinksThemAndTagsItsNotesAndStylesColourTags) {
