@@ -1,7 +1,8 @@
 // A new user's note shows no AI button until AI is set up; once the
 // settings center points at the local model server, the strip's AI button
-// opens its menu, whose Tag Assistant switch is turned off and stays off
-// in the settings file. Once in English, once in Chinese.
+// opens its menu (its switches, the AI Assistant and the Knowledge
+// Organizer), whose Tag Assistant switch is turned off and stays off in the
+// settings file. Once in English, once in Chinese.
 #include "journeys/journey.h"
 #include "journeys/model_server.h"
 #include "support/helpers.h"
@@ -22,8 +23,10 @@ struct Look {
 
 const QList<Look>& looks() {
     static const QList<Look> all{
-        {"english", "en", {QStringLiteral("Writing Suggestions"), QStringLiteral("Knowledge-Enhanced Writing"), QStringLiteral("Tag Assistant"), QStringLiteral("AI Assistant")}},
-        {"chinese", "zh", {QStringLiteral("写作建议"), QStringLiteral("知识库增强写作"), QStringLiteral("标签助手"), QStringLiteral("AI 助手")}},
+        {"english", "en", {QStringLiteral("Writing Suggestions"), QStringLiteral("Knowledge-Enhanced Writing"), QStringLiteral("Tag Assistant"),
+                           QStringLiteral("AI Assistant"), QStringLiteral("Knowledge Organizer")}},
+        {"chinese", "zh", {QStringLiteral("写作建议"), QStringLiteral("知识库增强写作"), QStringLiteral("标签助手"), QStringLiteral("AI 助手"),
+                           QStringLiteral("知识库整理")}},
     };
     return all;
 }

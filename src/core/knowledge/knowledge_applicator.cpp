@@ -163,8 +163,10 @@ void KnowledgeApplicator::noteWritten(const QString& noteId) {
     if (derived.isInitialized()) derived.updateNoteDebounced(noteId);
 }
 
+// Static and public: a note shows and counts only such tags, and one the
+// organizer gave that the note then did not show would read as never given.
 Json KnowledgeApplicator::organizerAssignment(const QString& tagId, qint64 nowMs) {
-    return Json{{"tag_id", json::toStd(tagId)}, {"kind", "dynamic"},  {"source", "ai"},        {"visibility", "private"},
+    return Json{{"tag_id", json::toStd(tagId)}, {"kind", "static"},  {"source", "ai"},        {"visibility", "public"},
                 {"confidence", 0.9},             {"confirmed", false}, {"created_at", nowMs}};
 }
 

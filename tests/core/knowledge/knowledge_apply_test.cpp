@@ -92,7 +92,7 @@ TEST_F(KnowledgeApply, TagsAreAddedAndCreatedOnceAndUndoTakesBackOnlyWhatTheAppl
     const Json added = docA["tags"]["assignments"].back();
     EXPECT_EQ(jsonText(Json{added["tag_id"], added["kind"], added["source"], added["visibility"], added["confidence"],
                             added["confirmed"]}),
-              R"(["Reading","dynamic","ai","private",0.9,false])");
+              R"(["Reading","static","ai","public",0.9,false])");
     EXPECT_EQ(recordTags(a), (QStringList{"work", "Reading"}));
     EXPECT_EQ(entry(b)->tags(), QStringList{"Reading"});
 

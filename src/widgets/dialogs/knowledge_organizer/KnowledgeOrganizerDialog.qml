@@ -39,6 +39,20 @@ Item {
         TapHandler { enabled: !chip.busy; onTapped: chip.clicked() }
     }
 
+    // Hover tips drawn inside the dialog itself.
+    component Tip: Rectangle {
+        property string text
+        property bool shown: false
+        visible: shown && text !== ""
+        z: 100
+        y: parent.height + 4
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: tipText.implicitWidth + 12; height: tipText.implicitHeight + 8; radius: 4
+        color: view.theme.tipFill
+        border.color: view.theme.outlineVariant
+        Text { id: tipText; anchors.centerIn: parent; text: parent.text; font.pixelSize: 11; color: view.theme.onSurface }
+    }
+
     component SmallButton: Rectangle {
         id: small
         property string label
@@ -65,17 +79,22 @@ Item {
         color: view.theme.alpha(view.theme.onSurface, 0.06)
         Text { id: modeText; x: 10; anchors.verticalCenter: parent.verticalCenter; text: menuButton.label; font.pixelSize: 12; color: view.theme.onSurface }
         MaterialIcon { anchors.right: parent.right; anchors.rightMargin: 6; anchors.verticalCenter: parent.verticalCenter; name: "expand_more"; size: 16; color: view.theme.onSurfaceVariant }
-        ToolTip.visible: modeHover.hovered && !popup.opened
-        ToolTip.text: menuButton.tip
+        Tip { text: menuButton.tip; shown: modeHover.hovered && !popup.opened }
         HoverHandler { id: modeHover }
-        TapHandler { onTapped: popup.open() }
-        Popup {
+        TapHandler { onTapped: popup.opened = !popup.opened }
+        // Drawn inside the dialog, not as a window popup.
+        Rectangle {
             id: popup
+            property bool opened: false
+            visible: opened
+            z: 200
             y: menuButton.height + 4
-            padding: 6
-            background: Rectangle { radius: 10; color: view.theme.surfaceContainerHigh; border.color: view.theme.outlineVariant }
-            contentItem: Column {
-                spacing: 2
+            x: menuButton.width - width
+            width: popupColumn.width + 12; height: popupColumn.height + 12
+            radius: 10; color: view.theme.surfaceContainerHigh; border.color: view.theme.outlineVariant
+            Column {
+                id: popupColumn
+                x: 6; y: 6; spacing: 2
                 Repeater {
                     model: menuButton.entries
                     delegate: Rectangle {
@@ -90,7 +109,7 @@ Item {
                             Text { text: modelData.label; font.pixelSize: 13; font.bold: modelData.current; color: view.theme.onSurface }
                             Text { visible: modelData.info !== ""; width: parent.width; wrapMode: Text.Wrap; text: modelData.info; font.pixelSize: 11; color: view.theme.onSurfaceVariant }
                         }
-                        TapHandler { onTapped: { popup.close(); menuButton.chosen(modelData.value) } }
+                        TapHandler { onTapped: { popup.opened = false; menuButton.chosen(modelData.value) } }
                     }
                 }
             }
@@ -134,6 +153,7 @@ Item {
         Item {
             id: header
             objectName: "organizerHeader"
+            z: 10  // its menus open over the content
             x: 16; y: appBar.height + 10
             width: parent.width - 32; height: 40
             DragHandler {
@@ -151,7 +171,7 @@ Item {
                     objectName: "organizerBack"
                     visible: view.dialog.viewMode !== "overview"
                     name: "arrow_back"; size: 20; color: view.theme.onSurface; anchors.verticalCenter: parent.verticalCenter
-                    ToolTip.visible: backHover.hovered; ToolTip.text: view.tx.back
+                    Tip { text: view.tx.back; shown: backHover.hovered }
                     HoverHandler { id: backHover }
                     TapHandler { onTapped: view.dialog.back() }
                 }
@@ -190,7 +210,7 @@ Item {
                     visible: !view.dialog.scanning
                     width: 32; height: 32; radius: 16; color: view.theme.primaryContainer
                     MaterialIcon { anchors.centerIn: parent; name: view.dialog.hasScanned ? "refresh" : "play_arrow"; size: 20; color: view.theme.onPrimaryContainer }
-                    ToolTip.visible: startHover.hovered; ToolTip.text: view.tx.startTip
+                    Tip { objectName: "organizerStartTip"; text: view.tx.startTip; shown: startHover.hovered }
                     HoverHandler { id: startHover }
                     TapHandler { onTapped: view.dialog.startScan() }
                 }
@@ -598,7 +618,7 @@ Item {
                                         width: group.width; height: 30
                                         CheckBox { id: cleanCheck; padding: 0; anchors.verticalCenter: parent.verticalCenter; checked: cleanRow.modelData.selected
                                             onToggled: view.dialog.setCleanSelected(cleanRow.modelData.id, checked) }
-                                        Text { x: 30; anchors.verticalCenter: parent.verticalCenter; text: cleanRow.modelData.name; font.pixelSize: 13; font.strikeout: cleanRow.modelData.selected
+                                        Text { x: 36; anchors.verticalCenter: parent.verticalCenter; text: cleanRow.modelData.name; font.pixelSize: 13; font.strikeout: cleanRow.modelData.selected
                                             color: cleanRow.modelData.selected ? view.theme.onSurfaceVariant : view.theme.onSurface }
                                         Text { anchors.right: parent.right; anchors.verticalCenter: parent.verticalCenter; text: cleanRow.modelData.count; font.pixelSize: 11; color: view.theme.onSurfaceVariant }
                                     }
