@@ -229,3 +229,61 @@ TEST_F(KnowledgeOrganizerView, CleanDuplicateTagsListsTheGroupsAndFoldsThem) {
     state->close();
     runSync(std::move(showing));
 }
+
+TEST_F(KnowledgeOrganizerView, TheTaxonomyReviewRejectsBranchesRenamesAndSelectsAllAndProgressTurnsTheTips) {
+    note("Untitled", "A first note with enough text to be read by the scan.");
+    note("Second", "A second note with enough text to be read by the scan.");
+    server.answersByPrompt = {
+        {"design a hierarchical tag taxonomy",
+         R"([{"name":"Work","parent":null,"notes":[1]},{"name":"Plans","parent":"Work","notes":[1,2]},{"name":"Q1","parent":"Plans"},)"
+         R"({"name":"Lost","parent":"Nowhere"},{"name":"Home","parent":null},{"name":"Life","parent":null}])"},
+        {"current_title", R"([{"index":1,"title":"First"}])"},
+    };
+    std::unique_ptr<KnowledgeOrganizerState> state(organizer());
+    state->setScanMode("fullRebuild");
+    EXPECT_EQ(state->texts()["introCount"].toString(), "2 notes to scan");
+    runSync(state->runScan());
+    ASSERT_TRUE(state->report() && state->report()->taxonomy);
+    state->openView("taxonomyReview");
+    auto names = [&] {
+        QStringList out;
+        for (const QVariant& row : state->taxonomyRows()) {
+            const QVariantMap m = row.toMap();
+            out << QString(m["depth"].toInt(), QLatin1Char('-')) + m["name"].toString() + (m["accepted"].toBool() ? "" : "x");
+        }
+        return out;
+    };
+    // Roots in order with their subtrees, then the node whose parent is missing.
+    EXPECT_EQ(names(), (QStringList{"Work", "-Plans", "--Q1", "Home", "Life", "Lost"}));
+    EXPECT_EQ(state->texts()["drillHeader"].toString(), "Tags (6/6)");
+    EXPECT_EQ(state->texts()["selectAll"].toString(), "Deselect All");
+    state->rejectBranch(0);
+    EXPECT_EQ(names(), (QStringList{"Workx", "-Plansx", "--Q1", "Home", "Life", "Lost"})) << "grandchildren keep their state";
+    state->toggleNode(1);
+    EXPECT_EQ(names()[0], "Workx");
+    EXPECT_EQ(names()[1], "-Plans");
+    state->renameNode(1, "  Projects ");
+    state->renameNode(1, "   ");
+    EXPECT_EQ(names(), (QStringList{"Workx", "-Projects", "--Q1", "Home", "Life", "Lost"})) << "Q1 moved with its parent";
+    EXPECT_EQ(state->texts()["selectAll"].toString(), "Select All");
+    state->selectAll();
+    EXPECT_EQ(names(), (QStringList{"Work", "-Projects", "--Q1", "Home", "Life", "Lost"}));
+    state->selectAll();
+    EXPECT_EQ(state->countAllAccepted(), 1) << "only the title remains";
+    // The title list's Deselect All leaves its items pending, not rejected.
+    state->openView("titleDrillDown");
+    state->selectAll();
+    EXPECT_EQ(state->tiles()[0].toMap()["status"].toString(), "pending");
+    EXPECT_FALSE(state->canApply());
+    // Progress: the tip turns at every third step (the scan's own end turned it once).
+    EXPECT_EQ(state->tipIndex(), 1);
+    state->progressed(0, 5);
+    state->progressed(1, 3);
+    state->progressed(2, 3);
+    EXPECT_EQ(state->tipIndex(), 1);
+    state->progressed(3, 3);
+    EXPECT_EQ(state->tipIndex(), 2);
+    state->progressed(0, 0);
+    EXPECT_EQ(state->texts()["progress"].toString(), "Scanning...");
+    EXPECT_LT(state->progressFraction(), 0);
+}
