@@ -59,7 +59,10 @@ TEST_F(KnowledgeMaintenance, DuplicatesFoldIntoTheKeptTagOnEveryNoteTrashedAndUn
     EXPECT_EQ(storedIds(trashed), (QStringList{"ml", "travel"}));
     EXPECT_EQ(storedIds(unlisted), (QStringList{"garden"}));
     for (const QString& id : {listed, both, trashed, unlisted}) {
-        for (const QString& t : repo->recordCopy(id)->tags) EXPECT_TRUE(tags.getTag(t)) << qPrintable(id + " names " + t);
+        // The record held while its tags are read (a temporary's member would end with it).
+        const auto record = repo->recordCopy(id);
+        ASSERT_TRUE(record);
+        for (const QString& t : record->tags) EXPECT_TRUE(tags.getTag(t)) << qPrintable(id + " names " + t);
     }
     EXPECT_EQ(repo->recordCopy(trashed)->tags, (QStringList{"ml", "travel"}));
     EXPECT_EQ(entry(listed)->tags(), QStringList{"ml"});

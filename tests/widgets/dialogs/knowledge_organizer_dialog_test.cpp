@@ -173,6 +173,8 @@ TEST_F(KnowledgeOrganizerView, ScanReviewApplyAndUndoInBothLanguages) {
         click(find("organizerDone"));
         std::shared_ptr<KnowledgeApplyTransaction> t = runSync(std::move(showing));
         ASSERT_TRUE(t);
+        // The next language's dialog is looked up by the same names: this one goes first.
+        ASSERT_TRUE(goneSoon("knowledgeOrganizer"));
         EXPECT_TRUE(t->canUndo());
         KnowledgeApplicator undoing([this](const QString& id) { return entryOf(id); }, [r = repo] { return r; }, tags);
         EXPECT_TRUE(runSync(undoing.undoTransaction(t)).undone);
