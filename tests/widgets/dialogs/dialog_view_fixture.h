@@ -7,6 +7,7 @@
 #include "widgets/dialogs/dialog_host.h"
 #include "widgets/quick_fixture.h"
 
+#include <QtQuickTest/quicktest.h>
 #include <QtTest/QTest>
 
 class DialogViewTest : public QuickFixture {
@@ -61,8 +62,13 @@ Window {
     // Lets the dialog come in (animations end).
     static void shown() { settle(250); }
 
+    // Taps the item where it is drawn. Items just made (a list's new rows)
+    // are placed by their positioner only in the window's next frame, which a
+    // loaded machine draws late: tapped before it, the point fell on the row
+    // drawn on top of them all at the list's start.
     void click(QQuickItem* item) {
         ASSERT_TRUE(item);
+        if (QQuickTest::qIsPolishScheduled(window())) ASSERT_TRUE(QQuickTest::qWaitForPolish(window(), 8000));
         QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier,
                           itemPoint(item, item->width() / 2, item->height() / 2));
         settle(30);
