@@ -5,6 +5,7 @@
 // the same painters as export.
 #include "models/decoration.h"
 #include "widgets/decorations/decoration_anchor_resolver.h"
+#include "widgets/decorations/decoration_edit_sink.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -38,6 +39,8 @@ public:
     // The item whose coordinates are the resolver's viewport (the editor's
     // text surface, inside its margins); none without an editor.
     virtual QQuickItem* decorationViewport() const = 0;
+    // Where edits go; none shows the list read-only.
+    virtual DecorationEditSink* decorationEdits() { return nullptr; }
 };
 
 // Where each decoration's scaled visual lies in viewport coordinates, in

@@ -25,6 +25,9 @@ public:
     virtual void buildingEditor(RichDocEditorParams& params) {}
     // The new editor is in place (pane().editorItem() answers it).
     virtual void editorBuilt() {}
+    // Another note is about to be shown, or the pane goes: what is typed
+    // but not taken yet goes to the note still shown.
+    virtual void takePendingEdits() {}
     // The pane goes, the editor still there: timers stop, and what is not
     // saved yet is handed on.
     virtual void disposing() {}

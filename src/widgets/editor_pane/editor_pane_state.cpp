@@ -135,6 +135,7 @@ void EditorPaneState::showRenamedTitle(const QString& title) { part<EditorPaneTi
 
 EditorPaneState::~EditorPaneState() {
     frameTasks_.clear();
+    for (EditorPanePart* p : parts_) p->takePendingEdits();
     // What was typed since the last draft reaches the note store before the
     // editor goes; the store writes it on its own.
     if (args_.note && !args_.note->isMasked() && !isWysiwyg()) {
@@ -531,6 +532,7 @@ void EditorPaneState::updateArgs(EditorPaneArgs next) {
     }
 
     // Everything of the old note is done before the generation changes.
+    for (EditorPanePart* p : parts_) p->takePendingEdits();
     if (!wasRich && oldNote && !oldNote->isMasked()) {
         persistSourceNow();
         if (isPrimaryJsonNote()) EditorPaneSaveChain::flushSaveChainOf(noteId());

@@ -4,6 +4,7 @@
 #include "editor_pane_view_fixture.h"
 
 #include "models/decoration.h"
+#include "widgets/editor_pane/editor_pane_decorations.h"
 #include "support/program_output.h"
 #include "widgets/print_preview/print_preview_dialog.h"
 
@@ -128,7 +129,7 @@ TEST_F(EditorPanePrintTest, TheRichDocumentCarriesTheHeaderStyleAndDecorationsTh
     Decoration lost;
     lost.id = QStringLiteral("d2");
     lost.anchor = DecorationAnchor{QStringLiteral("no-such-block"), AnchorRelation::after, 0, 0};
-    note->meta().decorations = QList<Decoration>{floating, lost};
+    note->meta().decorations = QList<Decoration>{floating};
     EditorPaneState& pane = create(note, [this](EditorPaneArgs& a) {
         a.settings.editorFontSize = 20;
         a.settings.editorLineHeight = 1.5;
@@ -139,6 +140,9 @@ TEST_F(EditorPanePrintTest, TheRichDocumentCarriesTheHeaderStyleAndDecorationsTh
     });
     loadAndShow(pane, {900, 700});
     ASSERT_TRUE(pane.isWysiwyg());
+    // Set after loading: the repair pass would free an anchor whose block is
+    // gone from the stored note.
+    pane.part<EditorPaneDecorations>()->applyExternalDecorations({floating, lost});
 
     std::optional<RichPrintDocument> doc = pane.richPrintDocument();
     ASSERT_TRUE(doc);
