@@ -1,0 +1,953 @@
+#include "widgets/canvas/infinite_canvas_widget_state.h"
+
+#include "platform/url_launcher.h"
+#include "widgets/canvas/canvas_edge_geometry.h"
+#include "widgets/canvas/canvas_node_renderers.h"
+
+#include <QtCore/QLineF>
+#include <QtCore/QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessik::detail_canvas_state {
+
+QDateTime tapEpoch() { return QDateTime(QDate(2000, 1, 1), QTime(0, 0)); }
+
+double clampZoom(double z) { return std::clamp(z, InfiniteCanvasWidgetState::kMinZoom, InfiniteCanvasWidgetState::kMaxZoom); }
+
+// Halves away from zero, as the grid expects.
+double roundToGrid(double v) { return std::round(v / InfiniteCanvasWidgetState::kGrid) * InfiniteCanvasWidgetState::kGrid; }
+
+std::optional<ConnectionSide> nearestSide(const QPointF& p, const QRectF& t) {
+    const double d[4] = {std::abs(p.y() - t.top()), std::abs(p.y() - t.bottom()), std::abs(p.x() - t.left()),
+                         std::abs(p.x() - t.right())};
+    const ConnectionSide sides[4] = {ConnectionSide::top, ConnectionSide::bottom, ConnectionSide::left,
+                                     ConnectionSide::right};
+    int best = 0;
+    // On equal distances the later side wins.
+    for (int i = 1; i < 4; ++i)
+        if (d[i] <= d[best]) best = i;
+    return sides[best];
+}
+
+}  // namespace tessik::detail_canvas_state
+
+InfiniteCanvasWidgetState::InfiniteCanvasWidgetState(InfiniteCanvasWidget widget, std::shared_ptr<const Clock> clock,
+                                                     QObject* parent)
+    : QObject(parent), widget_(std::move(widget)), clock_(std::move(clock)) {
+    Q_ASSERT(widget_.data);
+    lastTapTime_ = tessik::detail_canvas_state::tapEpoch();
+    const CanvasViewport vp = widget_.initialViewport ? *widget_.initialViewport : widget_.data->viewport;
+    panOffset_ = QPointF(vp.x, vp.y);
+    zoom_ = tessik::detail_canvas_state::clampZoom(std::isfinite(vp.zoom) ? vp.zoom : 1);
+}
+
+void InfiniteCanvasWidgetState::setWidget(InfiniteCanvasWidget widget) {
+    Q_ASSERT(widget.data);
+    widget_ = std::move(widget);
+    requestRebuild();
+}
+
+void InfiniteCanvasWidgetState::requestRebuild() {
+    if (!shown_) return;
+    ++rebuildTick_;
+    emit rebuildTickChanged();
+}
+
+void InfiniteCanvasWidgetState::notifyCanvasChanged() {
+    // A read-only board (one that did not read whole, among others) never
+    // hands back a document: storing it would lose what it left out.
+    if (widget_.readOnly) return;
+    if (widget_.onChanged) widget_.onChanged(*widget_.data);
+}
+
+CanvasViewport InfiniteCanvasWidgetState::currentViewport() const {
+    CanvasViewport vp = data().viewport;
+    vp.x = panOffset_.x();
+    vp.y = panOffset_.y();
+    vp.zoom = zoom_;
+    return vp;
+}
+
+void InfiniteCanvasWidgetState::notifyViewportChanged() {
+    if (widget_.onViewportChanged) widget_.onViewportChanged(currentViewport());
+}
+
+CanvasGestureMode InfiniteCanvasWidgetState::gestureMode() const {
+    if (!lastFocalPoint_) return CanvasGestureMode::none;
+    if (edgeDragSourceId_ && edgeDragPreview_) return CanvasGestureMode::edgeDrag;
+    if (resizeNodeId_ && resizeCorner_) return CanvasGestureMode::resize;
+    if (marqueeStart_) return CanvasGestureMode::marquee;
+    if (dragNodeId_) return CanvasGestureMode::nodeDrag;
+    return CanvasGestureMode::pan;
+}
+
+std::optional<QRectF> InfiniteCanvasWidgetState::marqueeRect() const {
+    if (!marqueeStart_ || !marqueeEnd_) return std::nullopt;
+    return QRectF(*marqueeStart_, *marqueeEnd_).normalized();
+}
+
+// --- viewport --------------------------------------------------------------
+
+QRectF InfiniteCanvasWidgetState::visibleRect() const {
+    return QRectF(screenToCanvas(QPointF(0, 0)), screenToCanvas(QPointF(viewSize_.width(), viewSize_.height())));
+}
+
+void InfiniteCanvasWidgetState::zoomAbout(const QPointF& focal, double newZoom) {
+    const QPointF c = (focal - panOffset_) / zoom_;
+    zoom_ = newZoom;
+    panOffset_ = focal - c * newZoom;
+}
+
+double InfiniteCanvasWidgetState::medianNodeHeight() const {
+    if (data().nodes.isEmpty()) return 0;
+    QList<double> heights;
+    heights.reserve(data().nodes.size());
+    for (const CanvasNode& n : data().nodes) heights.append(n.height);
+    std::sort(heights.begin(), heights.end());
+    return heights[heights.size() / 2];
+}
+
+double canvasReadableFloorZoom(double fitZoom, double medianHeight, double maxZoom, double minReadableNodePx) {
+    if (!(medianHeight > 0)) return fitZoom;
+    const double floor = std::clamp(minReadableNodePx / medianHeight, InfiniteCanvasWidgetState::kMinZoom, maxZoom);
+    return std::max(fitZoom, floor);
+}
+
+void InfiniteCanvasWidgetState::fitToView(const FitOptions& options) {
+    const auto& nodes = data().nodes;
+    if (nodes.isEmpty()) return;
+    const QSizeF v = options.viewSize.value_or(viewSize_);
+    double left = nodes[0].x, top = nodes[0].y, right = nodes[0].x + nodes[0].width,
+           bottom = nodes[0].y + nodes[0].height;
+    for (const CanvasNode& n : nodes) {
+        left = std::min(left, n.x);
+        top = std::min(top, n.y);
+        right = std::max(right, n.x + n.width);
+        bottom = std::max(bottom, n.y + n.height);
+    }
+    const double bw = right - left, bh = bottom - top;
+    if (!(bw > 0) || !(bh > 0)) return;
+    const double m = tessik::detail_canvas_state::clampZoom(options.maxZoom);
+    const double zx = std::clamp((v.width() - 2 * options.padding) / bw, kMinZoom, m);
+    const double zy = std::clamp((v.height() - 2 * options.padding) / bh, kMinZoom, m);
+    double z = std::min(zx, zy);
+    if (options.minReadableNodePx) z = canvasReadableFloorZoom(z, medianNodeHeight(), m, *options.minReadableNodePx);
+    const QPointF c((left + right) / 2, (top + bottom) / 2);
+    setState([&] {
+        zoom_ = z;
+        panOffset_ = QPointF(v.width() / 2 - c.x() * z, v.height() / 2 - c.y() * z);
+    });
+    notifyViewportChanged();
+}
+
+void InfiniteCanvasWidgetState::navigateTo(const QPointF& p) {
+    setState([&] { panOffset_ = QPointF(-p.x() * zoom_ + viewSize_.width() / 2, -p.y() * zoom_ + viewSize_.height() / 2); });
+    notifyViewportChanged();
+}
+
+// --- hit tests -------------------------------------------------------------
+
+const CanvasNode* InfiniteCanvasWidgetState::hitTestNode(const QPointF& p) const {
+    const auto& nodes = data().nodes;
+    const CanvasNode* best = nullptr;
+    // Highest zIndex first; among equals the later node, the one drawn on top.
+    for (const CanvasNode& n : nodes) {
+        if (best && n.zIndex < best->zIndex) continue;
+        if (CanvasShapePath::hitTest(n.shape, n.bounds(), p)) best = &n;
+    }
+    return best;
+}
+
+const CanvasEdge* InfiniteCanvasWidgetState::hitTestEdge(const QPointF& p) const {
+    const CanvasData& d = data();
+    for (const CanvasEdge& e : d.edges) {
+        const CanvasNode* from = d.nodeById(e.fromNode);
+        const CanvasNode* to = d.nodeById(e.toNode);
+        if (!from || !to) continue;
+        const ConnectionSide fs = connectionSideFromName(e.fromSide).value_or(autoSide(from->bounds(), to->bounds()));
+        const ConnectionSide ts = connectionSideFromName(e.toSide).value_or(autoSide(to->bounds(), from->bounds()));
+        const QPointF a = CanvasShapePath::connectionPointOnShape(from->shape, from->bounds(), fs);
+        const QPointF b = CanvasShapePath::connectionPointOnShape(to->shape, to->bounds(), ts);
+        const EdgeCurve curve =
+            buildEdgeCurve(a, fs, b, ts, effectiveEdgeStyle(e.style, d.viewport.defaultEdgeStyle), e.waypoints, 0);
+        if (isPointNearEdgePath(curve.path, p, kEdgeHitTolerancePx / zoom_)) return &e;
+    }
+    return nullptr;
+}
+
+std::optional<std::pair<QString, ResizeCorner>> InfiniteCanvasWidgetState::hitTestResizeHandle(const QPointF& p) const {
+    for (const QString& id : selectedNodeIds_.list()) {
+        const CanvasNode* n = data().nodeById(id);
+        if (!n) continue;
+        const QRectF r = n->bounds();
+        const std::pair<QPointF, ResizeCorner> corners[4] = {{r.topLeft(), ResizeCorner::topLeft},
+                                                             {r.topRight(), ResizeCorner::topRight},
+                                                             {r.bottomLeft(), ResizeCorner::bottomLeft},
+                                                             {r.bottomRight(), ResizeCorner::bottomRight}};
+        for (const auto& [pt, corner] : corners)
+            if (QLineF(pt, p).length() <= kHandleHitRadius) return std::make_pair(id, corner);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<const CanvasNode*, ConnectionSide>>
+InfiniteCanvasWidgetState::hitTestConnectionPoint(const QPointF& p) const {
+    QStringList candidates;
+    if (hoveredNodeId_) candidates.append(*hoveredNodeId_);
+    for (const QString& id : selectedNodeIds_.list())
+        if (!candidates.contains(id)) candidates.append(id);
+    for (const QString& id : candidates) {
+        const CanvasNode* n = data().nodeById(id);
+        if (!n) continue;
+        for (const auto& [side, pt] : allConnectionPoints(n->bounds(), n->shape))
+            if (QLineF(pt, p).length() <= kConnectionHitRadius) return std::make_pair(n, side);
+    }
+    return std::nullopt;
+}
+
+bool InfiniteCanvasWidgetState::isOverExpandedNoteRef(const QPointF& viewPoint) const {
+    if (expandedNoteRefIds_.isEmpty()) return false;
+    const QPointF p = screenToCanvas(viewPoint);
+    for (const QString& id : expandedNoteRefIds_) {
+        const CanvasNode* n = data().nodeById(id);
+        if (!n) continue;
+        if (p.x() >= n->x - 4 && p.x() < n->x + n->width + 4 && p.y() >= n->y - 4 && p.y() < n->y + n->height + 4)
+            return true;
+    }
+    return false;
+}
+
+CanvasCursor InfiniteCanvasWidgetState::currentCursor() const {
+    const auto diagonal = [](ResizeCorner c) {
+        return (c == ResizeCorner::topRight || c == ResizeCorner::bottomLeft) ? CanvasCursor::resizeBDiag
+                                                                               : CanvasCursor::resizeFDiag;
+    };
+    if (spaceHeld_) return CanvasCursor::openHand;
+    if (dragNodeId_) return CanvasCursor::closedHand;
+    if (resizeNodeId_ && resizeCorner_) return diagonal(*resizeCorner_);
+    if (hoveredCorner_) return diagonal(*hoveredCorner_);
+    return CanvasCursor::arrow;
+}
+
+// --- pointer ---------------------------------------------------------------
+
+void InfiniteCanvasWidgetState::onPointerHover(const QPointF& viewPos) {
+    const QPointF p = screenToCanvas(viewPos);
+    const auto handle = hitTestResizeHandle(p);
+    std::optional<ResizeCorner> corner;
+    std::optional<QString> node, edge;
+    if (handle) {
+        corner = handle->second;
+    } else if (const CanvasNode* n = hitTestNode(p)) {
+        node = n->id;
+    } else if (const CanvasEdge* e = hitTestEdge(p)) {
+        edge = e->id;
+    }
+    if (corner == hoveredCorner_ && node == hoveredNodeId_ && edge == hoveredEdgeId_) return;
+    setState([&] {
+        hoveredCorner_ = corner;
+        hoveredNodeId_ = node;
+        hoveredEdgeId_ = edge;
+    });
+}
+
+void InfiniteCanvasWidgetState::onPointerExit() {
+    if (!hoveredCorner_ && !hoveredNodeId_ && !hoveredEdgeId_) return;
+    setState([&] {
+        hoveredCorner_.reset();
+        hoveredNodeId_.reset();
+        hoveredEdgeId_.reset();
+    });
+}
+
+void InfiniteCanvasWidgetState::onPointerSignal(const QPointF& viewPos, double scrollDeltaY) {
+    if (widget_.readOnly) return;
+    if (isOverExpandedNoteRef(viewPos)) return;
+    const double factor = scrollDeltaY > 0 ? 0.92 : 1.08;
+    setState([&] { zoomAbout(viewPos, tessik::detail_canvas_state::clampZoom(zoom_ * factor)); });
+    notifyViewportChanged();
+}
+
+void InfiniteCanvasWidgetState::requestKeyboardFocus() {
+    if (focusRequester_) focusRequester_();
+}
+
+void InfiniteCanvasWidgetState::onPointerDown(const QPointF& viewPos, Qt::MouseButtons buttons,
+                                              CanvasPointerDevice device) {
+    requestKeyboardFocus();
+    if (buttons == Qt::RightButton) return;  // the context menu is the host's
+    const bool primary = buttons == Qt::LeftButton || device != CanvasPointerDevice::mouse;
+    if (!primary) return;
+    if (widget_.readOnly && !widget_.previewMode) return;
+    const QDateTime now = clock_->nowLocal();
+    const qint64 dt = lastTapTime_.msecsTo(now);
+    const double d = QLineF(viewPos, lastTapPosition_).length();
+    if (dt < kDoubleTapMs && d < kDoubleTapDistance) {
+        lastTapTime_ = tessik::detail_canvas_state::tapEpoch();
+        handleDoubleTap(viewPos);
+        return;
+    }
+    lastTapTime_ = now;
+    lastTapPosition_ = viewPos;
+}
+
+void InfiniteCanvasWidgetState::handleDoubleTap(const QPointF& viewPos) {
+    const QPointF p = screenToCanvas(viewPos);
+    if (editable()) {
+        const CanvasNode* node = hitTestNode(p);
+        if (!node) {
+            if (nodeCount() < kNodeLimit) createTextNode(p);
+            return;
+        }
+        const QString id = node->id;
+        if (node->type == QLatin1String("text")) {
+            setState([&] {
+                selectedNodeIds_.clear();
+                selectedNodeIds_.insert(id);
+                editingNodeId_ = id;
+            });
+        } else if (node->isNoteRef()) {
+            setState([&] {
+                if (!expandedNoteRefIds_.remove(id)) expandedNoteRefIds_.insert(id);
+            });
+        } else if (node->type == QLatin1String("image") && !node->mime.value_or(QString()).startsWith(u"image/") &&
+                   node->resourceId) {
+            if (widget_.onOpenAttachment) widget_.onOpenAttachment(*node->resourceId);
+        }
+        return;
+    }
+    if (widget_.previewMode && widget_.onRequestEdit) widget_.onRequestEdit();
+}
+
+qint64 InfiniteCanvasWidgetState::nextIdBase(qint64 count) {
+    // The clock counts milliseconds; two creations in one of them must not
+    // share an id, so the next base starts after the last one issued.
+    const qint64 base = std::max(clock_->nowMs() * 1000, lastIdMicros_ + 1);
+    lastIdMicros_ = base + std::max<qint64>(count, 1) - 1;
+    return base;
+}
+
+void InfiniteCanvasWidgetState::createTextNode(const QPointF& p) {
+    const QSizeF size = lastNodeSize_.value_or(CanvasNodeRendererRegistry::instance().get(QStringLiteral("text")).defaultSize());
+    CanvasNode n;
+    n.id = QStringLiteral("n_") + QString::number(nextIdBase(1));
+    n.type = QStringLiteral("text");
+    n.x = p.x() - size.width() / 2;
+    n.y = p.y() - size.height() / 2;
+    n.width = size.width();
+    n.height = size.height();
+    n.text = QString();
+    n.color = lastNodeColor_;
+    const QString id = n.id;
+    data().nodes.append(n);
+    setState([&] {
+        selectedNodeIds_.clear();
+        selectedNodeIds_.insert(id);
+        editingNodeId_ = id;
+    });
+    notifyCanvasChanged();
+}
+
+// --- gestures --------------------------------------------------------------
+
+bool InfiniteCanvasWidgetState::isSnapActive() const {
+    return data().viewport.snapToGrid != modifiers_.testFlag(Qt::AltModifier);
+}
+
+double InfiniteCanvasWidgetState::snap(double value) const {
+    return isSnapActive() ? tessik::detail_canvas_state::roundToGrid(value) : value;
+}
+
+void InfiniteCanvasWidgetState::collectGroupDescendants(const QString& groupId, QSet<QString>& into) const {
+    QStringList stack{groupId};
+    QSet<QString> seen{groupId};
+    while (!stack.isEmpty()) {
+        const CanvasNode* g = data().nodeById(stack.takeLast());
+        if (!g || !g->isGroup() || !g->children) continue;
+        for (const QString& child : *g->children) {
+            if (seen.contains(child)) continue;  // a cycle ends the walk
+            seen.insert(child);
+            into.insert(child);
+            stack.append(child);
+        }
+    }
+}
+
+QSet<QString> InfiniteCanvasWidgetState::movingSet() const {
+    QSet<QString> m = selectedNodeIds_.set();
+    for (const QString& id : selectedNodeIds_.list()) collectGroupDescendants(id, m);
+    return m;
+}
+
+QSizeF InfiniteCanvasWidgetState::minSizeFor(const QString& type) const {
+    return CanvasNodeRendererRegistry::instance().get(type).minSize();
+}
+
+void InfiniteCanvasWidgetState::onScaleStart(const QPointF& f) {
+    const bool shift = modifiers_.testFlag(Qt::ShiftModifier);
+    lastFocalPoint_ = f;
+    scaleStartZoom_ = zoom_;
+    if (spaceHeld_) return;
+    if (widget_.readOnly) {
+        // Preview mode moves decorations only; the board has none drawn here,
+        // so every press pans.
+        if (widget_.previewMode && !selectedDecorationIds_.isEmpty()) setState([&] { selectedDecorationIds_.clear(); });
+        return;
+    }
+    const QPointF p = screenToCanvas(f);
+    if (const auto cp = hitTestConnectionPoint(p)) {
+        const CanvasNode* n = cp->first;
+        const QPointF q = CanvasShapePath::connectionPointOnShape(n->shape, n->bounds(), cp->second);
+        setState([&] {
+            edgeDragSourceId_ = n->id;
+            edgeDragSourceSide_ = cp->second;
+            edgeDragPreview_ = EdgeDragPreview{cp->second, q, q, std::nullopt, std::nullopt};
+        });
+        return;
+    }
+    if (const auto handle = hitTestResizeHandle(p)) {
+        resizeNodeId_ = handle->first;
+        resizeCorner_ = handle->second;
+        const CanvasNode* n = data().nodeById(handle->first);
+        resizeStartBounds_ = n ? std::optional<QRectF>(n->bounds()) : std::nullopt;
+        return;
+    }
+    if (const CanvasNode* n = hitTestNode(p)) {
+        const QString id = n->id;
+        setState([&] {
+            dragNodeId_ = id;
+            dragMoved_ = false;
+            if (shift) {
+                selectedNodeIds_.insert(id);
+            } else if (!selectedNodeIds_.contains(id)) {
+                selectedNodeIds_.clear();
+                selectedEdgeIds_.clear();
+                selectedDecorationIds_.clear();
+                selectedNodeIds_.insert(id);
+            }
+            if (editingNodeId_ != id) editingNodeId_.reset();
+        });
+        return;
+    }
+    if (const CanvasEdge* e = hitTestEdge(p)) {
+        const QString id = e->id;
+        setState([&] {
+            if (!shift) {
+                selectedNodeIds_.clear();
+                selectedEdgeIds_.clear();
+                selectedDecorationIds_.clear();
+            }
+            selectedEdgeIds_.insert(id);
+            editingNodeId_.reset();
+        });
+        return;
+    }
+    setState([&] {
+        if (shift) {
+            marqueeStart_ = p;
+            marqueeEnd_ = p;
+        } else {
+            selectedNodeIds_.clear();
+            selectedEdgeIds_.clear();
+            selectedDecorationIds_.clear();
+            editingNodeId_.reset();
+        }
+    });
+}
+
+const CanvasNode* InfiniteCanvasWidgetState::edgeTarget(const QPointF& p, double m) const {
+    const CanvasNode* group = nullptr;
+    for (const CanvasNode& n : data().nodes) {
+        if (edgeDragSourceId_ && n.id == *edgeDragSourceId_) continue;
+        const bool inside = n.x - m <= p.x() && p.x() < n.x + n.width + m && n.y - m <= p.y() &&
+                            p.y() < n.y + n.height + m;
+        if (!inside) continue;
+        if (!n.isGroup()) return &n;
+        if (!group || n.width * n.height < group->width * group->height) group = &n;
+    }
+    return group;
+}
+
+void InfiniteCanvasWidgetState::onScaleUpdate(const QPointF& f, double scale) {
+    if (!lastFocalPoint_) return;
+    if (edgeDragSourceId_ && edgeDragPreview_) {
+        const QPointF p = screenToCanvas(f);
+        EdgeDragPreview next = *edgeDragPreview_;
+        if (const CanvasNode* t = edgeTarget(p, 24)) {
+            const ConnectionSide s = *tessik::detail_canvas_state::nearestSide(p, t->bounds());
+            next.toPoint = CanvasShapePath::connectionPointOnShape(t->shape, t->bounds(), s);
+            next.targetNodeId = t->id;
+            next.targetSide = s;
+        } else {
+            next.toPoint = p;
+            next.targetNodeId.reset();
+            next.targetSide.reset();
+        }
+        setState([&] { edgeDragPreview_ = next; });
+        lastFocalPoint_ = f;
+        return;
+    }
+    if (resizeNodeId_ && resizeCorner_) {
+        applyResize(screenToCanvas(f));
+        lastFocalPoint_ = f;
+        requestRebuild();
+        return;
+    }
+    if (marqueeStart_) {
+        setState([&] { marqueeEnd_ = screenToCanvas(f); });
+        lastFocalPoint_ = f;
+        return;
+    }
+    if (dragNodeId_ && editable() && !spaceHeld_) {
+        const QPointF delta = (f - *lastFocalPoint_) / zoom_;
+        lastFocalPoint_ = f;
+        const QSet<QString> m = movingSet();
+        for (CanvasNode& n : data().nodes) {
+            if (!m.contains(n.id) || n.pinned) continue;
+            n.x += delta.x();
+            n.y += delta.y();
+        }
+        dragMoved_ = true;
+        guides_.update(data(), dragNodeId_, m, visibleRect());
+        // Dropping into groups arrives with the group features.
+        dropTargetGroupId_.reset();
+        requestRebuild();
+        return;
+    }
+    setState([&] {
+        if (scale != 1 && scaleStartZoom_)
+            zoomAbout(f, tessik::detail_canvas_state::clampZoom(*scaleStartZoom_ * scale));
+        panOffset_ += f - *lastFocalPoint_;
+        lastFocalPoint_ = f;
+    });
+    notifyViewportChanged();
+}
+
+void InfiniteCanvasWidgetState::applyResize(const QPointF& p) {
+    if (!resizeNodeId_ || !resizeStartBounds_ || !resizeCorner_) return;
+    CanvasNode* n = data().nodeById(*resizeNodeId_);
+    if (!n) return;
+    const QRectF s = *resizeStartBounds_;
+    const QSizeF min = minSizeFor(n->type);
+    const auto cw = [&](double v) { return std::clamp(v, min.width(), 2000.0); };
+    const auto ch = [&](double v) { return std::clamp(v, min.height(), 2000.0); };
+    const ResizeCorner c = *resizeCorner_;
+    double w = 0, h = 0;
+    switch (c) {
+    case ResizeCorner::topLeft: w = cw(s.right() - p.x()); h = ch(s.bottom() - p.y()); break;
+    case ResizeCorner::topRight: w = cw(p.x() - s.left()); h = ch(s.bottom() - p.y()); break;
+    case ResizeCorner::bottomLeft: w = cw(s.right() - p.x()); h = ch(p.y() - s.top()); break;
+    case ResizeCorner::bottomRight: w = cw(p.x() - s.left()); h = ch(p.y() - s.top()); break;
+    }
+    if (modifiers_.testFlag(Qt::ShiftModifier)) {
+        const double side = std::clamp(std::max(w, h), std::max(min.width(), min.height()), 2000.0);
+        w = h = side;
+    }
+    n->width = w;
+    n->height = h;
+    // The corner opposite the dragged one stays.
+    if (c == ResizeCorner::topLeft || c == ResizeCorner::bottomLeft) n->x = s.right() - w;
+    if (c == ResizeCorner::topLeft || c == ResizeCorner::topRight) n->y = s.bottom() - h;
+}
+
+void InfiniteCanvasWidgetState::completeEdgeDrag(const QPointF& p) {
+    if (!edgeDragSourceId_ || !edgeDragSourceSide_) return;
+    const QString sourceId = *edgeDragSourceId_;
+    const ConnectionSide sourceSide = *edgeDragSourceSide_;
+    const auto defaultStyle = data().viewport.defaultEdgeStyle;
+    if (const CanvasNode* t = edgeTarget(p, 16)) {
+        const ConnectionSide s = *tessik::detail_canvas_state::nearestSide(p, t->bounds());
+        CanvasEdge e;
+        e.id = QStringLiteral("e_") + QString::number(nextIdBase(1));
+        e.fromNode = sourceId;
+        e.toNode = t->id;
+        e.fromSide = connectionSideName(sourceSide);
+        e.toSide = connectionSideName(s);
+        e.style = defaultStyle;
+        data().edges.append(e);
+        notifyCanvasChanged();
+        return;
+    }
+    if (nodeCount() >= kNodeLimit) return;
+    const CanvasNode* source = data().nodeById(sourceId);
+    if (!source) return;
+    if (QLineF(p, connectionPoint(source->bounds(), sourceSide)).length() <= 30) return;
+    const QRectF sourceRect = source->bounds();
+    const QSizeF size = lastNodeSize_.value_or(CanvasNodeRendererRegistry::instance().get(QStringLiteral("text")).defaultSize());
+    const double w = size.width(), h = size.height();
+    QPointF at;
+    switch (sourceSide) {
+    case ConnectionSide::top: at = QPointF(p.x() - w / 2, p.y() - h - 12); break;
+    case ConnectionSide::right: at = QPointF(p.x() + 12, p.y() - h / 2); break;
+    case ConnectionSide::bottom: at = QPointF(p.x() - w / 2, p.y() + 12); break;
+    case ConnectionSide::left: at = QPointF(p.x() - w - 12, p.y() - h / 2); break;
+    }
+    const qint64 base = nextIdBase(2);
+    CanvasNode n;
+    n.id = QStringLiteral("n_") + QString::number(base);
+    n.type = QStringLiteral("text");
+    n.x = at.x();
+    n.y = at.y();
+    n.width = w;
+    n.height = h;
+    n.text = QString();
+    n.color = lastNodeColor_;
+    CanvasEdge e;
+    e.id = QStringLiteral("e_") + QString::number(base + 1);
+    e.fromNode = sourceId;
+    e.toNode = n.id;
+    e.fromSide = connectionSideName(sourceSide);
+    e.toSide = connectionSideName(autoSide(n.bounds(), sourceRect));
+    e.style = defaultStyle;
+    const QString newId = n.id;
+    data().nodes.append(n);
+    data().edges.append(e);
+    setState([&] {
+        selectedNodeIds_.clear();
+        selectedNodeIds_.insert(newId);
+        editingNodeId_ = newId;
+    });
+    notifyCanvasChanged();
+}
+
+void InfiniteCanvasWidgetState::onNodeTap(const QString& nodeId) {
+    if (widget_.readOnly) return;
+    CanvasNode* n = data().nodeById(nodeId);
+    if (n && n->isNoteRef()) {
+        setState([&] {
+            if (expandedNoteRefIds_.remove(nodeId)) {
+                n->height = n->expandedHeight.value_or(80);
+                n->expandedHeight.reset();
+            } else {
+                expandedNoteRefIds_.insert(nodeId);
+                n->expandedHeight = n->height;
+                n->height = std::clamp(2.5 * n->height, 200.0, 400.0);
+            }
+        });
+        notifyCanvasChanged();
+    }
+    setState([&] {
+        if (!modifiers_.testFlag(Qt::ShiftModifier)) {
+            selectedNodeIds_.clear();
+            selectedEdgeIds_.clear();
+        }
+        selectedNodeIds_.insert(nodeId);
+        editingNodeId_.reset();
+    });
+}
+
+void InfiniteCanvasWidgetState::onScaleEnd() {
+    if (resizeNodeId_) {
+        if (CanvasNode* n = data().nodeById(*resizeNodeId_)) {
+            if (isSnapActive()) {
+                const double x = snap(n->x), y = snap(n->y);
+                n->width = snap(n->x + n->width) - x;
+                n->height = snap(n->y + n->height) - y;
+                n->x = x;
+                n->y = y;
+            }
+            lastNodeSize_ = QSizeF(n->width, n->height);
+        }
+        notifyCanvasChanged();
+        resizeNodeId_.reset();
+        resizeCorner_.reset();
+        resizeStartBounds_.reset();
+        lastFocalPoint_.reset();
+        return;
+    }
+    if (marqueeStart_ && marqueeEnd_) {
+        const QRectF r = QRectF(*marqueeStart_, *marqueeEnd_).normalized();
+        setState([&] {
+            if (r.width() > 5 || r.height() > 5) {
+                for (const CanvasNode& n : data().nodes)
+                    if (r.right() > n.x && r.left() < n.x + n.width && r.bottom() > n.y && r.top() < n.y + n.height)
+                        selectedNodeIds_.insert(n.id);
+            }
+            marqueeStart_.reset();
+            marqueeEnd_.reset();
+        });
+        lastFocalPoint_.reset();
+        return;
+    }
+    if (edgeDragSourceId_ && edgeDragPreview_) {
+        completeEdgeDrag(edgeDragPreview_->toPoint);
+        setState([&] {
+            edgeDragSourceId_.reset();
+            edgeDragSourceSide_.reset();
+            edgeDragPreview_.reset();
+        });
+        lastFocalPoint_.reset();
+        return;
+    }
+    if (dragNodeId_ && !dragMoved_ && !editingNodeId_) onNodeTap(*dragNodeId_);
+    if (dragNodeId_ && dragMoved_) {
+        const QSet<QString> m = movingSet();
+        const auto [gx, gy] = guides_.snapOnRelease(data(), dragNodeId_, m, visibleRect());
+        const bool grid = isSnapActive();
+        if (const CanvasNode* dragged = data().nodeById(*dragNodeId_); grid && dragged) {
+            const double dx = gx ? 0 : snap(dragged->x) - dragged->x;
+            const double dy = gy ? 0 : snap(dragged->y) - dragged->y;
+            for (CanvasNode& n : data().nodes) {
+                if (!m.contains(n.id) || n.pinned) continue;
+                n.x += dx;
+                n.y += dy;
+            }
+        }
+        if (gx || gy || grid) requestRebuild();
+        notifyCanvasChanged();
+    }
+    guides_.clear();
+    dropTargetGroupId_.reset();
+    dragNodeId_.reset();
+    dragMoved_ = false;
+    lastFocalPoint_.reset();
+    scaleStartZoom_.reset();
+    requestRebuild();
+}
+
+// --- keyboard, selection and clipboard -------------------------------------
+
+bool InfiniteCanvasWidgetState::onKeyEvent(CanvasKeyPhase phase, int key) {
+    if (key == Qt::Key_Space) {
+        const bool held = phase != CanvasKeyPhase::up;
+        if (held != spaceHeld_) setState([&] { spaceHeld_ = held; });
+        return false;
+    }
+    if (widget_.readOnly && !widget_.previewMode) return false;
+    if (phase != CanvasKeyPhase::down) return false;
+    const bool control = modifiers_.testFlag(Qt::ControlModifier);
+    const bool shift = modifiers_.testFlag(Qt::ShiftModifier);
+    const bool editingText = editingNodeId_.has_value();
+    // A preview shows decorations only as editable; the board stays as it is.
+    const bool boardEditable = editable();
+    if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+        if (editingText) return false;
+        if (!selectedDecorationIds_.isEmpty()) {
+            for (const QString& id : selectedDecorationIds_.list()) deleteDecoration(id);
+            return true;
+        }
+        if (boardEditable && (!selectedNodeIds_.isEmpty() || !selectedEdgeIds_.isEmpty())) {
+            deleteSelected();
+            return true;
+        }
+        return false;
+    }
+    if (control && key == Qt::Key_Z && !shift) {
+        if (!widget_.onUndo) return false;
+        widget_.onUndo();
+        return true;
+    }
+    if (control && (key == Qt::Key_Y || (key == Qt::Key_Z && shift))) {
+        if (!widget_.onRedo) return false;
+        widget_.onRedo();
+        return true;
+    }
+    if (control && !editingText && boardEditable) {
+        if (key == Qt::Key_C && !selectedNodeIds_.isEmpty()) {
+            copySelected();
+            return true;
+        }
+        if (key == Qt::Key_V && hasClipboard()) {
+            pasteFromClipboard();
+            return true;
+        }
+        if (key == Qt::Key_X && !selectedNodeIds_.isEmpty()) {
+            cutSelected();
+            return true;
+        }
+        if (key == Qt::Key_D && !selectedNodeIds_.isEmpty()) {
+            duplicateSelected();
+            return true;
+        }
+    }
+    if (key == Qt::Key_Escape) {
+        if (editingText) {
+            setState([&] { editingNodeId_.reset(); });
+        } else if (!selectedDecorationIds_.isEmpty()) {
+            setState([&] { selectedDecorationIds_.clear(); });
+        } else if (hasSelection()) {
+            clearSelection();
+        } else if (widget_.onExit) {
+            widget_.onExit();
+        }
+        return true;
+    }
+    return false;
+}
+
+void InfiniteCanvasWidgetState::onNodeTextChanged(const QString& nodeId, const QString& text) {
+    if (!editable()) return;
+    CanvasNode* n = data().nodeById(nodeId);
+    if (!n) return;
+    n->text = text;
+    notifyCanvasChanged();
+}
+
+void InfiniteCanvasWidgetState::clearSelection() {
+    setState([&] {
+        selectedNodeIds_.clear();
+        selectedEdgeIds_.clear();
+        selectedDecorationIds_.clear();
+        editingNodeId_.reset();
+    });
+}
+
+void InfiniteCanvasWidgetState::selectAll() {
+    setState([&] {
+        selectedNodeIds_.clear();
+        for (const CanvasNode& n : data().nodes) selectedNodeIds_.insert(n.id);
+        selectedEdgeIds_.clear();
+        editingNodeId_.reset();
+    });
+}
+
+void InfiniteCanvasWidgetState::deleteDecoration(const QString& id) {
+    if (!editable() && !widget_.previewMode) return;
+    auto& decos = data().decorations;
+    decos.removeIf([&](const Decoration& d) { return d.id == id; });
+    setState([&] { selectedDecorationIds_.remove(id); });
+    notifyCanvasChanged();
+}
+
+void InfiniteCanvasWidgetState::deleteSelected() {
+    if (!editable()) return;
+    CanvasData& d = data();
+    const QSet<QString>& nodes = selectedNodeIds_.set();
+    const QSet<QString>& edges = selectedEdgeIds_.set();
+    d.edges.removeIf([&](const CanvasEdge& e) { return edges.contains(e.id); });
+    d.edges.removeIf([&](const CanvasEdge& e) { return nodes.contains(e.fromNode) || nodes.contains(e.toNode); });
+    d.nodes.removeIf([&](const CanvasNode& n) { return nodes.contains(n.id); });
+    for (CanvasNode& n : d.nodes)
+        if (n.children) n.children->removeIf([&](const QString& id) { return nodes.contains(id); });
+    const QSet<QString>& decos = selectedDecorationIds_.set();
+    d.decorations.removeIf([&](const Decoration& dec) { return decos.contains(dec.id); });
+    for (const QString& id : nodes) expandedNoteRefIds_.remove(id);
+    clearSelection();
+    notifyCanvasChanged();
+}
+
+void InfiniteCanvasWidgetState::copySelected() {
+    if (selectedNodeIds_.isEmpty()) return;
+    QList<CanvasNode> nodes;
+    for (const QString& id : selectedNodeIds_.list())
+        if (const CanvasNode* n = data().nodeById(id)) nodes.append(*n);
+    QList<CanvasEdge> edges;
+    for (const CanvasEdge& e : data().edges)
+        if (selectedNodeIds_.contains(e.fromNode) && selectedNodeIds_.contains(e.toNode)) edges.append(e);
+    clipboardNodes_ = nodes;
+    clipboardEdges_ = edges;
+}
+
+void InfiniteCanvasWidgetState::cutSelected() {
+    if (!editable()) return;
+    copySelected();
+    deleteSelected();
+}
+
+void InfiniteCanvasWidgetState::pasteFromClipboard() {
+    if (!editable()) return;
+    if (!clipboardNodes_ || clipboardNodes_->isEmpty()) return;
+    if (nodeCount() >= kNodeLimit) return;
+    const QList<CanvasNode>& clipNodes = *clipboardNodes_;
+    const QList<CanvasEdge> clipEdges = clipboardEdges_.value_or(QList<CanvasEdge>());
+    const qint64 base = nextIdBase(clipNodes.size() + clipEdges.size());
+    QHash<QString, QString> idMap;
+    QList<CanvasNode> fresh;
+    for (qsizetype i = 0; i < clipNodes.size(); ++i) {
+        CanvasNode n = clipNodes[i];
+        n.id = QStringLiteral("n_") + QString::number(base + i);
+        n.x += 30;
+        n.y += 30;
+        idMap.insert(clipNodes[i].id, n.id);
+        fresh.append(n);
+    }
+    for (CanvasNode& n : fresh)
+        if (n.children)
+            for (QString& child : *n.children) child = idMap.value(child, child);
+    const qsizetype room = kNodeLimit - nodeCount();
+    if (fresh.size() > room) fresh.resize(room);
+    QSet<QString> appended;
+    for (const CanvasNode& n : fresh) appended.insert(n.id);
+    QList<CanvasEdge> freshEdges;
+    for (qsizetype j = 0; j < clipEdges.size(); ++j) {
+        const CanvasEdge& e = clipEdges[j];
+        if (!idMap.contains(e.fromNode) || !idMap.contains(e.toNode)) continue;
+        CanvasEdge ne = e;
+        ne.id = QStringLiteral("e_") + QString::number(base + clipNodes.size() + j);
+        ne.fromNode = idMap.value(e.fromNode);
+        ne.toNode = idMap.value(e.toNode);
+        if (appended.contains(ne.fromNode) && appended.contains(ne.toNode)) freshEdges.append(ne);
+    }
+    data().nodes.append(fresh);
+    data().edges.append(freshEdges);
+    setState([&] {
+        selectedNodeIds_.clear();
+        for (const CanvasNode& n : fresh) selectedNodeIds_.insert(n.id);
+        selectedEdgeIds_.clear();
+        editingNodeId_.reset();
+    });
+    clipboardNodes_ = fresh;
+    clipboardEdges_ = freshEdges;
+    notifyCanvasChanged();
+}
+
+void InfiniteCanvasWidgetState::duplicateSelected() {
+    if (!editable()) return;
+    copySelected();
+    pasteFromClipboard();
+}
+
+void InfiniteCanvasWidgetState::toggleSnapToGrid() {
+    if (!editable()) return;
+    setState([&] { data().viewport.snapToGrid = !data().viewport.snapToGrid; });
+    notifyCanvasChanged();
+}
+
+void InfiniteCanvasWidgetState::alignSelected(const QString& key) {
+    static const QStringList keys{QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("top"), QStringLiteral("bottom"), QStringLiteral("center-h"), QStringLiteral("center-v")};
+    if (!editable() || !keys.contains(key)) return;
+    QList<CanvasNode*> nodes;
+    for (const QString& id : selectedNodeIds_.list())
+        if (CanvasNode* n = data().nodeById(id)) nodes.append(n);
+    if (nodes.size() < 2) return;
+    double minX = nodes[0]->x, minY = nodes[0]->y, maxR = nodes[0]->x + nodes[0]->width,
+           maxB = nodes[0]->y + nodes[0]->height, sumCx = 0, sumCy = 0;
+    for (const CanvasNode* n : nodes) {
+        minX = std::min(minX, n->x);
+        minY = std::min(minY, n->y);
+        maxR = std::max(maxR, n->x + n->width);
+        maxB = std::max(maxB, n->y + n->height);
+        sumCx += n->x + n->width / 2;
+        sumCy += n->y + n->height / 2;
+    }
+    const double cx = sumCx / nodes.size(), cy = sumCy / nodes.size();
+    setState([&] {
+        for (CanvasNode* n : nodes) {
+            if (key == u"left") n->x = minX;
+            else if (key == u"right") n->x = maxR - n->width;
+            else if (key == u"top") n->y = minY;
+            else if (key == u"bottom") n->y = maxB - n->height;
+            else if (key == u"center-h") n->x = cx - n->width / 2;
+            else n->y = cy - n->height / 2;
+        }
+    });
+    notifyCanvasChanged();
+}
+
+bool InfiniteCanvasWidgetState::openWebEmbedUrl(const std::optional<QString>& url) {
+    if (!url || url->trimmed().isEmpty()) return false;
+    const QUrl parsed(url->trimmed(), QUrl::StrictMode);
+    if (!parsed.isValid()) return false;
+    // Boards arrive by import, paste, sync and outside clients: a stored
+    // "file:" or custom-scheme link must not start a local handler.
+    const QString scheme = parsed.scheme().toLower();
+    if (scheme != u"http" && scheme != u"https") return false;
+    if (parsed.host().isEmpty()) return false;
+    try {
+        return UrlLauncher::instance().open(parsed);
+    } catch (...) {
+        return false;
+    }
+}

@@ -1,0 +1,302 @@
+#pragma once
+// The live whiteboard: one CanvasData edited in place, with everything that
+// belongs to the view and not to the document (pan and zoom, the three
+// selections, hover, the gesture in progress, text editing, the in-view
+// clipboard, smart guides). Pointer, gesture and key events arrive already
+// reduced to positions, buttons and modifiers, so the whole state machine
+// runs without a window; the Qt Quick item only translates events and paints.
+#include "core/layout/smart_guides.h"
+#include "models/canvas/canvas_data.h"
+#include "utils/clock.h"
+#include "widgets/canvas/canvas_edge_painter.h"
+#include "widgets/canvas/canvas_shape.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QObject>
+#include <QtCore/QPointF>
+#include <QtCore/QRectF>
+#include <QtCore/QSet>
+#include <QtCore/QSizeF>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+// Ids kept in the order they were added.
+class OrderedIdSet {
+public:
+    bool contains(const QString& id) const { return set_.contains(id); }
+    void insert(const QString& id) {
+        if (!set_.contains(id)) {
+            set_.insert(id);
+            order_.append(id);
+        }
+    }
+    void remove(const QString& id) {
+        if (set_.remove(id)) order_.removeOne(id);
+    }
+    void clear() {
+        set_.clear();
+        order_.clear();
+    }
+    bool isEmpty() const { return order_.isEmpty(); }
+    qsizetype size() const { return order_.size(); }
+    const QStringList& list() const { return order_; }
+    const QSet<QString>& set() const { return set_; }
+
+private:
+    QSet<QString> set_;
+    QStringList order_;
+};
+
+// The settings and callbacks a host hands the whiteboard, in this order.
+// Absent optional callbacks are skipped; the asynchronous ones answer through
+// the function they are handed.
+struct InfiniteCanvasWidget {
+    using NotePick = std::optional<std::pair<QString, QString>>;  // note id, title
+    using BytesAnswer = std::function<void(std::optional<QByteArray>)>;
+    using TextAnswer = std::function<void(std::optional<QString>)>;
+
+    CanvasData* data = nullptr;  // owned by the host, changed in place
+    QString noteId;
+    std::function<void(CanvasData&)> onChanged;
+    std::function<void(const QString& noteId)> onOpenNote;
+    bool readOnly = false;
+    bool previewMode = false;
+    std::function<void()> onRequestEdit;
+    std::optional<CanvasViewport> initialViewport;
+    std::function<void(const CanvasViewport&)> onViewportChanged;
+    std::function<void()> onExit;
+    std::function<void(std::function<void(NotePick)>)> pickNote;
+    std::function<std::optional<QString>(const QString& noteId)> notePreview;
+    std::function<void(const QString& resourceId, BytesAnswer)> loadResource;
+    std::function<void(const QString& filePath, TextAnswer)> importFile;
+    std::function<void(const QString& resourceId)> onOpenAttachment;
+    std::function<void()> onUndo;
+    std::function<void()> onRedo;
+    std::optional<QString> paperColorHex;
+    std::optional<QString> fontFamily;
+    double fontSize = 13;
+};
+
+enum class ResizeCorner { topLeft, topRight, bottomLeft, bottomRight };
+
+enum class CanvasPointerDevice { mouse, touch, stylus, invertedStylus };
+
+enum class CanvasKeyPhase { down, repeat, up };
+
+enum class CanvasCursor { arrow, openHand, closedHand, resizeFDiag, resizeBDiag };
+
+enum class CanvasGestureMode { none, pan, nodeDrag, marquee, resize, edgeDrag };
+
+class InfiniteCanvasWidgetState : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr double kMinZoom = 0.1;
+    static constexpr double kMaxZoom = 5;
+    static constexpr double kGrid = 24;
+    static constexpr int kNodeLimit = 200;
+    static constexpr double kEdgeHitTolerancePx = 14;
+    static constexpr double kHandleHitRadius = 8;
+    static constexpr double kConnectionHitRadius = 12;
+    static constexpr int kDoubleTapMs = 350;
+    static constexpr double kDoubleTapDistance = 20;
+
+    explicit InfiniteCanvasWidgetState(InfiniteCanvasWidget widget,
+                                       std::shared_ptr<const Clock> clock = Clock::system(), QObject* parent = nullptr);
+
+    // The host rebuilds the view with new settings; every field of the state
+    // stays, and a new document object is shown and edited from now on.
+    void setWidget(InfiniteCanvasWidget widget);
+    const InfiniteCanvasWidget& widget() const { return widget_; }
+    CanvasData& data() const { return *widget_.data; }
+
+    bool editable() const { return !widget_.readOnly; }
+    bool isPreview() const { return widget_.readOnly && widget_.previewMode; }
+
+    // Getters the hosts and the shell read.
+    int nodeCount() const { return int(data().nodes.size()); }
+    int selectedNodeCount() const { return int(selectedNodeIds_.size()); }
+    bool hasSelection() const { return !selectedNodeIds_.isEmpty() || !selectedEdgeIds_.isEmpty(); }
+    bool hasClipboard() const { return clipboardNodes_ && !clipboardNodes_->isEmpty(); }
+    bool snapToGrid() const { return data().viewport.snapToGrid; }
+    quint64 rebuildTick() const { return rebuildTick_; }
+    quint64 revision() const { return rebuildTick_; }
+
+    QPointF panOffset() const { return panOffset_; }
+    double zoom() const { return zoom_; }
+    QSizeF viewSize() const { return viewSize_; }
+    // The layout's size at a build; stored without a rebuild.
+    void setViewSize(const QSizeF& size) { viewSize_ = size; }
+
+    const OrderedIdSet& selectedNodeIds() const { return selectedNodeIds_; }
+    const OrderedIdSet& selectedEdgeIds() const { return selectedEdgeIds_; }
+    const OrderedIdSet& selectedDecorationIds() const { return selectedDecorationIds_; }
+    const std::optional<QString>& editingNodeId() const { return editingNodeId_; }
+    const std::optional<QString>& hoveredNodeId() const { return hoveredNodeId_; }
+    const std::optional<QString>& hoveredEdgeId() const { return hoveredEdgeId_; }
+    const std::optional<ResizeCorner>& hoveredCorner() const { return hoveredCorner_; }
+    const std::optional<QString>& dropTargetGroupId() const { return dropTargetGroupId_; }
+    const std::optional<EdgeDragPreview>& edgeDragPreview() const { return edgeDragPreview_; }
+    const std::optional<SmartGuideHit>& smartGuideHit() const { return guides_.hit(); }
+    std::optional<QRectF> marqueeRect() const;
+    const QSet<QString>& expandedNoteRefIds() const { return expandedNoteRefIds_; }
+    const std::optional<QList<CanvasNode>>& clipboardNodes() const { return clipboardNodes_; }
+    const std::optional<QList<CanvasEdge>>& clipboardEdges() const { return clipboardEdges_; }
+    bool spaceHeld() const { return spaceHeld_; }
+    bool popupOpen() const { return popupOpen_; }
+    void setPopupOpen(bool open) { popupOpen_ = open; }
+    bool isExporting() const { return isExporting_; }
+    void setExporting(bool exporting) { isExporting_ = exporting; }
+    CanvasGestureMode gestureMode() const;
+    std::optional<QSizeF> lastNodeSize() const { return lastNodeSize_; }
+
+    // Viewport.
+    QPointF canvasToScreen(const QPointF& p) const { return p * zoom_ + panOffset_; }
+    QPointF screenToCanvas(const QPointF& p) const { return (p - panOffset_) / zoom_; }
+    QRectF visibleRect() const;
+    QPointF viewportCenterInCanvas() const { return screenToCanvas(QPointF(viewSize_.width() / 2, viewSize_.height() / 2)); }
+    struct FitOptions {
+        double maxZoom = 1;
+        std::optional<double> minReadableNodePx;
+        double padding = 60;
+        std::optional<QSizeF> viewSize;
+    };
+    void fitToView(const FitOptions& options);
+    void fitToView() { fitToView(FitOptions{}); }
+    double medianNodeHeight() const;
+    CanvasViewport currentViewport() const;
+    // Puts the canvas point in the middle of the view (the minimap's tap).
+    void navigateTo(const QPointF& canvasPoint);
+
+    // Hit tests, in canvas coordinates.
+    const CanvasNode* hitTestNode(const QPointF& p) const;
+    const CanvasEdge* hitTestEdge(const QPointF& p) const;
+    std::optional<std::pair<QString, ResizeCorner>> hitTestResizeHandle(const QPointF& p) const;
+    std::optional<std::pair<const CanvasNode*, ConnectionSide>> hitTestConnectionPoint(const QPointF& p) const;
+    bool isOverExpandedNoteRef(const QPointF& viewPoint) const;
+    CanvasCursor currentCursor() const;
+
+    // Raw pointer input. Modifiers are those held during the event.
+    void setModifiers(Qt::KeyboardModifiers modifiers) { modifiers_ = modifiers; }
+    void onPointerHover(const QPointF& viewPos);
+    void onPointerSignal(const QPointF& viewPos, double scrollDeltaY);
+    void onPointerDown(const QPointF& viewPos, Qt::MouseButtons buttons,
+                       CanvasPointerDevice device = CanvasPointerDevice::mouse);
+    // Called for the exit of the mouse from the view: nothing is hovered.
+    void onPointerExit();
+
+    // The scale gesture of every press: drags, pinches and pans.
+    void onScaleStart(const QPointF& focal);
+    void onScaleUpdate(const QPointF& focal, double scale = 1);
+    void onScaleEnd();
+
+    // True when handled; an ignored key goes on to the enclosing handler.
+    bool onKeyEvent(CanvasKeyPhase phase, int key);
+    // The in-place text field of the edited text node: the whole new text.
+    void onNodeTextChanged(const QString& nodeId, const QString& text);
+
+    // Public operations.
+    void clearSelection();
+    void selectAll();
+    void deleteSelected();
+    void copySelected();
+    void cutSelected();
+    void pasteFromClipboard();
+    void duplicateSelected();
+    void toggleSnapToGrid();
+    void alignSelected(const QString& key);
+    void deleteDecoration(const QString& id);
+    // Asks the host for keyboard focus; the item installs how.
+    void setFocusRequester(std::function<bool()> requester) { focusRequester_ = std::move(requester); }
+    void requestKeyboardFocus();
+    // Marks the view as gone: later answers of asynchronous callbacks change nothing.
+    void setShown(bool shown) { shown_ = shown; }
+    bool isShown() const { return shown_; }
+
+    // Grid snapping, active when the document's setting differs from Alt.
+    bool isSnapActive() const;
+    double snap(double value) const;
+
+    // The web embed card's open button: only http and https reach the desktop.
+    static bool openWebEmbedUrl(const std::optional<QString>& url);
+
+    // The nodes of a group, their nodes and so on, each once.
+    void collectGroupDescendants(const QString& groupId, QSet<QString>& into) const;
+
+signals:
+    void rebuildTickChanged();
+
+private:
+    // The rebuild request: runs the change, then ticks while shown.
+    template <typename F>
+    void setState(F&& change) {
+        change();
+        requestRebuild();
+    }
+    void requestRebuild();
+    void notifyCanvasChanged();
+    void notifyViewportChanged();
+    void zoomAbout(const QPointF& focal, double newZoom);
+
+    void handleDoubleTap(const QPointF& viewPos);
+    void createTextNode(const QPointF& canvasPoint);
+    void onNodeTap(const QString& nodeId);
+    void applyResize(const QPointF& p);
+    void completeEdgeDrag(const QPointF& p);
+    const CanvasNode* edgeTarget(const QPointF& p, double margin) const;
+    QSet<QString> movingSet() const;
+    QSizeF minSizeFor(const QString& type) const;
+    // Microseconds since the epoch, never the same twice in one view.
+    qint64 nextIdBase(qint64 count);
+
+    InfiniteCanvasWidget widget_;
+    std::shared_ptr<const Clock> clock_;
+
+    QPointF panOffset_;
+    double zoom_ = 1;
+    std::optional<QPointF> lastFocalPoint_;
+    std::optional<double> scaleStartZoom_;
+    std::optional<QString> dragNodeId_;
+    bool dragMoved_ = false;
+    std::optional<QString> dropTargetGroupId_;
+    QDateTime lastTapTime_;
+    QPointF lastTapPosition_;
+    OrderedIdSet selectedNodeIds_;
+    OrderedIdSet selectedEdgeIds_;
+    OrderedIdSet selectedDecorationIds_;
+    quint64 rebuildTick_ = 0;
+    std::optional<QString> editingNodeId_;
+    std::optional<QString> hoveredNodeId_;
+    std::optional<QString> hoveredEdgeId_;
+    QSizeF viewSize_{800, 600};
+    std::optional<EdgeDragPreview> edgeDragPreview_;
+    std::optional<QString> edgeDragSourceId_;
+    std::optional<ConnectionSide> edgeDragSourceSide_;
+    std::optional<QString> resizeNodeId_;
+    std::optional<ResizeCorner> resizeCorner_;
+    std::optional<QRectF> resizeStartBounds_;
+    std::optional<QString> lastNodeColor_;
+    std::optional<QSizeF> lastNodeSize_;
+    std::optional<QPointF> marqueeStart_;
+    std::optional<QPointF> marqueeEnd_;
+    bool spaceHeld_ = false;
+    bool popupOpen_ = false;
+    bool isExporting_ = false;
+    SmartGuideTracker guides_;
+    QSet<QString> expandedNoteRefIds_;
+    std::optional<QList<CanvasNode>> clipboardNodes_;
+    std::optional<QList<CanvasEdge>> clipboardEdges_;
+    std::optional<ResizeCorner> hoveredCorner_;
+
+    Qt::KeyboardModifiers modifiers_;
+    std::function<bool()> focusRequester_;
+    bool shown_ = true;
+    qint64 lastIdMicros_ = 0;
+};
