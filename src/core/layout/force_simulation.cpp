@@ -95,6 +95,70 @@ std::vector<int> SpatialHashGrid::getNeighborsOfRect(const QRectF& rect) const {
     return out;
 }
 
+namespace {
+
+// The coordinates a cell holds under cellOf's truncation towards zero: cell
+// 0 spans both sides of the axis, and the outermost cells hold everything
+// beyond them.
+double cellLow(int c) {
+    if (c <= -32767) return -std::numeric_limits<double>::infinity();
+    return c > 0 ? c * SpatialHashGrid::kCellSize : (c - 1) * SpatialHashGrid::kCellSize;
+}
+
+double cellHigh(int c) {
+    if (c >= 32767) return std::numeric_limits<double>::infinity();
+    return c < 0 ? c * SpatialHashGrid::kCellSize : (c + 1) * SpatialHashGrid::kCellSize;
+}
+
+}  // namespace
+
+void SpatialHashGrid::collectNearSegment(const QPointF& a, const QPointF& b, double radius, std::vector<int>& out) const {
+    out.clear();
+    const double r = std::max(0.0, radius);
+    const double minX = std::min(a.x(), b.x()), maxX = std::max(a.x(), b.x());
+    const int cx0 = cellOf(minX - r), cx1 = cellOf(maxX + r);
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    // The band's vertical extent over each column: the segment's y over the
+    // part of it whose x comes within r of the column, widened by r.
+    struct Column {
+        int cx, cy0, cy1;
+    };
+    std::vector<Column> columns;
+    long long cellsTotal = 0;
+    for (int cx = cx0; cx <= cx1; ++cx) {
+        double t0 = 0, t1 = 1;
+        if (std::abs(dx) > 1e-12) {
+            const double lo = (cellLow(cx) - r - a.x()) / dx;
+            const double hi = (cellHigh(cx) + r - a.x()) / dx;
+            t0 = std::clamp(std::min(lo, hi), 0.0, 1.0);
+            t1 = std::clamp(std::max(lo, hi), 0.0, 1.0);
+        }
+        const double ya = a.y() + t0 * dy, yb = a.y() + t1 * dy;
+        const int cy0 = cellOf(std::min(ya, yb) - r), cy1 = cellOf(std::max(ya, yb) + r);
+        columns.push_back({cx, cy0, cy1});
+        cellsTotal += cy1 - cy0 + 1;
+        if (cellsTotal > kMaxSegmentCells) break;
+    }
+    if (cellsTotal > kMaxSegmentCells) {
+        out.resize(count_);
+        for (int i = 0; i < count_; ++i) out[i] = i;
+        return;
+    }
+    std::vector<int>& mark = freshMarks();
+    for (const Column& c : columns) {
+        for (int cy = c.cy0; cy <= c.cy1; ++cy) {
+            const auto cell = cells_.find(cellKey(c.cx, cy));
+            if (cell == cells_.end()) continue;
+            for (int i : cell->second) {
+                if (mark[i] == query_) continue;
+                mark[i] = query_;
+                out.push_back(i);
+            }
+        }
+    }
+    for (int i : oversized_) out.push_back(i);
+}
+
 ForceSimulation::ForceSimulation(const LayoutInput& raw, bool hierarchical, const std::optional<LayoutResult>& seed,
                                  std::optional<double> boundaryWidth, std::optional<double> boundaryHeight)
     : hierarchical(hierarchical), boundaryWidth(boundaryWidth), boundaryHeight(boundaryHeight) {
@@ -253,13 +317,20 @@ void ForceSimulation::applyEdgeNodeRepulsion() {
     // A node farther from a spring's box than the largest reach of any node
     // cannot be pushed by it, so the exact test runs only for the few near
     // ones: the same forces as testing every node, at a fraction of the cost.
-    std::vector<double> reachOf(nodes_.size());
+    // The loop reads positions only; a compact copy keeps it in cache.
+    struct Probe {
+        double x, y, reach;
+        int rank;
+        bool pinned;
+    };
+    std::vector<Probe> probes(nodes_.size());
     double reachAll = 0;
     for (size_t k = 0; k < nodes_.size(); ++k) {
         const SimNode& p = nodes_[k];
-        reachOf[k] = std::sqrt(p.width * p.width + p.height * p.height) / 2 + edgeNodeMargin;
-        reachAll = std::max(reachAll, reachOf[k]);
+        probes[k] = {p.x, p.y, std::sqrt(p.width * p.width + p.height * p.height) / 2 + edgeNodeMargin, idRank_[k], p.pinned};
+        reachAll = std::max(reachAll, probes[k].reach);
     }
+    std::vector<int> near;
     for (size_t i = 0; i < edges_.size(); ++i) {
         const int si = springEnds_[i].first, ti = springEnds_[i].second;
         const double sx = nodes_[si].x, sy = nodes_[si].y;
@@ -271,22 +342,25 @@ void ForceSimulation::applyEdgeNodeRepulsion() {
         const double top = std::min(sy, sy + ey) - reachAll, bottom = std::max(sy, sy + ey) + reachAll;
         // Equal ranks are equal ids: a node that shares an end's id is that end.
         const int sourceRank = idRank_[si], targetRank = idRank_[ti];
-        for (size_t k = 0; k < nodes_.size(); ++k) {
-            SimNode& p = nodes_[k];
+        // Each node takes at most one push per spring, so the order the grid
+        // hands them in changes nothing.
+        grid_.collectNearSegment(QPointF(sx, sy), QPointF(sx + ex, sy + ey), reachAll, near);
+        for (const int k : near) {
+            const Probe& p = probes[k];
             if (p.x < left || p.x > right || p.y < top || p.y > bottom || p.pinned) continue;
-            if (idRank_[k] == sourceRank || idRank_[k] == targetRank) continue;
+            if (p.rank == sourceRank || p.rank == targetRank) continue;
             const double t = std::clamp(((p.x - sx) * ex + (p.y - sy) * ey) / q, 0.0, 1.0);
             const double rx = p.x - (sx + t * ex), ry = p.y - (sy + t * ey);
             const double delta = std::sqrt(rx * rx + ry * ry);
-            const double reach = reachOf[k];
-            if (delta >= reach) continue;
-            const double g = (1 - delta / reach) * edgeNodeRepulsion;
+            if (delta >= p.reach) continue;
+            const double g = (1 - delta / p.reach) * edgeNodeRepulsion;
+            SimNode& moved = nodes_[k];
             if (delta >= 0.5) {
-                p.vx += rx / delta * g;
-                p.vy += ry / delta * g;
+                moved.vx += rx / delta * g;
+                moved.vy += ry / delta * g;
             } else {
-                p.vx += nx * g;
-                p.vy += ny * g;
+                moved.vx += nx * g;
+                moved.vy += ny * g;
             }
         }
     }
@@ -349,30 +423,26 @@ void ForceSimulation::enforceHierarchyPositions() {
 
 void ForceSimulation::resolveCollisions() {
     const double p = collisionPadding / 2;
+    // Pairs are handled once per pass, at the turn of whichever node meets
+    // the other first. The lower index has its turn first, so each node
+    // keeps the lower ones that met it already, and skips them at its turn.
+    const size_t n = nodes_.size();
+    std::vector<std::vector<int>> metBy(n);
+    std::vector<int> stamp(n, -1);
     for (int pass = 0; pass < 4; ++pass) {
         if (pass > 0) grid_.rebuild(nodes_);
         bool collided = false;
-        // Pairs are handled once per pass: a bit per ordered pair of indexes
-        // while that stays small, a set beyond.
-        const size_t n = nodes_.size();
-        const bool dense = n <= 4096;
-        std::vector<std::uint64_t> bits(dense ? (n * n + 63) / 64 : 0, 0);
-        QSet<quint64> handled;
-        for (int ai = 0; ai < int(nodes_.size()); ++ai) {
-            for (int bi : grid_.getNeighbors(nodes_[ai].x, nodes_[ai].y)) {
+        for (std::vector<int>& m : metBy) m.clear();
+        std::fill(stamp.begin(), stamp.end(), -1);
+        for (int ai = 0; ai < int(n); ++ai) {
+            for (int lo : metBy[ai]) stamp[lo] = ai;
+            const std::vector<int> near = grid_.getNeighbors(nodes_[ai].x, nodes_[ai].y);
+            for (int bi : near) {
                 if (bi == ai) continue;
+                if (bi < ai && stamp[bi] == ai) continue;
+                if (bi > ai) metBy[bi].push_back(ai);
                 SimNode& a = nodes_[ai];
                 SimNode& b = nodes_[bi];
-                const size_t lo = size_t(std::min(ai, bi)), hi = size_t(std::max(ai, bi));
-                if (dense) {
-                    const size_t bit = lo * n + hi;
-                    if (bits[bit / 64] & (std::uint64_t(1) << (bit % 64))) continue;
-                    bits[bit / 64] |= std::uint64_t(1) << (bit % 64);
-                } else {
-                    const quint64 key = quint64(lo) << 32 | quint32(hi);
-                    if (handled.contains(key)) continue;
-                    handled.insert(key);
-                }
                 const double ox = a.width / 2 + p + b.width / 2 + p - std::abs(a.x - b.x);
                 if (ox <= 0) continue;
                 const double oy = a.height / 2 + p + b.height / 2 + p - std::abs(a.y - b.y);

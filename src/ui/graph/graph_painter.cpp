@@ -1,7 +1,12 @@
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include "ui/graph/graph_painter.h"
 
+#include <QtCore/QCache>
 #include <QtGui/QFont>
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QImage>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
@@ -10,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace graph_painter {
 
@@ -75,20 +81,151 @@ void smoothPolyline(QPainterPath& path, const QList<QPointF>& p) {
     }
 }
 
+// Text with its halo, set once per text, font and colours and kept between
+// frames: outlining and stroking the glyphs is most of a large graph's frame,
+// and the same titles are drawn frame after frame. Set with the ink opaque
+// and the halo at its share of the ink's alpha, so one picture serves every
+// fade step through the painter's opacity.
+struct HaloSprite {
+    QImage image;
+    QPointF origin;  // the baseline's start within the picture
+};
+
+const HaloSprite& haloSprite(const QString& shown, const QFont& font, QRgb ink, QRgb halo, double haloShare,
+                             double haloWidth, qreal dpr) {
+    // Per thread: views may paint on their windows' render threads.
+    thread_local QCache<QString, HaloSprite> cache(16 * 1024);  // in KiB
+    const QString key = shown + QChar(0x1f) + font.key() + QChar(0x1f) +
+                        QString::number(ink, 16) + QChar(0x1f) + QString::number(halo, 16) + QChar(0x1f) +
+                        QString::number(qRound(haloShare * 255)) + QChar(0x1f) + QString::number(haloWidth) +
+                        QChar(0x1f) + QString::number(dpr);
+    if (const HaloSprite* hit = cache.object(key)) return *hit;
+    const QFontMetricsF fm(font);
+    const double pad = std::ceil(haloWidth) + 1;
+    const QSizeF size(fm.horizontalAdvance(shown) + 2 * pad, fm.height() + 2 * pad);
+    auto sprite = std::make_unique<HaloSprite>();
+    sprite->origin = QPointF(pad, pad + fm.ascent());
+    sprite->image = QImage(std::max(1, int(std::ceil(size.width() * dpr))), std::max(1, int(std::ceil(size.height() * dpr))),
+                           QImage::Format_ARGB32_Premultiplied);
+    sprite->image.setDevicePixelRatio(dpr);
+    sprite->image.fill(Qt::transparent);
+    {
+        QPainter sp(&sprite->image);
+        sp.setRenderHint(QPainter::Antialiasing);
+        sp.setRenderHint(QPainter::TextAntialiasing);
+        if (haloShare > 0 && haloWidth > 0) {
+            QPainterPath path;
+            path.addText(sprite->origin, font, shown);
+            sp.strokePath(path, QPen(withAlpha(QColor::fromRgb(halo), haloShare), haloWidth, Qt::SolidLine, Qt::RoundCap,
+                                     Qt::RoundJoin));
+        }
+        sp.setFont(font);
+        sp.setPen(QColor::fromRgb(ink));
+        sp.drawText(sprite->origin, shown);
+    }
+    const qsizetype kib = sprite->image.sizeInBytes() / 1024 + 1;
+    if (kib > cache.maxCost()) {
+        // Larger than the whole cache: kept alone until the next one.
+        thread_local HaloSprite lone;
+        lone = std::move(*sprite);
+        return lone;
+    }
+    const HaloSprite* kept = sprite.get();
+    cache.insert(key, sprite.release(), kib);
+    return *kept;
+}
+
+// A dot and its ring in device pixels, at full emphasis.
+struct DotKey {
+    QRgb fill;
+    QRgb ring;
+    double ringShare;  // the ring's alpha at full emphasis
+    double radius;
+    double ringWidth;
+    QPointF centre;
+    qreal dpr;
+};
+
+struct DotSprite {
+    QImage image;
+    QPointF topLeft;  // in device pixels
+};
+
+QRadialGradient dotGradient(const QPointF& c, double r, const QColor& fill, double e) {
+    QRadialGradient g(c - QPointF(0.2 * r, 0.2 * r), r);
+    g.setColorAt(0, withAlpha(lightnessShift(fill, 0.12, 0, 0.92), e));
+    g.setColorAt(0.5, withAlpha(fill, e));
+    g.setColorAt(1, withAlpha(lightnessShift(fill, -0.1, 0.05, 1), e));
+    return g;
+}
+
+namespace {
+// Sizes and the centre's place within its pixel, in quarters of a device pixel.
+int quarters(double v) { return int(std::lround(v * 4)); }
+}  // namespace
+
+const DotSprite& dotSprite(const DotKey& k) {
+    thread_local QCache<QString, DotSprite> cache(8 * 1024);  // in KiB
+    const double fx = k.centre.x() - std::floor(k.centre.x()), fy = k.centre.y() - std::floor(k.centre.y());
+    const int qx = quarters(fx) % 4, qy = quarters(fy) % 4;
+    const QString key = QStringLiteral("%1/%2/%3/%4/%5/%6/%7/%8")
+                            .arg(k.fill, 0, 16)
+                            .arg(k.ring, 0, 16)
+                            .arg(qRound(k.ringShare * 255))
+                            .arg(quarters(k.radius))
+                            .arg(quarters(k.ringWidth))
+                            .arg(qx)
+                            .arg(qy)
+                            .arg(k.dpr);
+    // Where the sprite goes: the pixel holding the centre, less the margin.
+    const double R = quarters(k.radius) / 4.0, RW = quarters(k.ringWidth) / 4.0;
+    const int half = int(std::ceil(R + RW / 2)) + 2;
+    const QPointF cell(std::floor(k.centre.x() + 0.125) - half, std::floor(k.centre.y() + 0.125) - half);
+    thread_local DotSprite placed;
+    if (const DotSprite* hit = cache.object(key)) {
+        placed.image = hit->image;
+        placed.topLeft = cell;
+        return placed;
+    }
+    auto sprite = std::make_unique<DotSprite>();
+    sprite->image = QImage(2 * half + 1, 2 * half + 1, QImage::Format_ARGB32_Premultiplied);
+    sprite->image.fill(Qt::transparent);
+    {
+        QPainter sp(&sprite->image);
+        sp.setRenderHint(QPainter::Antialiasing);
+        const QPointF c(half + qx / 4.0, half + qy / 4.0);
+        const QColor fill = QColor::fromRgba(k.fill);
+        sp.setPen(Qt::NoPen);
+        sp.setBrush(dotGradient(c, R, fill, 1));
+        sp.drawEllipse(c, R, R);
+        QPainterPath band;
+        band.setFillRule(Qt::OddEvenFill);
+        band.addEllipse(c, R + RW / 2, R + RW / 2);
+        if (R > RW / 2) band.addEllipse(c, R - RW / 2, R - RW / 2);
+        sp.fillPath(band, withAlpha(QColor::fromRgb(k.ring), k.ringShare));
+    }
+    sprite->image.setDevicePixelRatio(k.dpr);
+    placed.image = sprite->image;
+    placed.topLeft = cell;
+    const qsizetype kib = sprite->image.sizeInBytes() / 1024 + 1;
+    if (kib <= cache.maxCost()) cache.insert(key, sprite.release(), kib);
+    return placed;
+}
+
 void drawHaloText(QPainter& p, const QRectF& box, const QString& text, const QFont& font, const QColor& ink,
                   const QColor& halo, double haloWidth) {
-    p.setFont(font);
+    if (ink.alpha() == 0) return;
     const QFontMetricsF fm(font);
     const QString shown = fm.elidedText(text, Qt::ElideRight, box.width());
     const double x = box.center().x() - fm.horizontalAdvance(shown) / 2;
     const double y = box.top() + fm.ascent();
-    if (halo.alpha() > 0 && haloWidth > 0) {
-        QPainterPath path;
-        path.addText(QPointF(x, y), font, shown);
-        p.strokePath(path, QPen(halo, haloWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    }
-    p.setPen(ink);
-    p.drawText(QPointF(x, y), shown);
+    const double share = halo.alpha() > 0 && haloWidth > 0 ? std::min(1.0, double(halo.alphaF()) / ink.alphaF()) : 0;
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const HaloSprite& sprite = haloSprite(shown, font, ink.rgb(), halo.rgb(), share, haloWidth, dpr);
+    const qreal opacity = p.opacity();
+    p.setOpacity(opacity * ink.alphaF());
+    p.drawImage(QPointF(x, y) - sprite.origin, sprite.image);
+    p.setOpacity(opacity);
 }
 
 }  // namespace tessik::detail_graph_painter
@@ -143,10 +280,16 @@ void GraphPainter::paint(QPainter& p) const {
             pillRects_.insert(n.id, QRectF(n.x - w / 2, n.y - h / 2, w, h));
         }
     }
+    auto t0 = std::chrono::steady_clock::now();
     drawEdges(p);
+    auto t1 = std::chrono::steady_clock::now();
     drawNodes(p);
+    auto t2 = std::chrono::steady_clock::now();
     p.restore();
     if (in_.nodeShape == GraphNodeShape::dot && in_.scale > 0.5) drawLabels(p);
+    auto t3 = std::chrono::steady_clock::now();
+    auto ms=[](auto a, auto b){return std::chrono::duration<double,std::milli>(b-a).count();};
+    if (getenv("PT")) fprintf(stderr, "edges %.1f nodes %.1f labels %.1f\n", ms(t0,t1), ms(t1,t2), ms(t2,t3));
 }
 
 void GraphPainter::drawEdges(QPainter& p) const {
@@ -258,6 +401,15 @@ void GraphPainter::drawNodes(QPainter& p) const {
         return in_.hoveredNodeId && n->id == *in_.hoveredNodeId ? 1 : 0;
     };
     std::stable_sort(order.begin(), order.end(), [&](auto a, auto b) { return rank(a) < rank(b); });
+    // Sprites need the world to map to the device by a uniform scale and a shift.
+    const QTransform world = p.worldTransform();
+    const QTransform full = p.combinedTransform();
+    const bool sprites = full == world && full.type() <= QTransform::TxScale && qFuzzyCompare(full.m11(), full.m22()) &&
+                         full.m11() > 0;
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const double deviceScale = full.m11() * dpr;
+    const qreal opacity = p.opacity();
+    bool atDevice = false;
     for (const GraphNode* np : order) {
         const GraphNode& n = *np;
         const bool hovered = in_.hoveredNodeId && n.id == *in_.hoveredNodeId;
@@ -307,21 +459,46 @@ void GraphPainter::drawNodes(QPainter& p) const {
         }
         const double r = n.radius * size;
         const QPointF c(n.x, n.y);
-        QRadialGradient g(c - QPointF(0.2 * r, 0.2 * r), r);
-        g.setColorAt(0, d::withAlpha(d::lightnessShift(fill, 0.12, 0, 0.92), e));
-        g.setColorAt(0.5, d::withAlpha(fill, e));
-        g.setColorAt(1, d::withAlpha(d::lightnessShift(fill, -0.1, 0.05, 1), e));
         QColor ring;
         double rw;
         if (active) ring = d::withAlpha(colors_.match, 0.8 * e), rw = 2;
         else if (n.isCurrent) ring = d::withAlpha(colors_.current, 0.8 * e), rw = 2;
         else if (hovered) ring = d::withAlpha(d::adjustBrightness(fill, 0.1), 0.7 * e), rw = 2;
         else ring = d::withAlpha(d::adjustBrightness(fill, -0.2), 0.4 * e), rw = 1;
-        p.setPen(QPen(ring, rw));
-        p.setBrush(g);
-        p.drawEllipse(c, r, r);
+        if (sprites) {
+            // The dot is the same picture for every node of a colour and size:
+            // drawn once into a sprite at full emphasis and placed through
+            // the painter's opacity.
+            const QPointF dc = full.map(c) * dpr;
+            const double R = r * deviceScale, RW = rw * deviceScale;
+            const d::DotKey key{fill.rgba(), ring.rgb(), e > 0 ? ring.alphaF() / e : 0, R, RW, dc, dpr};
+            const d::DotSprite& dot = d::dotSprite(key);
+            if (!atDevice) {
+                p.setWorldTransform(QTransform());
+                atDevice = true;
+            }
+            p.setOpacity(opacity * std::clamp(e, 0.0, 1.0));
+            p.drawImage(dot.topLeft / dpr, dot.image);
+            p.setOpacity(opacity);
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(d::dotGradient(c, r, fill, e));
+            p.drawEllipse(c, r, r);
+            // The ring as a filled band centred on the rim: what a pen of that
+            // width draws, without offsetting curves for thousands of dots.
+            QPainterPath band;
+            band.setFillRule(Qt::OddEvenFill);
+            band.addEllipse(c, r + rw / 2, r + rw / 2);
+            if (r > rw / 2) band.addEllipse(c, r - rw / 2, r - rw / 2);
+            p.fillPath(band, ring);
+        }
+        if (atDevice && in_.pinnedNodeIds.contains(n.id)) {
+            p.setWorldTransform(world);
+            atDevice = false;
+        }
         if (in_.pinnedNodeIds.contains(n.id)) drawPinBadge(p, QPointF(n.x + 0.72 * r, n.y - 0.72 * r));
     }
+    if (atDevice) p.setWorldTransform(world);
 }
 
 void GraphPainter::drawPinBadge(QPainter& p, const QPointF& c) const {
@@ -348,18 +525,69 @@ std::pair<QColor, QColor> GraphPainter::labelInk(const QColor& background, doubl
             d::withAlpha(light ? QColor(Qt::white) : QColor(Qt::black), 0.6 * a)};
 }
 
-QPointF GraphPainter::labelPosition(const GraphNode& node, const QPointF& c, const QList<QRectF>& occupied) {
+namespace {
+
+// The eight places a label may take around a node, in the order tried.
+template <typename Hit>
+QPointF firstFreeLabelPlace(const GraphNode& node, const QPointF& c, Hit&& hit) {
     const double r = node.radius;
     const QPointF candidates[] = {{0, r + 4},      {0, -r - 14},      {r + 4, r + 4}, {-r - 4, r + 4},
                                   {r + 4, -r - 14}, {-r - 4, -r - 14}, {r + 4, 0},     {-r - 54, 0}};
     for (const QPointF& off : candidates) {
-        const QPointF pt = c + off;
-        const bool hit = std::any_of(occupied.begin(), occupied.end(), [&](const QRectF& o) {
-            return pt.x() + 55 > o.left() && pt.x() - 55 < o.right() && pt.y() + 6.5 > o.top() && pt.y() - 6.5 < o.bottom();
-        });
-        if (!hit) return off;
+        if (!hit(c + off)) return off;
     }
     return {0, r + 8};
+}
+
+bool labelBoxHits(const QPointF& pt, const QRectF& o) {
+    return pt.x() + 55 > o.left() && pt.x() - 55 < o.right() && pt.y() + 6.5 > o.top() && pt.y() - 6.5 < o.bottom();
+}
+
+// The rectangles labels took so far, bucketed by area so a candidate is
+// tested against its neighbours only: the same answer as testing the whole
+// list, which grows with every label of a large graph.
+class LabelOccupancy {
+public:
+    void add(const QRectF& r) {
+        forCells(r, [&](quint64 key) { cells_[key].push_back(rects_.size()); });
+        rects_.push_back(r);
+    }
+    bool hits(const QPointF& pt) const {
+        bool hit = false;
+        forCells(QRectF(pt.x() - 55, pt.y() - 6.5, 110, 13), [&](quint64 key) {
+            if (hit) return;
+            const auto at = cells_.constFind(key);
+            if (at == cells_.constEnd()) return;
+            for (const qsizetype i : *at) {
+                if (labelBoxHits(pt, rects_[i])) {
+                    hit = true;
+                    return;
+                }
+            }
+        });
+        return hit;
+    }
+
+private:
+    static constexpr double kCell = 128;
+    template <typename F>
+    static void forCells(const QRectF& r, F&& f) {
+        const auto cell = [](double v) { return qint64(std::floor(std::clamp(v, -1e12, 1e12) / kCell)); };
+        const qint64 x0 = cell(r.left()), x1 = cell(r.right()), y0 = cell(r.top()), y1 = cell(r.bottom());
+        for (qint64 x = x0; x <= x1; ++x) {
+            for (qint64 y = y0; y <= y1; ++y) f(quint64(x) << 32 ^ quint64(quint32(y)));
+        }
+    }
+    QHash<quint64, QList<qsizetype>> cells_;
+    QList<QRectF> rects_;
+};
+
+}  // namespace
+
+QPointF GraphPainter::labelPosition(const GraphNode& node, const QPointF& c, const QList<QRectF>& occupied) {
+    return firstFreeLabelPlace(node, c, [&](const QPointF& pt) {
+        return std::any_of(occupied.begin(), occupied.end(), [&](const QRectF& o) { return labelBoxHits(pt, o); });
+    });
 }
 
 void GraphPainter::drawLabels(QPainter& p) const {
@@ -403,13 +631,16 @@ void GraphPainter::drawLabels(QPainter& p) const {
     strong.setWeight(QFont::Medium);
     const double lineHeight = QFontMetricsF(font).height();
     const double s = in_.scale;
-    QList<QRectF> occupied;
+    LabelOccupancy occupied;
+    // Every label takes its place, so the ones on screen sit where they
+    // would; only those on screen are drawn.
+    const QRectF screen = QRectF(p.window()).adjusted(-120, -40, 120, 40);
     for (const Candidate& cand : candidates) {
         const GraphNode& n = *cand.node;
         const double x = emphasis(n);
         if (x < 0.2) continue;
         const QPointF c(n.x, n.y);
-        const QPointF off = labelPosition(n, c, occupied);
+        const QPointF off = firstFreeLabelPlace(n, c, [&](const QPointF& pt) { return occupied.hits(pt); });
         const bool hovered = in_.hoveredNodeId && n.id == *in_.hoveredNodeId;
         const bool active = in_.activeMatchId && n.id == *in_.activeMatchId;
         const bool match = in_.searchMatchIds.contains(n.id);
@@ -423,6 +654,11 @@ void GraphPainter::drawLabels(QPainter& p) const {
         // Positions are in world units; the text itself is set on screen.
         const QPointF anchor = (c + off) * s + in_.offset;
         const double boxWidth = 90 * s;
+        const double w = std::max(90.0 + 6, 50.0);
+        const double h = lineHeight / s + 4;
+        const QPointF mid = c + off + QPointF(0, 4);
+        occupied.add(QRectF(mid.x() - w / 2, mid.y() - h / 2, w, h));
+        if (!screen.intersects(QRectF(anchor.x() - boxWidth / 2 - 3 * s, anchor.y() - 1, boxWidth + 6 * s, lineHeight + 2))) continue;
         if (active || match) {
             QColor back = colors_.match;
             back.setAlphaF(float(0.2 * x));
@@ -433,9 +669,5 @@ void GraphPainter::drawLabels(QPainter& p) const {
         const auto [ink, halo] = labelInk(in_.surface, alpha);
         d::drawHaloText(p, QRectF(anchor.x() - boxWidth / 2, anchor.y(), boxWidth, lineHeight), text,
                         n.isCurrent || hovered || active || match ? strong : font, ink, halo, 1.2);
-        const double w = std::max(90.0 + 6, 50.0);
-        const double h = lineHeight / s + 4;
-        const QPointF mid = c + off + QPointF(0, 4);
-        occupied << QRectF(mid.x() - w / 2, mid.y() - h / 2, w, h);
     }
 }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
 #include <cmath>
 
 namespace layout_engines_test {
@@ -267,6 +270,55 @@ TEST(ForceSimulation, GridCellsTruncateTowardsZero) {
     grid.rebuild(nodes);
     EXPECT_EQ(grid.getNeighbors(0, 0), (std::vector<int>{0, 2}));
     EXPECT_EQ(grid.getNeighbors(150, 0), (std::vector<int>{0, 1, 2}));
+}
+
+// The band query must offer every node whose centre lies within the radius
+// of the segment, wherever the segment runs: across the double-width cell at
+// zero, steep, flat, a point, far out, and past the cap (then everyone).
+TEST(ForceSimulation, SegmentQueryOffersEveryNodeNearTheSegment) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> coord(-1500, 1500);
+    std::vector<SimNode> nodes(2000);
+    for (SimNode& n : nodes) {
+        n.x = coord(rng);
+        n.y = coord(rng);
+        n.width = n.height = 10;
+    }
+    SpatialHashGrid grid;
+    grid.rebuild(nodes);
+    const auto distance = [](const QPointF& p, const QPointF& a, const QPointF& b) {
+        const QPointF e = b - a;
+        const double q = QPointF::dotProduct(e, e);
+        const double t = q < 1e-12 ? 0 : std::clamp(QPointF::dotProduct(p - a, e) / q, 0.0, 1.0);
+        const QPointF r = p - (a + t * e);
+        return std::hypot(r.x(), r.y());
+    };
+    const struct {
+        QPointF a, b;
+        double radius;
+    } cases[] = {
+        {{-150, -40}, {160, 30}, 68},    {{20, -1400}, {35, 1400}, 40},   {{-1400, 5}, {1400, -5}, 90},
+        {{300, 300}, {300, 300}, 120},   {{-1450, 1450}, {1450, -1450}, 68}, {{-99, -99}, {99, 99}, 30},
+        {{-1500, -1500}, {1500, 1500}, 1400},
+    };
+    std::vector<int> got;
+    for (const auto& c : cases) {
+        grid.collectNearSegment(c.a, c.b, c.radius, got);
+        const std::set<int> offered(got.begin(), got.end());
+        EXPECT_EQ(offered.size(), got.size()) << "a node offered twice";
+        int near = 0;
+        for (int i = 0; i < int(nodes.size()); ++i) {
+            if (distance(QPointF(nodes[i].x, nodes[i].y), c.a, c.b) > c.radius) continue;
+            ++near;
+            EXPECT_TRUE(offered.count(i)) << "node " << i << " near " << c.a.x() << "," << c.a.y() << " → " << c.b.x() << ","
+                                          << c.b.y();
+        }
+        EXPECT_GT(near, 0);
+        // A narrow band visits few cells, not its whole bounding box.
+        if (c.radius < 100) EXPECT_LT(got.size(), nodes.size() / 3);
+    }
+    grid.collectNearSegment(QPointF(-1e6, -1e6), QPointF(1e6, 1e6), 50, got);
+    EXPECT_EQ(got.size(), nodes.size());
 }
 
 }  // namespace layout_engines_test

@@ -141,6 +141,55 @@ TEST(GraphPainter, LabelPlacesAndInk) {
     EXPECT_EQ(blackHalo.rgb() & 0xFFFFFF, 0u);
 }
 
+// Labels and dots are drawn from pictures kept between frames: the second
+// frame equals the first, labels show their ink and fade with their alpha,
+// and a dot half a pixel over is drawn half a pixel over.
+TEST(GraphPainter, KeptPicturesDrawLikeTheFirstFrame) {
+    GraphPaintInput in = dots();
+    in.labelMode = LabelMode::all;
+    const QImage first = render(in);
+    EXPECT_EQ(render(in), first);
+
+    // The darkest pixel of a's label, below its dot.
+    const auto darkestBelow = [](const QImage& img, const QPointF& c, double r) {
+        int darkest = 255;
+        for (int y = int(c.y() + r + 4); y < int(c.y() + r + 20); ++y) {
+            for (int x = int(c.x() - 40); x < int(c.x() + 40); ++x) darkest = std::min(darkest, qGray(img.pixel(x, y)));
+        }
+        return darkest;
+    };
+    const GraphNode a = *fixture()->getNode("a");
+    const int plainInk = darkestBelow(first, QPointF(a.x, a.y), a.radius);
+    EXPECT_LT(plainInk, 90);
+    GraphPaintInput search = in;
+    search.searchQuery = QStringLiteral("c");
+    search.searchMatchIds = {"c"};
+    EXPECT_GT(darkestBelow(render(search), QPointF(a.x, a.y), a.radius), plainInk + 60);
+
+    const auto centreOfInk = [](const QImage& img, const QRect& box) {
+        double sum = 0, weighted = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const double ink = 255 - qGray(img.pixel(x, y));
+                sum += ink;
+                weighted += ink * (x + 0.5);
+            }
+        }
+        return weighted / sum;
+    };
+    GraphPaintInput lone = dots();
+    const auto moved = [&](double x) {
+        auto data = fixture();
+        data->getNode("d")->x = x;
+        lone.data = data;
+        lone.pinnedNodeIds = {};
+        return render(lone);
+    };
+    const QRect box(225, 150, 50, 40);
+    const double at = centreOfInk(moved(250), box), half = centreOfInk(moved(250.5), box);
+    EXPECT_NEAR(half - at, 0.5, 0.2);
+}
+
 TEST(GraphPainter, RepaintsOnlyWhenWhatItShowsDiffers) {
     const GraphPaintInput in = dots();
     const GraphPainter a(in);
