@@ -1,5 +1,6 @@
 #include "app/home_page/reminders/home_page_reminders.h"
 
+#include "app/home_page/agenda/agenda_actions.h"
 #include "app/home_page/home_page_context.h"
 #include "app/home_page/page_snack.h"
 #include "app/home_page/reminders/reminder_context_for_ai.h"
@@ -23,6 +24,7 @@
 HomePageReminders::HomePageReminders(HomePageContext& context, std::unique_ptr<HomePageRemindersPeers> peers)
     : HomePagePart(context, QStringLiteral("reminders")), peers_(std::move(peers)),
       floatingPanel_(new ReminderFloatingPanelModel(context.services().clock, context.services().timers, this)) {
+    actions_ = std::make_unique<AgendaActions>(context, [this] { return peers_->scanLibrary(); });
     connect(floatingPanel_, &ReminderFloatingPanelModel::actionRequested, this,
             [this](const FiredReminderCard& card, const QString& action) { handleFloatingReminderAction(card, action); });
     connect(floatingPanel_, &ReminderFloatingPanelModel::snoozeRequested, this,
@@ -281,106 +283,14 @@ std::optional<QDateTime> HomePageReminders::calSnoozeTarget(const QString& choic
     return std::nullopt;
 }
 
-QCoro::Task<void> HomePageReminders::dismissCalReminder(CalReminderItem item) {
-    std::weak_ptr<bool> alive = alive_;
-    const qint64 now = context().services().clock->nowMs();
-    SnackMessage snack;
-    snack.text = bilingual(QStringLiteral("Reminder dismissed"), QStringLiteral("提醒已完成"));
-    snack.actionLabel = bilingual(QStringLiteral("Undo"), QStringLiteral("撤销"));
-    if (item.standalone && !item.reminderId.isEmpty()) {
-        const std::optional<StandaloneReminder> before = ReminderStore::instance().get(item.reminderId);
-        if (!before) co_return;
-        StandaloneReminder r = *before;
-        if (r.isRecurring()) {
-            // Only this occurrence: the later ones stay.
-            r.exceptions.append(OccurrenceException{item.timeMs, QStringLiteral("dismissed"), now, std::nullopt, std::nullopt});
-        } else {
-            r.status = ReminderStatus::dismissed;
-            r.dismissedMs = now;
-        }
-        r.updatedMs = now;
-        try {
-            co_await ReminderStore::instance().update(r);
-        } catch (const std::exception& e) {
-            qWarning().noquote() << "[Reminders] dismissal not stored:" << e.what();
-            co_return;
-        }
-        SystemNotificationScheduler::instance().rebuildSchedule(QStringLiteral("standalone_dismissed"));
-        if (alive.expired()) co_return;
-        context().requestRebuild();
-        snack.onAction = [this, alive, previous = *before] {
-            if (alive.expired()) return;
-            QCoro::connect(ReminderStore::instance().update(previous), this, [this, alive] {
-                SystemNotificationScheduler::instance().rebuildSchedule(QStringLiteral("standalone_undo_dismiss"));
-                if (!alive.expired()) context().requestRebuild();
-            });
-        };
-        context().showSnack(std::move(snack));
-    } else if (!item.noteId.isEmpty()) {
-        std::optional<IndexRecord> before;
-        try {
-            before = EncryptedRepo::to()->recordCopy(item.noteId);
-        } catch (const std::exception&) {
-        }
-        co_await ReminderScheduler::instance().dismissReminder(item.noteId);
-        if (alive.expired()) co_return;
-        co_await peers_->scanLibrary();
-        if (alive.expired() || !before) co_return;
-        const QString noteId = item.noteId;
-        const QString title = item.title;
-        snack.onAction = [this, alive, noteId, title, previous = *before] {
-            if (alive.expired()) return;
-            QList<QPair<QString, EncryptedRepo::Updater>> updates;
-            updates.append(qMakePair(noteId, EncryptedRepo::Updater([previous](IndexRecord& r) {
-                                         r.remindAtMs = previous.remindAtMs;
-                                         r.remindFiredMs = previous.remindFiredMs;
-                                         r.recurringPattern = previous.recurringPattern;
-                                         r.recurringEndMs = previous.recurringEndMs;
-                                         r.recurringDays = previous.recurringDays;
-                                     })));
-            QCoro::connect(EncryptedRepo::to()->batchUpdateMeta(std::move(updates)), this, [this, alive, noteId, title, previous] {
-                if (previous.remindAtMs && !previous.remindFiredMs) {
-                    ReminderScheduler::instance().upsertReminder(noteId, QDateTime::fromMSecsSinceEpoch(*previous.remindAtMs),
-                                                                 QStringLiteral("note"), title);
-                }
-                SystemNotificationScheduler::instance().rebuildSchedule(QStringLiteral("note_reminder_undo_dismiss"));
-                if (!alive.expired()) QCoro::connect(peers_->scanLibrary(), this, [] {});
-            });
-        };
-        context().showSnack(std::move(snack), std::chrono::milliseconds(3000));
-    }
-}
+QCoro::Task<void> HomePageReminders::dismissCalReminder(CalReminderItem item) { co_await actions_->dismiss(std::move(item)); }
 
 QCoro::Task<void> HomePageReminders::snoozeCalReminderTo(CalReminderItem item, QDateTime target) {
-    std::weak_ptr<bool> alive = alive_;
-    const QDateTime now = context().services().clock->nowLocal();
-    if (item.standalone && !item.reminderId.isEmpty()) {
-        const std::optional<StandaloneReminder> before = ReminderStore::instance().get(item.reminderId);
-        if (!before) co_return;
-        StandaloneReminder r = *before;
-        if (r.isRecurring()) {
-            r.exceptions.append(OccurrenceException{item.timeMs, QStringLiteral("snoozed"), now.toMSecsSinceEpoch(),
-                                                    std::nullopt, target.toMSecsSinceEpoch()});
-        } else {
-            r.startMs = target.toMSecsSinceEpoch();
-        }
-        r.updatedMs = now.toMSecsSinceEpoch();
-        try {
-            co_await ReminderStore::instance().update(r);
-        } catch (const std::exception& e) {
-            qWarning().noquote() << "[Reminders] snooze not stored:" << e.what();
-            co_return;
-        }
-    } else if (!item.noteId.isEmpty()) {
-        co_await ReminderScheduler::instance().snoozeReminder(item.noteId, item.title,
-                                                              std::chrono::milliseconds(now.msecsTo(target)));
-    } else {
-        co_return;
+    try {
+        co_await actions_->snoozeTo(std::move(item), std::move(target));
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[Reminders] snooze not stored:" << e.what();
     }
-    SystemNotificationScheduler::instance().rebuildSchedule(QStringLiteral("snoozed_from_menu"));
-    if (alive.expired()) co_return;
-    context().requestRebuild();
-    co_await peers_->scanLibrary();
 }
 
 QCoro::Task<void> HomePageReminders::rescheduleCalReminder(CalReminderItem item) {

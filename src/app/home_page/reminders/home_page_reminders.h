@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+class AgendaActions;
 class NoteEntry;
 
 // What the quick reminder dialog starts from: the calendar's day at 09:00,
@@ -110,6 +111,7 @@ public:
     // The quick reminder dialog on a stored standalone reminder; a confirmed
     // edit is written and scheduled. Nothing for an id the store lacks.
     QCoro::Task<void> editStandaloneReminder(QString reminderId);
+    AgendaActions& actions() const { return *actions_; }
 
     void disposeStep(HomeDisposeStep step) override;
 
@@ -117,6 +119,7 @@ private:
     QCoro::Task<void> createFromChat(QString title);
 
     std::unique_ptr<HomePageRemindersPeers> peers_;
+    std::unique_ptr<AgendaActions> actions_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<TimerSource::Handle> refresh_;
     NoteReminderDialog noteReminderDialog_;
