@@ -431,7 +431,7 @@ QString AgendaActions::savedMessage(const Counts& c) {
     return bilingual(QStringLiteral("Saved %1, %2 failed"), QStringLiteral("已保存 %1 项，%2 项失败")).arg(c.done).arg(c.failed);
 }
 
-QCoro::Task<AgendaActions::Counts> AgendaActions::saveEdits(const AgendaEditSession& session) {
+QCoro::Task<AgendaActions::Counts> AgendaActions::saveEdits(AgendaEditSession session) {
     std::weak_ptr<bool> alive = alive_;
     Counts counts;
     bool notesWritten = false;

@@ -61,7 +61,7 @@ public:
 
     // One pass: deletions, created rows, changed rows, each guarded alone;
     // "Saved N changes" or "Saved N, F failed".
-    QCoro::Task<Counts> saveEdits(const AgendaEditSession& session);
+    QCoro::Task<Counts> saveEdits(AgendaEditSession session);
     static QString savedMessage(const Counts& counts);
     static QString batchDismissedMessage(const Counts& counts);
 
