@@ -1,0 +1,211 @@
+#include "widgets/canvas/infinite_canvas_painter.h"
+
+#include "utils/color_utils.h"
+#include "widgets/canvas/canvas_edge_geometry.h"
+#include "widgets/canvas/canvas_edge_painter.h"
+#include "widgets/canvas/canvas_grid_painter.h"
+#include "widgets/canvas/canvas_minimap.h"
+#include "widgets/canvas/canvas_smart_guide_painter.h"
+
+#include <QtCore/QHash>
+#include <QtGui/QFontMetricsF>
+
+#include <algorithm>
+
+QColor infiniteCanvasPaper(const InfiniteCanvasWidget& widget) {
+    return QVcolorWithFallback(widget.paperColorHex, Qt::white);
+}
+
+bool infiniteCanvasShowsMinimap(const InfiniteCanvasWidgetState& state) {
+    return state.nodeCount() > 0 && state.editable() && !state.isExporting();
+}
+
+std::optional<QSizeF> canvasReadableLabelMinimum(const CanvasNode& node, const std::optional<QString>& fontFamily) {
+    if (node.type != u"text" && node.type != u"note_ref") return std::nullopt;
+    const QString shape = node.shape.value_or(QStringLiteral("rounded"));
+    if (shape != u"rect" && shape != u"rounded") return std::nullopt;
+    QString label;
+    if (node.isNoteRef()) {
+        label = node.targetTitle.value_or(node.targetNoteId.value_or(QString())).trimmed();
+    } else {
+        label = node.text.value_or(QString()).trimmed();
+        if (const qsizetype nl = label.indexOf(u'\n'); nl >= 0) label = label.left(nl);
+    }
+    if (label.isEmpty()) return std::nullopt;
+    QFont f;
+    if (fontFamily && !fontFamily->isEmpty()) f.setFamily(*fontFamily);
+    f.setPixelSize(11);
+    f.setWeight(QFont::DemiBold);
+    return QSizeF(QFontMetricsF(f).horizontalAdvance(label) + 22.4, 20);
+}
+
+QRectF canvasNodeScreenBox(const InfiniteCanvasWidgetState& state, const CanvasNode& node) {
+    const QPointF tl = state.canvasToScreen(QPointF(node.x, node.y));
+    double w = node.width * state.zoom(), h = node.height * state.zoom();
+    if (const auto min = canvasReadableLabelMinimum(node, state.widget().fontFamily)) {
+        w = std::max(w, min->width());
+        h = std::max(h, min->height());
+    }
+    return QRectF(tl, QSizeF(w, h));
+}
+
+namespace tessik::detail_canvas_painter {
+
+void paintNodeLayer(QPainter& p, const InfiniteCanvasWidgetState& s, const QSizeF& size, const CanvasContext& ctx,
+                    const QColor& paper) {
+    const CanvasData& d = s.data();
+    const QRectF visible = QRectF(s.screenToCanvas(QPointF(0, 0)), s.screenToCanvas(QPointF(size.width(), size.height())))
+                               .adjusted(-50, -50, 50, 50);
+    QList<const CanvasNode*> order;
+    order.reserve(d.nodes.size());
+    for (const CanvasNode& n : d.nodes) {
+        if (visible.right() > n.x && visible.left() < n.x + n.width && visible.bottom() > n.y &&
+            visible.top() < n.y + n.height)
+            order.append(&n);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const CanvasNode* a, const CanvasNode* b) { return a->zIndex < b->zIndex; });
+    const QColor accent = canvasAccentFor(paper);
+    const bool chrome = s.editable();
+    auto& registry = CanvasNodeRendererRegistry::instance();
+    for (const CanvasNode* n : order) {
+        const QRectF box = canvasNodeScreenBox(s, *n);
+        p.save();
+        registry.get(n->type).paint(p, *n, box, ctx);
+        p.restore();
+        if (n->pinned) {
+            const QRectF badge(box.left() - 8, box.top() - 8, 13, 13);
+            p.setPen(QPen(accent, 1));
+            p.setBrush(QVwithOpacity(accent, 0.2));
+            p.drawEllipse(badge);
+            p.setBrush(accent);
+            p.setPen(Qt::NoPen);
+            p.drawEllipse(QRectF(badge.center() - QPointF(2.2, 3), QSizeF(4.4, 4.4)));
+            p.setPen(QPen(accent, 1.2));
+            p.drawLine(badge.center() + QPointF(0, 1), badge.center() + QPointF(0, 4.5));
+        }
+        const bool selected = ctx.isSelected(n->id);
+        if (selected && chrome) {
+            const QRectF r = n->bounds();
+            const QPointF corners[4] = {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()};
+            for (int i = 0; i < 4; ++i) {
+                const bool hot = s.hoveredCorner() && int(*s.hoveredCorner()) == i;
+                const QPointF c = s.canvasToScreen(corners[i]);
+                p.setPen(QPen(hot ? accent : QVwithOpacity(accent, 0.45), 1.5));
+                p.setBrush(hot ? accent : paper);
+                p.drawRoundedRect(QRectF(c - QPointF(5, 5), QSizeF(10, 10)), 3, 3);
+            }
+        }
+        if ((selected || s.hoveredNodeId() == n->id) && chrome && !s.isExporting()) {
+            for (const auto& [side, pt] : allConnectionPoints(n->bounds(), n->shape)) {
+                const QPointF c = s.canvasToScreen(pt);
+                p.setPen(Qt::NoPen);
+                p.setBrush(QVwithOpacity(accent, 0.35));
+                p.drawEllipse(c, 6, 6);
+                p.setPen(QPen(QVwithOpacity(paper, 0.95), 1.2));
+                p.setBrush(accent);
+                p.drawEllipse(c, 4.5, 4.5);
+            }
+        }
+    }
+}
+
+}  // namespace tessik::detail_canvas_painter
+
+void paintInfiniteCanvas(QPainter& p, const InfiniteCanvasWidgetState& s, const QSizeF& size,
+                         const InfiniteCanvasPaintOptions& options) {
+    const InfiniteCanvasWidget& w = s.widget();
+    const CanvasData& d = s.data();
+    const QColor paper = infiniteCanvasPaper(w);
+    const QColor ink = QVgetHighContrastInkColor(paper);
+    const bool exporting = s.isExporting();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.fillRect(QRectF(QPointF(0, 0), size), paper);
+    if (s.editable() && !exporting && d.viewport.snapToGrid)
+        CanvasGridPainter(s.panOffset(), s.zoom(), 24, 1, QVwithOpacity(ink, 0.15)).paint(p, size);
+
+    QHash<QString, const CanvasNode*> byId;
+    byId.reserve(d.nodes.size());
+    for (const CanvasNode& n : d.nodes)
+        if (!byId.contains(n.id)) byId.insert(n.id, &n);
+    CanvasEdgePainter::Inputs edges;
+    edges.edges = d.edges;
+    edges.getNode = [&byId](const QString& id) { return byId.value(id, nullptr); };
+    edges.zoom = s.zoom();
+    edges.offset = s.panOffset();
+    edges.edgeColor = QVgetSubtleInkColor(paper);
+    edges.labelBackground = paper;
+    edges.selectedEdgeIds = s.selectedEdgeIds().set();
+    edges.hoveredEdgeId = exporting ? std::nullopt : s.hoveredEdgeId();
+    edges.hoveredNodeId = exporting ? std::nullopt : s.hoveredNodeId();
+    edges.dragPreview = s.edgeDragPreview();
+    edges.exportMode = exporting;
+    edges.defaultEdgeStyle = d.viewport.defaultEdgeStyle;
+    edges.revision = s.revision();
+    p.save();
+    CanvasEdgePainter(std::move(edges)).paint(p, size);
+    p.restore();
+
+    CanvasContext ctx;
+    ctx.selectedIds = s.selectedNodeIds().set();
+    ctx.editingId = s.editingNodeId();
+    ctx.hoveredId = exporting ? std::nullopt : s.hoveredNodeId();
+    ctx.dropTargetId = s.dropTargetGroupId();
+    ctx.fontFamily = w.fontFamily;
+    ctx.fontSize = w.fontSize;
+    ctx.paperColor = paper;
+    ctx.expandedNoteRefIds = s.expandedNoteRefIds();
+    ctx.notePreview = w.notePreview;
+    ctx.loadResource = w.loadResource;
+    ctx.views = options.views;
+    tessik::detail_canvas_painter::paintNodeLayer(p, s, size, ctx, paper);
+
+    if (s.smartGuideHit() && s.editable() && !exporting) {
+        p.save();
+        SmartGuidePainter(*s.smartGuideHit(), s.panOffset(), s.zoom(), QVwithOpacity(ink, 0.85)).paint(p, size);
+        p.restore();
+    }
+    if (const auto marquee = s.marqueeRect(); marquee && !exporting) {
+        const QRectF r(s.canvasToScreen(marquee->topLeft()), s.canvasToScreen(marquee->bottomRight()));
+        const QColor accent = canvasAccentFor(paper);
+        p.setPen(QPen(QVwithOpacity(accent, 0.8), 1));
+        p.setBrush(QVwithOpacity(accent, 0.08));
+        p.drawRect(r);
+    }
+    if (infiniteCanvasShowsMinimap(s)) {
+        const QRectF frame = CanvasMinimap::frameIn(size);
+        CanvasMinimap::Inputs in;
+        in.data = &d;
+        in.zoom = s.zoom();
+        in.offset = s.panOffset();
+        in.viewSize = size;
+        in.paperColor = paper;
+        in.inkColor = ink;
+        in.hovered = options.minimapHovered;
+        p.save();
+        p.translate(frame.topLeft());
+        CanvasMinimap::paint(p, in);
+        p.restore();
+    }
+}
+
+QImage renderInfiniteCanvasImage(CanvasData& data, const QSizeF& size, double pixelRatio,
+                                 const std::optional<CanvasViewport>& viewport,
+                                 const std::optional<QString>& paperColorHex) {
+    registerBuiltInCanvasRenderers();
+    InfiniteCanvasWidget w;
+    w.data = &data;
+    w.readOnly = true;
+    w.initialViewport = viewport;
+    w.paperColorHex = paperColorHex;
+    InfiniteCanvasWidgetState state(std::move(w));
+    state.setViewSize(size);
+    state.setExporting(true);
+    QImage image((size * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    paintInfiniteCanvas(p, state, size);
+    return image;
+}

@@ -1,0 +1,248 @@
+#include "widgets/canvas/infinite_canvas_view.h"
+
+#include "widgets/canvas/canvas_minimap.h"
+#include "widgets/canvas/infinite_canvas_painter.h"
+
+#include <QtCore/QLineF>
+#include <QtGui/QCursor>
+#include <QtGui/QEventPoint>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPointingDevice>
+#include <QtGui/QWheelEvent>
+
+InfiniteCanvasView::InfiniteCanvasView(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
+    setAcceptHoverEvents(true);
+    setAcceptTouchEvents(true);
+    setFlag(ItemIsFocusScope, false);
+    setActiveFocusOnTab(true);
+    setAntialiasing(true);
+    setOpaquePainting(true);
+    views_.setOnLoaded([this] { update(); });
+}
+
+InfiniteCanvasView::~InfiniteCanvasView() {
+    if (state_) state_->setShown(false);
+}
+
+void InfiniteCanvasView::setWidget(InfiniteCanvasWidget widget, std::shared_ptr<const Clock> clock) {
+    registerBuiltInCanvasRenderers();
+    if (state_) {
+        state_->setWidget(std::move(widget));
+        return;
+    }
+    state_ = std::make_unique<InfiniteCanvasWidgetState>(std::move(widget), std::move(clock));
+    if (width() > 0 && height() > 0) state_->setViewSize(size());
+    state_->setFocusRequester([this] {
+        if (hasActiveFocus()) return true;
+        forceActiveFocus(Qt::MouseFocusReason);
+        return hasActiveFocus();
+    });
+    connect(state_.get(), &InfiniteCanvasWidgetState::rebuildTickChanged, this, &InfiniteCanvasView::onRevision);
+    onRevision();
+}
+
+void InfiniteCanvasView::onRevision() {
+    updateCursor();
+    update();
+    emit revisionChanged();
+}
+
+void InfiniteCanvasView::updateCursor() {
+    if (!state_) return;
+    switch (state_->currentCursor()) {
+    case CanvasCursor::arrow: unsetCursor(); break;
+    case CanvasCursor::openHand: setCursor(Qt::OpenHandCursor); break;
+    case CanvasCursor::closedHand: setCursor(Qt::ClosedHandCursor); break;
+    case CanvasCursor::resizeFDiag: setCursor(Qt::SizeFDiagCursor); break;
+    case CanvasCursor::resizeBDiag: setCursor(Qt::SizeBDiagCursor); break;
+    }
+}
+
+void InfiniteCanvasView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (state_ && newGeometry.size() != oldGeometry.size()) state_->setViewSize(newGeometry.size());
+}
+
+void InfiniteCanvasView::paint(QPainter* painter) {
+    ++paints_;
+    if (!state_) return;
+    state_->setViewSize(size());
+    InfiniteCanvasPaintOptions options;
+    options.views = &views_;
+    options.minimapHovered = minimapHovered_;
+    paintInfiniteCanvas(*painter, *state_, size(), options);
+}
+
+bool InfiniteCanvasView::overMinimap(const QPointF& pos) const {
+    return state_ && infiniteCanvasShowsMinimap(*state_) && CanvasMinimap::frameIn(size()).contains(pos);
+}
+
+void InfiniteCanvasView::navigateMinimap(const QPointF& pos) {
+    const QRectF frame = CanvasMinimap::frameIn(size());
+    if (const auto p = CanvasMinimap::canvasPointAt(state_->data(), pos - frame.topLeft())) state_->navigateTo(*p);
+}
+
+bool InfiniteCanvasView::pressOpenButton(const QPointF& pos) {
+    if (!state_->editable()) return false;
+    const QPointF p = state_->screenToCanvas(pos);
+    const CanvasNode* node = state_->hitTestNode(p);
+    if (!node || node->type != u"web_embed") return false;
+    const bool thumb = node->embedThumbnailResourceId && !node->embedThumbnailResourceId->isEmpty();
+    const auto button = webEmbedOpenButtonRect(*node, canvasNodeScreenBox(*state_, *node),
+                                               state_->widget().fontSize, thumb);
+    if (!button || !button->adjusted(-4, -4, 4, 4).contains(pos)) return false;
+    InfiniteCanvasWidgetState::openWebEmbedUrl(node->url);
+    return true;
+}
+
+void InfiniteCanvasView::mousePressEvent(QMouseEvent* event) {
+    if (!state_) return event->ignore();
+    const QPointF pos = event->position();
+    state_->setModifiers(event->modifiers());
+    if (event->button() == Qt::LeftButton && overMinimap(pos)) {
+        minimapDrag_ = true;
+        navigateMinimap(pos);
+        return event->accept();
+    }
+    if (event->button() == Qt::LeftButton && pressOpenButton(pos)) return event->accept();
+    const CanvasPointerDevice device = event->pointingDevice() &&
+                                               event->pointingDevice()->type() == QInputDevice::DeviceType::TouchScreen
+                                           ? CanvasPointerDevice::touch
+                                           : CanvasPointerDevice::mouse;
+    state_->onPointerDown(pos, event->buttons(), device);
+    if (event->button() == Qt::LeftButton) {
+        gesture_ = true;
+        state_->onScaleStart(pos);
+    }
+    updateCursor();
+    event->accept();
+}
+
+void InfiniteCanvasView::mouseMoveEvent(QMouseEvent* event) {
+    if (!state_) return;
+    state_->setModifiers(event->modifiers());
+    if (minimapDrag_) return navigateMinimap(event->position());
+    if (gesture_) state_->onScaleUpdate(event->position(), 1);
+}
+
+void InfiniteCanvasView::mouseReleaseEvent(QMouseEvent* event) {
+    if (!state_) return;
+    state_->setModifiers(event->modifiers());
+    if (minimapDrag_) {
+        minimapDrag_ = false;
+        return;
+    }
+    if (gesture_ && event->button() == Qt::LeftButton) {
+        gesture_ = false;
+        state_->onScaleEnd();
+    }
+    updateCursor();
+}
+
+void InfiniteCanvasView::hoverMoveEvent(QHoverEvent* event) {
+    if (!state_) return;
+    const bool over = overMinimap(event->position());
+    if (over != minimapHovered_) {
+        minimapHovered_ = over;
+        update();
+    }
+    state_->setModifiers(event->modifiers());
+    state_->onPointerHover(event->position());
+}
+
+void InfiniteCanvasView::hoverLeaveEvent(QHoverEvent*) {
+    if (!state_) return;
+    if (minimapHovered_) {
+        minimapHovered_ = false;
+        update();
+    }
+    state_->onPointerExit();
+}
+
+void InfiniteCanvasView::wheelEvent(QWheelEvent* event) {
+    if (!state_) return event->ignore();
+    // Rolling the wheel towards the user scrolls down, which zooms out.
+    const double down = -double(event->angleDelta().y());
+    const double before = state_->zoom();
+    state_->onPointerSignal(event->position(), down);
+    if (state_->zoom() == before && state_->widget().readOnly) return event->ignore();
+    event->accept();
+}
+
+void InfiniteCanvasView::touchEvent(QTouchEvent* event) {
+    if (!state_) return event->ignore();
+    QList<QPointF> down;
+    for (const QEventPoint& pt : event->points())
+        if (pt.state() != QEventPoint::Released) down.append(pt.position());
+    QPointF focal;
+    for (const QPointF& p : down) focal += p;
+    if (!down.isEmpty()) focal /= double(down.size());
+    const auto span = [&] {
+        double total = 0;
+        for (const QPointF& p : down) total += QLineF(p, focal).length();
+        return down.isEmpty() ? 0.0 : total / down.size();
+    };
+    state_->setModifiers(event->modifiers());
+    if (event->type() == QEvent::TouchBegin) {
+        state_->onPointerDown(focal, Qt::LeftButton, CanvasPointerDevice::touch);
+        state_->onScaleStart(focal);
+        gesture_ = true;
+        pinchStartSpan_.reset();
+        if (down.size() >= 2) pinchStartSpan_ = span();
+    } else if (event->type() == QEvent::TouchUpdate && gesture_) {
+        if (down.size() >= 2 && !pinchStartSpan_) pinchStartSpan_ = span();
+        const double scale = (pinchStartSpan_ && *pinchStartSpan_ > 0 && down.size() >= 2) ? span() / *pinchStartSpan_ : 1;
+        if (!down.isEmpty()) state_->onScaleUpdate(focal, scale);
+    } else if (event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel) {
+        if (gesture_) state_->onScaleEnd();
+        gesture_ = false;
+        pinchStartSpan_.reset();
+    }
+    event->accept();
+}
+
+bool InfiniteCanvasView::editText(QKeyEvent* event) {
+    const auto& editing = state_->editingNodeId();
+    if (!editing) return false;
+    const CanvasNode* node = state_->data().nodeById(*editing);
+    if (!node) return false;
+    QString text = node->text.value_or(QString());
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Backspace) {
+        if (text.isEmpty()) return true;
+        text.chop(1);
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        text += u'\n';
+    } else if (!event->text().isEmpty() && event->text().at(0).isPrint() && !(mods & (Qt::ControlModifier | Qt::MetaModifier))) {
+        text += event->text();
+    } else {
+        return false;
+    }
+    const QString id = *editing;
+    state_->onNodeTextChanged(id, text);
+    update();
+    return true;
+}
+
+void InfiniteCanvasView::keyPressEvent(QKeyEvent* event) {
+    if (!state_) return event->ignore();
+    // Space pans only while nothing is typed into a node.
+    if (!(event->key() == Qt::Key_Space && !state_->editingNodeId()) && editText(event)) return event->accept();
+    state_->setModifiers(event->modifiers());
+    const bool handled =
+        state_->onKeyEvent(event->isAutoRepeat() ? CanvasKeyPhase::repeat : CanvasKeyPhase::down, event->key());
+    updateCursor();
+    event->setAccepted(handled);
+}
+
+void InfiniteCanvasView::keyReleaseEvent(QKeyEvent* event) {
+    if (!state_) return event->ignore();
+    state_->setModifiers(event->modifiers());
+    const bool handled =
+        state_->onKeyEvent(event->isAutoRepeat() ? CanvasKeyPhase::repeat : CanvasKeyPhase::up, event->key());
+    updateCursor();
+    event->setAccepted(handled);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The whiteboard as a Qt Quick item: it turns mouse, wheel, touch and key
+// events into calls on InfiniteCanvasWidgetState and paints the state's
+// layer stack. It repaints only when the state's rebuild tick moves or a
+// node view finishes loading, so an idle board draws nothing.
+#include "widgets/canvas/canvas_node_renderers.h"
+#include "widgets/canvas/infinite_canvas_widget_state.h"
+
+#include <QtCore/QPointF>
+#include <QtQml/qqmlregistration.h>
+#include <QtQuick/QQuickPaintedItem>
+
+#include <memory>
+#include <optional>
+
+class InfiniteCanvasView : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int nodeCount READ nodeCount NOTIFY revisionChanged)
+    Q_PROPERTY(int selectedNodeCount READ selectedNodeCount NOTIFY revisionChanged)
+    Q_PROPERTY(double zoom READ zoom NOTIFY revisionChanged)
+
+public:
+    explicit InfiniteCanvasView(QQuickItem* parent = nullptr);
+    ~InfiniteCanvasView() override;
+
+    // Hands the view its document, settings and callbacks; a second call
+    // keeps pan, zoom, selections and the clipboard.
+    void setWidget(InfiniteCanvasWidget widget, std::shared_ptr<const Clock> clock = Clock::system());
+    InfiniteCanvasWidgetState* state() const { return state_.get(); }
+
+    int nodeCount() const { return state_ ? state_->nodeCount() : 0; }
+    int selectedNodeCount() const { return state_ ? state_->selectedNodeCount() : 0; }
+    double zoom() const { return state_ ? state_->zoom() : 1; }
+    // Paints since the view was made, for tests of the idle rule.
+    int paintCount() const { return paints_; }
+
+    void paint(QPainter* painter) override;
+
+signals:
+    void revisionChanged();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void hoverMoveEvent(QHoverEvent* event) override;
+    void hoverLeaveEvent(QHoverEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void touchEvent(QTouchEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
+private:
+    void onRevision();
+    void updateCursor();
+    bool overMinimap(const QPointF& pos) const;
+    void navigateMinimap(const QPointF& pos);
+    bool pressOpenButton(const QPointF& pos);
+    bool editText(QKeyEvent* event);
+
+    std::unique_ptr<InfiniteCanvasWidgetState> state_;
+    CanvasNodeViewCache views_;
+    bool minimapDrag_ = false;
+    bool minimapHovered_ = false;
+    bool gesture_ = false;
+    // A two-finger pinch: the spread of the fingers when it began.
+    std::optional<double> pinchStartSpan_;
+    int paints_ = 0;
+};

@@ -1,0 +1,254 @@
+#include "core/app_settings/settings_service.h"
+#include "platform/haptics.h"
+#include "platform/url_launcher.h"
+#include "widgets/canvas/canvas_minimap.h"
+#include "widgets/canvas/infinite_canvas_painter.h"
+#include "widgets/canvas/infinite_canvas_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QPointingDevice>
+#include <QtGui/QWheelEvent>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <memory>
+
+namespace infinite_canvas_view_test {
+
+CanvasNode card(const QString& id, double x, double y, double w, double h, const QString& type = QStringLiteral("text")) {
+    CanvasNode n;
+    n.id = id;
+    n.type = type;
+    n.x = x;
+    n.y = y;
+    n.width = w;
+    n.height = h;
+    n.text = id.toUpper();
+    return n;
+}
+
+// A small board in an 800 × 600 window, driven with Qt Test's pointer and
+// key events; every report of the view is counted.
+class InfiniteCanvasViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SettingsService::smartGuidesEnabled = true;
+        Haptics::setInstance(std::make_unique<MemoryHaptics>());
+        data.nodes = {card(QStringLiteral("a"), 100, 100, 140, 60), card(QStringLiteral("b"), 420, 300, 140, 60),
+                      card(QStringLiteral("c"), 100, 420, 140, 60)};
+        CanvasNode web = card(QStringLiteral("w"), 420, 60, 300, 180, QStringLiteral("web_embed"));
+        web.text.reset();
+        web.url = QStringLiteral("https://example.org/page");
+        web.embedTitle = QStringLiteral("Example page");
+        data.nodes.append(web);
+        window.resize(800, 600);
+        view = new InfiniteCanvasView(window.contentItem());
+        view->setSize(QSizeF(800, 600));
+        InfiniteCanvasWidget w;
+        w.data = &data;
+        w.onChanged = [this](CanvasData&) { ++changes; };
+        w.onViewportChanged = [this](const CanvasViewport&) { ++viewports; };
+        w.onExit = [this] { ++exits; };
+        view->setWidget(w, clock);
+        window.show();
+        window.requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        frames();
+    }
+    void TearDown() override { Haptics::setInstance(std::make_unique<DesktopHaptics>()); }
+
+    void frames() {
+        for (int i = 0; i < 3; ++i) {
+            QSignalSpy drawn(&window, &QQuickWindow::afterFrameEnd);
+            window.update();
+            drawn.wait(2000);
+        }
+    }
+    InfiniteCanvasWidgetState& state() { return *view->state(); }
+    QPoint screen(double x, double y) { return state().canvasToScreen(QPointF(x, y)).toPoint(); }
+    // Press, move in steps and release, as a hand on a mouse would.
+    void drag(QPoint from, QPoint to, Qt::KeyboardModifiers mods = {}) {
+        QTest::mousePress(&window, Qt::LeftButton, mods, from);
+        for (int i = 1; i <= 4; ++i) QTest::mouseMove(&window, from + (to - from) * i / 4);
+        QTest::mouseRelease(&window, Qt::LeftButton, mods, to);
+        clock->advanceMs(1000);
+    }
+    void click(QPoint at, Qt::KeyboardModifiers mods = {}) {
+        QTest::mouseClick(&window, Qt::LeftButton, mods, at);
+        clock->advanceMs(1000);
+    }
+    void wheel(QPoint at, int angleY) {
+        QWheelEvent e(at, window.mapToGlobal(at), QPoint(), QPoint(0, angleY), Qt::NoButton, {}, Qt::NoScrollPhase,
+                      false);
+        QCoreApplication::sendEvent(&window, &e);
+    }
+    const CanvasNode& at(const char* id) { return *data.nodeById(QLatin1String(id)); }
+
+    CanvasData data;
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    QQuickWindow window;
+    InfiniteCanvasView* view = nullptr;
+    int changes = 0;
+    int viewports = 0;
+    int exits = 0;
+};
+
+TEST_F(InfiniteCanvasViewTest, MoveSnapsOntoAGuideWithOneReport) {
+    // c dragged 5 right of a's left edge lands on it.
+    drag(screen(170, 450), screen(175, 350));
+    EXPECT_EQ(at("c").x, 100);
+    EXPECT_EQ(at("c").y, 320);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(state().selectedNodeIds().list(), QStringList{QStringLiteral("c")});
+}
+
+TEST_F(InfiniteCanvasViewTest, ResizeStopsAtTheMinimum) {
+    click(screen(170, 130));
+    ASSERT_EQ(view->selectedNodeCount(), 1);
+    drag(screen(240, 160), screen(20, 20));
+    EXPECT_EQ(at("a").width, 60);
+    EXPECT_EQ(at("a").height, 40);
+    EXPECT_EQ(QPointF(at("a").x, at("a").y), QPointF(100, 100)) << "the top left corner stays";
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(InfiniteCanvasViewTest, DragFromAConnectionPointConnectsTwoNodes) {
+    click(screen(170, 130));
+    drag(screen(240, 130), screen(430, 330));
+    ASSERT_EQ(data.edges.size(), 1);
+    EXPECT_EQ(data.edges[0].fromNode, QStringLiteral("a"));
+    EXPECT_EQ(data.edges[0].toNode, QStringLiteral("b"));
+    EXPECT_EQ(data.edges[0].fromSide, QStringLiteral("right"));
+    EXPECT_EQ(data.edges[0].toSide, QStringLiteral("left"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(state().edgeDragPreview());
+}
+
+TEST_F(InfiniteCanvasViewTest, ShiftDragOnEmptyCanvasSelectsByMarquee) {
+    drag(screen(50, 50), screen(300, 500), Qt::ShiftModifier);
+    EXPECT_EQ(state().selectedNodeIds().list(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(state().marqueeRect());
+}
+
+TEST_F(InfiniteCanvasViewTest, WheelAndPinchZoomStopAtTheirBounds) {
+    for (int i = 0; i < 60; ++i) wheel(QPoint(400, 300), 120);
+    EXPECT_EQ(view->zoom(), 5);
+    for (int i = 0; i < 80; ++i) wheel(QPoint(400, 300), -120);
+    EXPECT_EQ(view->zoom(), 0.1);
+    EXPECT_EQ(viewports, 140) << "every step is reported";
+
+    // The window hands touch moves on at its next frame.
+    // Two fingers 4 apart, spread to 44: eleven times the zoom at the start.
+    const std::unique_ptr<QPointingDevice> fingers{QTest::createTouchDevice()};
+    QTest::touchEvent(&window, fingers.get()).press(0, QPoint(700, 550)).press(1, QPoint(704, 550));
+    frames();
+    QTest::touchEvent(&window, fingers.get()).move(0, QPoint(680, 550)).move(1, QPoint(724, 550));
+    frames();
+    EXPECT_NEAR(view->zoom(), 0.1 * 11, 1e-6);
+    QTest::touchEvent(&window, fingers.get()).move(0, QPoint(500, 550)).move(1, QPoint(780, 550));
+    frames();
+    EXPECT_EQ(view->zoom(), 5) << "70 times is held at 5";
+    QTest::touchEvent(&window, fingers.get()).move(0, QPoint(639, 550)).move(1, QPoint(641, 550));
+    frames();
+    EXPECT_EQ(view->zoom(), 0.1) << "half the start is held at 0.1";
+    QTest::touchEvent(&window, fingers.get()).release(0, QPoint(639, 550)).release(1, QPoint(641, 550));
+    frames();
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(InfiniteCanvasViewTest, CopyPasteDeleteAndEscapeFromTheKeyboard) {
+    click(screen(170, 130));
+    click(screen(490, 330), Qt::ShiftModifier);
+    ASSERT_TRUE(view->hasActiveFocus()) << "a press gives the board the keyboard";
+    QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(view->nodeCount(), 6);
+    EXPECT_EQ(QPointF(data.nodes[4].x, data.nodes[4].y), QPointF(130, 130));
+    EXPECT_EQ(changes, 1);
+    QTest::keyClick(&window, Qt::Key_Delete);
+    EXPECT_EQ(view->nodeCount(), 4) << "the pasted pair is deleted";
+    EXPECT_EQ(changes, 2);
+    click(screen(170, 130));
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(view->selectedNodeCount(), 0);
+    EXPECT_EQ(exits, 0);
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(InfiniteCanvasViewTest, DoubleClickEditsTextTypedInPlace) {
+    QTest::mouseDClick(&window, Qt::LeftButton, {}, screen(170, 130));
+    ASSERT_EQ(state().editingNodeId(), QStringLiteral("a"));
+    for (const char c : {'x', ' ', 'y'}) QTest::keyClick(&window, c);
+    QTest::keyClick(&window, Qt::Key_Backspace);
+    EXPECT_EQ(at("a").text, QStringLiteral("Ax "));
+    EXPECT_EQ(changes, 4) << "every change of the text is one report";
+    QTest::keyClick(&window, Qt::Key_Delete);
+    EXPECT_EQ(view->nodeCount(), 4) << "Delete while typing deletes no node";
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(state().editingNodeId());
+}
+
+TEST_F(InfiniteCanvasViewTest, MinimapClickCentresThatPointAndIdleBoardsDrawNothing) {
+    const QRectF frame = CanvasMinimap::frameIn(QSizeF(800, 600));
+    const auto target = CanvasMinimap::canvasPointAt(data, QPointF(20, 20));
+    ASSERT_TRUE(target);
+    click((frame.topLeft() + QPointF(20, 20)).toPoint());
+    const QPointF centre = state().screenToCanvas(QPointF(400, 300));
+    EXPECT_NEAR(centre.x(), target->x(), 1e-6);
+    EXPECT_NEAR(centre.y(), target->y(), 1e-6);
+    EXPECT_EQ(viewports, 1);
+    EXPECT_EQ(state().selectedNodeIds().size(), 0) << "the map's click selects nothing beneath";
+
+    frames();
+    const int painted = view->paintCount();
+    QTest::mouseMove(&window, screen(150, 130));
+    frames();
+    const int hovered = view->paintCount();
+    EXPECT_GT(hovered, painted) << "hovering a node shows its connection points";
+    QTest::mouseMove(&window, screen(160, 135));
+    QTest::qWait(50);
+    frames();
+    EXPECT_EQ(view->paintCount(), hovered + 0) << "moving within the same node draws nothing new";
+}
+
+TEST_F(InfiniteCanvasViewTest, TheWebCardOpensOnlyWebAddresses) {
+    auto launcher = std::make_unique<MemoryUrlLauncher>();
+    MemoryUrlLauncher* memory = launcher.get();
+    UrlLauncher::setInstance(std::move(launcher));
+    const auto button = webEmbedOpenButtonRect(at("w"), canvasNodeScreenBox(state(), at("w")), 13, false);
+    ASSERT_TRUE(button);
+    click(button->center().toPoint());
+    ASSERT_EQ(memory->opened().size(), 1);
+    EXPECT_EQ(memory->opened()[0], QUrl(QStringLiteral("https://example.org/page")));
+    data.nodeById(QStringLiteral("w"))->url = QStringLiteral("file:///home/user/.ssh/id_rsa");
+    click(button->center().toPoint());
+    EXPECT_EQ(memory->opened().size(), 1) << "a stored file link opens nothing";
+    EXPECT_EQ(changes, 0);
+    UrlLauncher::setInstance(std::make_unique<MemoryUrlLauncher>());
+}
+
+TEST(InfiniteCanvasOffscreen, AReadOnlyViewRendersIntoAnImageWithoutChrome) {
+    CanvasData data;
+    CanvasNode red = card(QStringLiteral("r"), 0, 0, 200, 100);
+    red.color = QStringLiteral("#FF0000");
+    red.text = QString();
+    red.shape = QStringLiteral("rect");
+    CanvasNode odd = card(QStringLiteral("u"), 300, 0, 200, 100, QStringLiteral("mind_map"));
+    data.nodes = {red, odd};
+    const QImage image = renderInfiniteCanvasImage(data, QSizeF(600, 200), 3, CanvasViewport{50, 50, 1},
+                                                   QStringLiteral("#202020"));
+    ASSERT_EQ(image.size(), QSize(1800, 600));
+    const auto px = [&](double x, double y) { return image.pixelColor(int(x * 3), int(y * 3)); };
+    EXPECT_EQ(px(10, 10), QColor(0x20, 0x20, 0x20)) << "the paper";
+    EXPECT_EQ(px(150, 100), QColor(Qt::red)) << "the node's own colour";
+    EXPECT_EQ(px(360, 60), QColor(0xF5, 0xF5, 0xF5)) << "an unknown type draws the fallback box";
+    EXPECT_EQ(px(560, 180), QColor(0x20, 0x20, 0x20)) << "no minimap in a read-only view";
+}
+
+}  // namespace infinite_canvas_view_test
