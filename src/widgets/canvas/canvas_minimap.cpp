@@ -3,6 +3,7 @@
 #include "utils/color_utils.h"
 #include "widgets/canvas/canvas_node_renderers.h"
 
+#include <QtCore/QHash>
 #include <QtGui/QPainterPath>
 
 #include <algorithm>
@@ -59,10 +60,15 @@ void CanvasMinimap::paint(QPainter& p, const Inputs& in) {
         const auto map = [&](const QPointF& c) {
             return QPointF((c.x() - box->left()) * scale + dx, (c.y() - box->top()) * scale + dy);
         };
+        // The first node of each id, as the document's lookup finds it.
+        QHash<QString, const CanvasNode*> byId;
+        byId.reserve(in.data->nodes.size());
+        for (const CanvasNode& n : in.data->nodes)
+            if (!byId.contains(n.id)) byId.insert(n.id, &n);
         p.setPen(QPen(QVwithOpacity(in.inkColor, 0.12), 0.5));
         for (const CanvasEdge& e : in.data->edges) {
-            const CanvasNode* a = in.data->nodeById(e.fromNode);
-            const CanvasNode* b = in.data->nodeById(e.toNode);
+            const CanvasNode* a = byId.value(e.fromNode);
+            const CanvasNode* b = byId.value(e.toNode);
             if (!a || !b) continue;
             p.drawLine(map(a->bounds().center()), map(b->bounds().center()));
         }

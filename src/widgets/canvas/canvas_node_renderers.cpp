@@ -73,21 +73,16 @@ QList<Shadow> cardShadow(const QColor& accent, bool hovered, bool selected) {
     return {{QVwithOpacity(Qt::black, 0.06), QPointF(0, 1.5), 5}};
 }
 
-// A soft shadow without a blur pass: a few widening translucent outlines,
-// cheap enough for every node of a large board at every frame.
+// A soft shadow without a blur pass: the outline once more, offset and
+// translucent, cheap enough for every node of a large board at every frame.
 void paintShadow(QPainter& p, const QPainterPath& outline, const QList<Shadow>& shadows) {
     p.save();
     p.setPen(Qt::NoPen);
     for (const Shadow& s : shadows) {
         QColor c = s.color;
-        c.setAlphaF(c.alphaF() / 2);
+        c.setAlphaF(std::min(1.0, c.alphaF() * (1 + s.blur / 10)));
         p.setBrush(c);
-        p.drawPath(outline.translated(s.offset));
-        if (s.blur > 4) {
-            QPainterPathStroker stroker;
-            stroker.setWidth(s.blur / 2);
-            p.drawPath(stroker.createStroke(outline.translated(s.offset)));
-        }
+        p.drawPath(outline.translated(s.offset + QPointF(0, s.blur / 8)));
     }
     p.restore();
 }
@@ -307,7 +302,8 @@ void TextNodeRenderer::paint(QPainter& p, const CanvasNode& node, const QRectF& 
         const bool empty = text.isEmpty();
         QString shown = empty ? QStringLiteral(" ") : text;
         if (node.emojiBadge) shown = *node.emojiBadge + u' ' + shown;
-        const CanvasTextFit fit = fitCanvasText(shown, ctx.font(ctx.fontSize), area.size());
+        const CanvasTextFit fit = ctx.views ? ctx.views->textFit(shown, ctx.font(ctx.fontSize), area.size())
+                                            : fitCanvasText(shown, ctx.font(ctx.fontSize), area.size());
         drawWrapped(p, area, shown, ctx.font(fit.size), empty ? QVwithOpacity(fg, 0.35) : fg, 1.45, fit.maxLines, true);
     }
     p.restore();
@@ -743,6 +739,18 @@ CanvasNodeViewCache::Entry& CanvasNodeViewCache::load(QHash<QString, Entry>& map
         e.loadedId = id;
     }
     return map[nodeId];
+}
+
+CanvasTextFit CanvasNodeViewCache::textFit(const QString& text, const QFont& base, const QSizeF& available) {
+    const QString key = text + QChar(0x1F) + base.key() + QChar(0x1F) + QString::number(available.width(), 'f', 1) +
+                        QChar(0x1F) + QString::number(available.height(), 'f', 1);
+    if (const auto it = fits_.constFind(key); it != fits_.constEnd()) return *it;
+    // Boards are edited one card at a time: a full cache is cleared rather
+    // than aged.
+    if (fits_.size() > 20000) fits_.clear();
+    const CanvasTextFit fit = fitCanvasText(text, base, available);
+    fits_.insert(key, fit);
+    return fit;
 }
 
 void CanvasNodeViewCache::retainOnly(const QSet<QString>& nodeIds) {

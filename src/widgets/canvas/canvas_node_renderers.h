@@ -14,6 +14,7 @@
 #include <QtCore/QSizeF>
 #include <QtCore/QString>
 #include <QtGui/QColor>
+#include <QtGui/QFont>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
@@ -30,6 +31,13 @@ QColor canvasPaperCardBg(const QColor& paper);
 QColor canvasSubtleInk(const QColor& background);
 QColor canvasAccentFor(const QColor& c);
 QColor canvasBorderInk(const QColor& background, bool hovered, bool selected);
+
+// The fitted text of a text node: the size chosen and how many lines show.
+struct CanvasTextFit {
+    double size = 13;
+    int maxLines = 999;
+};
+CanvasTextFit fitCanvasText(const QString& text, const QFont& base, const QSizeF& available, double lowest = 10);
 
 // Per-node state of the views that load bytes, kept by the view between
 // paints. A node that leaves the painted area may be dropped and loads again.
@@ -55,6 +63,8 @@ public:
     // Called on the UI thread when a load ends, to repaint.
     void setOnLoaded(std::function<void()> onLoaded) { onLoaded_ = std::move(onLoaded); }
     void retainOnly(const QSet<QString>& nodeIds);
+    // The fit of a text in a box, measured once per text, font and box size.
+    CanvasTextFit textFit(const QString& text, const QFont& base, const QSizeF& available);
 
 private:
     Entry& load(QHash<QString, Entry>& map, const QString& nodeId, const std::optional<QString>& resourceId,
@@ -62,6 +72,7 @@ private:
 
     QHash<QString, Entry> images_;
     QHash<QString, Entry> thumbnails_;
+    QHash<QString, CanvasTextFit> fits_;
     std::function<void()> onLoaded_;
     // Answers that arrive after the cache is gone are dropped.
     std::shared_ptr<CanvasNodeViewCache*> alive_;
@@ -158,12 +169,6 @@ private:
 // Registers the five built-in renderers unless a "text" one is there.
 void registerBuiltInCanvasRenderers();
 
-// The fitted text of a text node: the size chosen and how many lines show.
-struct CanvasTextFit {
-    double size = 13;
-    int maxLines = 999;
-};
-CanvasTextFit fitCanvasText(const QString& text, const QFont& base, const QSizeF& available, double lowest = 10);
 
 // How a web embed card lays out in W × H with base font size c.
 struct WebEmbedCardLayout {

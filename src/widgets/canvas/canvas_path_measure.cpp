@@ -42,13 +42,23 @@ double cubicLength(const Segment& s, double t) {
 double cubicParameterAt(const Segment& s, double length) {
     if (length <= 0) return 0;
     if (length >= s.length) return 1;
+    // Newton's steps on the arc length, kept inside a bisection bracket: a
+    // handful of length integrals where halving took forty, which every edge
+    // of a large board paid several times at each frame.
     double lo = 0;
     double hi = 1;
+    double t = length / s.length;
+    const double tolerance = 1e-9 * std::max(1.0, s.length);
     for (int i = 0; i < 40; ++i) {
-        const double mid = (lo + hi) / 2;
-        (cubicLength(s, mid) < length ? lo : hi) = mid;
+        const double f = cubicLength(s, t) - length;
+        if (std::abs(f) <= tolerance) return t;
+        (f < 0 ? lo : hi) = t;
+        const double speed = norm(cubicDerivative(s, t));
+        double next = speed > 1e-12 ? t - f / speed : (lo + hi) / 2;
+        if (!(next > lo && next < hi)) next = (lo + hi) / 2;
+        t = next;
     }
-    return (lo + hi) / 2;
+    return t;
 }
 
 // The piece of a cubic between two parameters (de Casteljau, twice).

@@ -162,9 +162,17 @@ const CanvasNode* InfiniteCanvasWidgetState::hitTestNode(const QPointF& p) const
 
 const CanvasEdge* InfiniteCanvasWidgetState::hitTestEdge(const QPointF& p) const {
     const CanvasData& d = data();
+    if (d.edges.isEmpty()) return nullptr;
+    // Boards read from elsewhere may hold thousands of edges: one lookup
+    // table per test instead of a walk of the node list per edge end.
+    QHash<QString, const CanvasNode*> byId;
+    byId.reserve(d.nodes.size());
+    for (const CanvasNode& n : d.nodes)
+        if (!byId.contains(n.id)) byId.insert(n.id, &n);
+    const double tolerance = kEdgeHitTolerancePx / zoom_;
     for (const CanvasEdge& e : d.edges) {
-        const CanvasNode* from = d.nodeById(e.fromNode);
-        const CanvasNode* to = d.nodeById(e.toNode);
+        const CanvasNode* from = byId.value(e.fromNode);
+        const CanvasNode* to = byId.value(e.toNode);
         if (!from || !to) continue;
         const ConnectionSide fs = connectionSideFromName(e.fromSide).value_or(autoSide(from->bounds(), to->bounds()));
         const ConnectionSide ts = connectionSideFromName(e.toSide).value_or(autoSide(to->bounds(), from->bounds()));
@@ -172,7 +180,9 @@ const CanvasEdge* InfiniteCanvasWidgetState::hitTestEdge(const QPointF& p) const
         const QPointF b = CanvasShapePath::connectionPointOnShape(to->shape, to->bounds(), ts);
         const EdgeCurve curve =
             buildEdgeCurve(a, fs, b, ts, effectiveEdgeStyle(e.style, d.viewport.defaultEdgeStyle), e.waypoints, 0);
-        if (isPointNearEdgePath(curve.path, p, kEdgeHitTolerancePx / zoom_)) return &e;
+        // A curve lies inside the hull of its control points.
+        if (!curve.path.controlPointRect().adjusted(-tolerance, -tolerance, tolerance, tolerance).contains(p)) continue;
+        if (isPointNearEdgePath(curve.path, p, tolerance)) return &e;
     }
     return nullptr;
 }
