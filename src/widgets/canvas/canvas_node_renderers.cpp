@@ -205,8 +205,8 @@ void drawWrapped(QPainter& p, const QRectF& r, const QString& text, const QFont&
             const double w = fm.horizontalAdvance(elided);
             p.drawText(QPointF(centred ? r.left() + (r.width() - w) / 2 : r.left(), baseline + fm.ascent()), elided);
         } else {
-            const double w = line.naturalTextWidth();
-            line.draw(&p, QPointF(centred ? r.left() + (r.width() - w) / 2 - line.x() : r.left(), baseline));
+            // The layout has placed the line within the width by its alignment.
+            line.draw(&p, QPointF(r.left(), baseline - line.y()));
         }
         y += step;
     }

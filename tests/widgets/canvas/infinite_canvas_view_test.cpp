@@ -1,12 +1,14 @@
 #include "core/app_settings/settings_service.h"
 #include "platform/haptics.h"
 #include "platform/url_launcher.h"
+#include "utils/bilingual.h"
 #include "widgets/canvas/canvas_minimap.h"
 #include "widgets/canvas/infinite_canvas_painter.h"
 #include "widgets/canvas/infinite_canvas_view.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtGui/QPointingDevice>
 #include <QtGui/QWheelEvent>
@@ -231,6 +233,91 @@ TEST_F(InfiniteCanvasViewTest, TheWebCardOpensOnlyWebAddresses) {
     EXPECT_EQ(memory->opened().size(), 1) << "a stored file link opens nothing";
     EXPECT_EQ(changes, 0);
     UrlLauncher::setInstance(std::make_unique<MemoryUrlLauncher>());
+}
+
+// Every node type, shape, border and edge style on one board, drawn in the
+// window with the minimap, in both languages.
+TEST_F(InfiniteCanvasViewTest, EveryNodeTypeShapeAndEdgeStyleIsDrawn) {
+    QImage photo(40, 30, QImage::Format_ARGB32);
+    photo.fill(QColor(0x22, 0x88, 0x22));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, "PNG");
+    }
+    CanvasData board;
+    const QStringList shapes{QStringLiteral("rect"), QStringLiteral("rounded"), QStringLiteral("circle"),
+                             QStringLiteral("diamond"), QStringLiteral("capsule"), QStringLiteral("hexagon")};
+    for (int i = 0; i < shapes.size(); ++i) {
+        CanvasNode n = card(QStringLiteral("s%1").arg(i), 20 + i * 125, 20, 110, 60);
+        n.text = shapes[i];
+        n.shape = shapes[i];
+        if (i == 1) n.borderStyle = QStringLiteral("dashed");
+        if (i == 4) n.borderStyle = QStringLiteral("none");
+        if (i % 2 == 0) n.color = QStringLiteral("#BBDEFB");
+        board.nodes.append(n);
+    }
+    CanvasNode group = card(QStringLiteral("g"), 20, 110, 330, 200, QStringLiteral("group"));
+    group.label = QStringLiteral("Group");
+    group.children = QStringList{QStringLiteral("r"), QStringLiteral("i")};
+    CanvasNode ref = card(QStringLiteral("r"), 40, 150, 150, 90, QStringLiteral("note_ref"));
+    ref.targetTitle = QStringLiteral("Meeting notes");
+    CanvasNode untitled = card(QStringLiteral("r2"), 400, 110, 150, 60, QStringLiteral("note_ref"));
+    CanvasNode image = card(QStringLiteral("i"), 210, 150, 120, 90, QStringLiteral("image"));
+    image.resourceId = QStringLiteral("photo.png");
+    CanvasNode file = card(QStringLiteral("f"), 400, 190, 150, 120, QStringLiteral("image"));
+    file.resourceId = QStringLiteral("report.pdf");
+    file.mime = QStringLiteral("application/pdf");
+    CanvasNode web = card(QStringLiteral("w"), 570, 110, 200, 120, QStringLiteral("web_embed"));
+    web.url = QStringLiteral("https://example.org/article");
+    web.text.reset();
+    CanvasNode odd = card(QStringLiteral("u"), 570, 250, 200, 60, QStringLiteral("mind_map"));
+    CanvasNode pinned = card(QStringLiteral("p"), 20, 340, 120, 44);
+    pinned.pinned = true;
+    pinned.emojiBadge = QStringLiteral("★");
+    board.nodes.append({group, ref, image, untitled, file, web, odd, pinned});
+    const QStringList styles{QStringLiteral("bezier"), QStringLiteral("straight"), QStringLiteral("orthogonal"),
+                             QStringLiteral("bracket")};
+    for (int i = 0; i < styles.size(); ++i) {
+        CanvasEdge e;
+        e.id = QStringLiteral("e%1").arg(i);
+        e.fromNode = QStringLiteral("p");
+        e.toNode = QStringLiteral("s%1").arg(i + 1) == QStringLiteral("s1") ? QStringLiteral("r") : QStringLiteral("u");
+        e.style = styles[i];
+        board.edges.append(e);
+    }
+    board.edges[0].toNode = QStringLiteral("r");
+    board.edges[1].toNode = QStringLiteral("f");
+    board.edges[1].dashed = true;
+    board.edges[2].toNode = QStringLiteral("u");
+    board.edges[2].label = QStringLiteral("next");
+    board.edges[3].toNode = QStringLiteral("w");
+    board.edges[3].arrowMode = QStringLiteral("both");
+    InfiniteCanvasWidget w = state().widget();
+    w.data = &board;
+    w.loadResource = [&](const QString& id, CanvasNodeViewCache::BytesAnswer answer) {
+        answer(id == QStringLiteral("photo.png") ? std::optional<QByteArray>(png) : std::nullopt);
+    };
+    for (const bool chinese : {false, true}) {
+        setInterfaceChinese(chinese);
+        view->setWidget(w);
+        click(screen(80, 50));
+        QTest::mouseMove(&window, screen(450, 140));
+        frames();
+        const QImage shot = window.grabWindow().convertToFormat(QImage::Format_ARGB32);
+        if (const QByteArray dir = qgetenv("TESSIK_SAVE_GRABS"); !dir.isEmpty())
+            shot.save(QString::fromLocal8Bit(dir) + (chinese ? QStringLiteral("/board_zh.png") : QStringLiteral("/board_en.png")));
+        const auto px = [&](double x, double y) { return shot.pixelColor(screen(x, y)); };
+        EXPECT_EQ(px(270, 195), QColor(0x22, 0x88, 0x22)) << "the image loaded through the host";
+        EXPECT_EQ(px(25, 25), QColor(0xBB, 0xDE, 0xFB)) << "a rect keeps its corner";
+        EXPECT_NE(px(271, 23), QColor(0xBB, 0xDE, 0xFB)) << "a circle does not";
+        EXPECT_EQ(px(580, 255), QColor(0xF5, 0xF5, 0xF5)) << "the unknown type's box";
+        const QRectF map = CanvasMinimap::frameIn(QSizeF(800, 600));
+        EXPECT_NE(shot.pixelColor(map.center().toPoint()), QColor(Qt::white)) << "the minimap";
+        EXPECT_EQ(state().selectedNodeIds().list(), QStringList{QStringLiteral("s0")});
+    }
+    setInterfaceChinese(false);
 }
 
 TEST(InfiniteCanvasOffscreen, AReadOnlyViewRendersIntoAnImageWithoutChrome) {
