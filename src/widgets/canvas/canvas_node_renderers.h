@@ -66,6 +66,19 @@ public:
     // The fit of a text in a box, measured once per text, font and box size.
     CanvasTextFit textFit(const QString& text, const QFont& base, const QSizeF& available);
 
+    // A node's card drawn once and kept while nothing it shows changes, so
+    // a pan or a zoom at the smallest scale only places pictures.
+    struct Picture {
+        CanvasNode node;  // at (0, 0): moving a card keeps its picture
+        QSizeF box;
+        int flags = 0;
+        QString look;  // paper, font and language
+        qreal ratio = 1;
+        QImage image;
+        bool used = false;
+    };
+    QHash<QString, Picture>& pictures() { return pictures_; }
+
 private:
     Entry& load(QHash<QString, Entry>& map, const QString& nodeId, const std::optional<QString>& resourceId,
                 const Loader& loader, bool isThumbnail);
@@ -73,6 +86,7 @@ private:
     QHash<QString, Entry> images_;
     QHash<QString, Entry> thumbnails_;
     QHash<QString, CanvasTextFit> fits_;
+    QHash<QString, Picture> pictures_;
     std::function<void()> onLoaded_;
     // Answers that arrive after the cache is gone are dropped.
     std::shared_ptr<CanvasNodeViewCache*> alive_;

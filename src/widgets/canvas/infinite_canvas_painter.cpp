@@ -1,5 +1,6 @@
 #include "widgets/canvas/infinite_canvas_painter.h"
 
+#include "utils/bilingual.h"
 #include "utils/color_utils.h"
 #include "widgets/canvas/canvas_edge_geometry.h"
 #include "widgets/canvas/canvas_edge_painter.h"
@@ -51,6 +52,11 @@ QRectF canvasNodeScreenBox(const InfiniteCanvasWidgetState& state, const CanvasN
 
 namespace tessik::detail_canvas_painter {
 
+// Room around a card's picture for its shadow and glow.
+constexpr double kPictureMargin = 6;
+// Larger cards, as at a close zoom, are drawn directly.
+constexpr double kMaxPictureArea = 400 * 300;
+
 void paintNodeLayer(QPainter& p, const InfiniteCanvasWidgetState& s, const QSizeF& size, const CanvasContext& ctx,
                     const QColor& paper) {
     const CanvasData& d = s.data();
@@ -68,11 +74,47 @@ void paintNodeLayer(QPainter& p, const InfiniteCanvasWidgetState& s, const QSize
     const QColor accent = canvasAccentFor(paper);
     const bool chrome = s.editable();
     auto& registry = CanvasNodeRendererRegistry::instance();
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1;
+    const QString look = paper.name(QColor::HexArgb) + QChar(0x1F) + ctx.font(ctx.fontSize).key() + QChar(0x1F) +
+                         QString::number(ctx.fontSize) + (interfaceIsChinese() ? QStringLiteral("zh") : QStringLiteral("en"));
+    auto* pictures = ctx.views ? &ctx.views->pictures() : nullptr;
+    if (pictures)
+        for (auto& pic : *pictures) pic.used = false;
     for (const CanvasNode* n : order) {
         const QRectF box = canvasNodeScreenBox(s, *n);
-        p.save();
-        registry.get(n->type).paint(p, *n, box, ctx);
-        p.restore();
+        // Cards whose content loads or is typed into are drawn each time.
+        const bool live = n->type == u"image" || n->type == u"web_embed" || ctx.isEditing(n->id) ||
+                          (n->isNoteRef() && ctx.expandedNoteRefIds.contains(n->id));
+        const bool small = box.width() * box.height() <= kMaxPictureArea;
+        if (pictures && !live && small) {
+            const int flags = (ctx.isSelected(n->id) ? 1 : 0) | (ctx.isHovered(n->id) ? 2 : 0) |
+                              (ctx.isDropTarget(n->id) ? 4 : 0);
+            CanvasNode at = *n;
+            at.x = at.y = 0;
+            CanvasNodeViewCache::Picture& pic = (*pictures)[n->id];
+            if (pic.image.isNull() || pic.box != box.size() || pic.flags != flags || pic.ratio != ratio ||
+                pic.look != look || !(pic.node == at)) {
+                pic.node = at;
+                pic.box = box.size();
+                pic.flags = flags;
+                pic.ratio = ratio;
+                pic.look = look;
+                const QSizeF full = box.size() + QSizeF(2 * kPictureMargin, 2 * kPictureMargin);
+                pic.image = QImage((full * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+                pic.image.setDevicePixelRatio(ratio);
+                pic.image.fill(Qt::transparent);
+                QPainter picture(&pic.image);
+                picture.setRenderHints(p.renderHints());
+                registry.get(n->type).paint(picture, at, QRectF(QPointF(kPictureMargin, kPictureMargin), box.size()),
+                                            ctx);
+            }
+            pic.used = true;
+            p.drawImage(box.topLeft() - QPointF(kPictureMargin, kPictureMargin), pic.image);
+        } else {
+            p.save();
+            registry.get(n->type).paint(p, *n, box, ctx);
+            p.restore();
+        }
         if (n->pinned) {
             const QRectF badge(box.left() - 8, box.top() - 8, 13, 13);
             p.setPen(QPen(accent, 1));
@@ -108,6 +150,8 @@ void paintNodeLayer(QPainter& p, const InfiniteCanvasWidgetState& s, const QSize
             }
         }
     }
+    // Only the cards of this frame keep their pictures.
+    if (pictures) pictures->removeIf([](const auto& it) { return !it.value().used; });
 }
 
 }  // namespace tessik::detail_canvas_painter

@@ -320,6 +320,23 @@ TEST_F(InfiniteCanvasViewTest, EveryNodeTypeShapeAndEdgeStyleIsDrawn) {
     setInterfaceChinese(false);
 }
 
+TEST_F(InfiniteCanvasViewTest, KeptCardPicturesFollowTheDocument) {
+    const auto shot = [&] {
+        frames();
+        return window.grabWindow().convertToFormat(QImage::Format_ARGB32);
+    };
+    const QPoint inside = screen(110, 110);
+    const QColor before = shot().pixelColor(inside);
+    data.nodes[0].color = QStringLiteral("#FF0000");
+    view->setWidget(state().widget());  // the host's rebuild after its own change
+    EXPECT_EQ(shot().pixelColor(inside), QColor(Qt::red)) << "a recoloured card is drawn anew";
+    EXPECT_NE(before, QColor(Qt::red));
+    drag(screen(170, 130), screen(170, 230));
+    ASSERT_EQ(at("a").y, 200);
+    EXPECT_EQ(shot().pixelColor(screen(110, 210)), QColor(Qt::red)) << "a moved card keeps its picture, in its new place";
+    EXPECT_NE(shot().pixelColor(inside), QColor(Qt::red));
+}
+
 TEST(InfiniteCanvasOffscreen, AReadOnlyViewRendersIntoAnImageWithoutChrome) {
     CanvasData data;
     CanvasNode red = card(QStringLiteral("r"), 0, 0, 200, 100);
