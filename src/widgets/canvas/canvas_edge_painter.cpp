@@ -113,12 +113,20 @@ bool CanvasEdgePainter::shouldRepaint(const CanvasEdgePainter& previous) const {
            in_.exportMode != o.exportMode || in_.defaultEdgeStyle != o.defaultEdgeStyle;
 }
 
-void CanvasEdgePainter::paint(QPainter& p, const QSizeF&) const {
+void CanvasEdgePainter::paint(QPainter& p, const QSizeF& size) const {
     p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     const CanvasEdgeLayout layout(in_.edges, in_.getNode, in_.zoom, in_.offset, in_.defaultEdgeStyle);
+    // An edge lies inside the hull of its curve's control points; with room
+    // for its width, arrows and label, one wholly outside the view is skipped.
+    const QRectF view = QRectF(QPointF(0, 0), size).adjusted(-48, -48, 48, 48);
     for (qsizetype i = 0; i < in_.edges.size(); ++i) {
-        if (const std::optional<CanvasEdgeLayout::Resolved> geometry = layout.resolve(i)) paintEdge(p, in_.edges[i], *geometry);
+        const std::optional<CanvasEdgeLayout::Resolved> geometry = layout.resolve(i);
+        if (!geometry) continue;
+        // Grown by a unit: a level or upright line has an empty hull.
+        const QRectF hull = geometry->curve.path.controlPointRect().adjusted(-1, -1, 1, 1);
+        if (!size.isEmpty() && !view.intersects(hull)) continue;
+        paintEdge(p, in_.edges[i], *geometry);
     }
     if (in_.dragPreview) paintDragPreview(p, *in_.dragPreview);
     p.restore();

@@ -300,3 +300,27 @@ TEST(SmartGuidePainter, LinesAreCrispAndInViewCoordinates) {
 }
 
 }  // namespace canvas_edge_painter_test
+
+namespace canvas_edge_painter_cull_test {
+
+TEST(CanvasEdgePainterCulling, EdgesCrossingTheViewAreDrawnThoseOutsideAreNot) {
+    // One level edge runs through the view with both ends far outside it; a
+    // second one lies wholly below it.
+    const QList<CanvasNode> nodes{canvas_edge_painter_test::node("l", -900, 0.5), canvas_edge_painter_test::node("r", 900, 0.5),
+                                  canvas_edge_painter_test::node("p", -900, 400), canvas_edge_painter_test::node("q", 900, 400)};
+    CanvasEdgePainter::Inputs in;
+    in.edges = {canvas_edge_painter_test::edge("lr", "l", "r"), canvas_edge_painter_test::edge("pq", "p", "q")};
+    in.getNode = [&nodes](const QString& id) -> const CanvasNode* {
+        for (const CanvasNode& n : nodes)
+            if (n.id == id) return &n;
+        return nullptr;
+    };
+    in.edgeColor = QColor(0, 0, 0);
+    const QImage image = canvas_edge_painter_test::draw(CanvasEdgePainter(in));
+    EXPECT_GT(canvas_edge_painter_test::coverage(image, 150), 0.9);
+    in.offset = QPointF(0, -360);  // the lower edge now at y 60
+    const QImage moved = canvas_edge_painter_test::draw(CanvasEdgePainter(in));
+    EXPECT_GT(canvas_edge_painter_test::inkHeight(moved, 150, 50, 70), 0) << "the lower edge, once in view";
+}
+
+}  // namespace canvas_edge_painter_cull_test
