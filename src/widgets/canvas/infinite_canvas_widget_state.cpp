@@ -1,5 +1,6 @@
 #include "widgets/canvas/infinite_canvas_widget_state.h"
 
+#include "core/ai/ai_service.h"
 #include "platform/url_launcher.h"
 #include "widgets/canvas/canvas_edge_geometry.h"
 #include "widgets/canvas/canvas_node_renderers.h"
@@ -48,6 +49,8 @@ void InfiniteCanvasWidgetState::setWidget(InfiniteCanvasWidget widget) {
     widget_ = std::move(widget);
     requestRebuild();
 }
+
+bool InfiniteCanvasWidgetState::aiAvailable() { return AiService::instance().provider() != nullptr; }
 
 void InfiniteCanvasWidgetState::requestRebuild() {
     if (!shown_) return;

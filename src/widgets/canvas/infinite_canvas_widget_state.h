@@ -126,6 +126,8 @@ public:
     bool hasSelection() const { return !selectedNodeIds_.isEmpty() || !selectedEdgeIds_.isEmpty(); }
     bool hasClipboard() const { return clipboardNodes_ && !clipboardNodes_->isEmpty(); }
     bool snapToGrid() const { return data().viewport.snapToGrid; }
+    // The AI service has a main provider.
+    static bool aiAvailable();
     quint64 rebuildTick() const { return rebuildTick_; }
     quint64 revision() const { return rebuildTick_; }
 
