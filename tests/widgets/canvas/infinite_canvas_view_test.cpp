@@ -60,7 +60,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         frames();
     }
-    void TearDown() override { Haptics::setInstance(std::make_unique<DesktopHaptics>()); }
+    void TearDown() override {
+        Haptics::setInstance(std::make_unique<DesktopHaptics>());
+        SettingsService::smartGuidesEnabled = true;
+    }
 
     void frames() {
         for (int i = 0; i < 3; ++i) {
@@ -232,7 +235,7 @@ TEST_F(InfiniteCanvasViewTest, TheWebCardOpensOnlyWebAddresses) {
     click(button->center().toPoint());
     EXPECT_EQ(memory->opened().size(), 1) << "a stored file link opens nothing";
     EXPECT_EQ(changes, 0);
-    UrlLauncher::setInstance(std::make_unique<MemoryUrlLauncher>());
+    UrlLauncher::setInstance(nullptr);
 }
 
 // Every node type, shape, border and edge style on one board, drawn in the

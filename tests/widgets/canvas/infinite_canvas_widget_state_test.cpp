@@ -39,7 +39,10 @@ protected:
         SettingsService::smartGuidesEnabled = true;
         Haptics::setInstance(std::make_unique<MemoryHaptics>());
     }
-    void TearDown() override { Haptics::setInstance(std::make_unique<DesktopHaptics>()); }
+    void TearDown() override {
+        Haptics::setInstance(std::make_unique<DesktopHaptics>());
+        SettingsService::smartGuidesEnabled = true;
+    }
 
     InfiniteCanvasWidgetState& make(InfiniteCanvasWidget w = {}) {
         w.data = &data;
@@ -769,7 +772,7 @@ TEST(CanvasWebEmbedOpen, OnlyHttpAndHttpsReachTheDesktop) {
     }
     memory->setFailing(true);
     EXPECT_FALSE(InfiniteCanvasWidgetState::openWebEmbedUrl(QStringLiteral("https://example.org"))) << "a failing handler ends quietly";
-    UrlLauncher::setInstance(std::make_unique<MemoryUrlLauncher>());
+    UrlLauncher::setInstance(nullptr);
 }
 
 }  // namespace infinite_canvas_state_test
