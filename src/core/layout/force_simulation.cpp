@@ -42,28 +42,31 @@ void SpatialHashGrid::rebuild(const std::vector<SimNode>& nodes) {
     }
 }
 
-std::vector<int>& SpatialHashGrid::freshMarks() const {
+void SpatialHashGrid::freshMarks() const {
     if (int(mark_.size()) != count_ || query_ == std::numeric_limits<int>::max()) {
         mark_.assign(count_, 0);
         query_ = 0;
     }
     ++query_;
-    return mark_;
+}
+
+void SpatialHashGrid::collectCell(std::uint32_t key, std::vector<int>& out) const {
+    const auto cell = cells_.find(key);
+    if (cell == cells_.end()) return;
+    for (int i : cell->second) {
+        if (mark_[i] == query_) continue;
+        mark_[i] = query_;
+        out.push_back(i);
+    }
 }
 
 std::vector<int> SpatialHashGrid::getNeighbors(double x, double y) const {
     std::vector<int> out;
-    std::vector<int>& mark = freshMarks();
+    freshMarks();
     const int cx = cellOf(x), cy = cellOf(y);
     for (int dx = -1; dx <= 1; ++dx) {
         for (int dy = -1; dy <= 1; ++dy) {
-            const auto cell = cells_.find(cellKey(cx + dx, cy + dy));
-            if (cell == cells_.end()) continue;
-            for (int i : cell->second) {
-                if (mark[i] == query_) continue;
-                mark[i] = query_;
-                out.push_back(i);
-            }
+            collectCell(cellKey(cx + dx, cy + dy), out);
         }
     }
     for (int i : oversized_) out.push_back(i);
@@ -79,16 +82,10 @@ std::vector<int> SpatialHashGrid::getNeighborsOfRect(const QRectF& rect) const {
         for (int i = 0; i < count_; ++i) out[i] = i;
         return out;
     }
-    std::vector<int>& mark = freshMarks();
+    freshMarks();
     for (int cx = x0; cx <= x1; ++cx) {
         for (int cy = y0; cy <= y1; ++cy) {
-            const auto cell = cells_.find(cellKey(cx, cy));
-            if (cell == cells_.end()) continue;
-            for (int i : cell->second) {
-                if (mark[i] == query_) continue;
-                mark[i] = query_;
-                out.push_back(i);
-            }
+            collectCell(cellKey(cx, cy), out);
         }
     }
     for (int i : oversized_) out.push_back(i);
@@ -144,16 +141,10 @@ void SpatialHashGrid::collectNearSegment(const QPointF& a, const QPointF& b, dou
         for (int i = 0; i < count_; ++i) out[i] = i;
         return;
     }
-    std::vector<int>& mark = freshMarks();
+    freshMarks();
     for (const Column& c : columns) {
         for (int cy = c.cy0; cy <= c.cy1; ++cy) {
-            const auto cell = cells_.find(cellKey(c.cx, cy));
-            if (cell == cells_.end()) continue;
-            for (int i : cell->second) {
-                if (mark[i] == query_) continue;
-                mark[i] = query_;
-                out.push_back(i);
-            }
+            collectCell(cellKey(c.cx, cy), out);
         }
     }
     for (int i : oversized_) out.push_back(i);

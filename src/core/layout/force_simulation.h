@@ -80,9 +80,11 @@ public:
     static std::uint32_t cellKey(int cx, int cy);
 
 private:
-    // Marks a node as collected in the current query: a node covering
-    // several cells is met once per cell.
-    std::vector<int>& freshMarks() const;
+    // Starts a query: a node covering several cells is met once per cell
+    // but collected once per query.
+    void freshMarks() const;
+    // Appends the cell's nodes not collected yet in this query.
+    void collectCell(std::uint32_t key, std::vector<int>& out) const;
 
     std::unordered_map<std::uint32_t, std::vector<int>> cells_;
     std::vector<int> oversized_;
