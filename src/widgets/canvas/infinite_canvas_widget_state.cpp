@@ -58,10 +58,11 @@ void InfiniteCanvasWidgetState::requestRebuild() {
     emit rebuildTickChanged();
 }
 
-void InfiniteCanvasWidgetState::notifyCanvasChanged() {
+void InfiniteCanvasWidgetState::notifyCanvasChanged(bool decorationsOnly) {
     // A read-only board (one that did not read whole, among others) never
-    // hands back a document: storing it would lose what it left out.
-    if (widget_.readOnly) return;
+    // hands back a document: storing it would lose what it left out. A
+    // preview still reports what it lets the user do to decorations.
+    if (widget_.readOnly && !(widget_.previewMode && decorationsOnly)) return;
     if (widget_.onChanged) widget_.onChanged(*widget_.data);
 }
 
@@ -821,7 +822,7 @@ void InfiniteCanvasWidgetState::deleteDecoration(const QString& id) {
     auto& decos = data().decorations;
     decos.removeIf([&](const Decoration& d) { return d.id == id; });
     setState([&] { selectedDecorationIds_.remove(id); });
-    notifyCanvasChanged();
+    notifyCanvasChanged(true);
 }
 
 void InfiniteCanvasWidgetState::deleteSelected() {

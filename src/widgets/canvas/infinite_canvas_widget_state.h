@@ -84,6 +84,10 @@ struct InfiniteCanvasWidget {
     double fontSize = 13;
 };
 
+// The zoom that shows the median node at least minReadableNodePx high, held
+// within 0.1 and maxZoom, unless the fit zoom is already larger.
+double canvasReadableFloorZoom(double fitZoom, double medianHeight, double maxZoom, double minReadableNodePx);
+
 enum class ResizeCorner { topLeft, topRight, bottomLeft, bottomRight };
 
 enum class CanvasPointerDevice { mouse, touch, stylus, invertedStylus };
@@ -243,7 +247,7 @@ private:
         requestRebuild();
     }
     void requestRebuild();
-    void notifyCanvasChanged();
+    void notifyCanvasChanged(bool decorationsOnly = false);
     void notifyViewportChanged();
     void zoomAbout(const QPointF& focal, double newZoom);
 

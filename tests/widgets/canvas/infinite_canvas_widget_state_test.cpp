@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <memory>
+#include <tuple>
 
 namespace infinite_canvas_state_test {
 
@@ -139,6 +140,18 @@ TEST_F(CanvasStateFixture, FitToViewTable) {
     data.nodes = {node("a", 0, 0, 0, 0)};
     make().fitToView({.minReadableNodePx = 30});
     EXPECT_EQ(viewports, 0);
+}
+
+TEST(CanvasReadableFloorZoom, FloorsTheFitByTheMedianNode) {
+    const struct {
+        double fit, median, max, readable, expected;
+    } cases[] = {
+        {0.2, 44, 1, 30, 30.0 / 44}, {0.9, 44, 1, 30, 0.9}, {0.2, 0, 1, 30, 0.2},
+        {0.05, 1, 1, 30, 1},         {0.2, 3000, 1, 30, 0.2},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(canvasReadableFloorZoom(c.fit, c.median, c.max, c.readable), c.expected, 1e-9)
+            << c.fit << " " << c.median;
 }
 
 TEST_F(CanvasStateFixture, WheelZoomsAboutThePointerWithinBoundsEveryStepReported) {
@@ -726,6 +739,22 @@ TEST_F(CanvasStateFixture, ToggleSnapAndAlign) {
     s.alignSelected(QStringLiteral("center-h"));
     EXPECT_EQ(at(QStringLiteral("a")).x + 50, at(QStringLiteral("b")).x + 30);
     EXPECT_EQ(changes, 5);
+}
+
+TEST_F(CanvasStateFixture, DecorationsAreDeletedAndReportedInEditAndPreviewOnly) {
+    for (const auto& [readOnly, preview, reported] : {std::tuple{false, false, true}, std::tuple{true, true, true},
+                                                      std::tuple{true, false, false}}) {
+        Decoration sticker;
+        sticker.id = QStringLiteral("cdeco-1");
+        data.decorations = {sticker, sticker};
+        changes = 0;
+        InfiniteCanvasWidget w;
+        w.readOnly = readOnly;
+        w.previewMode = preview;
+        make(w).deleteDecoration(QStringLiteral("cdeco-1"));
+        EXPECT_EQ(data.decorations.isEmpty(), reported) << readOnly << preview << ": every copy of the id goes";
+        EXPECT_EQ(changes, reported ? 1 : 0) << readOnly << preview;
+    }
 }
 
 TEST_F(CanvasStateFixture, ANewDocumentObjectIsEditedFromTheNextChange) {
