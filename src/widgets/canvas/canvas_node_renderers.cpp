@@ -155,8 +155,15 @@ void drawElided(QPainter& p, const QRectF& r, const QString& text, const QFont& 
     p.drawText(r, int(align) | Qt::TextSingleLine, fm.elidedText(text, Qt::ElideRight, r.width()));
 }
 
+// QTextLayout breaks lines only at the line separator, not at a typed
+// newline.
+QString withLineSeparators(QString text) {
+    text.replace(u'\n', QChar::LineSeparator);
+    return text;
+}
+
 double laidOutHeight(const QString& text, const QFont& font, double width, double lineHeight, int* lines = nullptr) {
-    QTextLayout layout(text, font);
+    QTextLayout layout(withLineSeparators(text), font);
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -174,8 +181,9 @@ double laidOutHeight(const QString& text, const QFont& font, double width, doubl
 }
 
 // Wrapped text, centred, cut after maxLines with an ellipsis.
-void drawWrapped(QPainter& p, const QRectF& r, const QString& text, const QFont& font, const QColor& color,
+void drawWrapped(QPainter& p, const QRectF& r, const QString& plain, const QFont& font, const QColor& color,
                  double lineHeight, int maxLines, bool centred) {
+    const QString text = withLineSeparators(plain);
     QTextLayout layout(text, font);
     QTextOption option(centred ? Qt::AlignHCenter : Qt::AlignLeft);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -247,7 +255,11 @@ CanvasTextFit fitCanvasText(const QString& text, const QFont& base, const QSizeF
         }
         fit.size = low;
     }
-    fit.maxLines = std::clamp(int(available.height() / (1.45 * fit.size)), 1, 999);
+    // Fonts take whole pixel sizes: the lines are counted at the size drawn,
+    // with the half pixel of slack the fit allowed, or a fitted second line
+    // would be cut.
+    const double drawn = std::max(1.0, double(std::lround(fit.size)));
+    fit.maxLines = std::clamp(int((available.height() + 0.5) / (1.45 * drawn)), 1, 999);
     return fit;
 }
 
@@ -274,8 +286,9 @@ void TextNodeRenderer::paint(QPainter& p, const CanvasNode& node, const QRectF& 
         const QFont f = ctx.font(ctx.fontSize, 500);
         drawWrapped(p, area, text.isEmpty() ? QStringLiteral(" ") : text, f, fg, 1.5, 999, true);
         if (ctx.caretVisible) {
-            // The caret sits after the last character typed.
-            QTextLayout layout(text.isEmpty() ? QStringLiteral(" ") : text, f);
+            const QString shown = withLineSeparators(text.isEmpty() ? QStringLiteral(" ") : text);
+            const int caret = text.isEmpty() ? 0 : std::clamp(ctx.caretPosition.value_or(int(text.size())), 0, int(text.size()));
+            QTextLayout layout(shown, f);
             QTextOption option(Qt::AlignHCenter);
             option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
             layout.setTextOption(option);
@@ -290,11 +303,17 @@ void TextNodeRenderer::paint(QPainter& p, const CanvasNode& node, const QRectF& 
             layout.endLayout();
             const double step = 1.5 * f.pixelSize();
             const double top = area.top() + (area.height() - lines.size() * step) / 2;
-            const QTextLine& last = lines.last();
-            const double x = text.isEmpty() ? area.center().x()
-                                            : area.left() + (area.width() - last.naturalTextWidth()) / 2 +
-                                                  last.naturalTextWidth();
-            const double y = top + (lines.size() - 1) * step;
+            // The line holding the caret: a caret at a line's end belongs to it.
+            qsizetype at = lines.size() - 1;
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (caret < lines[i].textStart() + lines[i].textLength() ||
+                    (i == lines.size() - 1 && caret <= lines[i].textStart() + lines[i].textLength())) {
+                    at = i;
+                    break;
+                }
+            }
+            const double x = text.isEmpty() ? area.center().x() : area.left() + lines[at].cursorToX(caret);
+            const double y = top + at * step;
             p.setPen(QPen(QVwithOpacity(fg, 0.6), 2));
             p.drawLine(QPointF(x + 1, y + 2), QPointF(x + 1, y + step - 2));
         }

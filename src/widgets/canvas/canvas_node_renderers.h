@@ -108,6 +108,8 @@ struct CanvasContext {
     CanvasNodeViewCache* views = nullptr;
     // The caret of the node being edited shows while this is true.
     bool caretVisible = true;
+    // Where the caret of the edited text stands; at its end when absent.
+    std::optional<int> caretPosition;
 
     bool isSelected(const QString& id) const { return selectedIds.contains(id); }
     bool isEditing(const QString& id) const { return editingId == id; }

@@ -203,6 +203,7 @@ void paintInfiniteCanvas(QPainter& p, const InfiniteCanvasWidgetState& s, const 
     ctx.notePreview = w.notePreview;
     ctx.loadResource = w.loadResource;
     ctx.views = options.views;
+    ctx.caretPosition = options.caretPosition;
     tessik::detail_canvas_painter::paintNodeLayer(p, s, size, ctx, paper);
 
     if (s.smartGuideHit() && s.editable() && !exporting) {

@@ -11,9 +11,12 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
+#include <optional>
+
 struct InfiniteCanvasPaintOptions {
     CanvasNodeViewCache* views = nullptr;
     bool minimapHovered = false;
+    std::optional<int> caretPosition;
 };
 
 // The paper, ink and subtle ink colours of a view.

@@ -12,6 +12,8 @@
 #include <QtGui/QPointingDevice>
 #include <QtGui/QWheelEvent>
 
+#include <algorithm>
+
 InfiniteCanvasView::InfiniteCanvasView(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
     setAcceptHoverEvents(true);
@@ -73,6 +75,7 @@ void InfiniteCanvasView::paint(QPainter* painter) {
     InfiniteCanvasPaintOptions options;
     options.views = &views_;
     options.minimapHovered = minimapHovered_;
+    if (state_->editingNodeId() && caretNode_ == *state_->editingNodeId()) options.caretPosition = caret_;
     paintInfiniteCanvas(*painter, *state_, size(), options);
 }
 
@@ -210,19 +213,44 @@ bool InfiniteCanvasView::editText(QKeyEvent* event) {
     const CanvasNode* node = state_->data().nodeById(*editing);
     if (!node) return false;
     QString text = node->text.value_or(QString());
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (event->key() == Qt::Key_Backspace) {
-        if (text.isEmpty()) return true;
-        text.chop(1);
-    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        text += u'\n';
-    } else if (!event->text().isEmpty() && event->text().at(0).isPrint() && !(mods & (Qt::ControlModifier | Qt::MetaModifier))) {
-        text += event->text();
-    } else {
-        return false;
+    if (caretNode_ != *editing) {
+        // A node opened for editing takes the caret at its end.
+        caretNode_ = *editing;
+        caret_ = int(text.size());
     }
-    const QString id = *editing;
-    state_->onNodeTextChanged(id, text);
+    caret_ = std::clamp(caret_, 0, int(text.size()));
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    bool changed = false;
+    switch (event->key()) {
+    case Qt::Key_Left: caret_ = std::max(0, caret_ - 1); break;
+    case Qt::Key_Right: caret_ = std::min(int(text.size()), caret_ + 1); break;
+    case Qt::Key_Home: caret_ = 0; break;
+    case Qt::Key_End: caret_ = int(text.size()); break;
+    case Qt::Key_Backspace:
+        if (caret_ > 0) {
+            text.remove(--caret_, 1);
+            changed = true;
+        }
+        break;
+    case Qt::Key_Delete:
+        if (caret_ < text.size()) {
+            text.remove(caret_, 1);
+            changed = true;
+        }
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        text.insert(caret_++, u'\n');
+        changed = true;
+        break;
+    default:
+        if (event->text().isEmpty() || !event->text().at(0).isPrint() || (mods & (Qt::ControlModifier | Qt::MetaModifier)))
+            return false;
+        text.insert(caret_, event->text());
+        caret_ += int(event->text().size());
+        changed = true;
+    }
+    if (changed) state_->onNodeTextChanged(*caretNode_, text);
     update();
     return true;
 }

@@ -7,6 +7,7 @@
 #include "widgets/canvas/infinite_canvas_widget_state.h"
 
 #include <QtCore/QPointF>
+#include <QtCore/QString>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickPaintedItem>
 
@@ -68,4 +69,7 @@ private:
     // A two-finger pinch: the spread of the fingers when it began.
     std::optional<double> pinchStartSpan_;
     int paints_ = 0;
+    // The caret in the text of the node being edited.
+    std::optional<QString> caretNode_;
+    int caret_ = 0;
 };

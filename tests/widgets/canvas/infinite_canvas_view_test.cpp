@@ -193,8 +193,15 @@ TEST_F(InfiniteCanvasViewTest, DoubleClickEditsTextTypedInPlace) {
     QTest::keyClick(&window, Qt::Key_Backspace);
     EXPECT_EQ(at("a").text, QStringLiteral("Ax "));
     EXPECT_EQ(changes, 4) << "every change of the text is one report";
+    QTest::keyClick(&window, Qt::Key_Home);
+    QTest::keyClick(&window, 'z');
     QTest::keyClick(&window, Qt::Key_Delete);
+    QTest::keyClick(&window, Qt::Key_End);
+    QTest::keyClick(&window, Qt::Key_Left);
+    QTest::keyClick(&window, Qt::Key_Return);
+    EXPECT_EQ(at("a").text, QStringLiteral("zx\n ")) << "typed at the caret, which the arrows and Home and End move";
     EXPECT_EQ(view->nodeCount(), 4) << "Delete while typing deletes no node";
+    EXPECT_EQ(changes, 7);
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_FALSE(state().editingNodeId());
 }
@@ -279,6 +286,7 @@ TEST_F(InfiniteCanvasViewTest, EveryNodeTypeShapeAndEdgeStyleIsDrawn) {
     CanvasNode pinned = card(QStringLiteral("p"), 20, 340, 120, 44);
     pinned.pinned = true;
     pinned.emojiBadge = QStringLiteral("★");
+    pinned.text = QStringLiteral("Two\nlines");
     board.nodes.append({group, ref, image, untitled, file, web, odd, pinned});
     const QStringList styles{QStringLiteral("bezier"), QStringLiteral("straight"), QStringLiteral("orthogonal"),
                              QStringLiteral("bracket")};
