@@ -236,21 +236,23 @@ void paintInfiniteCanvas(QPainter& p, const InfiniteCanvasWidgetState& s, const 
 }
 
 QImage renderInfiniteCanvasImage(CanvasData& data, const QSizeF& size, double pixelRatio,
-                                 const std::optional<CanvasViewport>& viewport,
-                                 const std::optional<QString>& paperColorHex) {
+                                 const InfiniteCanvasImageOptions& options) {
     registerBuiltInCanvasRenderers();
     InfiniteCanvasWidget w;
     w.data = &data;
     w.readOnly = true;
-    w.initialViewport = viewport;
-    w.paperColorHex = paperColorHex;
+    w.initialViewport = options.viewport;
+    w.paperColorHex = options.paperColorHex;
+    w.fontFamily = options.fontFamily;
+    w.loadResource = options.loadResource;
     InfiniteCanvasWidgetState state(std::move(w));
     state.setViewSize(size);
     state.setExporting(true);
+    CanvasNodeViewCache ownViews;
     QImage image((size * pixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(pixelRatio);
     image.fill(Qt::transparent);
     QPainter p(&image);
-    paintInfiniteCanvas(p, state, size);
+    paintInfiniteCanvas(p, state, size, {.views = options.views ? options.views : &ownViews});
     return image;
 }

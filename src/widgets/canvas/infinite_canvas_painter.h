@@ -36,7 +36,15 @@ void paintInfiniteCanvas(QPainter& p, const InfiniteCanvasWidgetState& state, co
                          const InfiniteCanvasPaintOptions& options = {});
 
 // A read-only view of the board at its own viewport, drawn without a window
-// and without chrome, at the pixel ratio given.
+// and without chrome, at the pixel ratio given. Images and thumbnails come
+// from the loader; one that answers later than the call is drawn by the next
+// render with the same node views.
+struct InfiniteCanvasImageOptions {
+    std::optional<CanvasViewport> viewport;
+    std::optional<QString> paperColorHex;
+    std::optional<QString> fontFamily;
+    CanvasNodeViewCache::Loader loadResource;
+    CanvasNodeViewCache* views = nullptr;
+};
 QImage renderInfiniteCanvasImage(CanvasData& data, const QSizeF& size, double pixelRatio = 1,
-                                 const std::optional<CanvasViewport>& viewport = std::nullopt,
-                                 const std::optional<QString>& paperColorHex = std::nullopt);
+                                 const InfiniteCanvasImageOptions& options = {});

@@ -355,15 +355,29 @@ TEST(InfiniteCanvasOffscreen, AReadOnlyViewRendersIntoAnImageWithoutChrome) {
     red.text = QString();
     red.shape = QStringLiteral("rect");
     CanvasNode odd = card(QStringLiteral("u"), 300, 0, 200, 100, QStringLiteral("mind_map"));
-    data.nodes = {red, odd};
-    const QImage image = renderInfiniteCanvasImage(data, QSizeF(600, 200), 3, CanvasViewport{50, 50, 1},
-                                                   QStringLiteral("#202020"));
+    CanvasNode photo = card(QStringLiteral("i"), 0, 110, 100, 40, QStringLiteral("image"));
+    photo.resourceId = QStringLiteral("blue.png");
+    data.nodes = {red, odd, photo};
+    QImage blue(8, 8, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    blue.save(&buffer, "PNG");
+    InfiniteCanvasImageOptions options;
+    options.viewport = CanvasViewport{50, 50, 1};
+    options.paperColorHex = QStringLiteral("#202020");
+    options.loadResource = [&](const QString& id, CanvasNodeViewCache::BytesAnswer answer) {
+        answer(id == QStringLiteral("blue.png") ? std::optional<QByteArray>(png) : std::nullopt);
+    };
+    const QImage image = renderInfiniteCanvasImage(data, QSizeF(600, 200), 3, options);
     ASSERT_EQ(image.size(), QSize(1800, 600));
     const auto px = [&](double x, double y) { return image.pixelColor(int(x * 3), int(y * 3)); };
     EXPECT_EQ(px(10, 10), QColor(0x20, 0x20, 0x20)) << "the paper";
     EXPECT_EQ(px(150, 100), QColor(Qt::red)) << "the node's own colour";
     EXPECT_EQ(px(360, 60), QColor(0xF5, 0xF5, 0xF5)) << "an unknown type draws the fallback box";
     EXPECT_EQ(px(560, 180), QColor(0x20, 0x20, 0x20)) << "no minimap in a read-only view";
+    EXPECT_EQ(px(100, 180), QColor(Qt::blue)) << "the image, from the loader";
 }
 
 }  // namespace infinite_canvas_view_test
