@@ -87,7 +87,7 @@ void paintFloor(QPainter& p, const CanvasData& d, const InfiniteCanvasWidgetStat
 void runFrames(benchmark::State& state, bool zoomStep) {
     registerBuiltInCanvasRenderers();
     CanvasData d = board();
-    InfiniteCanvasWidget w;
+    InfiniteCanvasSettings w;
     w.data = &d;
     InfiniteCanvasWidgetState s(w);
     s.setViewSize(kView);

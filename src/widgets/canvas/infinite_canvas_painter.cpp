@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-QColor infiniteCanvasPaper(const InfiniteCanvasWidget& widget) {
+QColor infiniteCanvasPaper(const InfiniteCanvasSettings& widget) {
     return QVcolorWithFallback(widget.paperColorHex, Qt::white);
 }
 
@@ -158,7 +158,7 @@ void paintNodeLayer(QPainter& p, const InfiniteCanvasWidgetState& s, const QSize
 
 void paintInfiniteCanvas(QPainter& p, const InfiniteCanvasWidgetState& s, const QSizeF& size,
                          const InfiniteCanvasPaintOptions& options) {
-    const InfiniteCanvasWidget& w = s.widget();
+    const InfiniteCanvasSettings& w = s.widget();
     const CanvasData& d = s.data();
     const QColor paper = infiniteCanvasPaper(w);
     const QColor ink = QVgetHighContrastInkColor(paper);
@@ -238,7 +238,7 @@ void paintInfiniteCanvas(QPainter& p, const InfiniteCanvasWidgetState& s, const 
 QImage renderInfiniteCanvasImage(CanvasData& data, const QSizeF& size, double pixelRatio,
                                  const InfiniteCanvasImageOptions& options) {
     registerBuiltInCanvasRenderers();
-    InfiniteCanvasWidget w;
+    InfiniteCanvasSettings w;
     w.data = &data;
     w.readOnly = true;
     w.initialViewport = options.viewport;

@@ -20,7 +20,7 @@ struct InfiniteCanvasPaintOptions {
 };
 
 // The paper, ink and subtle ink colours of a view.
-QColor infiniteCanvasPaper(const InfiniteCanvasWidget& widget);
+QColor infiniteCanvasPaper(const InfiniteCanvasSettings& widget);
 
 // Whether the minimap shows in a view of this state.
 bool infiniteCanvasShowsMinimap(const InfiniteCanvasWidgetState& state);

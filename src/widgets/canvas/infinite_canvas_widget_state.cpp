@@ -34,7 +34,7 @@ std::optional<ConnectionSide> nearestSide(const QPointF& p, const QRectF& t) {
 
 }  // namespace tessik::detail_canvas_state
 
-InfiniteCanvasWidgetState::InfiniteCanvasWidgetState(InfiniteCanvasWidget widget, std::shared_ptr<const Clock> clock,
+InfiniteCanvasWidgetState::InfiniteCanvasWidgetState(InfiniteCanvasSettings widget, std::shared_ptr<const Clock> clock,
                                                      QObject* parent)
     : QObject(parent), widget_(std::move(widget)), clock_(std::move(clock)) {
     Q_ASSERT(widget_.data);
@@ -44,7 +44,7 @@ InfiniteCanvasWidgetState::InfiniteCanvasWidgetState(InfiniteCanvasWidget widget
     zoom_ = tessik::detail_canvas_state::clampZoom(std::isfinite(vp.zoom) ? vp.zoom : 1);
 }
 
-void InfiniteCanvasWidgetState::setWidget(InfiniteCanvasWidget widget) {
+void InfiniteCanvasWidgetState::setWidget(InfiniteCanvasSettings widget) {
     Q_ASSERT(widget.data);
     widget_ = std::move(widget);
     requestRebuild();

@@ -57,7 +57,7 @@ private:
 // The settings and callbacks a host hands the whiteboard, in this order.
 // Absent optional callbacks are skipped; the asynchronous ones answer through
 // the function they are handed.
-struct InfiniteCanvasWidget {
+struct InfiniteCanvasSettings {
     using NotePick = std::optional<std::pair<QString, QString>>;  // note id, title
     using BytesAnswer = std::function<void(std::optional<QByteArray>)>;
     using TextAnswer = std::function<void(std::optional<QString>)>;
@@ -112,13 +112,13 @@ public:
     static constexpr int kDoubleTapMs = 350;
     static constexpr double kDoubleTapDistance = 20;
 
-    explicit InfiniteCanvasWidgetState(InfiniteCanvasWidget widget,
+    explicit InfiniteCanvasWidgetState(InfiniteCanvasSettings widget,
                                        std::shared_ptr<const Clock> clock = Clock::system(), QObject* parent = nullptr);
 
     // The host rebuilds the view with new settings; every field of the state
     // stays, and a new document object is shown and edited from now on.
-    void setWidget(InfiniteCanvasWidget widget);
-    const InfiniteCanvasWidget& widget() const { return widget_; }
+    void setWidget(InfiniteCanvasSettings widget);
+    const InfiniteCanvasSettings& widget() const { return widget_; }
     CanvasData& data() const { return *widget_.data; }
 
     bool editable() const { return !widget_.readOnly; }
@@ -262,7 +262,7 @@ private:
     // Microseconds since the epoch, never the same twice in one view.
     qint64 nextIdBase(qint64 count);
 
-    InfiniteCanvasWidget widget_;
+    InfiniteCanvasSettings widget_;
     std::shared_ptr<const Clock> clock_;
 
     QPointF panOffset_;

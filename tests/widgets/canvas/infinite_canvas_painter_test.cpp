@@ -61,7 +61,7 @@ TEST_F(CanvasLayerTest, NodesNearTheViewAreDrawnInZOrder) {
                   probe(QStringLiteral("top"), 10, 10), probe(QStringLiteral("under"), 20, 20),
                   probe(QStringLiteral("above"), 30, 30)};
     data.nodes[2].zIndex = 2;
-    InfiniteCanvasWidget w;
+    InfiniteCanvasSettings w;
     w.data = &data;
     InfiniteCanvasWidgetState s(w);
     s.setViewSize(QSizeF(400, 300));
@@ -77,7 +77,7 @@ TEST_F(CanvasLayerTest, HandlesGridAndMinimapOnlyInAnEditableView) {
     data.nodes = {probe(QStringLiteral("a"), 100, 100)};
     const QColor paper = Qt::white;
     for (const bool readOnly : {false, true}) {
-        InfiniteCanvasWidget w;
+        InfiniteCanvasSettings w;
         w.data = &data;
         w.readOnly = readOnly;
         InfiniteCanvasWidgetState s(w);
@@ -133,7 +133,7 @@ TEST(CanvasReadableLabel, SizesKeptAtEveryZoom) {
     data.nodes[0].width = 140;
     data.nodes[0].height = 44;
     data.nodes[0].text = QStringLiteral("Plan");
-    InfiniteCanvasWidget w;
+    InfiniteCanvasSettings w;
     w.data = &data;
     w.initialViewport = CanvasViewport{0, 0, 0.1};
     InfiniteCanvasWidgetState s(w);

@@ -45,7 +45,7 @@ protected:
         SettingsService::smartGuidesEnabled = true;
     }
 
-    InfiniteCanvasWidgetState& make(InfiniteCanvasWidget w = {}) {
+    InfiniteCanvasWidgetState& make(InfiniteCanvasSettings w = {}) {
         w.data = &data;
         w.onChanged = [this](CanvasData& d) {
             ++changes;
@@ -87,7 +87,7 @@ protected:
 // --- viewport ------------------------------------------------------------------
 
 TEST_F(CanvasStateFixture, StartZoomIsClampedAndTransformsRoundTrip) {
-    InfiniteCanvasWidget w;
+    InfiniteCanvasSettings w;
     w.initialViewport = CanvasViewport{10, 20, 8};
     EXPECT_EQ(make(w).zoom(), 5);
     w.initialViewport = CanvasViewport{10, 20, 0.01};
@@ -98,7 +98,7 @@ TEST_F(CanvasStateFixture, StartZoomIsClampedAndTransformsRoundTrip) {
     EXPECT_NEAR(s.screenToCanvas(s.canvasToScreen(p)).x(), p.x(), 1e-9);
     EXPECT_NEAR(s.screenToCanvas(s.canvasToScreen(p)).y(), p.y(), 1e-9);
     EXPECT_EQ(viewports, 0) << "starting the view reports nothing";
-    InfiniteCanvasWidgetState never(InfiniteCanvasWidget{&data});
+    InfiniteCanvasWidgetState never(InfiniteCanvasSettings{&data});
     EXPECT_EQ(never.viewSize(), QSizeF(800, 600));
 }
 
@@ -169,7 +169,7 @@ TEST_F(CanvasStateFixture, WheelZoomsAboutThePointerWithinBoundsEveryStepReporte
     EXPECT_EQ(changes, 0) << "pan and zoom are no document change";
     for (int i = 0; i < 100; ++i) s.onPointerSignal(pointer, -1);
     EXPECT_EQ(s.zoom(), 5);
-    InfiniteCanvasWidget w;
+    InfiniteCanvasSettings w;
     w.initialViewport = CanvasViewport{0, 0, 0.105};
     auto& low = make(w);
     low.onPointerSignal(pointer, 1);
@@ -256,7 +256,7 @@ TEST_F(CanvasStateFixture, EdgeHitToleranceIsFourteenViewPixelsAtEveryZoom) {
         bool hit;
     } cases[] = {{0.5, 10, true}, {4, 10, true}, {1, 13.5, true}, {1, 15, false}, {0.5, 20, false}, {4, 20, false}};
     for (const auto& c : cases) {
-        InfiniteCanvasWidget w;
+        InfiniteCanvasSettings w;
         w.initialViewport = CanvasViewport{0, 0, c.zoom};
         auto& s = make(w);
         const CanvasEdge* hit = s.hitTestEdge(QPointF(200, 20 + c.viewPixels / c.zoom));
@@ -286,7 +286,7 @@ TEST_F(CanvasStateFixture, HandlesAndConnectionPointsOnlyOfSelectedOrHoveredNode
     EXPECT_EQ(s.hitTestConnectionPoint(QPointF(450, 100))->first->id, QStringLiteral("b"));
 
     // Handles scale with the zoom: 8 canvas units are 16 pixels at zoom 2.
-    InfiniteCanvasWidget w;
+    InfiniteCanvasSettings w;
     w.initialViewport = CanvasViewport{0, 0, 2};
     auto& zoomed = make(w);
     tap(QPointF(300, 250));
@@ -565,7 +565,7 @@ TEST_F(CanvasStateFixture, ReadOnlyBoardsPanButNeverReportAChange) {
     data.nodes = {node("a", 0, 0, 100, 100), node("b", 300, 0, 100, 100)};
     data.edges = {edge(QStringLiteral("e"), QStringLiteral("a"), QStringLiteral("b"))};
     for (const bool preview : {false, true}) {
-        InfiniteCanvasWidget w;
+        InfiniteCanvasSettings w;
         w.readOnly = true;
         w.previewMode = preview;
         int edits = 0;
@@ -663,7 +663,7 @@ TEST_F(CanvasStateFixture, DeleteKeysEscapeAndUndoRows) {
     data.nodes[0].children = QStringList{QStringLiteral("m")};
     data.edges = {edge(QStringLiteral("mn"), QStringLiteral("m"), QStringLiteral("n")), edge(QStringLiteral("gn"), QStringLiteral("g"), QStringLiteral("n"))};
     int exits = 0;
-    InfiniteCanvasWidget w;
+    InfiniteCanvasSettings w;
     w.onExit = [&] { ++exits; };
     auto& s = make(w);
     EXPECT_FALSE(key(Qt::Key_Z, Qt::ControlModifier)) << "no undo callback: left to the enclosing handler";
@@ -711,7 +711,7 @@ TEST_F(CanvasStateFixture, DeletingAMemberTakesItOutOfItsGroupAndCutDeletesEdges
 }
 
 TEST_F(CanvasStateFixture, SpaceIsTrackedOnEveryBoardAndRepeatsKeepItHeld) {
-    InfiniteCanvasWidget w;
+    InfiniteCanvasSettings w;
     w.readOnly = true;
     auto& s = make(w);
     key(Qt::Key_Space);
@@ -748,7 +748,7 @@ TEST_F(CanvasStateFixture, DecorationsAreDeletedAndReportedInEditAndPreviewOnly)
         sticker.id = QStringLiteral("cdeco-1");
         data.decorations = {sticker, sticker};
         changes = 0;
-        InfiniteCanvasWidget w;
+        InfiniteCanvasSettings w;
         w.readOnly = readOnly;
         w.previewMode = preview;
         make(w).deleteDecoration(QStringLiteral("cdeco-1"));
@@ -763,7 +763,7 @@ TEST_F(CanvasStateFixture, ANewDocumentObjectIsEditedFromTheNextChange) {
     CanvasData other;
     other.nodes = {node("z", 0, 0, 100, 50)};
     CanvasData* seen = nullptr;
-    InfiniteCanvasWidget w = s.widget();
+    InfiniteCanvasSettings w = s.widget();
     w.data = &other;
     w.onChanged = [&](CanvasData& d) { seen = &d; };
     s.setWidget(w);

@@ -1,4 +1,4 @@
-#include "widgets/canvas/infinite_canvas_view.h"
+#include "widgets/canvas/infinite_canvas_widget.h"
 
 #include "widgets/canvas/canvas_minimap.h"
 #include "widgets/canvas/infinite_canvas_painter.h"
@@ -14,7 +14,7 @@
 
 #include <algorithm>
 
-InfiniteCanvasView::InfiniteCanvasView(QQuickItem* parent) : QQuickPaintedItem(parent) {
+InfiniteCanvasWidget::InfiniteCanvasWidget(QQuickItem* parent) : QQuickPaintedItem(parent) {
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
     setAcceptHoverEvents(true);
     setAcceptTouchEvents(true);
@@ -25,11 +25,11 @@ InfiniteCanvasView::InfiniteCanvasView(QQuickItem* parent) : QQuickPaintedItem(p
     views_.setOnLoaded([this] { update(); });
 }
 
-InfiniteCanvasView::~InfiniteCanvasView() {
+InfiniteCanvasWidget::~InfiniteCanvasWidget() {
     if (state_) state_->setShown(false);
 }
 
-void InfiniteCanvasView::setWidget(InfiniteCanvasWidget widget, std::shared_ptr<const Clock> clock) {
+void InfiniteCanvasWidget::setWidget(InfiniteCanvasSettings widget, std::shared_ptr<const Clock> clock) {
     registerBuiltInCanvasRenderers();
     if (state_) {
         state_->setWidget(std::move(widget));
@@ -42,17 +42,17 @@ void InfiniteCanvasView::setWidget(InfiniteCanvasWidget widget, std::shared_ptr<
         forceActiveFocus(Qt::MouseFocusReason);
         return hasActiveFocus();
     });
-    connect(state_.get(), &InfiniteCanvasWidgetState::rebuildTickChanged, this, &InfiniteCanvasView::onRevision);
+    connect(state_.get(), &InfiniteCanvasWidgetState::rebuildTickChanged, this, &InfiniteCanvasWidget::onRevision);
     onRevision();
 }
 
-void InfiniteCanvasView::onRevision() {
+void InfiniteCanvasWidget::onRevision() {
     updateCursor();
     update();
     emit revisionChanged();
 }
 
-void InfiniteCanvasView::updateCursor() {
+void InfiniteCanvasWidget::updateCursor() {
     if (!state_) return;
     switch (state_->currentCursor()) {
     case CanvasCursor::arrow: unsetCursor(); break;
@@ -63,12 +63,12 @@ void InfiniteCanvasView::updateCursor() {
     }
 }
 
-void InfiniteCanvasView::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+void InfiniteCanvasWidget::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
     if (state_ && newGeometry.size() != oldGeometry.size()) state_->setViewSize(newGeometry.size());
 }
 
-void InfiniteCanvasView::paint(QPainter* painter) {
+void InfiniteCanvasWidget::paint(QPainter* painter) {
     ++paints_;
     if (!state_) return;
     state_->setViewSize(size());
@@ -79,16 +79,16 @@ void InfiniteCanvasView::paint(QPainter* painter) {
     paintInfiniteCanvas(*painter, *state_, size(), options);
 }
 
-bool InfiniteCanvasView::overMinimap(const QPointF& pos) const {
+bool InfiniteCanvasWidget::overMinimap(const QPointF& pos) const {
     return state_ && infiniteCanvasShowsMinimap(*state_) && CanvasMinimap::frameIn(size()).contains(pos);
 }
 
-void InfiniteCanvasView::navigateMinimap(const QPointF& pos) {
+void InfiniteCanvasWidget::navigateMinimap(const QPointF& pos) {
     const QRectF frame = CanvasMinimap::frameIn(size());
     if (const auto p = CanvasMinimap::canvasPointAt(state_->data(), pos - frame.topLeft())) state_->navigateTo(*p);
 }
 
-bool InfiniteCanvasView::pressOpenButton(const QPointF& pos) {
+bool InfiniteCanvasWidget::pressOpenButton(const QPointF& pos) {
     if (!state_->editable()) return false;
     const QPointF p = state_->screenToCanvas(pos);
     const CanvasNode* node = state_->hitTestNode(p);
@@ -101,7 +101,7 @@ bool InfiniteCanvasView::pressOpenButton(const QPointF& pos) {
     return true;
 }
 
-void InfiniteCanvasView::mousePressEvent(QMouseEvent* event) {
+void InfiniteCanvasWidget::mousePressEvent(QMouseEvent* event) {
     if (!state_) return event->ignore();
     const QPointF pos = event->position();
     state_->setModifiers(event->modifiers());
@@ -124,14 +124,14 @@ void InfiniteCanvasView::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
-void InfiniteCanvasView::mouseMoveEvent(QMouseEvent* event) {
+void InfiniteCanvasWidget::mouseMoveEvent(QMouseEvent* event) {
     if (!state_) return;
     state_->setModifiers(event->modifiers());
     if (minimapDrag_) return navigateMinimap(event->position());
     if (gesture_) state_->onScaleUpdate(event->position(), 1);
 }
 
-void InfiniteCanvasView::mouseReleaseEvent(QMouseEvent* event) {
+void InfiniteCanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (!state_) return;
     state_->setModifiers(event->modifiers());
     if (minimapDrag_) {
@@ -145,7 +145,7 @@ void InfiniteCanvasView::mouseReleaseEvent(QMouseEvent* event) {
     updateCursor();
 }
 
-void InfiniteCanvasView::hoverMoveEvent(QHoverEvent* event) {
+void InfiniteCanvasWidget::hoverMoveEvent(QHoverEvent* event) {
     if (!state_) return;
     const bool over = overMinimap(event->position());
     if (over != minimapHovered_) {
@@ -156,7 +156,7 @@ void InfiniteCanvasView::hoverMoveEvent(QHoverEvent* event) {
     state_->onPointerHover(event->position());
 }
 
-void InfiniteCanvasView::hoverLeaveEvent(QHoverEvent*) {
+void InfiniteCanvasWidget::hoverLeaveEvent(QHoverEvent*) {
     if (!state_) return;
     if (minimapHovered_) {
         minimapHovered_ = false;
@@ -165,7 +165,7 @@ void InfiniteCanvasView::hoverLeaveEvent(QHoverEvent*) {
     state_->onPointerExit();
 }
 
-void InfiniteCanvasView::wheelEvent(QWheelEvent* event) {
+void InfiniteCanvasWidget::wheelEvent(QWheelEvent* event) {
     if (!state_) return event->ignore();
     // Rolling the wheel towards the user scrolls down, which zooms out.
     const double down = -double(event->angleDelta().y());
@@ -175,7 +175,7 @@ void InfiniteCanvasView::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
-void InfiniteCanvasView::touchEvent(QTouchEvent* event) {
+void InfiniteCanvasWidget::touchEvent(QTouchEvent* event) {
     if (!state_) return event->ignore();
     QList<QPointF> down;
     for (const QEventPoint& pt : event->points())
@@ -207,7 +207,7 @@ void InfiniteCanvasView::touchEvent(QTouchEvent* event) {
     event->accept();
 }
 
-bool InfiniteCanvasView::editText(QKeyEvent* event) {
+bool InfiniteCanvasWidget::editText(QKeyEvent* event) {
     const auto& editing = state_->editingNodeId();
     if (!editing) return false;
     const CanvasNode* node = state_->data().nodeById(*editing);
@@ -255,7 +255,7 @@ bool InfiniteCanvasView::editText(QKeyEvent* event) {
     return true;
 }
 
-void InfiniteCanvasView::keyPressEvent(QKeyEvent* event) {
+void InfiniteCanvasWidget::keyPressEvent(QKeyEvent* event) {
     if (!state_) return event->ignore();
     // Space pans only while nothing is typed into a node.
     if (!(event->key() == Qt::Key_Space && !state_->editingNodeId()) && editText(event)) return event->accept();
@@ -266,7 +266,7 @@ void InfiniteCanvasView::keyPressEvent(QKeyEvent* event) {
     event->setAccepted(handled);
 }
 
-void InfiniteCanvasView::keyReleaseEvent(QKeyEvent* event) {
+void InfiniteCanvasWidget::keyReleaseEvent(QKeyEvent* event) {
     if (!state_) return event->ignore();
     state_->setModifiers(event->modifiers());
     const bool handled =

@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-class InfiniteCanvasView : public QQuickPaintedItem {
+class InfiniteCanvasWidget : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int nodeCount READ nodeCount NOTIFY revisionChanged)
@@ -22,12 +22,12 @@ class InfiniteCanvasView : public QQuickPaintedItem {
     Q_PROPERTY(double zoom READ zoom NOTIFY revisionChanged)
 
 public:
-    explicit InfiniteCanvasView(QQuickItem* parent = nullptr);
-    ~InfiniteCanvasView() override;
+    explicit InfiniteCanvasWidget(QQuickItem* parent = nullptr);
+    ~InfiniteCanvasWidget() override;
 
     // Hands the view its document, settings and callbacks; a second call
     // keeps pan, zoom, selections and the clipboard.
-    void setWidget(InfiniteCanvasWidget widget, std::shared_ptr<const Clock> clock = Clock::system());
+    void setWidget(InfiniteCanvasSettings widget, std::shared_ptr<const Clock> clock = Clock::system());
     InfiniteCanvasWidgetState* state() const { return state_.get(); }
 
     int nodeCount() const { return state_ ? state_->nodeCount() : 0; }

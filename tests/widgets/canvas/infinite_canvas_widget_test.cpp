@@ -4,7 +4,7 @@
 #include "utils/bilingual.h"
 #include "widgets/canvas/canvas_minimap.h"
 #include "widgets/canvas/infinite_canvas_painter.h"
-#include "widgets/canvas/infinite_canvas_view.h"
+#include "widgets/canvas/infinite_canvas_widget.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 
 #include <memory>
 
-namespace infinite_canvas_view_test {
+namespace infinite_canvas_widget_test {
 
 CanvasNode card(const QString& id, double x, double y, double w, double h, const QString& type = QStringLiteral("text")) {
     CanvasNode n;
@@ -34,7 +34,7 @@ CanvasNode card(const QString& id, double x, double y, double w, double h, const
 
 // A small board in an 800 × 600 window, driven with Qt Test's pointer and
 // key events; every report of the view is counted.
-class InfiniteCanvasViewTest : public ::testing::Test {
+class InfiniteCanvasWidgetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SettingsService::smartGuidesEnabled = true;
@@ -47,9 +47,9 @@ protected:
         web.embedTitle = QStringLiteral("Example page");
         data.nodes.append(web);
         window.resize(800, 600);
-        view = new InfiniteCanvasView(window.contentItem());
+        view = new InfiniteCanvasWidget(window.contentItem());
         view->setSize(QSizeF(800, 600));
-        InfiniteCanvasWidget w;
+        InfiniteCanvasSettings w;
         w.data = &data;
         w.onChanged = [this](CanvasData&) { ++changes; };
         w.onViewportChanged = [this](const CanvasViewport&) { ++viewports; };
@@ -95,13 +95,13 @@ protected:
     CanvasData data;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     QQuickWindow window;
-    InfiniteCanvasView* view = nullptr;
+    InfiniteCanvasWidget* view = nullptr;
     int changes = 0;
     int viewports = 0;
     int exits = 0;
 };
 
-TEST_F(InfiniteCanvasViewTest, MoveSnapsOntoAGuideWithOneReport) {
+TEST_F(InfiniteCanvasWidgetTest, MoveSnapsOntoAGuideWithOneReport) {
     // c dragged 5 right of a's left edge lands on it.
     drag(screen(170, 450), screen(175, 350));
     EXPECT_EQ(at("c").x, 100);
@@ -110,7 +110,7 @@ TEST_F(InfiniteCanvasViewTest, MoveSnapsOntoAGuideWithOneReport) {
     EXPECT_EQ(state().selectedNodeIds().list(), QStringList{QStringLiteral("c")});
 }
 
-TEST_F(InfiniteCanvasViewTest, ResizeStopsAtTheMinimum) {
+TEST_F(InfiniteCanvasWidgetTest, ResizeStopsAtTheMinimum) {
     click(screen(170, 130));
     ASSERT_EQ(view->selectedNodeCount(), 1);
     drag(screen(240, 160), screen(20, 20));
@@ -120,7 +120,7 @@ TEST_F(InfiniteCanvasViewTest, ResizeStopsAtTheMinimum) {
     EXPECT_EQ(changes, 1);
 }
 
-TEST_F(InfiniteCanvasViewTest, DragFromAConnectionPointConnectsTwoNodes) {
+TEST_F(InfiniteCanvasWidgetTest, DragFromAConnectionPointConnectsTwoNodes) {
     click(screen(170, 130));
     drag(screen(240, 130), screen(430, 330));
     ASSERT_EQ(data.edges.size(), 1);
@@ -132,14 +132,14 @@ TEST_F(InfiniteCanvasViewTest, DragFromAConnectionPointConnectsTwoNodes) {
     EXPECT_FALSE(state().edgeDragPreview());
 }
 
-TEST_F(InfiniteCanvasViewTest, ShiftDragOnEmptyCanvasSelectsByMarquee) {
+TEST_F(InfiniteCanvasWidgetTest, ShiftDragOnEmptyCanvasSelectsByMarquee) {
     drag(screen(50, 50), screen(300, 500), Qt::ShiftModifier);
     EXPECT_EQ(state().selectedNodeIds().list(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
     EXPECT_EQ(changes, 0);
     EXPECT_FALSE(state().marqueeRect());
 }
 
-TEST_F(InfiniteCanvasViewTest, WheelAndPinchZoomStopAtTheirBounds) {
+TEST_F(InfiniteCanvasWidgetTest, WheelAndPinchZoomStopAtTheirBounds) {
     for (int i = 0; i < 60; ++i) wheel(QPoint(400, 300), 120);
     EXPECT_EQ(view->zoom(), 5);
     for (int i = 0; i < 80; ++i) wheel(QPoint(400, 300), -120);
@@ -165,7 +165,7 @@ TEST_F(InfiniteCanvasViewTest, WheelAndPinchZoomStopAtTheirBounds) {
     EXPECT_EQ(changes, 0);
 }
 
-TEST_F(InfiniteCanvasViewTest, CopyPasteDeleteAndEscapeFromTheKeyboard) {
+TEST_F(InfiniteCanvasWidgetTest, CopyPasteDeleteAndEscapeFromTheKeyboard) {
     click(screen(170, 130));
     click(screen(490, 330), Qt::ShiftModifier);
     ASSERT_TRUE(view->hasActiveFocus()) << "a press gives the board the keyboard";
@@ -186,7 +186,7 @@ TEST_F(InfiniteCanvasViewTest, CopyPasteDeleteAndEscapeFromTheKeyboard) {
     EXPECT_EQ(changes, 2);
 }
 
-TEST_F(InfiniteCanvasViewTest, DoubleClickEditsTextTypedInPlace) {
+TEST_F(InfiniteCanvasWidgetTest, DoubleClickEditsTextTypedInPlace) {
     QTest::mouseDClick(&window, Qt::LeftButton, {}, screen(170, 130));
     ASSERT_EQ(state().editingNodeId(), QStringLiteral("a"));
     for (const char c : {'x', ' ', 'y'}) QTest::keyClick(&window, c);
@@ -206,7 +206,7 @@ TEST_F(InfiniteCanvasViewTest, DoubleClickEditsTextTypedInPlace) {
     EXPECT_FALSE(state().editingNodeId());
 }
 
-TEST_F(InfiniteCanvasViewTest, MinimapClickCentresThatPointAndIdleBoardsDrawNothing) {
+TEST_F(InfiniteCanvasWidgetTest, MinimapClickCentresThatPointAndIdleBoardsDrawNothing) {
     const QRectF frame = CanvasMinimap::frameIn(QSizeF(800, 600));
     const auto target = CanvasMinimap::canvasPointAt(data, QPointF(20, 20));
     ASSERT_TRUE(target);
@@ -229,7 +229,7 @@ TEST_F(InfiniteCanvasViewTest, MinimapClickCentresThatPointAndIdleBoardsDrawNoth
     EXPECT_EQ(view->paintCount(), hovered + 0) << "moving within the same node draws nothing new";
 }
 
-TEST_F(InfiniteCanvasViewTest, TheWebCardOpensOnlyWebAddresses) {
+TEST_F(InfiniteCanvasWidgetTest, TheWebCardOpensOnlyWebAddresses) {
     auto launcher = std::make_unique<MemoryUrlLauncher>();
     MemoryUrlLauncher* memory = launcher.get();
     UrlLauncher::setInstance(std::move(launcher));
@@ -247,7 +247,7 @@ TEST_F(InfiniteCanvasViewTest, TheWebCardOpensOnlyWebAddresses) {
 
 // Every node type, shape, border and edge style on one board, drawn in the
 // window with the minimap, in both languages.
-TEST_F(InfiniteCanvasViewTest, EveryNodeTypeShapeAndEdgeStyleIsDrawn) {
+TEST_F(InfiniteCanvasWidgetTest, EveryNodeTypeShapeAndEdgeStyleIsDrawn) {
     QImage photo(40, 30, QImage::Format_ARGB32);
     photo.fill(QColor(0x22, 0x88, 0x22));
     QByteArray png;
@@ -305,7 +305,7 @@ TEST_F(InfiniteCanvasViewTest, EveryNodeTypeShapeAndEdgeStyleIsDrawn) {
     board.edges[2].label = QStringLiteral("next");
     board.edges[3].toNode = QStringLiteral("w");
     board.edges[3].arrowMode = QStringLiteral("both");
-    InfiniteCanvasWidget w = state().widget();
+    InfiniteCanvasSettings w = state().widget();
     w.data = &board;
     w.loadResource = [&](const QString& id, CanvasNodeViewCache::BytesAnswer answer) {
         answer(id == QStringLiteral("photo.png") ? std::optional<QByteArray>(png) : std::nullopt);
@@ -331,7 +331,7 @@ TEST_F(InfiniteCanvasViewTest, EveryNodeTypeShapeAndEdgeStyleIsDrawn) {
     setInterfaceChinese(false);
 }
 
-TEST_F(InfiniteCanvasViewTest, KeptCardPicturesFollowTheDocument) {
+TEST_F(InfiniteCanvasWidgetTest, KeptCardPicturesFollowTheDocument) {
     const auto shot = [&] {
         frames();
         return window.grabWindow().convertToFormat(QImage::Format_ARGB32);
@@ -380,4 +380,4 @@ TEST(InfiniteCanvasOffscreen, AReadOnlyViewRendersIntoAnImageWithoutChrome) {
     EXPECT_EQ(px(100, 180), QColor(Qt::blue)) << "the image, from the loader";
 }
 
-}  // namespace infinite_canvas_view_test
+}  // namespace infinite_canvas_widget_test
