@@ -43,14 +43,15 @@ void CanvasMinimap::paint(QPainter& p, const Inputs& in) {
     if (!in.data || in.data->nodes.isEmpty()) return;
     const QRectF frame(0, 0, kWidth, kHeight);
     p.save();
-    p.setOpacity(in.hovered ? 1 : 0.85);
+    const double hover = std::clamp(in.hover, 0.0, 1.0);
+    p.setOpacity(0.85 + 0.15 * hover);
     QPainterPath outline;
     outline.addRoundedRect(frame, 10, 10);
     p.setPen(Qt::NoPen);
     p.setBrush(QVwithOpacity(Qt::black, 0.08));
     p.drawPath(outline.translated(0, 2));
     p.setBrush(QVwithOpacity(in.paperColor, 0.92));
-    p.setPen(QPen(QVwithOpacity(in.inkColor, in.hovered ? 0.2 : 0.12), 0.5));
+    p.setPen(QPen(QVwithOpacity(in.inkColor, 0.12 + 0.08 * hover), 0.5));
     p.drawPath(outline);
     p.setClipPath(outline);
     const auto box = boundingBox(*in.data);

@@ -18,6 +18,7 @@ public:
     static constexpr double kHeight = 100;
     static constexpr double kMargin = 80;
     static constexpr double kInset = 8;
+    static constexpr int kHoverFadeMs = 150;
 
     struct Inputs {
         const CanvasData* data = nullptr;
@@ -26,7 +27,8 @@ public:
         QSizeF viewSize;
         QColor paperColor = Qt::white;
         QColor inkColor = Qt::black;
-        bool hovered = false;
+        // 0 away from the map, 1 under the pointer; between while it fades.
+        double hover = 0;
     };
 
     // The nodes' bounds grown by the margin; none without nodes.

@@ -227,7 +227,7 @@ void paintInfiniteCanvas(QPainter& p, const InfiniteCanvasWidgetState& s, const 
         in.viewSize = size;
         in.paperColor = paper;
         in.inkColor = ink;
-        in.hovered = options.minimapHovered;
+        in.hover = options.minimapHover;
         p.save();
         p.translate(frame.topLeft());
         CanvasMinimap::paint(p, in);

@@ -15,7 +15,7 @@
 
 struct InfiniteCanvasPaintOptions {
     CanvasNodeViewCache* views = nullptr;
-    bool minimapHovered = false;
+    double minimapHover = 0;
     std::optional<int> caretPosition;
 };
 

@@ -29,8 +29,11 @@ InfiniteCanvasWidget::~InfiniteCanvasWidget() {
     if (state_) state_->setShown(false);
 }
 
-void InfiniteCanvasWidget::setWidget(InfiniteCanvasSettings widget, std::shared_ptr<const Clock> clock) {
+void InfiniteCanvasWidget::setWidget(InfiniteCanvasSettings widget, std::shared_ptr<const Clock> clock,
+                                     std::shared_ptr<TimerSource> timers) {
     registerBuiltInCanvasRenderers();
+    if (clock) clock_ = clock;
+    if (timers) timers_ = std::move(timers);
     if (state_) {
         state_->setWidget(std::move(widget));
         return;
@@ -74,9 +77,33 @@ void InfiniteCanvasWidget::paint(QPainter* painter) {
     state_->setViewSize(size());
     InfiniteCanvasPaintOptions options;
     options.views = &views_;
-    options.minimapHovered = minimapHovered_;
+    options.minimapHover = minimapHover();
     if (state_->editingNodeId() && caretNode_ == *state_->editingNodeId()) options.caretPosition = caret_;
     paintInfiniteCanvas(*painter, *state_, size(), options);
+}
+
+double InfiniteCanvasWidget::minimapHover() const {
+    const double target = minimapHovered_ ? 1 : 0;
+    const double t = std::clamp(double(clock_->nowMs() - fadeStartMs_) / CanvasMinimap::kHoverFadeMs, 0.0, 1.0);
+    return fadeFrom_ + (target - fadeFrom_) * t;
+}
+
+void InfiniteCanvasWidget::setMinimapHovered(bool hovered) {
+    if (hovered == minimapHovered_) return;
+    fadeFrom_ = minimapHover();
+    fadeStartMs_ = clock_->nowMs();
+    minimapHovered_ = hovered;
+    stepMinimapFade();
+}
+
+// The fade draws a frame at each ambient step until it arrives, then none.
+void InfiniteCanvasWidget::stepMinimapFade() {
+    update();
+    if (minimapHover() == (minimapHovered_ ? 1.0 : 0.0)) {
+        fadeStep_.reset();
+        return;
+    }
+    fadeStep_ = timers_->startSingleShot(ambient_steps::untilNext(clock_->nowMs()), [this] { stepMinimapFade(); });
 }
 
 bool InfiniteCanvasWidget::overMinimap(const QPointF& pos) const {
@@ -147,21 +174,14 @@ void InfiniteCanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
 
 void InfiniteCanvasWidget::hoverMoveEvent(QHoverEvent* event) {
     if (!state_) return;
-    const bool over = overMinimap(event->position());
-    if (over != minimapHovered_) {
-        minimapHovered_ = over;
-        update();
-    }
+    setMinimapHovered(overMinimap(event->position()));
     state_->setModifiers(event->modifiers());
     state_->onPointerHover(event->position());
 }
 
 void InfiniteCanvasWidget::hoverLeaveEvent(QHoverEvent*) {
     if (!state_) return;
-    if (minimapHovered_) {
-        minimapHovered_ = false;
-        update();
-    }
+    setMinimapHovered(false);
     state_->onPointerExit();
 }
 

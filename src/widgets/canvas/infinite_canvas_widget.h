@@ -4,6 +4,7 @@
 // layer stack. It repaints only when the state's rebuild tick moves or a
 // node view finishes loading, so an idle board draws nothing.
 #include "widgets/canvas/canvas_node_renderers.h"
+#include "utils/timer_source.h"
 #include "widgets/canvas/infinite_canvas_widget_state.h"
 
 #include <QtCore/QPointF>
@@ -27,7 +28,8 @@ public:
 
     // Hands the view its document, settings and callbacks; a second call
     // keeps pan, zoom, selections and the clipboard.
-    void setWidget(InfiniteCanvasSettings widget, std::shared_ptr<const Clock> clock = Clock::system());
+    void setWidget(InfiniteCanvasSettings widget, std::shared_ptr<const Clock> clock = Clock::system(),
+                   std::shared_ptr<TimerSource> timers = TimerSource::system());
     InfiniteCanvasWidgetState* state() const { return state_.get(); }
 
     int nodeCount() const { return state_ ? state_->nodeCount() : 0; }
@@ -35,6 +37,8 @@ public:
     double zoom() const { return state_ ? state_->zoom() : 1; }
     // Paints since the view was made, for tests of the idle rule.
     int paintCount() const { return paints_; }
+    // How far the minimap has faded towards its hovered look, 0 to 1.
+    double minimapHover() const;
 
     void paint(QPainter* painter) override;
 
@@ -60,11 +64,18 @@ private:
     void navigateMinimap(const QPointF& pos);
     bool pressOpenButton(const QPointF& pos);
     bool editText(QKeyEvent* event);
+    void setMinimapHovered(bool hovered);
+    void stepMinimapFade();
 
     std::unique_ptr<InfiniteCanvasWidgetState> state_;
     CanvasNodeViewCache views_;
     bool minimapDrag_ = false;
     bool minimapHovered_ = false;
+    std::shared_ptr<const Clock> clock_ = Clock::system();
+    std::shared_ptr<TimerSource> timers_ = TimerSource::system();
+    double fadeFrom_ = 0;
+    qint64 fadeStartMs_ = 0;
+    std::unique_ptr<TimerSource::Handle> fadeStep_;
     bool gesture_ = false;
     // A two-finger pinch: the spread of the fingers when it began.
     std::optional<double> pinchStartSpan_;

@@ -173,7 +173,7 @@ TEST(CanvasMinimapGeometry, BoxScaleTapAndViewportFrame) {
     img.fill(Qt::white);
     {
         QPainter p(&img);
-        in.hovered = true;
+        in.hover = 1;
         in.offset = QPointF(10000, 10000);  // frame out of the map
         CanvasMinimap::paint(p, in);
     }

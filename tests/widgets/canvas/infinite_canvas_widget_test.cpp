@@ -2,6 +2,7 @@
 #include "platform/haptics.h"
 #include "platform/url_launcher.h"
 #include "utils/bilingual.h"
+#include "utils/timer_source.h"
 #include "widgets/canvas/canvas_minimap.h"
 #include "widgets/canvas/infinite_canvas_painter.h"
 #include "widgets/canvas/infinite_canvas_widget.h"
@@ -54,7 +55,7 @@ protected:
         w.onChanged = [this](CanvasData&) { ++changes; };
         w.onViewportChanged = [this](const CanvasViewport&) { ++viewports; };
         w.onExit = [this] { ++exits; };
-        view->setWidget(w, clock);
+        view->setWidget(w, clock, timers);
         window.show();
         window.requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -94,6 +95,7 @@ protected:
 
     CanvasData data;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>(clock);
     QQuickWindow window;
     InfiniteCanvasWidget* view = nullptr;
     int changes = 0;
@@ -346,6 +348,30 @@ TEST_F(InfiniteCanvasWidgetTest, KeptCardPicturesFollowTheDocument) {
     ASSERT_EQ(at("a").y, 200);
     EXPECT_EQ(shot().pixelColor(screen(110, 210)), QColor(Qt::red)) << "a moved card keeps its picture, in its new place";
     EXPECT_NE(shot().pixelColor(inside), QColor(Qt::red));
+}
+
+TEST_F(InfiniteCanvasWidgetTest, TheMinimapFadesInOverAHundredAndFiftyMillisecondsThenDrawsNoMore) {
+    const QPoint over = CanvasMinimap::frameIn(QSizeF(800, 600)).center().toPoint();
+    QTest::mouseMove(&window, over);
+    frames();
+    EXPECT_EQ(view->minimapHover(), 0);
+    timers->advance(std::chrono::milliseconds(75));
+    EXPECT_NEAR(view->minimapHover(), 0.5, 0.01);
+    timers->advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(view->minimapHover(), 1);
+    // The frame that shows the fade's end falls on the next step at most.
+    timers->advance(std::chrono::milliseconds(ambient_steps::kStepMs));
+    EXPECT_EQ(timers->pendingCount(), 0) << "no step once the fade has arrived";
+    frames();
+    const int painted = view->paintCount();
+    timers->advance(std::chrono::milliseconds(500));
+    frames();
+    EXPECT_EQ(view->paintCount(), painted);
+    QTest::mouseMove(&window, QPoint(100, 400));
+    timers->advance(std::chrono::milliseconds(150));
+    EXPECT_EQ(view->minimapHover(), 0) << "and fades back when the pointer leaves";
+    timers->advance(std::chrono::milliseconds(ambient_steps::kStepMs));
+    EXPECT_EQ(timers->pendingCount(), 0);
 }
 
 TEST(InfiniteCanvasOffscreen, AReadOnlyViewRendersIntoAnImageWithoutChrome) {
