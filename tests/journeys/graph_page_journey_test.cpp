@@ -174,6 +174,18 @@ TEST(GraphPageJourney, NotesAndTagsAsAGraphWithItsSearchPinsTagMapAndWhiteboard)
                 app->waitFor(QStringLiteral("graphResetPins"));
                 shot("pinned");
             });
+            j.step(QStringLiteral("a right click shows the note's card, a click on empty space takes it away (%1)").arg(lang), [&] {
+                app->waitUntil([](const ItemMap& map) { return layoutStill(map); }, QStringLiteral("the layout at rest"));
+                const Item node = app->waitFor(picked);
+                app->rightClickAt(node, QPoint(node.rect.width() / 2, node.rect.height() / 2));
+                const QString title = picked.mid(QStringLiteral("graphNode_").size());
+                app->waitFor(QStringLiteral("graphInfoCardTitle"), [&](const Item& i) { return i.text == title; });
+                // Topic notes link to their neighbours both ways.
+                app->waitFor(QStringLiteral("graphInfoCardCounts"), [](const Item& i) { return i.text.contains(QStringLiteral("↙")); });
+                shot("info-card");
+                app->clickAt(app->waitFor(QStringLiteral("graphView")), QPoint(30, 30));
+                app->waitGone(QStringLiteral("graphInfoCard"));
+            });
             j.step(QStringLiteral("a double click opens the note (%1)").arg(lang), [&] {
                 // Where the pinned node is once the others have settled around it.
                 app->waitUntil([](const ItemMap& map) { return layoutStill(map); }, QStringLiteral("the layout at rest"));

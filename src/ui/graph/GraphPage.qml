@@ -404,4 +404,86 @@ Rectangle {
             }
         }
     }
+
+    // ---- the note card of a right click, in window coordinates; no controls ----
+    Item {
+        id: infoCard
+        objectName: "graphInfoCard"
+        readonly property var card: graphView.infoCard
+        readonly property bool shown: view.notes && card.noteId !== undefined
+        readonly property color accent: card.accent !== undefined ? card.accent : view.theme.primary
+        visible: shown
+        z: 20
+        width: 270
+        height: cardBody.height
+        x: shown ? view.mapFromItem(null, card.x, card.y).x : 0
+        y: shown ? view.mapFromItem(null, card.x, card.y).y : 0
+        // Elevation 4 as two soft layers of the 26 % black shadow.
+        Rectangle { x: 0; y: 2; width: parent.width; height: parent.height; radius: 8; color: Qt.rgba(0, 0, 0, 0.13) }
+        Rectangle { x: -1; y: 4; width: parent.width + 2; height: parent.height + 1; radius: 9; color: Qt.rgba(0, 0, 0, 0.13) }
+        Rectangle {
+            id: cardBody
+            width: parent.width
+            height: cardColumn.implicitHeight + 20
+            radius: 8
+            clip: true
+            color: view.theme.surface
+            border.width: 1
+            border.color: view.alpha(view.theme.outlineVariant, 0.2)
+            Rectangle { width: 4; height: parent.height; color: infoCard.accent }
+            Column {
+                id: cardColumn
+                x: 16; y: 10
+                width: parent.width - 28
+                Text {
+                    objectName: "graphInfoCardTitle"
+                    width: parent.width
+                    text: infoCard.card.title || ""
+                    font.pixelSize: 13; font.weight: Font.DemiBold; lineHeight: 1.3
+                    maximumLineCount: 2; wrapMode: Text.Wrap; elide: Text.ElideRight
+                    color: view.theme.onSurface
+                }
+                Item { width: 1; height: 4; visible: author.visible }
+                Text {
+                    id: author
+                    visible: (infoCard.card.authorLine || "") !== ""
+                    width: parent.width
+                    text: infoCard.card.authorLine || ""
+                    font.pixelSize: 11; font.italic: true; elide: Text.ElideRight
+                    color: view.theme.onSurfaceVariant
+                }
+                Item { width: 1; height: 8 }
+                Row {
+                    spacing: 0
+                    MaterialIcon { visible: dateText.visible; name: "calendar_today"; size: 10; color: view.theme.outline; anchors.verticalCenter: parent.verticalCenter }
+                    Item { visible: dateText.visible; width: 3; height: 1 }
+                    Text { id: dateText; objectName: "graphInfoCardDate"; visible: (infoCard.card.date || "") !== ""; text: infoCard.card.date || ""; font.pixelSize: 10; color: view.theme.outline; anchors.verticalCenter: parent.verticalCenter }
+                    Item { visible: dateText.visible; width: 10; height: 1 }
+                    Rectangle {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: countsText.implicitWidth + 10; height: countsText.implicitHeight + 2; radius: 4
+                        color: view.alpha(infoCard.accent, 0.1)
+                        Text {
+                            id: countsText
+                            objectName: "graphInfoCardCounts"
+                            anchors.centerIn: parent
+                            text: "↗" + (infoCard.card.outCount || 0) + "  ↙" + (infoCard.card.inCount || 0)
+                            font.pixelSize: 10; font.weight: Font.Medium
+                            color: infoCard.accent
+                        }
+                    }
+                }
+                Item { width: 1; height: 6; visible: tagLine.visible }
+                Text {
+                    id: tagLine
+                    objectName: "graphInfoCardTags"
+                    visible: (infoCard.card.tags || "") !== ""
+                    width: parent.width
+                    text: infoCard.card.tags || ""
+                    font.pixelSize: 10; elide: Text.ElideRight
+                    color: view.theme.onSurfaceVariant
+                }
+            }
+        }
+    }
 }

@@ -10,7 +10,8 @@
 #include <cmath>
 
 GraphNoteInput GraphNoteInput::of(const NoteEntry& note) {
-    return {note.id(), note.title(), note.meta().tags(), std::max<qint64>(0, note.meta().createdMs.value_or(0))};
+    return {note.id(), note.title(), note.meta().tags(), std::max<qint64>(0, note.meta().createdMs.value_or(0)),
+            note.meta().authorLine.value_or(QString())};
 }
 
 GraphData::GraphData(std::vector<GraphNode> nodes, std::vector<GraphEdge> edges)

@@ -27,6 +27,7 @@ struct GraphNoteInput {
     QStringList tags;
     // 0 when unknown.
     qint64 createdMs = 0;
+    QString authorLine = {};
 
     static GraphNoteInput of(const NoteEntry& note);
     bool operator==(const GraphNoteInput&) const = default;

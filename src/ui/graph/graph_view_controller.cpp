@@ -2,6 +2,7 @@
 
 #include "core/layout/edge_bundling.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QEasingCurve>
 
 #include <algorithm>
@@ -376,7 +377,44 @@ void GraphViewController::setFocus(const std::optional<QString>& id) {
     changed();
 }
 
+QPointF GraphInfoCard::place(const QPointF& point, const QSizeF& window) {
+    double left = point.x() + 12, top = point.y() - 20;
+    if (left + kWidth > window.width() - 16) left = point.x() - kWidth - 12;
+    if (top < 16) top = 16;
+    if (top + 120 > window.height() - 16) top = window.height() - 136;
+    return {left, top};
+}
+
+void GraphViewController::dismissInfoCard() {
+    if (!infoCard_) return;
+    infoCard_.reset();
+    changed();
+}
+
+void GraphViewController::secondaryTap(const QPointF& screen, const QPointF& windowPoint, const QSizeF& windowSize) {
+    dismissInfoCard();
+    const std::optional<QString> hit = hitTest(screen);
+    if (!hit || !data_) return;
+    const auto note = std::find_if(in_.notes.cbegin(), in_.notes.cend(), [&](const GraphNoteInput& n) { return n.id == *hit; });
+    if (note == in_.notes.cend()) return;
+    GraphInfoCard card;
+    card.noteId = note->id;
+    card.title = note->title;
+    card.authorLine = note->authorLine;
+    if (note->createdMs > 0) card.date = QDateTime::fromMSecsSinceEpoch(note->createdMs).date().toString(QStringLiteral("yyyy-MM-dd"));
+    if (const GraphNode* n = data_->getNode(note->id)) {
+        card.outCount = n->outDegree;
+        card.inCount = n->inDegree;
+        card.accent = n->color;
+    }
+    card.tags = note->tags.mid(0, 3);
+    card.topLeft = GraphInfoCard::place(windowPoint, windowSize);
+    infoCard_ = std::move(card);
+    changed();
+}
+
 void GraphViewController::tap(const QPointF& screen) {
+    dismissInfoCard();
     pendingTap_ = timers_->startSingleShot(std::chrono::milliseconds(kDoubleTapMs), [this, screen] {
         pendingTap_.reset();
         applyTap(screen);

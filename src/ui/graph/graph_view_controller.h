@@ -13,12 +13,35 @@
 #include <QtCore/QHash>
 #include <QtCore/QPointF>
 #include <QtCore/QSizeF>
+#include <QtCore/QStringList>
+#include <QtGui/QColor>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
 class TagGraph;
+
+// A note's card beside the point where it was asked for, in window
+// coordinates: title, author line, creation day, links out and in, and the
+// first three tags, with the node's colour as its accent.
+struct GraphInfoCard {
+    static constexpr double kWidth = 270;
+    QString noteId;
+    QString title;
+    QString authorLine;
+    // "yyyy-MM-dd", or empty when the note has no creation time.
+    QString date;
+    int outCount = 0;
+    int inCount = 0;
+    QStringList tags;
+    std::optional<QColor> accent;
+    QPointF topLeft;
+
+    // Right of the point unless that runs past the window's edge, then left
+    // of it; kept 16 px inside the top and bottom.
+    static QPointF place(const QPointF& point, const QSizeF& window);
+};
 
 struct GraphViewInputs {
     QList<GraphNoteInput> notes;
@@ -91,6 +114,11 @@ public:
     void hoverLeave();
     void tap(const QPointF& screen);
     void doubleTap(const QPointF& screen);
+    // A right click: the card of the note under it, at `windowPoint` in a
+    // window of `windowSize`; elsewhere only the open card goes.
+    void secondaryTap(const QPointF& screen, const QPointF& windowPoint, const QSizeF& windowSize);
+    const std::optional<GraphInfoCard>& infoCard() const { return infoCard_; }
+    void dismissInfoCard();
     void wheel(const QPointF& screen, double deltaY);
     void gestureStart(const QPointF& focal);
     // `spread` is the pointers' spread relative to the start (1 for one pointer).
@@ -145,6 +173,7 @@ private:
     std::optional<QString> focused_;
     QSet<QString> focusNeighbours_;
     std::optional<QString> dragged_;
+    std::optional<GraphInfoCard> infoCard_;
     std::optional<QPointF> lastFocal_;
     double gestureStartScale_ = 1;
 

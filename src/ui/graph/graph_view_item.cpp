@@ -5,17 +5,21 @@
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtQuick/QQuickWindow>
 
 #include <cmath>
 
 GraphViewItem::GraphViewItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
-    setAcceptedMouseButtons(Qt::LeftButton);
+    setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
     setAcceptHoverEvents(true);
     setAntialiasing(true);
 }
 
 GraphViewItem::~GraphViewItem() {
-    if (page_) page_->graph().onChanged = nullptr;
+    if (!page_) return;
+    page_->graph().onChanged = nullptr;
+    // The card belongs to this view: it goes with it.
+    page_->graph().dismissInfoCard();
 }
 
 void GraphViewItem::setPage(GraphPage* page) {
@@ -26,6 +30,10 @@ void GraphViewItem::setPage(GraphPage* page) {
         page_->graph().onChanged = [this] {
             update();
             Q_EMIT viewChanged();
+            if (const QVariantMap card = infoCard(); card != shownCard_) {
+                shownCard_ = card;
+                Q_EMIT infoCardChanged();
+            }
         };
         connect(page_, &GraphPage::changed, this, [this] { update(); });
         page_->graph().setViewportSize(size());
@@ -47,6 +55,21 @@ void GraphViewItem::paint(QPainter* painter) {
     if (!page_) return;
     // This may run on the render thread while the GUI thread waits: it only reads.
     GraphPainter(page_->paintInput()).paint(*painter);
+}
+
+QVariantMap GraphViewItem::infoCard() const {
+    if (!page_ || !page_->graph().infoCard()) return {};
+    const GraphInfoCard& c = *page_->graph().infoCard();
+    return {{QStringLiteral("noteId"), c.noteId},
+            {QStringLiteral("title"), c.title},
+            {QStringLiteral("authorLine"), c.authorLine},
+            {QStringLiteral("date"), c.date},
+            {QStringLiteral("outCount"), c.outCount},
+            {QStringLiteral("inCount"), c.inCount},
+            {QStringLiteral("tags"), c.tags.join(QStringLiteral("  ·  "))},
+            {QStringLiteral("accent"), c.accent ? QVariant(*c.accent) : QVariant()},
+            {QStringLiteral("x"), c.topLeft.x()},
+            {QStringLiteral("y"), c.topLeft.y()}};
 }
 
 QPointF GraphViewItem::nodePoint(const QString& noteId) const {
@@ -103,13 +126,15 @@ void GraphViewItem::geometryChange(const QRectF& newGeometry, const QRectF& oldG
 void GraphViewItem::mousePressEvent(QMouseEvent* e) {
     forceActiveFocus();
     if (!page_) return;
+    secondary_ = e->button() == Qt::RightButton;
+    if (secondary_) return;
     pressOrigin_ = pressAt_ = e->position();
     travel_ = 0;
     gesture_ = false;
 }
 
 void GraphViewItem::mouseMoveEvent(QMouseEvent* e) {
-    if (!page_ || !pressAt_) return;
+    if (!page_ || !pressAt_ || secondary_) return;
     const QPointF d = e->position() - *pressAt_;
     travel_ += std::hypot(d.x(), d.y());
     pressAt_ = e->position();
@@ -124,6 +149,13 @@ void GraphViewItem::mouseMoveEvent(QMouseEvent* e) {
 
 void GraphViewItem::mouseReleaseEvent(QMouseEvent* e) {
     if (!page_) return;
+    if (secondary_) {
+        secondary_ = false;
+        if (e->button() != Qt::RightButton) return;
+        const QSizeF windowSize = window() ? QSizeF(window()->size()) : size();
+        page_->graph().secondaryTap(e->position(), mapToScene(e->position()), windowSize);
+        return;
+    }
     if (gesture_) page_->graph().gestureEnd();
     else if (pressAt_) page_->graph().tap(e->position());
     pressAt_.reset();
@@ -132,7 +164,7 @@ void GraphViewItem::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void GraphViewItem::mouseDoubleClickEvent(QMouseEvent* e) {
-    if (page_) page_->graph().doubleTap(e->position());
+    if (page_ && e->button() == Qt::LeftButton) page_->graph().doubleTap(e->position());
 }
 
 void GraphViewItem::hoverMoveEvent(QHoverEvent* e) {

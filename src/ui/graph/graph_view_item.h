@@ -6,6 +6,7 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickPaintedItem>
 
@@ -20,6 +21,8 @@ class GraphViewItem : public QQuickPaintedItem {
     Q_PROPERTY(int nodeCount READ nodeCount NOTIFY viewChanged)
     Q_PROPERTY(bool animating READ animating NOTIFY viewChanged)
     Q_PROPERTY(int pinnedCount READ pinnedCount NOTIFY viewChanged)
+    // The note card a right click opened, in window coordinates; empty when none.
+    Q_PROPERTY(QVariantMap infoCard READ infoCard NOTIFY infoCardChanged)
 public:
     explicit GraphViewItem(QQuickItem* parent = nullptr);
     ~GraphViewItem() override;
@@ -29,6 +32,7 @@ public:
     int nodeCount() const;
     bool animating() const;
     int pinnedCount() const;
+    QVariantMap infoCard() const;
 
     void paint(QPainter* painter) override;
     // Where the node of a note, or of the first note with a title, is drawn
@@ -43,6 +47,7 @@ public:
 Q_SIGNALS:
     void pageChanged();
     void viewChanged();
+    void infoCardChanged();
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
@@ -62,4 +67,7 @@ private:
     std::optional<QPointF> pressOrigin_;
     double travel_ = 0;
     bool gesture_ = false;
+    bool secondary_ = false;
+    // What the card showed last, so only a change of it is announced.
+    QVariantMap shownCard_;
 };

@@ -460,8 +460,27 @@ QList<GuideBlock> decorationSection(bool zh) {
 
 QList<GuideBlock> graphSection(bool zh) {
     Builder b(zh);
-    b.paragraph("The links between notes are listed beside the note: the links panel shows who references the open note, and hovering a wiki link previews its target. The knowledge graph view is not part of this version of Tessik Notes for Linux.",
-                "笔记之间的链接在笔记旁列出：链接面板显示哪些笔记引用了当前笔记，悬停在 Wiki 链接上可预览目标。Linux 版 Tessik Notes 的这一版本不提供知识图谱视图。");
+    b.paragraph("The knowledge graph shows how notes connect: each node is a note and each line a link. In the dot view a node grows with its number of links; in the pill view each node is a rounded label with the note's full title, as wide as the title. Two notes that reference each other get one line. The statistics panel, the colour legend and a node's info card count only the lines you see: valid links to existing notes, broken references left out, a two-way reference counted once, so every number matches the picture. Notes are clustered automatically by the tag hierarchy.",
+                "知识图谱展示笔记之间的关联：每个节点是一篇笔记，每条线是一个链接。圆点视图中节点随链接数变大；药丸视图中每个节点是一个显示完整标题的圆角标签，宽度随标题。两篇互相引用的笔记只连一条线。统计面板、颜色图例和节点信息卡只计算看得见的连线：指向现有笔记的有效链接，不含失效引用，双向引用只算一次，所以每个数字都与画面一致。笔记按标签层级自动聚类。");
+    b.paragraph("The toolbar has two groups. On the left: the \"Graph\" / \"Tag Map\" switch, the note count and the \"Overview\" / \"Current\" mode switch (\"总览\" / \"当前\"). On the right: generate a knowledge-graph whiteboard, search (Ctrl+F), reset view, rebuild the link index, display settings and close. Four colouring modes, \"Default\", \"By Tag\", \"By Link Count\" and \"By Created Date\", are chosen in the display settings; the tag panel on the left filters the graph by the tag hierarchy.",
+                "工具栏分为两组。左侧：“知识图谱”/“标签图谱”切换、笔记数量和“总览”/“当前”模式切换（\"Overview\" / \"Current\"）。右侧：生成知识图谱白板、搜索（Ctrl+F）、重置视图、重建链接索引、显示设置和关闭。四种着色模式“默认”“按标签”“按链接数”“按创建日期”在显示设置中选择；左侧的标签面板按标签层级筛选图谱。");
+    b.paragraph("\"Display Settings\" (\"显示设置\") hold the label display, the colouring, the node shape, the edge style and edge bundling; they open from the toolbar's display settings button, and every change applies at once.",
+                "“显示设置”（\"Display Settings\"）包含节点标题显示、着色、节点形状、连线样式和连线捆绑；从工具栏的显示设置按钮打开，每项更改立即生效。");
+    b.paragraph("The node shape pills turns every node into a rounded label with its full title, for following links one by one; dots sizes each node by its number of links. Either shape combines with any colouring mode.",
+                "节点形状“药丸”把每个节点变成显示完整标题的圆角标签，便于逐条追踪链接；“圆点”按链接数决定节点大小。两种形状都可与任一着色模式搭配。");
+    b.paragraph("A node dragged and released stays where it was dropped, marked with a small badge, while the others rearrange around it. Once any node was moved, \"Reset Positions\" (\"重置位置\") shows in the toolbar and returns every node to the automatic layout. The edge style follows the node shape by default (straight lines for dots, curves for pills) or is set to straight or curved in the display settings. Pinned positions last while the graph stays open and are laid out afresh the next time it opens.",
+                "拖动并松开的节点会停在放下的位置，并带有一个小标记，其他节点围绕它重新排列。移动过任一节点后，工具栏会出现“重置位置”（\"Reset Positions\"），让所有节点回到自动布局。连线样式默认跟随节点形状（圆点用直线，药丸用曲线），也可在显示设置中设为直线或曲线。固定的位置在图谱打开期间保留，下次打开时重新布局。");
+    b.paragraph("A click on a node keeps that note and its directly linked notes highlighted and dims the rest; a second click on the node or a click on empty space restores the view.",
+                "单击一个节点会高亮这篇笔记及其直接链接的笔记，其余变暗；再次单击该节点或单击空白处恢复原样。");
+    b.paragraph("The display setting \"Bundle similar edges\" (\"捆绑相近连线\") gathers lines that run the same way into strands; switching it off again allows tracing a single link.",
+                "显示设置中的“捆绑相近连线”（\"Bundle similar edges\"）把走向相同的连线汇成一束；再次关闭即可追踪单条链接。");
+    b.paragraph("The toolbar's \"Generate Knowledge Graph Whiteboard\" arranges the notes in view and the links between them into a new whiteboard note, \"Knowledge Graph\"; every node there stands for its note, nodes can be moved and connections and notes added; notes without any link are included too.",
+                "工具栏的“生成知识图谱白板”把视图中的笔记及其之间的链接排列成一篇新的白板笔记“知识图谱”；其中每个节点代表对应的笔记，节点可以移动，也可以添加连线和笔记；没有任何链接的笔记也会包含在内。");
+    b.grid({b.item("zoom_in", "Zoom", "缩放", "Wheel or gesture", "滚轮或手势", "primary"),
+            b.item("pan_tool", "Drag", "拖拽", "Move nodes or canvas", "移动节点或画布", "secondary"),
+            b.item("touch_app", "Tap", "单击", "Focus on node", "聚焦到节点", "tertiary"),
+            b.item("more_vert", "Right-click/Hold", "右键/长按", "View note info", "查看笔记信息", "outline"),
+            b.item("open_in_new", "Double-tap", "双击", "Open note", "打开笔记", "error")});
     return b.take();
 }
 

@@ -1,5 +1,7 @@
 #include "ui/graph/graph_view_controller.h"
 
+#include <QtCore/QDateTime>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -255,6 +257,64 @@ TEST_F(GraphViewControllerTest, BundlingWaitsForTheEndOfARun) {
     in.edgeBundling = false;
     view.setInputs(in, false);
     EXPECT_FALSE(view.bundles());
+}
+
+TEST(GraphInfoCardTest, StaysInsideTheWindow) {
+    const QSizeF window(1000, 700);
+    const struct {
+        QPointF point;
+        QPointF topLeft;
+    } cases[] = {
+        {{300, 300}, {312, 280}},   // right of the point, 20 above
+        {{900, 300}, {618, 280}},   // 100 px from the right edge: to the left of it
+        {{300, 10}, {312, 16}},     // near the top: held 16 inside
+        {{300, 690}, {312, 564}},   // near the bottom: its 120 px kept above the last 16
+    };
+    for (const auto& c : cases) EXPECT_EQ(GraphInfoCard::place(c.point, window), c.topLeft) << c.point.x() << "," << c.point.y();
+}
+
+TEST_F(GraphViewControllerTest, ARightClickShowsTheNotesCardAndATapTakesItAway) {
+    QList<GraphNoteInput> notes = chainNotes(3);
+    notes[1].createdMs = QDateTime(QDate(2026, 3, 7), QTime(12, 0)).toMSecsSinceEpoch();
+    notes[1].authorLine = QStringLiteral("Ada");
+    notes[1].tags = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+    view.setSources(chainLinks(), nullptr);
+    view.setInputs({notes}, true);
+    view.setViewportSize(QSizeF(800, 600));
+    settle();
+    const auto at = [&](const QString& id) {
+        const GraphNode* n = view.graphData()->getNode(id);
+        return QPointF(n->x, n->y) * view.scale() + view.offset();
+    };
+    int changes = 0;
+    view.onChanged = [&] { ++changes; };
+
+    view.secondaryTap(at("n1"), QPointF(200, 200), QSizeF(1000, 700));
+    ASSERT_TRUE(view.infoCard());
+    EXPECT_EQ(view.infoCard()->title, QStringLiteral("Note 1"));
+    EXPECT_EQ(view.infoCard()->authorLine, QStringLiteral("Ada"));
+    EXPECT_EQ(view.infoCard()->date, QStringLiteral("2026-03-07"));
+    EXPECT_EQ(view.infoCard()->outCount, 1);
+    EXPECT_EQ(view.infoCard()->inCount, 1);
+    EXPECT_EQ(view.infoCard()->tags, (QStringList{"a", "b", "c"}));
+    EXPECT_EQ(view.infoCard()->topLeft, QPointF(212, 180));
+    EXPECT_GT(changes, 0);
+
+    // Another note: its own card, with no date and no tags.
+    view.secondaryTap(at("n0"), QPointF(200, 200), QSizeF(1000, 700));
+    ASSERT_TRUE(view.infoCard());
+    EXPECT_EQ(view.infoCard()->noteId, QStringLiteral("n0"));
+    EXPECT_TRUE(view.infoCard()->date.isEmpty());
+    EXPECT_TRUE(view.infoCard()->tags.isEmpty());
+    EXPECT_EQ(view.infoCard()->inCount, 0);
+
+    // A right click on empty space only takes the card away; so does a tap.
+    view.secondaryTap(QPointF(-5000, -5000), QPointF(10, 10), QSizeF(1000, 700));
+    EXPECT_FALSE(view.infoCard());
+    view.secondaryTap(at("n2"), QPointF(200, 200), QSizeF(1000, 700));
+    ASSERT_TRUE(view.infoCard());
+    view.tap(QPointF(-5000, -5000));
+    EXPECT_FALSE(view.infoCard());
 }
 
 }  // namespace graph_view_controller_test

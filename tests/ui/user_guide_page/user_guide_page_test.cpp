@@ -53,6 +53,27 @@ TEST(UserGuideStructure, NineteenSectionsWithTheSameBlocksInBothLanguages) {
     EXPECT_EQ(json::dumpString(zh[18]["keywords"]), QStringLiteral(R"(["Ctrl","Cmd","shortcut","undo","redo","Ctrl+Z","Ctrl+B","Ctrl+I","hotkey"])"));
 }
 
+// The graph section explains the page as it is: eight paragraphs and the five
+// gestures, the page's own names for its buttons and settings.
+TEST(UserGuideStructure, TheGraphSectionNamesThePagesButtonsAndItsFiveGestures) {
+    for (const bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese ? "zh" : "en");
+        const auto sections = user_guide::sections(chinese);
+        const auto section = std::find_if(sections.begin(), sections.end(), [](const auto& s) { return s.id == QLatin1String("graph"); });
+        ASSERT_NE(section, sections.end());
+        QStringList kinds;
+        for (const auto& b : section->blocks) kinds << b.kind;
+        EXPECT_EQ(kinds, (QStringList(8, QStringLiteral("paragraph")) << QStringLiteral("infoGrid")));
+        ASSERT_EQ(section->blocks.last().grid.size(), 5);
+        EXPECT_EQ(section->blocks.last().grid[4].title, chinese ? QStringLiteral("双击") : QStringLiteral("Double-tap"));
+        QString all;
+        for (const auto& b : section->blocks) all += b.text;
+        for (const char* name : {"Reset Positions", "重置位置", "Bundle similar edges", "捆绑相近连线", "Display Settings", "显示设置"}) {
+            EXPECT_TRUE(all.contains(QString::fromUtf8(name))) << name;
+        }
+    }
+}
+
 TEST(UserGuideStructure, TheShortcutTablesAndSecurityCardsHoldTheirFixedTexts) {
     for (const bool chinese : {false, true}) {
         SCOPED_TRACE(chinese ? "zh" : "en");
