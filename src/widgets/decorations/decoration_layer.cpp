@@ -1,8 +1,13 @@
 #include "widgets/decorations/decoration_layer.h"
 
+#include "platform/haptics.h"
+#include "utils/color_utils.h"
+#include "widgets/decorations/decoration_layer_interaction.h"
+#include "widgets/decorations/decoration_toolbar_logic.h"
 #include "widgets/decorations/decoration_visuals.h"
 #include "widgets/decorations/user_sticker_images.h"
 
+#include <QtGui/QCursor>
 #include <QtGui/QPainter>
 #include <QtQuick/QQuickWindow>
 
@@ -27,11 +32,40 @@ QList<PlacedDecoration> placeDecorations(const DecorationLayerInputs& in, const 
     return out;
 }
 
-DecorationLayerItem::DecorationLayerItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+namespace tessik::detail_decoration_layer {
+
+// The stamp panel's live values over the stored extras.
+Decoration withStampPreview(const Decoration& d, const QVariantMap& preview) {
+    Json extras = d.extras && d.extras->is_object() ? *d.extras : Json::object();
+    static const std::pair<const char*, const char*> keys[] = {
+        {"text", "text"}, {"shape", "stamp_shape"}, {"font", "stamp_font"}, {"pos", "stamp_text_pos"}, {"ink", "stamp_ink"}};
+    for (const auto& [from, to] : keys) {
+        const auto it = preview.constFind(QString::fromLatin1(from));
+        if (it != preview.constEnd()) extras[to] = json::toStd(it->toString());
+    }
+    return d.copyWith({.extras = extras});
+}
+
+}  // namespace tessik::detail_decoration_layer
+
+DecorationLayerItem::DecorationLayerItem(QQuickItem* parent)
+    : QQuickPaintedItem(parent), interaction_(std::make_unique<DecorationLayerInteraction>(nullptr, Clock::system())) {
     setAntialiasing(true);
-    // Read-only for now: presses go to the editor below.
     setAcceptedMouseButtons(Qt::NoButton);
+    setAcceptHoverEvents(false);
+    setFlag(ItemIsFocusScope, false);
+    setActiveFocusOnTab(false);
     connect(&UserStickerImages::instance(), &UserStickerImages::changed, this, &DecorationLayerItem::relayout);
+    interaction_->onStateChanged = [this] {
+        update();
+        emit interactionChanged();
+    };
+}
+
+DecorationLayerItem::~DecorationLayerItem() {
+    // The typed text of a sticky note is the note's, even when the view goes.
+    takePending();
+    interaction_->onStateChanged = nullptr;
 }
 
 void DecorationLayerItem::setHost(QObject* host) {
@@ -39,10 +73,20 @@ void DecorationLayerItem::setHost(QObject* host) {
     if (hostObject_) disconnect(hostObject_, nullptr, this, nullptr);
     hostObject_ = host;
     host_ = dynamic_cast<DecorationLayerHost*>(host);
-    if (hostObject_ && host_) connect(hostObject_, SIGNAL(decorationLayerChanged()), this, SLOT(relayout()));
+    if (hostObject_ && host_) {
+        connect(hostObject_, SIGNAL(decorationLayerChanged()), this, SLOT(relayout()));
+        if (hostObject_->metaObject()->indexOfSignal("decorationCommitRequested()") >= 0) {
+            connect(hostObject_, SIGNAL(decorationCommitRequested()), this, SLOT(takePending()));
+        }
+        interaction_->setClock(host_->decorationClock());
+    }
     cache_.clear();
     relayout();
     emit hostChanged();
+}
+
+DecorationEditSink* DecorationLayerItem::sink() const {
+    return hostObject_ && host_ ? host_->decorationEdits() : nullptr;
 }
 
 void DecorationLayerItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
@@ -57,9 +101,13 @@ QHash<QString, QRectF> DecorationLayerItem::boxes() const {
 }
 
 void DecorationLayerItem::relayout() {
+    using namespace tessik::detail_decoration_layer;
     QList<Drawn> drawn;
+    QList<PlacedDecoration> placedHere;
+    inputs_ = DecorationLayerInputs{};
     if (hostObject_ && host_ && host_->showsDecorations()) {
-        const DecorationLayerInputs in = host_->decorationLayerInputs();
+        inputs_ = host_->decorationLayerInputs();
+        const DecorationLayerInputs& in = inputs_;
         const std::optional<DecorationAnchorResolver> resolver = host_->decorationAnchorResolver();
         const double ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
         // Pictures just outside the view are ready for the next scroll.
@@ -68,9 +116,11 @@ void DecorationLayerItem::relayout() {
         const QPointF origin = viewport ? viewport->mapToItem(this, QPointF(0, 0)) : QPointF(0, 0);
         QHash<QString, QImage> kept;
         for (const PlacedDecoration& placed : placeDecorations(in, resolver ? &*resolver : nullptr)) {
-            const Decoration& d = placed.decoration;
+            const Decoration d = placed.decoration.id == stampPreviewId_ ? withStampPreview(placed.decoration, stampPreview_)
+                                                                         : placed.decoration;
             const DecorationVisual v = buildDecorationVisualForExport(d, in.paperColorHex, in.scale, in.noteId);
             const QRectF box = placed.box.translated(origin);
+            placedHere << PlacedDecoration{placed.decoration, box};
             const QRectF bounds = v.bounds().translated(box.topLeft());
             Drawn entry{d.id, QImage(), bounds.topLeft(), box};
             if (bounds.intersects(near)) {
@@ -88,6 +138,13 @@ void DecorationLayerItem::relayout() {
         }
         cache_ = std::move(kept);
     }
+    interaction_->setSink(sink());
+    interaction_->setPlaced(placedHere);
+    // With nothing on the page every press reaches the editor.
+    const bool editable = !placedHere.isEmpty() && sink();
+    setAcceptedMouseButtons(editable ? Qt::LeftButton : Qt::NoButton);
+    setAcceptHoverEvents(editable);
+    if (!editable && hasActiveFocus() && !interaction_->editingId()) setFocus(false);
     QSet<QString> live;
     for (const Drawn& d : drawn) {
         live.insert(d.id);
@@ -109,11 +166,266 @@ void DecorationLayerItem::relayout() {
     }
     drawn_ = std::move(drawn);
     update();
+    emit interactionChanged();
 }
 
 void DecorationLayerItem::paint(QPainter* painter) {
     // Only finished pictures: the layout ran on the UI thread.
+    const std::optional<QString> dragging = interaction_->draggingId();
+    const std::optional<QString> editing = interaction_->editingId();
     for (const Drawn& d : drawn_) {
-        if (!d.image.isNull()) painter->drawImage(d.at, d.image);
+        if (d.image.isNull() || d.id == editing) continue;
+        // A decoration being moved is dimmed over its own opacity.
+        painter->setOpacity(d.id == dragging ? 0.7 : 1.0);
+        painter->drawImage(d.at, d.image);
     }
+    painter->setOpacity(1.0);
+    if (const std::optional<PlacedDecoration> s = interaction_->selection()) paintHandles(painter, s->box);
+}
+
+void DecorationLayerItem::paintHandles(QPainter* p, const QRectF& box) {
+    const QColor paper = QVcolorFromHex(inputs_.paperColorHex);
+    const QColor ink = QVgetHighContrastInkColor(paper);
+    p->setRenderHint(QPainter::Antialiasing);
+    QColor tether = ink;
+    tether.setAlphaF(interaction_->handleDragging() ? 0.8 : 0.4);
+    p->setPen(QPen(tether, 1));
+    const QPointF top(box.center().x(), box.top());
+    p->drawLine(top, handlePosition(SelectionHandle::rotate, box));
+    QColor faint = ink;
+    faint.setAlphaF(0.55);
+    const SelectionHandle hovered = interaction_->handleDragging() ? SelectionHandle::none : interaction_->hoverHandle();
+    for (SelectionHandle h : {SelectionHandle::scaleTopLeft, SelectionHandle::scaleTopRight, SelectionHandle::scaleBottomRight,
+                              SelectionHandle::scaleBottomLeft, SelectionHandle::scaleTopEdge, SelectionHandle::scaleRightEdge,
+                              SelectionHandle::scaleBottomEdge, SelectionHandle::scaleLeftEdge, SelectionHandle::rotate}) {
+        const bool hot = h == interaction_->hoverHandle();
+        const double grow = h == hovered ? 1.15 : 1.0;
+        const QPointF c = handlePosition(h, box);
+        p->setPen(QPen(hot ? ink : faint, 1.5));
+        p->setBrush(hot ? ink : paper);
+        if (h == SelectionHandle::rotate) {
+            p->drawEllipse(c, 5 * grow, 5 * grow);
+        } else {
+            const double half = 4.5 * grow;
+            p->drawRoundedRect(QRectF(c - QPointF(half, half), QSizeF(2 * half, 2 * half)), 2, 2);
+        }
+    }
+}
+
+// ---- Pointer and keys ----------------------------------------------------------
+
+void DecorationLayerItem::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !interaction_->press(event->position(), event->modifiers())) {
+        // Not ours: the editor below takes it.
+        event->ignore();
+        return;
+    }
+    if (interaction_->selectedId() || interaction_->handleDragging()) forceActiveFocus(Qt::MouseFocusReason);
+    event->accept();
+}
+
+void DecorationLayerItem::mouseMoveEvent(QMouseEvent* event) {
+    interaction_->move(event->position(), event->modifiers());
+    updateCursor(event->position());
+}
+
+void DecorationLayerItem::mouseReleaseEvent(QMouseEvent* event) {
+    interaction_->release(event->position(), event->modifiers());
+    if (interaction_->selectedId()) {
+        forceActiveFocus(Qt::MouseFocusReason);
+        Haptics::instance().selectionClick();
+    }
+    updateCursor(event->position());
+}
+
+void DecorationLayerItem::mouseUngrabEvent() {
+    // A grab taken away mid-gesture still ends the gesture.
+    interaction_->release(QPointF(), {});
+}
+
+void DecorationLayerItem::hoverMoveEvent(QHoverEvent* event) {
+    interaction_->hover(event->position());
+    updateCursor(event->position());
+}
+
+void DecorationLayerItem::hoverLeaveEvent(QHoverEvent*) {
+    interaction_->hover(QPointF(-1e6, -1e6));
+    unsetCursor();
+}
+
+void DecorationLayerItem::updateCursor(QPointF at) {
+    if (const std::optional<Qt::CursorShape> c = interaction_->cursorAt(at)) setCursor(*c);
+    else unsetCursor();
+}
+
+void DecorationLayerItem::wheelEvent(QWheelEvent* event) {
+    // The editor scrolls 1 pixel per wheel unit over its own text.
+    const double dy = event->pixelDelta().isNull() ? -event->angleDelta().y() : -event->pixelDelta().y();
+    if (!interaction_->wheel(event->position(), dy)) event->ignore();
+}
+
+void DecorationLayerItem::keyPressEvent(QKeyEvent* event) {
+    const bool control = event->modifiers().testAnyFlags(Qt::ControlModifier | Qt::MetaModifier);
+    if (control && (event->key() == Qt::Key_Z || event->key() == Qt::Key_Y)) {
+        const bool redo = event->key() == Qt::Key_Y || event->modifiers().testFlag(Qt::ShiftModifier);
+        if (DecorationEditSink* s = sink(); s && s->onUndoKey(redo)) return;
+    }
+    if (interaction_->key(event->key(), event->modifiers(), hasActiveFocus())) return;
+    event->ignore();
+}
+
+// ---- What the toolbar reads and does --------------------------------------------
+
+std::optional<Decoration> DecorationLayerItem::selected() const {
+    if (std::optional<PlacedDecoration> s = interaction_->selection()) return s->decoration;
+    return std::nullopt;
+}
+
+QColor DecorationLayerItem::inkColor() const { return QVgetHighContrastInkColor(QVcolorFromHex(inputs_.paperColorHex)); }
+
+bool DecorationLayerItem::hasSelection() const { return interaction_->selection().has_value(); }
+
+QRectF DecorationLayerItem::selectionRect() const {
+    const std::optional<PlacedDecoration> s = interaction_->selection();
+    return s ? s->box : QRectF();
+}
+
+QVariantMap DecorationLayerItem::selectionInfo() const {
+    QVariantMap m;
+    const std::optional<Decoration> d = selected();
+    if (!d) return m;
+    const DecorationToolbarButtons b = decorationToolbarButtonsFor(*d);
+    m.insert(QStringLiteral("id"), d->id);
+    m.insert(QStringLiteral("canEdit"), b.canEdit);
+    m.insert(QStringLiteral("showColor"), b.showColorButton);
+    m.insert(QStringLiteral("colorIsFilter"), b.colorButtonIsFilter);
+    m.insert(QStringLiteral("isStamp"), b.isStamp);
+    m.insert(QStringLiteral("isSticky"), d->kind == DecorationKind::stickyNote);
+    m.insert(QStringLiteral("anchored"), b.isAnchored);
+    m.insert(QStringLiteral("purpose"), int(b.colorPurpose));
+    m.insert(QStringLiteral("opacity"), d->transform.opacity);
+    for (const char* key : {"text", "stamp_shape", "stamp_font", "stamp_text_pos", "stamp_ink", "tint_color", "bg_color", "text_color"}) {
+        if (std::optional<QString> v = d->extraText(key)) m.insert(QString::fromLatin1(key), *v);
+    }
+    return m;
+}
+
+QPointF DecorationLayerItem::toolbarPos() const { return decorationToolbarBarPos(selectionRect(), size()); }
+
+QPointF DecorationLayerItem::panelPos(double w, double h) const {
+    return decorationToolbarPanelPos(selectionRect(), size(), QSizeF(w, h));
+}
+
+void DecorationLayerItem::deleteSelected() { interaction_->deleteSelected(); }
+void DecorationLayerItem::bringForward(bool shift) { interaction_->reorderSelected(true, shift); }
+void DecorationLayerItem::sendBackward(bool shift) { interaction_->reorderSelected(false, shift); }
+void DecorationLayerItem::toggleAnchor() { interaction_->toggleAnchorOfSelected(); }
+void DecorationLayerItem::setOpacity(double opacity, bool final) { interaction_->setOpacityOfSelected(opacity, final); }
+
+void DecorationLayerItem::pickColor(const QString& hex, int purpose) {
+    const std::optional<Decoration> d = selected();
+    if (!d) return;
+    Json extras = d->extras && d->extras->is_object() ? *d->extras : Json::object();
+    const std::string key = json::toStd(extrasKeyFor(DecorationColorPurpose(std::clamp(purpose, 0, 2))));
+    if (hex.isEmpty()) extras.erase(key);
+    else extras[key] = json::toStd(hex);
+    interaction_->setExtrasOfSelected(extras);
+}
+
+bool DecorationLayerItem::isMarkedColor(const QString& hex, int purpose) const {
+    const std::optional<Decoration> d = selected();
+    if (!d) return false;
+    std::optional<QString> current;
+    switch (DecorationColorPurpose(std::clamp(purpose, 0, 2))) {
+    case DecorationColorPurpose::stickerTint:
+        current = d->extraText("tint_color");
+        break;
+    case DecorationColorPurpose::stickyBg:
+        current = d->extraText("bg_color");
+        if (!current) current = d->extraText("tint_color");
+        break;
+    case DecorationColorPurpose::stickyText:
+        current = d->extraText("text_color");
+        if (!current) current = d->extraText("tint_color");
+        break;
+    }
+    if (hex.isEmpty()) return !current || current->isEmpty();
+    return current && current->compare(hex, Qt::CaseInsensitive) == 0;
+}
+
+QStringList DecorationLayerItem::paletteHexes() const {
+    QStringList out;
+    for (const QColor& c : decoration_color::palette()) out << decoration_color::argbToHex(c.rgba());
+    return out;
+}
+
+void DecorationLayerItem::editSelected() {
+    if (const std::optional<Decoration> d = selected()) {
+        draft_ = d->extraText("text").value_or(QString());
+        interaction_->startEditing(d->id);
+    }
+}
+
+void DecorationLayerItem::stampCommit(const QVariantMap& values) {
+    const std::optional<Decoration> d = selected();
+    clearStampPreview();
+    if (!d) return;
+    const Decoration next = tessik::detail_decoration_layer::withStampPreview(*d, values);
+    interaction_->setExtrasOfSelected(next.extras.value_or(Json::object()));
+}
+
+void DecorationLayerItem::stampPreview(const QVariantMap& values) {
+    const std::optional<Decoration> d = selected();
+    if (!d) return;
+    if (stampPreviewId_ != d->id) stampPreview_.clear();
+    stampPreviewId_ = d->id;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) stampPreview_.insert(it.key(), it.value());
+    relayout();
+}
+
+void DecorationLayerItem::clearStampPreview() {
+    if (stampPreviewId_.isEmpty()) return;
+    stampPreviewId_.clear();
+    stampPreview_.clear();
+    relayout();
+}
+
+bool DecorationLayerItem::editing() const { return interaction_->editingId().has_value(); }
+
+QRectF DecorationLayerItem::editingRect() const {
+    const std::optional<QString> id = interaction_->editingId();
+    const std::optional<PlacedDecoration> p = id ? interaction_->placedById(*id) : std::nullopt;
+    return p ? p->box : QRectF();
+}
+
+QVariantMap DecorationLayerItem::editingInfo() const {
+    QVariantMap m;
+    const std::optional<QString> id = interaction_->editingId();
+    const std::optional<PlacedDecoration> p = id ? interaction_->placedById(*id) : std::nullopt;
+    if (!p) return m;
+    m.insert(QStringLiteral("id"), p->decoration.id);
+    m.insert(QStringLiteral("text"), p->decoration.extraText("text").value_or(QString()));
+    m.insert(QStringLiteral("bg"), stickyNoteBackground(p->decoration));
+    m.insert(QStringLiteral("fg"), stickyNoteTextColor(p->decoration));
+    m.insert(QStringLiteral("scale"), p->decoration.transform.scale * inputs_.scale);
+    return m;
+}
+
+void DecorationLayerItem::commitEditing() {
+    if (!interaction_->editingId()) return;
+    interaction_->commitEditing(draft_);
+}
+
+void DecorationLayerItem::cancelEditing() { interaction_->cancelEditing(); }
+
+void DecorationLayerItem::takePending() {
+    // Escape already ended the editing: nothing is taken then.
+    commitEditing();
+    setTextOverlayActive(false);
+}
+
+void DecorationLayerItem::setTextOverlayActive(bool active) {
+    if (active == textOverlay_) return;
+    textOverlay_ = active;
+    if (DecorationEditSink* s = sink()) s->onTextOverlayActiveChanged(active);
 }

@@ -4,6 +4,7 @@
 // the decorations are drawn read-only: each where its anchor puts it, through
 // the same painters as export.
 #include "models/decoration.h"
+#include "utils/clock.h"
 #include "widgets/decorations/decoration_anchor_resolver.h"
 #include "widgets/decorations/decoration_edit_sink.h"
 
@@ -15,6 +16,9 @@
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickPaintedItem>
 
+#include <QtCore/QVariantMap>
+
+#include <memory>
 #include <optional>
 
 struct DecorationLayerInputs {
@@ -41,6 +45,8 @@ public:
     virtual QQuickItem* decorationViewport() const = 0;
     // Where edits go; none shows the list read-only.
     virtual DecorationEditSink* decorationEdits() { return nullptr; }
+    // Double taps are timed on it.
+    virtual std::shared_ptr<const Clock> decorationClock() const { return Clock::system(); }
 };
 
 // Where each decoration's scaled visual lies in viewport coordinates, in
@@ -52,17 +58,34 @@ struct PlacedDecoration {
 };
 QList<PlacedDecoration> placeDecorations(const DecorationLayerInputs& in, const DecorationAnchorResolver* resolver);
 
+class DecorationLayerInteraction;
+
 // Lays the note's decorations out on the UI thread whenever the host says
-// the list, the paper or the viewport changed, and draws the finished
-// pictures. Each drawn decoration has an empty child item named
-// "decoration_<id>" over its box, for hit tests and the item map.
+// the list, the paper or the viewport changed, draws the finished pictures,
+// and takes the pointer and the keys over them: select, move, the handles of
+// the selection, copy, paste, delete, and the sticky note's text in place.
+// Presses elsewhere go through to the editor. Each drawn decoration has an
+// empty child item named "decoration_<id>" over its box, for the item map.
 class DecorationLayerItem : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject* host READ host WRITE setHost NOTIFY hostChanged)
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY interactionChanged)
+    Q_PROPERTY(QRectF selectionRect READ selectionRect NOTIFY interactionChanged)
+    // The toolbar's buttons and values for the selection (see selectionInfo()).
+    Q_PROPERTY(QVariantMap selectionInfo READ selectionInfo NOTIFY interactionChanged)
+    Q_PROPERTY(QPointF toolbarPos READ toolbarPos NOTIFY interactionChanged)
+    Q_PROPERTY(bool editing READ editing NOTIFY interactionChanged)
+    Q_PROPERTY(QRectF editingRect READ editingRect NOTIFY interactionChanged)
+    // text, bg, fg, scale of the sticky note being edited.
+    Q_PROPERTY(QVariantMap editingInfo READ editingInfo NOTIFY interactionChanged)
+    Q_PROPERTY(QString paperColorHex READ paperColorHex NOTIFY interactionChanged)
+    // The paper's high-contrast ink, for the toolbar and its panels.
+    Q_PROPERTY(QColor inkColor READ inkColor NOTIFY interactionChanged)
 
 public:
     explicit DecorationLayerItem(QQuickItem* parent = nullptr);
+    ~DecorationLayerItem() override;
 
     QObject* host() const { return hostObject_; }
     void setHost(QObject* host);
@@ -70,14 +93,61 @@ public:
     QHash<QString, QRectF> boxes() const;
     void paint(QPainter* painter) override;
 
+    bool hasSelection() const;
+    QRectF selectionRect() const;
+    QVariantMap selectionInfo() const;
+    QPointF toolbarPos() const;
+    bool editing() const;
+    QRectF editingRect() const;
+    QVariantMap editingInfo() const;
+    QString paperColorHex() const { return inputs_.paperColorHex; }
+    QColor inkColor() const;
+    DecorationLayerInteraction& interaction() { return *interaction_; }
+
+    // ---- The toolbar and its panels ----------------------------------------
+    Q_INVOKABLE void deleteSelected();
+    Q_INVOKABLE void bringForward(bool shift);
+    Q_INVOKABLE void sendBackward(bool shift);
+    Q_INVOKABLE void toggleAnchor();
+    // Live while the slider moves; `final` at its release.
+    Q_INVOKABLE void setOpacity(double opacity, bool final);
+    // "" takes the colour away; purpose 0 tint, 1 paper, 2 text.
+    Q_INVOKABLE void pickColor(const QString& hex, int purpose);
+    Q_INVOKABLE bool isMarkedColor(const QString& hex, int purpose) const;
+    Q_INVOKABLE QStringList paletteHexes() const;
+    Q_INVOKABLE void editSelected();
+    // The stamp panel: keys "text", "shape", "font", "pos", "ink"; only those
+    // given change.
+    Q_INVOKABLE void stampCommit(const QVariantMap& values);
+    Q_INVOKABLE void stampPreview(const QVariantMap& values);
+    Q_INVOKABLE void clearStampPreview();
+    Q_INVOKABLE QPointF panelPos(double width, double height) const;
+    // The sticky note's editor: what it holds now, kept here so that taking
+    // it (focus lost, the note switched, the pane closing) needs no view.
+    Q_INVOKABLE void setEditingDraft(const QString& text) { draft_ = text; }
+    Q_INVOKABLE void commitEditing();
+    Q_INVOKABLE void cancelEditing();
+    // A panel's text field took the keyboard, or gave it back.
+    Q_INVOKABLE void setTextOverlayActive(bool active);
+
 signals:
     void hostChanged();
+    void interactionChanged();
 
 private slots:
     void relayout();
+    void takePending();
 
 protected:
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseUngrabEvent() override;
+    void hoverMoveEvent(QHoverEvent* event) override;
+    void hoverLeaveEvent(QHoverEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Drawn {
@@ -86,11 +156,23 @@ private:
         QPointF at;
         QRectF box;
     };
+    DecorationEditSink* sink() const;
+    void updateCursor(QPointF at);
+    void paintHandles(QPainter* painter, const QRectF& box);
+    std::optional<Decoration> selected() const;
+
     QPointer<QObject> hostObject_;
     DecorationLayerHost* host_ = nullptr;
+    DecorationLayerInputs inputs_;
+    std::unique_ptr<DecorationLayerInteraction> interaction_;
     // Rendered pictures by decoration, paper, scale and device ratio: a
     // scroll only moves them.
     QHash<QString, QImage> cache_;
     QList<Drawn> drawn_;
     QHash<QString, QQuickItem*> markers_;
+    QString draft_;
+    bool textOverlay_ = false;
+    // The stamp panel's live values for one decoration.
+    QString stampPreviewId_;
+    QVariantMap stampPreview_;
 };

@@ -37,6 +37,8 @@ public:
     static constexpr double kDragSlop = 4;
 
     DecorationLayerInteraction(DecorationEditSink* sink, std::shared_ptr<const Clock> clock);
+    void setSink(DecorationEditSink* sink) { sink_ = sink; }
+    void setClock(std::shared_ptr<const Clock> clock) { clock_ = std::move(clock); }
 
     // The layout of the latest list, in paint order; ids no longer there
     // leave the selection, the drag and the editing.

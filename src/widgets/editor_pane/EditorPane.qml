@@ -259,11 +259,20 @@ Rectangle {
 
                     // The note's decorations over its text, where their anchors put them.
                     DecorationLayerItem {
+                        id: decorationLayer
                         objectName: "decorationLayer"
                         anchors.fill: editorHost
                         visible: pane.paneState !== null && pane.paneState.richMode
                         clip: true
                         host: pane.paneState ? pane.paneState.part("decorations") : null
+                    }
+                    // Its toolbar, panels, the sticky note's text and the picker.
+                    DecorationEditOverlay {
+                        anchors.fill: editorHost
+                        visible: decorationLayer.visible
+                        layerItem: decorationLayer
+                        decorations: pane.paneState ? pane.paneState.part("decorations") : null
+                        chinese: pane.chinese
                     }
 
                     // Outside the rich mode the note is edited as Markdown source.

@@ -37,6 +37,8 @@ EditorPaneDecorations::EditorPaneDecorations(EditorPaneContext& pane)
     connect(&pane, &EditorPaneContext::paperChanged, this, &EditorPaneDecorations::decorationLayerChanged);
     connect(&pane, &EditorPaneContext::loadedChanged, this, &EditorPaneDecorations::decorationLayerChanged);
     connect(&pane, &EditorPaneContext::noteSwitched, this, &EditorPaneDecorations::adoptNoteList);
+    pane.registerOperation(PaneOperation::openStickerPanel, [this] { openStickerPanel(); },
+                           [this] { return this->pane().isWysiwyg() && showsDecorations(); });
     adoptNoteList();
 }
 
@@ -70,6 +72,8 @@ QQuickItem* EditorPaneDecorations::decorationViewport() const {
     return editor ? static_cast<QQuickItem*>(editor->surface()) : nullptr;
 }
 
+std::shared_ptr<const Clock> EditorPaneDecorations::decorationClock() const { return pane().clock(); }
+
 void EditorPaneDecorations::buildingEditor(RichDocEditorParams& p) {
     std::weak_ptr<bool> alive = pane().aliveToken();
     // The pen's history first; then the decorations'; only then the text's.
@@ -82,6 +86,9 @@ void EditorPaneDecorations::buildingEditor(RichDocEditorParams& p) {
     p.interceptRedo = [this, alive, penRedo] {
         if (penRedo && penRedo()) return true;
         return !alive.expired() && maybeHandleDecorationRedo();
+    };
+    p.onOpenStickerPanel = [this, alive] {
+        if (!alive.expired()) openStickerPanel();
     };
 }
 
@@ -438,6 +445,10 @@ void EditorPaneDecorations::applyExternalDecorations(const QList<Decoration>& li
     undo_.clear();
     setList(list);
     if (const std::shared_ptr<NoteEntry> note = pane().note()) note->meta().decorations = list;
+}
+
+void EditorPaneDecorations::openStickerPanel() {
+    if (!disposed_ && pane().isMounted() && showsDecorations()) emit stickerPanelRequested();
 }
 
 QVariantList EditorPaneDecorations::stickerChoices() const {

@@ -33,6 +33,7 @@ public:
     std::optional<DecorationAnchorResolver> decorationAnchorResolver() const override;
     QQuickItem* decorationViewport() const override;
     DecorationEditSink* decorationEdits() override { return disposed_ ? nullptr : this; }
+    std::shared_ptr<const Clock> decorationClock() const override;
     void buildingEditor(RichDocEditorParams& params) override;
     void editorBuilt() override;
     void takePendingEdits() override;
@@ -76,6 +77,8 @@ public:
     // The cap of a page density: 5 "minimal", 20 "normal", else none.
     static std::optional<int> capForDensity(const QString& density);
 
+    // The picker of the catalogue over the page, for the open note.
+    Q_INVOKABLE void openStickerPanel();
     // The built-in catalogue offered while no sticker panel exists.
     Q_INVOKABLE QVariantList stickerChoices() const;
     Q_INVOKABLE void addSticker(const QString& resourceId);

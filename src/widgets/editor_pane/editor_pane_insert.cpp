@@ -3,6 +3,7 @@
 #include "widgets/editor_pane/editor_pane_state.h"
 
 #include "utils/bilingual.h"
+#include "widgets/editor_pane/editor_pane_decorations.h"
 #include "widgets/editor_pane/editor_pane_inserts.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -53,8 +54,11 @@ InsertMenuActions EditorPaneState::buildInsertMenuActions() {
             if (!alive.expired()) inserts->insertAttachment();
         };
     }
-    // Diagrams, whiteboards, drawings and decorations have no view in the
-    // editor yet: their blocks would show as bare text, so none is offered.
+    a.decoration = [this, alive] {
+        if (!alive.expired() && isWysiwyg()) part<EditorPaneDecorations>()->openStickerPanel();
+    };
+    // Diagrams, whiteboards and drawings have no view in the editor yet:
+    // their blocks would show as bare text, so none is offered.
     return a;
 }
 

@@ -299,10 +299,9 @@ TEST_F(EditorPaneInsertTest, ImportedFilesAreStoredEncryptedUnderTheirNames) {
 TEST_F(EditorPaneInsertTest, TheMenusOfferOnlyBlocksThatHaveAnAction) {
     const QStringList blocks = {QStringLiteral("link"),      QStringLiteral("codeInline"), QStringLiteral("hr"),
                                 QStringLiteral("table"),     QStringLiteral("fenceCode"),  QStringLiteral("quote"),
-                                QStringLiteral("fold"),      QStringLiteral("math")};
+                                QStringLiteral("fold"),      QStringLiteral("math"),       QStringLiteral("decoration")};
     const QStringList files = {QStringLiteral("image"), QStringLiteral("attach")};
-    const QStringList never = {QStringLiteral("diagram"), QStringLiteral("canvas"), QStringLiteral("inkCanvas"),
-                               QStringLiteral("decoration")};
+    const QStringList never = {QStringLiteral("diagram"), QStringLiteral("canvas"), QStringLiteral("inkCanvas")};
     for (const bool withDialog : {false, true}) {
         SCOPED_TRACE(withDialog ? "with a file dialog" : "without a file dialog");
         if (withDialog) installDialog();
@@ -324,12 +323,11 @@ TEST_F(EditorPaneInsertTest, TheMenusOfferOnlyBlocksThatHaveAnAction) {
         for (const QString& id : never) {
             EXPECT_FALSE(offered.contains(id)) << qPrintable(id);
             EXPECT_FALSE(slashRowShown(pane, id)) << qPrintable(id);
-            if (id != u"decoration") {
-                EXPECT_TRUE(contextHidden.contains(id)) << "Insert submenu: " << qPrintable(id);
-            }
+            EXPECT_TRUE(contextHidden.contains(id)) << "Insert submenu: " << qPrintable(id);
         }
         EXPECT_EQ(contextHidden.contains(QStringLiteral("image")), !withDialog);
         EXPECT_FALSE(contextHidden.contains(QStringLiteral("table")));
+        EXPECT_FALSE(contextHidden.contains(QStringLiteral("decoration")));
         // "/d" matches only blocks without an action here: nothing to choose.
         type(pane, QStringLiteral("iag"));
         EXPECT_TRUE(editorOf(pane).filterInsertMenuItems(QStringLiteral("diag")).isEmpty());
