@@ -34,6 +34,7 @@ public:
     void setHeading(int level) override {
         if (pane_) pane_->setHeading(level);
     }
+    bool hasTypingFocus() const override { return pane_ && pane_->hasTypingFocus(); }
     // The AI writing and extraction services are not in this build yet.
     void launchAiWriting(AiWritingAction) override {}
     void launchAiExtraction(const QString&) override {}

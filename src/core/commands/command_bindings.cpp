@@ -198,7 +198,11 @@ CommandCallbacks globalCommandCallbacks(std::weak_ptr<CommandHost> host) {
          })},
         {"list.rename", forCurrentNote(host, P::startInlineRename)},
         {"list.copyLink", forCurrentNote(host, P::copyNoteWikiLink)},
-        {"list.duplicate", forCurrentNote(host, P::duplicateNote)},
+        // In the note's text the same keys place a decoration.
+        {"list.duplicate", onHost(host, [](CommandHost& h) {
+             if (CommandPane* p = h.activeEditor(); p && p->hasTypingFocus()) p->perform(PaneOperation::openStickerPanel);
+             else if (h.hasCurrentNote()) h.perform(PageOperation::duplicateNote);
+         })},
         {"view.toggleSidebar", onHost(host, [](CommandHost& h) { h.setSidebarCollapsed(!h.sidebarCollapsed()); })},
         {"view.toggleFocusMode", page(host, P::toggleFocusMode)},
         {"view.toggleToolbox", onHost(host, [](CommandHost& h) {

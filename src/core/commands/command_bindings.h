@@ -75,6 +75,9 @@ public:
     virtual void launchAiWriting(AiWritingAction action) = 0;
     // "actionItems", "keyPoints", "outline" or "summaryCard".
     virtual void launchAiExtraction(const QString& kind) = 0;
+    // The keyboard is in the note's text: shortcuts the editor takes over
+    // (Ctrl+Shift+D places a decoration there) go to it.
+    virtual bool hasTypingFocus() const { return false; }
 };
 
 // The home page operations the commands run.

@@ -207,9 +207,7 @@ const QList<CommandDef>& editorCommands() {
           {"collapsible", "details", "fold", "折叠", "可折叠"}),
         e("editor.insertAttachment", "cmd_insert_attachment", Cat::insert, kNone, kNone, "attach_file",
           {"attachment", "file", "附件", "文件"}),
-        // In the editor Ctrl+Shift+D places a decoration; elsewhere it duplicates the note.
-        e("editor.insertDecoration", "cmd_insert_decoration", Cat::insert, k(Qt::Key_D, kCtrl | kShift),
-          k(Qt::Key_D, kShift | kCmd), "note_alt_outlined",
+        e("editor.insertDecoration", "cmd_insert_decoration", Cat::insert, kNone, kNone, "note_alt_outlined",
           {"decoration", "sticker", "tape", "stamp", "sticky", "note", "装饰", "贴纸", "胶带", "印章", "便签"}),
         e("editor.insertTemplate", "cmd_insert_template", Cat::insert, kNone, kNone, "dashboard_customize_outlined",
           {"template", "snippet", "模板", "片段"}),

@@ -261,3 +261,8 @@ void EditorPaneState::wireEditorCallbacks(RichDocEditorParams& p) {
         if (!alive.expired()) inRichMode([level](WysController& c) { c.heading(level); });
     };
 }
+
+bool EditorPaneState::hasTypingFocus() const {
+    // The rich editor's text, not the title or the source field.
+    return isWysiwyg() && item_ && item_->hasActiveFocus();
+}

@@ -135,6 +135,7 @@ public:
     // ---- Commands ------------------------------------------------------------
     // What a command does on this pane, when a part offers it; nothing else.
     void perform(PaneOperation operation) override;
+    bool hasTypingFocus() const override;
     // A part offers the operation and can run it now.
     bool canPerform(PaneOperation operation) const;
     // The AI writing and extraction services are not in this build yet.

@@ -28,6 +28,8 @@ public:
     void setHeading(int level) override { log_ << QStringLiteral("heading:%1").arg(level); }
     void launchAiWriting(AiWritingAction action) override { log_ << QStringLiteral("writing:%1").arg(int(action)); }
     void launchAiExtraction(const QString& kind) override { log_ << QStringLiteral("extract:") + kind; }
+    bool hasTypingFocus() const override { return typing; }
+    bool typing = false;
 
 private:
     QStringList& log_;
@@ -157,6 +159,14 @@ TEST_F(CommandBindingsTest, SharedOperationsAndTheCurrentNoteGuard) {
         EXPECT_TRUE(run(id).isEmpty()) << id << " without a current note";
     }
     EXPECT_EQ(run("file.newNote"), QStringList{page(PageOperation::newNote)});
+}
+
+TEST_F(CommandBindingsTest, DuplicateKeysPlaceADecorationWhileTheNotesTextHasTheKeyboard) {
+    EXPECT_EQ(run("list.duplicate"), QStringList{page(PageOperation::duplicateNote)});
+    host->pane.typing = true;
+    EXPECT_EQ(run("list.duplicate"), QStringList{QStringLiteral("pane:%1").arg(int(PaneOperation::openStickerPanel))});
+    host->hasPane = false;
+    EXPECT_EQ(run("list.duplicate"), QStringList{page(PageOperation::duplicateNote)});
 }
 
 TEST_F(CommandBindingsTest, KindChangesWithoutAPaneAndBoldWithoutANoteIsStillRecent) {
