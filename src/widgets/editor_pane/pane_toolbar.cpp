@@ -211,7 +211,8 @@ QVariantList PaneToolbarState::menuEntries(const QString& menuId) const {
             if (!actions.forId(item.id)) continue;
             QVariantMap e = entry(item.id, item.label(), item.icon);
             // Blocks the source text cannot hold.
-            const bool blockOnly = item.id == u"diagram" || item.id == u"canvas" || item.id == u"inkCanvas";
+            const bool blockOnly = item.id == u"diagram" || item.id == u"canvas" || item.id == u"inkCanvas" ||
+                                   item.id == u"decoration";
             e[QStringLiteral("enabled")] = isRich || !blockOnly;
             out << e;
             if (item.endsGroup) out << dividerEntry();
@@ -269,7 +270,7 @@ void PaneToolbarState::choose(const QString& menuId, const QVariant& value) {
 }
 
 void PaneToolbarState::runInsert(const QString& id) {
-    if (!rich() && (id == u"diagram" || id == u"canvas" || id == u"inkCanvas")) return;
+    if (!rich() && (id == u"diagram" || id == u"canvas" || id == u"inkCanvas" || id == u"decoration")) return;
     if (const InsertMenuActions::Action action = pane_->buildInsertMenuActions().forId(id)) action();
 }
 
