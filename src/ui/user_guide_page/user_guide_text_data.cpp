@@ -454,8 +454,22 @@ QList<GuideBlock> pageInkSection(bool zh) {
 }
 
 QList<GuideBlock> decorationSection(bool zh) {
-    return notShownHere(zh, "Stickers, tape, stamps and sticky notes are not shown or placed in this version of Tessik Notes for Linux.",
-                        "Linux 版 Tessik Notes 的这一版本不显示、也不放置贴纸、胶带、印章和便签。");
+    Builder b(zh);
+    b.paragraph("Stickers, washi tape, stamps and sticky notes lie over a note's page. Insert → Decorations, \"/\" followed by \"decorations\", or Ctrl+Shift+D while typing in the note opens the catalogue; a choice is placed on the line under the top of the view and moves with that line.",
+                "贴纸、胶带、印章和便签放在笔记页面之上。插入 → 装饰、输入 \"/\" 再输入 \"decorations\"，或在笔记中输入时按 Ctrl+Shift+D，即可打开素材目录；选中的装饰放在视图上方的那一行上，并随该行移动。");
+    b.bullets({{"Click a decoration to select it; drag it onto another line and it follows that line. Alt-click picks the one beneath in a stack.",
+                "单击装饰即可选中；把它拖到另一行，它就会跟随那一行。在叠放处按住 Alt 单击可选中下面的一个。"},
+               {"The square handles scale it, the round one above turns it; hold Shift to turn in steps of 15 degrees.",
+                "方形手柄用于缩放，上方的圆形手柄用于旋转；按住 Shift 可按 15 度一档旋转。"},
+               {"The toolbar above it edits a stamp or a sticky note, changes its colour and opacity, floats it on the page or anchors it to the text, brings it forward or sends it back (with Shift: to the front or the back) and deletes it.",
+                "装饰上方的工具栏可编辑印章或便签、修改颜色和透明度、让它浮动在页面上或跟随文本、上移或下移一层（按住 Shift：置顶或置底），以及删除。"},
+               {"Double-click a sticky note to write on it; a click elsewhere keeps the text, Escape drops it.",
+                "双击便签即可在上面书写；单击别处保留文字，按 Escape 放弃。"},
+               {"Ctrl+C and Ctrl+V copy a selected decoration and paste it a little to the right and below; Delete removes it; Ctrl+Z takes back the last decoration change before any typing.",
+                "Ctrl+C 和 Ctrl+V 复制选中的装饰并粘贴到稍右下方；Delete 删除；Ctrl+Z 先撤销最近的装饰改动，再撤销输入。"}});
+    b.tip("A note holds at most 50 decorations; the page style's Decoration Density Limit \"Minimal\" allows 5 and \"Normal\" 20.",
+          "每篇笔记最多 50 个装饰；页面样式的装饰密度上限为“极简”时最多 5 个，“普通”时最多 20 个。");
+    return b.take();
 }
 
 QList<GuideBlock> graphSection(bool zh) {

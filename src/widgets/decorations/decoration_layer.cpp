@@ -215,6 +215,7 @@ void DecorationLayerItem::paintHandles(QPainter* p, const QRectF& box) {
 // ---- Pointer and keys ----------------------------------------------------------
 
 void DecorationLayerItem::mousePressEvent(QMouseEvent* event) {
+    interaction_->setSink(sink());
     if (event->button() != Qt::LeftButton || !interaction_->press(event->position(), event->modifiers())) {
         // Not ours: the editor below takes it.
         event->ignore();
@@ -225,11 +226,13 @@ void DecorationLayerItem::mousePressEvent(QMouseEvent* event) {
 }
 
 void DecorationLayerItem::mouseMoveEvent(QMouseEvent* event) {
+    interaction_->setSink(sink());
     interaction_->move(event->position(), event->modifiers());
     updateCursor(event->position());
 }
 
 void DecorationLayerItem::mouseReleaseEvent(QMouseEvent* event) {
+    interaction_->setSink(sink());
     interaction_->release(event->position(), event->modifiers());
     if (interaction_->selectedId()) {
         forceActiveFocus(Qt::MouseFocusReason);
@@ -239,6 +242,7 @@ void DecorationLayerItem::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void DecorationLayerItem::mouseUngrabEvent() {
+    interaction_->setSink(sink());
     // A grab taken away mid-gesture still ends the gesture.
     interaction_->release(QPointF(), {});
 }
@@ -259,12 +263,14 @@ void DecorationLayerItem::updateCursor(QPointF at) {
 }
 
 void DecorationLayerItem::wheelEvent(QWheelEvent* event) {
+    interaction_->setSink(sink());
     // The editor scrolls 1 pixel per wheel unit over its own text.
     const double dy = event->pixelDelta().isNull() ? -event->angleDelta().y() : -event->pixelDelta().y();
     if (!interaction_->wheel(event->position(), dy)) event->ignore();
 }
 
 void DecorationLayerItem::keyPressEvent(QKeyEvent* event) {
+    interaction_->setSink(sink());
     const bool control = event->modifiers().testAnyFlags(Qt::ControlModifier | Qt::MetaModifier);
     if (control && (event->key() == Qt::Key_Z || event->key() == Qt::Key_Y)) {
         const bool redo = event->key() == Qt::Key_Y || event->modifiers().testFlag(Qt::ShiftModifier);
@@ -316,13 +322,29 @@ QPointF DecorationLayerItem::panelPos(double w, double h) const {
     return decorationToolbarPanelPos(selectionRect(), size(), QSizeF(w, h));
 }
 
-void DecorationLayerItem::deleteSelected() { interaction_->deleteSelected(); }
-void DecorationLayerItem::bringForward(bool shift) { interaction_->reorderSelected(true, shift); }
-void DecorationLayerItem::sendBackward(bool shift) { interaction_->reorderSelected(false, shift); }
-void DecorationLayerItem::toggleAnchor() { interaction_->toggleAnchorOfSelected(); }
-void DecorationLayerItem::setOpacity(double opacity, bool final) { interaction_->setOpacityOfSelected(opacity, final); }
+void DecorationLayerItem::deleteSelected() {
+    interaction_->setSink(sink());
+    interaction_->deleteSelected();
+}
+void DecorationLayerItem::bringForward(bool shift) {
+    interaction_->setSink(sink());
+    interaction_->reorderSelected(true, shift);
+}
+void DecorationLayerItem::sendBackward(bool shift) {
+    interaction_->setSink(sink());
+    interaction_->reorderSelected(false, shift);
+}
+void DecorationLayerItem::toggleAnchor() {
+    interaction_->setSink(sink());
+    interaction_->toggleAnchorOfSelected();
+}
+void DecorationLayerItem::setOpacity(double opacity, bool final) {
+    interaction_->setSink(sink());
+    interaction_->setOpacityOfSelected(opacity, final);
+}
 
 void DecorationLayerItem::pickColor(const QString& hex, int purpose) {
+    interaction_->setSink(sink());
     const std::optional<Decoration> d = selected();
     if (!d) return;
     Json extras = d->extras && d->extras->is_object() ? *d->extras : Json::object();
@@ -367,6 +389,7 @@ void DecorationLayerItem::editSelected() {
 }
 
 void DecorationLayerItem::stampCommit(const QVariantMap& values) {
+    interaction_->setSink(sink());
     const std::optional<Decoration> d = selected();
     clearStampPreview();
     if (!d) return;
@@ -413,6 +436,8 @@ QVariantMap DecorationLayerItem::editingInfo() const {
 
 void DecorationLayerItem::commitEditing() {
     if (!interaction_->editingId()) return;
+    // The host may be gone (the pane closed before its view).
+    interaction_->setSink(sink());
     interaction_->commitEditing(draft_);
 }
 

@@ -10,6 +10,7 @@
 #include "core/ai/ai_service.h"
 #include "core/tags/tag_service.h"
 #include "models/note_model.h"
+#include "widgets/editor_pane/editor_pane_decorations.h"
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
 #include "widgets/ai/chat/ai_chat_controller.h"
@@ -84,6 +85,10 @@ void EditorPaneState::setupAiChatCallbacks() {
     c.setNoteTags = [this](const QStringList& tags) { handleTagsChangedFromProperties(tags); };
     c.setNoteTitle = [this](const QString& t) { part<EditorPaneTitle>()->handleTitleChangedFromProperties(t); };
     c.applyTitle = c.setNoteTitle;
+    // An action stored the open note's decorations: the page shows them.
+    c.applyDecorations = [this](const QString& id, const QList<Decoration>& list) {
+        if (id == noteId()) part<EditorPaneDecorations>()->applyExternalDecorations(list);
+    };
     c.getNoteIndex = [this] {
         QHash<QString, std::shared_ptr<NoteEntry>> index;
         if (args_.allNotes) {

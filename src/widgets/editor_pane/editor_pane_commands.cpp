@@ -264,5 +264,5 @@ void EditorPaneState::wireEditorCallbacks(RichDocEditorParams& p) {
 
 bool EditorPaneState::hasTypingFocus() const {
     // The rich editor's text, not the title or the source field.
-    return isWysiwyg() && item_ && item_->hasActiveFocus();
+    return isWysiwyg() && editorHasFocus();
 }

@@ -8,6 +8,7 @@
 #include "models/decoration.h"
 #include "platform/clipboard.h"
 #include "support/json_text.h"
+#include "widgets/ai/chat/ai_chat_controller.h"
 #include "widgets/editor_pane/editor_pane_decorations.h"
 
 namespace editor_pane_decorations_test {
@@ -271,8 +272,11 @@ TEST_F(EditorPaneDecorationsTest, AnOutsideListMidGestureReplacesItAndLeavesNoth
     decos->onTransformUpdate(d, t);
     decos->onDragStart(d);
 
+    // As a decoration action hands it, through the pane's chat callbacks.
     const Decoration outside = sticker(QStringLiteral("x"), after(block(4), 0, 0));
-    decos->applyExternalDecorations({outside});
+    panes.back()->aiChat()->applyDecorations(QStringLiteral("another-note"), {outside});
+    EXPECT_EQ(decos->decorations().size(), 1) << "another note's list changes nothing here";
+    panes.back()->aiChat()->applyDecorations(note->id(), {outside});
     EXPECT_EQ(note->meta().decorations, QList<Decoration>{outside});
     decos->onTransformEnd(d);
     decos->onDragEnd(d);

@@ -53,6 +53,8 @@ void runPaneAction(EditorPaneState* pane, const QString& id) {
         pane->insertCollapsible();
     } else if (id == QLatin1String("math")) {
         pane->insertMathBlock();
+    } else if (id == QLatin1String("decorations")) {
+        pane->perform(PaneOperation::openStickerPanel);
     }
 }
 
@@ -106,8 +108,8 @@ QVariantMap KeyboardBars::sheet(const QString& kind, double width, double height
         items = mobile_bars::moreSheetItems(pane->canPerform(PaneOperation::togglePenMode));
     } else if (kind == QLatin1String("insert")) {
         // Blocks without a view here are not offered; files only where a picker is.
-        QStringList unbuilt{QStringLiteral("diagram"), QStringLiteral("whiteboard"), QStringLiteral("drawing"),
-                            QStringLiteral("decorations")};
+        QStringList unbuilt{QStringLiteral("diagram"), QStringLiteral("whiteboard"), QStringLiteral("drawing")};
+        if (!pane->canPerform(PaneOperation::openStickerPanel)) unbuilt << QStringLiteral("decorations");
         if (!pane->canPerform(PaneOperation::insertImage)) unbuilt << QStringLiteral("image") << QStringLiteral("attachment");
         items = mobile_bars::insertSheetItems(unbuilt);
     }
