@@ -2,6 +2,7 @@
 // What a drawing is stored as: strokes, filled shapes and text boxes, each an
 // immutable value shared through `InkEntityPtr`; and the undo unit of a
 // drawing, the entities one step added and removed.
+#include "models/ink/ink_layer.h"
 #include "models/ink/ink_stroke.h"
 #include "models/ink/ink_tool.h"
 
@@ -160,10 +161,18 @@ private:
     Fields f_;
 };
 
+// A layer a step deleted with its content, and its place in the list.
+struct InkDeletedLayer {
+    InkLayer layer;
+    int index = 0;
+};
+
 // One undo step. A changed entity is listed old in `removed`, new in `added`.
 struct InkEntityDiff {
     InkEntityList added;
     InkEntityList removed;
+    // Undoing the step lists the layer again; redoing deletes it again.
+    std::optional<InkDeletedLayer> deletedLayer;
 
     bool isEmpty() const { return added.isEmpty() && removed.isEmpty(); }
     bool operator==(const InkEntityDiff& o) const {
