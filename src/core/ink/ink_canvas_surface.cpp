@@ -2,6 +2,7 @@
 
 #include "core/ink/ink_eraser.h"
 #include "core/ink/ink_shape_recognizer.h"
+#include "models/ink/ink_entity_codec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -392,10 +393,20 @@ void InkCanvasSurface::onEraserComplete(const InkStroke& path) {
 // ---- Undo -----------------------------------------------------------------------------------
 
 void InkCanvasSurface::undo() {
+    if (pkChannel_) {
+        pkChannel_->send(QStringLiteral("undo"));
+        changed();
+        return;
+    }
     if (auto step = undo_.popForUndo()) applyDiff(*step, false);
 }
 
 void InkCanvasSurface::redo() {
+    if (pkChannel_) {
+        pkChannel_->send(QStringLiteral("redo"));
+        changed();
+        return;
+    }
     if (auto step = undo_.popForRedo()) applyDiff(*step, true);
 }
 
@@ -731,4 +742,65 @@ bool InkCanvasSurface::handleKey(const InkKey& k) {
         case N::zero: resetView(); return true;
         default: return false;
     }
+}
+
+// ---- Native pencil view ---------------------------------------------------------------------
+
+void InkCanvasSurface::attachNativePencil(std::shared_ptr<NativePencilChannel> channel) {
+    pkChannel_ = std::move(channel);
+    changed();
+}
+
+QString InkCanvasSurface::mergeNativeDrawing(const QByteArray& blob) {
+    QList<InkStroke> native;
+    try {
+        native = decodeStrokeBlob(blob);
+    } catch (...) {
+        // An unreadable answer changes nothing of ours.
+        return store().schedule(in_.noteId, in_.attrs.strokeBlobId, strokes_, extras_);
+    }
+    QSet<qint64> ours, theirs;
+    for (const InkStroke& s : strokes_) ours.insert(s.id);
+    for (const InkStroke& s : native)
+        if (s.id >= 1) theirs.insert(s.id);
+    QList<InkStroke> next;
+    for (const InkStroke& s : strokes_) {
+        // A shown stroke the native view no longer holds was erased there.
+        if (isLayerVisible(s.layerId) && !theirs.contains(s.id)) continue;
+        next << s;
+    }
+    QSet<qint64> taken = ours;
+    for (const InkStroke& n : native) {
+        if (n.id >= 1 && ours.contains(n.id)) continue;
+        InkStroke s = n;
+        if (s.id < 1 || taken.contains(s.id)) s.id = allocateStrokeId();
+        nextStrokeId_ = std::max(nextStrokeId_, s.id + 1);
+        taken.insert(s.id);
+        s.layerId = effectiveActiveLayerId();
+        if (n.tool == InkTool::marker && (tool_ == InkTool::marker || tool_ == InkTool::highlighter)) s.tool = tool_;
+        next << s;
+    }
+    strokes_ = next;
+    clearTiles();
+    changed();
+    return store().schedule(in_.noteId, in_.attrs.strokeBlobId, strokes_, extras_);
+}
+
+QCoro::Task<void> InkCanvasSurface::syncNativeDrawing() {
+    if (!pkChannel_) co_return;
+    const std::weak_ptr<bool> alive = alive_;
+    std::shared_ptr<NativePencilChannel> channel = pkChannel_;
+    QByteArray blob;
+    try {
+        blob = co_await channel->requestSave();
+    } catch (...) {
+        co_return;
+    }
+    if (alive.expired() || !*alive.lock() || blob.size() <= 16) co_return;
+    const QString id = mergeNativeDrawing(blob);
+    InkCanvasAttrs::Changes ch;
+    ch.strokeBlobId = std::optional<QString>(id);
+    ch.strokeCount = qint64(strokes_.size());
+    if (in_.attrs.isAutoPage()) ch.height = std::clamp(contentBottom(false) + 80, kMinAutoHeight, kMaxAutoHeight);
+    report(ch);
 }

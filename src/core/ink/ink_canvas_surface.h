@@ -17,6 +17,7 @@
 #include "models/ink/ink_entity.h"
 #include "models/ink/ink_layer.h"
 #include "models/ink/ink_stroke.h"
+#include "platform/native_pencil_channel.h"
 #include "services/ink_stroke_store/ink_stroke_store.h"
 
 #include <QCoro/QCoroTask>
@@ -161,6 +162,19 @@ public:
     QList<int> paintLayerOrder() const;
     QHash<int, double> paintLayerOpacity() const;
 
+    // ---- A native pencil view, where the system gives one ----
+    // While attached, undo and redo go to it and its drawing is pulled back
+    // with `mergeNativeDrawing`. Null detaches.
+    void attachNativePencil(std::shared_ptr<NativePencilChannel> channel);
+    bool nativePencilActive() const { return pkChannel_ != nullptr; }
+    // Merges the native drawing by stroke id: ours that it no longer holds
+    // were erased there, its strokes we do not know (or of an id below 1)
+    // are new, strokes of hidden layers (never shown there) stay. Stores
+    // the result and returns its blob id.
+    QString mergeNativeDrawing(const QByteArray& blob);
+    // Pulls and merges the native drawing and reports the attributes.
+    QCoro::Task<void> syncNativeDrawing();
+
     // ---- Edit mode, size and viewport ----
     bool editing() const { return editing_; }
     void enterEditMode();
@@ -222,4 +236,5 @@ private:
     bool spaceHeld_ = false;
     InkCanvasViewport viewport_;
     bool initialFitDone_ = false;
+    std::shared_ptr<NativePencilChannel> pkChannel_;
 };

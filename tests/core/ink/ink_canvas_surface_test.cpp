@@ -636,3 +636,42 @@ TEST(InkCanvasSurface, TheFirstLayoutFitsOnceOrAsksForAnInlineHeight) {
 }
 
 }  // namespace ink_canvas_surface_test
+
+namespace ink_canvas_surface_test {
+
+TEST(InkCanvasSurface, ANativeDrawingMergesByStrokeId) {
+    InkCanvasAttrs a;
+    a.layers = {layer(0), layer(1, false)};
+    Rig r(a);
+    const auto at = [](double y) { return QList<InkPoint>{InkPoint(0, y), InkPoint(9, y)}; };
+    r.s().applyLoadResult(InkLoadResultLoaded{{stroke(1, at(1)), stroke(2, at(2)), stroke(3, at(3)),
+                                               stroke(4, at(4), InkTool::pen, 1)},
+                                              {}});
+    EXPECT_FALSE(r.s().nativePencilActive()) << "this system attaches none";
+    EXPECT_FALSE(NativePencilChannel::attach());
+    auto channel = std::make_shared<InMemoryNativePencilChannel>();
+    r.s().attachNativePencil(channel);
+    r.s().setTool(InkTool::highlighter);
+    // Stroke 2 was erased in the native view; two strokes are new there.
+    channel->drawing = encodeStrokeBlob({stroke(1, at(1)), stroke(3, at(3)), stroke(0, at(5), InkTool::marker),
+                                         stroke(77, at(6))});
+    runSync(r.s().syncNativeDrawing());
+    QList<qint64> ids;
+    for (const InkStroke& s : r.s().strokes()) ids << s.id;
+    EXPECT_EQ(ids, (QList<qint64>{1, 3, 4, 5, 77})) << "the hidden layer's stroke stays, the erased one is gone";
+    EXPECT_EQ(r.s().strokes()[3].tool, InkTool::highlighter);
+    EXPECT_EQ(r.reports.last().strokeCount, 5);
+
+    r.s().undo();
+    r.s().redo();
+    ASSERT_EQ(channel->sent.size(), 2);
+    EXPECT_EQ(channel->sent[0].first, QStringLiteral("undo"));
+    EXPECT_EQ(channel->sent[1].first, QStringLiteral("redo"));
+    EXPECT_EQ(r.s().strokes().size(), 5) << "the native view keeps the history";
+
+    channel->failSave = true;
+    runSync(r.s().syncNativeDrawing());
+    EXPECT_EQ(r.s().strokes().size(), 5);
+}
+
+}  // namespace ink_canvas_surface_test
