@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoro/QCoroFuture>
 #include <QtCore/QHash>
+#include <QtCore/QPromise>
 #include <QtCore/QSet>
 
 using namespace std::chrono_literals;
@@ -23,11 +25,17 @@ struct Vault {
     QSet<QString> lockedNotes;
     QSet<QString> brokenNotes;
     int nextBlob = 0;
+    // When set, reads wait for it.
+    std::shared_ptr<QPromise<void>> readGate;
     std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
 
     InkStrokeStore::Vault vault() {
         InkStrokeStore::Vault v;
         v.read = [this](QString noteId, QString name, std::optional<QString>) -> QCoro::Task<QByteArray> {
+            if (auto gate = readGate) {
+                QFuture<void> open = gate->future();
+                co_await open;
+            }
             if (brokenNotes.contains(noteId)) throw StateError(QStringLiteral("disk gone"));
             co_return files.value(noteId + u'/' + name);
         };
@@ -156,10 +164,17 @@ TEST(InkCanvasSurface, ALoadArrivingAfterTheSurfaceIsGoneIsDropped) {
     InkCanvasAttrs a;
     a.strokeBlobId = QStringLiteral("res_ink_x");
     Rig r(a, false);
+    r.vault.files.insert(QStringLiteral("n1/res_ink_x"), encodeStrokeBlob({line(1)}));
+    r.vault.readGate = std::make_shared<QPromise<void>>();
+    r.vault.readGate->start();
+    int changes = 0;
+    r.s().onChanged = [&changes] { ++changes; };
     QCoro::Task<void> pending = r.s().loadInitial();
+    EXPECT_EQ(r.s().loadPhase(), InkLoadPhase::loading) << "the read waits";
     r.surface.reset();
+    r.vault.readGate->finish();
     runSync(std::move(pending));
-    SUCCEED() << "no use of the freed surface (the sanitiser run checks)";
+    EXPECT_EQ(changes, 0) << "the result reached no surface";
 }
 
 TEST(InkCanvasSurface, LayerIdsStayBelowTheBlobsSixteenBits) {
