@@ -444,8 +444,20 @@ QList<GuideBlock> canvasSection(bool zh) {
 }
 
 QList<GuideBlock> inkCanvasSection(bool zh) {
-    return notShownHere(zh, "Drawing canvases (pens, layers, shape snap and vector export inside a note) are not drawn or edited in this version of Tessik Notes for Linux.",
-                        "Linux 版 Tessik Notes 的这一版本不显示、也不编辑画板（笔记中的画笔、图层、形状识别和矢量导出）。");
+    Builder b(zh);
+    b.paragraph("A drawing is a block of its own inside a note: choose Insert → Drawing, or type \"/\" and pick Drawing. The block shows the drawing over dotted paper; double-click it to draw.",
+                "画板是笔记中的一个独立块：选择 插入 → 画板，或输入“/”后选择画板。块以点阵纸显示画作；双击即可开始书写。");
+    b.bullets({{"Draw with the mouse or a pen tablet; a pen's pressure and tilt are kept with each stroke. Touch fingers draw too, and a hand resting right after the pen lifts is ignored.",
+                "可以用鼠标或数位板书写；笔的压力和倾斜随每一笔保存。手指也能书写，抬笔后立即落下的手掌会被忽略。"},
+               {"Ctrl+Z undoes the last stroke or erasure, Ctrl+Shift+Z or Ctrl+Y redoes it; on a touch screen a two-finger tap undoes and a three-finger tap redoes.",
+                "Ctrl+Z 撤销上一笔或上一次擦除，Ctrl+Shift+Z 或 Ctrl+Y 重做；在触摸屏上双指轻点撤销，三指轻点重做。"},
+               {"The mouse wheel zooms about the pointer (25 % to 800 %), Ctrl+= and Ctrl+- zoom by a step, Ctrl+0 fits the drawing again; hold Space or the middle button to pan, or drag with two fingers.",
+                "鼠标滚轮以指针为中心缩放（25% 到 800%），Ctrl+= 和 Ctrl+- 逐级缩放，Ctrl+0 重新适配画板；按住空格或鼠标中键平移，也可双指拖动。"},
+               {"Escape or a click outside the block ends drawing; every stroke is saved encrypted with the note.",
+                "按 Esc 或点击块外即结束书写；每一笔都随笔记加密保存。"}});
+    b.tip("A drawing in a locked note shows \"Unlock the note to draw here\" until the note is unlocked.",
+          "锁定笔记中的画板会显示“请先解锁笔记以开始书写”，直到笔记解锁。");
+    return b.take();
 }
 
 QList<GuideBlock> pageInkSection(bool zh) {

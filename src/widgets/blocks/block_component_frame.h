@@ -28,6 +28,7 @@ class QVTableEditHost;
 namespace blocks {
 
 class ImageViewControllers;
+struct InkCanvasBlockHooks;
 
 struct BlockBuilderHost {
     // None: no typography in scope (tests, previews); frames take fixed sizes.
@@ -82,6 +83,8 @@ struct BlockBuilderHost {
     // The image views of the editor that made this host: a rebuilt builder
     // list keeps the components it laid out, so their views must outlive it.
     std::shared_ptr<ImageViewControllers> imageViews;
+    // The editor's side of ink canvas blocks; they are not drawn without it.
+    std::shared_ptr<const InkCanvasBlockHooks> inkCanvas;
 
     std::optional<EditorTypography> typographyNow() const { return typography ? typography() : std::nullopt; }
 };

@@ -247,9 +247,10 @@ void EditorPaneState::wireEditorCallbacks(RichDocEditorParams& p) {
             if (!alive.expired()) inRichMode([command](WysController& c) { (c.*command)(); });
         };
     };
-    // Drawings, whiteboards and diagrams are not offered: the editor has no
-    // view for their blocks yet.
+    // Whiteboards and diagrams are not offered: the editor has no view for
+    // their blocks yet.
     p.insertMenuActions = buildInsertMenuActions();
+    p.onInsertDrawing = forward(&WysController::insertInkCanvasBlock);
     p.onInsertCodeBlock = forward(&WysController::fenceCode);
     p.onInlineCode = forward(&WysController::codeInline);
     p.onBullet = forward(&WysController::bullet);

@@ -57,7 +57,8 @@ InsertMenuActions EditorPaneState::buildInsertMenuActions() {
     a.decoration = [this, alive] {
         if (!alive.expired() && isWysiwyg()) part<EditorPaneDecorations>()->openStickerPanel();
     };
-    // Diagrams, whiteboards and drawings have no view in the editor yet:
+    a.inkCanvas = forward(&WysController::insertInkCanvasBlock);
+    // Diagrams and whiteboards have no view in the editor yet:
     // their blocks would show as bare text, so none is offered.
     return a;
 }

@@ -6,6 +6,7 @@
 #include "widgets/blocks/qvnote_collapsible_block.h"
 #include "widgets/blocks/qvnote_embed_ref_builders.h"
 #include "widgets/blocks/qvnote_hr_builder.h"
+#include "widgets/blocks/qvnote_ink_canvas_block_builder.h"
 #include "widgets/blocks/qvnote_list_task_builders.h"
 #include "widgets/blocks/qvnote_math_block_builder.h"
 #include "widgets/blocks/qvnote_paragraph_dressing_builders.h"
@@ -100,6 +101,8 @@ void installEditorBlockBuilders(BlockBuilderRegistry& r) {
     r.add(P::blocks, QStringLiteral("blockquote"),
           [](const Host& h) { return std::make_shared<blocks::QVBlockquoteComponentBuilder>(h); });
     r.add(P::blocks, QStringLiteral("mathBlock"), [](const Host& h) { return std::make_shared<blocks::QVMathBlockComponentBuilder>(h); });
+    r.add(P::drawings, QStringLiteral("inkCanvas"),
+          [](const Host& h) { return std::make_shared<blocks::QVInkCanvasBlockBuilder>(h); });
     r.add(P::references, QStringLiteral("embed"), [](const Host& h) { return std::make_shared<blocks::QVEmbedBlockComponentBuilder>(h); });
     r.add(P::references, QStringLiteral("refBlock"), [](const Host& h) { return std::make_shared<blocks::QVRefBlockSimpleBuilder>(h); });
 }

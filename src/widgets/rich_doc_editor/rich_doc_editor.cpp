@@ -13,6 +13,7 @@
 #include "utils/color_utils.h"
 #include "widgets/blocks/qvnote_asset_block_builder.h"
 #include "widgets/blocks/qvnote_hr_builder.h"
+#include "widgets/blocks/ink_canvas_block_hooks.h"
 #include "widgets/blocks/qvnote_image_view.h"
 #include "widgets/blocks/qvnote_text_layers.h"
 #include "widgets/dialogs/due_date_picker_dialog.h"
@@ -444,6 +445,33 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
         };
         return h;
     };
+    {
+        auto ink = std::make_shared<blocks::InkCanvasBlockHooks>();
+        if (!inkViews_) inkViews_ = std::make_shared<blocks::InkCanvasViews>();
+        ink->views = inkViews_;
+        ink->getNoteId = [state] { return state ? state->params().noteId : QString(); };
+        ink->getPagePaperColorHex = [state] { return state ? state->params().paperColorHex : QString(); };
+        ink->getPagePaperStyle = [state] { return state ? state->params().paperStyle : QString(); };
+        ink->getPageLineStyle = [state] { return state ? state->params().lineStyle : QString(); };
+        ink->getPageLineColorHex = [state] { return state ? state->params().lineColor : QString(); };
+        ink->onBlockAttrsChanged = [state](const QString& id, const InkCanvasAttrs& attrs) {
+            if (state) state->embeddedBlocks().onInkCanvasAttrsChanged(id, attrs);
+        };
+        ink->onBlockDelete = [state](const QString& id) {
+            if (state) state->embeddedBlocks().onInkCanvasDeleteBlock(id);
+        };
+        ink->onEmbeddedFocus = [state] {
+            if (state) state->embeddedFocusTaken();
+        };
+        ink->onEmbeddedFocusReturn = [state] {
+            if (state) state->handleEmbeddedFocusReturn();
+        };
+        ink->registerBlockMenu = [state](const QString& id, blocks::InkCanvasBlockHooks::MenuOpener opener) {
+            if (state) state->embeddedBlocks().registerEmbeddedBlockMenu(id, std::move(opener));
+        };
+        ink->blockHandledSecondaryClick = host->blockHandledSecondaryClick;
+        host->inkCanvas = ink;
+    }
     host->loadEmbedContent = p.getEmbedContent;
     // Both cards open their target through the pane's link handler; a
     // reference passes its title, as a link to the note of that title.

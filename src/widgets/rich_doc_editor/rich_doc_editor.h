@@ -16,6 +16,9 @@
 
 #include <memory>
 
+namespace blocks {
+class InkCanvasViews;
+}
 namespace docedit {
 class DocumentEditorItem;
 }
@@ -145,6 +148,8 @@ private:
     FormulaPainter* formulas_ = nullptr;
     // Shared by every builder list this editor makes (see BlockBuilderHost::imageViews).
     std::shared_ptr<blocks::ImageViewControllers> imageViews_;
+    // The drawing surfaces of ink canvas blocks, kept the same way.
+    std::shared_ptr<blocks::InkCanvasViews> inkViews_;
     FindReplacePanelModel* findModel_ = nullptr;
     QQuickItem* findPanel_ = nullptr;
     QVariantAnimation* scrollAnimation_ = nullptr;

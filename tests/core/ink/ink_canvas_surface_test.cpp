@@ -3,6 +3,7 @@
 #include "models/ink/ink_entity_codec.h"
 #include "models/ink/ink_test_values.h"
 #include "support/coro.h"
+#include "support/ink_memory_vault.h"
 #include "utils/errors.h"
 #include "utils/timer_source.h"
 
@@ -19,36 +20,7 @@ namespace ink_canvas_surface_test {
 
 using namespace ink_test;
 
-// Attachments in memory behind a store whose debounce moves only when told.
-struct Vault {
-    QHash<QString, QByteArray> files;  // "note/name"
-    QSet<QString> lockedNotes;
-    QSet<QString> brokenNotes;
-    int nextBlob = 0;
-    // When set, reads wait for it.
-    std::shared_ptr<QPromise<void>> readGate;
-    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
-
-    InkStrokeStore::Vault vault() {
-        InkStrokeStore::Vault v;
-        v.read = [this](QString noteId, QString name, std::optional<QString>) -> QCoro::Task<QByteArray> {
-            if (auto gate = readGate) {
-                QFuture<void> open = gate->future();
-                co_await open;
-            }
-            if (brokenNotes.contains(noteId)) throw StateError(QStringLiteral("disk gone"));
-            co_return files.value(noteId + u'/' + name);
-        };
-        v.write = [this](QString noteId, QString name, QByteArray bytes) -> QCoro::Task<void> {
-            files.insert(noteId + u'/' + name, bytes);
-            co_return;
-        };
-        v.hasNotePassword = [this](QString noteId) -> QCoro::Task<bool> { co_return lockedNotes.contains(noteId); };
-        v.cachedNpPassword = [](QString) -> std::optional<QString> { return std::nullopt; };
-        v.newBlobId = [this] { return QStringLiteral("res_ink_%1").arg(++nextBlob); };
-        return v;
-    }
-};
+using Vault = ink_memory_vault::Vault;
 
 struct Rig {
     Vault vault;

@@ -155,7 +155,8 @@ TEST(EditorBuilders, OrderPutsTheEditorsOwnBuildersAheadOfTheFramework) {
     };
     EXPECT_EQ(names(editorComponentBuilders(p)),
               (QStringList{"italicSpacing", "hr", "collapsible", "imageProxy", "imageCaption", "listItem", "task", "asset",
-                           "codeBlock", "blockquote", "mathBlock", "embed", "refBlock", "framework.paragraph",
+                           "codeBlock", "blockquote", "mathBlock", "inkCanvas", "embed", "refBlock",
+                           "framework.paragraph",
                            "framework.listItem", "framework.task", "framework.image", "framework.horizontalRule"}));
     // Tables are drawn only with a table host, right after rules and collapsible blocks.
     table_test::TestTableHost tables(table_test::tableOf({{QStringLiteral("a")}}));

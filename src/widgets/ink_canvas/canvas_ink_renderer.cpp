@@ -1,0 +1,532 @@
+#include "widgets/ink_canvas/canvas_ink_renderer.h"
+
+#include "core/ink/ink_paper.h"
+#include "utils/bilingual.h"
+#include "utils/color_utils.h"
+
+#include <QtCore/QtMath>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+#include <QtGui/QPointingDevice>
+#include <QtQuick/QQuickWindow>
+
+#include <cmath>
+
+namespace tessik::detail_canvas_ink_renderer {
+
+InkCanvasSurface::Inputs surfaceInputs(const CanvasInkRenderer::Inputs& in) {
+    InkCanvasSurface::Inputs s;
+    s.noteId = in.noteId;
+    s.blockId = in.blockId;
+    s.attrs = in.attrs;
+    s.readOnly = in.readOnly;
+    s.onAttrsChanged = in.onAttrsChanged;
+    return s;
+}
+
+InkPointerEvent pointerOf(const QSinglePointEvent* e, InkPointerKind kind) {
+    InkPointerEvent p;
+    p.pointerId = e->points().isEmpty() ? 0 : e->points().first().id();
+    p.kind = kind;
+    p.timeUs = qint64(e->timestamp()) * 1000;
+    p.position = e->position();
+    return p;
+}
+
+std::optional<InkKey> keyOf(const QKeyEvent* e, bool release) {
+    using N = InkKey::Name;
+    InkKey k;
+    k.type = release ? InkKey::Type::up : (e->isAutoRepeat() ? InkKey::Type::repeat : InkKey::Type::down);
+    k.command = e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    k.shift = e->modifiers() & Qt::ShiftModifier;
+    switch (e->key()) {
+        case Qt::Key_Space: k.name = N::space; break;
+        case Qt::Key_Escape: k.name = N::escape; break;
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace: k.name = N::del; break;
+        case Qt::Key_Z: k.name = N::z; break;
+        case Qt::Key_Y: k.name = N::y; break;
+        case Qt::Key_C: k.name = N::c; break;
+        case Qt::Key_X: k.name = N::x; break;
+        case Qt::Key_V: k.name = N::v; break;
+        case Qt::Key_Equal:
+        case Qt::Key_Plus: k.name = N::plus; break;
+        case Qt::Key_Minus: k.name = N::minus; break;
+        case Qt::Key_0: k.name = N::zero; break;
+        default: return std::nullopt;
+    }
+    return k;
+}
+
+void centredText(QPainter* p, const QRectF& r, const QString& text, const QColor& color, double px, bool bold = false) {
+    QFont f = p->font();
+    f.setPixelSize(int(std::lround(px)));
+    f.setBold(bold);
+    p->setFont(f);
+    p->setPen(color);
+    p->drawText(r, Qt::AlignCenter | Qt::TextWordWrap, text);
+}
+
+}  // namespace tessik::detail_canvas_ink_renderer
+
+namespace cir_detail = tessik::detail_canvas_ink_renderer;
+
+CanvasInkRenderer::CanvasInkRenderer(Inputs inputs, InkStrokeStore* store, QQuickItem* parent)
+    : QQuickPaintedItem(parent), in_(std::move(inputs)), surface_(cir_detail::surfaceInputs(in_), store) {
+    setObjectName(QStringLiteral("inkCanvas_") + in_.blockId);
+    setAcceptedMouseButtons(Qt::AllButtons);
+    setAcceptHoverEvents(true);
+    setAcceptTouchEvents(true);
+    setAntialiasing(true);
+    setOpaquePainting(false);
+    setFlag(ItemIsFocusScope, true);
+    collector_ = std::make_unique<InkStrokeCollector>(InkStrokeCollector::Config{}, &surface_.collectorController());
+    surface_.onChanged = [this] { surfaceChanged(); };
+    surface_.onLiveStrokeChanged = [this] { QQuickPaintedItem::update(); };
+    // Made with a parent already in a scene, no scene change comes.
+    watchWindow(window());
+    auto loading = surface_.loadInitial();
+}
+
+CanvasInkRenderer::~CanvasInkRenderer() {
+    *alive_ = false;
+    surface_.onChanged = nullptr;
+    surface_.onLiveStrokeChanged = nullptr;
+    if (watched_) watched_->removeEventFilter(this);
+    // Pending writes go out now; the store outlives every surface.
+    auto closing = surface_.close();
+    if (hadFocus_ && in_.onEmbeddedFocusReturn) in_.onEmbeddedFocusReturn();
+}
+
+void CanvasInkRenderer::setInputs(const Inputs& inputs) {
+    in_ = inputs;
+    surface_.setReadOnly(inputs.readOnly);
+    surface_.setAttrs(inputs.attrs);
+    QQuickPaintedItem::update();
+}
+
+void CanvasInkRenderer::surfaceChanged() {
+    QQuickPaintedItem::update();
+    emit changed();
+}
+
+QColor CanvasInkRenderer::paperColor() const {
+    return in_.pagePaperColorHex.isEmpty() ? QColor(Qt::white) : QVcolorFromHex(in_.pagePaperColorHex);
+}
+
+QColor CanvasInkRenderer::inkColor() const { return QVgetHighContrastInkColor(paperColor()); }
+
+QString CanvasInkRenderer::stateText() const {
+    switch (surface_.loadPhase()) {
+        case InkLoadPhase::loading: return bilingual(QStringLiteral("Loading drawing…"), QStringLiteral("画板加载中…"));
+        case InkLoadPhase::locked:
+            return bilingual(QStringLiteral("Unlock the note to draw here"), QStringLiteral("请先解锁笔记以开始书写"));
+        case InkLoadPhase::error:
+            return bilingual(QStringLiteral("Failed to load drawing: %1"), QStringLiteral("画板加载失败：%1"))
+                .arg(surface_.loadError());
+        case InkLoadPhase::ready: break;
+    }
+    return {};
+}
+
+void CanvasInkRenderer::enterEditMode() {
+    if (in_.readOnly || surface_.loadPhase() != InkLoadPhase::ready) return;
+    surface_.enterEditMode();
+    if (!hasActiveFocus()) forceActiveFocus(Qt::MouseFocusReason);
+}
+
+QVariantList CanvasInkRenderer::itemMapParts() const {
+    QVariantMap part;
+    part.insert(QStringLiteral("objectName"), QStringLiteral("inkCanvasState_") + in_.blockId);
+    const QRectF r = mapRectToScene(boundingRect());
+    part.insert(QStringLiteral("x"), r.x());
+    part.insert(QStringLiteral("y"), r.y());
+    part.insert(QStringLiteral("width"), r.width());
+    part.insert(QStringLiteral("height"), r.height());
+    part.insert(QStringLiteral("editing"), surface_.editing());
+    part.insert(QStringLiteral("strokes"), int(surface_.strokes().size()));
+    part.insert(QStringLiteral("zoom"), surface_.viewport().matrix().scale);
+    part.insert(QStringLiteral("text"), stateText());
+    return {part};
+}
+
+// ---- Painting ---------------------------------------------------------------------------
+
+void CanvasInkRenderer::paint(QPainter* p) {
+    using namespace cir_detail;
+    const QRectF box = boundingRect();
+    const QColor paper = paperColor();
+    const QColor ink = inkColor();
+    p->setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath frame;
+    frame.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    p->fillPath(frame, paper);
+    const bool editing = surface_.editing();
+    if (surface_.loadPhase() == InkLoadPhase::ready) {
+        p->save();
+        p->setClipPath(frame);
+        const InkViewMatrix m = surface_.viewport().matrix();
+        p->translate(m.tx, m.ty);
+        p->scale(m.scale, m.scale);
+        const QSizeF canvas = surface_.canvasSize();
+        const InkCanvasAttrs& a = surface_.attrs();
+        PaperBackground bg;
+        bg.paperStyle = a.paperStyle;
+        bg.paperColorHex = in_.pagePaperColorHex;
+        bg.lineColor = a.lineColorHex;
+        bg.lineStyle = a.lineStyle;
+        bg.lineHeight = a.lineHeight;
+        bg.showRows = true;
+        bg.paint(p, canvas);
+        InkCanvasPainter painter;
+        painter.strokes = surface_.visibleStrokes();
+        painter.extraEntities = surface_.visibleExtras();
+        painter.canvasSize = canvas;
+        painter.backgroundColor = paper;
+        painter.layerOrder = surface_.paintLayerOrder();
+        painter.layerOpacity = surface_.paintLayerOpacity();
+        painter.tileCache = painter.layerOrder.isEmpty() ? &surface_.tileCache() : nullptr;
+        if (auto a0 = m.unmap(box.topLeft()), a1 = m.unmap(box.bottomRight()); a0 && a1)
+            painter.visibleRect = QRectF(*a0, *a1).normalized().intersected(QRectF(QPointF(0, 0), canvas));
+        painter.paint(p, canvas);
+        ActiveStrokePainter live;
+        live.liveStroke = std::make_shared<const std::optional<InkStroke>>(surface_.liveStroke());
+        live.paint(p, canvas);
+        p->restore();
+        if (surface_.attrs().strokeCount == 0 && surface_.strokes().isEmpty() && !editing) {
+            centredText(p, box.adjusted(16, 0, -16, -24), bilingual(QStringLiteral("Empty drawing"), QStringLiteral("空白画板")),
+                        QVwithOpacity(ink, 0.7), 13, true);
+            centredText(p, box.adjusted(16, 28, -16, 0),
+                        bilingual(QStringLiteral("Double-tap to enter edit mode and start drawing"),
+                                  QStringLiteral("双击进入编辑模式开始书写")),
+                        QVwithOpacity(ink, 0.45), 11.5);
+        }
+    } else {
+        const bool error = surface_.loadPhase() == InkLoadPhase::error;
+        const double alpha = surface_.loadPhase() == InkLoadPhase::loading ? 0.75 : 0.55;
+        centredText(p, box.adjusted(16, 0, -16, 0), stateText(), error ? QColor(0xFFE53935) : QVwithOpacity(ink, alpha), 13);
+    }
+    if (!editing && hovering_ && !in_.readOnly && surface_.loadPhase() == InkLoadPhase::ready) {
+        const QString hint = bilingual(QStringLiteral("Double-tap to edit"), QStringLiteral("双击进入编辑"));
+        QFont f = p->font();
+        f.setPixelSize(12);
+        f.setBold(false);
+        p->setFont(f);
+        const QSizeF size(p->fontMetrics().horizontalAdvance(hint) + 16, 22);
+        const QRectF chip(box.center().x() - size.width() / 2, box.bottom() - 8 - size.height(), size.width(), size.height());
+        p->setPen(QPen(QVwithOpacity(ink, 0.1), 1));
+        p->setBrush(QVwithOpacity(paper, 0.85));
+        p->drawRoundedRect(chip, 4, 4);
+        p->setPen(QVwithOpacity(ink, 0.45));
+        p->drawText(chip, Qt::AlignCenter, hint);
+    }
+    if (editing) paintMinimap(p);
+    const double borderAlpha = editing ? 0.18 : (hovering_ ? 0.30 : 0);
+    if (borderAlpha > 0) {
+        p->setBrush(Qt::NoBrush);
+        p->setPen(QPen(QVwithOpacity(ink, borderAlpha), 1));
+        p->drawPath(frame);
+    }
+}
+
+void CanvasInkRenderer::paintMinimap(QPainter* p) {
+    const QSizeF canvas = surface_.canvasSize();
+    const QSizeF map = InkCanvasViewport::minimapSize(canvas);
+    const QRectF box = boundingRect();
+    if (box.width() < map.width() + 40 || box.height() < map.height() + 40) return;
+    const QRectF r(box.right() - 10 - map.width(), box.bottom() - 10 - map.height(), map.width(), map.height());
+    const QColor paper = paperColor(), ink = inkColor();
+    p->save();
+    p->setPen(QPen(QVwithOpacity(ink, 0.22), 1));
+    p->setBrush(paper);
+    p->drawRoundedRect(r.adjusted(-1, -1, 1, 1), 6, 6);
+    p->setClipRect(r);
+    p->translate(r.topLeft());
+    p->save();
+    p->scale(map.width() / canvas.width(), map.height() / canvas.height());
+    for (const InkStroke& s : surface_.visibleStrokes()) {
+        if (s.points.isEmpty()) continue;
+        QPen pen(QColor::fromRgba(s.color), std::clamp(s.width * 0.8, 0.6, 32.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p->setPen(pen);
+        if (s.points.size() == 1) {
+            p->drawPoint(QPointF(s.points[0].x(), s.points[0].y()));
+            continue;
+        }
+        QPolygonF line;
+        for (const InkPoint& pt : s.points) line << QPointF(pt.x(), pt.y());
+        p->drawPolyline(line);
+    }
+    p->restore();
+    if (auto view = InkCanvasViewport::minimapViewRect(surface_.viewport().matrix(), map, canvas)) {
+        p->setPen(QPen(QVwithOpacity(ink, 0.75), 1.2));
+        p->setBrush(QVwithOpacity(ink, 0.08));
+        p->drawRect(*view);
+    }
+    p->restore();
+}
+
+// ---- Input ------------------------------------------------------------------------------
+
+InkPointerEvent CanvasInkRenderer::toCanvas(InkPointerEvent e) const {
+    if (auto c = surface_.viewport().matrix().unmap(e.position)) e.position = *c;
+    return e;
+}
+
+void CanvasInkRenderer::rebuildCollector() {
+    if (collector_->isDrawing()) return;
+    if (auto cfg = surface_.collectorConfig()) collector_->setConfig(*cfg);
+}
+
+bool CanvasInkRenderer::event(QEvent* e) {
+    switch (e->type()) {
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+            if (tabletEvent(static_cast<QTabletEvent*>(e))) return true;
+            break;
+        default: break;
+    }
+    return QQuickPaintedItem::event(e);
+}
+
+bool CanvasInkRenderer::tabletEvent(QTabletEvent* e) {
+    if (in_.readOnly || !surface_.editing()) return false;
+    const QPointF local = e->points().isEmpty() ? e->position() : mapFromScene(e->points().first().scenePosition());
+    const bool inside = boundingRect().contains(local);
+    if (e->type() == QEvent::TabletPress && !inside) return false;
+    if (e->type() != QEvent::TabletPress && !tabletDown_) return false;
+    tabletSeen_ = true;
+    tabletDown_ = e->type() != QEvent::TabletRelease;
+    InkPointerEvent p = cir_detail::pointerOf(e, e->pointerType() == QPointingDevice::PointerType::Eraser
+                                                     ? InkPointerKind::invertedStylus
+                                                     : InkPointerKind::stylus);
+    p.position = local;
+    p.pressure = e->pressure();
+    p.tilt = qDegreesToRadians(e->xTilt());
+    // Accepted, so no mouse press is made of it to draw the stroke twice.
+    e->accept();
+    switch (e->type()) {
+        case QEvent::TabletPress:
+            if (!hasActiveFocus()) forceActiveFocus(Qt::MouseFocusReason);
+            surface_.gestures().onPointerDown(p);
+            rebuildCollector();
+            if (surface_.collectorConfig()) collector_->pointerDown(toCanvas(p));
+            break;
+        case QEvent::TabletMove:
+            surface_.gestures().onPointerMove(p);
+            collector_->pointerMove(toCanvas(p));
+            break;
+        default:
+            surface_.gestures().onPointerUp(p);
+            collector_->pointerUp(toCanvas(p));
+            break;
+    }
+    return true;
+}
+
+void CanvasInkRenderer::mousePressEvent(QMouseEvent* e) {
+    if (in_.readOnly) {
+        e->ignore();
+        return;
+    }
+    // A stylus already drew this press through its tablet events.
+    if (tabletSeen_ && e->pointingDevice() && e->pointingDevice()->type() == QInputDevice::DeviceType::Stylus) {
+        e->accept();
+        return;
+    }
+    e->accept();
+    if (!surface_.editing()) return;  // waits for the double tap
+    if (!hasActiveFocus()) forceActiveFocus(Qt::MouseFocusReason);
+    setKeepMouseGrab(true);
+    // The middle button pans; so does the primary one while Space is held
+    // or the pan mode is on.
+    if (e->button() == Qt::MiddleButton ||
+        (e->button() == Qt::LeftButton && (surface_.spaceHeld() || surface_.navMode()))) {
+        middlePanLast_ = e->position();
+        return;
+    }
+    if (e->button() == Qt::RightButton) {
+        if (in_.onSecondaryClickHandled) in_.onSecondaryClickHandled();
+        return;
+    }
+    InkPointerEvent p = cir_detail::pointerOf(e, InkPointerKind::mouse);
+    p.primaryButton = e->button() == Qt::LeftButton;
+    rebuildCollector();
+    if (surface_.collectorConfig()) collector_->pointerDown(toCanvas(p));
+}
+
+void CanvasInkRenderer::mouseMoveEvent(QMouseEvent* e) {
+    if (middlePanLast_) {
+        surface_.viewport().panByDelta(e->position() - *middlePanLast_);
+        middlePanLast_ = e->position();
+        return;
+    }
+    collector_->pointerMove(toCanvas(cir_detail::pointerOf(e, InkPointerKind::mouse)));
+}
+
+void CanvasInkRenderer::mouseReleaseEvent(QMouseEvent* e) {
+    if (middlePanLast_) {
+        middlePanLast_.reset();
+        setKeepMouseGrab(false);
+        return;
+    }
+    collector_->pointerUp(toCanvas(cir_detail::pointerOf(e, InkPointerKind::mouse)));
+    setKeepMouseGrab(false);
+}
+
+void CanvasInkRenderer::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (in_.readOnly) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    if (!surface_.editing()) {
+        if (e->button() == Qt::LeftButton) enterEditMode();
+        return;
+    }
+    // While editing the second press of a double click draws as any press.
+    mousePressEvent(e);
+}
+
+void CanvasInkRenderer::mouseUngrabEvent() {
+    middlePanLast_.reset();
+    if (collector_->isDrawing()) surface_.collectorController().cancelActiveStroke();
+}
+
+void CanvasInkRenderer::touchEvent(QTouchEvent* e) {
+    if (in_.readOnly || !surface_.editing()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    setKeepTouchGrab(true);
+    for (const QEventPoint& pt : e->points()) {
+        InkPointerEvent p;
+        p.pointerId = pt.id();
+        p.kind = InkPointerKind::touch;
+        p.timeUs = qint64(e->timestamp()) * 1000;
+        p.position = pt.position();
+        switch (pt.state()) {
+            case QEventPoint::Pressed:
+                surface_.gestures().onPointerDown(p);
+                rebuildCollector();
+                // A second finger makes a gesture: it cancelled the first
+                // finger's stroke and starts none of its own.
+                if (surface_.gestures().trackedFingers() < 2 && surface_.collectorConfig())
+                    collector_->pointerDown(toCanvas(p));
+                break;
+            case QEventPoint::Updated:
+                surface_.gestures().onPointerMove(p);
+                collector_->pointerMove(toCanvas(p));
+                break;
+            case QEventPoint::Released:
+                surface_.gestures().onPointerUp(p);
+                collector_->pointerUp(toCanvas(p));
+                break;
+            default: break;
+        }
+    }
+    if (e->type() == QEvent::TouchEnd) setKeepTouchGrab(false);
+}
+
+void CanvasInkRenderer::touchUngrabEvent() {
+    if (collector_->isDrawing()) surface_.collectorController().cancelActiveStroke();
+}
+
+void CanvasInkRenderer::wheelEvent(QWheelEvent* e) {
+    // Wheel up (a positive angle) zooms in; outside edit mode the editor scrolls.
+    if (surface_.wheel(e->position(), -e->angleDelta().y())) e->accept();
+    else e->ignore();
+}
+
+void CanvasInkRenderer::hoverEnterEvent(QHoverEvent*) {
+    if (hovering_) return;
+    hovering_ = true;
+    QQuickPaintedItem::update();
+}
+
+void CanvasInkRenderer::hoverLeaveEvent(QHoverEvent*) {
+    if (!hovering_) return;
+    hovering_ = false;
+    QQuickPaintedItem::update();
+}
+
+bool CanvasInkRenderer::handleKey(QKeyEvent* e, bool release) {
+    const auto key = cir_detail::keyOf(e, release);
+    if (!key) return false;
+    const bool wasEditing = surface_.editing();
+    const bool handled = surface_.handleKey(*key);
+    if (wasEditing && !surface_.editing()) setFocus(false);
+    return handled;
+}
+
+void CanvasInkRenderer::keyPressEvent(QKeyEvent* e) {
+    if (handleKey(e, false)) e->accept();
+    else e->ignore();
+}
+
+void CanvasInkRenderer::keyReleaseEvent(QKeyEvent* e) {
+    if (handleKey(e, true)) e->accept();
+    else e->ignore();
+}
+
+void CanvasInkRenderer::focusInEvent(QFocusEvent* e) {
+    QQuickPaintedItem::focusInEvent(e);
+    if (hadFocus_) return;
+    hadFocus_ = true;
+    if (in_.onEmbeddedFocus) in_.onEmbeddedFocus();
+}
+
+void CanvasInkRenderer::focusOutEvent(QFocusEvent* e) {
+    QQuickPaintedItem::focusOutEvent(e);
+    if (!hadFocus_) return;
+    hadFocus_ = false;
+    if (in_.onEmbeddedFocusReturn) in_.onEmbeddedFocusReturn();
+}
+
+void CanvasInkRenderer::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() == oldGeometry.size() || newGeometry.isEmpty()) return;
+    // After the layout: a fit may ask the editor for another block height.
+    const std::weak_ptr<bool> alive = alive_;
+    const QSizeF size = newGeometry.size();
+    QMetaObject::invokeMethod(
+        this,
+        [this, alive, size] {
+            if (alive.expired() || size != this->size()) return;
+            surface_.viewportLaidOut(size);
+        },
+        Qt::QueuedConnection);
+}
+
+void CanvasInkRenderer::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemSceneChange) watchWindow(value.window);
+}
+
+void CanvasInkRenderer::watchWindow(QQuickWindow* w) {
+    if (watched_ == w) return;
+    if (watched_) watched_->removeEventFilter(this);
+    watched_ = w;
+    if (watched_) watched_->installEventFilter(this);
+}
+
+bool CanvasInkRenderer::eventFilter(QObject* watched, QEvent* e) {
+    if (watched != watched_ || !surface_.editing()) return false;
+    // Tablet events reach items only through handlers; the window's are
+    // taken here, within the canvas and while the pen is down.
+    if (e->type() == QEvent::TabletPress || e->type() == QEvent::TabletMove || e->type() == QEvent::TabletRelease) {
+        if (tabletEvent(static_cast<QTabletEvent*>(e))) return true;
+    }
+    std::optional<QPointF> at;
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::TouchBegin || e->type() == QEvent::TabletPress) {
+        const auto* pe = static_cast<QPointerEvent*>(e);
+        if (!pe->points().isEmpty()) at = pe->points().first().scenePosition();
+    }
+    if (!at) return false;
+    if (mapRectToScene(boundingRect()).contains(*at)) return false;
+    // A press outside the block ends editing; the press goes on as it would.
+    setFocus(false);
+    surface_.leaveEditMode(true);
+    return false;
+}

@@ -1,0 +1,112 @@
+#pragma once
+// The drawing surface of one ink canvas block: a Qt Quick item over the
+// block's invisible paragraph. It turns tablet, mouse, touch, wheel and key
+// events into the surface state's calls (core/ink/ink_canvas_surface.h) and
+// paints the paper, the drawing through the tile cache, the live stroke, the
+// load states, the hints and, while editing, the minimap. Pressed pointers
+// are grabbed so the editor never takes a stroke over.
+#include "core/ink/ink_canvas_surface.h"
+#include "core/ink/ink_stroke_collector.h"
+
+#include <QtCore/QPointer>
+#include <QtGui/QColor>
+#include <QtQml/qqml.h>
+#include <QtQuick/QQuickPaintedItem>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTabletEvent;
+
+class CanvasInkRenderer : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the ink canvas block builder")
+    Q_PROPERTY(bool editing READ editing NOTIFY changed)
+    Q_PROPERTY(QString stateText READ stateText NOTIFY changed)
+    Q_PROPERTY(int strokeCount READ strokeCount NOTIFY changed)
+    Q_PROPERTY(double zoom READ zoom NOTIFY changed)
+
+public:
+    struct Inputs {
+        QString noteId;
+        QString blockId;
+        InkCanvasAttrs attrs;
+        bool readOnly = false;
+        QString pagePaperColorHex;
+        QString pagePaperStyle;
+        QString pageLineStyle;
+        QString pageLineColorHex;
+        std::function<void(const InkCanvasAttrs&)> onAttrsChanged;
+        std::function<void()> onEmbeddedFocus;
+        std::function<void()> onEmbeddedFocusReturn;
+        std::function<void()> onDeleteBlock;
+        // The editor skips its own menu for a secondary click taken here.
+        std::function<void()> onSecondaryClickHandled;
+    };
+
+    explicit CanvasInkRenderer(Inputs inputs, InkStrokeStore* store = nullptr, QQuickItem* parent = nullptr);
+    ~CanvasInkRenderer() override;
+
+    // New inputs of a rebuilt block; the drawing is not loaded again.
+    void setInputs(const Inputs& inputs);
+    const Inputs& inputs() const { return in_; }
+    InkCanvasSurface& surface() { return surface_; }
+
+    bool editing() const { return surface_.editing(); }
+    QString stateText() const;
+    int strokeCount() const { return int(surface_.strokes().size()); }
+    double zoom() const { return surface_.viewport().matrix().scale; }
+    QColor paperColor() const;
+    QColor inkColor() const;
+
+    Q_INVOKABLE void enterEditMode();
+    // Every named piece a journey may look for: the canvas and its state.
+    Q_INVOKABLE QVariantList itemMapParts() const;
+
+    void paint(QPainter* painter) override;
+
+Q_SIGNALS:
+    void changed();
+
+protected:
+    bool event(QEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseUngrabEvent() override;
+    void touchEvent(QTouchEvent* e) override;
+    void touchUngrabEvent() override;
+    void wheelEvent(QWheelEvent* e) override;
+    void hoverEnterEvent(QHoverEvent* e) override;
+    void hoverLeaveEvent(QHoverEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void surfaceChanged();
+    void rebuildCollector();
+    bool tabletEvent(QTabletEvent* e);
+    InkPointerEvent toCanvas(InkPointerEvent e) const;
+    void paintMinimap(QPainter* p);
+    bool handleKey(QKeyEvent* e, bool release);
+    void watchWindow(QQuickWindow* w);
+
+    Inputs in_;
+    InkCanvasSurface surface_;
+    std::unique_ptr<InkStrokeCollector> collector_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool hovering_ = false;
+    bool hadFocus_ = false;
+    bool tabletSeen_ = false;
+    bool tabletDown_ = false;
+    std::optional<QPointF> middlePanLast_;
+    QPointer<QQuickWindow> watched_;
+};
