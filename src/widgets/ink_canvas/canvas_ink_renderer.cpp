@@ -137,16 +137,17 @@ void CanvasInkRenderer::enterEditMode() {
 
 QVariantList CanvasInkRenderer::itemMapParts() const {
     QVariantMap part;
-    part.insert(QStringLiteral("objectName"), QStringLiteral("inkCanvasState_") + in_.blockId);
-    const QRectF r = mapRectToScene(boundingRect());
-    part.insert(QStringLiteral("x"), r.x());
-    part.insert(QStringLiteral("y"), r.y());
-    part.insert(QStringLiteral("width"), r.width());
-    part.insert(QStringLiteral("height"), r.height());
-    part.insert(QStringLiteral("editing"), surface_.editing());
-    part.insert(QStringLiteral("strokes"), int(surface_.strokes().size()));
-    part.insert(QStringLiteral("zoom"), surface_.viewport().matrix().scale);
-    part.insert(QStringLiteral("text"), stateText());
+    part.insert(QStringLiteral("name"), QStringLiteral("inkCanvasState_") + in_.blockId);
+    part.insert(QStringLiteral("x"), 0.0);
+    part.insert(QStringLiteral("y"), 0.0);
+    part.insert(QStringLiteral("width"), width());
+    part.insert(QStringLiteral("height"), height());
+    part.insert(QStringLiteral("kind"), surface_.editing() ? QStringLiteral("editing") : QStringLiteral("preview"));
+    const QString state = stateText();
+    part.insert(QStringLiteral("text"), state.isEmpty() ? QStringLiteral("strokes %1 zoom %2")
+                                                              .arg(surface_.strokes().size())
+                                                              .arg(qRound(surface_.viewport().matrix().scale * 1000))
+                                                        : state);
     return {part};
 }
 
