@@ -230,12 +230,30 @@ void CanvasInkRenderer::paint(QPainter* p) {
     }
 }
 
+QRectF CanvasInkRenderer::minimapRect() const {
+    if (!surface_.editing()) return {};
+    const QSizeF map = InkCanvasViewport::minimapSize(surface_.canvasSize());
+    const QRectF box = boundingRect();
+    // A block too small for it shows none.
+    if (box.width() < map.width() + 40 || box.height() < map.height() + 40) return {};
+    return QRectF(box.right() - 10 - map.width(), box.bottom() - 10 - map.height(), map.width(), map.height());
+}
+
+void CanvasInkRenderer::navigateMinimap(const QPointF& local) {
+    const QRectF r = minimapRect();
+    if (r.isEmpty()) return;
+    const QSizeF canvas = surface_.canvasSize();
+    // The tapped point comes to the middle of the view the user looks at; a
+    // region of the canvas's own size put it off screen in a smaller block.
+    surface_.viewport().centerOnCanvasPoint(InkCanvasViewport::minimapCanvasPoint(local - r.topLeft(), r.size(), canvas),
+                                            size());
+}
+
 void CanvasInkRenderer::paintMinimap(QPainter* p) {
     const QSizeF canvas = surface_.canvasSize();
-    const QSizeF map = InkCanvasViewport::minimapSize(canvas);
-    const QRectF box = boundingRect();
-    if (box.width() < map.width() + 40 || box.height() < map.height() + 40) return;
-    const QRectF r(box.right() - 10 - map.width(), box.bottom() - 10 - map.height(), map.width(), map.height());
+    const QRectF r = minimapRect();
+    if (r.isEmpty()) return;
+    const QSizeF map = r.size();
     const QColor paper = paperColor(), ink = inkColor();
     p->save();
     p->setPen(QPen(QVwithOpacity(ink, 0.22), 1));
@@ -339,6 +357,11 @@ void CanvasInkRenderer::mousePressEvent(QMouseEvent* e) {
     if (!surface_.editing()) return;  // waits for the double tap
     if (!hasActiveFocus()) forceActiveFocus(Qt::MouseFocusReason);
     setKeepMouseGrab(true);
+    if (e->button() == Qt::LeftButton && minimapRect().contains(e->position())) {
+        minimapDrag_ = true;
+        navigateMinimap(e->position());
+        return;
+    }
     // The middle button pans; so does the primary one while Space is held
     // or the pan mode is on.
     if (e->button() == Qt::MiddleButton ||
@@ -357,6 +380,10 @@ void CanvasInkRenderer::mousePressEvent(QMouseEvent* e) {
 }
 
 void CanvasInkRenderer::mouseMoveEvent(QMouseEvent* e) {
+    if (minimapDrag_) {
+        navigateMinimap(e->position());
+        return;
+    }
     if (middlePanLast_) {
         surface_.viewport().panByDelta(e->position() - *middlePanLast_);
         middlePanLast_ = e->position();
@@ -366,6 +393,11 @@ void CanvasInkRenderer::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void CanvasInkRenderer::mouseReleaseEvent(QMouseEvent* e) {
+    if (minimapDrag_) {
+        minimapDrag_ = false;
+        setKeepMouseGrab(false);
+        return;
+    }
     if (middlePanLast_) {
         middlePanLast_.reset();
         setKeepMouseGrab(false);
@@ -391,6 +423,7 @@ void CanvasInkRenderer::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void CanvasInkRenderer::mouseUngrabEvent() {
     middlePanLast_.reset();
+    minimapDrag_ = false;
     if (collector_->isDrawing()) surface_.collectorController().cancelActiveStroke();
 }
 

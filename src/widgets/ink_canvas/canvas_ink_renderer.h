@@ -96,6 +96,8 @@ private:
     bool tabletEvent(QTabletEvent* e);
     InkPointerEvent toCanvas(InkPointerEvent e) const;
     void paintMinimap(QPainter* p);
+    QRectF minimapRect() const;
+    void navigateMinimap(const QPointF& local);
     bool handleKey(QKeyEvent* e, bool release);
     void watchWindow(QQuickWindow* w);
 
@@ -108,5 +110,7 @@ private:
     bool tabletSeen_ = false;
     bool tabletDown_ = false;
     std::optional<QPointF> middlePanLast_;
+    // A drag across the minimap moves the view.
+    bool minimapDrag_ = false;
     QPointer<QQuickWindow> watched_;
 };

@@ -212,9 +212,11 @@ TEST(CanvasInkRendererView, AWheelStepZoomsAboutThePointer) {
 }
 
 TEST(CanvasInkRendererView, TwoFingersTapToUndoAndOneDraws) {
+    // Outlives the window that saw it.
+    const std::unique_ptr<QPointingDevice> finger{QTest::createTouchDevice()};
+    QPointingDevice* touch = finger.get();
     Scene s;
     s.edit();
-    QPointingDevice* touch = QTest::createTouchDevice();
     QTest::touchEvent(&s.window, touch).press(0, QPoint(100, 100));
     QTest::touchEvent(&s.window, touch).move(0, QPoint(140, 100));
     QTest::touchEvent(&s.window, touch).move(0, QPoint(200, 100));
@@ -244,6 +246,33 @@ TEST(CanvasInkRendererView, TheFrameShowsTheStrokeOnThePaper) {
         EXPECT_TRUE(near(img.pixel(x, 130), Qt::white, 6)) << "paper above it at " << x;
         EXPECT_TRUE(near(img.pixel(x, 190), Qt::white, 6)) << "paper below it at " << x;
     }
+}
+
+}  // namespace canvas_ink_renderer_test
+
+namespace canvas_ink_renderer_test {
+
+TEST(CanvasInkRendererView, ATapOnTheMinimapCentresTheViewThereAndDrawsNothing) {
+    InkCanvasAttrs a = Scene::small();
+    a.width = 1200;
+    a.height = 900;
+    a.embedHeight = 300;
+    Scene s(a);
+    s.edit();
+    settle();
+    const double zoom = s.canvas->zoom();
+    // The map (140 × 105) sits 10 from the right and bottom edges: its centre
+    // in the window is (10 + 400 − 80, 10 + 300 − 62.5).
+    QTest::mouseClick(&s.window, Qt::LeftButton, {}, QPoint(330, 248));
+    settle();
+    EXPECT_TRUE(s.canvas->surface().strokes().isEmpty());
+    const InkViewMatrix m = s.canvas->surface().viewport().matrix();
+    EXPECT_EQ(m.scale, zoom) << "the zoom stays";
+    // The canvas point under the map's centre lands in the middle of the
+    // block's view, not at the canvas's own middle off screen.
+    const QPointF centre = m.map(QPointF(600, 450));
+    EXPECT_NEAR(centre.x(), 200, 8);
+    EXPECT_NEAR(centre.y(), 150, 8);
 }
 
 }  // namespace canvas_ink_renderer_test
