@@ -299,9 +299,10 @@ TEST_F(EditorPaneInsertTest, ImportedFilesAreStoredEncryptedUnderTheirNames) {
 TEST_F(EditorPaneInsertTest, TheMenusOfferOnlyBlocksThatHaveAnAction) {
     const QStringList blocks = {QStringLiteral("link"),      QStringLiteral("codeInline"), QStringLiteral("hr"),
                                 QStringLiteral("table"),     QStringLiteral("fenceCode"),  QStringLiteral("quote"),
-                                QStringLiteral("fold"),      QStringLiteral("math"),       QStringLiteral("decoration")};
+                                QStringLiteral("fold"),      QStringLiteral("math"),       QStringLiteral("decoration"),
+                                QStringLiteral("inkCanvas")};
     const QStringList files = {QStringLiteral("image"), QStringLiteral("attach")};
-    const QStringList never = {QStringLiteral("diagram"), QStringLiteral("canvas"), QStringLiteral("inkCanvas")};
+    const QStringList never = {QStringLiteral("diagram"), QStringLiteral("canvas")};
     for (const bool withDialog : {false, true}) {
         SCOPED_TRACE(withDialog ? "with a file dialog" : "without a file dialog");
         if (withDialog) installDialog();
