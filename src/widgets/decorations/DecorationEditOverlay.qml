@@ -24,7 +24,7 @@ Item {
 
     // Another decoration gets a fresh toolbar with no panel open.
     onSelectedIdChanged: panel = ""
-    onPanelChanged: if (layerItem) layerItem.setTextOverlayActive(panel === "stamp" || layerItem.editing)
+    onPanelChanged: if (layerItem) layerItem.setTextOverlayActive(panel === "stamp" || panel === "photo" || layerItem.editing)
 
     Connections {
         target: overlay.decorations
@@ -112,9 +112,10 @@ Item {
                 visible: overlay.info.canEdit === true
                 icon: "edit"
                 label: overlay.t("Edit", "编辑")
-                active: overlay.panel === "stamp"
+                active: overlay.panel === "stamp" || overlay.panel === "photo"
                 onActivated: {
                     if (overlay.info.isStamp) overlay.toggle("stamp")
+                    else if (overlay.info.isUserSticker) overlay.toggle("photo")
                     else if (overlay.info.isSticky) overlay.layerItem.editSelected()
                 }
             }
@@ -421,6 +422,120 @@ Item {
                         selected: stamp.ink === "intaglio"
                         onPicked: stamp.pick("ink", "intaglio")
                     }
+                }
+            }
+        }
+    }
+
+
+    // ---- The photo of a user sticker ------------------------------------------
+    Loader {
+        active: bar.visible && overlay.panel === "photo" && overlay.info.isUserSticker === true
+        sourceComponent: photoComponent
+    }
+    Component {
+        id: photoComponent
+        Surface {
+            id: photo
+            objectName: "decorationPhotoPanel"
+            width: 268
+            height: 286
+            readonly property point at: overlay.layerItem.panelPos(width, height)
+            x: at.x
+            y: at.y
+            property bool frameOn: overlay.info.frameOn === true
+            property string filter: overlay.info.filter !== undefined ? overlay.info.filter : "none"
+            property string committedCaption: overlay.info.text !== undefined ? overlay.info.text : ""
+            property bool closed: false
+            // Read once: the panel's own commits coming back change nothing here.
+            Component.onCompleted: {
+                frameOn = frameOn; filter = filter; committedCaption = committedCaption
+                caption.text = committedCaption
+                if (frameOn) {
+                    caption.forceActiveFocus()
+                    caption.cursorPosition = caption.text.length
+                } else {
+                    forceActiveFocus()
+                }
+            }
+            Component.onDestruction: flushCaption()
+            function flushCaption() {
+                if (closed || caption.text === committedCaption) return
+                committedCaption = caption.text
+                overlay.layerItem.photoCommit({ "caption": caption.text })
+            }
+            function pick(key, value) {
+                if (photo[key] === value) return
+                photo[key] = value
+                var preview = {}
+                preview[key] = value
+                overlay.layerItem.photoPreview(preview)
+                committedCaption = caption.text
+                var values = { "caption": caption.text }
+                values[key] = value
+                overlay.layerItem.photoCommit(values)
+            }
+            function cancel() {
+                if (closed) return
+                closed = true
+                overlay.layerItem.clearPhotoPreview()
+                overlay.panel = ""
+            }
+            Keys.onEscapePressed: cancel()
+            Column {
+                x: 14
+                y: 12
+                width: 240
+                spacing: 6
+                Text { text: overlay.t("Photo effect", "照片效果"); color: overlay.inkAt(0.5); font.pixelSize: 11; font.weight: Font.DemiBold }
+                Flow {
+                    width: parent.width
+                    spacing: 6
+                    Repeater {
+                        model: [["none", "Original", "原图"], ["mono", "B&W", "黑白"], ["sepia", "Vintage", "怀旧"],
+                                ["fade", "Faded", "褪色"], ["cool", "Cool", "冷调"], ["warm", "Warm", "暖调"],
+                                ["vivid", "Vivid", "鲜艳"], ["punch", "Punch", "高对比"], ["invert", "Invert", "负片"]]
+                        delegate: Chip {
+                            required property var modelData
+                            objectName: "decorationPhotoFilter_" + modelData[0]
+                            label: overlay.t(modelData[1], modelData[2])
+                            tip: label
+                            selected: photo.filter === modelData[0]
+                            onPicked: photo.pick("filter", modelData[0])
+                        }
+                    }
+                }
+                Rectangle { width: parent.width; height: 1; color: overlay.inkAt(0.1) }
+                Text { text: overlay.t("Photo frame", "照片相框"); color: overlay.inkAt(0.5); font.pixelSize: 11; font.weight: Font.DemiBold }
+                Row {
+                    spacing: 6
+                    Chip {
+                        objectName: "decorationPhotoFrame_on"
+                        label: overlay.t("Instant photo", "即时相片")
+                        selected: photo.frameOn
+                        onPicked: photo.pick("frameOn", true)
+                    }
+                    Chip {
+                        objectName: "decorationPhotoFrame_off"
+                        label: overlay.t("No frame", "无相框")
+                        selected: !photo.frameOn
+                        onPicked: photo.pick("frameOn", false)
+                    }
+                }
+                Basic.TextField {
+                    id: caption
+                    objectName: "decorationPhotoCaption"
+                    visible: photo.frameOn
+                    width: parent.width
+                    maximumLength: 28
+                    placeholderText: overlay.t("Add a caption…", "写句说明…")
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    color: overlay.ink
+                    onTextEdited: if (!photo.closed) overlay.layerItem.photoPreview({ "caption": text })
+                    onAccepted: photo.flushCaption()
+                    onActiveFocusChanged: if (!activeFocus) photo.flushCaption()
+                    Keys.onEscapePressed: photo.cancel()
                 }
             }
         }

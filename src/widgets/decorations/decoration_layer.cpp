@@ -46,6 +46,23 @@ Decoration withStampPreview(const Decoration& d, const QVariantMap& preview) {
     return d.copyWith({.extras = extras});
 }
 
+PhotoEdit photoEditOf(const QVariantMap& values) {
+    PhotoEdit e;
+    if (values.contains(QStringLiteral("caption"))) e.caption = values.value(QStringLiteral("caption")).toString();
+    if (values.contains(QStringLiteral("frameOn"))) e.frameOn = values.value(QStringLiteral("frameOn")).toBool();
+    if (values.contains(QStringLiteral("filter"))) e.filter = values.value(QStringLiteral("filter")).toString();
+    return e;
+}
+
+// The photo panel's live values drawn as a commit would store them.
+Decoration withPhotoPreview(const Decoration& d, const QVariantMap& preview) {
+    const PhotoEditResult r = photoEditResult(d, photoEditOf(preview));
+    Decoration::Changes c;
+    c.extras = r.extras;
+    if (r.transform) c.transform = *r.transform;
+    return d.copyWith(c);
+}
+
 }  // namespace tessik::detail_decoration_layer
 
 DecorationLayerItem::DecorationLayerItem(QQuickItem* parent)
@@ -116,8 +133,9 @@ void DecorationLayerItem::relayout() {
         const QPointF origin = viewport ? viewport->mapToItem(this, QPointF(0, 0)) : QPointF(0, 0);
         QHash<QString, QImage> kept;
         for (const PlacedDecoration& placed : placeDecorations(in, resolver ? &*resolver : nullptr)) {
-            const Decoration d = placed.decoration.id == stampPreviewId_ ? withStampPreview(placed.decoration, stampPreview_)
-                                                                         : placed.decoration;
+            Decoration d = placed.decoration.id == stampPreviewId_ ? withStampPreview(placed.decoration, stampPreview_)
+                                                                   : placed.decoration;
+            if (d.id == photoPreviewId_) d = withPhotoPreview(d, photoPreview_);
             const DecorationVisual v = buildDecorationVisualForExport(d, in.paperColorHex, in.scale, in.noteId);
             const QRectF box = placed.box.translated(origin);
             placedHere << PlacedDecoration{placed.decoration, box};
@@ -307,6 +325,9 @@ QVariantMap DecorationLayerItem::selectionInfo() const {
     m.insert(QStringLiteral("colorIsFilter"), b.colorButtonIsFilter);
     m.insert(QStringLiteral("isStamp"), b.isStamp);
     m.insert(QStringLiteral("isSticky"), d->kind == DecorationKind::stickyNote);
+    m.insert(QStringLiteral("isUserSticker"), b.isUserSticker);
+    m.insert(QStringLiteral("frameOn"), d->extraText("render") == u"polaroid");
+    if (std::optional<QString> f = d->photoFilter()) m.insert(QStringLiteral("filter"), *f);
     m.insert(QStringLiteral("anchored"), b.isAnchored);
     m.insert(QStringLiteral("purpose"), int(b.colorPurpose));
     m.insert(QStringLiteral("opacity"), d->transform.opacity);
@@ -410,6 +431,31 @@ void DecorationLayerItem::clearStampPreview() {
     if (stampPreviewId_.isEmpty()) return;
     stampPreviewId_.clear();
     stampPreview_.clear();
+    relayout();
+}
+
+void DecorationLayerItem::photoCommit(const QVariantMap& values) {
+    interaction_->setSink(sink());
+    const std::optional<Decoration> d = selected();
+    clearPhotoPreview();
+    if (!d) return;
+    const PhotoEditResult r = photoEditResult(*d, tessik::detail_decoration_layer::photoEditOf(values));
+    interaction_->setExtrasOfSelected(r.extras, r.transform);
+}
+
+void DecorationLayerItem::photoPreview(const QVariantMap& values) {
+    const std::optional<Decoration> d = selected();
+    if (!d) return;
+    if (photoPreviewId_ != d->id) photoPreview_.clear();
+    photoPreviewId_ = d->id;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) photoPreview_.insert(it.key(), it.value());
+    relayout();
+}
+
+void DecorationLayerItem::clearPhotoPreview() {
+    if (photoPreviewId_.isEmpty()) return;
+    photoPreviewId_.clear();
+    photoPreview_.clear();
     relayout();
 }
 

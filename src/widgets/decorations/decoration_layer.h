@@ -121,6 +121,11 @@ public:
     Q_INVOKABLE void stampCommit(const QVariantMap& values);
     Q_INVOKABLE void stampPreview(const QVariantMap& values);
     Q_INVOKABLE void clearStampPreview();
+    // The photo panel of a user sticker: keys "caption", "frameOn", "filter";
+    // only those given change.
+    Q_INVOKABLE void photoCommit(const QVariantMap& values);
+    Q_INVOKABLE void photoPreview(const QVariantMap& values);
+    Q_INVOKABLE void clearPhotoPreview();
     Q_INVOKABLE QPointF panelPos(double width, double height) const;
     // The sticky note's editor: what it holds now, kept here so that taking
     // it (focus lost, the note switched, the pane closing) needs no view.
@@ -172,7 +177,9 @@ private:
     QHash<QString, QQuickItem*> markers_;
     QString draft_;
     bool textOverlay_ = false;
-    // The stamp panel's live values for one decoration.
+    // The stamp and photo panels' live values for one decoration each.
     QString stampPreviewId_;
     QVariantMap stampPreview_;
+    QString photoPreviewId_;
+    QVariantMap photoPreview_;
 };

@@ -101,3 +101,21 @@ QColor stickyNoteBackground(const Decoration& d) {
 QColor stickyNoteTextColor(const Decoration& d) {
     return decoration_color::colorFromHex(d.extraText("text_color")).value_or(QColor(0x21, 0x21, 0x21));
 }
+
+PhotoEditResult photoEditResult(const Decoration& d, const PhotoEdit& edit) {
+    PhotoEditResult out;
+    out.extras = d.extras && d.extras->is_object() ? *d.extras : Json::object();
+    const bool wasPolaroid = d.extraText("render") == u"polaroid";
+    if (edit.caption) out.extras["text"] = json::toStd(*edit.caption);
+    if (edit.frameOn) {
+        if (*edit.frameOn) out.extras["render"] = "polaroid";
+        else out.extras.erase("render");
+    }
+    if (edit.filter) out.extras = withPhotoFilter(out.extras, *edit.filter);
+    if (edit.frameOn && *edit.frameOn != wasPolaroid) {
+        DecorationTransform t = d.transform;
+        t.scale = std::clamp(t.scale * (wasPolaroid ? 96.0 : 36.0) / (*edit.frameOn ? 96.0 : 36.0), 0.1, 5.0);
+        out.transform = t;
+    }
+    return out;
+}

@@ -3,6 +3,7 @@
 // panels go around the selected decoration, which buttons a decoration gets,
 // and the colour texts every decoration colour goes through.
 #include "models/decoration.h"
+#include "utils/json.h"
 
 #include <QtCore/QList>
 #include <QtCore/QPointF>
@@ -44,6 +45,21 @@ struct DecorationToolbarButtons {
     DecorationColorPurpose colorPurpose = DecorationColorPurpose::stickerTint;
 };
 DecorationToolbarButtons decorationToolbarButtonsFor(const Decoration& d);
+
+// A user sticker's photo panel committed: the caption in "text", the frame
+// as "render" "polaroid" (off removes it), the filter under both keys; a frame
+// turned on or off keeps the box's size by rescaling (36 ↔ 96 wide, held to
+// [0.1, 5]). Values not given stay as they are.
+struct PhotoEdit {
+    std::optional<QString> caption;
+    std::optional<bool> frameOn;
+    std::optional<QString> filter;
+};
+struct PhotoEditResult {
+    Json extras;
+    std::optional<DecorationTransform> transform;
+};
+PhotoEditResult photoEditResult(const Decoration& d, const PhotoEdit& edit);
 
 // A sticky note's paper and ink: its stored colours, else yellow and near-black.
 QColor stickyNoteBackground(const Decoration& d);

@@ -84,4 +84,32 @@ TEST(DecorationToolbarButtons, EachKindGetsItsButtons) {
     EXPECT_EQ(stickyNoteTextColor(unreadable), QColor(0x21, 0x21, 0x21));
 }
 
+TEST(DecorationPhotoEdit, TheFrameRescalesTheCardAndEverythingElseOnlyItsKeys) {
+    Decoration card;
+    card.resourceId = QStringLiteral("user-123e4567-e89b-12d3-a456-426614174000");
+    card.extras = Json{{"render", "polaroid"}, {"text", "Bay"}};
+    card.transform.scale = 4.0;
+    Decoration bare = card;
+    bare.extras = Json{{"text", "Bay"}};
+    bare.transform.scale = 1.0;
+
+    const PhotoEditResult off = photoEditResult(card, {.frameOn = false});
+    EXPECT_FALSE(off.extras.contains("render"));
+    ASSERT_TRUE(off.transform);
+    EXPECT_DOUBLE_EQ(off.transform->scale, 5.0) << "10.67 held to 5";
+    const PhotoEditResult on = photoEditResult(bare, {.frameOn = true});
+    EXPECT_EQ(on.extras["render"], "polaroid");
+    ASSERT_TRUE(on.transform);
+    EXPECT_DOUBLE_EQ(on.transform->scale, 0.375);
+    EXPECT_FALSE(photoEditResult(card, {.frameOn = true}).transform) << "the frame it has already";
+
+    const PhotoEditResult words = photoEditResult(card, {.caption = QStringLiteral("Harbour")});
+    EXPECT_EQ(words.extras["text"], "Harbour");
+    EXPECT_EQ(words.extras["render"], "polaroid");
+    EXPECT_FALSE(words.transform) << "a caption alone passes no transform";
+    const PhotoEditResult mono = photoEditResult(card, {.filter = QStringLiteral("mono")});
+    EXPECT_EQ(mono.extras["photo_filter"], "mono");
+    EXPECT_EQ(mono.extras["polaroid_filter"], "mono");
+}
+
 }  // namespace decoration_toolbar_logic_test

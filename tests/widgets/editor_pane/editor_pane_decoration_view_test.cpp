@@ -257,4 +257,26 @@ TEST_F(EditorPaneDecorationViewTest, TheStampPanelRestylesTheStampAndTheInsertMe
     EXPECT_EQ(decos->decorations().at(1).extraText("bg_color"), QStringLiteral("#90CAF9"));
 }
 
+TEST_F(EditorPaneDecorationViewTest, ThePhotoPanelSetsAUserStickersEffectAndFrame) {
+    shown();
+    Decoration card = place("p", DecorationKind::sticker, "user-123e4567-e89b-12d3-a456-426614174000",
+                            {block(3), AnchorRelation::after, 300, 0}, 1.5);
+    card.extras = Json{{"render", "polaroid"}, {"text", "Bay"}};
+    decos->applyExternalDecorations({card});
+    settle();
+    click(sceneBox("p").center());
+    EXPECT_FALSE(shows("decorationColor")) << "a photo has no colour button";
+    clickOn(part("decorationEdit"));
+    ASSERT_TRUE(shows("decorationPhotoPanel"));
+    EXPECT_EQ(decos->undoStack().undoCount(), 0);
+    clickOn(part("decorationPhotoFilter_mono"));
+    EXPECT_EQ(decos->undoStack().undoCount(), 1);
+    EXPECT_EQ(decos->decorations().at(0).photoFilter(), QStringLiteral("mono"));
+    EXPECT_EQ(decos->decorations().at(0).extraText("text"), QStringLiteral("Bay"));
+    clickOn(part("decorationPhotoFrame_off"));
+    EXPECT_FALSE(decos->decorations().at(0).extraText("render"));
+    EXPECT_DOUBLE_EQ(decos->decorations().at(0).transform.scale, 4.0) << "1.5 × 96 / 36: the same width";
+    EXPECT_EQ(decos->undoStack().undoCount(), 2);
+}
+
 }  // namespace editor_pane_decoration_view_test
