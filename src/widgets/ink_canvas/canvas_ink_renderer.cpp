@@ -261,21 +261,33 @@ void CanvasInkRenderer::paintMinimap(QPainter* p) {
     p->drawRoundedRect(r.adjusted(-1, -1, 1, 1), 6, 6);
     p->setClipRect(r);
     p->translate(r.topLeft());
-    p->save();
-    p->scale(map.width() / canvas.width(), map.height() / canvas.height());
-    for (const InkStroke& s : surface_.visibleStrokes()) {
-        if (s.points.isEmpty()) continue;
-        QPen pen(QColor::fromRgba(s.color), std::clamp(s.width * 0.8, 0.6, 32.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        p->setPen(pen);
-        if (s.points.size() == 1) {
-            p->drawPoint(QPointF(s.points[0].x(), s.points[0].y()));
-            continue;
+    const QList<InkStroke> strokes = surface_.visibleStrokes();
+    if (!minimap_.drawn || !minimap_.strokes.isSharedWith(strokes) || minimap_.canvas != canvas ||
+        minimap_.paper != paper || minimap_.image.size() != map.toSize()) {
+        minimap_.drawn = true;
+        minimap_.strokes = strokes;
+        minimap_.canvas = canvas;
+        minimap_.paper = paper;
+        minimap_.image = QImage(map.toSize(), QImage::Format_ARGB32_Premultiplied);
+        minimap_.image.fill(paper);
+        QPainter mp(&minimap_.image);
+        mp.setRenderHint(QPainter::Antialiasing, true);
+        mp.scale(map.width() / canvas.width(), map.height() / canvas.height());
+        for (const InkStroke& s : strokes) {
+            if (s.points.isEmpty()) continue;
+            QPen pen(QColor::fromRgba(s.color), std::clamp(s.width * 0.8, 0.6, 32.0), Qt::SolidLine, Qt::RoundCap,
+                     Qt::RoundJoin);
+            mp.setPen(pen);
+            if (s.points.size() == 1) {
+                mp.drawPoint(QPointF(s.points[0].x(), s.points[0].y()));
+                continue;
+            }
+            QPolygonF line;
+            for (const InkPoint& pt : s.points) line << QPointF(pt.x(), pt.y());
+            mp.drawPolyline(line);
         }
-        QPolygonF line;
-        for (const InkPoint& pt : s.points) line << QPointF(pt.x(), pt.y());
-        p->drawPolyline(line);
     }
-    p->restore();
+    p->drawImage(QPointF(0, 0), minimap_.image);
     if (auto view = InkCanvasViewport::minimapViewRect(surface_.viewport().matrix(), map, canvas)) {
         p->setPen(QPen(QVwithOpacity(ink, 0.75), 1.2));
         p->setBrush(QVwithOpacity(ink, 0.08));

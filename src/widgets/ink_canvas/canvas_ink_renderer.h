@@ -10,6 +10,7 @@
 
 #include <QtCore/QPointer>
 #include <QtGui/QColor>
+#include <QtGui/QImage>
 #include <QtQml/qqml.h>
 #include <QtQuick/QQuickPaintedItem>
 
@@ -112,5 +113,16 @@ private:
     std::optional<QPointF> middlePanLast_;
     // A drag across the minimap moves the view.
     bool minimapDrag_ = false;
+    // The minimap's strokes, drawn again only when the drawing or its size
+    // changes: every stroke of a large drawing each frame cost more than the
+    // rest of the frame.
+    struct MinimapCache {
+        QImage image;
+        // Held, so a new list never takes the old one's address.
+        QList<InkStroke> strokes;
+        bool drawn = false;
+        QSizeF canvas;
+        QColor paper;
+    } minimap_;
     QPointer<QQuickWindow> watched_;
 };

@@ -276,3 +276,27 @@ TEST(CanvasInkRendererView, ATapOnTheMinimapCentresTheViewThereAndDrawsNothing) 
 }
 
 }  // namespace canvas_ink_renderer_test
+
+namespace canvas_ink_renderer_test {
+
+TEST(CanvasInkRendererView, TheMinimapShowsEachNewStroke) {
+    Scene s;
+    s.edit();
+    s.canvas->surface().setPrefs(InkTool::pen, {0xFF000000, 20});
+    // The map (140 × 105 for 400 × 300) covers window x 260..400, y 195..300;
+    // a canvas row y maps to 195 + y × 105 / 300.
+    auto darkInMap = [&](int canvasY) {
+        const QImage img = s.frame();
+        const int y = 195 + canvasY * 105 / 300;
+        int dark = 0;
+        for (int x = 270; x < 390; ++x) dark += qGray(img.pixel(x, y)) < 128;
+        return dark;
+    };
+    EXPECT_EQ(darkInMap(40), 0);
+    s.mouseStroke(row(50, 40, 380));
+    EXPECT_GT(darkInMap(40), 40) << "the first stroke";
+    s.mouseStroke(row(100, 40, 380));
+    EXPECT_GT(darkInMap(90), 40) << "a later stroke too, not the map drawn before it";
+}
+
+}  // namespace canvas_ink_renderer_test
