@@ -190,11 +190,12 @@ TEST_F(HomeLayoutTest, ViewsThatAreNotBuiltFallBackToTheTitlesListAndAreNotOffer
     layout->switchToDimension(NavDimension::time);
     EXPECT_EQ(layout->listModeText(), "calendar");
     EXPECT_EQ(layout->listViewName(), "calendar");
-    // The agenda has no view yet: not offered, and the titles list if chosen.
-    ASSERT_EQ(layout->headerModes().size(), 1);
+    // The time dimension offers the calendar and the agenda, each its own view.
+    ASSERT_EQ(layout->headerModes().size(), 2);
     EXPECT_EQ(layout->headerModes()[0].toMap().value("mode").toString(), "calendar");
+    EXPECT_EQ(layout->headerModes()[1].toMap().value("mode").toString(), "agenda");
     layout->switchToListMode(ListMode::agenda);
-    EXPECT_EQ(layout->listViewName(), "titles");
+    EXPECT_EQ(layout->listViewName(), "agenda");
     // The header offers only tabs whose view exists.
     layout->switchToDimension(NavDimension::all);
     EXPECT_EQ(layout->listModeText(), "cardGrid") << "the mode chosen for a dimension is remembered";

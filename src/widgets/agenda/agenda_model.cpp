@@ -205,8 +205,17 @@ QString formatTodayHeader(const QDate& today) {
         .arg(today.day());
 }
 
+QSet<QString> pendingNoteKeys(const Notes& notes) {
+    QSet<QString> keys;
+    for (const std::shared_ptr<NoteEntry>& n : notes) {
+        if (n->meta().remindAtMs) keys.insert(n->id() + QLatin1Char(':') + QString::number(*n->meta().remindAtMs));
+    }
+    return keys;
+}
+
 QList<CompletedRow> completedRows(const std::optional<QList<StandaloneReminder>>& all,
-                                  const QList<ReminderHistoryEntry>& recentHistory, qint64 nowMs) {
+                                  const QList<ReminderHistoryEntry>& recentHistory, qint64 nowMs,
+                                  const QSet<QString>& pendingNoteKeys) {
     QList<CompletedRow> rows;
     QSet<QString> archiveKeys;
     if (all) {
@@ -229,7 +238,8 @@ QList<CompletedRow> completedRows(const std::optional<QList<StandaloneReminder>>
     const qint64 cutOff = nowMs - kHistoryKeptMs;
     for (const ReminderHistoryEntry& e : recentHistory) {
         if (e.action != u"dismissed" || e.newRemindAtMs || e.actionAtMs < cutOff) continue;
-        if (archiveKeys.contains(e.noteId + QLatin1Char(':') + QString::number(e.remindAtMs))) continue;
+        const QString key = e.noteId + QLatin1Char(':') + QString::number(e.remindAtMs);
+        if (archiveKeys.contains(key) || pendingNoteKeys.contains(key)) continue;
         CompletedRow row;
         row.noteId = e.noteId;
         row.remindAtMs = e.remindAtMs;

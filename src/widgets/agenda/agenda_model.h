@@ -9,6 +9,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include <array>
@@ -78,8 +79,14 @@ struct CompletedRow {
     QString title;
 };
 
-// Newest first. `all` is none while the store is not ready.
+// Newest first. `all` is none while the store is not ready. A dismissal in
+// the history whose reminder is back on its note (an undone dismissal:
+// `pendingNoteKeys` holds note id ":" remind time of each note's reminder) is
+// not listed.
 QList<CompletedRow> completedRows(const std::optional<QList<StandaloneReminder>>& all,
-                                  const QList<ReminderHistoryEntry>& recentHistory, qint64 nowMs);
+                                  const QList<ReminderHistoryEntry>& recentHistory, qint64 nowMs,
+                                  const QSet<QString>& pendingNoteKeys = {});
+// Note id ":" remind time of every listed note with a reminder.
+QSet<QString> pendingNoteKeys(const Notes& notes);
 
 }  // namespace agenda

@@ -245,6 +245,10 @@ TEST_F(AgendaModel, CompletedTabTakesFinishedRemindersAndRecentDismissalsWithout
 
     const QList<agenda::CompletedRow> storeNotReady = agenda::completedRows(std::nullopt, history, now);
     ASSERT_EQ(storeNotReady.size(), 2) << "the history alone, its archived dismissal now among them";
+
+    // An undone dismissal put the reminder back on its note: not listed.
+    const agenda::Notes undone = {note("n2", [&](NoteMeta& m) { m.remindAtMs = now - 3 * day; })};
+    EXPECT_EQ(agenda::completedRows(std::nullopt, history, now, agenda::pendingNoteKeys(undone)).size(), 1);
 }
 
 TEST_F(AgendaModel, EditSessionCountsEveryPendingChangeAndForgetsRowsMadeAndDeletedInIt) {

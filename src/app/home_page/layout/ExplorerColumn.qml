@@ -253,6 +253,12 @@ FocusScope {
             bound: column.listViewInputs
         }
         ViewLoader {
+            active: listArea.view === "agenda"
+            file: Qt.resolvedUrl("../agenda/AgendaView.qml")
+            bound: Object.assign({agenda: () => column.page && column.page.part("reminders") ? column.page.part("reminders").agenda : null},
+                                 column.listViewInputs)
+        }
+        ViewLoader {
             active: listArea.view === "topicBoard"
             file: Qt.resolvedUrl("../../../ui/topic/TopicBoard.qml")
             bound: column.viewInputs

@@ -154,6 +154,7 @@ QString listViewText(layout_rules::ListView view) {
     case layout_rules::ListView::topicBoard: return QStringLiteral("topicBoard");
     case layout_rules::ListView::topicTimeline: return QStringLiteral("topicTimeline");
     case layout_rules::ListView::calendar: return QStringLiteral("calendar");
+    case layout_rules::ListView::agenda: return QStringLiteral("agenda");
     default: return QStringLiteral("titles");
     }
 }

@@ -42,7 +42,7 @@ bool listViewBuilt(ListView view) {
     return view == ListView::vaultGate || view == ListView::titles || view == ListView::flat || view == ListView::cardGrid ||
            view == ListView::tagTreeOfDimension || view == ListView::tagTree || view == ListView::dateTree ||
            view == ListView::tagFacet || view == ListView::tagUsage || view == ListView::topicBoard ||
-           view == ListView::topicTimeline || view == ListView::calendar;
+           view == ListView::topicTimeline || view == ListView::calendar || view == ListView::agenda;
 }
 
 ListView shownListView(ListView view) {

@@ -25,13 +25,30 @@ HomePageReminders::HomePageReminders(HomePageContext& context, std::unique_ptr<H
     : HomePagePart(context, QStringLiteral("reminders")), peers_(std::move(peers)),
       floatingPanel_(new ReminderFloatingPanelModel(context.services().clock, context.services().timers, this)) {
     actions_ = std::make_unique<AgendaActions>(context, [this] { return peers_->scanLibrary(); });
+    AgendaControllerHooks hooks;
+    hooks.editStandalone = [this](QString id) { return editStandaloneReminder(std::move(id)); };
+    hooks.rescheduleItem = [this](CalReminderItem item) { return rescheduleCalReminder(std::move(item)); };
+    hooks.newReminder = [this] { showQuickReminderDialog(std::nullopt); };
+    hooks.openNote = [this](QString noteId) {
+        for (const std::shared_ptr<NoteEntry>& n : this->context().listedNotes()) {
+            if (n->id() != noteId) continue;
+            QCoro::connect(peers_->switchToNote(n), this, [] {});
+            return;
+        }
+    };
+    agenda_ = new AgendaController(context, *actions_, std::move(hooks), this);
     connect(floatingPanel_, &ReminderFloatingPanelModel::actionRequested, this,
             [this](const FiredReminderCard& card, const QString& action) { handleFloatingReminderAction(card, action); });
     connect(floatingPanel_, &ReminderFloatingPanelModel::snoozeRequested, this,
             [this](const FiredReminderCard& card, SnoozeDuration d) { handleFloatingReminderSnooze(card, d); });
 }
 
-HomePageReminders::~HomePageReminders() { *alive_ = false; }
+HomePageReminders::~HomePageReminders() {
+    *alive_ = false;
+    // Before the actions it holds go.
+    delete agenda_;
+    agenda_ = nullptr;
+}
 
 QCoro::Task<void> HomePageReminders::bindToVault(QString folder, bool encrypted, bool switching) {
     std::weak_ptr<bool> alive = alive_;

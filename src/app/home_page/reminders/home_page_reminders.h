@@ -5,6 +5,7 @@
 // fired, hands the task notes' due dates to the task alerts after every
 // scan, sets a note's reminder from the note menu, and gives the AI chat the
 // vault's reminders and a way to make one.
+#include "app/home_page/agenda/agenda_controller.h"
 #include "app/home_page/home_page_part.h"
 #include "app/home_page/reminders/home_page_reminders_peers.h"
 #include "utils/timer_source.h"
@@ -23,7 +24,6 @@
 #include <memory>
 #include <optional>
 
-class AgendaActions;
 class NoteEntry;
 
 // What the quick reminder dialog starts from: the calendar's day at 09:00,
@@ -41,6 +41,7 @@ class HomePageReminders : public HomePagePart {
     QML_ELEMENT
     QML_UNCREATABLE("A part of the home page")
     Q_PROPERTY(ReminderFloatingPanelModel* floatingPanel READ floatingPanel CONSTANT)
+    Q_PROPERTY(AgendaController* agenda READ agenda CONSTANT)
 
 public:
     static constexpr std::chrono::milliseconds kRefreshDelay{300};
@@ -112,6 +113,8 @@ public:
     // edit is written and scheduled. Nothing for an id the store lacks.
     QCoro::Task<void> editStandaloneReminder(QString reminderId);
     AgendaActions& actions() const { return *actions_; }
+    // The agenda list mode.
+    AgendaController* agenda() const { return agenda_; }
 
     void disposeStep(HomeDisposeStep step) override;
 
@@ -120,6 +123,7 @@ private:
 
     std::unique_ptr<HomePageRemindersPeers> peers_;
     std::unique_ptr<AgendaActions> actions_;
+    AgendaController* agenda_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::unique_ptr<TimerSource::Handle> refresh_;
     NoteReminderDialog noteReminderDialog_;
