@@ -78,7 +78,7 @@ FocusScope {
                 color: done.enabled ? editor.app.colors.onPrimary : editor.tint(editor.app.colors.onSurface, 0.5)
             }
             BusyRing { anchors.centerIn: parent; visible: editor.agenda.saving; width: 16; height: 16 }
-            TapHandler { enabled: done.enabled; onTapped: editor.agenda.editorSave() }
+            TapHandler { enabled: done.enabled; onTapped: Qt.callLater(() => editor.agenda.editorSave()) }
         }
     }
 
@@ -109,7 +109,8 @@ FocusScope {
                        color: editor.tint(editor.app.colors.onSurface, 0.6); anchors.verticalCenter: parent.verticalCenter }
             }
             HoverHandler { id: addHover; cursorShape: Qt.PointingHandCursor }
-            TapHandler { onTapped: editor.agenda.editorAddRow() }
+            // The rows are made anew by the change: it waits until this tap is handled.
+            TapHandler { onTapped: Qt.callLater(() => editor.agenda.editorAddRow()) }
         }
         delegate: Item {
             id: line
@@ -130,7 +131,7 @@ FocusScope {
                 border.color: line.modelData.completed ? editor.app.colors.primary : editor.tint(editor.app.colors.outline, 0.5)
                 color: line.modelData.completed ? editor.tint(editor.app.colors.primary, 0.15) : "transparent"
                 MaterialIcon { anchors.centerIn: parent; visible: line.modelData.completed; name: "check"; size: 14; color: editor.app.colors.primary }
-                TapHandler { onTapped: editor.agenda.editorToggleComplete(line.modelData.key) }
+                TapHandler { onTapped: { const key = line.modelData.key; Qt.callLater(() => editor.agenda.editorToggleComplete(key)) } }
             }
             Rectangle {
                 id: colourBar
@@ -154,7 +155,8 @@ FocusScope {
                 color: line.modelData.completed ? editor.app.colors.outline : editor.app.colors.onSurface
                 onTextEdited: editor.agenda.editorSetTitle(line.modelData.key, text)
                 onAccepted: editor.agenda.editorSubmitTitle(line.modelData.key)
-                Component.onCompleted: if (editor.agenda.focusKey === line.modelData.key) forceActiveFocus()
+                // A row just added takes the focus once the list has laid it out.
+                Component.onCompleted: if (editor.agenda.focusKey === line.modelData.key) Qt.callLater(() => titleInput.forceActiveFocus())
                 Connections {
                     target: editor.agenda
                     function onChanged() { if (editor.agenda.focusKey === line.modelData.key && !titleInput.activeFocus) titleInput.forceActiveFocus() }
@@ -231,7 +233,7 @@ FocusScope {
                 MaterialIcon { anchors.centerIn: parent; name: "close"; size: 16; color: editor.tint(editor.app.colors.onSurface, 0.55) }
                 HoverHandler { id: delHover; cursorShape: Qt.PointingHandCursor }
                 ToolTipText { text: editor.t("Delete", "删除"); shown: delHover.hovered; y: -24 }
-                TapHandler { onTapped: editor.agenda.editorDelete(line.modelData.key) }
+                TapHandler { onTapped: { const key = line.modelData.key; Qt.callLater(() => editor.agenda.editorDelete(key)) } }
             }
         }
     }

@@ -352,10 +352,16 @@ Item {
                                 anchors.fill: parent
                                 acceptedButtons: Qt.LeftButton | Qt.RightButton
                                 pressAndHoldInterval: 500
-                                onPressAndHold: mouse => { if (mouse.button === Qt.LeftButton) view.agenda.longPress(cardBox.item.key) }
+                                // The cards are made anew by what a tap changes: the change waits
+                                // until this card's own press has been handled.
+                                onPressAndHold: mouse => {
+                                    const key = cardBox.item.key
+                                    if (mouse.button === Qt.LeftButton) Qt.callLater(() => view.agenda.longPress(key))
+                                }
                                 onClicked: mouse => {
-                                    if (mouse.button === Qt.RightButton) view.openMenu(cardBox, cardBox.item.key)
-                                    else view.agenda.tap(cardBox.item.key)
+                                    const key = cardBox.item.key
+                                    if (mouse.button === Qt.RightButton) view.openMenu(cardBox, key)
+                                    else Qt.callLater(() => view.agenda.tap(key))
                                 }
                             }
                             Row {
@@ -372,7 +378,7 @@ Item {
                                     border.color: cardBox.item.selected ? view.app.colors.primary : view.tint(view.app.colors.onSurface, 0.4)
                                     border.width: 1.5
                                     MaterialIcon { anchors.centerIn: parent; visible: cardBox.item.selected; name: "check"; size: 14; color: view.app.colors.onPrimary }
-                                    TapHandler { onTapped: view.agenda.toggleSelected(cardBox.item.key) }
+                                    TapHandler { onTapped: { const key = cardBox.item.key; Qt.callLater(() => view.agenda.toggleSelected(key)) } }
                                 }
                                 Rectangle {
                                     width: 22; height: 22; radius: 11

@@ -1,0 +1,227 @@
+// The agenda drawn offscreen over a page of notes and a standalone store:
+// its groups and cards, "Show all", a selection made with taps and
+// completed from the bar, and the edit mode retitling and adding in one save.
+#include "app/home_page/agenda/agenda_actions.h"
+#include "app/home_page/agenda/agenda_controller.h"
+#include "app/notes_app.h"
+#include "models/note_model.h"
+#include "services/notifications/reminder_store.h"
+#include "support/coro.h"
+#include "support/page_of_notes.h"
+#include "support/quick_items.h"
+#include "support/shell_doubles.h"
+#include "support/shell_vault.h"
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtQuickTest/quicktest.h>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace agenda_view_test {
+
+using namespace shell_test;
+
+const char* kScene = R"(
+import QtQuick
+import Tessik
+Window {
+    id: win
+    required property NotesApp app
+    required property AgendaController agenda
+    color: app.colors.surface
+    AgendaView { anchors.fill: parent; app: win.app; agenda: win.agenda }
+}
+)";
+
+class AgendaView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        timers->clock()->setMs(QDateTime(QDate(2027, 3, 10), QTime(12, 0)).toMSecsSinceEpoch());
+        NotesApp::Options o;
+        o.settings = &file.store;
+        o.systemPrefersDark = [] { return false; };
+        app = std::make_unique<NotesApp>(o);
+        engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+        HomePageServices s;
+        s.timers = timers;
+        s.clock = timers->clock();
+        page = std::make_unique<PageOfNotes>(s);
+        runSync(ReminderStore::instance().init(vault.root, false));
+        actions = std::make_unique<AgendaActions>(*page, []() -> QCoro::Task<void> { co_return; });
+        agenda = std::make_unique<AgendaController>(*page, *actions, AgendaControllerHooks{});
+    }
+    void TearDown() override {
+        root.reset();
+        agenda.reset();
+        actions.reset();
+        ReminderStore::instance().dispose();
+    }
+    qint64 at(int dayOffset, int hour) const {
+        return QDateTime(QDate(2027, 3, 10).addDays(dayOffset), QTime(hour, 0)).toMSecsSinceEpoch();
+    }
+    void standalone(const QString& id, qint64 startMs, const QString& title = {}) {
+        StandaloneReminder r;
+        r.id = id;
+        r.title = title.isEmpty() ? id : title;
+        r.startMs = startMs;
+        runSync(ReminderStore::instance().create(r));
+    }
+    void show() {
+        QQmlComponent component(&engine);
+        component.setData(kScene, QUrl(QStringLiteral("qrc:/test/AgendaScene.qml")));
+        root.reset(component.createWithInitialProperties(
+            {{"app", QVariant::fromValue(app.get())}, {"agenda", QVariant::fromValue(agenda.get())}, {"width", 420}, {"height", 900}}));
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        window()->show();
+        pump();
+    }
+    // What a tap changed is laid out before the next one looks for its target.
+    void settle() {
+        pump();
+        ASSERT_TRUE(QQuickTest::qWaitForPolish(window()));
+        pump();
+    }
+    QQuickWindow* window() const { return qobject_cast<QQuickWindow*>(root.get()); }
+    QQuickItem* item(const QString& name) const { return quick_items::find(window()->contentItem(), name); }
+    QList<QQuickItem*> named(const QString& name) const {
+        QList<QQuickItem*> out;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+            if (at->objectName() == name && at->isVisible()) out << at;
+            for (QQuickItem* c : at->childItems()) walk(c);
+        };
+        walk(window()->contentItem());
+        return out;
+    }
+    QStringList texts(const QString& name) const {
+        QStringList out;
+        for (QQuickItem* i : named(name)) out << i->property("text").toString();
+        return out;
+    }
+    void click(QQuickItem* it) {
+        ASSERT_TRUE(it);
+        // A second apart, as a person taps: quicker, two taps make a double click.
+        QTest::mouseClick(window(), Qt::LeftButton, {}, it->mapToScene(QPointF(it->width() / 2, it->height() / 2)).toPoint(), 1000);
+        settle();
+    }
+    QQuickItem* cardTitled(const QString& title) const {
+        for (QQuickItem* i : named(QStringLiteral("agendaCardTitle"))) {
+            if (i->property("text").toString() == title) return i;
+        }
+        return nullptr;
+    }
+    void typeText(const char* text) {
+        for (const char* c = text; *c; ++c) QTest::keyClick(window(), *c);
+    }
+    bool waitForSnack(const QString& text) {
+        return QTest::qWaitFor([&] { return page->snacks.contains(text); }, 10000);
+    }
+
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
+    RecordingScheduler system;
+    SettingsFile file;
+    ShellVault vault;
+    std::unique_ptr<NotesApp> app;
+    QQmlEngine engine;
+    std::unique_ptr<PageOfNotes> page;
+    std::unique_ptr<AgendaActions> actions;
+    std::unique_ptr<AgendaController> agenda;
+    std::unique_ptr<QObject> root;
+};
+
+TEST_F(AgendaView, GroupsInOrderWithTheirCardsAndShowAllAddsTwenty) {
+    QList<std::shared_ptr<NoteEntry>> notes;
+    for (int i = 0; i < 22; ++i) {
+        NoteMeta m(QStringLiteral("Later %1").arg(i, 2, 10, QLatin1Char('0')));
+        m.remindAtMs = at(30, 9) + i * 60'000;
+        notes << std::make_shared<NoteEntry>(QStringLiteral("/v/notes/n%1.md.enc").arg(i), m, QString());
+    }
+    NoteMeta fired(QStringLiteral("Call"));
+    fired.remindAtMs = at(0, 10);
+    fired.remindFiredMs = fired.remindAtMs;
+    notes << std::make_shared<NoteEntry>(QStringLiteral("/v/notes/call.md.enc"), fired, QString());
+    page->notes = notes;
+    standalone(QStringLiteral("pay-rent"), at(1, 9), QStringLiteral("Pay rent"));
+    show();
+
+    EXPECT_EQ(texts(QStringLiteral("agendaGroupTitle")), (QStringList{"Needs Action", "Tomorrow", "Later"}));
+    EXPECT_TRUE(cardTitled(QStringLiteral("Call")));
+    EXPECT_TRUE(cardTitled(QStringLiteral("Pay rent")));
+    EXPECT_TRUE(cardTitled(QStringLiteral("Later 19")));
+    EXPECT_FALSE(cardTitled(QStringLiteral("Later 20"))) << "twenty cards a group";
+    // The button lies below the twenty cards.
+    QQuickItem* list = item(QStringLiteral("agendaScroll"));
+    list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+    settle();
+    QQuickItem* more = item(QStringLiteral("agendaShowAll"));
+    ASSERT_TRUE(more);
+    click(more);
+    EXPECT_EQ(named(QStringLiteral("agendaCardTitle")).size(), 24) << "every card once the limit is 40";
+    EXPECT_FALSE(item(QStringLiteral("agendaShowAll")));
+    EXPECT_EQ(item(QStringLiteral("agendaToday"))->property("text").toString(), QStringLiteral("Wed, 3/10"));
+}
+
+TEST_F(AgendaView, TapsPickCardsAndTheBarCompletesThemWithUndoAll) {
+    standalone(QStringLiteral("One"), at(0, 15));
+    standalone(QStringLiteral("Two"), at(1, 9));
+    standalone(QStringLiteral("Three"), at(1, 10));
+    show();
+    EXPECT_FALSE(item(QStringLiteral("agendaSelectionBar"))->isVisible());
+    agenda->longPress(QStringLiteral("One"));
+    settle();
+    ASSERT_TRUE(item(QStringLiteral("agendaSelectionBar"))->isVisible());
+    QQuickItem* two = cardTitled(QStringLiteral("Two"));
+    ASSERT_TRUE(two);
+    click(two);
+    QQuickItem* three = cardTitled(QStringLiteral("Three"));
+    click(three);
+    EXPECT_EQ(item(QStringLiteral("agendaBatchCompleteLabel"))->property("text").toString(), QStringLiteral("Complete (3)"));
+    EXPECT_TRUE(item(QStringLiteral("agendaBatchDelete"))->isVisible()) << "standalone ones are picked";
+    click(cardTitled(QStringLiteral("Three")));
+    EXPECT_EQ(item(QStringLiteral("agendaBatchCompleteLabel"))->property("text").toString(), QStringLiteral("Complete (2)"));
+    click(cardTitled(QStringLiteral("Three")));
+
+    click(item(QStringLiteral("agendaBatchComplete")));
+    ASSERT_TRUE(waitForSnack(QStringLiteral("3 reminders dismissed")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { pump(1); return !cardTitled(QStringLiteral("One")); }, 10000));
+    EXPECT_FALSE(item(QStringLiteral("agendaSelectionBar"))->isVisible()) << "the selection ends with the batch";
+    ASSERT_TRUE(page->lastSnack);
+    page->lastSnack->onAction();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !system.reasons.isEmpty() && system.reasons.last() == u"batch_undo_dismiss"; }, 10000));
+    agenda->refresh();
+    settle();
+    EXPECT_TRUE(cardTitled(QStringLiteral("One")) && cardTitled(QStringLiteral("Two")) && cardTitled(QStringLiteral("Three")));
+}
+
+TEST_F(AgendaView, TheEditModeRetitlesAndAddsInOneSave) {
+    standalone(QStringLiteral("water"), at(0, 16));
+    show();
+    click(item(QStringLiteral("agendaEdit")));
+    ASSERT_TRUE(item(QStringLiteral("agendaQuickEditor")));
+    EXPECT_FALSE(item(QStringLiteral("agendaEditDone"))->property("enabled").toBool()) << "nothing changed yet";
+    QQuickItem* title = item(QStringLiteral("agendaEditTitleField"));
+    ASSERT_TRUE(title);
+    click(title);
+    QTest::keyClick(window(), Qt::Key_End);
+    typeText(" the ferns");
+    settle();
+    EXPECT_EQ(item(QStringLiteral("agendaEditDoneLabel"))->property("text").toString(), QStringLiteral("Done (1)"));
+    click(item(QStringLiteral("agendaEditorAddRow")));
+    typeText("Buy milk");
+    settle();
+    EXPECT_EQ(item(QStringLiteral("agendaEditDoneLabel"))->property("text").toString(), QStringLiteral("Done (2)"));
+    click(item(QStringLiteral("agendaEditDone")));
+    ASSERT_TRUE(waitForSnack(QStringLiteral("Saved 2 changes")));
+    pump();
+    EXPECT_FALSE(agenda->editMode());
+    EXPECT_EQ(ReminderStore::instance().get(QStringLiteral("water"))->title, QStringLiteral("water the ferns"));
+    bool milk = false;
+    for (const StandaloneReminder& r : ReminderStore::instance().listAll()) milk = milk || r.title == u"Buy milk";
+    EXPECT_TRUE(milk);
+    EXPECT_TRUE(cardTitled(QStringLiteral("Buy milk")));
+}
+
+}  // namespace agenda_view_test
+
