@@ -352,6 +352,15 @@ QList<GuideBlock> remindersSection(bool zh) {
     b.featureCard("calendar_month", "Reminders in the Calendar", "日历中的提醒",
                   "In the Calendar, right-click a day → \"Remind me on this day...\", or tap a day and choose \"+ Set reminder on this day\": the quick reminder opens at 09:00 of that day. A day with a reminder shows a dot under its number (a ring when it repeats), and the day's reminders are listed under the month.",
                   "在日历中右键某天 → “在此日提醒我...”，或点选某天后选择“+ 在这天设置提醒”：快速提醒会以当天 09:00 打开。有提醒的日子在日期下方显示圆点（重复提醒为圆环），当天的提醒列在月历下方。");
+    b.featureCard("checklist", "The Agenda", "日程",
+                  "The bell in the signals bar, or Calendar → Agenda, lists everything due: Needs Action (fired or overdue), Today, Tomorrow, This Week and Later. Hover a reminder to dismiss, skip, snooze or reschedule it, or right-click it for the whole menu; a dismissal or skip can be undone for 3 seconds. The magnifier searches and filters by kind (note, standalone, due date).",
+                  "信号栏的铃铛或“日历 → 日程”会列出所有到期事项：需要处理（已触发或已过期）、今天、明天、本周和更晚。鼠标悬停可完成、跳过、延后或改期，右键打开完整菜单；完成或跳过后 3 秒内可撤销。放大镜可搜索并按类型（笔记、独立、截止日）筛选。");
+    b.featureCard("done_all", "Several at Once", "批量处理",
+                  "Press and hold a reminder to start selecting, then tap others or use \"Select all\": Complete, Snooze and Delete act on all of them. A batch completion can be undone with \"Undo all\" for 5 seconds; if some could not be saved, the message says how many were done and how many failed.",
+                  "长按某个提醒开始多选，再点选其他提醒或用“全选”：完成、推迟和删除会作用于全部选中项。批量完成后 5 秒内可用“全部撤销”恢复；若有未能保存的项，提示会说明完成了几项、失败了几项。");
+    b.featureCard("edit", "Editing the Agenda", "编辑日程",
+                  "\"Edit\" turns every entry into a row: retitle standalone reminders, change times with the time chip, set a repeat, tick rows complete, delete rows and type new reminders in \"New reminder...\" (Ctrl+N; Ctrl+S saves). Nothing is written until \"Done\", which saves all changes at once and tells how many were saved; Cancel asks before discarding. The Completed tab lists what was completed or dismissed, with Restore.",
+                  "“编辑”会把每一项变成可编辑的一行：重命名独立提醒、用时间标签改时间、设置重复、勾选完成、删除行，并在“新建提醒...”中输入新提醒（Ctrl+N；Ctrl+S 保存）。点“完成”前不会写入任何内容，完成时一次保存全部修改并告知保存了几项；取消前会先确认。“已完成”页列出已完成或已忽略的提醒，可恢复。");
     b.featureCard("notifications_outlined", "Notification Delivery", "通知方式",
                   "A firing reminder shows as a desktop notification; on Linux it is delivered at once, while the application runs. Its card also appears at the top of the window: View opens its note, Snooze puts it off (5 minutes to tomorrow at 9:00) and Done completes it; the three newest are shown, and the rest are counted.",
                   "到期的提醒以桌面通知显示；在 Linux 上，应用运行时会立即送达。窗口顶部也会出现它的卡片：“查看”打开其笔记，“延后”推迟提醒（5 分钟到明早 9:00），“完成”将其完成；显示最新的三张，其余计数显示。");

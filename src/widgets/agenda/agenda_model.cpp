@@ -131,17 +131,38 @@ QList<CalReminderItem> filtered(const QList<CalReminderItem>& items, const QStri
     return out;
 }
 
-Group groupOf(const CalReminderItem& item, const QDateTime& now) {
-    const qint64 nowMs = now.toMSecsSinceEpoch();
-    if (item.past || ((item.standalone || item.dueDate) && item.timeMs < nowMs)) return Group::needsAction;
-    const QDate day = QDateTime::fromMSecsSinceEpoch(item.timeMs, Qt::LocalTime).date();
-    const QDate today = now.toLocalTime().date();
-    if (day == today) return Group::today;
-    if (day == QDateTime::fromMSecsSinceEpoch(nowMs + kDayMs, Qt::LocalTime).date()) return Group::tomorrow;
-    const int weekday = now.toLocalTime().date().dayOfWeek();
-    if (item.timeMs > nowMs && item.timeMs < nowMs + qint64(8 - weekday) * kDayMs) return Group::thisWeek;
-    return Group::later;
-}
+namespace detail_agenda_model {
+
+// The day bounds of one render, in ms: local time conversions cost more than
+// the rest of the grouping, so each item is placed by comparisons alone.
+struct DayBounds {
+    qint64 nowMs = 0;
+    qint64 todayStart = 0, todayEnd = 0;
+    qint64 tomorrowStart = 0, tomorrowEnd = 0;
+    qint64 weekEnd = 0;
+    explicit DayBounds(const QDateTime& now) {
+        const QDateTime local = now.toLocalTime();
+        nowMs = local.toMSecsSinceEpoch();
+        const QDate today = local.date();
+        todayStart = QDateTime(today, QTime(0, 0)).toMSecsSinceEpoch();
+        todayEnd = QDateTime(today.addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
+        const QDate tomorrow = QDateTime::fromMSecsSinceEpoch(nowMs + kDayMs, Qt::LocalTime).date();
+        tomorrowStart = QDateTime(tomorrow, QTime(0, 0)).toMSecsSinceEpoch();
+        tomorrowEnd = QDateTime(tomorrow.addDays(1), QTime(0, 0)).toMSecsSinceEpoch();
+        weekEnd = nowMs + qint64(8 - today.dayOfWeek()) * kDayMs;
+    }
+    Group of(const CalReminderItem& item) const {
+        if (item.past || ((item.standalone || item.dueDate) && item.timeMs < nowMs)) return Group::needsAction;
+        if (item.timeMs >= todayStart && item.timeMs < todayEnd) return Group::today;
+        if (item.timeMs >= tomorrowStart && item.timeMs < tomorrowEnd) return Group::tomorrow;
+        if (item.timeMs > nowMs && item.timeMs < weekEnd) return Group::thisWeek;
+        return Group::later;
+    }
+};
+
+}  // namespace detail_agenda_model
+
+Group groupOf(const CalReminderItem& item, const QDateTime& now) { return detail_agenda_model::DayBounds(now).of(item); }
 
 QString groupTitle(Group group) {
     switch (group) {
@@ -156,7 +177,8 @@ QString groupTitle(Group group) {
 
 std::array<QList<CalReminderItem>, kGroupCount> grouped(const QList<CalReminderItem>& items, const QDateTime& now) {
     std::array<QList<CalReminderItem>, kGroupCount> groups;
-    for (const CalReminderItem& i : items) groups[size_t(groupOf(i, now))].append(i);
+    const detail_agenda_model::DayBounds bounds(now);
+    for (const CalReminderItem& i : items) groups[size_t(bounds.of(i))].append(i);
     return groups;
 }
 
