@@ -108,8 +108,7 @@ TEST_P(HelpJourney, ThePaletteBoldsTheSelectionAndTheSheetTourAndGuideShowTheirP
             app.type(QStringLiteral("insert"));
             app.waitFor(QStringLiteral("commandPaletteRow_editor.insertTable"));
             const ItemMap m = app.map();
-            for (const char* id : {"editor.insertDiagram", "editor.insertCanvas", "editor.insertTemplate",
-                                   "editor.insertDecoration"})
+            for (const char* id : {"editor.insertCanvas", "editor.insertTemplate", "editor.insertDecoration"})
                 check(!m.shown(QStringLiteral("commandPaletteRow_") + QLatin1String(id)),
                       QStringLiteral("offered: ") + QLatin1String(id));
             for (const Item& label : m.shownWithPrefix(QStringLiteral("commandPaletteLabel_")))

@@ -262,7 +262,7 @@ void initializeCommands() {
 const QStringList& commandsWithoutAView() {
     static const QStringList ids{
         // Blocks and panels with no view in the editor yet.
-        "editor.insertDiagram", "editor.insertCanvas", "editor.insertTemplate", "editor.insertMathFormula",
+        "editor.insertCanvas", "editor.insertTemplate", "editor.insertMathFormula",
         // The AI writing, extraction and popover views.
         "ai.continueWriting", "ai.rewrite", "ai.translate", "ai.summarize", "ai.explain", "ai.custom", "ai.template",
         "ai.extractActionItems", "ai.extractKeyPoints", "ai.extractOutline", "ai.extractSummaryCard",

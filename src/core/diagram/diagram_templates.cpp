@@ -318,5 +318,7 @@ QString diagramTemplateIcon(const QString& icon) {
         for (const auto& t : kDiagramTemplates()) s.insert(t.icon);
         return s;
     }();
-    return known.contains(icon) ? icon : QStringLiteral("schema");
+    if (!known.contains(icon)) return QStringLiteral("schema");
+    // The icon font names the class symbol without the trailing underscore.
+    return icon == u"class_" ? QStringLiteral("class") : icon;
 }

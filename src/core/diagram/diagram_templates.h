@@ -18,5 +18,5 @@ const QList<DiagramTemplate>& kDiagramTemplates();
 QString diagramTemplateLabel(const QString& key);
 // A card's preview: the first three lines of the code.
 QString diagramTemplatePreview(const DiagramTemplate& t);
-// The icon a card shows: the template's when it is a known one, else "schema".
+// The icon glyph a card shows: the template's when it is a known one, else "schema".
 QString diagramTemplateIcon(const QString& icon);

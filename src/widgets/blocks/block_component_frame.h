@@ -29,6 +29,8 @@ namespace blocks {
 
 class ImageViewControllers;
 struct InkCanvasBlockHooks;
+struct DiagramBlockHost;
+class DiagramViewControllers;
 
 struct BlockBuilderHost {
     // None: no typography in scope (tests, previews); frames take fixed sizes.
@@ -85,6 +87,10 @@ struct BlockBuilderHost {
     std::shared_ptr<ImageViewControllers> imageViews;
     // The editor's side of ink canvas blocks; they are not drawn without it.
     std::shared_ptr<const InkCanvasBlockHooks> inkCanvas;
+    // The editor's side of diagram blocks, and their surfaces, kept like the
+    // image views; without them a diagram block shows as its paragraph.
+    std::shared_ptr<DiagramBlockHost> diagrams;
+    std::shared_ptr<DiagramViewControllers> diagramViews;
 
     std::optional<EditorTypography> typographyNow() const { return typography ? typography() : std::nullopt; }
 };

@@ -1,15 +1,16 @@
 import QtQuick
 import Tessik
 
-// Placed in its host's corner, `top` and `right` in from the edges.
+// Placed in its host's corner, `edgeTop` and `edgeRight` in from the edges
+// (Item's own `top` and `right` cannot be redeclared).
 Item {
     id: button
     objectName: "fullscreenToggle"
     property alias enter: model.enter
     property color backgroundColor: "white"
     property color foregroundColor: "black"
-    property real top: 12
-    property real right: 12
+    property real edgeTop: 12
+    property real edgeRight: 12
     property real iconSize: 24
     property real elevation: 2
     property real backgroundOpacity: 0.95
@@ -21,8 +22,8 @@ Item {
 
     anchors.top: parent ? parent.top : undefined
     anchors.right: parent ? parent.right : undefined
-    anchors.topMargin: top
-    anchors.rightMargin: right
+    anchors.topMargin: edgeTop
+    anchors.rightMargin: edgeRight
     width: iconSize + 16
     height: width
     z: 10

@@ -46,6 +46,11 @@ InsertMenuActions EditorPaneState::buildInsertMenuActions() {
         else source_->apply(mdsource::MdActions::toggleFold(interfaceIsChinese()));
     };
     a.math = guarded(&EditorPaneState::openMathFormulaPanel);
+    a.diagram = [this, alive] {
+        if (alive.expired()) return;
+        if (isWysiwyg()) insertDiagramBlock();
+        else source_->insertTextAtCaret(QStringLiteral("\n```mermaid\ngraph TD\n    A[Start] --> B[End]\n```\n"));
+    };
     if (inserts->canInsertFiles()) {
         a.image = [inserts, alive] {
             if (!alive.expired()) inserts->insertImage();

@@ -65,6 +65,11 @@ void EditorPaneInserts::buildingEditor(RichDocEditorParams& p) {
     p.onInsertTable = [this, alive] {
         if (!alive.expired()) insertTable();
     };
+    p.onInsertDiagram = [this, alive] {
+        if (!alive.expired()) {
+            detail_editor_pane_inserts::inRichMode(pane(), [](WysController& c) { c.insertDiagramBlock(); });
+        }
+    };
     if (canInsertFiles()) {
         p.onInsertImage = [this, alive] {
             if (!alive.expired()) insertImage();

@@ -10,6 +10,7 @@
 #include "widgets/blocks/qvnote_list_task_builders.h"
 #include "widgets/blocks/qvnote_math_block_builder.h"
 #include "widgets/blocks/qvnote_paragraph_dressing_builders.h"
+#include "widgets/diagram/qvnote_diagram_builder.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_body.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/table/qv_table_component_builder.h"
@@ -101,6 +102,14 @@ void installEditorBlockBuilders(BlockBuilderRegistry& r) {
     r.add(P::blocks, QStringLiteral("blockquote"),
           [](const Host& h) { return std::make_shared<blocks::QVBlockquoteComponentBuilder>(h); });
     r.add(P::blocks, QStringLiteral("mathBlock"), [](const Host& h) { return std::make_shared<blocks::QVMathBlockComponentBuilder>(h); });
+    r.add(P::drawings, [](const RichDocEditorParams&, const Host& h) {
+        QList<NamedBuilder> out;
+        if (h->diagrams) {
+            out << NamedBuilder{QStringLiteral("diagram"),
+                                std::make_shared<blocks::QVDiagramComponentBuilder>(h, h->diagrams, h->diagramViews)};
+        }
+        return out;
+    });
     r.add(P::drawings, QStringLiteral("inkCanvas"),
           [](const Host& h) { return std::make_shared<blocks::QVInkCanvasBlockBuilder>(h); });
     r.add(P::references, QStringLiteral("embed"), [](const Host& h) { return std::make_shared<blocks::QVEmbedBlockComponentBuilder>(h); });

@@ -15,6 +15,9 @@
 #include "widgets/blocks/qvnote_hr_builder.h"
 #include "widgets/blocks/ink_canvas_block_hooks.h"
 #include "widgets/blocks/qvnote_image_view.h"
+#include "widgets/diagram/qvnote_diagram_builder.h"
+#include "platform/clipboard.h"
+#include "utils/platform_utils.h"
 #include "widgets/blocks/qvnote_text_layers.h"
 #include "widgets/dialogs/due_date_picker_dialog.h"
 #include "widgets/math/formula_painter.h"
@@ -472,6 +475,53 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
         ink->blockHandledSecondaryClick = host->blockHandledSecondaryClick;
         host->inkCanvas = ink;
     }
+    if (!diagramViews_) diagramViews_ = std::make_shared<blocks::DiagramViewControllers>();
+    host->diagramViews = diagramViews_;
+    auto diagrams = std::make_shared<blocks::DiagramBlockHost>();
+    diagrams->defaultTheme = p.diagramTheme.isEmpty() ? QStringLiteral("modern") : p.diagramTheme;
+    diagrams->hooks = [state, timers = timers_](const QString& nodeId) {
+        DiagramViewHooks h;
+        h.timers = timers;
+        auto blocksOf = [state]() -> EditorEmbeddedBlocks* { return state ? &state->embeddedBlocks() : nullptr; };
+        h.codeChanged = [blocksOf, nodeId](const QString& source) {
+            if (auto* b = blocksOf()) b->onDiagramCodeChanged(nodeId, source);
+        };
+        h.widthChanged = [blocksOf, nodeId](std::optional<double> width) {
+            if (auto* b = blocksOf()) b->onDiagramWidthChanged(nodeId, width);
+        };
+        h.themeChanged = [blocksOf, nodeId](const QString& theme, std::optional<QString> accent, std::optional<Json> layout) {
+            if (auto* b = blocksOf()) b->onDiagramThemeChanged(nodeId, theme, accent, layout);
+        };
+        h.metadataChanged = [blocksOf, nodeId](const QString& key, std::optional<QVariant> value) {
+            if (auto* b = blocksOf()) b->onDiagramMetadataChanged(nodeId, key, value);
+        };
+        h.deleteBlock = [blocksOf, nodeId] {
+            if (auto* b = blocksOf()) b->deleteBlockFromEmbedded(nodeId);
+        };
+        h.duplicate = [blocksOf, nodeId] {
+            if (auto* b = blocksOf()) b->onDiagramDuplicate(nodeId);
+        };
+        h.embeddedFocus = [state] {
+            if (state) state->embeddedFocusTaken();
+        };
+        h.focusReturn = [state] {
+            if (state) state->handleEmbeddedFocusReturn();
+        };
+        h.showMenu = [state](QList<BlockMenuItem> items, QPointF at, std::function<void(std::optional<QString>)> done) {
+            if (state) state->menus().showBlockCleanMenu(std::move(items), at, std::move(done));
+        };
+        h.toast = [state](const QString& message) {
+            if (state) state->showEditorToast(message, QString());
+        };
+        h.registerMenu = [state](const QString& id, DiagramViewHooks::MenuOpener opener) {
+            if (state) state->embeddedBlocks().registerEmbeddedBlockMenu(id, std::move(opener));
+        };
+        h.copyText = [](const QString& text) { Clipboard::instance().setText(text); };
+        h.copyPng = [](const QByteArray& png) { return Clipboard::instance().setPng(png); };
+        h.openUrl = [](const QString& url) { return safeLaunchUrl(url); };
+        return h;
+    };
+    host->diagrams = diagrams;
     host->loadEmbedContent = p.getEmbedContent;
     // Both cards open their target through the pane's link handler; a
     // reference passes its title, as a link to the note of that title.

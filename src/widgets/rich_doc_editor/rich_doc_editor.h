@@ -150,6 +150,7 @@ private:
     std::shared_ptr<blocks::ImageViewControllers> imageViews_;
     // The drawing surfaces of ink canvas blocks, kept the same way.
     std::shared_ptr<blocks::InkCanvasViews> inkViews_;
+    std::shared_ptr<blocks::DiagramViewControllers> diagramViews_;
     FindReplacePanelModel* findModel_ = nullptr;
     QQuickItem* findPanel_ = nullptr;
     QVariantAnimation* scrollAnimation_ = nullptr;

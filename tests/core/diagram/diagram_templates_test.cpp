@@ -22,7 +22,7 @@ TEST(DiagramTemplates, EveryRecognisedKindHasATemplate) {
         const auto type = diagram_block::detectDiagramType(t.code);
         ASSERT_TRUE(type) << t.key.toStdString();
         types << *type;
-        EXPECT_EQ(diagramTemplateIcon(t.icon), t.icon);
+        EXPECT_EQ(diagramTemplateIcon(t.icon), t.icon == u"class_" ? QStringLiteral("class") : t.icon);
     }
     EXPECT_EQ(keys.size(), 21);
     EXPECT_EQ(types.count(QStringLiteral("flowchart")), 2);

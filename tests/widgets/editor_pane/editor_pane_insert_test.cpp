@@ -300,9 +300,9 @@ TEST_F(EditorPaneInsertTest, TheMenusOfferOnlyBlocksThatHaveAnAction) {
     const QStringList blocks = {QStringLiteral("link"),      QStringLiteral("codeInline"), QStringLiteral("hr"),
                                 QStringLiteral("table"),     QStringLiteral("fenceCode"),  QStringLiteral("quote"),
                                 QStringLiteral("fold"),      QStringLiteral("math"),       QStringLiteral("decoration"),
-                                QStringLiteral("inkCanvas")};
+                                QStringLiteral("inkCanvas"), QStringLiteral("diagram")};
     const QStringList files = {QStringLiteral("image"), QStringLiteral("attach")};
-    const QStringList never = {QStringLiteral("diagram"), QStringLiteral("canvas")};
+    const QStringList never = {QStringLiteral("canvas")};
     for (const bool withDialog : {false, true}) {
         SCOPED_TRACE(withDialog ? "with a file dialog" : "without a file dialog");
         if (withDialog) installDialog();
@@ -329,9 +329,9 @@ TEST_F(EditorPaneInsertTest, TheMenusOfferOnlyBlocksThatHaveAnAction) {
         EXPECT_EQ(contextHidden.contains(QStringLiteral("image")), !withDialog);
         EXPECT_FALSE(contextHidden.contains(QStringLiteral("table")));
         EXPECT_FALSE(contextHidden.contains(QStringLiteral("decoration")));
-        // "/d" matches only blocks without an action here: nothing to choose.
-        type(pane, QStringLiteral("iag"));
-        EXPECT_TRUE(editorOf(pane).filterInsertMenuItems(QStringLiteral("diag")).isEmpty());
+        // "/whiteb" matches only blocks without an action here: nothing to choose.
+        type(pane, QStringLiteral("whiteb"));
+        EXPECT_TRUE(editorOf(pane).filterInsertMenuItems(QStringLiteral("whiteb")).isEmpty());
         const int before = int(editorOf(pane).document()->nodes().size());
         key(pane, Qt::Key_Return);
         EXPECT_EQ(int(editorOf(pane).document()->nodes().size()), before);
