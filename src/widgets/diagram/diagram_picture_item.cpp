@@ -27,3 +27,8 @@ void DiagramPictureItem::paint(QPainter* painter) {
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->drawImage(fitted(QSizeF(image_.size()), size()), image_);
 }
+
+void DiagramPictureItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) update();
+}

@@ -20,6 +20,10 @@ public:
 Q_SIGNALS:
     void imageChanged();
 
+protected:
+    // A new size draws again: the old drawing would be cut or stretched.
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
 private:
     QImage image_;
 };
