@@ -69,6 +69,50 @@ QSizeF labelSize(const QString& text, const QFont& font) {
 
 double angleOf(const QPointF& v) { return std::atan2(v.y(), v.x()) * 180.0 / std::numbers::pi; }
 
+QPointF segmentDirection(const PathContour::Segment& s, bool atEnd) {
+    QPointF d = s.p1 - s.p0;
+    if (s.cubic) {
+        // A handle on its own end gives no direction; the next point does.
+        const QPointF a = atEnd ? s.p1 - s.c2 : s.c1 - s.p0;
+        const QPointF b = atEnd ? s.p1 - s.c1 : s.c2 - s.p0;
+        d = std::hypot(a.x(), a.y()) > 1e-6 ? a : std::hypot(b.x(), b.y()) > 1e-6 ? b : d;
+    }
+    return unit(d);
+}
+
+// A stretch of the contour between two sharp turns (elbows of orthogonal,
+// bracket and routed edges), in distances along it; bent letters around such
+// a turn pile onto one another.
+struct LabelRun {
+    double from = 0;
+    double to = 0;
+    bool cornerBefore = false;
+    bool cornerAfter = false;
+};
+
+QList<LabelRun> smoothRuns(const PathContour& contour) {
+    // Turns of more than 30 degrees count as corners.
+    constexpr double minCos = 0.866;
+    QList<LabelRun> runs{LabelRun{}};
+    double at = 0;
+    std::optional<QPointF> previous;
+    for (const PathContour::Segment& s : contour.segments()) {
+        if (s.length <= 0) continue;
+        if (previous) {
+            const QPointF d = segmentDirection(s, false);
+            if (previous->x() * d.x() + previous->y() * d.y() < minCos) {
+                runs.last().to = at;
+                runs.last().cornerAfter = true;
+                runs << LabelRun{at, at, true, false};
+            }
+        }
+        at += s.length;
+        previous = segmentDirection(s, true);
+    }
+    runs.last().to = contour.length();
+    return runs;
+}
+
 }  // namespace tessik::detail_edge_painter
 
 CanvasEdgePainter::CanvasEdgePainter(Inputs inputs) : in_(std::move(inputs)) {}
@@ -209,8 +253,24 @@ QList<CanvasEdgePainter::LabelGlyph> CanvasEdgePainter::labelGlyphsOnPath(const 
     const QFontMetricsF metrics(font);
     const double w = labelSize(text, font).width();
     const double l = contour.length();
-    const double start = std::clamp(0.4 * l - w / 2, 0.0, std::max(0.0, l - w));
-    const std::optional<QPointF> middle = contour.tangentAt(0.4 * l);
+    // Centred at 40 % of the path, kept on one smooth stretch of it: the
+    // stretch nearest to that point that holds the label and 8 on each side
+    // of it, the contour's own ends excepted. None holds it: no letters.
+    const double centre = 0.4 * l;
+    std::optional<double> start;
+    double probe = centre;
+    for (const LabelRun& run : smoothRuns(contour)) {
+        if (run.to - run.from <= w + 16) continue;
+        const double lo = run.from + (run.cornerBefore ? 8 : 0);
+        const double hi = std::max(lo, run.to - w - (run.cornerAfter ? 8 : 0));
+        const double s = std::clamp(centre - w / 2, lo, hi);
+        if (!start || std::abs(s + w / 2 - centre) < std::abs(*start + w / 2 - centre)) {
+            start = s;
+            probe = centre >= run.from && centre <= run.to ? centre : s + w / 2;
+        }
+    }
+    if (!start) return out;
+    const std::optional<QPointF> middle = contour.tangentAt(probe);
     // Drawn from right to left, the letters are laid from the far end so
     // that the text still reads left to right, upright.
     const bool flip = middle && middle->x() < -0.01;
@@ -220,7 +280,7 @@ QList<CanvasEdgePainter::LabelGlyph> CanvasEdgePainter::labelGlyphsOnPath(const 
         const QString glyph(ch);
         const double cw = metrics.horizontalAdvance(glyph);
         const double m = cw / 2;
-        const double along = std::clamp(flip ? w - acc - m + start : start + acc + m, 0.0, l);
+        const double along = std::clamp(flip ? w - acc - m + *start : *start + acc + m, 0.0, l);
         const std::optional<QPointF> pos = contour.pointAt(along);
         std::optional<QPointF> v = contour.tangentAt(along);
         if (pos && v) {
@@ -248,10 +308,11 @@ void CanvasEdgePainter::paintLabel(QPainter& p, const QPainterPath& path, const 
     const QSizeF size = labelSize(text, font);
     const QColor ink = at(color, alpha);
     const QColor halo = at(in_.labelBackground, alpha);
-    if (l > size.width() + 16 && f >= 8) {
+    const QList<LabelGlyph> glyphs = l > size.width() + 16 && f >= 8 ? labelGlyphsOnPath(contour, text, font) : QList<LabelGlyph>();
+    if (!glyphs.isEmpty()) {
         const QFontMetricsF metrics(font);
         const double haloWidth = std::clamp(0.28 * f, 2.0, 4.0);
-        for (const LabelGlyph& g : labelGlyphsOnPath(contour, text, font)) {
+        for (const LabelGlyph& g : glyphs) {
             QPainterPath glyph;
             glyph.addText(QPointF(-g.width / 2, -metrics.height() / 2 + metrics.ascent()), font, g.text);
             p.save();

@@ -70,7 +70,8 @@ public:
     static QPainterPath shortenPath(const QPainterPath& path, double startTrim, double endTrim);
 
     // One character of a label set along an edge: centred at origin and
-    // turned by angle (degrees, clockwise on screen).
+    // turned by angle (degrees, clockwise on screen). Empty when no stretch of
+    // the edge between sharp turns holds the label; it is then drawn flat.
     struct LabelGlyph {
         QString text;
         QPointF origin;

@@ -223,6 +223,93 @@ TEST(CanvasEdgePainter, ColourTextsAndLabelsRead) {
     EXPECT_EQ(qAlpha(flat.pixel(int(centre.x() + w / 2 + 8), int(centre.y()))), 0) << "the box is the text's width and 8";
 }
 
+QPainterPath polylinePath(std::initializer_list<QPointF> points) {
+    QPainterPath path(*points.begin());
+    for (auto it = points.begin() + 1; it != points.end(); ++it) path.lineTo(*it);
+    return path;
+}
+
+TEST(CanvasEdgePainter, LabelsAlongAnEdgeKeepEveryLetterOnOneStretch) {
+    QFont font;
+    font.setPixelSize(12);
+    const QFontMetricsF metrics(font);
+    QPainterPath curve(QPointF(0, 50));
+    curve.cubicTo(QPointF(40, 50), QPointF(60, 110), QPointF(100, 110));
+    struct Case {
+        const char* name;
+        QPainterPath path;
+        const char* label;
+        bool alongPath;
+        bool atFortyPercent;  // centred at 40 % of the path
+    };
+    const Case cases[] = {
+        // The elbow at 50 falls inside a label centred at 44: its last
+        // letter went round it, under the one before.
+        {"short orthogonal", polylinePath({{0, 50}, {50, 50}, {50, 110}}), "next", true, false},
+        {"short orthogonal, leftward", polylinePath({{100, 50}, {50, 50}, {50, 110}}), "next", true, false},
+        {"short orthogonal, upward", polylinePath({{0, 110}, {50, 110}, {50, 50}}), "next", true, false},
+        {"longer label, orthogonal", polylinePath({{0, 50}, {100, 50}, {100, 170}}), "depends on", true, false},
+        {"elbow clear of the label", polylinePath({{0, 50}, {200, 50}, {200, 80}}), "next", true, true},
+        // Three legs of 30: none holds the label, which is then drawn flat.
+        {"short orthogonal step", polylinePath({{0, 50}, {30, 50}, {30, 80}, {60, 80}}), "next", false, false},
+        {"straight", polylinePath({{0, 50}, {100, 50}}), "next", true, true},
+        {"straight, just long enough", polylinePath({{0, 50}, {42, 50}}), "next", true, false},
+        {"curved", curve, "next", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PathContour contour = PathContour::measure(c.path).first();
+        const QString text = QLatin1String(c.label);
+        const QList<CanvasEdgePainter::LabelGlyph> glyphs = CanvasEdgePainter::labelGlyphsOnPath(contour, text, font);
+        if (!c.alongPath) {
+            EXPECT_TRUE(glyphs.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(glyphs.size(), text.size());
+        QString read;
+        for (const auto& g : glyphs) read += g.text;
+        EXPECT_EQ(read, text);
+        // Neighbours sit one half width plus the other apart, turned alike:
+        // letters bent around an elbow land on one another.
+        for (qsizetype i = 1; i < glyphs.size(); ++i) {
+            const QPointF d = glyphs[i].origin - glyphs[i - 1].origin;
+            EXPECT_NEAR(std::hypot(d.x(), d.y()), (glyphs[i].width + glyphs[i - 1].width) / 2, 1.0) << i;
+            EXPECT_LT(std::abs(glyphs[i].angle - glyphs[i - 1].angle), 30) << i;
+        }
+        if (c.atFortyPercent) {
+            // The middle of the row of letters, moved back onto the path.
+            const QPointF mid = (glyphs.first().origin + glyphs.last().origin) / 2;
+            const QPointF expected = *contour.pointAt(0.4 * contour.length());
+            EXPECT_NEAR(std::hypot(mid.x() - expected.x(), mid.y() - expected.y()), 0.55 * 12, 2.0);
+        }
+    }
+
+    // Drawn by the painter, the step's label lies flat in a box of the paper
+    // colour beside the point at 40 %, its first and last letters inside.
+    Scene s;
+    s.nodes = {node("a", 0, 0.5), node("b", 100, 30.5)};
+    CanvasEdgePainter::Inputs in = s.inputs();
+    in.edges = {edge("ab", "a", "b")};
+    in.edges[0].style = QStringLiteral("orthogonal");
+    in.edges[0].label = QStringLiteral("next");
+    in.labelBackground = QColor(0, 0, 255);
+    const QImage flat = draw(CanvasEdgePainter(in));
+    // (40, 20.5) to (70, 20.5), down to 50.5, on to (100, 50.5): 40 % of 90
+    // is 6 down the middle leg, and the box 8 to its left.
+    const QPointF centre(62, 26.5);
+    const double w = metrics.horizontalAdvance(*in.edges[0].label);
+    EXPECT_EQ(solid(flat, int(centre.x() - w / 2 - 2), int(centre.y())), QColor(0, 0, 255));
+    EXPECT_EQ(solid(flat, int(centre.x() + w / 2 + 2), int(centre.y())), QColor(0, 0, 255));
+    const auto inkBetween = [&](double x0, double x1) {
+        int n = 0;
+        for (int x = int(x0); x <= int(x1); ++x)
+            for (int y = int(centre.y()) - 8; y <= int(centre.y()) + 8; ++y) n += solid(flat, x, y).blue() < 128;
+        return n;
+    };
+    EXPECT_GT(inkBetween(centre.x() - w / 2, centre.x() - w / 2 + 4), 3) << "the first letter";
+    EXPECT_GT(inkBetween(centre.x() + w / 2 - 4, centre.x() + w / 2), 3) << "the last letter";
+}
+
 TEST(CanvasEdgePainter, TheDragPreviewAndRepaints) {
     Scene s;
     CanvasEdgePainter::Inputs in = s.inputs();
