@@ -128,7 +128,8 @@ bool RichDocEditorState::onKeyEvent(const docedit::KeyEventInfo& e) {
     }
     noteUserInput();
     if (isGhostTextShowing()) {
-        if (e.key == Qt::Key_Tab && !cmd && !alt) {
+        // Control, Command (Meta here) and Alt with Tab keep their own meaning.
+        if (e.key == Qt::Key_Tab && !cmd && !alt && !(e.modifiers & Qt::MetaModifier)) {
             acceptGhostText();
             tabSwallowPending_ = true;
             return true;

@@ -1,6 +1,7 @@
 // Loading a note into the rich editor: the first build, installing nodes,
 // Markdown loads (behind a placeholder when large), outside replacements and
 // changes, and the teardown.
+#include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include "core/blocks/block_side_data.h"
@@ -290,6 +291,8 @@ void RichDocEditorState::teardownDoc() {
 
 void RichDocEditorState::dispose() {
     if (!mounted_) return;
+    // An overlay left open must not write into a torn-down editor.
+    ai_->teardown();
     closeMenusForTeardown();
     links_->dispose();
     menus_->closeBlockCleanMenu();

@@ -2,6 +2,7 @@
 // What the editor pane hands the rich editor of one note: its content, the
 // callbacks through which the editor saves drafts and resources, and the
 // settings the editor's state reads. A rebuild of the pane hands a new set.
+#include <QtCore/QHash>
 #include "core/blocks/embed_content.h"
 #include "core/doc_codec/incremental_draft.h"
 #include "core/doc_editor/nodes.h"
@@ -40,6 +41,8 @@ struct WysActiveFormatting {
     bool operator==(const WysActiveFormatting&) const = default;
 };
 
+struct EmbedNote;
+
 struct RichDocEditorParams {
     // Content: a draft map wins over a draft text; Markdown when neither
     // gives nodes.
@@ -69,6 +72,8 @@ struct RichDocEditorParams {
     bool noteHasPassword = false;
     bool ghostTextEnabled = false;
     bool ragWritingEnabled = false;
+    // All notes of the vault by id, for knowledge-enhanced writing.
+    std::function<QHash<QString, EmbedNote>()> notesById;
 
     // Typography and paper, from the note's resolved page style.
     QString fontFamily;

@@ -1,5 +1,6 @@
 // The editor's selection report for the toolbar, the formatting it publishes
 // to the controller, its reaction to focus and its toast.
+#include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
 #include "core/blocks/virtual_nodes.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_latex_preview.h"
@@ -150,5 +151,5 @@ void RichDocEditorState::showEditorToast(const QString& message, const QString& 
 
 void RichDocEditorState::insertLink() { insertUniversalLink(); }
 void RichDocEditorState::insertUniversalLink() { auto running = links_->insertUniversalLinkAsync(); }
-QStringList RichDocEditorState::getCanvasLabelsFromOutside() const { return {}; }
-bool RichDocEditorState::addAiCanvasDataFromOutside(const QVariantMap&) { return false; }
+QStringList RichDocEditorState::getCanvasLabelsFromOutside() const { return ai_->canvasLabels(); }
+bool RichDocEditorState::addAiCanvasDataFromOutside(const QVariantMap& data) { return ai_->addAiCanvasData(data); }

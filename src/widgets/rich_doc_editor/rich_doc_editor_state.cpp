@@ -1,3 +1,4 @@
+#include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include "core/blocks/virtual_nodes.h"
@@ -596,10 +597,12 @@ RichDocEditorState::RichDocEditorState(RichDocEditorParams params, std::shared_p
     makeEmbeddedBlocks();
     makeRestore();
     makeStyles();
+    ai_ = std::make_unique<EditorAi>(*this);
     connect(this, &RichDocEditorState::rebuildRequested, this, [this] { pointer_->notifyCursorDelegatesChanged(); });
 }
 
 RichDocEditorState::~RichDocEditorState() {
+    ai_->teardown();
     mounted_ = false;
     drafts_->stopPolling();
     history_->cancelCooldown();

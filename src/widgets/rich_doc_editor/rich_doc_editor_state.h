@@ -84,6 +84,7 @@ class EditorRestore;
 class EditorRestoreHost;
 class EditorStyles;
 class EditorStylesHost;
+class EditorAi;
 
 
 // A change signal that carries no value: the viewport moved or the document
@@ -174,6 +175,10 @@ public:
     // Embedded blocks' menus, open edits, requests and the changes they
     // write back (rich_doc_editor_embedded_blocks.h).
     EditorEmbeddedBlocks& embeddedBlocks() { return *embeddedBlocks_; }
+    // Writing actions, extractions, templates, write-back, ghost text and
+    // AI graphs (rich_doc_editor_ai.h).
+    EditorAi& ai() { return *ai_; }
+    const EditorAi& ai() const { return *ai_; }
 
     // ---- Hooks of the view -------------------------------------------------
     // First build: chooses and loads the initial content, attaches to the
@@ -387,10 +392,10 @@ public:
     virtual void dismissLinkPreview();
     virtual bool isFormatPainterArmed() const;
     virtual void disarmFormatPainter();
-    virtual bool isGhostTextShowing() const { return false; }
-    virtual void acceptGhostText() {}
-    virtual void dismissGhostText() {}
-    virtual void resetGhostTextTimer() {}
+    virtual bool isGhostTextShowing() const;
+    virtual void acceptGhostText();
+    virtual void dismissGhostText();
+    virtual void resetGhostTextTimer();
     virtual void handleCtrlVPaste();
     // The slash menu's commands (rich_doc_editor_slash_menu.h): the ids the
     // query keeps, the choice (removes the typed command, runs the item's
@@ -630,6 +635,7 @@ private:
     friend class RichDocEditorEmbeddedBlocksHost;
     friend class RichDocEditorRestoreHost;
     friend class RichDocEditorStylesHost;
+    friend class EditorAi;
     // Features hold the context: it is made first and goes last.
     std::unique_ptr<EditorContext> context_;
     std::unique_ptr<EditorCaretHost> caretHost_;
@@ -672,6 +678,8 @@ private:
     std::unique_ptr<EditorRestore> restore_;
     std::unique_ptr<EditorStylesHost> stylesHost_;
     std::unique_ptr<EditorStyles> styles_;
+    // Made last, gone first: its teardown still asks the others.
+    std::unique_ptr<EditorAi> ai_;
     // Made beside their views of the state (rich_doc_editor_hooks.cpp, _undo.cpp, _look.cpp).
     void makeEmbeddedBlocks();
     void makeRestore();

@@ -239,3 +239,5 @@ AiTemplateHandle AiTemplateService::generate(bool chinese, const QString& templa
     handle.jobId = job->id();
     return handle;
 }
+
+void AiTemplateService::cancel(const QString& jobId) { scheduler_.cancel(jobId); }

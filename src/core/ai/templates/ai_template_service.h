@@ -51,6 +51,7 @@ public:
     // Throws AiProviderException before queuing: "AI provider is not
     // configured", "Unknown template: <id>", "Description cannot be empty".
     AiTemplateHandle generate(bool chinese, const QString& templateId, const QString& description);
+    void cancel(const QString& jobId);
 
 private:
     AiService& ai_;
