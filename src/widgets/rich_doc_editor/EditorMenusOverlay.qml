@@ -356,6 +356,14 @@ Item {
                 onApply: function(hex) { overlay.model.tapToolbar(applyPrefix + hex) }
             }
             Row {
+                objectName: "toolbarAiPanel"
+                visible: overlay.model.toolbarPanel === "ai"
+                Repeater {
+                    model: overlay.model.toolbarAiButtons
+                    ToolbarButtonView { button_: modelData }
+                }
+            }
+            Row {
                 visible: overlay.model.toolbarPanel === "align"
                 Repeater {
                     model: ["left", "center", "right", "justify"]

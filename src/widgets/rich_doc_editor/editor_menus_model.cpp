@@ -160,6 +160,23 @@ QVariantList EditorMenusModel::toolbarFirstRow() const {
     return toolbarVisible() ? buttonsToList(state_->selectionToolbar().selectionToolbarFirstRow()) : QVariantList();
 }
 
+QVariantList EditorMenusModel::toolbarAiButtons() const {
+    QVariantList out;
+    const std::tuple<const char*, const char*, const char*, QString> buttons[] = {
+        {"continueWriting", "arrow_forward", "Continue Writing", QStringLiteral("续写")},
+        {"rewrite", "edit_note", "Rewrite", QStringLiteral("改写")},
+        {"translate", "translate", "Translate", QStringLiteral("翻译")},
+        {"summarize", "summarize", "Summarize", QStringLiteral("总结")},
+        {"explain", "lightbulb", "Explain", QStringLiteral("解释")},
+        {"custom", "tune", "Ask AI\u2026", QStringLiteral("告诉 AI 怎么做…")}};
+    for (const auto& [id, icon, en, zh] : buttons) {
+        out << QVariantMap{{"id", QStringLiteral("ai:") + QLatin1String(id)}, {"icon", QLatin1String(icon)},
+                           {"tooltip", bilingual(QString::fromUtf8(en), zh)}, {"active", false}, {"gapBefore", 0},
+                           {"barHex", QString()}};
+    }
+    return out;
+}
+
 QVariantList EditorMenusModel::toolbarSecondRow() const {
     return toolbarVisible() ? buttonsToList(state_->selectionToolbar().selectionToolbarSecondRow()) : QVariantList();
 }

@@ -33,6 +33,7 @@ class EditorMenusModel : public QObject {
     Q_PROPERTY(QRectF toolbarBox READ toolbarBox NOTIFY changed)
     Q_PROPERTY(QVariantList toolbarFirstRow READ toolbarFirstRow NOTIFY changed)
     Q_PROPERTY(QVariantList toolbarSecondRow READ toolbarSecondRow NOTIFY changed)
+    Q_PROPERTY(QVariantList toolbarAiButtons READ toolbarAiButtons CONSTANT)
     Q_PROPERTY(QString toolbarPanel READ toolbarPanel NOTIFY changed)
     Q_PROPERTY(QVariantMap toolbarColorPanel READ toolbarColorPanel NOTIFY changed)
     Q_PROPERTY(QString fontSizeLabel READ fontSizeLabel NOTIFY changed)
@@ -76,6 +77,8 @@ public:
     QRectF toolbarBox() const;
     QVariantList toolbarFirstRow() const;
     QVariantList toolbarSecondRow() const;
+    // The "ai" panel's six actions.
+    QVariantList toolbarAiButtons() const;
     QString toolbarPanel() const;
     QVariantMap toolbarColorPanel() const;
     QString fontSizeLabel() const;

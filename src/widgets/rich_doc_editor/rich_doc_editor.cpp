@@ -1,4 +1,5 @@
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
 
 #include "widgets/common/scaled_layout_box.h"
 
@@ -134,6 +135,7 @@ RichDocEditor::~RichDocEditor() {
     delete findPanel_;
     findPanel_ = nullptr;
     delete menusOverlay_.data();
+    delete aiOverlay_.data();
     // The panel lives in the window's content and points at the state.
     delete latexPanelItem_.data();
     delete latexDismissLayer_.data();
@@ -188,6 +190,10 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
         s->addPostFrameCallback([s, sel = s->getCurrentSelection()] { s->formatPainter().applyPainterOnPointerUp(sel); });
     });
     connect(surface_, &docedit::DocumentEditorItem::viewportChanged, s, [this, s] {
+        if (hasPosition() && offset() != ghostScrollOffset_) {
+            ghostScrollOffset_ = offset();
+            s->ai().onScroll();
+        }
         updateBackdrop();
         Q_EMIT s->viewportChanged();
         refreshOverlayGeometry();
@@ -229,6 +235,7 @@ void RichDocEditor::setParams(RichDocEditorParams params) {
     findModel_ = new FindReplacePanelModel(s, this);
     menusModel_ = new EditorMenusModel(s, this);
     connect(s, &RichDocEditorState::menusChanged, this, [this] { updateMenusOverlay(); });
+    installGhostText();
     connect(s, &RichDocEditorState::wikiCompletionChanged, this, [this] { updateMenusOverlay(); });
     connect(s, &RichDocEditorState::linkDialogChanged, this, [this] { updateMenusOverlay(); });
     connect(s, &RichDocEditorState::linkCardChanged, this, [this] { updateMenusOverlay(); });
@@ -365,7 +372,8 @@ void RichDocEditor::applyBody() {
         QList<docedit::BuilderPtr> builders;
         for (const auto& named : editorComponentBuilders(p, makeBlockHost())) builders << named.builder;
         surface_->setComponentBuilders(builders);
-        surface_->setOverlayPainters({blocks::superscriptSubscriptOverlay(surface_, p.fontColorHex)});
+        surface_->setOverlayPainters({blocks::superscriptSubscriptOverlay(surface_, p.fontColorHex),
+                                      [this](QPainter* painter, const QRectF&) { paintGhostText(painter); }});
     }
     surface_->setInputRole(QStringLiteral("tessik_editor_") + p.noteId);
     layoutSurface();

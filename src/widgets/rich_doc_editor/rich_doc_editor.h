@@ -67,6 +67,8 @@ public:
     // The overlay of menus, toolbar and slash menu over the window, once made.
     QQuickItem* menusOverlay() const { return menusOverlay_; }
     EditorMenusModel* menusModel() const { return menusModel_; }
+    // The inline AI panels over the window, once one opened (rich_doc_editor_ai_view.cpp).
+    QQuickItem* aiOverlay() const { return aiOverlay_; }
     // Paddings of the body for the present window width.
     EditorBodyGeometry bodyGeometry() const;
 
@@ -110,6 +112,12 @@ private:
     void connectWindow(QQuickWindow* window);
     // Shows, places or removes the find panel after the state's find changed.
     void updateFindPanel();
+    // Makes the AI panels' overlay on first use and hands it the open panels.
+    void updateAiOverlay();
+    // Ghost text drawn after the caret, repainted as it changes; a scroll drops it.
+    void installGhostText();
+    void paintGhostText(QPainter* painter);
+    double ghostScrollOffset_ = 0;
     // Makes the menus overlay on first use (rich_doc_editor_menus_view.cpp).
     void updateMenusOverlay(bool force = false);
     // The state's start number dialog, drawn by the menus overlay.
@@ -157,6 +165,7 @@ private:
     EditorMenusModel* menusModel_ = nullptr;
     // Lives in the window's content, which may go first.
     QPointer<QQuickItem> menusOverlay_;
+    QPointer<QQuickItem> aiOverlay_;
     // Only for an editor made outside any QML engine (tools, tests).
     std::unique_ptr<QQmlEngine> ownEngine_;
     // A trackpad zoom gesture's scale since it began.

@@ -19,6 +19,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QHash>
 #include <QtCore/QRegularExpression>
 
 namespace detail_rich_doc_editor_ai {
@@ -790,6 +791,48 @@ void EditorAi::dismissGhostText() {
 
 void EditorAi::onScroll() {
     if (ghost_.isVisible()) dismissGhostText();
+}
+
+bool EditorAi::runMenuAction(const QString& id) {
+    static const QHash<QString, AiWritingAction> writing{
+        {QStringLiteral("continueWriting"), AiWritingAction::continueWriting},
+        {QStringLiteral("aiContinue"), AiWritingAction::continueWriting},
+        {QStringLiteral("rewrite"), AiWritingAction::rewrite},
+        {QStringLiteral("aiRewrite"), AiWritingAction::rewrite},
+        {QStringLiteral("summarize"), AiWritingAction::summarize},
+        {QStringLiteral("aiSummarize"), AiWritingAction::summarize},
+        {QStringLiteral("explain"), AiWritingAction::explain},
+        {QStringLiteral("aiExplain"), AiWritingAction::explain}};
+    static const QHash<QString, QString> extractions{
+        {QStringLiteral("extractKeyPoints"), QStringLiteral("keyPoints")},
+        {QStringLiteral("aiKeyPoints"), QStringLiteral("keyPoints")},
+        {QStringLiteral("extractActionItems"), QStringLiteral("actionItems")},
+        {QStringLiteral("aiActionItems"), QStringLiteral("actionItems")},
+        {QStringLiteral("extractOutline"), QStringLiteral("outline")},
+        {QStringLiteral("aiOutline"), QStringLiteral("outline")},
+        {QStringLiteral("extractSummaryCard"), QStringLiteral("summaryCard")},
+        {QStringLiteral("aiSummaryCard"), QStringLiteral("summaryCard")}};
+    if (auto it = writing.find(id); it != writing.end()) {
+        launchAiWritingAction(*it);
+        return true;
+    }
+    if (auto it = extractions.find(id); it != extractions.end()) {
+        launchAiExtraction(*it);
+        return true;
+    }
+    if (id == u"translate" || id == u"aiTranslate") {
+        showAiTranslateLanguageDialog();
+        return true;
+    }
+    if (id == u"custom" || id == u"aiAsk") {
+        showAiCustomInstructionDialog();
+        return true;
+    }
+    if (id == u"aiTemplate") {
+        showAiTemplateDialog(s_.params().onNewNoteWithContent);
+        return true;
+    }
+    return false;
 }
 
 void EditorAi::teardown() {

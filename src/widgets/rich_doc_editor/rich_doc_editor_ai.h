@@ -8,6 +8,7 @@
 #include "core/ai/templates/ai_template_service.h"
 #include "core/ai/writing/ai_writing_service.h"
 #include "core/doc_editor/document_position.h"
+#include "core/doc_editor/nodes.h"
 #include "utils/timer_source.h"
 #include "widgets/ai/inline/ai_ghost_text_controller.h"
 #include "widgets/ai/inline/ai_instruction_input_controller.h"
@@ -115,6 +116,11 @@ public:
     bool ghostVisible() const { return ghost_.isVisible(); }
     QString ghostRequestId() const { return ghostRequestId_.value_or(QString()); }
     bool ghostTimerRunning() const { return bool(ghostTimer_); }
+
+    // A menu's AI entry: the context menu's ("aiRewrite", "aiKeyPoints", ...),
+    // the selection toolbar's and the AI menu's ("rewrite", "extractKeyPoints", ...).
+    // False for an id that is none of them.
+    bool runMenuAction(const QString& id);
 
     // Teardown: overlays close (none can write afterwards), jobs stop.
     void teardown();

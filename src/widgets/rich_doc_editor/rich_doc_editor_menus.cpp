@@ -159,6 +159,11 @@ void EditorMenus::runContextMenuAction(const QString& id) {
         if (id == QLatin1String("paste")) return run([&] { fire(c ? c->paste() : host_.paste()); });
         return run([&] { fire(c ? c->pasteAsPlainText() : host_.pasteAsPlainText()); });
     }
+    if (id.startsWith(QLatin1String("ai")) && id.size() > 2 && id.at(2).isUpper()) {
+        if (!menu.flags.aiAvailable) return;
+        host_.removeSelectionToolbar();
+        return run([&] { host_.runAiAction(id); });
+    }
     if (id == QLatin1String("find")) return run([&] { call(params.onActivateSearchBar); });
     if (id == QLatin1String("print")) return run([&] { call(params.onPrint); });
     if (id == QLatin1String("export")) {

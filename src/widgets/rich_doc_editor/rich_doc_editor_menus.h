@@ -58,6 +58,8 @@ public:
     virtual bool formulaEditorAvailable() const = 0;
     // The editor's AI actions are built and a provider answers.
     virtual bool aiActionsAvailable() const = 0;
+    // A row of the AI submenu ("aiContinue", "aiRewrite", ...).
+    virtual void runAiAction(const QString&) {}
 
     // The rows' commands.
     virtual QCoro::Task<> cutSelection() = 0;

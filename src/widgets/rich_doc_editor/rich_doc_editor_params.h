@@ -74,6 +74,8 @@ struct RichDocEditorParams {
     bool ragWritingEnabled = false;
     // All notes of the vault by id, for knowledge-enhanced writing.
     std::function<QHash<QString, EmbedNote>()> notesById;
+    // A new note holding the AI template dialog's text; without it the dialog offers none.
+    std::function<void(const QString& markdown)> onNewNoteWithContent;
 
     // Typography and paper, from the note's resolved page style.
     QString fontFamily;

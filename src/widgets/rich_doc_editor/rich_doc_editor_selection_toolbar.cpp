@@ -233,6 +233,11 @@ void EditorSelectionToolbar::runToolbarAction(const QString& id) {
             host_.selectAllBody();
         }
         setSkipNextToolbar();
+    } else if (id.startsWith(QLatin1String("ai:"))) {
+        // The panel and the toolbar go before the action opens its overlay.
+        selectionToolbarSubmenu_.clear();
+        removeSelectionToolbarWys();
+        host_.runAiAction(id.mid(3));
     } else if (id.startsWith(QLatin1String("align:"))) {
         host_.setBlockAlign(id.mid(6));
         selectionToolbarSubmenu_.clear();

@@ -31,6 +31,8 @@ public:
     virtual void menusChanged() = 0;
 
     virtual bool aiWritingAvailable() const = 0;
+    // An action of the "ai" panel ("continueWriting", "rewrite", "translate", ...).
+    virtual void runAiAction(const QString&) {}
     virtual bool formatPainterArmed() const = 0;
     virtual bool formatPainterLocked() const = 0;
     virtual void tapFormatPainter() = 0;

@@ -334,8 +334,9 @@ public:
     NoteHeaderComponentBuilder* headerBuilder() const override { return s_.headerBuilder_; }
     bool formulaEditorAvailable() const override { return bool(s_.math_->mathEditDialogPresenter); }
     bool aiActionsAvailable() const override {
-        return RichDocEditorState::kEditorAiActionsBuilt && AiService::instance().provider() != nullptr;
+        return RichDocEditorState::kEditorAiActionsBuilt && s_.ai().backend().providerConfigured();
     }
+    void runAiAction(const QString& id) override { s_.ai().runMenuAction(id); }
     QCoro::Task<> cutSelection() override { return s_.cutSelectionToClipboardFromContextMenu(); }
     QCoro::Task<> copySelection() override { return s_.copySelectionToClipboardFromContextMenu(); }
     QCoro::Task<> paste() override { return s_.pasteFromClipboardFromContextMenu(); }
@@ -405,6 +406,7 @@ public:
     QPointF toOverlay(const QPointF& global) const override { return s_.toOverlay(global); }
     void menusChanged() override { Q_EMIT s_.menusChanged(); }
     bool aiWritingAvailable() const override { return s_.aiWritingAvailable(); }
+    void runAiAction(const QString& id) override { s_.ai().runMenuAction(id); }
     bool formatPainterArmed() const override { return s_.formatPainter_->isFormatPainterArmed(); }
     bool formatPainterLocked() const override { return s_.formatPainter_->isFormatPainterLocked(); }
     void tapFormatPainter() override { s_.formatPainter_->tapFormatPainter(); }

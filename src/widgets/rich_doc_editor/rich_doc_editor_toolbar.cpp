@@ -3,10 +3,11 @@
 // drawn in. What they reflect of the selection and apply is the formatting
 // part's (rich_doc_editor_formatting.h).
 #include "core/ai/ai_service.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 bool RichDocEditorState::aiWritingAvailable() const {
-    return kEditorAiActionsBuilt && AiService::instance().provider() != nullptr && !params_.noteHasPassword;
+    return kEditorAiActionsBuilt && ai_->backend().providerConfigured() && !params_.noteHasPassword;
 }
 
 QColor RichDocEditorState::menuPaperColor() const {

@@ -2,6 +2,8 @@
 
 #include "widgets/ai/inline/ai_suggestion_controller.h"
 
+#include "utils/bilingual.h"
+
 #include <algorithm>
 
 AiInstructionInputController::AiInstructionInputController(QPointF anchor, QColor ink, QColor surface,
@@ -13,16 +15,17 @@ AiInstructionInputController::AiInstructionInputController(QPointF anchor, QColo
 QColor AiInstructionInputController::accentColor() const { return aiInlineAccent(surface_); }
 
 QPointF AiInstructionInputController::placement(double width, double height, double topInset,
-                                                double bottomInset) const {
+                                                double bottomInset, QPointF origin) const {
     constexpr double m = 8;
-    double x = anchor_.x();
+    double x = anchor_.x() - origin.x();
+    const double ay = anchor_.y() - origin.y();
     if (x + kWidth + m > width) x = width - kWidth - m;
     if (x < m) x = m;
     const double upper = topInset + m;
     const double lower = height - bottomInset - m;
-    double top = anchor_.y() + m;
+    double top = ay + m;
     if (top + kHeight > lower) {
-        top = anchor_.y() - m - kHeight;
+        top = ay - m - kHeight;
         if (top < upper) top = upper;
     }
     return {std::clamp(x + drag_.x(), m, std::max(m, width - kWidth - m)),
@@ -56,3 +59,5 @@ void AiInstructionInputController::dragBy(double dx, double dy) {
     drag_ += QPointF(dx, dy);
     Q_EMIT changed();
 }
+
+bool AiInstructionInputController::chinese() const { return bilingual(QStringLiteral("en"), QStringLiteral("zh")) == u"zh"; }

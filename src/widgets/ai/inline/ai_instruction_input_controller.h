@@ -17,6 +17,7 @@ class AiInstructionInputController : public QObject {
     Q_PROPERTY(QPointF anchor READ anchor CONSTANT)
     Q_PROPERTY(QPointF dragOffset READ dragOffset NOTIFY changed)
     Q_PROPERTY(QColor accentColor READ accentColor CONSTANT)
+    Q_PROPERTY(bool chinese READ chinese CONSTANT)
     Q_PROPERTY(QColor inkColor READ inkColor CONSTANT)
     Q_PROPERTY(QColor surfaceColor READ surfaceColor CONSTANT)
     Q_PROPERTY(bool closed READ isClosed NOTIFY changed)
@@ -32,12 +33,15 @@ public:
     QPointF anchor() const { return anchor_; }
     QPointF dragOffset() const { return drag_; }
     QColor accentColor() const;
+    // The interface language: the view picks its own labels by it.
+    bool chinese() const;
     QColor inkColor() const { return ink_; }
     QColor surfaceColor() const { return surface_; }
     bool isClosed() const { return closed_; }
 
+    // `origin`: the overlay's top-left, globally (the anchor is global).
     Q_INVOKABLE QPointF placement(double overlayWidth, double overlayHeight, double topInset = 0,
-                                  double bottomInset = 0) const;
+                                  double bottomInset = 0, QPointF origin = {}) const;
     Q_INVOKABLE void submit(const QString& text);
     Q_INVOKABLE void cancel();
     Q_INVOKABLE void dragBy(double dx, double dy);

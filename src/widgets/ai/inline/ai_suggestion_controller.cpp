@@ -5,6 +5,8 @@
 #include "utils/errors.h"
 
 #include <QtCore/QVariantMap>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 
 #include <algorithm>
 
@@ -192,9 +194,10 @@ QStringList AiSuggestionController::sourceTitles() const {
 
 QColor AiSuggestionController::accentColor() const { return aiInlineAccent(surface_); }
 
-QPointF AiSuggestionController::placement(double width, double height, double topInset, double bottomInset) const {
-    double x = anchor_.x();
-    const double y = anchor_.y();
+QPointF AiSuggestionController::placement(double width, double height, double topInset, double bottomInset,
+                                           QPointF origin) const {
+    double x = anchor_.x() - origin.x();
+    const double y = anchor_.y() - origin.y();
     if (x + kWidth + kMargin > width) x = width - kWidth - kMargin;
     if (x < kMargin) x = kMargin;
     const double upper = topInset + kMargin;
@@ -234,6 +237,11 @@ void AiSuggestionController::close() { reject(); }
 void AiSuggestionController::retry() {
     if (dismissed_ || busy()) return;
     if (callbacks_.onRetry) callbacks_.onRetry();
+}
+
+void AiSuggestionController::copy() {
+    if (!canAct() || editing_) return;
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(result_);
 }
 
 void AiSuggestionController::startEdit() {
@@ -279,3 +287,5 @@ void AiSuggestionController::dragBy(double dx, double dy) {
     drag_ += QPointF(dx, dy);
     touch();
 }
+
+bool AiSuggestionController::chinese() const { return bilingual(QStringLiteral("en"), QStringLiteral("zh")) == u"zh"; }

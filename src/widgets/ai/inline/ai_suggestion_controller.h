@@ -48,6 +48,7 @@ class AiSuggestionController : public QObject {
     Q_PROPERTY(QStringList sourceTitles READ sourceTitles NOTIFY changed)
     Q_PROPERTY(bool dismissed READ isDismissed NOTIFY changed)
     Q_PROPERTY(QColor accentColor READ accentColor CONSTANT)
+    Q_PROPERTY(bool chinese READ chinese CONSTANT)
     Q_PROPERTY(QColor inkColor READ inkColor CONSTANT)
     Q_PROPERTY(QColor surfaceColor READ surfaceColor CONSTANT)
     Q_PROPERTY(QPointF anchor READ anchor CONSTANT)
@@ -117,13 +118,16 @@ public:
     const QList<RagSource>& sources() const { return sources_; }
     QStringList sourceTitles() const;
     QColor accentColor() const;
+    // The interface language: the view picks its own labels by it.
+    bool chinese() const;
     QColor inkColor() const { return ink_; }
     QColor surfaceColor() const { return surface_; }
     QPointF anchor() const { return anchor_; }
     QPointF dragOffset() const { return drag_; }
     // The panel's top-left in an overlay of that size with those insets.
+    // `origin`: the overlay's top-left, globally (the anchor is global).
     Q_INVOKABLE QPointF placement(double overlayWidth, double overlayHeight, double topInset = 0,
-                                  double bottomInset = 0) const;
+                                  double bottomInset = 0, QPointF origin = {}) const;
 
     // ---- What the user does -------------------------------------------------
     Q_INVOKABLE void apply();
@@ -133,6 +137,8 @@ public:
     Q_INVOKABLE void close();
     Q_INVOKABLE void retry();
     Q_INVOKABLE void startEdit();
+    // The answer to the clipboard, without a message.
+    Q_INVOKABLE void copy();
     Q_INVOKABLE void toggleLanguagePicker();
     Q_INVOKABLE void chooseLanguage(int index);
     // False when nothing was sent (blank, no follow-ups, an answer arriving).

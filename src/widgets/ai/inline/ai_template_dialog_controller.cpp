@@ -5,6 +5,8 @@
 #include "utils/errors.h"
 
 #include <QtCore/QVariantMap>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 
 AiTemplateDialogController::AiTemplateDialogController(AiTemplateService& service, bool chinese, QColor ink,
                                                        QColor surface, std::function<void(const QString&)> onNewNote,
@@ -111,6 +113,7 @@ void AiTemplateDialogController::back() {
 
 QString AiTemplateDialogController::copy() {
     if (closed_ || !resultMode()) return {};
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(result_);
     copiedShown_ = true;
     Q_EMIT changed();
     return result_;
@@ -145,3 +148,5 @@ void AiTemplateDialogController::newNote() {
 }
 
 void AiTemplateDialogController::close() { finish(std::nullopt); }
+
+bool AiTemplateDialogController::chinese() const { return bilingual(QStringLiteral("en"), QStringLiteral("zh")) == u"zh"; }

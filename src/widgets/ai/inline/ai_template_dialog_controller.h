@@ -34,6 +34,7 @@ class AiTemplateDialogController : public QObject {
     Q_PROPERTY(bool copiedShown READ copiedShown NOTIFY changed)
     Q_PROPERTY(bool closed READ isClosed NOTIFY changed)
     Q_PROPERTY(QColor accentColor READ accentColor CONSTANT)
+    Q_PROPERTY(bool chinese READ chinese CONSTANT)
     Q_PROPERTY(QColor inkColor READ inkColor CONSTANT)
     Q_PROPERTY(QColor surfaceColor READ surfaceColor CONSTANT)
 
@@ -64,13 +65,15 @@ public:
     bool copiedShown() const { return copiedShown_; }
     bool isClosed() const { return closed_; }
     QColor accentColor() const;
+    // The interface language: the view picks its own labels by it.
+    bool chinese() const;
     QColor inkColor() const { return ink_; }
     QColor surfaceColor() const { return surface_; }
 
     Q_INVOKABLE void select(int index);
     Q_INVOKABLE void generate();
     Q_INVOKABLE void back();
-    // The clipboard write is the view's; this shows "Copied" until hideCopied.
+    // The text to the clipboard; "Copied" shows until hideCopied.
     Q_INVOKABLE QString copy();
     Q_INVOKABLE void hideCopied();
     Q_INVOKABLE void insert();
