@@ -35,9 +35,12 @@ public:
         if (pane_) pane_->setHeading(level);
     }
     bool hasTypingFocus() const override { return pane_ && pane_->hasTypingFocus(); }
-    // The AI writing and extraction services are not in this build yet.
-    void launchAiWriting(AiWritingAction) override {}
-    void launchAiExtraction(const QString&) override {}
+    void launchAiWriting(AiWritingAction action) override {
+        if (pane_) pane_->launchAiWriting(action);
+    }
+    void launchAiExtraction(const QString& kind) override {
+        if (pane_) pane_->launchAiExtraction(kind);
+    }
 
 private:
     QPointer<EditorPaneState> pane_;

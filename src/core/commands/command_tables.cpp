@@ -263,10 +263,6 @@ const QStringList& commandsWithoutAView() {
     static const QStringList ids{
         // Blocks and panels with no view in the editor yet.
         "editor.insertCanvas", "editor.insertTemplate", "editor.insertMathFormula",
-        // The AI writing, extraction and popover views.
-        "ai.continueWriting", "ai.rewrite", "ai.translate", "ai.summarize", "ai.explain", "ai.custom", "ai.template",
-        "ai.extractActionItems", "ai.extractKeyPoints", "ai.extractOutline", "ai.extractSummaryCard",
-        "ai.openPopover",
     };
     return ids;
 }

@@ -10,6 +10,7 @@ struct AiMenuEntry {
     QString label;
     bool checked = false;
     bool divider = false;
+    QString icon;  // a Material icon name
 };
 
 QList<AiMenuEntry> buildAiFrostedMenuEntries(bool ghostTextOn, bool hasSelection, bool ragOn, bool tagAssistantOn);

@@ -8,6 +8,31 @@ Item {
     id: bar
     objectName: "paneToolbar"
     property PaneToolbarState toolbar: null
+
+    // Ctrl+/: the AI menu centred in the window (30 % to 70 % across, from 20 % down).
+    function aiEntries() {
+        return bar.toolbar.menuEntries("ai").map(function(e) {
+            if (e.divider) return FrostedMenus.divider()
+            return FrostedMenus.entry({ value: e.value, label: e.label, icon: e.icon || "",
+                                        enabled: e.enabled !== false, checked: e.checked === true })
+        })
+    }
+    Connections {
+        target: bar.toolbar
+        function onAiPopoverRequested() {
+            const w = bar.Window.window
+            if (!w) return
+            const menuWidth = 280
+            const origin = w.contentItem.mapToGlobal(0, 0)
+            const m = FrostedMenus.showFrostedMenu(bar, bar.aiEntries(), Qt.rgba(bar.ink.r, bar.ink.g, bar.ink.b, 0.85), bar.paper,
+                                                   { width: menuWidth, menuMaxHeight: w.height * 0.6,
+                                                     globalPosition: Qt.point(origin.x + (w.width - menuWidth) / 2, origin.y + w.height * 0.2) })
+            if (!m) return
+            m.finished.connect(function(value) {
+                if (value !== undefined && value !== null) bar.toolbar.choose("ai", value)
+            })
+        }
+    }
     property color ink: "#1B1C18"
     property color paper: "white"
     // The AI button's tint while one of its switches is on.

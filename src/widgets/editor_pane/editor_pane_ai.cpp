@@ -27,12 +27,9 @@
 
 namespace tessik::detail_editor_pane_ai {
 
-// The menu entries whose views exist in this build. The writing, extraction
-// and dialog entries need the rich editor's AI result views: none is offered
-// before. The organizer is offered where the page opens it.
-bool entryBuilt(const QString& id) {
-    return id == u"openAiChat" || id == u"toggleGhostText" || id == u"toggleRag" || id == u"toggleTagAssistant";
-}
+// The menu entries whose views exist in this build; the organizer is
+// offered where the page opens it.
+bool entryBuilt(const QString& id) { return id != u"knowledgeOrganizer"; }
 
 QCoro::Task<std::optional<bool>> readyCanvasAnswer(std::optional<bool> drawn) { co_return drawn; }
 
@@ -203,6 +200,13 @@ void EditorPaneState::setupAiChatCallbacks() {
     };
     overlay.capsuleEnabled = s.aiCapsuleEnabled;
     registerOperation(PaneOperation::openAiChatPanel, [this] { openAiChatPanel(); }, [this] { return aiMenuShown(); });
+    // The rich editor's AI dialogs, through its handle.
+    auto rich = [this] { return isWysiwyg() && controller_ && aiMenuShown(); };
+    registerOperation(PaneOperation::showAiTranslateDialog, [this, rich] { if (rich()) controller_->showAiTranslateDialog(); }, rich);
+    registerOperation(PaneOperation::showAiCustomInstructionDialog,
+                      [this, rich] { if (rich()) controller_->showAiCustomInstructionDialog(); }, rich);
+    registerOperation(PaneOperation::showAiTemplateDialog, [this, rich] { if (rich()) controller_->showAiTemplateDialog(); }, rich);
+    registerOperation(PaneOperation::showAiPopover, [this] { showAiPopover(); });
     overlay.hasProvider = [] { return hasProvider(); };
 
     if (toolCallingAllowed()) initToolCalling();
@@ -275,9 +279,23 @@ void EditorPaneState::onAiPopoverSelected(const QString& id) {
         openAiChatPanel();
     } else if (id == u"knowledgeOrganizer") {
         if (args_.onShowKnowledgeOrganizer) args_.onShowKnowledgeOrganizer();
+    } else if (isWysiwyg() && controller_) {
+        controller_->runAiMenuAction(id);
     }
-    // The writing, extraction and dialog entries start the rich editor's AI
-    // views, and the organizer its page; until they exist nothing offers them.
+}
+
+void EditorPaneState::showAiPopover() {
+    // Without the menu (no provider, a locked note) the chat opens instead.
+    if (aiMenuShown()) Q_EMIT aiPopoverRequested();
+    else openAiChatPanel();
+}
+
+void EditorPaneState::launchAiWriting(AiWritingAction action) {
+    if (isWysiwyg() && controller_) controller_->launchAiWriting(action);
+}
+
+void EditorPaneState::launchAiExtraction(const QString& kind) {
+    if (isWysiwyg() && controller_) controller_->launchAiExtraction(kind);
 }
 
 bool EditorPaneState::aiMenuShown() const {

@@ -110,6 +110,9 @@ void EditorPaneState::restyle() {
         // The text stays where it is; only its look changes.
         RichDocEditorParams p = item_->state()->params();
         applyStyleParams(p);
+        // The AI menu's switches reach the open editor too.
+        p.ghostTextEnabled = effective.aiGhostTextEnabled;
+        p.ragWritingEnabled = effective.aiRagWritingEnabled;
         item_->setParams(std::move(p));
     }
     if (pageMoved) Q_EMIT pageSetupChanged();

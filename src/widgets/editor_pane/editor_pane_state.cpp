@@ -345,6 +345,8 @@ void EditorPaneState::buildEditorItem() {
     p.noteId = noteId();
     p.noteTitle = title();
     p.noteHasPassword = args_.note && args_.note->meta().hasNp;
+    p.ghostTextEnabled = args_.settings.aiGhostTextEnabled;
+    p.ragWritingEnabled = args_.settings.aiRagWritingEnabled;
     std::weak_ptr<bool> alive = alive_;
     p.existingNoteTitles = QSet<QString>(args_.linkTargets.cbegin(), args_.linkTargets.cend());
     p.leavesKeyboardToAField = args_.openedByStart;

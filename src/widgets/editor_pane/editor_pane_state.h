@@ -138,9 +138,9 @@ public:
     bool hasTypingFocus() const override;
     // A part offers the operation and can run it now.
     bool canPerform(PaneOperation operation) const;
-    // The AI writing and extraction services are not in this build yet.
-    void launchAiWriting(AiWritingAction) override {}
-    void launchAiExtraction(const QString&) override {}
+    // The rich editor's writing actions and extractions (editor_pane_ai.cpp).
+    void launchAiWriting(AiWritingAction action) override;
+    void launchAiExtraction(const QString& kind) override;
 
     // ---- Notes that are not written ------------------------------------------
     QString quarantineNotice() const;
@@ -345,6 +345,8 @@ public:
     void openAiChatPanel();
     // The AI menu's choice.
     void onAiPopoverSelected(const QString& id);
+    // Ctrl+/: the AI menu centred in the window, or the chat without one.
+    void showAiPopover();
     // The toolbar's AI button: AI is configured and the note has no password.
     bool aiMenuShown() const;
     // One of the menu's three switches is on.
@@ -450,6 +452,8 @@ public:
 
 
 Q_SIGNALS:
+    // The AI menu opens centred in the window (Ctrl+/).
+    void aiPopoverRequested();
     void previewChanged();
     void showMiniHeaderChanged();
     void readingPositionChanged();

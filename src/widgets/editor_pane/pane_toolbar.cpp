@@ -25,6 +25,7 @@ QVariantMap dividerEntry() { return {{QStringLiteral("divider"), true}}; }
 PaneToolbarState::PaneToolbarState(EditorPaneState* pane)
     : QObject(pane), pane_(pane), pen_(pane->part<EditorPanePen>()) {
     connect(pane_, &EditorPaneState::noteSwitched, this, &PaneToolbarState::refresh);
+    connect(pane_, &EditorPaneState::aiPopoverRequested, this, &PaneToolbarState::aiPopoverRequested);
     connect(pane_, &EditorPaneState::toolbarInputsChanged, this, &PaneToolbarState::refresh);
     connect(pane_->part<EditorPaneNoteLock>(), &EditorPaneNoteLock::noteLockChanged, this,
             &PaneToolbarState::refresh);
@@ -224,7 +225,7 @@ QVariantList PaneToolbarState::menuEntries(const QString& menuId) const {
                 out << dividerEntry();
                 continue;
             }
-            QVariantMap m = entry(e.id, e.label);
+            QVariantMap m = entry(e.id, e.label, e.icon);
             m[QStringLiteral("checked")] = e.checked;
             out << m;
         }

@@ -67,6 +67,8 @@ public:
 Q_SIGNALS:
     void changed();
     void symbolPanelChanged();
+    // Ctrl+/: the view opens the AI menu centred in the window.
+    void aiPopoverRequested();
 
 private:
     void openPanelOn(int tab);

@@ -67,6 +67,8 @@ public:
     // The overlay of menus, toolbar and slash menu over the window, once made.
     QQuickItem* menusOverlay() const { return menusOverlay_; }
     EditorMenusModel* menusModel() const { return menusModel_; }
+    // What the item map lists of what this item paints itself: the ghost text.
+    Q_INVOKABLE QVariantList itemMapParts() const;
     // The inline AI panels over the window, once one opened (rich_doc_editor_ai_view.cpp).
     QQuickItem* aiOverlay() const { return aiOverlay_; }
     // Paddings of the body for the present window width.

@@ -6,6 +6,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QPointer>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtQml/QQmlComponent>
@@ -33,8 +34,11 @@ void RichDocEditor::updateAiOverlay() {
     aiOverlay_->setProperty("suggestion", QVariant::fromValue(ai.suggestion()));
     aiOverlay_->setProperty("instruction", QVariant::fromValue(ai.instructionInput()));
     aiOverlay_->setProperty("templateDialog", QVariant::fromValue(ai.templateDialog()));
-    // Closed, the editor takes the keys again.
-    if (!any && surface_) surface_->forceActiveFocus();
+    // Closed, the editor takes the keys again, once the click that closed it is handled.
+    if (!any && surface_) {
+        QPointer<docedit::DocumentEditorItem> surface = surface_;
+        QMetaObject::invokeMethod(this, [surface] { if (surface) surface->takeKeyboardFocus(); }, Qt::QueuedConnection);
+    }
 }
 
 void RichDocEditor::installGhostText() {
@@ -72,4 +76,22 @@ void RichDocEditor::paintGhostText(QPainter* painter) {
     painter->drawText(QRectF(caret->right() + 1, caret->top(), room, caret->height()),
                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     painter->restore();
+}
+
+QVariantList RichDocEditor::itemMapParts() const {
+    QVariantList parts;
+    if (!state_ || !surface_) return parts;
+    const AiGhostTextController& ghost = state_->ai().ghost();
+    if (!ghost.isVisible() || !ghost.shown()) return parts;
+    const auto sel = state_->getCurrentSelection();
+    const auto caret = sel ? surface_->rectForPosition(sel->extent) : std::nullopt;
+    if (!caret) return parts;
+    const QPointF at = surface_->mapToItem(this, surface_->documentToItem(caret->topRight()));
+    parts << QVariantMap{{QStringLiteral("name"), QStringLiteral("aiGhostText")},
+                         {QStringLiteral("x"), at.x()},
+                         {QStringLiteral("y"), at.y()},
+                         {QStringLiteral("width"), AiGhostTextController::clampWidth(width() - at.x())},
+                         {QStringLiteral("height"), caret->height()},
+                         {QStringLiteral("text"), AiGhostTextController::displayLine(ghost.shown()->text)}};
+    return parts;
 }

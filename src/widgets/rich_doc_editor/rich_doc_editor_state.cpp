@@ -334,7 +334,7 @@ public:
     NoteHeaderComponentBuilder* headerBuilder() const override { return s_.headerBuilder_; }
     bool formulaEditorAvailable() const override { return bool(s_.math_->mathEditDialogPresenter); }
     bool aiActionsAvailable() const override {
-        return RichDocEditorState::kEditorAiActionsBuilt && s_.ai().backend().providerConfigured();
+        return s_.ai().backend().providerConfigured();
     }
     void runAiAction(const QString& id) override { s_.ai().runMenuAction(id); }
     QCoro::Task<> cutSelection() override { return s_.cutSelectionToClipboardFromContextMenu(); }

@@ -496,10 +496,8 @@ public:
     // The selection toolbar is the toolbar's (rich_doc_editor_selection_toolbar.h);
     // what it and the context menu reflect of the selection and apply, with
     // the colours they last used, is the formatting part's.
-    // The in-editor AI actions (writing, extraction, templates) are not
-    // built yet: their button and rows stay hidden even with a provider,
-    // since they would open nothing.
-    static constexpr bool kEditorAiActionsBuilt = false;
+    // The AI button and rows show with a provider (the writing rows, not for
+    // a note with its own password).
     bool aiWritingAvailable() const;
     QColor menuPaperColor() const;
     QColor menuInkColor() const;

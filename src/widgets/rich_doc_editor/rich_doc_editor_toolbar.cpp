@@ -7,7 +7,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 
 bool RichDocEditorState::aiWritingAvailable() const {
-    return kEditorAiActionsBuilt && ai_->backend().providerConfigured() && !params_.noteHasPassword;
+    return ai_->backend().providerConfigured() && !params_.noteHasPassword;
 }
 
 QColor RichDocEditorState::menuPaperColor() const {

@@ -7,6 +7,7 @@
 // Guarded commands run only on a mounted editor, with the selection the user
 // last had put back first (toolbars take the focus away). Direct ones call
 // the state itself; undo and redo reach even an editor being torn down.
+#include "core/ai/writing/ai_writing_service.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 
 #include <QCoro/QCoroTask>
@@ -167,6 +168,15 @@ public:
     QList<QPair<QString, QString>> getImageResources() const;
     QStringList getCanvasLabels() const;
     bool addAiCanvasData(const QVariantMap& data);
+
+    // ---- In-editor AI (wys_controller_ai.cpp) --------------------------------
+    void launchAiWriting(AiWritingAction action);
+    void launchAiExtraction(const QString& kind);
+    void showAiCustomInstructionDialog();
+    void showAiTranslateDialog();
+    void showAiTemplateDialog();
+    // An entry of the AI menu; false for one that is not the editor's.
+    bool runAiMenuAction(const QString& id);
     std::optional<QString> blockTypeOf(const QString& blockId) const;
     // In content coordinates; none when the layout cannot say.
     std::optional<QRectF> getBlockRect(const QString& blockId, bool isUpstream = false) const;

@@ -236,8 +236,11 @@ TEST_F(PaneAiTest, TheAiButtonNeedsAProviderAndItsSwitchesSaveTheAppSettings) {
         labels << e.value(QStringLiteral("label")).toString();
         marks << e.value(QStringLiteral("checked")).toBool();
     }
-    EXPECT_EQ(labels, (QStringList{"Writing Suggestions", "Knowledge-Enhanced Writing", "Tag Assistant", "", "AI Assistant"}));
-    EXPECT_EQ(marks, (QList<bool>{false, true, true, false, false}));
+    // Without a selection: the six actions, the switches and the chat; the organizer's page is not built.
+    EXPECT_EQ(labels, (QStringList{"Continue Writing", "AI Template...", "AI: Extract Key Points", "AI: Extract Action Items",
+                                   "AI: Generate Outline", "AI: Summary Card", "", "Writing Suggestions",
+                                   "Knowledge-Enhanced Writing", "Tag Assistant", "", "AI Assistant"}));
+    EXPECT_EQ(marks, (QList<bool>{false, false, false, false, false, false, false, false, true, true, false, false}));
     plain.toolbar()->choose(QStringLiteral("ai"), QStringLiteral("openAiChat"));
     EXPECT_TRUE(AiChatOverlayManager::instance().isPanelOpen());
     EXPECT_EQ(AiChatOverlayManager::instance().controller(), plain.aiChat());

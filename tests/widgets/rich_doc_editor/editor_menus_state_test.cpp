@@ -197,10 +197,18 @@ TEST_F(MenusTest, ToolbarRowsFollowWidthExpansionAndAi) {
     s.selectionToolbar().runToolbarAction("more");  // collapsing closes the panel
     EXPECT_TRUE(s.selectionToolbar().selectionToolbarSubmenu_.isEmpty());
 
-    // The editor's AI actions are not built: a provider alone shows no AI button.
+    // With a provider the AI button leads the row, a gap after it; its panel holds the six actions.
+    EXPECT_FALSE(ids(s.selectionToolbar().selectionToolbarFirstRow()).contains("ai"));
     ScopedFakeAiProvider ai(std::make_shared<FakeAiProvider>());
     ASSERT_NE(AiService::instance().provider(), nullptr);
-    EXPECT_FALSE(ids(s.selectionToolbar().selectionToolbarFirstRow()).contains("ai"));
+    const QStringList withAi = ids(s.selectionToolbar().selectionToolbarFirstRow());
+    EXPECT_EQ(withAi.indexOf("ai"), withAi.indexOf("clearFormatting") + 1);
+    s.selectionToolbar().runToolbarAction("ai");
+    EXPECT_EQ(s.selectionToolbar().selectionToolbarSubmenu_, "ai");
+    EditorMenusModel model(&s);
+    QStringList aiIds;
+    for (const QVariant& b : model.toolbarAiButtons()) aiIds << b.toMap().value("id").toString();
+    EXPECT_EQ(aiIds, (QStringList{"ai:continueWriting", "ai:rewrite", "ai:translate", "ai:summarize", "ai:explain", "ai:custom"}));
 }
 
 TEST_F(MenusTest, ToolbarSwatchesRecordRecentAndLastUsedColours) {
