@@ -10,6 +10,7 @@
 #include "core/doc_editor/edit_requests.h"
 #include "models/canvas/canvas_data.h"
 #include "utils/bilingual.h"
+#include "utils/color_utils.h"
 #include "utils/errors.h"
 #include "widgets/editor_pane/snack_bar_host.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_clipboard.h"
@@ -116,6 +117,21 @@ void EditorAi::showSnack(const QString& message) {
         return;
     }
     s_.showEditorToast(message, QStringLiteral("error"));
+}
+
+QColor EditorAi::panelPaper() const {
+    const RichDocEditorParams& p = s_.params();
+    if (!p.paperColorHex.isEmpty()) return s_.menuPaperColor();
+    // No paper of the note's own: the theme's, which its light text tells on a dark theme.
+    const QColor font = QVcolorWithFallback(p.fontColorHex, Qt::black);
+    return QVrelativeLuminance(font) > 0.5 ? QColor(0x24, 0x25, 0x28) : QColor(Qt::white);
+}
+
+QColor EditorAi::panelInk() const {
+    const RichDocEditorParams& p = s_.params();
+    if (p.paperColorHex.isEmpty() && QVrelativeLuminance(QVcolorWithFallback(p.fontColorHex, Qt::black)) > 0.5)
+        return QVcolorWithFallback(p.fontColorHex, Qt::white);
+    return s_.menuInkColor();
 }
 
 QPointF EditorAi::overlayAnchor() const {
@@ -281,7 +297,7 @@ void EditorAi::launchAiWritingAction(AiWritingAction action, LaunchOptions optio
         return;
     }
     std::shared_ptr<EditorAiBackend> backend = backend_;
-    suggestion_ = new AiSuggestionController(action, *anchor, s_.menuInkColor(), s_.menuPaperColor(), handle.stream,
+    suggestion_ = new AiSuggestionController(action, *anchor, panelInk(), panelPaper(), handle.stream,
                                              std::move(cb), options.targetLanguage,
                                              [backend] { return backend->lastRagSources(); }, this);
     s_.context().hideSelectionToolbar();
@@ -303,7 +319,7 @@ void EditorAi::showAiCustomInstructionDialog() {
         instruction_->cancel();
     }
     auto* input = new AiInstructionInputController(
-        overlayAnchor(), s_.menuInkColor(), s_.menuPaperColor(),
+        overlayAnchor(), panelInk(), panelPaper(),
         [this, text, current](const QString& instruction) {
             LaunchOptions o;
             o.customInstruction = instruction;
@@ -384,8 +400,8 @@ void EditorAi::launchAiExtraction(const QString& key) {
         }
     };
     followRunning(handle, true);
-    suggestion_ = new AiSuggestionController(AiWritingAction::custom, overlayAnchor(), s_.menuInkColor(),
-                                             s_.menuPaperColor(), handle.stream, std::move(cb), std::nullopt, {}, this);
+    suggestion_ = new AiSuggestionController(AiWritingAction::custom, overlayAnchor(), panelInk(),
+                                             panelPaper(), handle.stream, std::move(cb), std::nullopt, {}, this);
     s_.context().hideSelectionToolbar();
     Q_EMIT overlaysChanged();
 }
@@ -404,9 +420,9 @@ void EditorAi::showAiTemplateDialog(std::function<void(const QString&)> onNewNot
     if (tornDown_ || !s_.mounted() || noteLocked()) return;
     if (templateDialog_) templateDialog_->close();
     templateSelection_ = s_.getCurrentSelection();
-    const bool chinese = QLocale().language() == QLocale::Chinese;
-    QColor surface = s_.menuPaperColor();
-    QColor ink = s_.menuInkColor();
+    const bool chinese = bilingual(QStringLiteral("en"), QStringLiteral("zh")) == u"zh";
+    const QColor surface = panelPaper();
+    const QColor ink = panelInk();
     auto* dialog = new AiTemplateDialogController(
         backend_->templates(), chinese, ink, surface, std::move(onNewNote),
         [this](std::optional<QString> result) { insertTemplateResult(result); }, this);
@@ -747,7 +763,7 @@ void EditorAi::showGhostTextAtCursor(const QString& text) {
     // Content coordinates: the editor's painter draws it beside the caret.
     const QPointF at = caret->topRight();
     const double maxWidth = AiGhostTextController::clampWidth(box->width() - at.x());
-    QColor color = s_.menuInkColor();
+    QColor color = panelInk();
     ghost_.show(at, QFont(), color, [this](const QString& accepted) { acceptGhostText(accepted); }, maxWidth, text);
     ghostHideTimer_ = s_.context().timers().startSingleShot(kGhostHide, [this] {
         auto fired = std::move(ghostHideTimer_);

@@ -143,6 +143,9 @@ private:
     void closeSuggestion();
     void showSnack(const QString& message);
     QPointF overlayAnchor() const;
+    // The panels' colours: the note's paper and ink, else the theme's.
+    QColor panelPaper() const;
+    QColor panelInk() const;
     bool noteLocked() const;
     void writeBack(QList<docedit::NodePtr> nodes, const docedit::DocumentSelection& target);
     void finishGhostRequest();
