@@ -4,6 +4,7 @@
 // off, in the same iterations; the ratio is on over off.
 #include "bench_main.h"
 #include "editor_bench_note.h"
+#include "core/doc_editor/edit_requests.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_ai.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 

@@ -21,7 +21,7 @@ void writeBack(const QString& text) {
     auto nid = [&counter] { return QStringLiteral("n_1_%1").arg(counter++); };
     const QString draft = AiWriteBackService::textToDraftJson(text, nid);
     // The draft is the service's own: it must read as JSON.
-    json::parse(draft.toUtf8());
+    if (!json::parse(draft.toUtf8())) std::abort();
     doc_codec::MarkdownReadContext md;
     md.nid = nid;
     doc_codec::BlockReadContext ctx;
@@ -37,8 +37,10 @@ void writeBack(const QString& text) {
 }
 
 void mergeGraph(const QByteArray& bytes) {
-    const Json graph = json::parse(bytes);
-    const Json canvas = json::parse(QByteArrayLiteral(
+    const std::optional<Json> read = json::parse(bytes);
+    if (!read) return;
+    const Json& graph = *read;
+    const Json canvas = *json::parse(QByteArrayLiteral(
         R"({"version":1,"nodes":[{"id":"a","type":"text","text":"Alpha"},{"id":"b","type":"text","text":""},)"
         R"({"id":"c","type":"text","text":"Gamma"}],"edges":[{"id":"x","from":"a","to":"c"}]})"));
     const bool mergeable = ai_graph_merge::hasMergeableNodes(graph);
