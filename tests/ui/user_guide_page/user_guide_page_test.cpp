@@ -92,10 +92,10 @@ TEST(UserGuideStructure, TheShortcutTablesAndSecurityCardsHoldTheirFixedTexts) {
         const QStringList wantHeadings = chinese ? QStringList{"常用操作", "编辑", "段落格式", "缩放"}
                                                  : QStringList{"Common Operations", "Editing", "Paragraph Formatting", "Zoom"};
         EXPECT_EQ(headings, wantHeadings);
-        // The AI panel is left out while the app does not offer it; export is offered.
-        EXPECT_EQ(rowCounts, (QList<int>{12, 13, 6, 6}));
+        // The AI panel and export are offered.
+        EXPECT_EQ(rowCounts, (QList<int>{13, 13, 6, 6}));
         EXPECT_TRUE(keys.contains(QStringLiteral("Ctrl+Shift+E")));
-        EXPECT_FALSE(keys.contains(QStringLiteral("Ctrl+/")));
+        EXPECT_TRUE(keys.contains(QStringLiteral("Ctrl+/")));
         EXPECT_EQ(keys.first(), QStringLiteral("Ctrl+N"));
         EXPECT_TRUE(keys.contains(QStringLiteral("Ctrl+Shift+P")));
         EXPECT_TRUE(keys.contains(QStringLiteral("Ctrl+Alt+1~6")));
