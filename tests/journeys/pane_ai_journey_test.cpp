@@ -21,12 +21,20 @@ struct Look {
     QStringList rows;
 };
 
+// The Tag Assistant's switch among the rows.
+constexpr int kTagAssistantRow = 8;
+
 const QList<Look>& looks() {
+    // Without a selection the menu offers what works on the whole note,
+    // then its switches and the organizer.
     static const QList<Look> all{
-        {"english", "en", {QStringLiteral("Writing Suggestions"), QStringLiteral("Knowledge-Enhanced Writing"), QStringLiteral("Tag Assistant"),
+        {"english", "en", {QStringLiteral("Continue Writing"), QStringLiteral("AI Template..."), QStringLiteral("AI: Extract Key Points"),
+                           QStringLiteral("AI: Extract Action Items"), QStringLiteral("AI: Generate Outline"), QStringLiteral("AI: Summary Card"),
+                           QStringLiteral("Writing Suggestions"), QStringLiteral("Knowledge-Enhanced Writing"), QStringLiteral("Tag Assistant"),
                            QStringLiteral("AI Assistant"), QStringLiteral("Knowledge Organizer")}},
-        {"chinese", "zh", {QStringLiteral("写作建议"), QStringLiteral("知识库增强写作"), QStringLiteral("标签助手"), QStringLiteral("AI 助手"),
-                           QStringLiteral("知识库整理")}},
+        {"chinese", "zh", {QStringLiteral("续写"), QStringLiteral("AI 模板..."), QStringLiteral("AI: 提取要点"), QStringLiteral("AI: 提取行动项"),
+                           QStringLiteral("AI: 生成大纲"), QStringLiteral("AI: 摘要卡片"), QStringLiteral("写作建议"), QStringLiteral("知识库增强写作"),
+                           QStringLiteral("标签助手"), QStringLiteral("AI 助手"), QStringLiteral("知识库整理")}},
     };
     return all;
 }
@@ -72,7 +80,7 @@ TEST_P(PaneAiJourney, TheAiButtonComesWithAProviderAndItsSwitchIsSaved) {
             shot("menu");
         });
         j.step("Tag Assistant off: the menu closes and shows it unmarked next time", [&] {
-            chooseMenuRow(app, look.rows[2]);
+            chooseMenuRow(app, look.rows[kTagAssistantRow]);
             app.click(QStringLiteral("toolbarMenu_ai"));
             app.waitFor(QStringLiteral("frostedMenuPanel"));
             app.waitUntil([&](const ItemMap& m) { return shownRows(m).size() == look.rows.size(); }, QStringLiteral("the AI menu again"));

@@ -81,6 +81,9 @@ QCoro::Task<void> HomePageReminders::bindToVault(QString folder, bool encrypted,
         }
         if (alive.expired()) co_return;
     }
+    // Views already showing reminders (the agenda opened right after the
+    // unlock) read them before the store had loaded: they read again now.
+    context().requestRebuild();
     ReminderScheduler& reminders = ReminderScheduler::instance();
     QPointer<HomePageReminders> self = this;
     reminders.onReminderFired = [self](const QString& noteId, const QString& kind) {
