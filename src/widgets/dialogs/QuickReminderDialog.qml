@@ -131,18 +131,26 @@ DialogFrame {
             width: parent.width
             spacing: 6
             Repeater {
-                model: view.dialog.alertChoices
+                model: view.dialog.alertChoices.length
                 delegate: Rectangle {
                     id: chip
-                    required property var modelData
+                    required property int index
+                    readonly property var modelData: view.dialog.alertChoices[index]
                     objectName: "quickReminderAlert_" + modelData.minutes
                     height: 30
-                    width: chipText.implicitWidth + 22
+                    // As wide as its label in bold: choosing a chip must not
+                    // reflow the row and move what lies below under the tap.
+                    width: Math.ceil(boldLabel.advanceWidth) + 22
                     radius: 8
                     color: modelData.selected ? view.theme.secondaryContainer : "transparent"
                     border.width: 1
                     border.color: modelData.selected ? view.theme.secondaryContainer : view.theme.outlineVariant
                     Behavior on color { ColorAnimation { duration: 150 } }
+                    TextMetrics {
+                        id: boldLabel
+                        text: chip.modelData.label
+                        font.family: view.theme.fontFamily; font.pixelSize: 12; font.weight: Font.DemiBold
+                    }
                     Text {
                         id: chipText
                         anchors.centerIn: parent
@@ -158,10 +166,10 @@ DialogFrame {
         Row {
             spacing: 8
             Repeater {
-                model: view.dialog.colorChoices
+                model: view.dialog.colorChoices.length
                 delegate: Rectangle {
                     id: swatch
-                    required property var modelData
+                    readonly property var modelData: view.dialog.colorChoices[index]
                     required property int index
                     objectName: "quickReminderColor_" + index
                     width: 24; height: 24; radius: 12

@@ -20,12 +20,18 @@ Column {
         property bool selected: false
         signal clicked()
         height: 30
-        width: pillText.implicitWidth + 24
+        // As wide as its label in bold, so choosing one never reflows the row.
+        width: Math.ceil(boldLabel.advanceWidth) + 24
         radius: 15
         color: selected ? picker.theme.secondaryContainer : "transparent"
         border.width: 1
         border.color: selected ? picker.theme.secondaryContainer : picker.theme.outlineVariant
         Behavior on color { ColorAnimation { duration: 150 } }
+        TextMetrics {
+            id: boldLabel
+            text: pill.label
+            font.family: picker.theme.fontFamily; font.pixelSize: 13; font.weight: Font.DemiBold
+        }
         Text {
             id: pillText
             anchors.centerIn: parent
@@ -42,9 +48,9 @@ Column {
         width: parent.width
         spacing: 6
         Repeater {
-            model: picker.ps.pills
+            model: picker.ps.pills.length
             delegate: Pill {
-                required property var modelData
+                readonly property var modelData: picker.ps.pills[index]
                 required property int index
                 objectName: "reminderPill_" + index
                 label: modelData.label
@@ -192,9 +198,10 @@ Column {
                 width: parent.width
                 spacing: 6
                 Repeater {
-                    model: picker.ps.patterns
+                    model: picker.ps.patterns.length
                     delegate: Pill {
-                        required property var modelData
+                        required property int index
+                        readonly property var modelData: picker.ps.patterns[index]
                         objectName: "reminderRepeat_" + (modelData.key.length > 0 ? modelData.key : "none")
                         label: modelData.label
                         selected: modelData.selected
@@ -206,10 +213,11 @@ Column {
                 visible: picker.ps.showsWeekdays
                 spacing: 6
                 Repeater {
-                    model: picker.ps.weekdays
+                    model: picker.ps.weekdays.length
                     delegate: Rectangle {
                         id: dayToggle
-                        required property var modelData
+                        required property int index
+                        readonly property var modelData: picker.ps.weekdays[index]
                         objectName: "reminderWeekday_" + modelData.day
                         width: 34; height: 34; radius: 17
                         color: modelData.selected ? picker.theme.primary : "transparent"

@@ -5,6 +5,7 @@
 #include "theme/theme_config.h"
 #include "utils/bilingual.h"
 #include "widgets/dialogs/dialog_host.h"
+#include "support/late_pointer.h"
 #include "widgets/quick_fixture.h"
 
 #include <QtQuickTest/quicktest.h>
@@ -62,16 +63,63 @@ Window {
     // Lets the dialog come in (animations end).
     static void shown() { settle(250); }
 
+    // Waits until the item is laid out and no longer moving: a tap while a
+    // section above it still grows lands where the item was a frame ago.
+    void waitStill(QQuickItem* item) {
+        if (QQuickTest::qIsPolishScheduled(window())) ASSERT_TRUE(QQuickTest::qWaitForPolish(window(), 8000));
+        const auto place = [item] { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        QRectF last = place();
+        for (int frame = 0; frame < 60; ++frame) {
+            nextFrame();
+            if (QQuickTest::qIsPolishScheduled(window())) ASSERT_TRUE(QQuickTest::qWaitForPolish(window(), 8000));
+            const QRectF now = place();
+            if (now == last) return;
+            last = now;
+        }
+        ADD_FAILURE() << qPrintable(item->objectName()) << " kept moving";
+    }
     // Taps the item where it is drawn. Items just made (a list's new rows)
     // are placed by their positioner only in the window's next frame, which a
     // loaded machine draws late: tapped before it, the point fell on the row
     // drawn on top of them all at the list's start.
     void click(QQuickItem* item) {
         ASSERT_TRUE(item);
-        if (QQuickTest::qIsPolishScheduled(window())) ASSERT_TRUE(QQuickTest::qWaitForPolish(window(), 8000));
-        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier,
-                          itemPoint(item, item->width() / 2, item->height() / 2));
+        waitStill(item);
+        const QPoint at = itemPoint(item, item->width() / 2, item->height() / 2);
+        // A tap lands only where the item is drawn: one scrolled or clipped
+        // out of its list's view would silently reach what lies there.
+        for (QQuickItem* p = item->parentItem(); p; p = p->parentItem()) {
+            if (!p->clip()) continue;
+            const QRectF shown = p->mapRectToScene(QRectF(0, 0, p->width(), p->height()));
+            ASSERT_TRUE(shown.contains(at)) << qPrintable(item->objectName()) << " lies outside the view of its "
+                                            << p->metaObject()->className() << ": scroll to it first";
+        }
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, at);
         settle(30);
+    }
+    // Turns the wheel over the list holding the item until all of it is in
+    // view, as a user scrolls to what lies below a dialog's fold.
+    void scrollTo(QQuickItem* item) {
+        ASSERT_TRUE(item);
+        QQuickItem* list = item->parentItem();
+        while (list && !list->inherits("QQuickFlickable")) list = list->parentItem();
+        ASSERT_TRUE(list) << qPrintable(item->objectName()) << " is in no scrolling list";
+        waitStill(item);
+        const auto inView = [&] {
+            const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+            return shown.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
+        };
+        for (int notch = 0; notch < 40 && !inView(); ++notch) {
+            const QPointF over = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+            const bool below = item->mapToScene(QPointF(0, 0)).y() > over.y();
+            late_pointer::wheel(window(), over.toPoint(), below ? -120 : 120, Qt::NoModifier);
+            QElapsedTimer t;
+            t.start();
+            do settle(20);
+            while (list->property("moving").toBool() && t.elapsed() < 3000);
+            waitStill(item);
+        }
+        ASSERT_TRUE(inView()) << qPrintable(item->objectName()) << " never came into view";
     }
     void type(const QString& text) {
         for (QChar c : text) {

@@ -172,6 +172,8 @@ TEST_F(DialogViewTest, TheQuickReminderDialogMadeByClicksAndKeysFullScreenOnlyBe
         ASSERT_TRUE(shownItem(find(QStringLiteral("reminderRepeat_weekly"))));
         click(find(QStringLiteral("reminderRepeat_weekly")));
         click(find(QStringLiteral("quickReminderAlert_15")));
+        // With a weekly rule's days the details pass the fold of a 760 px window.
+        scrollTo(find(QStringLiteral("quickReminderColor_1")));
         click(find(QStringLiteral("quickReminderColor_1")));
         click(find(QStringLiteral("quickReminderConfirm")));
         const std::optional<QuickReminderResult> r = runSync(std::move(task));
