@@ -407,6 +407,31 @@ QList<GuideBlock> advancedSection(bool zh) {
                     "📐 适应内容：右键菜单中的“自动适应列宽”和“自动适应行高”让每列或每行贴合其内容。"}});
     b.featureCard("code", "Code Blocks", "代码块", "Code in a monospace block with its language shown; pasted multi-line code stays in one code block.",
                   "等宽字体的代码块，并显示其语言；粘贴的多行代码保持在同一个代码块中。");
+    b.featureCard("schema_outlined", "Mermaid Diagrams", "Mermaid 图表",
+                  "A built-in Mermaid renderer with 20+ diagram types: flowchart, sequence, class, state, ER, Gantt, pie, mindmap, Git graph, timeline, journey, quadrant, XY chart, Sankey, requirement, C4, packet, block, architecture and more.",
+                  "内置 Mermaid 渲染器，支持 20 多种图表：流程图、时序图、类图、状态图、ER 图、甘特图、饼图、思维导图、Git 图、时间线、用户旅程、象限图、XY 图、桑基图、需求图、C4、数据包图、方块图、架构图等。");
+    b.bulletPanel({{"➕ Insert: type / and choose Diagram, use Insert → Diagram, or \"Insert Diagram\" in the command palette (Ctrl+Shift+P).",
+                    "➕ 插入：输入 / 后选择图表，或使用 插入 → 图表，或在命令面板（Ctrl+Shift+P）中选择“插入图表”。"},
+                   {"✏️ Edit: a double-click on the diagram opens the split view (code on the left, preview on the right); Ctrl+Enter or the render button draws the code, typing alone never does; Esc or a click elsewhere in the note returns to the preview.",
+                    "✏️ 编辑：双击图表打开分屏（左侧代码，右侧预览）；Ctrl+Enter 或渲染按钮绘制代码，仅输入不会触发渲染；按 Esc 或点击笔记其他位置回到预览。"},
+                   {"⛶ Fullscreen: the fullscreen button of the edit box; the diagram renders 800 ms after typing stops; dragging the centre divider changes the code-to-preview ratio; the exit button at the top right or Esc keeps the changes and leaves.",
+                    "⛶ 全屏：编辑框的全屏按钮；停止输入 800 毫秒后自动渲染；拖动中间分隔线调整代码与预览的比例；右上角的退出按钮或 Esc 保存并退出。"},
+                   {"⇥ Multi-line indent: with several lines selected, Tab indents them all by 2 spaces and Shift+Tab removes one level.",
+                    "⇥ 多行缩进：选中多行后，Tab 整体缩进 2 个空格，Shift+Tab 减少一级缩进。"},
+                   {"🎨 Themes: the theme chip chooses one of 5 themes, Modern, Minimal, Blueprint, Pastel and Custom, which adapt to the note's colours.",
+                    "🎨 主题：主题按钮可选择 5 种主题：现代、极简、蓝图、粉彩、自定义，并随笔记颜色自适应。"},
+                   {"🎯 Custom theme: 12 accent presets (the pencil icon changes the accent) from which the whole palette is derived; font size, node gap, layer gap and inner spacing can be tuned.",
+                    "🎯 自定义主题：12 种强调色预设（铅笔图标可更换强调色），整套配色由此生成；可调节字号、节点间距、层间距和内边距。"},
+                   {"📋 Templates: 21 templates inserted with one click (flowchart, sequence, class, C4, packet and others).",
+                    "📋 模板：21 个模板一键插入（流程图、时序图、类图、C4、数据包图等）。"},
+                   {"📏 Render width: the width chip sets the Mermaid canvas width to Auto, 600, 800, 1200 or 1600 px, or a custom width, which sets the detail of the picture.",
+                    "📏 渲染宽度：宽度按钮把 Mermaid 画布宽度设为自动、600、800、1200 或 1600 像素，或自定义宽度，决定图片的清晰度。"},
+                   {"💾 Export: right-click → \"Save As...\" (PNG or SVG); the same menu copies the picture or the code.",
+                    "💾 导出：右键 → “另存为...”（PNG 或 SVG）；同一菜单也可复制图片或代码。"},
+                   {"🔍 Zoom: Ctrl and the scroll wheel zoom the preview in the note; in the split view and full screen the wheel zooms the picture and a drag pans it; over the code, Ctrl and the wheel change the font size.",
+                    "🔍 缩放：在笔记中按住 Ctrl 滚动滚轮缩放预览；在分屏和全屏中滚轮缩放图片、拖动平移；在代码上按住 Ctrl 滚动滚轮调整字号。"},
+                   {"📐 Alignment & size: right-click sets left, centre or right alignment; dragging the grip on the right edge sets the display width.",
+                    "📐 对齐与大小：右键设置左对齐、居中或右对齐；拖动右侧边缘的手柄设置显示宽度。"}});
     b.featureCard("format_size", "Header Style & Drop Cap", "页眉样式与首字下沉",
                   "A note shows the header preset it carries (Default, Minimal, Classic, Magazine, Newspaper or Academic) and, where it is on, the drop cap.",
                   "笔记按其自带的页眉预设（默认、极简、经典、杂志、报纸或学术）显示，开启首字下沉时也会显示首字下沉。");

@@ -168,14 +168,20 @@ Popup {
                     anchors.centerIn: parent
                     text: fs.texts.placeholder; font.italic: true; font.pixelSize: 14; color: fs.at(fs.ink, 0.4)
                 }
-                DiagramPictureItem {
-                    objectName: "diagramFullscreenPicture"
-                    visible: fs.controller.hasPicture
-                    width: preview.pw
-                    height: preview.pw * preview.ratio
-                    x: (preview.width - width) / 2
-                    y: (preview.height - height) / 2
-                    image: fs.controller.picture
+                DiagramZoomView {
+                    objectName: "diagramFullscreenZoom"
+                    anchors.fill: parent
+                    minZoom: 0.3
+                    maxZoom: 5
+                    DiagramPictureItem {
+                        objectName: "diagramFullscreenPicture"
+                        visible: fs.controller.hasPicture
+                        width: preview.pw
+                        height: preview.pw * preview.ratio
+                        x: (preview.width - width) / 2
+                        y: (preview.height - height) / 2
+                        image: fs.controller.picture
+                    }
                 }
                 BusyRing {
                     objectName: "diagramBusy"

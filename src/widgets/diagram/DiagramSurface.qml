@@ -222,15 +222,20 @@ Item {
                 y: 8
                 width: body.width - x - 8
                 height: body.height - 16
-                clip: true
-                DiagramPictureArea {
-                    controller: root.controller
-                    ink: root.ink
-                    fitWidth: parent.width
-                    fitHeight: parent.height
-                    areaWidth: parent.width
-                    minimumHeight: Math.min(200, parent.height)
-                    showErrorCard: false
+                DiagramZoomView {
+                    objectName: "diagramSplitZoom"
+                    anchors.fill: parent
+                    minZoom: 0.5
+                    maxZoom: 4
+                    DiagramPictureArea {
+                        controller: root.controller
+                        ink: root.ink
+                        fitWidth: parent.width
+                        fitHeight: parent.height
+                        areaWidth: parent.width
+                        minimumHeight: Math.min(200, parent.height)
+                        showErrorCard: false
+                    }
                 }
             }
         }

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
@@ -184,6 +186,89 @@ TEST_F(DiagramSurfaceWindowTest, TypingRendersNothingAndLeavingWritesOneUndoable
     controller()->chooseRenderWidth(800);
     frames();
     EXPECT_EQ(diagramNode()->meta(QStringLiteral("diagramRenderWidth")).toInt(), 800);
+}
+
+void wheel(QQuickWindow& window, QPoint at, int deltaY, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWheelEvent e(QPointF(at), window.mapToGlobal(QPointF(at)), QPoint(), QPoint(0, deltaY), Qt::NoButton, mods,
+                  Qt::NoScrollPhase, false);
+    QGuiApplication::sendEvent(&window, &e);
+}
+
+// The split view's picture and the full screen's zoom under the wheel and pan
+// under a drag, each within its own limits; Ctrl and the wheel over either
+// code column change that column's font size.
+TEST_F(DiagramSurfaceWindowTest, ThePicturesZoomAndPanAndTheCodeFontZoomsInSplitAndFullScreen) {
+    ASSERT_TRUE(waitUntil([this] {
+        QQuickItem* picture = find(QStringLiteral("diagramPicture"));
+        return picture && picture->isVisible() && picture->width() > 100;
+    }));
+    QTest::mouseDClick(&window, Qt::LeftButton, Qt::NoModifier, centreOf(find(QStringLiteral("diagramPreview"))));
+    frames();
+    ASSERT_EQ(controller()->viewStateName(), "split");
+    QQuickItem* zoom = find(QStringLiteral("diagramSplitZoom"));
+    ASSERT_TRUE(zoom && zoom->isVisible());
+    const QPoint centre = centreOf(zoom);
+    wheel(window, centre, 120);
+    frames();
+    const double once = zoom->property("zoom").toDouble();
+    EXPECT_GT(once, 1.1) << "a turn up zooms in";
+    for (int i = 0; i < 40; ++i) wheel(window, centre, 120);
+    frames();
+    EXPECT_DOUBLE_EQ(zoom->property("zoom").toDouble(), 4.0) << "no further than 4";
+    for (int i = 0; i < 80; ++i) wheel(window, centre, -120);
+    frames();
+    EXPECT_DOUBLE_EQ(zoom->property("zoom").toDouble(), 0.5) << "no smaller than 0.5";
+    // The point of the picture under the pointer stays under it.
+    const QPointF local = zoom->mapFromScene(QPointF(centre));
+    const auto under = [&] {
+        const double z = zoom->property("zoom").toDouble();
+        return QPointF((local.x() - zoom->property("panX").toDouble()) / z, (local.y() - zoom->property("panY").toDouble()) / z);
+    };
+    const QPointF before = under();
+    wheel(window, centre, 600);
+    frames();
+    EXPECT_NEAR(zoom->property("zoom").toDouble(), 0.5 * std::exp(1.0), 1e-6) << "e times closer per 600 of wheel";
+    EXPECT_NEAR(under().x(), before.x(), 0.5);
+    EXPECT_NEAR(under().y(), before.y(), 0.5);
+    const double panX = zoom->property("panX").toDouble();
+    QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, centre);
+    for (int step = 1; step <= 6; ++step) QTest::mouseMove(&window, centre + QPoint(step * 5, step * 3));
+    QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, centre + QPoint(30, 18));
+    frames();
+    EXPECT_GT(zoom->property("panX").toDouble(), panX + 10) << "a drag pans";
+    EXPECT_EQ(controller()->viewStateName(), "split") << "looking closer is no edit";
+
+    const double font = controller()->codeFontSize();
+    wheel(window, centreOf(find(QStringLiteral("diagramCodeField"))), 120, Qt::ControlModifier);
+    frames();
+    EXPECT_EQ(controller()->codeFontSize(), font + 1) << "Ctrl and the wheel over the block's code";
+
+    controller()->openFullscreen();
+    QQuickItem* root = window.contentItem()->parentItem() ? window.contentItem()->parentItem() : window.contentItem();
+    ASSERT_TRUE(waitUntil([root] {
+        QQuickItem* z = findItem(root, QStringLiteral("diagramFullscreenZoom"));
+        return z && z->isVisible() && z->width() > 100;
+    }));
+    QQuickItem* fsZoom = findItem(root, QStringLiteral("diagramFullscreenZoom"));
+    for (int i = 0; i < 60; ++i) wheel(window, centreOf(fsZoom), 120);
+    frames();
+    EXPECT_DOUBLE_EQ(fsZoom->property("zoom").toDouble(), 5.0) << "full screen zooms to 5";
+    for (int i = 0; i < 120; ++i) wheel(window, centreOf(fsZoom), -120);
+    frames();
+    EXPECT_DOUBLE_EQ(fsZoom->property("zoom").toDouble(), 0.3) << "and out to 0.3";
+    DiagramFullscreenController* fs = controller()->fullscreen();
+    ASSERT_TRUE(fs);
+    QQuickItem* fsCode = findItem(root, QStringLiteral("diagramFullscreenCode"));
+    ASSERT_TRUE(fsCode) << "the full screen's code column";
+    const double fsFont = fs->codeFontSize();
+    wheel(window, centreOf(fsCode), -120, Qt::ControlModifier);
+    frames();
+    EXPECT_EQ(fs->codeFontSize(), fsFont - 1) << "Ctrl and the wheel down over the full screen's code";
+    wheel(window, centreOf(fsCode), 120, Qt::ControlModifier);
+    wheel(window, centreOf(fsCode), 120, Qt::ControlModifier);
+    frames();
+    EXPECT_EQ(fs->codeFontSize(), fsFont + 1) << "and up";
+    EXPECT_EQ(controller()->codeFontSize(), font + 1) << "each column has its own size";
 }
 
 // Every glyph the surface, its menus and its cards ask the icon font for.
