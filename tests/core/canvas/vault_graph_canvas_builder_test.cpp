@@ -1,8 +1,15 @@
 #include "core/canvas/vault_graph_canvas_builder.h"
+#include "models/canvas/json_canvas_adapter.h"
+#include "support/helpers.h"
+#include "utils/json.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
 #include <QtCore/QSet>
+#include <QtCore/QTemporaryDir>
 
 namespace vault_graph_canvas_builder_test {
 
@@ -91,6 +98,42 @@ TEST(VaultGraphCanvasBuilder, TheLeastLinkedAreSummarisedPerTag) {
             EXPECT_FALSE(a.intersects(b)) << i << " " << j;
         }
     }
+}
+
+// The board the graph page hands to the whiteboard, as other canvas programs
+// read it: written out as JSON Canvas and checked by the outside checker of
+// that format (its published schema under ajv, ids unique, edges joining
+// nodes of the file), with hubs, group nodes and summaries in it.
+TEST(VaultGraphCanvasBuilder, TheBoardIsAJsonCanvasFileTheFormatsCheckerAccepts) {
+    ASSERT_TRUE(QFileInfo::exists(testSourcePath(QStringLiteral("../node_modules/ajv/package.json")))) << "npm packages missing";
+    // Summaries from 40 nodes on, which a smaller limit shows as 200 do.
+    const QList<VaultGraphNoteInput> notes = notesWithTags(70, 6, true);
+    Json documents = Json::object();
+    documents["summarised"] = JsonCanvasAdapter::toJsonCanvas(
+        VaultGraphCanvasBuilder::build(chain(notes, 50), notes, VaultGraphOptions{true, 40, 5}, {{"t3", "Travel"}}));
+    const QList<VaultGraphNoteInput> few = notesWithTags(12, 3);
+    documents["small, isolated left out"] = JsonCanvasAdapter::toJsonCanvas(
+        VaultGraphCanvasBuilder::build(chain(few, 8), few, VaultGraphOptions{false, 200, 5}, {}));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("boards.json"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(json::dump(documents));
+    f.close();
+    QProcess node;
+    node.start(QStringLiteral("node"), {testSourcePath(QStringLiteral("models/canvas/json_canvas_check.mjs")), file});
+    ASSERT_TRUE(node.waitForFinished(60'000));
+    ASSERT_EQ(node.exitCode(), 0) << node.readAllStandardError().toStdString();
+    const Json out = json::parse(node.readAllStandardOutput()).value_or(Json::object());
+    ASSERT_TRUE(out.value("compiled", false));
+    ASSERT_EQ(out["errors"].size(), 2);
+    for (auto it = out["errors"].begin(); it != out["errors"].end(); ++it) {
+        EXPECT_TRUE(it.value().empty()) << it.key() << ": " << json::dump(it.value()).toStdString();
+    }
+    int groups = 0;
+    for (const Json& n : documents["summarised"]["nodes"]) groups += n.value("id", "").rfind("grp_", 0) == 0;
+    EXPECT_GT(groups, 0) << "summaries are in the checked board";
+    EXPECT_GT(documents["summarised"]["edges"].size(), 30u);
 }
 
 }  // namespace vault_graph_canvas_builder_test
