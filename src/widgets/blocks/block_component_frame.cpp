@@ -5,6 +5,9 @@
 #include "widgets/rich_doc_editor/rich_doc_stylesheet.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QDebug>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
@@ -29,6 +32,32 @@ void attachOnViewThread(QObject* controller, docedit::DocumentEditorItem* view, 
             if (guard) guard->remeasureComponent(nodeId);
         },
         Qt::QueuedConnection);
+}
+
+QQuickItem* createControllerItem(QQmlEngine* engine, const QString& url, QObject* controller, const char* logTag) {
+    if (!engine) return nullptr;
+    QQmlComponent component(engine, QUrl(url));
+    if (!component.isReady()) {
+        qWarning() << logTag << component.errorString();
+        return nullptr;
+    }
+    QObject* obj = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(controller)}});
+    auto* item = qobject_cast<QQuickItem*>(obj);
+    if (!item) {
+        qWarning() << logTag << component.errorString();
+        delete obj;
+        return nullptr;
+    }
+    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+    return item;
+}
+
+void remeasureOnImplicitHeight(QQuickItem* item, QObject* owner, docedit::DocumentEditorItem* view, const QString& nodeId) {
+    if (!item || !view) return;
+    QPointer<docedit::DocumentEditorItem> guard(view);
+    QObject::connect(item, &QQuickItem::implicitHeightChanged, owner, [guard, nodeId] {
+        if (guard) guard->remeasureComponent(nodeId);
+    });
 }
 
 QColor paperColorOf(const BlockBuilderHost& host) { return QVcolorWithFallback(host.paperColorHex, Qt::white); }

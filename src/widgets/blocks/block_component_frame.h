@@ -20,6 +20,8 @@
 #include <optional>
 
 class FormulaPainter;
+class QQmlEngine;
+class QQuickItem;
 class TimerSource;
 namespace table {
 class QVTableEditHost;
@@ -171,6 +173,13 @@ private:
 // first and the node is measured again once its item exists.
 void attachOnViewThread(QObject* controller, docedit::DocumentEditorItem* view, const QString& nodeId,
                         std::function<void()> attach);
+
+// A block's Qt Quick view made from the QML file at `url` with `controller`
+// as its "controller" property, owned by C++. Null, with the QML error under
+// `logTag`, when it cannot be made.
+QQuickItem* createControllerItem(QQmlEngine* engine, const QString& url, QObject* controller, const char* logTag);
+// A new implicit height of the block's item measures its node again, as long as `owner` lives.
+void remeasureOnImplicitHeight(QQuickItem* item, QObject* owner, docedit::DocumentEditorItem* view, const QString& nodeId);
 
 // The framework's paragraph builder, which the app's kinds wrap.
 const docedit::ComponentBuilder& frameworkParagraphBuilder();

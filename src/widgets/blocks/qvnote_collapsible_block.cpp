@@ -470,23 +470,6 @@ docedit::ViewModelPtr QVCollapsibleBlockComponentBuilder::createViewModel(const 
 
 namespace detail_qvnote_collapsible_block {
 
-QQuickItem* createItem(QQmlEngine* engine, QVCollapsibleBlockController* controller) {
-    if (!engine) return nullptr;
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/blocks/CollapsibleBlock.qml")));
-    if (!component.isReady()) {
-        qWarning() << "[CollapsibleBlock]" << component.errorString();
-        return nullptr;
-    }
-    QObject* obj = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(controller)}});
-    auto* item = qobject_cast<QQuickItem*>(obj);
-    if (!item) {
-        qWarning() << "[CollapsibleBlock]" << component.errorString();
-        delete obj;
-        return nullptr;
-    }
-    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
-    return item;
-}
 
 QVCollapsibleBlockController::Hooks hooksFor(const BlockBuilderHost& host, docedit::DocumentEditorItem* view,
                                              const QString& nodeId) {
@@ -555,13 +538,9 @@ std::unique_ptr<docedit::Component> QVCollapsibleBlockComponentBuilder::createCo
         QPointer<QVCollapsibleBlockController> guard(controller);
         auto attach = [guard, engine, view, id] {
             if (!guard || guard->disposed()) return;
-            guard->setItem(createItem(engine, guard));
+            guard->setItem(createControllerItem(engine, QStringLiteral("qrc:/qt/qml/Tessik/widgets/blocks/CollapsibleBlock.qml"), guard, "[CollapsibleBlock]"));
             if (!view) return;
-            if (guard->item()) {
-                QObject::connect(guard->item(), &QQuickItem::implicitHeightChanged, guard, [view, id] {
-                    if (view) view->remeasureComponent(id);
-                });
-            }
+            remeasureOnImplicitHeight(guard->item(), guard, view, id);
             if (view->editor()) {
                 QObject::connect(&view->editor()->composer(), &docedit::DocumentComposer::selectionChanged, guard,
                                  [guard, view, id] {

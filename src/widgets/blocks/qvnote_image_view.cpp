@@ -360,23 +360,6 @@ docedit::NodePosition EncryptedImageViewComponent::positionEntering(qreal, bool 
 
 namespace detail_qvnote_image_view {
 
-QQuickItem* createItem(QQmlEngine* engine, EncryptedImageViewController* controller) {
-    if (!engine) return nullptr;
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/blocks/EncryptedImageView.qml")));
-    if (!component.isReady()) {
-        qWarning() << "[ImageView]" << component.errorString();
-        return nullptr;
-    }
-    QObject* obj = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(controller)}});
-    auto* item = qobject_cast<QQuickItem*>(obj);
-    if (!item) {
-        qWarning() << "[ImageView]" << component.errorString();
-        delete obj;
-        return nullptr;
-    }
-    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
-    return item;
-}
 
 // Expanded and touching the node: the image counts as selected.
 bool imageSelected(docedit::DocumentEditorItem* view, const QString& nodeId) {
@@ -423,16 +406,12 @@ std::unique_ptr<docedit::Component> ImageViewControllers::component(const docedi
         if (!guard || guard->disposed()) return;
         // Loading starts here, on the view's thread: the resolver belongs to it.
         guard->start();
-        guard->setItem(createItem(engine, guard));
+        guard->setItem(createControllerItem(engine, QStringLiteral("qrc:/qt/qml/Tessik/widgets/blocks/EncryptedImageView.qml"), guard, "[ImageView]"));
         if (!view) return;
         QObject::connect(guard, &EncryptedImageViewController::heightChanged, view, [view, id] {
             if (view) view->remeasureComponent(id);
         });
-        if (guard->item()) {
-            QObject::connect(guard->item(), &QQuickItem::implicitHeightChanged, guard, [view, id] {
-                if (view) view->remeasureComponent(id);
-            });
-        }
+        remeasureOnImplicitHeight(guard->item(), guard, view, id);
         if (view->editor()) {
             QObject::connect(&view->editor()->composer(), &docedit::DocumentComposer::selectionChanged, guard,
                              [guard, view, id] {

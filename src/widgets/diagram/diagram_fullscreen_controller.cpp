@@ -107,37 +107,11 @@ DiagramFullscreenController::Result DiagramFullscreenController::result() const 
     return Result{code_, theme_, accent_, renderWidth_, layout_};
 }
 
-bool DiagramFullscreenController::hasPicture() const {
-    return (lastResult_ && lastResult_->hasPicture()) || (lastGoodResult_ && lastGoodResult_->hasPicture());
-}
-
-double DiagramFullscreenController::pictureWidth() const {
-    return picture_.isNull() ? 0 : picture_.width() / picture_.devicePixelRatio();
-}
-
-double DiagramFullscreenController::pictureHeight() const {
-    return picture_.isNull() ? 0 : picture_.height() / picture_.devicePixelRatio();
-}
-
 QStringList DiagramFullscreenController::errors() const {
     QStringList out;
-    if (!lastResult_ || !lastResult_->hasErrors()) return out;
-    for (const auto& d : lastResult_->diagnostics) {
+    if (!renders_.last() || !renders_.last()->hasErrors()) return out;
+    for (const auto& d : renders_.last()->diagnostics) {
         if (d.level == DiagramDiagnosticLevel::error) out << d.message;
-    }
-    return out;
-}
-
-QString DiagramFullscreenController::errorBarText() const {
-    if (!lastResult_ || lastResult_->hasPicture()) return {};
-    return diagram_block::errorBarText(*lastResult_);
-}
-
-QVariantList DiagramFullscreenController::widthEntries() const {
-    QVariantList out;
-    for (const auto& e : diagram_block::renderWidthMenu(renderWidth_, true)) {
-        out << QVariantMap{{QStringLiteral("value"), e.value}, {QStringLiteral("label"), e.label},
-                           {QStringLiteral("selected"), e.selected}};
     }
     return out;
 }
@@ -162,38 +136,15 @@ Json DiagramFullscreenController::renderOptions() const {
     return diagram_block::renderOptions(in);
 }
 
-void DiagramFullscreenController::setResult(const DiagramRenderResult& r) {
-    lastResult_ = r;
-    if (r.hasPicture()) {
-        lastGoodResult_ = r;
-        picture_ = diagramPictureOf(r);
-    }
-}
-
 QCoro::Task<> DiagramFullscreenController::triggerRender(QString source) {
     if (source.trimmed().isEmpty()) {
-        lastResult_.reset();
-        isRendering_ = false;
+        renders_.clear();
         Q_EMIT changed();
         co_return;
     }
-    const int generation = ++renderGeneration_;
-    isRendering_ = true;
+    auto pending = renders_.render(source, config_.language, renderOptions(), hooks_.render);
     Q_EMIT changed();
-    std::weak_ptr<bool> alive = alive_;
-    auto render = hooks_.render;
-    const Json options = renderOptions();
-    const QString language = config_.language;
-    // Apart, not inside a conditional expression: g++ 12 mishandles a co_await in one.
-    DiagramRenderResult r;
-    if (render) {
-        r = co_await render(source, language, options);
-    } else {
-        r = co_await DiagramRenderService::instance().renderAsync(source, language, options);
-    }
-    if (alive.expired() || generation != renderGeneration_) co_return;
-    setResult(r);
-    isRendering_ = false;
+    if (!co_await std::move(pending)) co_return;
     codeModified_ = false;
     Q_EMIT changed();
 }
@@ -227,8 +178,7 @@ void DiagramFullscreenController::setCodeFromHere(const QString& text) {
 }
 
 void DiagramFullscreenController::caretMoved(int position) {
-    const int at = std::clamp(position, 0, int(code_.size()));
-    const int line = int(code_.left(at).count(QLatin1Char('\n')));
+    const int line = diagramCaretLine(code_, position);
     if (line == cursorLine_) return;
     cursorLine_ = line;
     Q_EMIT changed();

@@ -4,6 +4,7 @@
 // when the code names a diagram kind. What it holds goes back to the block
 // when it closes with its exit button or Escape.
 #include "core/diagram/diagram_block.h"
+#include "widgets/diagram/diagram_render_slot.h"
 #include "widgets/diagram/diagram_view_hooks.h"
 
 #include <QtCore/QObject>
@@ -69,19 +70,19 @@ public:
     Result result() const;
 
     QString code() const { return code_; }
-    bool isRendering() const { return isRendering_; }
+    bool isRendering() const { return renders_.isRendering(); }
     bool codeModified() const { return codeModified_; }
-    bool hasPicture() const;
-    QImage picture() const { return picture_; }
-    double pictureWidth() const;
-    double pictureHeight() const;
+    bool hasPicture() const { return renders_.shown() != nullptr; }
+    QImage picture() const { return renders_.picture(); }
+    double pictureWidth() const { return renders_.pictureWidth(); }
+    double pictureHeight() const { return renders_.pictureHeight(); }
     QStringList errors() const;
-    QString errorBarText() const;
+    QString errorBarText() const { return renders_.errorBarText(); }
     QString themeId() const { return theme_; }
     QString themeLabel() const { return diagram_block::themeLabel(theme_); }
     QString accentColorText() const { return accent_.value_or(QString()); }
     QString renderWidthLabel() const { return diagram_block::renderWidthLabel(renderWidth_); }
-    QVariantList widthEntries() const;
+    QVariantList widthEntries() const { return diagramWidthEntries(renderWidth_, true); }
     int lineCount() const { return lineCount_; }
     int cursorLine() const { return cursorLine_; }
     double codeFontSize() const { return codeFontSize_; }
@@ -89,7 +90,7 @@ public:
     QColor paperColor() const;
     QColor inkColor() const;
     bool dark() const;
-    int renderGeneration() const { return renderGeneration_; }
+    int renderGeneration() const { return renders_.generation(); }
     bool debouncePending() const { return debounceArmed_; }
 
     // Every edit: by typing, by the key handler or by a template.
@@ -118,7 +119,6 @@ Q_SIGNALS:
     void closed(bool keep);
 
 private:
-    void setResult(const DiagramRenderResult& r);
     void setCodeFromHere(const QString& text);
     Json renderOptions() const;
 
@@ -129,16 +129,12 @@ private:
     std::optional<QString> accent_;
     std::optional<int> renderWidth_;
     diagram_block::LayoutValues layout_;
-    std::optional<DiagramRenderResult> lastResult_;
-    std::optional<DiagramRenderResult> lastGoodResult_;
-    QImage picture_;
-    bool isRendering_ = false;
+    DiagramRenderSlot renders_;
     bool codeModified_ = false;
     int lineCount_ = 1;
     int cursorLine_ = 0;
     double codeFontSize_ = diagram_block::kDefaultCodeFontSize;
     double splitRatio_ = 0.5;
-    int renderGeneration_ = 0;
     std::unique_ptr<TimerSource::Handle> debounce_;
     bool debounceArmed_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -105,20 +105,6 @@ QString DiagramSurfaceController::viewStateName() const {
 
 bool DiagramSurfaceController::showPlaceholder() const { return cleanSource().trimmed().isEmpty(); }
 
-const DiagramRenderResult* DiagramSurfaceController::shownResult() const {
-    if (lastResult_ && lastResult_->hasPicture()) return &*lastResult_;
-    if (lastGoodResult_ && lastGoodResult_->hasPicture()) return &*lastGoodResult_;
-    return nullptr;
-}
-
-double DiagramSurfaceController::pictureWidth() const {
-    return picture_.isNull() ? 0 : picture_.width() / picture_.devicePixelRatio();
-}
-
-double DiagramSurfaceController::pictureHeight() const {
-    return picture_.isNull() ? 0 : picture_.height() / picture_.devicePixelRatio();
-}
-
 QString DiagramSurfaceController::errorKind() const {
     switch (card_.kind) {
     case diagram_block::ErrorCard::Kind::simple: return QStringLiteral("simple");
@@ -131,11 +117,6 @@ QString DiagramSurfaceController::errorKind() const {
 bool DiagramSurfaceController::guidanceShowsDetails() const {
     return card_.details.contains(QLatin1String("[1]")) || card_.details.contains(QLatin1String("diag:")) ||
            card_.details.contains(QLatin1String("Attempt"));
-}
-
-QString DiagramSurfaceController::errorBarText() const {
-    if (!lastResult_ || lastResult_->hasPicture()) return {};
-    return diagram_block::errorBarText(*lastResult_);
 }
 
 QString DiagramSurfaceController::themeIcon() const {
@@ -248,14 +229,7 @@ QVariantList DiagramSurfaceController::themes() const {
     return out;
 }
 
-QVariantList DiagramSurfaceController::widthEntries() const {
-    QVariantList out;
-    for (const auto& e : diagram_block::renderWidthMenu(renderWidth_, false)) {
-        out << QVariantMap{{QStringLiteral("value"), e.value}, {QStringLiteral("label"), e.label},
-                           {QStringLiteral("selected"), e.selected}};
-    }
-    return out;
-}
+QVariantList DiagramSurfaceController::widthEntries() const { return diagramWidthEntries(renderWidth_, false); }
 
 QVariantList DiagramSurfaceController::sliders() const {
     const auto type = diagram_block::detectDiagramType(code_);
@@ -284,41 +258,20 @@ diagram_block::RenderInputs DiagramSurfaceController::renderInputs() const {
 
 // ---- Rendering ---------------------------------------------------------------------
 
-void DiagramSurfaceController::setResult(const DiagramRenderResult& result) {
-    lastResult_ = result;
-    if (result.hasPicture()) {
-        lastGoodResult_ = result;
-        picture_ = diagramPictureOf(result);
-    }
-    card_ = diagram_block::errorCard(result);
-}
-
 QCoro::Task<> DiagramSurfaceController::triggerRender(QString source) {
     if (source.trimmed().isEmpty()) {
-        lastResult_.reset();
+        renders_.clear();
         card_ = {};
-        isRendering_ = false;
         Q_EMIT changed();
         co_return;
     }
-    const int generation = ++renderGeneration_;
-    isRendering_ = true;
-    Q_EMIT changed();
-    std::weak_ptr<bool> alive = alive_;
-    auto render = hooks_.render;
     const Json options = diagram_block::renderOptions(renderInputs());
-    const QString language = inputs_.language;
-    // Apart, not inside a conditional expression: g++ 12 mishandles a co_await in one.
-    DiagramRenderResult r;
-    if (render) {
-        r = co_await render(source, language, options);
-    } else {
-        r = co_await DiagramRenderService::instance().renderAsync(source, language, options);
-    }
+    auto pending = renders_.render(source, inputs_.language, options, hooks_.render);
+    Q_EMIT changed();
     // Overtaken by a newer render, or the block went away.
-    if (alive.expired() || generation != renderGeneration_) co_return;
-    setResult(r);
-    isRendering_ = false;
+    const std::optional<DiagramRenderResult> r = co_await std::move(pending);
+    if (!r) co_return;
+    card_ = diagram_block::errorCard(*r);
     codeModified_ = false;
     Q_EMIT changed();
     Q_EMIT heightChanged();
@@ -402,8 +355,7 @@ void DiagramSurfaceController::codeEdited(const QString& text) {
 }
 
 void DiagramSurfaceController::caretMoved(int position) {
-    const int at = std::clamp(position, 0, int(code_.size()));
-    const int line = int(code_.left(at).count(QLatin1Char('\n')));
+    const int line = diagramCaretLine(code_, position);
     if (line == cursorLine_) return;
     cursorLine_ = line;
     Q_EMIT changed();
@@ -513,8 +465,8 @@ void DiagramSurfaceController::pointerReleased() {
 }
 
 QList<BlockMenuItem> DiagramSurfaceController::contextMenuItems() const {
-    const bool png = lastGoodResult_ && lastGoodResult_->pngBytes;
-    const bool svg = lastGoodResult_ && lastGoodResult_->svg;
+    const bool png = renders_.lastGood() && renders_.lastGood()->pngBytes;
+    const bool svg = renders_.lastGood() && renders_.lastGood()->svg;
     // Without a save dialog the picture cannot be saved: the row is left out.
     if (!FileOpenDialog::hasInstance()) {
         return diagram_block::contextMenu(png && hooks_.copyPng, false, inputs_.align, displayWidth_.has_value());
@@ -536,7 +488,7 @@ QCoro::Task<> DiagramSurfaceController::runMenuChoice(QString id) {
     if (id == u"edit") {
         switchState(ViewState::split);
     } else if (id == u"copy_image") {
-        if (lastGoodResult_ && lastGoodResult_->pngBytes && hooks_.copyPng && hooks_.copyPng(*lastGoodResult_->pngBytes) &&
+        if (renders_.lastGood() && renders_.lastGood()->pngBytes && hooks_.copyPng && hooks_.copyPng(*renders_.lastGood()->pngBytes) &&
             hooks_.toast) {
             hooks_.toast(t("Diagram image copied to clipboard", "图表图片已复制到剪贴板"));
         }
@@ -571,8 +523,8 @@ QCoro::Task<> DiagramSurfaceController::runMenuChoice(QString id) {
 
 QCoro::Task<> DiagramSurfaceController::saveAs() {
     using tessik::detail_diagram_surface::t;
-    if (!lastGoodResult_ || !FileOpenDialog::hasInstance()) co_return;
-    const DiagramRenderResult picture = *lastGoodResult_;
+    if (!renders_.lastGood() || !FileOpenDialog::hasInstance()) co_return;
+    const DiagramRenderResult picture = *renders_.lastGood();
     std::weak_ptr<bool> alive = alive_;
     std::optional<QString> path;
     try {

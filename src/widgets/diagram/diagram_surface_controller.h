@@ -7,6 +7,7 @@
 // this out; tests drive it without a window.
 #include "core/diagram/diagram_block.h"
 #include "widgets/diagram/diagram_fullscreen_controller.h"
+#include "widgets/diagram/diagram_render_slot.h"
 #include "widgets/diagram/diagram_view_hooks.h"
 
 #include <QtCore/QObject>
@@ -110,14 +111,14 @@ public:
     QString viewStateName() const;
     QString code() const { return code_; }
     bool showPlaceholder() const;
-    bool isRendering() const { return isRendering_; }
+    bool isRendering() const { return renders_.isRendering(); }
     bool codeModified() const { return codeModified_; }
     bool codeEdited() const { return codeEdited_; }
-    bool hasPicture() const { return shownResult() != nullptr; }
-    bool hasResult() const { return lastResult_ || lastGoodResult_; }
-    QImage picture() const { return picture_; }
-    double pictureWidth() const;
-    double pictureHeight() const;
+    bool hasPicture() const { return renders_.shown() != nullptr; }
+    bool hasResult() const { return renders_.last() || renders_.lastGood(); }
+    QImage picture() const { return renders_.picture(); }
+    double pictureWidth() const { return renders_.pictureWidth(); }
+    double pictureHeight() const { return renders_.pictureHeight(); }
     QString cleanSource() const { return diagram_block::cleanZwsp(inputs_.code); }
     QString errorKind() const;
     QString errorMessage() const { return card_.message; }
@@ -126,7 +127,7 @@ public:
     bool errorExpanded() const { return errorExpanded_; }
     bool guidanceNamesBuiltIn() const { return card_.namesBuiltInRenderer; }
     bool guidanceShowsDetails() const;
-    QString errorBarText() const;
+    QString errorBarText() const { return renders_.errorBarText(); }
     QString themeId() const { return currentTheme_; }
     QString themeLabel() const { return diagram_block::themeLabel(currentTheme_); }
     QString themeIcon() const;
@@ -166,10 +167,10 @@ public:
     QVariantList sliders() const;
     QStringList swatches() const { return diagram_block::accentSwatches(); }
     DiagramFullscreenController* fullscreen() const { return fullscreen_.data(); }
-    int renderGeneration() const { return renderGeneration_; }
+    int renderGeneration() const { return renders_.generation(); }
     diagram_block::RenderInputs renderInputs() const;
-    const std::optional<DiagramRenderResult>& lastResult() const { return lastResult_; }
-    const std::optional<DiagramRenderResult>& lastGoodResult() const { return lastGoodResult_; }
+    const std::optional<DiagramRenderResult>& lastResult() const { return renders_.last(); }
+    const std::optional<DiagramRenderResult>& lastGoodResult() const { return renders_.lastGood(); }
 
     // ---- From the view
     Q_INVOKABLE void switchState(const QString& target, bool revertOnEscape = false);
@@ -238,8 +239,6 @@ Q_SIGNALS:
     void customWidthRequested();
 
 private:
-    const DiagramRenderResult* shownResult() const;
-    void setResult(const DiagramRenderResult& result);
     void setCodeFromHere(const QString& text);
     void later(std::function<void()> fn);
     void storeTheme();
@@ -254,11 +253,8 @@ private:
     bool codeModified_ = false;
     bool composing_ = false;
     bool codeFocused_ = false;
-    std::optional<DiagramRenderResult> lastResult_;
-    std::optional<DiagramRenderResult> lastGoodResult_;
-    QImage picture_;
+    DiagramRenderSlot renders_;
     diagram_block::ErrorCard card_;
-    bool isRendering_ = false;
     bool hovering_ = false;
     bool selected_ = false;
     bool errorExpanded_ = false;
@@ -276,7 +272,6 @@ private:
     double codeFontSize_ = diagram_block::kDefaultCodeFontSize;
     double splitRatio_ = 0.5;
     double availableWidth_ = 0;
-    int renderGeneration_ = 0;
     QString renderSignature_;
     std::optional<QPointF> pendingMenuPosition_;
     QPointer<DiagramFullscreenController> fullscreen_;

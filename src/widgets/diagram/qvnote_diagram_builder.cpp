@@ -13,23 +13,6 @@ namespace blocks {
 
 namespace detail_qvnote_diagram_builder {
 
-QQuickItem* createSurfaceItem(QQmlEngine* engine, DiagramSurfaceController* controller) {
-    if (!engine) return nullptr;
-    QQmlComponent component(engine, QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/diagram/DiagramSurface.qml")));
-    if (!component.isReady()) {
-        qWarning() << "[Diagram]" << component.errorString();
-        return nullptr;
-    }
-    QObject* obj = component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue(controller)}});
-    auto* item = qobject_cast<QQuickItem*>(obj);
-    if (!item) {
-        qWarning() << "[Diagram]" << component.errorString();
-        delete obj;
-        return nullptr;
-    }
-    QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
-    return item;
-}
 
 // The document selection begins or ends in the block.
 bool diagramSelected(docedit::DocumentEditorItem* view, const QString& nodeId) {
@@ -141,16 +124,12 @@ std::unique_ptr<docedit::Component> DiagramViewControllers::component(const doce
     auto attach = [guard, engine, view, id] {
         if (!guard || guard->disposed()) return;
         guard->start();
-        guard->setItem(createSurfaceItem(engine, guard));
+        guard->setItem(createControllerItem(engine, QStringLiteral("qrc:/qt/qml/Tessik/widgets/diagram/DiagramSurface.qml"), guard, "[Diagram]"));
         if (!view) return;
         QObject::connect(guard, &DiagramSurfaceController::heightChanged, view, [view, id] {
             if (view) view->remeasureComponent(id);
         });
-        if (guard->item()) {
-            QObject::connect(guard->item(), &QQuickItem::implicitHeightChanged, guard, [view, id] {
-                if (view) view->remeasureComponent(id);
-            });
-        }
+        remeasureOnImplicitHeight(guard->item(), guard, view, id);
         if (view->editor()) {
             QObject::connect(&view->editor()->composer(), &docedit::DocumentComposer::selectionChanged, guard,
                              [guard, view, id] {
