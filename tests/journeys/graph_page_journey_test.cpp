@@ -39,10 +39,12 @@ QString freeNode(const ItemMap& m) {
     if (!view) return {};
     const QRect inner = view->rect.adjusted(60, 60, -60, -60);
     const std::optional<Item> stats = m.shown(QStringLiteral("graphStats"));
+    const std::optional<Item> minimap = m.shown(QStringLiteral("graphMinimap"));
     const QList<Item> nodes = m.shownWithPrefix(QStringLiteral("graphNode_"));
     for (const Item& n : nodes) {
         if (!n.name.startsWith(QLatin1String("graphNode_Topic")) || !inner.contains(n.rect) || n.rect.width() < 8) continue;
         if (stats && stats->rect.adjusted(-20, -20, 20, 20).intersects(n.rect)) continue;
+        if (minimap && minimap->rect.adjusted(-20, -20, 20, 20).intersects(n.rect)) continue;
         const QRect grown = n.rect.adjusted(-2, -2, 2, 2);
         bool alone = true;
         for (const Item& o : nodes) alone = alone && (o.name == n.name || !grown.intersects(o.rect));
@@ -201,6 +203,23 @@ TEST(GraphPageJourney, NotesAndTagsAsAGraphWithItsSearchPinsTagMapAndWhiteboard)
                 app->waitFor(QStringLiteral("commandPaletteRow_navigate.graphView"));
                 app->key(QStringLiteral("Return"));
                 openedAndSettled(*app);
+            });
+            j.step(QStringLiteral("a click on the minimap's left edge moves the view there (%1)").arg(lang), [&] {
+                app->waitUntil([](const ItemMap& map) { return layoutStill(map); }, QStringLiteral("the layout at rest"));
+                const Item map = app->waitFor(QStringLiteral("graphMinimap"));
+                // The leftmost node drawn: the view flies left, so it moves right, toward the middle.
+                Item leftmost;
+                leftmost.rect = QRect(1 << 20, 0, 0, 0);
+                for (const Item& n : app->map().shownWithPrefix(QStringLiteral("graphNode_")))
+                    if (n.rect.x() < leftmost.rect.x()) leftmost = n;
+                check(!leftmost.name.isEmpty(), QStringLiteral("no node drawn"));
+                const int before = leftmost.centre().x();
+                app->clickAt(map, QPoint(6, map.rect.height() / 2));
+                app->waitUntil([&](const ItemMap& m) {
+                    const std::optional<Item> n = m.shown(leftmost.name);
+                    return n && n->centre().x() > before + 150;
+                }, QStringLiteral("the view moved to the minimap's left edge"));
+                shot("minimap");
             });
             j.step(QStringLiteral("the tag map in its tree and free layouts (%1)").arg(lang), [&] {
                 app->click(QStringLiteral("graphModeTags"));

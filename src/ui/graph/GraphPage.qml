@@ -332,6 +332,18 @@ Rectangle {
             }
         }
 
+        // Minimap (wide note graph): a tap or a drag moves the view there.
+        GraphMinimap {
+            objectName: "graphMinimap"
+            visible: view.notes && view.wide && hasMap
+            view: graphView
+            anchors.right: parent.right; anchors.top: parent.top; anchors.margins: 12
+            width: mapWidth; height: mapHeight
+            dark: view.theme.dark
+            outline: view.theme.outline
+            outlineVariant: view.theme.outlineVariant
+        }
+
         // Tag statistics (tag map).
         Rectangle {
             objectName: "tagMapStats"
