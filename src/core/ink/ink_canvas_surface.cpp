@@ -194,6 +194,12 @@ InkToolPrefs InkCanvasSurface::prefsOf(InkTool tool) const {
     return ink_surface_detail::defaultPrefs(tool, found);
 }
 
+bool InkCanvasSurface::hasPrefs(InkTool tool) const {
+    bool found = false;
+    ink_surface_detail::defaultPrefs(tool, found);
+    return found || prefs_.contains(int(tool));
+}
+
 void InkCanvasSurface::setPrefs(InkTool tool, const InkToolPrefs& prefs) {
     prefs_.insert(int(tool), prefs);
     changed();

@@ -125,6 +125,9 @@ public:
     InkTool tool() const { return tool_; }
     void setTool(InkTool tool);
     InkToolPrefs prefsOf(InkTool tool) const;
+    // Whether the tool keeps a colour and a width (erasers, select and
+    // decorations do not).
+    bool hasPrefs(InkTool tool) const;
     void setPrefs(InkTool tool, const InkToolPrefs& prefs);
     // What the collector over the canvas draws with now; none when nothing
     // may be drawn (read only, not editing, a locked layer, a tool with an

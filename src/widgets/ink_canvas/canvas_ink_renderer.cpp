@@ -3,8 +3,11 @@
 #include "core/ink/ink_paper.h"
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
+#include "widgets/frosted_menu.h"
+#include "widgets/material_icons.h"
 
 #include <QtCore/QtMath>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPointingDevice>
@@ -82,6 +85,11 @@ CanvasInkRenderer::CanvasInkRenderer(Inputs inputs, InkStrokeStore* store, QQuic
     setFlag(ItemIsFocusScope, true);
     collector_ = std::make_unique<InkStrokeCollector>(InkStrokeCollector::Config{}, &surface_.collectorController());
     surface_.onChanged = [this] { surfaceChanged(); };
+    chrome_.measureText = [](const QString& text) {
+        QFont f;
+        f.setPixelSize(11);
+        return QFontMetricsF(f).horizontalAdvance(text);
+    };
     surface_.onLiveStrokeChanged = [this] { QQuickPaintedItem::update(); };
     // Made with a parent already in a scene, no scene change comes.
     watchWindow(window());
@@ -90,6 +98,7 @@ CanvasInkRenderer::CanvasInkRenderer(Inputs inputs, InkStrokeStore* store, QQuic
 
 CanvasInkRenderer::~CanvasInkRenderer() {
     *alive_ = false;
+    tooltipTimer_.reset();
     surface_.onChanged = nullptr;
     surface_.onLiveStrokeChanged = nullptr;
     if (watched_) watched_->removeEventFilter(this);
@@ -106,6 +115,7 @@ void CanvasInkRenderer::setInputs(const Inputs& inputs) {
 }
 
 void CanvasInkRenderer::surfaceChanged() {
+    layOutChrome();
     QQuickPaintedItem::update();
     emit changed();
 }
@@ -148,7 +158,35 @@ QVariantList CanvasInkRenderer::itemMapParts() const {
                                                               .arg(surface_.strokes().size())
                                                               .arg(qRound(surface_.viewport().matrix().scale * 1000))
                                                         : state);
-    return {part};
+    QVariantList parts{part};
+    if (!surface_.editing()) return parts;
+    auto add = [&](const QString& name, const QRectF& r, const QString& kind, const QString& text) {
+        QVariantMap m;
+        m.insert(QStringLiteral("name"), name);
+        m.insert(QStringLiteral("x"), r.x());
+        m.insert(QStringLiteral("y"), r.y());
+        m.insert(QStringLiteral("width"), r.width());
+        m.insert(QStringLiteral("height"), r.height());
+        m.insert(QStringLiteral("kind"), kind);
+        m.insert(QStringLiteral("text"), text);
+        parts << m;
+    };
+    const QRectF frame = chrome_.frame();
+    add(chrome_.layout() == InkChromeLayout::rail ? QStringLiteral("inkRail") : QStringLiteral("inkDock"), frame,
+        chrome_.dockExpanded() ? QStringLiteral("expanded") : QString(), QString());
+    // Scrolled out of the frame, a control is not there to click.
+    for (const InkChromeControl& c : chrome_.controls()) {
+        if (c.kind == InkChromeControl::Kind::divider) continue;
+        const QRectF shown = c.rect.intersected(frame);
+        if (shown.height() < c.rect.height() / 2 || shown.width() < c.rect.width() / 2) continue;
+        add(QStringLiteral("inkTool_") + c.id, shown,
+            c.active ? QStringLiteral("active") : (c.enabled ? QStringLiteral("idle") : QStringLiteral("disabled")),
+            c.tooltip);
+    }
+    if (!chrome_.statusRect().isEmpty())
+        add(QStringLiteral("inkStatus"), chrome_.statusRect(), QString(), chrome_.statusText());
+    if (!tooltipShown_.isEmpty()) add(QStringLiteral("inkTooltip"), QRectF(0, 0, 1, 1), QString(), tooltipShown_);
+    return parts;
 }
 
 // ---- Painting ---------------------------------------------------------------------------
@@ -222,6 +260,7 @@ void CanvasInkRenderer::paint(QPainter* p) {
         p->drawText(chip, Qt::AlignCenter, hint);
     }
     if (editing) paintMinimap(p);
+    if (editing) paintChrome(p);
     const double borderAlpha = editing ? 0.18 : (hovering_ ? 0.30 : 0);
     if (borderAlpha > 0) {
         p->setBrush(Qt::NoBrush);
@@ -236,7 +275,10 @@ QRectF CanvasInkRenderer::minimapRect() const {
     const QRectF box = boundingRect();
     // A block too small for it shows none.
     if (box.width() < map.width() + 40 || box.height() < map.height() + 40) return {};
-    return QRectF(box.right() - 10 - map.width(), box.bottom() - 10 - map.height(), map.width(), map.height());
+    // Above the dock, which spans the bottom edge.
+    const double bottom = chrome_.layout() == InkChromeLayout::dock ? chrome_.frame().top() : box.bottom();
+    if (bottom - box.top() < map.height() + 40) return {};
+    return QRectF(box.right() - 10 - map.width(), bottom - 10 - map.height(), map.width(), map.height());
 }
 
 void CanvasInkRenderer::navigateMinimap(const QPointF& local) {
@@ -336,6 +378,15 @@ bool CanvasInkRenderer::tabletEvent(QTabletEvent* e) {
     p.tilt = qDegreesToRadians(e->xTilt());
     // Accepted, so no mouse press is made of it to draw the stroke twice.
     e->accept();
+    if (e->type() == QEvent::TabletPress && chrome_.covers(local)) {
+        if (!hasActiveFocus()) forceActiveFocus(Qt::MouseFocusReason);
+        chromePress(local, e->globalPosition());
+        return true;
+    }
+    if (chromePressed_) {
+        if (e->type() == QEvent::TabletRelease) chromeRelease(local);
+        return true;
+    }
     switch (e->type()) {
         case QEvent::TabletPress:
             if (!hasActiveFocus()) forceActiveFocus(Qt::MouseFocusReason);
@@ -369,6 +420,11 @@ void CanvasInkRenderer::mousePressEvent(QMouseEvent* e) {
     if (!surface_.editing()) return;  // waits for the double tap
     if (!hasActiveFocus()) forceActiveFocus(Qt::MouseFocusReason);
     setKeepMouseGrab(true);
+    if (chrome_.covers(e->position())) {
+        if (e->button() == Qt::LeftButton) chromePress(e->position(), e->globalPosition());
+        else chromePressed_ = QString();
+        return;
+    }
     if (e->button() == Qt::LeftButton && minimapRect().contains(e->position())) {
         minimapDrag_ = true;
         navigateMinimap(e->position());
@@ -392,6 +448,7 @@ void CanvasInkRenderer::mousePressEvent(QMouseEvent* e) {
 }
 
 void CanvasInkRenderer::mouseMoveEvent(QMouseEvent* e) {
+    if (chromePressed_) return;
     if (minimapDrag_) {
         navigateMinimap(e->position());
         return;
@@ -405,6 +462,11 @@ void CanvasInkRenderer::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void CanvasInkRenderer::mouseReleaseEvent(QMouseEvent* e) {
+    if (chromePressed_) {
+        chromeRelease(e->position());
+        setKeepMouseGrab(false);
+        return;
+    }
     if (minimapDrag_) {
         minimapDrag_ = false;
         setKeepMouseGrab(false);
@@ -434,6 +496,7 @@ void CanvasInkRenderer::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void CanvasInkRenderer::mouseUngrabEvent() {
+    chromePressed_.reset();
     middlePanLast_.reset();
     minimapDrag_ = false;
     if (collector_->isDrawing()) surface_.collectorController().cancelActiveStroke();
@@ -452,6 +515,20 @@ void CanvasInkRenderer::touchEvent(QTouchEvent* e) {
         p.kind = InkPointerKind::touch;
         p.timeUs = qint64(e->timestamp()) * 1000;
         p.position = pt.position();
+        // One finger on the chrome taps it and draws nothing.
+        if (pt.state() == QEventPoint::Pressed && chrome_.covers(pt.position()) && !chromePressed_ &&
+            surface_.gestures().trackedFingers() == 0) {
+            chromeTouch_ = pt.id();
+            chromePress(pt.position(), pt.globalPosition());
+            continue;
+        }
+        if (chromeTouch_ && *chromeTouch_ == pt.id()) {
+            if (pt.state() == QEventPoint::Released) {
+                chromeTouch_.reset();
+                if (chromePressed_) chromeRelease(pt.position());
+            }
+            continue;
+        }
         switch (pt.state()) {
             case QEventPoint::Pressed:
                 surface_.gestures().onPointerDown(p);
@@ -476,10 +553,20 @@ void CanvasInkRenderer::touchEvent(QTouchEvent* e) {
 }
 
 void CanvasInkRenderer::touchUngrabEvent() {
+    chromeTouch_.reset();
+    chromePressed_.reset();
     if (collector_->isDrawing()) surface_.collectorController().cancelActiveStroke();
 }
 
 void CanvasInkRenderer::wheelEvent(QWheelEvent* e) {
+    // Over the rail or the dock the wheel scrolls their controls.
+    if (surface_.editing() && chrome_.covers(e->position())) {
+        const QPoint d = e->angleDelta();
+        chrome_.scroll(e->position(), -(std::abs(d.y()) >= std::abs(d.x()) ? d.y() : d.x()) / 3.0);
+        QQuickPaintedItem::update();
+        e->accept();
+        return;
+    }
     // Wheel up (a positive angle) zooms in; outside edit mode the editor scrolls.
     if (surface_.wheel(e->position(), -e->angleDelta().y())) e->accept();
     else e->ignore();
@@ -491,7 +578,10 @@ void CanvasInkRenderer::hoverEnterEvent(QHoverEvent*) {
     QQuickPaintedItem::update();
 }
 
+void CanvasInkRenderer::hoverMoveEvent(QHoverEvent* e) { hoverChrome(e->position()); }
+
 void CanvasInkRenderer::hoverLeaveEvent(QHoverEvent*) {
+    hoverChrome(std::nullopt);
     if (!hovering_) return;
     hovering_ = false;
     QQuickPaintedItem::update();
@@ -533,6 +623,7 @@ void CanvasInkRenderer::focusOutEvent(QFocusEvent* e) {
 void CanvasInkRenderer::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() == oldGeometry.size() || newGeometry.isEmpty()) return;
+    layOutChrome();
     // After the layout: a fit may ask the editor for another block height.
     const std::weak_ptr<bool> alive = alive_;
     const QSizeF size = newGeometry.size();
@@ -571,8 +662,241 @@ bool CanvasInkRenderer::eventFilter(QObject* watched, QEvent* e) {
     }
     if (!at) return false;
     if (mapRectToScene(boundingRect()).contains(*at)) return false;
+    // A press in a menu or popover of the chrome is no press outside.
+    if (popoversOpen_ > 0) return false;
     // A press outside the block ends editing; the press goes on as it would.
     setFocus(false);
     surface_.leaveEditMode(true);
     return false;
 }
+
+// ---- Tool chrome ------------------------------------------------------------------------
+
+namespace tessik::detail_canvas_ink_renderer {
+
+// A menu needs an item QML made (for its engine): the surface is made in
+// C++, so the nearest such item above it.
+QQuickItem* menuContext(QQuickItem* item) {
+    for (QQuickItem* i = item; i; i = i->parentItem())
+        if (qmlEngine(i)) return i;
+    return nullptr;
+}
+
+QString widthText(double w) {
+    return (std::abs(w - std::round(w)) < 1e-9 ? QString::number(qint64(std::round(w))) : QString::number(w, 'f', 1)) +
+           QStringLiteral("px");
+}
+
+}  // namespace tessik::detail_canvas_ink_renderer
+
+void CanvasInkRenderer::layOutChrome() {
+    chrome_.layOut(size(), width());
+    if (!hoveredControl_.isEmpty() && !chrome_.control(hoveredControl_)) hoverChrome(std::nullopt);
+}
+
+QString CanvasInkRenderer::shownTooltip() const { return tooltipShown_; }
+
+void CanvasInkRenderer::hoverChrome(const std::optional<QPointF>& local) {
+    QString id;
+    if (local && surface_.editing())
+        if (const InkChromeControl* c = chrome_.controlAt(*local)) id = c->id;
+    if (id == hoveredControl_) return;
+    hoveredControl_ = id;
+    tooltipTimer_.reset();
+    if (!tooltipShown_.isEmpty()) {
+        tooltipShown_.clear();
+        QQuickPaintedItem::update();
+        emit changed();
+    }
+    if (id.isEmpty()) return;
+    const std::weak_ptr<bool> alive = alive_;
+    tooltipTimer_ = timers_->startSingleShot(std::chrono::milliseconds(400), [this, alive, id] {
+        if (alive.expired() || hoveredControl_ != id) return;
+        const InkChromeControl* c = chrome_.control(id);
+        if (!c) return;
+        tooltipShown_ = c->tooltip;
+        QQuickPaintedItem::update();
+        emit changed();
+    });
+}
+
+bool CanvasInkRenderer::chromePress(const QPointF& local, const QPointF& global) {
+    const InkChromeControl* c = chrome_.controlAt(local);
+    chromePressed_ = c ? c->id : QString();
+    if (!c || !c->enabled) return true;
+    if (c->kind == InkChromeControl::Kind::colorChip || c->kind == InkChromeControl::Kind::widthChip ||
+        c->kind == InkChromeControl::Kind::popoverButton) {
+        // Popovers open on the press, at the pointer.
+        chromePressed_ = QString();
+        runChromeRequest(chrome_.tap(c->id), global);
+    }
+    return true;
+}
+
+bool CanvasInkRenderer::chromeRelease(const QPointF& local) {
+    const QString pressed = chromePressed_.value_or(QString());
+    chromePressed_.reset();
+    const InkChromeControl* c = chrome_.controlAt(local);
+    if (pressed.isEmpty() || !c || c->id != pressed) return true;
+    const QRectF r = c->rect;
+    runChromeRequest(chrome_.tap(pressed), mapToGlobal(QPointF(r.right(), r.top())));
+    QQuickPaintedItem::update();
+    emit changed();
+    return true;
+}
+
+void CanvasInkRenderer::runChromeRequest(InkChromeRequest request, const QPointF& global) {
+    switch (request) {
+        case InkChromeRequest::none: break;
+        case InkChromeRequest::morePensMenu: openMorePensMenu(global); break;
+        case InkChromeRequest::colorPopover: openColorPopover(global); break;
+        case InkChromeRequest::widthPopover: openWidthPopover(global); break;
+    }
+}
+
+void CanvasInkRenderer::openMorePensMenu(const QPointF& global) {
+    using namespace cir_detail;
+    QQuickItem* context = menuContext(this);
+    if (!context || !window()) return;
+    const QColor paper = paperColor(), ink = inkColor();
+    QList<FrostedMenuEntry*> entries;
+    for (const InkPenPreset& p : InkPenPreset::builtIn()) {
+        auto* e = new FrostedMenuEntry;
+        e->value = p.id;
+        e->label = p.displayName();
+        e->icon = inkToolGlyph(p.tool);
+        e->iconColor = QColor::fromRgba(p.color);
+        e->shortcut = widthText(p.width);
+        e->checked = chrome_.presetIsCurrent(p);
+        entries << e;
+    }
+    FrostedMenuController::Options o;
+    o.globalPosition = global;
+    o.width = 240;
+    o.menuMaxHeight = std::clamp(window()->height() * 0.7, 180.0, 520.0);
+    ++popoversOpen_;
+    const std::weak_ptr<bool> alive = alive_;
+    showFrostedMenu(context, entries, ink, paper, o, [this, alive](const QVariant& value) {
+        if (alive.expired()) return;
+        --popoversOpen_;
+        if (!value.isValid()) return;
+        chrome_.pickPreset(InkCanvasChrome::presetById(value.toString()));
+        QQuickPaintedItem::update();
+        emit changed();
+    });
+}
+
+void CanvasInkRenderer::paintGlyph(QPainter* p, const QRectF& r, const QString& name, double px, const QColor& color) {
+    const QString g = material_icons::glyph(name);
+    if (g.isEmpty()) return;
+    QFont f(material_icons::fontFamily());
+    f.setPixelSize(int(std::lround(px)));
+    p->setFont(f);
+    p->setPen(color);
+    p->drawText(r, Qt::AlignCenter, g);
+}
+
+void CanvasInkRenderer::paintChrome(QPainter* p) {
+    using K = InkChromeControl::Kind;
+    const QColor paper = paperColor(), ink = inkColor();
+    const double activeAlpha = inkActiveAlphaForPaper(paper);
+    const QRectF frame = chrome_.frame();
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, true);
+    // The frosted chrome's tint over the drawing; the dock's bottom corners
+    // are square.
+    QPainterPath shape;
+    if (chrome_.layout() == InkChromeLayout::rail) {
+        shape.addRoundedRect(frame, 12, 12);
+    } else {
+        shape.addRoundedRect(frame, 12, 12);
+        QPainterPath bottom;
+        bottom.addRect(QRectF(frame.left(), frame.center().y(), frame.width(), frame.height() / 2));
+        shape = shape.united(bottom);
+    }
+    p->setPen(QPen(QVwithOpacity(ink, 0.10), 1));
+    p->setBrush(QVwithOpacity(paper, 0.92));
+    p->drawPath(shape);
+    p->setClipPath(shape);
+    for (const InkChromeControl& c : chrome_.controls()) {
+        const QRectF r = c.rect;
+        if (c.kind == K::divider) {
+            p->fillRect(r, QVwithOpacity(ink, 0.22));
+            continue;
+        }
+        if (c.kind == K::colorChip || c.kind == K::widthChip) {
+            p->setOpacity(c.enabled ? 1 : 0.45);
+            const QRectF chip(r.center().x() - 14, r.center().y() - 14, 28, 28);
+            const QColor colour = QColor::fromRgba(chrome_.chipColor());
+            if (c.kind == K::colorChip) {
+                p->setPen(QPen(QVwithOpacity(ink, 0.35), 1));
+                p->setBrush(colour);
+                p->drawEllipse(chip.adjusted(4, 4, -4, -4));
+            } else {
+                p->setPen(QPen(colour, std::clamp(chrome_.chipWidth(), 0.5, 16.0), Qt::SolidLine, Qt::RoundCap));
+                p->drawLine(QPointF(chip.left() + 6, chip.center().y()), QPointF(chip.right() - 6, chip.center().y()));
+            }
+            p->setOpacity(1);
+            paintGlyph(p, QRectF(r.right() - 14, r.bottom() - 14, 12, 12), QStringLiteral("arrow_drop_down"), 12,
+                       QVwithOpacity(ink, c.enabled ? 0.65 : 0.28));
+            continue;
+        }
+        if (c.active) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(QVwithOpacity(ink, activeAlpha));
+            p->drawRoundedRect(r, 6, 6);
+        }
+        const QColor glyph = QVwithOpacity(ink, !c.enabled ? 0.28 : (c.active ? 0.95 : 0.75));
+        paintGlyph(p, r, c.glyph, 18, glyph);
+        if (c.kind == K::popoverButton)
+            paintGlyph(p, QRectF(r.right() - 14, r.bottom() - 14, 12, 12), QStringLiteral("arrow_drop_down"), 12, glyph);
+        if (c.badge) {
+            const QRectF badge(r.center().x() + 9 - 5.5 + 1, r.center().y() + 9 - 5.5 + 1, 11, 11);
+            p->setPen(QPen(glyph, 0.8));
+            p->setBrush(paper);
+            p->drawEllipse(badge);
+            paintGlyph(p, badge, QStringLiteral("add"), 8, glyph);
+        }
+    }
+    p->setClipping(false);
+    const QRectF status = chrome_.statusRect();
+    if (!status.isEmpty()) {
+        p->setPen(QPen(QVwithOpacity(ink, 0.10), 1));
+        p->setBrush(QVwithOpacity(paper, 0.92));
+        p->drawRoundedRect(status, 12, 12);
+        const QColor text = QVwithOpacity(ink, 0.65);
+        paintGlyph(p, QRectF(status.left() + 10, status.top(), 13, status.height()), inkToolGlyph(surface_.tool()), 13, text);
+        QFont f = p->font();
+        f.setFamilies({});
+        f = QFont();
+        f.setPixelSize(11);
+        p->setFont(f);
+        p->setPen(text);
+        const QRectF line(status.left() + 29, status.top(), status.width() - 39, status.height());
+        p->drawText(line, Qt::AlignVCenter | Qt::AlignLeft,
+                    QFontMetricsF(f).elidedText(chrome_.statusText(), Qt::ElideRight, 320));
+    }
+    if (!tooltipShown_.isEmpty()) {
+        if (const InkChromeControl* c = chrome_.control(hoveredControl_)) {
+            QFont f;
+            f.setPixelSize(14);
+            p->setFont(f);
+            const QSizeF size(QFontMetricsF(f).horizontalAdvance(tooltipShown_) + 32, QFontMetricsF(f).height() + 8);
+            // Beside the rail, above the dock.
+            QRectF bubble = chrome_.layout() == InkChromeLayout::rail
+                                ? QRectF(QPointF(c->rect.right() + 6, c->rect.center().y() - size.height() / 2), size)
+                                : QRectF(QPointF(c->rect.center().x() - size.width() / 2, frame.top() - 6 - size.height()), size);
+            bubble.moveLeft(std::clamp(bubble.left(), 0.0, std::max(0.0, width() - bubble.width())));
+            p->setPen(Qt::NoPen);
+            p->setBrush(QVwithOpacity(QColor(0xFF616161), 0.9));
+            p->drawRoundedRect(bubble, 4, 4);
+            p->setPen(Qt::white);
+            p->drawText(bubble, Qt::AlignCenter, tooltipShown_);
+        }
+    }
+    p->restore();
+}
+
+void CanvasInkRenderer::openColorPopover(const QPointF&) {}
+
+void CanvasInkRenderer::openWidthPopover(const QPointF&) {}

@@ -5,8 +5,10 @@
 // paints the paper, the drawing through the tile cache, the live stroke, the
 // load states, the hints and, while editing, the minimap. Pressed pointers
 // are grabbed so the editor never takes a stroke over.
+#include "core/ink/ink_canvas_chrome.h"
 #include "core/ink/ink_canvas_surface.h"
 #include "core/ink/ink_stroke_collector.h"
+#include "utils/timer_source.h"
 
 #include <QtCore/QPointer>
 #include <QtGui/QColor>
@@ -54,6 +56,11 @@ public:
     void setInputs(const Inputs& inputs);
     const Inputs& inputs() const { return in_; }
     InkCanvasSurface& surface() { return surface_; }
+    InkCanvasChrome& chrome() { return chrome_; }
+    // Hover tooltips wait on these timers (tests move them on by hand).
+    void setTimerSource(std::shared_ptr<TimerSource> timers) { timers_ = std::move(timers); }
+    // The tooltip shown now, if any.
+    QString shownTooltip() const;
 
     bool editing() const { return surface_.editing(); }
     QString stateText() const;
@@ -83,6 +90,7 @@ protected:
     void wheelEvent(QWheelEvent* e) override;
     void hoverEnterEvent(QHoverEvent* e) override;
     void hoverLeaveEvent(QHoverEvent* e) override;
+    void hoverMoveEvent(QHoverEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
@@ -101,9 +109,32 @@ private:
     void navigateMinimap(const QPointF& local);
     bool handleKey(QKeyEvent* e, bool release);
     void watchWindow(QQuickWindow* w);
+    void layOutChrome();
+    void paintChrome(QPainter* p);
+    void paintGlyph(QPainter* p, const QRectF& r, const QString& name, double px, const QColor& color);
+    // A press on the chrome: chips and popover buttons act on the press,
+    // tool buttons on a release over the same button.
+    bool chromePress(const QPointF& local, const QPointF& global);
+    bool chromeRelease(const QPointF& local);
+    void runChromeRequest(InkChromeRequest request, const QPointF& global);
+    void openMorePensMenu(const QPointF& global);
+    void openColorPopover(const QPointF& global);
+    void openWidthPopover(const QPointF& global);
+    void hoverChrome(const std::optional<QPointF>& local);
 
     Inputs in_;
     InkCanvasSurface surface_;
+    InkCanvasChrome chrome_{surface_};
+    // The control a press on the chrome went down on.
+    std::optional<QString> chromePressed_;
+    std::optional<int> chromeTouch_;
+    std::shared_ptr<TimerSource> timers_ = TimerSource::system();
+    std::unique_ptr<TimerSource::Handle> tooltipTimer_;
+    QString hoveredControl_;
+    QString tooltipShown_;
+    // Menus and popovers opened from the chrome: a press in them is no
+    // press outside the block.
+    int popoversOpen_ = 0;
     std::unique_ptr<InkStrokeCollector> collector_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool hovering_ = false;

@@ -233,18 +233,19 @@ TEST(CanvasInkRendererView, TheFrameShowsTheStrokeOnThePaper) {
     Scene s;
     s.edit();
     s.canvas->surface().setPrefs(InkTool::pen, {0xFFD02020, 6});
-    s.mouseStroke(row(160, 80, 340));
+    // Above the minimap, which sits over the dock of a block this narrow.
+    s.mouseStroke(row(100, 80, 340));
     const QImage img = s.frame();
     auto near = [](QRgb a, QColor b, int tol) {
         return std::abs(qRed(a) - b.red()) <= tol && std::abs(qGreen(a) - b.green()) <= tol &&
                std::abs(qBlue(a) - b.blue()) <= tol;
     };
     int red = 0;
-    for (int x = 120; x <= 300; x += 10) red += near(img.pixel(x, 160), QColor(0xD0, 0x20, 0x20), 40);
+    for (int x = 120; x <= 300; x += 10) red += near(img.pixel(x, 100), QColor(0xD0, 0x20, 0x20), 40);
     EXPECT_GE(red, 17) << "the stroke's colour along its path";
     for (int x = 120; x <= 300; x += 30) {
-        EXPECT_TRUE(near(img.pixel(x, 130), Qt::white, 6)) << "paper above it at " << x;
-        EXPECT_TRUE(near(img.pixel(x, 190), Qt::white, 6)) << "paper below it at " << x;
+        EXPECT_TRUE(near(img.pixel(x, 70), Qt::white, 6)) << "paper above it at " << x;
+        EXPECT_TRUE(near(img.pixel(x, 130), Qt::white, 6)) << "paper below it at " << x;
     }
 }
 
@@ -261,9 +262,9 @@ TEST(CanvasInkRendererView, ATapOnTheMinimapCentresTheViewThereAndDrawsNothing) 
     s.edit();
     settle();
     const double zoom = s.canvas->zoom();
-    // The map (140 × 105) sits 10 from the right and bottom edges: its centre
-    // in the window is (10 + 400 − 80, 10 + 300 − 62.5).
-    QTest::mouseClick(&s.window, Qt::LeftButton, {}, QPoint(330, 248));
+    // The map (140 × 105) sits 10 from the right edge and 10 above the
+    // 52-px dock: its centre in the window is (10 + 400 − 80, 10 + 248 − 62.5).
+    QTest::mouseClick(&s.window, Qt::LeftButton, {}, QPoint(330, 196));
     settle();
     EXPECT_TRUE(s.canvas->surface().strokes().isEmpty());
     const InkViewMatrix m = s.canvas->surface().viewport().matrix();
@@ -283,11 +284,11 @@ TEST(CanvasInkRendererView, TheMinimapShowsEachNewStroke) {
     Scene s;
     s.edit();
     s.canvas->surface().setPrefs(InkTool::pen, {0xFF000000, 20});
-    // The map (140 × 105 for 400 × 300) covers window x 260..400, y 195..300;
-    // a canvas row y maps to 195 + y × 105 / 300.
+    // The map (140 × 105 for 400 × 300) covers window x 260..400, y 143..248
+    // above the dock; a canvas row y maps to 143 + y × 105 / 300.
     auto darkInMap = [&](int canvasY) {
         const QImage img = s.frame();
-        const int y = 195 + canvasY * 105 / 300;
+        const int y = 143 + canvasY * 105 / 300;
         int dark = 0;
         for (int x = 270; x < 390; ++x) dark += qGray(img.pixel(x, y)) < 128;
         return dark;
