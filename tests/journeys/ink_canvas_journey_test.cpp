@@ -1,7 +1,9 @@
 // A first drawing in a note, as a new user makes it: the slash menu's
 // Drawing, a double click into the block, three strokes with the mouse, undo
-// and redo, a wheel step that zooms about the pointer, Escape, and after a
-// restart the note shows the drawing as it was left.
+// and redo, the rail's partial eraser cutting a stroke and Ctrl+Z mending
+// it, the marker from More pens, a wheel step that zooms about the pointer,
+// the dock of a narrow window, Escape, and after a restart the note shows
+// the drawing as it was left.
 #include "journeys/journey.h"
 #include "support/qt_printers.h"
 
@@ -46,14 +48,27 @@ Item waitForCanvas(AppRun& app, const std::function<bool(const Item&)>& ready, c
 }
 
 // A stroke as a hand draws it: press, moves at least 8 ms apart, release.
+// Samples close together, as a hand's are: the partial eraser takes the
+// points it passes near, not the lines between them.
 void drawStroke(Journey& j, const Item& canvas, QPoint from, QPoint to) {
     pointerTo(j, canvas, from);
     xdo(j, {QStringLiteral("mousedown"), QStringLiteral("1")});
-    for (int k = 1; k <= 10; ++k) {
-        pointerTo(j, canvas, from + (to - from) * k / 10);
+    for (int k = 1; k <= 30; ++k) {
+        pointerTo(j, canvas, from + (to - from) * k / 30);
         QThread::msleep(16);
     }
     xdo(j, {QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+// The status line's text once it reads as asked.
+Item waitForStatus(AppRun& app, const std::function<bool(const QString&)>& ready, const QString& what) {
+    const ItemMap m = app.waitUntil(
+        [&](const ItemMap& map) {
+            const std::optional<Item> s = map.shown(QStringLiteral("inkStatus"));
+            return s && ready(s->text);
+        },
+        what, 60000);
+    return *m.shown(QStringLiteral("inkStatus"));
 }
 
 class InkCanvasJourney : public ::testing::TestWithParam<Look> {};
@@ -99,6 +114,52 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
             app->key(QStringLiteral("ctrl+shift+z"));
             waitForCanvas(*app, [](const Item& c) { return strokesIn(c) == 3; }, QStringLiteral("three strokes after redo"));
         });
+        const bool zh = lang == QLatin1String("zh");
+        j.step("the rail's partial eraser cuts the first stroke; Ctrl+Z mends it", [&] {
+            waitForStatus(*app, [&](const QString& t) { return t.endsWith(zh ? QStringLiteral("3 笔") : QStringLiteral("3 strokes")); },
+                          QStringLiteral("the status line counting three strokes"));
+            // The rail's tooltip after a moment's hover.
+            const Item eraser = app->waitFor(QStringLiteral("inkTool_eraserPixel"));
+            pointerTo(j, eraser, eraser.centre());
+            app->waitFor(QStringLiteral("inkTooltip"), [&](const Item& i) {
+                return i.text == (zh ? QStringLiteral("局部") : QStringLiteral("Partial"));
+            });
+            keepScreen(j, QStringLiteral("ink_canvas_rail_") + lang, 300);
+            app->click(eraser);
+            app->waitFor(QStringLiteral("inkTool_eraserPixel"), [](const Item& i) { return i.kind == QLatin1String("active"); });
+            // Down across the first stroke at one of its samples, densely:
+            // the eraser takes the points it passes near.
+            const Item canvas = *canvasOf(app->map());
+            const QRect r = canvas.rect;
+            const QPoint top(r.left() + r.width() * 2 / 5, r.top() + r.height() / 5 - 40);
+            pointerTo(j, canvas, top);
+            xdo(j, {QStringLiteral("mousedown"), QStringLiteral("1")});
+            for (int k = 1; k <= 20; ++k) {
+                pointerTo(j, canvas, top + QPoint(0, 5 * k));
+                QThread::msleep(16);
+            }
+            xdo(j, {QStringLiteral("mouseup"), QStringLiteral("1")});
+            waitForCanvas(*app, [](const Item& c) { return strokesIn(c) == 4; }, QStringLiteral("the first stroke cut in two"));
+            keepScreen(j, QStringLiteral("ink_canvas_erased_") + lang, 300);
+            app->key(QStringLiteral("ctrl+z"));
+            waitForCanvas(*app, [](const Item& c) { return strokesIn(c) == 3; }, QStringLiteral("the cut mended by Ctrl+Z"));
+        });
+        j.step("More pens gives the marker, which draws a fourth stroke", [&] {
+            app->click(QStringLiteral("inkTool_morePens"));
+            const QString marker = zh ? QStringLiteral("马克笔") : QStringLiteral("Marker");
+            app->waitUntil([&](const ItemMap& m) { return shownWithText(m, QStringLiteral("rowLabel"), marker).has_value(); },
+                           QStringLiteral("the presets menu"));
+            keepScreen(j, QStringLiteral("ink_canvas_presets_") + lang, 300);
+            chooseMenuRow(*app, marker);
+            waitForStatus(*app, [&](const QString& t) { return t.startsWith(marker + QStringLiteral(" · ")); },
+                          QStringLiteral("the marker in the status line"));
+            app->waitFor(QStringLiteral("inkTool_morePens"), [](const Item& i) { return i.kind == QLatin1String("active"); });
+            const Item canvas = *canvasOf(app->map());
+            const QRect r = canvas.rect;
+            drawStroke(j, canvas, QPoint(r.left() + r.width() / 4, r.top() + r.height() * 9 / 10),
+                       QPoint(r.left() + r.width() * 3 / 4, r.top() + r.height() * 9 / 10));
+            waitForCanvas(*app, [](const Item& c) { return strokesIn(c) == 4; }, QStringLiteral("the marker's stroke"));
+        });
         j.step("a wheel step up zooms in about the pointer", [&] {
             const Item canvas = *canvasOf(app->map());
             const int before = zoomIn(canvas);
@@ -110,19 +171,32 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
                   QStringLiteral("one step is 1.1: %1 → %2").arg(before).arg(zoomIn(zoomed)));
             keepScreen(j, QStringLiteral("ink_canvas_zoomed_") + lang, 300);
         });
+        j.step("in a narrow window the block shows the dock", [&] {
+            const Item canvas = *canvasOf(app->map());
+            const ToolResult r = j.desktop().xdo({QStringLiteral("windowsize"), QString::number(canvas.window),
+                                                  QStringLiteral("900"), QStringLiteral("760")});
+            check(r.code == 0, QStringLiteral("xdotool could not resize the window: ") + QString::fromUtf8(r.err));
+            const Item dock = app->waitFor(QStringLiteral("inkDock"), {}, 60000);
+            check(!app->map().shown(QStringLiteral("inkRail")).has_value(), QStringLiteral("the rail beside the dock"));
+            app->click(QStringLiteral("inkTool_expand"));
+            app->waitFor(QStringLiteral("inkDock"), [](const Item& i) { return i.kind == QLatin1String("expanded"); });
+            app->waitFor(QStringLiteral("inkTool_eraserPixel"));
+            keepScreen(j, QStringLiteral("ink_canvas_dock_") + lang, 300);
+            Q_UNUSED(dock);
+        });
         j.step("Escape leaves edit mode; the app quits", [&] {
             app->key(QStringLiteral("Escape"));
-            waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("preview") && strokesIn(c) == 3; },
+            waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("preview") && strokesIn(c) == 4; },
                           QStringLiteral("the drawing back in preview"));
             EXPECT_EQ(quit(*app), 0);
         });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
-        j.step("after a restart the note shows its three strokes", [&] {
+        j.step("after a restart the note shows its four strokes", [&] {
             app = &j.start();
             unlockAtLaunch(*app, kPassword);
             app->click(waitForTitleRow(*app, QStringLiteral("Sketches")));
-            waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("preview") && strokesIn(c) == 3; },
-                          QStringLiteral("the drawing loaded with three strokes"));
+            waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("preview") && strokesIn(c) == 4; },
+                          QStringLiteral("the drawing loaded with four strokes"));
             keepScreen(j, QStringLiteral("ink_canvas_reopened_") + lang, 300);
             EXPECT_EQ(quit(*app), 0);
         });
