@@ -6,6 +6,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
 
 Clipboard& Clipboard::instance() {
     return InstanceSlot<Clipboard>::getOr([] { return std::make_unique<GuiClipboard>(); });
@@ -42,6 +43,9 @@ bool GuiClipboard::setPng(const QByteArray& png) {
     if (!c) return false;
     auto* mime = new QMimeData;
     mime->setData(QStringLiteral("image/png"), png);
+    // Also as an image, for programs that take only the image kinds.
+    const QImage image = QImage::fromData(png, "PNG");
+    if (!image.isNull()) mime->setImageData(image);
     c->setMimeData(mime);
     return c->mimeData() && c->mimeData()->hasFormat(QStringLiteral("image/png"));
 }

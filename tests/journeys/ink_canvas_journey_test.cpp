@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
+#include <QtGui/QImage>
 
 namespace journeys::ink_canvas {
 
@@ -159,6 +161,54 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
             drawStroke(j, canvas, QPoint(r.left() + r.width() / 4, r.top() + r.height() * 9 / 10),
                        QPoint(r.left() + r.width() * 3 / 4, r.top() + r.height() * 9 / 10));
             waitForCanvas(*app, [](const Item& c) { return strokesIn(c) == 4; }, QStringLiteral("the marker's stroke"));
+        });
+        j.step("the context menu exports a PNG through the save dialog", [&] {
+            const Item canvas = *canvasOf(app->map());
+            app->rightClickAt(canvas, QPoint(canvas.rect.width() * 2 / 3, canvas.rect.height() / 2));
+            chooseMenuRow(*app, zh ? QStringLiteral("导出为 PNG…") : QStringLiteral("Export as PNG…"));
+            const Item field = app->waitFor(
+                QStringLiteral("fileNameTextField"),
+                [](const Item& i) { return QRegularExpression(QStringLiteral("^ink_canvas_\\d{13}\\.png$")).match(i.text).hasMatch(); },
+                60000);
+            keepScreen(j, QStringLiteral("ink_canvas_export_dialog_") + lang, 300);
+            const QString path = j.folders().home + QStringLiteral("/Documents/") + field.text;
+            std::optional<Item> save;
+            const QString saveLabel = zh ? QStringLiteral("保存") : QStringLiteral("Save");
+            app->waitUntil([&](const ItemMap& m) { return (save = shownWithText(m, QStringLiteral("label"), saveLabel)).has_value(); },
+                           QStringLiteral("the save dialog's Save button"));
+            app->click(*save);
+            app->waitFor(QStringLiteral("inkToast"), [&](const Item& i) { return i.text.endsWith(path); }, 60000);
+            keepScreen(j, QStringLiteral("ink_canvas_exported_") + lang, 100);
+            const ToolResult id = j.desktop().run(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %w %h"), path});
+            check(id.code == 0, QStringLiteral("identify: ") + QString::fromUtf8(id.err));
+            const QImage img(path);
+            check(QString::fromUtf8(id.out) == QStringLiteral("PNG %1 %2").arg(img.width()).arg(img.height()) && img.width() > 300,
+                  QStringLiteral("the exported file: ") + QString::fromUtf8(id.out));
+            // On its paper: the corner is opaque white.
+            check(img.pixelColor(2, 2) == QColor(Qt::white), QStringLiteral("the file's paper"));
+        });
+        j.step("Copy as PNG puts a picture on the clipboard, read back with xclip", [&] {
+            const Item canvas = *canvasOf(app->map());
+            app->rightClickAt(canvas, QPoint(canvas.rect.width() * 2 / 3, canvas.rect.height() / 2));
+            const QString copy = zh ? QStringLiteral("复制为 PNG") : QStringLiteral("Copy as PNG");
+            app->waitUntil([&](const ItemMap& m) { return shownWithText(m, QStringLiteral("rowLabel"), copy).has_value(); },
+                           QStringLiteral("the drawing's menu"));
+            keepScreen(j, QStringLiteral("ink_canvas_menu_") + lang, 300);
+            chooseMenuRow(*app, copy);
+            app->waitFor(QStringLiteral("inkToast"), [&](const Item& i) {
+                return i.text == (zh ? QStringLiteral("已复制到剪贴板") : QStringLiteral("Copied to clipboard"));
+            });
+            const ToolResult targets = j.desktop().run(
+                QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                          QStringLiteral("-t"), QStringLiteral("TARGETS")});
+            check(QString::fromUtf8(targets.out).contains(QStringLiteral("image/png")),
+                  QStringLiteral("clipboard targets: ") + QString::fromUtf8(targets.out));
+            const ToolResult png = j.desktop().run(
+                QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
+                                          QStringLiteral("-t"), QStringLiteral("image/png")});
+            const QImage img = QImage::fromData(png.out, "PNG");
+            check(!img.isNull() && img.width() > 300, QStringLiteral("the clipboard's picture: %1 bytes").arg(png.out.size()));
+            check(img.pixelColor(2, 2).alpha() == 0, QStringLiteral("the clipboard's picture is transparent"));
         });
         j.step("a wheel step up zooms in about the pointer", [&] {
             const Item canvas = *canvasOf(app->map());

@@ -396,6 +396,31 @@ void InkCanvasSurface::onEraserComplete(const InkStroke& path) {
     report(ch);
 }
 
+void InkCanvasSurface::clearDrawing() {
+    const QList<InkStroke> strokes = strokes_;
+    const InkEntityList extras = extras_;
+    // A drawing never saved has nothing to write.
+    if (in_.attrs.strokeBlobId) store().schedule(in_.noteId, in_.attrs.strokeBlobId, {}, {});
+    clearTiles();
+    if (pkChannel_) pkChannel_->send(QStringLiteral("clear"));
+    if (!strokes.isEmpty() || !extras.isEmpty()) {
+        InkEntityDiff step;
+        for (const InkStroke& s : strokes) step.removed << StrokeEntity::fromStroke(s);
+        step.removed << extras;
+        undo_.push(step);
+    }
+    strokes_.clear();
+    extras_.clear();
+    live_.reset();
+    eraserPath_.clear();
+    eraserHits_.clear();
+    changed();
+    InkCanvasAttrs::Changes ch;
+    ch.strokeCount = qint64(0);
+    ch.decorations = QList<Decoration>{};
+    report(ch);
+}
+
 // ---- Undo -----------------------------------------------------------------------------------
 
 void InkCanvasSurface::undo() {

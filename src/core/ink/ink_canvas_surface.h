@@ -152,6 +152,9 @@ public:
     void undo();
     void redo();
     void applyLayersChange(const InkLayersChange& change);
+    // Every stroke and entity goes, as one undo step; the layers, the blob
+    // and the paper stay, the decorations go.
+    void clearDrawing();
     QList<InkLayer> effectiveLayers() const;
     int effectiveActiveLayerId() const;
     // Where a stroke of no listed layer counts: layer 0, else the first.

@@ -110,6 +110,12 @@ std::unique_ptr<docedit::Component> QVInkCanvasBlockBuilder::createComponent(con
 
     const QString key = QStringLiteral("ink_canvas_") + blockId;
     std::shared_ptr<InkCanvasViews> views = h.views;
+    // The editor's block menu for this block is the surface's own.
+    if (h.registerBlockMenu)
+        h.registerBlockMenu(blockId, [views, key](QPointF at) -> QCoro::Task<> {
+            if (CanvasInkRenderer* surface = views->find(key)) surface->showContextMenuAt(at);
+            co_return;
+        });
     InkStrokeStore* store = h.store;
     auto make = [views, key, in, store] {
         if (CanvasInkRenderer* existing = views->find(key)) {

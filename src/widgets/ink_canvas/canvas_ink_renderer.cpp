@@ -3,9 +3,14 @@
 #include "core/ink/ink_paper.h"
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
+#include "platform/clipboard.h"
+#include "platform/file_open_dialog.h"
+#include "widgets/common/passing_texts.h"
+#include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/frosted_menu.h"
 #include "widgets/material_icons.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QtMath>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
@@ -99,6 +104,7 @@ CanvasInkRenderer::CanvasInkRenderer(Inputs inputs, InkStrokeStore* store, QQuic
 CanvasInkRenderer::~CanvasInkRenderer() {
     *alive_ = false;
     tooltipTimer_.reset();
+    toastTimer_.reset();
     surface_.onChanged = nullptr;
     surface_.onLiveStrokeChanged = nullptr;
     if (watched_) watched_->removeEventFilter(this);
@@ -159,6 +165,16 @@ QVariantList CanvasInkRenderer::itemMapParts() const {
                                                               .arg(qRound(surface_.viewport().matrix().scale * 1000))
                                                         : state);
     QVariantList parts{part};
+    if (!toast_.isEmpty()) {
+        QVariantMap t;
+        t.insert(QStringLiteral("name"), QStringLiteral("inkToast"));
+        t.insert(QStringLiteral("x"), 0.0);
+        t.insert(QStringLiteral("y"), 0.0);
+        t.insert(QStringLiteral("width"), 1.0);
+        t.insert(QStringLiteral("height"), 1.0);
+        t.insert(QStringLiteral("text"), toast_);
+        parts << t;
+    }
     if (!surface_.editing()) return parts;
     auto add = [&](const QString& name, const QRectF& r, const QString& kind, const QString& text) {
         QVariantMap m;
@@ -261,6 +277,7 @@ void CanvasInkRenderer::paint(QPainter* p) {
     }
     if (editing) paintMinimap(p);
     if (editing) paintChrome(p);
+    paintToast(p);
     const double borderAlpha = editing ? 0.18 : (hovering_ ? 0.30 : 0);
     if (borderAlpha > 0) {
         p->setBrush(Qt::NoBrush);
@@ -417,6 +434,11 @@ void CanvasInkRenderer::mousePressEvent(QMouseEvent* e) {
         return;
     }
     e->accept();
+    if (e->button() == Qt::RightButton) {
+        if (in_.onSecondaryClickHandled) in_.onSecondaryClickHandled();
+        showContextMenuAt(e->globalPosition());
+        return;
+    }
     if (!surface_.editing()) return;  // waits for the double tap
     if (!hasActiveFocus()) forceActiveFocus(Qt::MouseFocusReason);
     setKeepMouseGrab(true);
@@ -435,10 +457,6 @@ void CanvasInkRenderer::mousePressEvent(QMouseEvent* e) {
     if (e->button() == Qt::MiddleButton ||
         (e->button() == Qt::LeftButton && (surface_.spaceHeld() || surface_.navMode()))) {
         middlePanLast_ = e->position();
-        return;
-    }
-    if (e->button() == Qt::RightButton) {
-        if (in_.onSecondaryClickHandled) in_.onSecondaryClickHandled();
         return;
     }
     InkPointerEvent p = cir_detail::pointerOf(e, InkPointerKind::mouse);
@@ -900,3 +918,222 @@ void CanvasInkRenderer::paintChrome(QPainter* p) {
 void CanvasInkRenderer::openColorPopover(const QPointF&) {}
 
 void CanvasInkRenderer::openWidthPopover(const QPointF&) {}
+
+// ---- Context menu, export and clipboard --------------------------------------------------
+
+InkContextMenuState CanvasInkRenderer::menuState() const {
+    InkContextMenuState st;
+    st.readOnly = in_.readOnly;
+    st.canUndo = surface_.canUndo();
+    st.canRedo = surface_.canRedo();
+    st.hasStrokes = !surface_.strokes().isEmpty();
+    st.canResetView = !(surface_.viewport().matrix() == surface_.viewport().fitAndCenterMatrix());
+    st.navMode = surface_.navMode();
+    return st;
+}
+
+void CanvasInkRenderer::showContextMenuAt(const QPointF& global) {
+    QQuickItem* context = cir_detail::menuContext(this);
+    if (!context || !window()) return;
+    const QList<InkContextEntry> rows =
+        surface_.editing() ? inkContextMenuEntries(menuState()) : inkBlockMenuEntries(menuState());
+    QList<FrostedMenuEntry*> entries;
+    for (const InkContextEntry& r : rows) {
+        if (r.divider()) {
+            entries << FrostedMenuEntry::divider();
+            continue;
+        }
+        auto* e = new FrostedMenuEntry;
+        e->value = int(*r.action);
+        e->label = r.label;
+        e->icon = r.icon;
+        e->enabled = r.enabled;
+        e->checked = r.checked;
+        if (r.destructive) e->color = QColor(0xFFE53935);
+        entries << e;
+    }
+    FrostedMenuController::Options o;
+    o.globalPosition = global;
+    o.width = 220;
+    ++popoversOpen_;
+    const std::weak_ptr<bool> alive = alive_;
+    showFrostedMenu(context, entries, inkColor(), paperColor(), o, [this, alive](const QVariant& value) {
+        if (alive.expired()) return;
+        --popoversOpen_;
+        if (value.isValid()) runContextAction(InkContextAction(value.toInt()));
+    });
+}
+
+void CanvasInkRenderer::runContextAction(InkContextAction action) {
+    using A = InkContextAction;
+    switch (action) {
+        case A::toggleEditing:
+            if (in_.readOnly) break;
+            if (surface_.editing()) {
+                setFocus(false);
+                surface_.leaveEditMode(false);
+            } else {
+                enterEditMode();
+            }
+            break;
+        case A::undo: surface_.undo(); break;
+        case A::redo: surface_.redo(); break;
+        case A::toggleNavMode: surface_.setNavMode(!surface_.navMode()); break;
+        case A::resetView: surface_.resetView(); break;
+        case A::copyPng: copyPngToClipboard(); break;
+        case A::exportPng: runExport(QStringLiteral("png")); break;
+        case A::exportJpg: runExport(QStringLiteral("jpg")); break;
+        case A::exportSvg: runExport(QStringLiteral("svg")); break;
+        case A::clear: confirmClear(); break;
+        case A::deleteBlock: confirmDeleteBlock(); break;
+        // Selections and the ink clipboard come with selecting.
+        case A::selectionCut:
+        case A::selectionCopy:
+        case A::selectionDelete:
+        case A::paste: break;
+    }
+}
+
+InkExportInput CanvasInkRenderer::exportInput() const {
+    InkExportInput x;
+    // The stored size: an auto page is written at its stored height.
+    x.attrs = surface_.attrs();
+    x.decorations = surface_.attrs().decorations;
+    x.extraEntities = surface_.visibleExtras();
+    x.paperColor = paperColor();
+    x.strokes = surface_.visibleStrokes();
+    return x;
+}
+
+void CanvasInkRenderer::copyPngToClipboard() {
+    const InkExportResult png = inkClipboardPng(exportInput());
+    const QString failed = bilingual(QStringLiteral("Export failed: "), QStringLiteral("导出失败: "));
+    if (!png.ok()) {
+        showToast(failed + png.error, std::chrono::milliseconds(3000));
+        return;
+    }
+    if (!Clipboard::instance().setPng(png.bytes)) {
+        showToast(failed + bilingual(QStringLiteral("the clipboard took no picture"), QStringLiteral("剪贴板未接受图片")),
+                  std::chrono::milliseconds(3000));
+        return;
+    }
+    showToast(bilingual(QStringLiteral("Copied to clipboard"), QStringLiteral("已复制到剪贴板")), std::chrono::milliseconds(2000));
+}
+
+void CanvasInkRenderer::runExport(const QString& format) {
+    // Taken now: the drawing as it is when the user asked.
+    const InkExportInput input = exportInput();
+    const QString name = inkExportFileName(QDateTime::currentMSecsSinceEpoch(), format);
+    const std::weak_ptr<bool> alive = alive_;
+    auto run = [](CanvasInkRenderer* self, std::weak_ptr<bool> alive, QString format, QString name,
+                  InkExportInput input) -> QCoro::Task<void> {
+        const QString failed = bilingual(QStringLiteral("Export failed: "), QStringLiteral("导出失败: "));
+        if (!FileOpenDialog::hasInstance()) {
+            self->showToast(failed + bilingual(QStringLiteral("no save dialog"), QStringLiteral("无法打开保存对话框")),
+                            std::chrono::milliseconds(3000));
+            co_return;
+        }
+        ++self->popoversOpen_;
+        std::optional<QString> path;
+        QString dialogError;
+        try {
+            auto asking = FileOpenDialog::instance().pickSaveFile(
+                bilingual(QStringLiteral("Export drawing"), QStringLiteral("导出画板")), name,
+                FileKinds{format.toUpper(), {format}});
+            path = co_await std::move(asking);
+        } catch (const std::exception& e) {
+            dialogError = QString::fromUtf8(e.what());
+        }
+        if (alive.expired()) co_return;
+        --self->popoversOpen_;
+        if (!dialogError.isEmpty()) {
+            self->showToast(failed + dialogError, std::chrono::milliseconds(3000));
+            co_return;
+        }
+        if (!path || path->isEmpty()) co_return;
+        const QString error = writeInkExportFile(*path, format, input);
+        if (!error.isEmpty()) self->showToast(failed + error, std::chrono::milliseconds(3000));
+        else self->showToast(bilingual(QStringLiteral("Exported to "), QStringLiteral("已导出到 ")) + *path,
+                             std::chrono::milliseconds(3000));
+    };
+    auto running = run(this, alive, format, name, input);
+}
+
+void CanvasInkRenderer::confirmClear() {
+    auto run = [](CanvasInkRenderer* self, std::weak_ptr<bool> alive) -> QCoro::Task<void> {
+        ConfirmDialogOptions q;
+        q.surface = self->paperColor();
+        q.ink = self->inkColor();
+        q.title = bilingual(QStringLiteral("Clear all strokes?"), QStringLiteral("清空所有笔迹？"));
+        q.text = bilingual(QStringLiteral("This removes every stroke on this drawing. You can undo once afterwards."),
+                           QStringLiteral("此操作会清除画板上所有笔迹，清空后可撤销一次。"));
+        q.choices = {{QStringLiteral("cancel"), bilingual(QStringLiteral("Cancel"), QStringLiteral("取消"))},
+                     {QStringLiteral("clear"), bilingual(QStringLiteral("Clear"), QStringLiteral("清空")), QStringLiteral("danger")}};
+        ++self->popoversOpen_;
+        auto asking = showConfirmDialog(cir_detail::menuContext(self), q);
+        const QString answer = co_await std::move(asking);
+        if (alive.expired()) co_return;
+        --self->popoversOpen_;
+        if (answer == u"clear") self->surface_.clearDrawing();
+    };
+    auto running = run(this, alive_);
+}
+
+void CanvasInkRenderer::confirmDeleteBlock() {
+    // The block's delete as it is now, before asking.
+    const std::function<void()> remove = in_.onDeleteBlock;
+    auto run = [](CanvasInkRenderer* self, std::weak_ptr<bool> alive, std::function<void()> remove) -> QCoro::Task<void> {
+        ConfirmDialogOptions q;
+        q.surface = self->paperColor();
+        q.ink = self->inkColor();
+        q.title = bilingual(QStringLiteral("Delete this drawing?"), QStringLiteral("删除整个画板？"));
+        q.text = bilingual(QStringLiteral("This removes the entire drawing block from the note. You can undo once afterwards."),
+                           QStringLiteral("此操作会从笔记中移除整个画板块（包括所有笔迹）。删除后可撤销一次。"));
+        q.choices = {{QStringLiteral("cancel"), bilingual(QStringLiteral("Cancel"), QStringLiteral("取消"))},
+                     {QStringLiteral("delete"), bilingual(QStringLiteral("Delete drawing"), QStringLiteral("删除画板")),
+                      QStringLiteral("danger")}};
+        ++self->popoversOpen_;
+        auto asking = showConfirmDialog(cir_detail::menuContext(self), q);
+        const QString answer = co_await std::move(asking);
+        if (alive.expired()) co_return;
+        --self->popoversOpen_;
+        if (answer == u"delete" && remove) remove();
+    };
+    auto running = run(this, alive_, remove);
+}
+
+void CanvasInkRenderer::showToast(const QString& message, std::chrono::milliseconds shown) {
+    toast_ = message;
+    passing_texts::shown(QStringLiteral("inkToast"), message);
+    const std::weak_ptr<bool> alive = alive_;
+    toastTimer_ = timers_->startSingleShot(shown, [this, alive, message] {
+        if (alive.expired() || toast_ != message) return;
+        toast_.clear();
+        QQuickPaintedItem::update();
+        emit changed();
+    });
+    QQuickPaintedItem::update();
+    emit changed();
+}
+
+void CanvasInkRenderer::paintToast(QPainter* p) {
+    if (toast_.isEmpty()) return;
+    QFont f;
+    f.setPixelSize(13);
+    p->save();
+    p->setFont(f);
+    const QFontMetricsF fm(f);
+    const QRectF box = boundingRect();
+    const double maxText = std::max(40.0, box.width() - 80 - 32);
+    const QString text = fm.elidedText(toast_, Qt::ElideMiddle, maxText);
+    const QSizeF size(fm.horizontalAdvance(text) + 32, fm.height() + 20);
+    // Above the dock where there is one.
+    const double bottom = (surface_.editing() && chrome_.layout() == InkChromeLayout::dock ? chrome_.frame().top() : box.bottom()) - 24;
+    const QRectF bubble(box.center().x() - size.width() / 2, bottom - size.height(), size.width(), size.height());
+    p->setPen(Qt::NoPen);
+    p->setBrush(QColor(0, 0, 0, int(0.87 * 255)));
+    p->drawRoundedRect(bubble, 8, 8);
+    p->setPen(Qt::white);
+    p->drawText(bubble, Qt::AlignCenter, text);
+    p->restore();
+}

@@ -5,6 +5,7 @@
 // paints the paper, the drawing through the tile cache, the live stroke, the
 // load states, the hints and, while editing, the minimap. Pressed pointers
 // are grabbed so the editor never takes a stroke over.
+#include "core/ink/ink_canvas_actions.h"
 #include "core/ink/ink_canvas_chrome.h"
 #include "core/ink/ink_canvas_surface.h"
 #include "core/ink/ink_stroke_collector.h"
@@ -70,6 +71,19 @@ public:
     QColor inkColor() const;
 
     Q_INVOKABLE void enterEditMode();
+    // The block's menu outside edit mode, the drawing's while editing, at a
+    // global point; the chosen action is carried out.
+    void showContextMenuAt(const QPointF& global);
+    void runContextAction(InkContextAction action);
+    // The file exports ("svg", "png", "jpg") through the save dialog, and
+    // the transparent PNG on the clipboard.
+    void runExport(const QString& format);
+    void copyPngToClipboard();
+    // Asks, then clears the drawing or deletes the block.
+    void confirmClear();
+    void confirmDeleteBlock();
+    // The short message shown over the block now, if any.
+    QString shownToast() const { return toast_; }
     // Every named piece a journey may look for: the canvas and its state.
     Q_INVOKABLE QVariantList itemMapParts() const;
 
@@ -121,6 +135,10 @@ private:
     void openColorPopover(const QPointF& global);
     void openWidthPopover(const QPointF& global);
     void hoverChrome(const std::optional<QPointF>& local);
+    InkContextMenuState menuState() const;
+    InkExportInput exportInput() const;
+    void showToast(const QString& message, std::chrono::milliseconds shown);
+    void paintToast(QPainter* p);
 
     Inputs in_;
     InkCanvasSurface surface_;
@@ -135,6 +153,8 @@ private:
     // Menus and popovers opened from the chrome: a press in them is no
     // press outside the block.
     int popoversOpen_ = 0;
+    QString toast_;
+    std::unique_ptr<TimerSource::Handle> toastTimer_;
     std::unique_ptr<InkStrokeCollector> collector_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool hovering_ = false;

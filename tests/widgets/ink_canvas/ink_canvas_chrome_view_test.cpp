@@ -4,11 +4,17 @@
 #include "support/coro.h"
 #include "support/ink_memory_vault.h"
 #include "utils/bilingual.h"
+#include "platform/clipboard.h"
+#include "platform/file_open_dialog.h"
+#include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/frosted_menu.h"
 #include "widgets/material_icons.h"
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QRegularExpression>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 
 namespace ink_canvas_chrome_view_test {
@@ -190,6 +196,167 @@ TEST_F(InkChromeView, ARailTooltipShowsAfterFourHundredMilliseconds) {
     settle();
     EXPECT_TRUE(canvas->shownTooltip().isEmpty()) << "leaving the control hides it";
     EXPECT_EQ(hoverTimers->pendingCount(), 0);
+}
+
+// The block's menus with a clipboard and a save dialog on memory.
+class InkMenusView : public InkChromeView {
+protected:
+    MemoryClipboard* clipboard = nullptr;
+    MemoryFileOpenDialog* dialog = nullptr;
+    int deletes = 0;
+    void SetUp() override {
+        InkChromeView::SetUp();
+        auto c = std::make_unique<MemoryClipboard>();
+        clipboard = c.get();
+        Clipboard::setInstance(std::move(c));
+        auto d = std::make_unique<MemoryFileOpenDialog>();
+        dialog = d.get();
+        FileOpenDialog::setInstance(std::move(d));
+    }
+    void TearDown() override {
+        for (DialogController* open : DialogController::openDialogs()) open->escapePressed();
+        InkChromeView::TearDown();
+        Clipboard::setInstance(nullptr);
+        FileOpenDialog::setInstance(nullptr);
+    }
+    // Right-clicks the drawing and chooses the row of this label.
+    void choose(const QString& label, QPoint at = QPoint(300, 200)) {
+        QTest::mouseClick(window(), Qt::RightButton, {}, at);
+        settle();
+        FrostedMenuController* menu = FrostedMenuController::openMenu();
+        ASSERT_TRUE(menu) << "no menu";
+        const QList<FrostedMenuEntry*> entries = menu->entries();
+        for (int i = 0; i < entries.size(); ++i) {
+            if (entries[i]->label != label) continue;
+            ASSERT_TRUE(entries[i]->enabled) << label.toStdString();
+            menu->activate(i);
+            settle();
+            return;
+        }
+        FAIL() << "no row " << label.toStdString();
+    }
+    QStringList rows() {
+        QStringList out;
+        if (FrostedMenuController* menu = FrostedMenuController::openMenu())
+            for (auto* e : menu->entries())
+                if (e->kind() != FrostedMenuEntry::Divider) out << (e->enabled ? QString() : QStringLiteral("-")) + e->label;
+        return out;
+    }
+};
+
+TEST_F(InkMenusView, CopyAsPngPutsTheDrawingOnTheClipboardWithoutItsPaper) {
+    open(QSizeF(600, 420));
+    canvas->surface().setPrefs(InkTool::pen, {0xFF111111, 8});
+    stroke(QPoint(120, 200), QPoint(520, 200));
+    choose(bilingual(QStringLiteral("Copy as PNG"), QStringLiteral("复制为 PNG")));
+    ASSERT_TRUE(clipboard->formats().contains(QStringLiteral("image/png")));
+    const QImage img = QImage::fromData(clipboard->data(QStringLiteral("image/png")), "PNG");
+    ASSERT_EQ(img.size(), QSize(600, 420)) << "one pixel per canvas unit";
+    EXPECT_EQ(img.pixelColor(300, 100).alpha(), 0) << "transparent around the ink";
+    int ink = 0;
+    for (int y = 184; y <= 196; ++y) ink = std::max(ink, img.pixelColor(300, y).alpha());
+    EXPECT_GT(ink, 200) << "the stroke";
+    EXPECT_EQ(canvas->shownToast(), bilingual(QStringLiteral("Copied to clipboard"), QStringLiteral("已复制到剪贴板")));
+    hoverTimers->advance(2000ms);
+    EXPECT_TRUE(canvas->shownToast().isEmpty());
+
+    clipboard->setFailWrites(true);
+    choose(bilingual(QStringLiteral("Copy as PNG"), QStringLiteral("复制为 PNG")));
+    EXPECT_TRUE(canvas->shownToast().startsWith(bilingual(QStringLiteral("Export failed: "), QStringLiteral("导出失败: "))))
+        << canvas->shownToast().toStdString();
+}
+
+TEST_F(InkMenusView, ExportAsPngAsksWhereWithOnlyItsExtensionAndWritesThere) {
+    open(QSizeF(600, 420));
+    stroke(QPoint(120, 200), QPoint(520, 200));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sketch.png"));
+    dialog->answer(path);
+    choose(bilingual(QStringLiteral("Export as PNG…"), QStringLiteral("导出为 PNG…")));
+    settle();
+    ASSERT_EQ(dialog->suggestedNames().size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ink_canvas_\\d{13}\\.png$")).match(dialog->suggestedNames()[0]).hasMatch())
+        << dialog->suggestedNames()[0].toStdString();
+    ASSERT_EQ(dialog->saveKindsAsked().size(), 1);
+    EXPECT_EQ(dialog->saveKindsAsked()[0].extensions, QStringList({"png"}));
+    const QImage img(path);
+    ASSERT_EQ(img.size(), QSize(600, 420));
+    EXPECT_EQ(img.pixelColor(300, 100), QColor(Qt::white)) << "on its paper";
+    EXPECT_EQ(canvas->shownToast(), bilingual(QStringLiteral("Exported to "), QStringLiteral("已导出到 ")) + path);
+    // A cancelled dialog writes nothing and says nothing.
+    hoverTimers->advance(3000ms);
+    dialog->answer(std::nullopt);
+    choose(bilingual(QStringLiteral("Export as SVG…"), QStringLiteral("导出为 SVG…")));
+    settle();
+    EXPECT_TRUE(canvas->shownToast().isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"sketch.png"}));
+}
+
+TEST_F(InkMenusView, ClearAsksFirstAndDismissingCancels) {
+    open(QSizeF(600, 420));
+    EXPECT_TRUE(rows().isEmpty());
+    stroke(QPoint(120, 200), QPoint(520, 200));
+    stroke(QPoint(120, 300), QPoint(520, 300));
+    choose(bilingual(QStringLiteral("Clear"), QStringLiteral("清空")));
+    auto* question = qobject_cast<ConfirmDialogState*>(DialogController::topDialog());
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->title(), bilingual(QStringLiteral("Clear all strokes?"), QStringLiteral("清空所有笔迹？")));
+    question->escapePressed();
+    settle();
+    EXPECT_EQ(canvas->surface().strokes().size(), 2) << "dismissed: nothing cleared";
+    EXPECT_TRUE(canvas->editing());
+
+    choose(bilingual(QStringLiteral("Clear"), QStringLiteral("清空")));
+    question = qobject_cast<ConfirmDialogState*>(DialogController::topDialog());
+    ASSERT_TRUE(question);
+    question->choose(QStringLiteral("clear"));
+    settle();
+    EXPECT_TRUE(canvas->surface().strokes().isEmpty());
+    EXPECT_EQ(reports.last().strokeCount, 0);
+    click(QStringLiteral("undo"));
+    EXPECT_EQ(canvas->surface().strokes().size(), 2) << "one undo brings them back";
+    choose(bilingual(QStringLiteral("Clear"), QStringLiteral("清空")));
+    qobject_cast<ConfirmDialogState*>(DialogController::topDialog())->choose(QStringLiteral("clear"));
+    settle();
+    // An empty drawing offers neither clear nor the exports.
+    QTest::mouseClick(window(), Qt::RightButton, {}, QPoint(300, 200));
+    settle();
+    const QStringList after = rows();
+    for (const char* en : {"Clear", "Copy as PNG", "Export as PNG…"}) {
+        const QString label = QString::fromUtf8(en);
+        EXPECT_TRUE(after.contains(QStringLiteral("-") + bilingual(label, label == u"Clear" ? QStringLiteral("清空")
+                                                                      : label == u"Copy as PNG" ? QStringLiteral("复制为 PNG")
+                                                                                                : QStringLiteral("导出为 PNG…"))))
+            << en;
+    }
+}
+
+TEST_F(InkMenusView, OutsideEditModeTheBlockMenuDeletesTheBlockAfterAsking) {
+    open(QSizeF(600, 420));
+    QTest::keyClick(window(), Qt::Key_Escape);
+    settle();
+    ASSERT_FALSE(canvas->editing());
+    QTest::mouseClick(window(), Qt::RightButton, {}, QPoint(300, 200));
+    settle();
+    // Fit all follows the view, which the fit of the preview decides.
+    QStringList got = rows();
+    got.removeIf([](const QString& r) { return r.endsWith(QStringLiteral("Fit all")) || r.endsWith(QStringLiteral("适应全部")); });
+    EXPECT_EQ(got, bilingual(QStringLiteral("Edit|-Copy as PNG|-Export as PNG…|-Export as JPG…|-Export as SVG…|Delete"),
+                             QStringLiteral("编辑|-复制为 PNG|-导出为 PNG…|-导出为 JPG…|-导出为 SVG…|删除"))
+                       .split(u'|'));
+    FrostedMenuController::openMenu()->dismiss();
+    settle();
+    bool deleted = false;
+    CanvasInkRenderer::Inputs in = canvas->inputs();
+    in.onDeleteBlock = [&] { deleted = true; };
+    canvas->setInputs(in);
+    choose(bilingual(QStringLiteral("Delete"), QStringLiteral("删除")));
+    auto* question = qobject_cast<ConfirmDialogState*>(DialogController::topDialog());
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->title(), bilingual(QStringLiteral("Delete this drawing?"), QStringLiteral("删除整个画板？")));
+    question->choose(QStringLiteral("delete"));
+    settle();
+    EXPECT_TRUE(deleted);
 }
 
 }  // namespace ink_canvas_chrome_view_test
