@@ -155,6 +155,33 @@ std::optional<QString> InkCanvasSurface::storedDrawingChanged(const InkLoadResul
     return store().schedule(in_.noteId, std::nullopt, loaded->strokes, loaded->extraEntities);
 }
 
+bool InkCanvasSurface::pointsElsewhere(const InkCanvasAttrs& before, const InkCanvasAttrs& after) {
+    return before.strokeBlobId != after.strokeBlobId || before.strokeCount != after.strokeCount;
+}
+
+QCoro::Task<void> InkCanvasSurface::takeStoredChange(InkCanvasAttrs before) {
+    if (phase_ != InkLoadPhase::ready || !pointsElsewhere(before, in_.attrs)) co_return;
+    const std::weak_ptr<bool> alive = alive_;
+    InkStrokeStore& st = store();
+    const std::optional<QString> mine = before.strokeBlobId;
+    if (mine && !mine->isEmpty() && (st.isPending(in_.noteId, *mine) || st.isWriting(in_.noteId, *mine))) {
+        // Ours is written over nothing of theirs: the block goes back to
+        // ours, theirs keeps its own blob.
+        InkCanvasAttrs::Changes ch;
+        ch.strokeBlobId = mine;
+        ch.strokeCount = qint64(strokes_.size());
+        report(ch);
+        co_return;
+    }
+    const std::optional<QString> theirs = in_.attrs.strokeBlobId;
+    InkLoadResult result = InkLoadResultLoaded{};
+    if (theirs && !theirs->isEmpty()) result = co_await st.load(in_.noteId, *theirs);
+    if (alive.expired() || !*alive.lock()) co_return;
+    // Attributes that moved on again while it loaded bring their own load.
+    if (in_.attrs.strokeBlobId != theirs) co_return;
+    storedDrawingChanged(result);
+}
+
 QCoro::Task<void> InkCanvasSurface::close() {
     InkStrokeStore& st = store();
     try {

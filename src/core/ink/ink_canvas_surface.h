@@ -104,6 +104,14 @@ public:
     // ours waits to be written; otherwise ours stays and theirs is kept
     // beside it as a conflict copy. Returns the copy's blob id, if any.
     std::optional<QString> storedDrawingChanged(const InkLoadResult& theirs);
+    // New attributes from the editor that point at another drawing than
+    // ours (`before`): a sync round or another window wrote the note. With
+    // strokes of ours still waiting to be written the block points back at
+    // ours and theirs stays in its own blob; otherwise theirs is loaded and
+    // shown. The view runs it after the editor's rebuild.
+    QCoro::Task<void> takeStoredChange(InkCanvasAttrs before);
+    // Whether attributes that replace `before` point at another drawing.
+    static bool pointsElsewhere(const InkCanvasAttrs& before, const InkCanvasAttrs& after);
     // The store's pending writes go out (the surface closes).
     QCoro::Task<void> close();
 

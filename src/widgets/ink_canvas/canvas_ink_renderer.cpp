@@ -114,9 +114,22 @@ CanvasInkRenderer::~CanvasInkRenderer() {
 }
 
 void CanvasInkRenderer::setInputs(const Inputs& inputs) {
+    const InkCanvasAttrs before = surface_.attrs();
     in_ = inputs;
     surface_.setReadOnly(inputs.readOnly);
     surface_.setAttrs(inputs.attrs);
+    // Our own reports come back equal; other attributes were written by
+    // someone else. Taken after the editor's rebuild, which this is part of.
+    if (InkCanvasSurface::pointsElsewhere(before, surface_.attrs())) {
+        const std::weak_ptr<bool> alive = alive_;
+        QMetaObject::invokeMethod(
+            this,
+            [this, alive, before] {
+                if (alive.expired()) return;
+                auto taking = surface_.takeStoredChange(before);
+            },
+            Qt::QueuedConnection);
+    }
     QQuickPaintedItem::update();
 }
 

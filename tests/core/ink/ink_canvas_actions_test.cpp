@@ -3,6 +3,7 @@
 #include "support/coro.h"
 #include "support/ink_memory_vault.h"
 #include "core/ink/ink_canvas_surface.h"
+#include "models/ink/ink_entity_codec.h"
 #include "utils/bilingual.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,61 @@ TEST(InkCanvasClear, OneUndoStepAndAReportOfNoStrokes) {
     runSync(store.flushAll());
     EXPECT_EQ(vault.strokesOf(QStringLiteral("n1"), blob).size(), 2);
     EXPECT_EQ(reports.last().strokeCount, 2);
+}
+
+}  // namespace ink_canvas_actions_test
+
+namespace ink_canvas_actions_test {
+
+// The editor hands over attributes another writer stored (a sync round,
+// another window): the drawing they point at is shown, unless strokes of
+// ours still wait to be written, which then stay, theirs kept in its blob.
+TEST(InkCanvasStoredChange, AttributesFromAnotherWriterBringTheirDrawing) {
+    ink_memory_vault::Vault vault;
+    InkStrokeStore store{vault.vault(), vault.timers->clock(), vault.timers};
+    QList<InkCanvasAttrs> reports;
+    InkCanvasSurface::Inputs in;
+    in.noteId = QStringLiteral("n1");
+    in.blockId = QStringLiteral("b1");
+    in.onAttrsChanged = [&](const InkCanvasAttrs& a) { reports << a; };
+    InkCanvasSurface s(in, &store);
+    runSync(s.loadInitial());
+    s.enterEditMode();
+    s.onStrokeComplete(line(s.allocateStrokeId(), 40));
+    runSync(store.flushAll());
+    const InkCanvasAttrs mine = s.attrs();
+
+    const QList<InkStroke> theirs = {line(30, 60, 0xFF2040D0), line(31, 90, 0xFF2040D0)};
+    vault.files.insert(QStringLiteral("n1/res_ink_theirs"), encodeStrokeBlob(theirs));
+    InkCanvasAttrs other = mine;
+    other.strokeBlobId = QStringLiteral("res_ink_theirs");
+    other.strokeCount = 2;
+    ASSERT_TRUE(InkCanvasSurface::pointsElsewhere(mine, other));
+    s.setAttrs(other);
+    runSync(s.takeStoredChange(mine));
+    EXPECT_EQ(s.strokes(), theirs) << "nothing of ours waited: theirs is shown";
+    // The next stroke builds on theirs, in their blob.
+    s.onStrokeComplete(line(s.allocateStrokeId(), 110));
+    runSync(store.flushAll());
+    EXPECT_EQ(vault.strokesOf(QStringLiteral("n1"), QStringLiteral("res_ink_theirs")).size(), 3);
+    EXPECT_GT(s.strokes().last().id, 31) << "ids go on past theirs";
+
+    // A stroke of ours not yet written, then attributes of a third drawing.
+    s.onStrokeComplete(line(s.allocateStrokeId(), 130));
+    const InkCanvasAttrs waiting = s.attrs();
+    const QList<InkStroke> ours = s.strokes();
+    vault.files.insert(QStringLiteral("n1/res_ink_third"), encodeStrokeBlob({line(50, 20)}));
+    InkCanvasAttrs third = waiting;
+    third.strokeBlobId = QStringLiteral("res_ink_third");
+    third.strokeCount = 1;
+    s.setAttrs(third);
+    runSync(s.takeStoredChange(waiting));
+    EXPECT_EQ(s.strokes(), ours) << "ours stay";
+    EXPECT_EQ(reports.last().strokeBlobId, QStringLiteral("res_ink_theirs")) << "the block points back at ours";
+    EXPECT_EQ(reports.last().strokeCount, 4);
+    runSync(store.flushAll());
+    EXPECT_EQ(vault.strokesOf(QStringLiteral("n1"), QStringLiteral("res_ink_theirs")), ours);
+    EXPECT_EQ(vault.strokesOf(QStringLiteral("n1"), QStringLiteral("res_ink_third")).size(), 1) << "theirs kept";
 }
 
 }  // namespace ink_canvas_actions_test
