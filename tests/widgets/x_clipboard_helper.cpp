@@ -9,9 +9,11 @@
 #include "utils/coro.h"
 #include "utils/json.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QProcess>
+#include <QtGui/QImage>
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -73,6 +75,23 @@ TEST(XClipboard, ReadsWhatOtherProgramsOffer) {
 
     offer("UTF8_STRING", "a\tb\nc\td");
     EXPECT_EQ(Clipboard::instance().text(), "a\tb\nc\td");
+}
+
+// A drawing copied as a picture: programs that take PNG bytes and those
+// that take only image kinds both find it.
+TEST(XClipboard, APictureIsOfferedAsPngAndAsAnImage) {
+    QImage img(4, 3, QImage::Format_ARGB32);
+    img.fill(QColor(255, 0, 0, 128));
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(img.save(&buffer, "PNG"));
+    ASSERT_TRUE(Clipboard::instance().setPng(png));
+    const QImage back = QImage::fromData(readBack("image/png"), "PNG");
+    ASSERT_EQ(back.size(), QSize(4, 3));
+    EXPECT_EQ(back.pixelColor(0, 0).alpha(), 128);
+    const QString targets = QString::fromUtf8(readBack("TARGETS"));
+    EXPECT_TRUE(targets.contains(QStringLiteral("image/bmp"))) << targets.toStdString();
 }
 
 TEST(XClipboard, OtherProgramsReadWhatWeWrite) {
