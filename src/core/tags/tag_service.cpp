@@ -3,6 +3,7 @@
 #include "core/tags/rule_based_provider.h"
 #include "core/tags/tag_domains.h"
 #include "core/tags/tag_json.h"
+#include "services/enc_store/encrypted_repo.h"
 #include "models/tag_clock.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
@@ -47,6 +48,24 @@ StateError refusal(const QString& text) {
 }
 
 }  // namespace
+
+namespace tessik::detail_tag_service {
+
+bool isProtectedNote(const std::function<bool(const QString&)>& check, const QString& noteId) {
+    if (check) return check(noteId);
+    if (noteId.isEmpty()) return false;
+    try {
+        const std::optional<IndexRecord> record = EncryptedRepo::to()->recordCopy(noteId);
+        return record && record->isProtected();
+    } catch (...) {
+        // No vault open: nothing of it can be protected.
+        return false;
+    }
+}
+
+}  // namespace tessik::detail_tag_service
+
+namespace dts = tessik::detail_tag_service;
 
 QString describe(TagUpdateType t) {
     static const char* const names[] = {"tagCreated", "tagUpdated", "tagDeleted", "styleUpdated",
@@ -707,10 +726,12 @@ void TagServiceV2::setAiProviderFactory(ProviderFactory factory) { aiFactory() =
 
 QCoro::Task<QList<TagRecommendation>> TagServiceV2::getRecommendations(QString content, QStringList currentTagIds,
                                                                        QString noteId, QString title,
-                                                                       bool autoProcess) {
+                                                                       bool autoProcess, bool askedOnOpenNote) {
     QList<TagRecommendation> all;
     const QList<std::shared_ptr<TagRecommendationProvider>> providers = recommendProviders();
+    const bool rulesOnly = !askedOnOpenNote && dts::isProtectedNote(noteProtected_, noteId);
     for (const std::shared_ptr<TagRecommendationProvider>& provider : providers) {
+        if (rulesOnly && provider->providerId() == QLatin1String("ai")) continue;
         try {
             auto asking = provider->suggest(content, currentTagIds, title);
             const QList<TagRecommendation> got = co_await std::move(asking);

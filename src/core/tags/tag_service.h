@@ -119,8 +119,15 @@ public:
     OrderedMap<QString, int> getTagNoteCounts(const QList<TaggedNote>& notes) const;
 
     // ---- Suggestions and recommendations ----
+    // A note behind a password of its own goes to the language model only
+    // when the user asked for it on the note they have open
+    // (`askedOnOpenNote`); otherwise only the rules answer for it.
     QCoro::Task<QList<TagRecommendation>> getRecommendations(QString content, QStringList currentTagIds, QString noteId,
-                                                             QString title, bool autoProcess = true);
+                                                             QString title, bool autoProcess = true,
+                                                             bool askedOnOpenNote = false);
+    // Whether a note is behind a password of its own; by default its index
+    // record in the open vault says so.
+    void setNoteProtection(std::function<bool(const QString& noteId)> isProtected) { noteProtected_ = std::move(isProtected); }
     void processSuggestion(const QString& noteId, const TagSuggestion& suggestion);
     void rejectSuggestion(const QString& noteId, const QString& tagId);
     QList<TagSuggestion> getPendingSuggestions(const QString& noteId) const;
@@ -181,6 +188,7 @@ private:
     OrderedMap<QString, qint64> usageCounts_;
     QStringList recentTags_;
     QList<std::shared_ptr<TagRecommendationProvider>> recommendProviders_;
+    std::function<bool(const QString&)> noteProtected_;
     bool providersCreated_ = false;
     bool isLoaded_ = false;
     bool inBatch_ = false;

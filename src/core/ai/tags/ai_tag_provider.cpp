@@ -242,12 +242,24 @@ std::optional<bool> AiTagProvider::detectTagLibraryLanguage(const QStringList& n
 }
 
 QString AiTagProvider::buildUserPrompt(const QString& title, const QString& summary, bool chinese) {
+    // The note is data: its text cannot end the element it sits in, nor its
+    // title start lines or elements of its own.
+    static const QRegularExpression closing(QStringLiteral("<(\\s*/\\s*note_content\\s*)>"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QString body = summary;
+    body.replace(closing, QStringLiteral("&lt;\\1&gt;"));
+    QString shownTitle = title;
+    shownTitle.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    shownTitle.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    shownTitle.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    static const QRegularExpression breaks(QStringLiteral("[\\r\\n\\x{2028}\\x{2029}]+"));
+    shownTitle.replace(breaks, QStringLiteral(" "));
     if (chinese) {
-        return QStringLiteral("分析以下笔记并建议标签：\n\n标题：") + title + QStringLiteral("\n\n<note_content>\n") + summary +
+        return QStringLiteral("分析以下笔记并建议标签：\n\n标题：") + shownTitle + QStringLiteral("\n\n<note_content>\n") + body +
                QStringLiteral("\n</note_content>");
     }
-    return QStringLiteral("Analyze this note and suggest tags:\n\nTitle: ") + title + QStringLiteral("\n\n<note_content>\n") +
-           summary + QStringLiteral("\n</note_content>");
+    return QStringLiteral("Analyze this note and suggest tags:\n\nTitle: ") + shownTitle + QStringLiteral("\n\n<note_content>\n") +
+           body + QStringLiteral("\n</note_content>");
 }
 
 QString AiTagProvider::buildLocalSystemPrompt(bool chinese, bool languageKnown, int limit, const QStringList& library,

@@ -255,7 +255,9 @@ QCoro::Task<void> AiChatController::sendTagSuggestionAction() {
     std::exception_ptr failure;
     QList<TagRecommendation> recs;
     try {
-        recs = co_await TagServiceV2::instance().getRecommendations(content, tags, noteId, title);
+        // The user asked on the note they have open: even a note behind its own
+        // password goes to the model.
+        recs = co_await TagServiceV2::instance().getRecommendations(content, tags, noteId, title, true, true);
     } catch (...) {
         failure = std::current_exception();
     }
