@@ -233,6 +233,54 @@ QCoro::Task<void> KnowledgeApplicator::applyTagChange(QString noteId, QString ta
     if (noteRewritten) noteRewritten(noteId, written);
 }
 
+QCoro::Task<void> KnowledgeApplicator::removeNoteTags(QString noteId, QStringList keys,
+                                                      std::shared_ptr<KnowledgeApplyTransaction> transaction) {
+    if (keys.isEmpty()) co_return;
+    NoteService& notes = NoteService::instance();
+    auto beginning = notes.beginOutsideEdit(noteId);
+    std::optional<Json> document = co_await std::move(beginning);
+    if (!document) co_return;
+    Json tags = document->contains("tags") && (*document)["tags"].is_object() ? (*document)["tags"] : Json::object();
+    const Json assignmentsBefore = dka::assignmentsOf(tags);
+    const QStringList idsBefore = dka::tagIdsOf(tags);
+    QStringList ids = idsBefore;
+    QStringList taken;
+    for (const QString& key : keys) {
+        // A renamed tag is listed by its name; its id is what the note holds.
+        qsizetype at = ids.indexOf(key);
+        if (at < 0) {
+            for (qsizetype i = 0; i < ids.size() && at < 0; ++i) {
+                if (tags_.displayNameFor(ids[i]) == key) at = i;
+            }
+        }
+        if (at < 0) continue;
+        taken << ids[at];
+        ids.removeAt(at);
+    }
+    if (taken.isEmpty()) co_return;
+    Json assignments = Json::array();
+    for (const Json& a : assignmentsBefore) {
+        if (a.is_object() && taken.contains(json::str(a, "tag_id")) && !ids.contains(json::str(a, "tag_id"))) continue;
+        assignments.push_back(a);
+    }
+    tags["assignments"] = assignments;
+    tags["tag_ids"] = json::fromStringList(ids);
+    (*document)["tags"] = tags;
+    const Json written = *document;
+    auto finishing = notes.finishOutsideEdit(noteId, std::move(*document), [ids](IndexRecord& r) { r.tags = ids; });
+    co_await std::move(finishing);
+    transaction->addChange(ChangeRecord::forNote(
+        noteId, ChangeField::noteTags, Json{{"assignments", assignmentsBefore}, {"tag_ids", json::fromStringList(idsBefore)}},
+        Json{{"assignments", assignments}, {"tag_ids", json::fromStringList(ids)}}));
+    if (std::shared_ptr<NoteEntry> entry = findNote_ ? findNote_(noteId) : nullptr) {
+        QStringList shown;
+        for (const QString& id : ids) shown << tags_.displayNameFor(id);
+        entry->setTags(shown);
+    }
+    noteWritten(noteId);
+    if (noteRewritten) noteRewritten(noteId, written);
+}
+
 QCoro::Task<void> KnowledgeApplicator::applyTitleSuggestions(QList<knowledge::TitleSuggestion> suggestions,
                                                              std::shared_ptr<KnowledgeApplyTransaction> transaction) {
     for (const knowledge::TitleSuggestion& s : suggestions) {
@@ -597,8 +645,13 @@ QCoro::Task<void> KnowledgeApplicator::revertNoteTags(QString noteId, Json oldVa
     }
     Json tags = document->contains("tags") && (*document)["tags"].is_object() ? (*document)["tags"] : Json::object();
     const bool hadList = tags.contains("tag_ids") && tags["tag_ids"].is_array();
-    const QStringList ids = revert(dka::tagIdsOf(tags));
+    QStringList ids = revert(dka::tagIdsOf(tags));
     const Json oldAssignments = oldValue.is_object() && oldValue.contains("assignments") ? oldValue["assignments"] : Json::array();
+    // Untouched since the change: the lists go back exactly as they were, in their order.
+    const bool untouched = oldValue.is_object() && oldValue.contains("assignments") && newValue.is_object() &&
+                           newValue.contains("assignments") && dka::tagIdsOf(tags) == after &&
+                           dka::assignmentsOf(tags) == newValue["assignments"];
+    if (untouched) ids = before;
     Json assignments = Json::array();
     QSet<QString> present;
     for (const Json& a : dka::assignmentsOf(tags)) {
@@ -616,6 +669,7 @@ QCoro::Task<void> KnowledgeApplicator::revertNoteTags(QString noteId, Json oldVa
             }
         }
     }
+    if (untouched) assignments = oldAssignments;
     tags["assignments"] = std::move(assignments);
     if (hadList || !ids.isEmpty()) tags["tag_ids"] = json::fromStringList(ids);
     (*document)["tags"] = tags;

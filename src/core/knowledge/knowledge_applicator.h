@@ -35,6 +35,11 @@ public:
     // A link that cannot be placed turns its suggestion rejected.
     QCoro::Task<void> applyWikiLinkSuggestions(QList<knowledge::WikiLinkSuggestion>* suggestions,
                                                std::shared_ptr<KnowledgeApplyTransaction> transaction);
+    // Takes tags off one note: each key is a tag id, or the name the tag
+    // store shows for one. The record keeps the assignments taken, so the
+    // undo gives them back as they were. A note without a document, or with
+    // none of the tags, is left alone and gets no record.
+    QCoro::Task<void> removeNoteTags(QString noteId, QStringList keys, std::shared_ptr<KnowledgeApplyTransaction> transaction);
     QCoro::Task<void> applyTagStyleSuggestions(QList<knowledge::TagStyleSuggestion> suggestions,
                                                std::shared_ptr<KnowledgeApplyTransaction> transaction);
 

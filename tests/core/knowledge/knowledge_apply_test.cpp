@@ -322,3 +322,43 @@ TEST_F(KnowledgeApply, TypingInAnOpenNoteSurvivesTheApplyAndItsUndo) {
         << "the editor reloads after each write";
     notes.removeOpenEditor(token);
 }
+
+TEST_F(KnowledgeApply, RemovedTagsKeepTheirAssignmentsForTheUndoAndANoteWithoutThemIsLeftAlone) {
+    runSync(tags.createTag("Work", "work"));
+    runSync(tags.createTag("Home", "home"));
+    runSync(tags.createTag("Project", "proj"));
+    runSync(tags.renameTag("proj", "Plans"));
+    const QString a = paragraphNote("Alpha", "alpha text", {"work", "home", "proj"});
+    const QString b = paragraphNote("Beta", "beta text", {"work"});
+    const QString c = paragraphNote("Gamma", "gamma text", {"home"});
+    // Assignments as the user and the sidebar gave them, with fields of their own.
+    Json docA = stored(a);
+    docA["tags"]["assignments"] = Json::array({
+        Json{{"tag_id", "work"}, {"kind", "static"}, {"source", "user"}, {"created_at", 1700000000000}, {"confirmed", true}},
+        Json{{"tag_id", "home"}, {"kind", "static"}, {"source", "user"}},
+        Json{{"tag_id", "proj"}, {"kind", "dynamic"}, {"source", "ai"}, {"confidence", 0.7}},
+    });
+    runSync(repo->writePrimaryJson(a, docA));
+    const std::string beforeA = visibleOf(a);
+    const std::string beforeB = visibleOf(b);
+    const std::string beforeC = visibleOf(c);
+
+    auto t = transaction();
+    auto ap = applicator();
+    // "Plans" is how the renamed tag is shown; the note holds its id.
+    for (const QString& id : {a, b, c}) runSync(ap.removeNoteTags(id, {"work", "Plans"}, t));
+    ASSERT_EQ(t->changes().size(), 2) << "the note without either tag gets no record";
+    const Json tagsA = stored(a)["tags"];
+    EXPECT_EQ(jsonText(tagsA["tag_ids"]), R"(["home"])");
+    EXPECT_EQ(jsonText(tagsA["assignments"]), R"([{"tag_id":"home","kind":"static","source":"user"}])");
+    EXPECT_EQ(recordTags(a), QStringList{"home"});
+    EXPECT_EQ(entry(a)->tags(), QStringList{"Home"});
+    EXPECT_EQ(recordTags(b), QStringList{});
+    EXPECT_EQ(visibleOf(c), beforeC);
+
+    t->markApplied();
+    EXPECT_TRUE(undo(t).undone);
+    EXPECT_EQ(visibleOf(a), beforeA) << "each assignment comes back as it was";
+    EXPECT_EQ(visibleOf(b), beforeB);
+    EXPECT_EQ(recordTags(a), (QStringList{"work", "home", "proj"}));
+}
