@@ -168,6 +168,9 @@ public:
     QQuickItem* dialogHost() const override {
         return vaultDialogHost();
     }
+    void showUndoSnack(std::shared_ptr<KnowledgeApplyTransaction> transaction) override {
+        page_.showUndoSnack(std::move(transaction));
+    }
 };
 
 class LayoutPeers final : public HomeLayoutPeers, HomePagePartsLookup {

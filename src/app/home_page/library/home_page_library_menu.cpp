@@ -18,6 +18,7 @@
 #include "utils/color_utils.h"
 #include "utils/coro.h"
 #include "utils/errors.h"
+#include "widgets/dialogs/batch_tags/batch_tag_dialog.h"
 #include "widgets/dialogs/creation_date_dialog.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 #include "widgets/tag_quick_popover/tag_quick_popover.h"
@@ -80,6 +81,28 @@ NoteMenuCallbacks HomePageLibrary::buildMenuCallbacks() {
         if (!self) co_return;
         auto deleting = self->batchDelete(notes);
         co_await std::move(deleting);
+    };
+    // Tags added to and taken off the selection; a batch that wrote
+    // something is read again and offered for undo.
+    c.onBatchTags = [self](QList<std::shared_ptr<NoteEntry>> notes) -> QCoro::Task<void> {
+        if (!self || notes.isEmpty()) co_return;
+        QQuickItem* host = self->peers_->dialogHost();
+        if (!host) co_return;
+        auto findNote = [self](const QString& id) -> std::shared_ptr<NoteEntry> {
+            if (!self) return nullptr;
+            for (const auto& n : self->context().listedNotes()) {
+                if (n->id() == id) return n;
+            }
+            return nullptr;
+        };
+        auto showing = showBatchTagDialog(host, findNote, std::move(notes));
+        std::shared_ptr<KnowledgeApplyTransaction> transaction = co_await std::move(showing);
+        if (!self || !transaction || transaction->changes().isEmpty()) co_return;
+        auto scanning = self->scan();
+        co_await std::move(scanning);
+        if (!self) co_return;
+        self->exitMultiSelect();
+        self->peers_->showUndoSnack(transaction);
     };
     // Another vault on this machine: through the page's transfer.
     auto transferOne = [self](VaultTransferMode mode) {

@@ -16,6 +16,7 @@
 #include <utility>
 
 class EditorPaneState;
+class KnowledgeApplyTransaction;
 class NoteEntry;
 class QQuickItem;
 
@@ -72,6 +73,8 @@ public:
     virtual void armClipClearTimer() = 0;
     // Where the library's dialogs open; null before the view gave one.
     virtual QQuickItem* dialogHost() const = 0;
+    // The page's snack that offers to take a batch of tag changes back.
+    virtual void showUndoSnack(std::shared_ptr<KnowledgeApplyTransaction> transaction) = 0;
     // The export panel for these notes; true when it ran an export.
     virtual QCoro::Task<bool> exportNotes(QList<std::shared_ptr<NoteEntry>> notes) = 0;
     // "Import Documents...": outside files as new notes.
