@@ -703,10 +703,10 @@ TEST_F(LibraryFlows, ShiftRangesFlashAndBatchPinWritesTheIndexThenEndsTheSelecti
     });
     runSync(library->noteContextMenu(shown[0], {}, {}));
     ASSERT_EQ(menus.size(), 1);
-    // Only what this page can do is offered: no tags yet; the moves to
-    // another vault wait under "more".
-    EXPECT_EQ(menus[0], QStringList({"batch_pin_all", "batch_hide_all", "", "batch_export", "", "batch_delete", "", "more",
-                                     "cancel_selection"}));
+    // Only what this page can do is offered; the moves to another vault
+    // wait under "more".
+    EXPECT_EQ(menus[0], QStringList({"batch_pin_all", "batch_hide_all", "", "batch_tags", "batch_export", "", "batch_delete", "",
+                                     "more", "cancel_selection"}));
     ASSERT_TRUE(pumpUntil([&] { return !library->multiSelect(); }));
     EXPECT_EQ(snacks.last(), "Updated pinned status for 2 notes");
     for (int i : {0, 4}) EXPECT_TRUE(vault.repo->recordCopy(shown[i]->id())->pinned) << i;

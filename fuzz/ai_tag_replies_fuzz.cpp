@@ -1,0 +1,86 @@
+// What a model answers to the tag classifier, the tag recommendations and the
+// topic roles: fenced, wrapped in prose, plain lines, keys of other
+// spellings, cut short. Whatever it is, reading it gives tags of the library
+// or well-formed new names ranked by a confidence in range, domains of the
+// given tags and roles of the asked notes only.
+#include "core/ai/tags/ai_tag_classifier.h"
+#include "core/ai/tags/ai_tag_provider.h"
+#include "core/ai/topic/ai_topic_service.h"
+#include "models/note_model.h"
+
+#include "fuzz_input.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QSet>
+
+#include <cstdlib>
+#include <memory>
+
+namespace tessik::fuzz_ai_tag_replies {
+
+void recommendations(const QString& reply) {
+    const AiTagProvider::Library library{{QStringLiteral("testing"), QStringLiteral("testing")},
+                                         {QStringLiteral("release"), QStringLiteral("Release")},
+                                         {QStringLiteral("软件测试"), QStringLiteral("software-testing")}};
+    static const QRegularExpression valid(QStringLiteral("^[\\p{L}\\p{N}\\s\\-_/]{1,60}$"),
+                                          QRegularExpression::UseUnicodePropertiesOption);
+    for (const int limit : {8, 5}) {
+        tessik::fuzz::refusalsAllowed([&] {
+            const QList<TagRecommendation> recs = AiTagProvider::parseResponse(reply, library, limit, QStringLiteral("m"));
+            if (recs.size() > limit) std::abort();
+            for (qsizetype i = 0; i < recs.size(); ++i) {
+                const TagRecommendation& r = recs[i];
+                if (r.tagId.isEmpty() || r.source != QLatin1String("ai")) std::abort();
+                if (!(r.confidence >= 0.1 && r.confidence <= 1.0)) std::abort();
+                if (i > 0 && recs[i - 1].confidence < r.confidence) std::abort();
+                if (r.suggestedName) {
+                    // A new tag is named as proposed, and the name is one a tag may have.
+                    if (*r.suggestedName != r.tagId || !valid.match(r.tagId).hasMatch()) std::abort();
+                } else {
+                    bool known = false;
+                    for (const auto& [name, id] : library) known = known || id == r.tagId;
+                    if (!known) std::abort();
+                }
+            }
+        });
+    }
+}
+
+void domains(const QString& reply) {
+    const QStringList tags{QStringLiteral("work"), QStringLiteral("meeting"), QStringLiteral("travel"),
+                           QStringLiteral("读书"), QStringLiteral("health")};
+    AiTagClassifier::CoCounts counts{{QStringLiteral("meeting::work"), 3}, {QStringLiteral("health::travel"), 1}};
+    for (const TagDomain& d : AiTagClassifier::parseAiResponse(reply, tags, counts)) {
+        if (d.id.isEmpty()) std::abort();
+        for (const QString& t : d.tagIds) {
+            if (!tags.contains(t)) std::abort();
+        }
+    }
+}
+
+void roles(const QString& reply) {
+    QList<std::shared_ptr<NoteEntry>> chunk;
+    for (const char* id : {"3f2a9c1e-aaaa-4bbb-8ccc-000000000001", "7b41d0e2-aaaa-4bbb-8ccc-000000000002"}) {
+        chunk << std::make_shared<NoteEntry>(QStringLiteral("/v/notes/%1.md.enc").arg(QLatin1String(id)),
+                                             NoteMeta(QStringLiteral("Plan"), {}), QString());
+    }
+    QSet<QString> asked;
+    for (const auto& n : chunk) asked.insert(n->id());
+    const QList<TopicClassification> out = AiTopicService::parseBatchReply(reply, chunk, QStringLiteral("m"), 1767225600000);
+    if (out.size() > chunk.size()) std::abort();
+    for (const TopicClassification& c : out) {
+        // A role read by the fallback pattern keeps its confidence as written.
+        if (!asked.contains(c.noteId) || c.source != TopicClassificationSource::ai) std::abort();
+    }
+}
+
+}  // namespace tessik::fuzz_ai_tag_replies
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    namespace f = tessik::fuzz_ai_tag_replies;
+    const QString reply = QString::fromUtf8(tessik::fuzz::bytesOf(data, size));
+    f::recommendations(reply);
+    f::domains(reply);
+    f::roles(reply);
+    return 0;
+}
