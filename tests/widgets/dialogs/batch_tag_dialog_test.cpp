@@ -246,6 +246,15 @@ TEST_F(BatchTagView, BelowSixHundredItTakesTheWholeWidthAndWithoutTagsSaysSo) {
         }
         EXPECT_TRUE(insideWindow(panel));
         EXPECT_EQ(textOf("batchTagNoTagged"), "暂无标签笔记");
+        // Drawn in the list's area, below its heading, not cut by it.
+        QQuickItem* heading = find("batchTagRemoveHeading");
+        QQuickItem* empty = find("batchTagNoTagged");
+        ASSERT_TRUE(heading && empty);
+        QQuickItem* list = find("batchTagRemoveList");
+        ASSERT_TRUE(list);
+        EXPECT_GE(empty->mapToScene(QPointF(0, 0)).y(), heading->mapToScene(QPointF(0, heading->height())).y());
+        EXPECT_NEAR(empty->mapToScene(QPointF(0, empty->height() / 2)).y(), list->mapToScene(QPointF(0, list->height() / 2)).y(), 1);
+        EXPECT_TRUE(shownItem(empty));
         click(find("batchTagCancel"));
         EXPECT_FALSE(runSync(std::move(showing)));
         ASSERT_TRUE(goneSoon("batchTagDialog"));

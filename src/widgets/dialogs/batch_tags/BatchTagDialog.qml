@@ -128,6 +128,7 @@ DialogFrame {
 
         Label {
             id: removeHeading
+            objectName: "batchTagRemoveHeading"
             y: divider.y + 13
             text: view.t.removeHeading
             color: view.theme.onSurface
@@ -172,6 +173,15 @@ DialogFrame {
             }
         }
 
+        // Centred in the list's own area, which has no rows then.
+        Label {
+            objectName: "batchTagNoTagged"
+            visible: view.dialog.removeRows.length === 0
+            anchors.centerIn: removeList
+            text: view.t.noTagged
+            color: view.theme.onSurfaceVariant
+        }
+
         Flickable {
             id: removeList
             objectName: "batchTagRemoveList"
@@ -183,13 +193,6 @@ DialogFrame {
             clip: true
             ScrollBar.vertical: ScrollBar { policy: removeList.contentHeight > removeList.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
 
-            Label {
-                objectName: "batchTagNoTagged"
-                visible: view.dialog.removeRows.length === 0
-                anchors.centerIn: parent
-                text: view.t.noTagged
-                color: view.theme.onSurfaceVariant
-            }
             Column {
                 id: removeColumn
                 width: removeList.width
