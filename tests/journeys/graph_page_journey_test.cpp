@@ -93,6 +93,20 @@ void rightClick(Desktop& desktop, const Item& item) {
     check(r.code == 0, QStringLiteral("xdotool failed: ") + QString::fromUtf8(r.err));
 }
 
+// Clicks the open menu's row that reads `text`.
+void chooseRow(AppRun& app, Desktop& desktop, const QString& text) {
+    std::optional<Item> entry;
+    app.waitUntil([&](const ItemMap& m) {
+        for (const Item& label : m.all(QStringLiteral("rowLabel")))
+            if (label.visible && label.text == text) entry = label;
+        return entry.has_value();
+    }, QStringLiteral("the menu's row ") + text);
+    const QPoint at = entry->centre();
+    const ToolResult r = desktop.xdo({"mousemove", "--window", QString::number(entry->window), QString::number(at.x()),
+                                      QString::number(at.y()), "click", "1"});
+    check(r.code == 0, QStringLiteral("xdotool failed: ") + QString::fromUtf8(r.err));
+}
+
 // The page is up and its nodes hold still (the layout has settled).
 void openedAndSettled(AppRun& app) {
     app.waitFor(QStringLiteral("graphPage"));
@@ -230,6 +244,15 @@ TEST(GraphPageJourney, NotesAndTagsAsAGraphWithItsSearchPinsTagMapAndWhiteboard)
                 app->waitFor(QStringLiteral("tagLayoutFree"));
                 app->waitFor(QStringLiteral("tagMapNode_garden"));
                 shot("tag-free");
+                // In the free layout a tag's menu pins it first; the first pin says how to undo it.
+                rightClick(j.desktop(), app->waitFor(QStringLiteral("tagMapNode_reading")));
+                chooseRow(*app, j.desktop(), chinese ? QStringLiteral("固定位置") : QStringLiteral("Pin position"));
+                const QString hint = chinese ? QStringLiteral("已固定（右键取消）") : QStringLiteral("Pinned (right-click to unpin)");
+                app->waitFor(QStringLiteral("graphSnackText"), [&](const Item& i) { return i.text == hint; });
+                shot("tag-pinned");
+                rightClick(j.desktop(), app->waitFor(QStringLiteral("tagMapNode_reading")));
+                chooseRow(*app, j.desktop(), chinese ? QStringLiteral("取消固定") : QStringLiteral("Unpin"));
+                app->waitGone(QStringLiteral("graphSnackText"));
                 app->click(QStringLiteral("tagLayoutTree"));
                 app->waitFor(QStringLiteral("tagMapNode_vegetables"));
             });

@@ -498,4 +498,27 @@ Rectangle {
             }
         }
     }
+
+    // The page's message line (the first pin's hint, a tag action's failure).
+    Rectangle {
+        objectName: "graphSnack"
+        visible: view.dialog.snackText.length > 0
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 20
+        width: Math.min(graphSnackText.implicitWidth + 36, parent.width - 32)
+        height: graphSnackText.implicitHeight + 20
+        radius: 8
+        color: view.dialog.snackError ? view.theme.error : view.theme.onSurface
+        Text {
+            id: graphSnackText
+            objectName: "graphSnackText"
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.width - 36)
+            wrapMode: Text.Wrap
+            text: view.dialog.snackText
+            color: view.dialog.snackError ? view.theme.onError : view.theme.surface
+            font.pixelSize: 13
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include "ui/tag_center/views/tag_graph_view.h"
 #include "ui/tag_center/widgets/tag_context_menu.h"
 #include "utils/bilingual.h"
+#include "widgets/frosted_menu.h"
 
 namespace tessik::detail_graph_page {
 
@@ -26,6 +27,9 @@ GraphPage::GraphPage(GraphPageSources sources, QObject* parent)
     view_->onOpenNote = [this](const QString& id) { openNote(id); };
     tagState_ = new TagGraphState(sources_.tags, graph_filters::tagNoteCounts(sources_.notes, tags), sources_.timers, this);
     connect(tagState_, &TagGraphState::changed, this, &GraphPage::changed);
+    connect(tagState_, &TagGraphState::firstPinned, this, [this] {
+        showSnack(bilingual(QStringLiteral("Pinned (right-click to unpin)"), QStringLiteral("已固定（右键取消）")), false, 3000);
+    });
     refreshGraph(true);
 }
 
@@ -357,7 +361,50 @@ void GraphPage::openNote(const QString& noteId) { finishWith({GraphPageResult::K
 void GraphPage::filterByTag(const QString& tagId) { finishWith({GraphPageResult::Kind::filter, tagId}); }
 void GraphPage::editTagStyle(const QString& tagId) { finishWith({GraphPageResult::Kind::editStyle, tagId}); }
 
+void GraphPage::showSnack(const QString& text, bool error, int ms) {
+    snack_ = text;
+    snackError_ = error;
+    Q_EMIT snackChanged();
+    snackTimer_ = sources_.timers->startSingleShot(std::chrono::milliseconds(ms), [this] {
+        snackTimer_.reset();
+        snack_.clear();
+        Q_EMIT snackChanged();
+    });
+}
+
+QList<FrostedMenuEntry*> GraphPage::pinMenuEntries(const QString& tagId) const {
+    const bool pinned = tagState_->isPinned(tagId);
+    auto* pin = new FrostedMenuEntry;
+    pin->value = QStringLiteral("toggle_pin");
+    pin->label = pinned ? bilingual(QStringLiteral("Unpin"), QStringLiteral("取消固定"))
+                        : bilingual(QStringLiteral("Pin position"), QStringLiteral("固定位置"));
+    pin->icon = pinned ? QStringLiteral("push_pin_outlined") : QStringLiteral("push_pin");
+    auto* more = new FrostedMenuEntry;
+    more->value = QStringLiteral("open_tag_menu");
+    more->label = bilingual(QStringLiteral("More actions…"), QStringLiteral("更多操作…"));
+    more->icon = QStringLiteral("more_horiz");
+    return {pin, FrostedMenuEntry::divider(), more};
+}
+
 void GraphPage::showTagMenu(const QString& tagId, QPointF globalPosition, QQuickItem* context) {
+    if (!context) return;
+    if (tagState_->isHierarchy()) {
+        showFullTagMenu(tagId, globalPosition, context);
+        return;
+    }
+    FrostedMenuController::Options o;
+    o.globalPosition = globalPosition;
+    QPointer<GraphPage> self = this;
+    QPointer<QQuickItem> item = context;
+    showFrostedMenu(context, pinMenuEntries(tagId), theme()->onSurface(), theme()->surface(), o,
+                    [self, item, tagId, globalPosition](const QVariant& value) {
+                        if (!self || !item) return;
+                        if (value == QStringLiteral("toggle_pin")) self->tagState_->togglePin(tagId);
+                        else if (value == QStringLiteral("open_tag_menu")) self->showFullTagMenu(tagId, globalPosition, item);
+                    });
+}
+
+void GraphPage::showFullTagMenu(const QString& tagId, QPointF globalPosition, QQuickItem* context) {
     using namespace tag_center;
     if (!context || !sources_.tags || !sources_.tags->isLoaded() || sources_.tags != &TagServiceV2::instance()) return;
     TagMenuFlags flags;
@@ -372,6 +419,10 @@ void GraphPage::showTagMenu(const QString& tagId, QPointF globalPosition, QQuick
                            ctx.item = item;
                            ctx.store = &TagServiceV2::instance();
                            ctx.timers = timers;
+                           // Failures of the tag's actions are said on the page.
+                           ctx.snack = [self](const QString& text, bool error, int ms) {
+                               if (self) self->showSnack(text, error, ms);
+                           };
                            TagContextCallbacks callbacks;
                            callbacks.onEditStyle = [self](QString id) {
                                if (self) self->editTagStyle(id);

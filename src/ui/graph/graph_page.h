@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class FrostedMenuEntry;
 class TagGraphState;
 class TagServiceV2;
 
@@ -73,6 +74,9 @@ class GraphPage : public DialogController {
     Q_PROPERTY(QObject* tagState READ tagStateObject CONSTANT)
     Q_PROPERTY(QVariantList filterTags READ filterTags NOTIFY changed)
     Q_PROPERTY(QVariantList settingRows READ settingRows NOTIFY changed)
+    // The page's message line; empty when none shows.
+    Q_PROPERTY(QString snackText READ snackText NOTIFY snackChanged)
+    Q_PROPERTY(bool snackError READ snackError NOTIFY snackChanged)
 
 public:
     GraphPage(GraphPageSources sources, QObject* parent = nullptr);
@@ -117,6 +121,12 @@ public:
     const QSet<QString>& dimmedNodeIds() const { return dimmed_; }
     // What the note graph's painter draws now.
     GraphPaintInput paintInput() const;
+    QString snackText() const { return snack_; }
+    bool snackError() const { return snackError_; }
+    void showSnack(const QString& text, bool error = false, int ms = 2500);
+    // The free layout's first menu on a tag: pin or unpin it, or go on to
+    // the tag's full menu.
+    QList<FrostedMenuEntry*> pinMenuEntries(const QString& tagId) const;
 
     Q_INVOKABLE void setGraphType(const QString& type);
     Q_INVOKABLE void applySetting(const QString& value);
@@ -147,12 +157,14 @@ public:
 
 Q_SIGNALS:
     void changed();
+    void snackChanged();
     // The search field is to take the keyboard.
     void focusSearch();
 
 private:
     void refreshGraph(bool notesChanged);
     void finishWith(GraphPageResult result);
+    void showFullTagMenu(const QString& tagId, QPointF globalPosition, QQuickItem* context);
 
     GraphPageSources sources_;
     std::unique_ptr<GraphViewController> view_;
@@ -166,4 +178,7 @@ private:
     QString searchText_;
     bool showLinkHint_ = true;
     GraphPageResult result_;
+    QString snack_;
+    bool snackError_ = false;
+    std::unique_ptr<TimerSource::Handle> snackTimer_;
 };

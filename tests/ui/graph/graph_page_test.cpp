@@ -1,5 +1,10 @@
+#include "core/tags/memory_tag_files.h"
+#include "core/tags/tag_service.h"
+#include "support/coro.h"
 #include "ui/graph/graph_page.h"
 #include "ui/tag_center/views/tag_graph_view.h"
+#include "utils/bilingual.h"
+#include "widgets/frosted_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +120,64 @@ TEST_F(GraphPageTest, WithoutTagsTheTagMapIsEmpty) {
     // Nothing to place or move: no timer is left once a frame has passed.
     timers->advance(20ms);
     EXPECT_EQ(timers->pendingCount(), 0);
+}
+
+// The free tag map's first menu pins or unpins; the first pin, by a drag
+// or from the menu, tells once how to undo it, and the hint goes after 3 s.
+TEST_F(GraphPageTest, TheFirstPinOfTheFreeTagMapSaysHowToUndoItOnce) {
+    setInterfaceChinese(false);
+    MemoryTagFiles files;
+    TagServiceV2 store;
+    runSync(store.loadWithFiles(files.functions()));
+    for (const char* id : {"garden", "flowers", "work"}) store.graph().addTag(TagNode(QString::fromLatin1(id), QString::fromLatin1(id)));
+    store.graph().addParent(QStringLiteral("flowers"), QStringLiteral("garden"));
+    GraphPageSources s = sources();
+    s.tags = &store;
+    GraphPage page(s);
+    page.setGraphType(QStringLiteral("tags"));
+    page.setTagTree(false);
+    TagGraphState& map = *page.tagState();
+    ASSERT_EQ(map.nodeCount(), 3);
+
+    const auto labels = [&](const QString& tag) {
+        const QList<FrostedMenuEntry*> entries = page.pinMenuEntries(tag);
+        QStringList out;
+        for (const FrostedMenuEntry* e : entries) out << (e->isDivider ? QStringLiteral("-") : e->value.toString() + QLatin1Char('=') + e->label);
+        qDeleteAll(entries);
+        return out;
+    };
+    EXPECT_EQ(labels(QStringLiteral("work")),
+              (QStringList{"toggle_pin=Pin position", "-", "open_tag_menu=More actions…"}));
+
+    // A drag pins where it drops, and says so.
+    map.startDrag(QStringLiteral("work"));
+    map.dragTo(QStringLiteral("work"), map.chipRect(QStringLiteral("work")).center() + QPointF(30, 10));
+    EXPECT_TRUE(page.snackText().isEmpty()) << "nothing said before the drop";
+    map.endDrag();
+    EXPECT_TRUE(map.isPinned(QStringLiteral("work")));
+    EXPECT_EQ(page.snackText(), QStringLiteral("Pinned (right-click to unpin)"));
+    EXPECT_EQ(labels(QStringLiteral("work"))[0], QStringLiteral("toggle_pin=Unpin"));
+    timers->advance(2999ms);
+    EXPECT_FALSE(page.snackText().isEmpty());
+    timers->advance(1ms);
+    EXPECT_TRUE(page.snackText().isEmpty()) << "gone after 3 s";
+
+    // Unpinning and pinning again from the menu: the hint was given.
+    map.togglePin(QStringLiteral("work"));
+    EXPECT_FALSE(map.isPinned(QStringLiteral("work")));
+    map.togglePin(QStringLiteral("garden"));
+    EXPECT_TRUE(map.isPinned(QStringLiteral("garden")));
+    EXPECT_TRUE(page.snackText().isEmpty()) << "once per map";
+
+    // A new map (the page opened again) tells again, here first from the menu, in Chinese.
+    setInterfaceChinese(true);
+    GraphPage again(s);
+    again.setGraphType(QStringLiteral("tags"));
+    again.setTagTree(false);
+    again.tagState()->togglePin(QStringLiteral("flowers"));
+    EXPECT_EQ(again.snackText(), QStringLiteral("已固定（右键取消）"));
+    setInterfaceChinese(false);
+    for (int i = 0; i < 400 && timers->pendingCount() > 0; ++i) timers->advance(16ms);
 }
 
 }  // namespace graph_page_test

@@ -11,7 +11,9 @@
 #include <QtGui/QPainterPath>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
+#include <utility>
 
 TagGraphState::TagGraphState(const TagServiceV2* store, QHash<QString, int> noteCounts,
                              std::shared_ptr<TimerSource> timers, QObject* parent)
@@ -124,6 +126,7 @@ void TagGraphState::frame() {
 void TagGraphState::startDrag(const QString& tagId) {
     if (!sim_ || !layout_.positions.contains(tagId)) return;
     sim_->startDrag(tagId);
+    dragged_ = tagId;
     ensurePhysics();
 }
 
@@ -135,15 +138,26 @@ void TagGraphState::dragTo(const QString& tagId, const QPointF& p) {
 }
 
 void TagGraphState::endDrag() {
-    if (sim_) sim_->endDrag();
+    if (!sim_) return;
+    sim_->endDrag();
+    const std::optional<QString> dropped = std::exchange(dragged_, std::nullopt);
+    if (dropped && isPinned(*dropped)) pinned();
 }
 
 void TagGraphState::togglePin(const QString& tagId) {
     if (!sim_ || !layout_.positions.contains(tagId)) return;
-    if (isPinned(tagId)) sim_->unpinNode(tagId);
-    else sim_->pinNode(tagId, layout_.positions.value(tagId));
+    const bool pinning = !isPinned(tagId);
+    if (pinning) sim_->pinNode(tagId, layout_.positions.value(tagId));
+    else sim_->unpinNode(tagId);
     ensurePhysics();
     Q_EMIT changed();
+    if (pinning) pinned();
+}
+
+void TagGraphState::pinned() {
+    if (pinHintShown_) return;
+    pinHintShown_ = true;
+    Q_EMIT firstPinned();
 }
 
 void TagGraphState::resetPins() {

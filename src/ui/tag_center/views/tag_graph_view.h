@@ -88,11 +88,15 @@ Q_SIGNALS:
     void changed();
     // The search stepped to a tag: the view centres on it.
     void centreRequested(const QString& tagId);
+    // The first pin of this map, by a drag or from the menu: the page tells
+    // once how to undo it.
+    void firstPinned();
 
 private:
     void computeLayout();
     void startPhysics();
     void ensurePhysics();
+    void pinned();
 
     const TagServiceV2* store_;
     QHash<QString, int> noteCounts_;
@@ -109,6 +113,9 @@ private:
     std::optional<QString> hovered_;
     QStringList matches_;
     int matchIndex_ = 0;
+    bool pinHintShown_ = false;
+    // The tag a drag moves, pinned where it is dropped.
+    std::optional<QString> dragged_;
 };
 
 // Paints a TagGraphState under a pan and zoom of its own.
