@@ -3,7 +3,7 @@
 // into its overlay, Apply and one Ctrl+Z; the context menu's Translate with
 // the language switched in the overlay; Ctrl+/ and "AI Template...",
 // Generate and Insert; a pause at a paragraph's end and Tab taking the ghost
-// text. Once in English on the light theme, once in Chinese on the dark one;
+// text; the template's "New Note with Content" making a second note. Once in English on the light theme, once in Chinese on the dark one;
 // with TESSIK_SAVE_GRABS naming a folder, each overlay is kept as an image.
 #include "journeys/journey.h"
 #include "journeys/model_server.h"
@@ -54,6 +54,40 @@ void waitForAnswer(AppRun& app) {
     const QString answer = QString::fromUtf8(kAnswer);
     app.waitFor(QStringLiteral("aiSuggestionText"), [&](const Item& i) { return i.text == answer; }, 60000);
     app.waitFor(QStringLiteral("aiApply"), [](const Item& i) { return i.enabled; });
+}
+
+// Ctrl+/ at the end of the block holding `at`, "AI Template...", the
+// template of that index, a description and Generate, until the result shows.
+void generateFromTemplate(Journey& j, AppRun& app, const Look& look, const QString& at, int cell, const QString& shot) {
+    const QString answer = QString::fromUtf8(kAnswer);
+    const Item block = blockWith(app, at);
+    app.clickAt(block, QPoint(block.rect.width() - 4, block.rect.height() / 2));
+    app.key(QStringLiteral("End"));
+    app.key(QStringLiteral("ctrl+slash"));
+    const ItemMap menu = app.waitUntil([&](const ItemMap& m) {
+        for (const Item& i : m.shownWithPrefix(QStringLiteral("rowLabel"))) {
+            if (i.text == look.templateEntry) return true;
+        }
+        return false;
+    }, QStringLiteral("the AI menu centred in the window"));
+    if (!shot.isEmpty()) keepScreen(j, shot + QStringLiteral("_ai_menu"));
+    for (const Item& i : menu.shownWithPrefix(QStringLiteral("rowLabel"))) {
+        if (i.text == look.templateEntry) {
+            app.click(i);
+            break;
+        }
+    }
+    app.waitFor(QStringLiteral("aiTemplateDialog"));
+    const QList<Item> cells = app.waitUntil([](const ItemMap& m) { return m.shownWithPrefix(QStringLiteral("aiTemplate_")).size() > 1; },
+                                            QStringLiteral("the template grid")).shownWithPrefix(QStringLiteral("aiTemplate_"));
+    app.click(cells[cell]);
+    app.click(app.waitFor(QStringLiteral("aiTemplateDescription"), [](const Item& i) { return i.enabled; }));
+    app.type(QStringLiteral("weekly sync"));
+    if (!shot.isEmpty()) keepScreen(j, shot + QStringLiteral("_template_chosen"));
+    app.click(QStringLiteral("aiTemplateGenerate"));
+    app.waitFor(QStringLiteral("aiTemplateResult"), [&](const Item& i) { return i.text.contains(answer); }, 60000);
+    app.waitFor(QStringLiteral("aiTemplateInsert"));
+    if (!shot.isEmpty()) keepScreen(j, shot + QStringLiteral("_template_result"));
 }
 
 class EditorAiJourney : public ::testing::TestWithParam<Look> {};
@@ -119,34 +153,7 @@ TEST_P(EditorAiJourney, RewriteTranslateTemplateAndGhostTextFromTheEditor) {
             check(editorShows(app.map(), sentence) && !editorShows(app.map(), answer), QStringLiteral("Reject changed the note"));
         });
         j.step("Ctrl+/ and the AI template: Generate, then Insert", [&] {
-            const Item block = blockWith(app, sentence);
-            app.clickAt(block, QPoint(block.rect.width() - 4, block.rect.height() / 2));
-            app.key(QStringLiteral("End"));
-            app.key(QStringLiteral("ctrl+slash"));
-            const ItemMap menu = app.waitUntil([&](const ItemMap& m) {
-                for (const Item& i : m.shownWithPrefix(QStringLiteral("rowLabel"))) {
-                    if (i.text == look.templateEntry) return true;
-                }
-                return false;
-            }, QStringLiteral("the AI menu centred in the window"));
-            keepScreen(j, shot + QStringLiteral("_ai_menu"));
-            for (const Item& i : menu.shownWithPrefix(QStringLiteral("rowLabel"))) {
-                if (i.text == look.templateEntry) {
-                    app.click(i);
-                    break;
-                }
-            }
-            app.waitFor(QStringLiteral("aiTemplateDialog"));
-            const QList<Item> cells = app.waitUntil([](const ItemMap& m) { return !m.shownWithPrefix(QStringLiteral("aiTemplate_")).isEmpty(); },
-                                                    QStringLiteral("the template grid")).shownWithPrefix(QStringLiteral("aiTemplate_"));
-            app.click(cells.first());
-            app.click(app.waitFor(QStringLiteral("aiTemplateDescription"), [](const Item& i) { return i.enabled; }));
-            app.type(QStringLiteral("weekly sync"));
-            keepScreen(j, shot + QStringLiteral("_template_chosen"));
-            app.click(QStringLiteral("aiTemplateGenerate"));
-            app.waitFor(QStringLiteral("aiTemplateResult"), [&](const Item& i) { return i.text.contains(answer); }, 60000);
-            app.waitFor(QStringLiteral("aiTemplateInsert"));
-            keepScreen(j, shot + QStringLiteral("_template_result"));
+            generateFromTemplate(j, app, look, sentence, 0, shot);
             app.click(QStringLiteral("aiTemplateInsert"));
             app.waitGone(QStringLiteral("aiTemplateDialog"));
             app.waitUntil([&](const ItemMap& m) { return editorShows(m, answer); }, QStringLiteral("the template's text in the note"));
@@ -162,6 +169,23 @@ TEST_P(EditorAiJourney, RewriteTranslateTemplateAndGhostTextFromTheEditor) {
             app.waitGone(QStringLiteral("aiGhostText"));
             app.waitUntil([&](const ItemMap& m) { return editorShows(m, sentence + QStringLiteral(" Then") + answer); },
                           QStringLiteral("the ghost text taken into the paragraph"));
+        });
+        j.step("the AI template's New Note with Content opens a new note of the text and leaves this one", [&] {
+            generateFromTemplate(j, app, look, sentence + QStringLiteral(" Then") + answer, 1, QString());
+            app.click(QStringLiteral("aiTemplateNewNote"));
+            app.waitGone(QStringLiteral("aiTemplateDialog"));
+            app.waitUntil([&](const ItemMap& m) { return editorShows(m, answer) && !editorShows(m, sentence); },
+                          QStringLiteral("a new note holding the template's text"), 60000);
+            keepScreen(j, shot + QStringLiteral("_template_new_note"));
+            waitForVault(j.folders().vault(QStringLiteral("Quill")), kPassword, [&](const VaultDump& d) {
+                bool made = false, kept = false;
+                for (const Json& n : d.notes()) {
+                    const QString lines = VaultDump::blockLines(n).join(u'\n');
+                    if (lines.contains(sentence)) kept = lines.contains(answer);
+                    else if (lines.contains(answer)) made = true;
+                }
+                return made && kept && d.notes().size() == 2;
+            }, QStringLiteral("the new note stored with the text beside the first one"));
         });
         j.step("quit", [&] { EXPECT_EQ(quit(app), 0); });
         EXPECT_EQ(app.ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());

@@ -191,6 +191,9 @@ public:
     void newNote() override {
         if (HomePageLibrary* library = page_.part<HomePageLibrary>()) library->newNoteFlow();
     }
+    void newNoteWithContent(const QString& markdown) override {
+        if (HomePageLibrary* library = page_.part<HomePageLibrary>()) library->newNoteFlow({}, markdown);
+    }
     void importDocuments() override {
         if (HomePageImport* importer = page_.part<HomePageImport>()) importer->importDocuments();
     }

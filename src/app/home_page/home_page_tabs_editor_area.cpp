@@ -315,6 +315,14 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     a.onOpenTagCenter = [self] {
         if (self) self->peers_->openTagCenter();
     };
+    // The new note's tab may unmount this pane: it opens once the dialog's
+    // click has returned.
+    a.onNewNoteWithContent = [self](const QString& markdown) {
+        if (!self) return;
+        QMetaObject::invokeMethod(self, [self, markdown] {
+            if (self) self->peers_->newNoteWithContent(markdown);
+        }, Qt::QueuedConnection);
+    };
     a.onShowKnowledgeOrganizer = [self] {
         if (self) self->peers_->showKnowledgeOrganizer();
     };

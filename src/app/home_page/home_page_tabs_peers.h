@@ -60,6 +60,8 @@ public:
     virtual void tagsChangedInLibrary(const std::shared_ptr<NoteEntry>& note) = 0;
     virtual library::LibraryTagHooks* tagHooks() const = 0;
     virtual void newNote() = 0;
+    // A new note holding the given Markdown, opened in a tab (the AI template dialog's result).
+    virtual void newNoteWithContent(const QString& markdown) = 0;
     // "Import Documents...": outside files as new notes.
     virtual void importDocuments() = 0;
     virtual void duplicateNote(std::shared_ptr<NoteEntry> note) = 0;

@@ -546,8 +546,8 @@ QList<GuideBlock> graphSection(bool zh) {
 
 QList<GuideBlock> aiSection(bool zh) {
     Builder b(zh);
-    b.paragraph("Tessik Notes works with a local Ollama server, cloud OpenAI-compatible services and Anthropic (Claude); provider, model and connection are set in Settings → AI Assistant.",
-                "Tessik Notes 支持本地 Ollama 服务、云端 OpenAI 兼容服务和 Anthropic（Claude）；提供方、模型和连接在 设置 → AI 助手 中配置。");
+    b.paragraph("Tessik Notes has a built-in AI assistant that helps with writing (continue, rewrite, translate, summarize, explain), writes notes from templates and extracts what matters from a note. It works with a local Ollama server, cloud OpenAI-compatible services and Anthropic (Claude); provider, model and connection are set in Settings → AI Assistant.",
+                "Tessik Notes 内置 AI 助手，可辅助写作（续写、改写、翻译、总结、解释）、按模板生成笔记，并从笔记中提取要点。它支持本地 Ollama 服务、云端 OpenAI 兼容服务和 Anthropic（Claude）；提供方、模型和连接在 设置 → AI 助手 中配置。");
     b.tip("Ollama is recommended: free, it runs locally and the data stays on the device. Download it from ollama.com, then enable the AI assistant in Settings.",
           "推荐使用 Ollama：免费、本地运行、数据不离开设备。从 ollama.com 下载后，在设置中启用 AI 助手。");
     b.bullets({{"Privacy: a local Ollama keeps the data on the device; cloud services have to be switched on by hand.", "隐私保护：本地 Ollama 让数据留在设备上；云服务需要手动开启。"},
@@ -557,6 +557,23 @@ QList<GuideBlock> aiSection(bool zh) {
                 "AI 用量一览：设置 → AI 助手 → AI 用量 显示本次会话的请求及其 token 数；重启后重新计数。"},
                {"Context limit: Settings → AI Assistant → Note Context Limit sets the maximum number of characters of note content sent to the AI.",
                 "上下文长度：设置 → AI 助手 → 笔记上下文长度 设置发送给 AI 的笔记内容的最大字符数。"}});
+    b.heading("AI Writing Assistant", "AI 写作辅助");
+    b.paragraph("The writing assistant continues, rewrites, translates, summarizes and explains text: select text and use the AI button of the selection toolbar, or right-click → \"AI Operations\"; Ctrl+/ opens the AI menu with every action.",
+                "写作辅助可续写、改写、翻译、总结和解释文字：选中文字后点选择工具栏的 AI 按钮，或右键 →“AI 操作”；Ctrl+/ 打开包含全部动作的 AI 菜单。");
+    b.bullets({{"Continue Writing: continues from the cursor or the end of the selection in the same tone and style.",
+                "续写：从光标或选区末尾起，以相同的语气和风格继续写。"},
+               {"Rewrite: improves the clarity, conciseness and style of the selection.", "改写：让选中文字更清晰、更简洁、更有文采。"},
+               {"Translate: 6 languages: Chinese, English, Japanese, Korean, French, Spanish; the language chip of the result card switches the target, and the choice is remembered.",
+                "翻译：支持 6 种语言：中文、英语、日语、韩语、法语、西班牙语；结果卡片上的语言标签可切换目标语言，选择会被记住。"},
+               {"Summarize: a concise summary of the selection.", "总结：对选中内容的简明概括。"},
+               {"Explain: the selection explained in simpler words.", "解释：用更浅显的语言解释选中内容。"},
+               {"Rich formatting: Summarize, Explain and Continue structure their results with headings, lists and tables when that reads better.",
+                "富格式输出：总结、解释和续写在更易读时会用标题、列表和表格组织结果。"},
+               {"Ask AI: a one-sentence instruction, for example making the text more formal, halving it or turning it into bullet points.",
+                "告诉 AI 怎么做：一句话的指令，例如让文字更正式、缩短一半或改成要点列表。"},
+               {"The result streams into a floating card beside the text: Apply, edit it first, copy it, retry or reject it; Esc or a click outside closes the card and changes nothing.",
+                "结果以流式显示在文字旁的浮动卡片中：可应用、先编辑再应用、复制、重试或拒绝；Esc 或点击卡片外部会关闭卡片且不改动笔记。"},
+               {"After applying, Ctrl+Z undoes the change in one step.", "应用后，Ctrl+Z 一步即可撤销改动。"}});
     b.heading("Semantic Search", "语义搜索");
     b.paragraph("Semantic search finds notes by meaning through AI embeddings; it is active whenever an AI assistant is configured and falls back to keyword search otherwise, with no switch to set.",
                 "语义搜索通过 AI 向量按含义查找笔记；配置 AI 助手后自动生效，否则回退到关键词搜索，无需开关。");
@@ -566,6 +583,50 @@ QList<GuideBlock> aiSection(bool zh) {
                 "嵌入模型：“加载模型”获取提供方的模型列表；列表为空时可手动输入模型名。"},
                {"Recommended: bge-m3 for Chinese notes, nomic-embed-text for English notes.", "推荐模型：中文笔记用 bge-m3，英文笔记用 nomic-embed-text。"},
                {"Notes with a note password are left out of the semantic index.", "设有笔记密码的笔记不会进入语义索引。"}});
+    b.heading("AI Multi-turn Conversation", "AI 多轮对话");
+    b.paragraph("After an answer, a follow-up typed at the bottom of the result card refines it; the whole conversation stays in context.",
+                "得到回答后，在结果卡片底部输入追问即可继续打磨；整个对话都保留在上下文中。");
+    b.bullets({{"After a rewrite, ask for a more formal tone or a different angle.", "改写后，可要求更正式的语气或换个角度。"},
+               {"After a translation, ask about a single word.", "翻译后，可就某个词追问。"},
+               {"\"Apply\" writes the latest turn's result into the note.", "“应用”把最新一轮的结果写入笔记。"},
+               {"\"Retry\" starts again from scratch.", "“重试”从头重新生成。"}});
+    b.heading("AI Writing Suggestions", "AI 写作建议");
+    b.paragraph("1.5 seconds after typing stops at the end of a paragraph, a translucent italic suggestion shows at the cursor; Tab accepts it; Esc, scrolling or further typing dismisses it.",
+                "在段落末尾停止输入 1.5 秒后，光标处会显示半透明的斜体建议；按 Tab 接受；按 Esc、滚动或继续输入则取消。");
+    b.bullets({{"Lowest latency with local models (Ollama).", "使用本地模型（Ollama）时延迟最低。"},
+               {"Predictions are short: 1 to 2 sentences at most.", "预测很短：最多 1 到 2 句。"},
+               {"Encrypted notes (note password, \"NP\") never get suggestions.", "加密笔记（笔记密码，“NP”）从不显示建议。"},
+               {"Toggle: Settings → AI Assistant → Writing Suggestions, or \"Writing Suggestions\" in the AI menu of the note's toolbar.",
+                "开关：设置 → AI 助手 → 写作建议，或笔记工具栏 AI 菜单中的“写作建议”。"}});
+    b.heading("Knowledge-Enhanced Writing", "知识库增强写作");
+    b.paragraph("When on, the writing assistant searches the note library for related context, so that the text it writes fits your knowledge and style.",
+                "开启后，写作辅助会在笔记库中检索相关上下文，使生成的文字贴合你的知识和风格。");
+    b.bullets({{"Toggle: Settings → AI Assistant → Knowledge-Enhanced Writing.", "开关：设置 → AI 助手 → 知识库增强写作。"},
+               {"It needs an embedding model.", "需要配置嵌入模型。"},
+               {"The notes it drew on are listed as \"Sources\" at the bottom of the result card.", "参考的笔记会以“参考来源”列在结果卡片底部。"},
+               {"It helps every writing action: continue, rewrite, translate and the others.", "它适用于所有写作动作：续写、改写、翻译等。"}});
+    b.heading("AI Note Templates", "AI 笔记模板");
+    b.paragraph("\"AI Template...\" in the AI menu (Ctrl+/) writes a whole note in the structure of a template from a one-line description.",
+                "AI 菜单（Ctrl+/）中的“AI 模板...”可根据一句话描述，按模板的结构写出整篇笔记。");
+    b.bullets({{"27 built-in templates for work, study, research, management, development, writing and life.",
+                "27 个内置模板，涵盖工作、学习、研究、管理、开发、写作和生活。"},
+               {"Pick a template, describe what the note is about, then \"Generate\": the text streams into the dialog.",
+                "选择模板，描述笔记的内容，再点“生成”：文字会流式显示在对话框中。"},
+               {"\"Insert\" puts the text at the cursor, \"Copy\" copies it, \"New Note with Content\" makes a new note of it, titled from its first heading or line, and leaves the current note unchanged.",
+                "“插入”把文字放到光标处，“复制”复制它，“新建笔记并写入”用它新建一篇笔记（标题取自第一个标题或第一行），当前笔记保持不变。"},
+               {"\"Back\" returns to the templates with the choice and the description kept, to generate again.",
+                "“返回”回到模板列表，保留所选模板和描述，可再次生成。"},
+               {"Templates are written in the language of the interface.", "模板内容以界面语言生成。"}});
+    b.heading("AI Content Extraction", "AI 内容提取");
+    b.paragraph("Structured information is extracted from the whole note: action items, key points, outlines and summary cards; the result shows in the result card, and Apply writes it at the cursor.",
+                "从整篇笔记中提取结构化信息：行动项、要点、大纲和摘要卡片；结果显示在结果卡片中，点“应用”写入光标处。");
+    b.bullets({{"Extract Action Items: to-dos and tasks.", "提取行动项：待办事项和任务。"},
+               {"Extract Key Points: the main ideas.", "提取要点：主要观点。"},
+               {"Generate Outline: a table of contents for long notes.", "生成大纲：为长笔记生成目录。"},
+               {"Summary Card: a compact summary.", "摘要卡片：简洁的概要。"},
+               {"Access 1: right-click → AI Operations → Extract Action Items / Extract Key Points / Generate Outline / Summary Card.",
+                "入口 1：右键 → AI 操作 → 提取行动项 / 提取要点 / 生成大纲 / 摘要卡片。"},
+               {"Access 2: Command Palette (Ctrl+Shift+P) → search for the extraction command.", "入口 2：命令面板（Ctrl+Shift+P）→ 搜索提取命令。"}});
     b.heading("AI Agent API", "AI Agent API");
     b.paragraph("A local web API through which outside AI tools, such as Claude Code and Cursor, create, query and modify notes.",
                 "一个本地 Web API，Claude Code、Cursor 等外部 AI 工具可通过它创建、查询和修改笔记。");

@@ -65,6 +65,8 @@ struct EditorPaneArgs {
     std::function<QCoro::Task<std::optional<QString>>(QString path)> onImportAttachment;
     std::function<QCoro::Task<void>(QString oldTitle, QString newTitle)> onTitleChanged;
     std::function<void()> onNewNote;
+    // A new note made with the given Markdown; absent where nothing makes notes.
+    std::function<void(const QString& markdown)> onNewNoteWithContent;
     // The export panel for this note (the editor menu's "Export...").
     std::function<void()> onShowExport;
     std::function<void()> onTagsChanged;

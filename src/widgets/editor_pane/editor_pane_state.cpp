@@ -350,6 +350,7 @@ void EditorPaneState::buildEditorItem() {
     std::weak_ptr<bool> alive = alive_;
     p.existingNoteTitles = QSet<QString>(args_.linkTargets.cbegin(), args_.linkTargets.cend());
     p.leavesKeyboardToAField = args_.openedByStart;
+    if (args_.onNewNoteWithContent) p.onNewNoteWithContent = args_.onNewNoteWithContent;
     p.onLinkClick = [this, alive](const QString& url) {
         if (!alive.expired() && args_.onOpenLink) args_.onOpenLink(url);
     };

@@ -423,6 +423,13 @@ void EditorAi::showAiTemplateDialog(std::function<void(const QString&)> onNewNot
     const bool chinese = bilingual(QStringLiteral("en"), QStringLiteral("zh")) == u"zh";
     const QColor surface = panelPaper();
     const QColor ink = panelInk();
+    // The new note takes the text as Insert would: a fence around the whole answer goes.
+    if (onNewNote) {
+        onNewNote = [make = std::move(onNewNote)](const QString& text) {
+            const QString unwrapped = unwrapTemplateText(text);
+            if (!unwrapped.isEmpty()) make(unwrapped);
+        };
+    }
     auto* dialog = new AiTemplateDialogController(
         backend_->templates(), chinese, ink, surface, std::move(onNewNote),
         [this](std::optional<QString> result) { insertTemplateResult(result); }, this);

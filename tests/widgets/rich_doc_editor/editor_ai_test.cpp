@@ -6,6 +6,7 @@
 #include "editor_ai_fixture.h"
 
 #include "core/doc_codec/meta_values.h"
+#include "core/doc_codec/node_serializer.h"
 #include "support/json_text.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
 
@@ -16,6 +17,8 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QLocale>
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 
 namespace editor_ai_test {
 
@@ -577,6 +580,53 @@ TEST_F(EditorAiTest, MergedNodesSitOnTheGridWithHubColoursAndNoRepeats) {
     EXPECT_TRUE(hubbed["edges"][1]["label"].is_null());
     EXPECT_EQ(hubbed["edges"][1]["id"], "e_2001");
     EXPECT_EQ(hubbed["edges"][2]["color"], "#8AC8A0");
+}
+
+// jq's compact answer for the file, as another program reads what the note stores.
+std::string jqOf(const QString& filter, const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("jq"), {QStringLiteral("-c"), filter, path});
+    if (!p.waitForFinished(15000) || p.exitCode() != 0) return "jq failed: " + p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput().trimmed().toStdString();
+}
+
+// The block as the note stores it, merged into twice, read back by jq: each
+// graph is laid on the grid from its own first node with its own hub, an
+// edge to "e_0" reaches the first graph's first node, and a connection the
+// canvas already has, reversed, is dropped.
+TEST_F(EditorAiTest, TheStoredCanvasOfTwoMergedGraphsReadsBackWithJq) {
+    open({para(QStringLiteral("a"), QStringLiteral("text"))});
+    caret(QStringLiteral("a"), 4);
+    ASSERT_TRUE(ai().addAiCanvasData(graphOf(R"({"nodes":[{"id":"1","label":"Hub"},{"id":"2","label":"Leaf"}],
+                                                 "edges":[{"from":"1","to":"2","label":"has"}]})")));
+    const NodePtr made = state->document()->nodeAt(1);
+    state->setSelection(DocumentSelection::collapsed(DocumentPosition::text(made->id(), 0)));
+    advance(std::chrono::milliseconds(1));  // ids count from the merge's time
+    ASSERT_TRUE(ai().addAiCanvasData(graphOf(R"({"nodes":[{"id":"1","label":"More"},{"id":"2","label":"Leaf"}],
+                                                 "edges":[{"from":"1","to":"e_0"},{"from":"1","to":"2"},{"from":"2","to":"1"}]})")));
+    const std::optional<Json> block = doc_codec::serializeNodeToBlock(state->document()->nodeById(made->id()));
+    ASSERT_TRUE(block.has_value());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("block.json"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(json::dump(*block));
+    f.close();
+
+    // Where the canvas sits in the block: the one member holding "nodes".
+    const std::string at = jqOf(QStringLiteral("[paths(objects and has(\"nodes\"))] | first"), path);
+    ASSERT_EQ(at.rfind("jq failed", 0), std::string::npos) << at;
+    const QString canvas = QStringLiteral("getpath(%1)").arg(QString::fromStdString(at));
+    EXPECT_EQ(jqOf(canvas + QStringLiteral(" | [.nodes[] | [.text, .x, .y, .shape, .width]]"), path),
+              std::string(R"([["Hub",0,0,"hexagon",180],["Leaf",200,0,"capsule",160],["More",0,0,"hexagon",180],["Leaf",200,0,"capsule",160]])"))
+        << jsonText(*block);
+    EXPECT_EQ(jqOf(canvas + QStringLiteral(" | .pending_auto_layout"), path), "true");
+    EXPECT_EQ(jqOf(canvas + QStringLiteral(" | [.edges[] | .label]"), path), R"(["has",null,null])")
+        << "the second graph's 2→1 repeats its own 1→2";
+    EXPECT_EQ(jqOf(canvas + QStringLiteral(" | [.nodes[].id] | unique | length"), path), "4")
+        << "ids stay unique across both graphs";
+    EXPECT_EQ(jqOf(canvas + QStringLiteral(" | .nodes as $n | [.edges[] | [.from, .to] | map(. as $id | $n[] | select(.id == $id) | .text)]"), path),
+              std::string(R"([["Hub","Leaf"],["More","Hub"],["More","Leaf"]])")) << "e_0 names the canvas's first labelled node";
 }
 
 }  // namespace editor_ai_test
