@@ -1,7 +1,8 @@
 // A 20,000-token answer streamed into the chat at 200 tokens a second: each
 // 50 ms batch appends 10 tokens and the message row reads its blocks again
 // (the Markdown read into rich runs, tables and code), as the panel does on
-// every redraw of a streaming answer. "p95_ms" is the 95th percentile of a
+// every redraw of a streaming answer: the settled blocks are kept and only
+// the text after them is read. "p95_ms" is the 95th percentile of a
 // batch against the 16.7 ms frame ("frame_share"); "ratio" is the whole
 // stream's work over one cmark-gfm parse of the final text in the same run.
 // The view's layout and painting of the row are not part of these figures.

@@ -19,6 +19,16 @@ struct ChatMessage;
 // "code" | "rule" | "image" | ..., "html", "text"}.
 QVariantList chatAnswerBlocks(const QString& markdown, const QColor& textColor);
 
+// Where a streaming answer's Markdown, read from `from` (0 or an earlier
+// result), last splits into parts that read the same alone as together: the
+// start of a line that opens a new block after a blank line, outside code
+// fences. `from` when there is none; -1 when the text needs reading whole
+// (link definitions and footnotes reach back, HTML blocks span blank lines).
+qsizetype chatAnswerStableEnd(const QString& markdown, qsizetype from);
+
+// Blocks read from separately read parts joined: rich runs meeting at the seam become one.
+void appendChatAnswerBlocks(QVariantList& to, const QVariantList& more);
+
 class AiChatMessageModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
@@ -88,4 +98,14 @@ private:
     QList<Row> rows_;
     // An answer's blocks by its text: a finished message is read once.
     mutable QHash<QString, QVariantList> blocksCache_;
+    // A streaming answer's settled start and its blocks, by message id: each
+    // batch reads only the part after it, so a long answer costs per batch
+    // what its last block does, not all it holds.
+    struct Streamed {
+        QString settled;
+        QVariantList blocks;
+        bool whole = false;
+    };
+    mutable QHash<QString, Streamed> streamed_;
+    QVariantList streamingBlocks(const ChatMessage& m) const;
 };
