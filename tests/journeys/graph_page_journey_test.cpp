@@ -1,10 +1,12 @@
 // A vault of 300 linked, tagged notes, as a new user meets the graph page:
 // the activity bar's Graph (and "Knowledge Graph" from Ctrl+Shift+P) opens it;
 // each colour mode is switched; Ctrl+F finds the Harvest notes and Enter
-// steps through them; a dragged node stays pinned; a double click opens its
-// note. The tag map shows the tree and the free layout, a double-clicked tag
-// shows its notes in the library, a tag's menu opens its style editor, and
-// the "Knowledge Graph" whiteboard is made and listed. In English and Chinese.
+// steps through them; a dragged node stays pinned; a right click and a long
+// press show a note's card; a double click opens its note; the minimap moves
+// the view. The tag map shows the tree and the free layout, where a tag's
+// menu pins it, a double-clicked tag shows its notes in the library, a tag's
+// menu opens its style editor, and the "Knowledge Graph" whiteboard is made
+// and listed. In English and Chinese.
 #include "journeys/journey.h"
 
 #include <QtCore/QDir>
@@ -199,6 +201,15 @@ TEST(GraphPageJourney, NotesAndTagsAsAGraphWithItsSearchPinsTagMapAndWhiteboard)
                 // Topic notes link to their neighbours both ways.
                 app->waitFor(QStringLiteral("graphInfoCardCounts"), [](const Item& i) { return i.text.contains(QStringLiteral("↙")); });
                 shot("info-card");
+                app->clickAt(app->waitFor(QStringLiteral("graphView")), QPoint(30, 30));
+                app->waitGone(QStringLiteral("graphInfoCard"));
+                // A press held still shows the same card.
+                const Item held = app->waitFor(picked);
+                const QPoint c = held.centre();
+                const ToolResult r = j.desktop().xdo({"mousemove", "--window", QString::number(held.window), QString::number(c.x()),
+                                                      QString::number(c.y()), "mousedown", "1", "sleep", "0.9", "mouseup", "1"});
+                check(r.code == 0, QStringLiteral("xdotool failed: ") + QString::fromUtf8(r.err));
+                app->waitFor(QStringLiteral("graphInfoCardTitle"), [&](const Item& i) { return i.text == title; });
                 app->clickAt(app->waitFor(QStringLiteral("graphView")), QPoint(30, 30));
                 app->waitGone(QStringLiteral("graphInfoCard"));
             });

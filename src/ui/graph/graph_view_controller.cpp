@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 GraphViewController::GraphViewController(std::shared_ptr<const Clock> clock, std::shared_ptr<TimerSource> timers)
     : clock_(std::move(clock)), timers_(std::move(timers)), runStart_(clock_->nowMs()) {}
@@ -389,6 +390,22 @@ void GraphViewController::dismissInfoCard() {
     if (!infoCard_) return;
     infoCard_.reset();
     changed();
+}
+
+void GraphViewController::pressStarted(const QPointF& screen, const QPointF& windowPoint, const QSizeF& windowSize) {
+    longPressed_ = false;
+    longPress_ = timers_->startSingleShot(std::chrono::milliseconds(kLongPressMs), [this, screen, windowPoint, windowSize] {
+        longPress_.reset();
+        longPressed_ = true;
+        secondaryTap(screen, windowPoint, windowSize);
+    });
+}
+
+void GraphViewController::pressMoved() { longPress_.reset(); }
+
+bool GraphViewController::pressEnded() {
+    longPress_.reset();
+    return std::exchange(longPressed_, false);
 }
 
 void GraphViewController::secondaryTap(const QPointF& screen, const QPointF& windowPoint, const QSizeF& windowSize) {

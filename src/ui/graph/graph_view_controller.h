@@ -62,6 +62,8 @@ public:
     // A tap waits this long for a second one: a double tap opens the note
     // and must not first move the view by focusing it.
     static constexpr int kDoubleTapMs = 300;
+    // A press held this long without moving is a long press.
+    static constexpr int kLongPressMs = 500;
     static constexpr double kMinScale = 0.05;
     static constexpr double kMaxScale = 50;
 
@@ -117,6 +119,13 @@ public:
     // A right click: the card of the note under it, at `windowPoint` in a
     // window of `windowSize`; elsewhere only the open card goes.
     void secondaryTap(const QPointF& screen, const QPointF& windowPoint, const QSizeF& windowSize);
+    // A press goes down: held still for kLongPressMs it is a long press,
+    // which shows the card as a right click does. Moving past the slop or
+    // letting go before ends the wait.
+    void pressStarted(const QPointF& screen, const QPointF& windowPoint, const QSizeF& windowSize);
+    void pressMoved();
+    // Whether the press that ends was a long press (then it is no tap).
+    bool pressEnded();
     const std::optional<GraphInfoCard>& infoCard() const { return infoCard_; }
     void dismissInfoCard();
     void wheel(const QPointF& screen, double deltaY);
@@ -194,4 +203,6 @@ private:
     std::unique_ptr<TimerSource::Handle> frameTimer_;
     std::unique_ptr<TimerSource::Handle> debounce_;
     std::unique_ptr<TimerSource::Handle> pendingTap_;
+    std::unique_ptr<TimerSource::Handle> longPress_;
+    bool longPressed_ = false;
 };

@@ -131,6 +131,8 @@ void GraphViewItem::mousePressEvent(QMouseEvent* e) {
     pressOrigin_ = pressAt_ = e->position();
     travel_ = 0;
     gesture_ = false;
+    const QSizeF windowSize = window() ? QSizeF(window()->size()) : size();
+    page_->graph().pressStarted(e->position(), mapToScene(e->position()), windowSize);
 }
 
 void GraphViewItem::mouseMoveEvent(QMouseEvent* e) {
@@ -142,6 +144,7 @@ void GraphViewItem::mouseMoveEvent(QMouseEvent* e) {
     // where it went down; a press that stays is a tap and pins nothing.
     if (!gesture_ && travel_ >= kSlop) {
         gesture_ = true;
+        page_->graph().pressMoved();
         page_->graph().gestureStart(*pressOrigin_);
     }
     if (gesture_) page_->graph().gestureUpdate(e->position());
@@ -156,8 +159,9 @@ void GraphViewItem::mouseReleaseEvent(QMouseEvent* e) {
         page_->graph().secondaryTap(e->position(), mapToScene(e->position()), windowSize);
         return;
     }
+    const bool longPress = page_->graph().pressEnded();
     if (gesture_) page_->graph().gestureEnd();
-    else if (pressAt_) page_->graph().tap(e->position());
+    else if (pressAt_ && !longPress) page_->graph().tap(e->position());
     pressAt_.reset();
     pressOrigin_.reset();
     gesture_ = false;

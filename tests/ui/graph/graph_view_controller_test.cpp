@@ -317,4 +317,45 @@ TEST_F(GraphViewControllerTest, ARightClickShowsTheNotesCardAndATapTakesItAway) 
     EXPECT_FALSE(view.infoCard());
 }
 
+// A press held still for half a second shows the card as a right click
+// does, and is then no tap; a press that moves or ends before is none.
+TEST_F(GraphViewControllerTest, ALongPressShowsTheCardAndIsNoTap) {
+    show(3);
+    settle();
+    const auto at = [&](const QString& id) {
+        const GraphNode* n = view.graphData()->getNode(id);
+        return QPointF(n->x, n->y) * view.scale() + view.offset();
+    };
+    view.pressStarted(at("n1"), QPointF(300, 300), QSizeF(1000, 700));
+    timers->advance(499ms);
+    EXPECT_FALSE(view.infoCard());
+    timers->advance(1ms);
+    ASSERT_TRUE(view.infoCard());
+    EXPECT_EQ(view.infoCard()->noteId, QStringLiteral("n1"));
+    EXPECT_EQ(view.infoCard()->topLeft, QPointF(312, 280));
+    EXPECT_TRUE(view.pressEnded()) << "the release after it taps nothing";
+    EXPECT_FALSE(view.pressEnded());
+
+    // Let go early: a tap, no card; moved: a pan, no card.
+    view.dismissInfoCard();
+    view.pressStarted(at("n2"), QPointF(300, 300), QSizeF(1000, 700));
+    timers->advance(300ms);
+    EXPECT_FALSE(view.pressEnded());
+    timers->advance(1000ms);
+    EXPECT_FALSE(view.infoCard());
+    view.pressStarted(at("n2"), QPointF(300, 300), QSizeF(1000, 700));
+    view.pressMoved();
+    timers->advance(1000ms);
+    EXPECT_FALSE(view.infoCard());
+    EXPECT_FALSE(view.pressEnded());
+
+    // On empty space a long press only takes an open card away.
+    view.secondaryTap(at("n0"), QPointF(200, 200), QSizeF(1000, 700));
+    ASSERT_TRUE(view.infoCard());
+    view.pressStarted(QPointF(-5000, -5000), QPointF(10, 10), QSizeF(1000, 700));
+    timers->advance(500ms);
+    EXPECT_FALSE(view.infoCard());
+    EXPECT_TRUE(view.pressEnded());
+}
+
 }  // namespace graph_view_controller_test
