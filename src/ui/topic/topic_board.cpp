@@ -211,8 +211,8 @@ void TopicBoardModel::rebuild() {
                              {QStringLiteral("selected"), current}};
     }
     const TopicActivity activity = TopicInsightService::computeActivity(topicNotes_, now_.toMSecsSinceEpoch());
-    activeCount_ = activity.active;
-    newCount_ = activity.fresh;
+    activeCount_ = activity.activeThisWeek;
+    newCount_ = activity.newThisWeek;
     const AiTopicService& topics = AiTopicService::instance();
     QHash<int, QList<std::shared_ptr<NoteEntry>>> byRole;
     for (const auto& n : topicNotes_) byRole[int(topics.classify(*n).role)] << n;

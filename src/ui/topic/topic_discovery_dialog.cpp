@@ -108,14 +108,14 @@ QString TopicDiscoveryDialogState::diagnostics() const {
     const DiscoveryResult& r = *result_;
     if (interfaceIsChinese()) {
         return QStringLiteral("诊断信息：\n• 处理笔记数: %1\n• 获得嵌入向量数: %2\n• 原始聚类 (≥3 篇, 相似度 ≥0.65): %3")
-            .arg(r.notesSent)
-            .arg(r.embeddingsObtained)
-            .arg(r.rawClusters);
+            .arg(r.notesScanned)
+            .arg(r.notesEmbedded)
+            .arg(r.clusterCount);
     }
     return QStringLiteral("Diagnostics:\n• Notes sent: %1\n• Embeddings obtained: %2\n• Raw clusters (≥3 notes, similarity ≥0.65): %3")
-        .arg(r.notesSent)
-        .arg(r.embeddingsObtained)
-        .arg(r.rawClusters);
+        .arg(r.notesScanned)
+        .arg(r.notesEmbedded)
+        .arg(r.clusterCount);
 }
 
 QString TopicDiscoveryDialogState::appliedText() const {

@@ -89,7 +89,7 @@ TEST(TopicDiscoveryDialog, ClustersAreAppliedOnceEachAndANewRunClearsTheMarks) {
     StubService stub;
     DiscoveryResult found;
     found.clusters = {clusterOf("Garden", {"a", "gone", "b"}, 0.866, "plants"), clusterOf("Trips", {"c", "d", "e"})};
-    found.notesSent = 5;
+    found.notesScanned = 5;
     stub.answers = {found, found};
     QList<std::pair<QString, QStringList>> applied;
     TopicDiscoveryDialogState dialog({noteOf("a", "Tomatoes"), noteOf("b", ""), noteOf("c", "Rome"), noteOf("d", "Oslo"),
@@ -127,9 +127,9 @@ TEST(TopicDiscoveryDialog, EmptyRunsShowTheirDiagnosticsAndALaterFailureKeepsReD
     StubService stub;
     DiscoveryResult nothing;
     DiscoveryResult unnamed;
-    unnamed.notesSent = 9;
-    unnamed.embeddingsObtained = 8;
-    unnamed.rawClusters = 2;
+    unnamed.notesScanned = 9;
+    unnamed.notesEmbedded = 8;
+    unnamed.clusterCount = 2;
     DiscoveryResult found;
     found.clusters = {clusterOf("Garden", {"a", "b", "c"})};
     stub.answers = {nothing, unnamed, found, QStringLiteral("Embedding failed: HTTP 500")};

@@ -27,7 +27,7 @@ enum class TopicRole { task, project, idea, diary, reference, other };
 QString topicRoleName(TopicRole role);
 std::optional<TopicRole> topicRoleFromName(const QString& name);
 
-enum class TopicClassificationSource { ai, rule, user };
+enum class TopicClassificationSource { user, ai, rule };
 
 struct TopicClassification {
     QString noteId;

@@ -1,11 +1,13 @@
 #include "core/ai/topic/topic_discovery_service.h"
 
+#include "core/ai/ai_log.h"
 #include "core/ai/ai_service.h"
+#include "core/ai/topic/topic_prompts.h"
 #include "core/app_settings/app_settings.h"
 #include "models/note_model.h"
-#include "utils/json.h"
+#include "utils/errors.h"
 
-#include <QtCore/QDebug>
+#include <QtCore/QRegularExpression>
 
 #include <cmath>
 
@@ -13,6 +15,8 @@ TopicDiscoveryService& TopicDiscoveryService::instance() {
     static TopicDiscoveryService service;
     return service;
 }
+
+AiService& TopicDiscoveryService::ai() const { return ai_ ? *ai_ : AiService::instance(); }
 
 QString TopicDiscoveryService::embeddingText(const NoteEntry& note) {
     return (note.title() + QLatin1Char('\n') + note.tags().join(QStringLiteral(", "))).trimmed();
@@ -27,7 +31,7 @@ double TopicDiscoveryService::cosine(const QList<double>& a, const QList<double>
         nb += b[i] * b[i];
     }
     if (na <= 0 || nb <= 0) return 0;
-    return dot / (std::sqrt(na) * std::sqrt(nb));
+    return dot / std::sqrt(na * nb);
 }
 
 QList<QList<int>> TopicDiscoveryService::cluster(const QList<QList<double>>& vectors) {
@@ -37,6 +41,7 @@ QList<QList<int>> TopicDiscoveryService::cluster(const QList<QList<double>>& vec
         if (taken[i]) continue;
         taken[i] = true;
         QList<int> group{i};
+        // Every earlier index is taken already: it seeded or joined a cluster.
         for (int j = i + 1; j < vectors.size(); ++j) {
             if (taken[j] || cosine(vectors[i], vectors[j]) < kSimilarity) continue;
             taken[j] = true;
@@ -47,106 +52,106 @@ QList<QList<int>> TopicDiscoveryService::cluster(const QList<QList<double>>& vec
     return out;
 }
 
-QString TopicDiscoveryService::namingPrompt(const QList<std::shared_ptr<NoteEntry>>& notes, bool chinese) {
-    QString out = chinese ? QStringLiteral("以下 %1 篇笔记内容相近：\n").arg(notes.size())
-                          : QStringLiteral("These %1 notes are closely related:\n").arg(notes.size());
-    for (const auto& n : notes.mid(0, 20)) {
-        out += QStringLiteral("- ") + n->title();
-        if (!n->tags().isEmpty()) out += QStringLiteral(" [") + n->tags().join(QStringLiteral(", ")) + QLatin1Char(']');
-        out += QLatin1Char('\n');
-    }
-    out += chinese
-               ? QStringLiteral("\n为这组笔记起一个简短的主题名（适合作为标签），只回答 JSON："
-                                "{\"name\": \"主题名\", \"reason\": \"一句话理由\", \"confidence\": 0 到 1 之间的数}")
-               : QStringLiteral("\nSuggest a short topic name for this group, fit to be a tag. Answer only with JSON: "
-                                "{\"name\": \"topic name\", \"reason\": \"one sentence why\", \"confidence\": a number from 0 to 1}");
-    return out;
-}
-
 std::optional<DiscoveredCluster> TopicDiscoveryService::readName(const QString& answer) {
-    // Models wrap the object in prose or a code fence now and then.
-    const qsizetype open = answer.indexOf(QLatin1Char('{'));
-    const qsizetype close = answer.lastIndexOf(QLatin1Char('}'));
-    if (open < 0 || close <= open) return std::nullopt;
-    const std::optional<Json> parsed = json::parse(answer.mid(open, close - open + 1));
-    if (!parsed || !parsed->is_object()) return std::nullopt;
+    // Read member by member: models wrap the object in prose, fences or
+    // half-closed JSON, and the name alone is worth keeping.
+    static const QRegularExpression name(QStringLiteral("\"name\"\\s*:\\s*\"([^\"]*)\""));
+    static const QRegularExpression reason(QStringLiteral("\"reason\"\\s*:\\s*\"([^\"]*)\""));
+    static const QRegularExpression confidence(QStringLiteral("\"confidence\"\\s*:\\s*\"?([0-9.]+)"));
+    const QString text = answer.trimmed();
+    const QRegularExpressionMatch n = name.match(text);
+    if (!n.hasMatch()) return std::nullopt;
     DiscoveredCluster c;
-    c.name = json::str(*parsed, "name").trimmed();
-    if (c.name.isEmpty()) return std::nullopt;
-    c.reason = json::str(*parsed, "reason").trimmed();
-    const auto conf = parsed->find("confidence");
-    c.confidence = conf != parsed->end() && conf->is_number() ? conf->get<double>() : 0.5;
+    c.name = n.captured(1);
+    if (const QRegularExpressionMatch r = reason.match(text); r.hasMatch()) c.reason = r.captured(1);
+    if (const QRegularExpressionMatch m = confidence.match(text); m.hasMatch()) {
+        bool ok = false;
+        const double value = m.captured(1).toDouble(&ok);
+        if (ok && std::isfinite(value)) c.confidence = value;
+    }
     return c;
 }
 
+QCoro::Task<std::optional<DiscoveredCluster>> TopicDiscoveryService::nameCluster(QList<std::shared_ptr<NoteEntry>> members) {
+    AiService& service = ai();
+    if (!service.provider()) co_return std::nullopt;
+    const bool chinese = effectiveAiLanguageCode() == QLatin1String("zh");
+    QList<topic_prompts::NamedNote> named;
+    for (const auto& n : members) named << topic_prompts::NamedNote{n->title(), n->tags()};
+    AiRequest request;
+    request.systemPrompt = topic_prompts::kNamingSystem.in(chinese);
+    request.userPrompt = topic_prompts::namingUserPrompt(named, chinese);
+    if (const QString model = service.config().model; !model.isEmpty()) request.model = model;
+    request.temperature = 0.3;
+    request.maxTokens = 128;
+    auto asking = service.complete(std::move(request), QStringLiteral("topic_discovery"));
+    const AiResult answer = co_await std::move(asking);
+    std::optional<DiscoveredCluster> out = readName(answer.text);
+    if (out) {
+        for (const auto& n : members) out->noteIds << n->id();
+    }
+    co_return out;
+}
+
 QCoro::Task<DiscoveryResult> TopicDiscoveryService::discoverTopics(QList<std::shared_ptr<NoteEntry>> notes) {
-    AiService& ai = AiService::instance();
+    AiService& service = ai();
     DiscoveryResult result;
-    if (notes.size() <= 2 || !ai.provider()) co_return result;
-    if (!ai.supportsEmbedding()) {
+    if (notes.size() < kMinCluster || !service.provider()) co_return result;
+    if (!service.supportsEmbedding()) {
         throw AiProviderException(QStringLiteral("Embedding not available. Discovery requires an embedding model."));
     }
-    notes = notes.mid(0, kMaxNotes);
-    result.notesSent = int(notes.size());
+    const QString model = service.config().embeddingModel.isEmpty() ? service.config().model : service.config().embeddingModel;
+    const QList<std::shared_ptr<NoteEntry>> scanned = notes.mid(0, kMaxNotes);
 
-    QList<std::shared_ptr<NoteEntry>> withText;
-    QStringList texts;
-    for (const auto& n : notes) {
-        const QString text = embeddingText(*n);
-        if (text.isEmpty()) continue;
-        withText << n;
-        texts << text;
-    }
-    const QString model =
-        ai.config().embeddingModel.isEmpty() ? ai.config().model : ai.config().embeddingModel;
+    // Ten notes a request; a note without text is left out of its request
+    // and shifts no other note's vector.
     QList<std::shared_ptr<NoteEntry>> embedded;
     QList<QList<double>> vectors;
     std::optional<QString> lastError;
-    for (qsizetype from = 0; from < texts.size(); from += kBatch) {
+    for (qsizetype from = 0; from < scanned.size(); from += kBatch) {
+        QList<std::shared_ptr<NoteEntry>> withText;
         AiEmbedRequest request;
-        request.input = texts.mid(from, kBatch);
+        for (const auto& n : scanned.mid(from, kBatch)) {
+            const QString text = embeddingText(*n);
+            if (text.isEmpty()) continue;
+            withText << n;
+            request.input << text;
+        }
+        if (withText.isEmpty()) continue;
         request.model = model;
         try {
-            const std::optional<AiEmbedResult> got = co_await ai.embed(std::move(request));
-            if (!got) {
-                lastError = QStringLiteral("no embedding returned");
-                continue;
-            }
-            for (qsizetype k = 0; k < got->vectors.size() && from + k < withText.size(); ++k) {
-                embedded << withText[from + k];
+            auto embedding = service.embed(std::move(request));
+            const std::optional<AiEmbedResult> got = co_await std::move(embedding);
+            if (!got) continue;
+            for (qsizetype k = 0; k < got->vectors.size() && k < withText.size(); ++k) {
+                embedded << withText[k];
                 vectors << got->vectors[k];
             }
-        } catch (const AiProviderException& e) {
-            qWarning().noquote() << "[TopicDiscovery] embedding request failed:" << AiService::sanitizeError(e.message());
-            lastError = e.message();
-        } catch (const std::exception& e) {
-            qWarning().noquote() << "[TopicDiscovery] embedding request failed:" << AiService::sanitizeError(QString::fromUtf8(e.what()));
-            lastError = QString::fromUtf8(e.what());
+        } catch (...) {
+            lastError = failureMessage(std::current_exception());
+            qCWarning(lcAi).noquote() << QStringLiteral("[TopicDiscovery] embed batch failed: ") + AiService::sanitizeError(*lastError);
         }
     }
-    result.embeddingsObtained = int(vectors.size());
     if (vectors.isEmpty() && lastError) {
         throw AiProviderException(QStringLiteral("Embedding failed: ") + AiService::sanitizeError(*lastError));
     }
+    result.notesScanned = int(scanned.size());
+    result.notesEmbedded = int(vectors.size());
     if (vectors.size() < kMinCluster) co_return result;
 
     const QList<QList<int>> groups = cluster(vectors);
-    result.rawClusters = int(groups.size());
-    const bool chinese = effectiveAiLanguageCode() == QLatin1String("zh");
+    result.clusterCount = int(groups.size());
     for (const QList<int>& group : groups) {
         QList<std::shared_ptr<NoteEntry>> members;
         for (int i : group) members << embedded[i];
-        AiRequest request;
-        request.userPrompt = namingPrompt(members, chinese);
-        request.temperature = 0.3;
-        request.maxTokens = 256;
-        request.jsonMode = true;
-        request.disableThinking = true;
-        const AiResult answer = co_await ai.complete(std::move(request), QStringLiteral("topic_discovery"));
-        std::optional<DiscoveredCluster> named = readName(answer.text);
-        if (!named) continue;
-        for (const auto& n : members) named->noteIds << n->id();
-        result.clusters << *named;
+        // One cluster's naming failing costs that cluster only.
+        try {
+            auto naming = nameCluster(std::move(members));
+            if (std::optional<DiscoveredCluster> named = co_await std::move(naming)) result.clusters << *named;
+        } catch (...) {
+            qCWarning(lcAi).noquote() << QStringLiteral("[TopicDiscovery] naming failed: ") +
+                                             AiService::sanitizeError(failureMessage(std::current_exception()));
+        }
     }
     co_return result;
 }

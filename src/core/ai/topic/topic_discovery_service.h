@@ -10,21 +10,23 @@
 #include <QtCore/QStringList>
 
 #include <memory>
+#include <optional>
 
+class AiService;
 class NoteEntry;
 
 struct DiscoveredCluster {
     QString name;
-    QStringList noteIds;  // three or more
+    QStringList noteIds;  // the seed first, then in the order they joined
     QString reason;       // empty when the model gave none
     double confidence = 0.5;
 };
 
 struct DiscoveryResult {
     QList<DiscoveredCluster> clusters;
-    int notesSent = 0;           // notes considered, at most 60
-    int embeddingsObtained = 0;  // notes that got a vector
-    int rawClusters = 0;         // clusters kept before naming
+    int notesScanned = 0;   // notes taken for embedding, at most 60
+    int notesEmbedded = 0;  // notes that got a vector
+    int clusterCount = 0;   // clusters kept before naming
 };
 
 class TopicDiscoveryService {
@@ -35,6 +37,8 @@ public:
     static constexpr int kMinCluster = 3;
 
     static TopicDiscoveryService& instance();
+    // Null: the process's AI service.
+    explicit TopicDiscoveryService(AiService* ai = nullptr) : ai_(ai) {}
 
     // Empty (all counts 0) with two notes or fewer or without a provider.
     // Throws AiProviderException without embedding support, and when every
@@ -46,11 +50,17 @@ public:
     static QString embeddingText(const NoteEntry& note);
     // Greedy clusters over `vectors` (indexes into it), in order: each index
     // not yet taken starts one and takes every later untaken index at least
-    // `kSimilarity` alike; those smaller than `kMinCluster` are dropped.
+    // `kSimilarity` alike; those smaller than `kMinCluster` are dropped, and
+    // their members join no later cluster.
     static QList<QList<int>> cluster(const QList<QList<double>>& vectors);
     static double cosine(const QList<double>& a, const QList<double>& b);
-    // The naming request's prompt and the reading of its answer (none
-    // without a name; a missing confidence is 0.5).
-    static QString namingPrompt(const QList<std::shared_ptr<NoteEntry>>& notes, bool chinese);
+    // The naming answer, read by its members wherever they stand in the text:
+    // none without a "name"; a missing or unreadable confidence is 0.5.
     static std::optional<DiscoveredCluster> readName(const QString& answer);
+
+private:
+    AiService& ai() const;
+    QCoro::Task<std::optional<DiscoveredCluster>> nameCluster(QList<std::shared_ptr<NoteEntry>> members);
+
+    AiService* ai_ = nullptr;
 };

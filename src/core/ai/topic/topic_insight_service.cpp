@@ -1,6 +1,7 @@
 #include "core/ai/topic/topic_insight_service.h"
 
 #include "core/ai/ai_service.h"
+#include "core/ai/topic/topic_prompts.h"
 #include "core/app_settings/app_settings.h"
 #include "models/note_model.h"
 
@@ -9,8 +10,15 @@
 namespace tessik::detail_topic_insight_service {
 
 constexpr qint64 kWeekMs = 7LL * 24 * 3600 * 1000;
+constexpr int kOverviewNotes = 20;
 
 bool chineseAnswers() { return effectiveAiLanguageCode() == QLatin1String("zh"); }
+
+QList<topic_prompts::DigestLine> linesOf(const QList<NoteDigest>& digests) {
+    QList<topic_prompts::DigestLine> out;
+    for (const NoteDigest& d : digests) out << topic_prompts::DigestLine{d.role, d.title, d.snippet};
+    return out;
+}
 
 }  // namespace tessik::detail_topic_insight_service
 
@@ -30,15 +38,16 @@ TopicInsightService& TopicInsightService::instance() {
     return service;
 }
 
+AiService& TopicInsightService::ai() const { return ai_ ? *ai_ : AiService::instance(); }
+
 TopicActivity TopicInsightService::computeActivity(const QList<std::shared_ptr<NoteEntry>>& notes, qint64 nowMs) {
     TopicActivity a;
     a.total = int(notes.size());
     const qint64 cut = nowMs - dtis::kWeekMs;
     for (const auto& n : notes) {
-        const qint64 updated = n->updated().toMSecsSinceEpoch();
-        if (updated > cut) ++a.active;
-        const qint64 created = n->meta().createdMs.value_or(updated);
-        if (created > cut) ++a.fresh;
+        const qint64 updated = n->meta().updatedMs.value_or(0);
+        if (updated > cut) ++a.activeThisWeek;
+        if (n->meta().createdMs.value_or(updated) > cut) ++a.newThisWeek;
     }
     return a;
 }
@@ -46,37 +55,26 @@ TopicActivity TopicInsightService::computeActivity(const QList<std::shared_ptr<N
 QString TopicInsightService::insightPrompt(const QList<NoteDigest>& digests, const QString& topic, bool chinese) {
     QList<NoteDigest> newest = digests;
     std::stable_sort(newest.begin(), newest.end(), [](const NoteDigest& a, const NoteDigest& b) { return a.date > b.date; });
-    newest = newest.mid(0, 20);
-    QString out = chinese ? QStringLiteral("主题：%1\n笔记数：%2\n\n").arg(topic).arg(digests.size())
-                          : QStringLiteral("Topic: %1\nNotes: %2\n\n").arg(topic).arg(digests.size());
-    for (const NoteDigest& d : newest) {
-        out += QStringLiteral("- [%1] %2\n").arg(topicRoleName(d.role), d.title);
-        if (!d.snippet.isEmpty()) out += QStringLiteral("  ") + d.snippet.left(200) + QLatin1Char('\n');
-    }
-    out += chinese ? QStringLiteral("\n请用中文写两到四句话，概述这个主题下的笔记在做什么、进展如何。")
-                   : QStringLiteral("\nIn two to four sentences, give an overview of what these notes on the topic are "
-                                    "about and where they stand.");
-    return out;
+    return topic_prompts::insightUserPrompt(topic, digests.size(), dtis::linesOf(newest.mid(0, dtis::kOverviewNotes)), chinese);
 }
 
 QString TopicInsightService::phasePrompt(const QString& periodLabel, const QList<NoteDigest>& digests,
                                          const QString& topic, bool chinese) {
-    QString out = chinese ? QStringLiteral("主题：%1\n时段：%2\n\n").arg(topic, periodLabel)
-                          : QStringLiteral("Topic: %1\nPeriod: %2\n\n").arg(topic, periodLabel);
-    for (const NoteDigest& d : digests) out += QStringLiteral("- [%1] %2\n").arg(topicRoleName(d.role), d.title);
-    out += chinese ? QStringLiteral("\n用一句话（不超过 40 个字）总结这一时段里这个主题的笔记。")
-                   : QStringLiteral("\nIn one sentence of at most 40 words, summarise the topic's notes in this period.");
-    return out;
+    return topic_prompts::phaseUserPrompt(topic, periodLabel, dtis::linesOf(digests), chinese);
 }
 
 QCoro::Task<TopicInsight> TopicInsightService::generateInsight(QList<NoteDigest> digests, QString topic) {
-    AiService& ai = AiService::instance();
-    if (!ai.provider()) throw AiProviderException(QStringLiteral("AI provider is not configured"));
+    AiService& service = ai();
+    if (!service.provider()) throw AiProviderException(QStringLiteral("AI provider is not configured"));
+    const bool chinese = dtis::chineseAnswers();
     AiRequest request;
-    request.userPrompt = insightPrompt(digests, topic, dtis::chineseAnswers());
+    request.systemPrompt = topic_prompts::kInsightSystem.in(chinese);
+    request.userPrompt = insightPrompt(digests, topic, chinese);
+    if (const QString model = service.config().model; !model.isEmpty()) request.model = model;
     request.temperature = 0.4;
     request.maxTokens = 512;
-    const AiResult result = co_await ai.complete(std::move(request), QStringLiteral("topic_insight"));
+    auto asking = service.complete(std::move(request), QStringLiteral("topic_insight"));
+    const AiResult result = co_await std::move(asking);
     TopicInsight insight;
     insight.topic = topic;
     insight.overview = result.text.trimmed();
@@ -91,12 +89,16 @@ std::optional<TopicInsight> TopicInsightService::cachedInsight(const QString& to
 }
 
 QCoro::Task<QString> TopicInsightService::phaseSummary(QString periodLabel, QList<NoteDigest> digests, QString topic) {
-    AiService& ai = AiService::instance();
-    if (!ai.provider() || digests.isEmpty()) co_return QString();
+    AiService& service = ai();
+    if (!service.provider() || digests.isEmpty()) co_return QString();
+    const bool chinese = dtis::chineseAnswers();
     AiRequest request;
-    request.userPrompt = phasePrompt(periodLabel, digests, topic, dtis::chineseAnswers());
+    request.systemPrompt = topic_prompts::kPhaseSystem.in(chinese);
+    request.userPrompt = phasePrompt(periodLabel, digests, topic, chinese);
+    if (const QString model = service.config().model; !model.isEmpty()) request.model = model;
     request.temperature = 0.3;
     request.maxTokens = 128;
-    const AiResult result = co_await ai.complete(std::move(request), QStringLiteral("topic_phase"));
+    auto asking = service.complete(std::move(request), QStringLiteral("topic_phase"));
+    const AiResult result = co_await std::move(asking);
     co_return result.text.trimmed();
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class AiService;
 class NoteEntry;
 
 struct NoteDigest {
@@ -32,14 +33,16 @@ struct TopicInsight {
 };
 
 struct TopicActivity {
-    int active = 0;  // updated within the last 7 days
-    int fresh = 0;   // created (else updated) within them
+    int activeThisWeek = 0;  // updated within the last 7 days
+    int newThisWeek = 0;     // created (else updated) within them
     int total = 0;
 };
 
 class TopicInsightService {
 public:
     static TopicInsightService& instance();
+    // Null: the process's AI service.
+    explicit TopicInsightService(AiService* ai = nullptr) : ai_(ai) {}
 
     static TopicActivity computeActivity(const QList<std::shared_ptr<NoteEntry>>& notes, qint64 nowMs);
 
@@ -49,11 +52,14 @@ public:
     // Empty without a provider or digests.
     QCoro::Task<QString> phaseSummary(QString periodLabel, QList<NoteDigest> digests, QString topic);
 
-    // The prompts, for the tests of what is sent.
+    // The user prompts: the 20 newest digests of the overview, every digest of a period.
     static QString insightPrompt(const QList<NoteDigest>& digests, const QString& topic, bool chinese);
     static QString phasePrompt(const QString& periodLabel, const QList<NoteDigest>& digests, const QString& topic,
                                bool chinese);
 
 private:
+    AiService& ai() const;
+
+    AiService* ai_ = nullptr;
     QHash<QString, TopicInsight> insights_;
 };

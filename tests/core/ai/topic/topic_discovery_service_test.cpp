@@ -1,6 +1,9 @@
+#include "core/ai/ai_service.h"
 #include "core/ai/topic/topic_discovery_service.h"
 #include "models/note_model.h"
 #include "support/ai_fakes.h"
+#include "support/ai_test_server.h"
+#include "support/coro.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +13,8 @@ std::shared_ptr<NoteEntry> noteOf(const QString& id, const QString& title, QStri
     return std::make_shared<NoteEntry>(QStringLiteral("/v/notes/%1.md.enc").arg(id), NoteMeta(title, tags), QString());
 }
 
-// Answers the naming requests in turn, then the last one again.
+// Answers the naming requests in turn, then the last one again; an answer
+// "fail" is a failed call.
 class NamingProvider : public FakeAiProvider {
 public:
     QStringList answers;
@@ -18,6 +22,7 @@ public:
         requests << request;
         AiResult r;
         r.text = answers.isEmpty() ? QString() : answers.size() > 1 ? answers.takeFirst() : answers.first();
+        if (r.text == QLatin1String("fail")) throw AiProviderException(QStringLiteral("HTTP 502"));
         co_return r;
     }
 };
@@ -56,7 +61,7 @@ TEST(TopicDiscoveryService, GreedyClustersTakeLaterNotesAlikeTheFirstAndKeepThre
     EXPECT_NEAR(TopicDiscoveryService::cosine({1, 1}, {1, 0}), 0.7071, 1e-4);
 }
 
-TEST(TopicDiscoveryService, TheNamingAnswerIsReadFromItsJsonObject) {
+TEST(TopicDiscoveryService, TheNamingAnswerIsReadByItsMembersWhereverTheyStand) {
     struct Case {
         const char* answer;
         std::optional<QString> name;
@@ -64,10 +69,15 @@ TEST(TopicDiscoveryService, TheNamingAnswerIsReadFromItsJsonObject) {
         QString reason;
     };
     const Case cases[] = {
-        {R"({"name":" Garden ","reason":"plants","confidence":0.9})", QStringLiteral("Garden"), 0.9, QStringLiteral("plants")},
-        {"```json\n{\"name\":\"Trips\"}\n```", QStringLiteral("Trips"), 0.5, QString()},
-        {R"(Here you go: {"name":"Books","confidence":"high"} hope it helps)", QStringLiteral("Books"), 0.5, QString()},
-        {R"({"name":"","reason":"none"})", std::nullopt, 0, QString()},
+        {R"({"name":"Garden","reason":"plants","confidence":0.9})", QStringLiteral("Garden"), 0.9, QStringLiteral("plants")},
+        {"```json\n{\"name\": \"Trips\"}\n```", QStringLiteral("Trips"), 0.5, QString()},
+        {R"(Sure: {"name": "Books", "confidence": 0.8} and that is it)", QStringLiteral("Books"), 0.8, QString()},
+        {R"({"name":"Big","confidence":3})", QStringLiteral("Big"), 3.0, QString()},
+        {R"({"name":"Vague","confidence":"high"})", QStringLiteral("Vague"), 0.5, QString()},
+        {R"({"name":"Quoted","confidence":"0.7"})", QStringLiteral("Quoted"), 0.7, QString()},
+        // Cut off by the token limit: what stands before the cut is still read.
+        {R"({"name": "Half", "reason": "cut of)", QStringLiteral("Half"), 0.5, QString()},
+        {R"({"reason":"no name","confidence":0.9})", std::nullopt, 0, QString()},
         {"Hello from the model.", std::nullopt, 0, QString()},
     };
     for (const Case& c : cases) {
@@ -82,7 +92,7 @@ TEST(TopicDiscoveryService, TheNamingAnswerIsReadFromItsJsonObject) {
     EXPECT_EQ(TopicDiscoveryService::embeddingText(*noteOf("x", "", {})), "");
 }
 
-TEST(TopicDiscoveryService, NotesAreEmbeddedTenAtATimeClusteredAndNamedOnePerCluster) {
+TEST(TopicDiscoveryService, TenNotesARequestTheNotesWithTextTakeTheVectorsAndEachClusterIsNamed) {
     auto provider = std::make_shared<NamingProvider>();
     provider->embedder = byTag;
     provider->answers = {R"({"name":"Alpha","reason":"same tag","confidence":0.8})", R"({"reason":"no name"})"};
@@ -94,32 +104,112 @@ TEST(TopicDiscoveryService, NotesAreEmbeddedTenAtATimeClusteredAndNamedOnePerClu
     notes << noteOf("lone", "Lone", {"c"});
 
     const DiscoveryResult r = coro::waitFor(TopicDiscoveryService::instance().discoverTopics(notes));
-    EXPECT_EQ(r.notesSent, 14);
-    EXPECT_EQ(r.embeddingsObtained, 13) << "the note without a title or tags is not embedded";
+    EXPECT_EQ(r.notesScanned, 14);
+    EXPECT_EQ(r.notesEmbedded, 13) << "the note without a title or tags is not embedded";
+    // The first ten notes hold the blank one: nine texts, and b0's vector is b0's.
     ASSERT_EQ(provider->embedRequests.size(), 2);
-    EXPECT_EQ(provider->embedRequests[0].input.size(), 10);
-    EXPECT_EQ(provider->embedRequests[1].input.size(), 3);
+    EXPECT_EQ(provider->embedRequests[0].input.size(), 9);
+    EXPECT_EQ(provider->embedRequests[1].input.size(), 4);
     EXPECT_EQ(provider->embedRequests[0].model, "embed-model");
-    EXPECT_EQ(r.rawClusters, 2);
+    EXPECT_EQ(r.clusterCount, 2);
     ASSERT_EQ(r.clusters.size(), 1) << "the cluster the model gave no name is dropped";
     EXPECT_EQ(r.clusters[0].name, "Alpha");
     EXPECT_EQ(r.clusters[0].noteIds.size(), 8);
     EXPECT_EQ(r.clusters[0].noteIds.first(), "a0");
     EXPECT_DOUBLE_EQ(r.clusters[0].confidence, 0.8);
     ASSERT_EQ(provider->requests.size(), 2);
-    EXPECT_TRUE(provider->requests[0].userPrompt.contains(QStringLiteral("- A 0 [a]")));
-    EXPECT_TRUE(provider->requests[0].jsonMode);
+    const AiRequest& naming = provider->requests[1];
+    EXPECT_EQ(naming.userPrompt,
+              "These 4 notes seem related. Suggest a short topic name (2-4 words) and explain why:\n\n"
+              "- B 0\n  Tags: b\n- B 1\n  Tags: b\n- B 2\n  Tags: b\n- B 3\n  Tags: b");
+    EXPECT_TRUE(naming.systemPrompt.startsWith("You are a topic naming assistant.")) << naming.systemPrompt.toStdString();
+    EXPECT_EQ(naming.temperature, 0.3);
+    EXPECT_EQ(naming.maxTokens, 128);
+    EXPECT_FALSE(naming.jsonMode);
+    EXPECT_FALSE(naming.disableThinking);
+
+    // A group whose provider hands back fewer vectors: the first notes with text get them.
+    provider->embedder = [](const AiEmbedRequest& request) {
+        std::optional<AiEmbedResult> out = byTag(request);
+        out->vectors = out->vectors.mid(0, 7);
+        return out;
+    };
+    provider->requests.clear();
+    provider->answers = {R"({"name":"Seven"})"};
+    QList<std::shared_ptr<NoteEntry>> ten;
+    for (int i = 0; i < 10; ++i) ten << noteOf(QStringLiteral("t%1").arg(i), QStringLiteral("T %1").arg(i), {"a"});
+    const DiscoveryResult seven = coro::waitFor(TopicDiscoveryService::instance().discoverTopics(ten));
+    EXPECT_EQ(seven.notesEmbedded, 7);
+    ASSERT_EQ(seven.clusters.size(), 1);
+    EXPECT_EQ(seven.clusters[0].noteIds, QStringList({"t0", "t1", "t2", "t3", "t4", "t5", "t6"}));
 
     // Only the first 60 notes are considered.
     QList<std::shared_ptr<NoteEntry>> many;
     for (int i = 0; i < 61; ++i) many << noteOf(QStringLiteral("m%1").arg(i), QStringLiteral("M %1").arg(i), {"a"});
-    EXPECT_EQ(coro::waitFor(TopicDiscoveryService::instance().discoverTopics(many)).notesSent, 60);
+    EXPECT_EQ(coro::waitFor(TopicDiscoveryService::instance().discoverTopics(many)).notesScanned, 60);
+}
+
+TEST(TopicDiscoveryService, AFailedNamingCostsOnlyItsCluster) {
+    auto provider = std::make_shared<NamingProvider>();
+    provider->embedder = byTag;
+    provider->answers = {QStringLiteral("fail"), R"({"name":"Beta"})"};
+    ScopedFakeAiProvider scoped(provider);
+    QList<std::shared_ptr<NoteEntry>> notes;
+    for (int i = 0; i < 3; ++i) notes << noteOf(QStringLiteral("a%1").arg(i), QStringLiteral("A %1").arg(i), {"a"});
+    for (int i = 0; i < 3; ++i) notes << noteOf(QStringLiteral("b%1").arg(i), QStringLiteral("B %1").arg(i), {"b"});
+    const DiscoveryResult r = coro::waitFor(TopicDiscoveryService::instance().discoverTopics(notes));
+    EXPECT_EQ(r.clusterCount, 2);
+    ASSERT_EQ(r.clusters.size(), 1);
+    EXPECT_EQ(r.clusters[0].name, "Beta");
+    EXPECT_EQ(r.clusters[0].noteIds.first(), "b0");
+}
+
+// The local model server's vectors: notes that share most words cluster.
+TEST(TopicDiscoveryService, OnTheServersVectorsRelatedNotesClusterAndFailedEmbeddingsSaySo) {
+    AiTestServer server;
+    ASSERT_TRUE(server.listen());
+    server.embeddingDims = 512;
+    AiService ai;
+    runSync(ai.switchProvider(server.openAiConfig()));
+    TopicDiscoveryService discovery(&ai);
+    QList<std::shared_ptr<NoteEntry>> notes;
+    for (int i = 1; i <= 3; ++i) {
+        notes << noteOf(QStringLiteral("g%1").arg(i), QStringLiteral("Garden beans peas soil %1").arg(i), {"garden"});
+        notes << noteOf(QStringLiteral("t%1").arg(i), QStringLiteral("Berlin train hotel trip %1").arg(i), {"travel"});
+    }
+    notes << noteOf("tax", "Tax return", {"money"});
+    server.answersByPrompt = {{QStringLiteral("Garden beans"), QStringLiteral(R"({"name": "Kitchen garden", "confidence": 0.8})")},
+                              {QStringLiteral("Berlin train"), QStringLiteral("A trip, I think.")}};
+    const DiscoveryResult r = runSync(discovery.discoverTopics(notes));
+    EXPECT_EQ(r.notesScanned, 7);
+    EXPECT_EQ(r.notesEmbedded, 7);
+    EXPECT_EQ(r.clusterCount, 2);
+    ASSERT_EQ(r.clusters.size(), 1) << "the trip cluster's answer names nothing";
+    EXPECT_EQ(r.clusters[0].name, "Kitchen garden");
+    EXPECT_EQ(r.clusters[0].noteIds, QStringList({"g1", "g2", "g3"}));
+    EXPECT_DOUBLE_EQ(r.clusters[0].confidence, 0.8);
+    ASSERT_EQ(server.requests.size(), 3) << "one embedding request, two namings";
+    EXPECT_TRUE(server.requests[0].path.endsWith("/embeddings")) << server.requests[0].path.toStdString();
+    const Json naming = server.requests[1].json();
+    EXPECT_EQ(naming["temperature"], 0.3);
+    EXPECT_EQ(naming["max_tokens"], 128);
+    EXPECT_FALSE(naming.contains("response_format"));
+
+    server.requests.clear();
+    server.faults = {AiServerFault{500, R"({"error":{"message":"embedder down"}})"}};
+    try {
+        runSync(discovery.discoverTopics(notes));
+        FAIL() << "expected the embedding failure";
+    } catch (const AiProviderException& e) {
+        EXPECT_TRUE(e.message().startsWith("Embedding failed: ")) << e.message().toStdString();
+    }
+    EXPECT_EQ(server.requests.size(), 1) << "nothing is named without vectors";
 }
 
 TEST(TopicDiscoveryService, FewNotesOrNoProviderGiveNothingAndFailedEmbeddingsThrow) {
     const QList<std::shared_ptr<NoteEntry>> three{noteOf("1", "One"), noteOf("2", "Two"), noteOf("3", "Three")};
     const auto zeros = [](const DiscoveryResult& r) {
-        return r.clusters.isEmpty() && r.notesSent == 0 && r.embeddingsObtained == 0 && r.rawClusters == 0;
+        return r.clusters.isEmpty() && r.notesScanned == 0 && r.notesEmbedded == 0 && r.clusterCount == 0;
     };
     EXPECT_TRUE(zeros(coro::waitFor(TopicDiscoveryService::instance().discoverTopics(three)))) << "no provider";
 
