@@ -382,9 +382,14 @@ QCoro::Task<QList<TagRecommendation>> AiTagProvider::suggest(QString content, QS
         }
         Library library;
         for (const TagNodePtr& node : graph.allNodes()) {
+            // Two tags of one name in another case: the later one's id, at the first one's place.
             const QString lower = node->name.toLower();
-            library.removeIf([&](const QPair<QString, QString>& e) { return e.first == lower; });
-            library.append({lower, node->tagId});
+            const auto same = std::find_if(library.begin(), library.end(), [&](const QPair<QString, QString>& e) { return e.first == lower; });
+            if (same != library.end()) {
+                same->second = node->tagId;
+            } else {
+                library.append({lower, node->tagId});
+            }
         }
         const QStringList names = datp::libraryNames(library);
         const std::optional<bool> libraryLanguage = detectTagLibraryLanguage(names);

@@ -108,6 +108,8 @@ TEST_F(AiTagProviderTest, TheRequestCarriesTheLibraryTheNoteAndTheModesLimits) {
     tag(QStringLiteral("ops"), QStringLiteral("Ops"));
     tag(QStringLiteral("release"), QStringLiteral("Release"));
     store.graph().getNode(QStringLiteral("ops"))->deletedAt = 5;
+    // The same name in another case: one library entry, at the first one's place, with the later id.
+    tag(QStringLiteral("testing-2"), QStringLiteral("TESTING"));
     QString twelve = QStringLiteral("[");
     for (int i = 0; i < 12; ++i) twelve += QStringLiteral("{\"name\":\"t%1\"},").arg(i);
     twelve += QStringLiteral("{\"name\":\"ops\"}]");
@@ -136,6 +138,10 @@ TEST_F(AiTagProviderTest, TheRequestCarriesTheLibraryTheNoteAndTheModesLimits) {
     const QList<TagRecommendation> binned = runSync(provider.suggest(kNote, {}, QString()));
     ASSERT_EQ(binned.size(), 1);
     EXPECT_EQ(binned[0].tagId, "ops") << "a binned tag is matched, not proposed anew";
+    server.answer = QStringLiteral("[{\"name\":\"Testing\"}]");
+    const QList<TagRecommendation> twin = runSync(provider.suggest(kNote, {}, QString()));
+    ASSERT_EQ(twin.size(), 1);
+    EXPECT_EQ(twin[0].tagId, "testing-2");
 }
 
 TEST_F(AiTagProviderTest, NothingIsAskedWithoutAProviderOrTextAndAFailedCallGivesNothing) {
