@@ -7,6 +7,8 @@
 #include "app/home_page/library/home_page_library.h"
 #include "app/home_page/library/home_page_tag_tree.h"
 #include "app/home_page/page_snack.h"
+#include "core/knowledge/knowledge_applicator.h"
+#include "core/knowledge/knowledge_transaction.h"
 #include "core/library/tag_tree.h"
 #include "core/library/tag_lists.h"
 #include "models/primary_note_doc.h"
@@ -1523,4 +1525,62 @@ TEST_F(TagTreeFlows, ADiscoveredTopicReachesEveryNotesIndexAndDocumentAndNothing
     EXPECT_EQ(runSync(layout->applyDiscoveredTopic("topic", {a.id, b.id})), 0);
     EXPECT_EQ(vault.repo->recordCopy(a.id)->updated, before);
     EXPECT_EQ(listed("A"), listedBefore) << "no rescan: the same entries";
+}
+
+TEST_F(LibraryFlows, TheOrganizersApplyRefillsTheOpenNotesFieldsAndItsUndoBringsThemBack) {
+    const IndexRecord open = record("Open");
+    const IndexRecord other = record("Other");
+    runSync(TagServiceV2::instance().createTag("B", "b"));
+    runSync(library->scan());
+    runSync(tabs->openNoteInTab(listed("Open")));
+    page->setDirty(false);
+    ASSERT_EQ(tabs->titleField(), "Open");
+    ASSERT_EQ(tabs->tagsField(), "");
+
+    // What the organizer's Apply writes: a title and a tag for the open note, a title for another.
+    KnowledgeApplicator applicator(
+        [this](const QString& id) -> std::shared_ptr<NoteEntry> {
+            for (const auto& n : page->listedNotes()) {
+                if (n->id() == id) return n;
+            }
+            return nullptr;
+        },
+        [this] { return vault.repo; }, TagServiceV2::instance());
+    auto transaction = std::make_shared<KnowledgeApplyTransaction>(timers);
+    const auto title = [](const IndexRecord& r, const QString& from, const QString& to) {
+        knowledge::TitleSuggestion t;
+        t.noteId = r.id;
+        t.currentTitle = from;
+        t.suggestedTitle = to;
+        t.status = knowledge::SuggestionStatus::accepted;
+        return t;
+    };
+    runSync(applicator.applyTitleSuggestions({title(open, "Open", "Garden plan"), title(other, "Other", "Elsewhere")}, transaction));
+    knowledge::TagSuggestion tag;
+    tag.noteId = open.id;
+    tag.tagName = QStringLiteral("B");
+    tag.status = knowledge::SuggestionStatus::accepted;
+    runSync(applicator.applyTagSuggestions({tag}, transaction));
+    transaction->markApplied();
+    ASSERT_EQ(vault.repo->recordCopy(open.id)->title, "Garden plan");
+
+    page->knowledgeApplied();
+    EXPECT_EQ(tabs->titleField(), "Garden plan");
+    EXPECT_EQ(tabs->tagsField(), "B");
+    EXPECT_FALSE(page->isDirty()) << "what the fields show is stored already";
+
+    // Another note open: the fields are its own.
+    runSync(tabs->openNoteInTab(listed("Elsewhere")));
+    page->knowledgeApplied();
+    EXPECT_EQ(tabs->titleField(), "Elsewhere");
+    runSync(tabs->openNoteInTab(listed("Garden plan")));
+    page->setDirty(false);
+
+    page->showUndoSnack(transaction);
+    page->snack()->pressAction();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->snack()->text() == "Changes reverted"; }, 5000));
+    EXPECT_EQ(vault.repo->recordCopy(open.id)->title, "Open");
+    EXPECT_EQ(tabs->titleField(), "Open");
+    EXPECT_EQ(tabs->tagsField(), "");
+    EXPECT_EQ(current(), "Open");
 }

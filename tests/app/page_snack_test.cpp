@@ -79,3 +79,35 @@ TEST(PageSnack, ANewerMessageReplacesTheOlderAndKeepsItsOwnTime) {
     t.timers->advance(1500ms);
     EXPECT_FALSE(t.snack.shown());
 }
+
+TEST(PageSnack, AnUndoWithdrawnUnderADialogComesBackUnlessANewerMessageCame) {
+    SnackClock t;
+    int pressed = 0;
+    const auto undo = [&] { return SnackMessage{"3 changes applied", std::nullopt, "Undo", [&] { ++pressed; }, "undo"}; };
+    t.snack.show(undo());
+    PageSnack::Withdrawn held = t.snack.withdraw();
+    EXPECT_FALSE(t.snack.shown()) << "nothing lies over the dialog";
+    t.snack.restore(std::move(held));
+    EXPECT_EQ(t.snack.text(), "3 changes applied");
+    EXPECT_EQ(t.snack.actionLabel(), "Undo");
+    EXPECT_EQ(t.snack.icon(), "undo");
+    t.timers->advance(10min);
+    t.snack.pressAction();
+    EXPECT_EQ(pressed, 1) << "the action came back with it";
+
+    // The dialog's own result was told meanwhile: the older undo stays away.
+    t.snack.show(undo());
+    held = t.snack.withdraw();
+    t.snack.show(QStringLiteral("6 changes applied"));
+    t.snack.restore(std::move(held));
+    EXPECT_EQ(t.snack.text(), "6 changes applied");
+    t.timers->advance(1500ms);
+    EXPECT_FALSE(t.snack.shown());
+
+    // A passing message just ends.
+    t.snack.show(QStringLiteral("Saved"));
+    held = t.snack.withdraw();
+    EXPECT_FALSE(held.message.has_value());
+    t.snack.restore(std::move(held));
+    EXPECT_FALSE(t.snack.shown());
+}

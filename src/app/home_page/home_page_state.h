@@ -257,6 +257,9 @@ public:
     // Opens the knowledge organizer over the listed notes; an apply that
     // changed something leaves the undo snack.
     void showKnowledgeOrganizer();
+    // The organizer wrote the vault: the open note's title and tags fields
+    // show what it holds now, and the list is read again (not awaited).
+    void knowledgeApplied();
     static constexpr std::chrono::milliseconds kExitFlushLimit{3000};
 
     // ---- Launch --------------------------------------------------------------

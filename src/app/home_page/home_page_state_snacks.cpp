@@ -2,6 +2,7 @@
 
 #include "app/home_page/home_page_tabs.h"
 #include "app/home_page/home_page_vault.h"
+#include "app/home_page/page_snack.h"
 #include "app/home_page/library/home_page_library.h"
 #include "core/knowledge/knowledge_applicator.h"
 #include "core/tags/tag_service.h"
@@ -13,6 +14,16 @@
 #include <QtCore/QPointer>
 
 namespace tessik::detail_home_page_snacks {
+
+// The open note's title and tags fields from the listed entry a batch wrote.
+void refillOpenNoteFields(HomePageState& page) {
+    HomePageTabs* tabs = page.part<HomePageTabs>();
+    const std::shared_ptr<NoteEntry> current = page.currentNote();
+    if (!tabs || !current) return;
+    for (const auto& n : page.listedNotes()) {
+        if (n->id() == current->id()) return tabs->refillFieldsFrom(n);
+    }
+}
 
 // Free, not a member: the page may go while the undo is still writing.
 QCoro::Task<void> undoBatch(QPointer<HomePageState> page, std::shared_ptr<KnowledgeApplyTransaction> transaction) {
@@ -46,6 +57,7 @@ QCoro::Task<void> undoBatch(QPointer<HomePageState> page, std::shared_ptr<Knowle
         co_await std::move(scanning);
         if (!page) co_return;
     }
+    refillOpenNoteFields(*page);
     if (outcome.failed > 0) {
         const QString n = QString::number(outcome.failed);
         page->showSnack(bilingual(n + QStringLiteral(" changes could not be reverted"), n + QStringLiteral(" 项变更未能撤销")));
@@ -63,15 +75,21 @@ QCoro::Task<void> runOrganizer(QPointer<HomePageState> page, QQuickItem* host) {
         }
         return nullptr;
     };
-    // The open note's editor reloads what the apply wrote; the list is read again.
+    // The open note's editor reloads what the apply wrote through its own
+    // path; the page's fields and list are the page's to read again.
     auto onApplied = [page] {
-        if (!page) return;
-        if (HomePageLibrary* library = page->part<HomePageLibrary>()) library->scan();
+        if (page) page->knowledgeApplied();
     };
+    // An earlier undo would lie over the dialog's buttons: it waits.
+    PageSnack::Withdrawn waiting = page->snack()->withdraw();
     auto showing = showKnowledgeOrganizerDialog(host, page->listedNotes(), findNote, onApplied);
     std::shared_ptr<KnowledgeApplyTransaction> transaction = co_await std::move(showing);
-    if (!page || !transaction || transaction->changes().isEmpty()) co_return;
-    page->showUndoSnack(transaction);
+    if (!page) co_return;
+    if (transaction && !transaction->changes().isEmpty()) {
+        page->showUndoSnack(transaction);
+    } else {
+        page->snack()->restore(std::move(waiting));
+    }
 }
 
 }  // namespace tessik::detail_home_page_snacks
@@ -80,6 +98,11 @@ void HomePageState::showKnowledgeOrganizer() {
     HomePageVault* vault = part<HomePageVault>();
     QQuickItem* host = vault ? vault->dialogContext() : nullptr;
     tessik::detail_home_page_snacks::runOrganizer(this, host);
+}
+
+void HomePageState::knowledgeApplied() {
+    tessik::detail_home_page_snacks::refillOpenNoteFields(*this);
+    if (HomePageLibrary* library = part<HomePageLibrary>()) library->scan();
 }
 
 void HomePageState::showUndoSnack(std::shared_ptr<KnowledgeApplyTransaction> transaction) {

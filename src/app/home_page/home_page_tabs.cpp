@@ -188,6 +188,12 @@ void HomePageTabs::setFieldsFrom(const std::shared_ptr<NoteEntry>& note) {
     Q_EMIT fieldsChanged();
 }
 
+void HomePageTabs::refillFieldsFrom(const std::shared_ptr<NoteEntry>& written) {
+    const std::shared_ptr<NoteEntry> current = context().currentNote();
+    if (!written || !current || current->id() != written->id()) return;
+    setFieldsFrom(written);
+}
+
 void HomePageTabs::setTitleField(const QString& text) {
     if (titleField_ == text) return;
     titleField_ = text;

@@ -119,6 +119,10 @@ public:
     void setTitleField(const QString& text);
     QString tagsField() const { return tagsField_; }
     void setTagsField(const QString& text);
+    // A batch wrote the open note behind the page's back (the organizer's
+    // apply or an undo): the fields show what `written` holds now. Another
+    // note, or none open, leaves them.
+    void refillFieldsFrom(const std::shared_ptr<NoteEntry>& written);
     QObject* dialog() const { return dialog_; }
     // A question through the page's dialog; none when dismissed.
     QCoro::Task<std::optional<QString>> ask(QString title, QString text, QList<std::pair<QString, QString>> buttons) {

@@ -43,3 +43,16 @@ void PageSnack::dismiss() {
     icon_.clear();
     Q_EMIT changed();
 }
+
+PageSnack::Withdrawn PageSnack::withdraw() {
+    Withdrawn out;
+    out.serial = serial_;
+    if (onAction_) out.message = SnackMessage{text_, std::nullopt, actionLabel_, onAction_, icon_};
+    dismiss();
+    return out;
+}
+
+void PageSnack::restore(Withdrawn withdrawn) {
+    if (!withdrawn.message || serial_ != withdrawn.serial || shown()) return;
+    show(std::move(*withdrawn.message));
+}

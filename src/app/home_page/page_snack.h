@@ -49,6 +49,15 @@ public:
 
     Q_INVOKABLE void pressAction();
     Q_INVOKABLE void dismiss();
+    // Takes what is shown off while a dialog covers its place: a message
+    // with an action is handed back for `restore`, a passing one just ends.
+    struct Withdrawn {
+        std::optional<SnackMessage> message;
+        quint64 serial = 0;
+    };
+    Withdrawn withdraw();
+    // Shows a withdrawn message again, unless another was shown since.
+    void restore(Withdrawn withdrawn);
 
 Q_SIGNALS:
     void changed();

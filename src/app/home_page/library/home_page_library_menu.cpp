@@ -1,6 +1,7 @@
 // The note menus' actions, inline rename and the creation day: what the
 // library's menus hand to the page.
 #include "app/home_page/library/home_page_library.h"
+#include "app/home_page/page_snack.h"
 #include "import/created_date_guess.h"
 
 #include "app/home_page/home_page_context.h"
@@ -95,9 +96,15 @@ NoteMenuCallbacks HomePageLibrary::buildMenuCallbacks() {
             }
             return nullptr;
         };
+        // An earlier undo would lie over the dialog's buttons: it waits.
+        PageSnack::Withdrawn waiting = self->context().snack()->withdraw();
         auto showing = showBatchTagDialog(host, findNote, std::move(notes));
         std::shared_ptr<KnowledgeApplyTransaction> transaction = co_await std::move(showing);
-        if (!self || !transaction || transaction->changes().isEmpty()) co_return;
+        if (!self) co_return;
+        if (!transaction || transaction->changes().isEmpty()) {
+            self->context().snack()->restore(std::move(waiting));
+            co_return;
+        }
         auto scanning = self->scan();
         co_await std::move(scanning);
         if (!self) co_return;
