@@ -328,6 +328,9 @@ QList<GuideBlock> tagsSection(bool zh) {
     b.bulletPanel({{"Add New: create a tag.", "新建标签：创建一个标签。"},
                    {"Rename: rename a tag everywhere at once.", "重命名：一次性在所有地方重命名标签。"},
                    {"Batch: select several tags to delete them or to set where they belong.", "批量：选中多个标签后删除，或设置它们的所属。"}});
+    b.featureCard("label", "Tags of Several Notes", "批量编辑标签",
+                  "In the library, select notes with Ctrl+click or Shift+click, then right-click → \"Manage Tags\": type or pick tags to add to all of them and tick the tags to take off. Apply writes every note at once, and Undo in the snack bar puts each note's tags back for 5 minutes; if a note cannot be written, the dialog says so and offers to undo what was written.",
+                  "在笔记库中按住 Ctrl 或 Shift 点击选择多篇笔记，然后右键 → “管理标签”：输入或选择要添加到全部笔记的标签，勾选要移除的标签。“应用”一次写入所有笔记，5 分钟内可用提示条中的“撤销”恢复每篇笔记的标签；若有笔记无法写入，对话框会说明并提供撤销已写入部分的选项。");
     b.featureCard("account_tree_rounded", "Tag Hierarchy", "标签层级",
                   "A tag may belong to several parent tags, and a parent includes its child tags; tags that belong to no parent are top-level tags.",
                   "一个标签可以归属多个父标签，父标签包含其子标签；不归属任何父标签的是顶级标签。");
@@ -627,6 +630,18 @@ QList<GuideBlock> aiSection(bool zh) {
                {"Access 1: right-click → AI Operations → Extract Action Items / Extract Key Points / Generate Outline / Summary Card.",
                 "入口 1：右键 → AI 操作 → 提取行动项 / 提取要点 / 生成大纲 / 摘要卡片。"},
                {"Access 2: Command Palette (Ctrl+Shift+P) → search for the extraction command.", "入口 2：命令面板（Ctrl+Shift+P）→ 搜索提取命令。"}});
+    b.heading("Knowledge Organizer", "知识库整理");
+    b.paragraph("The Knowledge Organizer reads the listed notes with the AI model and proposes tags, better titles, [[links]] between related notes, tag styles and, on a full rebuild, a tag hierarchy. Open a note, press its AI button and choose \"Knowledge Organizer\" (Ctrl+/ opens the same menu).",
+                "知识库整理用 AI 模型阅读列表中的笔记，提议标签、更好的标题、相关笔记之间的 [[链接]]、标签样式，以及全库重建时的标签层级。打开一篇笔记，点它的 AI 按钮并选择“知识库整理”（Ctrl+/ 打开同一菜单）。");
+    b.bullets({{"Smart Complete looks only at notes whose tags or title are missing and prefers the tags you have; Full Rebuild looks at every note and proposes a new taxonomy. Concise, Moderate or Detailed sets how many tags and levels are proposed; the title choice covers problem titles or all titles.",
+                "智能补全只看缺少标签或标题的笔记，并优先使用已有标签；全库重建会查看每篇笔记并提议新的分类体系。简洁、适中、详细决定提议的标签和层级数量；标题选项可选问题标题或所有标题。"},
+               {"Start Scan shows one card per kind of proposal. Everything starts selected: open a card to untick or reject what you do not want, or change a proposed title; nothing is written before Apply.",
+                "“开始扫描”后每类提议显示为一张卡片。所有提议默认选中：打开卡片取消勾选或拒绝不需要的项，也可修改提议的标题；点“应用”前不会写入任何内容。"},
+               {"Apply writes the selected proposals in one go and the result page counts them; Undo in the snack bar takes them all back for 5 minutes, while tags you add afterwards and words typed in an open note stay.",
+                "“应用”一次写入所有选中的提议，结果页会统计数量；5 分钟内可用提示条中的“撤销”全部恢复，之后添加的标签和在打开的笔记中输入的文字会保留。"},
+               {"Notes with a note password are skipped and never sent to the model.", "设有笔记密码的笔记会被跳过，从不发送给模型。"},
+               {"Maintenance: \"Clean Duplicate Tags\" lists tags that differ only in case or language; the notes of a deleted duplicate take the tag that is kept. \"Delete All Tags\" removes every tag from every note, including those in the trash.",
+                "维护工具：“清理重复标签”列出仅大小写或中英文不同的标签；被删除的重复标签所在的笔记会改用保留的标签。“删除所有标签”会从每篇笔记（包括回收站中的笔记）移除所有标签。"}});
     b.heading("AI Agent API", "AI Agent API");
     b.paragraph("A local web API through which outside AI tools, such as Claude Code and Cursor, create, query and modify notes.",
                 "一个本地 Web API，Claude Code、Cursor 等外部 AI 工具可通过它创建、查询和修改笔记。");
