@@ -1,11 +1,12 @@
-// What a model answers to the tag classifier, the tag recommendations and the
-// topic roles: fenced, wrapped in prose, plain lines, keys of other
+// What a model answers to the tag classifier, the tag recommendations, the
+// topic roles and the naming of a topic: fenced, wrapped in prose, plain lines, keys of other
 // spellings, cut short. Whatever it is, reading it gives tags of the library
 // or well-formed new names ranked by a confidence in range, domains of the
-// given tags and roles of the asked notes only.
+// given tags, roles of the asked notes only and topic names that are not blank.
 #include "core/ai/tags/ai_tag_classifier.h"
 #include "core/ai/tags/ai_tag_provider.h"
 #include "core/ai/topic/ai_topic_service.h"
+#include "core/ai/topic/topic_discovery_service.h"
 #include "models/note_model.h"
 
 #include "fuzz_input.h"
@@ -13,6 +14,7 @@
 #include <QtCore/QRegularExpression>
 #include <QtCore/QSet>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -74,6 +76,14 @@ void roles(const QString& reply) {
     }
 }
 
+void topicName(const QString& reply) {
+    const std::optional<DiscoveredCluster> named = TopicDiscoveryService::readName(reply);
+    if (!named) return;
+    if (named->name.trimmed().isEmpty() || named->name.contains(QLatin1Char('"'))) std::abort();
+    if (!std::isfinite(named->confidence) || named->confidence < 0) std::abort();
+    if (!named->noteIds.isEmpty()) std::abort();
+}
+
 }  // namespace tessik::fuzz_ai_tag_replies
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -82,5 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f::recommendations(reply);
     f::domains(reply);
     f::roles(reply);
+    f::topicName(reply);
     return 0;
 }

@@ -62,7 +62,9 @@ std::optional<DiscoveredCluster> TopicDiscoveryService::readName(const QString& 
     const QRegularExpressionMatch n = name.match(text);
     if (!n.hasMatch()) return std::nullopt;
     DiscoveredCluster c;
-    c.name = n.captured(1);
+    // A blank name would become a tag without one when the user applies it.
+    c.name = n.captured(1).trimmed();
+    if (c.name.isEmpty()) return std::nullopt;
     if (const QRegularExpressionMatch r = reason.match(text); r.hasMatch()) c.reason = r.captured(1);
     if (const QRegularExpressionMatch m = confidence.match(text); m.hasMatch()) {
         bool ok = false;

@@ -55,7 +55,8 @@ public:
     static QList<QList<int>> cluster(const QList<QList<double>>& vectors);
     static double cosine(const QList<double>& a, const QList<double>& b);
     // The naming answer, read by its members wherever they stand in the text:
-    // none without a "name"; a missing or unreadable confidence is 0.5.
+    // none without a "name" or with a blank one; a missing or unreadable
+    // confidence is 0.5.
     static std::optional<DiscoveredCluster> readName(const QString& answer);
 
 private:

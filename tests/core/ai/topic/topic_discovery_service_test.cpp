@@ -78,6 +78,8 @@ TEST(TopicDiscoveryService, TheNamingAnswerIsReadByItsMembersWhereverTheyStand) 
         // Cut off by the token limit: what stands before the cut is still read.
         {R"({"name": "Half", "reason": "cut of)", QStringLiteral("Half"), 0.5, QString()},
         {R"({"reason":"no name","confidence":0.9})", std::nullopt, 0, QString()},
+        {R"({"name":"  ","reason":"blank"})", std::nullopt, 0, QString()},
+        {R"({"name":" Garden ","confidence":0.6})", QStringLiteral("Garden"), 0.6, QString()},
         {"Hello from the model.", std::nullopt, 0, QString()},
     };
     for (const Case& c : cases) {
