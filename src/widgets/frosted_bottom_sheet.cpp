@@ -1,5 +1,6 @@
 #include "widgets/frosted_bottom_sheet.h"
 
+#include "widgets/dialogs/dialog_host.h"
 #include "widgets/frosted_menu.h"
 
 #include <QtGui/QKeyEvent>
@@ -363,8 +364,10 @@ FrostedBottomSheetController* showFrostedBottomSheet(QQmlComponent* builder, QQu
     content->setParent(view);
     view->setParent(host);
     view->setParentItem(host);
-    // Above the host's own content; a menu opened from the sheet lies above it.
-    view->setZ(1e5);
+    // Above the host's own content and every dialog open now (a sheet opened
+    // from a page shown as a dialog lay under it, out of sight); a dialog or
+    // a menu opened from the sheet lies above it.
+    view->setZ(2e5 + double(DialogController::openDialogs().size()) + 0.5);
     sheet->attachTo(host, view);
     view->forceActiveFocus();
     return sheet;

@@ -11,10 +11,77 @@ Rectangle {
     required property GraphPage dialog
     readonly property DialogTheme theme: dialog.theme
     readonly property bool notes: dialog.graphType === "notes"
-    readonly property bool wide: dialog.wide
+    // The page's own rule: a window of exactly 600 is narrow.
+    readonly property bool wide: view.width > 600
     property bool showSettings: false
     function t(en, zh) { return dialog.chinese ? zh : en }
     function alpha(c, a) { return theme.alpha(c, a) }
+    function toggleTagSearch() {
+        tagSearch.visible = !tagSearch.visible
+        if (tagSearch.visible) tagSearchField.forceActiveFocus()
+    }
+    // The narrow layout's one menu instead of the toolbar.
+    function openOverflow(anchor) {
+        const rows = view.dialog.overflowEntries().map(function(r) {
+            if (r.divider) return FrostedMenus.divider()
+            if (r.header !== undefined) return FrostedMenus.header(r.header)
+            return { value: r.value, label: r.label, icon: r.icon, checked: r.checked, enabled: r.enabled,
+                     iconColor: r.value === "search" && r.checked ? view.theme.primary : undefined }
+        })
+        const m = FrostedMenus.showFrostedMenu(anchor, rows, view.theme.onSurface, view.theme.surface, { width: 260 })
+        if (!m) return
+        m.finished.connect(function(value) {
+            if (value === undefined || value === null) return
+            if (value === "search" && !view.notes) view.toggleTagSearch()
+            else if (value === "open_display_settings") view.openDisplaySheet()
+            else view.dialog.chooseOverflow(value)
+        })
+    }
+    function openDisplaySheet() {
+        FrostedSheets.showFrostedBottomSheet(displaySheet, view, view.theme.onSurface, view.theme.surface, { showHandle: true })
+    }
+    Component {
+        id: displaySheet
+        Column {
+            objectName: "graphDisplaySheet"
+            property var sheet
+            property var scrollController
+            width: view.width
+            padding: 16
+            topPadding: 4
+            spacing: 8
+            Text { text: view.t("Display Settings", "显示设置"); font.pixelSize: 16; font.weight: Font.DemiBold; color: view.theme.onSurface }
+            SettingRows { width: parent.width - 32 }
+        }
+    }
+    // The display settings' rows, in the wide panel and the narrow sheet.
+    component SettingRows: Column {
+        id: rows
+        spacing: 8
+        Repeater {
+            model: view.dialog.settingRows
+            Column {
+                required property var modelData
+                width: rows.width
+                spacing: 4
+                Text { text: modelData.title; font.pixelSize: 12; color: modelData.info ? view.theme.outline : view.theme.onSurface }
+                Text { visible: modelData.info; text: modelData.subtitle || ""; font.pixelSize: 11; color: view.theme.outline; width: parent.width; wrapMode: Text.Wrap }
+                Flow {
+                    width: parent.width; spacing: 4
+                    Repeater {
+                        model: modelData.choices
+                        HeaderButton {
+                            required property var modelData
+                            objectName: "graphSetting_" + modelData.value
+                            label: modelData.label
+                            selected: modelData.selected
+                            onTapped: view.dialog.applySetting(modelData.value)
+                        }
+                    }
+                }
+            }
+        }
+    }
     anchors.fill: parent
     color: theme.surface
     focus: true
@@ -98,19 +165,21 @@ Rectangle {
             anchors.rightMargin: 8
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
-            HeaderButton { objectName: "graphWhiteboardButton"; visible: view.notes; icon: "dashboard"; tip: view.t("Generate Knowledge Graph Whiteboard", "生成知识图谱白板"); onTapped: view.dialog.requestWhiteboard() }
-            HeaderButton { objectName: "graphSearchButton"; icon: view.notes && view.dialog.searchOpen ? "search_off" : "search"; selected: view.notes && view.dialog.searchOpen
+            HeaderButton { id: overflowButton; objectName: "graphOverflowButton"; visible: !view.wide; icon: "more_vert"; onTapped: view.openOverflow(overflowButton) }
+            HeaderButton { objectName: "graphWhiteboardButton"; visible: view.wide && view.notes; icon: "dashboard"; tip: view.t("Generate Knowledge Graph Whiteboard", "生成知识图谱白板"); onTapped: view.dialog.requestWhiteboard() }
+            HeaderButton { objectName: "graphSearchButton"; visible: view.wide; icon: view.notes && view.dialog.searchOpen ? "search_off" : "search"; selected: view.notes && view.dialog.searchOpen
                            tip: view.t("Search nodes (Ctrl+F)", "搜索节点 (Ctrl+F)")
                            onTapped: {
-                               if (!view.notes) { tagSearch.visible = !tagSearch.visible; if (tagSearch.visible) tagSearchField.forceActiveFocus() }
+                               if (!view.notes) view.toggleTagSearch()
                                else if (view.dialog.searchOpen) view.dialog.closeSearch()
                                else view.dialog.openSearch()
                            } }
-            HeaderButton { objectName: "graphResetView"; visible: view.notes; icon: "center_focus_strong"; tip: view.t("Reset View", "重置视图"); onTapped: view.dialog.resetView() }
-            HeaderButton { objectName: "graphResetPins"; visible: graphView.pinnedCount > 0 && view.notes; icon: "push_pin"; tip: view.t("Reset Positions", "重置位置"); onTapped: view.dialog.resetPins() }
-            HeaderButton { objectName: "tagRefresh"; visible: !view.notes; icon: "refresh"; tip: view.t("Refresh", "刷新"); onTapped: view.dialog.refreshTags() }
-            HeaderButton { objectName: "graphRebuildIndex"; visible: view.notes; icon: "sync"; tip: view.t("Rebuild Link Index", "重建链接索引"); onTapped: view.dialog.rebuildIndex() }
-            HeaderButton { objectName: "graphDisplaySettingsButton"; visible: view.notes; icon: "tune"; selected: view.showSettings; tip: view.t("Display Settings", "显示设置"); onTapped: view.showSettings = !view.showSettings }
+            HeaderButton { objectName: "graphResetView"; visible: view.wide && view.notes; icon: "center_focus_strong"; tip: view.t("Reset View", "重置视图"); onTapped: view.dialog.resetView() }
+            HeaderButton { objectName: "graphResetPins"; visible: view.wide && graphView.pinnedCount > 0 && view.notes; icon: "push_pin"; tip: view.t("Reset Positions", "重置位置"); onTapped: view.dialog.resetPins() }
+            HeaderButton { objectName: "graphLocateCurrent"; visible: view.wide && view.notes && view.dialog.hasCurrentNote; icon: "my_location"; tip: view.t("Locate Current Note", "定位当前笔记"); onTapped: view.dialog.locateCurrentNote() }
+            HeaderButton { objectName: "tagRefresh"; visible: view.wide && !view.notes; icon: "refresh"; tip: view.t("Refresh", "刷新"); onTapped: view.dialog.refreshTags() }
+            HeaderButton { objectName: "graphRebuildIndex"; visible: view.wide && view.notes; icon: "sync"; tip: view.t("Rebuild Link Index", "重建链接索引"); onTapped: view.dialog.rebuildIndex() }
+            HeaderButton { objectName: "graphDisplaySettingsButton"; visible: view.wide && view.notes; icon: "tune"; selected: view.showSettings; tip: view.t("Display Settings", "显示设置"); onTapped: view.showSettings = !view.showSettings }
             HeaderButton { objectName: "graphCloseButton"; icon: "close"; tip: view.t("Close graph", "关闭图谱"); onTapped: view.dialog.close() }
         }
     }
@@ -390,29 +459,7 @@ Rectangle {
                 id: settingsCol
                 x: 12; y: 12; width: parent.width - 24; spacing: 8
                 Text { text: view.t("Display Settings", "显示设置"); font.pixelSize: 14; font.weight: Font.DemiBold; color: view.theme.onSurface }
-                Repeater {
-                    model: view.dialog.settingRows
-                    Column {
-                        required property var modelData
-                        width: settingsCol.width
-                        spacing: 4
-                        Text { text: modelData.title; font.pixelSize: 12; color: modelData.info ? view.theme.outline : view.theme.onSurface }
-                        Text { visible: modelData.info; text: modelData.subtitle || ""; font.pixelSize: 11; color: view.theme.outline; width: parent.width; wrapMode: Text.Wrap }
-                        Flow {
-                            width: parent.width; spacing: 4
-                            Repeater {
-                                model: modelData.choices
-                                HeaderButton {
-                                    required property var modelData
-                                    objectName: "graphSetting_" + modelData.value
-                                    label: modelData.label
-                                    selected: modelData.selected
-                                    onTapped: view.dialog.applySetting(modelData.value)
-                                }
-                            }
-                        }
-                    }
-                }
+                SettingRows { width: settingsCol.width }
             }
         }
     }

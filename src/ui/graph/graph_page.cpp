@@ -7,6 +7,8 @@
 #include "utils/bilingual.h"
 #include "widgets/frosted_menu.h"
 
+#include <algorithm>
+
 namespace tessik::detail_graph_page {
 
 QString tr2(const char* en, const char* zh) { return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)); }
@@ -439,6 +441,83 @@ void GraphPage::showFullTagMenu(const QString& tagId, QPointF globalPosition, QQ
 }
 
 void GraphPage::close() { finishWith({}); }
+
+void GraphPage::setLocalDepth(int depth) {
+    depth = std::clamp(depth, 1, 3);
+    if (depth == filters_.localDepth) return;
+    filters_.localDepth = depth;
+    refreshGraph(true);
+}
+
+QVariantList GraphPage::overflowEntries() const {
+    const auto row = [](const char* value, const QString& label, const char* icon, bool checked = false, bool enabled = true) {
+        return QVariantMap{{QStringLiteral("value"), QString::fromLatin1(value)}, {QStringLiteral("label"), label},
+                           {QStringLiteral("icon"), QString::fromLatin1(icon)}, {QStringLiteral("checked"), checked},
+                           {QStringLiteral("enabled"), enabled}};
+    };
+    const QVariantMap divider{{QStringLiteral("divider"), true}};
+    const QString search = bilingual(QStringLiteral("Search nodes (Ctrl+F)"), QStringLiteral("搜索节点 (Ctrl+F)"));
+    QVariantList out;
+    if (type_ == GraphType::tags) {
+        out << row("search", search, "search") << row("tag_refresh", bilingual(QStringLiteral("Refresh"), QStringLiteral("刷新")), "refresh")
+            << divider
+            << row("tag_layout_hierarchy", bilingual(QStringLiteral("Tree"), QStringLiteral("树形")), "account_tree", tagState_->isHierarchy())
+            << row("tag_layout_force", bilingual(QStringLiteral("Free"), QStringLiteral("自由")), "bubble_chart", !tagState_->isHierarchy());
+        if (tagState_->hasPinnedNodes())
+            out << row("tag_reset_pins", bilingual(QStringLiteral("Unpin all"), QStringLiteral("取消全部固定")), "push_pin_outlined");
+        return out;
+    }
+    out << row("search", search, search_.isOpen() ? "search_off" : "search", search_.isOpen())
+        << row("reset_view", bilingual(QStringLiteral("Reset View"), QStringLiteral("重置视图")), "center_focus_strong");
+    if (sources_.currentNoteId)
+        out << row("locate_current", bilingual(QStringLiteral("Locate Current Note"), QStringLiteral("定位当前笔记")), "my_location");
+    out << row("generate_canvas", bilingual(QStringLiteral("Generate Knowledge Graph Whiteboard"), QStringLiteral("生成知识图谱白板")), "dashboard")
+        << row("rebuild_index", bilingual(QStringLiteral("Rebuild Link Index"), QStringLiteral("重建链接索引")), "sync") << divider;
+    if (view_->hasPinnedNodes())
+        out << row("notes_reset_positions", bilingual(QStringLiteral("Reset Positions"), QStringLiteral("重置位置")), "push_pin");
+    const bool local = filters_.viewMode == GraphViewMode::local;
+    out << row("view_global", bilingual(QStringLiteral("Overview"), QStringLiteral("总览")), "public", !local)
+        << row("view_local", bilingual(QStringLiteral("Current"), QStringLiteral("当前")), "my_location", local, bool(sources_.currentNoteId));
+    if (local) {
+        out << QVariantMap{{QStringLiteral("header"), bilingual(QStringLiteral("Levels"), QStringLiteral("层数"))}};
+        for (int d = 1; d <= 3; ++d) {
+            QVariantMap r = row("", QString::number(d), "", filters_.localDepth == d);
+            r[QStringLiteral("value")] = QStringLiteral("depth_%1").arg(d);
+            out << r;
+        }
+    }
+    out << divider << row("open_display_settings", bilingual(QStringLiteral("Display Settings"), QStringLiteral("显示设置")), "tune");
+    return out;
+}
+
+void GraphPage::chooseOverflow(const QString& v) {
+    if (v == u"search") {
+        if (type_ == GraphType::tags) return;
+        if (search_.isOpen()) closeSearch();
+        else openSearch();
+    } else if (v == u"reset_view") {
+        resetView();
+    } else if (v == u"locate_current") {
+        locateCurrentNote();
+    } else if (v == u"rebuild_index") {
+        rebuildIndex();
+    } else if (v == u"generate_canvas") {
+        requestWhiteboard();
+    } else if (v == u"tag_layout_hierarchy" || v == u"tag_layout_force") {
+        setTagTree(v == u"tag_layout_hierarchy");
+    } else if (v == u"tag_reset_pins" || v == u"notes_reset_positions") {
+        resetPins();
+    } else if (v == u"tag_refresh") {
+        refreshTags();
+        Q_EMIT changed();
+    } else if (v == u"view_global" || v == u"view_local") {
+        setViewMode(v.mid(5));
+    } else if (v.startsWith(u"depth_")) {
+        setLocalDepth(v.mid(6).toInt());
+    } else if (type_ == GraphType::notes && !v.isEmpty() && v != u"open_display_settings") {
+        applySetting(v);
+    }
+}
 
 void GraphPage::escapePressed() {
     if (search_.isOpen()) {

@@ -153,6 +153,15 @@ public:
     Q_INVOKABLE void editTagStyle(const QString& tagId);
     Q_INVOKABLE void showTagMenu(const QString& tagId, QPointF globalPosition, QQuickItem* context);
     Q_INVOKABLE void close();
+    // The narrow layout's overflow menu for the mode shown: rows of
+    // {value, label, icon, checked, enabled}, {divider: true} or {header: text}.
+    Q_INVOKABLE QVariantList overflowEntries() const;
+    // What a row of it reported; the tag map's search and the display
+    // settings' sheet are the view's to open.
+    Q_INVOKABLE void chooseOverflow(const QString& value);
+    Q_INVOKABLE void locateCurrentNote() { view_->centerOnCurrentNote(); }
+    Q_INVOKABLE void setLocalDepth(int depth);
+    int localDepth() const { return filters_.localDepth; }
     void escapePressed() override;
 
 Q_SIGNALS:

@@ -180,4 +180,53 @@ TEST_F(GraphPageTest, TheFirstPinOfTheFreeTagMapSaysHowToUndoItOnce) {
     for (int i = 0; i < 400 && timers->pendingCount() > 0; ++i) timers->advance(16ms);
 }
 
+// The narrow layout's menu: its rows follow the mode, the current note, the
+// pins and the view, and each row does what its toolbar twin does.
+TEST_F(GraphPageTest, TheOverflowMenuRowsAndWhatTheyDo) {
+    setInterfaceChinese(false);
+    const auto values = [](const GraphPage& p) {
+        QStringList out;
+        for (const QVariant& v : p.overflowEntries()) {
+            const QVariantMap r = v.toMap();
+            out << (r.contains(QStringLiteral("divider")) ? QStringLiteral("-")
+                    : r.contains(QStringLiteral("header")) ? QStringLiteral("#") + r.value(QStringLiteral("header")).toString()
+                    : r.value(QStringLiteral("value")).toString() + (r.value(QStringLiteral("checked")).toBool() ? "*" : "") +
+                          (r.value(QStringLiteral("enabled")).toBool() ? "" : "!"));
+        }
+        return out;
+    };
+    GraphPage none(sources());
+    EXPECT_EQ(values(none), (QStringList{"search", "reset_view", "generate_canvas", "rebuild_index", "-", "view_global*",
+                                         "view_local!", "-", "open_display_settings"}))
+        << "no current note: no locate row, Current disabled";
+
+    GraphPage page(sources(QStringLiteral("beta")));
+    page.chooseOverflow(QStringLiteral("view_local"));
+    EXPECT_EQ(page.viewMode(), QStringLiteral("local"));
+    EXPECT_EQ(values(page), (QStringList{"search", "reset_view", "locate_current", "generate_canvas", "rebuild_index", "-",
+                                         "view_global", "view_local*", "#Levels", "depth_1", "depth_2*", "depth_3", "-",
+                                         "open_display_settings"}));
+    page.chooseOverflow(QStringLiteral("depth_1"));
+    EXPECT_EQ(page.localDepth(), 1);
+    page.chooseOverflow(QStringLiteral("search"));
+    EXPECT_TRUE(page.searchOpen());
+    EXPECT_EQ(values(page)[0], QStringLiteral("search*"));
+    page.chooseOverflow(QStringLiteral("search"));
+    EXPECT_FALSE(page.searchOpen());
+    // A display setting's value goes to the settings.
+    page.chooseOverflow(QStringLiteral("shape_pill"));
+    EXPECT_EQ(page.nodeShape(), QStringLiteral("shape_pill"));
+
+    page.setGraphType(QStringLiteral("tags"));
+    EXPECT_EQ(values(page), (QStringList{"search", "tag_refresh", "-", "tag_layout_hierarchy*", "tag_layout_force"}));
+    page.chooseOverflow(QStringLiteral("tag_layout_force"));
+    EXPECT_FALSE(page.tagTree());
+    EXPECT_TRUE(page.isOpen());
+
+    page.setGraphType(QStringLiteral("notes"));
+    page.chooseOverflow(QStringLiteral("generate_canvas"));
+    EXPECT_EQ(page.result().kind, GraphPageResult::Kind::whiteboard);
+    for (int i = 0; i < 400 && timers->pendingCount() > 0; ++i) timers->advance(16ms);
+}
+
 }  // namespace graph_page_test
