@@ -156,6 +156,16 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
             waitForStatus(*app, [&](const QString& t) { return t.startsWith(marker + QStringLiteral(" · ")); },
                           QStringLiteral("the marker in the status line"));
             app->waitFor(QStringLiteral("inkTool_morePens"), [](const Item& i) { return i.kind == QLatin1String("active"); });
+            // The width chip's popover: the marker's 8 shown, Thick chosen.
+            app->click(QStringLiteral("inkTool_widthChip"));
+            app->waitFor(QStringLiteral("inkWidthField"), [](const Item& i) { return i.text == QLatin1String("8.00"); });
+            keepScreen(j, QStringLiteral("ink_canvas_width_") + lang, 300);
+            app->click(QStringLiteral("inkWidthPreset_thick"));
+            app->waitGone(QStringLiteral("inkWidthPopover"));
+            app->click(QStringLiteral("inkTool_widthChip"));
+            app->waitFor(QStringLiteral("inkWidthField"), [](const Item& i) { return i.text == QLatin1String("5.50"); });
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("inkWidthPopover"));
             const Item canvas = *canvasOf(app->map());
             const QRect r = canvas.rect;
             drawStroke(j, canvas, QPoint(r.left() + r.width() / 4, r.top() + r.height() * 9 / 10),

@@ -16,6 +16,8 @@
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPointingDevice>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickWindow>
 
 #include <cmath>
@@ -713,6 +715,13 @@ QQuickItem* menuContext(QQuickItem* item) {
     return nullptr;
 }
 
+// Text as a QML string literal.
+QString qmlString(const QString& text) {
+    QString out = text;
+    out.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
 QString widthText(double w) {
     return (std::abs(w - std::round(w)) < 1e-9 ? QString::number(qint64(std::round(w))) : QString::number(w, 'f', 1)) +
            QStringLiteral("px");
@@ -752,6 +761,12 @@ void CanvasInkRenderer::hoverChrome(const std::optional<QPointF>& local) {
 }
 
 bool CanvasInkRenderer::chromePress(const QPointF& local, const QPointF& global) {
+    // A press puts the tooltip away; the next hover brings it again.
+    tooltipTimer_.reset();
+    if (!tooltipShown_.isEmpty()) {
+        tooltipShown_.clear();
+        QQuickPaintedItem::update();
+    }
     const InkChromeControl* c = chrome_.controlAt(local);
     chromePressed_ = c ? c->id : QString();
     if (!c || !c->enabled) return true;
@@ -930,7 +945,42 @@ void CanvasInkRenderer::paintChrome(QPainter* p) {
 
 void CanvasInkRenderer::openColorPopover(const QPointF&) {}
 
-void CanvasInkRenderer::openWidthPopover(const QPointF&) {}
+void CanvasInkRenderer::openWidthPopover(const QPointF& global) {
+    using namespace cir_detail;
+    QQuickItem* context = menuContext(this);
+    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
+    if (!engine || !window()) return;
+    auto* entry = new FrostedMenuEntry;
+    auto* body = new QQmlComponent(engine, entry);
+    const QString source =
+        QStringLiteral("import QtQuick\nimport Tessik\nInkWidthPopover { ink: %1; stroke: %2; startWidth: %3; title: %4; "
+                       "presetsCaption: %5 }\n")
+            .arg(qmlString(inkColor().name(QColor::HexArgb)),
+                 qmlString(QColor::fromRgba(chrome_.chipColor()).name(QColor::HexArgb)))
+            .arg(chrome_.chipWidth())
+            .arg(qmlString(bilingual(QStringLiteral("Width"), QStringLiteral("画笔宽度"))),
+                 qmlString(bilingual(QStringLiteral("Presets"), QStringLiteral("预设"))));
+    body->setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/ink_canvas/width_popover.qml")));
+    entry->builder = body;
+    FrostedMenuController::Options o;
+    o.globalPosition = global;
+    o.width = 280;
+    ++popoversOpen_;
+    const std::weak_ptr<bool> alive = alive_;
+    showFrostedMenu(context, {entry}, inkColor(), paperColor(), o, [this, alive](const QVariant& value) {
+        if (alive.expired()) return;
+        --popoversOpen_;
+        if (!value.isValid() || !value.canConvert<double>()) return;
+        const InkTool tool = surface_.tool();
+        if (surface_.hasPrefs(tool)) {
+            InkToolPrefs p = surface_.prefsOf(tool);
+            p.width = value.toDouble();
+            surface_.setPrefs(tool, p);
+        }
+        QQuickPaintedItem::update();
+        emit changed();
+    });
+}
 
 // ---- Context menu, export and clipboard --------------------------------------------------
 

@@ -183,6 +183,52 @@ TEST_F(InkChromeView, TheMorePensMenuPicksAPresetAndMarksItCurrent) {
     EXPECT_EQ(canvas->surface().prefsOf(InkTool::pen).width, 1.2);
 }
 
+TEST_F(InkChromeView, TheWidthChipsPopoverSetsThePensWidth) {
+    open(QSizeF(600, 420));
+    QTest::mousePress(window(), Qt::LeftButton, {}, at(QStringLiteral("widthChip")));
+    settle();
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, at(QStringLiteral("widthChip")));
+    ASSERT_TRUE(FrostedMenuController::openMenu()) << "the popover opens on the press";
+    settle();
+    QQuickItem* field = find(QStringLiteral("inkWidthField"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("2.50"));
+    QQuickItem* thick = find(QStringLiteral("inkWidthPreset_thick"));
+    ASSERT_TRUE(thick);
+    QTest::mouseClick(window(), Qt::LeftButton, {}, thick->mapToScene(QPointF(thick->width() / 2, thick->height() / 2)).toPoint());
+    settle();
+    EXPECT_FALSE(FrostedMenuController::openMenu()) << "a preset closes it";
+    EXPECT_DOUBLE_EQ(canvas->surface().prefsOf(InkTool::pen).width, 5.5);
+    EXPECT_TRUE(canvas->editing());
+
+    // Typed and submitted: clamped to 20.
+    QTest::mousePress(window(), Qt::LeftButton, {}, at(QStringLiteral("widthChip")));
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, at(QStringLiteral("widthChip")));
+    settle();
+    field = find(QStringLiteral("inkWidthField"));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("5.50"));
+    field->forceActiveFocus();
+    QTest::keyClick(window(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(window(), Qt::Key_2);
+    QTest::keyClick(window(), Qt::Key_5);
+    QTest::keyClick(window(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(FrostedMenuController::openMenu());
+    EXPECT_DOUBLE_EQ(canvas->surface().prefsOf(InkTool::pen).width, 20);
+
+    // The close button leaves the width as it was.
+    QTest::mousePress(window(), Qt::LeftButton, {}, at(QStringLiteral("widthChip")));
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, at(QStringLiteral("widthChip")));
+    settle();
+    QQuickItem* close = find(QStringLiteral("inkWidthClose"));
+    ASSERT_TRUE(close);
+    QTest::mouseClick(window(), Qt::LeftButton, {}, close->mapToScene(QPointF(14, 14)).toPoint());
+    settle();
+    EXPECT_FALSE(FrostedMenuController::openMenu());
+    EXPECT_DOUBLE_EQ(canvas->surface().prefsOf(InkTool::pen).width, 20);
+}
+
 TEST_F(InkChromeView, ARailTooltipShowsAfterFourHundredMilliseconds) {
     open(QSizeF(600, 420));
     QTest::mouseMove(window(), at(QStringLiteral("eraserPixel")));
