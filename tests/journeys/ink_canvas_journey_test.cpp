@@ -166,6 +166,18 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
             app->waitFor(QStringLiteral("inkWidthField"), [](const Item& i) { return i.text == QLatin1String("5.50"); });
             app->key(QStringLiteral("Escape"));
             app->waitGone(QStringLiteral("inkWidthPopover"));
+            // The colour chip's popover: the marker's blue shown, red picked.
+            app->click(QStringLiteral("inkTool_colorChip"));
+            app->waitFor(QStringLiteral("inkColorHexField"), [](const Item& i) { return i.text == QLatin1String("#3478F6"); });
+            keepScreen(j, QStringLiteral("ink_canvas_colour_") + lang, 300);
+            app->click(QStringLiteral("inkColorSwatch_FFE53935"));
+            app->waitGone(QStringLiteral("inkColorPopover"));
+            app->click(QStringLiteral("inkTool_colorChip"));
+            app->waitFor(QStringLiteral("inkColorHexField"), [](const Item& i) { return i.text == QLatin1String("#E53935"); });
+            // The picked colour heads the recent row.
+            app->waitFor(QStringLiteral("inkColorSwatch_FFE53935"));
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("inkColorPopover"));
             const Item canvas = *canvasOf(app->map());
             const QRect r = canvas.rect;
             drawStroke(j, canvas, QPoint(r.left() + r.width() / 4, r.top() + r.height() * 9 / 10),

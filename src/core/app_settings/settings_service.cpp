@@ -225,7 +225,17 @@ QCoro::Task<AppSettings> SettingsService::loadApp() {
     co_return settings;
 }
 
+QCoro::Task<void> SettingsService::saveInkCanvasRecentColors(QList<qint64> colors) {
+    inkRecent_ = colors;
+    Json list = Json::array();
+    for (qint64 c : colors) list.push_back(c);
+    Json keys = Json::object();
+    keys["inkCanvasRecentColors"] = std::move(list);
+    co_await saveSection(kApp, std::move(keys), Merge::MergeKeys);
+}
+
 QCoro::Task<void> SettingsService::saveApp(AppSettings settings) {
+    if (inkRecent_) settings.inkCanvasRecentColors = *inkRecent_;
     smartGuidesEnabled = settings.canvasSmartGuides;
     co_await saveSection(kApp, settings.toJson(), Merge::Replace);
 

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 class SettingsService {
 public:
@@ -27,6 +28,11 @@ public:
 
     QCoro::Task<AppSettings> loadApp();
     QCoro::Task<void> saveApp(AppSettings settings);
+    // The recently picked ink colours (most recent first): only that key of
+    // the "app" section is written, from the file as it is then. Whole saves
+    // asked for later write this list, not the one their caller held, so a
+    // copy of the settings loaded before it cannot put the old list back.
+    QCoro::Task<void> saveInkCanvasRecentColors(QList<qint64> colors);
 
     QCoro::Task<Json> loadUiAndEditor();
     QCoro::Task<void> saveUiAndEditor(Json changedKeys);
@@ -69,4 +75,6 @@ private:
     // Set when a load met content it could not take whole; the next write
     // first keeps a copy of the file beside it.
     std::atomic<bool> backupBeforeWrite_{false};
+    // The colours last given to saveInkCanvasRecentColors, if any (UI thread).
+    std::optional<QList<qint64>> inkRecent_;
 };

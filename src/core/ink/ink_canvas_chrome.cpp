@@ -177,8 +177,7 @@ QList<InkChromeControl> InkCanvasChrome::railControls() const {
                                    bilingual(QStringLiteral("More pens"), QStringLiteral("更多笔具")), isMorePensActive(), on);
     more.badge = true;
     out << more << divider;
-    // The colour chip waits for its popover.
-    const bool colour = false;
+    const bool colour = chrome_detail::penLike(t) || t == InkTool::fill || t == InkTool::text;
     if (colour) {
         InkChromeControl chip = button(QStringLiteral("colorChip"), {}, bilingual(QStringLiteral("Color"), QStringLiteral("颜色")),
                                        false, on);

@@ -8,6 +8,7 @@
 #include "widgets/common/passing_texts.h"
 #include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/frosted_menu.h"
+#include "widgets/ink_canvas/ink_color_picker.h"
 #include "widgets/material_icons.h"
 
 #include <QtCore/QDateTime>
@@ -943,7 +944,55 @@ void CanvasInkRenderer::paintChrome(QPainter* p) {
     p->restore();
 }
 
-void CanvasInkRenderer::openColorPopover(const QPointF&) {}
+void CanvasInkRenderer::openColorPopover(const QPointF& global) {
+    using namespace cir_detail;
+    QQuickItem* context = menuContext(this);
+    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
+    if (!engine || !window()) return;
+    InkColorPicker::hydrateRecentColors();
+    auto* entry = new FrostedMenuEntry;
+    auto* body = new QQmlComponent(engine, entry);
+    const QString source =
+        QStringLiteral("import QtQuick\nimport Tessik\nInkColorPopover { ink: %1; startArgb: %2; title: %3; "
+                       "presetsCaption: %4; recentCaption: %5; hexLabel: %6 }\n")
+            .arg(qmlString(inkColor().name(QColor::HexArgb)))
+            .arg(double(chrome_.chipColor()), 0, 'f', 0)
+            .arg(qmlString(bilingual(QStringLiteral("Color"), QStringLiteral("颜色"))),
+                 qmlString(bilingual(QStringLiteral("Presets"), QStringLiteral("预设"))),
+                 qmlString(bilingual(QStringLiteral("Recent"), QStringLiteral("最近"))),
+                 qmlString(bilingual(QStringLiteral("Hex"), QStringLiteral("色值"))));
+    body->setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/ink_canvas/color_popover.qml")));
+    entry->builder = body;
+    FrostedMenuController::Options o;
+    o.globalPosition = global;
+    o.width = 280;
+    const std::weak_ptr<bool> alive = alive_;
+    // The tool takes each colour the popover applies while open.
+    auto take = [this, alive](quint32 argb, bool always) {
+        if (alive.expired()) return;
+        const InkTool tool = surface_.tool();
+        if (surface_.hasPrefs(tool)) {
+            InkToolPrefs p = surface_.prefsOf(tool);
+            p.color = argb;
+            surface_.setPrefs(tool, p);
+        } else if (!always) {
+            return;
+        }
+        QQuickPaintedItem::update();
+        emit changed();
+    };
+    InkColorPicker::liveListener() = [take](quint32 argb) { take(argb, false); };
+    ++popoversOpen_;
+    showFrostedMenu(context, {entry}, inkColor(), paperColor(), o, [this, alive, take](const QVariant& value) {
+        InkColorPicker::liveListener() = nullptr;
+        if (alive.expired()) return;
+        --popoversOpen_;
+        if (!value.isValid() || !value.canConvert<double>()) return;
+        const quint32 argb = quint32(qint64(value.toDouble()));
+        InkColorPicker::rememberColor(argb);
+        take(argb, true);
+    });
+}
 
 void CanvasInkRenderer::openWidthPopover(const QPointF& global) {
     using namespace cir_detail;
@@ -1138,6 +1187,8 @@ void CanvasInkRenderer::confirmClear() {
         if (alive.expired()) co_return;
         --self->popoversOpen_;
         if (answer == u"clear") self->surface_.clearDrawing();
+        // The keys go back to the drawing the dialog took them from.
+        if (self->surface_.editing() && !self->hasActiveFocus()) self->forceActiveFocus(Qt::OtherFocusReason);
     };
     auto running = run(this, alive_);
 }

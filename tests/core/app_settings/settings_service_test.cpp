@@ -317,3 +317,29 @@ TEST_F(SettingsFileTest, NestedBadKeysDoNotCostTheRestOfTheSection) {
     EXPECT_EQ(app["weights"]["tag"], 2.0);
     EXPECT_EQ(asideCopies().size(), 1);
 }
+
+namespace settings_service_ink_colours_test {
+
+// The colour popover's recent colours against a whole "app" save that a
+// window asked for with settings it loaded before: neither is lost, in
+// either order of asking.
+TEST_F(SettingsFileTest, RecentInkColoursSurviveAConcurrentWholeSave) {
+    for (bool coloursFirst : {true, false}) {
+        runSync(service->saveApp(AppSettings{}));
+        const AppSettings held = runSync(service->loadApp());
+        AppSettings changed = held;
+        changed.locale = coloursFirst ? QStringLiteral("zh") : QStringLiteral("en");
+        auto colours = [&] { return service->saveInkCanvasRecentColors({0xFFE53935, 0xFF3478F6}); };
+        auto whole = [&] { return service->saveApp(changed); };
+        // Both asked for before either runs, as two views of one window do.
+        auto first = coloursFirst ? colours() : whole();
+        auto second = coloursFirst ? whole() : colours();
+        runSync(std::move(first));
+        runSync(std::move(second));
+        const AppSettings after = runSync(service->loadApp());
+        EXPECT_EQ(after.inkCanvasRecentColors, (QList<qint64>{0xFFE53935, 0xFF3478F6})) << coloursFirst;
+        EXPECT_EQ(after.locale, changed.locale) << coloursFirst;
+    }
+}
+
+}  // namespace settings_service_ink_colours_test

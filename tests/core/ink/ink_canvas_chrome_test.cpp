@@ -59,11 +59,12 @@ TEST(InkCanvasChrome, TheRailFromFiveHundredPixelsTheDockBelow) {
 TEST(InkCanvasChrome, TheRailsControlsInOrderFollowTheTool) {
     ChromeRig r;
     EXPECT_EQ(r.ids().join(u' '),
-              QStringLiteral("pen highlighter morePens | widthChip eraserVector eraserPixel | fitWidth fitAll panMode | undo redo"));
+              QStringLiteral("pen highlighter morePens | colorChip widthChip | eraserVector eraserPixel | fitWidth fitAll panMode | undo redo"));
     EXPECT_TRUE(r.active("pen"));
     r.c().tap(QStringLiteral("eraserPixel"));
     EXPECT_EQ(r.surface->tool(), InkTool::eraserPixel);
     EXPECT_FALSE(r.ids().contains(QStringLiteral("widthChip"))) << "an eraser has no width chip";
+    EXPECT_FALSE(r.ids().contains(QStringLiteral("colorChip"))) << "nor a colour chip";
     EXPECT_TRUE(r.active("eraserPixel"));
     EXPECT_FALSE(r.active("pen"));
     // A second tap on an active eraser goes back to the pen.
@@ -106,13 +107,13 @@ TEST(InkCanvasChrome, TheDocksRowsAndItsExpandToggle) {
     ChromeRig r;
     r.c().layOut(QSizeF(400, 300), 400);
     ASSERT_EQ(r.c().layout(), InkChromeLayout::dock);
-    EXPECT_EQ(r.ids().join(u' '), QStringLiteral("pen eraserVector | widthChip | undo redo | expand"));
+    EXPECT_EQ(r.ids().join(u' '), QStringLiteral("pen eraserVector | colorChip widthChip | undo redo | expand"));
     EXPECT_EQ(r.c().frame(), QRectF(0, 248, 400, 52));
     EXPECT_TRUE(r.c().statusRect().isEmpty()) << "no status line beside the dock";
     r.c().tap(QStringLiteral("expand"));
     EXPECT_EQ(r.c().frame(), QRectF(0, 196, 400, 104));
     EXPECT_EQ(r.ids().join(u' '),
-              QStringLiteral("pen eraserVector | widthChip | undo redo | expand highlighter morePens eraserPixel | fitWidth fitAll"));
+              QStringLiteral("pen eraserVector | colorChip widthChip | undo redo | expand highlighter morePens eraserPixel | fitWidth fitAll"));
     EXPECT_EQ(r.c().control(QStringLiteral("expand"))->tooltip,
               bilingual(QStringLiteral("Show fewer"), QStringLiteral("收起工具")));
     // Row 2 lies above row 1.
@@ -123,8 +124,8 @@ TEST(InkCanvasChrome, TheDocksRowsAndItsExpandToggle) {
         const char* ids;
     };
     for (const Case& c : {Case{InkTool::eraserPixel, "pen eraserVector | | undo redo | expand highlighter morePens eraserPixel | fitWidth fitAll"},
-                          Case{InkTool::marker, "marker eraserVector | widthChip | undo redo | expand pen highlighter morePens eraserPixel | fitWidth fitAll"},
-                          Case{InkTool::highlighter, "highlighter eraserVector | widthChip | undo redo | expand pen morePens eraserPixel | fitWidth fitAll"}}) {
+                          Case{InkTool::marker, "marker eraserVector | colorChip widthChip | undo redo | expand pen highlighter morePens eraserPixel | fitWidth fitAll"},
+                          Case{InkTool::highlighter, "highlighter eraserVector | colorChip widthChip | undo redo | expand pen morePens eraserPixel | fitWidth fitAll"}}) {
         r.surface->setTool(c.tool);
         r.c().layOut(QSizeF(400, 300), 400);
         EXPECT_EQ(r.ids().join(u' '), QString::fromLatin1(c.ids)) << inkToolName(c.tool).toStdString();

@@ -8,6 +8,7 @@
 #include "platform/file_open_dialog.h"
 #include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/frosted_menu.h"
+#include "widgets/ink_canvas/ink_color_picker.h"
 #include "widgets/material_icons.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ protected:
 import QtQuick
 import QtQuick.Window
 Window {
-    width: 720; height: 560
+    width: 720; height: 900
     Item { objectName: "host"; anchors.fill: parent }
 }
 )"));
@@ -89,10 +90,11 @@ Window {
 };
 
 TEST_F(InkChromeView, TheRailsErasersCutAStrokeAndItsUndoMendsIt) {
-    open(QSizeF(600, 420));
+    // Tall enough for the whole rail, undo and redo at its end.
+    open(QSizeF(600, 540));
     EXPECT_FALSE(part(QStringLiteral("inkRail")).isEmpty());
     EXPECT_EQ(part(QStringLiteral("inkStatus")).value(QStringLiteral("text")).toString(),
-              bilingual(QStringLiteral("Pen · 600×420 · No strokes"), QStringLiteral("画笔 · 600×420 · 暂无笔迹")));
+              bilingual(QStringLiteral("Pen · 600×540 · No strokes"), QStringLiteral("画笔 · 600×540 · 暂无笔迹")));
     EXPECT_EQ(part(QStringLiteral("inkTool_undo")).value(QStringLiteral("kind")).toString(), QStringLiteral("disabled"));
     stroke(QPoint(120, 200), QPoint(520, 200));
     ASSERT_EQ(canvas->surface().strokes().size(), 1);
@@ -229,6 +231,54 @@ TEST_F(InkChromeView, TheWidthChipsPopoverSetsThePensWidth) {
     EXPECT_DOUBLE_EQ(canvas->surface().prefsOf(InkTool::pen).width, 20);
 }
 
+TEST_F(InkChromeView, TheColourChipsPopoverAppliesLiveAndCommitsASwatch) {
+    InkColorPicker::resetRecentColorsForTests();
+    open(QSizeF(600, 420));
+    auto openPopover = [&] {
+        QTest::mousePress(window(), Qt::LeftButton, {}, at(QStringLiteral("colorChip")));
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, at(QStringLiteral("colorChip")));
+        settle();
+        ASSERT_TRUE(FrostedMenuController::openMenu());
+    };
+    openPopover();
+    QQuickItem* hex = find(QStringLiteral("inkColorHexField"));
+    ASSERT_TRUE(hex);
+    EXPECT_EQ(hex->property("text").toString(), QStringLiteral("#111111"));
+    EXPECT_TRUE(find(QStringLiteral("inkColorSwatch_FF111111"))) << "the pen's colour among the presets";
+    // Typed: the pen draws in it while the popover is still open.
+    hex->forceActiveFocus();
+    QTest::keyClick(window(), Qt::Key_A, Qt::ControlModifier);
+    for (Qt::Key k : {Qt::Key_8, Qt::Key_0, Qt::Key_F, Qt::Key_F, Qt::Key_0, Qt::Key_0, Qt::Key_0, Qt::Key_0})
+        QTest::keyClick(window(), k);
+    settle();
+    ASSERT_TRUE(FrostedMenuController::openMenu());
+    EXPECT_EQ(canvas->surface().prefsOf(InkTool::pen).color, 0x80FF0000u);
+    QTest::keyClick(window(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(FrostedMenuController::openMenu());
+    EXPECT_EQ(InkColorPicker::recentColors(), QList<quint32>{0x80FF0000u});
+
+    openPopover();
+    QQuickItem* blue = find(QStringLiteral("inkColorSwatch_FF3478F6"));
+    ASSERT_TRUE(blue);
+    EXPECT_TRUE(find(QStringLiteral("inkColorSwatch_80FF0000"))) << "the recent row";
+    QTest::mouseClick(window(), Qt::LeftButton, {}, blue->mapToScene(QPointF(13, 13)).toPoint());
+    settle();
+    EXPECT_FALSE(FrostedMenuController::openMenu());
+    EXPECT_EQ(canvas->surface().prefsOf(InkTool::pen).color, 0xFF3478F6u);
+    EXPECT_EQ(InkColorPicker::recentColors(), (QList<quint32>{0xFF3478F6u, 0x80FF0000u}));
+    stroke(QPoint(120, 200), QPoint(520, 200));
+    ASSERT_EQ(canvas->surface().strokes().size(), 1);
+    EXPECT_EQ(canvas->surface().strokes().first().color, 0xFF3478F6u) << "the stroke in the picked colour";
+
+    // Dismissed: the recent list stays.
+    openPopover();
+    FrostedMenuController::openMenu()->dismiss();
+    settle();
+    EXPECT_EQ(InkColorPicker::recentColors().size(), 2);
+    InkColorPicker::resetRecentColorsForTests();
+}
+
 TEST_F(InkChromeView, ARailTooltipShowsAfterFourHundredMilliseconds) {
     open(QSizeF(600, 420));
     QTest::mouseMove(window(), at(QStringLiteral("eraserPixel")));
@@ -359,7 +409,9 @@ TEST_F(InkMenusView, ClearAsksFirstAndDismissingCancels) {
     settle();
     EXPECT_TRUE(canvas->surface().strokes().isEmpty());
     EXPECT_EQ(reports.last().strokeCount, 0);
-    click(QStringLiteral("undo"));
+    // The keys are the drawing's again once the question has gone.
+    QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
     EXPECT_EQ(canvas->surface().strokes().size(), 2) << "one undo brings them back";
     choose(bilingual(QStringLiteral("Clear"), QStringLiteral("清空")));
     qobject_cast<ConfirmDialogState*>(DialogController::topDialog())->choose(QStringLiteral("clear"));
