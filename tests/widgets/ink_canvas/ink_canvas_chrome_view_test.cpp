@@ -75,6 +75,20 @@ Window {
                                           p.value(QStringLiteral("y")).toDouble() + p.value(QStringLiteral("height")).toDouble() / 2))
             .toPoint();
     }
+    // Taps an item of a popover once frames no longer move it: a popover's
+    // rows are placed over its first frames, later on a loaded machine.
+    void tapWhenStill(QQuickItem* item) {
+        ASSERT_TRUE(item);
+        QPointF last(-1, -1);
+        for (int i = 0; i < 100; ++i) {
+            nextFrame();
+            const QPointF now = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            if (now == last && item->width() > 0) break;
+            last = now;
+        }
+        QTest::mouseClick(window(), Qt::LeftButton, {}, last.toPoint());
+        settle();
+    }
     void click(const QString& id) {
         QTest::mouseClick(window(), Qt::LeftButton, {}, at(id));
         settle();
@@ -161,11 +175,7 @@ TEST_F(InkChromeView, TheMorePensMenuPicksAPresetAndMarksItCurrent) {
     EXPECT_EQ(values, QStringList({"pencil", "marker", "liner"}));
     EXPECT_EQ(labels, bilingual(QStringLiteral("Pencil 2px|Marker 8px|Liner 1.2px"), QStringLiteral("铅笔 2px|马克笔 8px|勾线笔 1.2px"))
                           .split(u'|'));
-    QQuickItem* liner = find(QStringLiteral("frostedMenuRow2"));
-    ASSERT_TRUE(liner);
-    settle();
-    QTest::mouseClick(window(), Qt::LeftButton, {}, liner->mapToScene(QPointF(liner->width() / 2, liner->height() / 2)).toPoint());
-    settle();
+    tapWhenStill(find(QStringLiteral("frostedMenuRow2")));
     EXPECT_FALSE(FrostedMenuController::openMenu());
     EXPECT_TRUE(canvas->editing()) << "a press in the menu is no press outside the block";
     EXPECT_EQ(canvas->surface().tool(), InkTool::pen);
@@ -195,10 +205,7 @@ TEST_F(InkChromeView, TheWidthChipsPopoverSetsThePensWidth) {
     QQuickItem* field = find(QStringLiteral("inkWidthField"));
     ASSERT_TRUE(field);
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("2.50"));
-    QQuickItem* thick = find(QStringLiteral("inkWidthPreset_thick"));
-    ASSERT_TRUE(thick);
-    QTest::mouseClick(window(), Qt::LeftButton, {}, thick->mapToScene(QPointF(thick->width() / 2, thick->height() / 2)).toPoint());
-    settle();
+    tapWhenStill(find(QStringLiteral("inkWidthPreset_thick")));
     EXPECT_FALSE(FrostedMenuController::openMenu()) << "a preset closes it";
     EXPECT_DOUBLE_EQ(canvas->surface().prefsOf(InkTool::pen).width, 5.5);
     EXPECT_TRUE(canvas->editing());
@@ -223,10 +230,7 @@ TEST_F(InkChromeView, TheWidthChipsPopoverSetsThePensWidth) {
     QTest::mousePress(window(), Qt::LeftButton, {}, at(QStringLiteral("widthChip")));
     QTest::mouseRelease(window(), Qt::LeftButton, {}, at(QStringLiteral("widthChip")));
     settle();
-    QQuickItem* close = find(QStringLiteral("inkWidthClose"));
-    ASSERT_TRUE(close);
-    QTest::mouseClick(window(), Qt::LeftButton, {}, close->mapToScene(QPointF(14, 14)).toPoint());
-    settle();
+    tapWhenStill(find(QStringLiteral("inkWidthClose")));
     EXPECT_FALSE(FrostedMenuController::openMenu());
     EXPECT_DOUBLE_EQ(canvas->surface().prefsOf(InkTool::pen).width, 20);
 }
@@ -259,11 +263,8 @@ TEST_F(InkChromeView, TheColourChipsPopoverAppliesLiveAndCommitsASwatch) {
     EXPECT_EQ(InkColorPicker::recentColors(), QList<quint32>{0x80FF0000u});
 
     openPopover();
-    QQuickItem* blue = find(QStringLiteral("inkColorSwatch_FF3478F6"));
-    ASSERT_TRUE(blue);
     EXPECT_TRUE(find(QStringLiteral("inkColorSwatch_80FF0000"))) << "the recent row";
-    QTest::mouseClick(window(), Qt::LeftButton, {}, blue->mapToScene(QPointF(13, 13)).toPoint());
-    settle();
+    tapWhenStill(find(QStringLiteral("inkColorSwatch_FF3478F6")));
     EXPECT_FALSE(FrostedMenuController::openMenu());
     EXPECT_EQ(canvas->surface().prefsOf(InkTool::pen).color, 0xFF3478F6u);
     EXPECT_EQ(InkColorPicker::recentColors(), (QList<quint32>{0xFF3478F6u, 0x80FF0000u}));
