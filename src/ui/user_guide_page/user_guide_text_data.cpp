@@ -492,6 +492,18 @@ QList<GuideBlock> inkCanvasSection(bool zh) {
                 "鼠标滚轮以指针为中心缩放（25% 到 800%），Ctrl+= 和 Ctrl+- 逐级缩放，Ctrl+0 重新适配画板；按住空格或鼠标中键平移，也可双指拖动。"},
                {"Escape or a click outside the block ends drawing; every stroke is saved encrypted with the note.",
                 "按 Esc 或点击块外即结束书写；每一笔都随笔记加密保存。"}});
+    b.paragraph("While you draw, a rail of tools runs down the left edge of a wide block, with a status line beside it (tool, layer, size, zoom and the number of strokes); a block narrower than 500 pixels shows a dock along its bottom instead, whose arrow button opens a second row.",
+                "书写时，较宽的画板左侧会出现一列工具栏，旁边的状态栏显示当前工具、图层、尺寸、缩放和笔迹数；宽度不足 500 像素的画板改在底部显示工具坞，点击其箭头按钮可展开第二行。");
+    b.bullets({{"Pen and Highlighter are one tap away; More pens offers the Pencil, the Marker and the Liner with their own colour and width.",
+                "画笔和荧光笔一键可选；“更多笔具”提供铅笔、马克笔和勾线笔，各带自己的颜色和宽度。"},
+               {"The colour chip opens the colour picker: a hex field, a square and strips for hue and opacity, 24 presets and your ten most recent colours. The width chip sets the stroke width from 0.5 to 20 with a slider, a number or five presets.",
+                "颜色圆点打开取色面板：色值输入框、色块与色相、透明度滑条、24 种预设色和最近使用的 10 种颜色。宽度按钮可用滑条、数字或 5 个预设把笔宽设为 0.5 到 20。"},
+               {"Whole stroke erases every stroke it touches, Partial cuts away only what it passes over; tap an active eraser again to return to the pen.",
+                "“整笔”擦除触到的整条笔迹，“局部”只擦去经过的部分；再次点按已选中的橡皮即回到画笔。"},
+               {"Fit width, Fit all and Pan mode move the view; the rail's undo and redo buttons do what Ctrl+Z and Ctrl+Shift+Z do.",
+                "“适合宽度”“适应全部”和“平移模式”调整视图；工具栏上的撤销和恢复按钮与 Ctrl+Z、Ctrl+Shift+Z 相同。"},
+               {"Right-click the drawing for its menu: Copy as PNG puts it on the clipboard with a transparent background; Export as PNG…, JPG… or SVG… saves a file (PNG and JPG on the drawing's paper, SVG with the strokes alone); Clear removes every stroke after asking, and one undo brings them back. Outside drawing the same menu also deletes the whole block.",
+                "右键点击画板打开菜单：“复制为 PNG”以透明背景复制到剪贴板；“导出为 PNG…”“JPG…”或“SVG…”保存为文件（PNG 和 JPG 带画板纸张，SVG 只含笔迹）；“清空”会先询问再清除所有笔迹，撤销一次即可恢复。在非书写状态下，同一菜单还可删除整个画板块。"}});
     b.tip("A drawing in a locked note shows \"Unlock the note to draw here\" until the note is unlocked.",
           "锁定笔记中的画板会显示“请先解锁笔记以开始书写”，直到笔记解锁。");
     return b.take();
