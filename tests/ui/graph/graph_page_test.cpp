@@ -180,6 +180,45 @@ TEST_F(GraphPageTest, TheFirstPinOfTheFreeTagMapSaysHowToUndoItOnce) {
     for (int i = 0; i < 400 && timers->pendingCount() > 0; ++i) timers->advance(16ms);
 }
 
+// Focusing a tag fades what is not related to it to 0.3 over 200 ms, and
+// back; a change halfway starts from where the nodes are.
+TEST_F(GraphPageTest, FocusFadesTheUnrelatedTagsOver200Ms) {
+    MemoryTagFiles files;
+    TagServiceV2 store;
+    runSync(store.loadWithFiles(files.functions()));
+    for (const char* id : {"garden", "flowers", "work"}) store.graph().addTag(TagNode(QString::fromLatin1(id), QString::fromLatin1(id)));
+    store.graph().addParent(QStringLiteral("flowers"), QStringLiteral("garden"));
+    GraphPageSources s = sources();
+    s.tags = &store;
+    GraphPage page(s);
+    page.setGraphType(QStringLiteral("tags"));
+    TagGraphState& map = *page.tagState();
+    const auto shown = [&](const char* id) {
+        const QString tag = QString::fromLatin1(id);
+        const bool dimmed = map.focusedTagId() && !map.relatedTags().contains(tag);
+        return map.nodeOpacity(tag, dimmed ? 0.3 : 1.0);
+    };
+    EXPECT_DOUBLE_EQ(shown("work"), 1.0);
+    map.focus(QStringLiteral("garden"));
+    EXPECT_DOUBLE_EQ(shown("work"), 1.0) << "the fade starts where it was";
+    EXPECT_DOUBLE_EQ(shown("flowers"), 1.0);
+    timers->advance(96ms);
+    EXPECT_NEAR(shown("work"), 1.0 - 0.7 * 96 / 200, 1e-9);
+    EXPECT_DOUBLE_EQ(shown("flowers"), 1.0) << "related: not dimmed";
+    // Unfocused halfway: back up from there.
+    const double halfway = shown("work");
+    map.focus(std::nullopt);
+    EXPECT_DOUBLE_EQ(shown("work"), halfway);
+    timers->advance(96ms);
+    EXPECT_NEAR(shown("work"), halfway + (1.0 - halfway) * 96 / 200, 1e-9);
+    timers->advance(200ms);
+    EXPECT_DOUBLE_EQ(shown("work"), 1.0);
+    map.focus(QStringLiteral("flowers"));
+    timers->advance(208ms);
+    EXPECT_DOUBLE_EQ(shown("work"), 0.3);
+    EXPECT_EQ(timers->pendingCount(), 0) << "nothing runs once the fade is done";
+}
+
 // The narrow layout's menu: its rows follow the mode, the current note, the
 // pins and the view, and each row does what its toolbar twin does.
 TEST_F(GraphPageTest, TheOverflowMenuRowsAndWhatTheyDo) {

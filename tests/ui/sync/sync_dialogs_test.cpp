@@ -443,7 +443,10 @@ TEST_P(SyncDialogViews, ManagerButtonsWaitWhileAResolutionRuns) {
     EXPECT_TRUE(m->busy());
     EXPECT_TRUE(allEnabled(0, false)) << "the running item's buttons still take presses";
     EXPECT_TRUE(allEnabled(1, false)) << "another item's buttons still take presses";
+    // In a narrow window the second item lies below the list's fold.
+    scrollTo(find(QStringLiteral("managerKeepLocal_1")));
     click(find(QStringLiteral("managerKeepLocal_1")));
+    scrollTo(find(QStringLiteral("managerUseCloud_0")));
     click(find(QStringLiteral("managerUseCloud_0")));
     EXPECT_EQ(kept, QList<QString>{f.record.conflictPath}) << "a second resolution started";
     EXPECT_FALSE(find(QStringLiteral("confirmDialog"))) << "Use Cloud Version asked while another ran";

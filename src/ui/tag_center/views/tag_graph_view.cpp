@@ -91,8 +91,35 @@ QSet<QString> TagGraphState::relatedTags() const {
 }
 
 void TagGraphState::focus(const std::optional<QString>& tagId) {
+    // Every node fades from the opacity it shows now.
+    const QSet<QString> related = relatedTags();
+    QHash<QString, double> from;
+    for (auto it = layout_.positions.cbegin(); it != layout_.positions.cend(); ++it) {
+        const double target = focused_ && !related.contains(it.key()) ? 0.3 : 1.0;
+        from.insert(it.key(), nodeOpacity(it.key(), target));
+    }
+    fadeFrom_ = std::move(from);
     focused_ = tagId;
+    fadeElapsed_ = 0;
+    fadeStep();
+}
+
+double TagGraphState::nodeOpacity(const QString& tagId, double target) const {
+    const auto from = fadeFrom_.constFind(tagId);
+    if (from == fadeFrom_.cend() || fadeElapsed_ >= kFadeMs) return target;
+    return *from + (target - *from) * double(fadeElapsed_) / kFadeMs;
+}
+
+void TagGraphState::fadeStep() {
     Q_EMIT changed();
+    if (fadeElapsed_ >= kFadeMs) {
+        fadeTimer_.reset();
+        return;
+    }
+    fadeTimer_ = timers_->startSingleShot(std::chrono::milliseconds(kFrameMs), [this] {
+        fadeElapsed_ = std::min(kFadeMs, fadeElapsed_ + kFrameMs);
+        fadeStep();
+    });
 }
 
 void TagGraphState::setHovered(const std::optional<QString>& tagId) {
@@ -391,7 +418,7 @@ void TagGraphViewItem::paint(QPainter* p) {
             const QRectF r = t->chipRect(tag->tagId);
             if (r.isNull()) continue;
             const bool dimmed = focused && !related.contains(tag->tagId);
-            p->setOpacity(dimmed ? 0.3 : 1.0);
+            p->setOpacity(t->nodeOpacity(tag->tagId, dimmed ? 0.3 : 1.0));
             const QColor c = d::tagColor(*t->store(), tag->tagId, dark_);
             p->setPen(QPen(d::alpha(c, focused && *focused == tag->tagId ? 1.0 : 0.55), focused && *focused == tag->tagId ? 2 : 1));
             p->setBrush(d::alpha(c, dark_ ? 0.3 : 0.16));

@@ -61,6 +61,10 @@ public:
     std::optional<QString> focusedTagId() const { return focused_; }
     QSet<QString> relatedTags() const;
     void focus(const std::optional<QString>& tagId);
+    // A node's opacity on its way to `target` (0.3 dimmed, 1 shown): a
+    // change of the focus fades every node over 200 ms from where it was.
+    double nodeOpacity(const QString& tagId, double target) const;
+    static constexpr int kFadeMs = 200;
     std::optional<QString> hoveredTagId() const { return hovered_; }
     void setHovered(const std::optional<QString>& tagId);
 
@@ -114,6 +118,10 @@ private:
     QStringList matches_;
     int matchIndex_ = 0;
     bool pinHintShown_ = false;
+    QHash<QString, double> fadeFrom_;
+    int fadeElapsed_ = kFadeMs;
+    std::unique_ptr<TimerSource::Handle> fadeTimer_;
+    void fadeStep();
     // The tag a drag moves, pinned where it is dropped.
     std::optional<QString> dragged_;
 };
