@@ -506,6 +506,27 @@ TEST_F(LibraryFlows, ANewNoteIsListedFirstOpenedAndWritten) {
         << page->listedNotes().first()->title().toStdString();
 }
 
+// A new note's content is Markdown (an AI answer, a template): its code and
+// table are stored as blocks of their own, not as lines of marks.
+TEST_F(LibraryFlows, ANewNoteOfMarkdownStoresItsCodeAndTableAsBlocks) {
+    library->setHooks({});
+    runSync(library->newNoteFlow({}, QStringLiteral("# Plan\n\n```py\nx = 1\n```\n\n| a | b |\n|---|---|\n| 1 | 2 |")));
+    ASSERT_FALSE(page->listedNotes().isEmpty());
+    const auto made = page->listedNotes().first();
+    EXPECT_EQ(made->title(), "Plan");
+    const std::optional<Json> doc = runSync(vault.repo->readPrimaryJson(made->id()));
+    ASSERT_TRUE(doc.has_value());
+    QStringList types;
+    for (const Json& id : (*doc)["doc"]["root"]) {
+        const Json& block = (*doc)["doc"]["blocks"][id.get<std::string>()];
+        const QString text = QString::fromStdString(block["content"].value("text", std::string()));
+        EXPECT_FALSE(text.contains(QStringLiteral("```")) || text.contains(QStringLiteral("|---"))) << jsonText(block);
+        types << QString::fromStdString(block.value("type", std::string()));
+    }
+    EXPECT_TRUE(types.contains(QStringLiteral("table"))) << types.join(u',').toStdString();
+    EXPECT_GE(types.size(), 3) << types.join(u',').toStdString();
+}
+
 // Another window holds the shared window registry, so opening the new note's
 // tab stays unfinished while the user types in it and quits at once. The
 // quit must still leave the note and the typed words on disk.

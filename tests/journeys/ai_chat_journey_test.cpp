@@ -2,7 +2,8 @@
 // AI Assistant opens the floating panel on its empty state; a question
 // streams back an answer with code and a table; the panel collapses to the
 // capsule and Ctrl+Shift+A brings it back; after a restart the conversation
-// opens again from the history. Once in English, once in Chinese.
+// opens again from the history, and its answer becomes a note of its own.
+// Once in English, once in Chinese.
 #include "journeys/journey.h"
 #include "journeys/model_server.h"
 #include "support/helpers.h"
@@ -132,6 +133,25 @@ TEST_P(AiChatJourney, AskStreamFloatAndReopenFromHistory) {
             app->waitFor(QStringLiteral("aiChatUserText"), [](const Item& i) { return i.text == u"Show me the WATERING-LOOP"; }, 30000);
             app->waitFor(QStringLiteral("aiChatCodeText"));
             keepScreen(j, QStringLiteral("reopened_%1").arg(QLatin1String(look.name)));
+        });
+        j.step("the answer's New Note with Content makes a note of it", [&] {
+            const Item answer = app->waitFor(QStringLiteral("aiChatAnswer"));
+            pointerTo(j, answer, answer.centre());
+            app->click(app->waitFor(QStringLiteral("aiChatNewNoteAnswer"), [](const Item& i) { return i.enabled; }));
+            waitForVault(j.folders().vault(QStringLiteral("Greenhouse")), kPassword, [](const VaultDump& d) {
+                // Its code and table are blocks of their own, not lines of marks.
+                for (const Json& n : d.notes()) {
+                    bool code = false, table = false, other = false;
+                    for (const QString& line : VaultDump::blockLines(n)) {
+                        code = code || (line.contains(QLatin1String("water(tray)")) && !line.startsWith(QLatin1String("paragraph")));
+                        table = table || line.contains(QLatin1String("A | 12"));
+                        other = other || line.contains(QLatin1String("seedlings"));
+                    }
+                    if (code && table && !other) return true;
+                }
+                return false;
+            }, QStringLiteral("a note holding the answer's code and table"));
+            keepScreen(j, QStringLiteral("answer_as_note_%1").arg(QLatin1String(look.name)));
         });
         j.step("quit again", [&] { EXPECT_EQ(quit(*app), 0); });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());

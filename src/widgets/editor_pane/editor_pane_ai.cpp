@@ -79,6 +79,8 @@ void EditorPaneState::setupAiChatCallbacks() {
         if (isWysiwyg() && controller_) controller_->insertMarkdownAtCursor(text);
     };
     c.replaceSelection = c.insertAtCursor;
+    // An answer as a new note: the page makes and opens it where it makes all notes.
+    if (args_.onNewNoteWithContent) c.createNoteWithContent = args_.onNewNoteWithContent;
     c.setNoteTags = [this](const QStringList& tags) { handleTagsChangedFromProperties(tags); };
     c.setNoteTitle = [this](const QString& t) { part<EditorPaneTitle>()->handleTitleChangedFromProperties(t); };
     c.applyTitle = c.setNoteTitle;

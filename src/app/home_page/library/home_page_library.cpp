@@ -19,6 +19,7 @@
 #include "services/enc_store/vault_layout.h"
 #include "services/enc_store/vault_trash.h"
 #include "services/file_service/file_service.h"
+#include "markdown/markdown_to_blocks.h"
 #include "services/note_creation_service/note_creation_service.h"
 #include "services/note_resolver/note_resolver.h"
 #include "services/note_service/note_service.h"
@@ -328,8 +329,13 @@ QCoro::Task<void> HomePageLibrary::newNoteFlow(QStringList inheritTags, std::opt
     // flush wait for a write in flight, but know nothing of one not yet
     // begun, and opening can take long (settings, the window registry). A
     // failure keeps the entry listed, and its next save retries the write.
+    // The content is Markdown (an AI answer or template): read as the editor
+    // reads it, so its code, tables and links are blocks, not lines of marks.
     PersistOptions options;
-    if (hasContent) options.initialContent = initialContent;
+    if (hasContent) {
+        MarkdownBlocksResult blocks = MarkdownToBlocks::convert(*initialContent);
+        options.initialDoc = InitialDoc{std::move(blocks.blocks), std::move(blocks.root)};
+    }
     auto persisting = creation.persistToStorage(std::move(made), std::move(options));
     if (peers_->hasTabs()) {
         auto opening = peers_->openNoteInTab(entry);

@@ -123,14 +123,27 @@ Item {
                 Behavior on opacity { NumberAnimation { duration: 120 } }
                 enabled: answerHover.hovered
                 AiChatIconButton {
+                    objectName: "aiChatInsertAnswer"
+                    icon: "add_box"; tip: view.t("Insert", "插入到笔记"); ink: view.ink; accent: view.ink
+                    onClicked: view.messages.insertIntoNote(view.messageId)
+                }
+                AiChatIconButton {
+                    objectName: "aiChatReplaceAnswer"
+                    // Asked again at each hover: the note's selection changes meanwhile.
+                    visible: answerHover.hovered && view.messages.canReplaceSelection()
+                    icon: "find_replace"; tip: view.t("Replace", "替换选区"); ink: view.ink; accent: view.ink
+                    onClicked: view.messages.replaceSelection(view.messageId)
+                }
+                AiChatIconButton {
                     objectName: "aiChatCopyAnswer"
                     icon: "content_copy"; tip: view.t("Copy", "复制"); ink: view.ink; accent: view.ink
                     onClicked: view.messages.copyText(view.content)
                 }
                 AiChatIconButton {
-                    objectName: "aiChatInsertAnswer"
-                    icon: "note_add"; tip: view.t("Insert at Cursor", "插入到光标处"); ink: view.ink; accent: view.ink
-                    onClicked: view.messages.insertIntoNote(view.messageId)
+                    objectName: "aiChatNewNoteAnswer"
+                    visible: view.messages.canMakeNote()
+                    icon: "note_add"; tip: view.t("New Note with Content", "新建笔记并写入"); ink: view.ink; accent: view.ink
+                    onClicked: view.messages.newNoteWithAnswer(view.messageId)
                 }
             }
         }

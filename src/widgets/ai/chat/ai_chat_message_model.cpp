@@ -1,178 +1,17 @@
 #include "widgets/ai/chat/ai_chat_message_model.h"
 
-#include "markdown/md_preview.h"
+#include "markdown/chat_answer_blocks.h"
 #include "platform/clipboard.h"
 #include "widgets/ai/chat/ai_chat_controller.h"
 
 #include <QtCore/QVariantMap>
 
-QVariantList chatAnswerBlocks(const QString& markdown, const QColor& textColor) {
-    mdpreview::Look look;
-    look.fontSize = 14;
-    look.lineHeight = 1.5;
-    look.color = textColor;
-    mdpreview::TexNumbering numbering;
-    QVariantList out;
-    // The GitHub set alone: the app's own note syntaxes and pictures are not an answer's.
-    for (const mdpreview::Block& b : mdpreview::render(markdown, look, numbering, mdpreview::Dialect::plain)) {
-        QVariantMap m;
-        switch (b.kind) {
-        case mdpreview::Block::Kind::rich:
-            m[QStringLiteral("kind")] = QStringLiteral("rich");
-            m[QStringLiteral("html")] = b.html;
-            break;
-        case mdpreview::Block::Kind::code:
-            m[QStringLiteral("kind")] = QStringLiteral("code");
-            m[QStringLiteral("text")] = b.text.endsWith(QLatin1Char('\n')) ? b.text.chopped(1) : b.text;
-            break;
-        case mdpreview::Block::Kind::rule:
-            m[QStringLiteral("kind")] = QStringLiteral("rule");
-            break;
-        case mdpreview::Block::Kind::details:
-            m[QStringLiteral("kind")] = QStringLiteral("rich");
-            m[QStringLiteral("html")] = b.html;
-            break;
-        default:
-            // Formulas, pictures and placeholders as their source text.
-            m[QStringLiteral("kind")] = QStringLiteral("plain");
-            m[QStringLiteral("text")] = b.text;
-            break;
-        }
-        out << m;
-    }
-    return out;
-}
-
-namespace detail_ai_chat_message_model {
-
-// Code fences: the character and run length that opened one, or none.
-struct Fence {
-    QChar mark;
-    qsizetype length = 0;
-};
-
-qsizetype indentOf(QStringView line) {
-    qsizetype i = 0;
-    while (i < line.size() && line[i] == u' ') ++i;
-    return i;
-}
-
-bool blank(QStringView line) { return line.trimmed().isEmpty(); }
-
-// A fence line's mark and length (three or more backticks or tildes after at most three spaces).
-Fence fenceOf(QStringView line) {
-    const qsizetype at = indentOf(line);
-    if (at > 3 || at >= line.size() || (line[at] != u'`' && line[at] != u'~')) return {};
-    qsizetype n = at;
-    while (n < line.size() && line[n] == line[at]) ++n;
-    if (n - at < 3) return {};
-    return {line[at], n - at};
-}
-
-// Lines that reach other parts of the text or run across blank lines.
-bool readsWhole(QStringView line) {
-    const QStringView t = line.mid(indentOf(line));
-    if (indentOf(line) > 3) return false;
-    if (t.startsWith(u'[')) {
-        const qsizetype close = t.indexOf(u"]:");
-        if (close > 0) return true;
-    }
-    if (!t.startsWith(u'<')) return false;
-    static const QStringList spanning{QStringLiteral("<!--"), QStringLiteral("<?"), QStringLiteral("<!"),
-                                      QStringLiteral("<script"), QStringLiteral("<pre"), QStringLiteral("<style"),
-                                      QStringLiteral("<textarea")};
-    for (const QString& s : spanning) {
-        if (t.startsWith(s, Qt::CaseInsensitive)) return true;
-    }
-    return false;
-}
-
-// A line after a blank one that can continue nothing before it: not
-// indented, no list, quote, table, HTML or definition marker, no digit
-// (an ordered item may continue a list).
-bool opensFresh(QStringView line) {
-    if (line.isEmpty()) return false;
-    const QChar c = line[0];
-    if (c.isSpace() || c.isDigit()) return false;
-    static const QString markers = QStringLiteral("-*+>|<[:=");
-    return !markers.contains(c);
-}
-
-}  // namespace detail_ai_chat_message_model
-
-qsizetype chatAnswerStableEnd(const QString& markdown, qsizetype from) {
-    namespace d = detail_ai_chat_message_model;
-    qsizetype end = from;
-    d::Fence open;
-    bool afterBlank = false;
-    qsizetype at = from;
-    while (at < markdown.size()) {
-        const qsizetype nl = markdown.indexOf(u'\n', at);
-        // The last line, maybe cut: its first character is all a boundary needs.
-        if (nl < 0) {
-            const QStringView last = QStringView(markdown).mid(at);
-            if (!open.length && afterBlank && d::opensFresh(last)) end = at;
-            if (!open.length && d::readsWhole(last)) return -1;
-            break;
-        }
-        const QStringView line = QStringView(markdown).mid(at, nl - at);
-        if (open.length) {
-            const d::Fence f = d::fenceOf(line);
-            if (f.mark == open.mark && f.length >= open.length && line.mid(d::indentOf(line) + f.length).trimmed().isEmpty())
-                open = {};
-            afterBlank = false;
-        } else {
-            if (d::readsWhole(line)) return -1;
-            if (afterBlank && d::opensFresh(line)) end = at;
-            open = d::fenceOf(line);
-            afterBlank = !open.length && d::blank(line);
-        }
-        at = nl + 1;
-    }
-    return end;
-}
-
-void appendChatAnswerBlocks(QVariantList& to, const QVariantList& more) {
-    qsizetype i = 0;
-    if (!to.isEmpty() && !more.isEmpty()) {
-        QVariantMap last = to.last().toMap();
-        const QVariantMap first = more.first().toMap();
-        const QString kind = QStringLiteral("kind");
-        const QString html = QStringLiteral("html");
-        if (last.value(kind).toString() == u"rich" && first.value(kind).toString() == u"rich") {
-            // One run is one <div> of the same look: the two become one.
-            const QString a = last.value(html).toString();
-            const QString b = first.value(html).toString();
-            const qsizetype open = b.indexOf(u'>');
-            if (a.endsWith(QStringLiteral("</div>")) && b.startsWith(QStringLiteral("<div")) && open > 0) {
-                last[html] = a.chopped(6) + b.mid(open + 1);
-                to.last() = last;
-                i = 1;
-            }
-        }
-    }
-    for (; i < more.size(); ++i) to << more[i];
-}
-
 AiChatMessageModel::AiChatMessageModel(QObject* parent) : QAbstractListModel(parent) {}
 
 QVariantList AiChatMessageModel::streamingBlocks(const ChatMessage& m) const {
-    Streamed& s = streamed_[m.id];
-    if (!m.content.startsWith(s.settled)) s = Streamed();
-    if (s.whole) return chatAnswerBlocks(m.content, textColor_);
-    const qsizetype end = chatAnswerStableEnd(m.content, s.settled.size());
-    if (end < 0) {
-        s = Streamed();
-        s.whole = true;
-        return chatAnswerBlocks(m.content, textColor_);
-    }
-    if (end > s.settled.size()) {
-        appendChatAnswerBlocks(s.blocks, chatAnswerBlocks(m.content.mid(s.settled.size(), end - s.settled.size()), textColor_));
-        s.settled = m.content.left(end);
-    }
-    QVariantList out = s.blocks;
-    if (end < m.content.size()) appendChatAnswerBlocks(out, chatAnswerBlocks(m.content.mid(end), textColor_));
-    return out;
+    auto it = streamed_.find(m.id);
+    if (it == streamed_.end()) it = streamed_.insert(m.id, ChatAnswerStreamReader(textColor_));
+    return it->read(m.content);
 }
 
 QObject* AiChatMessageModel::controllerObject() const { return controller_.data(); }
@@ -348,9 +187,31 @@ void AiChatMessageModel::stop() {
 
 void AiChatMessageModel::copyText(const QString& text) const { Clipboard::instance().setText(text); }
 
+std::optional<QString> AiChatMessageModel::contentOf(const QString& messageId) const {
+    if (!controller_) return std::nullopt;
+    for (const ChatMessage& m : controller_->messages()) {
+        if (m.id == messageId) return m.content;
+    }
+    return std::nullopt;
+}
+
 void AiChatMessageModel::insertIntoNote(const QString& messageId) const {
     if (!controller_ || !controller_->insertAtCursor) return;
-    for (const ChatMessage& m : controller_->messages()) {
-        if (m.id == messageId) controller_->insertAtCursor(m.content);
-    }
+    if (const auto text = contentOf(messageId)) controller_->insertAtCursor(*text);
+}
+
+bool AiChatMessageModel::canReplaceSelection() const {
+    return controller_ && controller_->replaceSelection && controller_->hasSelection && controller_->hasSelection();
+}
+
+void AiChatMessageModel::replaceSelection(const QString& messageId) const {
+    if (!canReplaceSelection()) return;
+    if (const auto text = contentOf(messageId)) controller_->replaceSelection(*text);
+}
+
+bool AiChatMessageModel::canMakeNote() const { return controller_ && controller_->createNoteWithContent; }
+
+void AiChatMessageModel::newNoteWithAnswer(const QString& messageId) const {
+    if (!canMakeNote()) return;
+    if (const auto text = contentOf(messageId); text && !text->trimmed().isEmpty()) controller_->createNoteWithContent(*text);
 }

@@ -12,22 +12,11 @@
 #include <QtGui/QColor>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
+#include "markdown/chat_answer_blocks.h"
 #include "widgets/ai/chat/ai_chat_controller.h"
 struct ChatMessage;
-
-// An answer's Markdown as the blocks the bubble lays out: {"kind": "rich" |
-// "code" | "rule" | "image" | ..., "html", "text"}.
-QVariantList chatAnswerBlocks(const QString& markdown, const QColor& textColor);
-
-// Where a streaming answer's Markdown, read from `from` (0 or an earlier
-// result), last splits into parts that read the same alone as together: the
-// start of a line that opens a new block after a blank line, outside code
-// fences. `from` when there is none; -1 when the text needs reading whole
-// (link definitions and footnotes reach back, HTML blocks span blank lines).
-qsizetype chatAnswerStableEnd(const QString& markdown, qsizetype from);
-
-// Blocks read from separately read parts joined: rich runs meeting at the seam become one.
-void appendChatAnswerBlocks(QVariantList& to, const QVariantList& more);
 
 class AiChatMessageModel : public QAbstractListModel {
     Q_OBJECT
@@ -75,6 +64,12 @@ public:
     Q_INVOKABLE void copyText(const QString& text) const;
     // The answer into the note at its caret.
     Q_INVOKABLE void insertIntoNote(const QString& messageId) const;
+    // The answer in place of the note's selection, offered while there is one.
+    Q_INVOKABLE bool canReplaceSelection() const;
+    Q_INVOKABLE void replaceSelection(const QString& messageId) const;
+    // A new note holding the answer, offered where the page makes notes.
+    Q_INVOKABLE bool canMakeNote() const;
+    Q_INVOKABLE void newNoteWithAnswer(const QString& messageId) const;
 
 Q_SIGNALS:
     void controllerChanged();
@@ -90,6 +85,8 @@ private:
         bool hasError = false;
     };
     void sync();
+    // The text of the message with that id; none when it is gone.
+    std::optional<QString> contentOf(const QString& messageId) const;
     Row rowOf(const ChatMessage& m, bool waiting) const;
 
     QPointer<AiChatController> controller_;
@@ -101,11 +98,6 @@ private:
     // A streaming answer's settled start and its blocks, by message id: each
     // batch reads only the part after it, so a long answer costs per batch
     // what its last block does, not all it holds.
-    struct Streamed {
-        QString settled;
-        QVariantList blocks;
-        bool whole = false;
-    };
-    mutable QHash<QString, Streamed> streamed_;
+    mutable QHash<QString, ChatAnswerStreamReader> streamed_;
     QVariantList streamingBlocks(const ChatMessage& m) const;
 };

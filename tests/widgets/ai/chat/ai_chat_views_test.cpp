@@ -540,3 +540,40 @@ TEST_F(ChatViewsTest, QuickActionsPrepareTheirChipsAndTheLanguageRowSavesOrTrans
 }
 
 }  // namespace chat_views_test
+
+namespace chat_views_test {
+
+// The answer's actions hand its text to the note: Replace only while the
+// note has a selection, New Note with Content only where notes can be made.
+TEST(ChatAnswerActions, ReplaceAndNewNoteAreOfferedOnlyWhenTheyCanActAndTakeTheWholeAnswer) {
+    AiChatController chat;
+    AiChatMessageModel model;
+    model.setController(&chat);
+    chat.messages() << ChatMessage(QStringLiteral("## Plan\n\n- water"), QStringLiteral("a1"), ChatMessageRole::assistant)
+                    << ChatMessage(QStringLiteral("  "), QStringLiteral("a2"), ChatMessageRole::assistant);
+    chat.notifyListeners();
+    EXPECT_FALSE(model.canReplaceSelection());
+    EXPECT_FALSE(model.canMakeNote());
+    model.newNoteWithAnswer(QStringLiteral("a1"));  // nothing to call
+
+    QStringList replaced, made;
+    bool selected = false;
+    chat.replaceSelection = [&](const QString& t) { replaced << t; };
+    chat.hasSelection = [&] { return selected; };
+    chat.createNoteWithContent = [&](const QString& t) { made << t; };
+    EXPECT_FALSE(model.canReplaceSelection()) << "no selection";
+    model.replaceSelection(QStringLiteral("a1"));
+    EXPECT_TRUE(replaced.isEmpty());
+    selected = true;
+    EXPECT_TRUE(model.canReplaceSelection());
+    model.replaceSelection(QStringLiteral("a1"));
+    EXPECT_EQ(replaced, QStringList{QStringLiteral("## Plan\n\n- water")});
+
+    EXPECT_TRUE(model.canMakeNote());
+    model.newNoteWithAnswer(QStringLiteral("a1"));
+    model.newNoteWithAnswer(QStringLiteral("a2"));    // blank: no empty note
+    model.newNoteWithAnswer(QStringLiteral("gone"));  // no such message
+    EXPECT_EQ(made, QStringList{QStringLiteral("## Plan\n\n- water")});
+}
+
+}  // namespace chat_views_test
