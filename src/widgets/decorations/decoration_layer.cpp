@@ -1,6 +1,7 @@
 #include "widgets/decorations/decoration_layer.h"
 
 #include "platform/haptics.h"
+#include "utils/bilingual.h"
 #include "utils/color_utils.h"
 #include "widgets/decorations/decoration_layer_interaction.h"
 #include "widgets/decorations/decoration_toolbar_logic.h"
@@ -8,6 +9,7 @@
 #include "widgets/decorations/user_sticker_images.h"
 
 #include <QtGui/QCursor>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtQuick/QQuickWindow>
 
@@ -82,6 +84,7 @@ DecorationLayerItem::DecorationLayerItem(QQuickItem* parent)
 DecorationLayerItem::~DecorationLayerItem() {
     // The typed text of a sticky note is the note's, even when the view goes.
     takePending();
+    hintTimer_.reset();
     interaction_->onStateChanged = nullptr;
 }
 
@@ -117,6 +120,55 @@ QHash<QString, QRectF> DecorationLayerItem::boxes() const {
     return out;
 }
 
+bool decorationInsideCanvasBlock(const Decoration& d,
+                                 const std::function<std::optional<QString>(const QString&)>& blockTypeOf) {
+    if (d.anchor.rel != AnchorRelation::after || !(d.anchor.dy < 0) || !d.anchor.blockId || !blockTypeOf) return false;
+    const std::optional<QString> type = blockTypeOf(*d.anchor.blockId);
+    return type && (*type == u"canvas" || *type == u"ink_canvas");
+}
+
+QString DecorationLayerItem::canvasHintText() {
+    return bilingual(QStringLiteral("Export position may be off. Move it below the canvas, or add it from the canvas edit mode"),
+                     QStringLiteral("导出时位置可能不准。请挪到画板/白板下方，或在画板编辑态内添加"));
+}
+
+QVariantList DecorationLayerItem::itemMapParts() const {
+    if (hintShown_.isEmpty()) return {};
+    for (const Drawn& d : drawn_) {
+        if (d.id != hintShown_) continue;
+        QVariantMap part;
+        part.insert(QStringLiteral("name"), QStringLiteral("decorationCanvasHint"));
+        part.insert(QStringLiteral("x"), d.box.x());
+        part.insert(QStringLiteral("y"), d.box.bottom());
+        part.insert(QStringLiteral("width"), d.box.width());
+        part.insert(QStringLiteral("height"), 24.0);
+        part.insert(QStringLiteral("text"), canvasHintText());
+        return {part};
+    }
+    return {};
+}
+
+void DecorationLayerItem::hoverCanvasHint(std::optional<QPointF> at) {
+    QString id;
+    if (at)
+        for (const Drawn& d : drawn_)
+            if (d.canvasHint && d.box.contains(*at)) id = d.id;
+    if (id == hintHover_) return;
+    hintHover_ = id;
+    hintTimer_.reset();
+    if (!hintShown_.isEmpty()) {
+        hintShown_.clear();
+        update();
+    }
+    if (id.isEmpty()) return;
+    QPointer<DecorationLayerItem> self(this);
+    hintTimer_ = timers_->startSingleShot(std::chrono::milliseconds(400), [self, id] {
+        if (!self || self->hintHover_ != id) return;
+        self->hintShown_ = id;
+        self->update();
+    });
+}
+
 void DecorationLayerItem::relayout() {
     using namespace tessik::detail_decoration_layer;
     QList<Drawn> drawn;
@@ -141,6 +193,8 @@ void DecorationLayerItem::relayout() {
             placedHere << PlacedDecoration{placed.decoration, box};
             const QRectF bounds = v.bounds().translated(box.topLeft());
             Drawn entry{d.id, QImage(), bounds.topLeft(), box};
+            entry.canvasHint = decorationInsideCanvasBlock(
+                placed.decoration, [this](const QString& blockId) { return host_->decorationBlockTypeOf(blockId); });
             if (bounds.intersects(near)) {
                 const QString key = QStringLiteral("%1|%2|%3|%4|%5").arg(qHash(d)).arg(d.id, in.paperColorHex).arg(in.scale).arg(ratio);
                 // A user picture that is still loading is drawn again when it arrives.
@@ -198,7 +252,36 @@ void DecorationLayerItem::paint(QPainter* painter) {
         painter->drawImage(d.at, d.image);
     }
     painter->setOpacity(1.0);
+    // The canvas hint: a dashed orange outline just inside the box.
+    for (const Drawn& d : drawn_) {
+        if (!d.canvasHint || d.id == editing || d.box.width() - 4 <= 0 || d.box.height() - 4 <= 0) continue;
+        QPen pen(QColor(0xFFE67A00), 1.5, Qt::CustomDashLine, Qt::RoundCap, Qt::RoundJoin);
+        // Dashes of 6 and gaps of 4, in units of the pen's width.
+        pen.setDashPattern({6 / 1.5, 4 / 1.5});
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(d.box.adjusted(2, 2, -2, -2), 4, 4);
+        painter->restore();
+    }
     if (const std::optional<PlacedDecoration> s = interaction_->selection()) paintHandles(painter, s->box);
+    for (const Drawn& d : drawn_) {
+        if (d.id != hintShown_) continue;
+        QFont f;
+        f.setPixelSize(14);
+        painter->setFont(f);
+        const QFontMetricsF fm(f);
+        const QString text = fm.elidedText(canvasHintText(), Qt::ElideRight, std::max(60.0, width() - 40));
+        const QSizeF size(fm.horizontalAdvance(text) + 32, fm.height() + 8);
+        QRectF bubble(QPointF(d.box.center().x() - size.width() / 2, d.box.bottom() + 6), size);
+        bubble.moveLeft(std::clamp(bubble.left(), 0.0, std::max(0.0, width() - bubble.width())));
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0x61, 0x61, 0x61, int(0.9 * 255)));
+        painter->drawRoundedRect(bubble, 4, 4);
+        painter->setPen(Qt::white);
+        painter->drawText(bubble, Qt::AlignCenter, text);
+    }
 }
 
 void DecorationLayerItem::paintHandles(QPainter* p, const QRectF& box) {
@@ -266,11 +349,13 @@ void DecorationLayerItem::mouseUngrabEvent() {
 }
 
 void DecorationLayerItem::hoverMoveEvent(QHoverEvent* event) {
+    hoverCanvasHint(event->position());
     interaction_->hover(event->position());
     updateCursor(event->position());
 }
 
 void DecorationLayerItem::hoverLeaveEvent(QHoverEvent*) {
+    hoverCanvasHint(std::nullopt);
     interaction_->hover(QPointF(-1e6, -1e6));
     unsetCursor();
 }

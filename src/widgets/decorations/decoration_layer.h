@@ -5,6 +5,7 @@
 // the same painters as export.
 #include "models/decoration.h"
 #include "utils/clock.h"
+#include "utils/timer_source.h"
 #include "widgets/decorations/decoration_anchor_resolver.h"
 #include "widgets/decorations/decoration_edit_sink.h"
 
@@ -18,6 +19,7 @@
 
 #include <QtCore/QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,7 +49,16 @@ public:
     virtual DecorationEditSink* decorationEdits() { return nullptr; }
     // Double taps are timed on it.
     virtual std::shared_ptr<const Clock> decorationClock() const { return Clock::system(); }
+    // The block style of a block of the note ("ink_canvas", ...); none
+    // when it is not there.
+    virtual std::optional<QString> decorationBlockTypeOf(const QString&) const { return std::nullopt; }
 };
+
+// A decoration drawn over a drawing or canvas block from the line after it
+// (anchored after the block, moved up into it): an export places it apart
+// from that block's picture, so the layer marks it.
+bool decorationInsideCanvasBlock(const Decoration& d,
+                                 const std::function<std::optional<QString>(const QString&)>& blockTypeOf);
 
 // Where each decoration's scaled visual lies in viewport coordinates, in
 // paint order (z-index, then list order); decorations whose anchor does not
@@ -92,6 +103,13 @@ public:
     // The boxes of the last layout, by decoration id, in item coordinates.
     QHash<QString, QRectF> boxes() const;
     void paint(QPainter* painter) override;
+    // The hover tooltip over a marked decoration waits on these timers.
+    void setTimerSource(std::shared_ptr<TimerSource> timers) { timers_ = std::move(timers); }
+    // The canvas hint's tooltip shown now, if any.
+    QString shownCanvasHint() const { return hintShown_.isEmpty() ? QString() : canvasHintText(); }
+    static QString canvasHintText();
+    // The hint's tooltip, for a driver reading the window.
+    Q_INVOKABLE QVariantList itemMapParts() const;
 
     bool hasSelection() const;
     QRectF selectionRect() const;
@@ -160,7 +178,10 @@ private:
         QImage image;
         QPointF at;
         QRectF box;
+        // Marked by the canvas hint's dashed outline.
+        bool canvasHint = false;
     };
+    void hoverCanvasHint(std::optional<QPointF> at);
     DecorationEditSink* sink() const;
     void updateCursor(QPointF at);
     void paintHandles(QPainter* painter, const QRectF& box);
@@ -176,6 +197,10 @@ private:
     QList<Drawn> drawn_;
     QHash<QString, QQuickItem*> markers_;
     QString draft_;
+    std::shared_ptr<TimerSource> timers_ = TimerSource::system();
+    std::unique_ptr<TimerSource::Handle> hintTimer_;
+    QString hintHover_;
+    QString hintShown_;
     bool textOverlay_ = false;
     // The stamp and photo panels' live values for one decoration each.
     QString stampPreviewId_;

@@ -66,6 +66,12 @@ std::optional<DecorationAnchorResolver> EditorPaneDecorations::decorationAnchorR
     return DecorationAnchorResolver::forController(*c);
 }
 
+std::optional<QString> EditorPaneDecorations::decorationBlockTypeOf(const QString& blockId) const {
+    if (disposed_) return std::nullopt;
+    const WysController* c = pane().controller();
+    return c ? c->blockTypeOf(blockId) : std::nullopt;
+}
+
 QQuickItem* EditorPaneDecorations::decorationViewport() const {
     if (disposed_) return nullptr;
     RichDocEditor* editor = pane().editorItem();

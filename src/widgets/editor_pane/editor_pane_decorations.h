@@ -31,6 +31,7 @@ public:
     bool showsDecorations() const override;
     DecorationLayerInputs decorationLayerInputs() const override;
     std::optional<DecorationAnchorResolver> decorationAnchorResolver() const override;
+    std::optional<QString> decorationBlockTypeOf(const QString& blockId) const override;
     QQuickItem* decorationViewport() const override;
     DecorationEditSink* decorationEdits() override { return disposed_ ? nullptr : this; }
     std::shared_ptr<const Clock> decorationClock() const override;

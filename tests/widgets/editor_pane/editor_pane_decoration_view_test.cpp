@@ -280,3 +280,59 @@ TEST_F(EditorPaneDecorationViewTest, ThePhotoPanelSetsAUserStickersEffectAndFram
 }
 
 }  // namespace editor_pane_decoration_view_test
+
+namespace editor_pane_decoration_view_test {
+
+// Which decorations the layer marks as lying inside a drawing or canvas
+// block: only those anchored after such a block and moved up into it.
+TEST(DecorationCanvasHint, MarksOnlyDecorationsMovedUpIntoACanvasBlock) {
+    const auto typeOf = [](const QString& id) -> std::optional<QString> {
+        if (id == u"ink") return QStringLiteral("ink_canvas");
+        if (id == u"board") return QStringLiteral("canvas");
+        if (id == u"text") return QStringLiteral("paragraph");
+        return std::nullopt;
+    };
+    struct Case {
+        const char* what;
+        std::optional<QString> block;
+        AnchorRelation rel;
+        double dy;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"after a drawing, moved up", QStringLiteral("ink"), AnchorRelation::after, -10, true},
+        {"after a whiteboard, moved up", QStringLiteral("board"), AnchorRelation::after, -0.5, true},
+        {"after a drawing, below it", QStringLiteral("ink"), AnchorRelation::after, 0, false},
+        {"before a drawing", QStringLiteral("ink"), AnchorRelation::before, -10, false},
+        {"over a drawing", QStringLiteral("ink"), AnchorRelation::overlay, -10, false},
+        {"after a paragraph", QStringLiteral("text"), AnchorRelation::after, -10, false},
+        {"a block no longer there", QStringLiteral("gone"), AnchorRelation::after, -10, false},
+        {"free", std::nullopt, AnchorRelation::free, -10, false},
+    };
+    for (const Case& c : cases) {
+        Decoration d;
+        d.id = QStringLiteral("d");
+        d.anchor = {c.block, c.rel, 0, c.dy};
+        EXPECT_EQ(decorationInsideCanvasBlock(d, typeOf), c.marked) << c.what;
+    }
+    EXPECT_FALSE(DecorationLayerItem::canvasHintText().isEmpty());
+}
+
+TEST_F(EditorPaneDecorationViewTest, ADecorationOverAParagraphShowsNoCanvasHint) {
+    shown();
+    ASSERT_NE(layer, nullptr);
+    auto timers = std::make_shared<ManualTimerSource>();
+    layer->setTimerSource(timers);
+    decos->applyExternalDecorations({place("s", DecorationKind::sticker, "sticker-star", {block(1), AnchorRelation::after, 60, -10})});
+    settle();
+    const QRectF box = sceneBox("s");
+    ASSERT_FALSE(box.isEmpty());
+    send(QEvent::MouseMove, box.center(), Qt::NoButton);
+    settle();
+    timers->advance(std::chrono::milliseconds(500));
+    EXPECT_TRUE(layer->shownCanvasHint().isEmpty());
+    EXPECT_TRUE(layer->itemMapParts().isEmpty());
+    EXPECT_EQ(timers->pendingCount(), 0) << "no hint waits";
+}
+
+}  // namespace editor_pane_decoration_view_test
