@@ -952,6 +952,7 @@ struct Job {
     // temporary is written (see EarlyAtomicWrite).
     std::shared_ptr<EarlyAtomicWrite::State> early;
     QString staged;  // a staged temporary to rename into place instead of writing data
+    bool removal = false;  // deletes the file instead of writing it
     std::function<bool()> condition;
     std::function<void()> afterRename;
     std::optional<QPromise<bool>> promise{std::in_place};
@@ -1032,6 +1033,16 @@ void writeOne(const QString& path, const QByteArray& data, bool unsynced, atomic
     }
 }
 
+void removeInPlace(const QString& path) {
+    if (::unlink(QFile::encodeName(path).constData()) != 0) {
+        const int err = errno;
+        if (err == ENOENT) return;
+        throw IoError(QStringLiteral("Could not delete %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(err))),
+                      QStringLiteral("无法删除 %1：%2").arg(path, QString::fromLocal8Bit(std::strerror(err))));
+    }
+    atomic_file::syncDirectory(atomic_file::folderOf(path));
+}
+
 // Whether an early write's temporary is written (or failed); parks the
 // queue behind it otherwise. Under the queues' lock.
 bool earlyStaged(Job& job) {
@@ -1065,7 +1076,9 @@ void drain(const QString& path) {
         try {
             if (job->early && job->early->failure) std::rethrow_exception(job->early->failure);
             const bool go = !job->condition || job->condition();
-            if (go && !job->staged.isEmpty()) {
+            if (go && job->removal) {
+                removeInPlace(path);
+            } else if (go && !job->staged.isEmpty()) {
                 atomic_file::renameIntoPlace(path, job->staged, !job->unsynced);
                 if (job->afterRename) job->afterRename();
             } else if (go) {
@@ -1147,6 +1160,13 @@ QFuture<bool> AtomicWriter::writeIf(const QString& path, const QByteArray& data,
     job->data = data;
     job->condition = std::move(stillExpected);
     return enqueue(path, std::move(job));
+}
+
+QFuture<void> AtomicWriter::remove(const QString& path) {
+    using namespace tessik::detail_atomic_file;
+    auto job = std::make_shared<Job>();
+    job->removal = true;
+    return QFuture<void>(enqueue(path, std::move(job)));
 }
 
 QFuture<void> AtomicWriter::writeUnsynced(const QString& path, const QByteArray& data) {

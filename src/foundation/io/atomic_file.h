@@ -185,6 +185,10 @@ public:
     // A replacement that must not overwrite a change made meanwhile (sync)
     // tests the file there.
     QFuture<bool> writeIf(const QString& path, const QByteArray& data, std::function<bool()> stillExpected);
+    // Deletes the file in turn with the path's writes: one queued before
+    // lands and then goes, so a deletion is never undone by a write still on
+    // its way. No file there is no failure; the folder is synced after.
+    QFuture<void> remove(const QString& path);
     // Same ordering guarantees, but blocks the calling thread (never the UI
     // thread; never a thread of the writer itself).
     void writeBlocking(const QString& path, const QByteArray& data);

@@ -424,7 +424,8 @@ QCoro::Task<void> ReminderStore::update(StandaloneReminder reminder) {
     try {
         co_await saveOne(id);
     } catch (...) {
-        if (folder_ == folder) restore(id, before);
+        // Deleted meanwhile: it stays deleted.
+        if (folder_ == folder && byId_.contains(id)) restore(id, before);
         throw;
     }
 }
@@ -435,21 +436,29 @@ QCoro::Task<void> ReminderStore::remove(QString id) {
     order_.removeAll(id);
     if (folder_.isEmpty()) co_return;
     const QString path = fileFor(id);
-    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+    // In turn with the file's writes: one still on its way would put it back.
+    AtomicWriter writer;
+    QFuture<void> removed = writer.remove(path);
+    try {
+        co_await removed;
+    } catch (const IoError&) {
         throw IoError(QStringLiteral("Could not delete the reminder file: ") + path,
                       QStringLiteral("无法删除提醒文件：") + path);
     }
-    atomic_file::syncDirectory(folder_);
 }
 
 QCoro::Task<void> ReminderStore::saveOne(QString id) {
     if (folder_.isEmpty() || !byId_.contains(id)) co_return;
-    const QString text = QString::fromUtf8(json::dumpPretty(byId_.value(id).toJson(), 2));
+    const QString folder = folder_;
     // Sealed under a key a password change replaces meanwhile, the file
     // would never open again.
     SessionLock::Guard steady;
     std::shared_ptr<EncryptedRepo> repo = sealed_ ? EncryptedRepo::to() : nullptr;
     if (repo) steady = co_await repo->holdMasterKeySteady();
+    // Read once the key is steady: a deletion or a rebind meanwhile wins,
+    // and a later change of the same reminder is what is written.
+    if (folder_ != folder || !byId_.contains(id)) co_return;
+    const QString text = QString::fromUtf8(json::dumpPretty(byId_.value(id).toJson(), 2));
     QByteArray data = repo ? repo->encryptWithMk(text) : text.toUtf8();
     AtomicWriter writer;
     QFuture<void> written = writer.write(fileFor(id), data);

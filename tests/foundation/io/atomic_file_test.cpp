@@ -95,6 +95,27 @@ TEST(AtomicWriter, WritesOfOnePathCompleteInIssueOrderAndLastWins) {
     EXPECT_EQ(before, (QList<QByteArray>{"", "one", "two"}));
 }
 
+TEST(AtomicWriter, ARemovalRunsInTurnWithThePathsWrites) {
+    QTemporaryDir dir;
+    const QString p = dir.filePath("r.json");
+    AtomicWriter writer;
+    // A write still queued lands first and then goes; one queued after puts it back.
+    auto w1 = writer.write(p, "one");
+    auto gone = writer.remove(p);
+    gone.waitForFinished();
+    EXPECT_TRUE(w1.isFinished());
+    EXPECT_FALSE(QFileInfo::exists(p));
+    auto again = writer.remove(p);
+    again.waitForFinished();
+    EXPECT_FALSE(again.isCanceled()) << "no file there is no failure";
+    auto back = writer.remove(p);
+    auto w2 = writer.write(p, "two");
+    w2.waitForFinished();
+    EXPECT_TRUE(back.isFinished());
+    EXPECT_EQ(readFile(p), "two");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("r.json")});
+}
+
 TEST(AtomicWriter, AConditionalWriteTestsTheFileAfterTheWritesQueuedBeforeIt) {
     QTemporaryDir dir;
     const QString p = dir.filePath("note.json.enc");

@@ -4,7 +4,11 @@
 #include "reminder_fixture.h"
 #include "support/json_text.h"
 #include "support/program_output.h"
+#include "foundation/io/atomic_file.h"
 
+#include <QtCore/QFileInfo>
+
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 namespace reminder_store_files_test {
@@ -122,6 +126,69 @@ TEST_F(ReminderStoreFilesTest, OccurrenceExceptionsAnswerForExactlyTheirStart) {
     EXPECT_FALSE(r.isOccurrenceHandled(t + 1));
     EXPECT_EQ(r.getOccurrenceSnoozedUntil(t + 1), 7000) << "acted on last, the earlier on a tie";
     EXPECT_EQ(r.getOccurrenceSnoozedUntil(t), std::nullopt);
+}
+
+}  // namespace reminder_store_files_test
+
+namespace reminder_store_files_test {
+
+// Two writes of one reminder started before the first ends (an undo pressed
+// while the dismissal is still being written): both land, in order, and the
+// file and the copy in memory end as the second.
+TEST_F(ReminderStoreFilesTest, TwoWritesOfOneReminderInFlightLandInTheOrderGiven) {
+    for (const bool sealed : {false, true}) {
+        SCOPED_TRACE(sealed ? "sealed" : "plain");
+        runSync(store.init(root, sealed));
+        const StandaloneReminder before = runSync(store.create(make(QStringLiteral("twice"))));
+        for (int round = 0; round < 20; ++round) {
+            StandaloneReminder dismissed = before;
+            dismissed.status = ReminderStatus::dismissed;
+            dismissed.dismissedMs = 1'800'000'000'100 + round;
+            std::optional<QString> failure;
+            int finished = 0;
+            auto track = [&](QCoro::Task<void> task) {
+                QCoro::connect(std::move(task), QCoreApplication::instance(), [&] { ++finished; });
+            };
+            auto catching = [&failure](QCoro::Task<void> t) -> QCoro::Task<void> {
+                try {
+                    co_await std::move(t);
+                } catch (const std::exception& e) {
+                    failure = QString::fromUtf8(e.what());
+                }
+            };
+            track(catching(store.update(dismissed)));
+            track(catching(store.update(before)));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 10000));
+            ASSERT_FALSE(failure) << failure->toStdString();
+            EXPECT_EQ(store.get(QStringLiteral("twice"))->status, ReminderStatus::active);
+            runSync(store.loadAll());
+            ASSERT_TRUE(store.get(QStringLiteral("twice")));
+            EXPECT_EQ(store.get(QStringLiteral("twice"))->status, ReminderStatus::active) << "round " << round;
+        }
+    }
+}
+
+// A reminder deleted while its last write is still on its way (a dismissal
+// then Delete at once) stays deleted: the write no longer puts the file back.
+TEST_F(ReminderStoreFilesTest, AReminderDeletedWhileItsWriteIsInFlightStaysDeleted) {
+    for (const bool sealed : {false, true}) {
+        SCOPED_TRACE(sealed ? "sealed" : "plain");
+        runSync(store.init(root, sealed));
+        const QString file = QDir(folder()).filePath(sealed ? QStringLiteral("gone.json.enc") : QStringLiteral("gone.json"));
+        for (int round = 0; round < 10; ++round) {
+            StandaloneReminder r = runSync(store.create(make(QStringLiteral("gone"))));
+            r.status = ReminderStatus::dismissed;
+            int finished = 0;
+            QCoro::connect(store.update(r), QCoreApplication::instance(), [&] { ++finished; });
+            QCoro::connect(store.remove(QStringLiteral("gone")), QCoreApplication::instance(), [&] { ++finished; });
+            ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 10000));
+            AtomicWriter::waitForQueuedWrites();
+            EXPECT_FALSE(QFileInfo::exists(file)) << "round " << round;
+            EXPECT_FALSE(store.get(QStringLiteral("gone")));
+            runSync(store.loadAll());
+            EXPECT_FALSE(store.get(QStringLiteral("gone"))) << "round " << round;
+        }
+    }
 }
 
 }  // namespace reminder_store_files_test
