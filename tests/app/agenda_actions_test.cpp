@@ -133,6 +133,27 @@ TEST_F(AgendaActionsTest, DismissAndSkipOfferUndoForThreeSecondsOnly) {
     EXPECT_TRUE(ReminderStore::instance().get(QStringLiteral("once"))->exceptions.isEmpty()) << "only a repeating one is skipped";
 }
 
+// A card's snooze says "Reminder snoozed" for 2 s; one that cannot be
+// written says so and stays, instead of claiming it was snoozed.
+TEST_F(AgendaActionsTest, ACardsSnoozeSaysItWasSnoozedOrThatItFailed) {
+    const StandaloneReminder once = make(QStringLiteral("once"), now() - 60'000);
+    const QDateTime target = QDateTime::fromMSecsSinceEpoch(now() + 3'600'000);
+    EXPECT_TRUE(runSync(actions->snoozeFromCard(itemOf(once), target)));
+    EXPECT_EQ(ReminderStore::instance().get(QStringLiteral("once"))->startMs, target.toMSecsSinceEpoch());
+    EXPECT_EQ(snack.text(), QStringLiteral("Reminder snoozed"));
+    timers->advance(AgendaActions::kSnoozedShown);
+    EXPECT_FALSE(snack.shown()) << "for 2 s";
+
+    blockFileOf(QStringLiteral("once"));
+    EXPECT_FALSE(runSync(actions->snoozeFromCard(itemOf(once), target.addSecs(3600))));
+    EXPECT_EQ(ReminderStore::instance().get(QStringLiteral("once"))->startMs, target.toMSecsSinceEpoch());
+    EXPECT_TRUE(snack.text().startsWith(QStringLiteral("Failed to snooze reminder: "))) << snack.text().toStdString();
+    setInterfaceChinese(true);
+    EXPECT_FALSE(runSync(actions->snoozeFromCard(itemOf(once), target.addSecs(3600))));
+    EXPECT_TRUE(snack.text().startsWith(QStringLiteral("延后提醒失败："))) << snack.text().toStdString();
+    setInterfaceChinese(false);
+}
+
 TEST_F(AgendaActionsTest, ABatchWhoseSecondItemFailsCountsBothAndUndoesTheDoneOnes) {
     const StandaloneReminder a = make(QStringLiteral("a"), now() - 60'000);
     const StandaloneReminder b = make(QStringLiteral("b"), now() + 60'000);

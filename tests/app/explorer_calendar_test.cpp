@@ -112,6 +112,10 @@ TEST(ExplorerCalendar, StandaloneRemindersTakeTheirTitleTheLinkedSnapshotOrUntit
     EXPECT_EQ(items[2].title, "Untitled Reminder");
     EXPECT_TRUE(items[2].recurring);
     for (const auto& i : items) EXPECT_TRUE(i.standalone);
+    setInterfaceChinese(true);
+    EXPECT_EQ(ec::build(in).remindersByDay.value(QStringLiteral("2025-03-20"))[2].title, "Untitled Reminder")
+        << "in English in both languages";
+    setInterfaceChinese(false);
 
     in.standalone.reset();
     EXPECT_TRUE(ec::build(in).remindersByDay.isEmpty()) << "a store not loaded gives no standalone reminders";

@@ -241,11 +241,7 @@ public:
             const std::optional<QDateTime> target =
                 HomePageReminders::calSnoozeTarget(action.mid(7), page_.services().clock->nowLocal());
             if (!target) return;
-            HomePageState* page = &page_;
-            QCoro::connect(r->snoozeCalReminderTo(item, *target), r, [page] {
-                page->showSnack(bilingual(QStringLiteral("Reminder snoozed"), QStringLiteral("已延后提醒")),
-                                std::chrono::milliseconds(2000));
-            });
+            QCoro::connect(r->snoozeCalReminderTo(item, *target), r, [] {});
         }
     }
     QCoro::Task<int> addTagToNotes(QString tag, QStringList noteIds) override {

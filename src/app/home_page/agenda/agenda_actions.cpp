@@ -260,6 +260,25 @@ QCoro::Task<void> AgendaActions::snoozeTo(CalReminderItem item, QDateTime target
     if (!item.standalone) co_await scan_();
 }
 
+QCoro::Task<bool> AgendaActions::snoozeFromCard(CalReminderItem item, QDateTime target) {
+    std::weak_ptr<bool> alive = alive_;
+    QString failure;
+    try {
+        co_await snoozeTo(std::move(item), std::move(target));
+    } catch (const std::exception& e) {
+        failure = detail_agenda_actions::errorText(e);
+        qWarning().noquote() << "[Agenda] snooze not stored:" << failure;
+    }
+    if (alive.expired()) co_return failure.isEmpty();
+    if (!failure.isEmpty()) {
+        context_.showSnack(bilingual(QStringLiteral("Failed to snooze reminder: "), QStringLiteral("延后提醒失败：")) + failure,
+                           std::nullopt);
+        co_return false;
+    }
+    context_.showSnack(bilingual(QStringLiteral("Reminder snoozed"), QStringLiteral("已延后提醒")), kSnoozedShown);
+    co_return true;
+}
+
 QCoro::Task<void> AgendaActions::deleteStandalone(QString reminderId) {
     std::weak_ptr<bool> alive = alive_;
     try {

@@ -39,6 +39,10 @@ public:
     // A repeating standalone reminder's occurrence snoozed to the time, a
     // one-time one moved there, a note's snoozed by the scheduler. No undo.
     QCoro::Task<void> snoozeTo(CalReminderItem item, QDateTime target);
+    // A card's snooze button: snoozeTo, then "Reminder snoozed" for 2 s, or
+    // the failure said; false when it failed.
+    QCoro::Task<bool> snoozeFromCard(CalReminderItem item, QDateTime target);
+    static constexpr std::chrono::milliseconds kSnoozedShown{2000};
     // At once, no undo.
     QCoro::Task<void> deleteStandalone(QString reminderId);
 

@@ -102,9 +102,8 @@ Data build(const Inputs& in) {
             item.noteId = r.linkedNoteId.value_or(QString());
             item.title = r.title;
             if (item.title.isEmpty()) item.title = r.linkedNoteTitleSnapshot.value_or(QString());
-            if (item.title.isEmpty()) {
-                item.title = bilingual(QStringLiteral("Untitled Reminder"), QStringLiteral("未命名提醒"));
-            }
+            // The stored reminders' own fallback title, the same in both languages.
+            if (item.title.isEmpty()) item.title = QStringLiteral("Untitled Reminder");
             // A repeating one is listed at its occurrence still to come.
             item.timeMs = r.startMs;
             if (r.isRecurring()) {

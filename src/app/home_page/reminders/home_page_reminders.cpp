@@ -306,11 +306,7 @@ std::optional<QDateTime> HomePageReminders::calSnoozeTarget(const QString& choic
 QCoro::Task<void> HomePageReminders::dismissCalReminder(CalReminderItem item) { co_await actions_->dismiss(std::move(item)); }
 
 QCoro::Task<void> HomePageReminders::snoozeCalReminderTo(CalReminderItem item, QDateTime target) {
-    try {
-        co_await actions_->snoozeTo(std::move(item), std::move(target));
-    } catch (const std::exception& e) {
-        qWarning().noquote() << "[Reminders] snooze not stored:" << e.what();
-    }
+    co_await actions_->snoozeFromCard(std::move(item), std::move(target));
 }
 
 QCoro::Task<void> HomePageReminders::rescheduleCalReminder(CalReminderItem item) {

@@ -102,7 +102,8 @@ public:
     // offers Undo.
     QCoro::Task<void> dismissCalReminder(CalReminderItem item);
     // A repeating standalone reminder's occurrence snoozed to the time, a
-    // one-time one moved there, a note's snoozed by the scheduler.
+    // one-time one moved there, a note's snoozed by the scheduler; then
+    // "Reminder snoozed" for 2 s, or the failure.
     QCoro::Task<void> snoozeCalReminderTo(CalReminderItem item, QDateTime target);
     // The quick dialog on a standalone reminder, the note dialog on a note's.
     QCoro::Task<void> rescheduleCalReminder(CalReminderItem item);
