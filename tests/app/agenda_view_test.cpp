@@ -223,5 +223,82 @@ TEST_F(AgendaView, TheEditModeRetitlesAndAddsInOneSave) {
     EXPECT_TRUE(cardTitled(QStringLiteral("Buy milk")));
 }
 
+// The time chip's popover: typed time and date, a refused time, a quick
+// button and the all-day box each reach the row at once and the popover
+// stays; a second tap of the chip closes it. The repeat chip's: the custom
+// pattern's days, an end picked and a press outside that closes it; Escape
+// closes the time popover. One save writes what the popovers chose.
+TEST_F(AgendaView, TheChipPopoversEditTheRowAtOnceAndCloseAsAskedThenOneSaveWritesIt) {
+    standalone(QStringLiteral("water"), at(0, 16));
+    show();
+    click(item(QStringLiteral("agendaEdit")));
+    const auto row = [&] { return agenda->session()->rows().first(); };
+    const auto header = [&] { return item(QStringLiteral("timeChipPopoverHeader"))->property("text").toString(); };
+    const auto enter = [&](const char* fieldName, const char* typed) {
+        QQuickItem* input = item(QString::fromLatin1(fieldName) + QStringLiteral("Input"));
+        ASSERT_TRUE(input);
+        click(input);
+        QTest::keyClick(window(), Qt::Key_A, Qt::ControlModifier);
+        typeText(typed);
+        QTest::keyClick(window(), Qt::Key_Return);
+        settle();
+    };
+
+    click(item(QStringLiteral("agendaEditTime_0")));
+    ASSERT_TRUE(agenda->timePopover());
+    EXPECT_EQ(header(), QStringLiteral("Today 16:00"));
+    enter("timeChipTimeField", "9pm");
+    EXPECT_EQ(header(), QStringLiteral("Today 21:00"));
+    EXPECT_EQ(row().timeMs, at(0, 21)) << "the row has it at once";
+    EXPECT_TRUE(row().isModified);
+    enter("timeChipTimeField", "930");
+    EXPECT_EQ(item(QStringLiteral("timeChipTimeFieldInput"))->property("text").toString(), QStringLiteral("21:00"))
+        << "a time that does not read shows the last one again";
+    EXPECT_EQ(row().timeMs, at(0, 21));
+    enter("timeChipDateField", "3/15");
+    EXPECT_EQ(header(), QStringLiteral("Mon 21:00"));
+    click(item(QStringLiteral("timeChipQuick_2")));
+    EXPECT_EQ(header(), QStringLiteral("Tomorrow 09:00"));
+    click(item(QStringLiteral("timeChipAllDay")));
+    EXPECT_EQ(header(), QStringLiteral("All day · Tomorrow"));
+    EXPECT_FALSE(item(QStringLiteral("timeChipTimeField"))->isVisible());
+    EXPECT_TRUE(row().isAllDay);
+    EXPECT_EQ(row().timeMs, at(1, 9));
+    ASSERT_TRUE(agenda->timePopover()) << "it stays open through its changes";
+    click(item(QStringLiteral("agendaEditTime_0")));
+    EXPECT_FALSE(agenda->timePopover()) << "a second tap of the chip closes it";
+
+    click(item(QStringLiteral("agendaEditRepeat_0")));
+    ASSERT_TRUE(agenda->repeatPopover());
+    EXPECT_TRUE(item(QStringLiteral("repeatChipRow_none"))->property("checked").toBool());
+    EXPECT_FALSE(item(QStringLiteral("repeatChipDay_1"))->isVisible());
+    click(item(QStringLiteral("repeatChipRow_custom")));
+    click(item(QStringLiteral("repeatChipDay_3")));
+    click(item(QStringLiteral("repeatChipDay_1")));
+    EXPECT_EQ(row().recurringPattern, QStringLiteral("custom"));
+    EXPECT_EQ(row().recurringDays, QStringLiteral("1,3"));
+    EXPECT_EQ(item(QStringLiteral("repeatChipEndText"))->property("text").toString(), QStringLiteral("Never ends"));
+    click(item(QStringLiteral("repeatChipEndButton")));
+    click(item(QStringLiteral("repeatChipEndDateOk")));
+    EXPECT_EQ(item(QStringLiteral("repeatChipEndText"))->property("text").toString(), QStringLiteral("End date: 2027-04-09"));
+    EXPECT_EQ(item(QStringLiteral("repeatChipEndButton"))->property("text").toString(), QStringLiteral("Clear"));
+    EXPECT_EQ(row().recurringEndMs, QDateTime(QDate(2027, 4, 9), QTime(0, 0)).toMSecsSinceEpoch());
+    click(item(QStringLiteral("agendaEditTime_0")));
+    EXPECT_FALSE(agenda->repeatPopover()) << "a press outside closes it";
+    ASSERT_TRUE(agenda->timePopover()) << "and goes on to what lies under it";
+    QTest::keyClick(window(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(agenda->timePopover()) << "Escape closes it";
+
+    click(item(QStringLiteral("agendaEditDone")));
+    ASSERT_TRUE(waitForSnack(QStringLiteral("Saved 1 changes")));
+    const StandaloneReminder saved = *ReminderStore::instance().get(QStringLiteral("water"));
+    EXPECT_EQ(saved.startMs, at(1, 9));
+    EXPECT_TRUE(saved.isAllDay);
+    EXPECT_EQ(saved.recurringPattern, QStringLiteral("custom"));
+    EXPECT_EQ(saved.recurringDays, QStringLiteral("1,3"));
+    EXPECT_EQ(saved.recurringEndMs, QDateTime(QDate(2027, 4, 9), QTime(0, 0)).toMSecsSinceEpoch());
+}
+
 }  // namespace agenda_view_test
 

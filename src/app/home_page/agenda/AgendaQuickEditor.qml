@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import Tessik
 
 // The agenda's edit mode: the bar with Cancel and Done, one line per row of
@@ -18,23 +19,41 @@ FocusScope {
         else if (event.key === Qt.Key_N) { agenda.editorAddRow(); event.accepted = true }
     }
 
-    function openTimeMenu(anchor, key) {
-        const entries = [
-            { value: "1h", label: t("1h", "1小时"), icon: "schedule" },
-            { value: "tonight", label: t("Tonight", "今晚"), icon: "schedule" },
-            { value: "tomorrow", label: t("Tomorrow", "明天"), icon: "schedule" },
-            { value: "nextWeek", label: t("+1W", "+1周"), icon: "schedule" }
-        ]
-        const m = FrostedMenus.showFrostedMenu(anchor, entries, app.colors.onSurface, app.colors.surface, { width: 180 })
-        if (m) m.finished.connect(function(value) { if (value && editor.agenda) editor.agenda.editorQuickTime(key, value) })
+    // The chips' popovers: one open at a time, from the row's values; each
+    // change is the row's at once. A press outside closes it and goes on to
+    // what lies under it; a press on its own chip leaves the chip's tap to
+    // close it.
+    readonly property bool popoverOpen: agenda !== null && (agenda.timePopover !== null || agenda.repeatPopover !== null)
+    TimeChipPopover {
+        id: timePop
+        ps: editor.agenda ? editor.agenda.timePopover : null
+        colors: editor.app.colors
+        fontFamily: editor.app.fontFamily
+        onDismissed: editor.agenda.closePopovers()
     }
-    function openRepeatMenu(anchor, key) {
-        const keys = ["", "daily", "weekdays", "weekly", "biweekly", "monthly", "yearly"]
-        const labels = [t("None", "不重复"), t("Daily", "每天"), t("Weekdays", "工作日"), t("Weekly", "每周"),
-                        t("Biweekly", "双周"), t("Monthly", "每月"), t("Yearly", "每年")]
-        const entries = keys.map((k, i) => ({ value: k === "" ? "none" : k, label: labels[i], icon: "repeat" }))
-        const m = FrostedMenus.showFrostedMenu(anchor, entries, app.colors.onSurface, app.colors.surface, { width: 180 })
-        if (m) m.finished.connect(function(value) { if (value && editor.agenda) editor.agenda.editorSetRepeat(key, value === "none" ? "" : value) })
+    RepeatChipPopover {
+        id: repeatPop
+        ps: editor.agenda ? editor.agenda.repeatPopover : null
+        colors: editor.app.colors
+        fontFamily: editor.app.fontFamily
+        onDismissed: editor.agenda.closePopovers()
+    }
+    MouseArea {
+        objectName: "agendaPopoverOutside"
+        parent: Overlay.overlay
+        anchors.fill: parent
+        z: 5
+        visible: editor.popoverOpen
+        function within(item, mouse) {
+            if (!item) return false
+            const p = mapToItem(item, mouse.x, mouse.y)
+            return p.x >= 0 && p.y >= 0 && p.x < item.width && p.y < item.height
+        }
+        onPressed: mouse => {
+            const chip = editor.agenda.timePopover !== null ? timePop.chip : repeatPop.chip
+            if (!within(chip, mouse)) editor.agenda.closePopovers()
+            mouse.accepted = false
+        }
     }
 
     Rectangle {
@@ -192,25 +211,37 @@ FocusScope {
                 Rectangle {
                     id: timeChip
                     objectName: "agendaEditTime_" + line.index
+                    readonly property bool open: editor.agenda.timePopover !== null && editor.agenda.timePopover.key === line.modelData.key
+                    onOpenChanged: if (open) timePop.chip = timeChip
+                    Component.onCompleted: if (open) timePop.chip = timeChip
                     width: timeRow.implicitWidth + 12; height: 24; radius: 12
-                    color: line.modelData.timeOverdue ? editor.tint(editor.app.colors.error, 0.08) : editor.tint(editor.app.colors.onSurface, 0.05)
+                    border.width: open ? 1 : 0
+                    border.color: editor.app.colors.primary
+                    color: line.modelData.timeOverdue ? editor.tint(editor.app.colors.error, 0.08)
+                         : open ? editor.tint(editor.app.colors.primaryContainer, 0.5) : editor.tint(editor.app.colors.onSurface, 0.05)
                     Row {
                         id: timeRow
                         anchors.centerIn: parent
                         spacing: 3
-                        MaterialIcon { name: "schedule"; size: 12; anchors.verticalCenter: parent.verticalCenter
+                        MaterialIcon { name: line.modelData.allDay ? "wb_sunny" : "schedule"; size: 12; anchors.verticalCenter: parent.verticalCenter
                                        color: line.modelData.timeOverdue ? editor.app.colors.error : editor.tint(editor.app.colors.onSurface, 0.6) }
                         Text { text: line.modelData.timeText; font.family: editor.app.fontFamily; font.pixelSize: 11
                                color: line.modelData.timeOverdue ? editor.app.colors.error : editor.tint(editor.app.colors.onSurface, 0.75) }
                     }
-                    TapHandler { onTapped: editor.openTimeMenu(timeChip, line.modelData.key) }
+                    TapHandler { onTapped: editor.agenda.toggleTimePopover(line.modelData.key) }
                 }
                 Rectangle {
                     id: repeatChip
                     objectName: "agendaEditRepeat_" + line.index
                     visible: line.modelData.repeatShown
+                    readonly property bool open: editor.agenda.repeatPopover !== null && editor.agenda.repeatPopover.key === line.modelData.key
+                    onOpenChanged: if (open) repeatPop.chip = repeatChip
+                    Component.onCompleted: if (open) repeatPop.chip = repeatChip
                     width: repeatRow.implicitWidth + 12; height: 24; radius: 12
-                    color: line.modelData.repeats ? editor.tint(editor.app.colors.secondaryContainer, 0.3) : editor.tint(editor.app.colors.onSurface, 0.05)
+                    border.width: open ? 1 : 0
+                    border.color: editor.app.colors.secondary
+                    color: open ? editor.tint(editor.app.colors.secondaryContainer, 0.5)
+                         : line.modelData.repeats ? editor.tint(editor.app.colors.secondaryContainer, 0.3) : editor.tint(editor.app.colors.onSurface, 0.05)
                     Row {
                         id: repeatRow
                         anchors.centerIn: parent
@@ -221,7 +252,7 @@ FocusScope {
                                font.bold: line.modelData.repeats
                                color: line.modelData.repeats ? editor.app.colors.secondary : editor.tint(editor.app.colors.onSurface, 0.6) }
                     }
-                    TapHandler { enabled: line.modelData.repeatEnabled; onTapped: editor.openRepeatMenu(repeatChip, line.modelData.key) }
+                    TapHandler { enabled: line.modelData.repeatEnabled; onTapped: editor.agenda.toggleRepeatPopover(line.modelData.key) }
                 }
             }
             Item {

@@ -25,12 +25,12 @@ Item {
     }
     function openSnooze(anchor, key) {
         const entries = [
-            { value: "snooze_1h", label: t("In 1 hour", "1 小时后"), icon: "snooze" },
-            { value: "snooze_tomorrow", label: t("Tomorrow morning 9:00", "明天早上 9:00"), icon: "snooze" },
-            { value: "snooze_monday", label: t("Next Monday 9:00", "下周一早上 9:00"), icon: "snooze" }
+            { value: "1h", label: t("In 1 hour", "1 小时后"), icon: "snooze" },
+            { value: "tomorrow", label: t("Tomorrow morning 9:00", "明天早上 9:00"), icon: "snooze" },
+            { value: "monday", label: t("Next Monday 9:00", "下周一早上 9:00"), icon: "snooze" }
         ]
         const m = FrostedMenus.showFrostedMenu(anchor, entries, app.colors.onSurface, app.colors.surface, { width: 220 })
-        if (m) m.finished.connect(function(value) { if (value && view.agenda) view.agenda.itemAction(key, value) })
+        if (m) m.finished.connect(function(value) { if (value && view.agenda) view.agenda.cardSnooze(key, value) })
     }
     function openBatchSnooze(anchor) {
         const entries = [
@@ -437,7 +437,7 @@ Item {
                                              tip: view.t("Dismiss reminder", "完成提醒"); onClicked: view.agenda.itemAction(cardBox.item.key, "dismiss") }
                                 IconButton { visible: cardBox.item.recurring; icon: "skip_next"; tip: view.t("Skip this occurrence", "跳过本次")
                                              onClicked: view.agenda.itemAction(cardBox.item.key, "skip") }
-                                IconButton { id: snoozeButton; icon: "snooze"; tip: view.t("Snooze reminder", "延后提醒")
+                                IconButton { id: snoozeButton; objectName: "agendaSnooze_" + cardBox.item.key; icon: "snooze"; tip: view.t("Snooze reminder", "延后提醒")
                                              onClicked: view.openSnooze(snoozeButton, cardBox.item.key) }
                                 IconButton { icon: "schedule"; tip: view.t("Reschedule", "改期")
                                              onClicked: view.agenda.itemAction(cardBox.item.key, "reschedule") }

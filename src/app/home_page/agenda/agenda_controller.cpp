@@ -238,6 +238,14 @@ QVariantList AgendaController::menuEntries(const QString& key) const {
     return out;
 }
 
+void AgendaController::cardSnooze(const QString& key, const QString& choice) {
+    const std::optional<CalReminderItem> item = itemOf(key);
+    if (!item) return;
+    const std::optional<QDateTime> target = HomePageReminders::calSnoozeTarget(choice, context_.services().clock->nowLocal());
+    if (!target) return;
+    QCoro::connect(actions_.snoozeFromCard(*item, *target), QCoreApplication::instance(), [](bool) {});
+}
+
 void AgendaController::itemAction(const QString& key, const QString& action) {
     const std::optional<CalReminderItem> found = itemOf(key);
     if (!found) return;
@@ -376,6 +384,7 @@ QVariantList AgendaController::editorRows() const {
             {QStringLiteral("editable"), r.titleEditable()},
             {QStringLiteral("completed"), r.isCompleted},
             {QStringLiteral("timeText"), time_chip_popover::chipText(r.timeMs, r.isAllDay, now)},
+            {QStringLiteral("allDay"), r.isAllDay},
             {QStringLiteral("timeOverdue"), time_chip_popover::isOverdue(r.timeMs, r.isAllDay, now.toMSecsSinceEpoch())},
             {QStringLiteral("repeatShown"), repeatShown},
             {QStringLiteral("repeatEnabled"), r.kind != u"task_due"},
@@ -390,6 +399,12 @@ QVariantList AgendaController::editorRows() const {
 }
 
 void AgendaController::editorChanged() {
+    // A row deleted takes its open popover with it.
+    const auto gone = [this](const QObject* p, const QString& key) { return p && (!session_ || !session_->row(key)); };
+    if (gone(timePopover_, timePopover_ ? timePopover_->key() : QString()) ||
+        gone(repeatPopover_, repeatPopover_ ? repeatPopover_->key() : QString())) {
+        closePopovers();
+    }
     Q_EMIT changed();
     Q_EMIT dirtyChanged();
 }
@@ -440,6 +455,63 @@ void AgendaController::editorSetRepeat(const QString& key, const QString& patter
     editorChanged();
 }
 
+void AgendaController::toggleTimePopover(const QString& key) {
+    const bool wasOpen = timePopover_ && timePopover_->key() == key;
+    closePopovers();
+    if (wasOpen || !session_) return;
+    const EditableReminderRow* r = session_->row(key);
+    if (!r) return;
+    QPointer<AgendaController> self(this);
+    // The row is looked up at each change: it may have gone meanwhile.
+    timePopover_ = new TimeChipPopoverState(
+        key, r->timeMs, r->endMs, r->isAllDay, context_.services().clock,
+        [self, key](qint64 startMs, std::optional<qint64> endMs, bool allDay) {
+            if (!self || !self->session_) return;
+            EditableReminderRow* row = self->session_->row(key);
+            if (!row) return;
+            row->timeMs = startMs;
+            row->endMs = endMs;
+            row->isAllDay = allDay;
+            row->isModified = true;
+            self->editorChanged();
+        },
+        this);
+    Q_EMIT popoversChanged();
+}
+
+void AgendaController::toggleRepeatPopover(const QString& key) {
+    const bool wasOpen = repeatPopover_ && repeatPopover_->key() == key;
+    closePopovers();
+    if (wasOpen || !session_) return;
+    const EditableReminderRow* r = session_->row(key);
+    if (!r || r->kind == u"task_due") return;
+    QPointer<AgendaController> self(this);
+    repeatPopover_ = new RepeatChipPopoverState(
+        key, r->recurringPattern, r->recurringDays, r->recurringEndMs, context_.services().clock,
+        [self, key](std::optional<QString> pattern, std::optional<QString> days, std::optional<qint64> endMs) {
+            if (!self || !self->session_) return;
+            EditableReminderRow* row = self->session_->row(key);
+            if (!row) return;
+            row->recurringPattern = std::move(pattern);
+            row->recurringDays = std::move(days);
+            row->recurringEndMs = endMs;
+            row->isModified = true;
+            self->editorChanged();
+        },
+        this);
+    Q_EMIT popoversChanged();
+}
+
+void AgendaController::closePopovers() {
+    if (!timePopover_ && !repeatPopover_) return;
+    // The view may still read the old one while it closes.
+    if (timePopover_) timePopover_->deleteLater();
+    if (repeatPopover_) repeatPopover_->deleteLater();
+    timePopover_ = nullptr;
+    repeatPopover_ = nullptr;
+    Q_EMIT popoversChanged();
+}
+
 void AgendaController::editorDelete(const QString& key) {
     if (!session_) return;
     session_->deleteRow(key);
@@ -484,6 +556,7 @@ QCoro::Task<void> AgendaController::save() {
 }
 
 void AgendaController::leaveEditMode() {
+    closePopovers();
     session_.reset();
     focusKey_.clear();
     refresh();

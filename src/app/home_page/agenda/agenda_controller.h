@@ -7,6 +7,7 @@
 #include "app/home_page/agenda/agenda_actions.h"
 #include "widgets/agenda/agenda_edit_models.h"
 #include "widgets/agenda/calendar_day_cell.h"
+#include "widgets/agenda/chip_popover_states.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QObject>
@@ -55,6 +56,9 @@ class AgendaController : public QObject {
     Q_PROPERTY(int dirtyCount READ dirtyCount NOTIFY dirtyChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY changed)
     Q_PROPERTY(QString focusKey READ focusKey NOTIFY changed)
+    // The open popover of a row's time or repeat chip, or null.
+    Q_PROPERTY(TimeChipPopoverState* timePopover READ timePopover NOTIFY popoversChanged)
+    Q_PROPERTY(RepeatChipPopoverState* repeatPopover READ repeatPopover NOTIFY popoversChanged)
 
 public:
     AgendaController(HomePageContext& context, AgendaActions& actions, AgendaControllerHooks hooks, QObject* parent = nullptr);
@@ -78,6 +82,8 @@ public:
     int completedMore() const { return completedMore_; }
     bool offersClearAll() const { return offersClearAll_; }
     bool editMode() const { return bool(session_); }
+    TimeChipPopoverState* timePopover() const { return timePopover_; }
+    RepeatChipPopoverState* repeatPopover() const { return repeatPopover_; }
     QVariantList editorRows() const;
     int dirtyCount() const { return session_ ? session_->dirtyCount() : 0; }
     bool saving() const { return saving_; }
@@ -102,6 +108,8 @@ public:
     // "dismiss", "skip", "snooze_1h", "snooze_tomorrow", "snooze_monday",
     // "reschedule", "edit", "open" or "delete".
     Q_INVOKABLE void itemAction(const QString& key, const QString& action);
+    // A card's snooze button ("1h", "tomorrow", "monday"): says "Reminder snoozed".
+    Q_INVOKABLE void cardSnooze(const QString& key, const QString& choice);
     // The context menu's entries for the item, in order.
     Q_INVOKABLE QVariantList menuEntries(const QString& key) const;
     Q_INVOKABLE void batchComplete();
@@ -119,6 +127,11 @@ public:
     Q_INVOKABLE void editorQuickTime(const QString& key, const QString& choice);
     Q_INVOKABLE void editorSetRepeat(const QString& key, const QString& pattern);
     Q_INVOKABLE void editorDelete(const QString& key);
+    // A chip's tap: opens its popover from the row's values, or closes it
+    // when it is the one open; a row holds one popover at a time.
+    Q_INVOKABLE void toggleTimePopover(const QString& key);
+    Q_INVOKABLE void toggleRepeatPopover(const QString& key);
+    Q_INVOKABLE void closePopovers();
     Q_INVOKABLE void editorAddRow();
     // Enter in a title: the next row's title, or a new row after the last.
     Q_INVOKABLE void editorSubmitTitle(const QString& key);
@@ -135,6 +148,7 @@ Q_SIGNALS:
     void changed();
     // Typing in a title changes only the count: the rows stay, and so does the focus.
     void dirtyChanged();
+    void popoversChanged();
 
 private:
     std::optional<CalReminderItem> itemOf(const QString& key) const;
@@ -169,4 +183,6 @@ private:
     std::unique_ptr<AgendaEditSession> session_;
     bool saving_ = false;
     QString focusKey_;
+    TimeChipPopoverState* timePopover_ = nullptr;
+    RepeatChipPopoverState* repeatPopover_ = nullptr;
 };
