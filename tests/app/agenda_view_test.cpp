@@ -249,6 +249,14 @@ TEST_F(AgendaView, TheChipPopoversEditTheRowAtOnceAndCloseAsAskedThenOneSaveWrit
     EXPECT_EQ(header(), QStringLiteral("Today 16:00"));
     enter("timeChipTimeField", "9pm");
     EXPECT_EQ(header(), QStringLiteral("Today 21:00"));
+    {
+        // It hangs under its chip, which the change made anew.
+        QQuickItem* chip = item(QStringLiteral("agendaEditTime_0"));
+        const QPointF under = chip->mapToScene(QPointF(0, chip->height()));
+        const QPointF top = item(QStringLiteral("timeChipPopoverHeader"))->mapToScene(QPointF(0, 0));
+        EXPECT_NEAR(top.y(), under.y() + 4 + 12, 1.5);
+        EXPECT_NEAR(top.x(), std::min(under.x(), window()->width() - 280.0 - 4) + 12, 1.5);
+    }
     EXPECT_EQ(row().timeMs, at(0, 21)) << "the row has it at once";
     EXPECT_TRUE(row().isModified);
     enter("timeChipTimeField", "930");

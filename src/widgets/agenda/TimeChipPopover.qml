@@ -12,7 +12,7 @@ Popup {
     property TimeChipPopoverState ps
     property var colors
     property string fontFamily
-    // The chip it hangs under; it follows the chip while it is there.
+    // The chip it hangs under, with a `popAnchor` point; it follows the chip.
     property Item chip
     signal dismissed()
     objectName: "timeChipPopover"
@@ -27,21 +27,10 @@ Popup {
     Component.onCompleted: if (ps) open()
     onClosed: if (ps) pop.dismissed()
     function tint(c, a) { return Qt.rgba(c.r, c.g, c.b, a) }
-    function place() {
-        if (!chip || !parent) return
-        const p = chip.mapToItem(parent, 0, chip.height + 4)
-        x = Math.max(4, Math.min(p.x, parent.width - width - 4))
-        y = Math.min(p.y, parent.height - height - 4)
-    }
-    onChipChanged: place()
-    onOpened: place()
-    onHeightChanged: place()
-    Connections {
-        target: pop.chip
-        ignoreUnknownSignals: true
-        function onXChanged() { pop.place() }
-        function onYChanged() { pop.place() }
-    }
+    // The chip's bottom-left corner in the window (`popAnchor`, which the
+    // chip keeps current as it moves), kept inside the window.
+    x: chip && parent ? Math.max(4, Math.min(chip.popAnchor.x, parent.width - width - 4)) : 0
+    y: chip && parent ? Math.max(4, Math.min(chip.popAnchor.y + 4, parent.height - height - 4)) : 0
 
     background: Rectangle {
         radius: 12

@@ -214,6 +214,11 @@ FocusScope {
                     readonly property bool open: editor.agenda.timePopover !== null && editor.agenda.timePopover.key === line.modelData.key
                     onOpenChanged: if (open) timePop.chip = timeChip
                     Component.onCompleted: if (open) timePop.chip = timeChip
+                    // Where its popover hangs: read again whenever the row, the list or the chip moves.
+                    readonly property point popAnchor: {
+                        line.x; line.y; line.width; list.contentX; list.contentY; list.x; list.y; chips.x; chips.y; x; width; height
+                        return mapToItem(null, 0, height)
+                    }
                     width: timeRow.implicitWidth + 12; height: 24; radius: 12
                     border.width: open ? 1 : 0
                     border.color: editor.app.colors.primary
@@ -237,6 +242,10 @@ FocusScope {
                     readonly property bool open: editor.agenda.repeatPopover !== null && editor.agenda.repeatPopover.key === line.modelData.key
                     onOpenChanged: if (open) repeatPop.chip = repeatChip
                     Component.onCompleted: if (open) repeatPop.chip = repeatChip
+                    readonly property point popAnchor: {
+                        line.x; line.y; line.width; list.contentX; list.contentY; list.x; list.y; chips.x; chips.y; x; width; height
+                        return mapToItem(null, 0, height)
+                    }
                     width: repeatRow.implicitWidth + 12; height: 24; radius: 12
                     border.width: open ? 1 : 0
                     border.color: editor.app.colors.secondary
