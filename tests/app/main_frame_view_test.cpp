@@ -1866,6 +1866,73 @@ TEST_F(MainFrameView, ADaysMenuAndItsButtonSetAReminderThatTheDayThenShows) {
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 
+// Below 635 px a reminder card of the calendar and of the agenda keeps its
+// buttons behind "More": it opens one card's row at a time, Close folds it
+// again, and Dismiss acts.
+TEST_F(MainFrameView, BelowTheWideWidthACalendarCardsButtonsOpenBehindMore) {
+    QTemporaryDir store;
+    runSync(ReminderStore::instance().init(store.path(), false));
+    const auto done = qScopeGuard([] { ReminderStore::instance().dispose(); });
+    const QDate today = QDate::currentDate();
+    for (const char* id : {"first", "second"}) {
+        StandaloneReminder r;
+        r.id = QString::fromLatin1(id);
+        r.title = r.id;
+        r.startMs = QDateTime(today, QTime(23, 58)).toMSecsSinceEpoch();
+        runSync(ReminderStore::instance().create(r));
+    }
+    openVault(3);
+    // Tall enough for both cards above the bottom bar.
+    show(400, 1000);
+    pump(400);
+    ASSERT_TRUE(layout->narrowLayout());
+    layout->selectActivity(QStringLiteral("calendar"));
+    layout->setSidebarCollapsed(false);
+    pump(400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("calendarReminder_1")); }, 3000));
+    // A second apart, as a person taps: quicker, two taps make a double click.
+    const auto tap = [&](const QString& name) {
+        ASSERT_TRUE(item(name)) << name.toStdString();
+        QTest::mouseClick(window(), Qt::LeftButton, {}, centre(name).toPoint(), 1000);
+        pump(100);
+    };
+    EXPECT_TRUE(shown(QStringLiteral("calendarReminderMore_0")));
+    EXPECT_EQ(item(QStringLiteral("calendarReminderMore_0"))->property("text").toString(), QStringLiteral("More"));
+    EXPECT_FALSE(shown(QStringLiteral("calendarReminderDismiss_0")));
+    tap(QStringLiteral("calendarReminderMore_0"));
+    saveGrab(QStringLiteral("narrow-calendar-card-open"));
+    for (const char* b : {"Dismiss", "Snooze", "Reschedule", "Close"}) {
+        EXPECT_TRUE(shown(QStringLiteral("calendarReminder%1_0").arg(QLatin1String(b)))) << b;
+    }
+    tap(QStringLiteral("calendarReminderMore_1"));
+    EXPECT_TRUE(shown(QStringLiteral("calendarReminderMore_0"))) << "opening another card folds the first";
+    EXPECT_TRUE(shown(QStringLiteral("calendarReminderClose_1")));
+    tap(QStringLiteral("calendarReminderClose_1"));
+    EXPECT_TRUE(shown(QStringLiteral("calendarReminderMore_1")));
+    EXPECT_EQ(layout->expandedReminderKey(), QString());
+    tap(QStringLiteral("calendarReminderMore_0"));
+    tap(QStringLiteral("calendarReminderDismiss_0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReminderStore::instance().get(QStringLiteral("first"))->status == ReminderStatus::dismissed; }, 3000));
+    EXPECT_EQ(layout->expandedReminderKey(), QString());
+
+    // The agenda's cards the same way.
+    layout->openAgenda();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("agendaMore_second")); }, 3000));
+    EXPECT_FALSE(shown(QStringLiteral("agendaDismiss_second")));
+    tap(QStringLiteral("agendaMore_second"));
+    for (const char* b : {"Dismiss", "Snooze", "Reschedule", "Close"}) {
+        EXPECT_TRUE(shown(QStringLiteral("agendaCompact%1_second").arg(QLatin1String(b)))) << b;
+    }
+    saveGrab(QStringLiteral("narrow-agenda-card-open"));
+    tap(QStringLiteral("agendaCompactClose_second"));
+    EXPECT_TRUE(shown(QStringLiteral("agendaMore_second")));
+    tap(QStringLiteral("agendaMore_second"));
+    tap(QStringLiteral("agendaCompactDismiss_second"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReminderStore::instance().get(QStringLiteral("second"))->status == ReminderStatus::dismissed; }, 3000));
+    EXPECT_EQ(layout->expandedReminderKey(), QString());
+    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
 // The fired-reminder panel: the three newest as cards with the rest
 // counted, placed by the window's width, View only with a note, and Done
 // and a snooze choice handed to the page.
@@ -2363,3 +2430,4 @@ TEST_F(MainFrameView, APickedTagChipStaysInSightWhenTheSummaryRowComesIn) {
               scroller->property("contentHeight").toDouble() - scroller->height() + 0.5);
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
+

@@ -11,6 +11,8 @@ Item {
     property HomeLayout layout
     property var library: null
     property AgendaController agenda: null
+    // Below 635 px the cards' buttons open behind "More".
+    readonly property bool compact: layout !== null && layout.narrowLayout
     property real topInset: 0
     property real bottomInset: 0
     function t(en, zh) { return app && app.chinese ? zh : en }
@@ -396,7 +398,7 @@ Item {
                             Column {
                                 anchors.left: leftParts.right
                                 anchors.leftMargin: 8
-                                anchors.right: actions.left
+                                anchors.right: view.compact ? compactActions.left : actions.left
                                 anchors.rightMargin: 4
                                 anchors.verticalCenter: parent.verticalCenter
                                 spacing: 2
@@ -432,7 +434,7 @@ Item {
                                 anchors.right: parent.right
                                 anchors.rightMargin: 2
                                 anchors.verticalCenter: parent.verticalCenter
-                                visible: cardHover.hovered && !view.agenda.multiSelect
+                                visible: cardHover.hovered && !view.agenda.multiSelect && !view.compact
                                 IconButton { objectName: "agendaDismiss_" + cardBox.item.key; icon: "check"; ink: view.app.colors.primary
                                              tip: view.t("Dismiss reminder", "完成提醒"); onClicked: view.agenda.itemAction(cardBox.item.key, "dismiss") }
                                 IconButton { visible: cardBox.item.recurring; icon: "skip_next"; tip: view.t("Skip this occurrence", "跳过本次")
@@ -441,6 +443,48 @@ Item {
                                              onClicked: view.openSnooze(snoozeButton, cardBox.item.key) }
                                 IconButton { icon: "schedule"; tip: view.t("Reschedule", "改期")
                                              onClicked: view.agenda.itemAction(cardBox.item.key, "reschedule") }
+                            }
+                            // Below 635 px: "More" opens the card's buttons, one card at a time.
+                            Row {
+                                id: compactActions
+                                readonly property string key: cardBox.item.key
+                                readonly property bool expanded: view.layout !== null && view.layout.expandedReminderKey === key
+                                anchors.right: parent.right
+                                // Clear of the narrow pane's closing strip along its right edge.
+                                anchors.rightMargin: 28
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: view.compact && !view.agenda.multiSelect
+                                // The buttons change when the open card does: that waits until the click is handled.
+                                function collapse() {
+                                    const layout = view.layout, key = compactActions.key
+                                    Qt.callLater(() => { if (layout.expandedReminderKey === key) layout.expandedReminderKey = "" })
+                                }
+                                Rectangle {
+                                    objectName: "agendaMore_" + compactActions.key
+                                    readonly property string text: view.t("More", "更多")
+                                    visible: !compactActions.expanded
+                                    width: moreLabel.implicitWidth + 16; height: 26; radius: 13
+                                    color: moreHover.hovered ? view.tint(view.app.colors.primary, 0.1) : "transparent"
+                                    Text { id: moreLabel; anchors.centerIn: parent; text: parent.text
+                                           font.family: view.app.fontFamily; font.pixelSize: 12; color: view.app.colors.primary }
+                                    HoverHandler { id: moreHover; cursorShape: Qt.PointingHandCursor }
+                                    MouseArea {
+                                        anchors.fill: parent
+                                        onClicked: { const layout = view.layout, key = compactActions.key; Qt.callLater(() => layout.expandedReminderKey = key) }
+                                    }
+                                }
+                                IconButton { objectName: "agendaCompactDismiss_" + compactActions.key; visible: compactActions.expanded
+                                             icon: "check"; ink: view.app.colors.primary; tip: view.t("Dismiss reminder", "完成提醒")
+                                             onClicked: { compactActions.collapse(); view.agenda.itemAction(compactActions.key, "dismiss") } }
+                                IconButton { id: compactSnooze; objectName: "agendaCompactSnooze_" + compactActions.key; visible: compactActions.expanded
+                                             icon: "snooze"; tip: view.t("Snooze reminder", "延后提醒")
+                                             onClicked: { view.openSnooze(compactActions, compactActions.key); compactActions.collapse() } }
+                                IconButton { objectName: "agendaCompactReschedule_" + compactActions.key; visible: compactActions.expanded
+                                             icon: "schedule"; tip: view.t("Reschedule", "改期")
+                                             onClicked: { compactActions.collapse(); view.agenda.itemAction(compactActions.key, "reschedule") } }
+                                IconButton { objectName: "agendaCompactClose_" + compactActions.key; visible: compactActions.expanded
+                                             icon: "close"; tip: view.t("Close", "关闭")
+                                             onClicked: compactActions.collapse() }
                             }
                         }
                     }

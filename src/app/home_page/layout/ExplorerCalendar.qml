@@ -346,35 +346,59 @@ ListView {
                         Row {
                             id: cardActions
                             readonly property int row: parent.index
+                            readonly property string key: parent.modelData.key
+                            // Below 635 px the row opens behind "More", one card at a time.
+                            readonly property bool compact: view.layout ? view.layout.narrowLayout : false
+                            readonly property bool expanded: compact && view.layout.expandedReminderKey === key
                             anchors.right: parent.right
                             anchors.rightMargin: 4
                             anchors.verticalCenter: parent.verticalCenter
                             spacing: 0
                             Repeater {
-                                model: [
+                                model: cardActions.compact && !cardActions.expanded
+                                       ? [{ action: "more", icon: "", tip: view.t("More", "更多") }]
+                                       : [
                                     { action: "dismiss", icon: "check", tip: view.t("Dismiss reminder", "完成提醒") },
                                     { action: "snooze", icon: "snooze", tip: view.t("Snooze reminder", "延后提醒") },
                                     { action: "reschedule", icon: "schedule", tip: view.t("Reschedule", "改期") }
-                                ]
+                                ].concat(cardActions.expanded ? [{ action: "close", icon: "close", tip: view.t("Close", "关闭") }] : [])
                                 delegate: Item {
                                     id: cardAction
                                     required property var modelData
+                                    readonly property string text: modelData.action === "more" ? modelData.tip : ""
                                     objectName: "calendarReminder" + modelData.action.charAt(0).toUpperCase() + modelData.action.slice(1) + "_" + cardActions.row
-                                    width: 28; height: 28
+                                    width: modelData.action === "more" ? moreText.implicitWidth + 16 : 28; height: 28
+                                    Text {
+                                        id: moreText
+                                        anchors.centerIn: parent
+                                        visible: cardAction.modelData.action === "more"
+                                        text: cardAction.modelData.tip
+                                        font.family: view.app.fontFamily; font.pixelSize: 12
+                                        color: view.app.colors.primary
+                                    }
                                     MaterialIcon {
                                         anchors.centerIn: parent
+                                        visible: cardAction.modelData.icon.length > 0
                                         name: cardAction.modelData.icon; size: 18
                                         color: cardAction.modelData.action === "dismiss" ? view.app.colors.primary
                                              : view.tint(view.app.colors.onSurface, actionHover.hovered ? 0.9 : 0.55)
                                     }
                                     HoverHandler { id: actionHover; cursorShape: Qt.PointingHandCursor }
-                                    ToolTipText { text: cardAction.modelData.tip; shown: actionHover.hovered; y: -24 }
+                                    ToolTipText { text: cardAction.modelData.tip; shown: actionHover.hovered && cardAction.modelData.action !== "more"; y: -24 }
                                     // Takes the press, so the card's own tap (edit) does not follow.
                                     MouseArea {
                                         anchors.fill: parent
+                                        // The buttons are made anew when the open card changes: that
+                                        // waits until this click is handled.
                                         onClicked: {
-                                            if (cardAction.modelData.action === "snooze") view.openSnoozeMenu(cardAction, cardActions.row)
-                                            else view.layout.calendarReminderAction(cardActions.row, cardAction.modelData.action)
+                                            const action = cardAction.modelData.action
+                                            const layout = view.layout
+                                            const key = cardActions.key
+                                            if (action === "more") { Qt.callLater(() => layout.expandedReminderKey = key); return }
+                                            const expanded = cardActions.expanded
+                                            if (action === "snooze") view.openSnoozeMenu(expanded ? cardActions : cardAction, cardActions.row)
+                                            else if (action !== "close") layout.calendarReminderAction(cardActions.row, action)
+                                            if (expanded) Qt.callLater(() => { if (layout.expandedReminderKey === key) layout.expandedReminderKey = "" })
                                         }
                                     }
                                 }

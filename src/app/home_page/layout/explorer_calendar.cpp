@@ -5,6 +5,7 @@
 #include "models/note_model.h"
 #include "platform/motion_preference.h"
 #include "utils/bilingual.h"
+#include "widgets/agenda/agenda_model.h"
 
 #include <QtCore/QDateTime>
 
@@ -213,7 +214,8 @@ void ExplorerCalendarModel::setContent(explorer_calendar::Data data, const QDate
         for (const CalReminderItem& r : data_.remindersByDay.value(data_.shownKey)) {
             const QString time = r.allDay ? bilingual(QStringLiteral("All day"), QStringLiteral("全天"))
                                           : QDateTime::fromMSecsSinceEpoch(r.timeMs, Qt::LocalTime).toString(QStringLiteral("HH:mm"));
-            reminders_ << QVariantMap{{QStringLiteral("title"), r.title},
+            reminders_ << QVariantMap{{QStringLiteral("key"), agenda::itemKey(r)},
+                                      {QStringLiteral("title"), r.title},
                                       {QStringLiteral("time"), time},
                                       {QStringLiteral("past"), r.past},
                                       {QStringLiteral("standalone"), r.standalone},

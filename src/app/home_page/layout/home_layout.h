@@ -51,6 +51,9 @@ class HomeLayout : public HomePagePart {
     Q_PROPERTY(bool searchBarHidden READ searchBarHidden NOTIFY searchBarHiddenChanged)
     Q_PROPERTY(bool sidebarCollapsed READ sidebarCollapsed NOTIFY sidebarCollapsedChanged)
     Q_PROPERTY(bool narrowLayout READ narrowLayout NOTIFY narrowLayoutChanged)
+    // The reminder card whose action row is open below 635 px (the agenda's
+    // and the calendar's cards share it); empty for none.
+    Q_PROPERTY(QString expandedReminderKey READ expandedReminderKey WRITE setExpandedReminderKey NOTIFY expandedReminderKeyChanged)
     Q_PROPERTY(double sidebarWidth READ sidebarWidth NOTIFY sidebarWidthChanged)
     Q_PROPERTY(bool focusMode READ focusMode NOTIFY focusModeChanged)
     Q_PROPERTY(double listTopInset READ listTopInset NOTIFY listTopInsetChanged)
@@ -336,6 +339,12 @@ public:
     // The collapse toggle over the editor area; expanding ends focus mode.
     Q_INVOKABLE void toggleSidebar();
     bool narrowLayout() const { return narrowLayout_; }
+    QString expandedReminderKey() const { return expandedReminderKey_; }
+    void setExpandedReminderKey(const QString& key) {
+        if (key == expandedReminderKey_) return;
+        expandedReminderKey_ = key;
+        Q_EMIT expandedReminderKeyChanged();
+    }
     // After a frame of the given width: the narrow flag follows, and turning
     // narrow brings the editor pane to the front.
     Q_INVOKABLE void frameLaidOut(double width);
@@ -397,6 +406,7 @@ Q_SIGNALS:
     void searchFocusRequested();
     void sidebarCollapsedChanged();
     void narrowLayoutChanged();
+    void expandedReminderKeyChanged();
     void sidebarWidthChanged();
     void focusModeChanged();
     void listTopInsetChanged();
@@ -442,6 +452,7 @@ private:
 
     bool sidebarCollapsed_ = false;
     bool narrowLayout_ = false;
+    QString expandedReminderKey_;
     bool toolboxSwipeHintPending_ = false;
     double sidebarWidth_ = 380.0;
     double frameWidth_ = 0.0;
