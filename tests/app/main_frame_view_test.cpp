@@ -15,6 +15,7 @@
 #include "services/notifications/reminder_store.h"
 #include "widgets/dialogs/quick_reminder_dialog.h"
 #include "widgets/reminder_floating_panel.h"
+#include "app/home_page/agenda/agenda_controller.h"
 #include "app/home_page/reminders/home_page_reminders.h"
 #include "services/signal_service/signal_service.h"
 #include "widgets/agenda/calendar_day_cell.h"
@@ -1864,6 +1865,29 @@ TEST_F(MainFrameView, ADaysMenuAndItsButtonSetAReminderThatTheDayThenShows) {
     ASSERT_FALSE(markers.isEmpty());
     EXPECT_EQ(markers.first().toMap().value("shape").toString(), QStringLiteral("ring")) << "a repeating reminder";
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
+}
+
+// The agenda's edit mode widens the sidebar to the window (at most 800) for
+// as long as it lasts; the width before comes back, and is the one saved.
+TEST_F(MainFrameView, TheAgendasEditModeWidensTheSidebarWhileItLasts) {
+    QTemporaryDir store;
+    runSync(ReminderStore::instance().init(store.path(), false));
+    const auto done = qScopeGuard([] { ReminderStore::instance().dispose(); });
+    openVault(3);
+    AgendaController* agenda = page->part<HomePageReminders>()->agenda();
+    show(1200, 800);
+    pump(200);
+    const double before = layout->sidebarWidth();
+    ASSERT_LT(before, 800);
+    agenda->enterEditMode();
+    pump(100);
+    EXPECT_EQ(layout->sidebarWidth(), 800) << "the window's 1200, at most 800";
+    EXPECT_EQ(item("sidebar")->width(), 800);
+    EXPECT_EQ(layout->navPrefsJson()["sidebarWidth"].get<double>(), before) << "the widened width is not saved";
+    agenda->leaveEditMode();
+    pump(100);
+    EXPECT_EQ(layout->sidebarWidth(), before);
+    EXPECT_EQ(item("sidebar")->width(), before);
 }
 
 // Below 635 px a reminder card of the calendar and of the agenda keeps its

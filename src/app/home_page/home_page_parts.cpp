@@ -315,6 +315,15 @@ public:
         if (HomePageLibrary* l = library()) co_await l->scan();
     }
     std::shared_ptr<NoteEntry> activeNote() const override { return page_.currentNote(); }
+    void agendaEditModeChanged(bool editing) override {
+        HomeLayout* l = layout();
+        if (!l) return;
+        if (editing) {
+            l->widenSidebarForEditing();
+        } else {
+            l->restoreSidebarAfterEditing();
+        }
+    }
 };
 
 // The reminder dialogs open over the vault's dialog host; none without one.

@@ -350,7 +350,12 @@ void AgendaController::newReminder() {
 
 void AgendaController::enterEditMode() {
     QList<EditableReminderRow> rows;
-    const std::shared_ptr<EncryptedRepo> repo = EncryptedRepo::to();
+    // Without a vault's index (locked meanwhile) the note rows start without their rule.
+    std::shared_ptr<EncryptedRepo> repo;
+    try {
+        repo = EncryptedRepo::to();
+    } catch (const std::exception&) {
+    }
     for (const CalReminderItem& item : sorted_) {
         RowRepeat repeat;
         if (item.standalone) {
@@ -366,8 +371,10 @@ void AgendaController::enterEditMode() {
         }
         rows.append(EditableReminderRow::fromAgendaItem(item, repeat));
     }
+    const bool entering = !session_;
     session_ = std::make_unique<AgendaEditSession>(std::move(rows));
     focusKey_.clear();
+    if (entering && hooks_.editModeChanged) hooks_.editModeChanged(true);
     editorChanged();
 }
 
@@ -557,7 +564,9 @@ QCoro::Task<void> AgendaController::save() {
 
 void AgendaController::leaveEditMode() {
     closePopovers();
+    const bool leaving = bool(session_);
     session_.reset();
+    if (leaving && hooks_.editModeChanged) hooks_.editModeChanged(false);
     focusKey_.clear();
     refresh();
     Q_EMIT dirtyChanged();

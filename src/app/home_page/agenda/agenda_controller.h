@@ -29,6 +29,8 @@ struct AgendaControllerHooks {
     std::function<QCoro::Task<void>(CalReminderItem item)> rescheduleItem;
     std::function<void()> newReminder;
     std::function<void(QString noteId)> openNote;
+    // The edit mode begins (true) or ends (false): the sidebar widens for it.
+    std::function<void(bool editing)> editModeChanged;
 };
 
 class AgendaController : public QObject {

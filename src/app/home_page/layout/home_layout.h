@@ -351,6 +351,11 @@ public:
     // The width of the last frame laid out; 0 before the first.
     double frameWidth() const { return frameWidth_; }
     double sidebarWidth() const { return sidebarWidth_; }
+    // The agenda's edit mode: the sidebar takes the window's width (240 to
+    // 800) and, after it, the width it had before, whatever it was set to
+    // meanwhile.
+    void widenSidebarForEditing();
+    void restoreSidebarAfterEditing();
     Q_INVOKABLE void sidebarDragUpdate(double dx);
     Q_INVOKABLE void sidebarDragEnd();
     bool focusMode() const { return focusMode_; }
@@ -455,6 +460,7 @@ private:
     QString expandedReminderKey_;
     bool toolboxSwipeHintPending_ = false;
     double sidebarWidth_ = 380.0;
+    std::optional<double> widthBeforeEditing_;
     double frameWidth_ = 0.0;
     bool focusMode_ = false;
     std::optional<bool> savedSidebarCollapsed_;

@@ -50,6 +50,16 @@ void HomeLayout::setSidebarWidth(double width) {
     Q_EMIT sidebarWidthChanged();
 }
 
+void HomeLayout::widenSidebarForEditing() {
+    if (!widthBeforeEditing_) widthBeforeEditing_ = sidebarWidth_;
+    if (frameWidth_ > 0) setSidebarWidth(frameWidth_);
+}
+
+void HomeLayout::restoreSidebarAfterEditing() {
+    if (!widthBeforeEditing_) return;
+    setSidebarWidth(*std::exchange(widthBeforeEditing_, std::nullopt));
+}
+
 void HomeLayout::sidebarDragUpdate(double dx) { setSidebarWidth(sidebarWidth_ + dx); }
 
 void HomeLayout::sidebarDragEnd() { saveNavPrefs(); }
@@ -112,7 +122,8 @@ Json HomeLayout::navPrefsJson() const {
     prefs["quickFilterExpanded"] = quickFilterExpanded_;
     prefs["searchBarHidden"] = searchBarHidden_;
     prefs["sidebarCollapsed"] = sidebarCollapsed_;
-    prefs["sidebarWidth"] = sidebarWidth_;
+    // The agenda's edit mode widens it only while it lasts.
+    prefs["sidebarWidth"] = widthBeforeEditing_.value_or(sidebarWidth_);
     prefs["toolboxOpen"] = toolboxOpen_;
     const EditorPaneState* active = peers_->activeEditor();
     prefs["toolboxTab"] = active ? active->toolboxTabIndex() : restoredToolboxTab_.value_or(int(context().pageSettings().toolboxLastTab));

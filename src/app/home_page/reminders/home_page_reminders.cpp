@@ -36,6 +36,7 @@ HomePageReminders::HomePageReminders(HomePageContext& context, std::unique_ptr<H
             return;
         }
     };
+    hooks.editModeChanged = [this](bool editing) { peers_->agendaEditModeChanged(editing); };
     agenda_ = new AgendaController(context, *actions_, std::move(hooks), this);
     connect(floatingPanel_, &ReminderFloatingPanelModel::actionRequested, this,
             [this](const FiredReminderCard& card, const QString& action) { handleFloatingReminderAction(card, action); });

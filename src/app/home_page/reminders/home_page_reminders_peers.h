@@ -21,4 +21,7 @@ public:
     virtual QCoro::Task<void> scanLibrary() = 0;
     // The note of the active tab; null without one.
     virtual std::shared_ptr<NoteEntry> activeNote() const = 0;
+    // The agenda's edit mode begins or ends: the sidebar is as wide as the
+    // window (240 to 800) while it lasts, then as wide as before.
+    virtual void agendaEditModeChanged(bool /*editing*/) {}
 };
