@@ -25,13 +25,17 @@ EditorEdgeHandleInputs EditorPaneState::edgeHandleInputs() {
     in.paperColorHex = args_.paperColorHex;
     in.showToolbox = true;
     // The AI zone only with a provider and a chat to open, and not for a note
-    // with its own password.
-    const bool ai = AiService::instance().provider() != nullptr && args_.onAiChatAt &&
-                    !(args_.note && args_.note->meta().hasNp);
+    // with its own password. A tap opens the pane's chat, unless the host
+    // places it itself.
+    const bool ai = AiService::instance().provider() != nullptr && aiChat_ && !(args_.note && args_.note->meta().hasNp);
     in.showAi = ai;
     in.aiActive = ai;
-    in.onAiTap = args_.onAiChatAt;
     std::weak_ptr<bool> alive = alive_;
+    in.onAiTap = [this, alive](QRectF at) {
+        if (alive.expired()) return;
+        if (args_.onAiChatAt) args_.onAiChatAt(at);
+        else openAiChatPanel();
+    };
     in.onIntroShown = [this, alive] {
         if (alive.expired() || args_.appSettings.toolboxHandleIntroShown) return;
         if (args_.onToolboxIntroShown) {

@@ -350,3 +350,26 @@ TEST_F(PaneAiTest, TheQuietRecommendationRecordsProposedTagsFiveSecondsAfterOpen
 }
 
 }  // namespace editor_pane_ai_test
+
+namespace editor_pane_ai_test {
+
+// The edge handle's AI zone opens the note's chat; a note with its own
+// password, or no provider, shows no zone.
+TEST_F(PaneAiTest, TheEdgeHandlesAiZoneOpensTheChatOnlyWithAProviderAndNoNotePassword) {
+    AiChatOverlayManager& overlay = AiChatOverlayManager::instance();
+    EditorPaneState& bare = openPane(newNote(QStringLiteral("Bare"), {QStringLiteral("first")}));
+    EXPECT_FALSE(bare.edgeHandle()->hasAiZone()) << "no provider";
+
+    auto scoped = configure(QStringLiteral("openai"));
+    std::shared_ptr<NoteEntry> secret = newNote(QStringLiteral("Secret"), {QStringLiteral("hidden")});
+    secret->meta().hasNp = true;
+    EXPECT_FALSE(openPane(secret).edgeHandle()->hasAiZone());
+
+    EditorPaneState& pane = openPane(newNote(QStringLiteral("Alpha"), {QStringLiteral("first")}));
+    ASSERT_TRUE(pane.edgeHandle()->hasAiZone());
+    pane.edgeHandle()->tapAi(QRectF(1400, 300, 16, 40));
+    ASSERT_TRUE(overlay.isShowing());
+    EXPECT_EQ(overlay.controller(), pane.aiChat());
+}
+
+}  // namespace editor_pane_ai_test
