@@ -9,6 +9,8 @@
 #include "services/enc_store/note_errors.h"
 #include "services/enc_store/vault_note_passwords.h"
 
+#include <QtCore/QDebug>
+
 QCoro::Task<Json> VaultNotePasswords::notePasswordWrap(SecureBytes dek, QString password, int iterations) {
     const MkKdfParams params(crypto_core::b64e(crypto_core::randBytes(MkKdfParams::kSaltBytes)), iterations);
     SecureBytes passwordKey = co_await crypto_core::deriveMk(password, params);
@@ -50,6 +52,13 @@ QCoro::Task<void> VaultNotePasswords::set(std::shared_ptr<EncryptedRepo> repo, Q
     });
     if (!found) throw enc_errors::recordMissing(noteId);
     co_await repo->saveIndex();
+    // The picture of the note's top is sealed under the vault key alone: it
+    // would show the note to anyone without its own password.
+    try {
+        co_await repo->blobs_.remove(VaultBlobs::thumbnailKey(noteId));
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "[EncryptedRepo] could not delete the thumbnail of" << noteId << ":" << e.what();
+    }
 }
 
 QCoro::Task<void> VaultNotePasswords::clearNotePassword(QString noteId) { return clear(repo_, std::move(noteId)); }

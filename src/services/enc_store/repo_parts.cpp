@@ -140,6 +140,10 @@ QCoro::Task<std::optional<QByteArray>> VaultBlobStore::readVaultBlob(QString key
     return holding(repo_, repo_->blobs_.read(std::move(key)));
 }
 
+QCoro::Task<void> VaultBlobStore::removeVaultBlob(QString key) {
+    return holding(repo_, repo_->blobs_.remove(std::move(key)));
+}
+
 QCoro::Task<void> VaultBlobStore::writeDecorationBlob(QString sha256Hex, QByteArray bytes) {
     return holding(repo_, repo_->blobs_.writeDecoration(std::move(sha256Hex), std::move(bytes)));
 }

@@ -7,6 +7,7 @@
 #include "services/enc_store/note_drafts.h"
 #include "services/enc_store/note_errors.h"
 #include "services/enc_store/repo_io.h"
+#include "services/enc_store/vault_blobs.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
@@ -145,6 +146,8 @@ QCoro::Task<void> TrashBin::deleteNoteFiles(QString id) {
         for (const QString& draft : note_drafts::candidateFilesForNote(layout.notesDir, id)) {
             tessik::detail_trash::removeIfExists(draft);
         }
+        // The note's picture goes with it: it shows the note's top to anyone holding the vault key.
+        tessik::detail_trash::removeIfExists(VaultBlobs::fileIn(layout.root, VaultBlobs::thumbnailKey(id)));
         QDir history(QDir(layout.root).filePath(QStringLiteral("history/") + id));
         if (history.exists() && !history.removeRecursively()) {
             qWarning().noquote() << "[EncryptedRepo] could not delete the history folder of" << id;

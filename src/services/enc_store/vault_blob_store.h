@@ -26,6 +26,8 @@ public:
     QCoro::Task<void> writeVaultBlobStreamed(QString key, std::function<std::optional<QByteArray>()> parts);
     // nullopt when locked, missing, or opened by neither key.
     QCoro::Task<std::optional<QByteArray>> readVaultBlob(QString key);
+    // Deletes the blob; nothing to do when there is none, locked or not.
+    QCoro::Task<void> removeVaultBlob(QString key);
     // "decoration_blobs/<sha256>.png", sealed under the master key with the
     // nonce taken from the hash, so one image always gives the same file.
     // The hash must be the SHA-256 of `bytes`.

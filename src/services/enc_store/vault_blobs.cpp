@@ -10,6 +10,7 @@
 #include <QCoro/QCoroFuture>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
 
@@ -35,10 +36,26 @@ bool VaultBlobs::isUnsafeKey(const QString& key) {
            key.startsWith(QLatin1Char('\\')) || key.contains(QLatin1Char(':'));
 }
 
+QString VaultBlobs::fileIn(const QString& root, const QString& key) {
+    if (isUnsafeKey(key)) throw enc_errors::invalidVaultBlobKey(key);
+    return root + QLatin1Char('/') + key + tessik::detail_vault_blobs::kBlobSuffix;
+}
+
 QString VaultBlobs::pathOf(const QString& key) const {
     if (ctx_->layout.root.isEmpty()) throw enc_errors::notOpened();
-    if (isUnsafeKey(key)) throw enc_errors::invalidVaultBlobKey(key);
-    return ctx_->layout.root + QLatin1Char('/') + key + tessik::detail_vault_blobs::kBlobSuffix;
+    return fileIn(ctx_->layout.root, key);
+}
+
+QCoro::Task<void> VaultBlobs::remove(QString key) {
+    const QString path = pathOf(key);
+    auto drop = [path] {
+        QFile file(path);
+        if (file.exists() && !file.remove()) {
+            throw IoError(QStringLiteral("Cannot delete %1: %2").arg(path, file.errorString()),
+                          QStringLiteral("无法删除 %1：%2").arg(path, file.errorString()), QStringLiteral("delete_failed"));
+        }
+    };
+    co_await enc_io::run(std::move(drop));
 }
 
 QCoro::Task<void> VaultBlobs::write(QString key, QByteArray bytes) {

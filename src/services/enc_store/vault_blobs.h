@@ -28,11 +28,18 @@ public:
     QCoro::Task<void> writeStreamed(QString key, crypto_core::PartSource parts);
     // nullopt when locked, missing, or opened by neither key.
     QCoro::Task<std::optional<QByteArray>> read(QString key);
+    // Deletes the blob's file; nothing to do when there is none. Works while
+    // locked too: forgetting a note's copy never needs its key.
+    QCoro::Task<void> remove(QString key);
     // "decoration_blobs/<sha256>.png"; the hash must be the SHA-256 of `bytes`.
     QCoro::Task<void> writeDecoration(QString sha256Hex, QByteArray bytes);
     QCoro::Task<std::optional<QByteArray>> readDecoration(QString sha256Hex);
 
     static bool isUnsafeKey(const QString& key);
+    // The blob holding a note's picture for the library and the tab previews.
+    static QString thumbnailKey(const QString& noteId) { return QStringLiteral("thumbnails/") + noteId; }
+    // The file of `key` under the vault folder `root` (the key must be safe).
+    static QString fileIn(const QString& root, const QString& key);
     // The file of `key`; throws when the vault is not open or the key unsafe.
     QString pathOf(const QString& key) const;
 

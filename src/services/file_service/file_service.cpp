@@ -4,6 +4,7 @@
 #include "services/enc_store/vault_attachments.h"
 #include "services/enc_store/vault_note_keys.h"
 #include "services/enc_store/vault_note_passwords.h"
+#include "services/note_thumbnail_service/note_thumbnail_service.h"
 #include "utils/perf_harness.h"
 
 #include <QCoro/QCoroFuture>
@@ -71,6 +72,8 @@ QCoro::Task<void> FileService::init(QString folder, EncryptedRepo::PromptPasswor
     std::shared_ptr<EncryptedRepo> repo =
         EncryptedRepo::create(std::move(promptPassword), atomicWriter(), std::move(options));
     repo_ = repo;
+    // Pictures of the vault that was open must not answer for this one.
+    NoteThumbnailService::instance().clearMemory();
     try {
         co_await repo->init(folder);
     } catch (...) {
@@ -82,6 +85,8 @@ QCoro::Task<void> FileService::init(QString folder, EncryptedRepo::PromptPasswor
 void FileService::injectRepo(std::shared_ptr<EncryptedRepo> repo) {
     repo_ = std::move(repo);
     npPasswords_.clear();
+    // A lock or another vault: the pictures in memory show notes the key now keeps shut.
+    NoteThumbnailService::instance().clearMemory();
 }
 
 std::shared_ptr<EncryptedRepo> FileService::repo() const {

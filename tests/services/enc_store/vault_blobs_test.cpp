@@ -1,5 +1,8 @@
 #include "services/enc_store/attachment_fixture.h"
 #include "services/enc_store/vault_blob_store.h"
+#include "services/enc_store/vault_blobs.h"
+#include "services/enc_store/vault_note_passwords.h"
+#include "services/enc_store/vault_trash.h"
 
 using namespace vault_test;
 
@@ -109,4 +112,52 @@ TEST_F(VaultBlobTest, DecorationHashesMustBeTheLowerCaseHashOfTheBytes) {
     EXPECT_EQ(e.code(), enc_errors::kBadContentHash);
     EXPECT_EQ(e.en(), QStringLiteral("sha256Hex does not match the bytes"));
     EXPECT_EQ(folderState(), before);
+}
+
+TEST_F(VaultBlobTest, RemovingABlobDeletesItsFileAndAMissingOneIsNoFailure) {
+    runSync(repo->blobs().writeVaultBlob(QStringLiteral("thumbnails/n1"), "picture"));
+    ASSERT_TRUE(exists(QStringLiteral("thumbnails/n1.enc.json")));
+    runSync(repo->blobs().removeVaultBlob(QStringLiteral("thumbnails/n1")));
+    EXPECT_FALSE(exists(QStringLiteral("thumbnails/n1.enc.json")));
+    EXPECT_EQ(readBlob(QStringLiteral("thumbnails/n1")), std::nullopt);
+    runSync(repo->blobs().removeVaultBlob(QStringLiteral("thumbnails/n1")));
+
+    // A key that leaves the vault folder deletes nothing.
+    const auto before = folderState();
+    const AppError e = expectAppError([&] { runSync(repo->blobs().removeVaultBlob(QStringLiteral("../mk"))); });
+    EXPECT_EQ(e.en(), QStringLiteral("Invalid vault blob key: ../mk"));
+    EXPECT_EQ(folderState(), before);
+
+    // Locked: the file still goes, no key is needed to forget it.
+    runSync(repo->blobs().writeVaultBlob(QStringLiteral("thumbnails/n2"), "picture"));
+    repo->lock();
+    runSync(repo->blobs().removeVaultBlob(QStringLiteral("thumbnails/n2")));
+    EXPECT_FALSE(exists(QStringLiteral("thumbnails/n2.enc.json")));
+}
+
+// The picture of a note's top is sealed under the vault key alone: once the
+// note has its own password, or is deleted for good, it must be gone.
+TEST_F(VaultBlobTest, ANotesThumbnailGoesWhenItGetsANotePasswordAndWhenItIsPurged) {
+    const QString locked = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Locked"))).id;
+    const QString purged = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Purged"))).id;
+    const QString purgedAll = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Purged too"))).id;
+    const QString kept = runSync(repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Kept"))).id;
+    for (const QString& id : {locked, purged, purgedAll, kept}) {
+        runSync(repo->blobs().writeVaultBlob(VaultBlobs::thumbnailKey(id), "picture of " + id.toUtf8()));
+    }
+    auto blobFile = [](const QString& id) { return QStringLiteral("thumbnails/") + id + QStringLiteral(".enc.json"); };
+
+    runSync(repo->notePasswords().setNotePassword(locked, QStringLiteral("secret")));
+    EXPECT_FALSE(exists(blobFile(locked)));
+
+    runSync(repo->trash().moveToTrash(purged));
+    EXPECT_TRUE(exists(blobFile(purged))) << "the trash can give the note back";
+    runSync(repo->trash().deleteForever(purged));
+    EXPECT_FALSE(exists(blobFile(purged)));
+
+    runSync(repo->trash().moveToTrash(purgedAll));
+    EXPECT_EQ(runSync(repo->trash().deleteAllTrashed()), 1);
+    EXPECT_FALSE(exists(blobFile(purgedAll)));
+
+    EXPECT_EQ(readBlob(VaultBlobs::thumbnailKey(kept)), QByteArray("picture of ") + kept.toUtf8());
 }
