@@ -1,11 +1,24 @@
 #include "import/embed_content_query.h"
 
+#include "utils/bilingual.h"
+
+#include <QtCore/QRegularExpression>
+#include <QtCore/QStringList>
+
 namespace embed_query {
 
 QString targetTitle(const QString& target) {
     const qsizetype hash = target.indexOf(QLatin1Char('#'));
     if (hash > 0) return target.left(hash).trimmed();
     return target.trimmed();
+}
+
+QString targetAnchor(const QString& target) {
+    const qsizetype hash = target.indexOf(QLatin1Char('#'));
+    if (hash <= 0) return {};
+    QString anchor = target.mid(hash + 1).trimmed();
+    if (anchor.startsWith(QLatin1Char('^'))) anchor.remove(0, 1);
+    return anchor;
 }
 
 namespace {
@@ -64,6 +77,42 @@ QString stripFrontMatter(const QString& text) {
     const qsizetype end = text.indexOf(QLatin1String("\n---"), 3);
     if (end <= 0) return text;
     return text.mid(end + 5).trimmed();
+}
+
+QString sliceMarkdownFromHeading(const QString& markdown, const QString& heading) {
+    static const QRegularExpression line(QStringLiteral("^#{1,6}\\s+(.*)$"));
+    const QString wanted = heading.trimmed().toLower();
+    const QStringList lines = markdown.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QRegularExpressionMatch m = line.match(lines[i]);
+        if (m.hasMatch() && m.captured(1).trimmed().toLower() == wanted) return lines.mid(i).join(QLatin1Char('\n'));
+    }
+    return markdown;
+}
+
+QString previewSlice(const QString& text, const QString& anchor) {
+    QString out = stripFrontMatter(text);
+    if (!anchor.isEmpty()) {
+        static const QRegularExpression marks(QStringLiteral("^#{1,6}\\s*"));
+        const QString wanted = anchor.toLower();
+        const QStringList lines = out.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            qsizetype start = 0;
+            while (start < lines[i].size() && lines[i].at(start).isSpace()) ++start;
+            const QString rest = lines[i].mid(start);
+            if (!rest.startsWith(QLatin1Char('#'))) continue;
+            if (QString(rest).remove(marks).trimmed().toLower() == wanted) {
+                out = lines.mid(i).join(QLatin1Char('\n'));
+                break;
+            }
+        }
+    }
+    if (out.size() > 500) out = out.left(500) + QStringLiteral("...");
+    return out;
+}
+
+QString lockedPreviewText() {
+    return bilingual(QStringLiteral("🔒 Note is encrypted, unlock to view"), QStringLiteral("🔒 笔记已加密，需要解锁后查看"));
 }
 
 }  // namespace embed_query

@@ -31,6 +31,17 @@ const QSet<QString>& textKinds() {
     return set;
 }
 
+// "md" and five base-36 digits of a hash of the block's trimmed text: links
+// to a block of a note kept as Markdown keep its id from run to run.
+QString markdownBlockId(const QString& text) {
+    quint32 hash = 2166136261u;  // FNV-1a
+    for (const char byte : text.trimmed().toUtf8()) {
+        hash ^= quint8(byte);
+        hash *= 16777619u;
+    }
+    return QStringLiteral("md") + QString::number(hash, 36).left(5);
+}
+
 }  // namespace detail_note_blocks_query
 
 QString blockPreviewText(const QString& text) {
@@ -95,13 +106,19 @@ QList<links::NoteBlockInfo> noteBlocksFromPrimaryJson(const Json& primary) {
 QList<links::NoteBlockInfo> noteBlocksFromMarkdown(const QString& markdown) {
     doc_codec::MarkdownReadContext context;
     int next = 0;
-    context.nid = [&next] { return QStringLiteral("md_") + QString::number(++next); };
+    context.nid = [&next] { return QStringLiteral("md_") + QString::number(++next); };  // replaced below
     // Due dates of another note's tasks stay out of the open note's reminders.
     context.setTaskReminder = [](const QString&, const blocks::TaskReminderData&) {};
     Json list = Json::array();
     for (const docedit::NodePtr& node :
          doc_codec::markdownToParagraphNodes(embed_query::stripFrontMatter(markdown), context)) {
-        if (std::optional<Json> block = doc_codec::serializeNodeToBlock(node)) list.push_back(std::move(*block));
+        std::optional<Json> block = doc_codec::serializeNodeToBlock(node);
+        if (!block) continue;
+        const Json content = block->contains("content") ? (*block)["content"] : Json();
+        QString text = detail_note_blocks_query::stringAt(content, "text");
+        if (text.isEmpty()) text = detail_note_blocks_query::stringAt(content, "code");
+        (*block)["id"] = detail_note_blocks_query::markdownBlockId(text).toStdString();
+        list.push_back(std::move(*block));
     }
     Json primary = Json::object();
     primary["doc"] = Json::object();

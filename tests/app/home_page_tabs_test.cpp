@@ -14,6 +14,8 @@
 #include "services/file_service/file_service.h"
 #include "services/note_resolver/note_resolver.h"
 #include "services/note_service/note_service.h"
+#include "services/knowledge_service/knowledge_service.h"
+#include "services/enc_store/vault_note_keys.h"
 #include "services/signal_service/signal_service.h"
 #include "support/coro.h"
 #include "support/event_wait.h"
@@ -1131,4 +1133,105 @@ TEST_F(TabsTest, ADeckSlotCarriesItsPaperAndItsSourceChipsOpenLibraryNotes) {
     while (tabs->tabs().size() < 2 && waited.elapsed() < 10000) processEventsOrSleep(10);
     ASSERT_EQ(tabs->tabs().size(), 2);
     EXPECT_EQ(tabs->tabs()[tabs->activeTabIndex()]->id(), source->id());
+}
+
+// A rename rewrites the links of notes that are not open: a block document's
+// wiki spans and a Markdown body held in memory, each note counted once.
+TEST_F(TabsTest, ARenameRewritesTheLinksOfClosedNotesAndCountsEachNoteOnce) {
+    FileService::setInstance(nullptr);
+    FileService::instance().injectRepo(vault.repo);
+    auto a = note(QStringLiteral("A"));
+    auto b = note(QStringLiteral("B"));
+    Json linking = parseJson(R"({"root": ["p"], "blocks": {"p": {"id": "p", "type": "paragraph", "content": {
+        "text": "A, results, Alphabet", "spans": [
+        {"start": 0, "end": 1, "kind": "wiki", "data": {"target": "a"}},
+        {"start": 3, "end": 10, "kind": "wiki", "data": {"target": "A#Results"}},
+        {"start": 12, "end": 20, "kind": "wiki", "data": {"target": "Alphabet"}}]}}}})");
+    ASSERT_TRUE(runSync(NoteService::instance().writePrimaryJsonSilent(linking, b, b->id())));
+    // A note kept as Markdown.
+    const IndexRecord legacy = runSync(vault.repo->createNote(QStringLiteral("note"), {}, QStringLiteral("C"),
+                                                              QStringLiteral("See [[A]] and [[a|the first]], not [[Ab]].")));
+    auto c = std::make_shared<NoteEntry>(vault.repo->layout().noteFile(legacy.id, QStringLiteral(".md.enc")),
+                                         NoteMeta(QStringLiteral("C")),
+                                         QStringLiteral("See [[A]] and [[a|the first]], not [[Ab]]."));
+    auto listed = page->listedNotes();
+    listed << c;
+    page->setListedNotes(listed);
+    NoteResolver::instance().rebuild(page->listedNotes(), [](const QString& path) { return NoteEntry::idFromFile(path); });
+
+    // The title index is what finds the linking notes here (no derived index runs).
+    KnowledgeVaultReader reader;
+    reader.noteIdFromPath = [](const QString& path) { return NoteEntry::idFromFile(path); };
+    reader.hasNotePassword = [](QString) -> QCoro::Task<bool> { co_return false; };
+    reader.cachedNotePassword = [](const QString&) { return std::optional<QString>(); };
+    reader.readPrimaryJson = [this](QString id, std::optional<QString>) -> QCoro::Task<std::optional<Json>> {
+        co_return co_await vault.repo->readPrimaryJson(id);
+    };
+    reader.readPlain = [this](QString id, std::optional<QString>) -> QCoro::Task<QString> {
+        co_return co_await vault.repo->noteKeys().readPlain(id);
+    };
+    QList<KnowledgeNote> notes;
+    for (const auto& e : page->listedNotes()) notes.append(KnowledgeNote{e->file(), e->title()});
+    runSync(KnowledgeService::instance().rebuildIndex(reader, notes));
+    ASSERT_EQ(KnowledgeService::instance().getBacklinksFor(QStringLiteral("A")).size(), 2);
+
+    a->setTitle(QStringLiteral("A2"));
+    runSync(tabs->checkAndTriggerRefactor(a, QStringLiteral("A"), QStringLiteral("A2")));
+
+    const std::optional<Json> stored = runSync(vault.repo->readPrimaryJson(b->id()));
+    ASSERT_TRUE(stored.has_value());
+    const Json& spans = (*stored)["doc"]["blocks"]["p"]["content"]["spans"];
+    EXPECT_EQ(spans[0]["data"]["target"], "A2");
+    EXPECT_EQ(spans[1]["data"]["target"], "A2#Results");
+    EXPECT_EQ(spans[2]["data"]["target"], "Alphabet");
+    EXPECT_EQ(c->text(), QStringLiteral("See [[A2]] and [[A2|the first]], not [[Ab]]."));
+    EXPECT_TRUE(posted.contains(QStringLiteral("Refactoring 2 references..."))) << qPrintable(posted.join(u'|'));
+    EXPECT_TRUE(posted.contains(QStringLiteral("Updated 2 links"))) << qPrintable(posted.join(u'|'));
+    // The title index now knows the links by the new title.
+    EXPECT_EQ(KnowledgeService::instance().getBacklinksFor(QStringLiteral("A2")), QStringList{b->id()});
+
+    // A rename nothing links to posts nothing.
+    posted.clear();
+    runSync(tabs->checkAndTriggerRefactor(b, QStringLiteral("B"), QStringLiteral("B2")));
+    EXPECT_TRUE(posted.isEmpty()) << qPrintable(posted.join(u'|'));
+    KnowledgeService::instance().clear();
+    FileService::setInstance(nullptr);
+}
+
+// An embed or a hovered link of "Title#Heading" shows that section when the
+// note has the heading, and the note's start when it has not.
+TEST_F(TabsTest, EmbedsAndPreviewsOfAHeadingShowThatSection) {
+    auto a = note(QStringLiteral("A"));
+    QStringList names;
+    for (int i = 1; i <= 10; ++i) names << QStringLiteral("t%1").arg(i);
+    a->setTags(names);
+    auto secret = note(QStringLiteral("Secret"));
+    secret->meta().hasNp = true;
+    NoteResolver::instance().rebuild(page->listedNotes(), [](const QString& path) { return NoteEntry::idFromFile(path); });
+    Json stored = parseJson(R"({"root": ["i", "h", "r"], "blocks": {
+        "i": {"id": "i", "type": "paragraph", "content": {"text": "Intro"}},
+        "h": {"id": "h", "type": "heading", "attrs": {"level": 2}, "content": {"text": "Results"}},
+        "r": {"id": "r", "type": "paragraph", "content": {"text": "Forty-two"}}}})");
+    ASSERT_TRUE(runSync(NoteService::instance().writePrimaryJsonSilent(stored, a, a->id())));
+
+    EXPECT_EQ(runSync(tabs->getEmbedContent(QStringLiteral("A#results")))->text, "Results\nForty-two");
+    EXPECT_EQ(runSync(tabs->getEmbedContent(QStringLiteral("A#Missing")))->text, "Intro\nResults\nForty-two");
+
+    const EditorPaneArgs args = tabs->buildEditorPaneForNote(a, nullptr);
+    ASSERT_TRUE(args.onQueryNoteContentForPreview);
+    const std::optional<QString> section = runSync(args.onQueryNoteContentForPreview(QStringLiteral("a#RESULTS")));
+    ASSERT_TRUE(section.has_value());
+    EXPECT_TRUE(section->startsWith(QStringLiteral("## Results"))) << qPrintable(*section);
+    EXPECT_TRUE(section->contains(QStringLiteral("Forty-two")));
+    EXPECT_FALSE(section->contains(QStringLiteral("Intro")));
+    const std::optional<QString> whole = runSync(args.onQueryNoteContentForPreview(QStringLiteral("A#^nothing")));
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_TRUE(whole->startsWith(QStringLiteral("Intro"))) << qPrintable(*whole);
+    EXPECT_EQ(runSync(args.onQueryNoteContentForPreview(QStringLiteral("Secret"))),
+              std::optional<QString>(QStringLiteral("🔒 Note is encrypted, unlock to view")));
+    EXPECT_EQ(runSync(args.onQueryNoteContentForPreview(QStringLiteral("Nobody"))), std::nullopt);
+
+    ASSERT_TRUE(args.onQueryNoteTagsForPreview);
+    EXPECT_EQ(runSync(args.onQueryNoteTagsForPreview(QStringLiteral("A#Results"))), names.mid(0, 8));
+    EXPECT_TRUE(runSync(args.onQueryNoteTagsForPreview(QStringLiteral("Nobody"))).isEmpty());
 }

@@ -64,3 +64,48 @@ TEST(EmbedContentQuery, FrontMatterGoesOnlyWhenClosed) {
     EXPECT_EQ(embed_query::stripFrontMatter("---\nno end"), "---\nno end");
     EXPECT_EQ(embed_query::stripFrontMatter("Plain --- text\n---\n"), "Plain --- text\n---\n");
 }
+
+TEST(EmbedContentQuery, TheAnchorIsThePartAfterALaterHashWithoutItsCaret) {
+    EXPECT_EQ(embed_query::targetAnchor("Plan# Goals "), "Goals");
+    EXPECT_EQ(embed_query::targetAnchor("Plan#^b1"), "b1");
+    EXPECT_EQ(embed_query::targetAnchor("#hash title"), "");
+    EXPECT_EQ(embed_query::targetAnchor("Plan"), "");
+}
+
+TEST(EmbedContentQuery, AnEmbedOfAHeadingStartsAtThatHeadingBlock) {
+    const Json primary = parseJson(R"({"doc": {"root": ["i", "h", "r", "h2", "t"], "blocks": {
+        "i": {"type": "paragraph", "content": {"text": "Intro"}},
+        "h": {"type": "heading", "content": {"text": " Results "}},
+        "r": {"type": "paragraph", "content": {"text": "Forty-two"}},
+        "h2": {"type": "heading", "content": {"text": "Next"}},
+        "t": {"type": "paragraph", "content": {"text": "Tail"}}}}})");
+    EXPECT_EQ(embed_query::extractTextFromPrimaryJson(primary, "results"), " Results \nForty-two\nNext\nTail");
+    EXPECT_EQ(embed_query::extractTextFromPrimaryJson(primary, "Missing"), "");
+    EXPECT_EQ(embed_query::extractTextFromPrimaryJson(primary), "Intro\n Results \nForty-two\nNext\nTail");
+}
+
+// The rendered Markdown's slice needs "#" at the very start and white space
+// after it; the preview's own slice also takes an indented line.
+TEST(EmbedContentQuery, PreviewSlicesStartAtTheMatchingHeadingLine) {
+    const QString md = "# Plan\n\nIntro\n\n## RESULTS\n\nForty-two\n  ### Indented\nend";
+    const struct {
+        QString heading;
+        QString strict;
+    } strictCases[] = {
+        {"results", "## RESULTS\n\nForty-two\n  ### Indented\nend"},
+        {" Plan ", md},
+        {"Indented", md},  // indented: no match, the whole text
+        {"Nothing", md},
+    };
+    for (const auto& c : strictCases) {
+        EXPECT_EQ(embed_query::sliceMarkdownFromHeading(md, c.heading), c.strict) << c.heading.toStdString();
+    }
+    EXPECT_EQ(embed_query::sliceMarkdownFromHeading("#Tight\nx", "Tight"), "#Tight\nx") << "no white space after #";
+
+    EXPECT_EQ(embed_query::previewSlice(md, "indented"), "  ### Indented\nend");
+    EXPECT_EQ(embed_query::previewSlice("---\ntitle: a\n---\nBody\n#Tag line\nafter", "tag line"), "#Tag line\nafter");
+    EXPECT_EQ(embed_query::previewSlice("Body\n# Other", "missing"), "Body\n# Other");
+    // 500 characters stay whole, 501 are cut to 500 and "...".
+    EXPECT_EQ(embed_query::previewSlice(QString(500, 'a'), {}), QString(500, 'a'));
+    EXPECT_EQ(embed_query::previewSlice(QString(501, 'a'), {}), QString(500, 'a') + "...");
+}

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QRegularExpression>
+
 namespace note_blocks_query_test {
 
 TEST(NoteBlocksQuery, StoredBlocksBecomeLinkableBlocksInOrder) {
@@ -70,6 +72,22 @@ TEST(NoteBlocksQuery, MarkdownGivesBlocksWithHeadingsWithoutLevel) {
     for (const auto& b : blocks) ids << b.blockId;
     EXPECT_EQ(ids.size(), blocks.size()) << "each block has an id of its own";
     EXPECT_TRUE(note_blocks_query::noteBlocksFromMarkdown("").isEmpty());
+}
+
+// Links to a block of a Markdown note keep its id: the id comes from the
+// block's text, the same in every run and for the same text twice.
+TEST(NoteBlocksQuery, MarkdownBlockIdsComeFromTheirTextAndStayTheSame) {
+    const QString markdown = "Same words\n\nOther words\n\nSame words\n";
+    const QList<links::NoteBlockInfo> blocks = note_blocks_query::noteBlocksFromMarkdown(markdown);
+    ASSERT_EQ(blocks.size(), 3);
+    EXPECT_EQ(blocks[0].blockId, blocks[2].blockId);
+    EXPECT_NE(blocks[0].blockId, blocks[1].blockId);
+    // Fixed by the text alone: a note with a block before it gives the same id.
+    const QList<links::NoteBlockInfo> later = note_blocks_query::noteBlocksFromMarkdown("Intro\n\nOther words\n");
+    ASSERT_EQ(later.size(), 2);
+    EXPECT_EQ(later[1].blockId, blocks[1].blockId);
+    static const QRegularExpression shape(QStringLiteral("^md[0-9a-z]{1,5}$"));
+    for (const auto& b : blocks) EXPECT_TRUE(shape.match(b.blockId).hasMatch()) << b.blockId.toStdString();
 }
 
 }  // namespace note_blocks_query_test

@@ -68,7 +68,10 @@ public:
     }
     void titleChangedEverywhere(const std::shared_ptr<NoteEntry>& note, const QString& oldTitle,
                                 const QString& newTitle) override {
-        if (HomePageTabs* t = tabs()) t->checkAndTriggerRefactor(note, oldTitle, newTitle);
+        if (HomePageTabs* t = tabs()) {
+            auto renaming = t->checkAndTriggerRefactor(note, oldTitle, newTitle);
+            Q_UNUSED(renaming)
+        }
     }
     void takeStoredTags(const QString& noteId, const Json& document) override {
         if (HomePageTabs* t = tabs()) t->takeStoredTags(noteId, document);

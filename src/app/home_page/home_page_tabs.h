@@ -257,9 +257,16 @@ public:
     QList<EditorPaneState*> mountedPanes() const;
     // After a rename: the open editors' links to the old title follow it.
     void repairAllEditorWikiLinks(const QString& oldTitle, const QString& newTitle);
-    // A note took a new title: the resolver keeps the old one as an alias and
-    // the open editors' links to it follow (closed notes keep theirs).
-    void checkAndTriggerRefactor(const std::shared_ptr<NoteEntry>& note, const QString& oldTitle, const QString& newTitle);
+    // A note took a new title: the resolver keeps the old one as an alias,
+    // then every link to the old title follows, in stored notes and open editors.
+    QCoro::Task<void> checkAndTriggerRefactor(std::shared_ptr<NoteEntry> note, QString oldTitle, QString newTitle);
+    // The notes linking to the renamed note (the derived index's backlinks,
+    // else the title index's) get their links to the old title rewritten,
+    // one after another: the stored block document through the note store's
+    // outside edit (an open editor hands over its typing first and reloads
+    // after), the Markdown body held in memory, then the open editors. Ends
+    // with "Updated N links", N counting each rewritten note once.
+    QCoro::Task<void> batchUpdateWikiLinks(QString oldTitle, QString newTitle, std::shared_ptr<NoteEntry> renamed);
 
     // ---- Save-chain flushes ------------------------------------------------
     void flushCurrentEditorIfDirty();
@@ -273,6 +280,12 @@ public:
     // The linkable blocks of the note of that title from its stored document
     // (with its held password for a note that has one); empty when none.
     QCoro::Task<QList<links::NoteBlockInfo>> fetchNoteBlocks(QString title);
+    // A hovered link's preview: the note rendered as Markdown from the
+    // target's heading, at most 500 characters; the locked text for a note
+    // whose password is not held; none when no note has that title.
+    QCoro::Task<std::optional<QString>> queryNoteContentForPreview(QString target);
+    // The names of the note's first 8 public static tags.
+    QStringList queryNoteTagsForPreview(const QString& target) const;
 
     // ---- Windows -----------------------------------------------------------
     // "open_note" from a sub-window: the tab of the path becomes active at

@@ -12,6 +12,7 @@
 #include "core/window_manager/window_registry.h"
 #include "foundation/io/atomic_file.h"
 #include "import/embed_content_query.h"
+#include "markdown/primary_markdown.h"
 #include "import/note_blocks_query.h"
 #include "models/note_model.h"
 #include "core/app_settings/note_style_resolver.h"
@@ -163,6 +164,12 @@ QStringList HomePageTabs::linkTargets() const {
 
 QCoro::Task<std::optional<blocks::EmbedContent>> HomePageTabs::getEmbedContent(QString target) {
     const std::optional<QString> id = NoteResolver::instance().resolveToId(embed_query::targetTitle(target));
+    // "Title#Heading" shows that section when the note has the heading, else its start.
+    const QString anchor = embed_query::targetAnchor(target);
+    auto textOf = [&anchor](const Json& primary) {
+        QString text = anchor.isEmpty() ? QString() : embed_query::extractTextFromPrimaryJson(primary, anchor);
+        return text.isEmpty() ? embed_query::extractTextFromPrimaryJson(primary) : text;
+    };
     if (!id) co_return std::nullopt;
     std::shared_ptr<NoteEntry> entry;
     for (const auto& e : context().listedNotes()) {
@@ -183,7 +190,7 @@ QCoro::Task<std::optional<blocks::EmbedContent>> HomePageTabs::getEmbedContent(Q
                 auto reading = NoteService::instance().tryReadPrimaryJson(*id, password);
                 const std::optional<Json> primary = co_await std::move(reading);
                 if (primary) {
-                    content.text = embed_query::extractTextFromPrimaryJson(*primary);
+                    content.text = textOf(*primary);
                     content.locked = false;
                 }
             }
@@ -194,7 +201,7 @@ QCoro::Task<std::optional<blocks::EmbedContent>> HomePageTabs::getEmbedContent(Q
         try {
             auto reading = NoteService::instance().tryReadPrimaryJson(*id);
             const std::optional<Json> primary = co_await std::move(reading);
-            if (primary) content.text = embed_query::extractTextFromPrimaryJson(*primary);
+            if (primary) content.text = textOf(*primary);
         } catch (...) {
             content.text.clear();
         }
@@ -213,6 +220,66 @@ QCoro::Task<std::optional<blocks::EmbedContent>> HomePageTabs::getEmbedContent(Q
     }
     content.text = embed_query::stripFrontMatter(content.text);
     co_return content;
+}
+
+QCoro::Task<std::optional<QString>> HomePageTabs::queryNoteContentForPreview(QString target) {
+    const std::optional<QString> id = NoteResolver::instance().resolveToId(embed_query::targetTitle(target));
+    if (!id) co_return std::nullopt;
+    const QString anchor = embed_query::targetAnchor(target);
+    std::shared_ptr<NoteEntry> entry;
+    for (const auto& e : context().listedNotes()) {
+        if (e->id() == *id) entry = e;
+    }
+    if (!entry) entry = NoteResolver::instance().entry(*id);
+    if (!entry) co_return std::nullopt;
+    QPointer<HomePageTabs> self = this;
+    auto rendered = [&anchor](const Json& primary) {
+        const std::optional<QString> markdown = renderPrimaryJsonToMarkdown(primary);
+        if (!markdown) return embed_query::extractTextFromPrimaryJson(primary, anchor);
+        return anchor.isEmpty() ? *markdown : embed_query::sliceMarkdownFromHeading(*markdown, anchor);
+    };
+    QString text;
+    if (entry->meta().hasNp) {
+        // Never decrypted without the note's own password held.
+        const std::optional<QString> password = FileService::instance().getCachedNpPassword(*id);
+        if (!password) co_return embed_query::lockedPreviewText();
+        try {
+            auto reading = NoteService::instance().tryReadPrimaryJson(*id, password);
+            const std::optional<Json> primary = co_await std::move(reading);
+            if (!primary) co_return std::nullopt;
+            text = rendered(*primary);
+        } catch (...) {
+            co_return embed_query::lockedPreviewText();
+        }
+    } else {
+        try {
+            auto reading = NoteService::instance().tryReadPrimaryJson(*id);
+            const std::optional<Json> primary = co_await std::move(reading);
+            if (primary) text = rendered(*primary);
+        } catch (...) {
+            text.clear();
+        }
+        if (!self) co_return std::nullopt;
+        if (text.isEmpty() && !entry->isMasked()) text = entry->text();
+        if (text.isEmpty()) {
+            try {
+                if (const std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo()) {
+                    auto plain = repo->noteKeys().readPlain(*id);
+                    text = co_await std::move(plain);
+                }
+            } catch (...) {
+                text.clear();
+            }
+        }
+    }
+    if (text.isEmpty()) co_return std::nullopt;
+    co_return embed_query::previewSlice(text, anchor);
+}
+
+QStringList HomePageTabs::queryNoteTagsForPreview(const QString& target) const {
+    const std::optional<QString> id = NoteResolver::instance().resolveToId(embed_query::targetTitle(target));
+    const std::shared_ptr<NoteEntry> entry = id ? NoteResolver::instance().entry(*id) : nullptr;
+    return entry ? entry->tags().mid(0, 8) : QStringList();
 }
 
 QCoro::Task<QList<links::NoteBlockInfo>> HomePageTabs::fetchNoteBlocks(QString title) {
@@ -395,6 +462,15 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
         auto fetching = self->fetchNoteBlocks(std::move(title));
         QList<links::NoteBlockInfo> blocks = co_await std::move(fetching);
         co_return blocks;
+    };
+    a.onQueryNoteContentForPreview = [self](QString target) -> QCoro::Task<std::optional<QString>> {
+        if (!self) co_return std::nullopt;
+        auto querying = self->queryNoteContentForPreview(std::move(target));
+        std::optional<QString> preview = co_await std::move(querying);
+        co_return preview;
+    };
+    a.onQueryNoteTagsForPreview = [self](QString target) -> QCoro::Task<QStringList> {
+        co_return self ? self->queryNoteTagsForPreview(target) : QStringList();
     };
     a.onNoteLockChanged = [self, note](bool locked) {
         if (!self) return;

@@ -12,6 +12,9 @@
 #include "core/window_manager/window_registry.h"
 #include "foundation/io/atomic_file.h"
 #include "import/embed_content_query.h"
+#include "import/wiki_link_rename.h"
+#include "core/derived/derived_service.h"
+#include "services/knowledge_service/knowledge_service.h"
 #include "import/note_blocks_query.h"
 #include "models/note_model.h"
 #include "core/app_settings/note_style_resolver.h"
@@ -131,15 +134,135 @@ QCoro::Task<void> HomePageTabs::onTitleChangedInPane(std::shared_ptr<NoteEntry> 
         }
         if (!self) co_return;
     }
-    checkAndTriggerRefactor(note, oldTitle, newTitle);
+    co_await checkAndTriggerRefactor(note, oldTitle, newTitle);
+    if (!self) co_return;
     co_await context().save(true);
 }
 
-void HomePageTabs::checkAndTriggerRefactor(const std::shared_ptr<NoteEntry>& note, const QString& oldTitle,
-                                           const QString& newTitle) {
-    if (newTitle.isEmpty() || newTitle == oldTitle) return;
+QCoro::Task<void> HomePageTabs::checkAndTriggerRefactor(std::shared_ptr<NoteEntry> note, QString oldTitle,
+                                                        QString newTitle) {
+    if (newTitle.isEmpty() || newTitle == oldTitle) co_return;
     NoteResolver::instance().handleTitleChange(note->id(), oldTitle, newTitle);
-    if (!oldTitle.isEmpty()) repairAllEditorWikiLinks(oldTitle, newTitle);
+    if (oldTitle.isEmpty()) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    try {
+        co_await batchUpdateWikiLinks(oldTitle, newTitle, note);
+    } catch (...) {
+        qWarning().noquote() << "[WikiLink] rename of links failed:" << failureMessage(std::current_exception());
+    }
+    // Also when no index knew a linking note: what the open editors show follows.
+    if (!alive.expired()) repairAllEditorWikiLinks(oldTitle, newTitle);
+}
+
+namespace tessik::detail_home_page_tabs_pane_events {
+
+QStringList linkingNoteIds(const QString& renamedId, const QString& oldTitle) {
+    QStringList ids;
+    DerivedService& derived = DerivedService::instance();
+    if (derived.isInitialized()) {
+        for (const BacklinkIndexEntry& e : derived.getBacklinksTo(renamedId)) {
+            if (!ids.contains(e.noteId)) ids << e.noteId;
+        }
+    }
+    if (ids.isEmpty()) ids = KnowledgeService::instance().getBacklinksFor(oldTitle);
+    return ids;
+}
+
+KnowledgeVaultReader knowledgeReader(std::shared_ptr<EncryptedRepo> repo) {
+    KnowledgeVaultReader r;
+    r.noteIdFromPath = [](const QString& path) { return library::noteIdFromPath(path); };
+    r.hasNotePassword = [](QString id) -> QCoro::Task<bool> {
+        const bool has = co_await FileService::instance().hasNotePassword(std::move(id));
+        co_return has;
+    };
+    r.cachedNotePassword = [](const QString& id) { return FileService::instance().getCachedNpPassword(id); };
+    r.readPrimaryJson = [repo](QString id, std::optional<QString> np) -> QCoro::Task<std::optional<Json>> {
+        std::optional<Json> doc = co_await repo->readPrimaryJson(std::move(id), std::nullopt, std::move(np));
+        co_return doc;
+    };
+    r.readPlain = [repo](QString id, std::optional<QString> np) -> QCoro::Task<QString> {
+        QString text = co_await repo->noteKeys().readPlain(std::move(id), std::move(np));
+        co_return text;
+    };
+    return r;
+}
+
+}  // namespace tessik::detail_home_page_tabs_pane_events
+
+QCoro::Task<void> HomePageTabs::batchUpdateWikiLinks(QString oldTitle, QString newTitle,
+                                                     std::shared_ptr<NoteEntry> renamed) {
+    namespace d = tessik::detail_home_page_tabs_pane_events;
+    if (oldTitle == newTitle || oldTitle.isEmpty() || newTitle.isEmpty() || !renamed) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    const QStringList linking = d::linkingNoteIds(renamed->id(), oldTitle);
+    if (linking.isEmpty()) co_return;
+    SignalService::instance().post(
+        SignalType::refactoring,
+        bilingual(QStringLiteral("Refactoring %1 references...").arg(linking.size()),
+                  QStringLiteral("正在重构 %1 处引用...").arg(linking.size())));
+    int updated = 0;
+    for (const QString& id : linking) {
+        if (alive.expired()) co_return;
+        std::shared_ptr<NoteEntry> entry;
+        for (const auto& e : context().listedNotes()) {
+            if (e->id() == id) entry = e;
+        }
+        if (!entry) {
+            qWarning().noquote() << "[WikiLink]" << id << ":"
+                                 << bilingual(QStringLiteral("Note not found in memory"), QStringLiteral("笔记在内存中未找到"));
+            continue;
+        }
+        bool rewritten = false;
+        try {
+            // The stored document, read after an open editor of the note
+            // wrote what it holds, and reloaded into it after: nothing
+            // typed there is lost, and its next save keeps the new links.
+            NoteService& notes = NoteService::instance();
+            std::optional<Json> document = co_await notes.beginOutsideEdit(id);
+            if (document && wiki_rename::updatePrimaryJsonWikiTargets(*document, oldTitle, newTitle) > 0) {
+                const qint64 now = context().services().clock->nowMs();
+                if (auto meta = document->find("meta"); meta != document->end() && meta->is_object()) {
+                    (*meta)["updated_at"] = now;
+                }
+                std::function<void(IndexRecord&)> stamp = [now](IndexRecord& r) { r.updated = now; };
+                co_await notes.finishOutsideEdit(id, std::move(*document), std::move(stamp));
+                rewritten = true;
+            }
+        } catch (...) {
+            qWarning().noquote() << "[WikiLink] document of" << id << ":" << failureMessage(std::current_exception());
+        }
+        if (alive.expired()) co_return;
+        try {
+            if (!entry->meta().enc && !entry->isMasked()) {
+                if (std::optional<QString> body = wiki_rename::replaceMarkdownWikiLinks(entry->text(), oldTitle, newTitle)) {
+                    const qint64 now = context().services().clock->nowMs();
+                    entry->setBody(*body, now);
+                    entry->meta().updatedMs = now;
+                    if (FileService::instance().hasRepo()) {
+                        EncryptedRepo::Updater stamp = [now](IndexRecord& r) { r.updated = now; };
+                        co_await FileService::instance().repo()->updateIndexMeta(id, std::move(stamp));
+                    }
+                    rewritten = true;
+                }
+            }
+        } catch (...) {
+            qWarning().noquote() << "[WikiLink] text of" << id << ":" << failureMessage(std::current_exception());
+        }
+        if (alive.expired()) co_return;
+        if (rewritten) ++updated;
+        if (DerivedService::instance().isInitialized()) DerivedService::instance().updateNoteDebounced(id);
+    }
+    if (alive.expired()) co_return;
+    repairAllEditorWikiLinks(oldTitle, newTitle);
+    KnowledgeService& knowledge = KnowledgeService::instance();
+    knowledge.updateTitleCache(renamed->id(), newTitle);
+    std::shared_ptr<EncryptedRepo> repo = FileService::instance().repo();  // "FileService not initialized" without one
+    QList<KnowledgeNote> listed;
+    for (const auto& e : context().listedNotes()) listed.append(KnowledgeNote{e->file(), e->title()});
+    co_await knowledge.rebuildIndex(d::knowledgeReader(repo), std::move(listed));
+    if (alive.expired()) co_return;
+    SignalService::instance().post(SignalType::saved, bilingual(QStringLiteral("Updated %1 links").arg(updated),
+                                                                QStringLiteral("已更新 %1 个链接").arg(updated)));
 }
 
 void HomePageTabs::onFlagChangedInPane(const char* which) {

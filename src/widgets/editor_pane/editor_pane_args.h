@@ -111,6 +111,10 @@ struct EditorPaneArgs {
     blocks::EmbedContentLoader onGetEmbedContent;
     // The linkable blocks of the note of a title, for block links.
     std::function<QCoro::Task<QList<links::NoteBlockInfo>>(QString title)> onFetchNoteBlocks;
+    // A hovered wiki link's card: the linked note's Markdown from the
+    // target's heading (none shows the plain tooltip), and its tags.
+    std::function<QCoro::Task<std::optional<QString>>(QString target)> onQueryNoteContentForPreview;
+    std::function<QCoro::Task<QStringList>(QString target)> onQueryNoteTagsForPreview;
     qreal topInset = 0;
     qreal bottomInset = 0;
     EditorPaneKeyPtr key;

@@ -363,21 +363,8 @@ void EditorPaneState::buildEditorItem() {
     };
     p.getEmbedContent = args_.onGetEmbedContent;
     p.fetchNoteBlocks = args_.onFetchNoteBlocks;
-    // A hovered wiki link's card shows the note as an embed reads it (never
-    // a note locked by its own password), with the note's tags.
-    if (const blocks::EmbedContentLoader load = args_.onGetEmbedContent) {
-        p.queryNoteContentForPreview = [load](QString target) -> QCoro::Task<std::optional<QString>> {
-            auto loading = load(std::move(target));
-            const std::optional<blocks::EmbedContent> content = co_await std::move(loading);
-            if (!content || content->locked) co_return std::nullopt;
-            co_return content->text;
-        };
-        p.queryNoteTagsForPreview = [](QString target) -> QCoro::Task<QStringList> {
-            const std::optional<QString> id = NoteResolver::instance().resolveToId(embed_query::targetTitle(target));
-            const std::shared_ptr<NoteEntry> entry = id ? NoteResolver::instance().entry(*id) : nullptr;
-            co_return entry ? entry->tags() : QStringList();
-        };
-    }
+    p.queryNoteContentForPreview = args_.onQueryNoteContentForPreview;
+    p.queryNoteTagsForPreview = args_.onQueryNoteTagsForPreview;
     applyStyleParams(p);
     p.documentBottomPadding = args_.bottomInset;
     p.fixedPageMode = isFixedPageMode();
