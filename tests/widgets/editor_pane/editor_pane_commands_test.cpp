@@ -146,18 +146,18 @@ TEST_F(EditorPaneCommandsTest, BytesReadForANoteLeftMeanwhileAreDropped) {
     EXPECT_EQ(runSync(pane.onImageResolve(QStringLiteral("att://p.png"))), QByteArray("BYTES"));
 }
 
-TEST_F(EditorPaneCommandsTest, AWikiLinkCardShowsWhatTheEmbedLoaderReadsAndTheNotesTags) {
-    auto plan = newNote(QStringLiteral("Plan"), {QStringLiteral("x")});
-    plan->meta().setTags({QStringLiteral("work"), QStringLiteral("q3")});
-    NoteResolver::instance().rebuild({plan}, [](const QString& path) { return NoteEntry::idFromFile(path); });
+// The hovered link's card asks the page, which reads the linked note.
+TEST_F(EditorPaneCommandsTest, AWikiLinkCardAsksThePagesPreviewAndTags) {
     auto note = newNote(QStringLiteral("Here"), {QStringLiteral("y")});
     EditorPaneArgs a = argsFor(note);
     QStringList asked;
-    a.onGetEmbedContent = [&asked](QString target) -> QCoro::Task<std::optional<blocks::EmbedContent>> {
+    a.onQueryNoteContentForPreview = [&asked](QString target) -> QCoro::Task<std::optional<QString>> {
         asked << target;
-        if (target.startsWith(QLatin1String("Plan"))) co_return blocks::EmbedContent{QStringLiteral("Plan"), QStringLiteral("Ship it"), false};
-        if (target == u"Secret") co_return blocks::EmbedContent{QStringLiteral("Secret"), QString(), true};
+        if (target.startsWith(QLatin1String("Plan"))) co_return QStringLiteral("## Goals\n\nShip it");
         co_return std::nullopt;
+    };
+    a.onQueryNoteTagsForPreview = [](QString target) -> QCoro::Task<QStringList> {
+        co_return target.startsWith(QLatin1String("Plan")) ? QStringList{QStringLiteral("work")} : QStringList();
     };
     panes.push_back(std::make_unique<EditorPaneState>(std::move(a), nullptr, timers, clock));
     EditorPaneState& pane = *panes.back();
@@ -165,14 +165,10 @@ TEST_F(EditorPaneCommandsTest, AWikiLinkCardShowsWhatTheEmbedLoaderReadsAndTheNo
     frame(pane);
     const RichDocEditorParams& p = editorOf(pane).params();
     ASSERT_TRUE(p.queryNoteContentForPreview && p.queryNoteTagsForPreview);
-    EXPECT_EQ(runSync(p.queryNoteContentForPreview(QStringLiteral("Plan#Goals"))), QStringLiteral("Ship it"));
-    EXPECT_EQ(runSync(p.queryNoteTagsForPreview(QStringLiteral("Plan#Goals"))), (QStringList{QStringLiteral("work"), QStringLiteral("q3")}));
-    // A note locked by its own password and an unknown one give no card.
-    EXPECT_EQ(runSync(p.queryNoteContentForPreview(QStringLiteral("Secret"))), std::nullopt);
+    EXPECT_EQ(runSync(p.queryNoteContentForPreview(QStringLiteral("Plan#Goals"))), QStringLiteral("## Goals\n\nShip it"));
+    EXPECT_EQ(runSync(p.queryNoteTagsForPreview(QStringLiteral("Plan#Goals"))), QStringList{QStringLiteral("work")});
     EXPECT_EQ(runSync(p.queryNoteContentForPreview(QStringLiteral("Nobody"))), std::nullopt);
-    EXPECT_TRUE(runSync(p.queryNoteTagsForPreview(QStringLiteral("Nobody"))).isEmpty());
-    EXPECT_EQ(asked.first(), QStringLiteral("Plan#Goals"));
-    NoteResolver::instance().rebuild({}, [](const QString& path) { return NoteEntry::idFromFile(path); });
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Plan#Goals"), QStringLiteral("Nobody")}));
 }
 
 // The editor's "[[" list and the link dialog read the pane's known titles;
