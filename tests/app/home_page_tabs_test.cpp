@@ -35,6 +35,7 @@
 #include "widgets/dialogs/dialog_host.h"
 #include "widgets/editor_pane/editor_pane_page.h"
 #include "widgets/editor_pane/editor_pane_pen.h"
+#include "widgets/editor_pane/editor_pane_decorations.h"
 
 #include <gtest/gtest.h>
 
@@ -1234,4 +1235,64 @@ TEST_F(TabsTest, EmbedsAndPreviewsOfAHeadingShowThatSection) {
     ASSERT_TRUE(args.onQueryNoteTagsForPreview);
     EXPECT_EQ(runSync(args.onQueryNoteTagsForPreview(QStringLiteral("A#Results"))), names.mid(0, 8));
     EXPECT_TRUE(runSync(args.onQueryNoteTagsForPreview(QStringLiteral("Nobody"))).isEmpty());
+}
+
+// The assistant's bridges: an answer appended to the note the user picks
+// (its open pane reloads), a failure said in the snack; decorations it
+// stored go into the list's entry and the pane showing the note.
+TEST_F(TabsTest, TheAssistantsAppendAndDecorationsReachThePickedNoteAndItsPane) {
+    FileService::setInstance(nullptr);
+    FileService::instance().injectRepo(vault.repo);
+    auto plan = note(QStringLiteral("Plan"));
+    Json stored = parseJson(R"({"root": ["p"], "blocks": {"p": {"id": "p", "type": "paragraph", "content": {"text": "First"}}}})");
+    ASSERT_TRUE(runSync(NoteService::instance().writePrimaryJsonSilent(stored, plan, plan->id())));
+    runSync(tabs->openNoteInTab(plan));
+    EditorPaneState* pane = tabs->findMountedEditorState(plan->id());
+    ASSERT_NE(pane, nullptr);
+    waitForEditor(*pane, *timers);
+    ASSERT_NE(pane->editorItem(), nullptr);
+
+    std::shared_ptr<NoteEntry> pick = plan;
+    int offered = 0;
+    HomePageTabs::Hooks h = hooks;
+    h.pickNote = [&](QList<std::shared_ptr<NoteEntry>> notes) -> QCoro::Task<std::shared_ptr<NoteEntry>> {
+        offered = int(notes.size());
+        co_return pick;
+    };
+    tabs->setHooks(h);
+    const EditorPaneArgs args = tabs->buildEditorPaneForNote(plan, nullptr);
+    ASSERT_TRUE(args.onAppendContentToNote);
+    runSync(tabs->appendContentToNote(QStringLiteral("Appended **answer**")));
+    EXPECT_EQ(offered, 1);
+    EXPECT_EQ(snacks.last(), QStringLiteral("Appended to note"));
+    const std::optional<Json> after = runSync(vault.repo->readPrimaryJson(plan->id()));
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ((*after)["doc"]["root"].size(), 2u);
+    EXPECT_TRUE(pane->controller()->markdownSnapshot().contains(QStringLiteral("Appended **answer**")))
+        << qPrintable(pane->controller()->markdownSnapshot());
+
+    // Cancelled: nothing; a note without a block document: the snack says why.
+    pick = nullptr;
+    const auto shown = snacks.size();
+    runSync(tabs->appendContentToNote(QStringLiteral("x")));
+    EXPECT_EQ(snacks.size(), shown);
+    const IndexRecord legacy = runSync(vault.repo->createNote(QStringLiteral("note"), {}, QStringLiteral("Old"),
+                                                              QStringLiteral("old text")));
+    pick = std::make_shared<NoteEntry>(vault.repo->layout().noteFile(legacy.id, QStringLiteral(".md.enc")),
+                                       NoteMeta(QStringLiteral("Old")), QString());
+    runSync(tabs->appendContentToNote(QStringLiteral("x")));
+    EXPECT_EQ(snacks.last(), QStringLiteral("Append failed: Note not found: ") + legacy.id) << qPrintable(snacks.last());
+
+    Decoration star;
+    star.id = QStringLiteral("d1");
+    star.resourceId = QStringLiteral("star");
+    ASSERT_TRUE(args.onApplyDecorationsExternally);
+    args.onApplyDecorationsExternally(plan->id(), {star});
+    ASSERT_EQ(plan->meta().decorations->size(), 1);
+    EXPECT_EQ(plan->meta().decorations->first().id, QStringLiteral("d1"));
+    auto* decorations = pane->part<EditorPaneDecorations>();
+    ASSERT_NE(decorations, nullptr);
+    ASSERT_EQ(decorations->decorations().size(), 1);
+    EXPECT_EQ(decorations->decorations().first().resourceId, QStringLiteral("star"));
+    FileService::setInstance(nullptr);
 }

@@ -76,6 +76,9 @@ public:
         std::function<void(QString text, int ms)> showSnack;
         // Links in a pane that name no note here.
         std::function<void(QString)> openLink;
+        // The note the user picks among these; none when cancelled. The
+        // note picker over the page when unset.
+        std::function<QCoro::Task<std::shared_ptr<NoteEntry>>(QList<std::shared_ptr<NoteEntry>>)> pickNote;
     };
 
     // A deck note shows its slides, and no editor, in its slot.
@@ -286,6 +289,13 @@ public:
     QCoro::Task<std::optional<QString>> queryNoteContentForPreview(QString target);
     // The names of the note's first 8 public static tags.
     QStringList queryNoteTagsForPreview(const QString& target) const;
+    // Decorations stored for a note by someone else (the assistant): the
+    // note list's entry and the pane showing the note take them; nothing is
+    // written.
+    void applyDecorationsExternally(const QString& noteId, const QList<Decoration>& decorations);
+    // The user picks a note and the Markdown goes to its end; the current
+    // note's pane reloads. "Appended to note", or "Append failed: " and why.
+    QCoro::Task<void> appendContentToNote(QString markdown);
 
     // ---- Windows -----------------------------------------------------------
     // "open_note" from a sub-window: the tab of the path becomes active at

@@ -12,6 +12,8 @@
 #include "core/window_manager/window_registry.h"
 #include "foundation/io/atomic_file.h"
 #include "import/embed_content_query.h"
+#include "app/home_page/library/note_picker_dialog.h"
+#include "widgets/editor_pane/editor_pane_decorations.h"
 #include "markdown/primary_markdown.h"
 #include "import/note_blocks_query.h"
 #include "models/note_model.h"
@@ -282,6 +284,48 @@ QStringList HomePageTabs::queryNoteTagsForPreview(const QString& target) const {
     return entry ? entry->tags().mid(0, 8) : QStringList();
 }
 
+void HomePageTabs::applyDecorationsExternally(const QString& noteId, const QList<Decoration>& decorations) {
+    if (!context().isMounted()) return;
+    std::shared_ptr<NoteEntry> entry;
+    for (const auto& e : context().listedNotes()) {
+        if (e->id() == noteId) entry = e;
+    }
+    if (!entry) return;
+    entry->meta().decorations = decorations;
+    if (EditorPaneState* pane = findMountedEditorState(noteId)) {
+        if (auto* part = pane->part<EditorPaneDecorations>()) part->applyExternalDecorations(decorations);
+    }
+}
+
+QCoro::Task<void> HomePageTabs::appendContentToNote(QString markdown) {
+    const QList<std::shared_ptr<NoteEntry>> notes = context().listedNotes();
+    if (notes.isEmpty()) co_return;
+    QPointer<HomePageTabs> self = this;
+    std::shared_ptr<NoteEntry> chosen;
+    if (hooks_.pickNote) {
+        chosen = co_await hooks_.pickNote(notes);
+    } else {
+        chosen = co_await showNotePickerDialog(peers_->dialogHost(), notes);
+    }
+    if (!self || !chosen) co_return;
+    try {
+        co_await NoteService::instance().apiAppendToNote(markdown, chosen->id());
+        if (!self) co_return;
+        const std::shared_ptr<NoteEntry> current = context().currentNote();
+        if (current && current->id() == chosen->id()) {
+            if (EditorPaneState* pane = findMountedEditorState(chosen->id())) co_await pane->reloadFromPrimaryJson();
+        }
+    } catch (...) {
+        if (self) {
+            showSnack(bilingual(QStringLiteral("Append failed: "), QStringLiteral("追加失败：")) +
+                          failureMessage(std::current_exception()),
+                      2000);
+        }
+        co_return;
+    }
+    if (self) showSnack(bilingual(QStringLiteral("Appended to note"), QStringLiteral("已追加到笔记末尾")), 2000);
+}
+
 QCoro::Task<QList<links::NoteBlockInfo>> HomePageTabs::fetchNoteBlocks(QString title) {
     const std::optional<QString> id = NoteResolver::instance().resolveToId(title.trimmed());
     if (!id) co_return {};
@@ -471,6 +515,14 @@ EditorPaneArgs HomePageTabs::buildEditorPaneForNote(std::shared_ptr<NoteEntry> n
     };
     a.onQueryNoteTagsForPreview = [self](QString target) -> QCoro::Task<QStringList> {
         co_return self ? self->queryNoteTagsForPreview(target) : QStringList();
+    };
+    a.onApplyDecorationsExternally = [self](QString noteId, QList<Decoration> decorations) {
+        if (self) self->applyDecorationsExternally(noteId, decorations);
+    };
+    a.onAppendContentToNote = [self](const QString& markdown) {
+        if (!self) return;
+        auto appending = self->appendContentToNote(markdown);
+        Q_UNUSED(appending)
     };
     a.onNoteLockChanged = [self, note](bool locked) {
         if (!self) return;

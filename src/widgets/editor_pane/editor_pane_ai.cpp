@@ -133,6 +133,8 @@ void EditorPaneState::setupAiChatCallbacks() {
         }
         return readyCanvasAnswer(drawn);
     };
+    c.applyDecorations = args_.onApplyDecorationsExternally;
+    c.appendContentToNote = args_.onAppendContentToNote;
     c.getNoteTags = [this] { return args_.note ? args_.note->tags() : QStringList(); };
     c.addTagToNote = [this](const QString& tag) { addTagFromChat(tag); };
     c.rejectTagSuggestion = [this](const QString& tag) { TagServiceV2::instance().rejectSuggestion(noteId(), tag); };

@@ -5,6 +5,7 @@
 #include "core/app_settings/app_settings.h"
 #include "core/blocks/embed_content.h"
 #include "core/links/wiki_completion.h"
+#include "models/decoration.h"
 #include "models/editor_style_pick.h"
 #include "models/note_kind.h"
 #include "models/note_style_override.h"
@@ -115,6 +116,11 @@ struct EditorPaneArgs {
     // target's heading (none shows the plain tooltip), and its tags.
     std::function<QCoro::Task<std::optional<QString>>(QString target)> onQueryNoteContentForPreview;
     std::function<QCoro::Task<QStringList>(QString target)> onQueryNoteTagsForPreview;
+    // The assistant's bridges to other notes: decorations it stored for a
+    // note go into the note list and the pane showing it; an answer is
+    // appended to a note the user picks.
+    std::function<void(QString noteId, QList<Decoration> decorations)> onApplyDecorationsExternally;
+    std::function<void(const QString& markdown)> onAppendContentToNote;
     qreal topInset = 0;
     qreal bottomInset = 0;
     EditorPaneKeyPtr key;
