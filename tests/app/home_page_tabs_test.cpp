@@ -1160,22 +1160,9 @@ TEST_F(TabsTest, ARenameRewritesTheLinksOfClosedNotesAndCountsEachNoteOnce) {
     page->setListedNotes(listed);
     NoteResolver::instance().rebuild(page->listedNotes(), [](const QString& path) { return NoteEntry::idFromFile(path); });
 
-    // The title index is what finds the linking notes here (no derived index runs).
-    KnowledgeVaultReader reader;
-    reader.noteIdFromPath = [](const QString& path) { return NoteEntry::idFromFile(path); };
-    reader.hasNotePassword = [](QString) -> QCoro::Task<bool> { co_return false; };
-    reader.cachedNotePassword = [](const QString&) { return std::optional<QString>(); };
-    reader.readPrimaryJson = [this](QString id, std::optional<QString>) -> QCoro::Task<std::optional<Json>> {
-        co_return co_await vault.repo->readPrimaryJson(id);
-    };
-    reader.readPlain = [this](QString id, std::optional<QString>) -> QCoro::Task<QString> {
-        co_return co_await vault.repo->noteKeys().readPlain(id);
-    };
-    QList<KnowledgeNote> notes;
-    for (const auto& e : page->listedNotes()) notes.append(KnowledgeNote{e->file(), e->title()});
-    runSync(KnowledgeService::instance().rebuildIndex(reader, notes));
-    ASSERT_EQ(KnowledgeService::instance().getBacklinksFor(QStringLiteral("A")).size(), 2);
-
+    // No derived index runs here and the title index is empty: it is read
+    // from the notes, and finds B and C.
+    KnowledgeService::instance().clear();
     a->setTitle(QStringLiteral("A2"));
     runSync(tabs->checkAndTriggerRefactor(a, QStringLiteral("A"), QStringLiteral("A2")));
 

@@ -194,7 +194,17 @@ QCoro::Task<void> HomePageTabs::batchUpdateWikiLinks(QString oldTitle, QString n
     namespace d = tessik::detail_home_page_tabs_pane_events;
     if (oldTitle == newTitle || oldTitle.isEmpty() || newTitle.isEmpty() || !renamed) co_return;
     std::weak_ptr<bool> alive = alive_;
-    const QStringList linking = d::linkingNoteIds(renamed->id(), oldTitle);
+    QStringList linking = d::linkingNoteIds(renamed->id(), oldTitle);
+    if (linking.isEmpty() && FileService::instance().hasRepo()) {
+        // Neither index knows a link yet (the derived one still building
+        // after the vault opened): the title index is read from the notes now.
+        QList<KnowledgeNote> listed;
+        for (const auto& e : context().listedNotes()) listed.append(KnowledgeNote{e->file(), e->title()});
+        co_await KnowledgeService::instance().rebuildIndex(d::knowledgeReader(FileService::instance().repo()),
+                                                           std::move(listed));
+        if (alive.expired()) co_return;
+        linking = KnowledgeService::instance().getBacklinksFor(oldTitle);
+    }
     if (linking.isEmpty()) co_return;
     SignalService::instance().post(
         SignalType::refactoring,

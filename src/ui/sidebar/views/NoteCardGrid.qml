@@ -103,6 +103,7 @@ GridView {
                 }
                 Image {
                     id: cover
+                    objectName: "cardImage"
                     anchors.fill: parent
                     visible: !cell.locked && cell.image.length > 0
                     source: visible ? cell.image : ""
