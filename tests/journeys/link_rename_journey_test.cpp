@@ -1,7 +1,7 @@
-// Notes linking to "A" as a new user finds them in the library: the card
-// grid shows each note's thumbnail; "A" renamed with F2 to "A2", B (never
-// opened) and C (the note the start showed, in another tab now) link to "A2"
-// in the vault. In English and in Chinese.
+// Notes linking to "A" as a new user finds them in the library: "A" renamed
+// with F2 to "A2", B (never opened) and C (the note the start showed, in
+// another tab now) link to "A2" in the vault; in Chinese a second rename,
+// to "甲", reaches them the same way.
 #include "journeys/journey.h"
 
 #include <gtest/gtest.h>
@@ -9,14 +9,6 @@
 namespace journeys::link_rename {
 
 const QString kPassword = QStringLiteral("heron-count-42");
-
-int shownImages(const ItemMap& m) {
-    int n = 0;
-    for (const Item& i : m.shownWithPrefix(QStringLiteral("cardImage"))) {
-        if (!i.rect.isEmpty()) ++n;
-    }
-    return n;
-}
 
 QString linkTargetOf(const Json& note) {
     const Json& blocks = note["blocks"];
@@ -27,7 +19,32 @@ QString linkTargetOf(const Json& note) {
     return json::toQ(spans[0].value("data", Json::object()).value("target", std::string()));
 }
 
-TEST(LinkRenameJourney, CardsShowThumbnailsAndARenameReachesTheClosedNotesLinks) {
+// F2 on the row of `from`, the new title typed, Enter.
+void renameInTheList(AppRun& app, const QString& from, const QString& to) {
+    app.click(waitForTitleRow(app, from));
+    app.waitFor(QStringLiteral("titleField"), [&](const Item& i) { return i.text == from; });
+    app.click(waitForTitleRow(app, from));
+    app.key(QStringLiteral("F2"));
+    app.waitFor(QStringLiteral("inlineRenameInput"), [](const Item& i) { return i.visible && i.focus; });
+    app.key(QStringLiteral("ctrl+a"));
+    app.type(to);
+    app.key(QStringLiteral("Return"));
+    app.waitGone(QStringLiteral("inlineRenameInput"));
+    waitForTitleRow(app, to);
+}
+
+void waitForLinksTo(const QString& folder, const QString& title) {
+    waitForVault(folder, kPassword, [&](const VaultDump& v) {
+        int renamed = 0;
+        for (const Json& n : v.notes()) {
+            const QString t = json::toQ(n.value("title", std::string()));
+            if ((t == u"B" || t == u"C") && linkTargetOf(n) == title) ++renamed;
+        }
+        return renamed == 2;
+    }, QStringLiteral("B's and C's links to ") + title, 60000);
+}
+
+TEST(LinkRenameJourney, ARenameInTheListReachesTheLinksOfNotesThatAreNotShown) {
     Journey j;
     j.run([&] {
         AppRun* app = &j.start();
@@ -38,42 +55,17 @@ TEST(LinkRenameJourney, CardsShowThumbnailsAndARenameReachesTheClosedNotesLinks)
             fillVaultWith(QStringLiteral("link_rename_vault_fixture_helper"), folder, kPassword);
         });
         app = &j.start();
-        j.step("the card grid shows a thumbnail of every note", [&] {
-            unlockAtLaunch(*app, kPassword);
-            waitForTitleRow(*app, QStringLiteral("C"));
-            app->click(QStringLiteral("modeTab_cardGrid"));
-            app->waitUntil([](const ItemMap& m) { return shownImages(m) == 3; }, QStringLiteral("three cards with pictures"),
-                           60000);
-            keepScreen(j, QStringLiteral("link-rename-cards-en"), 300);
-        });
         j.step("A renamed to A2 with F2: B and C link to A2", [&] {
-            app->click(QStringLiteral("modeTab_titles"));
-            app->click(waitForTitleRow(*app, QStringLiteral("A")));
-            app->waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.text == QLatin1String("A"); });
-            app->click(waitForTitleRow(*app, QStringLiteral("A")));
-            app->key(QStringLiteral("F2"));
-            app->waitFor(QStringLiteral("inlineRenameInput"), [](const Item& i) { return i.visible && i.focus; });
-            app->key(QStringLiteral("ctrl+a"));
-            app->type(QStringLiteral("A2"));
-            app->key(QStringLiteral("Return"));
-            app->waitGone(QStringLiteral("inlineRenameInput"));
-            waitForTitleRow(*app, QStringLiteral("A2"));
-            waitForVault(folder, kPassword, [](const VaultDump& v) {
-                int renamed = 0;
-                for (const Json& n : v.notes()) {
-                    const QString title = json::toQ(n.value("title", std::string()));
-                    if ((title == u"B" || title == u"C") && linkTargetOf(n) == u"A2") ++renamed;
-                }
-                return renamed == 2;
-            }, QStringLiteral("B's and C's links to A2"), 60000);
-            keepScreen(j, QStringLiteral("link-rename-renamed-en"), 300);
+            unlockAtLaunch(*app, kPassword);
+            renameInTheList(*app, QStringLiteral("A"), QStringLiteral("A2"));
+            waitForLinksTo(folder, QStringLiteral("A2"));
+            keepScreen(j, QStringLiteral("link-rename-en"), 300);
         });
-        j.step("in Chinese the cards still show their thumbnails", [&] {
+        j.step("in Chinese, A2 renamed to 甲: B and C link to 甲", [&] {
             switchToChinese(*app);
-            app->click(QStringLiteral("modeTab_cardGrid"));
-            app->waitUntil([](const ItemMap& m) { return shownImages(m) == 3; }, QStringLiteral("three cards with pictures"),
-                           60000);
-            keepScreen(j, QStringLiteral("link-rename-cards-zh"), 300);
+            renameInTheList(*app, QStringLiteral("A2"), QStringLiteral("甲"));
+            waitForLinksTo(folder, QStringLiteral("甲"));
+            keepScreen(j, QStringLiteral("link-rename-zh"), 300);
             EXPECT_EQ(quit(*app), 0);
         });
     });

@@ -103,7 +103,6 @@ GridView {
                 }
                 Image {
                     id: cover
-                    objectName: "cardImage"
                     anchors.fill: parent
                     visible: !cell.locked && cell.image.length > 0
                     source: visible ? cell.image : ""

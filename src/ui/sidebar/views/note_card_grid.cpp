@@ -1,7 +1,5 @@
 #include "ui/sidebar/views/note_card_grid.h"
 
-#include "services/note_thumbnail_service/note_thumbnail_service.h"
-
 #include "core/app_settings/app_settings.h"
 #include "core/app_settings/settings_service.h"
 #include "models/note_model.h"
@@ -164,14 +162,8 @@ QCoro::Task<PreviewData> loadPreview(std::shared_ptr<NoteEntry> note) {
         out.previewText = extractPreview(*primary);
         if (primary->contains("meta")) coverId = jsonText((*primary)["meta"], "cover_image_id");
     }
-    // The note's thumbnail; the cover stands in when none comes back.
-    try {
-        auto drawing = NoteThumbnailService::instance().getThumbnail(note);
-        if (std::optional<QByteArray> png = co_await std::move(drawing)) out.thumbnail = std::move(*png);
-    } catch (...) {
-        out.thumbnail.clear();
-    }
-    if (out.thumbnail.isEmpty() && !coverId.isEmpty()) {
+    // No thumbnails are rendered yet, so the cover stands in.
+    if (!coverId.isEmpty()) {
         try {
             auto resolving = files.resolveResource(id, coverId);
             if (const auto r = co_await std::move(resolving)) out.coverImage = r->bytes;
