@@ -84,8 +84,14 @@ void EditorPaneState::setupAiChatCallbacks() {
     c.setNoteTags = [this](const QStringList& tags) { handleTagsChangedFromProperties(tags); };
     c.setNoteTitle = [this](const QString& t) { part<EditorPaneTitle>()->handleTitleChangedFromProperties(t); };
     c.applyTitle = c.setNoteTitle;
-    // An action stored the open note's decorations: the page shows them.
+    // An action stored a note's decorations: the page puts them into its
+    // note list and the pane showing the note; without a page, this pane
+    // shows its own note's.
     c.applyDecorations = [this](const QString& id, const QList<Decoration>& list) {
+        if (args_.onApplyDecorationsExternally) {
+            args_.onApplyDecorationsExternally(id, list);
+            return;
+        }
         if (id == noteId()) part<EditorPaneDecorations>()->applyExternalDecorations(list);
     };
     c.getNoteIndex = [this] {
@@ -133,7 +139,6 @@ void EditorPaneState::setupAiChatCallbacks() {
         }
         return readyCanvasAnswer(drawn);
     };
-    c.applyDecorations = args_.onApplyDecorationsExternally;
     c.appendContentToNote = args_.onAppendContentToNote;
     c.getNoteTags = [this] { return args_.note ? args_.note->tags() : QStringList(); };
     c.addTagToNote = [this](const QString& tag) { addTagFromChat(tag); };
