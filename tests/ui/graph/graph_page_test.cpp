@@ -31,6 +31,17 @@ protected:
         s.timers = timers;
         return s;
     }
+    // The sources with a loaded store of three tags, flowers under garden.
+    GraphPageSources withTags() {
+        runSync(store.loadWithFiles(files.functions()));
+        for (const char* id : {"garden", "flowers", "work"}) store.graph().addTag(TagNode(QString::fromLatin1(id), QString::fromLatin1(id)));
+        store.graph().addParent(QStringLiteral("flowers"), QStringLiteral("garden"));
+        GraphPageSources s = sources();
+        s.tags = &store;
+        return s;
+    }
+    MemoryTagFiles files;
+    TagServiceV2 store;
 };
 
 TEST_F(GraphPageTest, OpensOnTheDefaultsAndFiltersTheBadge) {
@@ -126,13 +137,7 @@ TEST_F(GraphPageTest, WithoutTagsTheTagMapIsEmpty) {
 // or from the menu, tells once how to undo it, and the hint goes after 3 s.
 TEST_F(GraphPageTest, TheFirstPinOfTheFreeTagMapSaysHowToUndoItOnce) {
     setInterfaceChinese(false);
-    MemoryTagFiles files;
-    TagServiceV2 store;
-    runSync(store.loadWithFiles(files.functions()));
-    for (const char* id : {"garden", "flowers", "work"}) store.graph().addTag(TagNode(QString::fromLatin1(id), QString::fromLatin1(id)));
-    store.graph().addParent(QStringLiteral("flowers"), QStringLiteral("garden"));
-    GraphPageSources s = sources();
-    s.tags = &store;
+    const GraphPageSources s = withTags();
     GraphPage page(s);
     page.setGraphType(QStringLiteral("tags"));
     page.setTagTree(false);
@@ -183,13 +188,7 @@ TEST_F(GraphPageTest, TheFirstPinOfTheFreeTagMapSaysHowToUndoItOnce) {
 // Focusing a tag fades what is not related to it to 0.3 over 200 ms, and
 // back; a change halfway starts from where the nodes are.
 TEST_F(GraphPageTest, FocusFadesTheUnrelatedTagsOver200Ms) {
-    MemoryTagFiles files;
-    TagServiceV2 store;
-    runSync(store.loadWithFiles(files.functions()));
-    for (const char* id : {"garden", "flowers", "work"}) store.graph().addTag(TagNode(QString::fromLatin1(id), QString::fromLatin1(id)));
-    store.graph().addParent(QStringLiteral("flowers"), QStringLiteral("garden"));
-    GraphPageSources s = sources();
-    s.tags = &store;
+    const GraphPageSources s = withTags();
     GraphPage page(s);
     page.setGraphType(QStringLiteral("tags"));
     TagGraphState& map = *page.tagState();
