@@ -63,7 +63,8 @@ InsertMenuActions EditorPaneState::buildInsertMenuActions() {
         if (!alive.expired() && isWysiwyg()) part<EditorPaneDecorations>()->openStickerPanel();
     };
     a.inkCanvas = forward(&WysController::insertInkCanvasBlock);
-    a.canvas = forward(&WysController::insertCanvasBlock);
+    // Diagrams and whiteboards have no view in the editor yet:
+    // their blocks would show as bare text, so none is offered.
     return a;
 }
 
