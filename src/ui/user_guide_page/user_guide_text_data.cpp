@@ -328,6 +328,17 @@ QList<GuideBlock> tagsSection(bool zh) {
     b.bulletPanel({{"Add New: create a tag.", "新建标签：创建一个标签。"},
                    {"Rename: rename a tag everywhere at once.", "重命名：一次性在所有地方重命名标签。"},
                    {"Batch: select several tags to delete them or to set where they belong.", "批量：选中多个标签后删除，或设置它们的所属。"}});
+    b.featureCard("auto_awesome", "Smart Tag Classification", "智能标签分类",
+                  "In the Tags view, the \"Category\" tab groups your tags into domains; its button \"Smart Classify\" lets the AI find the natural domains of your tag library, such as software development, book notes or health. The result opens in a preview where you check it before \"Apply\" saves it; without AI a rule-based classification is made offline.",
+                  "在标签视图的“分类”页中，标签按领域分组；点其中的“智能分类”按钮，AI 会找出标签库中自然形成的领域，例如软件开发、读书笔记或健康。结果先在预览中打开，确认后点“应用分类”才会保存；没有 AI 时会离线进行基于规则的分类。");
+    b.bulletPanel({{"Dynamic domains: the AI finds 3 to 15 domains from your own tags rather than a fixed set of categories; a library needs at least 3 tags.",
+                    "动态领域：AI 根据你自己的标签找出 3 到 15 个领域，而不是固定的分类；标签库至少需要 3 个标签。"},
+                   {"Offline fallback: without AI, tags that are used together on notes, and keyword rules, form the domains.",
+                    "离线降级：没有 AI 时，按标签在笔记中的共同出现和关键词规则组成领域。"},
+                   {"Editable: in the preview, double-click a domain's name to rename it; \"Reclassify\" runs the classification again later.",
+                    "可编辑：在预览中双击领域名称即可重命名；之后可用“重新分类”再次分类。"},
+                   {"AI audit: ask the AI chat \"optimize my tag system\" for proposals to merge, clean up and improve your tags.",
+                    "AI 审计：在 AI 对话中说“帮我优化标签体系”，即可获得合并、清理和优化标签的建议。"}});
     b.featureCard("label", "Tags of Several Notes", "批量编辑标签",
                   "In the library, select notes with Ctrl+click or Shift+click, then right-click → \"Manage Tags\": type or pick tags to add to all of them and tick the tags to take off. Apply writes every note at once, and Undo in the snack bar puts each note's tags back for 5 minutes; if a note cannot be written, the dialog says so and offers to undo what was written.",
                   "在笔记库中按住 Ctrl 或 Shift 点击选择多篇笔记，然后右键 → “管理标签”：输入或选择要添加到全部笔记的标签，勾选要移除的标签。“应用”一次写入所有笔记，5 分钟内可用提示条中的“撤销”恢复每篇笔记的标签；若有笔记无法写入，对话框会说明并提供撤销已写入部分的选项。");
@@ -339,6 +350,23 @@ QList<GuideBlock> tagsSection(bool zh) {
                    {"Right-click → \"Set Membership\": choose several parents in a pop-up; \"Add Included Tag\" adds a child.",
                     "右键 → “设置所属”：在弹出框中选择多个父标签；“添加包含项”添加子标签。"},
                    {"Precise ordering: right-click a tag, \"Set Sort Order\"; lower numbers come first.", "精确排序：右键标签，选择“设置排序序号”；数字越小越靠前。"}});
+    b.featureCard("auto_awesome", "Smart Tag Recommendations", "智能标签推荐",
+                  "Tag suggestions come from the AI and from a rule engine, which suggests even without AI; each suggestion carries its source badge, \"AI\" or \"RULE\".",
+                  "标签建议来自 AI 和规则引擎，没有 AI 时规则引擎也会给出建议；每条建议都带有来源标记“AI”或“RULE”。");
+    b.bulletPanel({{"Dual engine: the AI reads what the note means; the rule engine matches its words against your tag names, its structure and the tags often used together. Notes shorter than 20 characters get no AI suggestion.",
+                    "双引擎推荐：AI 分析笔记的含义；规则引擎把笔记的文字与标签库中的名称、文档结构和常一起使用的标签进行匹配。少于 20 个字符的笔记不会获得 AI 建议。"},
+                   {"Local model optimized: local models such as Ollama get a shorter prompt and a tolerant reading of their answer.",
+                    "本地模型优化：Ollama 等本地模型使用更简短的提示词，并宽松解析其回答。"},
+                   {"Tag Popover: the tag area below the note's title lists \"Smart Suggestions\" by itself; a tap adds one.",
+                    "标签弹出面板：笔记标题下方的标签区域会自动列出“智能推荐”，点一下即可添加。"},
+                   {"AI Assistant: \"Suggest Tags\" under \"More\" shows each suggestion as a chip, confirmed with ✓ or rejected with ✕.",
+                    "AI 助手：“更多”中的“推荐标签”把每条建议显示为一个标签，用 ✓ 确认或用 ✕ 拒绝。"},
+                   {"Smart Tag Bubble: after 8 seconds of editing a new note without tags, a suggestion bubble shows at the bottom right, with \"Accept all\" and \"Don't show again\"; drag it by its title bar.",
+                    "智能标签气泡：编辑没有标签的新笔记 8 秒后，右下角会出现建议气泡，提供“全部接受”和“不再提示”；可拖动其标题栏移动。"},
+                   {"Tag Center: its tool \"AI Tag Recommendations\" analyses untagged notes in a batch; choose the suggested chips and confirm them.",
+                    "标签管理中心：其中的“AI 标签推荐”工具批量分析没有标签的笔记；选择建议的标签后确认。"},
+                   {"A note with a note password is never sent for suggestions, except when you ask on the note you have open; otherwise it gets rule suggestions only.",
+                    "设有笔记密码的笔记不会被发送去获取建议，除非你在打开的这篇笔记上主动请求；否则只获得规则建议。"}});
     return b.take();
 }
 
@@ -565,7 +593,9 @@ QList<GuideBlock> aiSection(bool zh) {
                 "Tessik Notes 内置 AI 助手，可辅助写作（续写、改写、翻译、总结、解释）、按模板生成笔记，并从笔记中提取要点。它支持本地 Ollama 服务、云端 OpenAI 兼容服务和 Anthropic（Claude）；提供方、模型和连接在 设置 → AI 助手 中配置。");
     b.tip("Ollama is recommended: free, it runs locally and the data stays on the device. Download it from ollama.com, then enable the AI assistant in Settings.",
           "推荐使用 Ollama：免费、本地运行、数据不离开设备。从 ollama.com 下载后，在设置中启用 AI 助手。");
-    b.bullets({{"Privacy: a local Ollama keeps the data on the device; cloud services have to be switched on by hand.", "隐私保护：本地 Ollama 让数据留在设备上；云服务需要手动开启。"},
+    b.bullets({{"Smart Tag Suggestions: the AI matches the note against your whole tag library and recommends tags you have; while you edit a new note a suggestion bubble shows at the bottom right, to accept one or all; \"Don't show again\" turns it off, and Settings → AI Assistant → \"Suggest tags for new notes\" turns it on again.",
+                "智能标签建议：AI 将笔记与整个标签库匹配，推荐已有的标签；编辑新笔记时右下角会出现建议气泡，可接受一个或全部；“不再提示”将其关闭，在 设置 → AI 助手 →“新建笔记时推荐标签”中可重新开启。"},
+               {"Privacy: a local Ollama keeps the data on the device; cloud services have to be switched on by hand.", "隐私保护：本地 Ollama 让数据留在设备上；云服务需要手动开启。"},
                {"Backup provider (failover): a second service set in Settings → AI Assistant → Backup Provider takes over when the primary is unreachable; a local primary with a cloud backup (or the reverse) is advised.",
                 "备选 Provider（故障转移）：在 设置 → AI 助手 → 备选 Provider 中配置的第二个服务会在主服务不可用时接管；建议本地为主、云端为备（或反之）。"},
                {"AI usage at a glance: Settings → AI Assistant → AI Usage shows the requests of this session with their token counts; the counts start again after a restart.",
@@ -666,7 +696,7 @@ QList<GuideBlock> aiSection(bool zh) {
                {"Access 1: right-click → AI Operations → Extract Action Items / Extract Key Points / Generate Outline / Summary Card.",
                 "入口 1：右键 → AI 操作 → 提取行动项 / 提取要点 / 生成大纲 / 摘要卡片。"},
                {"Access 2: Command Palette (Ctrl+Shift+P) → search for the extraction command.", "入口 2：命令面板（Ctrl+Shift+P）→ 搜索提取命令。"}});
-    b.heading("Knowledge Organizer", "知识库整理");
+    b.heading("Knowledge Organizer", "知识库整理器");
     b.paragraph("The Knowledge Organizer reads the listed notes with the AI model and proposes tags, better titles, [[links]] between related notes, tag styles and, on a full rebuild, a tag hierarchy. Open a note, press its AI button and choose \"Knowledge Organizer\" (Ctrl+/ opens the same menu).",
                 "知识库整理用 AI 模型阅读列表中的笔记，提议标签、更好的标题、相关笔记之间的 [[链接]]、标签样式，以及全库重建时的标签层级。打开一篇笔记，点它的 AI 按钮并选择“知识库整理”（Ctrl+/ 打开同一菜单）。");
     b.bullets({{"Smart Complete looks only at notes whose tags or title are missing and prefers the tags you have; Full Rebuild looks at every note and proposes a new taxonomy. Concise, Moderate or Detailed sets how many tags and levels are proposed; the title choice covers problem titles or all titles.",
@@ -678,6 +708,21 @@ QList<GuideBlock> aiSection(bool zh) {
                {"Notes with a note password are skipped and never sent to the model.", "设有笔记密码的笔记会被跳过，从不发送给模型。"},
                {"Maintenance: \"Clean Duplicate Tags\" lists tags that differ only in case or language; the notes of a deleted duplicate take the tag that is kept. \"Delete All Tags\" removes every tag from every note, including those in the trash.",
                 "维护工具：“清理重复标签”列出仅大小写或中英文不同的标签；被删除的重复标签所在的笔记会改用保留的标签。“删除所有标签”会从每篇笔记（包括回收站中的笔记）移除所有标签。"}});
+    b.heading("AI Topic Board", "AI 主题看板");
+    b.paragraph("The topic board is the heart of the Topics dimension: pick a topic (a tag) in the Topics list, and the AI sorts its notes into the lanes Tasks, Projects, Ideas, Diary, Reference and Other.",
+                "主题看板是“主题”维度的核心：在“主题”列表中选择一个主题（标签），AI 会把其中的笔记分到任务、项目、灵感、日记、参考和其他几个泳道。");
+    b.bullets({{"AI Classification: a note's lane comes from its type, its words and the AI, in the order your choice → the AI's answer (kept on the device) → the rules.",
+                "AI 分类：笔记的泳道依据其类型、关键词和 AI 分析，优先级为 你的选择 → AI 结果（保存在本设备）→ 规则引擎。"},
+               {"User Override: the icon at the right of a note's row (\"Classify as...\") puts it in another lane by hand, over the AI; the choice is saved in the note itself.",
+                "用户覆盖：点笔记行右侧的图标（“分类为...”）可手动把它放到另一个泳道，优先于 AI；选择保存在笔记本身中。"},
+               {"AI Insights Panel: the ✨ button at the top of the board writes an AI overview of the current topic with its activity.",
+                "AI 洞察面板：看板顶部的 ✨ 按钮会为当前主题生成 AI 概述及其活动情况。"},
+               {"Activity Badges: beside the topic's title, the notes active this week and the notes new this week.",
+                "活动徽章：主题标题旁显示本周活跃和本周新增的笔记数。"},
+               {"Timeline View: \"Topic Timeline\" groups the notes by This Week / Last Week / This Month / Older, and \"AI Summary\" sums up each phase.",
+                "时间线视图：“主题时间线”按本周 / 上周 / 本月 / 更早分组，“AI 总结”概括每个阶段。"},
+               {"Works without AI: without AI the rule engine sorts by note type and keywords.", "无需 AI 也可用：没有 AI 时规则引擎按笔记类型和关键词分类。"},
+               {"Notes with a note password are never sent to the AI; the rules place them.", "设有笔记密码的笔记从不发送给 AI，由规则引擎分类。"}});
     b.heading("AI Agent API", "AI Agent API");
     b.paragraph("A local web API through which outside AI tools, such as Claude Code and Cursor, create, query and modify notes.",
                 "一个本地 Web API，Claude Code、Cursor 等外部 AI 工具可通过它创建、查询和修改笔记。");
