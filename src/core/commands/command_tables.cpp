@@ -262,7 +262,7 @@ void initializeCommands() {
 const QStringList& commandsWithoutAView() {
     static const QStringList ids{
         // Blocks and panels with no view in the editor yet.
-        "editor.insertCanvas", "editor.insertTemplate", "editor.insertMathFormula",
+        "editor.insertTemplate", "editor.insertMathFormula",
     };
     return ids;
 }

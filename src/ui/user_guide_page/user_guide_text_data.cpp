@@ -504,8 +504,18 @@ QList<GuideBlock> notShownHere(bool zh, const char* en, const char* zhText) {
 }
 
 QList<GuideBlock> canvasSection(bool zh) {
-    return notShownHere(zh, "Whiteboards (node graphs, mind maps and flowcharts inside a note) are not drawn or edited in this version of Tessik Notes for Linux.",
-                        "Linux 版 Tessik Notes 的这一版本不显示、也不编辑白板（笔记中的节点图、思维导图和流程图）。");
+    Builder b(zh);
+    b.paragraph("A whiteboard is a block of its own inside a note: type \"/\" and pick Whiteboard, or choose Insert → Whiteboard. The block shows its cards and connections as a preview; double-click it to edit.",
+                "白板是笔记中的一个独立块：输入“/”后选择白板，或选择 插入 → 白板。块以预览方式显示卡片和连线；双击即可编辑。");
+    b.bullets({{"While editing, double-click empty space to add a card and type its text; drag a card to move it, its corners to resize it and the dots on its sides to connect it to another card.",
+                "编辑时，双击空白处添加卡片并输入文字；拖动卡片移动，拖动四角调整大小，拖动边上的圆点连接到另一张卡片。"},
+               {"The wheel zooms about the pointer, dragging empty space or holding Space pans; the minimap in the corner jumps to a place.",
+                "滚轮以指针为中心缩放，拖动空白处或按住空格平移；角落的小地图可跳转到任意位置。"},
+               {"Esc with nothing selected, or a click in the note's text, ends editing: the block's height then fits its content. Drag the grip under the block to change its height.",
+                "未选中任何内容时按 Esc，或点击笔记正文，即结束编辑：块的高度随之适应内容。拖动块下方的手柄可调整高度。"},
+               {"Right-click the block for Edit, Fit All, Copy (paste it into any note) and Delete; every change is one step of the note's undo.",
+                "右键点击白板可选择编辑、适应全部、复制（可粘贴到任意笔记）和删除；每次修改都是笔记撤销中的一步。"}});
+    return b.take();
 }
 
 QList<GuideBlock> inkCanvasSection(bool zh) {

@@ -33,6 +33,8 @@ class ImageViewControllers;
 struct InkCanvasBlockHooks;
 struct DiagramBlockHost;
 class DiagramViewControllers;
+struct CanvasBlockHost;
+class CanvasBlockControllers;
 
 struct BlockBuilderHost {
     // None: no typography in scope (tests, previews); frames take fixed sizes.
@@ -93,6 +95,9 @@ struct BlockBuilderHost {
     // image views; without them a diagram block shows as its paragraph.
     std::shared_ptr<DiagramBlockHost> diagrams;
     std::shared_ptr<DiagramViewControllers> diagramViews;
+    // The same for whiteboard blocks; without them a whiteboard block shows as its paragraph.
+    std::shared_ptr<CanvasBlockHost> canvases;
+    std::shared_ptr<CanvasBlockControllers> canvasViews;
 
     std::optional<EditorTypography> typographyNow() const { return typography ? typography() : std::nullopt; }
 };

@@ -63,8 +63,7 @@ InsertMenuActions EditorPaneState::buildInsertMenuActions() {
         if (!alive.expired() && isWysiwyg()) part<EditorPaneDecorations>()->openStickerPanel();
     };
     a.inkCanvas = forward(&WysController::insertInkCanvasBlock);
-    // Diagrams and whiteboards have no view in the editor yet:
-    // their blocks would show as bare text, so none is offered.
+    a.canvas = forward(&WysController::insertCanvasBlock);
     return a;
 }
 

@@ -70,6 +70,11 @@ void EditorPaneInserts::buildingEditor(RichDocEditorParams& p) {
             detail_editor_pane_inserts::inRichMode(pane(), [](WysController& c) { c.insertDiagramBlock(); });
         }
     };
+    p.onInsertWhiteboard = [this, alive] {
+        if (!alive.expired()) {
+            detail_editor_pane_inserts::inRichMode(pane(), [](WysController& c) { c.insertCanvasBlock(); });
+        }
+    };
     if (canInsertFiles()) {
         p.onInsertImage = [this, alive] {
             if (!alive.expired()) insertImage();

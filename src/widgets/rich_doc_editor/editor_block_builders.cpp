@@ -7,6 +7,7 @@
 #include "widgets/blocks/qvnote_embed_ref_builders.h"
 #include "widgets/blocks/qvnote_hr_builder.h"
 #include "widgets/blocks/qvnote_ink_canvas_block_builder.h"
+#include "widgets/canvas/qvnote_canvas_block_builder.h"
 #include "widgets/blocks/qvnote_list_task_builders.h"
 #include "widgets/blocks/qvnote_math_block_builder.h"
 #include "widgets/blocks/qvnote_paragraph_dressing_builders.h"
@@ -107,6 +108,10 @@ void installEditorBlockBuilders(BlockBuilderRegistry& r) {
         if (h->diagrams) {
             out << NamedBuilder{QStringLiteral("diagram"),
                                 std::make_shared<blocks::QVDiagramComponentBuilder>(h, h->diagrams, h->diagramViews)};
+        }
+        if (h->canvases) {
+            out << NamedBuilder{QStringLiteral("canvas"),
+                                std::make_shared<blocks::QVCanvasBlockBuilder>(h, h->canvases, h->canvasViews)};
         }
         return out;
     });

@@ -17,6 +17,7 @@
 #include "widgets/blocks/ink_canvas_block_hooks.h"
 #include "widgets/blocks/qvnote_image_view.h"
 #include "widgets/diagram/qvnote_diagram_builder.h"
+#include "widgets/canvas/qvnote_canvas_block_builder.h"
 #include "platform/clipboard.h"
 #include "utils/platform_utils.h"
 #include "widgets/blocks/qvnote_text_layers.h"
@@ -530,6 +531,35 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
         return h;
     };
     host->diagrams = diagrams;
+    if (!canvasViews_) canvasViews_ = std::make_shared<blocks::CanvasBlockControllers>();
+    host->canvasViews = canvasViews_;
+    auto canvases = std::make_shared<blocks::CanvasBlockHost>();
+    canvases->noteId = p.noteId;
+    canvases->hooks = [state](const QString& nodeId) {
+        CanvasBlockHooks h;
+        auto blocksOf = [state]() -> EditorEmbeddedBlocks* { return state ? &state->embeddedBlocks() : nullptr; };
+        h.dataChanged = [blocksOf, nodeId](const Json& data) {
+            if (auto* b = blocksOf()) b->onCanvasDataChanged(nodeId, data);
+        };
+        h.deleteBlock = [blocksOf, nodeId] {
+            if (auto* b = blocksOf()) b->deleteBlockFromEmbedded(nodeId);
+        };
+        h.embeddedFocus = [state] {
+            if (state) state->embeddedFocusTaken();
+        };
+        h.focusReturn = [state] {
+            if (state) state->handleEmbeddedFocusReturn();
+        };
+        h.showMenu = [state](QList<BlockMenuItem> items, QPointF at, std::function<void(std::optional<QString>)> done) {
+            if (state) state->menus().showBlockCleanMenu(std::move(items), at, std::move(done));
+        };
+        h.registerMenu = [state](const QString& id, CanvasBlockHooks::MenuOpener opener) {
+            if (state) state->embeddedBlocks().registerEmbeddedBlockMenu(id, std::move(opener));
+        };
+        h.copyText = [](const QString& text) { Clipboard::instance().setText(text); };
+        return h;
+    };
+    host->canvases = canvases;
     host->loadEmbedContent = p.getEmbedContent;
     // Both cards open their target through the pane's link handler; a
     // reference passes its title, as a link to the note of that title.

@@ -18,6 +18,7 @@
 
 namespace blocks {
 class InkCanvasViews;
+class CanvasBlockControllers;
 }
 namespace docedit {
 class DocumentEditorItem;
@@ -161,6 +162,7 @@ private:
     // The drawing surfaces of ink canvas blocks, kept the same way.
     std::shared_ptr<blocks::InkCanvasViews> inkViews_;
     std::shared_ptr<blocks::DiagramViewControllers> diagramViews_;
+    std::shared_ptr<blocks::CanvasBlockControllers> canvasViews_;
     FindReplacePanelModel* findModel_ = nullptr;
     QQuickItem* findPanel_ = nullptr;
     QVariantAnimation* scrollAnimation_ = nullptr;

@@ -300,9 +300,8 @@ TEST_F(EditorPaneInsertTest, TheMenusOfferOnlyBlocksThatHaveAnAction) {
     const QStringList blocks = {QStringLiteral("link"),      QStringLiteral("codeInline"), QStringLiteral("hr"),
                                 QStringLiteral("table"),     QStringLiteral("fenceCode"),  QStringLiteral("quote"),
                                 QStringLiteral("fold"),      QStringLiteral("math"),       QStringLiteral("decoration"),
-                                QStringLiteral("inkCanvas"), QStringLiteral("diagram")};
+                                QStringLiteral("inkCanvas"), QStringLiteral("diagram"),    QStringLiteral("canvas")};
     const QStringList files = {QStringLiteral("image"), QStringLiteral("attach")};
-    const QStringList never = {QStringLiteral("canvas")};
     for (const bool withDialog : {false, true}) {
         SCOPED_TRACE(withDialog ? "with a file dialog" : "without a file dialog");
         if (withDialog) installDialog();
@@ -311,6 +310,9 @@ TEST_F(EditorPaneInsertTest, TheMenusOfferOnlyBlocksThatHaveAnAction) {
         show(pane);
         type(pane, QStringLiteral("/"));
         ASSERT_TRUE(editorOf(pane).slashMenu().slashMenu_.showing);
+        // The list lays its rows out over frames; a late frame leaves its last rows unmade for a while.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return slashRowShown(pane, QStringLiteral("decoration")); }, 10000))
+            << "the menu's last row laid out";
         const QStringList offered = editorOf(pane).filterInsertMenuItems(QString());
         for (const QString& id : blocks) {
             EXPECT_TRUE(offered.contains(id)) << qPrintable(id);
@@ -321,21 +323,20 @@ TEST_F(EditorPaneInsertTest, TheMenusOfferOnlyBlocksThatHaveAnAction) {
             EXPECT_EQ(slashRowShown(pane, id), withDialog) << qPrintable(id);
         }
         const QSet<QString> contextHidden = editorOf(pane).menus().menuRowsWithoutAction();
-        for (const QString& id : never) {
-            EXPECT_FALSE(offered.contains(id)) << qPrintable(id);
-            EXPECT_FALSE(slashRowShown(pane, id)) << qPrintable(id);
-            EXPECT_TRUE(contextHidden.contains(id)) << "Insert submenu: " << qPrintable(id);
-        }
+        EXPECT_FALSE(contextHidden.contains(QStringLiteral("canvas"))) << "the Insert submenu offers the whiteboard";
         EXPECT_EQ(contextHidden.contains(QStringLiteral("image")), !withDialog);
         EXPECT_FALSE(contextHidden.contains(QStringLiteral("table")));
         EXPECT_FALSE(contextHidden.contains(QStringLiteral("decoration")));
-        // "/whiteb" matches only blocks without an action here: nothing to choose.
+        // "/whiteb" then Enter: a whiteboard block and an empty paragraph after it.
         type(pane, QStringLiteral("whiteb"));
-        EXPECT_TRUE(editorOf(pane).filterInsertMenuItems(QStringLiteral("whiteb")).isEmpty());
-        const int before = int(editorOf(pane).document()->nodes().size());
+        EXPECT_EQ(editorOf(pane).filterInsertMenuItems(QStringLiteral("whiteb")), QStringList{QStringLiteral("canvas")});
         key(pane, Qt::Key_Return);
-        EXPECT_EQ(int(editorOf(pane).document()->nodes().size()), before);
         EXPECT_FALSE(editorOf(pane).slashMenu().slashMenu_.showing);
+        int boards = 0;
+        for (const auto& n : editorOf(pane).document()->nodes()) {
+            if (n->meta(QStringLiteral("qvBlockType")).toString() == u"canvas") ++boards;
+        }
+        EXPECT_EQ(boards, 1);
         window.hide();
         panes.clear();
     }

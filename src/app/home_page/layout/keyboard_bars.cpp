@@ -59,6 +59,8 @@ void runPaneAction(EditorPaneState* pane, const QString& id) {
         pane->insertInkCanvasBlock();
     } else if (id == QLatin1String("diagram")) {
         pane->insertDiagramBlock();
+    } else if (id == QLatin1String("whiteboard")) {
+        pane->insertCanvasBlock();
     }
 }
 
@@ -112,7 +114,7 @@ QVariantMap KeyboardBars::sheet(const QString& kind, double width, double height
         items = mobile_bars::moreSheetItems(pane->canPerform(PaneOperation::togglePenMode));
     } else if (kind == QLatin1String("insert")) {
         // Blocks without a view here are not offered; files only where a picker is.
-        QStringList unbuilt{QStringLiteral("whiteboard")};
+        QStringList unbuilt;
         if (!pane->canPerform(PaneOperation::openStickerPanel)) unbuilt << QStringLiteral("decorations");
         if (!pane->canPerform(PaneOperation::insertImage)) unbuilt << QStringLiteral("image") << QStringLiteral("attachment");
         items = mobile_bars::insertSheetItems(unbuilt);

@@ -1,0 +1,147 @@
+import QtQuick
+import Tessik
+
+// A whiteboard block in a note: the board in a rounded frame (a preview
+// until a double tap, then the live board), the empty-board guide, the
+// edit hint, a read-only banner for a board that did not fully read, and
+// the height grip under the frame. The controller holds every decision.
+Item {
+    id: root
+    objectName: "canvasBlock"
+    required property CanvasBlockController controller
+    readonly property var tx: controller.texts
+    readonly property color ink: controller.inkColor
+    readonly property color paper: controller.paperColor
+    readonly property string text: controller.summary
+    implicitHeight: 8 + frame.height + 2 + grip.height + 8
+
+    function at(col, a) { return Qt.rgba(col.r, col.g, col.b, a) }
+
+    Rectangle {
+        id: frame
+        objectName: root.controller.active ? "canvasBlockActive" : "canvasBlockPreview"
+        y: 8
+        width: Math.floor(root.width)
+        height: root.controller.frameHeight
+        radius: 8
+        color: root.paper
+        border.width: root.controller.active ? 1.5 : 1
+        border.color: root.controller.active ? root.at(root.ink, 0.45)
+                                             : root.at(root.ink, root.controller.hovering ? 0.3 : 0)
+        clip: true
+
+        InfiniteCanvasWidget {
+            id: board
+            objectName: "canvasBlockBoard"
+            x: 1; y: 1
+            width: Math.floor(parent.width) - 2
+            height: Math.floor(parent.height) - 2
+            Component.onCompleted: root.controller.attachCanvas(board)
+            onActiveFocusChanged: if (!activeFocus) root.controller.boardFocusLost()
+        }
+        HoverHandler { onHoveredChanged: root.controller.hovering = hovered }
+        // A right click opens the block's menu, never the editor's.
+        TapHandler {
+            acceptedButtons: Qt.RightButton
+            enabled: !root.controller.active
+            onPressedChanged: {
+                if (pressed) root.controller.secondaryPress(frame.mapToGlobal(point.position.x, point.position.y))
+                else root.controller.pointerReleased()
+            }
+        }
+
+        Item {
+            objectName: "canvasBlockEmpty"
+            visible: root.controller.nodeCount === 0 && !root.controller.active
+            anchors.fill: parent
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: 6
+                radius: 6
+                color: "transparent"
+                border.color: root.at(root.ink, 0.08)
+            }
+            Column {
+                anchors.centerIn: parent
+                width: parent.width - 48
+                spacing: 6
+                MaterialIcon { anchors.horizontalCenter: parent.horizontalCenter; name: "dashboard"; size: 28; color: root.at(root.ink, 0.3) }
+                Text {
+                    objectName: "canvasBlockEmptyTitle"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: root.tx.emptyTitle
+                    font.pixelSize: 14; font.weight: Font.Medium
+                    color: root.at(root.ink, 0.55)
+                }
+                Text {
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: root.tx.emptyHint
+                    font.pixelSize: 12
+                    color: root.at(root.ink, 0.4)
+                }
+            }
+        }
+        Rectangle {
+            objectName: "canvasBlockEditHint"
+            visible: root.controller.nodeCount > 0 && !root.controller.active && root.controller.hovering
+                     && !root.controller.readOnly
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 8
+            width: hint.implicitWidth + 16
+            height: hint.implicitHeight + 8
+            radius: height / 2
+            color: root.at(root.paper, 0.9)
+            border.color: root.at(root.ink, 0.12)
+            Text { id: hint; anchors.centerIn: parent; text: root.tx.editHint; font.pixelSize: 12; color: root.at(root.ink, 0.55) }
+        }
+        Rectangle {
+            objectName: "canvasBlockReadOnly"
+            visible: root.controller.readOnly
+            anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top
+            anchors.margins: 8
+            height: banner.implicitHeight + 12
+            radius: 4
+            color: Qt.rgba(1, 0.6, 0, 0.12)
+            border.color: Qt.rgba(1, 0.6, 0, 0.4)
+            Text {
+                id: banner
+                x: 8; y: 6
+                width: parent.width - 16
+                wrapMode: Text.Wrap
+                text: root.tx.readOnly
+                font.pixelSize: 12
+                color: root.ink
+            }
+        }
+    }
+
+    EdgeResizeHandle {
+        id: grip
+        objectName: "canvasBlockHeightHandle"
+        axis: Qt.Horizontal
+        color: root.ink
+        active: root.controller.resizing
+        thickness: root.controller.resizing ? 6 : 4
+        hitExtent: 14
+        x: (root.width - width) / 2
+        y: frame.y + frame.height + 2
+        opacity: root.controller.active || root.controller.hovering || root.controller.handleHovered || root.controller.resizing ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 150 } }
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            preventStealing: true
+            acceptedButtons: Qt.LeftButton
+            cursorShape: Qt.SizeVerCursor
+            onContainsMouseChanged: root.controller.handleHovered = containsMouse
+            onPressed: function(mouse) { root.controller.resizePress(mapToGlobal(mouse.x, mouse.y).y) }
+            onPositionChanged: function(mouse) { if (pressed) root.controller.resizeMove(mapToGlobal(mouse.x, mouse.y).y) }
+            onReleased: root.controller.resizeRelease()
+            onCanceled: root.controller.resizeRelease()
+        }
+    }
+}

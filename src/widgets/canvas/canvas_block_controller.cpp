@@ -1,0 +1,395 @@
+#include "widgets/canvas/canvas_block_controller.h"
+
+#include "utils/bilingual.h"
+#include "utils/color_utils.h"
+#include "widgets/canvas/infinite_canvas_widget.h"
+#include "widgets/dialogs/confirm_dialog.h"
+
+#include <QtCore/QStringList>
+#include <QtQuick/QQuickWindow>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tessik::detail_canvas_block {
+
+QString t(const char* en, const char* zh) { return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)); }
+
+// The smallest rectangle holding every node, or nothing without nodes.
+std::optional<QRectF> contentBounds(const CanvasData& data) {
+    if (data.nodes.isEmpty()) return std::nullopt;
+    QRectF r;
+    bool first = true;
+    for (const CanvasNode& n : data.nodes) {
+        const QRectF box(n.x, n.y, n.width, n.height);
+        r = first ? box : r.united(box);
+        first = false;
+    }
+    return r;
+}
+
+ConfirmDialogOptions deleteWhiteboardQuestion(const QColor& surface, const QColor& ink) {
+    ConfirmDialogOptions s = deleteBlockQuestion(surface, ink);
+    s.title = t("Delete this whiteboard?", "删除整个白板？");
+    s.text = t("This removes the entire whiteboard block from the note (including all nodes and edges). You can undo once afterwards.",
+               "此操作会从笔记中移除整个白板块（包括所有节点和连线）。删除后可撤销一次。");
+    return s;
+}
+
+}  // namespace tessik::detail_canvas_block
+
+CanvasBlockController::CanvasBlockController(Inputs inputs, CanvasBlockHooks hooks, QObject* parent)
+    : QObject(parent), inputs_(std::move(inputs)), hooks_(std::move(hooks)) {
+    readStored(inputs_.canvasData);
+}
+
+CanvasBlockController::~CanvasBlockController() {
+    *alive_ = false;
+    delete item_.data();
+}
+
+void CanvasBlockController::readStored(const Json& stored) {
+    lastWritten_ = stored;
+    if (!stored.is_object()) {
+        data_ = CanvasData{};
+        readOnly_ = false;
+    } else {
+        CanvasData::LenientRead read = CanvasData::readLeniently(stored);
+        data_ = std::move(read.data);
+        // A board with parts that did not read is shown as it is and never
+        // written back: a write would store it without them.
+        readOnly_ = !read.complete();
+    }
+    height_ = data_.viewport.embedHeight.value_or(kDefaultHeight);
+    viewport_.reset();
+}
+
+void CanvasBlockController::start() {
+    if (!hooks_.registerMenu) return;
+    QPointer<CanvasBlockController> self(this);
+    hooks_.registerMenu(inputs_.nodeId, [self](QPointF at) -> QCoro::Task<> {
+        if (self) self->showContextMenu(at);
+        co_return;
+    });
+}
+
+void CanvasBlockController::update(const Inputs& next) {
+    const bool look = next.paperHex != inputs_.paperHex || next.fontFamily != inputs_.fontFamily;
+    inputs_.paperHex = next.paperHex;
+    inputs_.fontFamily = next.fontFamily;
+    inputs_.noteId = next.noteId;
+    if (next.canvasData != lastWritten_) {
+        readStored(next.canvasData);
+        configureCanvas();
+        Q_EMIT changed();
+        Q_EMIT heightChanged();
+    } else if (look) {
+        configureCanvas();
+        Q_EMIT changed();
+    }
+}
+
+QSizeF CanvasBlockController::windowSize() const {
+    if (windowSize_) return *windowSize_;
+    if (item_ && item_->window()) return item_->window()->size();
+    return QSizeF(1000, 800);
+}
+
+double CanvasBlockController::maxHeight() const { return std::max(kMinHeight, 0.8 * windowSize().height()); }
+
+// Whole pixels: a board's picture drawn at a fraction of a pixel shows a seam at its edge.
+double CanvasBlockController::frameHeight() const { return std::round(std::clamp(height_, kMinHeight, maxHeight())); }
+
+QString CanvasBlockController::summary() const {
+    QStringList lines;
+    for (const CanvasNode& n : data_.nodes) {
+        if (n.text && !n.text->isEmpty()) lines << *n.text;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+QColor CanvasBlockController::paperColor() const { return QVcolorWithFallback(inputs_.paperHex, Qt::white); }
+
+QColor CanvasBlockController::inkColor() const { return QVgetHighContrastInkColor(paperColor()); }
+
+QVariantMap CanvasBlockController::texts() const {
+    using tessik::detail_canvas_block::t;
+    return {{QStringLiteral("emptyTitle"), t("Empty canvas", "空白白板")},
+            {QStringLiteral("emptyHint"), t("Double-tap to enter edit mode, then double-click anywhere to add a card",
+                                            "双击进入编辑模式，然后双击空白处创建卡片")},
+            {QStringLiteral("editHint"), t("Double-tap to edit canvas", "双击进入白板编辑")},
+            {QStringLiteral("readOnly"), t("Some parts of this whiteboard could not be read; it is shown read-only so that nothing is lost.",
+                                           "此白板有部分内容无法读取；为避免丢失，以只读方式显示。")}};
+}
+
+void CanvasBlockController::setHovering(bool on) {
+    if (hovering_ == on) return;
+    hovering_ = on;
+    Q_EMIT changed();
+}
+
+void CanvasBlockController::setHandleHovered(bool on) {
+    if (handleHovered_ == on) return;
+    handleHovered_ = on;
+    Q_EMIT changed();
+}
+
+// ---- The board -----------------------------------------------------------------------
+
+void CanvasBlockController::attachCanvas(QQuickItem* canvas) {
+    canvas_ = qobject_cast<InfiniteCanvasWidget*>(canvas);
+    configureCanvas();
+}
+
+void CanvasBlockController::configureCanvas() {
+    if (!canvas_) return;
+    QPointer<CanvasBlockController> self(this);
+    InfiniteCanvasSettings s;
+    s.data = &data_;
+    s.noteId = active_ ? inputs_.noteId : QString();
+    s.readOnly = !active_;
+    s.previewMode = !active_;
+    s.initialViewport = viewport_ ? viewport_ : std::optional<CanvasViewport>(data_.viewport);
+    s.paperColorHex = inputs_.paperHex.isEmpty() ? std::nullopt : std::optional<QString>(inputs_.paperHex);
+    s.fontFamily = inputs_.fontFamily.isEmpty() ? std::nullopt : std::optional<QString>(inputs_.fontFamily);
+    s.fontSize = 13;
+    s.onChanged = [self](CanvasData&) {
+        if (self) self->boardChanged();
+    };
+    s.onRequestEdit = [self] {
+        if (self) self->activate();
+    };
+    s.onViewportChanged = [self](const CanvasViewport& v) {
+        if (self) self->viewport_ = v;
+    };
+    s.onExit = [self] {
+        if (self) self->deactivate();
+    };
+    canvas_->setWidget(std::move(s));
+    if (!active_) canvas_->state()->clearSelection();
+}
+
+void CanvasBlockController::writeBack(const CanvasData& data) {
+    if (readOnly_) return;
+    Json next = data.toJson();
+    // A report that changed nothing writes nothing: it would be an undo step that undoes nothing.
+    if (next == lastWritten_) return;
+    lastWritten_ = std::move(next);
+    if (hooks_.dataChanged) hooks_.dataChanged(lastWritten_);
+}
+
+void CanvasBlockController::boardChanged() {
+    if (!active_) return;
+    writeBack(data_);
+    autoExpand();
+    Q_EMIT changed();
+}
+
+void CanvasBlockController::autoExpand() {
+    if (!canvas_ || !canvas_->state() || data_.nodes.isEmpty()) return;
+    const InfiniteCanvasWidgetState& st = *canvas_->state();
+    bool nearBottom = false;
+    for (const CanvasNode& n : data_.nodes) {
+        if ((n.y + n.height) * st.zoom() + st.panOffset().y() > height_ - kGrowMargin) nearBottom = true;
+    }
+    if (!nearBottom) return;
+    const double next = std::clamp(height_ + kGrowStep, kMinHeight, maxHeight());
+    if (next <= height_) return;
+    height_ = next;
+    Q_EMIT changed();
+    Q_EMIT heightChanged();
+}
+
+double CanvasBlockController::fitHeight(const CanvasData& data, double viewWidth, QSizeF window, double current) {
+    const double top = std::max(kMinHeight, 0.8 * window.height());
+    const auto bounds = tessik::detail_canvas_block::contentBounds(data);
+    if (!bounds) return kMinHeight;
+    if (bounds->width() <= 0 || bounds->height() <= 0) return current;
+    const double width = viewWidth > 0 ? viewWidth : 0.7 * window.width();
+    return std::clamp(bounds->height() / bounds->width() * width + 80, kMinHeight, top);
+}
+
+void CanvasBlockController::activate() {
+    if (active_ || readOnly_ || disposed_) return;
+    active_ = true;
+    configureCanvas();
+    Q_EMIT changed();
+    if (hooks_.embeddedFocus) hooks_.embeddedFocus();
+    QPointer<CanvasBlockController> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self && self->active_ && self->canvas_ && self->canvas_->state()) self->canvas_->state()->requestKeyboardFocus();
+        },
+        Qt::QueuedConnection);
+}
+
+void CanvasBlockController::deactivate() {
+    if (!active_) return;
+    const double viewWidth = canvas_ && canvas_->state() ? canvas_->state()->viewSize().width() : 0;
+    const double next = fitHeight(data_, viewWidth, windowSize(), height_);
+    CanvasViewport stored = (viewport_ ? *viewport_ : data_.viewport).copyWith(std::nullopt, std::nullopt, std::nullopt, next);
+    if (canvas_ && canvas_->state()) {
+        InfiniteCanvasWidgetState& st = *canvas_->state();
+        InfiniteCanvasWidgetState::FitOptions fit;
+        fit.padding = kFitPadding;
+        fit.viewSize = QSizeF(st.viewSize().width(), next);
+        st.fitToView(fit);
+        stored = data_.viewport.copyWith(st.panOffset().x(), st.panOffset().y(), st.zoom(), next);
+    }
+    height_ = next;
+    active_ = false;
+    data_.viewport = stored;
+    viewport_ = stored;
+    writeBack(data_);
+    configureCanvas();
+    Q_EMIT changed();
+    Q_EMIT heightChanged();
+    if (hooks_.focusReturn) hooks_.focusReturn();
+}
+
+void CanvasBlockController::tapOutside() {
+    if (active_) {
+        if (canvas_ && canvas_->state() && canvas_->state()->popupOpen()) return;
+        deactivate();
+    } else if (canvas_ && canvas_->state()) {
+        canvas_->state()->clearSelection();
+    }
+}
+
+void CanvasBlockController::boardFocusLost() {
+    if (!active_ || !item_ || !item_->window()) return;
+    QQuickItem* now = item_->window()->activeFocusItem();
+    // Focus left the window (another window, a dialog of the system): the board stays live.
+    if (!now || now == item_->window()->contentItem()) return;
+    for (QQuickItem* up = now; up; up = up->parentItem()) {
+        if (up == item_) return;
+    }
+    tapOutside();
+}
+
+// ---- Height grip ---------------------------------------------------------------------
+
+void CanvasBlockController::resizePress(double globalY) {
+    resizeStartY_ = globalY;
+    resizeStartHeight_ = height_;
+    Q_EMIT changed();
+}
+
+void CanvasBlockController::resizeMove(double globalY) {
+    if (!resizeStartY_ || !resizeStartHeight_) return;
+    const double next = std::clamp(*resizeStartHeight_ + globalY - *resizeStartY_, kMinHeight, maxHeight());
+    if (next == height_) return;
+    height_ = next;
+    Q_EMIT changed();
+    Q_EMIT heightChanged();
+}
+
+void CanvasBlockController::resizeRelease() {
+    if (!resizeStartY_) return;
+    resizeStartY_.reset();
+    resizeStartHeight_.reset();
+    Q_EMIT changed();
+}
+
+// ---- Menu ----------------------------------------------------------------------------
+
+void CanvasBlockController::secondaryPress(QPointF globalPos) {
+    if (hooks_.secondaryClick) hooks_.secondaryClick();
+    pendingMenuPosition_ = globalPos;
+}
+
+void CanvasBlockController::pointerReleased() {
+    if (!pendingMenuPosition_) return;
+    const QPointF at = *pendingMenuPosition_;
+    pendingMenuPosition_.reset();
+    QPointer<CanvasBlockController> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, at] {
+            if (self && !self->disposed_) self->showContextMenu(at);
+        },
+        Qt::QueuedConnection);
+}
+
+QList<BlockMenuItem> CanvasBlockController::contextMenuItems() const {
+    using tessik::detail_canvas_block::t;
+    QList<BlockMenuItem> items;
+    if (!readOnly_) items << BlockMenuItem{QStringLiteral("enterEdit"), QStringLiteral("edit_outlined"), t("Edit", "编辑")};
+    items << BlockMenuItem::separator()
+          << BlockMenuItem{QStringLiteral("fit"), QStringLiteral("filter_center_focus"), t("Fit All", "适应全部")}
+          << BlockMenuItem::separator()
+          << BlockMenuItem{QStringLiteral("copy"), QStringLiteral("content_copy"), t("Copy", "复制")}
+          << BlockMenuItem::separator();
+    BlockMenuItem del{QStringLiteral("delete"), QStringLiteral("delete_outline"), t("Delete", "删除")};
+    del.danger = true;
+    items << del;
+    if (items.first().divider) items.removeFirst();
+    return items;
+}
+
+void CanvasBlockController::showContextMenu(QPointF globalPos) {
+    if (!hooks_.showMenu) return;
+    QPointer<CanvasBlockController> self(this);
+    hooks_.showMenu(contextMenuItems(), globalPos, [self](std::optional<QString> id) {
+        if (!self || !id || self->disposed_) return;
+        auto pending = self->runMenuChoice(*id);
+    });
+}
+
+QCoro::Task<> CanvasBlockController::runMenuChoice(QString id) {
+    if (id == u"enterEdit") {
+        activate();
+    } else if (id == u"fit") {
+        if (!active_ && canvas_ && canvas_->state()) {
+            InfiniteCanvasWidgetState::FitOptions fit;
+            fit.padding = kFitPadding;
+            canvas_->state()->fitToView(fit);
+        }
+    } else if (id == u"copy") {
+        if (hooks_.copyText) hooks_.copyText(clipboardText(data_));
+    } else if (id == u"delete") {
+        std::weak_ptr<bool> alive = alive_;
+        bool yes = false;
+        if (hooks_.confirmDelete) {
+            auto confirm = hooks_.confirmDelete;
+            yes = co_await confirm();
+        } else {
+            const QString chosen = co_await showConfirmDialog(
+                item_, tessik::detail_canvas_block::deleteWhiteboardQuestion(paperColor(), inkColor()));
+            yes = chosen == QLatin1String("delete");
+        }
+        if (yes && !alive.expired() && !disposed_ && hooks_.deleteBlock) hooks_.deleteBlock();
+    }
+}
+
+QString CanvasBlockController::clipboardText(const CanvasData& data) {
+    Json o = Json::object();
+    o["v"] = 1;
+    o["qv_block"] = "canvas";
+    o["data"] = data.toJson();
+    return json::dumpString(o);
+}
+
+// ---- Lifetime ------------------------------------------------------------------------
+
+void CanvasBlockController::setItem(QQuickItem* item) {
+    item_ = item;
+    if (item) item->setParent(this);
+}
+
+void CanvasBlockController::release() {
+    if (--users_ > 0) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (users_ > 0) return;
+            disposed_ = true;
+            if (hooks_.registerMenu) hooks_.registerMenu(inputs_.nodeId, nullptr);
+            // A live board removed from the note (an undo, a delete) gives the keyboard back to the text.
+            if (active_ && hooks_.focusReturn) hooks_.focusReturn();
+            active_ = false;
+            deleteLater();
+        },
+        Qt::QueuedConnection);
+}

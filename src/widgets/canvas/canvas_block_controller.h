@@ -1,0 +1,167 @@
+#pragma once
+// One whiteboard block in a note: a read-only preview that a double tap (or
+// "Edit" in its menu) turns into the live board, its height rules (shown
+// within 200 and 0.8 × the window height, fitted to the content on leaving,
+// grown by 100 when a node nears the bottom, dragged by its grip), its block
+// menu and its clipboard text. Every change the live board reports reaches
+// the note as one undoable change. The QML view only lays this out.
+#include "core/editor/block_menu.h"
+#include "models/canvas/canvas_data.h"
+#include "utils/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QObject>
+#include <QtCore/QPointF>
+#include <QtCore/QPointer>
+#include <QtCore/QSizeF>
+#include <QtCore/QVariantMap>
+#include <QtGui/QColor>
+#include <QtQml/qqmlregistration.h>
+#include <QtQuick/QQuickItem>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "widgets/canvas/infinite_canvas_widget.h"
+
+struct CanvasBlockHooks {
+    // Writes the block's new "canvasData", one undoable step.
+    std::function<void(const Json& canvasData)> dataChanged;
+    std::function<void()> deleteBlock;
+    std::function<void()> embeddedFocus;
+    std::function<void()> focusReturn;
+    // The block took a secondary click; the editor opens no menu of its own.
+    std::function<void()> secondaryClick;
+    using MenuOpener = std::function<QCoro::Task<>(QPointF globalPos)>;
+    std::function<void(const QString& nodeId, MenuOpener opener)> registerMenu;
+    std::function<void(QList<BlockMenuItem> items, QPointF globalPos, std::function<void(std::optional<QString>)> done)>
+        showMenu;
+    // "Delete this whiteboard?"; never deleted without an answer.
+    std::function<QCoro::Task<bool>()> confirmDelete;
+    std::function<void(const QString& text)> copyText;
+};
+
+class CanvasBlockController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the whiteboard block builder")
+    Q_PROPERTY(bool active READ active NOTIFY changed)
+    Q_PROPERTY(bool readOnly READ readOnly CONSTANT)
+    Q_PROPERTY(bool hovering READ hovering WRITE setHovering NOTIFY changed)
+    Q_PROPERTY(bool handleHovered READ handleHovered WRITE setHandleHovered NOTIFY changed)
+    Q_PROPERTY(bool resizing READ resizing NOTIFY changed)
+    Q_PROPERTY(double frameHeight READ frameHeight NOTIFY changed)
+    Q_PROPERTY(int nodeCount READ nodeCount NOTIFY changed)
+    // The cards' texts, one a line: what the board says, for whoever cannot see it.
+    Q_PROPERTY(QString summary READ summary NOTIFY changed)
+    Q_PROPERTY(QColor paperColor READ paperColor NOTIFY changed)
+    Q_PROPERTY(QColor inkColor READ inkColor NOTIFY changed)
+    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+
+public:
+    static constexpr double kDefaultHeight = 400;
+    static constexpr double kMinHeight = 200;
+    static constexpr double kGrowStep = 100;
+    static constexpr double kGrowMargin = 40;
+    static constexpr double kFitPadding = 40;
+
+    struct Inputs {
+        QString nodeId;
+        QString noteId;
+        Json canvasData;  // as stored; null when absent
+        QString paperHex;
+        QString fontFamily;
+    };
+
+    CanvasBlockController(Inputs inputs, CanvasBlockHooks hooks, QObject* parent = nullptr);
+    ~CanvasBlockController() override;
+
+    void start();
+    // The editor rebuilt the block: a stored board other than the one this
+    // block last wrote (an undo, a sync) is shown from now on.
+    void update(const Inputs& inputs);
+
+    bool active() const { return active_; }
+    bool readOnly() const { return readOnly_; }
+    bool hovering() const { return hovering_; }
+    void setHovering(bool on);
+    bool handleHovered() const { return handleHovered_; }
+    void setHandleHovered(bool on);
+    bool resizing() const { return resizeStartY_.has_value(); }
+    double height() const { return height_; }
+    // The board's frame: the height within 200 and 0.8 × the window height.
+    double frameHeight() const;
+    int nodeCount() const { return int(data_.nodes.size()); }
+    QString summary() const;
+    QColor paperColor() const;
+    QColor inkColor() const;
+    QVariantMap texts() const;
+    const CanvasData& data() const { return data_; }
+    InfiniteCanvasWidget* canvas() const { return canvas_; }
+    // The window the block is shown in; tests set it, the view follows its window.
+    void setWindowSize(QSizeF size) { windowSize_ = size; }
+    QSizeF windowSize() const;
+
+    // ---- From the view
+    Q_INVOKABLE void attachCanvas(QQuickItem* canvas);
+    Q_INVOKABLE void activate();
+    Q_INVOKABLE void deactivate();
+    Q_INVOKABLE void tapOutside();
+    // The live board lost the keyboard: to something outside the block (the
+    // note's text took a click) it ends the editing, as a tap outside does.
+    Q_INVOKABLE void boardFocusLost();
+    Q_INVOKABLE void resizePress(double globalY);
+    Q_INVOKABLE void resizeMove(double globalY);
+    Q_INVOKABLE void resizeRelease();
+    Q_INVOKABLE void secondaryPress(QPointF globalPos);
+    Q_INVOKABLE void pointerReleased();
+    Q_INVOKABLE void showContextMenu(QPointF globalPos);
+
+    QList<BlockMenuItem> contextMenuItems() const;
+    QCoro::Task<> runMenuChoice(QString id);
+
+    // The height that fits `data` in a view `viewWidth` wide (0: 0.7 × the
+    // window's width), or `current` when the nodes span no area.
+    static double fitHeight(const CanvasData& data, double viewWidth, QSizeF window, double current);
+    // {"v":1,"qv_block":"canvas","data":{…}}, as the editor's paste reads it.
+    static QString clipboardText(const CanvasData& data);
+
+    void setItem(QQuickItem* item);
+    QQuickItem* item() const { return item_; }
+    void adopt() { ++users_; }
+    void release();
+    bool disposed() const { return disposed_; }
+
+Q_SIGNALS:
+    void changed();
+    void heightChanged();
+
+private:
+    void configureCanvas();
+    void boardChanged();
+    void autoExpand();
+    void writeBack(const CanvasData& data);
+    double maxHeight() const;
+    void readStored(const Json& stored);
+
+    Inputs inputs_;
+    CanvasBlockHooks hooks_;
+    CanvasData data_;
+    Json lastWritten_;
+    bool readOnly_ = false;
+    bool active_ = false;
+    bool hovering_ = false;
+    bool handleHovered_ = false;
+    double height_ = kDefaultHeight;
+    std::optional<double> resizeStartY_;
+    std::optional<double> resizeStartHeight_;
+    std::optional<QPointF> pendingMenuPosition_;
+    std::optional<CanvasViewport> viewport_;
+    std::optional<QSizeF> windowSize_;
+    QPointer<InfiniteCanvasWidget> canvas_;
+    QPointer<QQuickItem> item_;
+    int users_ = 0;
+    bool disposed_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};

@@ -1,0 +1,141 @@
+// A new user opens a note from the library and adds a whiteboard with "/":
+// the block shows the empty board's guide. A double click makes the board
+// live, a double click on its empty space adds a card that takes the typed
+// text, and a click back in the note's text leaves the board, which now shows
+// the card. After a restart the card is still there. In English and in
+// Chinese.
+#include "journeys/journey.h"
+
+#include <QtCore/QDir>
+#include <gtest/gtest.h>
+
+namespace journeys::canvas_block {
+
+const QString kPassword = QStringLiteral("canvas-block-12");
+
+struct Look {
+    const char* locale;
+    QString title;
+    QString emptyTitle;
+    QString card;
+    QString filter;  // typed after "/" to narrow the menu
+};
+
+void shot(Journey& j, const QString& name) {
+    j.desktop().screenshot(QDir(j.shotsFolder()).filePath(name + QStringLiteral(".png")));
+}
+
+// The note's line of text above the board.
+Item planLine(AppRun& app) {
+    std::optional<Item> plan;
+    app.waitUntil(
+        [&](const ItemMap& m) {
+            for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock")))
+                if (b.text == QLatin1String("Plan")) plan = b;
+            return plan.has_value();
+        },
+        QStringLiteral("the note's line"));
+    return *plan;
+}
+
+// An item that stands where it stood a map before: laid out and not moving.
+Item atRest(AppRun& app, const QString& name) {
+    std::optional<Item> hit, before;
+    app.waitUntil(
+        [&](const ItemMap& m) {
+            before = std::exchange(hit, m.shown(name));
+            return hit && before && hit->rect == before->rect && hit->rect.height() > 100;
+        },
+        name + QStringLiteral(" at rest"), 30000);
+    return *hit;
+}
+
+void runJourney(const Look& look) {
+    Journey j;
+    writeAppSettings(j.folders(), Json{{"locale", look.locale}});
+    j.run([&] {
+        AppRun* app = &j.start();
+        j.step("a note in the library, opened from its row", [&] {
+            createVault(*app, QStringLiteral("Boards"), kPassword);
+            newNoteWithBodyAndTitle(*app, look.title, QStringLiteral("Plan"));
+            app->click(QStringLiteral("tab0"));
+            app->key(QStringLiteral("ctrl+w"));
+            app->waitGone(QStringLiteral("tab0"));
+            app->click(waitForTitleRow(*app, look.title));
+            const Item plan = planLine(*app);
+            app->clickAt(plan, QPoint(plan.rect.width() - 4, plan.rect.height() / 2));
+            app->waitUntil(
+                [](const ItemMap& m) {
+                    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock")))
+                        if (b.focus && b.text == QLatin1String("Plan")) return true;
+                    return false;
+                },
+                QStringLiteral("the caret in the note's line"));
+            app->key(QStringLiteral("End"));
+            app->key(QStringLiteral("Return"));
+            waitForTheCaretInANewNotesBody(*app);
+        });
+        j.step("\"/\" then Whiteboard: the empty board and its guide", [&] {
+            app->type(QStringLiteral("/"));
+            app->waitFor(QStringLiteral("slashMenu"));
+            app->type(look.filter);
+            app->click(app->waitFor(QStringLiteral("slashRow_canvas"), [](const Item& i) { return i.rect.height() > 30; }));
+            app->waitGone(QStringLiteral("slashRow_canvas"));
+            app->waitFor(QStringLiteral("canvasBlockEmpty"));
+            app->waitFor(QStringLiteral("canvasBlockEmptyTitle"), [&](const Item& i) { return i.text == look.emptyTitle; });
+            atRest(*app, QStringLiteral("canvasBlockPreview"));
+            shot(j, QStringLiteral("empty_board"));
+        });
+        j.step("a double click edits the board, a double click on it adds a card that takes the text", [&] {
+            const Item preview = atRest(*app, QStringLiteral("canvasBlockPreview"));
+            app->multiClickAt(preview, QPoint(preview.rect.width() / 2, preview.rect.height() / 2), 2);
+            const Item live = atRest(*app, QStringLiteral("canvasBlockActive"));
+            app->multiClickAt(live, QPoint(live.rect.width() / 3, live.rect.height() / 3), 2);
+            app->type(look.card);
+            app->waitFor(QStringLiteral("canvasBlock"), [&](const Item& i) { return i.text == look.card; });
+            shot(j, QStringLiteral("card_typed"));
+        });
+        j.step("a click in the note's text leaves the board, which shows the card", [&] {
+            const Item plan = planLine(*app);
+            app->clickAt(plan, QPoint(plan.rect.width() - 4, plan.rect.height() / 2));
+            app->waitGone(QStringLiteral("canvasBlockActive"));
+            atRest(*app, QStringLiteral("canvasBlockPreview"));
+            app->waitFor(QStringLiteral("canvasBlock"), [&](const Item& i) { return i.text == look.card; });
+            shot(j, QStringLiteral("board_preview"));
+        });
+        j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+
+        const VaultDump vault = readVault(j.folders().vault(QStringLiteral("Boards")), kPassword);
+        ASSERT_EQ(vault.notes().size(), 1);
+        int boards = 0;
+        for (const Json& b : vault.notes().front().value("blocks", Json::array())) {
+            if (json::str(b, "type") != u"canvas") continue;
+            ++boards;
+            EXPECT_TRUE(json::dumpString(b).contains(look.card)) << json::dumpString(b).toStdString();
+        }
+        EXPECT_EQ(boards, 1) << "one whiteboard stored";
+
+        AppRun& again = j.start();
+        j.step("after a restart the card is there", [&] {
+            unlockAtLaunch(again, kPassword);
+            again.click(waitForTitleRow(again, look.title));
+            atRest(again, QStringLiteral("canvasBlockPreview"));
+            again.waitFor(QStringLiteral("canvasBlock"), [&](const Item& i) { return i.text == look.card; });
+            shot(j, QStringLiteral("restarted"));
+        });
+        j.step("quit again", [&] { EXPECT_EQ(quit(again), 0); });
+        EXPECT_EQ(again.ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
+TEST(CanvasBlockJourney, InEnglish) {
+    runJourney({"en", QStringLiteral("Roadmap"), QStringLiteral("Empty canvas"), QStringLiteral("Milestone"),
+                QStringLiteral("whiteb")});
+}
+
+TEST(CanvasBlockJourney, InChinese) {
+    runJourney({"zh", QStringLiteral("路线图"), QStringLiteral("空白白板"), QStringLiteral("里程碑"), QStringLiteral("canvas")});
+}
+
+}  // namespace journeys::canvas_block
