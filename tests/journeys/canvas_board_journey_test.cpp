@@ -1,6 +1,7 @@
 // An outside AI client puts a whiteboard holding every key of the board's
 // format into a note through MCP (the official SDK); the user opens the note
-// from the library, writes a line under the board and quits. After a restart
+// from the library, scrolls down past the board with the wheel over it,
+// writes a line under it and quits. After a restart
 // the library's search finds the note by a card's text, the note shows the
 // line, and the vault holds the board key for key and value for value, in
 // its order. In English and Chinese.
@@ -33,6 +34,23 @@ std::optional<Json> storedBoard(const Json& note) {
     return std::nullopt;
 }
 
+// The board stands 420 high under the note's text, and what lies after it
+// is below the window's edge: the wheel over the board's picture scrolls the
+// note, a notch at a time, until `shows`.
+ItemMap wheelOverBoardUntil(Journey& j, AppRun& app, const std::function<bool(const ItemMap&)>& shows, const QString& what) {
+    const Item preview = app.waitFor(QStringLiteral("canvasBlockPreview"));
+    const QPoint over = preview.windowGeometry.topLeft() + preview.centre();
+    j.desktop().xdo({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())});
+    for (int notch = 0; notch < 12 && !shows(app.settledMap()); ++notch) j.desktop().xdo({QStringLiteral("click"), QStringLiteral("5")});
+    return app.waitUntil(shows, what);
+}
+
+bool lineUnderBoardShowsWhole(const ItemMap& map) {
+    const QList<Item> blocks = map.shownWithPrefix(QStringLiteral("editorBlock"));
+    return blocks.size() >= 2 && blocks.last().text.isEmpty() && blocks.last().kind == QLatin1String("paragraph") &&
+           blocks.last().rect.height() >= 20;
+}
+
 class CanvasBoardJourney : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CanvasBoardJourney, ABoardPutInThroughMcpKeepsEveryKeyThroughAnEditAndARestart) {
@@ -55,15 +73,11 @@ TEST_P(CanvasBoardJourney, ABoardPutInThroughMcpKeepsEveryKeyThroughAnEditAndARe
         });
         j.step("the user opens the note from the library and writes a line under the board", [&] {
             app->click(noteRow(*app, "Trip board"));
-            // The note's text, the board and the empty line the client left after it.
-            app->waitUntil(
-                [](const ItemMap& map) {
-                    const QList<Item> blocks = map.shownWithPrefix(QStringLiteral("editorBlock"));
-                    return blockWith(map, QStringLiteral("Plan for the weekend.")).has_value() && blocks.size() >= 3 &&
-                           blocks.last().text.isEmpty();
-                },
-                QStringLiteral("the note with the board and the line after it"));
-            const Item under = app->settledMap().shownWithPrefix(QStringLiteral("editorBlock")).last();
+            app->waitUntil([](const ItemMap& map) { return blockWith(map, QStringLiteral("Plan for the weekend.")).has_value(); },
+                           QStringLiteral("the note's text"));
+            const Item under = wheelOverBoardUntil(j, *app, lineUnderBoardShowsWhole, QStringLiteral("the line under the board"))
+                                   .shownWithPrefix(QStringLiteral("editorBlock"))
+                                   .last();
             app->clickAt(under, QPoint(30, under.rect.height() / 2));
             app->waitUntil(
                 [](const ItemMap& map) {
@@ -93,7 +107,8 @@ TEST_P(CanvasBoardJourney, ABoardPutInThroughMcpKeepsEveryKeyThroughAnEditAndARe
         });
         j.step("the note shows the line after the restart", [&] {
             app->click(noteRow(*app, "Trip board"));
-            app->waitUntil([](const ItemMap& map) { return blockWith(map, kLine).has_value(); }, QStringLiteral("the line after the restart"));
+            wheelOverBoardUntil(j, *app, [](const ItemMap& map) { return blockWith(map, kLine).has_value(); },
+                                QStringLiteral("the line after the restart"));
         });
         j.step("after quitting, the vault holds the board as the client wrote it, and the line under it", [&] {
             EXPECT_EQ(quit(*app), 0);

@@ -108,7 +108,10 @@ TEST_P(HelpJourney, ThePaletteBoldsTheSelectionAndTheSheetTourAndGuideShowTheirP
             app.type(QStringLiteral("insert"));
             app.waitFor(QStringLiteral("commandPaletteRow_editor.insertTable"));
             const ItemMap m = app.map();
-            for (const char* id : {"editor.insertCanvas", "editor.insertTemplate", "editor.insertDecoration"})
+            // The whiteboard block has its view now.
+            check(m.shown(QStringLiteral("commandPaletteRow_editor.insertCanvas")).has_value(),
+                  QStringLiteral("no Insert Whiteboard row:\n") + m.summary());
+            for (const char* id : {"editor.insertTemplate", "editor.insertDecoration"})
                 check(!m.shown(QStringLiteral("commandPaletteRow_") + QLatin1String(id)),
                       QStringLiteral("offered: ") + QLatin1String(id));
             for (const Item& label : m.shownWithPrefix(QStringLiteral("commandPaletteLabel_")))

@@ -35,8 +35,6 @@ TEST_P(McpClientJourney, AClientWritesThroughMcpAndTheNoteKeepsItsBlocks) {
         "Read https://example.com/path... then a/b.";
     QString token;
     QString noteId;
-    // The note's blocks before the client adds its canvas and deck.
-    qsizetype blocksBefore = 0;
     j.run([&] {
         AppRun* app = &j.start();
         j.step("create the vault, turn the Agent API on with consent and copy the token",
@@ -60,7 +58,6 @@ TEST_P(McpClientJourney, AClientWritesThroughMcpAndTheNoteKeepsItsBlocks) {
                            !m.all(QStringLiteral("tableCell_0_0")).isEmpty();
                 },
                 QStringLiteral("the table, the URL and the appended line"));
-            blocksBefore = app->settledMap().shownWithPrefix(QStringLiteral("editorBlock")).size();
             keepScreen(j, QStringLiteral("mcp_note_") + locale, 800);
         });
         j.step("the wiki link opens the note it names", [&] {
@@ -86,10 +83,11 @@ TEST_P(McpClientJourney, AClientWritesThroughMcpAndTheNoteKeepsItsBlocks) {
             // in the rebuilt page's table instead.
             app->waitUntil(
                 [&](const ItemMap& map) {
-                    return blockWith(map, QStringLiteral("Appended through MCP.")).has_value() &&
-                           map.shownWithPrefix(QStringLiteral("editorBlock")).size() >= blocksBefore + 1;
+                    const std::optional<Item> board = map.shown(QStringLiteral("canvasBlock"));
+                    return blockWith(map, QStringLiteral("Appended through MCP.")).has_value() && board &&
+                           board->text.contains(QLatin1String("Stove"));
                 },
-                QStringLiteral("the appended line with the canvas after it"));
+                QStringLiteral("the appended line with the board after it"));
             // A click on the reloaded page lands on the line clicked (it went a
             // line or two higher, or into the title, while the page laid out
             // its text under a header still measured short).
