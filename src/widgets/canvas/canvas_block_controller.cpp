@@ -3,6 +3,7 @@
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
 #include "widgets/canvas/infinite_canvas_widget.h"
+#include "widgets/blocks/live_block_view.h"
 #include "widgets/dialogs/confirm_dialog.h"
 
 #include <QtCore/QStringList>
@@ -350,15 +351,8 @@ QCoro::Task<> CanvasBlockController::runMenuChoice(QString id) {
         if (hooks_.copyText) hooks_.copyText(clipboardText(data_));
     } else if (id == u"delete") {
         std::weak_ptr<bool> alive = alive_;
-        bool yes = false;
-        if (hooks_.confirmDelete) {
-            auto confirm = hooks_.confirmDelete;
-            yes = co_await confirm();
-        } else {
-            const QString chosen = co_await showConfirmDialog(
-                item_, tessik::detail_canvas_block::deleteWhiteboardQuestion(paperColor(), inkColor()));
-            yes = chosen == QLatin1String("delete");
-        }
+        const bool yes = co_await blocks::confirmBlockDelete(
+            hooks_.confirmDelete, item_, tessik::detail_canvas_block::deleteWhiteboardQuestion(paperColor(), inkColor()));
         if (yes && !alive.expired() && !disposed_ && hooks_.deleteBlock) hooks_.deleteBlock();
     }
 }

@@ -11,7 +11,8 @@ bool CanvasBlockViewModel::equals(const docedit::ViewModel& o) const {
     return c && c->nodeId == nodeId && c->canvasData == canvasData;
 }
 
-CanvasBlockComponent::CanvasBlockComponent(CanvasBlockController* controller) : controller_(controller) {
+CanvasBlockComponent::CanvasBlockComponent(CanvasBlockController* controller)
+    : LiveBlockComponent(1), controller_(controller) {
     if (controller_) controller_->adopt();
 }
 
@@ -22,35 +23,8 @@ CanvasBlockComponent::~CanvasBlockComponent() {
 QQuickItem* CanvasBlockComponent::item() const { return controller_ ? controller_->item() : nullptr; }
 
 qreal CanvasBlockComponent::layout(qreal width) {
-    width_ = width;
-    QQuickItem* it = item();
-    if (!it) return height_ = (controller_ ? controller_->frameHeight() : CanvasBlockController::kDefaultHeight) + 32;
-    it->setWidth(width);
-    height_ = std::max<qreal>(1, it->implicitHeight());
-    return height_;
-}
-
-QRectF CanvasBlockComponent::rectForPosition(const docedit::NodePosition& p) const {
-    const bool after = p.isText() ? p.offset > 0 : p == docedit::NodePosition::downstream();
-    return QRectF(after ? width_ : 0, 0, 1, height_);
-}
-
-docedit::NodePosition CanvasBlockComponent::positionAt(const QPointF& p) const {
-    return docedit::NodePosition::text(width_ <= 0 || p.x() < width_ / 2 ? 0 : 1);
-}
-
-QList<QRectF> CanvasBlockComponent::selectionRects(const docedit::NodePosition& from,
-                                                   const docedit::NodePosition& to) const {
-    if (from == to) return {};
-    return {QRectF(0, 0, width_, height_)};
-}
-
-docedit::NodePosition CanvasBlockComponent::positionEntering(qreal, bool fromAbove) const {
-    return docedit::NodePosition::text(fromAbove ? 0 : 1);
-}
-
-CanvasBlockControllers::~CanvasBlockControllers() {
-    for (const QPointer<CanvasBlockController>& c : std::as_const(controllers_)) delete c.data();
+    // Until its item exists the block takes its board's room.
+    return layoutItem(width, (controller_ ? controller_->frameHeight() : CanvasBlockController::kDefaultHeight) + 32);
 }
 
 std::unique_ptr<docedit::Component> CanvasBlockControllers::component(const docedit::ComponentContext& ctx,
@@ -63,41 +37,20 @@ std::unique_ptr<docedit::Component> CanvasBlockControllers::component(const doce
     inputs.canvasData = vm.canvasData;
     inputs.paperHex = host.paperColorHex;
     inputs.fontFamily = host.fontFamily;
-    CanvasBlockController* controller = controllers_.value(vm.nodeId).data();
-    if (controller && !controller->disposed()) {
+    if (CanvasBlockController* controller = reusable(vm.nodeId)) {
         controller->update(inputs);
         return std::make_unique<CanvasBlockComponent>(controller);
     }
-    for (auto it = controllers_.begin(); it != controllers_.end();) it = it->isNull() ? controllers_.erase(it) : std::next(it);
     CanvasBlockHooks hooks = canvases.hooks ? canvases.hooks(vm.nodeId) : CanvasBlockHooks{};
     if (!hooks.secondaryClick) hooks.secondaryClick = host.blockHandledSecondaryClick;
-    controller = new CanvasBlockController(inputs, std::move(hooks));
-    controllers_.insert(vm.nodeId, controller);
-    QQmlEngine* engine = ctx.qmlEngine();
-    QPointer<docedit::DocumentEditorItem> view = ctx.view;
-    QPointer<CanvasBlockController> guard(controller);
-    const QString id = vm.nodeId;
-    auto attach = [guard, engine, view, id] {
-        if (!guard || guard->disposed()) return;
-        guard->start();
-        guard->setItem(createControllerItem(engine, QStringLiteral("qrc:/qt/qml/Tessik/widgets/canvas/CanvasBlock.qml"), guard,
-                                            "[CanvasBlock]"));
-        if (!view) return;
-        QObject::connect(guard, &CanvasBlockController::heightChanged, view, [view, id] {
-            if (view) view->remeasureComponent(id);
+    auto* controller = new CanvasBlockController(inputs, std::move(hooks));
+    add(vm.nodeId, controller);
+    attachLiveBlockView<CanvasBlockController>(
+        controller, ctx, vm.nodeId, QStringLiteral("qrc:/qt/qml/Tessik/widgets/canvas/CanvasBlock.qml"), "[CanvasBlock]",
+        // A caret put elsewhere in the note ends the board's editing.
+        [](CanvasBlockController& c, const LiveBlockSelection& s) {
+            if (s.elsewhere && !s.initial) c.tapOutside();
         });
-        remeasureOnImplicitHeight(guard->item(), guard, view, id);
-        if (view->editor()) {
-            // A caret put elsewhere in the note ends the board's editing.
-            QObject::connect(&view->editor()->composer(), &docedit::DocumentComposer::selectionChanged, guard,
-                             [guard, view, id] {
-                                 if (!guard || !view || !view->editor()) return;
-                                 const auto& sel = view->editor()->composer().selection();
-                                 if (sel && sel->base.nodeId != id && sel->extent.nodeId != id) guard->tapOutside();
-                             });
-        }
-    };
-    attachOnViewThread(controller, ctx.view, id, std::move(attach));
     return std::make_unique<CanvasBlockComponent>(controller);
 }
 

@@ -5,9 +5,9 @@
 // rebuild of the builders, so the board's state is kept while the note is
 // edited.
 #include "widgets/blocks/block_component_frame.h"
+#include "widgets/blocks/live_block_view.h"
 #include "widgets/canvas/canvas_block_controller.h"
 
-#include <QtCore/QHash>
 #include <QtCore/QPointer>
 
 #include <functional>
@@ -26,40 +26,24 @@ struct CanvasBlockHost {
     std::function<CanvasBlockHooks(const QString& nodeId)> hooks;
 };
 
-class CanvasBlockComponent : public docedit::Component {
+class CanvasBlockComponent : public LiveBlockComponent {
 public:
     explicit CanvasBlockComponent(CanvasBlockController* controller);
     ~CanvasBlockComponent() override;
     qreal layout(qreal width) override;
-    qreal height() const override { return height_; }
-    void paint(QPainter*, const docedit::PaintContext&) const override {}
-    QRectF rectForPosition(const docedit::NodePosition& p) const override;
-    docedit::NodePosition positionAt(const QPointF& p) const override;
-    QList<QRectF> selectionRects(const docedit::NodePosition& from, const docedit::NodePosition& to) const override;
-    docedit::NodePosition positionEntering(qreal, bool fromAbove) const override;
     QQuickItem* item() const override;
     Qt::CursorShape cursorAt(const QPointF&) const override { return Qt::ArrowCursor; }
     CanvasBlockController* controller() const { return controller_; }
 
 private:
     QPointer<CanvasBlockController> controller_;
-    qreal width_ = 0;
-    qreal height_ = 0;
 };
 
 // Makes and keeps the blocks' controllers by node id.
-class CanvasBlockControllers {
+class CanvasBlockControllers : public LiveBlockControllers<CanvasBlockController> {
 public:
-    CanvasBlockControllers() = default;
-    CanvasBlockControllers(const CanvasBlockControllers&) = delete;
-    CanvasBlockControllers& operator=(const CanvasBlockControllers&) = delete;
-    ~CanvasBlockControllers();
     std::unique_ptr<docedit::Component> component(const docedit::ComponentContext& ctx, const CanvasBlockViewModel& vm,
                                                   const BlockBuilderHost& host, const CanvasBlockHost& canvases);
-    CanvasBlockController* controller(const QString& nodeId) const { return controllers_.value(nodeId).data(); }
-
-private:
-    QHash<QString, QPointer<CanvasBlockController>> controllers_;
 };
 
 class QVCanvasBlockBuilder : public HostedComponentBuilder {

@@ -6,6 +6,7 @@
 #include "utils/bilingual.h"
 #include "platform/file_open_dialog.h"
 #include "utils/color_utils.h"
+#include "widgets/blocks/live_block_view.h"
 #include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/diagram/diagram_fullscreen_controller.h"
 
@@ -509,14 +510,7 @@ QCoro::Task<> DiagramSurfaceController::runMenuChoice(QString id) {
         co_await saveAs();
     } else if (id == u"delete") {
         std::weak_ptr<bool> alive = alive_;
-        bool yes = false;
-        if (hooks_.confirmDelete) {
-            auto confirm = hooks_.confirmDelete;
-            yes = co_await confirm();
-        } else {
-            const QString chosen = co_await showConfirmDialog(item_, deleteBlockQuestion(paperColor(), inkColor()));
-            yes = chosen == QLatin1String("delete");
-        }
+        const bool yes = co_await blocks::confirmBlockDelete(hooks_.confirmDelete, item_, deleteBlockQuestion(paperColor(), inkColor()));
         if (yes && !alive.expired() && !disposed_ && hooks_.deleteBlock) hooks_.deleteBlock();
     }
 }

@@ -6,10 +6,10 @@
 // are kept while the note is edited.
 #include "core/diagram/diagram_block.h"
 #include "widgets/blocks/block_component_frame.h"
+#include "widgets/blocks/live_block_view.h"
 #include "widgets/diagram/diagram_surface_controller.h"
 #include "widgets/diagram/diagram_view_hooks.h"
 
-#include <QtCore/QHash>
 #include <QtCore/QPointer>
 
 #include <functional>
@@ -29,40 +29,23 @@ struct DiagramBlockHost {
 };
 
 // A live surface over the block's place; the caret stands before or after it.
-class DiagramSurfaceComponent : public docedit::Component {
+class DiagramSurfaceComponent : public LiveBlockComponent {
 public:
     DiagramSurfaceComponent(DiagramSurfaceController* controller, int textLength);
     ~DiagramSurfaceComponent() override;
     qreal layout(qreal width) override;
-    qreal height() const override { return height_; }
-    void paint(QPainter*, const docedit::PaintContext&) const override {}
-    QRectF rectForPosition(const docedit::NodePosition& p) const override;
-    docedit::NodePosition positionAt(const QPointF& p) const override;
-    QList<QRectF> selectionRects(const docedit::NodePosition& from, const docedit::NodePosition& to) const override;
-    docedit::NodePosition positionEntering(qreal, bool fromAbove) const override;
     QQuickItem* item() const override;
     DiagramSurfaceController* controller() const { return controller_; }
 
 private:
     QPointer<DiagramSurfaceController> controller_;
-    int textLength_ = 1;
-    qreal width_ = 0;
-    qreal height_ = 0;
 };
 
 // Makes and keeps the surfaces' controllers by node id.
-class DiagramViewControllers {
+class DiagramViewControllers : public LiveBlockControllers<DiagramSurfaceController> {
 public:
-    DiagramViewControllers() = default;
-    DiagramViewControllers(const DiagramViewControllers&) = delete;
-    DiagramViewControllers& operator=(const DiagramViewControllers&) = delete;
-    ~DiagramViewControllers();
     std::unique_ptr<docedit::Component> component(const docedit::ComponentContext& ctx, const DiagramViewModel& vm,
                                                   const BlockBuilderHost& host, const DiagramBlockHost& diagrams);
-    DiagramSurfaceController* controller(const QString& nodeId) const { return controllers_.value(nodeId).data(); }
-
-private:
-    QHash<QString, QPointer<DiagramSurfaceController>> controllers_;
 };
 
 class QVDiagramComponentBuilder : public HostedComponentBuilder {
