@@ -247,7 +247,12 @@ report_failure() {
   before="$(names_of start "$progress" | awk -v t="$test" '$0 == t { exit } { print }')"
   n="$(printf '%s' "$before" | grep -c . || true)"
   echo "---- $test $how in $shard ($log)"
+  # The failure's own words first, so that a cut summary still says why.
+  awk -v t="$test" '$0 == "[ RUN      ] " t { on = 1; next } on && /^\[ *(OK|FAILED) *\]/ { exit } on' "$log" |
+    grep -E -A2 ': Failure$' | grep -vE ': Failure$|^--$|^Failed$' | head -1 | cut -c1-300 | sed 's/^/     why: /' || true
+  ran_first=0
   if [ "$n" -eq 0 ]; then
+    ran_first=1
     echo "     it ran first in its process"
   else
     echo "     after these $n tests in the same process, in this order:"
@@ -259,10 +264,16 @@ report_failure() {
 }
 # Once on its own, to tell an order dependence from a fault of the test
 # itself; the outcome does not change the run's.
+# A test that ran first in its process and passes alone depends on no other
+# test: it fails by timing (a late layout, a loaded machine), not by order.
 alone_check() {
-  local exe="$1" test="$2" one="$logs/$1.alone.${2//\//_}.log"
+  local exe="$1" test="$2" first="${3:-0}" one="$logs/$1.alone.${2//\//_}.log"
   if (cd "$dir/tests" && timeout 900 "./$exe" --gtest_filter="$test" --gtest_brief=1) >"$one" 2>&1; then
-    echo "     on its own it passes ($one): it depends on what ran before it"
+    if [ "$first" = 1 ]; then
+      echo "     on its own it passes ($one): it ran first, so it fails by timing or load, not by what ran before it"
+    else
+      echo "     on its own it passes ($one): it depends on what ran before it"
+    fi
     echo "     (passes on its own)" >>"$logs/why.txt"
   else
     echo "     on its own it fails too ($one)"
@@ -289,7 +300,7 @@ for i in "${!pids[@]}"; do
     running="$(comm -23 <(names_of start "$progress" | sort) <(names_of end "$progress" | sort))"
     for test in $bad; do
       report_failure "$shard" "$test" failed "$log" "$progress"
-      [ "$sanitizer" = 1 ] || alone_check "$exe" "$test"
+      [ "$sanitizer" = 1 ] || alone_check "$exe" "$test" "$ran_first"
     done
     if [ -n "$running" ]; then
       case "$status" in
@@ -298,7 +309,7 @@ for i in "${!pids[@]}"; do
       esac
       for test in $running; do
         report_failure "$shard" "$test" "$how" "$log" "$progress"
-        [ "$sanitizer" = 1 ] || [ "$status" = 124 ] || alone_check "$exe" "$test"
+        [ "$sanitizer" = 1 ] || [ "$status" = 124 ] || alone_check "$exe" "$test" "$ran_first"
       done
     elif [ -z "$bad" ]; then
       last="$(names_of end "$progress" | tail -1)"

@@ -73,16 +73,22 @@ std::optional<Item> diagramBlock(const ItemMap& m) {
     return std::nullopt;
 }
 
-// The note's line of text above the diagram.
+// The note's line of text above the diagram, where it stays: just after the
+// note opens its header can still be growing above it, and a click on the
+// line as it was lands in the title.
 Item planLine(AppRun& app) {
-    std::optional<Item> plan;
+    std::optional<Item> plan, before;
     app.waitUntil(
         [&](const ItemMap& m) {
+            std::optional<Item> now;
             for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock")))
-                if (b.text == QLatin1String("Plan")) plan = b;
-            return plan.has_value();
+                if (b.text == QLatin1String("Plan")) now = b;
+            before = std::exchange(plan, now);
+            const std::optional<Item> header = m.shown(QStringLiteral("noteHeader"));
+            return plan && before && plan->rect == before->rect && header && header->rect.height() > 0 &&
+                   plan->rect.top() >= header->rect.bottom();
         },
-        QStringLiteral("the note's line"));
+        QStringLiteral("the note's line at rest below the note's header"));
     return *plan;
 }
 

@@ -110,7 +110,9 @@ TEST_F(EditorPaneDecorationViewTest, DraggingAStickerOntoAnotherBlockReanchorsIt
     EXPECT_TRUE(shows("decorationToolbar"));
 
     // A click on the text away from it gives the press to the editor and clears the selection.
-    click(QPointF(box.center().x() + 300, box.center().y() - 200));
+    nextFrame();
+    const QRectF three = pane.controller()->getBlockRect(block(3)).value();
+    click(layer->mapToScene(QPointF(three.left() + 20, three.center().y())));
     EXPECT_FALSE(layer->hasSelection());
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(decos->decorations().at(0).anchor.blockId, block(1)) << "one undo puts the whole move back";
