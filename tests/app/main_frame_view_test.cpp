@@ -166,8 +166,10 @@ Window {
         return it ? it->mapToScene(QPointF(it->width() / 2, it->height() / 2)) : QPointF();
     }
     void click(const QString& name) {
+        nextFrame();
         QTest::mouseClick(window(), Qt::LeftButton, {}, centre(name).toPoint());
         pump();
+        nextFrame();
     }
     void type(const char* text) {
         for (const char* c = text; *c; ++c) QTest::keyClick(window(), *c);
@@ -175,6 +177,15 @@ Window {
     static void pump(int ms = 30) {
         QTest::qWait(ms);
         QCoreApplication::processEvents();
+    }
+    // Positioners and layouts place their items only in a frame, which comes
+    // late on a loaded machine: a tap aims where the last frame put the item.
+    void nextFrame() {
+        if (QQuickWindow* w = root ? window() : nullptr; w && w->isExposed()) {
+            QSignalSpy frames(w, &QQuickWindow::afterFrameEnd);
+            w->update();
+            frames.wait(2000);
+        }
     }
     // Rows the titles list has built.
     int builtTitleRows() const {
@@ -1601,10 +1612,12 @@ TEST_F(MainFrameView, TheTagSubViewTabsDropTheirLabelsBelow480) {
     };
     layout->sidebarDragUpdate(700 - layout->sidebarWidth());
     pump(100);
+    nextFrame();
     EXPECT_TRUE(labelShown());
     layout->sidebarDragUpdate(400 - layout->sidebarWidth());
     layout->sidebarDragEnd();
     pump(100);
+    nextFrame();
     EXPECT_FALSE(labelShown()) << "icon only";
     click(QStringLiteral("tagSubViewTab_usage"));
     EXPECT_EQ(layout->listViewName(), "tagUsage");

@@ -16,6 +16,7 @@
 #include "core/math/math_typesetter.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QFontInfo>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -480,11 +481,16 @@ TEST(MathBlockLook, AnErrorIsSetAt0Point7OfTheFormulaSizeUnrounded) {
 TEST_F(BlockView, AHoverMoveRepaintsOnlyWhenABlockChangesItsLook) {
     show({para("p", "plain text to rest over"), task("t", AttributedText("Buy milk and bread"))});
     int frames = 0;
-    QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
+    // The window outlives this test's frame counter: a frame drawn after the
+    // test must not count into it.
+    const QMetaObject::Connection counting =
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&frames] { ++frames; });
+    const auto stopCounting = qScopeGuard([&counting] { QObject::disconnect(counting); });
     auto settle = [&frames] {
+        // Quiet for longer than a late frame takes to come.
         for (int round = 0; round < 20; ++round) {
             frames = 0;
-            QTest::qWait(100);
+            QTest::qWait(300);
             if (frames == 0) return;
         }
         ADD_FAILURE() << "the window never rested";
@@ -512,7 +518,13 @@ TEST_F(BlockView, AHoverMoveRepaintsOnlyWhenABlockChangesItsLook) {
         settle();
         frames = 0;
         hover(at(c.node, c.to));
-        QTest::qWait(200);
+        // A frame can come late on a loaded machine: a repaint is waited for,
+        // and no repaint means none within a wait longer than a late frame.
+        if (c.draws) {
+            for (int waited = 0; frames == 0 && waited < 3000; waited += 20) QTest::qWait(20);
+        } else {
+            QTest::qWait(500);
+        }
         EXPECT_EQ(frames > 0, c.draws) << c.what << ": " << frames << " frames";
     }
 }

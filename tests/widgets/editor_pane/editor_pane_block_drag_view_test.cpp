@@ -59,6 +59,7 @@ protected:
         step();
     }
     void clickInto(const QString& prefix) {
+        nextFrame();  // where the last frame drew the block
         const QRectF box = boxOf(prefix);
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, window->mapFromGlobal(box.center()).toPoint());
         step();

@@ -16,9 +16,12 @@ protected:
     docedit::DocumentEditorItem* surface(EditorPaneState& pane) { return pane.editorItem()->surface(); }
     QQuickItem* title(EditorPaneState& pane) { return pane.headerBuilder()->getTitleRenderBox(); }
 
+    // Aimed where the last frame drew the item; what it changed laid out after.
     void clickAt(QQuickItem* item, QPointF local) {
+        nextFrame();
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, item->mapToScene(local).toPoint());
         settle();
+        nextFrame();
     }
     // A click just after the last character of a body block.
     void clickAtEndOf(EditorPaneState& pane, const QString& nodeId) {
@@ -43,7 +46,14 @@ protected:
         const QStringList p = pane.paragraphs();
         return p.isEmpty() ? QString() : p.first();
     }
-    docedit::DocumentPosition caret(EditorPaneState& pane) { return editorOf(pane).getCurrentSelection()->extent; }
+    docedit::DocumentPosition caret(EditorPaneState& pane) {
+        const auto selection = editorOf(pane).getCurrentSelection();
+        if (!selection) {
+            ADD_FAILURE() << "the editor holds no caret";
+            return {};
+        }
+        return selection->extent;
+    }
 };
 
 TEST_F(EditorPaneFocusViewTest, TheTitleGivesTheKeyboardBackOnAClickIntoTheBodyAndOnReturnDownAndTab) {
