@@ -58,6 +58,9 @@
 #include <QtQml/QQmlError>
 #include <QtQuick/QQuickWindow>
 
+#include "services/note_thumbnail_service/note_thumbnail_service.h"
+#include "widgets/thumbnails/thumbnail_generator.h"
+
 #include <vector>
 
 namespace app_entry {
@@ -77,6 +80,8 @@ void prepareProcess() {
         const AppSettings settings = co_await SettingsService::instance().loadApp();
         co_return settings.primaryJsonEnabled;
     });
+    // Thumbnails are drawn with the views' painters, which the service below them cannot reach.
+    NoteThumbnailService::instance().setRenderer(thumbnail_generator::renderNote);
 }
 
 // A start that cannot take the one-window lock, and cannot hand over to a

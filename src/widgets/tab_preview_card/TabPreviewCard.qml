@@ -5,6 +5,7 @@ import Tessik
 // picture covering an area of the given aspect ratio from its top centre.
 Item {
     id: card
+    objectName: "tabPreviewCard"
     property NotesApp app
     // A URL of the PNG (a data URL from the tabs).
     property string thumbnail
@@ -39,13 +40,15 @@ Item {
         }
         Image {
             id: picture
+            objectName: "tabPreviewPicture"
             anchors.fill: parent
             anchors.margins: 1
             source: card.thumbnail
             fillMode: Image.PreserveAspectCrop
             verticalAlignment: Image.AlignTop
             horizontalAlignment: Image.AlignHCenter
-            asynchronous: true
+            // The first picture decodes aside; a newer one replaces it at once.
+            asynchronous: status !== Image.Ready
         }
     }
 }

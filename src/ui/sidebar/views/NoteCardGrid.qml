@@ -82,7 +82,7 @@ GridView {
                 visible: cell.coverForm
                 BusyIndicatorRing {
                     anchors.centerIn: parent
-                    visible: cell.loading && !cell.locked
+                    visible: cell.loading && !cell.locked && cell.image.length === 0
                     width: 20; height: 20
                 }
                 Rectangle {
@@ -103,12 +103,15 @@ GridView {
                 }
                 Image {
                     id: cover
+                    objectName: "cardImage"
                     anchors.fill: parent
                     visible: !cell.locked && cell.image.length > 0
                     source: visible ? cell.image : ""
                     fillMode: Image.PreserveAspectCrop
                     verticalAlignment: Image.AlignTop
-                    asynchronous: true
+                    // The first picture decodes aside; a newer one replaces it
+                    // at once, so the old stays until the swap.
+                    asynchronous: status !== Image.Ready
                 }
                 Rectangle {
                     anchors.fill: parent
@@ -117,7 +120,8 @@ GridView {
                 }
                 // The strip of kind, marks and date across the bottom.
                 Rectangle {
-                    visible: !cell.loading || cell.locked
+                    objectName: "cardStrip"
+                    visible: !cell.loading || cell.locked || cell.image.length > 0
                     anchors.bottom: parent.bottom
                     width: parent.width
                     height: 28
@@ -127,7 +131,7 @@ GridView {
                         anchors.verticalCenter: parent.verticalCenter
                         spacing: 4
                         MaterialIcon { name: cell.kindIcon; size: 14; color: grid.tint(cell.ink, 0.6) }
-                        MaterialIcon { visible: cell.pinned; name: "push_pin"; size: 14; color: grid.tint(cell.ink, 0.6) }
+                        MaterialIcon { objectName: "cardStripPin"; visible: cell.pinned; name: "push_pin"; size: 14; color: grid.tint(cell.ink, 0.6) }
                         MaterialIcon { visible: cell.locked; name: "lock"; size: 14; color: grid.tint(cell.ink, 0.6) }
                     }
                     Text {
@@ -136,6 +140,7 @@ GridView {
                         anchors.verticalCenter: parent.verticalCenter
                         width: parent.width * 0.55
                         horizontalAlignment: Text.AlignRight
+                        objectName: "cardStripDate"
                         text: cell.dateText
                         elide: Text.ElideRight
                         font.family: cell.family

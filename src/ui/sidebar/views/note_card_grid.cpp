@@ -1,5 +1,7 @@
 #include "ui/sidebar/views/note_card_grid.h"
 
+#include "services/note_thumbnail_service/note_thumbnail_service.h"
+
 #include "core/app_settings/app_settings.h"
 #include "core/app_settings/settings_service.h"
 #include "models/note_model.h"
@@ -162,8 +164,14 @@ QCoro::Task<PreviewData> loadPreview(std::shared_ptr<NoteEntry> note) {
         out.previewText = extractPreview(*primary);
         if (primary->contains("meta")) coverId = jsonText((*primary)["meta"], "cover_image_id");
     }
-    // No thumbnails are rendered yet, so the cover stands in.
-    if (!coverId.isEmpty()) {
+    // The note's thumbnail; the cover stands in when none comes back.
+    try {
+        auto drawing = NoteThumbnailService::instance().getThumbnail(note);
+        if (std::optional<QByteArray> png = co_await std::move(drawing)) out.thumbnail = std::move(*png);
+    } catch (...) {
+        out.thumbnail.clear();
+    }
+    if (out.thumbnail.isEmpty() && !coverId.isEmpty()) {
         try {
             auto resolving = files.resolveResource(id, coverId);
             if (const auto r = co_await std::move(resolving)) out.coverImage = r->bytes;
@@ -257,8 +265,8 @@ QVariant NoteCardGridModel::data(const QModelIndex& index, int role) const {
     case InkRole: return ready ? p->data.axes.ink : card_grid::kInk;
     case FontFamilyRole: return ready ? p->data.axes.fontFamily.value_or(QString()) : QString();
     case ImageRole: {
-        if (!ready || n.meta().hasNp) return QString();
-        const QByteArray& bytes = p->data.thumbnail.isEmpty() ? p->data.coverImage : p->data.thumbnail;
+        if (!p || n.meta().hasNp) return QString();
+        const QByteArray& bytes = !ready ? p->earlierImage : p->data.thumbnail.isEmpty() ? p->data.coverImage : p->data.thumbnail;
         return bytes.isEmpty() ? QString() : QStringLiteral("data:image;base64,") + QString::fromLatin1(bytes.toBase64());
     }
     default: return {};
@@ -271,11 +279,22 @@ void NoteCardGridModel::cardShown(int row) {
     const qint64 version = versionOf(*note);
     listenTo(note);
     if (const auto p = previews_.value(note->id()); p && p->version == version) return;
-    auto entry = std::make_shared<Preview>();
-    entry->version = version;
-    previews_.insert(note->id(), entry);
+    replacePreview(note->id(), version);
     ++loadsStarted_;
     load(note, version);
+}
+
+std::shared_ptr<NoteCardGridModel::Preview> NoteCardGridModel::replacePreview(const QString& id, qint64 version) {
+    auto entry = std::make_shared<Preview>();
+    entry->version = version;
+    // Every edit is a new version: its card keeps the old picture rather than
+    // blinking to the loading ring while the new one is drawn.
+    if (const std::shared_ptr<Preview> before = previews_.value(id)) {
+        const QByteArray& shown = before->data.thumbnail.isEmpty() ? before->data.coverImage : before->data.thumbnail;
+        entry->earlierImage = before->done ? shown : before->earlierImage;
+    }
+    previews_.insert(id, entry);
+    return entry;
 }
 
 void NoteCardGridModel::listenTo(const std::shared_ptr<NoteEntry>& note) {
@@ -289,8 +308,10 @@ void NoteCardGridModel::noteChanged(const QString& id) {
     for (int i = 0; i < notes_.size(); ++i) {
         if (notes_[i]->id() != id) continue;
         // Read again even at the same change time: what was read may predate the save.
-        previews_.remove(id);
-        cardShown(i);
+        replacePreview(id, versionOf(*notes_[i]));
+        ++loadsStarted_;
+        listenTo(notes_[i]);
+        load(notes_[i], versionOf(*notes_[i]));
         const QModelIndex at = index(i);
         Q_EMIT dataChanged(at, at);
         return;

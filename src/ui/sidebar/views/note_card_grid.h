@@ -124,7 +124,11 @@ private:
         qint64 version = 0;
         bool done = false;
         card_grid::PreviewData data;
+        // The picture of the version before, shown until this one's is read.
+        QByteArray earlierImage;
     };
+    // A new entry for `version` of the note, keeping the picture shown so far.
+    std::shared_ptr<Preview> replacePreview(const QString& id, qint64 version);
     static qint64 versionOf(const NoteEntry& note);
     QCoro::Task<void> load(std::shared_ptr<NoteEntry> note, qint64 version);
     void previewReady(const QString& id, qint64 version);

@@ -10,6 +10,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
 
+#include <coroutine>
+#include <vector>
+
 namespace tessik::detail_note_card_grid_test {
 
 Json docOf(const QList<QPair<QString, QString>>& blocks) {
@@ -32,6 +35,19 @@ std::shared_ptr<NoteEntry> noteAt(const QString& id, qint64 updatedMs) {
 void pump() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
+
+// A load held until the test lets it go on.
+struct Gate {
+    bool open = false;
+    std::vector<std::coroutine_handle<>> waiting;
+    bool await_ready() const noexcept { return open; }
+    void await_suspend(std::coroutine_handle<> h) { waiting.push_back(h); }
+    void await_resume() const noexcept {}
+    void release() {
+        open = true;
+        for (std::coroutine_handle<> h : std::exchange(waiting, {})) h.resume();
+    }
+};
 
 }  // namespace tessik::detail_note_card_grid_test
 
@@ -234,4 +250,48 @@ TEST(NoteCardGrid, AShownCardIsReadAgainWhenItsNoteSaysItChanged) {
     Q_EMIT a->changed();
     pump();
     EXPECT_EQ(loads, 2);
+}
+
+TEST(NoteCardGrid, AnEditedCardKeepsItsPictureUntilTheNewOneIsRead) {
+    NoteCardGridModel model;
+    Gate gate;
+    model.setLoader([&gate](std::shared_ptr<NoteEntry> n) -> QCoro::Task<card_grid::PreviewData> {
+        const qint64 version = n->updated().toMSecsSinceEpoch();
+        card_grid::PreviewData d;
+        if (version == 1000) {
+            d.thumbnail = QByteArrayLiteral("first picture");
+        } else {
+            co_await gate;
+            d.coverImage = QByteArrayLiteral("second picture");
+        }
+        co_return d;
+    });
+    const auto url = [](const char* bytes) {
+        return QStringLiteral("data:image;base64,") + QString::fromLatin1(QByteArray(bytes).toBase64());
+    };
+    auto a = noteAt("a", 1000);
+    model.setContent({a}, {}, {}, QDateTime::fromMSecsSinceEpoch(5000));
+    const QModelIndex at = model.index(0);
+    // Nothing shown before the first load: the card waits on its ring.
+    EXPECT_EQ(model.data(at, NoteCardGridModel::ImageRole).toString(), QString());
+    model.cardShown(0);
+    pump();
+    EXPECT_EQ(model.data(at, NoteCardGridModel::ImageRole).toString(), url("first picture"));
+    // Two edits while the new picture is drawn: the first picture stays up.
+    a->setUpdated(QDateTime::fromMSecsSinceEpoch(2000));
+    model.cardShown(0);
+    Q_EMIT a->changed();
+    pump();
+    EXPECT_TRUE(model.data(at, NoteCardGridModel::LoadingRole).toBool());
+    EXPECT_EQ(model.data(at, NoteCardGridModel::ImageRole).toString(), url("first picture"));
+    gate.release();
+    pump();
+    EXPECT_FALSE(model.data(at, NoteCardGridModel::LoadingRole).toBool());
+    EXPECT_EQ(model.data(at, NoteCardGridModel::ImageRole).toString(), url("second picture"));
+    // A note that gets its own password shows its lock, not the old picture.
+    a->meta().hasNp = true;
+    a->setUpdated(QDateTime::fromMSecsSinceEpoch(3000));
+    model.cardShown(0);
+    EXPECT_EQ(model.data(at, NoteCardGridModel::ImageRole).toString(), QString());
+    pump();
 }
