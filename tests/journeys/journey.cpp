@@ -1741,6 +1741,49 @@ double textContrast(const QImage& image, const QRect& rect) {
     return best;
 }
 
+int inkPixels(const QImage& image, const QRect& rect) {
+    const QRect r = rect.intersected(image.rect());
+    QHash<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
+    }
+    QRgb ground = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) std::tie(ground, most) = std::pair(it.key(), it.value());
+    }
+    int ink = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (QVcontrastRatio(QColor(it.key()), QColor(ground)) >= 2) ink += it.value();
+    }
+    return ink;
+}
+
+std::optional<int> cardPictureInk(Journey& j, const ItemMap& m, const QString& noteId) {
+    const std::optional<Item> card = m.shown(QStringLiteral("card_") + noteId);
+    if (!card) return std::nullopt;
+    const auto inCard = [&](const QString& name) -> std::optional<Item> {
+        for (const Item& i : m.shownWithPrefix(name)) {
+            if (i.name == name && card->rect.contains(i.rect.center())) return i;
+        }
+        return std::nullopt;
+    };
+    const std::optional<Item> image = inCard(QStringLiteral("cardImage"));
+    const std::optional<Item> strip = inCard(QStringLiteral("cardStrip"));
+    if (!image || !strip || strip->rect.top() - image->rect.top() < 40) return std::nullopt;
+    QRect above = image->rect;
+    above.setBottom(strip->rect.top() - 1);
+    return inkPixels(j.desktop().grabWindow(image->window), above);
+}
+
+QString noteIdOf(const VaultDump& vault, const QString& title) {
+    for (const Json& n : vault.notes()) {
+        if (json::toQ(n.value("title", std::string())) == title) return json::toQ(n.value("id", std::string()));
+    }
+    check(false, QStringLiteral("no note is titled ") + title);
+    return {};
+}
+
 void switchToChinese(AppRun& app) {
     app.key(QStringLiteral("ctrl+comma"));
     app.click(QStringLiteral("settingsNav_appearance"));

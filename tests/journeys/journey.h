@@ -464,6 +464,17 @@ int quit(AppRun& app);
 // commonest colour there (the ground under the text): text that reads reaches
 // 4.5, a line of small icons 3.
 double textContrast(const QImage& image, const QRect& rect);
+// How much is drawn inside the rectangle of a grabbed window: the pixels whose
+// contrast to its commonest colour (a picture's paper) is 2 or more, the
+// strokes of its text and lines. A picture with more writing has more.
+int inkPixels(const QImage& image, const QRect& rect);
+// The note's card in the library's card grid ("card_" + id) while it shows a
+// picture (the note's thumbnail or cover): the writing in that picture above
+// the card's strip of kind and date, whose time of day may turn over meanwhile.
+// None while the card is not in view or shows no picture.
+std::optional<int> cardPictureInk(Journey& j, const ItemMap& m, const QString& noteId);
+// The id of the listed note with that title; fails when there is none.
+QString noteIdOf(const VaultDump& vault, const QString& title);
 
 // Ctrl+comma, Appearance, the language box's Chinese, then the center closes.
 void switchToChinese(AppRun& app);

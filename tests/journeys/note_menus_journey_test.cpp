@@ -2,7 +2,7 @@
 // row's menu show in the pinned card folded to one row; a row's "More..."
 // duplicates its note and the copy opens; two rows taken with Ctrl are
 // pinned together from the selection's menu; the card grid shows each
-// note's first words. A row's "Move to Trash" question covers the whole
+// note's thumbnail, the pinned ones marked. A row's "Move to Trash" question covers the whole
 // window: a click on another row answers it as Cancel and leaves the note
 // the question was about the one that goes. Once in English on the light
 // theme, once in Chinese on the dark one.
@@ -124,14 +124,21 @@ TEST_P(NoteMenusJourney, PinDuplicateSelectAndTheCardGrid) {
             app->click(QStringLiteral("modeTab_dateTree"));
             app->waitFor(QStringLiteral("pinnedCount"), [](const Item& i) { return i.text == QLatin1String("4"); });
         });
-        j.step("the Cards tab shows each note's first words", [&] {
+        j.step("the Cards tab shows each note's thumbnail with its pin", [&] {
             app->click(QStringLiteral("modeTab_cardGrid"));
             app->waitFor(QStringLiteral("noteCardGrid"));
+            const VaultDump vault = readVault(j.folders().vault(QStringLiteral("Menus")), kPassword);
             // The sidebar holds one column; the newest pinned notes lead it.
             for (const QString& title : {kTitles[3], kTitles[2]}) {
-                app->waitUntil([&](const ItemMap& m) { return shownWithText(m, QStringLiteral("cardPreview"), bodyOf(title)).has_value(); },
-                               QStringLiteral("the card of ") + title + QStringLiteral(" with its preview"));
+                const QString id = noteIdOf(vault, title);
+                app->waitUntil([&](const ItemMap& m) {
+                    const std::optional<Item> card = m.shown(QStringLiteral("card_") + id);
+                    bool pinned = false;
+                    for (const Item& p : m.shownWithPrefix(QStringLiteral("cardStripPin"))) pinned |= card && card->rect.contains(p.rect.center());
+                    return pinned && cardPictureInk(j, m, id).value_or(0) > 100;
+                }, QStringLiteral("the card of ") + title + QStringLiteral(" with its thumbnail and pin"));
             }
+            keepScreen(j, QStringLiteral("card-grid-") + look.locale, 300);
         });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());

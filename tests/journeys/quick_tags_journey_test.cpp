@@ -1,8 +1,9 @@
 // A note's tags given in the quick tag popover as a new user would, in
 // English on the light theme and in Chinese on the dark one: the open note's
 // Add Tag button opens the popover under it; "work" typed with Enter, home
-// ticked, the two chips reordered by a held drag, Done; the header, the
-// library's tile and the sidebar's tree show both, in that order. A right
+// ticked, the two chips reordered by a held drag, Done; the header and the
+// sidebar's tree show both, in that order, and the library's card draws them
+// into its thumbnail. A right
 // click on another note in the library, Edit Tags: the popover opens at the
 // pointer; a tick, Done. After quitting, the index and the stored documents
 // hold the lists; after a restart the header still shows them.
@@ -61,8 +62,24 @@ TEST_P(QuickTagsJourney, TheHeaderAndTheLibraryMenuOpenThePopoverAndDoneStoresTh
             fillTagVault(folder, kPassword);
         });
         app = &j.start();
-        j.step("open Loose, click the header's Add Tag: the popover opens under it", [&] {
+        // The writing in the thumbnails of Loose's and Cake's cards before
+        // their tags change.
+        QString looseId, cakeId;
+        int looseInk = 0, cakeInk = 0;
+        j.step("the cards of Loose and Cake show their thumbnails", [&] {
             unlockAtLaunch(*app, kPassword);
+            const VaultDump vault = readVault(folder, kPassword);
+            looseId = noteIdOf(vault, QStringLiteral("Loose"));
+            cakeId = noteIdOf(vault, QStringLiteral("Cake"));
+            app->click(QStringLiteral("modeTab_cardGrid"));
+            app->waitUntil([&](const ItemMap& m) {
+                looseInk = cardPictureInk(j, m, looseId).value_or(0);
+                cakeInk = cardPictureInk(j, m, cakeId).value_or(0);
+                return looseInk > 20 && cakeInk > 20;
+            }, QStringLiteral("both thumbnails"));
+            app->click(QStringLiteral("modeTab_titles"));
+        });
+        j.step("open Loose, click the header's Add Tag: the popover opens under it", [&] {
             app->click(waitForTitleRow(*app, QStringLiteral("Loose")));
             const Item add = app->waitFor(QStringLiteral("emptyTags"));
             app->click(add);
@@ -103,15 +120,16 @@ TEST_P(QuickTagsJourney, TheHeaderAndTheLibraryMenuOpenThePopoverAndDoneStoresTh
             }, QStringLiteral("home before work"));
             shot(j, QStringLiteral("04-reordered"));
         });
-        j.step("Done: the header, the tile and the sidebar's tree show both in order", [&] {
+        j.step("Done: the header and the sidebar's tree show both in order, the card draws them", [&] {
             app->click(QStringLiteral("tagQuickPopoverDone"));
             app->waitGone(QStringLiteral("tagQuickPopover"));
             app->waitUntil([](const ItemMap& m) { return texts(m, QStringLiteral("tagChipName")) == QStringList{"home", "work"}; },
                            QStringLiteral("the header's chips home, work"));
             shot(j, QStringLiteral("05-header"));
             app->click(QStringLiteral("modeTab_cardGrid"));
-            app->waitUntil([](const ItemMap& m) { return texts(m, QStringLiteral("cardTagText_Loose")) == QStringList{"home", "work"}; },
-                           QStringLiteral("Loose's card with home, work"));
+            // Two chips drawn under the title.
+            app->waitUntil([&](const ItemMap& m) { return cardPictureInk(j, m, looseId).value_or(0) > looseInk + 20; },
+                           QStringLiteral("Loose's thumbnail with its two chips"));
             shot(j, QStringLiteral("05b-card"));
             app->click(QStringLiteral("modeTab_titles"));
             app->click(QStringLiteral("activity_tags"));
@@ -134,8 +152,9 @@ TEST_P(QuickTagsJourney, TheHeaderAndTheLibraryMenuOpenThePopoverAndDoneStoresTh
             app->click(QStringLiteral("tagQuickPopoverDone"));
             app->waitGone(QStringLiteral("tagQuickPopover"));
             app->click(QStringLiteral("modeTab_cardGrid"));
-            app->waitUntil([](const ItemMap& m) { return texts(m, QStringLiteral("cardTagText_Cake")) == QStringList{"home", "work"}; },
-                           QStringLiteral("Cake's card with home, work"));
+            // A second chip beside home.
+            app->waitUntil([&](const ItemMap& m) { return cardPictureInk(j, m, cakeId).value_or(0) > cakeInk + 10; },
+                           QStringLiteral("Cake's thumbnail with its second chip"));
             shot(j, QStringLiteral("08-cake-tagged"));
             app->click(QStringLiteral("modeTab_titles"));
             waitForTitleRow(*app, QStringLiteral("Cake"));

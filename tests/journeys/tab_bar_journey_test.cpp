@@ -1,6 +1,6 @@
 // The tab bar as a new user meets it: four notes open in tabs; the last one,
 // held and dragged, lands before the first, and the order is there after a
-// restart. Resting on a tab shows its preview, a right click its menu, and
+// restart. Resting on a tab shows its note's thumbnail, a right click its menu, and
 // the bar's more button its menu. A tab dragged well below the bar opens in
 // a window of its own, and the tab menu's merge brings it back. The header's
 // kind set to Task offers its page style, which changes the paper and stays
@@ -10,6 +10,8 @@
 #include "utils/json.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -138,15 +140,23 @@ TEST_P(TabBarJourney, FourTabsReorderedPreviewedPoppedOutMergedStyledAndLinked) 
             holdAndDrag(*app, j, last, QPoint(first.rect.left() + first.rect.width() * 9 / 10, first.centre().y()));
             waitForTabs(*app, {notes[3], notes[0], notes[1], notes[2]});
         });
-        j.step("resting on a tab shows its title below it", [&] {
+        j.step("resting on a tab shows its note's thumbnail below it", [&] {
             const Item tab = app->waitFor(QStringLiteral("tab2"));
             pointerTo(j, tab, tab.centre() + QPoint(-10, 0));
-            const Item label = app->waitFor(QStringLiteral("tabPreviewLabel"), [](const Item& i) { return i.visible; });
-            check(label.rect.top() >= tab.rect.bottom() && qAbs(label.centre().x() - tab.centre().x()) <= 2,
-                  QStringLiteral("the preview is not centred under its tab: ") + label.describe());
+            const Item card = app->waitFor(QStringLiteral("tabPreviewCard"), [](const Item& i) { return i.visible; });
+            // Centred under the tab, or held 8 pixels inside the window's edges.
+            const int left = std::clamp(tab.centre().x() - 100, 8, std::max(8, card.windowGeometry.width() - 208));
+            check(card.rect.top() >= tab.rect.bottom() && qAbs(card.rect.left() - left) <= 2 && card.rect.width() == 200,
+                  QStringLiteral("the preview is not under its tab: ") + card.describe() + QStringLiteral(" / ") + tab.describe());
+            // The picture is the note's page: its title written on it.
+            app->waitUntil([&](const ItemMap& m) {
+                const std::optional<Item> picture = m.shown(QStringLiteral("tabPreviewPicture"));
+                return picture && inkPixels(j.desktop().grabWindow(picture->window), picture->rect) > 40;
+            }, QStringLiteral("the thumbnail drawn"));
+            check(!app->map().shown(QStringLiteral("tabPreviewLabel")), QStringLiteral("the title label shows beside the thumbnail"));
             shoot("preview");
             app->key(QStringLiteral("Escape"));
-            app->waitGone(QStringLiteral("tabPreviewLabel"));
+            app->waitGone(QStringLiteral("tabPreviewCard"));
         });
         j.step("a right click opens the tab menu, the more button its own", [&] {
             const Item tab = app->waitFor(QStringLiteral("tab1"));
