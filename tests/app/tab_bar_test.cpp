@@ -11,6 +11,10 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
+#include <QtCore/QBuffer>
+#include <QtGui/QImage>
+
+#include <cmath>
 
 using namespace std::chrono_literals;
 
@@ -298,6 +302,52 @@ TEST_F(TabsTest, AThumbnailTheServiceGivesShowsAsACardAndAFailureAsTheLabel) {
     ASSERT_TRUE(preview->isShown());
     EXPECT_TRUE(preview->thumbnail().isEmpty());
     EXPECT_EQ(preview->title(), QStringLiteral("Note 1"));
+}
+
+// Seven tabs share the bar at fractional widths: the card still sits on
+// whole pixels, 200 wide and centred under its tab, so its picture is sharp.
+TEST_F(TabsTest, ThePreviewCardSitsOnWholePixelsUnderATabOfFractionalWidth) {
+    openTabs(7);
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> win = showBar(engine, app.get(), page.get());
+    ASSERT_TRUE(win);
+    QImage image(60, 80, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    // The tabs grow to their share of the strip.
+    QQuickItem* bar = quick_items::find(win->contentItem(), QStringLiteral("tabBar"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(shell_test::pumpUntil([&] {
+        QQuickItem* last = quick_items::find(win->contentItem(), QStringLiteral("tab6"));
+        return last && last->width() == bar->property("tabWidth").toDouble() && last->width() > 48;
+    }));
+    TabPreviewController* preview = tabs->preview();
+    preview->setThumbnailFetch([png](std::shared_ptr<NoteEntry>) -> QCoro::Task<std::optional<QByteArray>> { co_return png; });
+    for (int index : {1, 4}) {
+        SCOPED_TRACE(index);
+        QQuickItem* tab = quick_items::find(win->contentItem(), QStringLiteral("tab%1").arg(index));
+        ASSERT_NE(tab, nullptr);
+        const double centre = tab->mapToScene(QPointF(tab->width() / 2, 0)).x();
+        ASSERT_NE(centre, std::floor(centre)) << "the case needs a tab centred between two pixels";
+        preview->showTabPreview(index);
+        timers->advance(600ms);
+        QCoreApplication::processEvents();
+        QQuickItem* card = nullptr;
+        ASSERT_TRUE(shell_test::pumpUntil([&] {
+            card = quick_items::find(win->contentItem(), QStringLiteral("tabPreviewCard"));
+            return card && card->isVisible();
+        }));
+        const QRectF at = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        EXPECT_EQ(at.left(), std::round(at.left()));
+        EXPECT_EQ(at.top(), std::round(at.top()));
+        EXPECT_EQ(at.toAlignedRect().width(), 200);
+        EXPECT_LE(std::abs(at.center().x() - centre), 0.5);
+        preview->dismiss();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(TabsTest, TheOpenedNotesListMarksTheActiveTabAndUnsavedOnes) {

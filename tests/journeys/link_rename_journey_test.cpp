@@ -25,7 +25,7 @@ QString linkTargetOf(const Json& note) {
     return json::toQ(spans[0].value("data", Json::object()).value("target", std::string()));
 }
 
-// F2 on the row of `from`, the new title typed, Enter; the snack that says
+// F2 on the row of `from`, the new title typed, Enter; the status that says
 // how many notes had their links rewritten.
 void renameInTheList(AppRun& app, const QString& from, const QString& to, const QString& said) {
     app.click(waitForTitleRow(app, from));
@@ -39,7 +39,8 @@ void renameInTheList(AppRun& app, const QString& from, const QString& to, const 
     app.key(QStringLiteral("Return"));
     app.waitGone(QStringLiteral("inlineRenameInput"));
     waitForTitleRow(app, to);
-    waitForSnackSince(app, said, mark);
+    // The status hub's tooltip shows it for two seconds.
+    app.waitForPassing(QStringLiteral("smartSignalHub"), said, mark, 60000);
 }
 
 void waitForLinksTo(const QString& folder, const QString& title) {

@@ -3,10 +3,11 @@
 // Add Tag button opens the popover under it; "work" typed with Enter, home
 // ticked, the two chips reordered by a held drag, Done; the header and the
 // sidebar's tree show both, in that order, and the library's card draws them
-// into its thumbnail. A right
-// click on another note in the library, Edit Tags: the popover opens at the
-// pointer; a tick, Done. After quitting, the index and the stored documents
-// hold the lists; after a restart the header still shows them.
+// into its thumbnail. A right click on another note in the library, Edit
+// Tags: the popover opens at the pointer; a tick, Done: that keeps the note's
+// updated time, so the cards keep the pictures they had, and the note's
+// header shows the new list. After quitting, the index and the stored
+// documents hold the lists; after a restart the header still shows them.
 #include "journeys/journey.h"
 #include "support/helpers.h"
 
@@ -64,13 +65,15 @@ TEST_P(QuickTagsJourney, TheHeaderAndTheLibraryMenuOpenThePopoverAndDoneStoresTh
         app = &j.start();
         // The writing in the thumbnails of Loose's and Cake's cards before
         // their tags change.
-        QString looseId, cakeId;
+        QString looseId, cakeId, memoId, planId;
         int looseInk = 0, cakeInk = 0;
         j.step("the cards of Loose and Cake show their thumbnails", [&] {
             unlockAtLaunch(*app, kPassword);
             const VaultDump vault = readVault(folder, kPassword);
             looseId = noteIdOf(vault, QStringLiteral("Loose"));
             cakeId = noteIdOf(vault, QStringLiteral("Cake"));
+            memoId = noteIdOf(vault, QStringLiteral("Memo"));
+            planId = noteIdOf(vault, QStringLiteral("Plan"));
             app->click(QStringLiteral("modeTab_cardGrid"));
             app->waitUntil([&](const ItemMap& m) {
                 looseInk = cardPictureInk(j, m, looseId).value_or(0);
@@ -138,7 +141,7 @@ TEST_P(QuickTagsJourney, TheHeaderAndTheLibraryMenuOpenThePopoverAndDoneStoresTh
             shot(j, QStringLiteral("06-sidebar-tree"));
             app->click(QStringLiteral("activity_library"));
         });
-        j.step("a right click on Cake, Edit Tags: the popover at the pointer; work ticked, Done", [&] {
+        j.step("a right click on Cake, Edit Tags: the popover at the pointer; work ticked, Done: the cards keep their pictures, Cake's header shows both", [&] {
             const Item cake = waitForTitleRow(*app, QStringLiteral("Cake"));
             const QPoint at(cake.rect.left() + 30, cake.rect.center().y());
             app->rightClickAt(cake, at - cake.rect.topLeft());
@@ -152,12 +155,18 @@ TEST_P(QuickTagsJourney, TheHeaderAndTheLibraryMenuOpenThePopoverAndDoneStoresTh
             app->click(QStringLiteral("tagQuickPopoverDone"));
             app->waitGone(QStringLiteral("tagQuickPopover"));
             app->click(QStringLiteral("modeTab_cardGrid"));
-            // A second chip beside home.
-            app->waitUntil([&](const ItemMap& m) { return cardPictureInk(j, m, cakeId).value_or(0) > cakeInk + 10; },
-                           QStringLiteral("Cake's thumbnail with its second chip"));
+            // The list's tag edit keeps Cake's updated time, and with it the
+            // picture; the cards built again are answered from memory.
+            app->waitUntil([&](const ItemMap& m) {
+                return cardPictureInk(j, m, cakeId).value_or(0) > 20 && cardPictureInk(j, m, memoId).value_or(0) > 20 &&
+                       cardPictureInk(j, m, planId).value_or(0) > 20;
+            }, QStringLiteral("the pictures of Cake, Memo and Plan"));
             shot(j, QStringLiteral("08-cake-tagged"));
             app->click(QStringLiteral("modeTab_titles"));
-            waitForTitleRow(*app, QStringLiteral("Cake"));
+            app->click(waitForTitleRow(*app, QStringLiteral("Cake")));
+            app->waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.text == u"Cake"; });
+            app->waitUntil([](const ItemMap& m) { return texts(m, QStringLiteral("tagChipName")) == QStringList{"home", "work"}; },
+                           QStringLiteral("Cake's header chips home, work"));
             EXPECT_EQ(quit(*app), 0);
         });
         j.step("the index and the stored documents hold the lists", [&] {

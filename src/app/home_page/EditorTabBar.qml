@@ -437,8 +437,11 @@ Rectangle {
             readonly property Item tabItem: controller && controller.shown ? bar.tabItem(controller.tabIndex) : null
             visible: tabItem !== null
             readonly property point anchor: tabItem ? tabItem.mapToItem(bar.overlay, tabItem.width / 2, tabItem.height + 6) : Qt.point(0, 0)
-            x: thumbnailCard.visible ? Math.max(8, Math.min(anchor.x - 100, Math.max(8, bar.overlay.width - 208))) : anchor.x - label.width / 2
-            y: anchor.y
+            // On whole pixels: a tab's centre may fall between two, and a
+            // card placed there would blur its picture across a pixel more.
+            x: Math.round(thumbnailCard.visible ? Math.max(8, Math.min(anchor.x - 100, Math.max(8, bar.overlay.width - 208)))
+                                                : anchor.x - label.width / 2)
+            y: Math.round(anchor.y)
             width: thumbnailCard.visible ? 200 : label.width
             height: thumbnailCard.visible ? thumbnailCard.height : label.height
             Rectangle {

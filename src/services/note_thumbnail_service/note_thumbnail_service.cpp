@@ -157,7 +157,10 @@ QCoro::Task<std::optional<QByteArray>> NoteThumbnailService::getThumbnail(std::s
         mem_.push_back(std::move(hit));
         *it = std::prev(mem_.end());
         qDebug().noquote() << "[Thumb] hit_mem id=" + id;
-        co_return mem_.back().png;
+        // A copy: the task's co_return moves from what it is given, and
+        // would leave the entry empty for the next hit.
+        std::optional<QByteArray> png = mem_.back().png;
+        co_return png;
     }
     if (auto pending = inflight_.find(id); pending != inflight_.end()) {
         qDebug().noquote() << "[Thumb] hit_inflight id=" + id;

@@ -1,6 +1,7 @@
 #include "ui/ai/smart_signal_hub.h"
 
 #include "utils/bilingual.h"
+#include "widgets/common/passing_texts.h"
 
 namespace tessik::detail_smart_signal_hub {
 
@@ -38,7 +39,12 @@ SignalLook signalLookOf(SignalType type, const QString& message) {
 }
 
 SmartSignalHubModel::SmartSignalHubModel(QObject* parent) : QObject(parent) {
-    connect(&SignalService::instance(), &SignalService::delivered, this, &SmartSignalHubModel::changed);
+    connect(&SignalService::instance(), &SignalService::delivered, this, [this] {
+        // A state's own message is the tooltip for a moment only.
+        const QString message = SignalService::instance().deliveredMessage();
+        if (!message.isEmpty() && look().label == message) passing_texts::shown(QStringLiteral("smartSignalHub"), message);
+        Q_EMIT changed();
+    });
 }
 
 QString SmartSignalHubModel::type() const { return SignalService::instance().typeName(); }

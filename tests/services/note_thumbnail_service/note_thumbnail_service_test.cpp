@@ -81,9 +81,11 @@ TEST_F(ThumbnailServiceTest, ARenderIsKeptInMemoryAndInTheVaultForTheNotesUpdate
     EXPECT_EQ(vault.blobs.value(key("a")), QByteArray(R"({"schema":21,"updated_ms":1000,"png_b64":")") +
                                                QByteArray("PNG of a v1").toBase64() + "\"}");
 
-    // Asked again: memory answers, the vault is not read.
+    // Asked again and again: memory answers with the same picture each
+    // time (a hit hands out a copy, the entry keeps its own), the vault is
+    // not read.
     const int reads = vault.reads;
-    EXPECT_EQ(get(a), QByteArray("PNG of a v1"));
+    for (int hit = 0; hit < 3; ++hit) EXPECT_EQ(get(a), QByteArray("PNG of a v1")) << hit;
     EXPECT_EQ(renders, 1);
     EXPECT_EQ(vault.reads, reads);
 

@@ -3,6 +3,7 @@
 #include "services/signal_service/signal_service.h"
 #include "ui/ai/smart_signal_hub.h"
 #include "utils/bilingual.h"
+#include "widgets/common/passing_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,24 @@ TEST_F(SmartSignalHubTest, TheDotFollowsTheServiceRunsTheStatesActionAndGoesBack
     post(SignalType::error, QStringLiteral("Sync failed"));
     EXPECT_TRUE(hub.pulsing());
     EXPECT_EQ(hub.label(), QStringLiteral("Sync failed"));
+}
+
+QStringList g_passed;
+
+// A state's message shows only in the tooltip, and only for a moment: a
+// reader of the windows from outside is handed it as it comes.
+TEST_F(SmartSignalHubTest, AStatesOwnMessageIsHandedToAReaderAsItShows) {
+    g_passed.clear();
+    passing_texts::listen([](const QString& item, const QString& text) { g_passed << item + QLatin1Char(':') + text; });
+    SmartSignalHubModel hub;
+    post(SignalType::saved, QStringLiteral("Updated 2 links"));
+    post(SignalType::saved);                                // "Saved" is no message of its own
+    post(SignalType::saving, QStringLiteral("note.md"));    // saving names itself
+    post(SignalType::info, QStringLiteral("已更新 2 个链接"));
+    passing_texts::listen(nullptr);
+    EXPECT_EQ(g_passed, (QStringList{QStringLiteral("smartSignalHub:Updated 2 links"),
+                                     QStringLiteral("smartSignalHub:已更新 2 个链接")}));
+    EXPECT_EQ(hub.label(), QStringLiteral("已更新 2 个链接"));
 }
 
 }  // namespace smart_signal_hub_test
