@@ -38,14 +38,18 @@ void pump() {
 
 // A load held until the test lets it go on.
 struct Gate {
-    bool open = false;
-    std::vector<std::coroutine_handle<>> waiting;
-    bool await_ready() const noexcept { return open; }
-    void await_suspend(std::coroutine_handle<> h) { waiting.push_back(h); }
+    // Shared by the copies the awaiting may make of it.
+    struct State {
+        bool open = false;
+        std::vector<std::coroutine_handle<>> waiting;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+    bool await_ready() const noexcept { return state->open; }
+    void await_suspend(std::coroutine_handle<> h) { state->waiting.push_back(h); }
     void await_resume() const noexcept {}
     void release() {
-        open = true;
-        for (std::coroutine_handle<> h : std::exchange(waiting, {})) h.resume();
+        state->open = true;
+        for (std::coroutine_handle<> h : std::exchange(state->waiting, {})) h.resume();
     }
 };
 
