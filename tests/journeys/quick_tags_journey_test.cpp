@@ -134,6 +134,7 @@ TEST_P(QuickTagsJourney, TheHeaderAndTheLibraryMenuOpenThePopoverAndDoneStoresTh
             app->waitUntil([&](const ItemMap& m) { return cardPictureInk(j, m, looseId).value_or(0) > looseInk + 20; },
                            QStringLiteral("Loose's thumbnail with its two chips"));
             shot(j, QStringLiteral("05b-card"));
+            keepScreen(j, QStringLiteral("quick-tags-cards-") + QLatin1String(look.name), 300);
             app->click(QStringLiteral("modeTab_titles"));
             app->click(QStringLiteral("activity_tags"));
             app->click(QStringLiteral("tagNode_home"));
