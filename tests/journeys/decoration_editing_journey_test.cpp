@@ -84,14 +84,23 @@ void clickOnText(AppRun& app) {
     FAIL() << "line 24 is not shown";
 }
 
+// In the sticker panel: the entry's pack chip, then its tile.
+void pickInPanel(AppRun& app, const QString& choice) {
+    app.waitFor(QStringLiteral("stickerPanel"));
+    const QString pack = choice.startsWith(QLatin1String("sticky-note-")) ? QStringLiteral("builtin.stickyNotes")
+                         : choice.startsWith(QLatin1String("stamp-"))      ? QStringLiteral("builtin.stamps")
+                                                                           : QStringLiteral("builtin.stickers");
+    app.click(QStringLiteral("stickerTab_") + pack);
+    app.click(app.waitFor(QStringLiteral("stickerTile_") + choice));
+    app.waitGone(QStringLiteral("stickerPanel"));
+}
+
 void pickFromInsertMenu(AppRun& app, const QString& choice) {
     app.click(QStringLiteral("toolbarMenu_insert"));
     const ItemMap menu = app.waitUntil([](const ItemMap& m) { return decorationsRow(m).has_value() && !m.moving(); },
                                        QStringLiteral("Insert offers Decorations"));
     app.click(*decorationsRow(menu));
-    app.waitFor(QStringLiteral("decorationPicker"));
-    app.click(QStringLiteral("decorationChoice_") + choice);
-    app.waitGone(QStringLiteral("decorationPicker"));
+    pickInPanel(app, choice);
 }
 
 TEST(DecorationEditingJourney, PlacedMovedTurnedRestyledAndTypedDecorationsSurviveASwitchAndARestart) {
@@ -125,10 +134,9 @@ TEST(DecorationEditingJourney, PlacedMovedTurnedRestyledAndTypedDecorationsSurvi
         j.step("Ctrl+Shift+D in the text opens the picker: a stamp", [&] {
             caretInText(*app);
             app->key(QStringLiteral("ctrl+shift+d"));
-            app->waitFor(QStringLiteral("decorationPicker"));
+            app->waitFor(QStringLiteral("stickerPanel"));
             keepScreen(j, QStringLiteral("decoration-picker-en"), 300);
-            app->click(QStringLiteral("decorationChoice_stamp-done"));
-            app->waitGone(QStringLiteral("decorationPicker"));
+            pickInPanel(*app, QStringLiteral("stamp-done"));
             app->waitUntil([](const ItemMap& m) { return added(m).size() == 1; }, QStringLiteral("the stamp on the page"));
         });
         j.step("Insert → Decorations: a sticker and a sticky note", [&] {
@@ -223,10 +231,10 @@ TEST(DecorationEditingJourney, PlacedMovedTurnedRestyledAndTypedDecorationsSurvi
             app->waitGone(QStringLiteral("decorationStampPanel"));
             caretInText(*app);
             app->key(QStringLiteral("ctrl+shift+d"));
-            app->waitFor(QStringLiteral("decorationPicker"));
+            app->waitFor(QStringLiteral("stickerPanel"));
             keepScreen(j, QStringLiteral("decoration-picker-zh"), 300);
-            app->click(QStringLiteral("decorationPickerClose"));
-            app->waitGone(QStringLiteral("decorationPicker"));
+            app->click(QStringLiteral("stickerPanelClose"));
+            app->waitGone(QStringLiteral("stickerPanel"));
         });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
         app = &j.start();

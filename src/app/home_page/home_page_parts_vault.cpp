@@ -1,5 +1,6 @@
 // The peers of the vault, the settings, maintenance, sync and the transfer between vaults.
 #include "app/home_page/home_page_parts_lookup.h"
+#include "core/sticker/recent_usage_service.h"
 #include "app/home_page/import/home_page_import.h"
 
 #include "app/home_page/explorer/explorer_state.h"
@@ -66,9 +67,12 @@ public:
         if (HomePageLibrary* library = page_.part<HomePageLibrary>()) co_await library->closeDerivedServices();
     }
     QCoro::Task<void> bindReminders(QString folder, bool encrypted, bool switching) override {
+        // The vault's recent stickers follow the vault with its reminders.
+        RecentUsageService::instance().init(folder);
         if (HomePageReminders* r = reminders()) co_await r->bindToVault(std::move(folder), encrypted, switching);
     }
     QCoro::Task<void> unbindReminders() override {
+        RecentUsageService::instance().dispose();
         if (HomePageReminders* r = reminders()) co_await r->unbindFromVault();
     }
     void forgetTabs() override {

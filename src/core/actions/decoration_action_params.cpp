@@ -136,18 +136,14 @@ std::pair<std::optional<QString>, std::optional<Json>> validateExtras(const Json
 
 std::optional<Json> mergeStickerDefaults(const QString& resourceId, const std::optional<Json>& extras) {
     Json out = Json::object();
-    if (const std::optional<StickerDef> sticker = StickerPackRegistry::instance().findByResourceId(resourceId)) {
-        if (sticker->defaultExtras && sticker->defaultExtras->is_object()) {
-            for (auto it = sticker->defaultExtras->begin(); it != sticker->defaultExtras->end(); ++it) out[it.key()] = it.value();
+    if (const std::optional<StickerSpec> sticker = StickerPackRegistry::instance().findSpecByResourceId(resourceId)) {
+        if (sticker->extras && sticker->extras->is_object()) {
+            for (auto it = sticker->extras->begin(); it != sticker->extras->end(); ++it) out[it.key()] = it.value();
         }
         if (sticker->packId) out["pack_id"] = json::toStd(*sticker->packId);
     }
     if (resourceId.startsWith(QLatin1String("sticky-note-"))) {
-        static const QHash<QString, QString> colours = {{"sticky-note-yellow", "#FFEB3B"},
-                                                        {"sticky-note-pink", "#F8BBD0"},
-                                                        {"sticky-note-green", "#C5E1A5"},
-                                                        {"sticky-note-blue", "#90CAF9"}};
-        out["bg_color"] = json::toStd(colours.value(resourceId, QStringLiteral("#FFEB3B")));
+        out["bg_color"] = json::toStd(sticker_packs::stickyNoteColor(resourceId));
         out["text_color"] = "#212121";
         out["text"] = "";
     }

@@ -56,7 +56,7 @@ QList<DecorationSuggestion> DecorationSuggester::suggest(const QString& aiLangua
     const QString haystack = (title + QLatin1Char('\n') + plainText).toLower();
     QList<DecorationSuggestion> out;
     auto add = [&](const QString& id, const QString& reason) {
-        if (out.size() >= n || !StickerPackRegistry::instance().findByResourceId(id)) return;
+        if (out.size() >= n || !StickerPackRegistry::instance().findSpecByResourceId(id)) return;
         for (const DecorationSuggestion& s : out) {
             if (s.resourceId == id) return;
         }

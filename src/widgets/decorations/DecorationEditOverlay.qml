@@ -13,7 +13,6 @@ Item {
     property QtObject decorations: null
     property bool chinese: false
     property string panel: ""
-    property bool pickerOpen: false
     readonly property var info: layerItem ? layerItem.selectionInfo : ({})
     readonly property string selectedId: info.id !== undefined ? info.id : ""
     readonly property color ink: layerItem ? layerItem.inkColor : "#1B1C18"
@@ -25,12 +24,6 @@ Item {
     // Another decoration gets a fresh toolbar with no panel open.
     onSelectedIdChanged: panel = ""
     onPanelChanged: if (layerItem) layerItem.setTextOverlayActive(panel === "stamp" || panel === "photo" || layerItem.editing)
-
-    Connections {
-        target: overlay.decorations
-        ignoreUnknownSignals: true
-        function onStickerPanelRequested() { overlay.pickerOpen = true }
-    }
 
     component Surface: Rectangle {
         radius: 8
@@ -592,83 +585,6 @@ Item {
                 overlay.layerItem.setTextOverlayActive(true)
             }
             Component.onDestruction: if (overlay.layerItem) overlay.layerItem.setTextOverlayActive(overlay.panel === "stamp")
-        }
-    }
-
-    // ---- The catalogue --------------------------------------------------------
-    Surface {
-        id: picker
-        objectName: "decorationPicker"
-        visible: overlay.pickerOpen
-        anchors.centerIn: parent
-        width: Math.min(overlay.width - 32, 420)
-        height: Math.min(overlay.height - 32, 380)
-        Keys.onEscapePressed: overlay.pickerOpen = false
-        onVisibleChanged: if (visible) forceActiveFocus()
-        Text {
-            x: 14
-            y: 12
-            text: overlay.t("Decorations", "装饰")
-            color: overlay.ink
-            font.pixelSize: 14
-            font.bold: true
-        }
-        BarButton {
-            objectName: "decorationPickerClose"
-            x: parent.width - width - 6
-            y: 6
-            icon: "close"
-            label: overlay.t("Close", "关闭")
-            onActivated: overlay.pickerOpen = false
-        }
-        Flickable {
-            objectName: "decorationPickerGrid"
-            x: 10
-            y: 48
-            width: parent.width - 20
-            height: parent.height - 58
-            clip: true
-            contentWidth: width
-            contentHeight: choices.height
-            Item {
-                id: choices
-                readonly property int columns: Math.max(1, Math.floor((picker.width - 20 + 6) / 64))
-                width: parent.width
-                height: Math.ceil(tiles.count / columns) * 64
-                Repeater {
-                    id: tiles
-                    model: overlay.pickerOpen && overlay.decorations ? overlay.decorations.stickerChoices() : []
-                    delegate: Rectangle {
-                        required property var modelData
-                        required property int index
-                        x: (index % choices.columns) * 64
-                        y: Math.floor(index / choices.columns) * 64
-                        objectName: "decorationChoice_" + modelData.resourceId
-                        width: 58
-                        height: 58
-                        radius: 8
-                        color: tile.containsMouse ? overlay.inkAt(0.08) : "transparent"
-                        DecorationPreviewItem {
-                            anchors.fill: parent
-                            anchors.margins: 6
-                            resourceId: parent.modelData.resourceId
-                            paperColorHex: overlay.layerItem ? overlay.layerItem.paperColorHex : ""
-                        }
-                        MouseArea {
-                            id: tile
-                            anchors.fill: parent
-                            hoverEnabled: true
-                            cursorShape: Qt.PointingHandCursor
-                            onClicked: {
-                                // Closing takes the tiles away: the choice goes first.
-                                const id = parent.modelData.resourceId
-                                overlay.decorations.addSticker(id)
-                                overlay.pickerOpen = false
-                            }
-                        }
-                    }
-                }
-            }
         }
     }
 }

@@ -27,7 +27,7 @@ void DecorationPreviewItem::paint(QPainter* painter) {
     d.id = QStringLiteral("preview");
     d.resourceId = resourceId_;
     d.kind = resourceId_.startsWith(QLatin1String("sticky-note-")) ? DecorationKind::stickyNote : DecorationKind::sticker;
-    if (std::optional<StickerDef> def = StickerPackRegistry::instance().findByResourceId(resourceId_)) d.extras = def->defaultExtras;
+    if (std::optional<StickerSpec> def = StickerPackRegistry::instance().findSpecByResourceId(resourceId_)) d.extras = def->extras;
     const QSizeF base = decorationBaseSizeForExport(d);
     // Fitted into the tile, never larger than the note would show it.
     const double s = std::min({1.0, width() / base.width(), height() / base.height()});

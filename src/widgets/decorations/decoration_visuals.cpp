@@ -1,5 +1,6 @@
 #include "widgets/decorations/decoration_visuals.h"
 
+#include "core/decoration/sticker_pack_registry.h"
 #include "utils/color_utils.h"
 #include "widgets/decorations/photo_filters.h"
 #include "widgets/decorations/stamp_painter.h"
@@ -8,7 +9,9 @@
 
 #include <QtCore/QCache>
 #include <QtCore/QMutex>
+#include <QtCore/QHash>
 #include <QtGui/QFont>
+#include <QtGui/QImageReader>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
@@ -192,6 +195,24 @@ void paintUserImage(QPainter& p, const QRectF& box, const UserImage& u) {
 std::optional<QString> text(const Decoration& d, const char* key) { return d.extraText(key); }
 
 QString stickyText(const std::optional<QString>& t) { return t && !t->isEmpty() ? *t : QStringLiteral("…"); }
+
+// An asset sticker's shipped image, decoded once per process. Export and
+// print draw visuals off the interface thread too.
+QImage assetImage(const QString& resourceId) {
+    static QMutex mutex;
+    static QHash<QString, QImage> images;
+    QMutexLocker lock(&mutex);
+    if (const auto it = images.constFind(resourceId); it != images.constEnd()) return *it;
+    QImage image;
+    if (const std::optional<QString> path = sticker_packs::assetPathForStickerResourceId(resourceId)) {
+        // The extension names no format: the decoder reads it from the bytes.
+        QImageReader reader(sticker_packs::assetFilePath(*path));
+        reader.setDecideFormatFromContent(true);
+        image = reader.read();
+    }
+    images.insert(resourceId, image);
+    return image;
+}
 
 }  // namespace tessik::detail_decoration_visuals
 
@@ -485,9 +506,18 @@ DecorationVisual buildDecorationVisualForExport(const Decoration& d, const QStri
                 if (locked) dv::lockedOutline(p, QRectF(QPointF(0, 0), size), s, ink, 0.4, 1.5, 6 * s);
             });
         } else if (render == QStringLiteral("asset") && d.kind == DecorationKind::sticker) {
-            // The asset pack is not installed yet: a missing asset is an empty box.
+            // An id no asset pack knows, or an image that does not decode, is an empty box.
             const QSizeF size(36 * s, 36 * s);
-            v = DecorationVisual(size, QRectF(QPointF(0, 0), size), [](QPainter&) {});
+            const QImage image = dv::assetImage(id);
+            v = DecorationVisual(size, QRectF(QPointF(0, 0), size), [=](QPainter& p) {
+                if (image.isNull()) return;
+                const QSizeF fit = QSizeF(image.size()).scaled(size, Qt::KeepAspectRatio);
+                p.save();
+                p.setRenderHint(QPainter::SmoothPixmapTransform);
+                p.drawImage(QRectF(QPointF((size.width() - fit.width()) / 2, (size.height() - fit.height()) / 2), fit), image);
+                p.restore();
+                if (locked) dv::lockedOutline(p, QRectF(QPointF(0, 0), size), s, ink, 0.4, 1.5, 6 * s);
+            });
         } else if (const std::optional<char32_t> icon = stickerIconCodePoint(id); !icon) {
             const QSizeF size(36 * s, 36 * s);
             v = DecorationVisual(size, QRectF(QPointF(0, 0), size).adjusted(-1, -1, 1, 1), [=](QPainter& p) {

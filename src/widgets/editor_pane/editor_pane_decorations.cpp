@@ -8,6 +8,7 @@
 #include "services/note_service/note_service.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
+#include "widgets/decorations/sticker_panel.h"
 #include "widgets/editor_pane/editor_pane_context.h"
 #include "widgets/editor_pane/snack_bar_host.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
@@ -396,7 +397,7 @@ bool EditorPaneDecorations::ensureCanCreateDecoration() {
     return false;
 }
 
-void EditorPaneDecorations::addDecorationFromSpec(const StickerDef& spec) {
+void EditorPaneDecorations::addDecorationFromSpec(const StickerSpec& spec) {
     using namespace tessik::detail_editor_pane_decorations;
     if (!pane().isMounted() || !pane().note()) return;
     if (!ensureCanCreateDecoration()) return;
@@ -407,26 +408,12 @@ void EditorPaneDecorations::addDecorationFromSpec(const StickerDef& spec) {
         snack(limitText(*cap), 2000);
         return;
     }
-    Decoration d;
+    Decoration d = buildDecorationFromSpec(spec);
     d.id = QStringLiteral("deco-%1-%2").arg(pane().clock()->nowMs()).arg(seq_++);
-    const bool sticky = spec.resourceId.startsWith(QLatin1String("sticky-note-"));
-    d.kind = sticky ? DecorationKind::stickyNote : DecorationKind::sticker;
-    d.resourceId = spec.resourceId;
+    const bool sticky = d.kind == DecorationKind::stickyNote;
     const double v = 200 + 24 * (decorations_.size() % 16);
     const std::optional<DecorationAnchorResolver> resolver = decorationAnchorResolver();
     d.anchor = resolver ? resolver->anchorFromViewportPoint(QPointF(v, v)) : DecorationAnchorResolver::freeAnchor(QPointF(v, v));
-    Json extras = spec.defaultExtras && spec.defaultExtras->is_object() ? *spec.defaultExtras : Json::object();
-    if (spec.packId) extras["pack_id"] = json::toStd(*spec.packId);
-    if (sticky) {
-        static const QHash<QString, QString> colours = {{QStringLiteral("sticky-note-yellow"), QStringLiteral("#FFEB3B")},
-                                                        {QStringLiteral("sticky-note-pink"), QStringLiteral("#F8BBD0")},
-                                                        {QStringLiteral("sticky-note-green"), QStringLiteral("#C5E1A5")},
-                                                        {QStringLiteral("sticky-note-blue"), QStringLiteral("#90CAF9")}};
-        extras["bg_color"] = json::toStd(colours.value(spec.resourceId, QStringLiteral("#FFEB3B")));
-        extras["text_color"] = "#212121";
-        extras["text"] = "";
-    }
-    if (!extras.empty()) d.extras = extras;
     const std::optional<QString> render = d.extraText("render");
     const bool full = sticky || render == u"tape" || render == u"asset";
     d.transform = DecorationTransform::make(1.0, 0.0, 0, full ? 1.0 : 0.85);
@@ -454,22 +441,31 @@ void EditorPaneDecorations::applyExternalDecorations(const QList<Decoration>& li
 }
 
 void EditorPaneDecorations::openStickerPanel() {
-    if (!disposed_ && pane().isMounted() && showsDecorations()) emit stickerPanelRequested();
+    if (disposed_ || !pane().isMounted() || !showsDecorations() || panelOpen_) return;
+    QCoro::connect(runStickerPanel(), this, [] {});
 }
 
-QVariantList EditorPaneDecorations::stickerChoices() const {
-    QVariantList out;
-    for (const StickerDef& s : StickerPackRegistry::instance().all()) {
-        QVariantMap m;
-        m.insert(QStringLiteral("resourceId"), s.resourceId);
-        m.insert(QStringLiteral("packId"), s.packId.value_or(QString()));
-        out << m;
-    }
-    return out;
+QCoro::Task<void> EditorPaneDecorations::runStickerPanel() {
+    QQuickItem* context = pane().editorItem();
+    const std::shared_ptr<NoteEntry> note = pane().note();
+    if (!context || !note || panelOpen_) co_return;
+    const EditorPaneArgs& args = pane().args();
+    const ResolvedEditorStyle style = resolveNoteStyleFor(args.appSettings, note->meta().kind, note->meta().styleOverride);
+    const QString paper = args.paperColorHex.isEmpty() ? args.settings.editorPaperColorHex : args.paperColorHex;
+    const QString file = note->file();
+    std::weak_ptr<bool> alive = pane().aliveToken();
+    panelOpen_ = true;
+    auto showing = showStickerPickerDialog(context, style.favoritePackIds, paper);
+    const std::optional<StickerSpec> chosen = co_await std::move(showing);
+    if (alive.expired()) co_return;
+    panelOpen_ = false;
+    // A choice made for one note never lands on another.
+    if (!chosen || disposed_ || !pane().isMounted() || !pane().note() || pane().note()->file() != file) co_return;
+    addDecorationFromSpec(*chosen);
 }
 
 void EditorPaneDecorations::addSticker(const QString& resourceId) {
-    if (std::optional<StickerDef> s = StickerPackRegistry::instance().findByResourceId(resourceId)) addDecorationFromSpec(*s);
+    if (std::optional<StickerSpec> s = StickerPackRegistry::instance().findSpecByResourceId(resourceId)) addDecorationFromSpec(*s);
 }
 
 // ---- The repair after loading ---------------------------------------------------

@@ -17,7 +17,7 @@
 
 #include <optional>
 
-struct StickerDef;
+struct StickerSpec;
 
 class EditorPaneDecorations : public EditorPanePart, public DecorationLayerHost, public DecorationEditSink {
     Q_OBJECT
@@ -64,7 +64,7 @@ public:
 
     // A catalogue entry placed on the note, unless the note's limit or its
     // style's density refuses it (with a message).
-    void addDecorationFromSpec(const StickerDef& spec);
+    void addDecorationFromSpec(const StickerSpec& spec);
     // Whether one more decoration may be made; says why not.
     bool ensureCanCreateDecoration();
     // The system clipboard's decoration, when it holds one, is pasted (or
@@ -78,10 +78,10 @@ public:
     // The cap of a page density: 5 "minimal", 20 "normal", else none.
     static std::optional<int> capForDensity(const QString& density);
 
-    // The picker of the catalogue over the page, for the open note.
+    // The sticker panel over the page; its choice lands on the note it was opened for.
     Q_INVOKABLE void openStickerPanel();
-    // The built-in catalogue offered while no sticker panel exists.
-    Q_INVOKABLE QVariantList stickerChoices() const;
+    QCoro::Task<void> runStickerPanel();
+    // A catalogue entry by its id placed as the panel's choice is.
     Q_INVOKABLE void addSticker(const QString& resourceId);
 
 signals:
@@ -89,8 +89,6 @@ signals:
     void decorationLayerChanged();
     // Pending edits of the layer (a sticky note being typed) are taken now.
     void decorationCommitRequested();
-    // The Insert menu asks for the catalogue.
-    void stickerPanelRequested();
 
 private:
     void adoptNoteList();
@@ -111,5 +109,7 @@ private:
     QMetaObject::Connection viewport_;
     // The pane is going: the layer must not read it any more.
     bool disposed_ = false;
+    // The sticker panel is open for this pane: a second request waits for it.
+    bool panelOpen_ = false;
     int repairTicket_ = 0;
 };

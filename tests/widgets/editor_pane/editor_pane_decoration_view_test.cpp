@@ -9,6 +9,7 @@
 #include "platform/clipboard.h"
 #include "widgets/decorations/decoration_layer.h"
 #include "widgets/decorations/decoration_layer_interaction.h"
+#include "widgets/dialogs/dialog_host.h"
 #include "widgets/editor_pane/editor_pane_decorations.h"
 
 #include <QtGui/QMouseEvent>
@@ -244,17 +245,18 @@ TEST_F(EditorPaneDecorationViewTest, TheStampPanelRestylesTheStampAndTheInsertMe
     EXPECT_EQ(decos->decorations().at(0).extraText("stamp_ink"), QStringLiteral("intaglio"));
     EXPECT_EQ(decos->undoStack().undoCount(), 2);
 
+    // The panel is a dialog over the window, not a part of the pane.
+    const auto inWindow = [&](const char* name) { return quick_items::find(window->contentItem(), QString::fromLatin1(name)); };
     decos->openStickerPanel();
     settle();
-    ASSERT_TRUE(shows("decorationPicker"));
-    QQuickItem* blue = part("decorationChoice_sticky-note-blue");
-    ASSERT_NE(blue, nullptr);
-    QQuickItem* grid = part("decorationPickerGrid");
-    ASSERT_NE(grid, nullptr);
-    // Scrolled into view (the wheel's flick runs on the animation clock).
-    grid->setProperty("contentY", grid->property("contentHeight").toDouble() - grid->height());
-    clickOn(blue);
-    EXPECT_FALSE(shows("decorationPicker"));
+    ASSERT_NE(inWindow("stickerPanel"), nullptr);
+    // A second request while it is open opens no second panel.
+    decos->openStickerPanel();
+    settle();
+    EXPECT_EQ(DialogController::openDialogs().size(), 1);
+    clickOn(inWindow("stickerTab_builtin.stickyNotes"));
+    clickOn(inWindow("stickerTile_sticky-note-blue"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return DialogController::openDialogs().isEmpty(); }, 5000));
     ASSERT_EQ(decos->decorations().size(), 2);
     EXPECT_EQ(decos->decorations().at(1).extraText("bg_color"), QStringLiteral("#90CAF9"));
 }

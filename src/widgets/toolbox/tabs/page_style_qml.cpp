@@ -46,8 +46,8 @@ QVariantList PageStyleOptions::lineStyleEntries() const {
 
 QVariantList PageStyleOptions::stickerPacks() const {
     QVariantList out;
-    for (const StickerPack& p : StickerPackRegistry::allPacks()) {
-        out << QVariantMap{{"id", p.id}, {"name", p.name}, {"icon", p.icon}};
+    for (const StickerPack& p : StickerPackRegistry::instance().allPacks()) {
+        out << QVariantMap{{"id", p.id}, {"name", p.name()}, {"icon", p.icon}};
     }
     return out;
 }

@@ -1,0 +1,115 @@
+#pragma once
+// The picker a decoration is chosen from: chips for the recently used
+// stickers and for each pack, and the chosen tab's tiles. The editor places
+// the entry it answers; the ink canvas and the whiteboard take a decoration
+// made from it. A pick from a grid or from the recent tab is remembered in
+// the vault's recent list, which orders the packs the next time.
+#include "core/decoration/sticker_pack_registry.h"
+#include "widgets/dialogs/dialog_host.h"
+
+#include <QtCore/QStringList>
+#include <QtCore/QVariantList>
+#include <QtCore/QVariantMap>
+#include <QtGui/QColor>
+
+#include <functional>
+#include <optional>
+
+class RecentUsageService;
+
+struct StickerPanelInputs {
+    QStringList favoritePackIds;
+    QString paperColorHex;
+    // None: the vault's shared list.
+    RecentUsageService* recent = nullptr;
+};
+
+class StickerPanelState : public DialogController {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("opened through showStickerPickerDialog")
+    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    Q_PROPERTY(QString paperColorHex READ paperColorHex CONSTANT)
+    Q_PROPERTY(QColor paperColor READ paperColor CONSTANT)
+    Q_PROPERTY(QColor inkColor READ inkColor CONSTANT)
+    Q_PROPERTY(QColor mutedColor READ mutedColor CONSTANT)
+    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
+    Q_PROPERTY(QString selectedTab READ selectedTab NOTIFY changed)
+    Q_PROPERTY(QVariantList tiles READ tiles NOTIFY changed)
+    Q_PROPERTY(double offsetX READ offsetX NOTIFY moved)
+    Q_PROPERTY(double offsetY READ offsetY NOTIFY moved)
+    Q_PROPERTY(double panelMaxHeight READ panelMaxHeight NOTIFY layoutChanged)
+public:
+    static constexpr int kRecentTiles = 12;
+    static inline const QString kRecentTab = QStringLiteral("__recent__");
+    static inline const QString kLibraryTab = QStringLiteral("__library__");
+
+    explicit StickerPanelState(StickerPanelInputs inputs, QObject* parent = nullptr);
+
+    QVariantMap texts() const { return texts_; }
+    QString paperColorHex() const { return inputs_.paperColorHex; }
+    QColor paperColor() const { return paper_; }
+    QColor inkColor() const { return ink_; }
+    QColor mutedColor() const;
+    // {id, kind ("recent", "pack"), label, icon}
+    QVariantList tabs() const { return tabs_; }
+    QString selectedTab() const { return selected_; }
+    // {resourceId, sticky (bool), color (a sticky note's fill)}
+    QVariantList tiles() const { return tiles_; }
+    double offsetX() const { return offsetX_; }
+    double offsetY() const { return offsetY_; }
+    // Wide windows: 0.8 × the window's height, at most 720.
+    static double panelMaxHeightFor(double windowHeight);
+    double panelMaxHeight() const { return panelMaxHeightFor(windowHeight()); }
+    // The tabs' packs in the order shown, the library left out while it has no view.
+    const QList<StickerPack>& packs() const { return packs_; }
+    // What the recent tab shows, newest first, at most 12.
+    const QList<StickerSpec>& recentEntries() const { return recent_; }
+
+    Q_INVOKABLE void selectTab(const QString& id);
+    // A tile of the shown tab: remembered as used, then answered.
+    Q_INVOKABLE void pick(const QString& resourceId);
+    Q_INVOKABLE void close();
+    // A drag of the header on a wide window moves the dialog.
+    Q_INVOKABLE void dragBy(double dx, double dy);
+    void escapePressed() override { close(); }
+    void outsideTapped() override { close(); }
+
+    std::optional<StickerSpec> result() const { return result_; }
+
+    // The recent ids resolved to entries: seal stamps only in Chinese, unknown ids skipped.
+    static QList<StickerSpec> resolveRecent(const QStringList& recentIds, bool chinese);
+    // Whether a grid shows the entry: "stamp-cn-…" only in a Chinese interface.
+    static bool shownInGrid(const StickerSpec& spec, bool chinese);
+
+Q_SIGNALS:
+    void changed();
+    void moved();
+
+private:
+    RecentUsageService& recentService() const;
+    void rebuild();
+    void fillTiles();
+    std::optional<StickerSpec> shownEntry(const QString& resourceId) const;
+
+    StickerPanelInputs inputs_;
+    QColor paper_;
+    QColor ink_;
+    QVariantMap texts_;
+    QList<StickerPack> packs_;
+    QList<StickerSpec> recent_;
+    QVariantList tabs_;
+    QString chosenTab_;
+    QString selected_;
+    QVariantList tiles_;
+    double offsetX_ = 0;
+    double offsetY_ = 0;
+    std::optional<StickerSpec> result_;
+};
+
+// The chosen entry, or none when the panel was closed.
+QCoro::Task<std::optional<StickerSpec>> showStickerPickerDialog(QQuickItem* context, QStringList favoritePackIds,
+                                                                QString paperColorHex);
+// The same for a surface that places decorations itself: a new decoration
+// with an empty id made from the chosen entry.
+QCoro::Task<std::optional<Decoration>> pickDecorationFromStickerPanel(QQuickItem* context, QString paperColorHex);

@@ -1,0 +1,167 @@
+// A new user decorates a note from the sticker panel: the note opened from
+// the library, Ctrl+Shift+D in its text, the tabs browsed (the seal stamps
+// only in Chinese), a stamp placed on the page; the next opening starts on
+// "Recently used" with that stamp first, and the vault's list holds it. In
+// English on the light theme and in Chinese on the dark one, with screens.
+#include "journeys/journey.h"
+
+#include <QtCore/QDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace journeys::sticker_panel {
+
+const QString kPassword = QStringLiteral("tape-and-seals-29");
+
+struct Look {
+    const char* name;
+    const char* locale;
+    const char* theme;
+    QString stamp;
+    int stampCount;
+    QString stampsLabel, recentLabel, titleText;
+    QStringList titles;
+};
+
+const QList<Look>& looks() {
+    static const QList<Look> all{
+        {"english_light", "en", "light", QStringLiteral("stamp-done"), 10, QStringLiteral("Stamps"), QStringLiteral("Recently used"),
+         QStringLiteral("Decorations"), {QStringLiteral("Field Notes"), QStringLiteral("Errands")}},
+        {"chinese_dark", "zh", "dark", QStringLiteral("stamp-cn-yin"), 15, QStringLiteral("印章"), QStringLiteral("最近用过"),
+         QStringLiteral("装饰"), {QStringLiteral("野外笔记"), QStringLiteral("杂事")}},
+    };
+    return all;
+}
+
+void shot(Journey& j, const Look& look, const QString& name) {
+    j.desktop().screenshot(QDir(j.shotsFolder()).filePath(QString::fromLatin1(look.name) + u'-' + name + QStringLiteral(".png")));
+}
+
+// The tiles the panel shows, in reading order.
+QStringList tiles(const ItemMap& m) {
+    QList<Item> shown = m.shownWithPrefix(QStringLiteral("stickerTile_"));
+    std::sort(shown.begin(), shown.end(), [](const Item& a, const Item& b) {
+        return a.rect.top() != b.rect.top() ? a.rect.top() < b.rect.top() : a.rect.left() < b.rect.left();
+    });
+    QStringList out;
+    for (const Item& i : shown) out << i.name.mid(12);
+    return out;
+}
+
+// The chips in reading order, the chosen one marked with a "*".
+QStringList chips(const ItemMap& m) {
+    QList<Item> shown = m.shownWithPrefix(QStringLiteral("stickerTab_"));
+    std::sort(shown.begin(), shown.end(), [](const Item& a, const Item& b) {
+        return a.rect.top() != b.rect.top() ? a.rect.top() < b.rect.top() : a.rect.left() < b.rect.left();
+    });
+    QStringList out;
+    for (const Item& i : shown) out << i.name.mid(11) + (i.checked == true ? QStringLiteral("*") : QString());
+    return out;
+}
+
+QList<Item> placed(const ItemMap& m) {
+    QList<Item> out;
+    for (const Item& i : m.shownWithPrefix(QStringLiteral("decoration_deco-"))) {
+        if (!i.rect.isEmpty()) out << i;
+    }
+    return out;
+}
+
+// A click into the note's text, then Ctrl+Shift+D: the panel at rest.
+void openPanel(AppRun& app, const QString& body) {
+    const ItemMap m = app.settledMap();
+    bool clicked = false;
+    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+        if (b.text.startsWith(body)) {
+            app.clickAt(b, QPoint(b.rect.width() - 4, b.rect.height() / 2));
+            clicked = true;
+            break;
+        }
+    }
+    check(clicked, QStringLiteral("the note's text is not shown"));
+    app.key(QStringLiteral("ctrl+shift+d"));
+    app.waitUntil([](const ItemMap& map) { return map.shown(QStringLiteral("stickerPanel")) && !map.moving(); },
+                  QStringLiteral("the sticker panel at rest"));
+}
+
+class StickerPanelJourney : public ::testing::TestWithParam<Look> {};
+
+TEST_P(StickerPanelJourney, AStampPlacedFromThePanelHeadsTheRecentTabNextTime) {
+    const Look& look = GetParam();
+    Journey j;
+    writeAppSettings(j.folders(), Json{{"themeMode", look.theme}, {"locale", look.locale}});
+    const QString body = QStringLiteral("Moss on the north side of every stone");
+    j.run([&] {
+        AppRun* app = &j.start();
+        const QString folder = j.folders().vault(QStringLiteral("Meadow"));
+        j.step("a vault with two notes; the first opened from the library", [&] {
+            createVault(*app, QStringLiteral("Meadow"), kPassword);
+            app->click(QStringLiteral("welcomeCollapse"));
+            app->waitGone(QStringLiteral("welcomePanel"));
+            newNoteWithBodyAndTitle(*app, look.titles[0], body);
+            newNoteWithBodyAndTitle(*app, look.titles[1], QStringLiteral("Bread, stamps, string"));
+            app->click(waitForTitleRow(*app, look.titles[0]));
+            app->waitUntil(
+                [&](const ItemMap& m) {
+                    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+                        if (b.text.startsWith(body)) return true;
+                    }
+                    return false;
+                },
+                QStringLiteral("the first note's text"));
+        });
+        j.step("Ctrl+Shift+D: nothing used yet, the panel opens on the asset pack", [&] {
+            openPanel(*app, body);
+            const ItemMap m = app->settledMap();
+            check(m.shown(QStringLiteral("stickerPanelTitle"))->text == look.titleText, QStringLiteral("the panel's title"));
+            const QStringList c = chips(m);
+            check(c.value(0) == QLatin1String("builtin.dude*"), QStringLiteral("the chips read ") + c.join(u' '));
+            check(!c.contains(QStringLiteral("__recent__")), QStringLiteral("a recent tab before any use"));
+            check(tiles(m).value(0) == QLatin1String("ink-cat-happy"), QStringLiteral("the tiles ") + tiles(m).join(u' '));
+            shot(j, look, QStringLiteral("01-panel"));
+        });
+        j.step("the Stamps chip shows the stamps of the interface's language", [&] {
+            const Item stamps = app->waitFor(QStringLiteral("stickerTab_builtin.stamps"));
+            check(stamps.text.isEmpty() || stamps.text.contains(look.stampsLabel), QStringLiteral("the chip reads ") + stamps.text);
+            app->click(stamps);
+            const ItemMap m = app->waitUntil(
+                [](const ItemMap& map) { return tiles(map).value(0) == QLatin1String("stamp-done") && !map.moving(); },
+                QStringLiteral("the stamps grid"));
+            const QStringList shown = tiles(m);
+            check(shown.size() == look.stampCount, QStringLiteral("the stamps grid holds ") + shown.join(u' '));
+            const bool seals = std::any_of(shown.cbegin(), shown.cend(), [](const QString& t) { return t.startsWith(u"stamp-cn-"); });
+            check(seals == (look.stampCount == 15), QStringLiteral("seal stamps in the wrong language"));
+            shot(j, look, QStringLiteral("02-stamps"));
+        });
+        j.step("a tap on a stamp places it on the page", [&] {
+            app->click(app->waitFor(QStringLiteral("stickerTile_") + look.stamp));
+            app->waitGone(QStringLiteral("stickerPanel"));
+            app->waitUntil([](const ItemMap& m) { return placed(m).size() == 1; }, QStringLiteral("the stamp on the page"));
+            shot(j, look, QStringLiteral("03-placed"));
+        });
+        j.step("the next opening starts on Recently used, the stamp first", [&] {
+            openPanel(*app, body);
+            const ItemMap m = app->settledMap();
+            const QStringList c = chips(m);
+            check(c.value(0) == QLatin1String("__recent__*"), QStringLiteral("the chips read ") + c.join(u' '));
+            check(c.value(1) == QLatin1String("builtin.stamps"), QStringLiteral("the used pack not first: ") + c.join(u' '));
+            check(tiles(m) == QStringList{look.stamp}, QStringLiteral("the recent tiles ") + tiles(m).join(u' '));
+            shot(j, look, QStringLiteral("04-recent"));
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("stickerPanel"));
+            check(placed(app->map()).size() == 1, QStringLiteral("closing the panel placed something"));
+        });
+        j.step("the vault's recent list holds the stamp", [&] {
+            const QString file = QDir(folder).filePath(QStringLiteral(".decoration_usage.json"));
+            EXPECT_EQ(jqCompact(file, QStringLiteral(".")), QStringLiteral("[\"%1\"]").arg(look.stamp));
+        });
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, StickerPanelJourney, ::testing::ValuesIn(looks()),
+                         [](const ::testing::TestParamInfo<Look>& info) { return std::string(info.param.name); });
+
+}  // namespace journeys::sticker_panel
