@@ -3,6 +3,7 @@
 #include "core/ink/ink_paper.h"
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
+#include "utils/coro.h"
 #include "platform/clipboard.h"
 #include "platform/file_open_dialog.h"
 #include "widgets/common/passing_texts.h"
@@ -14,6 +15,8 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QtMath>
 #include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QInputMethod>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPointingDevice>
@@ -455,7 +458,13 @@ void CanvasInkRenderer::mousePressEvent(QMouseEvent* e) {
         showContextMenuAt(e->globalPosition());
         return;
     }
-    if (!surface_.editing()) return;  // waits for the double tap
+    if (!surface_.editing()) {
+        // A tap on the preview puts the keyboard away (the caret in the
+        // note's text, the on-screen keyboard); the second tap of a double
+        // tap then starts editing.
+        if (e->button() == Qt::LeftButton) releaseKeyboard();
+        return;
+    }
     if (!hasActiveFocus()) forceActiveFocus(Qt::MouseFocusReason);
     setKeepMouseGrab(true);
     if (chrome_.covers(e->position())) {
@@ -479,6 +488,13 @@ void CanvasInkRenderer::mousePressEvent(QMouseEvent* e) {
     p.primaryButton = e->button() == Qt::LeftButton;
     rebuildCollector();
     if (surface_.collectorConfig()) collector_->pointerDown(toCanvas(p));
+}
+
+void CanvasInkRenderer::releaseKeyboard() {
+    if (QQuickWindow* w = window()) {
+        if (QQuickItem* holder = w->activeFocusItem(); holder && holder != this) holder->setFocus(false);
+    }
+    if (QInputMethod* im = QGuiApplication::inputMethod()) im->hide();
 }
 
 void CanvasInkRenderer::mouseMoveEvent(QMouseEvent* e) {
@@ -1118,18 +1134,28 @@ InkExportInput CanvasInkRenderer::exportInput() const {
 }
 
 void CanvasInkRenderer::copyPngToClipboard() {
-    const InkExportResult png = inkClipboardPng(exportInput());
-    const QString failed = bilingual(QStringLiteral("Export failed: "), QStringLiteral("导出失败: "));
-    if (!png.ok()) {
-        showToast(failed + png.error, std::chrono::milliseconds(3000));
-        return;
-    }
-    if (!Clipboard::instance().setPng(png.bytes)) {
-        showToast(failed + bilingual(QStringLiteral("the clipboard took no picture"), QStringLiteral("剪贴板未接受图片")),
-                  std::chrono::milliseconds(3000));
-        return;
-    }
-    showToast(bilingual(QStringLiteral("Copied to clipboard"), QStringLiteral("已复制到剪贴板")), std::chrono::milliseconds(2000));
+    auto run = [](CanvasInkRenderer* self, std::weak_ptr<bool> alive, InkExportInput input) -> QCoro::Task<void> {
+        // Rendering and encoding a large drawing takes most of a second: a
+        // worker does it while the window goes on drawing.
+        auto encode = [input = std::move(input)] { return inkClipboardPng(input); };
+        auto encoding = coro::inBackground(std::move(encode));
+        const InkExportResult png = co_await std::move(encoding);
+        if (alive.expired()) co_return;
+        const QString failed = bilingual(QStringLiteral("Export failed: "), QStringLiteral("导出失败: "));
+        if (!png.ok()) {
+            self->showToast(failed + png.error, std::chrono::milliseconds(3000));
+            co_return;
+        }
+        if (!Clipboard::instance().setPng(png.bytes)) {
+            self->showToast(failed + bilingual(QStringLiteral("the clipboard took no picture"),
+                                               QStringLiteral("剪贴板未接受图片")),
+                            std::chrono::milliseconds(3000));
+            co_return;
+        }
+        self->showToast(bilingual(QStringLiteral("Copied to clipboard"), QStringLiteral("已复制到剪贴板")),
+                        std::chrono::milliseconds(2000));
+    };
+    auto running = run(this, alive_, exportInput());
 }
 
 void CanvasInkRenderer::runExport(const QString& format) {
@@ -1163,7 +1189,10 @@ void CanvasInkRenderer::runExport(const QString& format) {
             co_return;
         }
         if (!path || path->isEmpty()) co_return;
-        const QString error = writeInkExportFile(*path, format, input);
+        auto write = [path = *path, format, input = std::move(input)] { return writeInkExportFile(path, format, input); };
+        auto writing = coro::inBackground(std::move(write));
+        const QString error = co_await std::move(writing);
+        if (alive.expired()) co_return;
         if (!error.isEmpty()) self->showToast(failed + error, std::chrono::milliseconds(3000));
         else self->showToast(bilingual(QStringLiteral("Exported to "), QStringLiteral("已导出到 ")) + *path,
                              std::chrono::milliseconds(3000));

@@ -117,6 +117,7 @@ private:
     void surfaceChanged();
     void rebuildCollector();
     bool tabletEvent(QTabletEvent* e);
+    void releaseKeyboard();
     InkPointerEvent toCanvas(InkPointerEvent e) const;
     void paintMinimap(QPainter* p);
     QRectF minimapRect() const;

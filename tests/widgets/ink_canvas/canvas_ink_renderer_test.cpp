@@ -192,6 +192,41 @@ TEST(CanvasInkRendererView, ALockedNoteShowsItsStateAndTakesNoEditing) {
     EXPECT_TRUE(s.reports.isEmpty()) << "nothing is written";
 }
 
+// The note's text holds the keyboard; a single tap on the drawing's preview
+// takes it away without editing, a read-only drawing leaves it.
+TEST(CanvasInkRendererView, ASingleTapOnThePreviewTakesTheKeyboardAway) {
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "editable");
+        InkCanvasAttrs a = Scene::small();
+        QQuickItem* text = nullptr;
+        Scene s(a, [&](Scene& sc) {
+            text = new QQuickItem(sc.window.contentItem());
+            text->setSize(QSizeF(10, 10));
+        });
+        if (readOnly) {
+            CanvasInkRenderer::Inputs in = s.canvas->inputs();
+            in.readOnly = true;
+            s.canvas->setInputs(in);
+        }
+        s.window.requestActivate();
+        text->forceActiveFocus();
+        settle();
+        ASSERT_TRUE(text->hasActiveFocus());
+        QTest::mouseClick(&s.window, Qt::LeftButton, {}, QPoint(200, 150));
+        settle();
+        EXPECT_EQ(text->hasActiveFocus(), readOnly);
+        EXPECT_FALSE(s.canvas->editing());
+        EXPECT_FALSE(s.canvas->hasActiveFocus());
+        if (!readOnly) {
+            // The double tap after it still starts editing, with the keyboard.
+            QTest::mouseDClick(&s.window, Qt::LeftButton, {}, QPoint(200, 150));
+            settle();
+            EXPECT_TRUE(s.canvas->editing());
+            EXPECT_TRUE(s.canvas->hasActiveFocus());
+        }
+    }
+}
+
 TEST(CanvasInkRendererView, AWheelStepZoomsAboutThePointer) {
     InkCanvasAttrs a = Scene::small();
     Scene s(a);

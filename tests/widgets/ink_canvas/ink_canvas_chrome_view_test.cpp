@@ -332,6 +332,10 @@ protected:
         }
         FAIL() << "no row " << label.toStdString();
     }
+    // Exports are encoded on a worker: their message ends them.
+    void awaitToast() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->shownToast().isEmpty(); }, 60000)) << "no message";
+    }
     QStringList rows() {
         QStringList out;
         if (FrostedMenuController* menu = FrostedMenuController::openMenu())
@@ -346,6 +350,7 @@ TEST_F(InkMenusView, CopyAsPngPutsTheDrawingOnTheClipboardWithoutItsPaper) {
     canvas->surface().setPrefs(InkTool::pen, {0xFF111111, 8});
     stroke(QPoint(120, 200), QPoint(520, 200));
     choose(bilingual(QStringLiteral("Copy as PNG"), QStringLiteral("复制为 PNG")));
+    awaitToast();
     ASSERT_TRUE(clipboard->formats().contains(QStringLiteral("image/png")));
     const QImage img = QImage::fromData(clipboard->data(QStringLiteral("image/png")), "PNG");
     ASSERT_EQ(img.size(), QSize(600, 420)) << "one pixel per canvas unit";
@@ -359,6 +364,7 @@ TEST_F(InkMenusView, CopyAsPngPutsTheDrawingOnTheClipboardWithoutItsPaper) {
 
     clipboard->setFailWrites(true);
     choose(bilingual(QStringLiteral("Copy as PNG"), QStringLiteral("复制为 PNG")));
+    awaitToast();
     EXPECT_TRUE(canvas->shownToast().startsWith(bilingual(QStringLiteral("Export failed: "), QStringLiteral("导出失败: "))))
         << canvas->shownToast().toStdString();
 }
@@ -370,7 +376,7 @@ TEST_F(InkMenusView, ExportAsPngAsksWhereWithOnlyItsExtensionAndWritesThere) {
     const QString path = dir.filePath(QStringLiteral("sketch.png"));
     dialog->answer(path);
     choose(bilingual(QStringLiteral("Export as PNG…"), QStringLiteral("导出为 PNG…")));
-    settle();
+    awaitToast();
     ASSERT_EQ(dialog->suggestedNames().size(), 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^ink_canvas_\\d{13}\\.png$")).match(dialog->suggestedNames()[0]).hasMatch())
         << dialog->suggestedNames()[0].toStdString();
