@@ -39,6 +39,12 @@ int zoomIn(const Item& i) {
     return match.hasMatch() ? match.captured(2).toInt() : -1;
 }
 
+std::optional<Item> focusedBlock(const ItemMap& map) {
+    for (const Item& b : map.shownWithPrefix(QStringLiteral("editorBlock")))
+        if (b.focus) return b;
+    return std::nullopt;
+}
+
 Item waitForCanvas(AppRun& app, const std::function<bool(const Item&)>& ready, const QString& what) {
     const ItemMap m = app.waitUntil(
         [&](const ItemMap& map) {
@@ -94,6 +100,18 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
             app->waitGone(QStringLiteral("slashRow_inkCanvas"));
             waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("preview") && strokesIn(c) == 0; },
                           QStringLiteral("an empty drawing in preview"));
+        });
+        j.step("a single click on the preview takes the keyboard from the text", [&] {
+            const Item canvas = waitForCanvas(*app, [](const Item& c) { return c.rect.height() >= 200; },
+                                              QStringLiteral("the drawing block laid out"));
+            app->waitUntil([](const ItemMap& m) { return focusedBlock(m).has_value(); },
+                           QStringLiteral("the caret in the note's text"));
+            // Away from where the double click lands, so the pointer's move
+            // there starts a click of its own rather than a third one.
+            app->clickAt(canvas, canvas.centre() - canvas.rect.topLeft() - QPoint(80, 50));
+            app->waitUntil([](const ItemMap& m) { return !focusedBlock(m).has_value(); },
+                           QStringLiteral("the note's text without the keyboard"));
+            check(canvasOf(app->map())->kind == QLatin1String("preview"), QStringLiteral("one click does not edit"));
         });
         j.step("a double click into the block, three strokes", [&] {
             const Item canvas = waitForCanvas(*app, [](const Item& c) { return c.rect.height() >= 200; },
