@@ -202,6 +202,33 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
                        QPoint(r.left() + r.width() * 3 / 4, r.top() + r.height() * 9 / 10));
             waitForCanvas(*app, [](const Item& c) { return strokesIn(c) == 4; }, QStringLiteral("the marker's stroke"));
         });
+        j.step("the drawing settings: grid paper, then A4 landscape from the size popover", [&] {
+            // The rail is taller than the block: its end is a wheel turn away.
+            const Item rail = app->waitFor(QStringLiteral("inkRail"));
+            pointerTo(j, rail, rail.centre());
+            for (int turn = 0; turn < 20 && !app->map().shown(QStringLiteral("inkTool_settings")); ++turn) {
+                xdo(j, {QStringLiteral("click"), QStringLiteral("5")});
+                app->waitUntil([&](const ItemMap& m) { return m.shown(QStringLiteral("inkRail")).has_value(); },
+                               QStringLiteral("the rail"));
+            }
+            app->click(app->waitFor(QStringLiteral("inkTool_settings"), {}, 60000));
+            app->waitFor(QStringLiteral("inkSettingsPopover"));
+            app->click(app->waitFor(QStringLiteral("inkSettingsPaperRow")));
+            app->click(app->waitFor(QStringLiteral("inkSettingsOption_grid")));
+            // The panel stays open on its main view, now with the snap switch.
+            app->waitFor(QStringLiteral("inkSettingsSnapRow"));
+            keepScreen(j, QStringLiteral("ink_canvas_settings_") + lang, 300);
+            app->click(QStringLiteral("inkSettingsSizeRow"));
+            app->waitGone(QStringLiteral("inkSettingsPopover"));
+            app->waitFor(QStringLiteral("inkSizePopover"));
+            app->click(app->waitFor(QStringLiteral("inkSizeLandscape")));
+            app->waitFor(QStringLiteral("inkSize_a4"));
+            keepScreen(j, QStringLiteral("ink_canvas_size_") + lang, 300);
+            app->click(QStringLiteral("inkSize_a4"));
+            app->waitGone(QStringLiteral("inkSizePopover"));
+            waitForStatus(*app, [](const QString& t) { return t.contains(QStringLiteral("1754×1240")); },
+                          QStringLiteral("the status line with the A4 sheet on its side"));
+        });
         j.step("the context menu exports a PNG through the save dialog", [&] {
             const Item canvas = *canvasOf(app->map());
             app->rightClickAt(canvas, QPoint(canvas.rect.width() * 2 / 3, canvas.rect.height() / 2));

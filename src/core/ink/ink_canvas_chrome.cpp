@@ -130,6 +130,8 @@ InkChromeRequest InkCanvasChrome::tap(const QString& id) {
         return InkChromeRequest::colorPopover;
     } else if (id == u"widthChip") {
         return InkChromeRequest::widthPopover;
+    } else if (id == u"settings") {
+        return InkChromeRequest::canvasSettingsPopover;
     } else if (id == u"fitWidth") {
         s_.viewport().setMatrix(s_.viewport().fitWidthMatrix());
     } else if (id == u"fitAll") {
@@ -158,6 +160,13 @@ InkChromeControl InkCanvasChrome::button(const QString& id, const QString& glyph
     c.tooltip = tooltip;
     c.active = active;
     c.enabled = on;
+    return c;
+}
+
+InkChromeControl InkCanvasChrome::settingsButton(bool on) const {
+    InkChromeControl c = button(QStringLiteral("settings"), QStringLiteral("tune"),
+                                bilingual(QStringLiteral("Drawing settings"), QStringLiteral("画板设置")), false, on);
+    c.kind = InkChromeControl::Kind::popoverButton;
     return c;
 }
 
@@ -207,7 +216,8 @@ QList<InkChromeControl> InkCanvasChrome::railControls() const {
                   bilingual(QStringLiteral("Undo last stroke"), QStringLiteral("撤销上一笔")), false, on && s_.canUndo())
         << button(QStringLiteral("redo"), QStringLiteral("redo_rounded"),
                   bilingual(QStringLiteral("Redo last undone stroke"), QStringLiteral("恢复已撤销的一笔")), false,
-                  on && s_.canRedo());
+                  on && s_.canRedo())
+        << divider << settingsButton(on);
     return out;
 }
 
@@ -250,7 +260,7 @@ QList<InkChromeControl> InkCanvasChrome::dockRow2() const {
     out << find("morePens") << find("eraserPixel");
     InkChromeControl divider;
     divider.kind = K::divider;
-    out << divider << find("fitWidth") << find("fitAll");
+    out << divider << find("fitWidth") << find("fitAll") << find("settings");
     return out;
 }
 

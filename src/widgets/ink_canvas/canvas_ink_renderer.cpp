@@ -9,7 +9,9 @@
 #include "widgets/common/passing_texts.h"
 #include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/frosted_menu.h"
+#include "widgets/ink_canvas/ink_canvas_settings_panel.h"
 #include "widgets/ink_canvas/ink_color_picker.h"
+#include "widgets/ink_canvas/ink_size_picker.h"
 #include "widgets/material_icons.h"
 
 #include <QtCore/QDateTime>
@@ -122,6 +124,7 @@ CanvasInkRenderer::~CanvasInkRenderer() {
 void CanvasInkRenderer::setInputs(const Inputs& inputs) {
     const InkCanvasAttrs before = surface_.attrs();
     in_ = inputs;
+    if (previewAttrs_ && InkCanvasLook::of(*previewAttrs_) == InkCanvasLook::of(inputs.attrs)) previewAttrs_.reset();
     surface_.setReadOnly(inputs.readOnly);
     surface_.setAttrs(inputs.attrs);
     // Our own reports come back equal; other attributes were written by
@@ -243,7 +246,7 @@ void CanvasInkRenderer::paint(QPainter* p) {
         p->translate(m.tx, m.ty);
         p->scale(m.scale, m.scale);
         const QSizeF canvas = surface_.canvasSize();
-        const InkCanvasAttrs& a = surface_.attrs();
+        const InkCanvasAttrs& a = previewAttrs_ ? *previewAttrs_ : surface_.attrs();
         PaperBackground bg;
         bg.paperStyle = a.paperStyle;
         bg.paperColorHex = in_.pagePaperColorHex;
@@ -732,6 +735,18 @@ QQuickItem* menuContext(QQuickItem* item) {
     return nullptr;
 }
 
+// Where a panel of this size opens at `global` so that it stays inside the
+// window, 8 from its edges (its left and top edge first).
+QPointF keepInside(const QQuickWindow* w, const QPointF& global, const QSizeF& panel) {
+    QPointF at = w->mapFromGlobal(global);
+    const QSizeF room = w->size();
+    if (at.x() + panel.width() + 8 > room.width())
+        at.setX(std::clamp(room.width() - panel.width() - 8, 8.0, std::max(8.0, room.width())));
+    if (at.y() + panel.height() + 8 > room.height())
+        at.setY(std::clamp(room.height() - panel.height() - 8, 8.0, std::max(8.0, room.height())));
+    return w->mapToGlobal(at);
+}
+
 // Text as a QML string literal.
 QString qmlString(const QString& text) {
     QString out = text;
@@ -814,7 +829,89 @@ void CanvasInkRenderer::runChromeRequest(InkChromeRequest request, const QPointF
         case InkChromeRequest::morePensMenu: openMorePensMenu(global); break;
         case InkChromeRequest::colorPopover: openColorPopover(global); break;
         case InkChromeRequest::widthPopover: openWidthPopover(global); break;
+        case InkChromeRequest::canvasSettingsPopover: openCanvasSettingsPopover(global); break;
     }
+}
+
+void CanvasInkRenderer::openCanvasSettingsPopover(const QPointF& global) {
+    using namespace cir_detail;
+    QQuickItem* context = menuContext(this);
+    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
+    if (!engine || !window()) return;
+    const std::weak_ptr<bool> alive = alive_;
+    InkCanvasSettingsPanel::Opening& opening = InkCanvasSettingsPanel::opening();
+    opening.look = InkCanvasLook::of(previewAttrs_ ? *previewAttrs_ : in_.attrs);
+    opening.page = {in_.pagePaperStyle, in_.pageLineStyle, in_.pageLineColorHex};
+    // Each change shows at once and goes to the block.
+    opening.listener = [this, alive](const InkCanvasLook& look) {
+        if (alive.expired()) return;
+        const InkCanvasAttrs next = look.appliedTo(in_.attrs);
+        previewAttrs_ = next;
+        QQuickPaintedItem::update();
+        if (!(next == in_.attrs) && in_.onAttrsChanged) in_.onAttrsChanged(next);
+    };
+    auto* entry = new FrostedMenuEntry;
+    auto* body = new QQmlComponent(engine, entry);
+    const QString source = QStringLiteral("import QtQuick\nimport Tessik\nInkCanvasSettingsPopover { ink: %1 }\n")
+                               .arg(qmlString(inkColor().name(QColor::HexArgb)));
+    body->setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/ink_canvas/settings_popover.qml")));
+    entry->builder = body;
+    FrostedMenuController::Options o;
+    o.globalPosition = keepInside(window(), global, QSizeF(280, 500));
+    o.width = 280;
+    ++popoversOpen_;
+    showFrostedMenu(context, {entry}, inkColor(), paperColor(), o, [this, alive, global](const QVariant& value) {
+        InkCanvasSettingsPanel::opening().listener = nullptr;
+        if (alive.expired()) return;
+        --popoversOpen_;
+        // The size row: the size popover where this one was, once this
+        // one has gone.
+        if (value.toString() == u"size")
+            QMetaObject::invokeMethod(
+                this,
+                [this, alive, global] {
+                    if (!alive.expired()) openSizePopover(global);
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+void CanvasInkRenderer::openSizePopover(const QPointF& global) {
+    using namespace cir_detail;
+    QQuickItem* context = menuContext(this);
+    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
+    if (!engine || !window()) return;
+    const InkCanvasAttrs& a = in_.attrs;
+    auto* entry = new FrostedMenuEntry;
+    auto* body = new QQmlComponent(engine, entry);
+    const QString source =
+        QStringLiteral("import QtQuick\nimport Tessik\nInkSizePopover { ink: %1; startWidth: %2; startHeight: %3; "
+                       "startPageMode: %4 }\n")
+            .arg(qmlString(inkColor().name(QColor::HexArgb)))
+            .arg(a.width, 0, 'f', 3)
+            .arg(a.height, 0, 'f', 3)
+            .arg(qmlString(a.pageMode));
+    body->setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/ink_canvas/size_popover.qml")));
+    entry->builder = body;
+    FrostedMenuController::Options o;
+    o.globalPosition = keepInside(window(), global, QSizeF(300, 610));
+    o.width = 300;
+    ++popoversOpen_;
+    const std::weak_ptr<bool> alive = alive_;
+    showFrostedMenu(context, {entry}, inkColor(), paperColor(), o, [this, alive](const QVariant& value) {
+        if (alive.expired()) return;
+        --popoversOpen_;
+        const std::optional<InkSizeChoice> choice = InkSizePicker::fromVariant(value);
+        if (!choice) return;
+        // Compared with the block's own attributes, not the previewed look.
+        const InkCanvasAttrs& now = in_.attrs;
+        if (choice->width == now.width && choice->height == now.height && choice->pageMode == now.pageMode) return;
+        InkCanvasAttrs next = now;
+        next.width = choice->width;
+        next.height = choice->height;
+        next.pageMode = choice->pageMode;
+        if (in_.onAttrsChanged) in_.onAttrsChanged(next);
+    });
 }
 
 void CanvasInkRenderer::openMorePensMenu(const QPointF& global) {

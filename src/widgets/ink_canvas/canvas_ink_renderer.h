@@ -118,6 +118,8 @@ private:
     void rebuildCollector();
     bool tabletEvent(QTabletEvent* e);
     void releaseKeyboard();
+    void openCanvasSettingsPopover(const QPointF& global);
+    void openSizePopover(const QPointF& global);
     InkPointerEvent toCanvas(InkPointerEvent e) const;
     void paintMinimap(QPainter* p);
     QRectF minimapRect() const;
@@ -154,6 +156,8 @@ private:
     // Menus and popovers opened from the chrome: a press in them is no
     // press outside the block.
     int popoversOpen_ = 0;
+    // The page look the settings popover shows until the block has it.
+    std::optional<InkCanvasAttrs> previewAttrs_;
     QString toast_;
     std::unique_ptr<TimerSource::Handle> toastTimer_;
     std::unique_ptr<InkStrokeCollector> collector_;

@@ -280,6 +280,62 @@ TEST_F(InkChromeView, TheColourChipsPopoverAppliesLiveAndCommitsASwatch) {
     InkColorPicker::resetRecentColorsForTests();
 }
 
+TEST_F(InkChromeView, TheSettingsPopoverChangesThePaperAndLeadsToTheSizePopover) {
+    // Tall enough for the whole rail, the settings button at its end.
+    open(QSizeF(600, 640));
+    auto inked = [&] {
+        const QImage img = window()->grabWindow();
+        int n = 0;
+        for (int y = 60; y < 600; y += 2)
+            for (int x = 100; x < 560; x += 2) n += qGray(img.pixel(x, y)) < 245;
+        return n;
+    };
+    const int blank = inked();
+    click(QStringLiteral("settings"));
+    ASSERT_TRUE(FrostedMenuController::openMenu());
+    tapWhenStill(find(QStringLiteral("inkSettingsPaperRow")));
+    tapWhenStill(find(QStringLiteral("inkSettingsOption_grid")));
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_EQ(reports.last().paperStyle, QStringLiteral("grid"));
+    EXPECT_TRUE(FrostedMenuController::openMenu()) << "the panel stays open";
+    EXPECT_GT(inked(), blank + 200) << "the grid shows before the block has it";
+    tapWhenStill(find(QStringLiteral("inkSettingsSnapRow")));
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_TRUE(reports.last().snapToGrid);
+    EXPECT_EQ(reports.last().paperStyle, QStringLiteral("grid"));
+
+    tapWhenStill(find(QStringLiteral("inkSettingsSizeRow")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(QStringLiteral("inkSizePopover")) != nullptr; }, 10000));
+    ASSERT_TRUE(FrostedMenuController::openMenu());
+    // 600 × 640 is no preset: it opens upright, and turning only turns the grids.
+    ASSERT_TRUE(find(QStringLiteral("inkSizePortrait")));
+    EXPECT_TRUE(find(QStringLiteral("inkSizePortrait"))->property("selected").toBool());
+    tapWhenStill(find(QStringLiteral("inkSizeLandscape")));
+    EXPECT_TRUE(find(QStringLiteral("inkSizeLandscape"))->property("selected").toBool());
+    EXPECT_TRUE(FrostedMenuController::openMenu());
+    EXPECT_EQ(reports.size(), 2);
+    tapWhenStill(find(QStringLiteral("inkSize_a4")));
+    EXPECT_FALSE(FrostedMenuController::openMenu());
+    ASSERT_EQ(reports.size(), 3);
+    EXPECT_EQ(reports.last().width, 1754);
+    EXPECT_EQ(reports.last().height, 1240);
+    EXPECT_EQ(reports.last().pageMode, QStringLiteral("fixed"));
+    EXPECT_EQ(reports.last().paperStyle, QStringLiteral("blank")) << "the size goes on the block's own attributes";
+
+    // The block stores it: the drawing is an A4 sheet on its side.
+    CanvasInkRenderer::Inputs in = canvas->inputs();
+    in.attrs = reports.last();
+    canvas->setInputs(in);
+    settle();
+    EXPECT_TRUE(part(QStringLiteral("inkStatus")).value(QStringLiteral("text")).toString().contains(QStringLiteral("1754×1240")));
+    // The same size again reports nothing.
+    click(QStringLiteral("settings"));
+    tapWhenStill(find(QStringLiteral("inkSettingsSizeRow")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FrostedMenuController::openMenu() && find(QStringLiteral("inkSize_a4")); }, 10000));
+    tapWhenStill(find(QStringLiteral("inkSize_a4")));
+    EXPECT_EQ(reports.size(), 3);
+}
+
 TEST_F(InkChromeView, ARailTooltipShowsAfterFourHundredMilliseconds) {
     open(QSizeF(600, 420));
     QTest::mouseMove(window(), at(QStringLiteral("eraserPixel")));
