@@ -894,7 +894,7 @@ void CanvasInkRenderer::openSizePopover(const QPointF& global) {
     body->setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/ink_canvas/size_popover.qml")));
     entry->builder = body;
     FrostedMenuController::Options o;
-    o.globalPosition = keepInside(window(), global, QSizeF(300, 610));
+    o.globalPosition = keepInside(window(), global, QSizeF(300, 690));
     o.width = 300;
     ++popoversOpen_;
     const std::weak_ptr<bool> alive = alive_;
