@@ -135,6 +135,17 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
             waitForCanvas(*app, [](const Item& c) { return strokesIn(c) == 3; }, QStringLiteral("three strokes after redo"));
         });
         const bool zh = lang == QLatin1String("zh");
+        // The rail is taller than the block: its end is a wheel turn away.
+        auto railEnd = [&](const QString& name) {
+            const Item rail = app->waitFor(QStringLiteral("inkRail"));
+            pointerTo(j, rail, rail.centre());
+            for (int turn = 0; turn < 20 && !app->map().shown(name); ++turn) {
+                xdo(j, {QStringLiteral("click"), QStringLiteral("5")});
+                app->waitUntil([&](const ItemMap& m) { return m.shown(QStringLiteral("inkRail")).has_value(); },
+                               QStringLiteral("the rail"));
+            }
+            return app->waitFor(name, {}, 60000);
+        };
         j.step("the rail's partial eraser cuts the first stroke; Ctrl+Z mends it", [&] {
             waitForStatus(*app, [&](const QString& t) { return t.endsWith(zh ? QStringLiteral("3 笔") : QStringLiteral("3 strokes")); },
                           QStringLiteral("the status line counting three strokes"));
@@ -203,15 +214,7 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
             waitForCanvas(*app, [](const Item& c) { return strokesIn(c) == 4; }, QStringLiteral("the marker's stroke"));
         });
         j.step("the drawing settings: grid paper, then A4 landscape from the size popover", [&] {
-            // The rail is taller than the block: its end is a wheel turn away.
-            const Item rail = app->waitFor(QStringLiteral("inkRail"));
-            pointerTo(j, rail, rail.centre());
-            for (int turn = 0; turn < 20 && !app->map().shown(QStringLiteral("inkTool_settings")); ++turn) {
-                xdo(j, {QStringLiteral("click"), QStringLiteral("5")});
-                app->waitUntil([&](const ItemMap& m) { return m.shown(QStringLiteral("inkRail")).has_value(); },
-                               QStringLiteral("the rail"));
-            }
-            app->click(app->waitFor(QStringLiteral("inkTool_settings"), {}, 60000));
+            app->click(railEnd(QStringLiteral("inkTool_settings")));
             app->waitFor(QStringLiteral("inkSettingsPopover"));
             app->click(app->waitFor(QStringLiteral("inkSettingsPaperRow")));
             app->click(app->waitFor(QStringLiteral("inkSettingsOption_grid")));
@@ -228,6 +231,17 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
             app->waitGone(QStringLiteral("inkSizePopover"));
             waitForStatus(*app, [](const QString& t) { return t.contains(QStringLiteral("1754×1240")); },
                           QStringLiteral("the status line with the A4 sheet on its side"));
+        });
+        j.step("More on the rail leads to the export menu", [&] {
+            app->click(railEnd(QStringLiteral("inkTool_more")));
+            app->waitFor(QStringLiteral("inkMorePopover"));
+            keepScreen(j, QStringLiteral("ink_canvas_more_") + lang, 300);
+            app->click(app->waitFor(QStringLiteral("inkMoreExport")));
+            app->waitGone(QStringLiteral("inkMorePopover"));
+            app->waitFor(QStringLiteral("inkExport_png"));
+            keepScreen(j, QStringLiteral("ink_canvas_export_menu_") + lang, 300);
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("inkExportMenu"));
         });
         j.step("the context menu exports a PNG through the save dialog", [&] {
             const Item canvas = *canvasOf(app->map());

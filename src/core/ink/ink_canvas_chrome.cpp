@@ -132,6 +132,8 @@ InkChromeRequest InkCanvasChrome::tap(const QString& id) {
         return InkChromeRequest::widthPopover;
     } else if (id == u"settings") {
         return InkChromeRequest::canvasSettingsPopover;
+    } else if (id == u"more") {
+        return InkChromeRequest::moreActionsPopover;
     } else if (id == u"fitWidth") {
         s_.viewport().setMatrix(s_.viewport().fitWidthMatrix());
     } else if (id == u"fitAll") {
@@ -166,6 +168,13 @@ InkChromeControl InkCanvasChrome::button(const QString& id, const QString& glyph
 InkChromeControl InkCanvasChrome::settingsButton(bool on) const {
     InkChromeControl c = button(QStringLiteral("settings"), QStringLiteral("tune"),
                                 bilingual(QStringLiteral("Drawing settings"), QStringLiteral("画板设置")), false, on);
+    c.kind = InkChromeControl::Kind::popoverButton;
+    return c;
+}
+
+InkChromeControl InkCanvasChrome::moreButton(bool on) const {
+    InkChromeControl c =
+        button(QStringLiteral("more"), QStringLiteral("more_horiz"), bilingual(QStringLiteral("More"), QStringLiteral("更多")), false, on);
     c.kind = InkChromeControl::Kind::popoverButton;
     return c;
 }
@@ -217,7 +226,7 @@ QList<InkChromeControl> InkCanvasChrome::railControls() const {
         << button(QStringLiteral("redo"), QStringLiteral("redo_rounded"),
                   bilingual(QStringLiteral("Redo last undone stroke"), QStringLiteral("恢复已撤销的一笔")), false,
                   on && s_.canRedo())
-        << divider << settingsButton(on);
+        << divider << settingsButton(on) << moreButton(on);
     return out;
 }
 
@@ -260,7 +269,7 @@ QList<InkChromeControl> InkCanvasChrome::dockRow2() const {
     out << find("morePens") << find("eraserPixel");
     InkChromeControl divider;
     divider.kind = K::divider;
-    out << divider << find("fitWidth") << find("fitAll") << find("settings");
+    out << divider << find("fitWidth") << find("fitAll") << find("settings") << divider << find("more");
     return out;
 }
 

@@ -32,7 +32,7 @@ struct InkChromeControl {
     enum class Kind { button, popoverButton, colorChip, widthChip, divider };
     // "pen", "highlighter", "morePens", "colorChip", "widthChip",
     // "eraserVector", "eraserPixel", "fitWidth", "fitAll", "panMode",
-    // "undo", "redo", "settings", "expand"; empty for a divider.
+    // "undo", "redo", "settings", "more", "expand"; empty for a divider.
     QString id;
     Kind kind = Kind::button;
     QString glyph;
@@ -46,7 +46,7 @@ struct InkChromeControl {
 };
 
 // What a tap asks the view to open.
-enum class InkChromeRequest { none, morePensMenu, colorPopover, widthPopover, canvasSettingsPopover };
+enum class InkChromeRequest { none, morePensMenu, colorPopover, widthPopover, canvasSettingsPopover, moreActionsPopover };
 
 class InkCanvasChrome {
 public:
@@ -107,6 +107,7 @@ private:
     QList<InkChromeControl> dockRow2() const;
     InkChromeControl penButton(InkTool tool) const;
     InkChromeControl settingsButton(bool on) const;
+    InkChromeControl moreButton(bool on) const;
     InkChromeControl button(const QString& id, const QString& glyph, const QString& tooltip, bool active,
                             bool enabled) const;
 

@@ -18,6 +18,10 @@ Item {
 
     InkCanvasSettingsPanel { id: panel }
 
+    // A press between the controls stays in the popover, never reaching
+    // the drawing under it.
+    MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }
+
     component SettingsRow: Rectangle {
         id: row
         property string icon: ""

@@ -25,6 +25,10 @@ Item {
 
     InkColorPicker { id: picker; initialArgb: popover.startArgb }
 
+    // A press between the controls stays in the popover, never reaching
+    // the drawing under it.
+    MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }
+
     Column {
         id: column
         width: parent.width

@@ -20,6 +20,10 @@ Item {
     function inkAt(a) { return Qt.rgba(popover.ink.r, popover.ink.g, popover.ink.b, a) }
 
     InkSizePicker { id: picker }
+
+    // A press between the controls stays in the popover, never reaching
+    // the drawing under it.
+    MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }
     Component.onCompleted: picker.open(startWidth, startHeight, startPageMode)
 
     Column {

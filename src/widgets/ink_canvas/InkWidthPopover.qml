@@ -20,6 +20,10 @@ Item {
 
     InkWidthPicker { id: picker; initialWidth: popover.startWidth }
 
+    // A press between the controls stays in the popover, never reaching
+    // the drawing under it.
+    MouseArea { anchors.fill: parent; acceptedButtons: Qt.AllButtons }
+
     Column {
         id: column
         width: parent.width

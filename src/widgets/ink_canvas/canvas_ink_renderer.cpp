@@ -830,6 +830,7 @@ void CanvasInkRenderer::runChromeRequest(InkChromeRequest request, const QPointF
         case InkChromeRequest::colorPopover: openColorPopover(global); break;
         case InkChromeRequest::widthPopover: openWidthPopover(global); break;
         case InkChromeRequest::canvasSettingsPopover: openCanvasSettingsPopover(global); break;
+        case InkChromeRequest::moreActionsPopover: openMoreActionsPopover(global); break;
     }
 }
 
@@ -873,6 +874,91 @@ void CanvasInkRenderer::openCanvasSettingsPopover(const QPointF& global) {
                     if (!alive.expired()) openSizePopover(global);
                 },
                 Qt::QueuedConnection);
+    });
+}
+
+void CanvasInkRenderer::openMoreActionsPopover(const QPointF& global) {
+    using namespace cir_detail;
+    QQuickItem* context = menuContext(this);
+    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
+    if (!engine || !window()) return;
+    // Text boxes and fills alone are nothing to export or clear here.
+    const bool content = !surface_.strokes().isEmpty();
+    auto* entry = new FrostedMenuEntry;
+    auto* body = new QQmlComponent(engine, entry);
+    const QString source =
+        QStringLiteral("import QtQuick\nimport Tessik\nInkMorePopover { ink: %1; title: %2; exportLabel: %3; "
+                       "clearLabel: %4; canExport: %5; canClear: %5 }\n")
+            .arg(qmlString(inkColor().name(QColor::HexArgb)),
+                 qmlString(bilingual(QStringLiteral("More"), QStringLiteral("更多"))),
+                 qmlString(bilingual(QStringLiteral("Export drawing"), QStringLiteral("导出画板"))),
+                 qmlString(bilingual(QStringLiteral("Clear"), QStringLiteral("清空"))),
+                 content ? QStringLiteral("true") : QStringLiteral("false"));
+    body->setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/ink_canvas/more_popover.qml")));
+    entry->builder = body;
+    FrostedMenuController::Options o;
+    o.globalPosition = keepInside(window(), global, QSizeF(220, 132));
+    o.width = 220;
+    ++popoversOpen_;
+    const std::weak_ptr<bool> alive = alive_;
+    showFrostedMenu(context, {entry}, inkColor(), paperColor(), o, [this, alive, global](const QVariant& value) {
+        if (alive.expired()) return;
+        --popoversOpen_;
+        const QString chosen = value.toString();
+        if (chosen.isEmpty()) return;
+        // The panel is gone before the question or the export menu opens.
+        QMetaObject::invokeMethod(
+            this,
+            [this, alive, global, chosen] {
+                if (alive.expired()) return;
+                if (chosen == u"export") openExportMenuAt(global);
+                else if (chosen == u"clear") confirmClear();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CanvasInkRenderer::openExportMenuAt(const QPointF& global) {
+    using namespace cir_detail;
+    QQuickItem* context = menuContext(this);
+    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
+    if (!engine || !window()) return;
+    struct Format {
+        const char* value;
+        const char* glyph;
+        QString label;
+        QString description;
+    };
+    const QList<Format> formats = {
+        {"svg", "data_object", bilingual(QStringLiteral("Vector SVG"), QStringLiteral("矢量 SVG")),
+         bilingual(QStringLiteral("Lossless at any zoom; edit in any vector drawing app"),
+                   QStringLiteral("缩放无损，适合在矢量绘图软件中继续编辑"))},
+        {"png", "image_outlined", bilingual(QStringLiteral("PNG image"), QStringLiteral("PNG 图片")),
+         bilingual(QStringLiteral("On its paper; good for slides and docs"), QStringLiteral("带纸张背景，适合嵌入幻灯片或文档"))},
+        {"jpg", "photo_outlined", bilingual(QStringLiteral("JPG image"), QStringLiteral("JPG 图片")),
+         bilingual(QStringLiteral("White-backed, small file; best for quick sharing"), QStringLiteral("白底体积小，适合快速分享"))},
+    };
+    QStringList rows;
+    for (const Format& f : formats)
+        rows << QStringLiteral("{ value: %1, glyph: %2, label: %3, description: %4 }")
+                    .arg(qmlString(QString::fromLatin1(f.value)), qmlString(QString::fromLatin1(f.glyph)),
+                         qmlString(f.label), qmlString(f.description));
+    auto* entry = new FrostedMenuEntry;
+    auto* body = new QQmlComponent(engine, entry);
+    const QString source = QStringLiteral("import QtQuick\nimport Tessik\nInkExportMenu { ink: %1; entries: [%2] }\n")
+                               .arg(qmlString(inkColor().name(QColor::HexArgb)), rows.join(QStringLiteral(", ")));
+    body->setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/ink_canvas/export_menu.qml")));
+    entry->builder = body;
+    FrostedMenuController::Options o;
+    o.globalPosition = keepInside(window(), global, QSizeF(240, 130));
+    o.width = 240;
+    ++popoversOpen_;
+    const std::weak_ptr<bool> alive = alive_;
+    showFrostedMenu(context, {entry}, inkColor(), paperColor(), o, [this, alive](const QVariant& value) {
+        if (alive.expired()) return;
+        --popoversOpen_;
+        const QString format = value.toString();
+        if (format == u"svg" || format == u"png" || format == u"jpg") runExport(format);
     });
 }
 

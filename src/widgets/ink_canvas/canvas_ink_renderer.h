@@ -120,6 +120,8 @@ private:
     void releaseKeyboard();
     void openCanvasSettingsPopover(const QPointF& global);
     void openSizePopover(const QPointF& global);
+    void openMoreActionsPopover(const QPointF& global);
+    void openExportMenuAt(const QPointF& global);
     InkPointerEvent toCanvas(InkPointerEvent e) const;
     void paintMinimap(QPainter* p);
     QRectF minimapRect() const;

@@ -59,7 +59,7 @@ TEST(InkCanvasChrome, TheRailFromFiveHundredPixelsTheDockBelow) {
 TEST(InkCanvasChrome, TheRailsControlsInOrderFollowTheTool) {
     ChromeRig r;
     EXPECT_EQ(r.ids().join(u' '),
-              QStringLiteral("pen highlighter morePens | colorChip widthChip | eraserVector eraserPixel | fitWidth fitAll panMode | undo redo | settings"));
+              QStringLiteral("pen highlighter morePens | colorChip widthChip | eraserVector eraserPixel | fitWidth fitAll panMode | undo redo | settings more"));
     EXPECT_TRUE(r.active("pen"));
     r.c().tap(QStringLiteral("eraserPixel"));
     EXPECT_EQ(r.surface->tool(), InkTool::eraserPixel);
@@ -79,6 +79,7 @@ TEST(InkCanvasChrome, TheRailsControlsInOrderFollowTheTool) {
     EXPECT_TRUE(r.active("panMode"));
     EXPECT_FALSE(r.surface->collectorConfig()) << "pan mode draws nothing";
     EXPECT_EQ(r.c().tap(QStringLiteral("settings")), InkChromeRequest::canvasSettingsPopover);
+    EXPECT_EQ(r.c().tap(QStringLiteral("more")), InkChromeRequest::moreActionsPopover);
     EXPECT_EQ(r.c().control(QStringLiteral("settings"))->tooltip,
               bilingual(QStringLiteral("Drawing settings"), QStringLiteral("画板设置")));
 }
@@ -116,7 +117,7 @@ TEST(InkCanvasChrome, TheDocksRowsAndItsExpandToggle) {
     r.c().tap(QStringLiteral("expand"));
     EXPECT_EQ(r.c().frame(), QRectF(0, 196, 400, 104));
     EXPECT_EQ(r.ids().join(u' '),
-              QStringLiteral("pen eraserVector | colorChip widthChip | undo redo | expand highlighter morePens eraserPixel | fitWidth fitAll settings"));
+              QStringLiteral("pen eraserVector | colorChip widthChip | undo redo | expand highlighter morePens eraserPixel | fitWidth fitAll settings | more"));
     EXPECT_EQ(r.c().control(QStringLiteral("expand"))->tooltip,
               bilingual(QStringLiteral("Show fewer"), QStringLiteral("收起工具")));
     // Row 2 lies above row 1.
@@ -126,9 +127,9 @@ TEST(InkCanvasChrome, TheDocksRowsAndItsExpandToggle) {
         InkTool tool;
         const char* ids;
     };
-    for (const Case& c : {Case{InkTool::eraserPixel, "pen eraserVector | | undo redo | expand highlighter morePens eraserPixel | fitWidth fitAll settings"},
-                          Case{InkTool::marker, "marker eraserVector | colorChip widthChip | undo redo | expand pen highlighter morePens eraserPixel | fitWidth fitAll settings"},
-                          Case{InkTool::highlighter, "highlighter eraserVector | colorChip widthChip | undo redo | expand pen morePens eraserPixel | fitWidth fitAll settings"}}) {
+    for (const Case& c : {Case{InkTool::eraserPixel, "pen eraserVector | | undo redo | expand highlighter morePens eraserPixel | fitWidth fitAll settings | more"},
+                          Case{InkTool::marker, "marker eraserVector | colorChip widthChip | undo redo | expand pen highlighter morePens eraserPixel | fitWidth fitAll settings | more"},
+                          Case{InkTool::highlighter, "highlighter eraserVector | colorChip widthChip | undo redo | expand pen morePens eraserPixel | fitWidth fitAll settings | more"}}) {
         r.surface->setTool(c.tool);
         r.c().layOut(QSizeF(400, 300), 400);
         EXPECT_EQ(r.ids().join(u' '), QString::fromLatin1(c.ids)) << inkToolName(c.tool).toStdString();

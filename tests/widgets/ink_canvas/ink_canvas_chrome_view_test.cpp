@@ -304,6 +304,14 @@ TEST_F(InkChromeView, TheSettingsPopoverChangesThePaperAndLeadsToTheSizePopover)
     EXPECT_TRUE(reports.last().snapToGrid);
     EXPECT_EQ(reports.last().paperStyle, QStringLiteral("grid"));
 
+    // A press between the panel's rows reaches nothing under it.
+    {
+        QQuickItem* panel = find(QStringLiteral("inkSettingsPopover"));
+        ASSERT_TRUE(panel);
+        QTest::mouseClick(window(), Qt::LeftButton, {}, panel->mapToScene(QPointF(panel->width() / 2, panel->height() - 3)).toPoint());
+        settle();
+        EXPECT_TRUE(canvas->surface().strokes().isEmpty()) << "drew under the panel";
+    }
     tapWhenStill(find(QStringLiteral("inkSettingsSizeRow")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find(QStringLiteral("inkSizePopover")) != nullptr; }, 10000));
     ASSERT_TRUE(FrostedMenuController::openMenu());
@@ -449,6 +457,46 @@ TEST_F(InkMenusView, ExportAsPngAsksWhereWithOnlyItsExtensionAndWritesThere) {
     settle();
     EXPECT_TRUE(canvas->shownToast().isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"sketch.png"}));
+}
+
+TEST_F(InkMenusView, TheMorePanelExportsThroughTheExportMenuAndClearsAfterAsking) {
+    // Tall enough for the whole rail, More at its end.
+    open(QSizeF(600, 680));
+    // An empty drawing: both rows dimmed and deaf; the close icon closes.
+    click(QStringLiteral("more"));
+    ASSERT_TRUE(find(QStringLiteral("inkMorePopover")));
+    EXPECT_FALSE(find(QStringLiteral("inkMoreExport"))->property("on").toBool());
+    tapWhenStill(find(QStringLiteral("inkMoreClear")));
+    EXPECT_TRUE(FrostedMenuController::openMenu()) << "a dimmed row does nothing";
+    EXPECT_FALSE(DialogController::topDialog());
+    tapWhenStill(find(QStringLiteral("inkMoreClose")));
+    EXPECT_FALSE(FrostedMenuController::openMenu());
+
+    EXPECT_TRUE(canvas->surface().strokes().isEmpty());
+    stroke(QPoint(120, 200), QPoint(520, 200));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("from-more.jpg"));
+    dialog->answer(path);
+    click(QStringLiteral("more"));
+    tapWhenStill(find(QStringLiteral("inkMoreExport")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FrostedMenuController::openMenu() && find(QStringLiteral("inkExport_jpg")); }, 10000))
+        << "the export menu after the panel";
+    EXPECT_FALSE(find(QStringLiteral("inkMorePopover")) && find(QStringLiteral("inkMorePopover"))->isVisible());
+    tapWhenStill(find(QStringLiteral("inkExport_jpg")));
+    awaitToast();
+    ASSERT_EQ(dialog->saveKindsAsked().size(), 1);
+    EXPECT_EQ(dialog->saveKindsAsked()[0].extensions, QStringList({"jpg"}));
+    EXPECT_EQ(QImage(path).size(), QSize(600, 680));
+    EXPECT_EQ(canvas->surface().strokes().size(), 1);
+
+    click(QStringLiteral("more"));
+    tapWhenStill(find(QStringLiteral("inkMoreClear")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<ConfirmDialogState*>(DialogController::topDialog()) != nullptr; }, 10000));
+    EXPECT_FALSE(FrostedMenuController::openMenu()) << "the panel went first";
+    qobject_cast<ConfirmDialogState*>(DialogController::topDialog())->escapePressed();
+    settle();
+    EXPECT_EQ(canvas->surface().strokes().size(), 1) << "dismissed: nothing cleared";
+    EXPECT_FALSE(FrostedMenuController::openMenu()) << "nor does the panel come back";
 }
 
 TEST_F(InkMenusView, ClearAsksFirstAndDismissingCancels) {
