@@ -2,8 +2,10 @@
 // the block shows the empty board's guide. A double click makes the board
 // live, a double click on its empty space adds a card that takes the typed
 // text, and a click back in the note's text leaves the board, which now shows
-// the card. After a restart the card is still there. In English and in
-// Chinese.
+// the card. The live board's full-screen button shows it over the whole
+// window, where a second card is added, and its leave button brings the
+// board back into the note with both. After a restart the cards are still
+// there. In English and in Chinese.
 #include "journeys/journey.h"
 
 #include <QtCore/QDir>
@@ -18,6 +20,7 @@ struct Look {
     QString title;
     QString emptyTitle;
     QString card;
+    QString fullscreenCard;
     QString filter;  // typed after "/" to narrow the menu
 };
 
@@ -95,12 +98,30 @@ void runJourney(const Look& look) {
             app->waitFor(QStringLiteral("canvasBlock"), [&](const Item& i) { return i.text == look.card; });
             shot(j, QStringLiteral("card_typed"));
         });
+        j.step("full screen: the board over the whole window takes a second card, and back", [&] {
+            app->click(app->waitFor(QStringLiteral("canvasBlockFullscreen")));
+            const Item big = atRest(*app, QStringLiteral("canvasFullscreenBoard"));
+            app->multiClickAt(big, QPoint(big.rect.width() * 2 / 3, big.rect.height() * 2 / 3), 2);
+            app->type(look.fullscreenCard);
+            app->waitUntil([&](const ItemMap& m) { return m.shown(QStringLiteral("canvasFullscreenLeave")).has_value(); },
+                           QStringLiteral("the leave button"));
+            shot(j, QStringLiteral("fullscreen"));
+            app->click(QStringLiteral("canvasFullscreenLeave"));
+            app->waitGone(QStringLiteral("canvasFullscreenBoard"));
+            app->waitFor(QStringLiteral("canvasBlock"), [&](const Item& i) {
+                return i.text.contains(look.card) && i.text.contains(look.fullscreenCard);
+            });
+            atRest(*app, QStringLiteral("canvasBlockActive"));
+            shot(j, QStringLiteral("back_from_fullscreen"));
+        });
         j.step("a click in the note's text leaves the board, which shows the card", [&] {
             const Item plan = planLine(*app);
             app->clickAt(plan, QPoint(plan.rect.width() - 4, plan.rect.height() / 2));
             app->waitGone(QStringLiteral("canvasBlockActive"));
             atRest(*app, QStringLiteral("canvasBlockPreview"));
-            app->waitFor(QStringLiteral("canvasBlock"), [&](const Item& i) { return i.text == look.card; });
+            app->waitFor(QStringLiteral("canvasBlock"), [&](const Item& i) {
+                return i.text.contains(look.card) && i.text.contains(look.fullscreenCard);
+            });
             shot(j, QStringLiteral("board_preview"));
         });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
@@ -113,6 +134,7 @@ void runJourney(const Look& look) {
             if (json::str(b, "type") != u"canvas") continue;
             ++boards;
             EXPECT_TRUE(json::dumpString(b).contains(look.card)) << json::dumpString(b).toStdString();
+            EXPECT_TRUE(json::dumpString(b).contains(look.fullscreenCard)) << json::dumpString(b).toStdString();
         }
         EXPECT_EQ(boards, 1) << "one whiteboard stored";
 
@@ -121,7 +143,9 @@ void runJourney(const Look& look) {
             unlockAtLaunch(again, kPassword);
             again.click(waitForTitleRow(again, look.title));
             atRest(again, QStringLiteral("canvasBlockPreview"));
-            again.waitFor(QStringLiteral("canvasBlock"), [&](const Item& i) { return i.text == look.card; });
+            again.waitFor(QStringLiteral("canvasBlock"), [&](const Item& i) {
+                return i.text.contains(look.card) && i.text.contains(look.fullscreenCard);
+            });
             shot(j, QStringLiteral("restarted"));
         });
         j.step("quit again", [&] { EXPECT_EQ(quit(again), 0); });
@@ -131,11 +155,12 @@ void runJourney(const Look& look) {
 
 TEST(CanvasBlockJourney, InEnglish) {
     runJourney({"en", QStringLiteral("Roadmap"), QStringLiteral("Empty canvas"), QStringLiteral("Milestone"),
-                QStringLiteral("whiteb")});
+                QStringLiteral("Review"), QStringLiteral("whiteb")});
 }
 
 TEST(CanvasBlockJourney, InChinese) {
-    runJourney({"zh", QStringLiteral("路线图"), QStringLiteral("空白白板"), QStringLiteral("里程碑"), QStringLiteral("canvas")});
+    runJourney({"zh", QStringLiteral("路线图"), QStringLiteral("空白白板"), QStringLiteral("里程碑"),
+                QStringLiteral("复盘"), QStringLiteral("canvas")});
 }
 
 }  // namespace journeys::canvas_block

@@ -513,6 +513,8 @@ QList<GuideBlock> canvasSection(bool zh) {
                 "滚轮以指针为中心缩放，拖动空白处或按住空格平移；角落的小地图可跳转到任意位置。"},
                {"Esc with nothing selected, or a click in the note's text, ends editing: the block's height then fits its content. Drag the grip under the block to change its height.",
                 "未选中任何内容时按 Esc，或点击笔记正文，即结束编辑：块的高度随之适应内容。拖动块下方的手柄可调整高度。"},
+               {"While editing, the button in the block's top right corner shows the board over the whole window, with its own undo (Ctrl+Z, Ctrl+Shift+Z); its button in the same corner, or Esc with nothing selected, brings it back into the note as one change.",
+                "编辑时，块右上角的按钮可将白板铺满整个窗口，全屏时有独立的撤销（Ctrl+Z、Ctrl+Shift+Z）；点击同一角落的按钮，或未选中任何内容时按 Esc，即可回到笔记，所有修改记为一步。"},
                {"Right-click the block for Edit, Fit All, Copy (paste it into any note) and Delete; every change is one step of the note's undo.",
                 "右键点击白板可选择编辑、适应全部、复制（可粘贴到任意笔记）和删除；每次修改都是笔记撤销中的一步。"}});
     return b.take();

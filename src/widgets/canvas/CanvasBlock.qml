@@ -3,8 +3,9 @@ import Tessik
 
 // A whiteboard block in a note: the board in a rounded frame (a preview
 // until a double tap, then the live board), the empty-board guide, the
-// edit hint, a read-only banner for a board that did not fully read, and
-// the height grip under the frame. The controller holds every decision.
+// edit hint, a read-only banner for a board that did not fully read, the
+// full-screen button of the live board, and the height grip under the
+// frame. The controller holds every decision.
 Item {
     id: root
     objectName: "canvasBlock"
@@ -38,6 +39,17 @@ Item {
             height: Math.floor(parent.height) - 2
             Component.onCompleted: root.controller.attachCanvas(board)
             onActiveFocusChanged: if (!activeFocus) root.controller.boardFocusLost()
+        }
+        FullscreenToggleButton {
+            objectName: "canvasBlockFullscreen"
+            visible: root.controller.active
+            enter: true
+            edgeTop: 8
+            edgeRight: 8
+            iconSize: 18
+            backgroundColor: root.paper
+            foregroundColor: root.ink
+            onPressed: root.controller.openFullscreen()
         }
         HoverHandler { onHoveredChanged: root.controller.hovering = hovered }
         // A right click opens the block's menu, never the editor's.
@@ -117,6 +129,11 @@ Item {
                 color: root.ink
             }
         }
+    }
+
+    Loader {
+        active: root.controller.fullscreen !== null
+        sourceComponent: CanvasFullscreenView { controller: root.controller.fullscreen }
     }
 
     EdgeResizeHandle {

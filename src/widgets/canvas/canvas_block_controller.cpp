@@ -259,7 +259,8 @@ void CanvasBlockController::tapOutside() {
 }
 
 void CanvasBlockController::boardFocusLost() {
-    if (!active_ || !item_ || !item_->window()) return;
+    // The board over the whole window took the keyboard: the block stays live under it.
+    if (!active_ || fullscreen_ || !item_ || !item_->window()) return;
     QQuickItem* now = item_->window()->activeFocusItem();
     // Focus left the window (another window, a dialog of the system): the board stays live.
     if (!now || now == item_->window()->contentItem()) return;
@@ -267,6 +268,70 @@ void CanvasBlockController::boardFocusLost() {
         if (up == item_) return;
     }
     tapOutside();
+}
+
+// ---- Full screen ---------------------------------------------------------------------
+
+std::optional<std::pair<double, CanvasViewport>> CanvasBlockController::fitAllFor(const CanvasData& data, double viewWidth,
+                                                                                  QSizeF window) {
+    const auto bounds = tessik::detail_canvas_block::contentBounds(data);
+    if (!bounds || bounds->width() <= 0 || bounds->height() <= 0) return std::nullopt;
+    const double width = viewWidth > 0 ? viewWidth : window.width();
+    const double h = std::clamp(bounds->height() / bounds->width() * width + 80, kMinHeight,
+                                std::max(kMinHeight, 0.8 * window.height()));
+    const double zoom = std::clamp(std::min((width - 80) / bounds->width(), (h - 80) / bounds->height()), 0.1, 1.0);
+    const CanvasViewport v = data.viewport.copyWith(width / 2 - bounds->center().x() * zoom,
+                                                    h / 2 - bounds->center().y() * zoom, zoom, h);
+    return std::make_pair(h, v);
+}
+
+void CanvasBlockController::openFullscreen() {
+    if (!active_ || fullscreen_ || disposed_) return;
+    CanvasFullscreenController::Inputs in;
+    in.data = data_;
+    in.viewport = viewport_ ? *viewport_ : data_.viewport;
+    in.paperHex = inputs_.paperHex;
+    in.fontFamily = inputs_.fontFamily;
+    // The board in the note hands over: no card stays half edited under the view.
+    if (canvas_ && canvas_->state()) canvas_->state()->clearSelection();
+    QPointer<CanvasBlockController> self(this);
+    fullscreen_ = new CanvasFullscreenController(std::move(in), [self](CanvasData result) {
+        if (self) self->fullscreenClosed(std::move(result));
+    }, this);
+    Q_EMIT changed();
+}
+
+void CanvasBlockController::fullscreenClosed(CanvasData result) {
+    if (fullscreen_) fullscreen_->deleteLater();
+    fullscreen_ = nullptr;
+    Q_EMIT changed();
+    if (disposed_) return;
+    const double viewWidth = canvas_ && canvas_->state() ? canvas_->state()->viewSize().width() : 0;
+    const auto fit = fitAllFor(result, viewWidth, windowSize());
+    if (fit) {
+        height_ = fit->first;
+        result.viewport = fit->second;
+    }
+    data_ = std::move(result);
+    viewport_ = data_.viewport;
+    writeBack(data_);
+    configureCanvas();
+    if (fit && canvas_ && canvas_->state()) {
+        InfiniteCanvasWidgetState::FitOptions f;
+        f.padding = kFitPadding;
+        f.viewSize = QSizeF(canvas_->state()->viewSize().width(), frameHeight() - 2);
+        canvas_->state()->fitToView(f);
+    }
+    Q_EMIT changed();
+    Q_EMIT heightChanged();
+    // Back in the note the board is still live and takes the keys again.
+    QPointer<CanvasBlockController> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self && self->active_ && self->canvas_ && self->canvas_->state()) self->canvas_->state()->requestKeyboardFocus();
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- Height grip ---------------------------------------------------------------------

@@ -22,7 +22,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
+#include "widgets/canvas/canvas_fullscreen_controller.h"
 #include "widgets/canvas/infinite_canvas_widget.h"
 
 struct CanvasBlockHooks {
@@ -58,6 +60,8 @@ class CanvasBlockController : public QObject {
     Q_PROPERTY(QColor paperColor READ paperColor NOTIFY changed)
     Q_PROPERTY(QColor inkColor READ inkColor NOTIFY changed)
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    // The board over the whole window while it is open, else null.
+    Q_PROPERTY(CanvasFullscreenController* fullscreen READ fullscreen NOTIFY changed)
 
 public:
     static constexpr double kDefaultHeight = 400;
@@ -99,6 +103,7 @@ public:
     QVariantMap texts() const;
     const CanvasData& data() const { return data_; }
     InfiniteCanvasWidget* canvas() const { return canvas_; }
+    CanvasFullscreenController* fullscreen() const { return fullscreen_; }
     // The window the block is shown in; tests set it, the view follows its window.
     void setWindowSize(QSizeF size) { windowSize_ = size; }
     QSizeF windowSize() const;
@@ -117,6 +122,8 @@ public:
     Q_INVOKABLE void secondaryPress(QPointF globalPos);
     Q_INVOKABLE void pointerReleased();
     Q_INVOKABLE void showContextMenu(QPointF globalPos);
+    // The live board over the whole window; its result is stored as one change.
+    Q_INVOKABLE void openFullscreen();
 
     QList<BlockMenuItem> contextMenuItems() const;
     QCoro::Task<> runMenuChoice(QString id);
@@ -124,6 +131,11 @@ public:
     // The height that fits `data` in a view `viewWidth` wide (0: 0.7 × the
     // window's width), or `current` when the nodes span no area.
     static double fitHeight(const CanvasData& data, double viewWidth, QSizeF window, double current);
+    // The height and viewport that show all of `data` in a view `viewWidth`
+    // wide (0: the window's width) within `window`; nothing without nodes
+    // or for content spanning no area.
+    static std::optional<std::pair<double, CanvasViewport>> fitAllFor(const CanvasData& data, double viewWidth,
+                                                                      QSizeF window);
     // {"v":1,"qv_block":"canvas","data":{…}}, as the editor's paste reads it.
     static QString clipboardText(const CanvasData& data);
 
@@ -144,6 +156,7 @@ private:
     void writeBack(const CanvasData& data);
     double maxHeight() const;
     void readStored(const Json& stored);
+    void fullscreenClosed(CanvasData result);
 
     Inputs inputs_;
     CanvasBlockHooks hooks_;
@@ -160,6 +173,7 @@ private:
     std::optional<CanvasViewport> viewport_;
     std::optional<QSizeF> windowSize_;
     QPointer<InfiniteCanvasWidget> canvas_;
+    QPointer<CanvasFullscreenController> fullscreen_;
     QPointer<QQuickItem> item_;
     int users_ = 0;
     bool disposed_ = false;

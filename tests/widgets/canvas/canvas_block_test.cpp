@@ -9,6 +9,7 @@
 #include "core/doc_editor/nodes.h"
 #include "utils/timer_source.h"
 #include "widgets/canvas/canvas_block_controller.h"
+#include "widgets/canvas/canvas_fullscreen_controller.h"
 #include "widgets/canvas/infinite_canvas_widget.h"
 #include "widgets/rich_doc_editor/editor_state_fixture.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
@@ -209,6 +210,58 @@ TEST_F(CanvasBlockWindowTest, ABoardThatDidNotFullyReadIsShownReadOnlyAndNeverWr
     EXPECT_EQ(stored(), data) << "the stored board untouched, its unread node included";
 }
 
+TEST_F(CanvasBlockWindowTest, TheFullScreenBoardKeepsItsOwnHistoryAndLeavingStoresOneChange) {
+    open(parseJson(kTwoCards));
+    ASSERT_TRUE(waitUntil([this] { return controller() != nullptr; }));
+    controller()->activate();
+    frames();
+    QQuickItem* enter = find(QStringLiteral("canvasBlockFullscreen"));
+    ASSERT_TRUE(enter) << "the live board offers full screen";
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at(enter, QPointF(enter->width() / 2, enter->height() / 2)));
+    ASSERT_TRUE(waitUntil([this] { return find(QStringLiteral("canvasFullscreenBoard")) != nullptr; }));
+    CanvasFullscreenController* fs = controller()->fullscreen();
+    ASSERT_TRUE(fs);
+    QQuickItem* big = find(QStringLiteral("canvasFullscreenBoard"));
+    EXPECT_DOUBLE_EQ(big->width(), 900) << "the whole window";
+    EXPECT_TRUE(controller()->active()) << "the block under it stays live";
+    const int undo = state()->history().undoStack().size();
+
+    // A new card with its text, then the board's own undo.
+    InfiniteCanvasWidgetState& board = *fs->canvas()->state();
+    QTest::mouseDClick(&window, Qt::LeftButton, Qt::NoModifier, at(big, board.canvasToScreen(QPointF(250, 300))));
+    frames();
+    ASSERT_EQ(board.nodeCount(), 3) << "a new card";
+    for (const char ch : std::string("Hi")) QTest::keyClick(&window, ch);
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at(big, board.canvasToScreen(QPointF(250, 700))));
+    frames();
+    EXPECT_EQ(stored()["nodes"].size(), 2u) << "nothing reaches the note while the view is open";
+    EXPECT_EQ(state()->history().undoStack().size(), undo);
+    ASSERT_TRUE(fs->canUndo());
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    frames();
+    ASSERT_EQ(board.nodeCount(), 3);
+    EXPECT_EQ(board.data().nodes[2].text.value_or(QString()), u"H") << "Ctrl+Z steps back in the view";
+    EXPECT_TRUE(fs->canRedo());
+
+    // Leaving stores the board as one change of the note, at a fitted height.
+    QQuickItem* leave = find(QStringLiteral("canvasFullscreenLeave"));
+    ASSERT_TRUE(leave);
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at(leave, QPointF(leave->width() / 2, leave->height() / 2)));
+    frames();
+    EXPECT_FALSE(controller()->fullscreen());
+    EXPECT_FALSE(find(QStringLiteral("canvasFullscreenBoard")));
+    EXPECT_TRUE(controller()->active()) << "back in the live block";
+    ASSERT_EQ(stored()["nodes"].size(), 3u);
+    EXPECT_EQ(stored()["nodes"][2].value("text", std::string()), "H");
+    const auto fit =
+        CanvasBlockController::fitAllFor(controller()->data(), controller()->canvas()->state()->viewSize().width(), QSizeF(900, 1000));
+    ASSERT_TRUE(fit);
+    EXPECT_NEAR(stored()["viewport"].value("embed_height", 0.0), fit->first, 0.01) << "the fitted height";
+    state()->undoWys();
+    frames();
+    EXPECT_EQ(stored()["nodes"].size(), 2u) << "one undoable change: one undo gives the board from before the view";
+}
+
 CanvasData board(std::initializer_list<QRectF> boxes) {
     CanvasData d;
     int i = 0;
@@ -267,6 +320,107 @@ TEST(CanvasBlockHeights, FitGrowAndDrag) {
     grip.resizeMove(100);
     EXPECT_DOUBLE_EQ(grip.height(), 640) << "after the release nothing moves";
     EXPECT_FALSE(grip.resizing());
+}
+
+
+// The full-screen board with two cards; each change is a new text of card "a".
+struct FullscreenFixture {
+    FullscreenFixture() {
+        CanvasFullscreenController::Inputs in;
+        in.data = CanvasData::fromJson(parseJson(kTwoCards));
+        in.viewport = in.data.viewport;
+        fs = std::make_unique<CanvasFullscreenController>(std::move(in), [this](CanvasData d) { closed.push_back(std::move(d)); });
+        fs->attachCanvas(&view);
+    }
+    void change(int times) {
+        for (int i = 0; i < times; ++i) view.state()->onNodeTextChanged(QStringLiteral("a"), QStringLiteral("t%1").arg(++n));
+    }
+    QString text() const { return fs->data().nodeById(QStringLiteral("a"))->text.value_or(QString()); }
+    // Steps while they are offered, at most `most`; how many were offered.
+    static int steps(const std::function<bool()>& can, const std::function<void()>& step, int most = 1000) {
+        int done = 0;
+        for (; done < most && can(); ++done) step();
+        return done;
+    }
+    InfiniteCanvasWidget view;
+    std::unique_ptr<CanvasFullscreenController> fs;
+    std::vector<CanvasData> closed;
+    int n = 0;
+};
+
+TEST(CanvasFullscreen, TheHistoryHoldsAHundredStepsBackAndFiftyForward) {
+    struct Case {
+        const char* what;
+        int changes;
+        int undos;  // asked for
+        int expectedUndos;
+        int expectedRedos;
+        const char* textAfterRedos;
+    };
+    const Case cases[] = {
+        {"101 changes: 100 steps back, the first change stays", 101, 1000, 100, 50, "t51"},
+        {"3 changes, 2 back: 2 forward", 3, 2, 2, 2, "t3"},
+        {"80 changes, 60 back: 50 forward", 80, 60, 60, 50, "t70"},
+    };
+    for (const Case& c : cases) {
+        FullscreenFixture f;
+        f.change(c.changes);
+        EXPECT_EQ(FullscreenFixture::steps([&] { return f.fs->canUndo(); }, [&] { f.fs->undo(); }, c.undos), c.expectedUndos)
+            << c.what;
+        EXPECT_EQ(FullscreenFixture::steps([&] { return f.fs->canRedo(); }, [&] { f.fs->redo(); }), c.expectedRedos) << c.what;
+        EXPECT_EQ(f.text(), QLatin1String(c.textAfterRedos)) << c.what;
+    }
+
+    FullscreenFixture f;
+    f.change(2);
+    f.fs->undo();
+    EXPECT_EQ(f.text(), u"t1");
+    EXPECT_EQ(f.view.state()->data().nodeById(QStringLiteral("a"))->text, u"t1") << "the board shows the step";
+    f.fs->undo();
+    EXPECT_EQ(f.text(), u"Alpha") << "back to the board as it came";
+    f.fs->undo();
+    EXPECT_EQ(f.text(), u"Alpha") << "an empty history does nothing";
+    f.change(1);
+    EXPECT_FALSE(f.fs->canRedo()) << "a change after an undo empties the redo history";
+}
+
+TEST(CanvasFullscreen, EscWithNothingSelectedHandsTheBoardBackOnce) {
+    FullscreenFixture f;
+    f.change(1);
+    f.view.state()->clearSelection();
+    f.view.state()->onKeyEvent(CanvasKeyPhase::down, Qt::Key_Escape);
+    ASSERT_EQ(f.closed.size(), 1u);
+    EXPECT_EQ(f.closed[0].nodeById(QStringLiteral("a"))->text, u"t1") << "every change kept";
+    f.fs->requestClose();
+    EXPECT_EQ(f.closed.size(), 1u) << "handed back once";
+}
+
+TEST(CanvasBlockHeights, FitAllForCentresTheContent) {
+    const QSizeF window(1000, 800);
+    EXPECT_FALSE(CanvasBlockController::fitAllFor(CanvasData{}, 800, window)) << "no nodes";
+    EXPECT_FALSE(CanvasBlockController::fitAllFor(board({QRectF(0, 0, 100, 0)}), 800, window)) << "no area";
+    struct Case {
+        const char* what;
+        CanvasData data;
+        double viewWidth;
+        double height, zoom, x, y;
+    };
+    const Case cases[] = {
+        // 500 / 1000 × 800 + 80; zoom min(720 / 1000, 400 / 500).
+        {"1000 × 500 in 800", board({QRectF(0, 0, 1000, 500)}), 800, 480, 0.72, 40, 60},
+        {"no view width: the window's", board({QRectF(0, 0, 1000, 500)}), 0, 580, 0.92, 40, 60},
+        {"small content: zoom held at 1", board({QRectF(100, 100, 200, 100)}), 800, 480, 1, 200, 90},
+        {"tall: 0.8 × the window, zoom held at 0.1", board({QRectF(0, 0, 100, 10000)}), 800, 640, 0.1, 395, -180},
+    };
+    for (const Case& c : cases) {
+        const auto fit = CanvasBlockController::fitAllFor(c.data, c.viewWidth, window);
+        ASSERT_TRUE(fit) << c.what;
+        EXPECT_DOUBLE_EQ(fit->first, c.height) << c.what;
+        EXPECT_DOUBLE_EQ(fit->second.embedHeight.value_or(0), c.height) << c.what;
+        EXPECT_NEAR(fit->second.zoom, c.zoom, 1e-9) << c.what;
+        EXPECT_NEAR(fit->second.x, c.x, 1e-9) << c.what;
+        EXPECT_NEAR(fit->second.y, c.y, 1e-9) << c.what;
+    }
 }
 
 TEST(CanvasBlockMenu, TheEntriesTheCopyTextAndADeleteOnlyOnYes) {
