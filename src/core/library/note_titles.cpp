@@ -20,6 +20,9 @@ const QRegularExpression& re(int which) {
         doc_codec::ecmaRegex(QStringLiteral("^#{1,6}\\s+")),
         doc_codec::ecmaRegex(QStringLiteral("^#+\\s*")),
         doc_codec::ecmaRegex(QStringLiteral("^(`{3,}|~{3,}|[-*_=]{3,}|[>\\s#*\\-+`_~|\\\\]+)$")),
+        // A code fence that names its language ("```python"): markup too, or
+        // an answer that opens with code would be titled by its fence.
+        doc_codec::ecmaRegex(QStringLiteral("^(`{3,}[^`]*|~{3,}.*)$")),
         doc_codec::ecmaRegex(QStringLiteral("^(当然|好的|以下是|下面是|如下是|根据您|为您|我为您|这是|以下为|下面为)")),
         doc_codec::ecmaRegex(QStringLiteral("^(sure|certainly|of course|here (is|are)|below (is|are)|as requested|"
                                             "as asked|i have (created|generated|written|drafted|prepared)|"
@@ -33,7 +36,7 @@ const QRegularExpression& re(int which) {
     return all[which];
 }
 
-enum { kHeading, kHeadingMarks, kMarkupOnly, kZhPreamble, kEnPreamble, kQuote, kNumber, kBullet, kEmphasis };
+enum { kHeading, kHeadingMarks, kMarkupOnly, kFence, kZhPreamble, kEnPreamble, kQuote, kNumber, kBullet, kEmphasis };
 
 QString fromIcu(const icu::UnicodeString& s) {
     return QString(reinterpret_cast<const QChar*>(s.getBuffer()), s.length());
@@ -81,6 +84,7 @@ std::optional<QString> titleFromContent(const QString& content) {
         QString line = lines.at(i);
         if (line.isEmpty()) continue;
         if (dnt::re(dnt::kMarkupOnly).match(line).hasMatch()) continue;
+        if (dnt::re(dnt::kFence).match(line).hasMatch()) continue;
         if (dnt::re(dnt::kZhPreamble).match(line).hasMatch()) continue;
         if (dnt::re(dnt::kEnPreamble).match(line).hasMatch()) continue;
         for (int which : {dnt::kHeadingMarks, dnt::kQuote, dnt::kNumber, dnt::kBullet, dnt::kEmphasis}) {

@@ -36,6 +36,9 @@ const QStringList kContents = {
     QStringLiteral("# \n## 实在"),
     QStringLiteral("```\ncode\n```"),
     QStringLiteral("line one\r\nline two"),
+    QStringLiteral("```python\nprint(1)\n```"),
+    QStringLiteral("~~~ js {.x}\nlet x = 1;\n~~~"),
+    QStringLiteral("```a``` b"),
 };
 
 TEST(LibraryText, TitlesFromContentAgreeWithTheScriptEngine) {
@@ -60,6 +63,11 @@ TEST(LibraryText, TitlesFromContentAgreeWithTheScriptEngine) {
     EXPECT_EQ(titleFromContent(kContents.at(2)), QStringLiteral("Bold** idea"));
     EXPECT_EQ(titleFromContent(kContents.at(3)), QStringLiteral("myfilename"));
     EXPECT_EQ(titleFromContent(kContents.at(5))->size(), 60);
+    // A fence naming its language is markup, not the title; inline code that
+    // opens a line is text.
+    EXPECT_EQ(titleFromContent(kContents.at(17)), QStringLiteral("print(1)"));
+    EXPECT_EQ(titleFromContent(kContents.at(18)), QStringLiteral("let x = 1;"));
+    EXPECT_EQ(titleFromContent(kContents.at(19)), QStringLiteral("```a``` b"));
 }
 
 TEST(LibraryText, LowerCasingAndTrimmingAgreeWithTheScriptEngine) {

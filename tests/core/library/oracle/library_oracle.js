@@ -18,6 +18,7 @@ process.stdin.on('end', () => {
     for (const l0 of lines) {
       if (!l0) continue;
       if (/^(`{3,}|~{3,}|[-*_=]{3,}|[>\s#*\-+`_~|\\]+)$/.test(l0)) continue;
+      if (/^(`{3,}[^`]*|~{3,}.*)$/.test(l0)) continue;
       if (/^(当然|好的|以下是|下面是|如下是|根据您|为您|我为您|这是|以下为|下面为)/.test(l0)) continue;
       if (/^(sure|certainly|of course|here (is|are)|below (is|are)|as requested|as asked|i have (created|generated|written|drafted|prepared)|the following (is|are)|please find)/i.test(l0)) continue;
       const l = l0.replace(/^#+\s*/g, '').replace(/^>\s*/g, '').replace(/^\d+\.\s+/g, '')
