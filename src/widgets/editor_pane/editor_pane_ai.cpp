@@ -11,6 +11,7 @@
 #include "core/tags/tag_service.h"
 #include "models/note_model.h"
 #include "widgets/editor_pane/editor_pane_decorations.h"
+#include "widgets/editor_pane/snack_bar_host.h"
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
 #include "widgets/ai/chat/ai_chat_controller.h"
@@ -71,6 +72,10 @@ void EditorPaneState::setupAiChatCallbacks() {
     c.getNoteId = [this] { return noteId(); };
     c.buildReminderContextForAi = args_.buildReminderContextForAi;
     c.aiCreateReminder = args_.aiCreateReminder;
+    c.showNotice = [this](const QString& text, int ms) {
+        if (args_.snackBarHost) args_.snackBarHost->showSnackBar(text, std::chrono::milliseconds(ms));
+        else if (args_.showSnack) args_.showSnack(text);
+    };
     c.getVaultPath = [this] {
         if (!args_.note) return QString();
         return QFileInfo(QFileInfo(args_.note->file()).absolutePath()).absolutePath();

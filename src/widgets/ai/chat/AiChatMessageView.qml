@@ -20,6 +20,8 @@ Item {
     required property bool waiting
     required property bool success
     required property var plan
+    required property bool applicable
+    required property bool templateAnswer
     required property int index
     function t(en, zh) { return app && app.chinese ? zh : en }
     function mix(f) { return Qt.rgba(paper.r + (ink.r - paper.r) * f, paper.g + (ink.g - paper.g) * f,
@@ -113,37 +115,83 @@ Item {
                     }
                 }
             }
-            Row {
+            // The answer's actions; a template's answer is for applying, so
+            // it offers no insert or replace.
+            Column {
                 id: tools
-                visible: !view.streaming && view.content.length > 0
+                visible: !view.streaming && view.content.length > 0 && !view.failed
                 anchors.top: column.bottom
                 anchors.topMargin: 4
                 spacing: 4
                 opacity: answerHover.hovered ? 1 : 0
                 Behavior on opacity { NumberAnimation { duration: 120 } }
                 enabled: answerHover.hovered
-                AiChatIconButton {
-                    objectName: "aiChatInsertAnswer"
-                    icon: "add_box"; tip: view.t("Insert", "插入到笔记"); ink: view.ink; accent: view.ink
-                    onClicked: view.messages.insertIntoNote(view.messageId)
+                Rectangle {
+                    objectName: "aiChatApplyAnswer"
+                    visible: view.applicable
+                    width: applyRow.implicitWidth + 20; height: 28; radius: 7
+                    color: applyHover.hovered ? view.mix(0.16) : view.mix(0.1)
+                    Row {
+                        id: applyRow
+                        anchors.centerIn: parent
+                        spacing: 6
+                        MaterialIcon { name: "auto_fix_high"; size: 16; color: view.ink; anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            text: view.t("Apply to Note", "应用到笔记")
+                            color: view.ink
+                            font.pixelSize: 12.5
+                            font.weight: Font.DemiBold
+                            font.family: (view.app ? view.app.fontFamily : "")
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                    HoverHandler { id: applyHover; cursorShape: Qt.PointingHandCursor }
+                    TapHandler { onTapped: view.messages.applyToNote(view.messageId) }
                 }
-                AiChatIconButton {
-                    objectName: "aiChatReplaceAnswer"
-                    // Asked again at each hover: the note's selection changes meanwhile.
-                    visible: answerHover.hovered && view.messages.canReplaceSelection()
-                    icon: "find_replace"; tip: view.t("Replace", "替换选区"); ink: view.ink; accent: view.ink
-                    onClicked: view.messages.replaceSelection(view.messageId)
-                }
-                AiChatIconButton {
-                    objectName: "aiChatCopyAnswer"
-                    icon: "content_copy"; tip: view.t("Copy", "复制"); ink: view.ink; accent: view.ink
-                    onClicked: view.messages.copyText(view.content)
-                }
-                AiChatIconButton {
-                    objectName: "aiChatNewNoteAnswer"
-                    visible: view.messages.canMakeNote()
-                    icon: "note_add"; tip: view.t("New Note with Content", "新建笔记并写入"); ink: view.ink; accent: view.ink
-                    onClicked: view.messages.newNoteWithAnswer(view.messageId)
+                Row {
+                    spacing: 4
+                    AiChatIconButton {
+                        objectName: "aiChatInsertAnswer"
+                        visible: !view.templateAnswer
+                        icon: "add_box"; tip: view.t("Insert", "插入到笔记"); ink: view.ink; accent: view.ink
+                        onClicked: view.messages.insertIntoNote(view.messageId)
+                    }
+                    AiChatIconButton {
+                        objectName: "aiChatReplaceAnswer"
+                        // Asked again at each hover: the note's selection changes meanwhile.
+                        visible: !view.templateAnswer && answerHover.hovered && view.messages.canReplaceSelection()
+                        icon: "find_replace"; tip: view.t("Replace", "替换选区"); ink: view.ink; accent: view.ink
+                        onClicked: view.messages.replaceSelection(view.messageId)
+                    }
+                    AiChatIconButton {
+                        objectName: "aiChatCopyAnswer"
+                        icon: "content_copy"; tip: view.t("Copy", "复制"); ink: view.ink; accent: view.ink
+                        onClicked: view.messages.copyText(view.content)
+                    }
+                    AiChatIconButton {
+                        objectName: "aiChatNewNoteAnswer"
+                        visible: view.messages.canMakeNote()
+                        icon: "note_add"; tip: view.t("New Note with Content", "新建笔记并写入"); ink: view.ink; accent: view.ink
+                        onClicked: view.messages.newNoteWithAnswer(view.messageId)
+                    }
+                    AiChatIconButton {
+                        objectName: "aiChatAppendAnswer"
+                        visible: !view.templateAnswer && view.messages.canAppend()
+                        icon: "playlist_add"; tip: view.t("Append to Note", "追加到笔记"); ink: view.ink; accent: view.ink
+                        onClicked: view.messages.appendToNote(view.messageId)
+                    }
+                    AiChatIconButton {
+                        objectName: "aiChatWordAnswer"
+                        visible: view.messages.canExportWord()
+                        icon: "description"; tip: "Word"; ink: view.ink; accent: view.ink
+                        onClicked: view.messages.exportToWord(view.messageId)
+                    }
+                    AiChatIconButton {
+                        objectName: "aiChatReminderAnswer"
+                        visible: !view.templateAnswer && view.messages.canCreateReminder()
+                        icon: "alarm_add"; tip: view.t("Create Reminder", "创建提醒"); ink: view.ink; accent: view.ink
+                        onClicked: view.messages.createReminder(view.messageId)
+                    }
                 }
             }
         }

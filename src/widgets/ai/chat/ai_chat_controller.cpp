@@ -484,6 +484,7 @@ void AiChatController::dispose(bool keepMessages) {
     createNoteWithContent = {};
     appendContentToNote = {};
     aiCreateReminder = {};
+    showNotice = {};
     buildReminderContextForAi = {};
     adoptToCurrentNote = {};
     getImageResources = {};

@@ -90,6 +90,8 @@ public:
     std::function<void(const QString& content)> createNoteWithContent;
     std::function<void(const QString& content)> appendContentToNote;
     std::function<void(const QString& title)> aiCreateReminder;
+    // A short notice under the chat (a snack bar), shown for `ms`.
+    std::function<void(const QString& text, int ms)> showNotice;
     // The vault's reminders as Markdown tables.
     std::function<QString()> buildReminderContextForAi;
     // The answer and the note's content before it.

@@ -2,7 +2,11 @@
 
 #include "markdown/chat_answer_blocks.h"
 #include "platform/clipboard.h"
+#include "platform/file_open_dialog.h"
 #include "widgets/ai/chat/ai_chat_controller.h"
+#include "widgets/ai/chat/ai_chat_word_export.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QtCore/QVariantMap>
 
@@ -63,7 +67,8 @@ QString AiChatMessageModel::kindOf(const ChatMessage& m) {
 }
 
 AiChatMessageModel::Row AiChatMessageModel::rowOf(const ChatMessage& m, bool waiting) const {
-    return Row{m.id, m.content, m.isStreaming, waiting, m.hasError};
+    const bool applicable = m.actionType == u"template_apply" || (controller_ && controller_->templateMode());
+    return Row{m.id, m.content, m.isStreaming, waiting, m.hasError, applicable};
 }
 
 void AiChatMessageModel::sync() {
@@ -101,7 +106,7 @@ void AiChatMessageModel::sync() {
         const Row& was = rows_[i];
         const Row& now = next[i];
         if (was.content != now.content || was.streaming != now.streaming || was.waiting != now.waiting ||
-            was.hasError != now.hasError) {
+            was.hasError != now.hasError || was.applicable != now.applicable) {
             rows_[i] = now;
             Q_EMIT dataChanged(index(int(i)), index(int(i)));
         }
@@ -160,6 +165,10 @@ QVariant AiChatMessageModel::data(const QModelIndex& index, int role) const {
         }
         return names;
     }
+    case ApplicableRole:
+        return row.applicable;
+    case TemplateAnswerRole:
+        return m->actionType == u"template_apply";
     default:
         return {};
     }
@@ -168,7 +177,8 @@ QVariant AiChatMessageModel::data(const QModelIndex& index, int role) const {
 QHash<int, QByteArray> AiChatMessageModel::roleNames() const {
     return {{IdRole, "messageId"},     {KindRole, "kind"},       {ContentRole, "content"},
             {BlocksRole, "blocks"},    {StreamingRole, "streaming"}, {ErrorRole, "failed"},
-            {WaitingRole, "waiting"},  {SuccessRole, "success"}, {PlanRole, "plan"}};
+            {WaitingRole, "waiting"},  {SuccessRole, "success"}, {PlanRole, "plan"},
+            {ApplicableRole, "applicable"}, {TemplateAnswerRole, "templateAnswer"}};
 }
 
 void AiChatMessageModel::approve() {
@@ -214,4 +224,42 @@ bool AiChatMessageModel::canMakeNote() const { return controller_ && controller_
 void AiChatMessageModel::newNoteWithAnswer(const QString& messageId) const {
     if (!canMakeNote()) return;
     if (const auto text = contentOf(messageId); text && !text->trimmed().isEmpty()) controller_->createNoteWithContent(*text);
+}
+
+void AiChatMessageModel::notice(const QString& text, int ms) const {
+    if (controller_ && controller_->showNotice) controller_->showNotice(text, ms);
+}
+
+bool AiChatMessageModel::canAppend() const { return controller_ && controller_->appendContentToNote; }
+
+void AiChatMessageModel::appendToNote(const QString& messageId) const {
+    if (!canAppend()) return;
+    if (const auto text = contentOf(messageId); text && !text->trimmed().isEmpty()) controller_->appendContentToNote(*text);
+}
+
+bool AiChatMessageModel::canExportWord() const { return FileOpenDialog::hasInstance(); }
+
+void AiChatMessageModel::exportToWord(const QString& messageId) {
+    if (!canExportWord()) return;
+    const std::optional<QString> text = contentOf(messageId);
+    if (!text) return;
+    QPointer<AiChatMessageModel> self = this;
+    QCoro::connect(exportAnswerToWord(*text, FileOpenDialog::instance()), this, [self](std::optional<QString> told) {
+        // Told only while the chat is still on screen.
+        if (self && told) self->notice(*told, 2000);
+    });
+}
+
+void AiChatMessageModel::applyToNote(const QString& messageId) const {
+    if (!controller_) return;
+    if (const std::optional<QString> refusal = controller_->applyToNote(messageId)) notice(*refusal, 4000);
+}
+
+bool AiChatMessageModel::canCreateReminder() const { return controller_ && controller_->aiCreateReminder; }
+
+void AiChatMessageModel::createReminder(const QString& messageId) const {
+    if (!canCreateReminder()) return;
+    if (const auto text = contentOf(messageId); text && !text->trimmed().isEmpty()) {
+        controller_->aiCreateReminder(extractReminderTitle(*text));
+    }
 }

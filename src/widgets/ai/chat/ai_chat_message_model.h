@@ -41,6 +41,12 @@ public:
         SuccessRole,
         // Plan card: the tools in order.
         PlanRole,
+        // An answer that "Apply to Note" can put in place of the note: one
+        // made by a template, or any while the chat is in template mode.
+        ApplicableRole,
+        // An answer made by a template: its actions are Apply, Copy, New Note
+        // with Content and Word only.
+        TemplateAnswerRole,
     };
 
     explicit AiChatMessageModel(QObject* parent = nullptr);
@@ -70,6 +76,18 @@ public:
     // A new note holding the answer, offered where the page makes notes.
     Q_INVOKABLE bool canMakeNote() const;
     Q_INVOKABLE void newNoteWithAnswer(const QString& messageId) const;
+    // The answer at the end of a note the user picks, where the page can.
+    Q_INVOKABLE bool canAppend() const;
+    Q_INVOKABLE void appendToNote(const QString& messageId) const;
+    // The answer saved as a Word document, where a save dialog exists.
+    Q_INVOKABLE bool canExportWord() const;
+    Q_INVOKABLE void exportToWord(const QString& messageId);
+    // The answer in place of the note (the former text kept below it); a
+    // refusal is told as a notice.
+    Q_INVOKABLE void applyToNote(const QString& messageId) const;
+    // A reminder titled from the answer, where the page makes reminders.
+    Q_INVOKABLE bool canCreateReminder() const;
+    Q_INVOKABLE void createReminder(const QString& messageId) const;
 
 Q_SIGNALS:
     void controllerChanged();
@@ -83,8 +101,10 @@ private:
         bool streaming = false;
         bool waiting = false;
         bool hasError = false;
+        bool applicable = false;
     };
     void sync();
+    void notice(const QString& text, int ms) const;
     // The text of the message with that id; none when it is gone.
     std::optional<QString> contentOf(const QString& messageId) const;
     Row rowOf(const ChatMessage& m, bool waiting) const;

@@ -9,9 +9,14 @@
 #include "widgets/ai/chat/ai_chat_message_model.h"
 #include "widgets/ai/chat/ai_chat_overlay.h"
 
+#include "platform/file_open_dialog.h"
 #include "support/json_text.h"
+#include "utils/bilingual.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QThreadPool>
 #include <QtTest/QSignalSpy>
 
@@ -574,6 +579,118 @@ TEST(ChatAnswerActions, ReplaceAndNewNoteAreOfferedOnlyWhenTheyCanActAndTakeTheW
     model.newNoteWithAnswer(QStringLiteral("a2"));    // blank: no empty note
     model.newNoteWithAnswer(QStringLiteral("gone"));  // no such message
     EXPECT_EQ(made, QStringList{QStringLiteral("## Plan\n\n- water")});
+}
+
+}  // namespace chat_views_test
+
+namespace chat_views_test {
+
+// Append and Create Reminder are offered only where the page gives them;
+// the reminder takes a title from the answer's first line, not the answer.
+TEST(ChatAnswerActions, AppendAndReminderAreOfferedOnlyWhenGivenAndReminderTakesATitle) {
+    AiChatController chat;
+    AiChatMessageModel model;
+    model.setController(&chat);
+    const QString answer = QStringLiteral("## 1. **Call the bank** about the card\n\nThey close at five.");
+    chat.messages() << ChatMessage(answer, QStringLiteral("a1"), ChatMessageRole::assistant)
+                    << ChatMessage(QStringLiteral(" \n"), QStringLiteral("a2"), ChatMessageRole::assistant);
+    chat.notifyListeners();
+    EXPECT_FALSE(model.canAppend());
+    EXPECT_FALSE(model.canCreateReminder());
+    model.appendToNote(QStringLiteral("a1"));
+    model.createReminder(QStringLiteral("a1"));
+
+    QStringList appended, reminders;
+    chat.appendContentToNote = [&](const QString& t) { appended << t; };
+    chat.aiCreateReminder = [&](const QString& t) { reminders << t; };
+    ASSERT_TRUE(model.canAppend());
+    ASSERT_TRUE(model.canCreateReminder());
+    for (const char* id : {"a1", "a2", "gone"}) {
+        model.appendToNote(QString::fromLatin1(id));
+        model.createReminder(QString::fromLatin1(id));
+    }
+    EXPECT_EQ(appended, QStringList{answer}) << "a blank answer appends nothing";
+    EXPECT_EQ(reminders, QStringList{QStringLiteral("Call the bank about the card")});
+}
+
+// Word is offered where a save dialog exists: the chosen file holds the
+// answer as a document and a notice says it was saved; cancelling says nothing.
+TEST(ChatAnswerActions, WordSavesTheAnswerWhereTheDialogSaysAndTellsIt) {
+    AiChatController chat;
+    AiChatMessageModel model;
+    model.setController(&chat);
+    QStringList notices;
+    chat.showNotice = [&](const QString& text, int ms) {
+        notices << text;
+        EXPECT_EQ(ms, 2000);
+    };
+    chat.messages() << ChatMessage(QStringLiteral("# Weekly plan\n\n| a | b |\n|---|---|\n| 1 | 2 |"), QStringLiteral("a1"),
+                                   ChatMessageRole::assistant);
+    chat.notifyListeners();
+    EXPECT_FALSE(model.canExportWord()) << "no dialog, no Word";
+
+    QTemporaryDir dir;
+    auto owned = std::make_unique<MemoryFileOpenDialog>();
+    MemoryFileOpenDialog* dialog = owned.get();
+    dialog->answer(std::nullopt);
+    dialog->answer(dir.filePath(QStringLiteral("plan.doc")));
+    FileOpenDialog::setInstance(std::move(owned));
+    ASSERT_TRUE(model.canExportWord());
+    model.exportToWord(QStringLiteral("a1"));
+    model.exportToWord(QStringLiteral("a1"));
+    for (int i = 0; i < 1000 && notices.isEmpty(); ++i) QCoreApplication::processEvents();
+    const QStringList suggested = dialog->suggestedNames();
+    FileOpenDialog::setInstance(nullptr);
+
+    EXPECT_EQ(suggested, (QStringList{QStringLiteral("Weekly_plan.doc"), QStringLiteral("Weekly_plan.doc")}));
+    EXPECT_EQ(notices, QStringList{bilingual(QStringLiteral("Saved as Word document"), QStringLiteral("已保存为 Word 文档"))});
+    QFile saved(dir.filePath(QStringLiteral("plan.doc")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QString doc = QString::fromUtf8(saved.readAll());
+    EXPECT_TRUE(doc.contains(QStringLiteral("<title>Weekly plan</title>")));
+    EXPECT_TRUE(doc.contains(QStringLiteral("<table>"))) << qPrintable(doc);
+}
+
+// "Apply to Note" is offered on a template's answer for good and on every
+// answer while the chat is in template mode; a template's answer offers no
+// Insert, Replace, Append or reminder.
+TEST_F(ChatViewsTest, ApplyIsOfferedOnATemplatesAnswerAndOnEveryAnswerInTemplateMode) {
+    useProvider();
+    AiChatMessageModel model;
+    model.setController(chat.get());
+    QStringList adopted;
+    chat->adoptToCurrentNote = [&](const QString& answer, const QString& former) { adopted << answer << former; };
+    auto rowOf = [&](const QString& id) {
+        for (int i = 0; i < model.rowCount(); ++i) {
+            if (model.data(model.index(i), AiChatMessageModel::IdRole) == id) return model.index(i);
+        }
+        return QModelIndex();
+    };
+    auto applicable = [&](const QString& id) { return model.data(rowOf(id), AiChatMessageModel::ApplicableRole).toBool(); };
+    auto templated = [&](const QString& id) { return model.data(rowOf(id), AiChatMessageModel::TemplateAnswerRole).toBool(); };
+
+    chat->submit(QStringLiteral("plain question"));
+    provider->lastGate()->push(QStringLiteral("plain answer"));
+    provider->lastGate()->end();
+    const QString plain = chat->messages().last().id;
+    EXPECT_FALSE(applicable(plain));
+
+    runSync(chat->applyTemplate(AiTemplate::builtInTemplates().first()));
+    provider->lastGate()->push(QStringLiteral("# Reorganised"));
+    provider->lastGate()->end();
+    const QString fromTemplate = chat->messages().last().id;
+    EXPECT_TRUE(templated(fromTemplate));
+    EXPECT_TRUE(applicable(fromTemplate));
+    EXPECT_TRUE(applicable(plain)) << "template mode offers it on every answer";
+    EXPECT_FALSE(templated(plain));
+
+    model.applyToNote(fromTemplate);
+    EXPECT_EQ(adopted, (QStringList{QStringLiteral("# Reorganised"), noteContent}));
+
+    chat->showTemplatePicker();  // leaves template mode
+    ASSERT_FALSE(chat->templateMode());
+    EXPECT_FALSE(applicable(plain));
+    EXPECT_TRUE(applicable(fromTemplate)) << "a template's answer keeps it";
 }
 
 }  // namespace chat_views_test
