@@ -139,7 +139,7 @@ Item {
                         Text {
                             text: view.t("Apply to Note", "应用到笔记")
                             color: view.ink
-                            font.pixelSize: 12.5
+                            font.pixelSize: 13
                             font.weight: Font.DemiBold
                             font.family: (view.app ? view.app.fontFamily : "")
                             anchors.verticalCenter: parent.verticalCenter

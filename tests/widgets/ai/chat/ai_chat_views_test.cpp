@@ -627,6 +627,11 @@ TEST(ChatAnswerActions, WordSavesTheAnswerWhereTheDialogSaysAndTellsIt) {
     chat.messages() << ChatMessage(QStringLiteral("# Weekly plan\n\n| a | b |\n|---|---|\n| 1 | 2 |"), QStringLiteral("a1"),
                                    ChatMessageRole::assistant);
     chat.notifyListeners();
+    // The process-wide dialog: none before, none after, whatever fails here.
+    FileOpenDialog::setInstance(nullptr);
+    struct Uninstall {
+        ~Uninstall() { FileOpenDialog::setInstance(nullptr); }
+    } uninstall;
     EXPECT_FALSE(model.canExportWord()) << "no dialog, no Word";
 
     QTemporaryDir dir;
@@ -640,7 +645,6 @@ TEST(ChatAnswerActions, WordSavesTheAnswerWhereTheDialogSaysAndTellsIt) {
     model.exportToWord(QStringLiteral("a1"));
     for (int i = 0; i < 1000 && notices.isEmpty(); ++i) QCoreApplication::processEvents();
     const QStringList suggested = dialog->suggestedNames();
-    FileOpenDialog::setInstance(nullptr);
 
     EXPECT_EQ(suggested, (QStringList{QStringLiteral("Weekly_plan.doc"), QStringLiteral("Weekly_plan.doc")}));
     EXPECT_EQ(notices, QStringList{bilingual(QStringLiteral("Saved as Word document"), QStringLiteral("已保存为 Word 文档"))});
