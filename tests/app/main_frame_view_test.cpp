@@ -19,6 +19,7 @@
 #include "app/home_page/reminders/home_page_reminders.h"
 #include "services/signal_service/signal_service.h"
 #include "widgets/agenda/calendar_day_cell.h"
+#include "widgets/ai/chat/ai_chat_overlay.h"
 #include "widgets/dialogs/dialog_host.h"
 #include "widgets/dialogs/settings_dialog/settings_dialog.h"
 #include "widgets/frosted_menu.h"
@@ -2166,6 +2167,19 @@ TEST_F(MainFrameView, TheNarrowFramesBottomBarAndMorePanel) {
     const bool before = layout->focusMode();
     click(QStringLiteral("moreFocusSwitch"));
     EXPECT_NE(layout->focusMode(), before) << "the switch toggles focus mode";
+    // The floating chat's panel open, the formatting bar stands aside for it;
+    // closed, the bar is back.
+    item(QStringLiteral("mainFrame"))->setProperty("keyboardInset", 260);
+    pump(100);
+    ASSERT_TRUE(shown(QStringLiteral("mobileKeyboardToolbar")));
+    AiChatOverlayManager::instance().show(nullptr, Qt::black, Qt::white);
+    pump(100);
+    EXPECT_FALSE(shown(QStringLiteral("mobileKeyboardToolbar"))) << "the chat panel is open";
+    AiChatOverlayManager::instance().hide();
+    pump(100);
+    EXPECT_TRUE(shown(QStringLiteral("mobileKeyboardToolbar"))) << "the chat panel closed";
+    item(QStringLiteral("mainFrame"))->setProperty("keyboardInset", 0);
+    pump(100);
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 

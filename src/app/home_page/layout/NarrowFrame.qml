@@ -180,8 +180,9 @@ Item {
         z: 2
         app: frame.app
         layout: frame.layout
-        // The narrow flag and focus mode are read here so that the bar follows them.
-        decision: frame.layout && !frame.wide && frame.layout.narrowLayout + frame.layout.focusMode >= 0
+        // The narrow flag, focus mode and the open chat are read here so that the bar follows them.
+        decision: frame.layout && !frame.wide
+                  && frame.layout.narrowLayout + frame.layout.focusMode + frame.layout.keyboard.chatOpen >= 0
             ? frame.layout.keyboard.toolbar(frame.keyboardInset, frame.width, frame.height,
                                            narrowFrame.Window.activeFocusItem)
             : ({})

@@ -2,6 +2,7 @@
 
 #include "app/home_page/layout/mobile_bars.h"
 #include "platform/clipboard.h"
+#include "widgets/ai/chat/ai_chat_overlay.h"
 #include "widgets/editor_pane/editor_pane_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
@@ -66,7 +67,18 @@ void runPaneAction(EditorPaneState* pane, const QString& id) {
 
 }  // namespace tessik::detail_keyboard_bars
 
-KeyboardBars::KeyboardBars(Context context, QObject* parent) : QObject(parent), context_(std::move(context)) {}
+KeyboardBars::KeyboardBars(Context context, QObject* parent) : QObject(parent), context_(std::move(context)) {
+    AiChatOverlayManager& chat = AiChatOverlayManager::instance();
+    chatOpen_ = chat.isPanelOpen();
+    connect(&chat, &AiChatOverlayManager::changed, this, [this] {
+        const bool open = AiChatOverlayManager::instance().isPanelOpen();
+        if (open == chatOpen_) return;
+        chatOpen_ = open;
+        Q_EMIT chatOpenChanged();
+    });
+}
+
+bool KeyboardBars::chatOpen() const { return chatOpen_; }
 
 KeyboardBars::~KeyboardBars() = default;
 
@@ -74,6 +86,7 @@ QVariantMap KeyboardBars::toolbar(double keyboardInset, double width, double hei
     EditorPaneState* pane = context_.activeEditor();
     mobile_bars::ToolbarInputs in;
     in.narrow = context_.narrowLayout();
+    in.chatOpen = chatOpen_;
     in.keyboardInset = keyboardInset;
     in.hasPane = pane != nullptr;
     in.editorFocused = pane && pane->editorHasFocus();

@@ -20,6 +20,8 @@ class KeyboardBars : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A part of the home layout")
+    // The floating chat panel is open: the bar stands aside for it.
+    Q_PROPERTY(bool chatOpen READ chatOpen NOTIFY chatOpenChanged)
 
 public:
     struct Context {
@@ -46,9 +48,15 @@ public:
     // level at once; nothing when its pane is gone.
     Q_INVOKABLE void sheetChosen(const QString& kind, const QString& id);
 
+    bool chatOpen() const;
+
+Q_SIGNALS:
+    void chatOpenChanged();
+
 private:
     Context context_;
     // The pane a sheet was opened for, and its choice on the way.
     QPointer<EditorPaneState> sheetPane_;
     std::unique_ptr<TimerSource::Handle> sheetAction_;
+    bool chatOpen_ = false;
 };
