@@ -1,6 +1,9 @@
 #include "widgets/thumbnails/thumbnail_document_renderer.h"
 
+#include "core/ink/ink_canvas_painter.h"
 #include "core/ink/ink_paper.h"
+#include "core/ink/ink_raster_exporter.h"
+#include "models/ink/ink_canvas_attrs.h"
 #include "models/canvas/canvas_data.h"
 #include "utils/bilingual.h"
 #include "widgets/thumbnails/canvas_mini_painter.h"
@@ -165,6 +168,68 @@ QList<QTextLayout::FormatRange> spanFormats(const QString& text, const Json& spa
 double hairline(QPainter* p, double x, double y, double w, double h, const QColor& c) {
     if (p) p->fillRect(QRectF(x, y, w, h), c);
     return h;
+}
+
+// A padlock outline of `size` across, centred on `at`.
+void drawPadlock(QPainter* p, QPointF at, double size, const QColor& color) {
+    const double u = size / 22;
+    p->save();
+    p->setPen(QPen(color, 1.6 * u, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p->setBrush(Qt::NoBrush);
+    const QRectF body(at.x() - 8 * u, at.y() - 2 * u, 16 * u, 11 * u);
+    p->drawRoundedRect(body, 2 * u, 2 * u);
+    QPainterPath shackle;
+    shackle.moveTo(at.x() - 5 * u, body.top());
+    shackle.lineTo(at.x() - 5 * u, at.y() - 6 * u);
+    shackle.arcTo(QRectF(at.x() - 5 * u, at.y() - 11 * u, 10 * u, 10 * u), 180, -180);
+    shackle.lineTo(at.x() + 5 * u, body.top());
+    p->drawPath(shackle);
+    p->drawLine(QPointF(at.x(), at.y() + 2.5 * u), QPointF(at.x(), at.y() + 5.5 * u));
+    p->restore();
+}
+
+// A small hierarchy: one box above two, joined.
+void drawTreeIcon(QPainter* p, const QRectF& r, const QColor& color) {
+    p->save();
+    p->setPen(QPen(color, 0.9));
+    p->setBrush(Qt::NoBrush);
+    const double s = r.width() * 0.3;
+    const QRectF top(r.center().x() - s / 2, r.top(), s, s);
+    const QRectF left(r.left(), r.bottom() - s, s, s);
+    const QRectF right(r.right() - s, r.bottom() - s, s, s);
+    p->drawRect(top);
+    p->drawRect(left);
+    p->drawRect(right);
+    const double mid = (top.bottom() + left.top()) / 2;
+    p->drawLine(QPointF(top.center().x(), top.bottom()), QPointF(top.center().x(), mid));
+    p->drawLine(QPointF(left.center().x(), mid), QPointF(right.center().x(), mid));
+    p->drawLine(QPointF(left.center().x(), mid), QPointF(left.center().x(), left.top()));
+    p->drawLine(QPointF(right.center().x(), mid), QPointF(right.center().x(), right.top()));
+    p->restore();
+}
+
+// The drawing's whole page fitted into the box and centred: its paper's
+// pattern on a clear ground, then the strokes by the drawing's own painter.
+void drawInk(QPainter* p, const QRectF& box, const InkCanvasAttrs& attrs, const InkLoadResultLoaded& loaded) {
+    const double pageW = attrs.width > 0 ? attrs.width : 2000;
+    const double pageH = attrs.height > 0 ? attrs.height : 1500;
+    const double scale = std::min(box.width() / pageW, box.height() / pageH);
+    p->save();
+    p->translate(box.center().x() - pageW * scale / 2, box.center().y() - pageH * scale / 2);
+    p->scale(scale, scale);
+    const QSizeF size(pageW, pageH);
+    paintInkCanvasPaper(p, size, attrs.lineColorHex, attrs.lineStyle, Qt::transparent, attrs.paperStyle, attrs.lineHeight);
+    InkCanvasPainter painter;
+    painter.strokes = InkRasterExporter::visibleStrokes(attrs, loaded.strokes);
+    painter.extraEntities = loaded.extraEntities;
+    painter.canvasSize = size;
+    for (const InkLayer& layer : attrs.layers) {
+        if (!layer.visible) continue;
+        painter.layerOrder.append(layer.id);
+        painter.layerOpacity.insert(layer.id, std::clamp(layer.opacity, 0.0, 1.0));
+    }
+    painter.paint(p, size);
+    p->restore();
 }
 
 }  // namespace tessik::detail_thumbnail_document_renderer
@@ -503,21 +568,68 @@ double ThumbnailDocumentRenderer::drawBlock(QPainter* p, const Json& block, doub
         }
         return 110;
     }
-    if (type == u"ink_canvas" || type == u"diagram") {
-        const QString id = str(block, "id");
-        const QImage image = type == u"ink_canvas" ? page_.inkImages.value(id) : page_.diagramImages.value(id);
+    if (type == u"ink_canvas") {
+        const double h = 110;
+        if (p) {
+            const QRectF box(x, y, w, h);
+            QPainterPath frame;
+            frame.addRoundedRect(box, 4, 4);
+            p->save();
+            p->setClipPath(frame);
+            p->fillRect(box, page_.paperColor);
+            const auto result = page_.inkResults.constFind(str(block, "id"));
+            if (result != page_.inkResults.constEnd() && std::holds_alternative<InkLoadResultLocked>(*result)) {
+                drawPadlock(p, box.center(), 22, alpha(ink, 0.4));
+            } else if (result != page_.inkResults.constEnd() && std::holds_alternative<InkLoadResultLoaded>(*result)) {
+                drawInk(p, box, InkCanvasAttrs::fromJson(a), std::get<InkLoadResultLoaded>(*result));
+            }
+            p->restore();
+            p->setPen(QPen(alpha(ink, 0.18), 0.5));
+            p->setBrush(Qt::NoBrush);
+            p->drawPath(frame);
+        }
+        return h;
+    }
+    if (type == u"diagram") {
+        const QImage image = page_.diagramImages.value(str(block, "id"));
         if (!image.isNull()) {
-            const double h = std::min(120.0, w * image.height() / std::max(1, image.width()));
+            const double h = std::min(140.0, w * image.height() / std::max(1, image.width()));
             if (p) {
-                const double iw = h * image.width() / std::max(1, image.height());
-                p->drawImage(QRectF(x + (w - iw) / 2, y, iw, h), image);
+                const QRectF box(x, y, w, h);
+                const double scale = std::min(w / image.width(), h / image.height());
+                const QSizeF size(image.width() * scale, image.height() * scale);
+                QPainterPath frame;
+                frame.addRoundedRect(box, 4, 4);
+                p->save();
+                p->setClipPath(frame);
+                p->setRenderHint(QPainter::SmoothPixmapTransform);
+                p->drawImage(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size), image);
+                p->restore();
+                p->setPen(QPen(alpha(ink, 0.12), 0.5));
+                p->setBrush(Qt::NoBrush);
+                p->drawPath(frame);
             }
             return h;
         }
-        if (type == u"ink_canvas") return placeholder(bilingual(QStringLiteral("✍ Handwriting"), QStringLiteral("✍ 手写")));
         const QString source = text.trimmed();
-        if (source.isEmpty()) return placeholder(bilingual(QStringLiteral("Diagram"), QStringLiteral("图表")));
-        return sourceBox(text, 9.5, 1.5, 0.05, 0.78);
+        if (source.isEmpty()) return 0;
+        QString language = str(c, "language");
+        if (!c.contains("language") || !c["language"].is_string()) language = QStringLiteral("mermaid");
+        const TextStyle label{9, 500, false, false, 1.2, alpha(ink, 0.55)};
+        const TextStyle mono{9.5, 400, false, false, 1.3, alpha(ink, 0.78), true};
+        const double row = std::max(10.0, 9 * 1.2);
+        const double lines = textBlock(nullptr, source, {}, mono, family, 0, 0, w - 16, 4);
+        const double h = 6 + row + 4 + lines + 6;
+        if (p) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(alpha(ink, 0.05));
+            p->drawRoundedRect(QRectF(x, y, w, h), 4, 4);
+            p->fillRect(QRectF(x, y, 2, h), alpha(ink, 0.3));
+            drawTreeIcon(p, QRectF(x + 8, y + 6 + (row - 10) / 2, 10, 10), alpha(ink, 0.55));
+            textBlock(p, language, {}, label, family, x + 8 + 10 + 4, y + 6, w - 16 - 14, 1);
+            textBlock(p, source, {}, mono, family, x + 8, y + 6 + row + 4, w - 16, 4);
+        }
+        return h;
     }
     return -1;
 }

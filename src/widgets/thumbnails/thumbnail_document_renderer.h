@@ -4,6 +4,7 @@
 // preset, two tag chips and "+N", the abstract, a divider and the first
 // blocks (at most 30), each in a compact form; what runs past the bottom is
 // cut off. Painted into any QPainter in logical pixels.
+#include "services/ink_stroke_store/ink_stroke_store.h"
 #include "utils/json.h"
 
 #include <QtCore/QHash>
@@ -27,7 +28,7 @@ struct ThumbnailPage {
     Json blocks = Json::object();        // by id
     QHash<QString, QImage> images;       // decoded pictures by resource id
     QImage coverImage;
-    QHash<QString, QImage> inkImages;    // drawn handwriting by block id
+    QHash<QString, InkLoadResult> inkResults;  // loaded drawings by block id
     QHash<QString, QImage> diagramImages;  // cached diagram pictures by block id
     double width = 300;
     double height = 400;

@@ -2,16 +2,21 @@
 
 #include "core/app_settings/note_style_resolver.h"
 #include "core/app_settings/settings_service.h"
+#include "core/diagram/diagram_render_service.h"
 #include "core/tags/tag_service.h"
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/file_service/file_service.h"
+#include "services/ink_stroke_store/ink_stroke_store.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDebug>
 #include <QtCore/QSet>
 #include <QtGui/QImageReader>
 #include <QtGui/QPainter>
+
+#include <utility>
+#include <vector>
 
 namespace tessik::detail_thumbnail_generator {
 
@@ -32,6 +37,15 @@ QImage decode(const QByteArray& bytes) {
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     return reader.read();
+}
+
+// "doc"."blocks" when both are objects.
+const Json* docBlocks(const Json& primary) {
+    if (!primary.is_object()) return nullptr;
+    const auto doc = primary.find("doc");
+    if (doc == primary.end() || !doc->is_object()) return nullptr;
+    const auto blocks = doc->find("blocks");
+    return blocks != doc->end() && blocks->is_object() ? &*blocks : nullptr;
 }
 
 }  // namespace tessik::detail_thumbnail_generator
@@ -162,8 +176,72 @@ QByteArray capture(const ThumbnailPage& page) {
     return png;
 }
 
+QCoro::Task<QHash<QString, InkLoadResult>> loadInkResults(Json primary, InkLoader load) {
+    using namespace tessik::detail_thumbnail_generator;
+    QHash<QString, InkLoadResult> out;
+    const Json* blocks = docBlocks(primary);
+    if (!blocks || !load) co_return out;
+    std::vector<std::pair<QString, QCoro::Task<InkLoadResult>>> started;
+    for (auto it = blocks->begin(); it != blocks->end(); ++it) {
+        if (!it->is_object() || text(*it, "type") != u"ink_canvas") continue;
+        const auto attrs = it->find("attrs");
+        const QString blobId = attrs != it->end() ? text(*attrs, "stroke_blob_id") : QString();
+        if (blobId.isEmpty()) continue;
+        const QString blockId = QString::fromStdString(it.key());
+        try {
+            started.emplace_back(blockId, load(blobId));
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[Thumb] ink_canvas load failed blockId=" + blockId + " " + QString::fromUtf8(e.what());
+        }
+    }
+    // All are under way; each is awaited in turn.
+    for (auto& [blockId, loading] : started) {
+        try {
+            InkLoadResult result = co_await std::move(loading);
+            out.insert(blockId, std::move(result));
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[Thumb] ink_canvas load failed blockId=" + blockId + " " + QString::fromUtf8(e.what());
+        }
+    }
+    co_return out;
+}
+
+QHash<QString, QImage> loadDiagramImages(const Json& primary, const DiagramPeek& peek) {
+    using namespace tessik::detail_thumbnail_generator;
+    QHash<QString, QImage> out;
+    const Json* blocks = docBlocks(primary);
+    if (!blocks || !peek) return out;
+    for (auto it = blocks->begin(); it != blocks->end(); ++it) {
+        if (!it->is_object() || text(*it, "type") != u"diagram") continue;
+        const auto content = it->find("content");
+        if (content == it->end() || !content->is_object()) continue;
+        const auto source = content->find("text");
+        if (source == content->end() || !source->is_string()) continue;
+        const QString code = QString::fromStdString(source->get<std::string>());
+        if (code.trimmed().isEmpty()) continue;
+        const auto language = content->find("language");
+        const QString lang = language != content->end() && language->is_string()
+                                 ? QString::fromStdString(language->get<std::string>())
+                                 : QStringLiteral("mermaid");
+        const auto options = content->find("options");
+        const Json opts = options != content->end() && options->is_object() ? *options : Json();
+        const QString blockId = QString::fromStdString(it.key());
+        try {
+            const std::optional<QByteArray> png = peek(code, lang, opts);
+            if (!png || png->isEmpty()) continue;
+            const QImage image = decode(*png);
+            if (image.isNull()) throw std::runtime_error("not a picture");
+            out.insert(blockId, image);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "[Thumb] diagram decode failed blockId=" + blockId + " " + QString::fromUtf8(e.what());
+        }
+    }
+    return out;
+}
+
 QCoro::Task<std::optional<QByteArray>> render(Json primary, Style style, ImageLoader loadImage,
-                                              QHash<QString, QImage> inkImages, QHash<QString, QImage> diagramImages) {
+                                              QHash<QString, InkLoadResult> inkResults,
+                                              QHash<QString, QImage> diagramImages) {
     using namespace tessik::detail_thumbnail_generator;
     try {
         const TagName tagName = [](const QString& id) {
@@ -197,7 +275,7 @@ QCoro::Task<std::optional<QByteArray>> render(Json primary, Style style, ImageLo
                 }
             }
         }
-        page->inkImages = std::move(inkImages);
+        page->inkResults = std::move(inkResults);
         page->diagramImages = std::move(diagramImages);
         QByteArray png = capture(*page);
         if (png.isEmpty()) co_return std::nullopt;
@@ -234,7 +312,19 @@ QCoro::Task<std::optional<QByteArray>> renderNote(std::shared_ptr<NoteEntry> not
         if (!r) co_return std::nullopt;
         co_return r->bytes;
     };
-    std::optional<QByteArray> png = co_await render(std::move(*primary), std::move(style), std::move(load));
+    // Drawings through the ink store (its unsaved state first); diagrams
+    // only from the diagram cache, after the drawings.
+    InkLoader ink = [id](QString blobId) { return InkStrokeStore::instance().load(id, std::move(blobId)); };
+    QHash<QString, InkLoadResult> inkResults = co_await loadInkResults(*primary, std::move(ink));
+    const QHash<QString, QImage> diagrams = loadDiagramImages(
+        *primary, [](const QString& source, const QString& language, const Json& options) -> std::optional<QByteArray> {
+            const std::optional<DiagramRenderResult> cached =
+                DiagramRenderService::instance().peekCacheAny(source, language, options);
+            if (!cached || !cached->pngBytes) return std::nullopt;
+            return cached->pngBytes;
+        });
+    std::optional<QByteArray> png =
+        co_await render(std::move(*primary), std::move(style), std::move(load), std::move(inkResults), diagrams);
     co_return png;
 }
 

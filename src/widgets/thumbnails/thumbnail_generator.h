@@ -47,9 +47,23 @@ std::optional<ThumbnailPage> pageFor(const Json& primary, const Style& style, co
 // The page painted at pixel ratio 2, as PNG bytes.
 QByteArray capture(const ThumbnailPage& page);
 
+// A drawing of the note by its blob id (the ink store's answer).
+using InkLoader = std::function<QCoro::Task<InkLoadResult>(QString blobId)>;
+// The diagram cache's PNG of exactly this source, language and options
+// (null when none); nothing is rendered for a thumbnail.
+using DiagramPeek = std::function<std::optional<QByteArray>(const QString& source, const QString& language,
+                                                            const Json& options)>;
+
+// The drawings of the document's ink blocks that name a blob, by block id;
+// a load that throws leaves its block out.
+QCoro::Task<QHash<QString, InkLoadResult>> loadInkResults(Json primary, InkLoader load);
+// The cached pictures of the document's diagram blocks with a source, by
+// block id; one that does not decode is left out.
+QHash<QString, QImage> loadDiagramImages(const Json& primary, const DiagramPeek& peek);
+
 // The whole render; none when the document cannot be drawn.
 QCoro::Task<std::optional<QByteArray>> render(Json primary, Style style, ImageLoader loadImage,
-                                              QHash<QString, QImage> inkImages = {},
+                                              QHash<QString, InkLoadResult> inkResults = {},
                                               QHash<QString, QImage> diagramImages = {});
 
 // The thumbnail service's renderer: the note read from the open vault, the

@@ -16,6 +16,8 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
+#include <stdexcept>
+
 namespace tessik::detail_thumbnail_generator_test {
 
 QImage decoded(const QByteArray& png) { return QImage::fromData(png, "PNG"); }
@@ -191,6 +193,123 @@ TEST(ThumbnailGenerator, TablesWhiteboardsAndPlaceholdersAreDrawnSmall) {
     const auto text = thumbnail_generator::pageFor(note, {}, {});
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(ThumbnailDocumentRenderer(*text).drawnBlockIds(), (QStringList{"tb", "cv", "ink", "dg", "img", "hr"}));
+}
+
+// The page alone, painted at one pixel per unit.
+QImage paintPage(const ThumbnailPage& page) {
+    QImage image(300, 400, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    ThumbnailDocumentRenderer(page).paint(painter);
+    return image;
+}
+
+// Pixels that pass the test, and the rows and columns they span.
+struct Found {
+    int count = 0;
+    QRect span;
+};
+template <typename Test>
+Found find(const QImage& image, Test test) {
+    Found f;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (!test(image.pixelColor(x, y))) continue;
+            ++f.count;
+            f.span = f.span.isNull() ? QRect(x, y, 1, 1) : f.span.united(QRect(x, y, 1, 1));
+        }
+    }
+    return f;
+}
+
+// A page of the note with just these blocks, and what the store and the
+// diagram cache answered for them.
+ThumbnailPage pageWith(const Json& blocks, QHash<QString, InkLoadResult> ink, QHash<QString, QImage> diagrams) {
+    Json note = parseJson(R"({"meta": {"title": "Drawings"}, "doc": {"root": [], "blocks": {}}})");
+    for (auto it = blocks.begin(); it != blocks.end(); ++it) {
+        note["doc"]["root"].push_back(it.key());
+        note["doc"]["blocks"][it.key()] = *it;
+    }
+    std::optional<ThumbnailPage> page = thumbnail_generator::pageFor(note, {}, {});
+    EXPECT_TRUE(page.has_value());
+    page->inkResults = std::move(ink);
+    page->diagramImages = std::move(diagrams);
+    return *page;
+}
+
+// Drawings come from the ink store by blob id and diagrams from the diagram
+// cache only; each is drawn into its box, and what failed leaves the block
+// its plain box or its source.
+TEST(ThumbnailGenerator, DrawingsFromTheStoreAndCachedDiagramsAreDrawnIntoTheirBoxes) {
+    const Json doc = parseJson(R"({"doc": {"root": [], "blocks": {
+        "ink": {"id": "ink", "type": "ink_canvas", "attrs": {"stroke_blob_id": "s1", "width": 1000, "height": 500}},
+        "locked": {"id": "locked", "type": "ink_canvas", "attrs": {"stroke_blob_id": "s2"}},
+        "broken": {"id": "broken", "type": "ink_canvas", "attrs": {"stroke_blob_id": "s3"}},
+        "empty": {"id": "empty", "type": "ink_canvas", "attrs": {}},
+        "dg": {"id": "dg", "type": "diagram", "content": {"text": "graph TD; A-->B", "options": {"theme": "dark"}}},
+        "seq": {"id": "seq", "type": "diagram", "content": {"text": "sequenceDiagram", "language": "mermaid"}},
+        "blank": {"id": "blank", "type": "diagram", "content": {"text": "   "}}}}})");
+    InkStroke red;
+    red.color = 0xFFFF0000;
+    red.width = 40;
+    red.points = {InkPoint(100, 250), InkPoint(900, 250)};
+    QStringList asked;
+    thumbnail_generator::InkLoader load = [&asked, red](QString blobId) -> QCoro::Task<InkLoadResult> {
+        asked << blobId;
+        if (blobId == u"s2") co_return InkLoadResultLocked{};
+        if (blobId == u"s3") throw std::runtime_error("blob unreadable");
+        co_return InkLoadResultLoaded{{red}, {}};
+    };
+    const QHash<QString, InkLoadResult> ink = runSync(thumbnail_generator::loadInkResults(doc, load));
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList{"s1", "s2", "s3"})) << "a block without a blob asks for nothing";
+    EXPECT_EQ(ink.size(), 2) << "the unreadable one is left out";
+    EXPECT_TRUE(std::holds_alternative<InkLoadResultLoaded>(ink.value(QStringLiteral("ink"))));
+    EXPECT_TRUE(std::holds_alternative<InkLoadResultLocked>(ink.value(QStringLiteral("locked"))));
+
+    QStringList peeked;
+    const QByteArray green = pngOf(QSize(100, 400), QColor(0x20, 0xA0, 0x40));
+    const QHash<QString, QImage> diagrams = thumbnail_generator::loadDiagramImages(
+        doc, [&](const QString& source, const QString& language, const Json& options) -> std::optional<QByteArray> {
+            peeked << language + QLatin1Char(':') + source + QLatin1Char(':') + json::dumpString(options);
+            if (source.startsWith(u"sequence")) return QByteArray("not a picture");
+            return green;
+        });
+    peeked.sort();
+    EXPECT_EQ(peeked, (QStringList{R"(mermaid:graph TD; A-->B:{"theme":"dark"})", "mermaid:sequenceDiagram:null"}));
+    EXPECT_EQ(diagrams.keys(), QList<QString>{QStringLiteral("dg")}) << "bytes that do not decode are left out";
+
+    const auto reddish = [](const QColor& c) { return c.red() > 200 && c.green() < 90 && c.blue() < 90; };
+    const auto greenish = [](const QColor& c) { return c.red() < 60 && c.green() > 140 && c.blue() < 90; };
+    const auto marked = [](const QColor& c) { return c.lightness() < 200; };
+    const Json& blocks = doc["doc"]["blocks"];
+    const QImage empty = paintPage(pageWith(Json::object(), {}, {}));
+
+    // The drawing's whole page fitted into the 110-high box and centred:
+    // 1000 × 500 into 272 × 110 is scaled 0.22, the stroke 176 long.
+    const QImage drawn = paintPage(pageWith(Json{{"ink", blocks["ink"]}}, ink, {}));
+    keep([&] { QByteArray b; QBuffer f(&b); f.open(QIODevice::WriteOnly); drawn.save(&f, "PNG"); return b; }(),
+         QStringLiteral("thumbnail-ink"));
+    const Found stroke = find(drawn, reddish);
+    EXPECT_GT(stroke.count, 300);
+    EXPECT_NEAR(stroke.span.center().x(), 150, 3);
+    EXPECT_NEAR(stroke.span.width(), 176 + 9, 6);
+    // Locked: a padlock in the middle of the box; unreadable: the box alone.
+    const int marksLocked = find(paintPage(pageWith(Json{{"locked", blocks["locked"]}}, ink, {})), marked).count;
+    const int marksBroken = find(paintPage(pageWith(Json{{"broken", blocks["broken"]}}, ink, {})), marked).count;
+    const int marksEmpty = find(empty, marked).count;
+    EXPECT_GT(marksLocked, marksBroken + 30);
+    EXPECT_LE(marksBroken, marksEmpty + 10) << "a failed drawing leaves a box of the paper";
+    EXPECT_EQ(find(paintPage(pageWith(Json{{"broken", blocks["broken"]}}, ink, {})), reddish).count, 0);
+
+    // A cached picture taller than wide: 140 high at most, fitted and centred.
+    const Found picture = find(paintPage(pageWith(Json{{"dg", blocks["dg"]}}, {}, diagrams)), greenish);
+    EXPECT_NEAR(picture.span.height(), 140, 2);
+    EXPECT_NEAR(picture.span.width(), 35, 2);
+    EXPECT_NEAR(picture.span.center().x(), 150, 2);
+    // Without one, the language and the source; a blank source draws nothing.
+    EXPECT_GT(find(paintPage(pageWith(Json{{"seq", blocks["seq"]}}, {}, diagrams)), marked).count, marksEmpty + 100);
+    EXPECT_EQ(find(paintPage(pageWith(Json{{"blank", blocks["blank"]}}, {}, diagrams)), marked).count, marksEmpty);
 }
 
 TEST(CanvasMiniPainter, TheWholeCanvasIsFittedAndCentredIntoItsBox) {
