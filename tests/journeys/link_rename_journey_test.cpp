@@ -127,6 +127,35 @@ TEST(LinkRenameJourney, TheLinkedNotesPreviewThumbnailsAndLockedCard) {
             pointerTo(j, *line, line->rect.bottomRight() + QPoint(0, 120));
             app->waitGone(QStringLiteral("linkPreview"));
         });
+        j.step("Ctrl+K in B: \"A#Results\" as a standalone embed shows that section", [&] {
+            // The caret after B's line.
+            std::optional<Item> line;
+            app->waitUntil([&](const ItemMap& m) {
+                for (const Item& i : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
+                    if (i.text.contains(u"is where the count is")) return (line = i).has_value();
+                }
+                return false;
+            }, QStringLiteral("B's line"));
+            app->click(*line);
+            app->key(QStringLiteral("End"));
+            app->key(QStringLiteral("ctrl+k"));
+            app->waitFor(QStringLiteral("linkTargetField"), [](const Item& i) { return i.visible; });
+            app->click(QStringLiteral("linkTargetField"));
+            app->type(QStringLiteral("A#Results"));
+            app->click(QStringLiteral("linkStandalone"));
+            app->click(app->waitFor(QStringLiteral("linkModeEmbed")));
+            app->waitFor(QStringLiteral("linkHint"), [](const Item& i) { return i.text.contains(u"standalone block"); });
+            app->click(QStringLiteral("linkInsert"));
+            app->waitGone(QStringLiteral("universalLinkDialog"));
+            // The card under the line reads A's Results section, not its start.
+            app->waitUntil([](const ItemMap& m) {
+                for (const Item& i : m.all(QStringLiteral("editorCardText"))) {
+                    if (i.visible && i.text.contains(u"Forty-two herons") && !i.text.contains(u"Counted at dawn")) return true;
+                }
+                return false;
+            }, QStringLiteral("the embed card with A's Results"));
+            keepScreen(j, QStringLiteral("embed-en"), 300);
+        });
         j.step("the card grid shows the three notes' thumbnails", [&] {
             app->click(QStringLiteral("modeTab_cardGrid"));
             app->waitUntil([&](const ItemMap& m) {

@@ -67,6 +67,7 @@ public:
     docedit::NodePosition positionEntering(qreal x, bool fromAbove) const override;
     bool pointerEvent(const docedit::ComponentPointerEvent& e) override;
     Qt::CursorShape cursorAt(const QPointF&) const override { return Qt::PointingHandCursor; }
+    QString shownText() const override { return bodyText(); }
 
     // What the card shows now.
     QString headerTitle() const;
@@ -127,6 +128,7 @@ public:
     docedit::NodePosition positionEntering(qreal x, bool fromAbove) const override;
     bool pointerEvent(const docedit::ComponentPointerEvent& e) override;
     Qt::CursorShape cursorAt(const QPointF&) const override;
+    QString shownText() const override { return previewText(); }
 
     bool hasOpenAction() const { return vm_.fields.targetNoteId.has_value(); }
     bool loading() const { return state_ && state_->loading; }

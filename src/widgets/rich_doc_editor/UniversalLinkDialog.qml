@@ -233,8 +233,8 @@ Item {
                         RowLayout {
                             visible: root.dialog.asBlock
                             Label { text: root.t.mode; color: root.ink }
-                            RadioButton { text: root.t.reference; checked: root.dialog.refMode === "reference"; onClicked: root.dialog.refMode = "reference" }
-                            RadioButton { text: root.t.embed; checked: root.dialog.refMode === "embed"; onClicked: root.dialog.refMode = "embed" }
+                            RadioButton { objectName: "linkModeReference"; text: root.t.reference; checked: root.dialog.refMode === "reference"; onClicked: root.dialog.refMode = "reference" }
+                            RadioButton { objectName: "linkModeEmbed"; text: root.t.embed; checked: root.dialog.refMode === "embed"; onClicked: root.dialog.refMode = "embed" }
                         }
                         RowLayout {
                             visible: root.dialog.asBlock

@@ -96,6 +96,9 @@ public:
     // what the component draws changed, and only then is it repainted.
     virtual bool pointerEvent(const ComponentPointerEvent&) { return false; }
     virtual Qt::CursorShape cursorAt(const QPointF&) const { return Qt::IBeamCursor; }
+    // Text it paints that is not its node's own (a card's preview of another
+    // note), for readers of the window from outside; empty for none.
+    virtual QString shownText() const { return {}; }
 };
 
 struct ComponentContext {

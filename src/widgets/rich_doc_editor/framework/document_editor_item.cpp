@@ -553,6 +553,13 @@ QVariantList DocumentEditorItem::itemMapParts() const {
         if (e.node->isTextNode()) part[QStringLiteral("text")] = static_cast<const TextNode&>(*e.node).text().text();
         part[QStringLiteral("caret")] = e.node->id() == caretNode;
         parts.append(part);
+        if (const QString shown = e.component ? e.component->shownText() : QString(); !shown.isEmpty()) {
+            QVariantMap card = part;
+            card[QStringLiteral("name")] = QStringLiteral("editorCardText");
+            card[QStringLiteral("text")] = shown;
+            card.remove(QStringLiteral("caret"));
+            parts.append(card);
+        }
     }
     return parts;
 }
