@@ -1,11 +1,12 @@
 // Notes linking to "A" as a new user finds them in the library: "A" renamed
 // with F2 to "A2" says "Updated 2 links", and B (never opened) and C (the
 // note the start showed, in another tab now) link to "A2" in the vault; in
-// Chinese a second rename, to "甲", reaches them the same way. Then the
-// linked note as other views show it: the pointer resting on B's link to
-// "A" shows A's preview with its tags; the card grid and a hovered tab show
-// the notes' thumbnails; once A has a password of its own, its card shows
-// the lock and no picture of it.
+// Chinese a second rename, to "甲", reaches them the same way. Then, in
+// English and in Chinese, the linked note as other views show it: the
+// pointer resting on B's link to "A" shows A's preview with its tags;
+// Ctrl+K embeds "A#Results" in B and its card shows that section; the card
+// grid and a hovered tab show the notes' thumbnails; once A has a password
+// of its own, its card shows the lock and no picture of it.
 #include "journeys/journey.h"
 
 #include <gtest/gtest.h>
@@ -90,8 +91,27 @@ QStringList textsWithin(const ItemMap& m, const Item& in, const QString& name) {
     return out;
 }
 
-TEST(LinkRenameJourney, TheLinkedNotesPreviewThumbnailsAndLockedCard) {
+struct Look {
+    const char* name;
+    const char* locale;
+    QString lockNote, standalone;
+};
+
+const QList<Look>& looks() {
+    static const QList<Look> all{
+        {"english", "en", QStringLiteral("Lock Note..."), QStringLiteral("standalone block")},
+        {"chinese", "zh", QStringLiteral("锁定笔记..."), QStringLiteral("独立块")},
+    };
+    return all;
+}
+
+class LinkedNoteJourney : public ::testing::TestWithParam<Look> {};
+
+TEST_P(LinkedNoteJourney, TheLinkedNotesEmbedPreviewThumbnailsAndLockedCard) {
+    const Look& look = GetParam();
+    const QString suffix = QLatin1Char('-') + QLatin1String(look.name);
     Journey j;
+    writeAppSettings(j.folders(), Json{{"locale", look.locale}});
     j.run([&] {
         AppRun* app = &j.start();
         const QString folder = j.folders().vault(QStringLiteral("Egrets"));
@@ -123,7 +143,7 @@ TEST(LinkRenameJourney, TheLinkedNotesPreviewThumbnailsAndLockedCard) {
                 const std::optional<Item> card = m.shown(QStringLiteral("linkPreview"));
                 return card && textsWithin(m, *card, QStringLiteral("label")) == QStringList{"birds", "river"};
             }, QStringLiteral("A's preview with the tags birds and river"));
-            keepScreen(j, QStringLiteral("link-preview-en"), 300);
+            keepScreen(j, QStringLiteral("link-preview") + suffix, 300);
             pointerTo(j, *line, line->rect.bottomRight() + QPoint(0, 120));
             app->waitGone(QStringLiteral("linkPreview"));
         });
@@ -144,7 +164,7 @@ TEST(LinkRenameJourney, TheLinkedNotesPreviewThumbnailsAndLockedCard) {
             app->type(QStringLiteral("A#Results"));
             app->click(QStringLiteral("linkStandalone"));
             app->click(app->waitFor(QStringLiteral("linkModeEmbed")));
-            app->waitFor(QStringLiteral("linkHint"), [](const Item& i) { return i.text.contains(u"standalone block"); });
+            app->waitFor(QStringLiteral("linkHint"), [&](const Item& i) { return i.text.contains(look.standalone); });
             app->click(QStringLiteral("linkInsert"));
             app->waitGone(QStringLiteral("universalLinkDialog"));
             // The card under the line reads A's Results section, not its start.
@@ -154,7 +174,7 @@ TEST(LinkRenameJourney, TheLinkedNotesPreviewThumbnailsAndLockedCard) {
                 }
                 return false;
             }, QStringLiteral("the embed card with A's Results"));
-            keepScreen(j, QStringLiteral("embed-en"), 300);
+            keepScreen(j, QStringLiteral("embed") + suffix, 300);
         });
         j.step("the card grid shows the three notes' thumbnails", [&] {
             app->click(QStringLiteral("modeTab_cardGrid"));
@@ -163,7 +183,7 @@ TEST(LinkRenameJourney, TheLinkedNotesPreviewThumbnailsAndLockedCard) {
                 for (const QString& id : {a, b, c}) drawn += cardPictureInk(j, m, id).value_or(0) > 40;
                 return drawn >= 2;  // a narrow sidebar holds two cards in view
             }, QStringLiteral("the cards' thumbnails"));
-            keepScreen(j, QStringLiteral("card-grid-en"), 300);
+            keepScreen(j, QStringLiteral("card-grid") + suffix, 300);
         });
         j.step("B's tab, the pointer resting on it, shows B's thumbnail", [&] {
             std::optional<Item> tab;
@@ -180,7 +200,7 @@ TEST(LinkRenameJourney, TheLinkedNotesPreviewThumbnailsAndLockedCard) {
                 const std::optional<Item> picture = m.shown(QStringLiteral("tabPreviewPicture"));
                 return picture && inkPixels(j.desktop().grabWindow(picture->window), picture->rect) > 40;
             }, QStringLiteral("B's thumbnail under its tab"));
-            keepScreen(j, QStringLiteral("tab-preview-en"), 300);
+            keepScreen(j, QStringLiteral("tab-preview") + suffix, 300);
             app->key(QStringLiteral("Escape"));
             app->waitGone(QStringLiteral("tabPreviewCard"));
         });
@@ -188,7 +208,7 @@ TEST(LinkRenameJourney, TheLinkedNotesPreviewThumbnailsAndLockedCard) {
             app->click(QStringLiteral("modeTab_titles"));
             const Item row = waitForTitleRow(*app, QStringLiteral("A"));
             app->rightClickAt(row, row.centre() - row.rect.topLeft());
-            chooseMenuRow(*app, QStringLiteral("Lock Note..."));
+            chooseMenuRow(*app, look.lockNote);
             app->waitFor(QStringLiteral("passwordField"), [](const Item& i) { return i.focus; });
             app->type(QStringLiteral("own-key-7"));
             app->click(QStringLiteral("confirmField"));
@@ -210,10 +230,13 @@ TEST(LinkRenameJourney, TheLinkedNotesPreviewThumbnailsAndLockedCard) {
             // Its picture is gone from the vault too.
             check(!QFile::exists(folder + QStringLiteral("/thumbnails/") + a + QStringLiteral(".enc.json")),
                   QStringLiteral("A's thumbnail is still in the vault"));
-            keepScreen(j, QStringLiteral("locked-card-en"), 300);
+            keepScreen(j, QStringLiteral("locked-card") + suffix, 300);
             EXPECT_EQ(quit(*app), 0);
         });
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(Looks, LinkedNoteJourney, ::testing::ValuesIn(looks()),
+                         [](const ::testing::TestParamInfo<Look>& info) { return std::string(info.param.name); });
 
 }  // namespace journeys::link_rename
