@@ -139,43 +139,54 @@ QCoro::Task<void> EditorPaneState::handleTaskPriorityChanged(QString priority) {
     if (changed) changed();
 }
 
-QCoro::Task<void> EditorPaneState::handleDueDateChanged(std::optional<DueDateResult> result) {
+QCoro::Task<void> EditorPaneState::handleReminderChangedFromProperties(NoteReminderResult result) {
     if (!args_.note) co_return;
-    std::optional<qint64> due;
-    std::optional<int> minutes;
-    if (result && !result->cleared) {
-        if (result->dueDate.isValid()) due = result->dueDate.toMSecsSinceEpoch();
-        minutes = result->reminderMinutesBefore;
-    }
-    NoteMeta& meta = args_.note->meta();
-    if (due == meta.dueDateMs && minutes == meta.reminderMinutesBefore) co_return;
-    std::optional<qint64> remindAt;
-    if (due && minutes) remindAt = *due - qint64(*minutes) * 60 * 1000;
-
     const std::function<void()> changed = args_.onContentChanged;
     const QString id = noteId();
     const QString noteTitle = title();
-    meta.dueDateMs = due;
-    meta.reminderMinutesBefore = minutes;
-    meta.remindAtMs = remindAt;
+    NoteMeta& meta = args_.note->meta();
+    std::optional<qint64> at;
+    if (!result.cleared && result.time && result.time->isValid()) at = result.time->toMSecsSinceEpoch();
+    // A result that is neither a time nor cleared is no answer.
+    if (!result.cleared && !at) co_return;
+    if (at) {
+        meta.remindAtMs = at;
+        meta.dueDateMs = at;
+    } else {
+        meta.remindAtMs.reset();
+        meta.dueDateMs.reset();
+        meta.reminderMinutesBefore.reset();
+    }
+    meta.remindFiredMs.reset();
     args_.note->markDirty();
     rebuildHeader();
     if (isPrimaryJsonNote()) {
         QList<QPair<QString, EncryptedRepo::Updater>> updates;
-        const std::optional<qint64> storedMinutes = minutes ? std::optional<qint64>(*minutes) : std::nullopt;
-        updates.append(qMakePair(id, EncryptedRepo::Updater([due, storedMinutes, remindAt](IndexRecord& r) {
-            r.dueDateMs = due;
-            r.reminderMinutesBefore = storedMinutes;
-            r.remindAtMs = remindAt;
+        updates.append(qMakePair(id, EncryptedRepo::Updater([at, result](IndexRecord& r) {
+            r.remindFiredMs.reset();
+            if (at) {
+                r.remindAtMs = at;
+                r.dueDateMs = at;
+                r.recurringPattern = result.recurringPattern;
+                r.recurringEndMs = result.recurringEndMs;
+                r.recurringDays = result.recurringDays;
+            } else {
+                r.dueDateMs.reset();
+                r.reminderMinutesBefore.reset();
+                r.remindAtMs.reset();
+                r.recurringPattern = std::nullopt;
+                r.recurringEndMs.reset();
+                r.recurringDays = std::nullopt;
+            }
         })));
         co_await EncryptedRepo::to()->batchUpdateMeta(std::move(updates));
-        if (!remindAt) {
-            ReminderScheduler::instance().cancelReminder(id);
+        if (at) {
+            ReminderScheduler::instance().upsertReminder(id, QDateTime::fromMSecsSinceEpoch(*at), QStringLiteral("note"),
+                                                         noteTitle);
         } else {
-            ReminderScheduler::instance().upsertReminder(id, QDateTime::fromMSecsSinceEpoch(*remindAt),
-                                                         QStringLiteral("note"), noteTitle);
+            ReminderScheduler::instance().cancelReminder(id);
         }
-        co_await SystemNotificationScheduler::instance().rebuildSchedule(QStringLiteral("task_due_date"));
+        co_await SystemNotificationScheduler::instance().rebuildSchedule(QStringLiteral("properties_reminder"));
     }
     if (changed) changed();
 }

@@ -26,7 +26,7 @@
 #include "widgets/editor_pane/tag_assistant.h"
 #include "widgets/ai/ai_popover.h"
 #include "widgets/backlinks_panel/backlinks_panel.h"
-#include "widgets/dialogs/due_date_result.h"
+#include "widgets/dialogs/note_reminder_result.h"
 #include "widgets/dialogs/master_password_dialog.h"
 #include "widgets/editor_edge_handle/editor_edge_handle.h"
 #include "widgets/rich_doc_editor/framework/components.h"
@@ -251,7 +251,9 @@ public:
     // owner is then not told.
     QCoro::Task<void> handleTaskStatusChanged(QString status);
     QCoro::Task<void> handleTaskPriorityChanged(QString priority);
-    QCoro::Task<void> handleDueDateChanged(std::optional<DueDateResult> result);
+    // The Properties row's reminder: a time is also the due date; cleared
+    // removes both with the repeat rule.
+    QCoro::Task<void> handleReminderChangedFromProperties(NoteReminderResult result);
     QCoro::Task<void> handleSettingsChanged(AppSettings settings) override;
 
     // ---- History (the history part) ------------------------------------------

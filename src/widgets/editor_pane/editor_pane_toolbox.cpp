@@ -7,7 +7,7 @@
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
 #include "widgets/tag_quick_popover/tag_quick_popover.h"
-#include "widgets/dialogs/due_date_picker_dialog.h"
+#include "widgets/dialogs/note_reminder_dialog.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 #include "widgets/editor_pane/editor_pane_outline.h"
@@ -149,11 +149,11 @@ QCoro::Task<void> EditorPaneState::openDueDateFromProperties() {
     std::weak_ptr<bool> alive = alive_;
     const std::shared_ptr<NoteEntry> note = args_.note;
     const NoteMeta& meta = note->meta();
+    // The reminder's time, else the due date; the repeat rule starts empty.
     const std::optional<qint64> at = meta.remindAtMs ? meta.remindAtMs : meta.dueDateMs;
-    const std::optional<QDateTime> initial =
-        at ? std::optional<QDateTime>(QDateTime::fromMSecsSinceEpoch(*at)) : std::nullopt;
-    std::optional<DueDateResult> result =
-        co_await DueDatePickerDialog::show(item_.data(), initial, meta.reminderMinutesBefore);
+    NoteReminderDialogInputs in;
+    if (at) in.initialTime = QDateTime::fromMSecsSinceEpoch(*at);
+    std::optional<NoteReminderResult> result = co_await NoteReminderDialog::show(item_.data(), in, clock());
     if (!result || alive.expired() || args_.note != note) co_return;
-    co_await handleDueDateChanged(std::move(result));
+    co_await handleReminderChangedFromProperties(std::move(*result));
 }

@@ -45,39 +45,59 @@ protected:
     CountingScheduler system;
 };
 
-TEST_F(EditorPanePropertiesTest, DueDateStoresIndexFieldsAndArmsOrCancelsTheNoteReminder) {
+NoteReminderResult reminderAt(const QDateTime& t) {
+    NoteReminderResult r;
+    r.time = t;
+    return r;
+}
+
+TEST_F(EditorPanePropertiesTest, TheReminderRowsTimeIsAlsoTheDueDateAndClearedRemovesBothWithTheRule) {
     auto note = newNote(QStringLiteral("Due"), {QStringLiteral("x")});
     EditorPaneState& pane = mount(note);
     clock->setMs(local(2030, 1, 2, 8, 0).toMSecsSinceEpoch());
-    const QDateTime due = local(2030, 1, 2, 10, 0);
+    const QDateTime ten = local(2030, 1, 2, 10, 0);
+    const qint64 tenMs = ten.toMSecsSinceEpoch();
+    runSync(repo->batchUpdateMeta({qMakePair(note->id(), EncryptedRepo::Updater([](IndexRecord& r) {
+                                       r.remindFiredMs = 1;
+                                       r.reminderMinutesBefore = 30;
+                                   }))}));
 
-    // 10:00 with 30 minutes: reminded at 09:30 under the note's id.
-    runSync(pane.handleDueDateChanged(DueDateResult{due, 30, false}));
-    const qint64 nineThirty = local(2030, 1, 2, 9, 30).toMSecsSinceEpoch();
-    EXPECT_EQ(note->meta().remindAtMs, nineThirty);
-    EXPECT_EQ(record(note->id()).dueDateMs, due.toMSecsSinceEpoch());
-    EXPECT_EQ(record(note->id()).reminderMinutesBefore, 30);
-    EXPECT_EQ(record(note->id()).remindAtMs, nineThirty);
-    EXPECT_EQ(reminders->armedAtMs(note->id()), nineThirty);
-    EXPECT_EQ(system.reasons, QStringList{QStringLiteral("task_due_date")});
+    // A weekly reminder at 10:00: reminded and due then, the fired mark gone.
+    NoteReminderResult weekly = reminderAt(ten);
+    weekly.recurringPattern = QStringLiteral("weekly");
+    weekly.recurringEndMs = local(2030, 3, 1, 0, 0).toMSecsSinceEpoch();
+    runSync(pane.handleReminderChangedFromProperties(weekly));
+    EXPECT_EQ(note->meta().remindAtMs, tenMs);
+    EXPECT_EQ(note->meta().dueDateMs, tenMs);
+    IndexRecord r = record(note->id());
+    EXPECT_EQ(r.remindAtMs, tenMs);
+    EXPECT_EQ(r.dueDateMs, tenMs);
+    EXPECT_FALSE(r.remindFiredMs);
+    EXPECT_EQ(r.recurringPattern, std::optional<QString>(QStringLiteral("weekly")));
+    EXPECT_EQ(r.recurringEndMs, weekly.recurringEndMs);
+    EXPECT_EQ(reminders->armedAtMs(note->id()), tenMs);
+    EXPECT_EQ(system.reasons, QStringList{QStringLiteral("properties_reminder")});
     EXPECT_EQ(contentChanges, 1);
 
-    // The same again changes nothing.
-    runSync(pane.handleDueDateChanged(DueDateResult{due, 30, false}));
-    EXPECT_EQ(contentChanges, 1);
-
-    // Without minutes: the due date stays, the reminder goes.
-    runSync(pane.handleDueDateChanged(DueDateResult{due, std::nullopt, false}));
-    EXPECT_EQ(record(note->id()).dueDateMs, due.toMSecsSinceEpoch());
-    EXPECT_FALSE(record(note->id()).remindAtMs);
+    // Cleared: every reminder field of the record and the note's timer go.
+    NoteReminderResult cleared;
+    cleared.cleared = true;
+    runSync(pane.handleReminderChangedFromProperties(cleared));
+    r = record(note->id());
+    EXPECT_FALSE(r.remindAtMs);
+    EXPECT_FALSE(r.dueDateMs);
+    EXPECT_FALSE(r.reminderMinutesBefore);
+    EXPECT_FALSE(r.recurringPattern);
+    EXPECT_FALSE(r.recurringEndMs);
     EXPECT_FALSE(note->meta().remindAtMs);
-    EXPECT_FALSE(reminders->isArmed(note->id()));
-
-    // No result clears both.
-    runSync(pane.handleDueDateChanged(std::nullopt));
     EXPECT_FALSE(note->meta().dueDateMs);
-    EXPECT_FALSE(record(note->id()).dueDateMs);
-    EXPECT_EQ(contentChanges, 3);
+    EXPECT_FALSE(reminders->isArmed(note->id()));
+    EXPECT_EQ(system.reasons.size(), 2);
+    EXPECT_EQ(contentChanges, 2);
+
+    // No time and not cleared answers nothing.
+    runSync(pane.handleReminderChangedFromProperties(NoteReminderResult{}));
+    EXPECT_EQ(contentChanges, 2);
 }
 
 TEST_F(EditorPanePropertiesTest, AReminderThatFiresReachesTheInAppHandler) {
@@ -86,7 +106,7 @@ TEST_F(EditorPanePropertiesTest, AReminderThatFiresReachesTheInAppHandler) {
     QList<InAppReminderArrival> arrivals;
     NotificationService::instance().setHandlers({}, [&](const InAppReminderArrival& a) { arrivals << a; });
     const QDateTime due = clock->nowLocal().addSecs(3600);
-    runSync(pane.handleDueDateChanged(DueDateResult{due, 10, false}));
+    runSync(pane.handleReminderChangedFromProperties(reminderAt(due.addSecs(-600))));
     advance(std::chrono::minutes(49));
     EXPECT_TRUE(arrivals.isEmpty());
     advance(std::chrono::minutes(2));
@@ -106,7 +126,7 @@ TEST_F(EditorPanePropertiesTest, ALegacyNoteChangesOnlyItsMetadata) {
     auto note = std::make_shared<NoteEntry>(path(QStringLiteral("notes/old.md")), NoteMeta(QStringLiteral("Old")),
                                             QStringLiteral("text"));
     EditorPaneState& pane = mount(note);
-    runSync(pane.handleDueDateChanged(DueDateResult{clock->nowLocal().addDays(1), 5, false}));
+    runSync(pane.handleReminderChangedFromProperties(reminderAt(clock->nowLocal().addDays(1))));
     runSync(pane.handleTaskStatusChanged(QStringLiteral("done")));
     EXPECT_TRUE(note->meta().remindAtMs);
     EXPECT_EQ(note->meta().taskStatus, QStringLiteral("done"));

@@ -364,36 +364,6 @@ TEST_F(BlockInsertionTest, TaskRemindersScheduleMoveAndCancelTheirNotification) 
     EXPECT_GT(drafts.size(), sent);
 }
 
-TEST(DueDatePickerDialogState, AnswersTheFieldsOrNothing) {
-    const QDateTime now(QDate(2026, 12, 17), QTime(15, 0));
-    DueDatePickerDialogState fresh(std::nullopt, std::nullopt, now);
-    EXPECT_EQ(fresh.dateText(), QStringLiteral("2026-12-18")) << "tomorrow at nine by default";
-    EXPECT_EQ(fresh.timeText(), QStringLiteral("09:00"));
-    EXPECT_FALSE(fresh.canClear());
-    fresh.setTimeText(QStringLiteral("25:99"));
-    fresh.save();
-    EXPECT_TRUE(fresh.isOpen()) << "a time that does not read keeps the dialog open";
-    EXPECT_FALSE(fresh.error().isEmpty());
-    fresh.setTimeText(QStringLiteral("18:30"));
-    fresh.setReminderMinutes(15);
-    fresh.save();
-    ASSERT_TRUE(fresh.result());
-    EXPECT_EQ(fresh.result()->dueDate, QDateTime(QDate(2026, 12, 18), QTime(18, 30)));
-    EXPECT_EQ(fresh.result()->reminderMinutesBefore, 15);
-
-    DueDatePickerDialogState existing(QDateTime(QDate(2027, 1, 2), QTime(8, 5)), 60, now);
-    EXPECT_TRUE(existing.canClear());
-    EXPECT_EQ(existing.reminderMinutes(), 60);
-    existing.clearDue();
-    ASSERT_TRUE(existing.result());
-    EXPECT_TRUE(existing.result()->cleared);
-
-    DueDatePickerDialogState dismissed(std::nullopt, std::nullopt, now);
-    dismissed.escapePressed();
-    EXPECT_FALSE(dismissed.isOpen());
-    EXPECT_FALSE(dismissed.result());
-}
-
 // The note's lookup answers later: the reference goes in then, and not at all
 // once the editor has gone meanwhile.
 TEST_F(BlockInsertionTest, AReferenceWaitsForTheLookupAndAGoneEditorTakesNone) {
