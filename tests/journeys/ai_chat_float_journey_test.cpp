@@ -3,7 +3,8 @@
 // stops at 360 (narrow, it offers its history as a button); minimised to the
 // capsule, a question typed there opens the panel on the streamed answer,
 // whose Create Reminder opens the reminder dialog titled from the answer;
-// after a restart the panel comes back where it was left, at the same size.
+// AI Template... offers the templates in the conversation, and a template's
+// answer is applied over the note; after a restart the panel comes back where it was left, at the same size.
 // Once in English, once in Chinese.
 #include "journeys/journey.h"
 #include "journeys/model_server.h"
@@ -29,14 +30,16 @@ const QList<Look>& looks() {
 }
 
 const char* kReminderAnswer = "## 1. **Call the bank** about the card\n\nThey close at five, so call before noon.";
+const char* kTemplateAnswer = "# Errand plan\n\n- Call the bank before noon\n- Buy tomatoes at the market";
 
-// The note's paragraph, until it holds the caret: the editor's keys apply there.
-void clickTheNote(AppRun& app) {
+// The note's paragraph holding `words`, until it holds the caret: the
+// editor's keys apply there.
+void clickTheNote(AppRun& app, const QString& words = QStringLiteral("errands")) {
     std::optional<Item> paragraph;
     app.waitUntil(
         [&](const ItemMap& m) {
             for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock"))) {
-                if (b.kind == QLatin1String("paragraph") && b.text.contains(QLatin1String("errands"))) paragraph = b;
+                if (b.kind != QLatin1String("heading") && b.text.contains(words)) paragraph = b;
             }
             return paragraph.has_value();
         },
@@ -71,7 +74,8 @@ TEST_P(AiChatFloatJourney, MoveNarrowAskFromTheCapsuleAndFindItAgain) {
     const Look& look = GetParam();
     Journey j;
     QTemporaryDir answers;
-    ModelServer server(Json{{"BANK-ERRAND", kReminderAnswer}}, answers.filePath(QStringLiteral("answers.json")));
+    ModelServer server(Json{{"BANK-ERRAND", kReminderAnswer}, {"reorganize the note content above", kTemplateAnswer}},
+                       answers.filePath(QStringLiteral("answers.json")));
     writeAppSettings(j.folders(), Json{{"locale", look.locale}, {"enableMultiTab", false}});
     QRect placed;
     j.run([&] {
@@ -146,13 +150,47 @@ TEST_P(AiChatFloatJourney, MoveNarrowAskFromTheCapsuleAndFindItAgain) {
             app->click(QStringLiteral("quickReminderCancel"));
             app->waitGone(QStringLiteral("quickReminderDialog"));
         });
+        j.step("AI Template... lists the templates; a work template reorganises the note and Apply puts it in place", [&] {
+            if (!app->map().shown(QStringLiteral("aiChatAction_more"))) app->click(QStringLiteral("aiChatActionsToggle"));
+            app->click(QStringLiteral("aiChatAction_more"));
+            app->click(QStringLiteral("aiChatAction_templates"));
+            app->waitFor(QStringLiteral("aiChatTemplatePicker"));
+            app->waitFor(QStringLiteral("aiChatTemplate_meeting_notes"));
+            keepScreen(j, QStringLiteral("template_picker_%1").arg(QLatin1String(look.name)));
+            app->waitFor(QStringLiteral("aiChatTemplate_lecture_notes"));
+            app->click(QStringLiteral("aiChatTemplateCategory_work"));
+            app->waitGone(QStringLiteral("aiChatTemplate_lecture_notes"));
+            app->click(app->waitFor(QStringLiteral("aiChatTemplate_weekly_report")));
+            app->waitGone(QStringLiteral("aiChatTemplatePicker"));
+            app->waitUntil(
+                [](const ItemMap& m) {
+                    for (const Item& i : m.all(QStringLiteral("aiChatRichText"))) {
+                        if (i.visible && i.text.contains(QLatin1String("Buy tomatoes"))) return true;
+                    }
+                    return false;
+                },
+                QStringLiteral("the template's answer"), 60000);
+            app->waitGone(QStringLiteral("aiChatStreamingCaret"), 60000);
+            ItemMap shown = app->map();
+            std::optional<Item> last;
+            for (const Item& a : shown.all(QStringLiteral("aiChatAnswer"))) {
+                if (a.visible && (!last || a.rect.top() > last->rect.top())) last = a;
+            }
+            check(last.has_value(), QStringLiteral("no answer shown"));
+            pointerTo(j, *last, last->centre());
+            app->click(app->waitFor(QStringLiteral("aiChatApplyAnswer"), [](const Item& i) { return i.enabled; }));
+            app->waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.text == u"Errand plan"; }, 30000);
+            app->waitUntil([](const ItemMap& m) { return editorShows(m, QStringLiteral("Buy tomatoes at the market")); },
+                           QStringLiteral("the reorganised note"));
+            keepScreen(j, QStringLiteral("template_applied_%1").arg(QLatin1String(look.name)));
+        });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
 
         app = &j.start();
         j.step("after a restart the panel comes back where it was left, at the same size", [&] {
             unlockAtLaunch(*app, kPassword);
             app->waitFor(QStringLiteral("titleField"), {}, 60000);
-            clickTheNote(*app);
+            clickTheNote(*app, QStringLiteral("tomatoes"));
             app->key(QStringLiteral("ctrl+shift+a"));
             app->waitFor(QStringLiteral("aiChatPanelBox"), [&](const Item& i) { return i.rect == placed; });
             app->waitFor(QStringLiteral("aiChatHistoryButton"));

@@ -102,6 +102,7 @@ Column {
             model: [
                 { id: "extractKeyPoints", icon: "format_list_bulleted", en: "AI: Extract Key Points", zh: "AI: 提取要点" },
                 { id: "extractActionItems", icon: "checklist", en: "AI: Extract Action Items", zh: "AI: 提取行动项" },
+                { id: "templates", icon: "dashboard", en: "AI Template...", zh: "AI 模板..." },
                 { id: "suggestTags", icon: "tag", en: "Suggest Tags", zh: "推荐标签" },
                 { id: "suggestTitle", icon: "title", en: "Improve Title", zh: "优化标题" },
                 { id: "reminderAssistant", icon: "notifications_none", en: "Reminder Assistant", zh: "提醒助手" },
@@ -113,7 +114,8 @@ Column {
                 objectName: "aiChatAction_" + modelData.id
                 icon: modelData.icon; tip: bar.t(modelData.en, modelData.zh); ink: bar.ink; accent: bar.accent
                 enabledLook: !actions.streaming
-                onClicked: actions.trigger(modelData.id)
+                active: modelData.id === "templates" && actions.templateActive
+                onClicked: modelData.id === "templates" ? actions.toggleTemplates() : actions.trigger(modelData.id)
             }
         }
     }

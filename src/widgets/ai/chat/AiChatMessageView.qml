@@ -26,6 +26,8 @@ Item {
     function t(en, zh) { return app && app.chinese ? zh : en }
     function mix(f) { return Qt.rgba(paper.r + (ink.r - paper.r) * f, paper.g + (ink.g - paper.g) * f,
                                      paper.b + (ink.b - paper.b) * f, 1) }
+    // A colour at a faint opacity.
+    function faint(c, a) { const k = Qt.lighter(c, 1.0); return Qt.rgba(k.r, k.g, k.b, a) }
     readonly property color successTone: "#5B7553"
     readonly property color danger: "#B3463C"
     implicitHeight: loader.item ? loader.item.implicitHeight : 0
@@ -39,7 +41,7 @@ Item {
                        : view.kind === "confirm" ? confirmCard
                        : view.kind === "result" ? resultCard
                        : view.kind === "plan" ? planCard
-                       : view.kind === "templatePicker" ? null
+                       : view.kind === "templatePicker" ? templatePicker
                        : systemLine
     }
 
@@ -191,6 +193,154 @@ Item {
                         visible: !view.templateAnswer && view.messages.canCreateReminder()
                         icon: "alarm_add"; tip: view.t("Create Reminder", "创建提醒"); ink: view.ink; accent: view.ink
                         onClicked: view.messages.createReminder(view.messageId)
+                    }
+                }
+            }
+        }
+    }
+
+    // The built-in templates to reorganise the note with, two to a row.
+    Component {
+        id: templatePicker
+        Item {
+            implicitHeight: pickerCard.height + 12
+            AiChatTemplatePicker { id: picker; controller: view.messages.controller }
+            Rectangle {
+                id: pickerCard
+                objectName: "aiChatTemplatePicker"
+                x: 14; y: 6
+                width: parent.width - 28
+                height: pickerColumn.implicitHeight + 24
+                radius: 14
+                color: view.paper
+                border.color: view.mix(0.1)
+                Column {
+                    id: pickerColumn
+                    x: 12; y: 12
+                    width: parent.width - 24
+                    spacing: 8
+                    Row {
+                        spacing: 6
+                        MaterialIcon { name: "dashboard"; size: 16; color: view.mix(0.62); anchors.verticalCenter: parent.verticalCenter }
+                        Text {
+                            text: view.t("Choose a Template", "选择模板")
+                            color: view.ink
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                            font.family: (view.app ? view.app.fontFamily : "")
+                        }
+                    }
+                    Rectangle {
+                        width: parent.width; height: 32; radius: 8
+                        color: view.mix(0.03)
+                        border.color: search.activeFocus ? view.mix(0.25) : view.mix(0.1)
+                        MaterialIcon { x: 8; anchors.verticalCenter: parent.verticalCenter; name: "search"; size: 15; color: view.mix(0.62) }
+                        TextInput {
+                            id: search
+                            objectName: "aiChatTemplateSearch"
+                            x: 30; width: parent.width - 38
+                            anchors.verticalCenter: parent.verticalCenter
+                            color: view.ink
+                            font.pixelSize: 13
+                            font.family: (view.app ? view.app.fontFamily : "")
+                            clip: true
+                            onTextEdited: picker.query = text
+                            Text {
+                                visible: search.text.length === 0
+                                text: view.t("Search templates...", "搜索模板...")
+                                color: view.mix(0.62)
+                                font.pixelSize: 12
+                                font.family: (view.app ? view.app.fontFamily : "")
+                            }
+                        }
+                    }
+                    Flow {
+                        width: parent.width
+                        spacing: 5
+                        Repeater {
+                            model: picker.categories
+                            delegate: Rectangle {
+                                required property var modelData
+                                readonly property bool chosen: picker.category === modelData.key
+                                objectName: "aiChatTemplateCategory_" + modelData.key
+                                width: chipLabel.implicitWidth + 16; height: 24; radius: 6
+                                color: chosen ? view.mix(0.1) : "transparent"
+                                border.color: chosen ? view.mix(0.2) : view.mix(0.08)
+                                Text {
+                                    id: chipLabel
+                                    anchors.centerIn: parent
+                                    text: modelData.label
+                                    color: chosen ? view.mix(0.8) : view.mix(0.62)
+                                    font.pixelSize: 12
+                                    font.weight: chosen ? Font.DemiBold : Font.Normal
+                                    font.family: (view.app ? view.app.fontFamily : "")
+                                }
+                                TapHandler { onTapped: picker.category = modelData.key }
+                            }
+                        }
+                    }
+                    Flickable {
+                        width: parent.width
+                        height: Math.min(280, Math.max(grid.implicitHeight, picker.templates.length === 0 ? 40 : 0))
+                        contentHeight: grid.implicitHeight
+                        clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        Grid {
+                            id: grid
+                            width: parent.width
+                            columns: 2
+                            columnSpacing: 6
+                            rowSpacing: 6
+                            Repeater {
+                                model: picker.templates
+                                delegate: Rectangle {
+                                    required property var modelData
+                                    objectName: "aiChatTemplate_" + modelData.id
+                                    width: (grid.width - 6) / 2; height: 44; radius: 8
+                                    color: picker.aiAvailable ? (cardHover.hovered ? view.mix(0.05) : "transparent") : view.mix(0.03)
+                                    border.color: picker.aiAvailable ? view.mix(0.1) : view.mix(0.06)
+                                    Rectangle {
+                                        x: 8; anchors.verticalCenter: parent.verticalCenter
+                                        width: 28; height: 28; radius: 7
+                                        color: view.faint(modelData.color, picker.aiAvailable ? 0.12 : 0.06)
+                                        Text { anchors.centerIn: parent; text: modelData.emoji; font.pixelSize: 14 }
+                                    }
+                                    Text {
+                                        x: 43; width: parent.width - 51
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        text: modelData.name
+                                        elide: Text.ElideRight
+                                        color: picker.aiAvailable ? view.ink : view.mix(0.62)
+                                        font.pixelSize: 12
+                                        font.weight: Font.Medium
+                                        font.family: (view.app ? view.app.fontFamily : "")
+                                    }
+                                    HoverHandler { id: cardHover; enabled: picker.aiAvailable; cursorShape: Qt.PointingHandCursor }
+                                    TapHandler { enabled: picker.aiAvailable; onTapped: picker.choose(modelData.id) }
+                                }
+                            }
+                        }
+                        Text {
+                            visible: picker.templates.length === 0
+                            width: parent.width; height: 40
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            text: view.t("No matching templates", "没有匹配的模板")
+                            color: view.mix(0.4)
+                            font.pixelSize: 13
+                            font.family: (view.app ? view.app.fontFamily : "")
+                        }
+                    }
+                    Text {
+                        objectName: "aiChatTemplateFooter"
+                        width: parent.width
+                        wrapMode: Text.Wrap
+                        text: picker.aiAvailable ? view.t("💡 AI will generate based on your current note", "💡 AI 将根据当前笔记内容生成")
+                                                 : view.t("AI service not available. Please configure in Settings.", "AI 服务不可用，请在设置中配置。")
+                        color: picker.aiAvailable ? view.mix(0.35) : view.mix(0.5)
+                        font.pixelSize: 12
+                        font.italic: true
+                        font.family: (view.app ? view.app.fontFamily : "")
                     }
                 }
             }

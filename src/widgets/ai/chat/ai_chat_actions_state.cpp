@@ -131,3 +131,8 @@ void AiChatActionsState::chooseLanguage(const QString& code) {
     c.toggleChip(ContextChipType::selection);
     c.sendQuickAction(QStringLiteral("translate"), pickerSelection_, language);
 }
+
+void AiChatActionsState::toggleTemplates() {
+    if (!controller_ || streaming()) return;
+    controller_->showTemplatePicker();
+}

@@ -20,6 +20,8 @@ class AiChatActionsState : public QObject {
     Q_PROPERTY(QString translateTip READ translateTip NOTIFY changed)
     Q_PROPERTY(bool languagesOpen READ languagesOpen NOTIFY changed)
     Q_PROPERTY(bool moreOpen READ moreOpen WRITE setMoreOpen NOTIFY changed)
+    // The chat is in template mode: its answers can replace the note.
+    Q_PROPERTY(bool templateActive READ templateActive NOTIFY changed)
     // [{"code", "label"}] in their declared order.
     Q_PROPERTY(QVariantList languages READ languages CONSTANT)
 
@@ -45,6 +47,10 @@ public:
     Q_INVOKABLE void translateNow();
     Q_INVOKABLE void toggleLanguages();
     Q_INVOKABLE void chooseLanguage(const QString& code);
+    bool templateActive() const { return controller_ && controller_->templateMode(); }
+    // Opens the template picker in the conversation, or closes it (and
+    // template mode); nothing while an answer streams.
+    Q_INVOKABLE void toggleTemplates();
 
 Q_SIGNALS:
     void changed();

@@ -177,6 +177,8 @@ public:
     const std::optional<QString>& sessionId() const { return sessionId_; }
     const std::optional<QString>& customTitle() const { return customTitle_; }
     bool templateMode() const { return templateMode_; }
+    // The AI service has a main provider.
+    bool hasProvider() const;
     const QString& templateSourceContent() const { return templateSourceContent_; }
 
     // Removes the chips of that type, else adds the chip toggling on gives.
@@ -265,7 +267,6 @@ private:
     void appendMessage(ChatMessage m);
     QString text(const QString& en, const QString& zh) const;
     bool zh() const;
-    bool hasProvider() const;
 
     // Answers.
     void handleStream(AiTextStream stream, const QString& messageId);

@@ -10,6 +10,7 @@
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
 namespace chat_answer_actions_view_test {
@@ -92,7 +93,12 @@ protected:
         }
         return out;
     }
+    // Taps aim where the next frame draws the item: a grid that was just
+    // narrowed places its cards at its next polish.
     void click(const char* name) {
+        QSignalSpy frames(window_, &QQuickWindow::frameSwapped);
+        window_->update();
+        ASSERT_TRUE(until([&] { return frames.count() > 0; }));
         QQuickItem* b = item(name);
         ASSERT_TRUE(b) << name;
         QTest::mouseClick(window_, Qt::LeftButton, {}, b->mapToScene(QPointF(b->width() / 2, b->height() / 2)).toPoint());
@@ -144,6 +150,51 @@ TEST_F(ChatAnswerActionsView, APlainAnswerShowsWhatThePageGivesAndATemplatesAnsw
     QTest::mouseMove(window_, a->mapToScene(QPointF(a->width() / 2, 6)).toPoint());
     QCoreApplication::processEvents();
     EXPECT_TRUE(shown().isEmpty()) << "a failed answer offers nothing: " << shown().join(' ').toStdString();
+}
+
+// The template picker drawn in the conversation: every built-in template, a
+// category chip narrows them, a card starts the template on the note and the
+// picker goes; without a provider the cards take no tap and the footer says so.
+TEST_F(ChatAnswerActionsView, ThePickersCategoryNarrowsItsCardsAndACardAppliesTheTemplate) {
+    ASSERT_NO_FATAL_FAILURE(load());
+    auto cards = [&] {
+        int n = 0;
+        for (const AiTemplate& t : AiTemplate::builtInTemplates()) {
+            QQuickItem* card = item(qPrintable(QStringLiteral("aiChatTemplate_") + t.id));
+            if (card && card->isVisible()) ++n;
+        }
+        return n;
+    };
+    chat->showTemplatePicker();
+    current_ = chat->messages().last().id;
+    ASSERT_TRUE(until([&] { return item("aiChatTemplatePicker") && cards() == AiTemplate::builtInTemplates().size(); }));
+    QQuickItem* footer = item("aiChatTemplateFooter");
+    ASSERT_TRUE(footer);
+    EXPECT_TRUE(footer->property("text").toString().contains("AI service not available")) << "no provider yet";
+    const AiTemplate& first = AiTemplate::builtInTemplates().first();
+    ASSERT_NO_FATAL_FAILURE(click(qPrintable(QStringLiteral("aiChatTemplate_") + first.id)));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(provider->requests.isEmpty());
+    EXPECT_FALSE(chat->templateMode());
+
+    useProvider();
+    chat->notifyListeners();
+    ASSERT_NO_FATAL_FAILURE(click("aiChatTemplateCategory_work"));
+    qsizetype work = 0;
+    for (const AiTemplate& t : AiTemplate::builtInTemplates()) work += t.category == u"work";
+    ASSERT_GT(work, 0);
+    ASSERT_TRUE(until([&] { return cards() == work; })) << cards() << " cards for " << work << " work templates";
+    EXPECT_TRUE(footer->property("text").toString().contains("AI will generate"));
+    const AiTemplate* workOne = nullptr;
+    for (const AiTemplate& t : AiTemplate::builtInTemplates()) {
+        if (!workOne && t.category == u"work") workOne = &t;
+    }
+    ASSERT_NO_FATAL_FAILURE(click(qPrintable(QStringLiteral("aiChatTemplate_") + workOne->id)));
+    ASSERT_TRUE(until([&] { return !provider->requests.isEmpty(); }));
+    EXPECT_TRUE(chat->templateMode());
+    for (const ChatMessage& m : chat->messages()) EXPECT_NE(m.messageType, ChatMessageType::templatePicker) << "the picker went";
+    EXPECT_TRUE(chat->messages().first().content.contains(workOne->nameEn)) << qPrintable(chat->messages().first().content);
+    chat->stopStreaming();
 }
 
 }  // namespace chat_answer_actions_view_test

@@ -8,6 +8,7 @@
 #include "widgets/ai/chat/ai_chat_layer_state.h"
 #include "widgets/ai/chat/ai_chat_message_model.h"
 #include "widgets/ai/chat/ai_chat_overlay.h"
+#include "widgets/ai/chat/ai_chat_template_picker.h"
 
 #include "platform/file_open_dialog.h"
 #include "support/json_text.h"
@@ -695,6 +696,50 @@ TEST_F(ChatViewsTest, ApplyIsOfferedOnATemplatesAnswerAndOnEveryAnswerInTemplate
     ASSERT_FALSE(chat->templateMode());
     EXPECT_FALSE(applicable(plain));
     EXPECT_TRUE(applicable(fromTemplate)) << "a template's answer keeps it";
+}
+
+}  // namespace chat_views_test
+
+namespace chat_views_test {
+
+// The picker's filter: a category unless "all", then a search text in either
+// language's name or description, any letter case; blank text keeps all.
+TEST(ChatTemplatePicker, TheListKeepsItsOrderUnderACategoryAndASearchInEitherLanguage) {
+    auto make = [](const char* id, const char* category, const char* en, const char* zh, const char* descEn,
+                   const char* descZh) {
+        AiTemplate t;
+        t.id = QString::fromUtf8(id);
+        t.category = QString::fromUtf8(category);
+        t.nameEn = QString::fromUtf8(en);
+        t.nameZh = QString::fromUtf8(zh);
+        t.descriptionEn = QString::fromUtf8(descEn);
+        t.descriptionZh = QString::fromUtf8(descZh);
+        return t;
+    };
+    const QList<AiTemplate> all{make("a", "work", "Weekly Report", "周报", "Sum up the week", "总结本周"),
+                                make("b", "study", "Reading Report", "读书报告", "Notes on a book", "读书笔记"),
+                                make("c", "work", "Meeting Notes", "会议记录", "Agenda and REPORTING lines", "议程"),
+                                make("d", "life", "Travel Plan", "旅行计划", "A trip", "行程")};
+    struct Row {
+        const char* category;
+        const char* query;
+        const char* ids;
+    };
+    const Row rows[] = {
+        {"work", "Report", "ac"},   // the name, or the description in another case
+        {"all", "report", "abc"},
+        {"all", "报告", "b"},       // the Chinese name
+        {"all", "行程", "d"},       // the Chinese description
+        {"work", "   ", "ac"},      // blank: the whole category
+        {"all", "", "abcd"},
+        {"dev", "", ""},
+        {"life", "report", ""},
+    };
+    for (const Row& row : rows) {
+        QString ids;
+        for (const AiTemplate& t : filterTemplates(all, QString::fromUtf8(row.category), QString::fromUtf8(row.query))) ids += t.id;
+        EXPECT_EQ(ids, QString::fromUtf8(row.ids)) << row.category << " / " << row.query;
+    }
 }
 
 }  // namespace chat_views_test
