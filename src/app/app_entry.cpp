@@ -15,6 +15,7 @@
 #include "app/termination_signals.h"
 #include "app/window_geometry.h"
 #include "config/app_config.h"
+#include "core/sticker/material_library_service.h"
 #include "core/ai/chat_history/ai_chat_history_service.h"
 #include "services/notifications/reminder_store.h"
 #include "services/notifications/sealed_vault_file.h"
@@ -397,9 +398,12 @@ int mainImpl(int argc, char** argv, const StartedHook& onStarted) {
     // loads the ones it draws itself, so warming them first only delays it.
     QObject::connect(
         run.window(), &QQuickWindow::frameSwapped, &run,
-        [] {
+        [&run] {
             app_fonts::warmUpFonts();
             graphics_driver_pin::keepLoaded();
+            // The sticker library opens once, not awaited: its keychain probe
+            // waits for the keychain's own start, after the window is up.
+            QCoro::connect(MaterialLibraryService::instance().init(), &run, [](bool) {});
         },
         static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
     // The formula engines load when the first formula is asked for: each

@@ -1,11 +1,17 @@
 // A new user decorates a note from the sticker panel: the note opened from
 // the library, Ctrl+Shift+D in its text, the tabs browsed (the seal stamps
 // only in Chinese), a stamp placed on the page; the next opening starts on
-// "Recently used" with that stamp first, and the vault's list holds it. In
+// "Recently used" with that stamp first, and the vault's list holds it. Then
+// My Library → Add image → a PNG from the file chooser: its tile shows, a tap
+// places it beside the stamp, and the machine's library holds it sealed. In
 // English on the light theme and in Chinese on the dark one, with screens.
 #include "journeys/journey.h"
+#include "support/image_bytes.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +99,23 @@ TEST_P(StickerPanelJourney, AStampPlacedFromThePanelHeadsTheRecentTabNextTime) {
     Journey j;
     writeAppSettings(j.folders(), Json{{"themeMode", look.theme}, {"locale", look.locale}});
     const QString body = QStringLiteral("Moss on the north side of every stone");
+    // A picture of the user's own in the home folder: a leaf on a round.
+    const QString picture = j.folders().home + QStringLiteral("/leaf.png");
+    {
+        QImage image(96, 96, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(0x43, 0xA0, 0x47));
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(8, 8, 80, 80));
+        p.setBrush(QColor(0xFF, 0xEB, 0x3B));
+        p.drawEllipse(QRectF(34, 20, 28, 56));
+        p.end();
+        QFile f(picture);
+        check(f.open(QIODevice::WriteOnly) && f.write(test_images::encode(image, "PNG")) > 0, QStringLiteral("the picture written"));
+    }
+    QString libraryTile;
     j.run([&] {
         AppRun* app = &j.start();
         const QString folder = j.folders().vault(QStringLiteral("Meadow"));
@@ -117,7 +140,8 @@ TEST_P(StickerPanelJourney, AStampPlacedFromThePanelHeadsTheRecentTabNextTime) {
             const ItemMap m = app->settledMap();
             check(m.shown(QStringLiteral("stickerPanelTitle"))->text == look.titleText, QStringLiteral("the panel's title"));
             const QStringList c = chips(m);
-            check(c.value(0) == QLatin1String("builtin.dude*"), QStringLiteral("the chips read ") + c.join(u' '));
+            check(c.value(0) == QLatin1String("__library__") && c.value(1) == QLatin1String("builtin.dude*"),
+                  QStringLiteral("the chips read ") + c.join(u' '));
             check(!c.contains(QStringLiteral("__recent__")), QStringLiteral("a recent tab before any use"));
             check(tiles(m).value(0) == QLatin1String("ink-cat-happy"), QStringLiteral("the tiles ") + tiles(m).join(u' '));
             shot(j, look, QStringLiteral("01-panel"));
@@ -146,7 +170,7 @@ TEST_P(StickerPanelJourney, AStampPlacedFromThePanelHeadsTheRecentTabNextTime) {
             const ItemMap m = app->settledMap();
             const QStringList c = chips(m);
             check(c.value(0) == QLatin1String("__recent__*"), QStringLiteral("the chips read ") + c.join(u' '));
-            check(c.value(1) == QLatin1String("builtin.stamps"), QStringLiteral("the used pack not first: ") + c.join(u' '));
+            check(c.value(2) == QLatin1String("builtin.stamps"), QStringLiteral("the used pack not first: ") + c.join(u' '));
             check(tiles(m) == QStringList{look.stamp}, QStringLiteral("the recent tiles ") + tiles(m).join(u' '));
             shot(j, look, QStringLiteral("04-recent"));
             app->key(QStringLiteral("Escape"));
@@ -156,6 +180,39 @@ TEST_P(StickerPanelJourney, AStampPlacedFromThePanelHeadsTheRecentTabNextTime) {
         j.step("the vault's recent list holds the stamp", [&] {
             const QString file = QDir(folder).filePath(QStringLiteral(".decoration_usage.json"));
             EXPECT_EQ(jqCompact(file, QStringLiteral(".")), QStringLiteral("[\"%1\"]").arg(look.stamp));
+        });
+        j.step("My Library → Add image → a PNG from the chooser: its tile shows", [&] {
+            openPanel(*app, body);
+            app->click(app->waitFor(QStringLiteral("stickerTab___library__")));
+            app->waitFor(QStringLiteral("stickerLibraryEmpty"));
+            shot(j, look, QStringLiteral("05-library-empty"));
+            app->click(app->waitFor(QStringLiteral("stickerLibraryButtonAdd")));
+            app->waitFor(QStringLiteral("fileDialogListView"));
+            app->key(QStringLiteral("ctrl+l"));
+            app->key(QStringLiteral("ctrl+a"));
+            app->type(picture);
+            app->key(QStringLiteral("Return"));
+            app->waitGone(QStringLiteral("fileDialogListView"));
+            const ItemMap m = app->waitUntil(
+                [](const ItemMap& map) { return !map.shownWithPrefix(QStringLiteral("stickerLibraryItem_user-")).isEmpty() && !map.moving(); },
+                QStringLiteral("the picture's tile in the library"), 30000);
+            check(!m.shown(QStringLiteral("stickerLibraryError")), QStringLiteral("the library says ") +
+                                                                     m.shown(QStringLiteral("stickerLibraryErrorText")).value_or(Item{}).text);
+            libraryTile = m.shownWithPrefix(QStringLiteral("stickerLibraryItem_user-")).first().name.mid(19);
+            shot(j, look, QStringLiteral("06-library-added"));
+        });
+        j.step("a tap on it places it beside the stamp", [&] {
+            app->click(app->waitFor(QStringLiteral("stickerLibraryItem_") + libraryTile));
+            app->waitGone(QStringLiteral("stickerPanel"));
+            app->waitUntil([](const ItemMap& m) { return placed(m).size() == 2; }, QStringLiteral("the picture on the page"));
+            shot(j, look, QStringLiteral("07-picture-placed"));
+            const QString library = j.folders().support + QStringLiteral("/material_library");
+            check(QFile::exists(library + QStringLiteral("/blobs/") + libraryTile.mid(5) + QStringLiteral(".bin")),
+                  QStringLiteral("no sealed copy in the library"));
+            QFile sealed(library + QStringLiteral("/blobs/") + libraryTile.mid(5) + QStringLiteral(".bin"));
+            check(sealed.open(QIODevice::ReadOnly) && !sealed.read(16).contains("PNG"), QStringLiteral("the library's copy is not sealed"));
+            const QString file = QDir(folder).filePath(QStringLiteral(".decoration_usage.json"));
+            EXPECT_EQ(jqCompact(file, QStringLiteral(".[0]")), QStringLiteral("\"%1\"").arg(libraryTile));
         });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
     });

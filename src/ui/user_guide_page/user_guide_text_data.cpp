@@ -564,6 +564,8 @@ QList<GuideBlock> decorationSection(bool zh) {
                 "贴纸、胶带、印章和便签放在笔记页面之上。插入 → 装饰、输入 \"/\" 再输入 \"decorations\"，或在笔记中输入时按 Ctrl+Shift+D，即可打开装饰面板；选中的装饰放在视图上方的那一行上，并随该行移动。");
     b.bullets({{"The sticker panel: a chip for each pack (Dude, Stickers, Stamps, Tape, Sticky Notes) shows its stickers, and a tap places one. \"Recently used\" comes first once you have picked something, and the packs you use most and your favourite packs (page style) move to the front. The Chinese seal stamps are offered in the Chinese interface.",
                 "装饰面板：每个素材包（墨墨、贴纸、印章、胶带、便签）一个标签，点开即显示其中的装饰，点一下即可放置。用过之后“最近用过”排在最前，常用的素材包和页面样式中收藏的素材包也会靠前。中文印章在中文界面中提供。"},
+               {"My Library: \"Add image\" takes a picture from a file and \"Paste\" one from the clipboard (PNG or JPEG; pictures wider or taller than 1600 pixels are made smaller). The library is kept encrypted on this computer and shared by all its vaults, at most 100 pictures; point at one and press × to remove it from the library.",
+                "我的素材：“上传图片”从文件添加图片，“粘贴”从剪贴板添加（PNG 或 JPEG；宽或高超过 1600 像素的图片会被缩小）。素材库加密保存在本机，所有笔记库共用，最多 100 张；指向一张图片并点 × 即可将其从素材库移除。"},
                {"Click a decoration to select it; drag it onto another line and it follows that line. Alt-click picks the one beneath in a stack.",
                 "单击装饰即可选中；把它拖到另一行，它就会跟随那一行。在叠放处按住 Alt 单击可选中下面的一个。"},
                {"The square handles scale it, the round one above turns it; hold Shift to turn in steps of 15 degrees.",

@@ -144,13 +144,15 @@ DialogFrame {
         }
     }
 
-    // The chosen tab's tiles, wrapped into rows.
+    // The chosen tab's tiles, wrapped into rows; the library tab has its own section.
     Item {
+        readonly property bool libraryShown: view.dialog.selectedTab === "__library__"
         width: view.contentWidth
-        implicitHeight: view.fullScreen ? Math.max(grid.height, 200) : Math.max(grid.height + 8, 240)
+        implicitHeight: Math.max(libraryShown ? librarySection.implicitHeight : grid.height + 8, view.fullScreen ? 200 : 240)
         Flow {
             id: grid
             objectName: "stickerGrid"
+            visible: !parent.libraryShown
             width: parent.width
             spacing: 8
             Repeater {
@@ -184,6 +186,202 @@ DialogFrame {
                     }
                     HoverHandler { id: tileHover; cursorShape: Qt.PointingHandCursor }
                     TapHandler { onTapped: view.dialog.pick(tile.modelData.resourceId) }
+                }
+            }
+        }
+        Column {
+            id: librarySection
+            objectName: "stickerLibrary"
+            visible: parent.libraryShown
+            width: parent.width
+            spacing: 12
+            Row {
+                spacing: 8
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: DialogIcons.glyph("collections_bookmark_outlined")
+                    font.family: DialogIcons.fontFamily
+                    font.pixelSize: 18
+                    color: view.ink
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: view.t.libraryName
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    color: view.ink
+                }
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: chipText.implicitWidth + 14
+                    height: 20
+                    radius: 10
+                    color: view.tint(view.ink, 0.06)
+                    Text {
+                        id: chipText
+                        anchors.centerIn: parent
+                        text: view.t.libraryChip
+                        font.pixelSize: 11
+                        color: view.muted
+                    }
+                }
+            }
+            // Off: why, and nothing to press.
+            Text {
+                objectName: "stickerLibraryOff"
+                visible: view.dialog.libraryNote.length > 0
+                width: parent.width
+                wrapMode: Text.Wrap
+                text: view.dialog.libraryNote
+                font.pixelSize: 13
+                color: view.muted
+            }
+            // Empty: an invitation and the two buttons.
+            Column {
+                objectName: "stickerLibraryEmpty"
+                visible: view.dialog.libraryNote.length === 0 && view.dialog.libraryItems.length === 0
+                width: parent.width
+                spacing: 10
+                Row {
+                    spacing: 8
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: DialogIcons.glyph("upload")
+                        font.family: DialogIcons.fontFamily
+                        font.pixelSize: 20
+                        color: view.muted
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: view.t.libraryEmpty
+                        font.pixelSize: 13
+                        color: view.muted
+                    }
+                }
+                Row {
+                    spacing: 8
+                    Repeater {
+                        model: [{ id: "Add", label: view.dialog.adding ? view.t.uploading : view.t.add, busy: view.dialog.adding },
+                                { id: "Paste", label: view.t.paste, busy: view.dialog.pasting }]
+                        delegate: Rectangle {
+                            id: button
+                            required property var modelData
+                            objectName: "stickerLibraryButton" + modelData.id
+                            width: buttonText.implicitWidth + 24
+                            height: 30
+                            radius: 8
+                            color: buttonHover.hovered && !modelData.busy ? view.tint(view.ink, 0.10) : view.tint(view.ink, 0.06)
+                            Text {
+                                id: buttonText
+                                anchors.centerIn: parent
+                                text: button.modelData.label
+                                font.pixelSize: 13
+                                color: button.modelData.busy ? view.muted : view.ink
+                            }
+                            HoverHandler { id: buttonHover; cursorShape: button.modelData.busy ? Qt.WaitCursor : Qt.PointingHandCursor }
+                            TapHandler {
+                                enabled: !button.modelData.busy
+                                onTapped: button.modelData.id === "Add" ? view.dialog.addFromFile() : view.dialog.pasteFromClipboard()
+                            }
+                        }
+                    }
+                }
+            }
+            Flow {
+                objectName: "stickerLibraryGrid"
+                visible: view.dialog.libraryNote.length === 0 && view.dialog.libraryItems.length > 0
+                width: parent.width
+                spacing: 12
+                Repeater {
+                    model: view.dialog.libraryItems
+                    delegate: Rectangle {
+                        id: thumb
+                        required property string modelData
+                        objectName: "stickerLibraryItem_" + modelData
+                        width: 56
+                        height: 56
+                        radius: 10
+                        color: thumbHover.hovered ? view.tint(view.ink, 0.06) : "transparent"
+                        border.width: 1
+                        border.color: view.tint(view.ink, 0.12)
+                        DecorationPreviewItem {
+                            anchors.fill: parent
+                            anchors.margins: 4
+                            resourceId: thumb.modelData
+                            paperColorHex: view.dialog.paperColorHex
+                        }
+                        HoverHandler { id: thumbHover; cursorShape: Qt.PointingHandCursor }
+                        TapHandler { onTapped: view.dialog.pick(thumb.modelData) }
+                        // The remove badge over the top-right corner while the pointer is over the tile.
+                        Rectangle {
+                            objectName: "stickerLibraryRemove_" + thumb.modelData
+                            visible: thumbHover.hovered || badgeHover.hovered
+                            x: parent.width - width / 2 - 4
+                            y: -width / 2 + 4
+                            width: 20
+                            height: 20
+                            radius: 10
+                            color: badgeHover.hovered ? "#D32F2F" : view.tint(view.ink, 0.75)
+                            Text {
+                                anchors.centerIn: parent
+                                text: DialogIcons.glyph("close")
+                                font.family: DialogIcons.fontFamily
+                                font.pixelSize: 14
+                                color: "white"
+                            }
+                            HoverHandler { id: badgeHover; cursorShape: Qt.PointingHandCursor }
+                            TapHandler { onTapped: view.dialog.removeLibraryItem(thumb.modelData, view) }
+                        }
+                    }
+                }
+                Repeater {
+                    model: [{ id: "Add", icon: "add", tip: view.t.add, busy: view.dialog.adding },
+                            { id: "Paste", icon: "content_paste", tip: view.t.paste, busy: view.dialog.pasting }]
+                    delegate: Rectangle {
+                        id: action
+                        required property var modelData
+                        objectName: "stickerLibraryTile" + modelData.id
+                        width: 56
+                        height: 56
+                        radius: 10
+                        color: actionHover.hovered && !modelData.busy ? view.tint(view.ink, 0.06) : "transparent"
+                        border.width: 1
+                        border.color: view.tint(view.ink, 0.12)
+                        Text {
+                            anchors.centerIn: parent
+                            text: DialogIcons.glyph(action.modelData.busy ? "hourglass_empty" : action.modelData.icon)
+                            font.family: DialogIcons.fontFamily
+                            font.pixelSize: 22
+                            color: action.modelData.busy ? view.muted : view.ink
+                        }
+                        HoverHandler { id: actionHover; cursorShape: action.modelData.busy ? Qt.WaitCursor : Qt.PointingHandCursor }
+                        TapHandler {
+                            enabled: !action.modelData.busy
+                            onTapped: action.modelData.id === "Add" ? view.dialog.addFromFile() : view.dialog.pasteFromClipboard()
+                        }
+                        ToolTip.visible: actionHover.hovered
+                        ToolTip.delay: 400
+                        ToolTip.text: action.modelData.tip
+                    }
+                }
+            }
+            Row {
+                objectName: "stickerLibraryError"
+                visible: view.dialog.libraryError.length > 0
+                spacing: 6
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: DialogIcons.glyph("error_outline")
+                    font.family: DialogIcons.fontFamily
+                    font.pixelSize: 16
+                    color: view.muted
+                }
+                Text {
+                    objectName: "stickerLibraryErrorText"
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: view.dialog.libraryError
+                    font.pixelSize: 13
+                    color: view.muted
                 }
             }
         }

@@ -2,10 +2,17 @@
 
 #include "core/decoration/sticker_pack_registry.h"
 #include "widgets/decorations/decoration_visuals.h"
+#include "widgets/decorations/user_sticker_images.h"
 
 #include <QtGui/QPainter>
 
-DecorationPreviewItem::DecorationPreviewItem(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+DecorationPreviewItem::DecorationPreviewItem(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+    // A user sticker's picture arrives after the first paint.
+    connect(&UserStickerImages::instance(), &UserStickerImages::changed, this, [this] {
+        if (resourceId_.startsWith(QLatin1String("user-"))) update();
+    });
+}
 
 void DecorationPreviewItem::setResourceId(const QString& id) {
     if (id == resourceId_) return;

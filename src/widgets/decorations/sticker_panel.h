@@ -15,6 +15,11 @@
 #include <functional>
 #include <optional>
 
+#include "core/sticker/material_library_service.h"
+#include "utils/timer_source.h"
+
+#include <memory>
+
 class RecentUsageService;
 
 struct StickerPanelInputs {
@@ -22,6 +27,9 @@ struct StickerPanelInputs {
     QString paperColorHex;
     // None: the vault's shared list.
     RecentUsageService* recent = nullptr;
+    // None: the machine's library.
+    MaterialLibraryService* library = nullptr;
+    std::shared_ptr<TimerSource> timers = TimerSource::system();
 };
 
 class StickerPanelState : public DialogController {
@@ -39,12 +47,20 @@ class StickerPanelState : public DialogController {
     Q_PROPERTY(double offsetX READ offsetX NOTIFY moved)
     Q_PROPERTY(double offsetY READ offsetY NOTIFY moved)
     Q_PROPERTY(double panelMaxHeight READ panelMaxHeight NOTIFY layoutChanged)
+    // The library tab: its items' ids, what it says, and its actions' state.
+    Q_PROPERTY(QStringList libraryItems READ libraryItems NOTIFY libraryChanged)
+    Q_PROPERTY(bool libraryLoaded READ libraryLoaded NOTIFY libraryChanged)
+    Q_PROPERTY(QString libraryNote READ libraryNote NOTIFY libraryChanged)
+    Q_PROPERTY(QString libraryError READ libraryError NOTIFY libraryChanged)
+    Q_PROPERTY(bool adding READ adding NOTIFY libraryChanged)
+    Q_PROPERTY(bool pasting READ pasting NOTIFY libraryChanged)
 public:
     static constexpr int kRecentTiles = 12;
     static inline const QString kRecentTab = QStringLiteral("__recent__");
     static inline const QString kLibraryTab = QStringLiteral("__library__");
 
     explicit StickerPanelState(StickerPanelInputs inputs, QObject* parent = nullptr);
+    ~StickerPanelState() override;
 
     QVariantMap texts() const { return texts_; }
     QString paperColorHex() const { return inputs_.paperColorHex; }
@@ -66,6 +82,29 @@ public:
     // What the recent tab shows, newest first, at most 12.
     const QList<StickerSpec>& recentEntries() const { return recent_; }
 
+    QStringList libraryItems() const;
+    bool libraryLoaded() const { return libraryLoaded_; }
+    // Why the library is off (empty while it works).
+    QString libraryNote() const;
+    QString libraryError() const { return libraryError_; }
+    bool adding() const { return adding_; }
+    bool pasting() const { return pasting_; }
+    // The text shown for an addition's failure token.
+    static QString errorTextFor(const QString& token);
+
+    // One image from the file chooser, made ready and added.
+    Q_INVOKABLE void addFromFile();
+    // A PNG, else a JPEG, from the clipboard.
+    Q_INVOKABLE void pasteFromClipboard();
+    // After the user confirms, over `context`.
+    Q_INVOKABLE void removeLibraryItem(const QString& resourceId, QQuickItem* context);
+    QCoro::Task<void> runAdd();
+    QCoro::Task<void> runPaste();
+    QCoro::Task<void> runRemove(QString resourceId, QQuickItem* context);
+    QCoro::Task<void> refreshLibrary();
+    // Adds ready bytes, or shows why not.
+    QCoro::Task<void> addBytes(QByteArray bytes, QString displayName);
+
     Q_INVOKABLE void selectTab(const QString& id);
     // A tile of the shown tab: remembered as used, then answered.
     Q_INVOKABLE void pick(const QString& resourceId);
@@ -78,16 +117,20 @@ public:
     std::optional<StickerSpec> result() const { return result_; }
 
     // The recent ids resolved to entries: seal stamps only in Chinese, unknown ids skipped.
-    static QList<StickerSpec> resolveRecent(const QStringList& recentIds, bool chinese);
+    static QList<StickerSpec> resolveRecent(const QStringList& recentIds, bool chinese,
+                                            const QList<MaterialLibraryItem>& library = {});
     // Whether a grid shows the entry: "stamp-cn-…" only in a Chinese interface.
     static bool shownInGrid(const StickerSpec& spec, bool chinese);
 
 Q_SIGNALS:
     void changed();
     void moved();
+    void libraryChanged();
 
 private:
     RecentUsageService& recentService() const;
+    MaterialLibraryService& library() const;
+    void showError(const QString& text);
     void rebuild();
     void fillTiles();
     std::optional<StickerSpec> shownEntry(const QString& resourceId) const;
@@ -105,6 +148,13 @@ private:
     double offsetX_ = 0;
     double offsetY_ = 0;
     std::optional<StickerSpec> result_;
+    QList<MaterialLibraryItem> libraryItems_;
+    bool libraryLoaded_ = false;
+    QString libraryError_;
+    bool adding_ = false;
+    bool pasting_ = false;
+    std::unique_ptr<TimerSource::Handle> errorClear_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The chosen entry, or none when the panel was closed.

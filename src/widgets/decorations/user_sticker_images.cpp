@@ -1,5 +1,6 @@
 #include "widgets/decorations/user_sticker_images.h"
 
+#include "core/sticker/material_library_service.h"
 #include "models/decoration.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/enc_store/vault_blob_store.h"
@@ -30,9 +31,22 @@ std::shared_ptr<EncryptedRepo> openRepo() {
     }
 }
 
-// The open vault's copies; no library yet (it lands with the sticker panel).
+// The machine's library first, then the open vault's copies.
 class VaultStickerSource : public NoStickerSource {
 public:
+    std::optional<QByteArray> cachedLibraryBytes(const QString& resourceId) override {
+        return MaterialLibraryService::instance().cachedBytes(resourceId);
+    }
+    QCoro::Task<std::optional<QByteArray>> libraryBytes(QString resourceId) override {
+        auto reading = MaterialLibraryService::instance().readBytes(std::move(resourceId));
+        std::optional<QByteArray> bytes = co_await std::move(reading);
+        co_return bytes;
+    }
+    // A sticker found only in the vault joins this machine's library.
+    void addToLibrary(const QByteArray& bytes) override {
+        MaterialLibraryService& library = MaterialLibraryService::instance();
+        if (library.isReady()) QCoro::connect(library.addPng(bytes), &library, [](const AddPngResult&) {});
+    }
     bool noteLocked(const QString& noteId) override {
         const std::shared_ptr<EncryptedRepo> repo = openRepo();
         return repo && repo->notePasswords().noteHasNp(noteId) && !FileService::instance().getCachedNpPassword(noteId);

@@ -1,12 +1,20 @@
 #include "widgets/decorations/sticker_panel.h"
 
 #include "core/sticker/recent_usage_service.h"
+#include "platform/clipboard.h"
+#include "platform/file_open_dialog.h"
+#include "platform/keychain.h"
+#include "support/coro.h"
+#include "support/json_text.h"
 #include "support/qt_printers.h"
 #include "widgets/dialogs/dialog_view_fixture.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+
+#include <QtGui/QImage>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +49,8 @@ struct StickerPanelStateTest : ::testing::Test {
 
 TEST_F(StickerPanelStateTest, WithNothingUsedTheAssetPackLeadsAndAPickMakesRecentTheFirstTab) {
     auto panel = open();
-    EXPECT_EQ(tabIds(*panel), (QStringList{"builtin.dude", "builtin.stickers", "builtin.stamps", "builtin.tape", "builtin.stickyNotes"}));
+    EXPECT_EQ(tabIds(*panel),
+              (QStringList{"__library__", "builtin.dude", "builtin.stickers", "builtin.stamps", "builtin.tape", "builtin.stickyNotes"}));
     EXPECT_EQ(panel->selectedTab(), "builtin.dude");
     EXPECT_EQ(tileIds(*panel).size(), 12);
     panel->selectTab("builtin.tape");
@@ -56,7 +65,7 @@ TEST_F(StickerPanelStateTest, WithNothingUsedTheAssetPackLeadsAndAPickMakesRecen
     EXPECT_EQ(recent.getRecent(), QStringList{"tape-blue-stripe"});
 
     auto again = open({"builtin.stickers"});
-    EXPECT_EQ(tabIds(*again).mid(0, 3), (QStringList{"__recent__", "builtin.tape", "builtin.stickers"}));
+    EXPECT_EQ(tabIds(*again).mid(0, 4), (QStringList{"__recent__", "__library__", "builtin.tape", "builtin.stickers"}));
     EXPECT_EQ(again->selectedTab(), "__recent__");
     EXPECT_EQ(tileIds(*again), QStringList{"tape-blue-stripe"});
     again->close();
@@ -171,3 +180,132 @@ TEST_F(StickerPanelView, TheCloseButtonAndATapBesideThePanelAnswerNothing) {
 }
 
 }  // namespace sticker_panel_test
+
+namespace sticker_panel_library_test {
+
+using sticker_panel_test::tabIds;
+using sticker_panel_test::tileIds;
+
+QByteArray png(int w, int h, QRgb colour = 0xFF3366CC) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return out;
+}
+
+struct StickerPanelLibraryTest : ::testing::Test {
+    QTemporaryDir vault, support;
+    RecentUsageService recent;
+    MemoryKeychain keychain{true};
+    MaterialLibraryService library{MaterialLibraryService::Options{QDir(support.path()).filePath("material_library"), &keychain, {}}};
+    std::shared_ptr<ManualTimerSource> timers = std::make_shared<ManualTimerSource>();
+    MemoryFileOpenDialog* files = nullptr;
+    void SetUp() override {
+        recent.init(vault.path());
+        auto dialog = std::make_unique<MemoryFileOpenDialog>();
+        files = dialog.get();
+        FileOpenDialog::setInstance(std::move(dialog));
+        Clipboard::setInstance(std::make_unique<MemoryClipboard>());
+    }
+    void TearDown() override {
+        FileOpenDialog::setInstance(nullptr);
+        setInterfaceChinese(false);
+    }
+    std::unique_ptr<StickerPanelState> open() {
+        auto panel = std::make_unique<StickerPanelState>(
+            StickerPanelInputs{{}, QStringLiteral("#FDF6E3"), &recent, &library, timers});
+        QTest::qWait(1);
+        return panel;
+    }
+    QString file(const QString& name, const QByteArray& bytes) {
+        const QString path = QDir(vault.path()).filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return path;
+    }
+};
+
+TEST_F(StickerPanelLibraryTest, AnImageFromTheChooserJoinsTheLibraryAndIsPlacedAndRemembered) {
+    ASSERT_TRUE(runSync(library.init()));
+    auto panel = open();
+    EXPECT_EQ(tabIds(*panel).mid(0, 2), (QStringList{"__library__", "builtin.dude"}));
+    EXPECT_EQ(panel->selectedTab(), "builtin.dude");
+    panel->selectTab("__library__");
+    EXPECT_TRUE(panel->libraryItems().isEmpty());
+    files->answer(file("Fern.png", png(40, 30)));
+    runSync(panel->runAdd());
+    ASSERT_EQ(panel->libraryItems().size(), 1);
+    EXPECT_EQ(panel->libraryError(), "");
+    const QString id = panel->libraryItems().first();
+    EXPECT_EQ(runSync(library.listItems()).first().displayName, "Fern");
+    // The same picture again: no error, no second item.
+    files->answer(file("Fern again.png", png(40, 30)));
+    runSync(panel->runAdd());
+    EXPECT_EQ(panel->libraryItems().size(), 1);
+    EXPECT_EQ(panel->libraryError(), "");
+    panel->pick(id);
+    ASSERT_TRUE(panel->result());
+    EXPECT_EQ(panel->result()->packId, "user.library");
+    EXPECT_EQ(jsonText(*buildDecorationFromSpec(*panel->result()).extras), R"({"pack_id":"user.library"})");
+    EXPECT_EQ(recent.getRecent(), QStringList{id});
+    // The next panel lists it among the recent ones.
+    auto again = open();
+    EXPECT_EQ(again->selectedTab(), "__recent__");
+    EXPECT_EQ(tileIds(*again), QStringList{id});
+}
+
+TEST_F(StickerPanelLibraryTest, FailedAdditionsSayWhyForFourSecondsInTheInterfaceLanguage) {
+    ASSERT_TRUE(runSync(library.init()));
+    setInterfaceChinese(true);
+    auto panel = open();
+    QByteArray heic("\0\0\0\x18" "ftypheic" "\0\0\0\0mif1heic", 24);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* text;
+    } cases[] = {
+        {"notes.txt", "just words", "无法读取这张图片 — 换一种格式试试（PNG、JPG、BMP、GIF、WebP 或 TIFF）"},
+        {"photo.heic", heic, "桌面端暂不支持 HEIC 格式 — 请先转成 JPG 或 PNG 再添加（iPhone/iPad 上可直接添加）"},
+    };
+    for (const auto& c : cases) {
+        files->answer(file(c.name, c.bytes));
+        runSync(panel->runAdd());
+        EXPECT_EQ(panel->libraryError(), QString::fromUtf8(c.text)) << c.name;
+    }
+    timers->advance(std::chrono::milliseconds(3999));
+    EXPECT_FALSE(panel->libraryError().isEmpty());
+    timers->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(panel->libraryError(), "");
+    // Only text on the clipboard.
+    Clipboard::instance().setText("a word");
+    runSync(panel->runPaste());
+    EXPECT_EQ(panel->libraryError(), "剪贴板中没有图片");
+    EXPECT_TRUE(panel->libraryItems().isEmpty());
+    EXPECT_EQ(StickerPanelState::errorTextFor("full"), "素材库已满（最多 100 张）");
+    EXPECT_EQ(StickerPanelState::errorTextFor("something_else"), "贴纸保存失败");
+}
+
+TEST_F(StickerPanelLibraryTest, APastedPngJoinsTheLibraryAndAnOffLibrarySaysWhy) {
+    ASSERT_TRUE(runSync(library.init()));
+    auto panel = open();
+    static_cast<MemoryClipboard&>(Clipboard::instance()).setData("image/png", png(12, 12, 0xFF00AA00));
+    runSync(panel->runPaste());
+    ASSERT_EQ(panel->libraryItems().size(), 1);
+    EXPECT_TRUE(runSync(library.listItems()).first().displayName.startsWith("Pasted "));
+
+    // The keychain lost the key while the library's files stay: the next start keeps them and says why.
+    runSync(keychain.remove(MachineBoundCipher::kKeyEntry));
+    MaterialLibraryService restarted{MaterialLibraryService::Options{library.folder(), &keychain, {}}};
+    EXPECT_FALSE(runSync(restarted.init()));
+    auto off = std::make_unique<StickerPanelState>(StickerPanelInputs{{}, QStringLiteral("#FDF6E3"), &recent, &restarted, timers});
+    QTest::qWait(1);
+    EXPECT_TRUE(tabIds(*off).contains("__library__"));
+    EXPECT_FALSE(off->libraryNote().isEmpty());
+    EXPECT_TRUE(off->libraryItems().isEmpty());
+}
+
+}  // namespace sticker_panel_library_test
