@@ -53,8 +53,9 @@ std::optional<QByteArray> normalizeImageToPng(const QByteArray& bytes) {
     buffer.setData(bytes);
     if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
     QImageReader reader(&buffer);
-    QImage frame = reader.read();
-    if (frame.isNull()) return std::nullopt;
+    QImage frame;
+    // A cut file can give a part of its picture: only a whole read counts.
+    if (!reader.read(&frame) || frame.isNull() || reader.error() != QImageReader::UnknownError) return std::nullopt;
     const int longest = std::max(frame.width(), frame.height());
     if (longest > kTargetSide) {
         const double s = double(kTargetSide) / longest;

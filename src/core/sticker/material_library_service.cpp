@@ -337,9 +337,9 @@ std::optional<QString> MaterialLibraryService::validateImage(const QByteArray& b
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, isPng ? "png" : "jpeg");
-    // The whole first frame is decoded: a valid header over broken data fails here.
-    const QImage frame = reader.read();
-    if (frame.isNull()) return QStringLiteral("invalid_png");
+    // The whole first frame is decoded: a valid header over broken or cut data fails here.
+    QImage frame;
+    if (!reader.read(&frame) || frame.isNull() || reader.error() != QImageReader::UnknownError) return QStringLiteral("invalid_png");
     if (frame.width() > kMaxSide || frame.height() > kMaxSide) return QStringLiteral("too_big_dim");
     return std::nullopt;
 }

@@ -58,6 +58,7 @@ TEST_F(MaterialLibraryTest, AdditionsAreCheckedInOrderAndEachCheckHasItsToken) {
         {"a GIF", test_images::encode(jpegImage, "GIF").isEmpty() ? QByteArray("GIF89a....") : test_images::encode(jpegImage, "GIF"), "invalid_png"},
         {"a BMP", test_images::encode(jpegImage, "BMP"), "invalid_png"},
         {"a PNG signature over broken data", broken, "invalid_png"},
+        {"a PNG cut after its first rows", png(30, 30, 0xFF102030).left(60), "invalid_png"},
         {"2049 wide", png(2049, 10), "too_big_dim"},
         {"2048 square", png(2048, 2048), "<added>"},
         {"a JPEG", jpeg, "<added>"},
