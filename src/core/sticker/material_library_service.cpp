@@ -226,7 +226,8 @@ QCoro::Task<std::optional<SecureBytes>> MaterialLibraryService::keyForUse() {
         co_return key;
     } catch (...) {
         const QString why = failureMessage(std::current_exception());
-        qWarning().noquote() << "[MaterialLibrary] disabled: " + why;
+        // Expected where the keychain forgets at exit; the library tab says why.
+        qInfo().noquote() << "[MaterialLibrary] disabled: " + why;
         disabled_ = why.contains(QLatin1String("wrong length")) ? Disabled::badKey
                     : why.contains(QLatin1String("missing"))    ? Disabled::keyMissing
                                                                 : Disabled::noKeychain;
