@@ -46,34 +46,35 @@ private:
     QProcess server_;
 };
 
-// The open note becomes a task due at the first whole minute (the time field
-// takes no seconds) at least kLeadSecs ahead, reminded at its time; returns that
+// The open note is reminded (and due) at the first whole minute at least
+// kLeadSecs ahead, through the Properties row's reminder dialog; returns that
 // time. It is reckoned once the dialog is open, so that only a few inputs lie
-// between it and the save: the lead keeps the due time ahead of the save on
-// a loaded machine (a time already passed arms nothing).
+// between it and the save: the lead keeps the time ahead of the save on a
+// loaded machine (a time already passed arms nothing).
 inline constexpr qint64 kLeadSecs = 25;
 
 inline QDateTime dueAtTheNextMinute(AppRun& app) {
     app.click(QStringLiteral("propertiesDueRow"));
-    app.waitFor(QStringLiteral("dueDatePickerDialog"));
+    app.waitFor(QStringLiteral("noteReminderDialog"));
+    if (!app.map().shown(QStringLiteral("reminderDateField"))) {
+        app.click(QStringLiteral("reminderMoreToggle"));
+        app.waitFor(QStringLiteral("reminderDateField"));
+    }
     QDateTime due = QDateTime::currentDateTime().addSecs(kLeadSecs);
     due.setTime(QTime(due.time().hour(), due.time().minute()));
     due = due.addSecs(60);
-    const QString day = due.date().toString(QStringLiteral("yyyy-MM-dd"));
-    // A minute before midnight the next minute is tomorrow's.
-    app.click(due.date() == QDate::currentDate() ? QStringLiteral("todayButton") : QStringLiteral("tomorrowButton"));
-    // The dialog counts from when it opened, which may be the day before.
-    if (!app.map().shown(QStringLiteral("dueDateField"), 0).value_or(Item{}).text.contains(day)) {
-        app.click(QStringLiteral("dueDateField"));
-        app.key(QStringLiteral("ctrl+a"));
-        app.type(day);
-    }
-    app.click(QStringLiteral("dueTimeField"));
+    app.click(QStringLiteral("reminderDateField"));
+    app.key(QStringLiteral("ctrl+a"));
+    app.type(due.date().toString(QStringLiteral("yyyy-MM-dd")));
+    app.key(QStringLiteral("Return"));
+    app.click(QStringLiteral("reminderTimeField"));
     app.key(QStringLiteral("ctrl+a"));
     app.type(due.toString(QStringLiteral("HH:mm")));
-    app.click(QStringLiteral("dueReminder_0"));
-    app.click(QStringLiteral("saveButton"));
-    app.waitGone(QStringLiteral("dueDatePickerDialog"));
+    app.key(QStringLiteral("Return"));
+    const QString time = due.toString(QStringLiteral("HH:mm"));
+    app.waitFor(QStringLiteral("reminderTimeField"), [&](const Item& i) { return i.text == time; });
+    app.click(QStringLiteral("noteReminderConfirm"));
+    app.waitGone(QStringLiteral("noteReminderDialog"));
     return due;
 }
 

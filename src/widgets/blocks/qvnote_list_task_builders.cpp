@@ -148,6 +148,17 @@ QRectF MarkedItemComponent::dueChipRect() const {
                   dueChipWidth_, h);
 }
 
+QVariantList MarkedItemComponent::itemMapControls() const {
+    if (!hasDueChip_) return {};
+    const QRectF r = dueChipRect();
+    return {QVariantMap{{QStringLiteral("name"), QStringLiteral("taskDueChip")},
+                        {QStringLiteral("x"), r.x()},
+                        {QStringLiteral("y"), r.y()},
+                        {QStringLiteral("width"), r.width()},
+                        {QStringLiteral("height"), r.height()},
+                        {QStringLiteral("text"), dueText_}}};
+}
+
 QRectF MarkedItemComponent::markerBox() const {
     // As high as the text's first line, wherever the line sits.
     const QRectF first = inner_->rectForPosition(docedit::NodePosition::text(0));

@@ -44,6 +44,7 @@ public:
     // The due date control at the end of a task's first line; empty without one.
     QRectF dueChipRect() const;
     QString dueChipText() const { return dueText_; }
+    QVariantList itemMapControls() const override;
     qreal indentWidth() const;
 
 private:

@@ -143,6 +143,8 @@ DialogFrame {
                         objectName: "dueDay_" + modelData.key
                         readonly property string text: String(modelData.day)
                         readonly property bool selected: modelData.key === view.dialog.selectedDay
+                        // What the item map reads.
+                        readonly property bool checked: selected
                         width: calendarColumn.width / 7
                         height: 36
                         // Kept in the grid, so the month's days stay under their weekdays.
@@ -229,6 +231,8 @@ DialogFrame {
             y: reminderChip.y + reminderChip.height + 4
             width: 200
             padding: 4
+            // Kept inside the window: low on a short one it moves up over the chip.
+            margins: 8
             modal: false
             focus: true
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside

@@ -7,6 +7,7 @@
 #include "widgets/rich_doc_editor/framework/stylesheet.h"
 
 #include <QtCore/QRectF>
+#include <QtCore/QVariantList>
 #include <QtGui/QTextLayout>
 
 #include <memory>
@@ -99,6 +100,9 @@ public:
     // Text it paints that is not its node's own (a card's preview of another
     // note), for readers of the window from outside; empty for none.
     virtual QString shownText() const { return {}; }
+    // Buttons it draws, for the item map: {name, x, y, width, height, text}
+    // in component coordinates.
+    virtual QVariantList itemMapControls() const { return {}; }
 };
 
 struct ComponentContext {

@@ -560,6 +560,13 @@ QVariantList DocumentEditorItem::itemMapParts() const {
             card.remove(QStringLiteral("caret"));
             parts.append(card);
         }
+        if (!e.component) continue;
+        for (const QVariant& c : e.component->itemMapControls()) {
+            QVariantMap control = c.toMap();
+            control[QStringLiteral("x")] = at.x() + control.value(QStringLiteral("x")).toDouble();
+            control[QStringLiteral("y")] = at.y() + control.value(QStringLiteral("y")).toDouble();
+            parts.append(control);
+        }
     }
     return parts;
 }
