@@ -121,6 +121,26 @@ TEST(ExplorerCalendar, StandaloneRemindersTakeTheirTitleTheLinkedSnapshotOrUntit
     EXPECT_TRUE(ec::build(in).remindersByDay.isEmpty()) << "a store not loaded gives no standalone reminders";
 }
 
+TEST(ExplorerCalendar, ARepeatingStandaloneReminderStandsOnTheDayOfItsStart) {
+    const qint64 now = localMs(2025, 3, 20, 10);
+    StandaloneReminder weekly;
+    weekly.id = QStringLiteral("w");
+    weekly.title = QStringLiteral("Choir");
+    weekly.startMs = localMs(2025, 3, 13, 9);
+    weekly.recurringPattern = QStringLiteral("weekly");
+    ec::Inputs in;
+    in.month = QDate(2025, 3, 1);
+    in.nowMs = now;
+    in.standalone = QList<StandaloneReminder>{weekly};
+    const ec::Data d = ec::build(in);
+    const auto items = d.remindersByDay.value(QStringLiteral("2025-03-13"));
+    ASSERT_EQ(items.size(), 1) << "not at its next occurrence, 2025-03-27";
+    EXPECT_EQ(items[0].timeMs, weekly.startMs);
+    EXPECT_TRUE(items[0].past) << "its start lies before now";
+    EXPECT_TRUE(items[0].recurring);
+    EXPECT_TRUE(d.remindersByDay.value(QStringLiteral("2025-03-27")).isEmpty());
+}
+
 TEST(ExplorerCalendar, TheShownDayFollowsTheChoiceElseTodayElseTheMonthsFirst) {
     const QDate today(2025, 3, 20);
     EXPECT_EQ(ec::shownDay(std::nullopt, QDate(2025, 3, 1), today), today);

@@ -969,6 +969,21 @@ TEST_F(MainFrameView, NarrowFrameAt400) {
     EXPECT_TRUE(item("explorerHeader")->property("compact").toBool()) << "icons only below 480 px";
     saveGrab(QStringLiteral("narrow-list"));
 
+    // A tap on the end of a row under the close strip reaches the row: its
+    // note opens in the editor pane, which comes to the front.
+    QQuickItem* closeStrip = item(QStringLiteral("listPaneCloseStrip"));
+    QQuickItem* row = item(QStringLiteral("titleTile0"));
+    ASSERT_TRUE(closeStrip && row);
+    const QPointF rowEnd = row->mapToScene(QPointF(row->width() - 12, row->height() / 2));
+    ASSERT_GE(rowEnd.x(), closeStrip->mapToScene(QPointF(0, 0)).x()) << "the row's end lies under the strip";
+    QTest::mouseClick(window(), Qt::LeftButton, {}, rowEnd.toPoint());
+    pump(400);
+    EXPECT_TRUE(layout->sidebarCollapsed()) << "the tap stopped at the strip";
+    EXPECT_EQ(item(QStringLiteral("editorPane"))->x(), 0);
+    layout->setSidebarCollapsed(false);
+    pump(400);
+    ASSERT_EQ(item(QStringLiteral("listPane"))->x(), 0);
+
     // Dragging the close strip half way and letting go closes the pane.
     const QPoint strip = centre(QStringLiteral("listPaneCloseStrip")).toPoint();
     QTest::mousePress(window(), Qt::LeftButton, {}, strip);

@@ -147,26 +147,34 @@ Item {
                 onOpenAbout: frame.page.part("settings").openAbout()
             }
         }
-        // The close strip along the pane's right edge.
-        MouseArea {
+        // The close strip along the pane's right edge: a drag to the left
+        // slides the pane away. A drag handler holds a press only once it
+        // moves, so taps reach the rows and buttons under the strip.
+        Item {
             objectName: "listPaneCloseStrip"
             anchors.right: parent.right
             width: 40
             height: parent.height
-            property real lastX: 0
-            property real lastT: 0
-            property real velocity: 0
-            onPressed: mouse => { lastX = mapToItem(null, mouse.x, 0).x; lastT = Date.now(); velocity = 0; paneAnimation.stop() }
-            onPositionChanged: mouse => {
-                const gx = mapToItem(null, mouse.x, 0).x
-                const dx = gx - lastX, now = Date.now()
-                if (now > lastT) velocity = dx * 1000 / (now - lastT)
-                lastX = gx; lastT = now
-                narrowFrame.pane = Math.max(0, Math.min(1, narrowFrame.pane + dx / narrowFrame.width))
-            }
-            onReleased: {
-                frame.layout.listPaneReleased(narrowFrame.pane, velocity)
-                narrowFrame.settle()
+            DragHandler {
+                id: closeDrag
+                target: null
+                yAxis.enabled: false
+                property real lastX: 0
+                onActiveChanged: {
+                    if (active) {
+                        lastX = centroid.scenePosition.x
+                        paneAnimation.stop()
+                    } else {
+                        frame.layout.listPaneReleased(narrowFrame.pane, centroid.velocity.x)
+                        narrowFrame.settle()
+                    }
+                }
+                onCentroidChanged: {
+                    if (!active) return
+                    const gx = centroid.scenePosition.x
+                    narrowFrame.pane = Math.max(0, Math.min(1, narrowFrame.pane + (gx - lastX) / narrowFrame.width))
+                    lastX = gx
+                }
             }
         }
     }

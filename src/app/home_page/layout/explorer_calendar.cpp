@@ -105,11 +105,9 @@ Data build(const Inputs& in) {
             if (item.title.isEmpty()) item.title = r.linkedNoteTitleSnapshot.value_or(QString());
             // The stored reminders' own fallback title, the same in both languages.
             if (item.title.isEmpty()) item.title = QStringLiteral("Untitled Reminder");
-            // A repeating one is listed at its occurrence still to come.
+            // On the day of its start, a repeating one too (the agenda lists
+            // its occurrence still to come).
             item.timeMs = r.startMs;
-            if (r.isRecurring()) {
-                if (const auto next = r.nextUpcoming(in.nowMs)) item.timeMs = next->occurrenceStartMs;
-            }
             item.endMs = r.endMs;
             item.allDay = r.isAllDay;
             item.past = item.timeMs < in.nowMs;
