@@ -667,10 +667,20 @@ TEST_F(HomeLayoutTest, TheDateTreeListsPinnedNotesInTheirCardUnlessOnlyPinnedNot
     layout->toggleDateTreeRow(QStringLiteral("Y2024-M3"));
     layout->toggleDateTreeRow(QStringLiteral("D2024-03-07"));
     EXPECT_EQ(kinds(), (QStringList{"pinnedHeader:", "pin", "year:2024", "month:Total 2 notes", "day:07", "pin", "plain"}));
-    // The rows keep their state over a view switch.
+    // The open month's last row carries its gap; nothing else does.
+    QList<bool> ends;
+    for (int r = 0; r < layout->dateTree()->rowCount(); ++r) {
+        ends << layout->dateTree()->index(r).data(DateTreeModel::MonthEndRole).toBool();
+    }
+    EXPECT_EQ(ends, (QList<bool>{false, false, false, false, false, false, true}));
+    // A view switch keeps the rows' state; choosing the tree again starts it closed.
     layout->switchToListMode(ListMode::titles);
+    layout->refreshLists();
+    EXPECT_EQ(layout->dateTreeExpansion().value(QStringLiteral("D2024-03-07")), true);
     layout->switchToListMode(ListMode::dateTree);
     layout->refreshLists();
+    EXPECT_EQ(kinds(), (QStringList{"pinnedHeader:", "pin", "year:2024"}));
+    for (const char* key : {"Y2024", "Y2024-M3", "D2024-03-07"}) layout->toggleDateTreeRow(QString::fromLatin1(key));
     EXPECT_EQ(kinds().size(), 7);
 
     explorer->setPinnedOnly(true);

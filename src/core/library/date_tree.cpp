@@ -79,6 +79,7 @@ QList<Row> build(const EntryList& notes, QHash<QString, bool>& expanded,
                     rows.append(note);
                 }
             }
+            rows.last().monthEnd = true;
         }
     }
     return rows;

@@ -30,6 +30,8 @@ struct Row {
     int count = 0;
     bool expanded = false;
     EntryPtr note;
+    // The last row of an open month: the month's gap follows it.
+    bool monthEnd = false;
 };
 
 // `expanded` gains a collapsed entry for every row built for the first time.

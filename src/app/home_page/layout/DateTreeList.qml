@@ -30,6 +30,7 @@ ListView {
         required property string badge
         required property string countText
         required property bool open
+        required property bool monthEnd
         required property int noteCount
         required property bool cardCollapsed
         required property bool cardExpanded
@@ -45,7 +46,9 @@ ListView {
         readonly property bool pinnedPart: kind === "pinnedHeader" || kind === "pinnedNote" || kind === "pinnedFooter"
         readonly property bool isNote: kind === "note" || kind === "pinnedNote"
         width: ListView.view.width
-        height: kind === "year" ? 40 : kind === "month" ? 34 : kind === "day" ? 32 : isNote ? 44 : kind === "pinnedFooter" ? 48 : 36
+        // An open month's last row carries the month's 8 px gap below it.
+        readonly property real gap: monthEnd ? 8 : 0
+        height: gap + (kind === "year" ? 40 : kind === "month" ? 34 : kind === "day" ? 32 : isNote ? 44 : kind === "pinnedFooter" ? 48 : 36)
 
         PinnedCard {
             anchors.fill: parent
@@ -111,11 +114,12 @@ ListView {
             objectName: "dateTreeRow_" + row.rowKey
             visible: row.kind === "day"
             x: 24
+            y: (parent.height - row.gap - height) / 2
             width: parent.width - x
             height: 28
-            anchors.verticalCenter: parent.verticalCenter
             radius: 8
-            color: row.open ? list.tint(list.app.colors.primary, 0.08) : list.tint(list.app.colors.onSurface, 0.03)
+            // Tinted while open, nothing behind it while closed.
+            color: row.open ? list.tint(list.app.colors.primaryContainer, 0.3) : "transparent"
             LayoutIcon {
                 id: dayArrow
                 x: 6

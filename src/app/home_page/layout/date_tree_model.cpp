@@ -59,6 +59,7 @@ QVariant DateTreeModel::data(const QModelIndex& index, int role) const {
         if (!row || row->kind != dt::Row::Kind::day) return QString();
         return zh ? QStringLiteral("%1条").arg(row->count) : QString::number(row->count);
     case OpenRole: return row && row->expanded;
+    case MonthEndRole: return row && row->monthEnd;
     case PinnedCountRole: return int(pinned_.size());
     case CardCollapsedRole: return card_.collapsed;
     case CardExpandedRole: return card_.expanded;
@@ -77,6 +78,7 @@ QHash<int, QByteArray> DateTreeModel::roleNames() const {
     names.insert(BadgeRole, "badge");
     names.insert(CountTextRole, "countText");
     names.insert(OpenRole, "open");
+    names.insert(MonthEndRole, "monthEnd");
     names.insert(PinnedCountRole, "noteCount");
     names.insert(CardCollapsedRole, "cardCollapsed");
     names.insert(CardExpandedRole, "cardExpanded");

@@ -16,7 +16,7 @@ class DateTreeModel : public QAbstractListModel {
 
 public:
     enum Role { KindRole = Qt::UserRole + 1, RowKeyRole, LabelRole, BadgeRole, CountTextRole, OpenRole,
-                PinnedCountRole, CardCollapsedRole, CardExpandedRole };
+                PinnedCountRole, CardCollapsedRole, CardExpandedRole, MonthEndRole };
     using QAbstractListModel::QAbstractListModel;
 
     // `pinned` empty: no card.

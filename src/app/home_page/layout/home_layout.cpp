@@ -223,7 +223,11 @@ void HomeLayout::switchToListMode(const QString& mode) {
 
 void HomeLayout::switchToListMode(ListMode mode) {
     if (mode == listMode_) return;
-    if (mode == ListMode::dateTree) dateGroups_.clear();
+    if (mode == ListMode::dateTree) {
+        dateGroups_.clear();
+        // Chosen again, the tree starts closed.
+        dateTreeExpanded_.clear();
+    }
     listMode_ = mode;
     viewPrefs_.insert(navDimension_, mode);
     Q_EMIT navigationChanged();
