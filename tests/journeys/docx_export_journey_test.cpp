@@ -95,7 +95,8 @@ void checkWordFile(Journey& j, const Look& look, const QString& path) {
     const QString texts = QString::fromStdString(jsonText(r["fullTexts"]));
     for (const char* words : {"Plan: 计划", "a b c and Docs and Page", "int **p** = 0;", "one.one", "ship it", "hidden text",
                               "Embedded: Other note", "quoted", "Bell rings, 🎉 done", "The last line"}) {
-        check(texts.contains(QString::fromUtf8(words)), QStringLiteral("python-docx does not find ") + QString::fromUtf8(words));
+        check(texts.contains(QString::fromUtf8(words)),
+              QStringLiteral("python-docx does not find ") + QString::fromUtf8(words) + QStringLiteral(" in ") + texts);
     }
     check(r["tables"].size() == 2 && r["tables"][1]["rows"] == 121 && r["tables"][1]["header"] == true,
           QStringLiteral("the tables: ") + QString::fromStdString(jsonText(r["tables"])));

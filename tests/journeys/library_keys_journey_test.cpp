@@ -102,13 +102,14 @@ TEST_P(LibraryKeysJourney, RenameSaveCopyLinkAndTheCreationDay) {
         });
         j.step("typing replaces the whole title and Enter renames", [&] {
             app->type(QStringLiteral("Harbour"));
+            const qint64 mark = app->passingMark();
             app->key(QStringLiteral("Return"));
             app->waitGone(QStringLiteral("inlineRenameInput"));
             waitForTitleRow(*app, QStringLiteral("Harbour"));
             app->waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.text == QLatin1String("Harbour"); });
             app->waitFor(QStringLiteral("tabTitle0"), [](const Item& i) { return i.text == QLatin1String("Harbour"); });
-            app->waitUntil([&](const ItemMap& m) { return shownWithText(m, QStringLiteral("snackBar"), look.renamedSnack).has_value(); },
-                           QStringLiteral("the rename's message"));
+            // Shown for a moment: on a loaded machine it may be gone by the time the row stands still.
+            waitForSnackSince(*app, look.renamedSnack, mark);
         });
         j.step("typing then Ctrl+S", [&] {
             clickBody(*app);
