@@ -516,7 +516,9 @@ QList<GuideBlock> canvasSection(bool zh) {
                {"While editing, the button in the block's top right corner shows the board over the whole window, with its own undo (Ctrl+Z, Ctrl+Shift+Z); its button in the same corner, or Esc with nothing selected, brings it back into the note as one change.",
                 "编辑时，块右上角的按钮可将白板铺满整个窗口，全屏时有独立的撤销（Ctrl+Z、Ctrl+Shift+Z）；点击同一角落的按钮，或未选中任何内容时按 Esc，即可回到笔记，所有修改记为一步。"},
                {"Right-click the block for Edit, Fit All, Copy (paste it into any note) and Delete; every change is one step of the note's undo.",
-                "右键点击白板可选择编辑、适应全部、复制（可粘贴到任意笔记）和删除；每次修改都是笔记撤销中的一步。"}});
+                "右键点击白板可选择编辑、适应全部、复制（可粘贴到任意笔记）和删除；每次修改都是笔记撤销中的一步。"},
+               {"The same menu saves the board as a picture (a name ending in .jpg or .jpeg gives JPEG, any other PNG) or as a JSON Canvas file that other whiteboard tools open, and Import JSON Canvas adds such a file's cards (as many as fit under 200) with their connections.",
+                "同一菜单可将白板保存为图片（文件名以 .jpg 或 .jpeg 结尾时为 JPEG，否则为 PNG），或保存为其他白板工具可打开的 JSON Canvas 文件；“导入 JSON Canvas”会加入此类文件中的卡片（总数不超过 200）及其连线。"}});
     return b.take();
 }
 

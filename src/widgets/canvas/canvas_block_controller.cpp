@@ -2,10 +2,15 @@
 
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
+#include "platform/file_open_dialog.h"
+#include "utils/errors.h"
+#include "widgets/canvas/canvas_export.h"
 #include "widgets/canvas/infinite_canvas_widget.h"
 #include "widgets/blocks/live_block_view.h"
 #include "widgets/dialogs/confirm_dialog.h"
 
+#include <QtCore/QDateTime>
+#include <QtCore/QDebug>
 #include <QtCore/QStringList>
 #include <QtQuick/QQuickWindow>
 
@@ -36,6 +41,8 @@ ConfirmDialogOptions deleteWhiteboardQuestion(const QColor& surface, const QColo
                "此操作会从笔记中移除整个白板块（包括所有节点和连线）。删除后可撤销一次。");
     return s;
 }
+
+FileKinds jsonCanvasKinds() { return {QStringLiteral("JSON Canvas"), {QStringLiteral("canvas"), QStringLiteral("json")}}; }
 
 }  // namespace tessik::detail_canvas_block
 
@@ -385,8 +392,17 @@ QList<BlockMenuItem> CanvasBlockController::contextMenuItems() const {
     items << BlockMenuItem::separator()
           << BlockMenuItem{QStringLiteral("fit"), QStringLiteral("filter_center_focus"), t("Fit All", "适应全部")}
           << BlockMenuItem::separator()
-          << BlockMenuItem{QStringLiteral("copy"), QStringLiteral("content_copy"), t("Copy", "复制")}
-          << BlockMenuItem::separator();
+          << BlockMenuItem{QStringLiteral("copy"), QStringLiteral("content_copy"), t("Copy", "复制")};
+    // Without a file dialog nothing can be chosen to import or to save to: the rows are left out.
+    if (FileOpenDialog::hasInstance()) {
+        if (!readOnly_)
+            items << BlockMenuItem{QStringLiteral("importJson"), QStringLiteral("file_download_outlined"),
+                                   t("Import JSON Canvas", "导入 JSON Canvas")};
+        items << BlockMenuItem{QStringLiteral("exportJson"), QStringLiteral("file_upload_outlined"),
+                               t("Export JSON Canvas", "导出 JSON Canvas")}
+              << BlockMenuItem{QStringLiteral("exportPng"), QStringLiteral("image_outlined"), t("Export as Image", "导出为图片")};
+    }
+    items << BlockMenuItem::separator();
     BlockMenuItem del{QStringLiteral("delete"), QStringLiteral("delete_outline"), t("Delete", "删除")};
     del.danger = true;
     items << del;
@@ -414,12 +430,118 @@ QCoro::Task<> CanvasBlockController::runMenuChoice(QString id) {
         }
     } else if (id == u"copy") {
         if (hooks_.copyText) hooks_.copyText(clipboardText(data_));
+    } else if (id == u"importJson") {
+        co_await importJsonCanvas();
+    } else if (id == u"exportJson") {
+        co_await exportJsonCanvas();
+    } else if (id == u"exportPng") {
+        co_await exportPicture();
     } else if (id == u"delete") {
         std::weak_ptr<bool> alive = alive_;
         const bool yes = co_await blocks::confirmBlockDelete(
             hooks_.confirmDelete, item_, tessik::detail_canvas_block::deleteWhiteboardQuestion(paperColor(), inkColor()));
         if (yes && !alive.expired() && !disposed_ && hooks_.deleteBlock) hooks_.deleteBlock();
     }
+}
+
+// ---- Export and import ---------------------------------------------------------------
+
+void CanvasBlockController::say(const QString& message) const {
+    if (hooks_.toast) hooks_.toast(message);
+}
+
+// The picture is the board's view as the block shows it.
+QSizeF CanvasBlockController::pictureViewSize() const {
+    if (canvas_ && canvas_->state() && !canvas_->state()->viewSize().isEmpty()) return canvas_->state()->viewSize();
+    return QSizeF(std::max(200.0, 0.7 * windowSize().width()), frameHeight());
+}
+
+QCoro::Task<> CanvasBlockController::exportPicture() {
+    using tessik::detail_canvas_block::t;
+    if (data_.nodes.isEmpty()) {
+        say(t("Canvas is empty, nothing to export", "白板为空，无法导出"));
+        co_return;
+    }
+    if (!FileOpenDialog::hasInstance()) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    std::optional<QString> chosen;
+    const FileKinds pictures{t("Images", "图片"), {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg")}};
+    try {
+        chosen = co_await FileOpenDialog::instance().pickSaveFile(t("Export as Image", "导出为图片"),
+                                                                  QStringLiteral("canvas.png"), pictures);
+    } catch (const std::exception& e) {
+        qWarning() << "[CanvasBlock] save dialog failed:" << e.what();
+        co_return;
+    }
+    if (alive.expired() || disposed_ || !chosen || chosen->isEmpty()) co_return;
+    const auto [path, kind] = canvas_export::picturePath(*chosen);
+    CanvasData board = data_;
+    InfiniteCanvasImageOptions look;
+    look.paperColorHex = inputs_.paperHex.isEmpty() ? std::nullopt : std::optional<QString>(inputs_.paperHex);
+    look.fontFamily = inputs_.fontFamily.isEmpty() ? std::nullopt : std::optional<QString>(inputs_.fontFamily);
+    const std::optional<QByteArray> bytes = kind == canvas_export::PictureKind::jpeg
+                                                ? canvas_export::jpeg(board, pictureViewSize(), look)
+                                                : canvas_export::png(board, pictureViewSize(), 2, look);
+    if (!bytes) {
+        say(t("Image export failed", "图片导出失败"));
+        co_return;
+    }
+    try {
+        canvas_export::writeFile(path, *bytes);
+    } catch (const std::exception& e) {
+        say(t("Image export failed: ", "图片导出失败：") + failureMessage(e));
+        co_return;
+    }
+    say(t("Image exported successfully", "图片导出成功"));
+}
+
+QCoro::Task<> CanvasBlockController::exportJsonCanvas() {
+    using tessik::detail_canvas_block::t;
+    if (!FileOpenDialog::hasInstance()) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    std::optional<QString> path;
+    const FileKinds canvases = tessik::detail_canvas_block::jsonCanvasKinds();
+    try {
+        path = co_await FileOpenDialog::instance().pickSaveFile(t("Export JSON Canvas", "导出 JSON Canvas"),
+                                                                QStringLiteral("canvas.canvas"), canvases);
+    } catch (const std::exception& e) {
+        qWarning() << "[CanvasBlock] save dialog failed:" << e.what();
+        co_return;
+    }
+    if (alive.expired() || disposed_ || !path || path->isEmpty()) co_return;
+    try {
+        canvas_export::writeFile(*path, canvas_export::jsonCanvasText(data_));
+    } catch (const std::exception& e) {
+        say(t("JSON Canvas export failed: ", "JSON Canvas 导出失败：") + failureMessage(e));
+    }
+}
+
+QCoro::Task<> CanvasBlockController::importJsonCanvas() {
+    if (readOnly_ || !FileOpenDialog::hasInstance()) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    std::optional<QString> path;
+    const FileKinds canvases = tessik::detail_canvas_block::jsonCanvasKinds();
+    try {
+        path = co_await FileOpenDialog::instance().pickFile(canvases);
+    } catch (const std::exception& e) {
+        qWarning() << "[CanvasBlock] open dialog failed:" << e.what();
+        co_return;
+    }
+    if (alive.expired() || disposed_ || !path || path->isEmpty()) co_return;
+    // Read into a copy: a file that fails leaves the board as it was.
+    CanvasData next = data_;
+    canvas_export::Imported added;
+    try {
+        added = canvas_export::importJsonCanvas(*path, next, QDateTime::currentMSecsSinceEpoch() * 1000);
+    } catch (const std::exception& e) {
+        say(failureMessage(e));
+        co_return;
+    }
+    data_ = std::move(next);
+    writeBack(data_);
+    configureCanvas();
+    if (canvas_ && canvas_->state()) canvas_->state()->selectNodes(added.nodeIds);
+    Q_EMIT changed();
 }
 
 QString CanvasBlockController::clipboardText(const CanvasData& data) {

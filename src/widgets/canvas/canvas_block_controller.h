@@ -42,6 +42,8 @@ struct CanvasBlockHooks {
     // "Delete this whiteboard?"; never deleted without an answer.
     std::function<QCoro::Task<bool>()> confirmDelete;
     std::function<void(const QString& text)> copyText;
+    // A short message over the note (an export's outcome, an import's failure).
+    std::function<void(const QString& message)> toast;
 };
 
 class CanvasBlockController : public QObject {
@@ -157,6 +159,11 @@ private:
     double maxHeight() const;
     void readStored(const Json& stored);
     void fullscreenClosed(CanvasData result);
+    QCoro::Task<> exportPicture();
+    QCoro::Task<> exportJsonCanvas();
+    QCoro::Task<> importJsonCanvas();
+    void say(const QString& message) const;
+    QSizeF pictureViewSize() const;
 
     Inputs inputs_;
     CanvasBlockHooks hooks_;

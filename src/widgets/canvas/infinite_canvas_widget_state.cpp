@@ -808,6 +808,14 @@ void InfiniteCanvasWidgetState::clearSelection() {
     });
 }
 
+void InfiniteCanvasWidgetState::selectNodes(const QStringList& ids) {
+    setState([&] {
+        selectedNodeIds_.clear();
+        for (const QString& id : ids) selectedNodeIds_.insert(id);
+        selectedEdgeIds_.clear();
+    });
+}
+
 void InfiniteCanvasWidgetState::selectAll() {
     setState([&] {
         selectedNodeIds_.clear();

@@ -211,6 +211,8 @@ public:
     // Public operations.
     void clearSelection();
     void selectAll();
+    // Exactly these nodes selected, and no edge (what an import added).
+    void selectNodes(const QStringList& ids);
     void deleteSelected();
     void copySelected();
     void cutSelected();

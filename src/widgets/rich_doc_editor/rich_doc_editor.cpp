@@ -557,6 +557,9 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
             if (state) state->embeddedBlocks().registerEmbeddedBlockMenu(id, std::move(opener));
         };
         h.copyText = [](const QString& text) { Clipboard::instance().setText(text); };
+        h.toast = [state](const QString& message) {
+            if (state) state->showEditorToast(message, QString());
+        };
         return h;
     };
     host->canvases = canvases;
