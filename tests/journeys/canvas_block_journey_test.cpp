@@ -4,11 +4,17 @@
 // text, and a click back in the note's text leaves the board, which now shows
 // the card. The live board's full-screen button shows it over the whole
 // window, where a second card is added, and its leave button brings the
-// board back into the note with both. After a restart the cards are still
-// there. In English and in Chinese.
+// board back into the note with both. The block's menu saves the board as a
+// picture and as a JSON Canvas file through the save dialog, and imports
+// that file again: its two cards are added beside the first two. After a
+// restart the cards are still there. In English and in Chinese.
 #include "journeys/journey.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtGui/QImage>
+#include <QtCore/QSet>
+#include <QtCore/QThread>
 #include <gtest/gtest.h>
 
 namespace journeys::canvas_block {
@@ -21,7 +27,8 @@ struct Look {
     QString emptyTitle;
     QString card;
     QString fullscreenCard;
-    QString filter;  // typed after "/" to narrow the menu
+    QString filter;
+    QString save;  // the save dialog's button  // typed after "/" to narrow the menu
 };
 
 void shot(Journey& j, const QString& name) {
@@ -52,6 +59,16 @@ Item atRest(AppRun& app, const QString& name) {
         name + QStringLiteral(" at rest"), 30000);
     return *hit;
 }
+
+// The block's menu, opened by a right click on its preview, and one of its rows.
+void blockMenuRow(AppRun& app, const QString& row) {
+    const Item preview = atRest(app, QStringLiteral("canvasBlockPreview"));
+    app.rightClickAt(preview, QPoint(preview.rect.width() / 2, preview.rect.height() / 2));
+    app.click(app.waitFor(row));
+    app.waitFor(QStringLiteral("fileDialogListView"));
+}
+
+int count(const QString& text, const QString& part) { return int(text.count(part)); }
 
 void runJourney(const Look& look) {
     Journey j;
@@ -124,6 +141,46 @@ void runJourney(const Look& look) {
             });
             shot(j, QStringLiteral("board_preview"));
         });
+        // The save dialog opens in Documents with the name the block proposes;
+        // Save keeps both.
+        const auto saveProposed = [&](const QString& name) {
+            app->waitFor(QStringLiteral("fileNameTextField"), [&](const Item& i) { return i.text == name; }, 60000);
+            std::optional<Item> save;
+            app->waitUntil([&](const ItemMap& m) { return (save = shownWithText(m, QStringLiteral("label"), look.save)).has_value(); },
+                           QStringLiteral("the save dialog's Save button"));
+            app->click(*save);
+            app->waitGone(QStringLiteral("fileDialogListView"));
+        };
+        const QString documents = j.folders().home + QStringLiteral("/Documents");
+        const QString picture = documents + QStringLiteral("/canvas.png");
+        const QString file = documents + QStringLiteral("/canvas.canvas");
+        j.step("the block's menu saves the board as a picture and as JSON Canvas", [&] {
+            blockMenuRow(*app, QStringLiteral("blockRow_exportPng"));
+            shot(j, QStringLiteral("save_picture"));
+            saveProposed(QStringLiteral("canvas.png"));
+            Deadline saved(30'000);
+            while (!saved.passed() && QImage(picture).isNull()) QThread::msleep(50);
+            check(!QImage(picture).isNull(), QStringLiteral("no picture at ") + picture + QStringLiteral("; the folder holds ") +
+                                                 QDir(documents).entryList(QDir::Files).join(u' '));
+            blockMenuRow(*app, QStringLiteral("blockRow_exportJson"));
+            saveProposed(QStringLiteral("canvas.canvas"));
+            Deadline written(30'000);
+            while (!written.passed() && QFileInfo(file).size() == 0) QThread::msleep(50);
+            check(QFileInfo(file).size() > 0, QStringLiteral("no JSON Canvas file at ") + file);
+        });
+        j.step("Import JSON Canvas of that file adds its two cards beside the first two", [&] {
+            blockMenuRow(*app, QStringLiteral("blockRow_importJson"));
+            app->key(QStringLiteral("ctrl+l"));
+            app->key(QStringLiteral("ctrl+a"));
+            app->type(file);
+            app->key(QStringLiteral("Return"));
+            app->waitGone(QStringLiteral("fileDialogListView"));
+            app->waitFor(QStringLiteral("canvasBlock"), [&](const Item& i) {
+                return count(i.text, look.card) == 2 && count(i.text, look.fullscreenCard) == 2;
+            });
+            atRest(*app, QStringLiteral("canvasBlockPreview"));
+            shot(j, QStringLiteral("imported"));
+        });
         j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
 
@@ -133,6 +190,12 @@ void runJourney(const Look& look) {
         for (const Json& b : vault.notes().front().value("blocks", Json::array())) {
             if (json::str(b, "type") != u"canvas") continue;
             ++boards;
+            // Four cards, each id once; the import's two edges, if any, join its own cards.
+            const Json& board = b["content"]["canvas_data"];
+            QSet<QString> ids;
+            for (const Json& n : board.value("nodes", Json::array())) ids.insert(json::str(n, "id"));
+            EXPECT_EQ(ids.size(), 4) << json::dumpString(board).toStdString();
+            EXPECT_EQ(board.value("nodes", Json::array()).size(), 4u);
             EXPECT_TRUE(json::dumpString(b).contains(look.card)) << json::dumpString(b).toStdString();
             EXPECT_TRUE(json::dumpString(b).contains(look.fullscreenCard)) << json::dumpString(b).toStdString();
         }
@@ -144,7 +207,7 @@ void runJourney(const Look& look) {
             again.click(waitForTitleRow(again, look.title));
             atRest(again, QStringLiteral("canvasBlockPreview"));
             again.waitFor(QStringLiteral("canvasBlock"), [&](const Item& i) {
-                return i.text.contains(look.card) && i.text.contains(look.fullscreenCard);
+                return count(i.text, look.card) == 2 && count(i.text, look.fullscreenCard) == 2;
             });
             shot(j, QStringLiteral("restarted"));
         });
@@ -155,12 +218,12 @@ void runJourney(const Look& look) {
 
 TEST(CanvasBlockJourney, InEnglish) {
     runJourney({"en", QStringLiteral("Roadmap"), QStringLiteral("Empty canvas"), QStringLiteral("Milestone"),
-                QStringLiteral("Review"), QStringLiteral("whiteb")});
+                QStringLiteral("Review"), QStringLiteral("whiteb"), QStringLiteral("Save")});
 }
 
 TEST(CanvasBlockJourney, InChinese) {
     runJourney({"zh", QStringLiteral("路线图"), QStringLiteral("空白白板"), QStringLiteral("里程碑"),
-                QStringLiteral("复盘"), QStringLiteral("canvas")});
+                QStringLiteral("复盘"), QStringLiteral("canvas"), QStringLiteral("保存")});
 }
 
 }  // namespace journeys::canvas_block

@@ -130,6 +130,8 @@ bool InfiniteCanvasWidget::pressOpenButton(const QPointF& pos) {
 
 void InfiniteCanvasWidget::mousePressEvent(QMouseEvent* event) {
     if (!state_) return event->ignore();
+    // A preview takes no secondary click: its host's menu does.
+    if (state_->isPreview() && event->button() != Qt::LeftButton) return event->ignore();
     const QPointF pos = event->position();
     state_->setModifiers(event->modifiers());
     if (event->button() == Qt::LeftButton && overMinimap(pos)) {

@@ -16,6 +16,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_embedded_blocks.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_history.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_menus.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "support/json_text.h"
 
@@ -168,6 +169,22 @@ TEST_F(CanvasBlockWindowTest, ADoubleClickEditsTheBoardEachChangeIsOneUndoStepAn
     EXPECT_EQ(stored()["nodes"].size(), 2u);
     EXPECT_EQ(controller()->nodeCount(), 2) << "the block shows the board as it was";
     EXPECT_DOUBLE_EQ(controller()->frameHeight(), 300);
+}
+
+TEST_F(CanvasBlockWindowTest, ARightClickOnThePreviewOpensTheBlocksMenu) {
+    open(parseJson(kTwoCards));
+    ASSERT_TRUE(waitUntil([this] { return find(QStringLiteral("canvasBlockPreview")) && controller(); }));
+    QQuickItem* preview = find(QStringLiteral("canvasBlockPreview"));
+    // On a card and on empty board alike: the board under the frame let the press through.
+    for (const QPointF at : {QPointF(100, 50), QPointF(preview->width() / 2, 250)}) {
+        QTest::mouseClick(&window, Qt::RightButton, Qt::NoModifier, this->at(preview, at));
+        ASSERT_TRUE(waitUntil([this] { return state()->menus().blockCleanMenu().has_value(); })) << "the block's menu";
+        QStringList ids;
+        for (const BlockMenuItem& item : state()->menus().blockCleanMenu()->items) ids << item.id;
+        EXPECT_TRUE(ids.contains(QStringLiteral("fit")) && ids.contains(QStringLiteral("delete"))) << ids.join(u' ').toStdString();
+        state()->menus().closeBlockCleanMenu();
+    }
+    EXPECT_FALSE(controller()->active()) << "the menu opens on the preview without editing it";
 }
 
 TEST_F(CanvasBlockWindowTest, ABlockWithoutABoardShowsTheEmptyGuide) {
