@@ -1,7 +1,9 @@
 // With tool calling switched on in the settings center, the model asks to
 // rename the open note: the confirm card shows the change and waits, an
 // Enter typed for the message field approves nothing, and Approve renames
-// the note and shows the result card. Once in English, once in Chinese.
+// the note and shows the result card. Asked which note is open and how sync
+// stands, the chat reads them with its tools and answers from what they
+// report. Once in English, once in Chinese.
 #include "journeys/journey.h"
 #include "journeys/model_server.h"
 #include "support/helpers.h"
@@ -25,11 +27,11 @@ const QList<Look>& looks() {
     return all;
 }
 
-// The OpenAI-shaped reply that asks for the note's new title.
-Json renameCall(const QString& title) {
+// The OpenAI-shaped reply that calls one tool with these arguments.
+Json toolCall(const char* tool, const Json& arguments) {
     const Json call{{"id", "call_1"},
                     {"type", "function"},
-                    {"function", {{"name", "set_note_title"}, {"arguments", json::dumpString(Json{{"title", title.toStdString()}}).toStdString()}}}};
+                    {"function", {{"name", tool}, {"arguments", json::dumpString(arguments).toStdString()}}}};
     return Json{{"id", "chatcmpl-tool"},
                 {"object", "chat.completion"},
                 {"created", 1765000000},
@@ -39,6 +41,9 @@ Json renameCall(const QString& title) {
                                              {"finish_reason", "tool_calls"}}})},
                 {"usage", {{"prompt_tokens", 10}, {"completion_tokens", 5}, {"total_tokens", 15}}}};
 }
+
+// The reply that asks for the note's new title.
+Json renameCall(const QString& title) { return toolCall("set_note_title", Json{{"title", title.toStdString()}}); }
 
 void clickTheNote(AppRun& app) {
     std::optional<Item> paragraph;
@@ -61,6 +66,20 @@ void clickTheNote(AppRun& app) {
         QStringLiteral("the caret in the note"));
 }
 
+bool answerShows(const ItemMap& m, const QString& words) {
+    for (const Item& i : m.all(QStringLiteral("aiChatRichText"))) {
+        if (i.visible && i.text.contains(words)) return true;
+    }
+    return false;
+}
+
+bool resultShows(const ItemMap& m, const QString& words) {
+    for (const Item& i : m.all(QStringLiteral("aiChatResultText"))) {
+        if (i.visible && i.text.contains(words)) return true;
+    }
+    return false;
+}
+
 class AiChatToolsJourney : public ::testing::TestWithParam<Look> {};
 
 TEST_P(AiChatToolsJourney, ARenameWaitsOnItsCardAndApproveRenamesTheNote) {
@@ -68,7 +87,14 @@ TEST_P(AiChatToolsJourney, ARenameWaitsOnItsCardAndApproveRenamesTheNote) {
     const QString title = QString::fromUtf8(look.title);
     Journey j;
     QTemporaryDir answers;
-    ModelServer server(Json{{"RENAME-IT", renameCall(title)}}, answers.filePath(QStringLiteral("answers.json")));
+    // A tool's result is the last message the model then reads: the answers
+    // after it come only when the tool reported what the keys name.
+    const Json byPrompt{{"RENAME-IT", renameCall(title)},
+                        {"WHICH-NOTE", toolCall("get_current_note", Json::object())},
+                        {("Current note: " + title).toStdString(), "You have the seedling plan open."},
+                        {"SYNC-STATE", toolCall("get_sync_status", Json::object())},
+                        {"Sync is not configured.", "Sync is not set up for this vault yet."}};
+    ModelServer server(byPrompt, answers.filePath(QStringLiteral("answers.json")));
     writeAppSettings(j.folders(), Json{{"locale", look.locale}, {"enableMultiTab", false}});
     j.run([&] {
         AppRun& app = j.start();
@@ -104,6 +130,26 @@ TEST_P(AiChatToolsJourney, ARenameWaitsOnItsCardAndApproveRenamesTheNote) {
             app.waitFor(QStringLiteral("aiChatResultCard"), {}, 60000);
             app.waitFor(QStringLiteral("titleField"), [&](const Item& i) { return i.text == title; }, 30000);
             keepScreen(j, QStringLiteral("result_card_%1").arg(QLatin1String(look.name)));
+        });
+        j.step("asked which note is open, the chat reads the open note and names it", [&] {
+            app.click(QStringLiteral("aiChatField"));
+            app.type(QStringLiteral("Which note is open? WHICH-NOTE"));
+            app.key(QStringLiteral("Return"));
+            app.waitUntil([&](const ItemMap& m) { return answerShows(m, QStringLiteral("seedling plan open")); },
+                          QStringLiteral("the answer naming the open note"), 60000);
+            check(resultShows(app.map(), QStringLiteral("Current note: ") + title),
+                  QStringLiteral("no result card names the open note"));
+            keepScreen(j, QStringLiteral("current_note_%1").arg(QLatin1String(look.name)));
+        });
+        j.step("asked the sync status, the chat reads what the sync dot shows: not set up", [&] {
+            app.click(QStringLiteral("aiChatField"));
+            app.type(QStringLiteral("How is the SYNC-STATE"));
+            app.key(QStringLiteral("Return"));
+            app.waitUntil([&](const ItemMap& m) { return answerShows(m, QStringLiteral("not set up for this vault")); },
+                          QStringLiteral("the answer on the sync status"), 60000);
+            check(resultShows(app.map(), QStringLiteral("Sync is not configured.")), QStringLiteral("no result card on the sync status"));
+            app.waitFor(QStringLiteral("syncIcon"));
+            keepScreen(j, QStringLiteral("sync_status_%1").arg(QLatin1String(look.name)));
         });
         j.step("quit", [&] { EXPECT_EQ(quit(app), 0); });
         EXPECT_EQ(app.ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());

@@ -198,15 +198,20 @@ void AiTestServer::respond(QTcpSocket* socket, const AiServerRequest& req, const
     if (path == "/v1/embeddings") return writeWhole(socket, 200, "application/json", openAiEmbeddings(body));
     if (path == "/api/embed") return writeWhole(socket, 200, "application/json", ollamaEmbeddings(body));
     const bool chat = path == "/v1/chat/completions" || path == "/api/chat" || path == "/v1/messages";
-    // The prompt is the newest user message's text, while no tool's result
-    // follows it (a tool turn's next round is not asked again).
+    // The prompt is the newest user message's text; after a tool's result it
+    // is that result (a tool turn's next round is not asked again, and an
+    // answer keyed on what the tool reported shows the model was told it).
     const Json messages = body.is_object() ? body.value("messages", Json::array()) : Json::array();
     QString last;
     if (messages.is_array()) {
         for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
             if (!it->is_object()) continue;
             const std::string role = it->value("role", std::string());
-            if (role == "tool") break;
+            if (role == "tool") {
+                const Json content = it->value("content", Json());
+                if (content.is_string()) last = QString::fromStdString(content.get<std::string>());
+                break;
+            }
             if (role != "user") continue;
             const Json content = it->value("content", Json());
             if (content.is_string()) last = QString::fromStdString(content.get<std::string>());
