@@ -633,21 +633,32 @@ QList<GuideBlock> aiSection(bool zh) {
                 "快捷动作：动作栏提供续写、改写、总结，以及带语言选择的翻译按钮；其余动作在“更多”中。"},
                {"Context Chips: \"Direct Chat\", \"Current Note\", \"Selected Text\" and \"All Notes\" above the input decide what the AI sees in this turn; with \"All Notes\" a number on the chip tells how many of the most relevant notes are read, and a tap changes it.",
                 "上下文 Chips：输入框上方的“直接对话”“当前笔记”“选中文本”和“所有笔记”决定本轮 AI 能看到的内容；开启“所有笔记”时，标签上的数字表示读取多少篇最相关的笔记，点击可切换。"},
-               {"Message layout: replies are formatted while they stream (headings, lists, tables, code); code blocks have a copy button; the buttons under a reply show on hover: Insert, Replace (with text selected), Copy and New Note with Content.",
-                "消息排版：回复在流式输出时即时排版（标题、列表、表格、代码）；代码块带复制按钮；回复下方的按钮在悬停时出现：插入到笔记、替换选区（选中文字时）、复制、新建笔记并写入。"},
+               {"Message layout: replies are formatted while they stream (headings, lists, tables, code); code blocks have a copy button; the buttons under a reply show on hover: Insert, Replace (with text selected), Copy, New Note with Content, Append to Note (to the end of a note you pick), Word (saves the reply as a .doc file) and Create Reminder (a reminder titled from the reply's first line).",
+                "消息排版：回复在流式输出时即时排版（标题、列表、表格、代码）；代码块带复制按钮；回复下方的按钮在悬停时出现：插入到笔记、替换选区（选中文字时）、复制、新建笔记并写入、追加到笔记（追加到你选择的笔记末尾）、Word（把回复保存为 .doc 文件）和创建提醒（以回复第一行为标题的提醒）。"},
+               {"Templates in the chat: \"More\" → \"AI Template...\" lists the built-in templates in the conversation, by category or by a search; a chosen one reorganises the current note, and \"Apply to Note\" under the reply puts it in place of the note, the former text kept below it in a folded block.",
+                "对话中的模板：“更多”→“AI 模板...”在对话中列出内置模板，可按分类或搜索筛选；选中的模板会重新组织当前笔记，回复下方的“应用到笔记”用它替换笔记，原来的内容保留在下方的折叠块中。"},
                {"Open, minimize & close: drag the title bar to move the panel and its edges to resize it, its place and size are remembered; \"—\" minimizes it into a floating capsule that a tap opens again and that fades when idle; \"✕\" closes it; switching notes keeps the conversation.",
                 "打开、最小化与关闭：拖动标题栏移动面板，拖动边缘调整大小，位置和大小会被记住；“—”把面板最小化为悬浮胶囊，点击即可恢复，闲置时会变淡；“✕”关闭面板；切换笔记不会丢失对话。"},
                {"Chat history: conversations are saved on their own; the history lists them, a tap continues one, and each can be renamed or deleted, or all cleared with \"Clear All\"; on a wide panel the history sits at its side.",
                 "对话历史：对话会自动保存；历史列表中点击即可继续某个对话，每个对话可重命名或删除，也可用“清空全部”全部清除；面板较宽时历史显示在侧边。"},
                {"Input History: ↑ and ↓ in the input browse the messages you sent, to send them again or edit them.",
                 "输入历史：在输入框中按 ↑ 和 ↓ 浏览已发送的消息，可再次发送或修改。"}});
+    b.heading("AI Q&A over Your Notes", "AI 笔记问答");
+    b.paragraph("With the \"All Notes\" chip on, a question is answered from the notes that match it best by meaning, not from the open note alone.",
+                "开启“所有笔记”标签后，问题会依据含义最相关的笔记来回答，而不只是当前笔记。");
+    b.bullets({{"It needs an embedding model (see Semantic Search).", "需要配置嵌入模型（见“语义搜索”）。"},
+               {"The number on the chip is how many notes are read, 3 to 20; a tap on it changes it.",
+                "标签上的数字是读取的笔记篇数（3 到 20），点击可切换。"},
+               {"Notes with a note password are never read.", "设有笔记密码的笔记不会被读取。"}});
     b.heading("AI Tool Calling", "AI 工具调用");
     b.paragraph("With tool calling the assistant acts on what you ask: it searches and creates notes, renames them and manages their tags.",
                 "开启工具调用后，助手会按你的要求执行操作：搜索和创建笔记、重命名笔记并管理标签。");
     b.bullets({{"Enable: Settings → AI Assistant → \"AI Tool Calling\".", "开启方式：设置 → AI 助手 →“AI 工具调用”。"},
                {"Safety: actions that only read run at once; actions that change your notes wait on a \"Confirmation required\" card until you choose \"Approve\" or \"Reject\"; an Enter typed in the message field never approves one.",
                 "安全机制：只读的操作会立即执行；会修改笔记的操作会显示“需要确认”卡片，等你选择“批准”或“拒绝”；在消息框中按 Enter 不会批准操作。"},
-               {"Context-aware: tool calling uses the same context chips as the chat.", "上下文感知：工具调用使用与对话相同的上下文 Chips。"}});
+               {"Context-aware: tool calling uses the same context chips as the chat.", "上下文感知：工具调用使用与对话相同的上下文 Chips。"},
+               {"Ask which note is open or how sync stands: the assistant reads them and answers from what it found.",
+                "可以问当前打开的是哪篇笔记、同步状态如何：助手会读取这些信息并据此回答。"}});
     b.heading("AI Writing Assistant", "AI 写作辅助");
     b.paragraph("The writing assistant continues, rewrites, translates, summarizes and explains text: select text and use the AI button of the selection toolbar, or right-click → \"AI Operations\"; Ctrl+/ opens the AI menu with every action.",
                 "写作辅助可续写、改写、翻译、总结和解释文字：选中文字后点选择工具栏的 AI 按钮，或右键 →“AI 操作”；Ctrl+/ 打开包含全部动作的 AI 菜单。");
