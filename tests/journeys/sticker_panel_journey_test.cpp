@@ -10,6 +10,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QThread>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
@@ -213,6 +214,17 @@ TEST_P(StickerPanelJourney, AStampPlacedFromThePanelHeadsTheRecentTabNextTime) {
             check(sealed.open(QIODevice::ReadOnly) && !sealed.read(16).contains("PNG"), QStringLiteral("the library's copy is not sealed"));
             const QString file = QDir(folder).filePath(QStringLiteral(".decoration_usage.json"));
             EXPECT_EQ(jqCompact(file, QStringLiteral(".[0]")), QStringLiteral("\"%1\"").arg(libraryTile));
+        });
+        j.step("the picture is copied into the vault, sealed, for other machines", [&] {
+            const QDir blobs(QDir(folder).filePath(QStringLiteral("decoration_blobs")));
+            QStringList copies;
+            for (Deadline d(30000); !d.passed(); QThread::msleep(100)) {
+                copies = blobs.entryList(QDir::Files);
+                if (!copies.isEmpty()) break;
+            }
+            check(copies.size() == 1, QStringLiteral("the vault holds the copies ") + copies.join(u' '));
+            QFile copy(blobs.filePath(copies.value(0)));
+            check(copy.open(QIODevice::ReadOnly) && !copy.readAll().contains("IHDR"), QStringLiteral("the vault's copy is not sealed"));
         });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
     });

@@ -2,6 +2,7 @@
 
 #include "core/app_settings/note_style_resolver.h"
 #include "core/decoration/decoration_clipboard.h"
+#include "core/decoration/decoration_materializer.h"
 #include "core/decoration/sticker_pack_registry.h"
 #include "core/editor/editor_scroll_port.h"
 #include "models/note_model.h"
@@ -421,6 +422,36 @@ void EditorPaneDecorations::addDecorationFromSpec(const StickerSpec& spec) {
     list << d;
     setList(std::move(list));
     undo_.push(DecorationChange{std::nullopt, d});
+    persist();
+    // The user's own picture is copied into the vault, for other machines.
+    if (d.resourceId.startsWith(QLatin1String("user-"))) QCoro::connect(materializeUserStickers(), this, [] {});
+}
+
+QCoro::Task<void> EditorPaneDecorations::materializeUserStickers() {
+    const std::shared_ptr<NoteEntry> note = pane().note();
+    if (!note) co_return;
+    const QString file = note->file();
+    std::weak_ptr<bool> alive = pane().aliveToken();
+    auto copying = DecorationMaterializer::materializeInsertedUserStickers(decorations_, pane().args().appSettings.enableDecorationSync);
+    const MaterializeResult copied = co_await std::move(copying);
+    if (alive.expired() || disposed_ || !copied.changed || !pane().note() || pane().note()->file() != file) co_return;
+    // Only the hashes are taken over: the list may have changed while the copy ran.
+    QHash<QString, QString> hashes;
+    for (const Decoration& d : copied.decorations) {
+        if (const std::optional<QString> h = d.extraText("sha256")) hashes.insert(d.id, *h);
+    }
+    QList<Decoration> list = decorations_;
+    bool changed = false;
+    for (Decoration& d : list) {
+        const auto it = hashes.constFind(d.id);
+        if (it == hashes.constEnd() || d.extraText("sha256") == *it) continue;
+        Json extras = d.extras && d.extras->is_object() ? *d.extras : Json::object();
+        extras["sha256"] = json::toStd(*it);
+        d = d.copyWith({.extras = extras});
+        changed = true;
+    }
+    if (!changed) co_return;
+    setList(std::move(list));
     persist();
 }
 

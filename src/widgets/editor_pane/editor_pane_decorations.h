@@ -81,6 +81,8 @@ public:
     // The sticker panel over the page; its choice lands on the note it was opened for.
     Q_INVOKABLE void openStickerPanel();
     QCoro::Task<void> runStickerPanel();
+    // The user stickers' pictures copied into the vault and their hashes recorded.
+    QCoro::Task<void> materializeUserStickers();
     // A catalogue entry by its id placed as the panel's choice is.
     Q_INVOKABLE void addSticker(const QString& resourceId);
 
