@@ -134,6 +134,8 @@ InkChromeRequest InkCanvasChrome::tap(const QString& id) {
         return InkChromeRequest::canvasSettingsPopover;
     } else if (id == u"more") {
         return InkChromeRequest::moreActionsPopover;
+    } else if (id == u"layers") {
+        return InkChromeRequest::layersPopover;
     } else if (id == u"fitWidth") {
         s_.viewport().setMatrix(s_.viewport().fitWidthMatrix());
     } else if (id == u"fitAll") {
@@ -179,6 +181,15 @@ InkChromeControl InkCanvasChrome::moreButton(bool on) const {
     return c;
 }
 
+InkChromeControl InkCanvasChrome::layersButton(bool on) const {
+    bool anyHidden = false;
+    for (const InkLayer& l : s_.effectiveLayers()) anyHidden = anyHidden || !l.visible;
+    InkChromeControl c = button(QStringLiteral("layers"), anyHidden ? QStringLiteral("layers_outlined") : QStringLiteral("layers"),
+                                bilingual(QStringLiteral("Layers"), QStringLiteral("图层")), false, on);
+    c.kind = InkChromeControl::Kind::popoverButton;
+    return c;
+}
+
 InkChromeControl InkCanvasChrome::penButton(InkTool tool) const {
     return button(inkToolName(tool), inkToolGlyph(tool), inkToolLabel(tool), isRailPenToolActive(tool), enabled());
 }
@@ -213,7 +224,7 @@ QList<InkChromeControl> InkCanvasChrome::railControls() const {
                   bilingual(QStringLiteral("Whole stroke"), QStringLiteral("整笔")), t == InkTool::eraserVector, on)
         << button(QStringLiteral("eraserPixel"), QStringLiteral("cleaning_services_outlined"),
                   bilingual(QStringLiteral("Partial"), QStringLiteral("局部")), t == InkTool::eraserPixel, on)
-        << divider;
+        << divider << layersButton(on) << divider;
     out << button(QStringLiteral("fitWidth"), QStringLiteral("width_full"),
                   bilingual(QStringLiteral("Fit width"), QStringLiteral("适合宽度")), false, on)
         << button(QStringLiteral("fitAll"), QStringLiteral("center_focus_strong_outlined"),
@@ -245,7 +256,7 @@ QList<InkChromeControl> InkCanvasChrome::dockRow1() const {
     out << penButton(chrome_detail::penLike(t) ? t : InkTool::pen) << find("eraserVector") << divider;
     for (const InkChromeControl& c : rail)
         if (c.kind == K::colorChip || c.kind == K::widthChip) out << c;
-    out << divider << find("undo") << find("redo") << divider;
+    out << divider << find("layers") << find("undo") << find("redo") << divider;
     out << button(QStringLiteral("expand"), dockExpanded_ ? QStringLiteral("unfold_less") : QStringLiteral("unfold_more"),
                   dockExpanded_ ? bilingual(QStringLiteral("Show fewer"), QStringLiteral("收起工具"))
                                 : bilingual(QStringLiteral("More tools"), QStringLiteral("更多工具")),

@@ -32,7 +32,7 @@ struct InkChromeControl {
     enum class Kind { button, popoverButton, colorChip, widthChip, divider };
     // "pen", "highlighter", "morePens", "colorChip", "widthChip",
     // "eraserVector", "eraserPixel", "fitWidth", "fitAll", "panMode",
-    // "undo", "redo", "settings", "more", "expand"; empty for a divider.
+    // "layers", "undo", "redo", "settings", "more", "expand"; empty for a divider.
     QString id;
     Kind kind = Kind::button;
     QString glyph;
@@ -46,7 +46,7 @@ struct InkChromeControl {
 };
 
 // What a tap asks the view to open.
-enum class InkChromeRequest { none, morePensMenu, colorPopover, widthPopover, canvasSettingsPopover, moreActionsPopover };
+enum class InkChromeRequest { none, morePensMenu, colorPopover, widthPopover, canvasSettingsPopover, moreActionsPopover, layersPopover };
 
 class InkCanvasChrome {
 public:
@@ -108,6 +108,7 @@ private:
     InkChromeControl penButton(InkTool tool) const;
     InkChromeControl settingsButton(bool on) const;
     InkChromeControl moreButton(bool on) const;
+    InkChromeControl layersButton(bool on) const;
     InkChromeControl button(const QString& id, const QString& glyph, const QString& tooltip, bool active,
                             bool enabled) const;
 

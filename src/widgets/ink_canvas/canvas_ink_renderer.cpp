@@ -11,6 +11,7 @@
 #include "widgets/frosted_menu.h"
 #include "widgets/ink_canvas/ink_canvas_settings_panel.h"
 #include "widgets/ink_canvas/ink_color_picker.h"
+#include "widgets/ink_canvas/ink_layers_panel.h"
 #include "widgets/ink_canvas/ink_size_picker.h"
 #include "widgets/material_icons.h"
 
@@ -747,6 +748,21 @@ QPointF keepInside(const QQuickWindow* w, const QPointF& global, const QSizeF& p
     return w->mapToGlobal(at);
 }
 
+// The question before a layer merge or delete; true for its confirm button.
+QCoro::Task<bool> askLayers(CanvasInkRenderer* self, std::weak_ptr<bool> alive, QString title, QString text,
+                            QString confirm) {
+    ConfirmDialogOptions q;
+    q.surface = self->paperColor();
+    q.ink = QVgetHighContrastInkColor(q.surface);
+    q.title = std::move(title);
+    q.text = std::move(text);
+    q.choices = {{QStringLiteral("cancel"), bilingual(QStringLiteral("Cancel"), QStringLiteral("取消"))},
+                 {QStringLiteral("confirm"), std::move(confirm), QStringLiteral("danger")}};
+    auto asking = showConfirmDialog(menuContext(self), q);
+    const QString answer = co_await std::move(asking);
+    co_return !alive.expired() && answer == u"confirm";
+}
+
 // Text as a QML string literal.
 QString qmlString(const QString& text) {
     QString out = text;
@@ -831,6 +847,7 @@ void CanvasInkRenderer::runChromeRequest(InkChromeRequest request, const QPointF
         case InkChromeRequest::widthPopover: openWidthPopover(global); break;
         case InkChromeRequest::canvasSettingsPopover: openCanvasSettingsPopover(global); break;
         case InkChromeRequest::moreActionsPopover: openMoreActionsPopover(global); break;
+        case InkChromeRequest::layersPopover: openLayersPopover(global); break;
     }
 }
 
@@ -874,6 +891,50 @@ void CanvasInkRenderer::openCanvasSettingsPopover(const QPointF& global) {
                     if (!alive.expired()) openSizePopover(global);
                 },
                 Qt::QueuedConnection);
+    });
+}
+
+void CanvasInkRenderer::openLayersPopover(const QPointF& global) {
+    using namespace cir_detail;
+    QQuickItem* context = menuContext(this);
+    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
+    if (!engine || !window()) return;
+    const std::weak_ptr<bool> alive = alive_;
+    InkLayersPanel::Opening& opening = InkLayersPanel::opening();
+    opening.layers = surface_.effectiveLayers();
+    opening.activeLayerId = surface_.effectiveActiveLayerId();
+    opening.allocateLayerId = [this, alive]() -> std::optional<int> {
+        if (alive.expired()) return std::nullopt;
+        return surface_.allocateLayerId();
+    };
+    // Each change goes to the drawing while the popover is open.
+    opening.onChanged = [this, alive](const InkLayersChange& change) {
+        if (alive.expired()) return;
+        surface_.applyLayersChange(change);
+        layOutChrome();
+        QQuickPaintedItem::update();
+        emit changed();
+    };
+    opening.confirm = [this, alive](QString title, QString text, QString confirm) -> QCoro::Task<bool> {
+        return askLayers(this, alive, std::move(title), std::move(text), std::move(confirm));
+    };
+    const double room = window()->width();
+    const double width = std::clamp(room - 32, 240.0, 380.0);
+    auto* entry = new FrostedMenuEntry;
+    auto* body = new QQmlComponent(engine, entry);
+    const QString source = QStringLiteral("import QtQuick\nimport Tessik\nInkLayersPopover { ink: %1; paper: %2; width: %3 }\n")
+                               .arg(qmlString(inkColor().name(QColor::HexArgb)), qmlString(paperColor().name(QColor::HexArgb)))
+                               .arg(width - 20);
+    body->setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/ink_canvas/layers_popover.qml")));
+    entry->builder = body;
+    FrostedMenuController::Options o;
+    o.globalPosition = keepInside(window(), global, QSizeF(width, 360));
+    o.width = width;
+    ++popoversOpen_;
+    showFrostedMenu(context, {entry}, inkColor(), paperColor(), o, [this, alive](const QVariant&) {
+        InkLayersPanel::opening() = {};
+        if (alive.expired()) return;
+        --popoversOpen_;
     });
 }
 

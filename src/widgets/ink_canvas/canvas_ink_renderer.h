@@ -121,6 +121,7 @@ private:
     void openCanvasSettingsPopover(const QPointF& global);
     void openSizePopover(const QPointF& global);
     void openMoreActionsPopover(const QPointF& global);
+    void openLayersPopover(const QPointF& global);
     void openExportMenuAt(const QPointF& global);
     InkPointerEvent toCanvas(InkPointerEvent e) const;
     void paintMinimap(QPainter* p);

@@ -59,7 +59,7 @@ TEST(InkCanvasChrome, TheRailFromFiveHundredPixelsTheDockBelow) {
 TEST(InkCanvasChrome, TheRailsControlsInOrderFollowTheTool) {
     ChromeRig r;
     EXPECT_EQ(r.ids().join(u' '),
-              QStringLiteral("pen highlighter morePens | colorChip widthChip | eraserVector eraserPixel | fitWidth fitAll panMode | undo redo | settings more"));
+              QStringLiteral("pen highlighter morePens | colorChip widthChip | eraserVector eraserPixel | layers | fitWidth fitAll panMode | undo redo | settings more"));
     EXPECT_TRUE(r.active("pen"));
     r.c().tap(QStringLiteral("eraserPixel"));
     EXPECT_EQ(r.surface->tool(), InkTool::eraserPixel);
@@ -80,6 +80,8 @@ TEST(InkCanvasChrome, TheRailsControlsInOrderFollowTheTool) {
     EXPECT_FALSE(r.surface->collectorConfig()) << "pan mode draws nothing";
     EXPECT_EQ(r.c().tap(QStringLiteral("settings")), InkChromeRequest::canvasSettingsPopover);
     EXPECT_EQ(r.c().tap(QStringLiteral("more")), InkChromeRequest::moreActionsPopover);
+    EXPECT_EQ(r.c().tap(QStringLiteral("layers")), InkChromeRequest::layersPopover);
+    EXPECT_EQ(r.c().control(QStringLiteral("layers"))->glyph, QStringLiteral("layers"));
     EXPECT_EQ(r.c().control(QStringLiteral("settings"))->tooltip,
               bilingual(QStringLiteral("Drawing settings"), QStringLiteral("画板设置")));
 }
@@ -111,13 +113,13 @@ TEST(InkCanvasChrome, TheDocksRowsAndItsExpandToggle) {
     ChromeRig r;
     r.c().layOut(QSizeF(400, 300), 400);
     ASSERT_EQ(r.c().layout(), InkChromeLayout::dock);
-    EXPECT_EQ(r.ids().join(u' '), QStringLiteral("pen eraserVector | colorChip widthChip | undo redo | expand"));
+    EXPECT_EQ(r.ids().join(u' '), QStringLiteral("pen eraserVector | colorChip widthChip | layers undo redo | expand"));
     EXPECT_EQ(r.c().frame(), QRectF(0, 248, 400, 52));
     EXPECT_TRUE(r.c().statusRect().isEmpty()) << "no status line beside the dock";
     r.c().tap(QStringLiteral("expand"));
     EXPECT_EQ(r.c().frame(), QRectF(0, 196, 400, 104));
     EXPECT_EQ(r.ids().join(u' '),
-              QStringLiteral("pen eraserVector | colorChip widthChip | undo redo | expand highlighter morePens eraserPixel | fitWidth fitAll settings | more"));
+              QStringLiteral("pen eraserVector | colorChip widthChip | layers undo redo | expand highlighter morePens eraserPixel | fitWidth fitAll settings | more"));
     EXPECT_EQ(r.c().control(QStringLiteral("expand"))->tooltip,
               bilingual(QStringLiteral("Show fewer"), QStringLiteral("收起工具")));
     // Row 2 lies above row 1.
@@ -127,9 +129,9 @@ TEST(InkCanvasChrome, TheDocksRowsAndItsExpandToggle) {
         InkTool tool;
         const char* ids;
     };
-    for (const Case& c : {Case{InkTool::eraserPixel, "pen eraserVector | | undo redo | expand highlighter morePens eraserPixel | fitWidth fitAll settings | more"},
-                          Case{InkTool::marker, "marker eraserVector | colorChip widthChip | undo redo | expand pen highlighter morePens eraserPixel | fitWidth fitAll settings | more"},
-                          Case{InkTool::highlighter, "highlighter eraserVector | colorChip widthChip | undo redo | expand pen morePens eraserPixel | fitWidth fitAll settings | more"}}) {
+    for (const Case& c : {Case{InkTool::eraserPixel, "pen eraserVector | | layers undo redo | expand highlighter morePens eraserPixel | fitWidth fitAll settings | more"},
+                          Case{InkTool::marker, "marker eraserVector | colorChip widthChip | layers undo redo | expand pen highlighter morePens eraserPixel | fitWidth fitAll settings | more"},
+                          Case{InkTool::highlighter, "highlighter eraserVector | colorChip widthChip | layers undo redo | expand pen morePens eraserPixel | fitWidth fitAll settings | more"}}) {
         r.surface->setTool(c.tool);
         r.c().layOut(QSizeF(400, 300), 400);
         EXPECT_EQ(r.ids().join(u' '), QString::fromLatin1(c.ids)) << inkToolName(c.tool).toStdString();

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -77,17 +78,31 @@ Window {
     }
     // Taps an item of a popover once frames no longer move it: a popover's
     // rows are placed over its first frames, later on a loaded machine.
-    void tapWhenStill(QQuickItem* item) {
-        ASSERT_TRUE(item);
+    void tapWhenStill(QQuickItem* found) {
+        ASSERT_TRUE(found);
+        const QPointer<QQuickItem> item = found;
         QPointF last(-1, -1);
         for (int i = 0; i < 100; ++i) {
             nextFrame();
+            ASSERT_TRUE(item) << "gone before the tap";
             const QPointF now = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
             if (now == last && item->width() > 0) break;
             last = now;
         }
         QTest::mouseClick(window(), Qt::LeftButton, {}, last.toPoint());
         settle();
+    }
+    // The shown item of this name: a closed popover's rows linger until
+    // they are deleted.
+    QQuickItem* shown(const QString& name) const {
+        std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* item) -> QQuickItem* {
+            if (!item->isVisible()) return nullptr;
+            if (item->objectName() == name) return item;
+            for (QQuickItem* child : item->childItems())
+                if (QQuickItem* hit = walk(child)) return hit;
+            return nullptr;
+        };
+        return walk(window()->contentItem());
     }
     void click(const QString& id) {
         QTest::mouseClick(window(), Qt::LeftButton, {}, at(id));
@@ -497,6 +512,51 @@ TEST_F(InkMenusView, TheMorePanelExportsThroughTheExportMenuAndClearsAfterAsking
     settle();
     EXPECT_EQ(canvas->surface().strokes().size(), 1) << "dismissed: nothing cleared";
     EXPECT_FALSE(FrostedMenuController::openMenu()) << "nor does the panel come back";
+}
+
+TEST_F(InkMenusView, TheLayersPopoverAddsHidesAndMergesDownIntoTheStoredDrawing) {
+    open(QSizeF(600, 640));
+    stroke(QPoint(120, 150), QPoint(520, 150));
+    click(QStringLiteral("layers"));
+    ASSERT_TRUE(shown(QStringLiteral("inkLayersPopover")));
+    tapWhenStill(shown(QStringLiteral("inkLayersAdd")));
+    EXPECT_TRUE(FrostedMenuController::openMenu()) << "the popover stays open";
+    ASSERT_EQ(canvas->surface().effectiveLayers().size(), 2);
+    const int added = canvas->surface().effectiveActiveLayerId();
+    EXPECT_NE(added, 0);
+    EXPECT_EQ(reports.last().layers.size(), 2) << "the block has the new list";
+    // Hidden: the status counts it, the button shows a hidden layer.
+    tapWhenStill(shown(QStringLiteral("inkLayerVisible_%1").arg(added)));
+    EXPECT_FALSE(canvas->surface().effectiveLayers().last().visible);
+    FrostedMenuController::openMenu()->dismiss();
+    settle();
+    EXPECT_EQ(canvas->chrome().control(QStringLiteral("layers"))->glyph, QStringLiteral("layers_outlined"));
+
+    // Shown again and drawn on, then merged down after asking.
+    click(QStringLiteral("layers"));
+    tapWhenStill(shown(QStringLiteral("inkLayerVisible_%1").arg(added)));
+    FrostedMenuController::openMenu()->dismiss();
+    settle();
+    stroke(QPoint(120, 300), QPoint(520, 300));
+    ASSERT_EQ(canvas->surface().strokes().size(), 2);
+    EXPECT_EQ(canvas->surface().strokes().last().layerId, added);
+    click(QStringLiteral("layers"));
+    tapWhenStill(shown(QStringLiteral("inkLayerMenu_%1").arg(added)));
+    tapWhenStill(shown(QStringLiteral("inkLayerMergeDown")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<ConfirmDialogState*>(DialogController::topDialog()) != nullptr; }, 10000));
+    auto* question = qobject_cast<ConfirmDialogState*>(DialogController::topDialog());
+    EXPECT_EQ(question->title(), bilingual(QStringLiteral("Merge down?"), QStringLiteral("向下合并？")));
+    question->choose(QStringLiteral("confirm"));
+    settle();
+    ASSERT_EQ(canvas->surface().effectiveLayers().size(), 1);
+    EXPECT_EQ(canvas->surface().effectiveActiveLayerId(), 0);
+    // The stored drawing holds both strokes on the remaining layer.
+    runSync(store.flushAll());
+    ASSERT_TRUE(reports.last().strokeBlobId);
+    const QList<InkStroke> stored = vault.strokesOf(QStringLiteral("n1"), *reports.last().strokeBlobId);
+    ASSERT_EQ(stored.size(), 2);
+    for (const InkStroke& st : stored) EXPECT_EQ(st.layerId, 0);
+    EXPECT_EQ(reports.last().layers.size(), 1);
 }
 
 TEST_F(InkMenusView, ClearAsksFirstAndDismissingCancels) {
