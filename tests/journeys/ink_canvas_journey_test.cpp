@@ -146,6 +146,17 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
             }
             return app->waitFor(name, {}, 60000);
         };
+        // A control in the middle of the rail: back up from its end if needed.
+        auto railMiddle = [&](const QString& name) {
+            const Item rail = app->waitFor(QStringLiteral("inkRail"));
+            pointerTo(j, rail, rail.centre());
+            for (int turn = 0; turn < 20 && !app->map().shown(name); ++turn) {
+                xdo(j, {QStringLiteral("click"), QStringLiteral("4")});
+                app->waitUntil([&](const ItemMap& m) { return m.shown(QStringLiteral("inkRail")).has_value(); },
+                               QStringLiteral("the rail"));
+            }
+            return app->waitFor(name, {}, 60000);
+        };
         j.step("the rail's partial eraser cuts the first stroke; Ctrl+Z mends it", [&] {
             waitForStatus(*app, [&](const QString& t) { return t.endsWith(zh ? QStringLiteral("3 笔") : QStringLiteral("3 strokes")); },
                           QStringLiteral("the status line counting three strokes"));
@@ -232,6 +243,34 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
             waitForStatus(*app, [](const QString& t) { return t.contains(QStringLiteral("1754×1240")); },
                           QStringLiteral("the status line with the A4 sheet on its side"));
         });
+        j.step("a layer added from the rail takes a stroke and is hidden", [&] {
+            app->click(railMiddle(QStringLiteral("inkTool_layers")));
+            app->waitFor(QStringLiteral("inkLayersPopover"));
+            app->click(app->waitFor(QStringLiteral("inkLayersAdd")));
+            waitForStatus(*app, [](const QString& t) { return t.contains(QStringLiteral("L 2/2")); },
+                          QStringLiteral("the status line on the second of two layers"));
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("inkLayersPopover"));
+            const Item canvas = *canvasOf(app->map());
+            const QRect r = canvas.rect;
+            drawStroke(j, canvas, QPoint(r.left() + r.width() / 3, r.top() + r.height() * 3 / 4),
+                       QPoint(r.left() + r.width() * 2 / 3, r.top() + r.height() * 3 / 4));
+            waitForCanvas(*app, [](const Item& c) { return strokesIn(c) == 5; }, QStringLiteral("a stroke on the new layer"));
+            app->click(railMiddle(QStringLiteral("inkTool_layers")));
+            app->waitFor(QStringLiteral("inkLayersPopover"));
+            // The top row is the new layer.
+            std::optional<Item> eye;
+            app->waitUntil([&](const ItemMap& m) {
+                const QList<Item> eyes = m.shownWithPrefix(QStringLiteral("inkLayerVisible_"));
+                if (eyes.size() != 2) return false;
+                eye = eyes.first().rect.top() < eyes.last().rect.top() ? eyes.first() : eyes.last();
+                return true;
+            }, QStringLiteral("two layer rows"));
+            app->click(*eye);
+            keepScreen(j, QStringLiteral("ink_canvas_layers_") + lang, 300);
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("inkLayersPopover"));
+        });
         j.step("More on the rail leads to the export menu", [&] {
             app->click(railEnd(QStringLiteral("inkTool_more")));
             app->waitFor(QStringLiteral("inkMorePopover"));
@@ -317,17 +356,17 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
         });
         j.step("Escape leaves edit mode; the app quits", [&] {
             app->key(QStringLiteral("Escape"));
-            waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("preview") && strokesIn(c) == 4; },
+            waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("preview") && strokesIn(c) == 5; },
                           QStringLiteral("the drawing back in preview"));
             EXPECT_EQ(quit(*app), 0);
         });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
-        j.step("after a restart the note shows its four strokes", [&] {
+        j.step("after a restart the note shows its five strokes", [&] {
             app = &j.start();
             unlockAtLaunch(*app, kPassword);
             app->click(waitForTitleRow(*app, QStringLiteral("Sketches")));
-            waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("preview") && strokesIn(c) == 4; },
-                          QStringLiteral("the drawing loaded with four strokes"));
+            waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("preview") && strokesIn(c) == 5; },
+                          QStringLiteral("the drawing loaded with five strokes"));
             keepScreen(j, QStringLiteral("ink_canvas_reopened_") + lang, 300);
             EXPECT_EQ(quit(*app), 0);
         });

@@ -546,6 +546,8 @@ QList<GuideBlock> inkCanvasSection(bool zh) {
                 "“适合宽度”“适应全部”和“平移模式”调整视图；工具栏上的撤销和恢复按钮与 Ctrl+Z、Ctrl+Shift+Z 相同。"},
                {"Drawing settings, at the end of the rail, sets the paper (blank, lined, grid, dot grid or Cornell), the style, colour and spacing of its lines and snapping to the grid, or copies the page's own paper; each change shows at once. Its Drawing size row offers an auto-height page that grows as you write, paper, tablet and drawing sizes in portrait or landscape, and a custom size from 200 to 10000.",
                 "工具栏末端的“画板设置”可设置纸张（空白、横线、方格、点阵或康奈尔）、线条的样式、颜色和行间距以及对齐网格，也可复制当前页面的纸面；每项更改立即可见。其中的“画板尺寸”提供随书写自动加长的页面、纵向或横向的纸张、平板和绘画尺寸，以及 200 到 10000 之间的自定义尺寸。"},
+               {"Layers adds up to ten layers; each can be hidden, locked, renamed, made fainter, dragged up or down, merged into the one below or deleted (both ask first). Select multiple shows, hides or deletes several at once. You draw on the active layer.",
+                "“图层”最多可添加 10 个图层；每个图层都可隐藏、锁定、重命名、调低不透明度、上下拖动排序、向下合并或删除（合并和删除都会先询问）。“多选”可一次显示、隐藏或删除多个图层。笔迹画在当前图层上。"},
                {"More, below it, exports the drawing as SVG, PNG or JPG and clears it after asking.",
                 "其下的“更多”可把画板导出为 SVG、PNG 或 JPG，也可在询问后清空。"},
                {"Right-click the drawing for its menu: Copy as PNG puts it on the clipboard with a transparent background; Export as PNG…, JPG… or SVG… saves a file (PNG and JPG on the drawing's paper, SVG with the strokes alone); Clear removes every stroke after asking, and one undo brings them back. Outside drawing the same menu also deletes the whole block.",

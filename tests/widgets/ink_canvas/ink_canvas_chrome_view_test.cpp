@@ -559,6 +559,32 @@ TEST_F(InkMenusView, TheLayersPopoverAddsHidesAndMergesDownIntoTheStoredDrawing)
     EXPECT_EQ(reports.last().layers.size(), 1);
 }
 
+TEST_F(InkMenusView, DraggingALayersHandleReordersTheLayers) {
+    open(QSizeF(600, 640));
+    click(QStringLiteral("layers"));
+    tapWhenStill(shown(QStringLiteral("inkLayersAdd")));
+    tapWhenStill(shown(QStringLiteral("inkLayersAdd")));
+    QList<InkLayer> layers = canvas->surface().effectiveLayers();
+    ASSERT_EQ(layers.size(), 3);
+    const int top = layers.last().id;
+    // The top row's handle dragged two rows down: that layer at the bottom.
+    QQuickItem* handle = shown(QStringLiteral("inkLayerHandle_%1").arg(top));
+    ASSERT_TRUE(handle);
+    QQuickItem* rowItem = shown(QStringLiteral("inkLayerRow_%1").arg(top));
+    ASSERT_TRUE(rowItem);
+    for (int i = 0; i < 3; ++i) nextFrame();
+    const QPoint from = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+    const QPoint to = from + QPoint(0, int(2 * (rowItem->height() + 2)));
+    QTest::mousePress(window(), Qt::LeftButton, {}, from);
+    for (int k = 1; k <= 10; ++k) QTest::mouseMove(window(), from + (to - from) * k / 10, 10);
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, to, 10);
+    settle();
+    layers = canvas->surface().effectiveLayers();
+    ASSERT_EQ(layers.size(), 3);
+    EXPECT_EQ(layers.first().id, top);
+    EXPECT_EQ(reports.last().layers.first().id, top) << "the block has the new order";
+}
+
 TEST_F(InkMenusView, ClearAsksFirstAndDismissingCancels) {
     open(QSizeF(600, 420));
     EXPECT_TRUE(rows().isEmpty());
