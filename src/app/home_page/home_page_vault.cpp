@@ -121,7 +121,12 @@ QCoro::Task<std::optional<HomePageVault::Claim>> HomePageVault::claimVault(QStri
     // Opened again by this window: it keeps what it has; an open of it still
     // under way (a recovery from its password prompt) goes on with its claim.
     if (!claimFolder_.isEmpty() && sameVault(claimFolder_, folder)) co_return Claim{mark_, readOnly_};
-    if (pendingClaim_ && sameVault(pendingClaim_->first, folder)) co_return pendingClaim_->second;
+    if (pendingClaim_ && sameVault(pendingClaim_->first, folder)) {
+        // A copy: co_return moves from what it is given, and the pending
+        // claim would be left without its mark.
+        const Claim pending = pendingClaim_->second;
+        co_return pending;
+    }
     QPointer<HomePageVault> self = this;
     const qint64 now = context().services().clock->nowMs();
     auto taking = [folder, now] { return VaultOpenMark::take(folder, now); };

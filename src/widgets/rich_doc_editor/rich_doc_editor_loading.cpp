@@ -507,6 +507,10 @@ void RichDocEditorState::installNodes(QList<docedit::NodePtr> nodes, bool skipIn
     // The caret guard from the start: a click before the first frame must
     // not leave the caret in the header or footer, where typing is lost.
     installSelectionListeners();
+    // The note as installed is the stored one: a poll that comes before the
+    // settling frame below (a late frame on a loaded machine) must not draft
+    // it as an edit, which wrote the editor's reading of it over the note.
+    if (!restoring) drafts_->markDraftedUpTo(installEditMark_);
     drafts_->startPolling(drafts_->activePollInterval());
 
     // What was typed into a long note's top is saved like any edit, and the

@@ -109,8 +109,25 @@ Window {
             const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
             return shown.contains(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
         };
+        // Over a part of the list that passes the wheel to it: a time wheel or
+        // a list inside it would turn instead.
+        const auto wheelPoint = [&] {
+            for (const double fx : {0.5, 0.04, 0.96, 0.25, 0.75}) {
+                for (const double fy : {0.5, 0.3, 0.7}) {
+                    const QPointF local(list->width() * fx, list->height() * fy);
+                    bool passes = true;
+                    for (QQuickItem* at = list->childAt(local.x(), local.y()); at && passes;) {
+                        if (at->inherits("QQuickFlickable") || at->inherits("QQuickPathView")) passes = false;
+                        const QPointF inside = list->mapToItem(at, local);
+                        at = at->childAt(inside.x(), inside.y());
+                    }
+                    if (passes) return list->mapToScene(local);
+                }
+            }
+            return list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+        };
         for (int notch = 0; notch < 40 && !inView(); ++notch) {
-            const QPointF over = list->mapToScene(QPointF(list->width() / 2, list->height() / 2));
+            const QPointF over = wheelPoint();
             const bool below = item->mapToScene(QPointF(0, 0)).y() > over.y();
             late_pointer::wheel(window(), over.toPoint(), below ? -120 : 120, Qt::NoModifier);
             QElapsedTimer t;

@@ -128,10 +128,13 @@ TEST_F(EditorStateTest, PollIntervalFollowsSizeFocusAndIdleness) {
     s.setEditorFocused(false);
     s.setEditorFocused(true);
     ASSERT_EQ(s.drafts().currentPollInterval(), 120ms);
-    advance(120ms);  // the first tick emits the fresh document
-    ASSERT_EQ(drafts.size(), 1);
+    // The document as installed is the stored one: a tick that comes before
+    // the install's frame drafts nothing (a draft then wrote the editor's
+    // reading of a note over the note on a loaded machine).
+    advance(120ms);
+    ASSERT_TRUE(drafts.isEmpty());
     // Six quiet ticks slow the poll at the end of the sixth.
-    advance(5 * 120ms);
+    advance(4 * 120ms);
     EXPECT_EQ(s.drafts().currentPollInterval(), 120ms);
     advance(120ms);
     EXPECT_EQ(s.drafts().currentPollInterval(), 500ms);
@@ -156,10 +159,15 @@ TEST_F(EditorStateTest, TypingHoldsDraftsBackButNotForLong) {
                        para(QStringLiteral("h"), QStringLiteral("# heading"))});
     s.setEditorFocused(true);
     advance(120ms);
+    ASSERT_TRUE(drafts.isEmpty()) << "the note as opened is not an edit";
+
+    // The first edit: no draft has been made yet that could hold it back.
+    caret(QStringLiteral("a"), 0);
+    typeAt(QStringLiteral("a"), 0, QStringLiteral("w"));
+    advance(120ms);
     ASSERT_EQ(drafts.size(), 1);
 
     // A pause of 350 ms lets the next tick emit.
-    caret(QStringLiteral("a"), 0);
     typeAt(QStringLiteral("a"), 0, QStringLiteral("x"));
     advance(240ms);
     EXPECT_EQ(drafts.size(), 1);
@@ -206,15 +214,15 @@ TEST_F(EditorStateTest, NoTickWorksDuringTheUndoCooldown) {
     s.initEditorWithNodes(paragraphs(2));
     s.setEditorFocused(true);
     advance(120ms);
-    ASSERT_EQ(drafts.size(), 1);
+    ASSERT_TRUE(drafts.isEmpty());
     s.history().startCooldown();
     typeAt(QStringLiteral("p0"), 0, QStringLiteral("x"));
     s.lastUserInputAt_.reset();
     advance(480ms);
-    EXPECT_EQ(drafts.size(), 1);
+    EXPECT_TRUE(drafts.isEmpty());
     advance(120ms);
     EXPECT_EQ(s.history().undoPhase(), UndoPhase::Idle);
-    EXPECT_EQ(drafts.size(), 2);
+    EXPECT_EQ(drafts.size(), 1);
 }
 
 TEST_F(EditorStateTest, WordCountFollowsImmediateEmissions) {
