@@ -248,7 +248,10 @@ report_failure() {
   n="$(printf '%s' "$before" | grep -c . || true)"
   echo "---- $test $how in $shard ($log)"
   # The failure's own words first, so that a cut summary still says why.
-  awk -v t="$test" '$0 == "[ RUN      ] " t { on = 1; next } on && /^\[ *(OK|FAILED) *\]/ { exit } on' "$log" |
+  # Logs are brief: a failed test's lines stand between the result line
+  # before it and its own.
+  awk -v t="$test" 'index($0, "[  FAILED  ] " t) == 1 && substr($0, length("[  FAILED  ] " t) + 1, 1) ~ /^([ ,]|)$/ { printf "%s", buf; exit }
+    /^\[ *(OK|FAILED|RUN) *\]/ { buf = ""; next } { buf = buf $0 "\n" }' "$log" |
     grep -E -A2 ': Failure$' | grep -vE ': Failure$|^--$|^Failed$' | head -1 | cut -c1-300 | sed 's/^/     why: /' || true
   ran_first=0
   if [ "$n" -eq 0 ]; then

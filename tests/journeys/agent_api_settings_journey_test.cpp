@@ -102,7 +102,6 @@ QByteArray answerTo(quint16 port, const QByteArray& request) {
     return got + s.readAll();
 }
 
-bool isToken(const QString& text) { return QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(text).hasMatch(); }
 
 class AgentApiSettingsJourney : public ::testing::TestWithParam<const char*> {};
 
@@ -137,17 +136,7 @@ TEST_P(AgentApiSettingsJourney, TheServerFollowsItsSwitchesAndItsTokenOutlivesAR
             // out of sight.
             const Item masked = scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApiTokenInput"));
             check(masked.text == QString(16, QChar(0x2022)), QStringLiteral("the field shows ") + masked.text);
-            // The field's text is read whether or not the pane has moved it
-            // out of sight since the click: what the eye did is the text.
-            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_eye")));
-            app->waitUntil(
-                [&token](const ItemMap& m) {
-                    for (const Item& i : m.all(QStringLiteral("settingsAgentApiTokenInput"))) {
-                        if (isToken(i.text)) token = i.text;
-                    }
-                    return !token.isEmpty();
-                },
-                QStringLiteral("the token in its field"));
+            token = revealAgentApiToken(*app, j);
             const QString copied = copyAgentApiToken(*app, j);
             check(copied == token, QStringLiteral("the clipboard holds ") + copied);
             // Without a keychain the pane says where the token is kept.
@@ -211,16 +200,7 @@ TEST_P(AgentApiSettingsJourney, TheServerFollowsItsSwitchesAndItsTokenOutlivesAR
                   QStringLiteral("create_note: ") + QString::fromUtf8(json::dump(made)));
             app->waitFor(QStringLiteral("tileTitle"), [](const Item& i) { return i.text == QLatin1String("After the restart"); });
             openAgentApiPane(*app);
-            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_eye")));
-            QString shown;
-            app->waitUntil(
-                [&shown](const ItemMap& m) {
-                    for (const Item& i : m.all(QStringLiteral("settingsAgentApiTokenInput"))) {
-                        if (isToken(i.text)) shown = i.text;
-                    }
-                    return !shown.isEmpty();
-                },
-                QStringLiteral("the token in its field"));
+            const QString shown = revealAgentApiToken(*app, j);
             check(shown == token, QStringLiteral("the pane shows another token"));
             keepScreen(j, QStringLiteral("agent_api_restarted_") + locale, 800);
             closeSettings(*app);

@@ -151,10 +151,7 @@ TEST_P(CanvasGenerationJourney, EachKindOfBoardIsLaidOutByItsEngineAndFoundAfter
             app->click(QStringLiteral("explorerSearchField"));
             app->key(QStringLiteral("ctrl+comma"));
             app->click(QStringLiteral("settingsNav_aiSettings"));
-            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsAgentApi_eye")));
-            token = app->waitFor(QStringLiteral("settingsAgentApiTokenInput"), [](const Item& i) {
-                            return QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(i.text).hasMatch();
-                        }).text;
+            token = revealAgentApiToken(*app, j);
             app->click(QStringLiteral("settingsClose"));
             app->waitGone(QStringLiteral("settingsDialog"));
         });

@@ -1944,6 +1944,27 @@ QString copyAgentApiToken(AppRun& app, Journey& j) {
     return {};
 }
 
+QString revealAgentApiToken(AppRun& app, Journey& j) {
+    static const QRegularExpression token(QStringLiteral("^[0-9a-f]{64}$"));
+    QString shown;
+    const auto tokenShown = [&](const ItemMap& m) {
+        // Read whether or not the pane has moved the field out of sight since.
+        for (const Item& i : m.all(QStringLiteral("settingsAgentApiTokenInput"))) {
+            if (token.match(i.text).hasMatch()) shown = i.text;
+        }
+        return !shown.isEmpty();
+    };
+    for (int attempt = 0; attempt < 3 && shown.isEmpty(); ++attempt) {
+        app.click(scrollSettingsTo(app, j.desktop(), QStringLiteral("settingsAgentApi_eye")));
+        try {
+            app.waitUntil(tokenShown, QStringLiteral("the token in its field"), 5000);
+        } catch (const JourneyFailure&) {
+            if (attempt == 2) throw;
+        }
+    }
+    return shown;
+}
+
 quint16 freePort() {
     // Below the range the system hands out for port 0, so no other program
     // gets it meanwhile, and held by a lock file for this process's life, so

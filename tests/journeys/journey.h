@@ -532,6 +532,9 @@ QString jqCompact(const QString& file, const QString& filter);
 // hex digits), at most three times: the settings pane's content can still
 // settle after it opens and move the button from under a click. The token.
 QString copyAgentApiToken(AppRun& app, Journey& j);
+// The Agent API pane's eye, clicked until the token field shows the token,
+// at most three times, for the same reason; the token it shows.
+QString revealAgentApiToken(AppRun& app, Journey& j);
 // A port nothing listens on, for a server the app starts, kept for this
 // journey alone while its process runs: two apps given the default one at
 // once, one of them could not listen.
