@@ -2099,8 +2099,10 @@ TEST_F(MainFrameView, TheCalendarBuildsOnlyTheDaysNotesInSight) {
     QQuickItem* list = item(QStringLiteral("explorerCalendar"));
     EXPECT_EQ(list->property("contentY").toReal(), list->property("originY").toReal())
         << "the month's header shows first";
-    // A reminder of the day grows the header above the rows.
-    notes[5]->meta().remindAtMs = QDateTime::currentMSecsSinceEpoch() + 3600'000;
+    // A reminder of the day grows the header above the rows; an hour ahead
+    // but never past midnight, or late in the evening it lands on tomorrow.
+    notes[5]->meta().remindAtMs = std::min(QDateTime::currentMSecsSinceEpoch() + 3600'000,
+                                           start.addSecs(23 * 3600 + 59 * 60).toMSecsSinceEpoch());
     layout->refreshLists();
     pump();
     ASSERT_EQ(layout->calendar()->reminderCount(), 1);
