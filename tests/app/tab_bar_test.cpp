@@ -12,6 +12,7 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 #include <QtCore/QBuffer>
+#include <QtCore/QScopeGuard>
 #include <QtGui/QImage>
 
 #include <cmath>
@@ -309,6 +310,22 @@ TEST_F(TabsTest, AThumbnailTheServiceGivesShowsAsACardAndAFailureAsTheLabel) {
 TEST_F(TabsTest, ThePreviewCardSitsOnWholePixelsUnderATabOfFractionalWidth) {
     openTabs(7);
     QQmlEngine engine;
+    QStringList warnings;
+    QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError>& list) {
+        for (const QQmlError& w : list) warnings << w.toString();
+    });
+    // A binding loop goes to the message log only.
+    static QStringList* logged = nullptr;
+    static QtMessageHandler previous = nullptr;
+    logged = &warnings;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& ctx, const QString& text) {
+        if (type == QtWarningMsg && logged && text.contains(QLatin1String("Binding loop"))) *logged << text;
+        if (previous) previous(type, ctx, text);
+    });
+    const auto unhook = qScopeGuard([] {
+        qInstallMessageHandler(previous);
+        logged = nullptr;
+    });
     std::unique_ptr<QQuickWindow> win = showBar(engine, app.get(), page.get());
     ASSERT_TRUE(win);
     QImage image(60, 80, QImage::Format_RGB32);
@@ -348,6 +365,7 @@ TEST_F(TabsTest, ThePreviewCardSitsOnWholePixelsUnderATabOfFractionalWidth) {
         preview->dismiss();
         QCoreApplication::processEvents();
     }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(TabsTest, TheOpenedNotesListMarksTheActiveTabAndUnsavedOnes) {

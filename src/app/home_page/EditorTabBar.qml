@@ -429,7 +429,9 @@ Rectangle {
         readonly property var controller: bar.tabs ? bar.tabs.preview : null
         property bool used: false
         active: used || (controller !== null && controller.shown)
-        onLoaded: used = true
+        // Later, not inside the load: writing `used` there re-reads `active`
+        // while it is still being set.
+        onLoaded: Qt.callLater(() => { previewLoader.used = true })
         sourceComponent: Item {
             id: preview
             objectName: "tabPreview"

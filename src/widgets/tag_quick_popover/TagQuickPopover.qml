@@ -187,10 +187,12 @@ Item {
                                     view.dropTarget = view.chipIndexAt(p.x, p.y)
                                 }
                                 onReleased: (mouse) => {
-                                    if (view.dragFrom >= 0 && view.dropTarget >= 0)
-                                        view.dialog.moveSelected(view.dragFrom, view.dropTarget)
+                                    // The move rebuilds the chips, this one with them: nothing
+                                    // here may run after it.
+                                    const from = view.dragFrom, to = view.dropTarget
                                     view.dragFrom = -1
                                     view.dropTarget = -1
+                                    if (from >= 0 && to >= 0) view.dialog.moveSelected(from, to)
                                 }
                                 onCanceled: { view.dragFrom = -1; view.dropTarget = -1 }
                             }

@@ -371,3 +371,34 @@ TEST_F(TagQuickPopoverTest, FromTheWindowTypingEnterATickAndDone) {
         EXPECT_EQ(got, (QStringList{"Home", "Work", "other"}));
     }
 }
+
+// A held press drags a chip onto another; the drop rebuilds the chips under
+// the pointer, and nothing may still reach the one that was dragged.
+TEST_F(TagQuickPopoverTest, AChipDraggedInTheWindowMovesAndLeavesNoScriptError) {
+    QStringList warnings;
+    QObject::connect(&engine_, &QQmlEngine::warnings, [&](const QList<QQmlError>& list) {
+        for (const QQmlError& w : list) warnings << w.toString();
+    });
+    openWindow(900, 650);
+    TagQuickPopover::show(page(), page(), {QStringLiteral("Home"), QStringLiteral("Work"), QStringLiteral("other")}, {},
+                          QStringLiteral("n1"), {}, {}, [](QStringList) {}, QColor("#FFFDF5"), QPointF(120, 60));
+    shown();
+    TagQuickPopoverState* state = TagQuickPopover::current();
+    ASSERT_TRUE(state);
+    QQuickItem* from = find(QStringLiteral("selectedChip_Home"));
+    QQuickItem* onto = find(QStringLiteral("selectedChip_other"));
+    ASSERT_TRUE(from && onto);
+    waitStill(from);
+    const QPoint start = itemPoint(from, from->width() / 2, from->height() / 2);
+    const QPoint end = itemPoint(onto, onto->width() / 2, onto->height() / 2);
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, start);
+    settle(400);  // past the hold that starts a drag
+    for (int step = 1; step <= 6; ++step) {
+        QTest::mouseMove(window(), start + (end - start) * step / 6);
+        settle(20);
+    }
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, end);
+    settle(100);
+    EXPECT_EQ(state->selectedTags(), (QStringList{"Work", "Home", "other"}));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
