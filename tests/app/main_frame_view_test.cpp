@@ -2178,6 +2178,14 @@ TEST_F(MainFrameView, TheNarrowFramesBottomBarAndMorePanel) {
     click(QStringLiteral("kbButton_insert"));
     pump(100);
     EXPECT_FALSE(shown(QStringLiteral("kbSheet_insert"))) << "no pane: the sheet does not open";
+    EXPECT_FALSE(layout->focusMode()) << "the tap stays on the bar, off the Focus Mode row under it";
+    {
+        // Nor does one on the gap between its buttons.
+        QQuickItem* hide = item(QStringLiteral("kbButton_hideKeyboard"));
+        QTest::mouseClick(window(), Qt::LeftButton, {}, hide->mapToScene(QPointF(-20, hide->height() / 2)).toPoint());
+        pump(100);
+        EXPECT_FALSE(layout->focusMode()) << "a tap between the bar's buttons";
+    }
     saveGrab(QStringLiteral("narrow-keyboard-toolbar"));
     item(QStringLiteral("mainFrame"))->setProperty("keyboardInset", 0);
     pump(100);

@@ -11,6 +11,7 @@
 #include "widgets/rich_doc_editor/rich_doc_editor_slash_menu.h"
 
 #include <QtCore/QDir>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest/QTest>
 
 namespace rich_doc_editor_menus_view_test {
@@ -45,9 +46,16 @@ protected:
     void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton) {
         ASSERT_TRUE(item);
         // Panels slide in on the wall clock: click where the item comes to rest, as a user would.
+        // Rows are placed by their column in the window's next frame, which a
+        // loaded machine draws late: until then they all sit at its top.
+        const auto placed = [this] {
+            if (QQuickTest::qIsPolishScheduled(&window)) ASSERT_TRUE(QQuickTest::qWaitForPolish(&window, 8000));
+        };
+        placed();
         QPointF last = item->mapToScene(QPointF());
         for (int stable = 0, waited = 0; stable < 3 && waited < 1000; waited += 16) {
             QTest::qWait(16);
+            placed();
             const QPointF now = item->mapToScene(QPointF());
             stable = now == last ? stable + 1 : 0;
             last = now;

@@ -207,9 +207,12 @@ TEST_F(RichDocEditorViewTest, ABreathRepaintsTheCaretOnlyThenTheCaretRestsAndNot
         return frames;
     };
     // Short fades of the controls around the text (the block grip) end by
-    // themselves; the window rests once they have.
-    auto settle = [&drawsWithin] {
-        for (int round = 0; round < 20 && drawsWithin(150) > 0; ++round) {
+    // themselves; the window rests once they have. The quiet span outlasts
+    // the platform's own delay before a requested frame (a loaded machine's
+    // is long), or a frame still to come looks like rest.
+    const int quietMs = std::max(150, 2 * qEnvironmentVariableIntValue("QT_QPA_UPDATE_IDLE_TIME"));
+    auto settle = [&drawsWithin, quietMs] {
+        for (int round = 0; round < 20 && drawsWithin(quietMs) > 0; ++round) {
         }
     };
     settle();
@@ -236,7 +239,7 @@ TEST_F(RichDocEditorViewTest, ABreathRepaintsTheCaretOnlyThenTheCaretRestsAndNot
     EXPECT_EQ(caret->opacity(), 1.0) << "solid once it rests";
     settle();
     timers->advance(5000ms);
-    EXPECT_EQ(drawsWithin(300), 0) << "a resting caret draws nothing";
+    EXPECT_EQ(drawsWithin(std::max(300, quietMs)), 0) << "a resting caret draws nothing";
 
     // A key moves the caret: it breathes again from full opacity.
     QTest::keyClick(&window, Qt::Key_Right);
@@ -253,7 +256,7 @@ TEST_F(RichDocEditorViewTest, ABreathRepaintsTheCaretOnlyThenTheCaretRestsAndNot
     EXPECT_FALSE(caret->box()->isVisible());
     settle();
     timers->advance(2000ms);
-    EXPECT_EQ(drawsWithin(300), 0);
+    EXPECT_EQ(drawsWithin(std::max(300, quietMs)), 0);
 }
 
 }  // namespace rich_doc_editor_view_test

@@ -38,6 +38,9 @@ Rectangle {
     height: 42
     color: app ? app.colors.surface : "white"
     Rectangle { width: parent.width; height: 0.5; color: bar.tint(bar.ink, 0.10) }
+    // A tap on the bar stays on it: a tap handler that only watches the press
+    // left it to the handlers of whatever lies under the bar as well.
+    TapHandler { gesturePolicy: TapHandler.ReleaseWithinBounds }
 
     Row {
         id: row
@@ -73,6 +76,7 @@ Rectangle {
                 ToolTipText { shown: cellHover.hovered; text: cell.modelData.tooltip || "" }
                 TapHandler {
                     enabled: !cell.divider && !cell.space
+                    gesturePolicy: TapHandler.ReleaseWithinBounds
                     onTapped: {
                         if (cell.hide) bar.hideKeyboard()
                         else if (!cell.modelData.enabled) return
