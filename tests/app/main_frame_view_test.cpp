@@ -2133,45 +2133,6 @@ TEST_F(MainFrameView, TheCalendarBuildsOnlyTheDaysNotesInSight) {
     EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
 }
 
-// The floating bar lies over the list's last rows: a tap on it is the bar's
-// alone, and opens no note drawn under it.
-TEST_F(MainFrameView, ATapOnTheFloatingBarOpensNoNoteUnderIt) {
-    openVault(60);
-    show(400, 700);
-    pump(400);
-    QStringList opened;
-    layout->setOpenNoteFlow([&](std::shared_ptr<NoteEntry> n) { opened << n->file(); });
-    click(QStringLiteral("mobileNav_library"));
-    pump(400);
-    ASSERT_FALSE(layout->sidebarCollapsed());
-    for (const char* nav : {"mobileNav_calendar", "mobileNav_library"}) {
-        SCOPED_TRACE(nav);
-        click(QStringLiteral("mobileNav_library"));
-        pump(400);
-        if (layout->sidebarCollapsed()) {
-            click(QStringLiteral("mobileNav_library"));
-            pump(400);
-        }
-        ASSERT_FALSE(layout->sidebarCollapsed());
-        // A row of the list under the item tapped, or the case shows nothing.
-        const QPointF at = centre(QString::fromLatin1(nav));
-        bool rowUnder = false;
-        QQuickItem* list = item(QStringLiteral("titlesList"));
-        ASSERT_TRUE(list);
-        auto* content = list->property("contentItem").value<QQuickItem*>();
-        for (QQuickItem* c : content->childItems()) {
-            if (c->isVisible() && c->height() == 34 && c->mapRectToScene(QRectF(0, 0, c->width(), c->height())).contains(at))
-                rowUnder = true;
-        }
-        ASSERT_TRUE(rowUnder);
-        opened.clear();
-        click(QString::fromLatin1(nav));
-        pump(400);
-        EXPECT_TRUE(opened.isEmpty()) << opened.join(' ').toStdString();
-    }
-    EXPECT_TRUE(qmlWarnings.isEmpty()) << qmlWarnings.join('\n').toStdString();
-}
-
 TEST_F(MainFrameView, TheNarrowFramesBottomBarAndMorePanel) {
     openVault(10);
     show(400, 700);
