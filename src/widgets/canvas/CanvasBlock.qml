@@ -40,6 +40,14 @@ Item {
             Component.onCompleted: root.controller.attachCanvas(board)
             onActiveFocusChanged: if (!activeFocus) root.controller.boardFocusLost()
         }
+        CanvasSideToolbar {
+            visible: root.controller.active
+            canvas: board
+            x: 8; y: 16
+            height: Math.max(0, frame.height - 32)
+            paper: root.paper
+            ink: root.ink
+        }
         FullscreenToggleButton {
             objectName: "canvasBlockFullscreen"
             visible: root.controller.active

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Tessik
 
 // A whiteboard block's board over the whole window, over a dimmed note:
-// the live board filling it and the leave button in the top right corner.
+// the live board filling it, the rail of tools at its left and the leave
+// button in the top right corner.
 // Esc with nothing selected leaves too (the board calls back); the
 // controller keeps the history and hands the board back on leaving.
 Popup {
@@ -31,6 +32,18 @@ Popup {
             objectName: "canvasFullscreenBoard"
             anchors.fill: parent
             Component.onCompleted: fs.controller.attachCanvas(board)
+        }
+        CanvasSideToolbar {
+            canvas: board
+            x: 8; y: 72
+            height: Math.max(0, parent.height - 88)
+            paper: fs.controller.paperColor
+            ink: fs.controller.inkColor
+            showUndoRedo: true
+            canUndo: fs.controller.canUndo
+            canRedo: fs.controller.canRedo
+            onUndoRequested: fs.controller.undo()
+            onRedoRequested: fs.controller.redo()
         }
         FullscreenToggleButton {
             objectName: "canvasFullscreenLeave"

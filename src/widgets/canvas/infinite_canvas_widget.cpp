@@ -1,9 +1,11 @@
 #include "widgets/canvas/infinite_canvas_widget.h"
 
+#include "widgets/canvas/canvas_edge_geometry.h"
 #include "widgets/canvas/canvas_minimap.h"
 #include "widgets/canvas/infinite_canvas_painter.h"
 
 #include <QtCore/QLineF>
+#include <QtCore/QVariantMap>
 #include <QtGui/QCursor>
 #include <QtGui/QEventPoint>
 #include <QtGui/QKeyEvent>
@@ -80,6 +82,56 @@ void InfiniteCanvasWidget::paint(QPainter* painter) {
     options.minimapHover = minimapHover();
     if (state_->editingNodeId() && caretNode_ == *state_->editingNodeId()) options.caretPosition = caret_;
     paintInfiniteCanvas(*painter, *state_, size(), options);
+}
+
+namespace tessik::detail_canvas_widget {
+QVariantMap part(const QString& name, const QRectF& r, const QString& text, const QString& kind) {
+    return QVariantMap{{QStringLiteral("name"), name},       {QStringLiteral("x"), r.x()},
+                       {QStringLiteral("y"), r.y()},         {QStringLiteral("width"), r.width()},
+                       {QStringLiteral("height"), r.height()}, {QStringLiteral("text"), text},
+                       {QStringLiteral("kind"), kind}};
+}
+}  // namespace tessik::detail_canvas_widget
+
+QVariantList InfiniteCanvasWidget::itemMapParts() const {
+    using tessik::detail_canvas_widget::part;
+    QVariantList out;
+    if (!state_) return out;
+    const InfiniteCanvasWidgetState& s = *state_;
+    const QRectF bounds(0, 0, width(), height());
+    out << part(QStringLiteral("canvasView"), QRectF(0, 0, 1, 1),
+                QStringLiteral("zoom=%1 nodes=%2 selected=%3")
+                    .arg(QString::number(s.zoom(), 'f', 3))
+                    .arg(s.nodeCount())
+                    .arg(s.selectedNodeCount()),
+                s.editable() ? QStringLiteral("edit") : s.isPreview() ? QStringLiteral("preview") : QStringLiteral("readOnly"));
+    for (const CanvasNode& n : s.data().nodes) {
+        // The node's own bounds, where its handles and connection points are.
+        const QRectF box(s.canvasToScreen(QPointF(n.x, n.y)), QSizeF(n.width, n.height) * s.zoom());
+        if (!bounds.intersects(box)) continue;
+        const QString label = n.text.value_or(n.label.value_or(QString()));
+        const QString kind = s.editingNodeId() == n.id            ? QStringLiteral("editing")
+                             : s.selectedNodeIds().contains(n.id) ? QStringLiteral("selected")
+                                                                  : QStringLiteral("node");
+        out << part(QStringLiteral("canvasNode_") + (label.isEmpty() ? n.id : label.section(u'\n', 0, 0)), box, label, kind);
+    }
+    for (const CanvasEdge& e : s.data().edges) {
+        const CanvasNode* from = s.data().nodeById(e.fromNode);
+        const CanvasNode* to = s.data().nodeById(e.toNode);
+        if (!from || !to) continue;
+        const ConnectionSide fs = connectionSideFromName(e.fromSide).value_or(autoSide(from->bounds(), to->bounds()));
+        const ConnectionSide ts = connectionSideFromName(e.toSide).value_or(autoSide(to->bounds(), from->bounds()));
+        const EdgeCurve curve = buildEdgeCurve(CanvasShapePath::connectionPointOnShape(from->shape, from->bounds(), fs), fs,
+                                               CanvasShapePath::connectionPointOnShape(to->shape, to->bounds(), ts), ts,
+                                               effectiveEdgeStyle(e.style, s.data().viewport.defaultEdgeStyle), e.waypoints, 0);
+        const QRectF mid(s.canvasToScreen(curve.path.pointAtPercent(0.5)) - QPointF(2, 2), QSizeF(4, 4));
+        if (!bounds.intersects(mid)) continue;
+        out << part(QStringLiteral("canvasEdge_") + e.id, mid, e.label.value_or(QString()),
+                    s.selectedEdgeIds().contains(e.id) ? QStringLiteral("selected") : QStringLiteral("edge"));
+    }
+    if (infiniteCanvasShowsMinimap(s))
+        out << part(QStringLiteral("canvasMinimap"), CanvasMinimap::frameIn(size()), QString(), QStringLiteral("minimap"));
+    return out;
 }
 
 double InfiniteCanvasWidget::minimapHover() const {

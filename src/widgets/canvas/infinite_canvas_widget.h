@@ -9,6 +9,7 @@
 
 #include <QtCore/QPointF>
 #include <QtCore/QString>
+#include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickPaintedItem>
 
@@ -41,6 +42,10 @@ public:
     double minimapHover() const;
 
     void paint(QPainter* painter) override;
+    // For the item map: each node on screen as "canvasNode_<text or id>" with
+    // its kind (node, selected, editing), each edge by its middle, the
+    // minimap, and the view's zoom and node count as "canvasView".
+    Q_INVOKABLE QVariantList itemMapParts() const;
 
 signals:
     void revisionChanged();

@@ -958,6 +958,23 @@ void InfiniteCanvasWidgetState::alignSelected(const QString& key) {
     notifyCanvasChanged();
 }
 
+void InfiniteCanvasWidgetState::createTextNodeAtCenter() {
+    if (!editable() || nodeCount() >= kNodeLimit) return;
+    createTextNode(viewportCenterInCanvas());
+}
+
+QString InfiniteCanvasWidgetState::defaultEdgeStyle() const {
+    return data().viewport.defaultEdgeStyle.value_or(QStringLiteral("bezier"));
+}
+
+void InfiniteCanvasWidgetState::setDefaultEdgeStyle(const QString& style) {
+    static const QStringList styles{QStringLiteral("bezier"), QStringLiteral("straight"), QStringLiteral("orthogonal"),
+                                    QStringLiteral("bracket")};
+    if (!editable() || !styles.contains(style)) return;
+    setState([&] { data().viewport.defaultEdgeStyle = style; });
+    notifyCanvasChanged();
+}
+
 bool InfiniteCanvasWidgetState::openWebEmbedUrl(const std::optional<QString>& url) {
     if (!url || url->trimmed().isEmpty()) return false;
     const QUrl parsed(url->trimmed(), QUrl::StrictMode);

@@ -127,6 +127,7 @@ public:
     // Getters the hosts and the shell read.
     int nodeCount() const { return int(data().nodes.size()); }
     int selectedNodeCount() const { return int(selectedNodeIds_.size()); }
+    int edgeCount() const { return int(data().edges.size()); }
     bool hasSelection() const { return !selectedNodeIds_.isEmpty() || !selectedEdgeIds_.isEmpty(); }
     bool hasClipboard() const { return clipboardNodes_ && !clipboardNodes_->isEmpty(); }
     bool snapToGrid() const { return data().viewport.snapToGrid; }
@@ -220,6 +221,13 @@ public:
     void duplicateSelected();
     void toggleSnapToGrid();
     void alignSelected(const QString& key);
+    // A text card at the middle of the view, selected and open for typing;
+    // nothing at the node limit.
+    void createTextNodeAtCenter();
+    // The style edges without one of their own are drawn in; "bezier" when unset.
+    QString defaultEdgeStyle() const;
+    // One of the four edge style keys; any other changes nothing.
+    void setDefaultEdgeStyle(const QString& style);
     void deleteDecoration(const QString& id);
     // Asks the host for keyboard focus; the item installs how.
     void setFocusRequester(std::function<bool()> requester) { focusRequester_ = std::move(requester); }

@@ -1,0 +1,138 @@
+#include "widgets/canvas/canvas_side_toolbar.h"
+
+#include "utils/bilingual.h"
+#include "widgets/canvas/canvas_menu_specs.h"
+
+namespace tessik::detail_side_toolbar {
+
+QString t(const char* en, const char* zh) { return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)); }
+
+QVariantMap row(const QString& value, const QString& label, const QString& icon, bool checked = false) {
+    return QVariantMap{{QStringLiteral("value"), value},
+                       {QStringLiteral("label"), label},
+                       {QStringLiteral("icon"), icon},
+                       {QStringLiteral("checked"), checked}};
+}
+
+}  // namespace tessik::detail_side_toolbar
+
+CanvasSideToolbarController::CanvasSideToolbarController(QObject* parent) : QObject(parent) {}
+
+void CanvasSideToolbarController::setCanvas(InfiniteCanvasWidget* canvas) {
+    if (canvas == canvas_) return;
+    disconnect(revision_);
+    canvas_ = canvas;
+    // The rail follows the board: every change of it can change a count,
+    // the selection, the snap setting or the default style.
+    if (canvas_) revision_ = connect(canvas_, &InfiniteCanvasWidget::revisionChanged, this, &CanvasSideToolbarController::changed);
+    emit changed();
+}
+
+int CanvasSideToolbarController::selectedCount() const { return state() ? state()->selectedNodeCount() : 0; }
+int CanvasSideToolbarController::nodeCount() const { return state() ? state()->nodeCount() : 0; }
+int CanvasSideToolbarController::edgeCount() const { return state() ? state()->edgeCount() : 0; }
+bool CanvasSideToolbarController::snapToGrid() const { return state() && state()->snapToGrid(); }
+
+QString CanvasSideToolbarController::defaultEdgeStyle() const {
+    return state() ? state()->defaultEdgeStyle() : QStringLiteral("bezier");
+}
+
+QString CanvasSideToolbarController::countTip() const {
+    return QStringLiteral("%1 nodes · %2 edges").arg(nodeCount()).arg(edgeCount());
+}
+
+QVariantMap CanvasSideToolbarController::texts() const {
+    using tessik::detail_side_toolbar::t;
+    return {{QStringLiteral("addNode"), t("Add node", "添加节点")},
+            {QStringLiteral("undo"), t("Undo", "撤销")},
+            {QStringLiteral("redo"), t("Redo", "重做")},
+            {QStringLiteral("align"), t("Align", "对齐")},
+            {QStringLiteral("fit"), t("Fit to view", "适应视图")},
+            {QStringLiteral("edgeStyle"), t("Default Line Style", "默认线型")},
+            {QStringLiteral("snap"), t("Snap to Grid", "吸附网格")}};
+}
+
+QVariantList CanvasSideToolbarController::addNodeEntries() const {
+    QVariantList out;
+    for (const CanvasAddNodeSpec& s : kCanvasAddNodeSpecs()) {
+        // Note references, pictures, files and web embeds need a picker or
+        // an import the board is not given yet: only what it can make is offered.
+        if (s.kind != CanvasAddNodeKind::text) continue;
+        out << tessik::detail_side_toolbar::row(canvasAddNodeKindKey(s.kind), s.label(), s.icon);
+    }
+    return out;
+}
+
+QVariantList CanvasSideToolbarController::alignEntries() const {
+    QVariantList out;
+    for (const CanvasAlignSpec& s : kCanvasAlignSpecs()) out << tessik::detail_side_toolbar::row(s.key, s.label(), s.icon);
+    return out;
+}
+
+QVariantList CanvasSideToolbarController::edgeStyleEntries() const {
+    QVariantList out;
+    const QString current = defaultEdgeStyle();
+    for (const CanvasEdgeStyleSpec& s : kCanvasEdgeStyleSpecs())
+        out << tessik::detail_side_toolbar::row(s.key, s.label(), s.icon, s.key == current);
+    return out;
+}
+
+void CanvasSideToolbarController::addNode(const QString& kindKey) {
+    if (!state()) return;
+    const std::optional<CanvasAddNodeKind> kind = canvasAddNodeKindFromKey(kindKey);
+    if (kind == CanvasAddNodeKind::text) {
+        state()->createTextNodeAtCenter();
+    }
+}
+
+void CanvasSideToolbarController::align(const QString& modeKey) {
+    if (!state() || !canvasSpecByKey(kCanvasAlignSpecs(), modeKey)) return;
+    state()->alignSelected(modeKey);
+}
+
+void CanvasSideToolbarController::chooseDefaultEdgeStyle(const QString& styleKey) {
+    if (!state() || !canvasSpecByKey(kCanvasEdgeStyleSpecs(), styleKey)) return;
+    state()->setDefaultEdgeStyle(styleKey);
+}
+
+void CanvasSideToolbarController::fitToView() {
+    if (!state() || state()->nodeCount() == 0) return;
+    InfiniteCanvasWidgetState::FitOptions options;
+    options.padding = 40;
+    state()->fitToView(options);
+}
+
+void CanvasSideToolbarController::toggleSnap() {
+    if (state()) state()->toggleSnapToGrid();
+}
+
+void CanvasSideToolbarController::menuOpened() {
+    if (state()) state()->setPopupOpen(true);
+}
+
+void CanvasSideToolbarController::menuClosed() {
+    if (!state()) return;
+    state()->setPopupOpen(false);
+    state()->requestKeyboardFocus();
+}
+
+void CanvasSideToolbarController::hoverTip(const QString& button, bool inside) {
+    if (inside) {
+        tipWait_.reset();
+        waitingTip_ = button;
+        tipWait_ = timers_->startSingleShot(std::chrono::milliseconds(kTipDelayMs), [this] {
+            tipWait_.reset();
+            shownTip_ = std::exchange(waitingTip_, QString());
+            emit tipChanged();
+        });
+        return;
+    }
+    if (waitingTip_ == button) {
+        tipWait_.reset();
+        waitingTip_.clear();
+    }
+    if (shownTip_ == button) {
+        shownTip_.clear();
+        emit tipChanged();
+    }
+}

@@ -1,0 +1,350 @@
+// A new user works a whiteboard in a note with the mouse and the keyboard:
+// a board added with "/" and made live by a double click takes two cards,
+// one dragged level with the other until the guide snaps it there, the other
+// made larger by its corner, and an edge drawn from the first to the second.
+// The wheel zooms in and out about the pointer, a drag on the empty board
+// pans, a click in the minimap moves the view, a Shift drag selects both
+// cards, Ctrl+C and Ctrl+V paste a copy, the pasted second card is deleted,
+// the rail beside the board names its Add node button, adds a card in the
+// view's middle from its Text Card, sets the default line style to
+// Orthogonal and turns Snap to Grid on, and Escape clears the selection and
+// then leaves the board. After a restart the board holds exactly those
+// changes. In English and in Chinese.
+#include "journeys/journey.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QRegularExpression>
+#include <QtCore/QThread>
+#include <gtest/gtest.h>
+
+namespace journeys::canvas_view {
+
+const QString kPassword = QStringLiteral("canvas-view-31");
+
+struct Look {
+    const char* locale;
+    QString title;
+    QString first;   // the card dragged level with the other
+    QString second;  // the card resized, and its pasted copy deleted
+    QString third;   // the card added from the rail
+    QString addTip;  // the rail's Add node tooltip
+    QString textCard;
+    QString orthogonal;
+    QString filter;  // typed after "/" to narrow the menu
+};
+
+void shot(Journey& j, const QString& name) {
+    j.desktop().screenshot(QDir(j.shotsFolder()).filePath(name + QStringLiteral(".png")));
+}
+
+// The board's own facts ("zoom=1.000 nodes=2 selected=1").
+double viewNumber(const ItemMap& m, const QString& key) {
+    const std::optional<Item> view = m.shown(QStringLiteral("canvasView"));
+    if (!view) return -1;
+    const QRegularExpressionMatch hit =
+        QRegularExpression(key + QStringLiteral("=([0-9.]+)")).match(view->text);
+    return hit.hasMatch() ? hit.captured(1).toDouble() : -1;
+}
+
+// A card by its text (the nth of that text, in the board's order), as drawn.
+std::optional<Item> card(const ItemMap& m, const QString& text, int nth = 0) {
+    return m.shown(QStringLiteral("canvasNode_") + text, nth);
+}
+
+Item waitForCard(AppRun& app, const QString& text, const std::function<bool(const Item&)>& ready = {}, int nth = 0) {
+    std::optional<Item> hit, before;
+    app.waitUntil(
+        [&](const ItemMap& m) {
+            before = std::exchange(hit, card(m, text, nth));
+            return hit && before && hit->rect == before->rect && (!ready || ready(*hit));
+        },
+        QStringLiteral("the card ") + text);
+    return *hit;
+}
+
+// An item that stands where it stood a map before: laid out and not moving.
+Item atRest(AppRun& app, const QString& name) {
+    std::optional<Item> hit, before;
+    app.waitUntil(
+        [&](const ItemMap& m) {
+            before = std::exchange(hit, m.shown(name));
+            return hit && before && hit->rect == before->rect && hit->rect.height() > 100;
+        },
+        name + QStringLiteral(" at rest"), 30000);
+    return *hit;
+}
+
+// The note's line of text above the board.
+Item planLine(AppRun& app) {
+    std::optional<Item> plan;
+    app.waitUntil(
+        [&](const ItemMap& m) {
+            for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock")))
+                if (b.text == QLatin1String("Plan")) plan = b;
+            return plan.has_value();
+        },
+        QStringLiteral("the note's line"));
+    return *plan;
+}
+
+// A press at `from`, the pointer taken to `to` in small steps, the release,
+// in the window of `in` (window coordinates).
+void dragBy(Journey& j, const Item& in, QPoint from, QPoint to) {
+    pointerTo(j, in, from);
+    xdo(j, {QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int k = 1; k <= 10; ++k) {
+        pointerTo(j, in, from + (to - from) * k / 10);
+        QThread::msleep(15);
+    }
+    xdo(j, {QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+// A double click on empty board, the text typed, and Escape ending the
+// typing: the card stays selected.
+void addCard(AppRun& app, const Item& board, QPoint at, const QString& text) {
+    app.multiClickAt(board, at - board.rect.topLeft(), 2);
+    app.waitUntil([](const ItemMap& m) {
+        for (const Item& i : m.shownWithPrefix(QStringLiteral("canvasNode_")))
+            if (i.kind == QLatin1String("editing")) return true;
+        return false;
+    }, QStringLiteral("a new card being typed into"));
+    app.type(text);
+    waitForCard(app, text);
+    app.key(QStringLiteral("Escape"));
+    waitForCard(app, text, [](const Item& i) { return i.kind == QLatin1String("selected"); });
+}
+
+bool near(int a, int b, int by = 2) { return std::abs(a - b) <= by; }
+
+void runJourney(const Look& look) {
+    Journey j;
+    writeAppSettings(j.folders(), Json{{"locale", look.locale}});
+    j.run([&] {
+        AppRun* app = &j.start();
+        j.step("a note in the library with a whiteboard added by \"/\"", [&] {
+            createVault(*app, QStringLiteral("Boards"), kPassword);
+            newNoteWithBodyAndTitle(*app, look.title, QStringLiteral("Plan"));
+            const Item plan = planLine(*app);
+            app->clickAt(plan, QPoint(plan.rect.width() - 4, plan.rect.height() / 2));
+            app->key(QStringLiteral("End"));
+            app->key(QStringLiteral("Return"));
+            waitForTheCaretInANewNotesBody(*app);
+            app->type(QStringLiteral("/"));
+            app->waitFor(QStringLiteral("slashMenu"));
+            app->type(look.filter);
+            app->click(app->waitFor(QStringLiteral("slashRow_canvas"), [](const Item& i) { return i.rect.height() > 30; }));
+            app->waitGone(QStringLiteral("slashRow_canvas"));
+            app->waitFor(QStringLiteral("canvasBlockEmpty"));
+        });
+        Item board;
+        j.step("a double click makes the board live; two double clicks make two cards", [&] {
+            const Item preview = atRest(*app, QStringLiteral("canvasBlockPreview"));
+            app->multiClickAt(preview, QPoint(preview.rect.width() / 2, preview.rect.height() / 2), 2);
+            atRest(*app, QStringLiteral("canvasBlockActive"));
+            board = atRest(*app, QStringLiteral("canvasBlockBoard"));
+            const QRect r = board.rect;
+            addCard(*app, board, r.topLeft() + QPoint(r.width() / 4, r.height() * 3 / 10), look.first);
+            addCard(*app, board, r.topLeft() + QPoint(r.width() * 3 / 5, r.height() / 2), look.second);
+            app->waitUntil([](const ItemMap& m) { return viewNumber(m, QStringLiteral("nodes")) == 2; },
+                           QStringLiteral("two cards on the board"));
+            app->waitFor(QStringLiteral("canvasMinimap"));
+            shot(j, QStringLiteral("two_cards"));
+        });
+        j.step("the first card dragged near the second's level snaps to it", [&] {
+            const Item a = waitForCard(*app, look.first);
+            const Item b = waitForCard(*app, look.second);
+            const QPoint from = a.rect.center();
+            const QPoint to = from + QPoint(30, b.rect.top() - a.rect.top() + 3);
+            dragBy(j, board, from, to);
+            waitForCard(*app, look.first, [&](const Item& moved) {
+                return moved.rect.left() > a.rect.left() + 10 && near(moved.rect.top(), b.rect.top(), 1);
+            });
+            shot(j, QStringLiteral("guide_snapped"));
+        });
+        j.step("the second card grows by its corner", [&] {
+            const Item b = waitForCard(*app, look.second);
+            app->click(b);
+            waitForCard(*app, look.second, [](const Item& i) { return i.kind == QLatin1String("selected"); });
+            const QPoint corner = b.rect.bottomRight() + QPoint(1, 1);
+            dragBy(j, board, corner, corner + QPoint(72, 48));
+            waitForCard(*app, look.second, [&](const Item& i) {
+                return i.rect.width() > b.rect.width() + 40 && i.rect.height() > b.rect.height() + 20;
+            });
+            shot(j, QStringLiteral("resized"));
+        });
+        j.step("an edge drawn from the first card's right side to the second", [&] {
+            const Item a = waitForCard(*app, look.first);
+            app->click(a);
+            waitForCard(*app, look.first, [](const Item& i) { return i.kind == QLatin1String("selected"); });
+            const Item b = waitForCard(*app, look.second);
+            dragBy(j, board, QPoint(a.rect.right() + 1, a.rect.center().y()), b.rect.center());
+            app->waitUntil([](const ItemMap& m) { return m.shownWithPrefix(QStringLiteral("canvasEdge_")).size() == 1; },
+                           QStringLiteral("an edge between the cards"));
+            shot(j, QStringLiteral("edge_drawn"));
+        });
+        j.step("the wheel zooms in about the pointer and out again", [&] {
+            const double before = viewNumber(app->settledMap(), QStringLiteral("zoom"));
+            const Item a = waitForCard(*app, look.first);
+            pointerTo(j, board, a.rect.center());
+            xdo(j, {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("4")});
+            app->waitUntil([&](const ItemMap& m) { return viewNumber(m, QStringLiteral("zoom")) > before * 1.1; },
+                           QStringLiteral("the board zoomed in"));
+            // The point under the pointer stays under it.
+            const Item zoomed = waitForCard(*app, look.first);
+            EXPECT_TRUE(zoomed.rect.contains(a.rect.center())) << zoomed.describe().toStdString();
+            EXPECT_GT(zoomed.rect.width(), a.rect.width());
+            shot(j, QStringLiteral("zoomed_in"));
+            xdo(j, {QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("5")});
+            // Each notch out is 0.92, each in 1.08: two of each come back to 98.7 %.
+            app->waitUntil(
+                [&](const ItemMap& m) { return std::abs(viewNumber(m, QStringLiteral("zoom")) - before * 1.08 * 1.08 * 0.92 * 0.92) < 0.003; },
+                QStringLiteral("the board zoomed out again"));
+        });
+        j.step("a drag on the empty board pans it", [&] {
+            const Item a = waitForCard(*app, look.first);
+            const QPoint from = board.rect.topLeft() + QPoint(board.rect.width() / 2, 24);
+            dragBy(j, board, from, from + QPoint(-60, 40));
+            waitForCard(*app, look.first, [&](const Item& i) {
+                return near(i.rect.left(), a.rect.left() - 60, 3) && near(i.rect.top(), a.rect.top() + 40, 3);
+            });
+            EXPECT_EQ(viewNumber(app->settledMap(), QStringLiteral("selected")), 0) << "a press on empty board clears";
+        });
+        j.step("a click in the minimap's middle brings the cards to the view's middle", [&] {
+            const Item a = waitForCard(*app, look.first);
+            const Item minimap = app->waitFor(QStringLiteral("canvasMinimap"));
+            shot(j, QStringLiteral("minimap"));
+            // The minimap's middle is the middle of the cards: the pan is undone.
+            app->click(minimap);
+            waitForCard(*app, look.first, [&](const Item& i) { return i.rect.topLeft() != a.rect.topLeft(); });
+        });
+        j.step("a Shift drag around both cards selects them; Ctrl+C and Ctrl+V paste a copy", [&] {
+            const Item a = waitForCard(*app, look.first);
+            const Item b = waitForCard(*app, look.second);
+            const QRect both = a.rect.united(b.rect);
+            check(board.rect.contains(both.adjusted(-30, -30, 30, 30)), QStringLiteral("both cards on the board: ") + a.describe() +
+                                                                            QLatin1Char(' ') + b.describe());
+            xdo(j, {QStringLiteral("keydown"), QStringLiteral("shift")});
+            dragBy(j, board, both.topLeft() - QPoint(20, 20), both.bottomRight() + QPoint(20, 20));
+            xdo(j, {QStringLiteral("keyup"), QStringLiteral("shift")});
+            app->waitUntil([](const ItemMap& m) { return viewNumber(m, QStringLiteral("selected")) == 2; },
+                           QStringLiteral("both cards selected"));
+            shot(j, QStringLiteral("marquee"));
+            app->key(QStringLiteral("ctrl+c"));
+            app->key(QStringLiteral("ctrl+v"));
+            app->waitUntil(
+                [](const ItemMap& m) {
+                    return viewNumber(m, QStringLiteral("nodes")) == 4 && viewNumber(m, QStringLiteral("selected")) == 2;
+                },
+                QStringLiteral("the pasted copy, selected"));
+            shot(j, QStringLiteral("pasted"));
+        });
+        j.step("the pasted second card is clicked and deleted; Escape clears, and leaves", [&] {
+            const Item copy = waitForCard(*app, look.second, {}, 1);
+            app->click(copy);
+            app->waitUntil([](const ItemMap& m) { return viewNumber(m, QStringLiteral("selected")) == 1; },
+                           QStringLiteral("the copy alone selected"));
+            app->key(QStringLiteral("Delete"));
+            app->waitUntil(
+                [&](const ItemMap& m) {
+                    return viewNumber(m, QStringLiteral("nodes")) == 3 && !card(m, look.second, 1) && card(m, look.first, 1) &&
+                           m.shownWithPrefix(QStringLiteral("canvasEdge_")).size() == 1;
+                },
+                QStringLiteral("three cards and the first edge left"));
+        });
+        j.step("the rail's Add node names itself, and its Text Card makes a card in the view's middle", [&] {
+            const Item add = app->waitFor(QStringLiteral("canvasSideAddNode"));
+            pointerTo(j, add, add.centre());
+            app->waitFor(QStringLiteral("canvasSideTip"), [&](const Item& i) { return i.text == look.addTip; });
+            shot(j, QStringLiteral("rail_tooltip"));
+            app->click(add);
+            app->waitFor(QStringLiteral("frostedMenuRow0"));
+            shot(j, QStringLiteral("rail_add_menu"));
+            chooseMenuRow(*app, look.textCard);
+            app->waitUntil([](const ItemMap& m) {
+                for (const Item& i : m.shownWithPrefix(QStringLiteral("canvasNode_")))
+                    if (i.kind == QLatin1String("editing")) return viewNumber(m, QStringLiteral("nodes")) == 4;
+                return false;
+            }, QStringLiteral("a fourth card being typed into"));
+            app->type(look.third);
+            const Item made = waitForCard(*app, look.third);
+            EXPECT_LT((made.rect.center() - board.rect.center()).manhattanLength(), 8) << made.describe().toStdString();
+            app->key(QStringLiteral("Escape"));
+            waitForCard(*app, look.third, [](const Item& i) { return i.kind == QLatin1String("selected"); });
+        });
+        j.step("the rail's Default Line Style sets Orthogonal, and Snap to Grid turns on", [&] {
+            app->click(app->waitFor(QStringLiteral("canvasSideEdgeStyle")));
+            app->waitFor(QStringLiteral("frostedMenuRow3"));
+            shot(j, QStringLiteral("rail_line_style_menu"));
+            chooseMenuRow(*app, look.orthogonal);
+            app->click(app->waitFor(QStringLiteral("canvasSideSnap")));
+            app->waitFor(QStringLiteral("canvasSideCount"), [](const Item& i) { return i.text == QLatin1String("4\n1"); });
+            shot(j, QStringLiteral("rail_after"));
+        });
+        j.step("Escape clears the selection, and again leaves the board", [&] {
+            app->key(QStringLiteral("Escape"));
+            app->waitUntil([](const ItemMap& m) { return viewNumber(m, QStringLiteral("selected")) == 0; },
+                           QStringLiteral("nothing selected"));
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("canvasBlockActive"));
+            atRest(*app, QStringLiteral("canvasBlockPreview"));
+            shot(j, QStringLiteral("left"));
+        });
+        j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
+        EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+
+        const VaultDump vault = readVault(j.folders().vault(QStringLiteral("Boards")), kPassword);
+        ASSERT_EQ(vault.notes().size(), 1);
+        std::optional<Json> stored;
+        for (const Json& b : vault.notes().front().value("blocks", Json::array()))
+            if (json::str(b, "type") == u"canvas") stored = b["content"]["canvas_data"];
+        ASSERT_TRUE(stored.has_value()) << "a whiteboard stored";
+        const Json& nodes = (*stored)["nodes"];
+        ASSERT_EQ(nodes.size(), 4u) << json::dumpString(*stored).toStdString();
+        // In the order made: the first, the second, the first's copy, the rail's card.
+        EXPECT_EQ(json::str(nodes[0], "text"), look.first);
+        EXPECT_EQ(json::str(nodes[1], "text"), look.second);
+        EXPECT_EQ(json::str(nodes[2], "text"), look.first);
+        EXPECT_EQ(json::str(nodes[3], "text"), look.third);
+        EXPECT_EQ(json::str((*stored)["viewport"], "default_edge_style"), u"orthogonal");
+        EXPECT_TRUE((*stored)["viewport"].value("snap_to_grid", false));
+        EXPECT_NEAR(nodes[0]["y"].get<double>(), nodes[1]["y"].get<double>(), 0.01) << "the guide's snap kept";
+        EXPECT_NEAR(nodes[2]["x"].get<double>(), nodes[0]["x"].get<double>() + 30, 0.01) << "the copy beside the first";
+        EXPECT_GT(nodes[1]["width"].get<double>(), nodes[0]["width"].get<double>() + 40) << "the second grew";
+        const Json& edges = (*stored)["edges"];
+        ASSERT_EQ(edges.size(), 1u) << json::dumpString(*stored).toStdString();
+        EXPECT_EQ(json::str(edges[0], "from"), json::str(nodes[0], "id"));
+        EXPECT_EQ(json::str(edges[0], "to"), json::str(nodes[1], "id"));
+
+        AppRun& again = j.start();
+        j.step("after a restart the board shows the four cards and the edge", [&] {
+            unlockAtLaunch(again, kPassword);
+            again.click(waitForTitleRow(again, look.title));
+            const Item preview = atRest(again, QStringLiteral("canvasBlockPreview"));
+            again.waitFor(QStringLiteral("canvasBlock"), [&](const Item& i) {
+                return i.text.count(look.first) == 2 && i.text.count(look.second) == 1 && i.text.count(look.third) == 1;
+            });
+            again.multiClickAt(preview, QPoint(preview.rect.width() / 2, preview.rect.height() / 2), 2);
+            atRest(again, QStringLiteral("canvasBlockActive"));
+            again.waitUntil(
+                [&](const ItemMap& m) {
+                    return viewNumber(m, QStringLiteral("nodes")) == 4 && m.shownWithPrefix(QStringLiteral("canvasEdge_")).size() == 1;
+                },
+                QStringLiteral("four cards and an edge"));
+            shot(j, QStringLiteral("restarted"));
+        });
+        j.step("quit again", [&] { EXPECT_EQ(quit(again), 0); });
+        EXPECT_EQ(again.ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
+    });
+}
+
+TEST(CanvasViewJourney, InEnglish) {
+    runJourney({"en", QStringLiteral("Camp board"), QStringLiteral("Tents"), QStringLiteral("Stove"), QStringLiteral("Water"),
+                QStringLiteral("Add node"), QStringLiteral("Text Card"), QStringLiteral("Orthogonal"), QStringLiteral("whiteb")});
+}
+
+TEST(CanvasViewJourney, InChinese) {
+    runJourney({"zh", QStringLiteral("露营白板"), QStringLiteral("帐篷"), QStringLiteral("炉子"), QStringLiteral("水壶"),
+                QStringLiteral("添加节点"), QStringLiteral("文本卡片"), QStringLiteral("正交折线"), QStringLiteral("canvas")});
+}
+
+}  // namespace journeys::canvas_view
