@@ -2,7 +2,8 @@
 // Drawing, a double click into the block, three strokes with the mouse, undo
 // and redo, the rail's partial eraser cutting a stroke and Ctrl+Z mending
 // it, the marker from More pens, a wheel step that zooms about the pointer,
-// the dock of a narrow window, Escape, and after a restart the note shows
+// the pen's nib menu, full screen and back, the handle that makes the block
+// taller, the dock of a narrow window, Escape, and after a restart the note shows
 // the drawing as it was left.
 #include "journeys/journey.h"
 #include "support/qt_printers.h"
@@ -341,6 +342,59 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
                   QStringLiteral("one step is 1.1: %1 → %2").arg(before).arg(zoomIn(zoomed)));
             keepScreen(j, QStringLiteral("ink_canvas_zoomed_") + lang, 300);
         });
+        j.step("holding the pen button shows its one nib, which changes nothing", [&] {
+            const Item pen = app->waitFor(QStringLiteral("inkTool_pen"));
+            pointerTo(j, pen, pen.centre());
+            xdo(j, {QStringLiteral("mousedown"), QStringLiteral("1")});
+            const QString round = zh ? QStringLiteral("圆头") : QStringLiteral("Round tip");
+            app->waitUntil([&](const ItemMap& m) { return shownWithText(m, QStringLiteral("rowLabel"), round).has_value(); },
+                           QStringLiteral("the nib menu"));
+            xdo(j, {QStringLiteral("mouseup"), QStringLiteral("1")});
+            keepScreen(j, QStringLiteral("ink_canvas_nib_") + lang, 300);
+            chooseMenuRow(*app, round);
+            const QString marker = zh ? QStringLiteral("马克笔") : QStringLiteral("Marker");
+            waitForStatus(*app, [&](const QString& t) { return t.startsWith(marker + QStringLiteral(" · ")); },
+                          QStringLiteral("the marker still the tool"));
+        });
+        j.step("full screen from the corner button, a stroke there, Escape brings it back", [&] {
+            const Item before = *canvasOf(app->map());
+            app->click(QStringLiteral("inkFullscreenToggle"));
+            const Item full = waitForCanvas(
+                *app, [&](const Item& c) { return c.rect.width() > before.rect.width() && c.rect.top() < before.rect.top(); },
+                QStringLiteral("the drawing over the whole window"));
+            app->waitFor(QStringLiteral("inkRail"));
+            const QRect r = full.rect;
+            drawStroke(j, full, QPoint(r.left() + r.width() / 3, r.top() + r.height() / 2),
+                       QPoint(r.left() + r.width() * 2 / 3, r.top() + r.height() / 2 + 30));
+            waitForCanvas(*app, [](const Item& c) { return strokesIn(c) == 6; }, QStringLiteral("a stroke in full screen"));
+            keepScreen(j, QStringLiteral("ink_canvas_fullscreen_") + lang, 300);
+            app->key(QStringLiteral("Escape"));
+            waitForCanvas(*app, [&](const Item& c) { return c.kind == QLatin1String("editing") && std::abs(c.rect.width() - before.rect.width()) <= 1 &&
+                                                          std::abs(c.rect.height() - before.rect.height()) <= 1;
+                          },
+                          QStringLiteral("the drawing back in its block, still editing"));
+        });
+        j.step("out of edit mode the handle under the block drags it taller", [&] {
+            app->key(QStringLiteral("Escape"));
+            const Item before = waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("preview"); },
+                                              QStringLiteral("the drawing in preview"));
+            const QPoint grip(before.rect.center().x(), before.rect.bottom() - 6);
+            pointerTo(j, before, grip - QPoint(0, 40));
+            pointerTo(j, before, grip);
+            xdo(j, {QStringLiteral("mousedown"), QStringLiteral("1")});
+            for (int k = 1; k <= 12; ++k) {
+                pointerTo(j, before, grip + QPoint(0, 10 * k));
+                QThread::msleep(16);
+            }
+            xdo(j, {QStringLiteral("mouseup"), QStringLiteral("1")});
+            waitForCanvas(*app, [&](const Item& c) { return c.rect.height() >= before.rect.height() + 100; },
+                          QStringLiteral("the block 120 px taller"));
+            keepScreen(j, QStringLiteral("ink_canvas_resized_") + lang, 300);
+            const Item canvas = *canvasOf(app->map());
+            app->multiClickAt(canvas, canvas.centre() - canvas.rect.topLeft(), 2);
+            waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("editing"); },
+                          QStringLiteral("the drawing in edit mode again"));
+        });
         j.step("in a narrow window the block shows the dock", [&] {
             const Item canvas = *canvasOf(app->map());
             const ToolResult r = j.desktop().xdo({QStringLiteral("windowsize"), QString::number(canvas.window),
@@ -356,17 +410,17 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
         });
         j.step("Escape leaves edit mode; the app quits", [&] {
             app->key(QStringLiteral("Escape"));
-            waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("preview") && strokesIn(c) == 5; },
+            waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("preview") && strokesIn(c) == 6; },
                           QStringLiteral("the drawing back in preview"));
             EXPECT_EQ(quit(*app), 0);
         });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
-        j.step("after a restart the note shows its five strokes", [&] {
+        j.step("after a restart the note shows its six strokes", [&] {
             app = &j.start();
             unlockAtLaunch(*app, kPassword);
             app->click(waitForTitleRow(*app, QStringLiteral("Sketches")));
-            waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("preview") && strokesIn(c) == 5; },
-                          QStringLiteral("the drawing loaded with five strokes"));
+            waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("preview") && strokesIn(c) == 6; },
+                          QStringLiteral("the drawing loaded with six strokes"));
             keepScreen(j, QStringLiteral("ink_canvas_reopened_") + lang, 300);
             EXPECT_EQ(quit(*app), 0);
         });

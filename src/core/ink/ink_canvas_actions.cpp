@@ -55,7 +55,16 @@ QList<InkContextEntry> inkContextMenuEntries(const InkContextMenuState& s) {
     using A = InkContextAction;
     QList<InkContextEntry> out;
     if (!s.readOnly)
-        out << ica_detail::entry(A::undo, "undo_rounded",
+        out << ica_detail::entry(A::selectionCut, "content_cut", bilingual(QStringLiteral("Cut"), QStringLiteral("剪切")),
+                                 s.hasSelection)
+            << ica_detail::entry(A::selectionCopy, "content_copy", bilingual(QStringLiteral("Copy"), QStringLiteral("复制")),
+                                 s.hasSelection)
+            << ica_detail::entry(A::selectionDelete, "delete_outline", bilingual(QStringLiteral("Delete"), QStringLiteral("删除")),
+                                 s.hasSelection)
+            << ica_detail::entry(A::paste, "content_paste", bilingual(QStringLiteral("Paste"), QStringLiteral("粘贴")),
+                                 s.canPaste)
+            << InkContextEntry{}
+            << ica_detail::entry(A::undo, "undo_rounded",
                                  bilingual(QStringLiteral("Undo last stroke"), QStringLiteral("撤销上一笔")), s.canUndo)
             << ica_detail::entry(A::redo, "redo_rounded",
                                  bilingual(QStringLiteral("Redo last undone stroke"), QStringLiteral("恢复已撤销的一笔")),

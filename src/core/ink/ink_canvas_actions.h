@@ -52,12 +52,14 @@ struct InkContextMenuState {
     bool hasStrokes = false;
     bool canResetView = false;
     bool navMode = false;
+    bool hasSelection = false;
+    // The in-process ink clipboard holds something.
+    bool canPaste = false;
 };
 
 // The block's menu outside edit mode.
 QList<InkContextEntry> inkBlockMenuEntries(const InkContextMenuState& s);
-// The drawing's menu while editing. Cut, copy, delete and paste of a
-// selection wait for selecting and are left out.
+// The drawing's menu while editing.
 QList<InkContextEntry> inkContextMenuEntries(const InkContextMenuState& s);
 
 // "ink_canvas_" + the time in milliseconds + "." + the format.

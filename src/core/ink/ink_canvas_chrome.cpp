@@ -1,5 +1,7 @@
 #include "core/ink/ink_canvas_chrome.h"
 
+#include "core/ink/ink_canvas_selection.h"
+
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
 
@@ -124,6 +126,12 @@ InkChromeRequest InkCanvasChrome::tap(const QString& id) {
         toggleToolBack(InkTool::eraserVector);
     } else if (id == u"eraserPixel") {
         toggleToolBack(InkTool::eraserPixel);
+    } else if (id == u"select") {
+        s_.selection().clearAll();
+        selectTool(s_.tool() == InkTool::select ? InkTool::pen : InkTool::select);
+    } else if (id == u"selectMode") {
+        s_.selection().toggleMode();
+        layOut(block_, offered_);
     } else if (id == u"morePens") {
         return InkChromeRequest::morePensMenu;
     } else if (id == u"colorChip") {
@@ -190,6 +198,23 @@ InkChromeControl InkCanvasChrome::layersButton(bool on) const {
     return c;
 }
 
+InkChromeControl InkCanvasChrome::selectButton(bool on) const {
+    const bool lasso = s_.selection().mode() == InkSelectMode::lasso;
+    const QString mode = lasso ? bilingual(QStringLiteral("Lasso select"), QStringLiteral("套索框选"))
+                               : bilingual(QStringLiteral("Rectangle select"), QStringLiteral("矩形框选"));
+    return button(QStringLiteral("select"), QStringLiteral("highlight_alt"),
+                  bilingual(QStringLiteral("Select"), QStringLiteral("选择")) + QStringLiteral(" · ") + mode,
+                  s_.tool() == InkTool::select, on);
+}
+
+InkChromeControl InkCanvasChrome::selectModeButton(bool on) const {
+    const bool lasso = s_.selection().mode() == InkSelectMode::lasso;
+    return button(QStringLiteral("selectMode"), lasso ? QStringLiteral("gesture") : QStringLiteral("tab_unselected"),
+                  lasso ? bilingual(QStringLiteral("Lasso select"), QStringLiteral("套索框选"))
+                        : bilingual(QStringLiteral("Rectangle select"), QStringLiteral("矩形框选")),
+                  lasso, on);
+}
+
 InkChromeControl InkCanvasChrome::penButton(InkTool tool) const {
     return button(inkToolName(tool), inkToolGlyph(tool), inkToolLabel(tool), isRailPenToolActive(tool), enabled());
 }
@@ -224,7 +249,9 @@ QList<InkChromeControl> InkCanvasChrome::railControls() const {
                   bilingual(QStringLiteral("Whole stroke"), QStringLiteral("整笔")), t == InkTool::eraserVector, on)
         << button(QStringLiteral("eraserPixel"), QStringLiteral("cleaning_services_outlined"),
                   bilingual(QStringLiteral("Partial"), QStringLiteral("局部")), t == InkTool::eraserPixel, on)
-        << divider << layersButton(on) << divider;
+        << divider << selectButton(on);
+    if (t == InkTool::select) out << selectModeButton(on);
+    out << divider << layersButton(on) << divider;
     out << button(QStringLiteral("fitWidth"), QStringLiteral("width_full"),
                   bilingual(QStringLiteral("Fit width"), QStringLiteral("适合宽度")), false, on)
         << button(QStringLiteral("fitAll"), QStringLiteral("center_focus_strong_outlined"),
@@ -253,7 +280,7 @@ QList<InkChromeControl> InkCanvasChrome::dockRow1() const {
     InkChromeControl divider;
     divider.kind = K::divider;
     QList<InkChromeControl> out;
-    out << penButton(chrome_detail::penLike(t) ? t : InkTool::pen) << find("eraserVector") << divider;
+    out << penButton(chrome_detail::penLike(t) ? t : InkTool::pen) << find("eraserVector") << find("select") << divider;
     for (const InkChromeControl& c : rail)
         if (c.kind == K::colorChip || c.kind == K::widthChip) out << c;
     out << divider << find("layers") << find("undo") << find("redo") << divider;
@@ -280,7 +307,9 @@ QList<InkChromeControl> InkCanvasChrome::dockRow2() const {
     out << find("morePens") << find("eraserPixel");
     InkChromeControl divider;
     divider.kind = K::divider;
-    out << divider << find("fitWidth") << find("fitAll") << find("settings") << divider << find("more");
+    out << divider << find("fitWidth") << find("fitAll") << find("settings");
+    if (t == InkTool::select) out << find("selectMode");
+    out << divider << find("more");
     return out;
 }
 
@@ -355,6 +384,10 @@ const InkChromeControl* InkCanvasChrome::control(const QString& id) const {
     for (const InkChromeControl& c : controls_)
         if (c.id == id) return &c;
     return nullptr;
+}
+
+bool InkCanvasChrome::isPenButton(const QString& id) {
+    return id == u"pen" || id == u"highlighter" || id == u"pencil" || id == u"marker";
 }
 
 bool InkCanvasChrome::covers(const QPointF& p) const { return frame_.contains(p) || status_.contains(p); }

@@ -31,7 +31,7 @@ QString inkToolGlyph(InkTool tool);
 struct InkChromeControl {
     enum class Kind { button, popoverButton, colorChip, widthChip, divider };
     // "pen", "highlighter", "morePens", "colorChip", "widthChip",
-    // "eraserVector", "eraserPixel", "fitWidth", "fitAll", "panMode",
+    // "eraserVector", "eraserPixel", "select", "selectMode", "fitWidth", "fitAll", "panMode",
     // "layers", "undo", "redo", "settings", "more", "expand"; empty for a divider.
     QString id;
     Kind kind = Kind::button;
@@ -91,6 +91,8 @@ public:
     bool presetIsCurrent(const InkPenPreset& preset) const;
     const std::optional<QString>& activePresetId() const { return activePresetId_; }
     bool isRailPenToolActive(InkTool tool) const;
+    // The buttons of pen-like tools, which a long press gives a nib menu.
+    static bool isPenButton(const QString& id);
     bool isMorePensActive() const;
     // The chips' colour and width: the current tool's.
     quint32 chipColor() const;
@@ -106,6 +108,8 @@ private:
     QList<InkChromeControl> dockRow1() const;
     QList<InkChromeControl> dockRow2() const;
     InkChromeControl penButton(InkTool tool) const;
+    InkChromeControl selectButton(bool on) const;
+    InkChromeControl selectModeButton(bool on) const;
     InkChromeControl settingsButton(bool on) const;
     InkChromeControl moreButton(bool on) const;
     InkChromeControl layersButton(bool on) const;

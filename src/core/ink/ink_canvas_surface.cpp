@@ -1,8 +1,10 @@
 #include "core/ink/ink_canvas_surface.h"
 
+#include "core/ink/ink_canvas_selection.h"
 #include "core/ink/ink_eraser.h"
 #include "core/ink/ink_shape_recognizer.h"
 #include "models/ink/ink_entity_codec.h"
+#include "utils/bilingual.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,11 +51,17 @@ void split(const InkEntityList& list, QList<InkStroke>& strokes, InkEntityList& 
     }
 }
 
+// "Copied 3 strokes" / "已复制 3 笔".
+QString countText(const char* english, const char* chinese, int n) {
+    return bilingual(QString::fromUtf8(english), QString::fromUtf8(chinese)).arg(n);
+}
+
 }  // namespace tessik::detail_ink_canvas_surface
 
 namespace ink_surface_detail = tessik::detail_ink_canvas_surface;
 
-InkCanvasSurface::InkCanvasSurface(Inputs inputs, InkStrokeStore* store) : store_(store), in_(std::move(inputs)) {
+InkCanvasSurface::InkCanvasSurface(Inputs inputs, InkStrokeStore* store)
+    : store_(store), in_(std::move(inputs)), selection_(std::make_unique<InkCanvasSelection>(*this)) {
     viewport_.setCanvasSize(canvasSize());
     viewport_.onChanged = [this] { changed(); };
 }
@@ -87,6 +95,7 @@ void InkCanvasSurface::setAttrs(const InkCanvasAttrs& attrs) {
     in_.attrs = attrs;
     layersOverride_.reset();
     activeLayerOverride_.reset();
+    if (inlineEmbedHeight_ && attrs.embedHeight == inlineEmbedHeight_) inlineEmbedHeight_.reset();
     changed();
 }
 
@@ -339,6 +348,25 @@ void InkCanvasSurface::onStrokeComplete(const InkStroke& finished) {
 }
 
 // ---- Erasers --------------------------------------------------------------------------------
+
+bool InkCanvasSurface::isLayerEditable(int layerId) const {
+    const InkLayer* l = findLayer(layerOf(layerId));
+    return !l || (l->visible && !l->locked);
+}
+
+void InkCanvasSurface::commitDrawingChange(QList<InkStroke> strokes, InkEntityList extras, const InkEntityList& removed,
+                                           const InkEntityList& added, const QList<QRectF>& tiles) {
+    const QString blob = store().schedule(in_.noteId, in_.attrs.strokeBlobId, strokes, extras);
+    for (const QRectF& r : tiles) invalidate(r);
+    undo_.push(InkEntityDiff{added, removed});
+    strokes_ = std::move(strokes);
+    extras_ = std::move(extras);
+    changed();
+    InkCanvasAttrs::Changes ch;
+    ch.strokeBlobId = std::optional<QString>(blob);
+    ch.strokeCount = qint64(strokes_.size());
+    report(ch);
+}
 
 bool InkCanvasSurface::strokeEditable(const InkStroke& s) const {
     const InkLayer* l = findLayer(layerOf(s.layerId));
@@ -723,8 +751,48 @@ double InkCanvasSurface::contentBottom(bool withLive) const {
 double InkCanvasSurface::effectiveLogicalHeight() const {
     if (!in_.attrs.isAutoPage()) return in_.attrs.height;
     double h = in_.attrs.height;
-    if (editing_) h = std::max(h, contentBottom(true) + 900);
+    if (editing_) h = std::max(h, contentBottom(true) + (fullscreen_ ? 4000 : 900));
     return std::clamp(h, kMinAutoHeight, kMaxAutoHeight);
+}
+
+void InkCanvasSurface::setFullscreen(bool on) {
+    if (fullscreen_ == on) return;
+    if (on && (in_.readOnly || phase_ != InkLoadPhase::ready)) return;
+    controller_.cancelActiveStroke();
+    fullscreen_ = on;
+    if (on) editing_ = true;
+    initialFitDone_ = false;
+    clearTiles();
+    viewport_.setMatrix(InkViewMatrix{});
+    viewport_.setViewSize({});
+    if (!on) trimAutoPage();
+    changed();
+}
+
+double InkCanvasSurface::effectiveInlineEmbedHeight() const {
+    const double h = inlineEmbedHeight_ ? *inlineEmbedHeight_ : in_.attrs.embedHeight.value_or(400.0);
+    return std::clamp(h, kMinInlineHeight, kMaxInlineHeight);
+}
+
+void InkCanvasSurface::beginInlineResize(double globalY) {
+    if (in_.readOnly || in_.attrs.isAutoPage() || fullscreen_) return;
+    resizeStartY_ = globalY;
+    resizeStartHeight_ = effectiveInlineEmbedHeight();
+    changed();
+}
+
+void InkCanvasSurface::moveInlineResize(double globalY) {
+    if (!resizeStartY_) return;
+    const double h = std::clamp(resizeStartHeight_ + (globalY - *resizeStartY_), kMinInlineHeight, kMaxInlineHeight);
+    if (h == effectiveInlineEmbedHeight()) return;
+    inlineEmbedHeight_ = h;
+    report(InkCanvasAttrs::Changes{.embedHeight = std::optional<double>(h)});
+}
+
+void InkCanvasSurface::endInlineResize() {
+    if (!resizeStartY_) return;
+    resizeStartY_.reset();
+    changed();
 }
 
 void InkCanvasSurface::resetView() {
@@ -784,11 +852,34 @@ bool InkCanvasSurface::handleKey(const InkKey& k) {
         return true;
     }
     if (k.type != InkKey::Type::down) return false;
-    if (k.name == N::escape && editable) {
+    const bool selecting = tool_ == InkTool::select;
+    if (k.name == N::del && selecting) {
+        if (const int n = selection_->deleteSelected(); n > 0 && onMessage)
+            onMessage(ink_surface_detail::countText("Deleted %1 strokes", "已删除 %1 笔", n));
+        return true;
+    }
+    if (k.name == N::escape && selecting && selection_->hasState()) {
+        selection_->clearAll();
+        return true;
+    }
+    // In full screen Escape is the full screen's.
+    if (k.name == N::escape && editable && !fullscreen_) {
         leaveEditMode(false);
         return true;
     }
     if (!k.command) return false;
+    if (selecting && !k.shift && (k.name == N::c || k.name == N::x || k.name == N::v)) {
+        if (k.name == N::c) {
+            if (const int n = selection_->copy(); n > 0 && onMessage)
+                onMessage(ink_surface_detail::countText("Copied %1 strokes", "已复制 %1 笔", n));
+        } else if (k.name == N::x) {
+            if (const int n = selection_->cut(); n > 0 && onMessage)
+                onMessage(ink_surface_detail::countText("Deleted %1 strokes", "已删除 %1 笔", n));
+        } else if (const int n = selection_->paste(); n > 0 && onMessage) {
+            onMessage(ink_surface_detail::countText("Pasted %1 strokes", "已粘贴 %1 笔", n));
+        }
+        return true;
+    }
     switch (k.name) {
         case N::z:
             if (k.shift) redo();

@@ -58,6 +58,8 @@ struct InkKey {
     bool shift = false;
 };
 
+class InkCanvasSelection;
+
 class InkCanvasSurface {
 public:
     struct Inputs {
@@ -85,6 +87,8 @@ public:
     std::function<void()> onLiveStrokeChanged;
     // The tiles of these canvas rectangles changed; null rect: all.
     std::function<void(const QRectF&)> onTilesInvalidated;
+    // A short message for the user ("Copied 3 strokes").
+    std::function<void(const QString&)> onMessage;
 
     // ---- Inputs and loading ----
     const InkCanvasAttrs& attrs() const { return in_.attrs; }
@@ -170,6 +174,18 @@ public:
     bool isActiveLayerLocked() const;
     bool isLayerLocked(int id) const;
     bool isLayerVisible(int id) const;
+    // Whether items of this layer can be picked and changed; a layer not
+    // listed counts as the default one.
+    bool isLayerEditable(int layerId) const;
+    // The select tool's state and actions.
+    InkCanvasSelection& selection() { return *selection_; }
+    const InkCanvasSelection& selection() const { return *selection_; }
+    // One gesture's change of the drawing: saved, its tiles dropped, one
+    // undo step (old items removed, new ones added), the block told.
+    void commitDrawingChange(QList<InkStroke> strokes, InkEntityList extras, const InkEntityList& removed,
+                             const InkEntityList& added, const QList<QRectF>& tiles);
+    // The view draws again.
+    void requestRebuild() { changed(); }
     // What the painter of the committed drawing is given.
     QList<InkStroke> visibleStrokes() const;
     InkEntityList visibleExtras() const;
@@ -197,8 +213,24 @@ public:
     bool spaceHeld() const { return spaceHeld_; }
     bool navMode() const { return navMode_; }
     void setNavMode(bool on);
-    // Canvas height: the block's, or in auto mode grown while editing.
+    // Full screen: the same drawing over the whole window. Entering edits
+    // and fits afresh; leaving keeps editing, trims an auto page and fits.
+    bool fullscreen() const { return fullscreen_; }
+    void setFullscreen(bool on);
+    // Canvas height: the block's, or in auto mode grown while editing
+    // (more room below the pen in full screen).
     double effectiveLogicalHeight() const;
+    // The inline height of a fixed block: the last dragged one until the
+    // block has it, else the stored one, else 400; within 200 ... 1600.
+    static constexpr double kMinInlineHeight = 200;
+    static constexpr double kMaxInlineHeight = 1600;
+    double effectiveInlineEmbedHeight() const;
+    // A drag of the handle under a fixed block, by the pointer's y in
+    // global coordinates; each move that changes the height reports it.
+    bool inlineResizing() const { return resizeStartY_.has_value(); }
+    void beginInlineResize(double globalY);
+    void moveInlineResize(double globalY);
+    void endInlineResize();
     QSizeF canvasSize() const { return {in_.attrs.width, effectiveLogicalHeight()}; }
     // Lowest ink point of the strokes (and the live one when asked).
     double contentBottom(bool withLive) const;
@@ -251,4 +283,9 @@ private:
     InkCanvasViewport viewport_;
     bool initialFitDone_ = false;
     std::shared_ptr<NativePencilChannel> pkChannel_;
+    std::unique_ptr<InkCanvasSelection> selection_;
+    bool fullscreen_ = false;
+    std::optional<double> inlineEmbedHeight_;
+    std::optional<double> resizeStartY_;
+    double resizeStartHeight_ = 0;
 };

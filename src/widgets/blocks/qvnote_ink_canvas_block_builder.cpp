@@ -154,7 +154,10 @@ InkCanvasBlockComponent::~InkCanvasBlockComponent() { views_->release(key_); }
 
 CanvasInkRenderer* InkCanvasBlockComponent::surface() const { return views_->find(key_); }
 
-QQuickItem* InkCanvasBlockComponent::item() const { return surface(); }
+QQuickItem* InkCanvasBlockComponent::item() const {
+    CanvasInkRenderer* s = surface();
+    return s ? s->blockItem() : nullptr;
+}
 
 qreal InkCanvasBlockComponent::layout(qreal width) {
     width_ = width;

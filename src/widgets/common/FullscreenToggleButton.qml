@@ -46,6 +46,7 @@ Item {
         MaterialIcon { anchors.centerIn: parent; name: model.icon; size: button.iconSize; color: button.foregroundColor }
     }
     HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
-    TapHandler { onTapped: button.pressed() }
+    // Taken whole: a press on the button reaches nothing beneath it (a drawing).
+    TapHandler { gesturePolicy: TapHandler.WithinBounds; onTapped: button.pressed() }
     ToolTipText { x: button.width - width; y: button.height + 6; shown: hover.hovered; text: model.tooltip }
 }

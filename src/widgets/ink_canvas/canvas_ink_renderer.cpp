@@ -1,6 +1,8 @@
 #include "widgets/ink_canvas/canvas_ink_renderer.h"
 
+#include "core/ink/ink_canvas_selection.h"
 #include "core/ink/ink_paper.h"
+#include "core/ink/ink_stroke_clipboard.h"
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
 #include "utils/coro.h"
@@ -105,6 +107,7 @@ CanvasInkRenderer::CanvasInkRenderer(Inputs inputs, InkStrokeStore* store, QQuic
         return QFontMetricsF(f).horizontalAdvance(text);
     };
     surface_.onLiveStrokeChanged = [this] { QQuickPaintedItem::update(); };
+    surface_.onMessage = [this](const QString& message) { showToast(message, std::chrono::milliseconds(2000)); };
     // Made with a parent already in a scene, no scene change comes.
     watchWindow(window());
     auto loading = surface_.loadInitial();
@@ -114,8 +117,12 @@ CanvasInkRenderer::~CanvasInkRenderer() {
     *alive_ = false;
     tooltipTimer_.reset();
     toastTimer_.reset();
+    longPressTimer_.reset();
+    delete placeholder_.data();
+    if (fullscreenHost_) fullscreenHost_->deleteLater();
     surface_.onChanged = nullptr;
     surface_.onLiveStrokeChanged = nullptr;
+    surface_.onMessage = nullptr;
     if (watched_) watched_->removeEventFilter(this);
     // Pending writes go out now; the store outlives every surface.
     auto closing = surface_.close();
@@ -145,6 +152,8 @@ void CanvasInkRenderer::setInputs(const Inputs& inputs) {
 
 void CanvasInkRenderer::surfaceChanged() {
     layOutChrome();
+    syncFullscreenButton();
+    if (placeholder_) placeholder_->update();
     QQuickPaintedItem::update();
     emit changed();
 }
@@ -224,6 +233,28 @@ QVariantList CanvasInkRenderer::itemMapParts() const {
     }
     if (!chrome_.statusRect().isEmpty())
         add(QStringLiteral("inkStatus"), chrome_.statusRect(), QString(), chrome_.statusText());
+    // The selection's box, its rotate knob and its bar's buttons, in item
+    // coordinates.
+    const InkCanvasSelection& sel = surface_.selection();
+    if (surface_.tool() == InkTool::select && sel.hasSelection()) {
+        const InkViewMatrix m = surface_.viewport().matrix();
+        auto toItem = [&](const QRectF& r) { return QRectF(m.map(r.topLeft()), m.map(r.bottomRight())); };
+        if (const auto box = sel.box()) {
+            add(QStringLiteral("inkSelection"), toItem(*box), QString(),
+                QStringLiteral("%1 strokes %2 entities").arg(sel.strokeIds().size()).arg(sel.entityIds().size()));
+            const QPointF knob = m.map(handlePosition(SelectionHandle::rotate, *box));
+            add(QStringLiteral("inkSelectionRotate"), QRectF(knob - QPointF(4, 4), QSizeF(8, 8)), QString(), QString());
+        }
+        if (const auto bar = sel.actionBarRect(surface_.canvasSize())) {
+            const char* names[] = {"copy", "cut", "delete", "paste"};
+            for (int i = 0; i < 4; ++i) {
+                const QRectF b(bar->left() + i * 36, bar->top(), 36, 36);
+                const bool on = i < 3 || InkStrokeClipboard::hasContent();
+                add(QStringLiteral("inkSelAction_") + QLatin1String(names[i]), toItem(b),
+                    on ? QStringLiteral("idle") : QStringLiteral("disabled"), QString());
+            }
+        }
+    }
     if (!tooltipShown_.isEmpty()) add(QStringLiteral("inkTooltip"), QRectF(0, 0, 1, 1), QString(), tooltipShown_);
     return parts;
 }
@@ -237,7 +268,8 @@ void CanvasInkRenderer::paint(QPainter* p) {
     const QColor ink = inkColor();
     p->setRenderHint(QPainter::Antialiasing, true);
     QPainterPath frame;
-    frame.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    if (surface_.fullscreen()) frame.addRect(box);
+    else frame.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
     p->fillPath(frame, paper);
     const bool editing = surface_.editing();
     if (surface_.loadPhase() == InkLoadPhase::ready) {
@@ -270,6 +302,7 @@ void CanvasInkRenderer::paint(QPainter* p) {
         ActiveStrokePainter live;
         live.liveStroke = std::make_shared<const std::optional<InkStroke>>(surface_.liveStroke());
         live.paint(p, canvas);
+        if (editing && surface_.tool() == InkTool::select) paintSelection(p);
         p->restore();
         if (surface_.attrs().strokeCount == 0 && surface_.strokes().isEmpty() && !editing) {
             centredText(p, box.adjusted(16, 0, -16, -24), bilingual(QStringLiteral("Empty drawing"), QStringLiteral("空白画板")),
@@ -301,7 +334,8 @@ void CanvasInkRenderer::paint(QPainter* p) {
     if (editing) paintMinimap(p);
     if (editing) paintChrome(p);
     paintToast(p);
-    const double borderAlpha = editing ? 0.18 : (hovering_ ? 0.30 : 0);
+    paintResizeHandle(p);
+    const double borderAlpha = surface_.fullscreen() ? 0 : (editing ? 0.18 : (hovering_ ? 0.30 : 0));
     if (borderAlpha > 0) {
         p->setBrush(Qt::NoBrush);
         p->setPen(QPen(QVwithOpacity(ink, borderAlpha), 1));
@@ -462,6 +496,13 @@ void CanvasInkRenderer::mousePressEvent(QMouseEvent* e) {
         showContextMenuAt(e->globalPosition());
         return;
     }
+    if (e->button() == Qt::LeftButton && resizeHandleShown() && resizeHandleRect().contains(e->position())) {
+        resizing_ = true;
+        setKeepMouseGrab(true);
+        surface_.beginInlineResize(e->globalPosition().y());
+        QQuickPaintedItem::update();
+        return;
+    }
     if (!surface_.editing()) {
         // A tap on the preview puts the keyboard away (the caret in the
         // note's text, the on-screen keyboard); the second tap of a double
@@ -488,6 +529,18 @@ void CanvasInkRenderer::mousePressEvent(QMouseEvent* e) {
         middlePanLast_ = e->position();
         return;
     }
+    if (surface_.tool() == InkTool::select) {
+        if (e->button() != Qt::LeftButton) return;
+        const InkPointerEvent c = toCanvas(cir_detail::pointerOf(e, InkPointerKind::mouse));
+        // The bar keeps its presses: a press there acts and selects nothing.
+        if (const QString action = selectionActionAt(c.position); !action.isEmpty()) {
+            runSelectionAction(action);
+            return;
+        }
+        selectDrag_ = true;
+        surface_.selection().press(c.position);
+        return;
+    }
     InkPointerEvent p = cir_detail::pointerOf(e, InkPointerKind::mouse);
     p.primaryButton = e->button() == Qt::LeftButton;
     rebuildCollector();
@@ -502,6 +555,12 @@ void CanvasInkRenderer::releaseKeyboard() {
 }
 
 void CanvasInkRenderer::mouseMoveEvent(QMouseEvent* e) {
+    if (resizing_) {
+        // The block grows under the pointer: its global position, not one in
+        // an item that moves with the drag.
+        surface_.moveInlineResize(e->globalPosition().y());
+        return;
+    }
     if (chromePressed_) return;
     if (minimapDrag_) {
         navigateMinimap(e->position());
@@ -512,10 +571,22 @@ void CanvasInkRenderer::mouseMoveEvent(QMouseEvent* e) {
         middlePanLast_ = e->position();
         return;
     }
+    if (selectDrag_) {
+        surface_.selection().move(toCanvas(cir_detail::pointerOf(e, InkPointerKind::mouse)).position,
+                                  e->modifiers() & Qt::ShiftModifier);
+        return;
+    }
     collector_->pointerMove(toCanvas(cir_detail::pointerOf(e, InkPointerKind::mouse)));
 }
 
 void CanvasInkRenderer::mouseReleaseEvent(QMouseEvent* e) {
+    if (resizing_) {
+        resizing_ = false;
+        surface_.endInlineResize();
+        setKeepMouseGrab(false);
+        QQuickPaintedItem::update();
+        return;
+    }
     if (chromePressed_) {
         chromeRelease(e->position());
         setKeepMouseGrab(false);
@@ -528,6 +599,14 @@ void CanvasInkRenderer::mouseReleaseEvent(QMouseEvent* e) {
     }
     if (middlePanLast_) {
         middlePanLast_.reset();
+        setKeepMouseGrab(false);
+        return;
+    }
+    if (selectDrag_) {
+        selectDrag_ = false;
+        surface_.selection().move(toCanvas(cir_detail::pointerOf(e, InkPointerKind::mouse)).position,
+                                  e->modifiers() & Qt::ShiftModifier);
+        surface_.selection().release();
         setKeepMouseGrab(false);
         return;
     }
@@ -545,13 +624,28 @@ void CanvasInkRenderer::mouseDoubleClickEvent(QMouseEvent* e) {
         if (e->button() == Qt::LeftButton) enterEditMode();
         return;
     }
+    // A double click on the status line toggles full screen.
+    if (e->button() == Qt::LeftButton && chrome_.statusRect().contains(e->position())) {
+        chromePressed_.reset();
+        toggleFullscreen();
+        return;
+    }
     // While editing the second press of a double click draws as any press.
     mousePressEvent(e);
 }
 
 void CanvasInkRenderer::mouseUngrabEvent() {
+    if (resizing_) {
+        resizing_ = false;
+        surface_.endInlineResize();
+    }
+    longPressTimer_.reset();
     chromePressed_.reset();
     middlePanLast_.reset();
+    if (selectDrag_) {
+        selectDrag_ = false;
+        surface_.selection().cancel();
+    }
     minimapDrag_ = false;
     if (collector_->isDrawing()) surface_.collectorController().cancelActiveStroke();
 }
@@ -632,7 +726,12 @@ void CanvasInkRenderer::hoverEnterEvent(QHoverEvent*) {
     QQuickPaintedItem::update();
 }
 
-void CanvasInkRenderer::hoverMoveEvent(QHoverEvent* e) { hoverChrome(e->position()); }
+void CanvasInkRenderer::hoverMoveEvent(QHoverEvent* e) {
+    hoverChrome(e->position());
+    const bool overHandle = resizeHandleShown() && resizeHandleRect().contains(e->position());
+    if (overHandle) setCursor(Qt::SizeVerCursor);
+    else unsetCursor();
+}
 
 void CanvasInkRenderer::hoverLeaveEvent(QHoverEvent*) {
     hoverChrome(std::nullopt);
@@ -651,6 +750,13 @@ bool CanvasInkRenderer::handleKey(QKeyEvent* e, bool release) {
 }
 
 void CanvasInkRenderer::keyPressEvent(QKeyEvent* e) {
+    // In full screen Escape brings the drawing back, still in edit mode.
+    if (surface_.fullscreen() && e->key() == Qt::Key_Escape &&
+        !(surface_.tool() == InkTool::select && surface_.selection().hasState())) {
+        if (!e->isAutoRepeat()) toggleFullscreen();
+        e->accept();
+        return;
+    }
     if (handleKey(e, false)) e->accept();
     else e->ignore();
 }
@@ -817,7 +923,18 @@ bool CanvasInkRenderer::chromePress(const QPointF& local, const QPointF& global)
     }
     const InkChromeControl* c = chrome_.controlAt(local);
     chromePressed_ = c ? c->id : QString();
+    longPressTimer_.reset();
     if (!c || !c->enabled) return true;
+    if (c->kind == InkChromeControl::Kind::button && InkCanvasChrome::isPenButton(c->id)) {
+        // Held, a pen button opens its nib menu and the release selects nothing.
+        const std::weak_ptr<bool> alive = alive_;
+        const QString id = c->id;
+        longPressTimer_ = timers_->startSingleShot(std::chrono::milliseconds(500), [this, alive, id] {
+            if (alive.expired() || chromePressed_ != id) return;
+            chromePressed_ = QString();
+            openNibMenu(id);
+        });
+    }
     if (c->kind == InkChromeControl::Kind::colorChip || c->kind == InkChromeControl::Kind::widthChip ||
         c->kind == InkChromeControl::Kind::popoverButton) {
         // Popovers open on the press, at the pointer.
@@ -828,6 +945,7 @@ bool CanvasInkRenderer::chromePress(const QPointF& local, const QPointF& global)
 }
 
 bool CanvasInkRenderer::chromeRelease(const QPointF& local) {
+    longPressTimer_.reset();
     const QString pressed = chromePressed_.value_or(QString());
     chromePressed_.reset();
     const InkChromeControl* c = chrome_.controlAt(local);
@@ -1301,6 +1419,8 @@ InkContextMenuState CanvasInkRenderer::menuState() const {
     st.hasStrokes = !surface_.strokes().isEmpty();
     st.canResetView = !(surface_.viewport().matrix() == surface_.viewport().fitAndCenterMatrix());
     st.navMode = surface_.navMode();
+    st.hasSelection = surface_.selection().hasSelection();
+    st.canPaste = InkStrokeClipboard::hasContent();
     return st;
 }
 
@@ -1358,11 +1478,10 @@ void CanvasInkRenderer::runContextAction(InkContextAction action) {
         case A::exportSvg: runExport(QStringLiteral("svg")); break;
         case A::clear: confirmClear(); break;
         case A::deleteBlock: confirmDeleteBlock(); break;
-        // Selections and the ink clipboard come with selecting.
-        case A::selectionCut:
-        case A::selectionCopy:
-        case A::selectionDelete:
-        case A::paste: break;
+        case A::selectionCut: runSelectionAction(QStringLiteral("cut")); break;
+        case A::selectionCopy: runSelectionAction(QStringLiteral("copy")); break;
+        case A::selectionDelete: runSelectionAction(QStringLiteral("delete")); break;
+        case A::paste: runSelectionAction(QStringLiteral("paste")); break;
     }
 }
 
@@ -1522,5 +1641,331 @@ void CanvasInkRenderer::paintToast(QPainter* p) {
     p->drawRoundedRect(bubble, 8, 8);
     p->setPen(Qt::white);
     p->drawText(bubble, Qt::AlignCenter, text);
+    p->restore();
+}
+
+// ---- Full screen, resize handle, nib menu -------------------------------------------------
+
+QQuickItem* CanvasInkRenderer::blockItem() {
+    if (surface_.fullscreen() && placeholder_) return placeholder_;
+    return this;
+}
+
+void CanvasInkRenderer::toggleFullscreen() {
+    if (surface_.fullscreen()) closeFullscreen();
+    else openFullscreen();
+}
+
+void CanvasInkRenderer::openFullscreen() {
+    using namespace cir_detail;
+    if (surface_.fullscreen() || in_.readOnly || surface_.loadPhase() != InkLoadPhase::ready) return;
+    QQuickWindow* w = window();
+    QQuickItem* root = w ? w->contentItem() : nullptr;
+    if (!root || !parentItem()) return;
+    QQuickItem* context = menuContext(this);
+    auto* host = new QQuickItem(root);
+    host->setObjectName(QStringLiteral("inkFullscreen"));
+    // Menus and popovers opened from here look for their engine above the
+    // drawing; the host lends them the note's.
+    if (context) QQmlEngine::setContextForObject(host, qmlContext(context));
+    host->setZ(1e5);
+    host->setSize(root->size());
+    fullscreenHost_ = host;
+    auto* bar = new InkFullscreenPlaceholder(this);
+    bar->setObjectName(QStringLiteral("inkFullscreenPlaceholder_") + in_.blockId);
+    bar->setParentItem(parentItem());
+    bar->setPosition(position());
+    bar->setSize(size());
+    placeholder_ = bar;
+    setParentItem(host);
+    setPosition(QPointF(0, 0));
+    connect(root, &QQuickItem::widthChanged, this, &CanvasInkRenderer::followFullscreenHost);
+    connect(root, &QQuickItem::heightChanged, this, &CanvasInkRenderer::followFullscreenHost);
+    surface_.setFullscreen(true);
+    followFullscreenHost();
+    forceActiveFocus(Qt::OtherFocusReason);
+}
+
+void CanvasInkRenderer::followFullscreenHost() {
+    if (!fullscreenHost_ || !fullscreenHost_->parentItem()) return;
+    const QSizeF room = fullscreenHost_->parentItem()->size();
+    fullscreenHost_->setSize(room);
+    setSize(room);
+}
+
+void CanvasInkRenderer::closeFullscreen() {
+    if (!surface_.fullscreen()) return;
+    if (fullscreenHost_ && fullscreenHost_->parentItem()) disconnect(fullscreenHost_->parentItem(), nullptr, this, nullptr);
+    if (placeholder_ && placeholder_->parentItem()) {
+        setParentItem(placeholder_->parentItem());
+        setPosition(placeholder_->position());
+        setSize(placeholder_->size());
+    }
+    // The bar may be the one whose button brought us here.
+    if (placeholder_) {
+        placeholder_->setVisible(false);
+        placeholder_->deleteLater();
+        placeholder_ = nullptr;
+    }
+    if (fullscreenHost_) fullscreenHost_->deleteLater();
+    fullscreenHost_ = nullptr;
+    surface_.setFullscreen(false);
+    forceActiveFocus(Qt::OtherFocusReason);
+    // The block's own size fits afresh even when it did not change.
+    const std::weak_ptr<bool> alive = alive_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, alive] {
+            if (alive.expired()) return;
+            surface_.viewportLaidOut(size());
+        },
+        Qt::QueuedConnection);
+}
+
+void CanvasInkRenderer::syncFullscreenButton() {
+    using namespace cir_detail;
+    const bool shown = surface_.editing() && !in_.readOnly && surface_.loadPhase() == InkLoadPhase::ready;
+    if (!fullscreenButton_ && shown && !fullscreenButtonTried_) {
+        QQuickItem* context = menuContext(this);
+        QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
+        if (!engine) return;
+        fullscreenButtonTried_ = true;
+        QQmlComponent component(engine);
+        component.setData("import QtQuick\nimport Tessik\nFullscreenToggleButton {}\n",
+                          QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/ink_canvas/fullscreen_button.qml")));
+        auto* item = qobject_cast<QQuickItem*>(component.create(qmlContext(context)));
+        if (!item) {
+            qWarning("[InkCanvas] full-screen button: %s", qPrintable(component.errorString()));
+            return;
+        }
+        QQmlEngine::setObjectOwnership(item, QQmlEngine::CppOwnership);
+        item->setParent(this);
+        item->setParentItem(this);
+        item->setObjectName(QStringLiteral("inkFullscreenToggle"));
+        const QMetaObject* m = item->metaObject();
+        const int signal = m->indexOfSignal("pressed()");
+        const int slot = metaObject()->indexOfMethod("toggleFullscreen()");
+        if (signal >= 0 && slot >= 0) QObject::connect(item, m->method(signal), this, metaObject()->method(slot));
+        fullscreenButton_ = item;
+    }
+    if (!fullscreenButton_) return;
+    fullscreenButton_->setVisible(shown);
+    fullscreenButton_->setProperty("enter", !surface_.fullscreen());
+    fullscreenButton_->setProperty("backgroundColor", paperColor());
+    fullscreenButton_->setProperty("foregroundColor", inkColor());
+}
+
+bool CanvasInkRenderer::resizeHandleShown() const {
+    return !in_.readOnly && !surface_.attrs().isAutoPage() && !surface_.fullscreen() &&
+           surface_.loadPhase() == InkLoadPhase::ready;
+}
+
+QRectF CanvasInkRenderer::resizeHandleRect() const {
+    // A 48-px grip in a 14-px band along the block's bottom edge.
+    return QRectF(width() / 2 - 24, height() - 14, 48, 14);
+}
+
+void CanvasInkRenderer::paintResizeHandle(QPainter* p) {
+    if (!resizeHandleShown() || !(hovering_ || resizing_)) return;
+    const QRectF band = resizeHandleRect();
+    const double thick = resizing_ ? 6 : 4;
+    const QRectF bar(band.left(), band.center().y() - thick / 2, band.width(), thick);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, true);
+    p->setPen(QPen(QVwithOpacity(paperColor(), 0.9), 1));
+    p->setBrush(QVwithOpacity(inkColor(), resizing_ ? 0.75 : 0.5));
+    p->drawRoundedRect(bar, thick / 2 + 1, thick / 2 + 1);
+    p->restore();
+}
+
+void CanvasInkRenderer::openNibMenu(const QString& id) {
+    using namespace cir_detail;
+    QQuickItem* context = menuContext(this);
+    const InkChromeControl* c = chrome_.control(id);
+    if (!context || !window() || !c) return;
+    // Every stroke is drawn with the round nib: the menu shows it and a
+    // choice changes nothing.
+    auto* e = new FrostedMenuEntry;
+    e->value = QStringLiteral("round");
+    e->label = bilingual(QStringLiteral("Round tip"), QStringLiteral("圆头"));
+    e->icon = QStringLiteral("circle");
+    FrostedMenuController::Options o;
+    o.globalPosition = mapToGlobal(QPointF(c->rect.right(), c->rect.top()));
+    o.width = 200;
+    ++popoversOpen_;
+    const std::weak_ptr<bool> alive = alive_;
+    showFrostedMenu(context, {e}, inkColor(), paperColor(), o, [this, alive](const QVariant&) {
+        if (alive.expired()) return;
+        --popoversOpen_;
+    });
+}
+
+InkFullscreenPlaceholder::InkFullscreenPlaceholder(CanvasInkRenderer* canvas) : canvas_(canvas) {
+    setAcceptedMouseButtons(Qt::LeftButton);
+    setAntialiasing(true);
+}
+
+QRectF InkFullscreenPlaceholder::exitButtonRect() const {
+    QFont f;
+    f.setPixelSize(13);
+    const QString label = bilingual(QStringLiteral("Exit fullscreen"), QStringLiteral("退出全屏"));
+    const double w = 10 + 16 + 6 + QFontMetricsF(f).horizontalAdvance(label) + 10;
+    return QRectF(width() - 12 - w, 32 - 14, w, 28);
+}
+
+void InkFullscreenPlaceholder::paint(QPainter* p) {
+    if (!canvas_) return;
+    const QColor paper = canvas_->paperColor(), ink = canvas_->inkColor();
+    // The chrome colour: ink at 5 % over the paper.
+    const QColor chrome = QColor::fromRgbF(paper.redF() * 0.95 + ink.redF() * 0.05, paper.greenF() * 0.95 + ink.greenF() * 0.05,
+                                           paper.blueF() * 0.95 + ink.blueF() * 0.05);
+    const QRectF bar(0.5, 0.5, width() - 1, 63);
+    p->setRenderHint(QPainter::Antialiasing, true);
+    p->setPen(QPen(QVwithOpacity(ink, 0.15), 1));
+    p->setBrush(chrome);
+    p->drawRoundedRect(bar, 6, 6);
+    QFont icons(material_icons::fontFamily());
+    icons.setPixelSize(18);
+    p->setFont(icons);
+    p->setPen(QVwithOpacity(ink, 0.7));
+    p->drawText(QRectF(12, 0, 18, 64), Qt::AlignCenter, material_icons::glyph(QStringLiteral("fullscreen")));
+    const QRectF button = exitButtonRect();
+    QFont f;
+    f.setPixelSize(13);
+    p->setFont(f);
+    p->setPen(QVwithOpacity(ink, 0.75));
+    const QRectF line(40, 0, std::max(0.0, button.left() - 48), 64);
+    p->drawText(line, Qt::AlignVCenter | Qt::AlignLeft,
+                QFontMetricsF(f).elidedText(bilingual(QStringLiteral("Drawing is in fullscreen"), QStringLiteral("画布已进入全屏模式")),
+                                            Qt::ElideRight, line.width()));
+    const QColor fg = QVwithOpacity(ink, 0.85);
+    icons.setPixelSize(16);
+    p->setFont(icons);
+    p->setPen(fg);
+    p->drawText(QRectF(button.left() + 10, button.top(), 16, button.height()), Qt::AlignCenter,
+                material_icons::glyph(QStringLiteral("fullscreen_exit")));
+    p->setFont(f);
+    p->drawText(QRectF(button.left() + 32, button.top(), button.width() - 42, button.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                bilingual(QStringLiteral("Exit fullscreen"), QStringLiteral("退出全屏")));
+}
+
+QVariantList InkFullscreenPlaceholder::itemMapParts() const {
+    const QRectF r = exitButtonRect();
+    QVariantMap m;
+    m.insert(QStringLiteral("name"), QStringLiteral("inkFullscreenPlaceholderExit"));
+    m.insert(QStringLiteral("x"), r.x());
+    m.insert(QStringLiteral("y"), r.y());
+    m.insert(QStringLiteral("width"), r.width());
+    m.insert(QStringLiteral("height"), r.height());
+    m.insert(QStringLiteral("text"), bilingual(QStringLiteral("Exit fullscreen"), QStringLiteral("退出全屏")));
+    return {m};
+}
+
+void InkFullscreenPlaceholder::mousePressEvent(QMouseEvent* e) {
+    pressed_ = exitButtonRect().contains(e->position());
+    e->setAccepted(pressed_);
+}
+
+void InkFullscreenPlaceholder::mouseReleaseEvent(QMouseEvent* e) {
+    const bool tap = pressed_ && exitButtonRect().contains(e->position());
+    pressed_ = false;
+    e->accept();
+    if (tap && canvas_) canvas_->toggleFullscreen();
+}
+
+// ---- Selection overlay ----------------------------------------------------------------------
+
+QString CanvasInkRenderer::selectionActionAt(const QPointF& canvas) const {
+    const auto bar = surface_.selection().actionBarRect(surface_.canvasSize());
+    if (!bar || !bar->contains(canvas)) return {};
+    static const char* names[] = {"copy", "cut", "delete", "paste"};
+    const int i = std::clamp(int((canvas.x() - bar->left()) / 36), 0, 3);
+    // A dimmed Paste takes the press and does nothing.
+    if (i == 3 && !InkStrokeClipboard::hasContent()) return QStringLiteral("none");
+    return QString::fromLatin1(names[i]);
+}
+
+void CanvasInkRenderer::runSelectionAction(const QString& action) {
+    InkCanvasSelection& sel = surface_.selection();
+    const auto counted = [](const char* en, const char* zh, int n) {
+        return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)).arg(n);
+    };
+    if (action == u"copy") {
+        if (const int n = sel.copy(); n > 0) showToast(counted("Copied %1 strokes", "已复制 %1 笔", n), std::chrono::milliseconds(2000));
+    } else if (action == u"cut" || action == u"delete") {
+        const int n = action == u"cut" ? sel.cut() : sel.deleteSelected();
+        if (n > 0) showToast(counted("Deleted %1 strokes", "已删除 %1 笔", n), std::chrono::milliseconds(2000));
+    } else if (action == u"paste") {
+        sel.paste();
+    }
+    QQuickPaintedItem::update();
+    emit changed();
+}
+
+void CanvasInkRenderer::paintSelection(QPainter* p) {
+    const InkCanvasSelection& sel = surface_.selection();
+    const QColor accent = inkColor();
+    // Lines a pixel wide on screen whatever the zoom.
+    const double px = 1 / std::max(0.01, surface_.viewport().matrix().scale);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, true);
+    auto dashed = [&](const QPointF& a, const QPointF& b, double alpha) {
+        p->setPen(QPen(QVwithOpacity(accent, alpha), px));
+        for (const QLineF& d : InkCanvasSelection::dashes(a, b)) p->drawLine(d);
+    };
+    const std::optional<QRectF> box = sel.box();
+    if (sel.transformChanged() && box) {
+        const QList<QPointF> outline = sel.transformedOutline();
+        p->setPen(QPen(QVwithOpacity(accent, 0.85), px));
+        p->setBrush(QVwithOpacity(accent, 0.08));
+        p->drawPolygon(QPolygonF(outline));
+    } else if (sel.hasSelection() && box) {
+        p->setBrush(Qt::NoBrush);
+        p->setPen(QPen(QVwithOpacity(accent, 0.55), px));
+        p->drawRect(box->adjusted(-2 * px, -2 * px, 2 * px, 2 * px));
+        const QPointF top(box->center().x(), box->top());
+        const QPointF knob = handlePosition(SelectionHandle::rotate, *box);
+        p->drawLine(top, knob);
+        p->setPen(QPen(accent, 1.2 * px));
+        p->setBrush(QVwithOpacity(accent, 0.95));
+        for (SelectionHandle h : {SelectionHandle::scaleTopLeft, SelectionHandle::scaleTopRight, SelectionHandle::scaleBottomRight,
+                                  SelectionHandle::scaleBottomLeft, SelectionHandle::scaleTopEdge, SelectionHandle::scaleRightEdge,
+                                  SelectionHandle::scaleBottomEdge, SelectionHandle::scaleLeftEdge}) {
+            const QPointF at = handlePosition(h, *box);
+            p->drawRect(QRectF(at - QPointF(4 * px, 4 * px), QSizeF(8 * px, 8 * px)));
+        }
+        p->drawEllipse(knob, 4.5 * px, 4.5 * px);
+    }
+    if (const auto r = sel.marqueeRect()) {
+        p->fillRect(*r, QVwithOpacity(accent, 0.06));
+        dashed(r->topLeft(), r->topRight(), 0.85);
+        dashed(r->topRight(), r->bottomRight(), 0.85);
+        dashed(r->bottomRight(), r->bottomLeft(), 0.85);
+        dashed(r->bottomLeft(), r->topLeft(), 0.85);
+    }
+    const QList<QPointF>& lasso = sel.lassoPoints();
+    if (sel.mode() == InkSelectMode::lasso && lasso.size() >= 2) {
+        QPainterPath path(lasso.first());
+        for (qsizetype i = 1; i < lasso.size(); ++i) path.lineTo(lasso[i]);
+        p->fillPath(path, QVwithOpacity(accent, 0.05));
+        p->setBrush(Qt::NoBrush);
+        p->setPen(QPen(QVwithOpacity(accent, 0.85), px, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p->drawPath(path);
+        dashed(lasso.last(), lasso.first(), 0.7);
+    }
+    if (const auto bar = sel.actionBarRect(surface_.canvasSize())) {
+        const QColor paper = paperColor();
+        p->setPen(QPen(QVwithOpacity(accent, 0.12), px));
+        p->setBrush(QVwithOpacity(QColor(Qt::black), 0.08));
+        p->drawRoundedRect(bar->translated(0, 2 * px), 8, 8);
+        p->setBrush(paper);
+        p->drawRoundedRect(*bar, 8, 8);
+        const char* glyphs[] = {"content_copy", "content_cut", "delete_outline", "content_paste"};
+        for (int i = 0; i < 4; ++i) {
+            const bool on = i < 3 || InkStrokeClipboard::hasContent();
+            const QRectF b(bar->left() + i * 36, bar->top(), 36, 36);
+            paintGlyph(p, b, QString::fromLatin1(glyphs[i]), 18, QVwithOpacity(accent, on ? 1 : 0.3));
+        }
+    }
     p->restore();
 }

@@ -22,6 +22,26 @@
 #include <optional>
 
 class QTabletEvent;
+class CanvasInkRenderer;
+
+// The bar the block shows while its drawing is in full screen: a glyph, a
+// line of text and a button that brings the drawing back.
+class InkFullscreenPlaceholder : public QQuickPaintedItem {
+    Q_OBJECT
+public:
+    explicit InkFullscreenPlaceholder(CanvasInkRenderer* canvas);
+    void paint(QPainter* painter) override;
+    Q_INVOKABLE QVariantList itemMapParts() const;
+    QRectF exitButtonRect() const;
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    QPointer<CanvasInkRenderer> canvas_;
+    bool pressed_ = false;
+};
 
 class CanvasInkRenderer : public QQuickPaintedItem {
     Q_OBJECT
@@ -71,6 +91,13 @@ public:
     QColor inkColor() const;
 
     Q_INVOKABLE void enterEditMode();
+    // Full screen: the drawing leaves the note for an overlay over the whole
+    // window and the block shows a bar until it comes back.
+    Q_INVOKABLE void toggleFullscreen();
+    bool fullscreen() const { return surface_.fullscreen(); }
+    // What the editor lays out in the block: this, or the bar while in
+    // full screen.
+    QQuickItem* blockItem();
     // The block's menu outside edit mode, the drawing's while editing, at a
     // global point; the chosen action is carried out.
     void showContextMenuAt(const QPointF& global);
@@ -144,6 +171,22 @@ private:
     InkContextMenuState menuState() const;
     InkExportInput exportInput() const;
     void showToast(const QString& message, std::chrono::milliseconds shown);
+    void openFullscreen();
+    void closeFullscreen();
+    void followFullscreenHost();
+    void syncFullscreenButton();
+    void openNibMenu(const QString& id);
+    // The handle under a fixed block that drags its inline height.
+    bool resizeHandleShown() const;
+    QRectF resizeHandleRect() const;
+    void paintResizeHandle(QPainter* p);
+    // The select tool's overlay in canvas units: marquee, lasso, box,
+    // handles, the transform's outline and the action bar.
+    void paintSelection(QPainter* p);
+    // The action bar's button under a canvas point: "copy", "cut",
+    // "delete", "paste"; empty when none.
+    QString selectionActionAt(const QPointF& canvas) const;
+    void runSelectionAction(const QString& action);
     void paintToast(QPainter* p);
 
     Inputs in_;
@@ -184,4 +227,15 @@ private:
         QColor paper;
     } minimap_;
     QPointer<QQuickWindow> watched_;
+    // Full screen: the host over the window, the bar left in the block and
+    // the round button (entering inline, leaving in full screen).
+    QPointer<QQuickItem> fullscreenHost_;
+    QPointer<InkFullscreenPlaceholder> placeholder_;
+    QPointer<QQuickItem> fullscreenButton_;
+    bool fullscreenButtonTried_ = false;
+    // A pen button held down opens its nib menu.
+    std::unique_ptr<TimerSource::Handle> longPressTimer_;
+    bool resizing_ = false;
+    // A press of the select tool went to the selection's gestures.
+    bool selectDrag_ = false;
 };

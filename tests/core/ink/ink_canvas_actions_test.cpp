@@ -43,16 +43,27 @@ TEST(InkCanvasMenus, EntriesPerState) {
     busy.hasStrokes = true;
     busy.canResetView = true;
     busy.navMode = true;
+    InkContextMenuState selecting = busy;
+    selecting.navMode = false;
+    selecting.hasSelection = true;
+    InkContextMenuState pasting = busy;
+    pasting.canPaste = true;
     const Case cases[] = {
         {"read only block", true, readOnly, "-Fit all,|,Copy as PNG,Export as PNG…,Export as JPG…,Export as SVG…"},
         {"empty block", true, empty,
          "Edit,|,-Fit all,|,-Copy as PNG,-Export as PNG…,-Export as JPG…,-Export as SVG…,|,Delete"},
         {"editing an empty drawing", false, empty,
-         "-Undo last stroke,-Redo last undone stroke,|,Pan / Zoom,-Fit all,|,-Copy as PNG,-Export as PNG…,-Export as JPG…,"
+         "-Cut,-Copy,-Delete,-Paste,|,-Undo last stroke,-Redo last undone stroke,|,Pan / Zoom,-Fit all,|,-Copy as PNG,-Export as PNG…,-Export as JPG…,"
          "-Export as SVG…,|,-Clear"},
         {"editing with strokes in pan mode", false, busy,
-         "Undo last stroke,-Redo last undone stroke,|,Pan / Zoom✓,Fit all,|,Copy as PNG,Export as PNG…,Export as JPG…,"
-         "Export as SVG…,|,Clear"},
+         "-Cut,-Copy,-Delete,-Paste,|,Undo last stroke,-Redo last undone stroke,|,Pan / Zoom✓,Fit all,|,Copy as PNG,"
+         "Export as PNG…,Export as JPG…,Export as SVG…,|,Clear"},
+        {"a selection", false, selecting,
+         "Cut,Copy,Delete,-Paste,|,Undo last stroke,-Redo last undone stroke,|,Pan / Zoom,Fit all,|,Copy as PNG,"
+         "Export as PNG…,Export as JPG…,Export as SVG…,|,Clear"},
+        {"the ink clipboard holding strokes", false, pasting,
+         "-Cut,-Copy,-Delete,Paste,|,Undo last stroke,-Redo last undone stroke,|,Pan / Zoom✓,Fit all,|,Copy as PNG,"
+         "Export as PNG…,Export as JPG…,Export as SVG…,|,Clear"},
         {"editing read only", false, readOnly, "Pan / Zoom,-Fit all,|,Copy as PNG,Export as PNG…,Export as JPG…,Export as SVG…"},
     };
     for (const Case& c : cases) {

@@ -59,7 +59,7 @@ TEST(InkCanvasChrome, TheRailFromFiveHundredPixelsTheDockBelow) {
 TEST(InkCanvasChrome, TheRailsControlsInOrderFollowTheTool) {
     ChromeRig r;
     EXPECT_EQ(r.ids().join(u' '),
-              QStringLiteral("pen highlighter morePens | colorChip widthChip | eraserVector eraserPixel | layers | fitWidth fitAll panMode | undo redo | settings more"));
+              QStringLiteral("pen highlighter morePens | colorChip widthChip | eraserVector eraserPixel | select | layers | fitWidth fitAll panMode | undo redo | settings more"));
     EXPECT_TRUE(r.active("pen"));
     r.c().tap(QStringLiteral("eraserPixel"));
     EXPECT_EQ(r.surface->tool(), InkTool::eraserPixel);
@@ -84,6 +84,21 @@ TEST(InkCanvasChrome, TheRailsControlsInOrderFollowTheTool) {
     EXPECT_EQ(r.c().control(QStringLiteral("layers"))->glyph, QStringLiteral("layers"));
     EXPECT_EQ(r.c().control(QStringLiteral("settings"))->tooltip,
               bilingual(QStringLiteral("Drawing settings"), QStringLiteral("画板设置")));
+    // Select brings its mode button, which flips between rectangle and lasso.
+    r.c().tap(QStringLiteral("select"));
+    EXPECT_EQ(r.surface->tool(), InkTool::select);
+    EXPECT_TRUE(r.ids().join(u' ').contains(QStringLiteral("| select selectMode |")));
+    EXPECT_FALSE(r.ids().contains(QStringLiteral("colorChip")));
+    EXPECT_EQ(r.c().control(QStringLiteral("select"))->tooltip,
+              bilingual(QStringLiteral("Select · Rectangle select"), QStringLiteral("选择 · 矩形框选")));
+    EXPECT_FALSE(r.active("selectMode"));
+    r.c().tap(QStringLiteral("selectMode"));
+    EXPECT_TRUE(r.active("selectMode"));
+    EXPECT_EQ(r.c().control(QStringLiteral("selectMode"))->glyph, QStringLiteral("gesture"));
+    EXPECT_EQ(r.c().control(QStringLiteral("select"))->tooltip,
+              bilingual(QStringLiteral("Select · Lasso select"), QStringLiteral("选择 · 套索框选")));
+    r.c().tap(QStringLiteral("select"));
+    EXPECT_EQ(r.surface->tool(), InkTool::pen) << "a second tap goes back to the pen";
 }
 
 TEST(InkCanvasChrome, UndoAndRedoAreEnabledByTheirListsAndNothingWhileLoading) {
@@ -113,13 +128,13 @@ TEST(InkCanvasChrome, TheDocksRowsAndItsExpandToggle) {
     ChromeRig r;
     r.c().layOut(QSizeF(400, 300), 400);
     ASSERT_EQ(r.c().layout(), InkChromeLayout::dock);
-    EXPECT_EQ(r.ids().join(u' '), QStringLiteral("pen eraserVector | colorChip widthChip | layers undo redo | expand"));
+    EXPECT_EQ(r.ids().join(u' '), QStringLiteral("pen eraserVector select | colorChip widthChip | layers undo redo | expand"));
     EXPECT_EQ(r.c().frame(), QRectF(0, 248, 400, 52));
     EXPECT_TRUE(r.c().statusRect().isEmpty()) << "no status line beside the dock";
     r.c().tap(QStringLiteral("expand"));
     EXPECT_EQ(r.c().frame(), QRectF(0, 196, 400, 104));
     EXPECT_EQ(r.ids().join(u' '),
-              QStringLiteral("pen eraserVector | colorChip widthChip | layers undo redo | expand highlighter morePens eraserPixel | fitWidth fitAll settings | more"));
+              QStringLiteral("pen eraserVector select | colorChip widthChip | layers undo redo | expand highlighter morePens eraserPixel | fitWidth fitAll settings | more"));
     EXPECT_EQ(r.c().control(QStringLiteral("expand"))->tooltip,
               bilingual(QStringLiteral("Show fewer"), QStringLiteral("收起工具")));
     // Row 2 lies above row 1.
@@ -129,9 +144,9 @@ TEST(InkCanvasChrome, TheDocksRowsAndItsExpandToggle) {
         InkTool tool;
         const char* ids;
     };
-    for (const Case& c : {Case{InkTool::eraserPixel, "pen eraserVector | | layers undo redo | expand highlighter morePens eraserPixel | fitWidth fitAll settings | more"},
-                          Case{InkTool::marker, "marker eraserVector | colorChip widthChip | layers undo redo | expand pen highlighter morePens eraserPixel | fitWidth fitAll settings | more"},
-                          Case{InkTool::highlighter, "highlighter eraserVector | colorChip widthChip | layers undo redo | expand pen morePens eraserPixel | fitWidth fitAll settings | more"}}) {
+    for (const Case& c : {Case{InkTool::eraserPixel, "pen eraserVector select | | layers undo redo | expand highlighter morePens eraserPixel | fitWidth fitAll settings | more"},
+                          Case{InkTool::marker, "marker eraserVector select | colorChip widthChip | layers undo redo | expand pen highlighter morePens eraserPixel | fitWidth fitAll settings | more"},
+                          Case{InkTool::highlighter, "highlighter eraserVector select | colorChip widthChip | layers undo redo | expand pen morePens eraserPixel | fitWidth fitAll settings | more"}}) {
         r.surface->setTool(c.tool);
         r.c().layOut(QSizeF(400, 300), 400);
         EXPECT_EQ(r.ids().join(u' '), QString::fromLatin1(c.ids)) << inkToolName(c.tool).toStdString();

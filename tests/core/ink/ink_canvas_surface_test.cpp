@@ -273,6 +273,99 @@ TEST(InkCanvasSurface, EffectiveHeightOfAnAutoPage) {
     EXPECT_EQ(Rig(fixed).s().effectiveLogicalHeight(), 90) << "a fixed page is not clamped";
 }
 
+TEST(InkCanvasSurface, FullScreenGivesAnAutoPageMoreRoomAndLeavingTrimsIt) {
+    InkCanvasAttrs a;
+    a.pageMode = QStringLiteral("auto");
+    a.height = 200;
+    Rig r(a);
+    // A stroke whose bounds end at y = 500 (width 2.5: 4.5 below its points).
+    r.s().enterEditMode();
+    r.draw(across(500 - 4.5));
+    ASSERT_EQ(r.reports.size(), 1);
+    EXPECT_EQ(r.reports.last().height, 580) << "the commit grows the page to its content";
+    EXPECT_EQ(r.s().effectiveLogicalHeight(), 1400) << "inline: 900 below the content";
+    r.s().setFullscreen(true);
+    EXPECT_TRUE(r.s().fullscreen());
+    EXPECT_EQ(r.s().effectiveLogicalHeight(), 4500) << "full screen: 4000 below it";
+    r.draw(across(1000 - 4.5));
+    ASSERT_EQ(r.reports.size(), 2);
+    EXPECT_EQ(r.reports.last().height, 1080);
+    r.s().setFullscreen(false);
+    EXPECT_TRUE(r.s().editing()) << "the block stays in edit mode";
+    EXPECT_EQ(r.s().effectiveLogicalHeight(), 1900);
+    EXPECT_EQ(r.reports.size(), 2) << "already trimmed to 1080: nothing to report";
+
+    // A page left taller than its content is trimmed on the way back;
+    // within one pixel it is not.
+    for (const auto& [stored, reported] : {std::pair{1600.0, std::optional<double>(1080)}, std::pair{1080.5, std::optional<double>()}}) {
+        InkCanvasAttrs b = a;
+        b.height = stored;
+        Rig t(b);
+        t.s().enterEditMode();
+        t.s().onStrokeUpdate(stroke(1, {InkPoint(0, 1000 - 4.5)}, InkTool::pen, 0, 0xFF000000, 2.5));
+        t.s().onStrokeComplete(stroke(1, {InkPoint(0, 1000 - 4.5)}, InkTool::pen, 0, 0xFF000000, 2.5));
+        t.reports.clear();
+        t.s().setFullscreen(true);
+        t.s().setFullscreen(false);
+        if (reported) {
+            ASSERT_EQ(t.reports.size(), 1) << stored;
+            EXPECT_EQ(t.reports[0].height, *reported);
+        } else {
+            EXPECT_TRUE(t.reports.isEmpty()) << stored;
+        }
+    }
+    // A drawing not yet loaded, or one read only, has no full screen.
+    Rig loading(a, false);
+    loading.s().setFullscreen(true);
+    EXPECT_FALSE(loading.s().fullscreen());
+}
+
+TEST(InkCanvasSurface, TheResizeHandleDragsTheInlineHeightWithinItsBounds) {
+    InkCanvasAttrs a;
+    a.height = 1500;
+    Rig r(a);
+    EXPECT_EQ(r.s().effectiveInlineEmbedHeight(), 400) << "no stored inline height";
+    struct Step {
+        double y;
+        std::optional<double> reported;
+    };
+    // Pointer y from a press at 100: up 1000 stops at 200, down 2000 at
+    // 1600 (and further down stays there), back to the start reports 400
+    // again.
+    const QList<Step> steps = {{100 - 1000, 200}, {100 - 1200, {}}, {100 + 2000, 1600}, {100 + 1250, {}}, {100 + 1050, 1450},
+                               {100, 400}, {100.0, {}}};
+    r.s().beginInlineResize(100);
+    EXPECT_TRUE(r.s().inlineResizing());
+    for (const Step& step : steps) {
+        const qsizetype before = r.reports.size();
+        r.s().moveInlineResize(step.y);
+        if (step.reported) {
+            ASSERT_EQ(r.reports.size(), before + 1) << step.y;
+            EXPECT_EQ(r.reports.last().embedHeight, step.reported) << step.y;
+        } else {
+            EXPECT_EQ(r.reports.size(), before) << step.y;
+        }
+    }
+    r.s().endInlineResize();
+    EXPECT_FALSE(r.s().inlineResizing());
+    r.s().moveInlineResize(900);
+    EXPECT_EQ(r.reports.size(), 4) << "a move after the release changes nothing";
+    // The next drag starts from the height the block now holds.
+    r.s().beginInlineResize(0);
+    r.s().moveInlineResize(50);
+    EXPECT_EQ(r.reports.last().embedHeight, 450);
+    r.s().endInlineResize();
+
+    // An auto page and a read-only block have no handle to drag.
+    InkCanvasAttrs autoPage;
+    autoPage.pageMode = QStringLiteral("auto");
+    Rig t(autoPage);
+    t.s().beginInlineResize(0);
+    t.s().moveInlineResize(300);
+    EXPECT_FALSE(t.s().inlineResizing());
+    EXPECT_TRUE(t.reports.isEmpty());
+}
+
 TEST(InkCanvasSurface, ThePixelEraserCutsAStrokeAndOneUndoMendsIt) {
     Rig r;
     r.s().enterEditMode();

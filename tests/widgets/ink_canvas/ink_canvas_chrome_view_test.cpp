@@ -7,6 +7,7 @@
 #include "platform/clipboard.h"
 #include "platform/file_open_dialog.h"
 #include "widgets/dialogs/confirm_dialog.h"
+#include "core/ink/ink_canvas_selection.h"
 #include "widgets/frosted_menu.h"
 #include "widgets/ink_canvas/ink_color_picker.h"
 #include "widgets/material_icons.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QPointer>
+#include <QtCore/QtMath>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
@@ -120,10 +122,10 @@ Window {
 
 TEST_F(InkChromeView, TheRailsErasersCutAStrokeAndItsUndoMendsIt) {
     // Tall enough for the whole rail, undo and redo at its end.
-    open(QSizeF(600, 540));
+    open(QSizeF(600, 600));
     EXPECT_FALSE(part(QStringLiteral("inkRail")).isEmpty());
     EXPECT_EQ(part(QStringLiteral("inkStatus")).value(QStringLiteral("text")).toString(),
-              bilingual(QStringLiteral("Pen · 600×540 · No strokes"), QStringLiteral("画笔 · 600×540 · 暂无笔迹")));
+              bilingual(QStringLiteral("Pen · 600×600 · No strokes"), QStringLiteral("画笔 · 600×600 · 暂无笔迹")));
     EXPECT_EQ(part(QStringLiteral("inkTool_undo")).value(QStringLiteral("kind")).toString(), QStringLiteral("disabled"));
     stroke(QPoint(120, 200), QPoint(520, 200));
     ASSERT_EQ(canvas->surface().strokes().size(), 1);
@@ -372,6 +374,117 @@ TEST_F(InkChromeView, ARailTooltipShowsAfterFourHundredMilliseconds) {
     settle();
     EXPECT_TRUE(canvas->shownTooltip().isEmpty()) << "leaving the control hides it";
     EXPECT_EQ(hoverTimers->pendingCount(), 0);
+}
+
+TEST_F(InkChromeView, FullScreenTakesTheWindowAndEscapeBringsTheDrawingBack) {
+    open(QSizeF(600, 420));
+    QQuickItem* host = find(QStringLiteral("host"));
+    const QVariantMap status = part(QStringLiteral("inkStatus"));
+    const QPoint onStatus =
+        canvas->mapToScene(QPointF(status.value(QStringLiteral("x")).toDouble() + 20, status.value(QStringLiteral("y")).toDouble() + 14))
+            .toPoint();
+    QTest::mouseDClick(window(), Qt::LeftButton, {}, onStatus);
+    settle();
+    ASSERT_TRUE(canvas->fullscreen()) << "a double click on the status line";
+    EXPECT_TRUE(canvas->surface().strokes().isEmpty()) << "the double click drew nothing";
+    EXPECT_EQ(canvas->size(), window()->contentItem()->size());
+    EXPECT_EQ(canvas->mapToScene(QPointF(0, 0)), QPointF(0, 0));
+    // The block keeps its place with the bar in it.
+    QQuickItem* bar = canvas->blockItem();
+    ASSERT_NE(bar, canvas);
+    EXPECT_EQ(bar->parentItem(), host);
+    EXPECT_EQ(bar->position(), QPointF(10, 10));
+    EXPECT_EQ(bar->size(), QSizeF(600, 420));
+    QQuickItem* button = shown(QStringLiteral("inkFullscreenToggle"));
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(button->property("enter").toBool());
+    EXPECT_EQ(button->property("tooltip").toString(), bilingual(QStringLiteral("Exit fullscreen"), QStringLiteral("退出全屏")));
+    EXPECT_FALSE(part(QStringLiteral("inkRail")).isEmpty()) << "the rail over the whole window";
+
+    stroke(QPoint(300, 600), QPoint(650, 600));
+    ASSERT_EQ(canvas->surface().strokes().size(), 1) << "full screen draws";
+    QTest::keyClick(window(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(canvas->fullscreen());
+    EXPECT_TRUE(canvas->editing()) << "Escape leaves full screen, not edit mode";
+    EXPECT_EQ(canvas->blockItem(), canvas);
+    EXPECT_EQ(canvas->parentItem(), host);
+    EXPECT_EQ(canvas->position(), QPointF(10, 10));
+    EXPECT_EQ(canvas->size(), QSizeF(600, 420));
+    EXPECT_FALSE(shown(QStringLiteral("inkFullscreenPlaceholder_b1")));
+
+    // The round button in the corner enters and leaves; its presses draw nothing.
+    button = shown(QStringLiteral("inkFullscreenToggle"));
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->property("enter").toBool());
+    tapWhenStill(button);
+    ASSERT_TRUE(canvas->fullscreen());
+    tapWhenStill(shown(QStringLiteral("inkFullscreenToggle")));
+    EXPECT_FALSE(canvas->fullscreen());
+    EXPECT_EQ(canvas->surface().strokes().size(), 1);
+    // Out of edit mode the button goes.
+    QTest::keyClick(window(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(canvas->editing());
+    EXPECT_FALSE(shown(QStringLiteral("inkFullscreenToggle")));
+}
+
+TEST_F(InkChromeView, TheHandleUnderTheBlockDragsItsInlineHeight) {
+    open(QSizeF(600, 420));
+    QTest::keyClick(window(), Qt::Key_Escape);
+    settle();
+    const QPoint grip = canvas->mapToScene(QPointF(300, 420 - 7)).toPoint();
+    QTest::mouseMove(window(), grip);
+    settle();
+    reports.clear();
+    // The secondary button opens the menu and drags nothing.
+    QTest::mouseClick(window(), Qt::RightButton, {}, grip);
+    settle();
+    ASSERT_TRUE(FrostedMenuController::openMenu());
+    FrostedMenuController::openMenu()->dismiss();
+    settle();
+    QTest::mousePress(window(), Qt::LeftButton, {}, grip);
+    QTest::mouseMove(window(), grip + QPoint(0, 60), 10);
+    QTest::mouseMove(window(), grip + QPoint(0, 100), 10);
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, grip + QPoint(0, 100), 10);
+    settle();
+    ASSERT_EQ(reports.size(), 2) << "each move that changes the height";
+    EXPECT_EQ(reports[0].embedHeight, 460) << "from 400, the height of a block without one";
+    EXPECT_EQ(reports[1].embedHeight, 500);
+    EXPECT_FALSE(canvas->editing()) << "the drag does not enter edit mode";
+    EXPECT_TRUE(canvas->surface().strokes().isEmpty());
+}
+
+TEST_F(InkChromeView, HoldingAPenButtonOpensItsNibMenuWhichChangesNothing) {
+    open(QSizeF(600, 420));
+    const InkToolPrefs before = canvas->surface().prefsOf(InkTool::pen);
+    QTest::mousePress(window(), Qt::LeftButton, {}, at(QStringLiteral("pen")));
+    settle();
+    EXPECT_FALSE(FrostedMenuController::openMenu());
+    hoverTimers->advance(500ms);
+    settle();
+    FrostedMenuController* menu = FrostedMenuController::openMenu();
+    ASSERT_TRUE(menu) << "held half a second";
+    ASSERT_EQ(menu->entries().size(), 1);
+    EXPECT_EQ(menu->entries()[0]->value.toString(), QStringLiteral("round"));
+    EXPECT_EQ(menu->entries()[0]->label, bilingual(QStringLiteral("Round tip"), QStringLiteral("圆头")));
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, at(QStringLiteral("pen")));
+    settle();
+    ASSERT_TRUE(FrostedMenuController::openMenu()) << "the release is no tap";
+    tapWhenStill(find(QStringLiteral("frostedMenuRow0")));
+    EXPECT_FALSE(FrostedMenuController::openMenu());
+    EXPECT_TRUE(canvas->editing());
+    EXPECT_EQ(canvas->surface().tool(), InkTool::pen);
+    EXPECT_EQ(canvas->surface().prefsOf(InkTool::pen), before);
+    EXPECT_TRUE(canvas->surface().strokes().isEmpty());
+    // An eraser held opens nothing; its release is a tap.
+    QTest::mousePress(window(), Qt::LeftButton, {}, at(QStringLiteral("eraserVector")));
+    hoverTimers->advance(800ms);
+    settle();
+    EXPECT_FALSE(FrostedMenuController::openMenu());
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, at(QStringLiteral("eraserVector")));
+    settle();
+    EXPECT_EQ(canvas->surface().tool(), InkTool::eraserVector);
 }
 
 // The block's menus with a clipboard and a save dialog on memory.
@@ -624,6 +737,67 @@ TEST_F(InkMenusView, ClearAsksFirstAndDismissingCancels) {
                                                                                                 : QStringLiteral("导出为 PNG…"))))
             << en;
     }
+}
+
+TEST_F(InkMenusView, TheSelectToolLassoesRotatesWithShiftUndoesAndCopiesFromItsBar) {
+    open(QSizeF(600, 420));
+    // Canvas points to window points through the view.
+    const auto onCanvas = [&](QPointF c) { return canvas->mapToScene(canvas->surface().viewport().matrix().map(c)).toPoint(); };
+    stroke(onCanvas({200, 150}), onCanvas({400, 150}));
+    stroke(onCanvas({200, 250}), onCanvas({400, 250}));
+    ASSERT_EQ(canvas->surface().strokes().size(), 2);
+    const QList<qint64> ids = {canvas->surface().strokes()[0].id, canvas->surface().strokes()[1].id};
+    click(QStringLiteral("select"));
+    click(QStringLiteral("selectMode"));
+    ASSERT_EQ(canvas->surface().selection().mode(), InkSelectMode::lasso);
+    const QList<QPointF> loop = {{150, 100}, {450, 100}, {450, 300}, {150, 300}, {150, 110}};
+    QTest::mousePress(window(), Qt::LeftButton, {}, onCanvas(loop[0]));
+    for (qsizetype i = 1; i < loop.size(); ++i) QTest::mouseMove(window(), onCanvas(loop[i]), 10);
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, onCanvas(loop.last()), 10);
+    settle();
+    EXPECT_EQ(canvas->surface().selection().strokeIds().size(), 2) << "both strokes in the lasso";
+    EXPECT_EQ(canvas->surface().strokes().size(), 2) << "the lasso drew nothing";
+    const QVariantMap knob = part(QStringLiteral("inkSelectionRotate"));
+    ASSERT_FALSE(knob.isEmpty());
+    ASSERT_FALSE(part(QStringLiteral("inkSelAction_copy")).isEmpty()) << "the action bar";
+    EXPECT_EQ(part(QStringLiteral("inkSelAction_paste")).value(QStringLiteral("kind")).toString(), QStringLiteral("disabled"));
+
+    // The knob turned about 40° with Shift held at the release: 45°.
+    const QRectF box = *canvas->surface().selection().unionBounds();
+    const QPointF pivot = box.center();
+    const double r0 = box.height() / 2 + 24;
+    const QPointF knobAt(pivot.x(), pivot.y() - r0);
+    const double a = 40 * M_PI / 180;
+    const QPointF to(pivot.x() + r0 * std::sin(a), pivot.y() - r0 * std::cos(a));
+    QTest::mousePress(window(), Qt::LeftButton, Qt::ShiftModifier, onCanvas(knobAt));
+    QTest::mouseMove(window(), onCanvas((knobAt + to) / 2), 10);
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::ShiftModifier, onCanvas(to), 10);
+    settle();
+    ASSERT_EQ(canvas->surface().strokes().size(), 2);
+    EXPECT_EQ(canvas->surface().strokes()[0].id, ids[0]) << "ids kept";
+    const InkPoint p0 = canvas->surface().strokes()[0].points.first();
+    const double turned = std::atan2(p0.y() - pivot.y(), p0.x() - pivot.x()) - std::atan2(150 - pivot.y(), 200 - pivot.x());
+    const double steps = std::remainder(turned, 2 * M_PI) / (M_PI / 12);
+    EXPECT_NEAR(steps, std::round(steps), 0.05) << "a whole number of 15° steps: " << steps;
+    EXPECT_NEAR(steps, 3, 0.05);
+    QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_NEAR(canvas->surface().strokes()[0].points.first().y(), 150, 1) << "one undo puts them back";
+
+    // Copy from the bar; Paste from the drawing's menu adds two more.
+    const QVariantMap copy = part(QStringLiteral("inkSelAction_copy"));
+    QTest::mouseClick(window(), Qt::LeftButton, {},
+                      canvas->mapToScene(QPointF(copy.value(QStringLiteral("x")).toDouble() + 18, copy.value(QStringLiteral("y")).toDouble() + 18))
+                          .toPoint());
+    settle();
+    EXPECT_EQ(canvas->shownToast(), bilingual(QStringLiteral("Copied 2 strokes"), QStringLiteral("已复制 2 笔")));
+    EXPECT_EQ(canvas->surface().strokes().size(), 2) << "the bar's press draws nothing and selects nothing new";
+    choose(bilingual(QStringLiteral("Paste"), QStringLiteral("粘贴")), onCanvas({500, 380}));
+    ASSERT_EQ(canvas->surface().strokes().size(), 4);
+    EXPECT_EQ(canvas->surface().selection().strokeIds().size(), 2) << "the pasted strokes selected";
+    choose(bilingual(QStringLiteral("Cut"), QStringLiteral("剪切")), onCanvas({500, 380}));
+    EXPECT_EQ(canvas->surface().strokes().size(), 2);
+    EXPECT_EQ(canvas->shownToast(), bilingual(QStringLiteral("Deleted 2 strokes"), QStringLiteral("已删除 2 笔")));
 }
 
 TEST_F(InkMenusView, OutsideEditModeTheBlockMenuDeletesTheBlockAfterAsking) {
