@@ -3,7 +3,8 @@
 // and redo, the rail's partial eraser cutting a stroke and Ctrl+Z mending
 // it, the marker from More pens, a wheel step that zooms about the pointer,
 // the pen's nib menu, full screen and back, the handle that makes the block
-// taller, the dock of a narrow window, Escape, and after a restart the note shows
+// shorter, a lasso selection turned with Shift and undone, the dock of a
+// narrow window, Escape, and after a restart the note shows
 // the drawing as it was left.
 #include "journeys/journey.h"
 #include "support/qt_printers.h"
@@ -13,6 +14,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QThread>
+#include <QtCore/QtMath>
 #include <QtGui/QImage>
 
 namespace journeys::ink_canvas {
@@ -156,6 +158,18 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
                 app->waitUntil([&](const ItemMap& m) { return m.shown(QStringLiteral("inkRail")).has_value(); },
                                QStringLiteral("the rail"));
             }
+            return app->waitFor(name, {}, 60000);
+        };
+        // A control anywhere on the rail: scrolled down to it, else up.
+        auto railShow = [&](const QString& name) {
+            const Item rail = app->waitFor(QStringLiteral("inkRail"));
+            pointerTo(j, rail, rail.centre());
+            for (const char* button : {"5", "4"})
+                for (int turn = 0; turn < 20 && !app->map().shown(name); ++turn) {
+                    xdo(j, {QStringLiteral("click"), QString::fromLatin1(button)});
+                    app->waitUntil([&](const ItemMap& m) { return m.shown(QStringLiteral("inkRail")).has_value(); },
+                                   QStringLiteral("the rail"));
+                }
             return app->waitFor(name, {}, 60000);
         };
         j.step("the rail's partial eraser cuts the first stroke; Ctrl+Z mends it", [&] {
@@ -343,7 +357,7 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
             keepScreen(j, QStringLiteral("ink_canvas_zoomed_") + lang, 300);
         });
         j.step("holding the pen button shows its one nib, which changes nothing", [&] {
-            const Item pen = app->waitFor(QStringLiteral("inkTool_pen"));
+            const Item pen = railMiddle(QStringLiteral("inkTool_pen"));
             pointerTo(j, pen, pen.centre());
             xdo(j, {QStringLiteral("mousedown"), QStringLiteral("1")});
             const QString round = zh ? QStringLiteral("圆头") : QStringLiteral("Round tip");
@@ -374,26 +388,83 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
                           },
                           QStringLiteral("the drawing back in its block, still editing"));
         });
-        j.step("out of edit mode the handle under the block drags it taller", [&] {
+        j.step("out of edit mode the handle under the block drags it shorter", [&] {
             app->key(QStringLiteral("Escape"));
-            const Item before = waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("preview"); },
-                                              QStringLiteral("the drawing in preview"));
+            const Item shown = waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("preview"); },
+                                             QStringLiteral("the drawing in preview"));
+            // The note scrolled to its end, so the block's lower edge shows.
+            pointerTo(j, shown, shown.centre());
+            for (int k = 0; k < 4; ++k) xdo(j, {QStringLiteral("click"), QStringLiteral("5")});
+            const Item before = app->waitFor(shown.name);
             const QPoint grip(before.rect.center().x(), before.rect.bottom() - 6);
             pointerTo(j, before, grip - QPoint(0, 40));
             pointerTo(j, before, grip);
             xdo(j, {QStringLiteral("mousedown"), QStringLiteral("1")});
             for (int k = 1; k <= 12; ++k) {
-                pointerTo(j, before, grip + QPoint(0, 10 * k));
+                pointerTo(j, before, grip - QPoint(0, 10 * k));
                 QThread::msleep(16);
             }
             xdo(j, {QStringLiteral("mouseup"), QStringLiteral("1")});
-            waitForCanvas(*app, [&](const Item& c) { return c.rect.height() >= before.rect.height() + 100; },
-                          QStringLiteral("the block 120 px taller"));
+            // Shorter, so the whole block stays in view to be measured.
+            waitForCanvas(*app, [&](const Item& c) { return c.rect.height() <= before.rect.height() - 100; },
+                          QStringLiteral("the block 120 px shorter"));
             keepScreen(j, QStringLiteral("ink_canvas_resized_") + lang, 300);
             const Item canvas = *canvasOf(app->map());
             app->multiClickAt(canvas, canvas.centre() - canvas.rect.topLeft(), 2);
             waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("editing"); },
                           QStringLiteral("the drawing in edit mode again"));
+        });
+        j.step("Select, a lasso round the drawing, a turn with Shift held, Ctrl+Z", [&] {
+            app->click(railShow(QStringLiteral("inkTool_select")));
+            app->click(railShow(QStringLiteral("inkTool_selectMode")));
+            app->waitFor(QStringLiteral("inkTool_selectMode"), [](const Item& i) { return i.kind == QLatin1String("active"); });
+            const Item canvas = *canvasOf(app->map());
+            const Item rail = *app->map().shown(QStringLiteral("inkRail"));
+            const QRect r = canvas.rect;
+            // A loop right of the rail and below the status line.
+            const QList<QPoint> corners = {{rail.rect.right() + 20, r.top() + 50}, {r.right() - 20, r.top() + 50},
+                                           {r.right() - 20, r.bottom() - 20}, {rail.rect.right() + 20, r.bottom() - 20},
+                                           {rail.rect.right() + 20, r.top() + 60}};
+            pointerTo(j, canvas, corners[0]);
+            xdo(j, {QStringLiteral("mousedown"), QStringLiteral("1")});
+            for (qsizetype c = 1; c < corners.size(); ++c)
+                for (int k = 1; k <= 12; ++k) {
+                    pointerTo(j, canvas, corners[c - 1] + (corners[c] - corners[c - 1]) * k / 12);
+                    QThread::msleep(12);
+                }
+            xdo(j, {QStringLiteral("mouseup"), QStringLiteral("1")});
+            const Item picked = app->waitFor(QStringLiteral("inkSelection"));
+            const int count = picked.text.section(QLatin1Char(' '), 0, 0).toInt();
+            check(count >= 2, QStringLiteral("the lasso picks the shown strokes: ") + picked.text);
+            app->waitFor(QStringLiteral("inkSelAction_copy"));
+            // The knob turned about 40° about the box's centre, Shift held.
+            const Item knob = app->waitFor(QStringLiteral("inkSelectionRotate"));
+            const QPointF pivot = QRectF(picked.rect).center();
+            const QPointF start = QRectF(knob.rect).center();
+            const double radius = std::hypot(start.x() - pivot.x(), start.y() - pivot.y());
+            xdo(j, {QStringLiteral("keydown"), QStringLiteral("shift")});
+            pointerTo(j, canvas, start.toPoint());
+            xdo(j, {QStringLiteral("mousedown"), QStringLiteral("1")});
+            for (int k = 1; k <= 10; ++k) {
+                const double a = 4.0 * k * M_PI / 180;
+                pointerTo(j, canvas, QPointF(pivot.x() + radius * std::sin(a), pivot.y() - radius * std::cos(a)).toPoint());
+                QThread::msleep(16);
+            }
+            xdo(j, {QStringLiteral("mouseup"), QStringLiteral("1")});
+            xdo(j, {QStringLiteral("keyup"), QStringLiteral("shift")});
+            const Item turned = app->waitFor(QStringLiteral("inkSelection"), [&](const Item& i) {
+                return std::abs(i.rect.width() - picked.rect.width()) > 4 || std::abs(i.rect.height() - picked.rect.height()) > 4;
+            });
+            check(turned.text == picked.text, QStringLiteral("the same strokes stay selected: ") + turned.text);
+            keepScreen(j, QStringLiteral("ink_canvas_rotated_") + lang, 300);
+            app->key(QStringLiteral("ctrl+z"));
+            app->waitFor(QStringLiteral("inkSelection"), [&](const Item& i) {
+                return std::abs(i.rect.width() - picked.rect.width()) <= 2 && std::abs(i.rect.height() - picked.rect.height()) <= 2;
+            });
+            waitForCanvas(*app, [](const Item& c) { return strokesIn(c) == 6; }, QStringLiteral("the six strokes kept"));
+            // A second tap on Select goes back to the pen and lets the selection go.
+            app->click(railShow(QStringLiteral("inkTool_select")));
+            app->waitGone(QStringLiteral("inkSelection"));
         });
         j.step("in a narrow window the block shows the dock", [&] {
             const Item canvas = *canvasOf(app->map());

@@ -533,7 +533,11 @@ void CanvasInkRenderer::mousePressEvent(QMouseEvent* e) {
         if (e->button() != Qt::LeftButton) return;
         const InkPointerEvent c = toCanvas(cir_detail::pointerOf(e, InkPointerKind::mouse));
         // The bar keeps its presses: a press there acts and selects nothing.
-        if (const QString action = selectionActionAt(c.position); !action.isEmpty()) {
+        // A handle under the bar (a selection near the top) is the handle's.
+        const auto box = surface_.selection().box();
+        const bool onHandle = box && surface_.selection().hasSelection() &&
+                              hitHandle(c.position, *box, InkCanvasSelection::kHandleRadius) != SelectionHandle::none;
+        if (const QString action = onHandle ? QString() : selectionActionAt(c.position); !action.isEmpty()) {
             runSelectionAction(action);
             return;
         }
