@@ -7,7 +7,9 @@
 // cards, Ctrl+C and Ctrl+V paste a copy, the pasted second card is deleted,
 // the rail beside the board names its Add node button, adds a card in the
 // view's middle from its Text Card, sets the default line style to
-// Orthogonal and turns Snap to Grid on, and Escape clears the selection and
+// Orthogonal and turns Snap to Grid on; the bar over the rail's card and the
+// second (added by a Shift click) colours them, makes them diamonds and, behind
+// More, aligns their left edges; Escape clears the selection and
 // then leaves the board. After a restart the board holds exactly those
 // changes. In English and in Chinese.
 #include "journeys/journey.h"
@@ -30,6 +32,8 @@ struct Look {
     QString addTip;  // the rail's Add node tooltip
     QString textCard;
     QString orthogonal;
+    QString diamond;
+    QString alignLeft;
     QString filter;  // typed after "/" to narrow the menu
 };
 
@@ -115,6 +119,22 @@ void addCard(AppRun& app, const Item& board, QPoint at, const QString& text) {
 }
 
 bool near(int a, int b, int by = 2) { return std::abs(a - b) <= by; }
+
+// A point of the card no other card covers, for a click that must reach it.
+QPoint clearPointOf(const ItemMap& m, const Item& target) {
+    const QList<Item> cards = m.shownWithPrefix(QStringLiteral("canvasNode_"));
+    const QRect r = target.rect.adjusted(6, 6, -6, -6);
+    for (int fy = 1; fy < 8; ++fy)
+        for (int fx = 1; fx < 8; ++fx) {
+            const QPoint p(r.left() + r.width() * fx / 8, r.top() + r.height() * fy / 8);
+            bool covered = false;
+            for (const Item& c : cards)
+                if (c.rect != target.rect && c.rect.contains(p)) covered = true;
+            if (!covered) return p;
+        }
+    check(false, QStringLiteral("no uncovered point on ") + target.describe());
+    return {};
+}
 
 void runJourney(const Look& look) {
     Journey j;
@@ -280,6 +300,38 @@ void runJourney(const Look& look) {
             app->waitFor(QStringLiteral("canvasSideCount"), [](const Item& i) { return i.text == QLatin1String("4\n1"); });
             shot(j, QStringLiteral("rail_after"));
         });
+        j.step("the bar over two selected cards: Color, Shape and, behind More, Align Left", [&] {
+            // The rail's card is selected; a Shift click adds the second.
+            const ItemMap m = app->settledMap();
+            const Item second = *card(m, look.second);
+            const QPoint at = clearPointOf(m, second);
+            xdo(j, {QStringLiteral("keydown"), QStringLiteral("shift")});
+            app->clickAt(second, at - second.rect.topLeft());
+            xdo(j, {QStringLiteral("keyup"), QStringLiteral("shift")});
+            app->waitUntil([](const ItemMap& mm) { return viewNumber(mm, QStringLiteral("selected")) == 2; },
+                           QStringLiteral("two cards selected"));
+            app->waitFor(QStringLiteral("canvasSelectionCount"), [](const Item& i) { return i.text == QLatin1String("2"); });
+            shot(j, QStringLiteral("selection_toolbar"));
+            app->click(app->waitFor(QStringLiteral("canvasSelColor")));
+            app->waitFor(QStringLiteral("frostedMenuRow3"));
+            shot(j, QStringLiteral("selection_color_menu"));
+            chooseMenuRow(*app, QStringLiteral("#FFCDD2"));
+            app->click(app->waitFor(QStringLiteral("canvasSelShape")));
+            app->waitFor(QStringLiteral("frostedMenuRow5"));
+            chooseMenuRow(*app, look.diamond);
+            app->click(app->waitFor(QStringLiteral("canvasSelMore")));
+            app->click(app->waitFor(QStringLiteral("canvasSelAlign")));
+            app->waitFor(QStringLiteral("frostedMenuRow5"));
+            shot(j, QStringLiteral("selection_expanded_align_menu"));
+            chooseMenuRow(*app, look.alignLeft);
+            app->waitUntil(
+                [&](const ItemMap& mm) {
+                    const auto a = card(mm, look.third), b = card(mm, look.second);
+                    return a && b && a->rect.left() == b->rect.left();
+                },
+                QStringLiteral("both cards' left edges in line"));
+            shot(j, QStringLiteral("selection_aligned"));
+        });
         j.step("Escape clears the selection, and again leaves the board", [&] {
             app->key(QStringLiteral("Escape"));
             app->waitUntil([](const ItemMap& m) { return viewNumber(m, QStringLiteral("selected")) == 0; },
@@ -306,6 +358,13 @@ void runJourney(const Look& look) {
         EXPECT_EQ(json::str(nodes[2], "text"), look.first);
         EXPECT_EQ(json::str(nodes[3], "text"), look.third);
         EXPECT_EQ(json::str((*stored)["viewport"], "default_edge_style"), u"orthogonal");
+        // The bar styled the second card and the rail's, and put them in line.
+        for (const int i : {1, 3}) {
+            EXPECT_EQ(json::str(nodes[i], "color"), u"#FFCDD2") << i;
+            EXPECT_EQ(json::str(nodes[i], "shape"), u"diamond") << i;
+        }
+        EXPECT_EQ(json::str(nodes[0], "shape"), u"") << "the first card kept its shape";
+        EXPECT_NEAR(nodes[1]["x"].get<double>(), nodes[3]["x"].get<double>(), 0.01);
         EXPECT_TRUE((*stored)["viewport"].value("snap_to_grid", false));
         EXPECT_NEAR(nodes[0]["y"].get<double>(), nodes[1]["y"].get<double>(), 0.01) << "the guide's snap kept";
         EXPECT_NEAR(nodes[2]["x"].get<double>(), nodes[0]["x"].get<double>() + 30, 0.01) << "the copy beside the first";
@@ -339,12 +398,14 @@ void runJourney(const Look& look) {
 
 TEST(CanvasViewJourney, InEnglish) {
     runJourney({"en", QStringLiteral("Camp board"), QStringLiteral("Tents"), QStringLiteral("Stove"), QStringLiteral("Water"),
-                QStringLiteral("Add node"), QStringLiteral("Text Card"), QStringLiteral("Orthogonal"), QStringLiteral("whiteb")});
+                QStringLiteral("Add node"), QStringLiteral("Text Card"), QStringLiteral("Orthogonal"), QStringLiteral("Diamond"),
+                QStringLiteral("Align Left"), QStringLiteral("whiteb")});
 }
 
 TEST(CanvasViewJourney, InChinese) {
     runJourney({"zh", QStringLiteral("露营白板"), QStringLiteral("帐篷"), QStringLiteral("炉子"), QStringLiteral("水壶"),
-                QStringLiteral("添加节点"), QStringLiteral("文本卡片"), QStringLiteral("正交折线"), QStringLiteral("canvas")});
+                QStringLiteral("添加节点"), QStringLiteral("文本卡片"), QStringLiteral("正交折线"), QStringLiteral("菱形"),
+                QStringLiteral("左对齐"), QStringLiteral("canvas")});
 }
 
 }  // namespace journeys::canvas_view

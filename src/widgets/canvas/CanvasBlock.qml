@@ -4,7 +4,8 @@ import Tessik
 // A whiteboard block in a note: the board in a rounded frame (a preview
 // until a double tap, then the live board), the empty-board guide, the
 // edit hint, a read-only banner for a board that did not fully read, the
-// full-screen button of the live board, and the height grip under the
+// bar over the selection, the rail of tools and the full-screen button of
+// the live board, and the height grip under the
 // frame. The controller holds every decision.
 Item {
     id: root
@@ -39,6 +40,11 @@ Item {
             height: Math.floor(parent.height) - 2
             Component.onCompleted: root.controller.attachCanvas(board)
             onActiveFocusChanged: if (!activeFocus) root.controller.boardFocusLost()
+        }
+        CanvasSelectionToolbar {
+            canvas: board
+            paper: root.paper
+            ink: root.ink
         }
         CanvasSideToolbar {
             visible: root.controller.active

@@ -33,6 +33,11 @@ Popup {
             anchors.fill: parent
             Component.onCompleted: fs.controller.attachCanvas(board)
         }
+        CanvasSelectionToolbar {
+            canvas: board
+            paper: fs.controller.paperColor
+            ink: fs.controller.inkColor
+        }
         CanvasSideToolbar {
             canvas: board
             x: 8; y: 72

@@ -258,7 +258,7 @@ void CanvasBlockController::deactivate() {
 
 void CanvasBlockController::tapOutside() {
     if (active_) {
-        if (canvas_ && canvas_->state() && canvas_->state()->popupOpen()) return;
+        if (canvas_ && canvas_->state() && (canvas_->state()->popupOpen() || canvas_->state()->toolMenuOpen())) return;
         deactivate();
     } else if (canvas_ && canvas_->state()) {
         canvas_->state()->clearSelection();

@@ -1,5 +1,7 @@
 #include "widgets/canvas/infinite_canvas_widget_state.h"
 
+#include "widgets/canvas/canvas_menu_specs.h"
+
 #include "core/ai/ai_service.h"
 #include "platform/url_launcher.h"
 #include "widgets/canvas/canvas_edge_geometry.h"
@@ -801,6 +803,7 @@ void InfiniteCanvasWidgetState::onNodeTextChanged(const QString& nodeId, const Q
 
 void InfiniteCanvasWidgetState::clearSelection() {
     setState([&] {
+        toolbarExpanded_ = false;
         selectedNodeIds_.clear();
         selectedEdgeIds_.clear();
         selectedDecorationIds_.clear();
@@ -961,6 +964,193 @@ void InfiniteCanvasWidgetState::alignSelected(const QString& key) {
 void InfiniteCanvasWidgetState::createTextNodeAtCenter() {
     if (!editable() || nodeCount() >= kNodeLimit) return;
     createTextNode(viewportCenterInCanvas());
+}
+
+bool InfiniteCanvasWidgetState::shouldShowToolbar() const {
+    if (selectedNodeIds_.isEmpty() || editingNodeId_) return false;
+    return editable() && !popupOpen_ && !isExporting_ && !(dragNodeId_ && dragMoved_) && !resizeNodeId_ &&
+           !edgeDragSourceId_ && !marqueeStart_;
+}
+
+std::optional<QRectF> InfiniteCanvasWidgetState::selectionScreenBounds() const {
+    std::optional<QRectF> out;
+    for (const QString& id : selectedNodeIds_.list()) {
+        const CanvasNode* n = data().nodeById(id);
+        if (!n) continue;
+        const QRectF r(canvasToScreen(QPointF(n->x, n->y)), canvasToScreen(QPointF(n->x + n->width, n->y + n->height)));
+        out = out ? out->united(r) : r;
+    }
+    return out;
+}
+
+std::optional<QRectF> InfiniteCanvasWidgetState::selectionToolbarRect() const {
+    const std::optional<QRectF> b = selectionScreenBounds();
+    if (!b) return std::nullopt;
+    const double vw = viewSize_.width(), vh = viewSize_.height();
+    const int buttons = !toolbarExpanded_ ? 8 : selectedNodeIds_.size() < 2 ? 11 : 13;
+    const double w = std::clamp(buttons * 32.0 + 40, 0.0, std::max(0.0, vw - 16));
+    const double left = std::clamp(b->center().x() - w / 2, 8.0, std::max(8.0, vw - w - 8));
+    double top = b->top() - 36 - 8;
+    if (top < 8) top = b->bottom() + 8;
+    top = std::clamp(top, 8.0, std::max(8.0, vh - 36 - 8));
+    return QRectF(left, top, w, 36);
+}
+
+void InfiniteCanvasWidgetState::toggleToolbarExpanded() {
+    setState([&] { toolbarExpanded_ = !toolbarExpanded_; });
+}
+
+bool InfiniteCanvasWidgetState::selectionAllPinned() const {
+    bool any = false;
+    for (const QString& id : selectedNodeIds_.list()) {
+        const CanvasNode* n = data().nodeById(id);
+        if (!n) continue;
+        if (!n->pinned) return false;
+        any = true;
+    }
+    return any;
+}
+
+bool InfiniteCanvasWidgetState::anySelectedCollapsed() const {
+    for (const QString& id : selectedNodeIds_.list())
+        if (const CanvasNode* n = data().nodeById(id); n && n->collapsed) return true;
+    return false;
+}
+
+void InfiniteCanvasWidgetState::togglePinSelection() {
+    if (!editable()) return;
+    QList<CanvasNode*> nodes;
+    for (const QString& id : selectedNodeIds_.list())
+        if (CanvasNode* n = data().nodeById(id)) nodes.append(n);
+    if (nodes.isEmpty()) return;
+    const bool pin = !selectionAllPinned();
+    setState([&] {
+        for (CanvasNode* n : nodes) n->pinned = pin;
+    });
+    notifyCanvasChanged();
+}
+
+void InfiniteCanvasWidgetState::toggleCollapseSelection() {
+    if (!editable() || selectedNodeIds_.isEmpty()) return;
+    const bool expand = anySelectedCollapsed();
+    setState([&] {
+        for (const QString& id : selectedNodeIds_.list()) {
+            CanvasNode* n = data().nodeById(id);
+            if (!n || n->isGroup()) continue;
+            if (!expand && !n->collapsed) {
+                n->expandedHeight = n->height;
+                n->collapsed = true;
+                n->height = CanvasNode::kCollapsedHeight;
+            } else if (expand && n->collapsed) {
+                n->collapsed = false;
+                n->height = n->expandedHeight.value_or(CanvasNode::kExpandedFallbackHeight);
+                n->expandedHeight.reset();
+            }
+        }
+    });
+    notifyCanvasChanged();
+}
+
+void InfiniteCanvasWidgetState::distributeSelected(const QString& key) {
+    static const QStringList keys{QStringLiteral("horizontal"), QStringLiteral("vertical"), QStringLiteral("space-h"),
+                                  QStringLiteral("space-v")};
+    if (!editable() || !keys.contains(key)) return;
+    QList<CanvasNode*> nodes;
+    for (const QString& id : selectedNodeIds_.list())
+        if (CanvasNode* n = data().nodeById(id)) nodes.append(n);
+    const qsizetype count = nodes.size();
+    if (count < 3) return;
+    const bool horizontal = key == u"horizontal" || key == u"space-h";
+    const auto pos = [&](CanvasNode* n) -> double& { return horizontal ? n->x : n->y; };
+    const auto extent = [&](const CanvasNode* n) { return horizontal ? n->width : n->height; };
+    const bool centres = key == u"horizontal" || key == u"vertical";
+    std::stable_sort(nodes.begin(), nodes.end(), [&](CanvasNode* a, CanvasNode* b) {
+        return centres ? pos(a) + extent(a) / 2 < pos(b) + extent(b) / 2 : pos(a) < pos(b);
+    });
+    setState([&] {
+        if (centres) {
+            const double c0 = pos(nodes.first()) + extent(nodes.first()) / 2;
+            const double cl = pos(nodes.last()) + extent(nodes.last()) / 2;
+            for (qsizetype i = 1; i + 1 < count; ++i)
+                pos(nodes[i]) = c0 + (cl - c0) * double(i) / double(count - 1) - extent(nodes[i]) / 2;
+        } else {
+            double sum = 0;
+            for (const CanvasNode* n : nodes) sum += extent(n);
+            const double gap = (pos(nodes.last()) + extent(nodes.last()) - pos(nodes.first()) - sum) / double(count - 1);
+            for (qsizetype i = 1; i + 1 < count; ++i) pos(nodes[i]) = pos(nodes[i - 1]) + extent(nodes[i - 1]) + gap;
+        }
+    });
+    notifyCanvasChanged();
+}
+
+QStringList InfiniteCanvasWidgetState::batchTargets(const QString& nodeId) const {
+    QStringList ids = selectedNodeIds_.contains(nodeId) && selectedNodeIds_.size() > 1 ? selectedNodeIds_.list()
+                                                                                        : QStringList{nodeId};
+    ids.removeIf([&](const QString& id) { return !data().nodeById(id); });
+    return ids;
+}
+
+void InfiniteCanvasWidgetState::applyBorder(const QString& nodeId, const QString& style) {
+    static const QStringList styles{QStringLiteral("solid"), QStringLiteral("dashed"), QStringLiteral("none")};
+    if (!editable() || !styles.contains(style)) return;
+    const QStringList ids = batchTargets(nodeId);
+    if (ids.isEmpty()) return;
+    setState([&] {
+        for (const QString& id : ids) data().nodeById(id)->borderStyle = style;
+    });
+    notifyCanvasChanged();
+}
+
+void InfiniteCanvasWidgetState::applyShape(const QString& nodeId, const QString& shape) {
+    static const QStringList shapes{QStringLiteral("rect"),    QStringLiteral("rounded"), QStringLiteral("circle"),
+                                    QStringLiteral("diamond"), QStringLiteral("capsule"), QStringLiteral("hexagon")};
+    if (!editable() || !shapes.contains(shape)) return;
+    const QStringList ids = batchTargets(nodeId);
+    if (ids.isEmpty()) return;
+    setState([&] {
+        for (const QString& id : ids) data().nodeById(id)->shape = shape;
+    });
+    notifyCanvasChanged();
+}
+
+void InfiniteCanvasWidgetState::applyStylePreset(const QString& nodeId, int presetIndex) {
+    const QList<CanvasStylePreset>& presets = canvasStylePresets();
+    if (!editable() || presetIndex < 0 || presetIndex >= presets.size()) return;
+    const CanvasStylePreset& p = presets[presetIndex];
+    const QStringList ids = batchTargets(nodeId);
+    if (ids.isEmpty()) return;
+    setState([&] {
+        for (const QString& id : ids) {
+            CanvasNode* n = data().nodeById(id);
+            n->color = p.color;
+            n->shape = p.shape;
+            n->borderStyle = p.borderStyle;
+        }
+        if (p.color) lastNodeColor_ = p.color;
+    });
+    notifyCanvasChanged();
+}
+
+const QStringList& InfiniteCanvasWidgetState::nodePalette() {
+    static const QStringList palette{
+        QStringLiteral("#FFFFFF"), QStringLiteral("#F5F5F5"), QStringLiteral("#FFCDD2"), QStringLiteral("#FFE0B2"),
+        QStringLiteral("#FFF9C4"), QStringLiteral("#C8E6C9"), QStringLiteral("#BBDEFB"), QStringLiteral("#E1BEE7"),
+        QStringLiteral("#757575"), QStringLiteral("#EF9A9A"), QStringLiteral("#FFAB91"), QStringLiteral("#FFE082"),
+        QStringLiteral("#A5D6A7"), QStringLiteral("#90CAF9"), QStringLiteral("#9FA8DA"), QStringLiteral("#CE93D8")};
+    return palette;
+}
+
+void InfiniteCanvasWidgetState::applyNodeColor(const QString& nodeId, const QString& color) {
+    const bool clear = color == u"__clear__";
+    if (!editable() || (!clear && !nodePalette().contains(color))) return;
+    const QStringList ids = batchTargets(nodeId);
+    if (ids.isEmpty()) return;
+    const std::optional<QString> value = clear ? std::nullopt : std::optional<QString>(color);
+    setState([&] {
+        for (const QString& id : ids) data().nodeById(id)->color = value;
+        lastNodeColor_ = value;
+    });
+    notifyCanvasChanged();
 }
 
 QString InfiniteCanvasWidgetState::defaultEdgeStyle() const {

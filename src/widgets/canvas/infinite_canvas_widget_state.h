@@ -159,6 +159,10 @@ public:
     bool spaceHeld() const { return spaceHeld_; }
     bool popupOpen() const { return popupOpen_; }
     void setPopupOpen(bool open) { popupOpen_ = open; }
+    // A menu of the selection toolbar is open: the board stays live, and the
+    // toolbar stays shown under it.
+    bool toolMenuOpen() const { return toolMenuOpen_; }
+    void setToolMenuOpen(bool open) { toolMenuOpen_ = open; }
     bool isExporting() const { return isExporting_; }
     void setExporting(bool exporting) { isExporting_ = exporting; }
     CanvasGestureMode gestureMode() const;
@@ -224,6 +228,31 @@ public:
     // A text card at the middle of the view, selected and open for typing;
     // nothing at the node limit.
     void createTextNodeAtCenter();
+    // The selection toolbar: whether it may show, the selection's box on
+    // screen, and where the 36-high bar goes above it (below when there is
+    // no room), kept 8 inside the view.
+    bool shouldShowToolbar() const;
+    std::optional<QRectF> selectionScreenBounds() const;
+    std::optional<QRectF> selectionToolbarRect() const;
+    bool toolbarExpanded() const { return toolbarExpanded_; }
+    void toggleToolbarExpanded();
+    bool selectionAllPinned() const;
+    bool anySelectedCollapsed() const;
+    void togglePinSelection();
+    // Collapses the selected cards to a strip, or expands them again.
+    void toggleCollapseSelection();
+    // "horizontal", "vertical", "space-h", "space-v"; three nodes or more.
+    void distributeSelected(const QString& key);
+    // Node styling: a choice for a node inside a selection of several styles
+    // them all, else that node alone. Unknown keys change nothing.
+    QStringList batchTargets(const QString& nodeId) const;
+    void applyBorder(const QString& nodeId, const QString& style);
+    void applyShape(const QString& nodeId, const QString& shape);
+    void applyStylePreset(const QString& nodeId, int presetIndex);
+    // A palette colour, or "__clear__" for none; new text cards take it.
+    void applyNodeColor(const QString& nodeId, const QString& color);
+    static const QStringList& nodePalette();
+
     // The style edges without one of their own are drawn in; "bezier" when unset.
     QString defaultEdgeStyle() const;
     // One of the four edge style keys; any other changes nothing.
@@ -310,6 +339,8 @@ private:
     std::optional<QList<CanvasNode>> clipboardNodes_;
     std::optional<QList<CanvasEdge>> clipboardEdges_;
     std::optional<ResizeCorner> hoveredCorner_;
+    bool toolbarExpanded_ = false;
+    bool toolMenuOpen_ = false;
 
     Qt::KeyboardModifiers modifiers_;
     std::function<bool()> focusRequester_;

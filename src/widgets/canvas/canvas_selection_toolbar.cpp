@@ -1,0 +1,224 @@
+#include "widgets/canvas/canvas_selection_toolbar.h"
+
+#include "utils/bilingual.h"
+#include "widgets/canvas/canvas_menu_specs.h"
+
+#include <QtGui/QColor>
+
+namespace tessik::detail_selection_toolbar {
+
+QString t(const char* en, const char* zh) { return bilingual(QString::fromUtf8(en), QString::fromUtf8(zh)); }
+
+QVariantMap row(const QString& value, const QString& label, const QString& icon, bool checked = false) {
+    return QVariantMap{{QStringLiteral("value"), value},
+                       {QStringLiteral("label"), label},
+                       {QStringLiteral("icon"), icon},
+                       {QStringLiteral("checked"), checked}};
+}
+
+struct Choice {
+    const char* value;
+    const char* icon;
+    const char* en;
+    const char* zh;
+};
+
+const Choice kShapes[] = {{"rect", "crop_square", "Rectangle", "矩形"},       {"rounded", "rounded_corner", "Rounded", "圆角"},
+                          {"circle", "circle", "Circle", "圆形"},             {"diamond", "diamond", "Diamond", "菱形"},
+                          {"capsule", "crop_16_9", "Capsule", "胶囊"},        {"hexagon", "hexagon", "Hexagon", "六边形"}};
+const Choice kBorders[] = {{"solid", "horizontal_rule", "Solid", "实线"},
+                           {"dashed", "more_horiz", "Dashed", "虚线"},
+                           {"none", "block", "None", "无边框"}};
+const Choice kPresetLabels[] = {{"default", "", "Default", "默认"}, {"alert", "", "Alert", "警示"},
+                                {"success", "", "Success", "成功"}, {"warning", "", "Warning", "警告"},
+                                {"info", "", "Info", "信息"},       {"idea", "", "Idea", "灵感"},
+                                {"focus", "", "Focus", "焦点"},     {"minimal", "", "Minimal", "极简"}};
+
+}  // namespace tessik::detail_selection_toolbar
+
+CanvasSelectionToolbarController::CanvasSelectionToolbarController(QObject* parent) : QObject(parent) {}
+
+void CanvasSelectionToolbarController::setCanvas(InfiniteCanvasWidget* canvas) {
+    if (canvas == canvas_) return;
+    disconnect(revision_);
+    canvas_ = canvas;
+    // The bar is rebuilt with every change of the board: selection, pan and
+    // zoom move it, gestures hide it.
+    if (canvas_)
+        revision_ = connect(canvas_, &InfiniteCanvasWidget::revisionChanged, this, &CanvasSelectionToolbarController::changed);
+    emit changed();
+}
+
+QString CanvasSelectionToolbarController::first() const {
+    return state() && !state()->selectedNodeIds().isEmpty() ? state()->selectedNodeIds().list().first() : QString();
+}
+
+bool CanvasSelectionToolbarController::shown() const {
+    return state() && state()->shouldShowToolbar() && state()->selectionToolbarRect().has_value();
+}
+
+QRectF CanvasSelectionToolbarController::place() const {
+    return shown() ? *state()->selectionToolbarRect() : QRectF();
+}
+
+int CanvasSelectionToolbarController::count() const { return state() ? state()->selectedNodeCount() : 0; }
+bool CanvasSelectionToolbarController::expanded() const { return state() && state()->toolbarExpanded(); }
+bool CanvasSelectionToolbarController::anyCollapsed() const { return state() && state()->anySelectedCollapsed(); }
+bool CanvasSelectionToolbarController::allPinned() const { return state() && state()->selectionAllPinned(); }
+
+QVariantMap CanvasSelectionToolbarController::texts() const {
+    using tessik::detail_selection_toolbar::t;
+    return {{QStringLiteral("color"), t("Color", "颜色")},
+            {QStringLiteral("shape"), t("Shape", "形状")},
+            {QStringLiteral("preset"), t("Style Preset", "样式预设")},
+            {QStringLiteral("collapse"), anyCollapsed() ? t("Expand Preview", "展开预览") : t("Collapse", "折叠")},
+            {QStringLiteral("copy"), t("Copy", "复制")},
+            {QStringLiteral("duplicate"), t("Duplicate", "创建副本")},
+            {QStringLiteral("delete"), t("Delete", "删除")},
+            {QStringLiteral("border"), t("Border", "边框")},
+            {QStringLiteral("pin"), allPinned() ? t("Unpin", "取消钉住") : t("Pin Position", "钉住位置")},
+            {QStringLiteral("align"), t("Align", "对齐")},
+            {QStringLiteral("distribute"), t("Distribute", "等间距分布")},
+            {QStringLiteral("more"), expanded() ? t("Less", "收起") : t("More", "更多")}};
+}
+
+QVariantList CanvasSelectionToolbarController::colorEntries() const {
+    using namespace tessik::detail_selection_toolbar;
+    const CanvasNode* n = state() ? state()->data().nodeById(first()) : nullptr;
+    const QString current = n && n->color ? n->color->toUpper() : QString();
+    QVariantList out;
+    out << row(QStringLiteral("__clear__"), t("No color", "无颜色"), QStringLiteral("block"), n && !n->color);
+    for (const QString& c : InfiniteCanvasWidgetState::nodePalette()) {
+        QVariantMap r = row(c, c, QStringLiteral("circle"), c == current);
+        r.insert(QStringLiteral("iconColor"), QColor(c));
+        out << r;
+    }
+    return out;
+}
+
+QVariantList CanvasSelectionToolbarController::shapeEntries() const {
+    using namespace tessik::detail_selection_toolbar;
+    QVariantList out;
+    for (const Choice& c : kShapes) out << row(QString::fromLatin1(c.value), t(c.en, c.zh), QString::fromLatin1(c.icon));
+    return out;
+}
+
+QVariantList CanvasSelectionToolbarController::presetEntries() const {
+    using namespace tessik::detail_selection_toolbar;
+    QVariantList out;
+    const QList<CanvasStylePreset>& presets = canvasStylePresets();
+    for (qsizetype i = 0; i < presets.size(); ++i) {
+        // A preset the label table does not know shows its id.
+        QString label = presets[i].id;
+        for (const Choice& c : kPresetLabels)
+            if (presets[i].id == QLatin1String(c.value)) label = t(c.en, c.zh);
+        QVariantMap r = row(QString::number(i), label, QStringLiteral("square"));
+        r.insert(QStringLiteral("iconColor"), QColor(presets[i].color.value_or(QStringLiteral("#FFFFFF"))));
+        out << r;
+    }
+    return out;
+}
+
+QVariantList CanvasSelectionToolbarController::borderEntries() const {
+    using namespace tessik::detail_selection_toolbar;
+    QVariantList out;
+    for (const Choice& c : kBorders) out << row(QString::fromLatin1(c.value), t(c.en, c.zh), QString::fromLatin1(c.icon));
+    return out;
+}
+
+QVariantList CanvasSelectionToolbarController::alignEntries() const {
+    // Text rows only, the horizontal pair first.
+    QVariantList out;
+    for (const char* key : {"left", "right", "top", "bottom", "center-h", "center-v"}) {
+        const auto spec = canvasSpecByKey(kCanvasAlignSpecs(), QString::fromLatin1(key));
+        out << tessik::detail_selection_toolbar::row(spec->key, spec->label(), QString());
+    }
+    return out;
+}
+
+QVariantList CanvasSelectionToolbarController::distributeEntries() const {
+    QVariantList out;
+    for (const CanvasDistributeSpec& s : kCanvasDistributeSpecs())
+        out << tessik::detail_selection_toolbar::row(s.key, s.label(), QString());
+    return out;
+}
+
+void CanvasSelectionToolbarController::chooseColor(const QString& value) {
+    if (state() && !first().isEmpty()) state()->applyNodeColor(first(), value);
+}
+
+void CanvasSelectionToolbarController::chooseShape(const QString& value) {
+    if (state() && !first().isEmpty()) state()->applyShape(first(), value);
+}
+
+void CanvasSelectionToolbarController::choosePreset(const QString& index) {
+    bool ok = false;
+    const int i = index.toInt(&ok);
+    if (ok && state() && !first().isEmpty()) state()->applyStylePreset(first(), i);
+}
+
+void CanvasSelectionToolbarController::chooseBorder(const QString& value) {
+    if (state() && !first().isEmpty()) state()->applyBorder(first(), value);
+}
+
+void CanvasSelectionToolbarController::align(const QString& mode) {
+    if (state() && canvasSpecByKey(kCanvasAlignSpecs(), mode)) state()->alignSelected(mode);
+}
+
+void CanvasSelectionToolbarController::distribute(const QString& mode) {
+    if (state() && canvasSpecByKey(kCanvasDistributeSpecs(), mode)) state()->distributeSelected(mode);
+}
+
+void CanvasSelectionToolbarController::copy() {
+    if (state()) state()->copySelected();
+}
+
+void CanvasSelectionToolbarController::duplicate() {
+    if (state()) state()->duplicateSelected();
+}
+
+void CanvasSelectionToolbarController::remove() {
+    if (state()) state()->deleteSelected();
+}
+
+void CanvasSelectionToolbarController::toggleCollapse() {
+    if (state()) state()->toggleCollapseSelection();
+}
+
+void CanvasSelectionToolbarController::togglePin() {
+    if (state()) state()->togglePinSelection();
+}
+
+void CanvasSelectionToolbarController::toggleExpanded() {
+    if (state()) state()->toggleToolbarExpanded();
+}
+
+void CanvasSelectionToolbarController::menuOpened() {
+    if (state()) state()->setToolMenuOpen(true);
+}
+
+void CanvasSelectionToolbarController::menuClosed() {
+    if (!state()) return;
+    state()->setToolMenuOpen(false);
+    state()->requestKeyboardFocus();
+}
+
+void CanvasSelectionToolbarController::hoverTip(const QString& button, bool inside) {
+    if (inside) {
+        waitingTip_ = button;
+        tipWait_ = timers_->startSingleShot(std::chrono::milliseconds(kTipDelayMs), [this] {
+            tipWait_.reset();
+            shownTip_ = std::exchange(waitingTip_, QString());
+            emit tipChanged();
+        });
+        return;
+    }
+    if (waitingTip_ == button) {
+        tipWait_.reset();
+        waitingTip_.clear();
+    }
+    if (shownTip_ == button) {
+        shownTip_.clear();
+        emit tipChanged();
+    }
+}
