@@ -3,8 +3,8 @@
 // and redo, the rail's partial eraser cutting a stroke and Ctrl+Z mending
 // it, the marker from More pens, a wheel step that zooms about the pointer,
 // the pen's nib menu, full screen and back, the handle that makes the block
-// shorter, a lasso selection turned with Shift and undone, the dock of a
-// narrow window, Escape, and after a restart the note shows
+// shorter, a lasso selection turned with Shift and undone, a square filled
+// with the Fill tool, the dock of a narrow window, Escape, and after a restart the note shows
 // the drawing as it was left.
 #include "journeys/journey.h"
 #include "support/qt_printers.h"
@@ -466,6 +466,42 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
             app->click(railShow(QStringLiteral("inkTool_select")));
             app->waitGone(QStringLiteral("inkSelection"));
         });
+        j.step("the hidden layer shown again, a square drawn and filled with the Fill tool", [&] {
+            app->click(railShow(QStringLiteral("inkTool_layers")));
+            app->waitFor(QStringLiteral("inkLayersPopover"));
+            std::optional<Item> eye;
+            app->waitUntil([&](const ItemMap& m) {
+                const QList<Item> eyes = m.shownWithPrefix(QStringLiteral("inkLayerVisible_"));
+                if (eyes.size() != 2) return false;
+                eye = eyes.first().rect.top() < eyes.last().rect.top() ? eyes.first() : eyes.last();
+                return true;
+            }, QStringLiteral("two layer rows"));
+            app->click(*eye);
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("inkLayersPopover"));
+            const Item canvas = *canvasOf(app->map());
+            const QRect r = canvas.rect;
+            const QList<QPoint> corners = {{r.left() + r.width() * 35 / 100, r.top() + r.height() / 4},
+                                           {r.left() + r.width() * 60 / 100, r.top() + r.height() / 4},
+                                           {r.left() + r.width() * 60 / 100, r.top() + r.height() * 65 / 100},
+                                           {r.left() + r.width() * 35 / 100, r.top() + r.height() * 65 / 100},
+                                           {r.left() + r.width() * 35 / 100, r.top() + r.height() / 4}};
+            pointerTo(j, canvas, corners[0]);
+            xdo(j, {QStringLiteral("mousedown"), QStringLiteral("1")});
+            for (qsizetype c = 1; c < corners.size(); ++c)
+                for (int k = 1; k <= 15; ++k) {
+                    pointerTo(j, canvas, corners[c - 1] + (corners[c] - corners[c - 1]) * k / 15);
+                    QThread::msleep(12);
+                }
+            xdo(j, {QStringLiteral("mouseup"), QStringLiteral("1")});
+            waitForCanvas(*app, [](const Item& c) { return strokesIn(c) == 7; }, QStringLiteral("the square drawn"));
+            app->click(railShow(QStringLiteral("inkTool_fill")));
+            app->waitFor(QStringLiteral("inkTool_fill"), [](const Item& i) { return i.kind == QLatin1String("active"); });
+            const QPoint inside = (corners[0] + corners[2]) / 2;
+            app->clickAt(canvas, inside - canvas.rect.topLeft());
+            app->waitFor(QStringLiteral("inkEntities"), [](const Item& i) { return i.text == QLatin1String("fills 1 texts 0"); });
+            keepScreen(j, QStringLiteral("ink_canvas_filled_") + lang, 300);
+        });
         j.step("in a narrow window the block shows the dock", [&] {
             const Item canvas = *canvasOf(app->map());
             const ToolResult r = j.desktop().xdo({QStringLiteral("windowsize"), QString::number(canvas.window),
@@ -481,17 +517,18 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
         });
         j.step("Escape leaves edit mode; the app quits", [&] {
             app->key(QStringLiteral("Escape"));
-            waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("preview") && strokesIn(c) == 6; },
+            waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("preview") && strokesIn(c) == 7; },
                           QStringLiteral("the drawing back in preview"));
             EXPECT_EQ(quit(*app), 0);
         });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
-        j.step("after a restart the note shows its six strokes", [&] {
+        j.step("after a restart the note shows its seven strokes and the fill", [&] {
             app = &j.start();
             unlockAtLaunch(*app, kPassword);
             app->click(waitForTitleRow(*app, QStringLiteral("Sketches")));
-            waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("preview") && strokesIn(c) == 6; },
-                          QStringLiteral("the drawing loaded with six strokes"));
+            waitForCanvas(*app, [](const Item& c) { return c.kind == QLatin1String("preview") && strokesIn(c) == 7; },
+                          QStringLiteral("the drawing loaded with seven strokes"));
+            app->waitFor(QStringLiteral("inkEntities"), [](const Item& i) { return i.text == QLatin1String("fills 1 texts 0"); });
             keepScreen(j, QStringLiteral("ink_canvas_reopened_") + lang, 300);
             EXPECT_EQ(quit(*app), 0);
         });

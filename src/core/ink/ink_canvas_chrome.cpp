@@ -129,6 +129,8 @@ InkChromeRequest InkCanvasChrome::tap(const QString& id) {
     } else if (id == u"select") {
         s_.selection().clearAll();
         selectTool(s_.tool() == InkTool::select ? InkTool::pen : InkTool::select);
+    } else if (id == u"fill") {
+        toggleToolBack(InkTool::fill);
     } else if (id == u"selectMode") {
         s_.selection().toggleMode();
         layOut(block_, offered_);
@@ -207,6 +209,11 @@ InkChromeControl InkCanvasChrome::selectButton(bool on) const {
                   s_.tool() == InkTool::select, on);
 }
 
+InkChromeControl InkCanvasChrome::fillButton(bool on) const {
+    return button(QStringLiteral("fill"), QStringLiteral("format_color_fill"), bilingual(QStringLiteral("Fill"), QStringLiteral("填充")),
+                  s_.tool() == InkTool::fill, on);
+}
+
 InkChromeControl InkCanvasChrome::selectModeButton(bool on) const {
     const bool lasso = s_.selection().mode() == InkSelectMode::lasso;
     return button(QStringLiteral("selectMode"), lasso ? QStringLiteral("gesture") : QStringLiteral("tab_unselected"),
@@ -251,7 +258,7 @@ QList<InkChromeControl> InkCanvasChrome::railControls() const {
                   bilingual(QStringLiteral("Partial"), QStringLiteral("局部")), t == InkTool::eraserPixel, on)
         << divider << selectButton(on);
     if (t == InkTool::select) out << selectModeButton(on);
-    out << divider << layersButton(on) << divider;
+    out << fillButton(on) << divider << layersButton(on) << divider;
     out << button(QStringLiteral("fitWidth"), QStringLiteral("width_full"),
                   bilingual(QStringLiteral("Fit width"), QStringLiteral("适合宽度")), false, on)
         << button(QStringLiteral("fitAll"), QStringLiteral("center_focus_strong_outlined"),
@@ -304,7 +311,7 @@ QList<InkChromeControl> InkCanvasChrome::dockRow2() const {
     QList<InkChromeControl> out;
     for (InkTool pen : {InkTool::pen, InkTool::highlighter})
         if (pen != dockPen) out << penButton(pen);
-    out << find("morePens") << find("eraserPixel");
+    out << find("morePens") << find("eraserPixel") << find("fill");
     InkChromeControl divider;
     divider.kind = K::divider;
     out << divider << find("fitWidth") << find("fitAll") << find("settings");

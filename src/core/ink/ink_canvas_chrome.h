@@ -31,7 +31,7 @@ QString inkToolGlyph(InkTool tool);
 struct InkChromeControl {
     enum class Kind { button, popoverButton, colorChip, widthChip, divider };
     // "pen", "highlighter", "morePens", "colorChip", "widthChip",
-    // "eraserVector", "eraserPixel", "select", "selectMode", "fitWidth", "fitAll", "panMode",
+    // "eraserVector", "eraserPixel", "select", "selectMode", "fill", "fitWidth", "fitAll", "panMode",
     // "layers", "undo", "redo", "settings", "more", "expand"; empty for a divider.
     QString id;
     Kind kind = Kind::button;
@@ -110,6 +110,7 @@ private:
     InkChromeControl penButton(InkTool tool) const;
     InkChromeControl selectButton(bool on) const;
     InkChromeControl selectModeButton(bool on) const;
+    InkChromeControl fillButton(bool on) const;
     InkChromeControl settingsButton(bool on) const;
     InkChromeControl moreButton(bool on) const;
     InkChromeControl layersButton(bool on) const;

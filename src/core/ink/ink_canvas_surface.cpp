@@ -2,6 +2,7 @@
 
 #include "core/ink/ink_canvas_selection.h"
 #include "core/ink/ink_eraser.h"
+#include "core/ink/ink_fill_detection.h"
 #include "core/ink/ink_shape_recognizer.h"
 #include "models/ink/ink_entity_codec.h"
 #include "utils/bilingual.h"
@@ -366,6 +367,30 @@ void InkCanvasSurface::commitDrawingChange(QList<InkStroke> strokes, InkEntityLi
     ch.strokeBlobId = std::optional<QString>(blob);
     ch.strokeCount = qint64(strokes_.size());
     report(ch);
+}
+
+QString InkCanvasSurface::fillAt(const QPointF& p) {
+    if (in_.readOnly || !editing_ || phase_ != InkLoadPhase::ready) return {};
+    if (isActiveLayerLocked())
+        return bilingual(QStringLiteral("This layer is locked. Unlock it to draw or edit."),
+                         QStringLiteral("图层已锁定，请先解锁后再绘制或编辑。"));
+    // Every shown layer bounds the region, not the active one alone.
+    const FillDetectionResult found = detectFillRegion(visibleStrokes(), p);
+    switch (found.status) {
+        case FillDetectionStatus::success: break;
+        case FillDetectionStatus::noStrokes:
+        case FillDetectionStatus::openRegion:
+            return bilingual(QStringLiteral("Tap inside a closed shape to fill"), QStringLiteral("请在封闭区域内点击以填充"));
+        case FillDetectionStatus::tapOnBarrier:
+            return bilingual(QStringLiteral("Tap an empty area, not a stroke"), QStringLiteral("请点击空白区域，避开笔迹"));
+        case FillDetectionStatus::tooLarge: return {};
+    }
+    QList<InkVertex> vertices;
+    for (const QPointF& v : found.outline) vertices << InkVertex{v.x(), v.y()};
+    const InkEntityPtr fill =
+        std::make_shared<const ShapeFillEntity>(allocateStrokeId(), effectiveActiveLayerId(), prefsOf(InkTool::fill).color, vertices);
+    commitDrawingChange(strokes_, extras_ + InkEntityList{fill}, {}, {fill}, {});
+    return {};
 }
 
 bool InkCanvasSurface::strokeEditable(const InkStroke& s) const {

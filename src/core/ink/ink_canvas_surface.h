@@ -186,6 +186,10 @@ public:
                              const InkEntityList& added, const QList<QRectF>& tiles);
     // The view draws again.
     void requestRebuild() { changed(); }
+    // A tap of the fill tool: the closed region the visible strokes draw
+    // around the point, filled on the active layer as one undo step. The
+    // message for the user when nothing is filled; empty otherwise.
+    QString fillAt(const QPointF& canvasPoint);
     // What the painter of the committed drawing is given.
     QList<InkStroke> visibleStrokes() const;
     InkEntityList visibleExtras() const;

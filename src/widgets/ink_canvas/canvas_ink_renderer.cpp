@@ -207,6 +207,22 @@ QVariantList CanvasInkRenderer::itemMapParts() const {
         t.insert(QStringLiteral("text"), toast_);
         parts << t;
     }
+    // The fills and text boxes of the drawing, counted.
+    if (!surface_.extraEntities().isEmpty()) {
+        int fills = 0, texts = 0;
+        for (const InkEntityPtr& e : surface_.extraEntities()) {
+            if (e && e->kind() == InkEntityKind::shapeFill) ++fills;
+            if (e && e->kind() == InkEntityKind::textBox) ++texts;
+        }
+        QVariantMap m;
+        m.insert(QStringLiteral("name"), QStringLiteral("inkEntities"));
+        m.insert(QStringLiteral("x"), 0.0);
+        m.insert(QStringLiteral("y"), 0.0);
+        m.insert(QStringLiteral("width"), 1.0);
+        m.insert(QStringLiteral("height"), 1.0);
+        m.insert(QStringLiteral("text"), QStringLiteral("fills %1 texts %2").arg(fills).arg(texts));
+        parts << m;
+    }
     if (!surface_.editing()) return parts;
     auto add = [&](const QString& name, const QRectF& r, const QString& kind, const QString& text) {
         QVariantMap m;
@@ -545,6 +561,10 @@ void CanvasInkRenderer::mousePressEvent(QMouseEvent* e) {
         surface_.selection().press(c.position);
         return;
     }
+    if (surface_.tool() == InkTool::fill) {
+        fillPressed_ = e->button() == Qt::LeftButton;
+        return;
+    }
     InkPointerEvent p = cir_detail::pointerOf(e, InkPointerKind::mouse);
     p.primaryButton = e->button() == Qt::LeftButton;
     rebuildCollector();
@@ -606,6 +626,13 @@ void CanvasInkRenderer::mouseReleaseEvent(QMouseEvent* e) {
         setKeepMouseGrab(false);
         return;
     }
+    if (fillPressed_) {
+        fillPressed_ = false;
+        setKeepMouseGrab(false);
+        const QString message = surface_.fillAt(toCanvas(cir_detail::pointerOf(e, InkPointerKind::mouse)).position);
+        if (!message.isEmpty()) showToast(message, std::chrono::milliseconds(2000));
+        return;
+    }
     if (selectDrag_) {
         selectDrag_ = false;
         surface_.selection().move(toCanvas(cir_detail::pointerOf(e, InkPointerKind::mouse)).position,
@@ -644,6 +671,7 @@ void CanvasInkRenderer::mouseUngrabEvent() {
         surface_.endInlineResize();
     }
     longPressTimer_.reset();
+    fillPressed_ = false;
     chromePressed_.reset();
     middlePanLast_.reset();
     if (selectDrag_) {

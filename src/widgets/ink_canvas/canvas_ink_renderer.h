@@ -238,4 +238,6 @@ private:
     bool resizing_ = false;
     // A press of the select tool went to the selection's gestures.
     bool selectDrag_ = false;
+    // A press of the fill tool, which fills on its release.
+    bool fillPressed_ = false;
 };

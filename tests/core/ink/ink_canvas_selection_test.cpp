@@ -302,6 +302,77 @@ TEST(InkCanvasSelection, EscapeClearsTheSelectionBeforeItLeavesEditMode) {
     EXPECT_FALSE(r.s().editing());
 }
 
+// A closed square from (100, 100) to (300, 300), points 10 apart.
+InkStroke square(qint64 id, int layerId = 0) {
+    QList<InkPoint> pts;
+    const QList<QPointF> corners = {{100, 100}, {300, 100}, {300, 300}, {100, 300}, {100, 100}};
+    for (qsizetype c = 1; c < corners.size(); ++c)
+        for (int k = 0; k < 20; ++k) {
+            const QPointF p = corners[c - 1] + (corners[c] - corners[c - 1]) * k / 20;
+            pts << InkPoint(p.x(), p.y());
+        }
+    pts << InkPoint(100, 100);
+    return stroke(id, pts, InkTool::pen, layerId, 0xFF000000, 4);
+}
+
+TEST(InkCanvasFill, ATapInsideAClosedShapeFillsItOnTheActiveLayer) {
+    const QString closed = bilingual(QStringLiteral("Tap inside a closed shape to fill"), QStringLiteral("请在封闭区域内点击以填充"));
+    const QString onInk = bilingual(QStringLiteral("Tap an empty area, not a stroke"), QStringLiteral("请点击空白区域，避开笔迹"));
+    const QString locked =
+        bilingual(QStringLiteral("This layer is locked. Unlock it to draw or edit."), QStringLiteral("图层已锁定，请先解锁后再绘制或编辑。"));
+    struct Case {
+        const char* what;
+        QList<InkStroke> strokes;
+        QList<InkLayer> layers;
+        int active;
+        QPointF tap;
+        QString message;
+    };
+    const Case cases[] = {
+        {"an empty drawing", {}, {}, 0, {200, 200}, closed},
+        {"one open stroke", {line(1, 200)}, {}, 0, {200, 150}, closed},
+        {"on the square's ink", {square(1)}, {}, 0, {100, 200}, onInk},
+        {"outside the square", {square(1)}, {}, 0, {500, 500}, closed},
+        {"the square on a hidden layer", {square(1, 1)}, {layer(0), layer(1, false)}, 0, {200, 200}, closed},
+        {"a locked active layer", {square(1)}, {layer(0, true, true)}, 0, {200, 200}, locked},
+        {"inside the square", {square(1)}, {}, 0, {200, 200}, {}},
+        {"a square on another shown layer", {square(1, 1)}, {layer(0), layer(1)}, 0, {200, 200}, {}},
+    };
+    for (const Case& c : cases) {
+        InkCanvasAttrs a;
+        a.layers = c.layers;
+        a.activeLayerId = c.active;
+        Rig r(c.strokes, a);
+        r.s().setTool(InkTool::fill);
+        EXPECT_EQ(r.s().fillAt(c.tap), c.message) << c.what;
+        const InkEntityList& extras = r.s().extraEntities();
+        if (!c.message.isEmpty()) {
+            EXPECT_TRUE(extras.isEmpty()) << c.what;
+            EXPECT_FALSE(r.s().canUndo()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(extras.size(), 1) << c.what;
+        const auto& fill = static_cast<const ShapeFillEntity&>(*extras[0]);
+        EXPECT_EQ(fill.kind(), InkEntityKind::shapeFill);
+        EXPECT_EQ(fill.layerId(), c.active) << c.what;
+        EXPECT_EQ(fill.color(), 0x80FFCC00u) << "the fill tool's amber";
+        EXPECT_GT(fill.id(), 1) << "an id of the drawing's counter";
+        const QRectF box = InkCanvasSelection::polygonBounds([&] {
+            QList<QPointF> pts;
+            for (const InkVertex& v : fill.vertices()) pts << QPointF(v.x, v.y);
+            return pts;
+        }());
+        EXPECT_TRUE(QRectF(90, 90, 220, 220).contains(box) && box.width() > 150) << c.what;
+        ASSERT_FALSE(r.reports.isEmpty()) << "the blob goes to the block";
+        runSync(r.store.flushAll());
+        const InkEntityList stored = decodeEntityBlob(r.vault.files.value(QStringLiteral("n1/") + *r.s().attrs().strokeBlobId));
+        EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [](const InkEntityPtr& e) { return e->kind() == InkEntityKind::shapeFill; }), 1)
+            << "stored with the drawing";
+        r.s().undo();
+        EXPECT_TRUE(r.s().extraEntities().isEmpty()) << "one undo takes it";
+    }
+}
+
 TEST(InkCanvasSelection, DashesAndTheActionBarsPlace) {
     const QList<QLineF> d = InkCanvasSelection::dashes({0, 0}, {25, 0});
     ASSERT_EQ(d.size(), 3);

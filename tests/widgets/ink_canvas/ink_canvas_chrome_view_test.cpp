@@ -299,7 +299,7 @@ TEST_F(InkChromeView, TheColourChipsPopoverAppliesLiveAndCommitsASwatch) {
 
 TEST_F(InkChromeView, TheSettingsPopoverChangesThePaperAndLeadsToTheSizePopover) {
     // Tall enough for the whole rail, the settings button at its end.
-    open(QSizeF(600, 640));
+    open(QSizeF(600, 700));
     auto inked = [&] {
         const QImage img = window()->grabWindow();
         int n = 0;
@@ -332,7 +332,7 @@ TEST_F(InkChromeView, TheSettingsPopoverChangesThePaperAndLeadsToTheSizePopover)
     tapWhenStill(find(QStringLiteral("inkSettingsSizeRow")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return find(QStringLiteral("inkSizePopover")) != nullptr; }, 10000));
     ASSERT_TRUE(FrostedMenuController::openMenu());
-    // 600 × 640 is no preset: it opens upright, and turning only turns the grids.
+    // 600 × 700 is no preset: it opens upright, and turning only turns the grids.
     ASSERT_TRUE(find(QStringLiteral("inkSizePortrait")));
     EXPECT_TRUE(find(QStringLiteral("inkSizePortrait"))->property("selected").toBool());
     tapWhenStill(find(QStringLiteral("inkSizeLandscape")));
@@ -487,6 +487,42 @@ TEST_F(InkChromeView, HoldingAPenButtonOpensItsNibMenuWhichChangesNothing) {
     EXPECT_EQ(canvas->surface().tool(), InkTool::eraserVector);
 }
 
+TEST_F(InkChromeView, TheFillToolFillsADrawnSquareAndOneUndoTakesItBack) {
+    open(QSizeF(600, 420));
+    const auto onCanvas = [&](QPointF c) { return canvas->mapToScene(canvas->surface().viewport().matrix().map(c)).toPoint(); };
+    // One stroke round a square, its samples close together.
+    const QList<QPointF> corners = {{200, 100}, {400, 100}, {400, 300}, {200, 300}, {200, 100}};
+    QTest::mousePress(window(), Qt::LeftButton, {}, onCanvas(corners[0]));
+    for (qsizetype c = 1; c < corners.size(); ++c)
+        for (int k = 1; k <= 20; ++k) QTest::mouseMove(window(), onCanvas(corners[c - 1] + (corners[c] - corners[c - 1]) * k / 20), 10);
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, onCanvas(corners.last()), 10);
+    settle();
+    ASSERT_EQ(canvas->surface().strokes().size(), 1);
+    click(QStringLiteral("fill"));
+    ASSERT_EQ(canvas->surface().tool(), InkTool::fill);
+    QTest::mouseClick(window(), Qt::LeftButton, {}, onCanvas({520, 200}));
+    settle();
+    EXPECT_EQ(canvas->shownToast(), bilingual(QStringLiteral("Tap inside a closed shape to fill"), QStringLiteral("请在封闭区域内点击以填充")));
+    EXPECT_TRUE(canvas->surface().extraEntities().isEmpty());
+    QTest::mouseClick(window(), Qt::LeftButton, {}, onCanvas({300, 200}));
+    settle();
+    ASSERT_EQ(canvas->surface().extraEntities().size(), 1);
+    EXPECT_EQ(canvas->surface().strokes().size(), 1) << "the fill's tap draws no stroke";
+    EXPECT_EQ(part(QStringLiteral("inkEntities")).value(QStringLiteral("text")).toString(), QStringLiteral("fills 1 texts 0"));
+    // Drawn: amber at half over white inside, white outside.
+    const QImage frame = window()->grabWindow();
+    const QColor inside = frame.pixelColor(onCanvas({300, 200}));
+    EXPECT_NEAR(inside.red(), 255, 12);
+    EXPECT_NEAR(inside.green(), 229, 16);
+    EXPECT_NEAR(inside.blue(), 127, 20);
+    const QColor outside = frame.pixelColor(onCanvas({520, 200}));
+    EXPECT_GT(outside.blue(), 240) << "no fill outside the square";
+    QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_TRUE(canvas->surface().extraEntities().isEmpty());
+    EXPECT_EQ(canvas->surface().strokes().size(), 1);
+}
+
 // The block's menus with a clipboard and a save dialog on memory.
 class InkMenusView : public InkChromeView {
 protected:
@@ -589,7 +625,7 @@ TEST_F(InkMenusView, ExportAsPngAsksWhereWithOnlyItsExtensionAndWritesThere) {
 
 TEST_F(InkMenusView, TheMorePanelExportsThroughTheExportMenuAndClearsAfterAsking) {
     // Tall enough for the whole rail, More at its end.
-    open(QSizeF(600, 680));
+    open(QSizeF(600, 740));
     // An empty drawing: both rows dimmed and deaf; the close icon closes.
     click(QStringLiteral("more"));
     ASSERT_TRUE(find(QStringLiteral("inkMorePopover")));
@@ -614,7 +650,7 @@ TEST_F(InkMenusView, TheMorePanelExportsThroughTheExportMenuAndClearsAfterAsking
     awaitToast();
     ASSERT_EQ(dialog->saveKindsAsked().size(), 1);
     EXPECT_EQ(dialog->saveKindsAsked()[0].extensions, QStringList({"jpg"}));
-    EXPECT_EQ(QImage(path).size(), QSize(600, 680));
+    EXPECT_EQ(QImage(path).size(), QSize(600, 740));
     EXPECT_EQ(canvas->surface().strokes().size(), 1);
 
     click(QStringLiteral("more"));
@@ -628,7 +664,7 @@ TEST_F(InkMenusView, TheMorePanelExportsThroughTheExportMenuAndClearsAfterAsking
 }
 
 TEST_F(InkMenusView, TheLayersPopoverAddsHidesAndMergesDownIntoTheStoredDrawing) {
-    open(QSizeF(600, 640));
+    open(QSizeF(600, 700));
     stroke(QPoint(120, 150), QPoint(520, 150));
     click(QStringLiteral("layers"));
     ASSERT_TRUE(shown(QStringLiteral("inkLayersPopover")));
@@ -673,7 +709,7 @@ TEST_F(InkMenusView, TheLayersPopoverAddsHidesAndMergesDownIntoTheStoredDrawing)
 }
 
 TEST_F(InkMenusView, DraggingALayersHandleReordersTheLayers) {
-    open(QSizeF(600, 640));
+    open(QSizeF(600, 700));
     click(QStringLiteral("layers"));
     tapWhenStill(shown(QStringLiteral("inkLayersAdd")));
     tapWhenStill(shown(QStringLiteral("inkLayersAdd")));
