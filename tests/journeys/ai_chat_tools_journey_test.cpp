@@ -20,10 +20,19 @@ struct Look {
     const char* name;
     const char* locale;
     const char* title;
+    // The chat's own words for what the tools did.
+    const char* renamed;
+    const char* currentNote;
+    const char* readNoteTool;
+    const char* noSync;
 };
 
 const QList<Look>& looks() {
-    static const QList<Look> all{{"english", "en", "Seedling plan"}, {"chinese", "zh", "育苗计划"}};
+    static const QList<Look> all{
+        {"english", "en", "Seedling plan", "Renamed note to \"Seedling plan\".", "Current note: ", "get current note",
+         "Sync is not configured."},
+        {"chinese", "zh", "育苗计划", "已将笔记重命名为「育苗计划」。", "当前笔记：", "查看当前笔记", "尚未配置同步。"},
+    };
     return all;
 }
 
@@ -80,6 +89,13 @@ bool resultShows(const ItemMap& m, const QString& words) {
     return false;
 }
 
+bool toolLineShows(const ItemMap& m, const QString& words) {
+    for (const Item& i : m.all(QStringLiteral("aiChatToolLine"))) {
+        if (i.visible && i.text == words) return true;
+    }
+    return false;
+}
+
 class AiChatToolsJourney : public ::testing::TestWithParam<Look> {};
 
 TEST_P(AiChatToolsJourney, ARenameWaitsOnItsCardAndApproveRenamesTheNote) {
@@ -91,9 +107,9 @@ TEST_P(AiChatToolsJourney, ARenameWaitsOnItsCardAndApproveRenamesTheNote) {
     // after it come only when the tool reported what the keys name.
     const Json byPrompt{{"RENAME-IT", renameCall(title)},
                         {"WHICH-NOTE", toolCall("get_current_note", Json::object())},
-                        {("Current note: " + title).toStdString(), "You have the seedling plan open."},
+                        {(QString::fromUtf8(look.currentNote) + title).toStdString(), "You have the seedling plan open."},
                         {"SYNC-STATE", toolCall("get_sync_status", Json::object())},
-                        {"Sync is not configured.", "Sync is not set up for this vault yet."}};
+                        {look.noSync, "Sync is not set up for this vault yet."}};
     ModelServer server(byPrompt, answers.filePath(QStringLiteral("answers.json")));
     writeAppSettings(j.folders(), Json{{"locale", look.locale}, {"enableMultiTab", false}});
     j.run([&] {
@@ -129,6 +145,7 @@ TEST_P(AiChatToolsJourney, ARenameWaitsOnItsCardAndApproveRenamesTheNote) {
             app.click(QStringLiteral("aiChatApprove"));
             app.waitFor(QStringLiteral("aiChatResultCard"), {}, 60000);
             app.waitFor(QStringLiteral("titleField"), [&](const Item& i) { return i.text == title; }, 30000);
+            check(resultShows(app.map(), QString::fromUtf8(look.renamed)), QStringLiteral("the result card does not tell the rename"));
             keepScreen(j, QStringLiteral("result_card_%1").arg(QLatin1String(look.name)));
         });
         j.step("asked which note is open, the chat reads the open note and names it", [&] {
@@ -137,8 +154,9 @@ TEST_P(AiChatToolsJourney, ARenameWaitsOnItsCardAndApproveRenamesTheNote) {
             app.key(QStringLiteral("Return"));
             app.waitUntil([&](const ItemMap& m) { return answerShows(m, QStringLiteral("seedling plan open")); },
                           QStringLiteral("the answer naming the open note"), 60000);
-            check(resultShows(app.map(), QStringLiteral("Current note: ") + title),
+            check(resultShows(app.map(), QString::fromUtf8(look.currentNote) + title),
                   QStringLiteral("no result card names the open note"));
+            check(toolLineShows(app.map(), QString::fromUtf8(look.readNoteTool)), QStringLiteral("the tool's line is not in the interface's language"));
             keepScreen(j, QStringLiteral("current_note_%1").arg(QLatin1String(look.name)));
         });
         j.step("asked the sync status, the chat reads what the sync dot shows: not set up", [&] {
@@ -147,7 +165,7 @@ TEST_P(AiChatToolsJourney, ARenameWaitsOnItsCardAndApproveRenamesTheNote) {
             app.key(QStringLiteral("Return"));
             app.waitUntil([&](const ItemMap& m) { return answerShows(m, QStringLiteral("not set up for this vault")); },
                           QStringLiteral("the answer on the sync status"), 60000);
-            check(resultShows(app.map(), QStringLiteral("Sync is not configured.")), QStringLiteral("no result card on the sync status"));
+            check(resultShows(app.map(), QString::fromUtf8(look.noSync)), QStringLiteral("no result card on the sync status"));
             app.waitFor(QStringLiteral("syncIcon"));
             keepScreen(j, QStringLiteral("sync_status_%1").arg(QLatin1String(look.name)));
         });

@@ -26,11 +26,12 @@ QCoro::Task<ActionResult> createNote(Json params, WorkspaceContext context) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) co_return ActionResult::failure(QStringLiteral("Failed to create note: ") + actionErrorText(failure));
+    if (failure) co_return ActionResult::failure(bilingual(QStringLiteral("Failed to create note: "), QStringLiteral("新建笔记失败：")) +
+                                                   actionErrorText(failure));
     Json data = Json::object();
     data["noteId"] = json::toStd(id);
     data["title"] = json::toStd(title);
-    ActionResult r = ActionResult::ok(ActionResultType::noteCreated, std::move(data), QStringLiteral("Created note: ") + title);
+    ActionResult r = ActionResult::ok(ActionResultType::noteCreated, std::move(data), bilingual(QStringLiteral("Created note: "), QStringLiteral("已新建笔记：")) + title);
     r.undoPayload = UndoPayload{QStringLiteral("create_note"), params, Json{{"createdNoteId", json::toStd(id)}}};
     co_return r;
 }
@@ -53,8 +54,9 @@ QString createPreview(const Json& params, const WorkspaceContext&) {
 
 QCoro::Task<ActionResult> insertAtCursor(Json params, WorkspaceContext context) {
     const QString markdown = action_params::textOr(params, "markdown");
-    if (markdown.isEmpty()) co_return ActionResult::failure(QStringLiteral("No content to insert."));
-    if (!context.callbacks.insertAtCursor) co_return ActionResult::failure(QStringLiteral("Editor not available for insertion."));
+    if (markdown.isEmpty()) co_return ActionResult::failure(bilingual(QStringLiteral("No content to insert."), QStringLiteral("没有可插入的内容。")));
+    if (!context.callbacks.insertAtCursor) co_return ActionResult::failure(
+        bilingual(QStringLiteral("Editor not available for insertion."), QStringLiteral("编辑器不可用，无法插入。")));
     context.callbacks.insertAtCursor(markdown);
     if (context.callbacks.saveDocument) context.callbacks.saveDocument();
     Json data = Json::object();
@@ -62,7 +64,7 @@ QCoro::Task<ActionResult> insertAtCursor(Json params, WorkspaceContext context) 
     data["length"] = markdown.size();
     data["noteId"] = json::toStd(context.currentNoteId.value_or(QString()));
     co_return ActionResult::ok(ActionResultType::editorAction, std::move(data),
-                               QStringLiteral("Inserted %1 characters at cursor.").arg(markdown.size()));
+                               bilingual(QStringLiteral("Inserted %1 characters at cursor."), QStringLiteral("已在光标处插入 %1 个字符。")).arg(markdown.size()));
 }
 
 QString insertPreview(const Json& params, const WorkspaceContext& context) {
@@ -74,14 +76,15 @@ QString insertPreview(const Json& params, const WorkspaceContext& context) {
 
 QCoro::Task<ActionResult> setNoteTitle(Json params, WorkspaceContext context) {
     const QString title = action_params::textOr(params, "title").trimmed();
-    if (title.isEmpty()) co_return ActionResult::failure(QStringLiteral("Title cannot be empty."));
-    if (!context.callbacks.setNoteTitle) co_return ActionResult::failure(QStringLiteral("Editor not available for title change."));
+    if (title.isEmpty()) co_return ActionResult::failure(bilingual(QStringLiteral("Title cannot be empty."), QStringLiteral("标题不能为空。")));
+    if (!context.callbacks.setNoteTitle) co_return ActionResult::failure(
+        bilingual(QStringLiteral("Editor not available for title change."), QStringLiteral("编辑器不可用，无法修改标题。")));
     context.callbacks.setNoteTitle(title);
     Json data = Json::object();
     data["noteId"] = json::toStd(context.currentNoteId.value_or(QString()));
     data["oldTitle"] = json::toStd(context.currentNoteTitle.value_or(QString()));
     data["newTitle"] = json::toStd(title);
-    co_return ActionResult::ok(ActionResultType::simple, std::move(data), QStringLiteral("Renamed note to \"%1\".").arg(title));
+    co_return ActionResult::ok(ActionResultType::simple, std::move(data), bilingual(QStringLiteral("Renamed note to \"%1\"."), QStringLiteral("已将笔记重命名为「%1」。")).arg(title));
 }
 
 QString titlePreview(const Json& params, const WorkspaceContext& context) {

@@ -6,6 +6,7 @@
 #include "core/derived/derived_service.h"
 #include "core/sync/sync_status_service.h"
 #include "core/tags/tag_service.h"
+#include "utils/bilingual.h"
 
 namespace tessik::detail_search_actions {
 
@@ -15,10 +16,11 @@ using action_params::plural;
 QCoro::Task<ActionResult> searchNotes(Json params, WorkspaceContext) {
     const QString query = action_params::textOr(params, "query");
     const qint64 limit = action_params::integer(params, "limit").value_or(10);
-    if (query.isEmpty()) co_return ActionResult::failure(QStringLiteral("Search query cannot be empty."));
+    if (query.isEmpty()) co_return ActionResult::failure(bilingual(QStringLiteral("Search query cannot be empty."), QStringLiteral("搜索内容不能为空。")));
     DerivedService& derived = DerivedService::instance();
     if (!derived.isInitialized()) {
-        co_return ActionResult::failure(QStringLiteral("Search index is still building. Please try again in a moment."));
+        co_return ActionResult::failure(bilingual(QStringLiteral("Search index is still building. Please try again in a moment."),
+                                                        QStringLiteral("搜索索引仍在建立，请稍后再试。")));
     }
     const QList<SearchResult> hits = derived.searchNotes(query, static_cast<int>(std::clamp<qint64>(limit, 0, 1 << 20)));
     Json notes = Json::array();
@@ -33,35 +35,36 @@ QCoro::Task<ActionResult> searchNotes(Json params, WorkspaceContext) {
     data["count"] = hits.size();
     data["notes"] = std::move(notes);
     co_return ActionResult::ok(ActionResultType::noteList, std::move(data),
-                               QStringLiteral("Found %1 matching \"%2\".").arg(plural(hits.size(), "note"), query));
+                               bilingual(QStringLiteral("Found %1 matching \"%2\".").arg(plural(hits.size(), "note"), query),
+                                         QStringLiteral("找到 %1 篇与「%2」相关的笔记。").arg(hits.size()).arg(query)));
 }
 
 QCoro::Task<ActionResult> getNoteInfo(Json params, WorkspaceContext) {
     const QString noteId = action_params::textOr(params, "noteId");
     if (noteId.isEmpty()) co_return ActionResult::failure(QStringLiteral("noteId is required."));
     DerivedService& derived = DerivedService::instance();
-    if (!derived.isInitialized()) co_return ActionResult::failure(QStringLiteral("Service not ready."));
+    if (!derived.isInitialized()) co_return ActionResult::failure(bilingual(QStringLiteral("Service not ready."), QStringLiteral("服务尚未就绪。")));
     const std::optional<SearchIndexEntry> entry = derived.getSearchEntry(noteId);
-    if (!entry) co_return ActionResult::failure(QStringLiteral("Note not found: ") + noteId);
+    if (!entry) co_return ActionResult::failure(bilingual(QStringLiteral("Note not found: "), QStringLiteral("找不到笔记：")) + noteId);
     QString snippet = entry->plainText;
     if (snippet.size() > 200) snippet = snippet.left(200) + QStringLiteral("...");
     Json data = Json::object();
     data["noteId"] = json::toStd(noteId);
     data["title"] = json::toStd(entry->title);
     data["snippet"] = json::toStd(snippet);
-    co_return ActionResult::ok(ActionResultType::simple, std::move(data), QStringLiteral("Note: ") + entry->title);
+    co_return ActionResult::ok(ActionResultType::simple, std::move(data), bilingual(QStringLiteral("Note: "), QStringLiteral("笔记：")) + entry->title);
 }
 
 QCoro::Task<ActionResult> getCurrentNote(Json, WorkspaceContext context) {
     if (!context.currentNoteId) {
-        co_return ActionResult::ok(ActionResultType::simple, std::nullopt, QStringLiteral("No note is currently open."));
+        co_return ActionResult::ok(ActionResultType::simple, std::nullopt, bilingual(QStringLiteral("No note is currently open."), QStringLiteral("当前没有打开的笔记。")));
     }
     Json data = Json::object();
     data["noteId"] = json::toStd(*context.currentNoteId);
     data["title"] = json::toStd(context.currentNoteTitle.value_or(QStringLiteral("(untitled)")));
     data["hasSelection"] = context.selectedText && !context.selectedText->isEmpty();
     co_return ActionResult::ok(ActionResultType::simple, std::move(data),
-                               QStringLiteral("Current note: ") + context.currentNoteTitle.value_or(*context.currentNoteId));
+                               bilingual(QStringLiteral("Current note: "), QStringLiteral("当前笔记：")) + context.currentNoteTitle.value_or(*context.currentNoteId));
 }
 
 QCoro::Task<ActionResult> listTags(Json, WorkspaceContext) {
@@ -75,31 +78,35 @@ QCoro::Task<ActionResult> listTags(Json, WorkspaceContext) {
     Json data = Json::object();
     data["count"] = n;
     data["tags"] = std::move(tags);
-    co_return ActionResult::ok(ActionResultType::tagList, std::move(data), plural(n, "tag") + QStringLiteral(" found."));
+    co_return ActionResult::ok(ActionResultType::tagList, std::move(data), bilingual(plural(n, "tag") + QStringLiteral(" found."), QStringLiteral("找到 %1 个标签。").arg(n)));
 }
 
 // What the sync status dot shows, in words.
 QString syncMessage(const SyncStatusState& s) {
     switch (s.status) {
     case SyncStatus::notConfigured:
-        return QStringLiteral("Sync is not configured.");
+        return bilingual(QStringLiteral("Sync is not configured."), QStringLiteral("尚未配置同步。"));
     case SyncStatus::disconnected:
-        return QStringLiteral("Sync is disconnected.");
+        return bilingual(QStringLiteral("Sync is disconnected."), QStringLiteral("同步已断开。"));
     case SyncStatus::connecting:
-        return QStringLiteral("Connecting to the sync server.");
+        return bilingual(QStringLiteral("Connecting to the sync server."), QStringLiteral("正在连接同步服务器。"));
     case SyncStatus::syncing:
-        return QStringLiteral("Syncing (%1 to upload, %2 to download).").arg(s.pendingUploads).arg(s.pendingDownloads);
+        return bilingual(QStringLiteral("Syncing (%1 to upload, %2 to download)."), QStringLiteral("正在同步（待上传 %1，待下载 %2）。"))
+            .arg(s.pendingUploads)
+            .arg(s.pendingDownloads);
     case SyncStatus::synced:
-        return s.lastSyncAt ? QStringLiteral("Last synced at %1.").arg(s.lastSyncAt->toString(Qt::ISODate))
-                            : QStringLiteral("Synced.");
+        return s.lastSyncAt ? bilingual(QStringLiteral("Last synced at %1."), QStringLiteral("上次同步于 %1。")).arg(s.lastSyncAt->toString(Qt::ISODate))
+                            : bilingual(QStringLiteral("Synced."), QStringLiteral("已同步。"));
     case SyncStatus::conflict:
-        return QStringLiteral("Sync found %1.").arg(plural(s.conflictCount, "conflict"));
+        return bilingual(QStringLiteral("Sync found %1.").arg(plural(s.conflictCount, "conflict")),
+                         QStringLiteral("同步发现 %1 处冲突。").arg(s.conflictCount));
     case SyncStatus::error:
-        return QStringLiteral("Sync failed: ") + s.errorMessage.value_or(QStringLiteral("unknown error"));
+        return bilingual(QStringLiteral("Sync failed: "), QStringLiteral("同步失败：")) +
+               s.errorMessage.value_or(bilingual(QStringLiteral("unknown error"), QStringLiteral("未知错误")));
     case SyncStatus::offline:
-        return QStringLiteral("Offline: sync waits for the network.");
+        return bilingual(QStringLiteral("Offline: sync waits for the network."), QStringLiteral("离线：同步将在联网后继续。"));
     }
-    return QStringLiteral("Never synced.");
+    return bilingual(QStringLiteral("Never synced."), QStringLiteral("从未同步。"));
 }
 
 QCoro::Task<ActionResult> getSyncStatus(Json, WorkspaceContext) {

@@ -8,6 +8,7 @@
 #include "core/actions/action_sets.h"
 #include "core/ai/agent/adapters/tool_calling_adapter.h"
 #include "core/ai/ai_service.h"
+#include "core/ai/embedding/embedding_service.h"
 #include "core/tags/tag_service.h"
 #include "models/note_model.h"
 #include "widgets/editor_pane/editor_pane_decorations.h"
@@ -145,6 +146,13 @@ void EditorPaneState::setupAiChatCallbacks() {
         return readyCanvasAnswer(drawn);
     };
     c.appendContentToNote = args_.onAppendContentToNote;
+    // Related by the notes' embeddings, as the links tab finds them.
+    c.findRelatedNotes = [this]() -> QCoro::Task<QList<QPair<QString, double>>> {
+        QList<QPair<QString, double>> out;
+        auto finding = EmbeddingService::instance().findRelated(noteId());
+        for (const EmbeddingHit& hit : co_await std::move(finding)) out.push_back({hit.noteId, hit.similarity});
+        co_return out;
+    };
     c.getNoteTags = [this] { return args_.note ? args_.note->tags() : QStringList(); };
     c.addTagToNote = [this](const QString& tag) { addTagFromChat(tag); };
     c.rejectTagSuggestion = [this](const QString& tag) { TagServiceV2::instance().rejectSuggestion(noteId(), tag); };

@@ -22,6 +22,10 @@ Item {
     required property var plan
     required property bool applicable
     required property bool templateAnswer
+    required property string suggestionKind
+    required property var titleSuggestions
+    required property var tagRecommendations
+    required property var relatedNotes
     required property int index
     function t(en, zh) { return app && app.chinese ? zh : en }
     function mix(f) { return Qt.rgba(paper.r + (ink.r - paper.r) * f, paper.g + (ink.g - paper.g) * f,
@@ -30,6 +34,7 @@ Item {
     function faint(c, a) { const k = Qt.lighter(c, 1.0); return Qt.rgba(k.r, k.g, k.b, a) }
     readonly property color successTone: "#5B7553"
     readonly property color danger: "#B3463C"
+    readonly property color tagTint: "#5C6BC0"
     implicitHeight: loader.item ? loader.item.implicitHeight : 0
     height: implicitHeight
 
@@ -84,8 +89,15 @@ Item {
                 id: column
                 width: parent.width
                 spacing: 8
+                // Titles, tags or related notes the user acts on, in place of the text.
+                Loader {
+                    active: view.suggestionKind.length > 0
+                    visible: active
+                    width: column.width
+                    sourceComponent: suggestionList
+                }
                 Repeater {
-                    model: view.blocks
+                    model: view.suggestionKind.length > 0 ? [] : view.blocks
                     delegate: Loader {
                         required property var modelData
                         width: column.width
@@ -94,7 +106,7 @@ Item {
                     }
                 }
                 Text {
-                    visible: view.blocks.length === 0 && !view.streaming
+                    visible: view.blocks.length === 0 && !view.streaming && view.suggestionKind.length === 0
                     width: parent.width
                     text: view.content
                     textFormat: Text.PlainText
@@ -193,6 +205,224 @@ Item {
                         visible: !view.templateAnswer && view.messages.canCreateReminder()
                         icon: "alarm_add"; tip: view.t("Create Reminder", "创建提醒"); ink: view.ink; accent: view.ink
                         onClicked: view.messages.createReminder(view.messageId)
+                    }
+                }
+            }
+        }
+    }
+
+    // The list of a titles, tags or related-notes answer, under its heading.
+    Component {
+        id: suggestionList
+        Column {
+            objectName: "aiChatSuggestions_" + view.suggestionKind
+            spacing: 8
+            Text {
+                objectName: "aiChatSuggestionHeading"
+                width: parent.width
+                text: view.suggestionKind === "titles" ? view.t("Suggested titles for this note:", "为这篇笔记建议以下标题：")
+                    : view.suggestionKind === "tags" ? view.t("Suggested tags for this note:", "为这篇笔记推荐以下标签：")
+                    : view.t("AI Related Notes", "AI 关联推荐")
+                wrapMode: Text.Wrap
+                color: view.mix(0.65)
+                font.pixelSize: 13
+                font.family: (view.app ? view.app.fontFamily : "")
+            }
+            Column {
+                visible: view.suggestionKind === "titles"
+                width: parent.width
+                spacing: 6
+                Repeater {
+                    model: view.suggestionKind === "titles" ? view.titleSuggestions : []
+                    delegate: Rectangle {
+                        required property var modelData
+                        required property int index
+                        objectName: "aiChatTitleSuggestion_" + index
+                        property string text: modelData.title
+                        width: parent.width
+                        height: titleColumn.implicitHeight + 16
+                        radius: 8
+                        color: titleHover.hovered ? view.mix(0.08) : view.mix(0.04)
+                        border.color: view.mix(0.1)
+                        MaterialIcon { id: titleIcon; x: 10; anchors.verticalCenter: parent.verticalCenter; name: "title"; size: 16; color: view.mix(0.6) }
+                        Column {
+                            id: titleColumn
+                            x: 34; y: 8
+                            width: parent.width - 34 - 30
+                            spacing: 2
+                            Text {
+                                width: parent.width
+                                text: modelData.title
+                                textFormat: Text.PlainText
+                                wrapMode: Text.Wrap
+                                color: view.ink
+                                font.pixelSize: 14
+                                font.weight: Font.DemiBold
+                                font.family: (view.app ? view.app.fontFamily : "")
+                            }
+                            Text {
+                                objectName: "aiChatTitleReason"
+                                visible: modelData.reason.length > 0
+                                width: parent.width
+                                text: modelData.reason
+                                textFormat: Text.PlainText
+                                wrapMode: Text.Wrap
+                                color: view.mix(0.55)
+                                font.pixelSize: 12
+                                font.family: (view.app ? view.app.fontFamily : "")
+                            }
+                        }
+                        MaterialIcon { anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter; name: "arrow_forward"; size: 16; color: view.mix(0.5) }
+                        HoverHandler { id: titleHover; cursorShape: Qt.PointingHandCursor }
+                        TapHandler { onTapped: view.messages.applyTitle(modelData.title) }
+                    }
+                }
+            }
+            Flow {
+                visible: view.suggestionKind === "tags"
+                width: parent.width
+                spacing: 6
+                Repeater {
+                    model: view.suggestionKind === "tags" ? view.tagRecommendations : []
+                    delegate: Rectangle {
+                        id: chip
+                        required property var modelData
+                        objectName: "aiChatTagChip_" + modelData.tagId
+                        property string text: modelData.name
+                        readonly property bool hasReason: modelData.reason.length > 0
+                        width: Math.min(parent.width, chipLine.implicitWidth + 24 + 56)
+                        height: chipText.implicitHeight + 12
+                        radius: 8
+                        color: Qt.rgba(0.36, 0.42, 0.75, 0.06)
+                        border.color: Qt.rgba(0.36, 0.42, 0.75, 0.25)
+                        Column {
+                            id: chipText
+                            x: 10; y: 6
+                            width: parent.width - 20 - 56
+                            spacing: 2
+                            Row {
+                                id: chipLine
+                                spacing: 5
+                                Text {
+                                    text: chip.modelData.name
+                                    textFormat: Text.PlainText
+                                    color: view.ink
+                                    font.pixelSize: 13
+                                    font.weight: Font.DemiBold
+                                    font.family: (view.app ? view.app.fontFamily : "")
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                                Repeater {
+                                    // The badges: a tag to be made, and who suggests it.
+                                    model: (chip.modelData.isNew ? [{ key: "new", label: view.t("NEW", "新"), tone: "#7C4DFF" }] : [])
+                                           .concat(chip.modelData.source.length === 0 ? []
+                                                   : chip.modelData.source === "ai" ? [{ key: "ai", label: "AI", tone: "#7C4DFF" }]
+                                                   : [{ key: "rule", label: view.t("RULE", "规则"), tone: "#00897B" }])
+                                    delegate: Rectangle {
+                                        required property var modelData
+                                        objectName: "aiChatTagBadge_" + modelData.key
+                                        property string text: modelData.label
+                                        width: badgeText.implicitWidth + 8; height: 16; radius: 4
+                                        anchors.verticalCenter: parent.verticalCenter
+                                        color: view.faint(modelData.tone, 0.14)
+                                        Text {
+                                            id: badgeText
+                                            anchors.centerIn: parent
+                                            text: modelData.label
+                                            color: modelData.tone
+                                            font.pixelSize: 10
+                                            font.weight: Font.Bold
+                                            font.family: (view.app ? view.app.fontFamily : "")
+                                        }
+                                    }
+                                }
+                                Text {
+                                    objectName: "aiChatTagPercent"
+                                    text: chip.modelData.percent + "%"
+                                    color: view.mix(0.55)
+                                    font.pixelSize: 12
+                                    font.family: (view.app ? view.app.fontFamily : "")
+                                    anchors.verticalCenter: parent.verticalCenter
+                                }
+                            }
+                            Text {
+                                visible: chip.hasReason
+                                width: Math.min(parent.width, implicitWidth)
+                                text: chip.modelData.reason
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                color: view.mix(0.5)
+                                font.pixelSize: 11
+                                font.family: (view.app ? view.app.fontFamily : "")
+                            }
+                        }
+                        Row {
+                            anchors.right: parent.right
+                            anchors.rightMargin: 4
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: 0
+                            AiChatIconButton {
+                                objectName: "aiChatTagConfirm_" + chip.modelData.tagId
+                                icon: "check"; tip: view.t("Add tag", "添加标签"); ink: "#4CAF50"; accent: "#4CAF50"
+                                onClicked: view.messages.confirmTag(view.messageId, chip.modelData.tagId)
+                            }
+                            AiChatIconButton {
+                                objectName: "aiChatTagReject_" + chip.modelData.tagId
+                                icon: "close"; tip: view.t("Dismiss", "忽略"); ink: view.mix(0.6); accent: view.ink
+                                onClicked: view.messages.rejectTag(view.messageId, chip.modelData.tagId)
+                            }
+                        }
+                    }
+                }
+            }
+            Column {
+                visible: view.suggestionKind === "related"
+                width: parent.width
+                spacing: 4
+                Repeater {
+                    model: view.suggestionKind === "related" ? view.relatedNotes : []
+                    delegate: Rectangle {
+                        required property var modelData
+                        objectName: "aiChatRelatedNote_" + modelData.noteId
+                        property string text: modelData.title
+                        width: parent.width
+                        height: 36
+                        radius: 8
+                        color: relatedHover.hovered ? view.mix(0.08) : view.mix(0.04)
+                        border.color: view.mix(0.1)
+                        MaterialIcon { id: docIcon; x: 10; anchors.verticalCenter: parent.verticalCenter; name: "description"; size: 16; color: view.mix(0.6) }
+                        Text {
+                            x: 34
+                            width: parent.width - 34 - pill.width - 40
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: modelData.title
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            color: view.ink
+                            font.pixelSize: 13
+                            font.family: (view.app ? view.app.fontFamily : "")
+                        }
+                        Rectangle {
+                            id: pill
+                            anchors.right: parent.right; anchors.rightMargin: 32
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: pillText.implicitWidth + 12; height: 18; radius: 9
+                            color: view.mix(0.08)
+                            Text {
+                                id: pillText
+                                objectName: "aiChatRelatedPercent"
+                                anchors.centerIn: parent
+                                text: modelData.percent + "%"
+                                color: view.mix(0.6)
+                                font.pixelSize: 11
+                                font.family: (view.app ? view.app.fontFamily : "")
+                            }
+                        }
+                        MaterialIcon { anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter; name: "arrow_forward"; size: 16; color: view.mix(0.5) }
+                        HoverHandler { id: relatedHover; cursorShape: Qt.PointingHandCursor }
+                        TapHandler { onTapped: view.messages.openRelatedNote(modelData.noteId) }
                     }
                 }
             }

@@ -3,12 +3,16 @@
 #include "markdown/chat_answer_blocks.h"
 #include "platform/clipboard.h"
 #include "platform/file_open_dialog.h"
+#include "utils/bilingual.h"
 #include "widgets/ai/chat/ai_chat_controller.h"
 #include "widgets/ai/chat/ai_chat_word_export.h"
 
 #include <QCoro/QCoroTask>
 
+#include <QtCore/QRegularExpression>
 #include <QtCore/QVariantMap>
+
+#include <cmath>
 
 AiChatMessageModel::AiChatMessageModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -66,9 +70,39 @@ QString AiChatMessageModel::kindOf(const ChatMessage& m) {
     return QStringLiteral("assistant");
 }
 
+QString AiChatMessageModel::suggestionKindOf(const ChatMessage& m, const std::optional<QStringList>& titles,
+                                             const std::optional<QList<TagRecommendation>>& tags) {
+    if (m.isStreaming) return {};
+    if (m.messageType == ChatMessageType::titleSuggestion && titles && !titles->isEmpty()) return QStringLiteral("titles");
+    if (m.messageType == ChatMessageType::tagSuggestion && tags && !tags->isEmpty()) return QStringLiteral("tags");
+    if (m.messageType == ChatMessageType::relatedNotes && m.relatedNotesData && !m.relatedNotesData->isEmpty()) {
+        return QStringLiteral("related");
+    }
+    return {};
+}
+
+QString AiChatMessageModel::titleReasonIn(const QString& content, const QString& title) {
+    static const QRegularExpression numbered(QStringLiteral("^\\d+\\.\\s+\\*\\*(.+?)\\*\\*\\s*[\u2014\u2013-]\\s*(.+)$"));
+    for (const QString& raw : content.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = numbered.match(raw.trimmed());
+        if (match.hasMatch() && match.captured(1) == title) return match.captured(2).trimmed();
+    }
+    return {};
+}
+
+int AiChatMessageModel::tagPercent(double confidence) { return static_cast<int>(std::trunc(confidence * 100)); }
+
+int AiChatMessageModel::similarityPercent(double similarity) { return static_cast<int>(std::lround(similarity * 100)); }
+
 AiChatMessageModel::Row AiChatMessageModel::rowOf(const ChatMessage& m, bool waiting) const {
     const bool applicable = m.actionType == u"template_apply" || (controller_ && controller_->templateMode());
-    return Row{m.id, m.content, m.isStreaming, waiting, m.hasError, applicable};
+    QString pending;
+    if (controller_ && m.messageType == ChatMessageType::tagSuggestion) {
+        if (const auto tags = controller_->getPendingTagRecommendations(m.id)) {
+            for (const TagRecommendation& r : *tags) pending += r.tagId + QLatin1Char('\n');
+        }
+    }
+    return Row{m.id, m.content, m.isStreaming, waiting, m.hasError, applicable, pending};
 }
 
 void AiChatMessageModel::sync() {
@@ -106,7 +140,7 @@ void AiChatMessageModel::sync() {
         const Row& was = rows_[i];
         const Row& now = next[i];
         if (was.content != now.content || was.streaming != now.streaming || was.waiting != now.waiting ||
-            was.hasError != now.hasError || was.applicable != now.applicable) {
+            was.hasError != now.hasError || was.applicable != now.applicable || was.pending != now.pending) {
             rows_[i] = now;
             Q_EMIT dataChanged(index(int(i)), index(int(i)));
         }
@@ -169,6 +203,37 @@ QVariant AiChatMessageModel::data(const QModelIndex& index, int role) const {
         return row.applicable;
     case TemplateAnswerRole:
         return m->actionType == u"template_apply";
+    case SuggestionKindRole:
+        return suggestionKindOf(*m, controller_->getPendingTitleSuggestions(m->id),
+                                controller_->getPendingTagRecommendations(m->id));
+    case TitleSuggestionsRole: {
+        QVariantList out;
+        for (const QString& title : controller_->getPendingTitleSuggestions(m->id).value_or(QStringList())) {
+            out << QVariantMap{{QStringLiteral("title"), title}, {QStringLiteral("reason"), titleReasonIn(m->content, title)}};
+        }
+        return out;
+    }
+    case TagRecommendationsRole: {
+        QVariantList out;
+        for (const TagRecommendation& r : controller_->getPendingTagRecommendations(m->id).value_or(QList<TagRecommendation>())) {
+            out << QVariantMap{{QStringLiteral("tagId"), r.tagId},
+                               {QStringLiteral("name"), r.suggestedName.value_or(r.tagId)},
+                               {QStringLiteral("percent"), tagPercent(r.confidence)},
+                               {QStringLiteral("reason"), r.reasons.value(0)},
+                               {QStringLiteral("isNew"), r.suggestedName.has_value()},
+                               {QStringLiteral("source"), r.source}};
+        }
+        return out;
+    }
+    case RelatedNotesRole: {
+        QVariantList out;
+        for (const RelatedNoteView& n : m->relatedNotesData.value_or(QList<RelatedNoteView>())) {
+            out << QVariantMap{{QStringLiteral("noteId"), n.noteId},
+                               {QStringLiteral("title"), n.title.isEmpty() ? QStringLiteral("—") : n.title},
+                               {QStringLiteral("percent"), similarityPercent(n.similarity)}};
+        }
+        return out;
+    }
     default:
         return {};
     }
@@ -178,7 +243,9 @@ QHash<int, QByteArray> AiChatMessageModel::roleNames() const {
     return {{IdRole, "messageId"},     {KindRole, "kind"},       {ContentRole, "content"},
             {BlocksRole, "blocks"},    {StreamingRole, "streaming"}, {ErrorRole, "failed"},
             {WaitingRole, "waiting"},  {SuccessRole, "success"}, {PlanRole, "plan"},
-            {ApplicableRole, "applicable"}, {TemplateAnswerRole, "templateAnswer"}};
+            {ApplicableRole, "applicable"}, {TemplateAnswerRole, "templateAnswer"},
+            {SuggestionKindRole, "suggestionKind"}, {TitleSuggestionsRole, "titleSuggestions"},
+            {TagRecommendationsRole, "tagRecommendations"}, {RelatedNotesRole, "relatedNotes"}};
 }
 
 void AiChatMessageModel::approve() {
@@ -262,4 +329,28 @@ void AiChatMessageModel::createReminder(const QString& messageId) const {
     if (const auto text = contentOf(messageId); text && !text->trimmed().isEmpty()) {
         controller_->aiCreateReminder(extractReminderTitle(*text));
     }
+}
+
+void AiChatMessageModel::applyTitle(const QString& title) const {
+    if (!controller_ || title.isEmpty()) return;
+    controller_->applyTitleFromChat(title);
+    notice(bilingual(QStringLiteral("Title updated to \"") + title + QLatin1Char('"'),
+                     QStringLiteral("标题已更新为「") + title + QStringLiteral("」")),
+           2000);
+}
+
+void AiChatMessageModel::confirmTag(const QString& messageId, const QString& tagId) const {
+    if (!controller_ || tagId.isEmpty()) return;
+    controller_->confirmTagFromChat(messageId, tagId);
+    notice(bilingual(QStringLiteral("Added tag \"") + tagId + QLatin1Char('"'),
+                     QStringLiteral("已添加标签「") + tagId + QStringLiteral("」")),
+           1000);
+}
+
+void AiChatMessageModel::rejectTag(const QString& messageId, const QString& tagId) const {
+    if (controller_ && !tagId.isEmpty()) controller_->rejectTagFromChat(messageId, tagId);
+}
+
+void AiChatMessageModel::openRelatedNote(const QString& noteId) const {
+    if (controller_ && controller_->openNote && !noteId.isEmpty()) controller_->openNote(noteId);
 }

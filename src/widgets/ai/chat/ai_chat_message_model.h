@@ -47,6 +47,15 @@ public:
         // An answer made by a template: its actions are Apply, Copy, New Note
         // with Content and Word only.
         TemplateAnswerRole,
+        // The list a finished answer shows in place of its text: "titles",
+        // "tags", "related" or empty.
+        SuggestionKindRole,
+        // Titles to apply: {title, reason}.
+        TitleSuggestionsRole,
+        // Tags to confirm or reject: {tagId, name, percent, reason, isNew, source}.
+        TagRecommendationsRole,
+        // Notes to open: {noteId, title, percent}.
+        RelatedNotesRole,
     };
 
     explicit AiChatMessageModel(QObject* parent = nullptr);
@@ -63,6 +72,16 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     static QString kindOf(const ChatMessage& message);
+    // Which list the answer shows, by its type and what is still pending for
+    // it; none while it streams or when its list is empty.
+    static QString suggestionKindOf(const ChatMessage& message, const std::optional<QStringList>& titles,
+                                    const std::optional<QList<TagRecommendation>>& tags);
+    // The reason the answer's own text gives a title: its first numbered bold
+    // line naming exactly that title; empty when there is none.
+    static QString titleReasonIn(const QString& content, const QString& title);
+    // A tag's confidence cut toward zero, a note's similarity rounded, as whole percentages.
+    static int tagPercent(double confidence);
+    static int similarityPercent(double similarity);
 
     Q_INVOKABLE void approve();
     Q_INVOKABLE void reject();
@@ -88,6 +107,12 @@ public:
     // A reminder titled from the answer, where the page makes reminders.
     Q_INVOKABLE bool canCreateReminder() const;
     Q_INVOKABLE void createReminder(const QString& messageId) const;
+    // The lists' actions: a title for the note, a tag added or turned down
+    // (its chip leaves the list), a related note opened.
+    Q_INVOKABLE void applyTitle(const QString& title) const;
+    Q_INVOKABLE void confirmTag(const QString& messageId, const QString& tagId) const;
+    Q_INVOKABLE void rejectTag(const QString& messageId, const QString& tagId) const;
+    Q_INVOKABLE void openRelatedNote(const QString& noteId) const;
 
 Q_SIGNALS:
     void controllerChanged();
@@ -102,6 +127,8 @@ private:
         bool waiting = false;
         bool hasError = false;
         bool applicable = false;
+        // What the answer's list still holds, so a chip taken away redraws the row.
+        QString pending;
     };
     void sync();
     void notice(const QString& text, int ms) const;

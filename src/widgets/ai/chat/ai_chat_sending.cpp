@@ -47,7 +47,45 @@ bool hasChip(const QList<ContextChip>& chips, ContextChipType type) {
     return std::any_of(chips.begin(), chips.end(), [type](const ContextChip& c) { return c.type == type; });
 }
 
+// The chat's own actions by name in both languages; a tool of another
+// source reads as its name with spaces.
 QString toolLabel(const QString& name) {
+    static const QHash<QString, std::pair<const char*, const char*>> labels{
+        {QStringLiteral("search_notes"), {"search notes", "搜索笔记"}},
+        {QStringLiteral("get_note_info"), {"get note info", "查看笔记信息"}},
+        {QStringLiteral("get_current_note"), {"get current note", "查看当前笔记"}},
+        {QStringLiteral("list_tags"), {"list tags", "列出标签"}},
+        {QStringLiteral("get_sync_status"), {"get sync status", "查看同步状态"}},
+        {QStringLiteral("create_note"), {"create note", "新建笔记"}},
+        {QStringLiteral("insert_at_cursor"), {"insert at cursor", "在光标处插入"}},
+        {QStringLiteral("set_note_title"), {"set note title", "修改笔记标题"}},
+        {QStringLiteral("navigate_to_note"), {"navigate to note", "打开笔记"}},
+        {QStringLiteral("add_tag_to_note"), {"add tag to note", "为笔记添加标签"}},
+        {QStringLiteral("remove_tag_from_note"), {"remove tag from note", "移除笔记标签"}},
+        {QStringLiteral("suggest_tags"), {"suggest tags", "推荐标签"}},
+        {QStringLiteral("audit_tag_system"), {"audit tag system", "检查标签体系"}},
+        {QStringLiteral("set_tag_style"), {"set tag style", "设置标签样式"}},
+        {QStringLiteral("rewrite_selection"), {"rewrite selection", "改写选中文本"}},
+        {QStringLiteral("transform_selection"), {"transform selection", "转换选中文本"}},
+        {QStringLiteral("explain_selection"), {"explain selection", "解释选中文本"}},
+        {QStringLiteral("translate_selection"), {"translate selection", "翻译选中文本"}},
+        {QStringLiteral("summarize_note"), {"summarize note", "总结笔记"}},
+        {QStringLiteral("find_related_notes"), {"find related notes", "查找相关笔记"}},
+        {QStringLiteral("export_note"), {"export note", "导出笔记"}},
+        {QStringLiteral("import_notes"), {"import notes", "导入笔记"}},
+        {QStringLiteral("generate_canvas"), {"generate canvas", "生成白板"}},
+        {QStringLiteral("generate_slides"), {"generate slides", "生成幻灯片"}},
+        {QStringLiteral("decoration.list"), {"decoration.list", "列出装饰"}},
+        {QStringLiteral("decoration.add"), {"decoration.add", "添加装饰"}},
+        {QStringLiteral("decoration.remove"), {"decoration.remove", "移除装饰"}},
+        {QStringLiteral("decoration.update"), {"decoration.update", "修改装饰"}},
+        {QStringLiteral("decoration.move"), {"decoration.move", "移动装饰"}},
+        {QStringLiteral("decoration.suggest"), {"decoration.suggest", "推荐装饰"}},
+        {QStringLiteral("decoration.generate"), {"decoration.generate", "生成装饰"}},
+    };
+    if (const auto it = labels.constFind(name); it != labels.constEnd()) {
+        return bilingual(QString::fromUtf8(it->first), QString::fromUtf8(it->second));
+    }
     QString out = name;
     return out.replace(QLatin1Char('_'), QLatin1Char(' '));
 }

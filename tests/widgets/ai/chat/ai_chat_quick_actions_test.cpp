@@ -6,7 +6,10 @@
 #include "core/tags/tag_service.h"
 #include "models/note_model.h"
 #include "utils/bilingual.h"
+#include "widgets/ai/chat/ai_chat_message_model.h"
 #include "widgets/ai/chat/ai_chat_overlay.h"
+
+#include <QtTest/QSignalSpy>
 
 namespace ai_chat_quick_actions_test {
 
@@ -104,6 +107,127 @@ TEST_F(ChatActionsTest, RelatedNotesNameIndexedNotesAndRoundTheirScores) {
     chat->sendQuickAction(QStringLiteral("findRelatedNotes"));
     settle();
     EXPECT_EQ(chat->messages().last().messageType, ChatMessageType::normal);
+}
+
+TEST(ChatSuggestionLists, ATitlesReasonIsItsFirstNumberedBoldLineAndPercentsCutOrRound) {
+    const QString text = QString::fromUtf8("Suggested titles for this note:\n\n"
+                                           "1. **Seed trays** – keeps the crop in view  \n"
+                                           "  2. **Seed trays** — a later reason\n"
+                                           "3. **Watering** - short\n"
+                                           "**Loose** — not numbered\n"
+                                           "4. Plain — not bold\n");
+    const struct {
+        const char* title;
+        const char* reason;
+    } cases[] = {
+        {"Seed trays", "keeps the crop in view"},  // an en dash, trimmed; the first line wins
+        {"Watering", "short"},                     // a hyphen
+        {"Loose", ""},                             // a bold line without its number
+        {"Plain", ""},                             // numbered, not bold
+        {"Seed", ""},                              // the whole title only
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AiChatMessageModel::titleReasonIn(text, QString::fromUtf8(c.title)), QString::fromUtf8(c.reason)) << c.title;
+    }
+    EXPECT_EQ(AiChatMessageModel::tagPercent(0.999), 99);
+    EXPECT_EQ(AiChatMessageModel::tagPercent(0.876), 87);
+    EXPECT_EQ(AiChatMessageModel::similarityPercent(0.999), 100);
+    EXPECT_EQ(AiChatMessageModel::similarityPercent(0.876), 88);
+}
+
+TEST_F(ChatActionsTest, ATagAnswerShowsItsChipsUntilTheLastIsTakenThenItsText) {
+    useProvider();
+    QStringList added, rejected, notices;
+    chat->addTagToNote = [&added](const QString& t) { added << t; };
+    chat->rejectTagSuggestion = [&rejected](const QString& t) { rejected << t; };
+    chat->showNotice = [&notices](const QString& t, int ms) { notices << t + QStringLiteral(" %1").arg(ms); };
+    TagRecommendation bare = rec(QStringLiteral("plain"), 0.42, QString());
+    bare.reasons.clear();
+    fixed->answer = {rec(QStringLiteral("garden"), 0.999, QStringLiteral("ai"), QStringLiteral("Garden")),
+                     rec(QStringLiteral("work"), 0.6, QStringLiteral("cooccurrence")), bare};
+    AiChatMessageModel model;
+    model.setController(chat.get());
+    chat->sendQuickAction(QStringLiteral("suggestTags"));
+    settle();
+    const QModelIndex row = model.index(model.rowCount() - 1);
+    ASSERT_EQ(model.data(row, AiChatMessageModel::SuggestionKindRole), QStringLiteral("tags"));
+    const QString id = model.data(row, AiChatMessageModel::IdRole).toString();
+    const auto chips = [&] {
+        QStringList out;
+        for (const QVariant& v : model.data(row, AiChatMessageModel::TagRecommendationsRole).toList()) {
+            const QVariantMap c = v.toMap();
+            out << QStringList{c[QStringLiteral("tagId")].toString(), c[QStringLiteral("name")].toString(),
+                               c[QStringLiteral("percent")].toString(), c[QStringLiteral("isNew")].toString(),
+                               c[QStringLiteral("source")].toString(), c[QStringLiteral("reason")].toString()}
+                       .join(u'|');
+        }
+        return out;
+    };
+    // In the store's order: two of the rules, then the model's.
+    EXPECT_EQ(chips(), (QStringList{"work|work|60|false|cooccurrence|because work", "plain|plain|42|false||",
+                                    "garden|Garden|99|true|ai|because garden"}));
+
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.confirmTag(id, QStringLiteral("garden"));
+    EXPECT_EQ(added, QStringList{"garden"});
+    EXPECT_EQ(notices, QStringList{bilingual("Added tag \"garden\" 1000", "已添加标签「garden」 1000")});
+    EXPECT_GE(changed.size(), 1) << "the row redraws without its chip although its text is the same";
+    EXPECT_EQ(chips().size(), 2);
+    model.rejectTag(id, QStringLiteral("work"));
+    model.rejectTag(id, QStringLiteral("plain"));
+    EXPECT_EQ(rejected, (QStringList{"work", "plain"}));
+    EXPECT_EQ(notices.size(), 1) << "a rejection tells nothing";
+    EXPECT_EQ(model.data(row, AiChatMessageModel::SuggestionKindRole), QString()) << "the answer falls back to its text";
+    EXPECT_FALSE(model.data(row, AiChatMessageModel::BlocksRole).toList().isEmpty());
+}
+
+TEST_F(ChatActionsTest, TitleAndRelatedNoteListsActAndAnEmptyListShowsTheText) {
+    useProvider();
+    provider->result.text = QStringLiteral(R"([{"title":"Seed trays","reason":"names the crop"},{"title":"Window sill","reason":""}])");
+    QStringList applied, opened, notices;
+    chat->applyTitle = [&applied](const QString& t) { applied << t; };
+    chat->openNote = [&opened](const QString& id) { opened << id; };
+    chat->showNotice = [&notices](const QString& t, int ms) { notices << t + QStringLiteral(" %1").arg(ms); };
+    AiChatMessageModel model;
+    model.setController(chat.get());
+    chat->sendQuickAction(QStringLiteral("suggestTitle"));
+    settle();
+    QModelIndex row = model.index(model.rowCount() - 1);
+    ASSERT_EQ(model.data(row, AiChatMessageModel::SuggestionKindRole), QStringLiteral("titles"))
+        << qPrintable(model.data(row, AiChatMessageModel::ContentRole).toString());
+    const QVariantList titles = model.data(row, AiChatMessageModel::TitleSuggestionsRole).toList();
+    ASSERT_EQ(titles.size(), 2);
+    EXPECT_EQ(titles[0].toMap()[QStringLiteral("reason")], QStringLiteral("names the crop"));
+    EXPECT_EQ(titles[1].toMap()[QStringLiteral("reason")], QString()) << "a title its text gives no reason has none";
+    model.applyTitle(titles[0].toMap()[QStringLiteral("title")].toString());
+    EXPECT_EQ(applied, QStringList{"Seed trays"});
+    EXPECT_EQ(notices, QStringList{bilingual("Title updated to \"Seed trays\" 2000", "标题已更新为「Seed trays」 2000")});
+
+    NoteMeta untitled;
+    QHash<QString, std::shared_ptr<NoteEntry>> index{{QStringLiteral("u1"), std::make_shared<NoteEntry>("u1.md.enc", untitled, "x")}};
+    chat->getNoteIndex = [&index] { return index; };
+    QList<QPair<QString, double>> found{{QStringLiteral("u1"), 0.999}};
+    chat->findRelatedNotes = [&found]() -> QCoro::Task<QList<QPair<QString, double>>> {
+        QList<QPair<QString, double>> out = found;
+        co_return out;
+    };
+    chat->sendQuickAction(QStringLiteral("findRelatedNotes"));
+    settle();
+    row = model.index(model.rowCount() - 1);
+    ASSERT_EQ(model.data(row, AiChatMessageModel::SuggestionKindRole), QStringLiteral("related"));
+    const QVariantMap note = model.data(row, AiChatMessageModel::RelatedNotesRole).toList().value(0).toMap();
+    EXPECT_EQ(note[QStringLiteral("title")], QString::fromUtf8("—"));
+    EXPECT_EQ(note[QStringLiteral("percent")], 100);
+    model.openRelatedNote(note[QStringLiteral("noteId")].toString());
+    EXPECT_EQ(opened, QStringList{"u1"});
+
+    // Nothing found: the same action's answer is text again.
+    found.clear();
+    chat->sendQuickAction(QStringLiteral("findRelatedNotes"));
+    settle();
+    row = model.index(model.rowCount() - 1);
+    EXPECT_EQ(model.data(row, AiChatMessageModel::SuggestionKindRole), QString());
+    EXPECT_FALSE(model.data(row, AiChatMessageModel::BlocksRole).toList().isEmpty());
 }
 
 TEST_F(ChatActionsTest, ReminderActionsAskInTheNotesLanguageWithTheTablesAsData) {
