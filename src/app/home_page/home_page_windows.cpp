@@ -381,6 +381,10 @@ void HomePageWindows::installCalls() {
     hooks.presentationClosed = [self](const QString& noteId) {
         if (self) self->peers_->clearDeckConsole(noteId);
     };
+    // A slides window shows one note's deck: it reads that note's pictures only.
+    hooks.attachmentNoteOf = [host = host_](int windowId) -> std::optional<QString> {
+        return host ? sub_window_args::attachmentNoteOf(host->argumentsOf(windowId)) : std::nullopt;
+    };
     calls_ = std::make_unique<MainWindowCalls>(NoteService::instance(), FileService::instance(), std::move(hooks));
     calls_->install(host_->incoming());
     // The note store's save barrier asks every sub-window to flush.

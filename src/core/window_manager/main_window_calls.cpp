@@ -31,6 +31,11 @@ ArgumentError badArgument(const char* key) {
                          QStringLiteral("参数“%1”缺失或无效").arg(QLatin1String(key)), QStringLiteral("bad_argument"));
 }
 
+StateError otherNotesAttachment() {
+    return StateError(QStringLiteral("This window may read only its own note's attachments"),
+                      QStringLiteral("此窗口只能读取其所属笔记的附件"), QStringLiteral("other_note"));
+}
+
 bool isNotePasswordFailure(const AppError& e) {
     return e.code() == enc_errors::kNpBadPassword || e.code() == enc_errors::kNpRequired ||
            e.en().contains(QLatin1String("NP_BAD_PASSWORD")) || e.zh().contains(QStringLiteral("需要二次密码"));
@@ -105,17 +110,28 @@ void MainWindowCalls::install(WindowChannel& incoming) {
 }
 
 QCoro::Task<Json> MainWindowCalls::handle(QString method, Json args) {
+    // Read before the first suspension, while the call names its window.
+    const int caller = answeringWindowId();
     if (method == QLatin1String("ping")) co_return Json("pong");
     if (method == QLatin1String("decrypt_note")) co_return co_await decryptNote(std::move(args));
     if (method == QLatin1String("encrypt_note")) co_return co_await encryptNote(std::move(args));
     if (method == QLatin1String("primary_json_exists")) co_return co_await primaryJsonExists(std::move(args));
     if (method == window_methods::kReadPrimaryJson || method == window_methods::kWritePrimaryJson ||
         method == window_methods::kReadAttachment) {
-        noteIdArg(args);
+        const QString noteId = noteIdArg(args);
         if (method != window_methods::kReadAttachment) requireVault();
         if (method == window_methods::kReadAttachment) {
             const std::optional<QString> res = optionalText(args, "resource_id");
-            if (!res || res->isEmpty()) throw badArgument("resource_id");
+            if (!res || res->isEmpty() || res->contains(QLatin1Char('/')) || res->contains(QLatin1Char('\\')) ||
+                res->contains(QLatin1String(".."))) {
+                throw badArgument("resource_id");
+            }
+            // A window opened for one note reads that note's attachments only.
+            if (caller >= 0 && hooks_.attachmentNoteOf) {
+                if (const std::optional<QString> own = hooks_.attachmentNoteOf(caller); own && *own != noteId) {
+                    throw detail_main_window_calls::otherNotesAttachment();
+                }
+            }
         }
         WindowChannel::Handler delegate = delegates_.value(method);
         Json answer = co_await delegate(std::move(args));

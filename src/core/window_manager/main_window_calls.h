@@ -34,6 +34,9 @@ public:
         std::function<void(const QString& noteId)> presentationClosed;
         // The note id of a title or alias (the note resolver by default).
         std::function<std::optional<QString>(const QString& title)> resolveNoteId;
+        // The one note whose attachments that window may read (a slides
+        // window's deck note); none: the window may read any note's.
+        std::function<std::optional<QString>(int windowId)> attachmentNoteOf;
     };
 
     MainWindowCalls(NoteService& notes, FileService& files, Hooks hooks = {});

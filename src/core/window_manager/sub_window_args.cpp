@@ -105,3 +105,9 @@ std::optional<SubWindowArgs> sub_window_args::parse(const QStringList& arguments
     }
     return out;
 }
+
+std::optional<QString> sub_window_args::attachmentNoteOf(const std::optional<Json>& windowArguments) {
+    if (!windowArguments || !windowArguments->is_object()) return std::nullopt;
+    if (json::str(*windowArguments, "type") != SubWindowArgs::typeName(SubWindowArgs::Type::slides)) return std::nullopt;
+    return json::str(*windowArguments, "note_id");
+}

@@ -42,5 +42,8 @@ inline constexpr int kMaxJsonBytes = 64 * 1024;
 // absolute and clean or not the file of that note id, a locale not a
 // language tag.
 std::optional<SubWindowArgs> parse(const QStringList& arguments);
+// The note whose attachments a window started with this JSON object may
+// read: a slides window's own note; none for the other kinds.
+std::optional<QString> attachmentNoteOf(const std::optional<Json>& windowArguments);
 
 }  // namespace sub_window_args

@@ -281,6 +281,8 @@ void WindowLink::answer(qint64 id, QString method, Json args) {
         }
         if (self) self->send(reply);
     };
+    // The handler starts within this call: it can tell which window asks.
+    const AnsweringWindow caller(peerWindowId_);
     run(self, std::move(handler), id, std::move(method), std::move(args));
 }
 
@@ -467,6 +469,7 @@ int WindowHost::createWindow(const Json& arguments, std::optional<WindowPlacemen
         if (e == QProcess::FailedToStart) dropWindow(id);
     });
     processes_.insert(id, process);
+    arguments_.insert(id, arguments);
     process->start();
     if (!process->waitForStarted(5000)) {
         dropWindow(id);
@@ -495,6 +498,12 @@ QList<int> WindowHost::subWindowIds() const {
 
 std::shared_ptr<WindowLink> WindowHost::link(int windowId) const { return links_.value(windowId); }
 
+std::optional<Json> WindowHost::argumentsOf(int windowId) const {
+    const auto it = arguments_.constFind(windowId);
+    if (it == arguments_.constEnd()) return std::nullopt;
+    return *it;
+}
+
 QCoro::Task<Json> WindowHost::invokeMethod(int windowId, QString method, Json args) {
     std::shared_ptr<WindowLink> l = links_.value(windowId);
     if (!l || !l->isConnected()) throw windowGone();
@@ -506,6 +515,7 @@ void WindowHost::dropWindow(int windowId) {
     const bool known = expected_.remove(windowId);
     if (QPointer<QProcess> p = processes_.take(windowId)) p->deleteLater();
     links_.remove(windowId);
+    arguments_.remove(windowId);
     if (known) Q_EMIT windowClosed(windowId);
 }
 

@@ -158,6 +158,8 @@ public:
     // Ids of the sub-windows that run (started and not ended) or are connected.
     QList<int> subWindowIds() const;
     std::shared_ptr<WindowLink> link(int windowId) const;
+    // The arguments a window this host started was given; none for another id.
+    std::optional<Json> argumentsOf(int windowId) const;
     // Calls a method on a sub-window; WindowCallError when it is not connected.
     QCoro::Task<Json> invokeMethod(int windowId, QString method, Json args);
     // The handlers answering calls from every sub-window.
@@ -187,6 +189,7 @@ private:
     int nextWindowId_ = 1;
     QSet<int> expected_;
     QHash<int, QPointer<QProcess>> processes_;
+    QHash<int, Json> arguments_;
     QHash<int, std::shared_ptr<WindowLink>> links_;
     QHash<QLocalSocket*, QByteArray> helloBuffers_;
 };

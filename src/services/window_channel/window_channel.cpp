@@ -1,5 +1,7 @@
 #include "services/window_channel/window_channel.h"
 
+#include <utility>
+
 namespace {
 
 WindowCallError noAnswer(const QString& method) {
@@ -7,7 +9,15 @@ WindowCallError noAnswer(const QString& method) {
                            QStringLiteral("没有窗口响应“%1”").arg(method), QStringLiteral("no_handler"));
 }
 
+thread_local int t_answeringWindowId = -1;
+
 }  // namespace
+
+int answeringWindowId() { return t_answeringWindowId; }
+
+AnsweringWindow::AnsweringWindow(int windowId) : previous_(std::exchange(t_answeringWindowId, windowId)) {}
+
+AnsweringWindow::~AnsweringWindow() { t_answeringWindowId = previous_; }
 
 std::pair<std::shared_ptr<InProcessWindowChannel>, std::shared_ptr<InProcessWindowChannel>>
 InProcessWindowChannel::makePair() {

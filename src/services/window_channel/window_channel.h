@@ -50,6 +50,23 @@ public:
     virtual void removeMethodHandler(const QString& method) = 0;
 };
 
+// The window whose call is being answered, while its handler starts (up to
+// its first suspension); -1 outside a call or for an end that names no
+// window. A handler that answers only some windows reads it first thing.
+int answeringWindowId();
+
+// Names `windowId` the caller for the handler calls made while it lives.
+class AnsweringWindow {
+public:
+    explicit AnsweringWindow(int windowId);
+    ~AnsweringWindow();
+    AnsweringWindow(const AnsweringWindow&) = delete;
+    AnsweringWindow& operator=(const AnsweringWindow&) = delete;
+
+private:
+    int previous_;
+};
+
 class InProcessWindowChannel : public WindowChannel, public std::enable_shared_from_this<InProcessWindowChannel> {
 public:
     // Two ends, each calling the other's handlers.

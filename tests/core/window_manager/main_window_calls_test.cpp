@@ -1,9 +1,11 @@
 #include "core/window_manager/main_window_calls.h"
+#include "services/enc_store/vault_attachments.h"
 #include "services/enc_store/vault_note_passwords.h"
 #include "support/json_text.h"
 #include "services/note_service/primary_save_fixture.h"
 
 #include "platform/url_launcher.h"
+#include "foundation/crypto/crypto_core.h"
 #include "services/file_service/file_service.h"
 
 using namespace save_test;
@@ -195,4 +197,42 @@ TEST_F(MainWindowCallsTest, LibraryAndPresenterCallsGoThroughTheHomePage) {
     }
     call(QStringLiteral("slide_index_changed"), Json{{"note_id", ""}, {"index", 4}});
     EXPECT_EQ(slideIndexes.size(), indexes.size());
+}
+
+TEST_F(MainWindowCallsTest, AWindowBoundToANoteReadsOnlyThatNotesAttachmentsByPlainNames) {
+    auto repo = open(QStringLiteral("pw"));
+    files.injectRepo(repo);
+    auto deck = newNote(*repo, QStringLiteral("Deck"));
+    auto other = newNote(*repo, QStringLiteral("Other"));
+    runSync(repo->attachments().saveAttachment(QByteArray("deck picture"), deck->id(), QStringLiteral("slide.png")));
+    runSync(repo->attachments().saveAttachment(QByteArray("private picture"), other->id(), QStringLiteral("slide.png")));
+    MainWindowCalls::Hooks hooks;
+    hooks.attachmentNoteOf = [&](int windowId) -> std::optional<QString> {
+        if (windowId == 7) return deck->id();
+        return std::nullopt;
+    };
+    calls = std::make_unique<MainWindowCalls>(*store, files, hooks);
+    const auto read = [&](int window, const QString& noteId, const QString& name) {
+        Json args = noteArgs(noteId);
+        args["resource_id"] = json::toStd(name);
+        const AnsweringWindow caller(window);
+        return call(window_methods::kReadAttachment, args);
+    };
+    const auto bytes = [](const Answer& a) {
+        return a.value.is_string() ? crypto_core::b64d(json::toQ(a.value.get<std::string>())) : QByteArray();
+    };
+    const QString picture = QStringLiteral("slide.png");
+    EXPECT_EQ(bytes(read(7, deck->id(), picture)), "deck picture");
+    const Answer refused = read(7, other->id(), picture);
+    EXPECT_TRUE(refused.failed);
+    EXPECT_EQ(refused.zh, QStringLiteral("此窗口只能读取其所属笔记的附件"));
+    // A window bound to no note, and a call from no window, read any note's.
+    EXPECT_EQ(bytes(read(8, other->id(), picture)), "private picture");
+    EXPECT_EQ(bytes(read(-1, other->id(), picture)), "private picture");
+    for (const char* name : {"../slide.png", "a/slide.png", "a\\slide.png", "..", "x..y"}) {
+        SCOPED_TRACE(name);
+        const Answer a = read(7, deck->id(), QString::fromUtf8(name));
+        EXPECT_TRUE(a.failed);
+        EXPECT_TRUE(a.en.contains(QStringLiteral("resource_id"))) << a.en.toStdString();
+    }
 }

@@ -5,12 +5,15 @@
 // TESSIK_HELPER_MODE "roundtrip" (default): ping, read the note through the
 // note store, write it, decrypt it, register the note, report, then answer
 // calls until the main window says "close". "connect_only": exit 0 when the
-// main window accepted the connection, 3 when it refused it.
+// main window accepted the connection, 3 when it refused it. "attachments":
+// read "slide.png" of its own note and of TESSIK_HELPER_OTHER_NOTE, and
+// "../slide.png" of its own, then report what came back.
 // TESSIK_HELPER_UID: switch to that user before connecting.
 #include "core/window_manager/main_window_ipc.h"
 #include "core/window_manager/sub_window_args.h"
 #include "core/window_manager/window_registry.h"
 #include "models/primary_note_doc.h"
+#include "services/file_service/file_service.h"
 #include "services/note_service/note_service.h"
 #include "services/window_channel/local_window_channel.h"
 #include "utils/coro.h"
@@ -47,6 +50,19 @@ QCoro::Task<Json> roundtrip(const SubWindowArgs& args, std::shared_ptr<WindowLin
     report["wrote"] = co_await store.writePrimaryJsonSilent(doc, entry, args.noteId);
     report["decrypted"] = json::toStd(co_await ipc.decryptNote(args.noteId));
     co_await WindowRegistry::instance().registerNote(args.noteId, args.windowId);
+    co_return report;
+}
+
+QCoro::Task<Json> readAttachments(const SubWindowArgs& args, std::shared_ptr<WindowLink> link) {
+    const QString other = QString::fromUtf8(qgetenv("TESSIK_HELPER_OTHER_NOTE"));
+    auto read = [link](QString noteId, QString name) -> QCoro::Task<Json> {
+        const std::optional<QByteArray> bytes = co_await FileService::readAttachmentThroughMainWindow(*link, noteId, name);
+        co_return bytes ? Json(json::toStd(QString::fromUtf8(*bytes))) : Json();
+    };
+    Json report = Json::object();
+    report["own"] = co_await read(args.noteId, QStringLiteral("slide.png"));
+    report["other"] = co_await read(other, QStringLiteral("slide.png"));
+    report["pathLike"] = co_await read(args.noteId, QStringLiteral("../slide.png"));
     co_return report;
 }
 
@@ -88,7 +104,12 @@ int main(int argc, char** argv) {
     auto run = [&]() -> QCoro::Task<void> {
         Json report;
         try {
-            report = co_await roundtrip(*args, link);
+            // Not a conditional expression: g++ 12 runs both awaits of one.
+            if (qgetenv("TESSIK_HELPER_MODE") == "attachments") {
+                report = co_await readAttachments(*args, link);
+            } else {
+                report = co_await roundtrip(*args, link);
+            }
         } catch (const std::exception& e) {
             report = Json{{"error", e.what()}};
         }

@@ -6,6 +6,7 @@
 #include "core/window_manager/sub_window_args.h"
 #include "core/window_manager/window_message_bus.h"
 #include "core/window_manager/window_registry.h"
+#include "services/enc_store/vault_attachments.h"
 #include "services/file_service/file_service.h"
 #include "services/note_service/primary_save_fixture.h"
 #include "services/window_channel/local_window_channel.h"
@@ -120,6 +121,38 @@ TEST_F(WindowProcessesTest, ASubWindowReadsAndWritesItsNoteThroughTheMainWindow)
 
     // The main window calls the sub-window back, then closes it.
     EXPECT_NO_THROW(runSync(host->invokeMethod(id, QStringLiteral("flush_primary_json"), Json::object())));
+    runSync(host->invokeMethod(id, QStringLiteral("close"), Json::object()));
+    ASSERT_TRUE(pumpUntil([&] { return host->subWindowIds().isEmpty(); }, 10000));
+}
+
+// A slides window shows one note's deck: over the real socket it reads that
+// note's pictures, and another note's or a name that climbs out comes back
+// empty, as the main window refuses them.
+TEST_F(WindowProcessesTest, ASlidesWindowReadsOnlyItsOwnNotesAttachments) {
+    auto repo = open(QStringLiteral("pw"));
+    files.injectRepo(repo);
+    auto deck = newNote(*repo, QStringLiteral("Deck"));
+    auto other = newNote(*repo, QStringLiteral("Other"));
+    runSync(repo->attachments().saveAttachment(QByteArray("deck picture"), deck->id(), QStringLiteral("slide.png")));
+    runSync(repo->attachments().saveAttachment(QByteArray("private picture"), other->id(), QStringLiteral("slide.png")));
+    MainWindowCalls::Hooks hooks;
+    hooks.attachmentNoteOf = [this](int windowId) { return sub_window_args::attachmentNoteOf(host->argumentsOf(windowId)); };
+    calls = std::make_unique<MainWindowCalls>(*store, files, hooks);
+    calls->install(host->incoming());
+
+    SubWindowArgs args = editorArgs(1, deck->id(), deck->file());
+    args.type = SubWindowArgs::Type::slides;
+    qputenv("TESSIK_HELPER_MODE", "attachments");
+    qputenv("TESSIK_HELPER_OTHER_NOTE", other->id().toUtf8());
+    const int id = host->createWindow(args.toJson());
+    qunsetenv("TESSIK_HELPER_MODE");
+    qunsetenv("TESSIK_HELPER_OTHER_NOTE");
+    ASSERT_TRUE(pumpUntil([&] { return !reports.isEmpty(); }, 20000));
+    const Json report = reports.first()["report"];
+    ASSERT_FALSE(report.contains("error")) << jsonText(report);
+    EXPECT_EQ(report["own"], "deck picture");
+    EXPECT_TRUE(report["other"].is_null()) << jsonText(report);
+    EXPECT_TRUE(report["pathLike"].is_null()) << jsonText(report);
     runSync(host->invokeMethod(id, QStringLiteral("close"), Json::object()));
     ASSERT_TRUE(pumpUntil([&] { return host->subWindowIds().isEmpty(); }, 10000));
 }
