@@ -645,6 +645,8 @@ QList<GuideBlock> aiSection(bool zh) {
                 "消息排版：回复在流式输出时即时排版（标题、列表、表格、代码）；代码块带复制按钮；回复下方的按钮在悬停时出现：插入到笔记、替换选区（选中文字时）、复制、新建笔记并写入、追加到笔记（追加到你选择的笔记末尾）、Word（把回复保存为 .doc 文件）和创建提醒（以回复第一行为标题的提醒）。"},
                {"Templates in the chat: \"More\" → \"AI Template...\" lists the built-in templates in the conversation, by category or by a search; a chosen one reorganises the current note, and \"Apply to Note\" under the reply puts it in place of the note, the former text kept below it in a folded block.",
                 "对话中的模板：“更多”→“AI 模板...”在对话中列出内置模板，可按分类或搜索筛选；选中的模板会重新组织当前笔记，回复下方的“应用到笔记”用它替换笔记，原来的内容保留在下方的折叠块中。"},
+               {"Suggestions in the chat: under \"More\", \"Improve Title\" lists better titles, each with its reason, and a tap renames the note; \"Suggest Tags\" shows each tag as a chip with its confidence, ✓ adds it and ✕ turns it down; \"Related Notes\" lists the notes closest in meaning (it needs an embedding model), and a tap opens one.",
+                "对话中的建议：在“更多”中，“优化标题”列出更好的标题及各自的理由，点击即可重命名笔记；“推荐标签”把每个标签显示为带置信度的标签块，✓ 添加、✕ 拒绝；“相关笔记”列出含义最接近的笔记（需要嵌入模型），点击即可打开。"},
                {"Open, minimize & close: drag the title bar to move the panel and its edges to resize it, its place and size are remembered; \"—\" minimizes it into a floating capsule that a tap opens again and that fades when idle; \"✕\" closes it; switching notes keeps the conversation.",
                 "打开、最小化与关闭：拖动标题栏移动面板，拖动边缘调整大小，位置和大小会被记住；“—”把面板最小化为悬浮胶囊，点击即可恢复，闲置时会变淡；“✕”关闭面板；切换笔记不会丢失对话。"},
                {"Chat history: conversations are saved on their own; the history lists them, a tap continues one, and each can be renamed or deleted, or all cleared with \"Clear All\"; on a wide panel the history sits at its side.",

@@ -592,18 +592,21 @@ bool AiChatController::handleAgentEvent(const AgentEvent& event) {
     } else if (const auto* e = std::get_if<ApprovalEvent>(&event)) {
         add(e->preview ? e->preview->text : e->call.toolName, ChatMessageRole::system, ChatMessageType::actionApproval);
     } else if (const auto* e = std::get_if<ToolResultEvent>(&event)) {
-        ChatMessage& m = add(e->result.message.value_or(e->result.success ? QStringLiteral("Done") : QStringLiteral("Failed")),
+        ChatMessage& m = add(e->result.message.value_or(e->result.success ? bilingual(QStringLiteral("Done"), QStringLiteral("完成"))
+                                                                          : bilingual(QStringLiteral("Failed"), QStringLiteral("失败"))),
                              ChatMessageRole::assistant, ChatMessageType::toolResult);
         m.actionType = e->call.toolName;
         m.toolResultData = e->result;
     } else if (const auto* e = std::get_if<ToolErrorEvent>(&event)) {
-        ChatMessage& m = add(e->result.message.value_or(QStringLiteral("Error in ") + e->call.toolName),
+        ChatMessage& m = add(e->result.message.value_or(bilingual(QStringLiteral("Error in ") + e->call.toolName,
+                                                                  toolLabel(e->call.toolName) + QStringLiteral(" 出错"))),
                              ChatMessageRole::assistant, ChatMessageType::toolResult);
         m.actionType = e->call.toolName;
         m.hasError = true;
         m.toolResultData = e->result;
     } else if (const auto* e = std::get_if<ToolSkippedEvent>(&event)) {
-        add(QStringLiteral("⏭ Skipped: ") + e->call.toolName, ChatMessageRole::system, ChatMessageType::normal);
+        add(bilingual(QStringLiteral("⏭ Skipped: ") + e->call.toolName, QStringLiteral("⏭ 已跳过：") + toolLabel(e->call.toolName)),
+            ChatMessageRole::system, ChatMessageType::normal);
     }
     notifyListeners();
     return true;

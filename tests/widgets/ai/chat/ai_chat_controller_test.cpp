@@ -377,6 +377,15 @@ TEST_F(ChatTest, AnApprovalIsAskedAndARejectionSkipsTheAction) {
         EXPECT_EQ(chat->messages()[chat->messages().size() - 2].content,
                   approve ? QStringLiteral("done") : QStringLiteral("⏭ Skipped: rename_note"));
     }
+    // In Chinese the skipped line names the action in words.
+    setInterfaceChinese(true);
+    provider->toolReplies = {toolReply({ParsedToolCall{"c1", "rename_note", Json{{"noteId", "n1"}}}}),
+                             toolReply({}, QStringLiteral("ok"))};
+    QCoro::Task<void> turn = chat->sendMessage(QStringLiteral("rename it"));
+    chat->resolvePendingApproval(false);
+    runSync(std::move(turn));
+    setInterfaceChinese(false);
+    EXPECT_EQ(chat->messages()[chat->messages().size() - 2].content, QString::fromUtf8("⏭ 已跳过：rename note"));
 }
 
 // Stop ends a turn: what the model asks for after it never runs, and an
