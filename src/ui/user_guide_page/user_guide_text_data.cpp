@@ -564,8 +564,36 @@ QList<GuideBlock> inkCanvasSection(bool zh) {
 }
 
 QList<GuideBlock> pageInkSection(bool zh) {
-    return notShownHere(zh, "Handwriting over a note's page is not part of this version of Tessik Notes for Linux; notes are written with the keyboard.",
-                        "Linux 版 Tessik Notes 的这一版本不提供在页面上手写；笔记用键盘书写。");
+    Builder b(zh);
+    b.paragraph("Handwriting writes, draws and marks up directly over a note's text, anywhere on the page: in blank space, in the margins, across paragraphs, ink and typed text side by side. Four lifelike pens have their own colour and width, and a plain mouse works. By default a stylus behaves like a finger and handwriting is started from the toolbar; a setting lets a pen tablet's stylus start writing the moment it touches the page.",
+                "手写可以直接在笔记文字上书写、绘画和批注，页面任何位置都可以：空白处、页边、跨越段落，墨迹与打字内容并存。四支逼真的笔各有自己的颜色和粗细，普通鼠标也能写。默认情况下触控笔与手指一样，手写从工具条开启；打开一项设置后，数位板的触控笔一碰到页面即可开始书写。");
+    b.tip("The \"Handwrite\" button is on the editor toolbar from the start. Handwriting starts from that button or with Ctrl+Shift+I; with \"Stylus auto-starts handwriting\" switched on in Settings, touching the page with a stylus starts it too. Esc or \"Done\" leaves handwriting. Switching \"Page handwriting\" off in Settings → \"Editor\" removes the button.",
+          "“手写”按钮从一开始就在编辑器工具条上。点它或按 Ctrl+Shift+I 开始手写；在设置中打开“触控笔自动进入手写”后，用触控笔碰一下页面也会开始。按 Esc 或点“完成”退出手写。在 设置 →“编辑器”中关闭“页面手写”即可移除该按钮。");
+    b.grid({b.item("gesture", "Handwrite", "进入手写", "Toolbar · Ctrl+Shift+I", "工具条 · Ctrl+Shift+I", "primary"),
+            b.item("draw_outlined", "Stylus", "手写笔", "Optional auto-enter", "可设为一碰即写", "secondary"),
+            b.item("keyboard_return", "Exit", "退出", "Esc or Done", "Esc 或「完成」", "tertiary"),
+            b.item("swipe_outlined", "Scroll", "边写边滚", "Wheel · two-finger", "滚轮 · 双指平移", "outline"),
+            b.item("brush_outlined", "Four pens", "四支笔", "Pen·Pencil·Marker·Hi", "钢笔·铅笔·马克·荧光", "error")});
+    b.heading("Pens & eraser", "笔具与橡皮");
+    b.bullets({{"Four pens: Pen (a solid stroke; a stylus's pressure is kept with it), Pencil (with the paper's grain), Marker (broad and opaque) and Highlighter (semi-transparent).",
+                "四支笔：钢笔（实线笔迹，随笔保存触控笔的压力）、铅笔（带纸张纹理）、马克笔（宽而不透明）和荧光笔（半透明）。"},
+               {"The colour dot and the width button change the pen's colour and width at any time; each pen remembers its own.",
+                "颜色圆点和宽度按钮随时更改笔的颜色和粗细；每支笔记住自己的设置。"},
+               {"Two erasers: \"Stroke\" removes every whole stroke it brushes across, \"Partial\" erases only what it passes over. Undo, redo and clear sit on the toolbar; clear asks first and can be undone.",
+                "两种橡皮：“整笔”擦除经过的每一整条笔迹，“局部”只擦去经过的部分。撤销、重做和清空都在工具条上；清空会先询问，并且可以撤销。"},
+               {"While handwriting, undo and redo (Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y; on a touch screen a two-finger tap undoes and a three-finger tap redoes) act on the ink only, never on the typed text.",
+                "手写时，撤销和重做（Ctrl+Z、Ctrl+Shift+Z 或 Ctrl+Y；触摸屏上双指轻点撤销、三指轻点重做）只作用于墨迹，不影响打字内容。"},
+               {"Mouse, finger or stylus all draw; no special hardware is needed.",
+                "鼠标、手指或触控笔都能书写，无需特殊硬件。"}});
+    b.heading("It moves with your text", "和文字一起走");
+    b.paragraph("Each stroke remembers the block of text it was written beside. When text above it is inserted or deleted and the page reflows, the ink moves up or down with that block. Long notes still scroll with the wheel or a two-finger swipe while handwriting.",
+                "每一笔都记得它旁边的那段文字。上方插入或删除内容、文字重新排版时，墨迹随那段文字上下移动。手写时，长笔记仍可用滚轮或双指滑动滚动。");
+    b.tip("Drag the handwriting toolbar by its handle wherever it suits; a double-click on the handle returns it to its place at the top right. Its orientation button turns it from a row into a column. Both are remembered.",
+          "拖动手写工具条的手柄可把它放到任何合适的位置；双击手柄即回到右上角的默认位置。方向按钮可在横排和竖排之间切换。两者都会被记住。");
+    b.heading("Export", "导出");
+    b.paragraph("The export panel has an \"Include handwriting\" switch, off by default: switched on, the ink goes into the PDF, web page or Word document; switched off, only the text is exported.",
+                "导出面板有“包含手写”开关，默认关闭：打开后墨迹会写入 PDF、网页或 Word 文档；关闭时只导出文字。");
+    return b.take();
 }
 
 QList<GuideBlock> decorationSection(bool zh) {

@@ -129,6 +129,31 @@ QList<GuideBlock> writingSection(bool zh) {
                 "工具栏的“插入”（＋）菜单完整展开，所有选项一目了然，不藏在滚动条后面。");
     b.bulletPanel({{"Insert (＋): the grouped insert menu: link, image, table, code, formula and more.",
                     "插入（＋）：分组的插入菜单：链接、图片、表格、代码、公式等。"}});
+    b.heading("Handwriting", "页面手写", 16);
+    b.paragraph("While \"Page handwriting\" is on in Settings → Editor, the editor toolbar has a \"Handwrite\" button: switched on, it lets you write or mark up anywhere on the page (over text, in the margins, in blank space) with a mouse, trackpad or stylus; switched off, typing resumes. Handwriting scrolls with the page and is saved, encrypted, with the note.",
+                "在 设置 → 编辑器 中打开“页面手写”后，编辑器工具条上会有“手写”按钮：打开后可用鼠标、触控板或触控笔在页面任何位置（文字上、页边、空白处）书写或批注；关闭后恢复打字。手写随页面滚动，并随笔记加密保存。");
+    b.bulletPanel({{"Four pens: pen, pencil, marker and highlighter, each remembering the colour and width last used with it.",
+                    "四支笔：钢笔、铅笔、马克笔和荧光笔，各自记住上次使用的颜色和粗细。"},
+                   {"The colour dot and the width button pick a colour and the stroke width.", "颜色圆点和宽度按钮用于选择颜色和笔迹粗细。"},
+                   {"With \"Stylus auto-starts handwriting\" on, bringing a stylus to the page enters handwriting by itself; Done returns to typing.",
+                    "打开“触控笔自动进入手写”后，触控笔靠近页面即自动进入手写；点“完成”回到打字。"},
+                   {"Keyboard: Ctrl+Shift+I toggles handwriting, Esc leaves it.", "键盘：Ctrl+Shift+I 切换手写，Esc 退出。"},
+                   {"In handwriting a long note still scrolls: mouse wheel or trackpad, or a two-finger swipe on a touch screen.",
+                    "手写时长笔记仍可滚动：鼠标滚轮或触控板，触摸屏上双指滑动。"},
+                   {"Writing near the bottom leaves more room below the text, so the page grows as you write.",
+                    "在页面底部书写时，文字下方会留出更多空间，页面随书写变长。"},
+                   {"Handwriting follows its paragraph: inserting or deleting text above it moves the ink up or down with the paragraph it belongs to.",
+                    "手写跟随所在段落：在其上方插入或删除文字时，墨迹随所属段落上下移动。"},
+                   {"Two erasers: \"Stroke\" removes a whole stroke at a touch, \"Partial\" erases only what it touches.",
+                    "两种橡皮：“整笔”一碰即擦除整条笔迹，“局部”只擦去碰到的部分。"},
+                   {"Undo, redo and clear are always at hand; clear asks first, and undo brings the ink back.",
+                    "撤销、重做和清空随手可用；清空会先询问，撤销即可找回墨迹。"},
+                   {"While handwriting, undo and redo (Ctrl+Z / Ctrl+Y) act on the ink only, never on the text.",
+                    "手写时，撤销和重做（Ctrl+Z / Ctrl+Y）只作用于墨迹，不影响文字。"},
+                   {"The handwriting toolbar can be dragged anywhere and its position is remembered; a double-click on the handle at its left end resets it.",
+                    "手写工具条可拖到任意位置并记住位置；双击其左端的手柄即复位。"},
+                   {"The toolbar lies in a row or a column, switched by its orientation button; the choice is remembered.",
+                    "工具条可横排或竖排，用方向按钮切换；选择会被记住。"}});
     b.heading("Inline Formatting", "行内格式", 16);
     b.paragraph("Beyond bold, italic and underline, the editor offers further inline formats through the toolbar or the right-click menu.",
                 "除了粗体、斜体和下划线，编辑器还通过工具栏或右键菜单提供更多行内格式。");

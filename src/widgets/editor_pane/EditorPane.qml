@@ -354,6 +354,51 @@ Rectangle {
                         preventStealing: true
                         onWheel: function(w) { w.accepted = false }
                     }
+
+                    // Handwriting over the whole sheet, margins included; made
+                    // only where the note can keep it.
+                    Loader {
+                        id: pageInkHost
+                        anchors.fill: parent
+                        active: pane.penPart !== null && pane.penPart.penAvailable && pane.paneState !== null && pane.paneState.richMode
+                        sourceComponent: PageInkLayer {
+                            id: pageInk
+                            objectName: "pageInkLayer"
+                            pen: pane.penPart
+                            contentOrigin: Qt.point(page.margins.x, page.margins.y)
+
+                            PageInkToolStrip {
+                                inkLayer: pageInk
+                                visible: pageInk.inputOn
+                            }
+                            // In a locked note pen mode shows only this.
+                            FrostedPanel {
+                                objectName: "pageInkLockedPill"
+                                visible: pageInk.penMode && pageInk.locked
+                                anchors.top: parent.top
+                                anchors.right: parent.right
+                                anchors.topMargin: 8
+                                anchors.rightMargin: 8
+                                style: FrostStyles.floating
+                                surface: pageInk.paperColor
+                                onSurface: pageInk.inkColor
+                                radius: 12
+                                leftPadding: 12; topPadding: 6; rightPadding: 6; bottomPadding: 6
+                                width: lockedText.width + leftPadding + rightPadding
+                                height: lockedText.height + topPadding + bottomPadding
+                                Text {
+                                    id: lockedText
+                                    width: Math.min(220, implicitWidth)
+                                    text: pageInk.text("locked")
+                                    color: Qt.rgba(pageInk.inkColor.r, pageInk.inkColor.g, pageInk.inkColor.b, 0.85)
+                                    font.pixelSize: 12
+                                    wrapMode: Text.Wrap
+                                    maximumLineCount: 2
+                                    elide: Text.ElideRight
+                                }
+                            }
+                        }
+                    }
                 }
             }
         }

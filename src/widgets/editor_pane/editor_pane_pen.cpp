@@ -1,14 +1,18 @@
 #include "widgets/editor_pane/editor_pane_pen.h"
 
+#include "core/editor/editor_scroll_port.h"
 #include "core/page_geometry/page_geometry.h"
 #include "models/note_model.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "utils/color_utils.h"
 #include "widgets/editor_pane/editor_pane_context.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 #include "widgets/rich_doc_editor/rich_doc_editor.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_params.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
+
+#include <algorithm>
 
 EditorPanePen::EditorPanePen(EditorPaneContext& pane) : EditorPanePart(pane, QStringLiteral("pen")) {
     connect(&pane, &EditorPaneContext::noteSwitched, this, &EditorPanePen::availabilityChanged);
@@ -113,6 +117,33 @@ void EditorPanePen::persistPageInkToolbarVertical(bool vertical) {
     AppSettings next = args.appSettings;
     next.pageInkToolbarVertical = vertical;
     QCoro::connect(pane().handleSettingsChanged(std::move(next)), this, [] {});
+}
+
+QString EditorPanePen::inkNoteId() const {
+    const std::shared_ptr<NoteEntry> note = pane().note();
+    return note ? note->id() : QString();
+}
+
+QColor EditorPanePen::inkPaper() const {
+    const EditorPaneArgs& args = pane().args();
+    return QVcolorWithFallback(args.paperColorHex.isEmpty() ? args.settings.editorPaperColorHex : args.paperColorHex,
+                               Qt::white);
+}
+
+bool EditorPanePen::stylusAutoEnter() const { return pane().args().settings.pageInkStylusAutoEnter; }
+
+QPointF EditorPanePen::storedToolbarOffset() const {
+    const AppSettings& s = pane().args().settings;
+    return {s.pageInkToolbarDx, s.pageInkToolbarDy};
+}
+
+bool EditorPanePen::storedToolbarVertical() const { return pane().args().settings.pageInkToolbarVertical; }
+
+void EditorPanePen::scrollEditorBy(double dy) {
+    RichDocEditor* editor = pane().editorItem();
+    EditorScrollPort* port = editor && editor->state() ? editor->state()->scrollPort() : nullptr;
+    if (!port || !port->hasPosition()) return;
+    port->jumpTo(std::clamp(port->offset() + dy, 0.0, port->maxExtent()));
 }
 
 std::optional<std::pair<bool, bool>> EditorPanePen::pageInkUndoState() const {

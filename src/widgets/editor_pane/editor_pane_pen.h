@@ -9,6 +9,7 @@
 
 #include <QtCore/QPointF>
 #include <QtCore/QString>
+#include <QtGui/QColor>
 
 #include <optional>
 #include <utility>
@@ -46,6 +47,14 @@ public:
     // The layer's toolbar moved or turned: kept in the settings when changed.
     void persistPageInkToolbarOffset(QPointF offset);
     void persistPageInkToolbarVertical(bool vertical);
+    // What the ink layer draws over: the note's id (empty without one), its
+    // paper, and the editor's scroll moved by a wheel or two fingers.
+    QString inkNoteId() const;
+    QColor inkPaper() const;
+    bool stylusAutoEnter() const;
+    QPointF storedToolbarOffset() const;
+    bool storedToolbarVertical() const;
+    void scrollEditorBy(double dy);
     // In pen mode (can undo, can redo) of the ink; none otherwise.
     std::optional<std::pair<bool, bool>> pageInkUndoState() const;
 

@@ -13,8 +13,17 @@ public:
         std::function<void()> redo;
     };
 
-    void attach(LayerSteps steps) { steps_ = std::move(steps); }
-    void detach() { steps_ = {}; }
+    // `owner` names the layer, so a layer going away never detaches the one
+    // that replaced it.
+    void attach(LayerSteps steps, const void* owner = nullptr) {
+        steps_ = std::move(steps);
+        owner_ = owner;
+    }
+    void detach(const void* owner = nullptr) {
+        if (owner && owner != owner_) return;
+        steps_ = {};
+        owner_ = nullptr;
+    }
     bool isAttached() const { return static_cast<bool>(steps_.canUndo); }
 
     bool canUndo() const { return steps_.canUndo && steps_.canUndo(); }
@@ -28,4 +37,5 @@ public:
 
 private:
     LayerSteps steps_;
+    const void* owner_ = nullptr;
 };

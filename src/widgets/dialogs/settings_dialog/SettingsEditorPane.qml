@@ -32,6 +32,15 @@ Column {
             onToggledTo: v => pane.dialog.set("pageInkEnabled", v)
         }
         SettingsSwitch {
+            objectName: "settingsStylusAutoEnter"
+            visible: pane.s.pageInkEnabled
+            theme: pane.theme
+            title: pane.t("Stylus auto-starts handwriting", "触控笔自动进入手写")
+            subtitle: pane.t("When on, a stylus such as Apple Pencil starts handwriting as soon as it nears or touches the page. When off, the stylus behaves like a finger for selecting, tapping and scrolling — start handwriting with the pen button in the toolbar.", "开启后，Apple Pencil 等触控笔靠近或触碰页面时自动进入手写。关闭时触控笔与手指一样可正常选字、点按、滚动，手写请用工具条上的铅笔按钮手动开启。")
+            on: pane.s.pageInkStylusAutoEnter
+            onToggledTo: v => pane.dialog.set("pageInkStylusAutoEnter", v)
+        }
+        SettingsSwitch {
             objectName: "settingsFooterStats"
             theme: pane.theme
             title: pane.t("Show editor footer status bar", "编辑器底部状态条")

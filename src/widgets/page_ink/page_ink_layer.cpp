@@ -1,0 +1,763 @@
+#include "widgets/page_ink/page_ink_layer.h"
+
+#include "core/ink/ink_canvas_painter.h"
+#include "utils/bilingual.h"
+#include "utils/color_utils.h"
+#include "widgets/editor_pane/editor_pane_context.h"
+#include "widgets/editor_pane/editor_pane_pen.h"
+#include "widgets/frosted_menu.h"
+#include "widgets/ink_canvas/ink_color_picker.h"
+#include "widgets/rich_doc_editor/rich_doc_editor_state.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
+
+#include <QtCore/QtMath>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QPainter>
+#include <QtGui/QPointingDevice>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickWindow>
+
+#include <cmath>
+
+namespace tessik::detail_page_ink_layer {
+
+InkPointerEvent pointerOf(const QSinglePointEvent* e, InkPointerKind kind) {
+    InkPointerEvent p;
+    p.pointerId = e->points().isEmpty() ? 0 : e->points().first().id();
+    p.kind = kind;
+    p.timeUs = qint64(e->timestamp()) * 1000;
+    p.position = e->position();
+    return p;
+}
+
+struct ToolName {
+    InkTool tool;
+    const char* name;
+};
+constexpr ToolName kTools[] = {
+    {InkTool::pen, "pen"},
+    {InkTool::pencil, "pencil"},
+    {InkTool::marker, "marker"},
+    {InkTool::highlighter, "highlighter"},
+    {InkTool::eraserVector, "eraserVector"},
+    {InkTool::eraserPixel, "eraserPixel"},
+};
+
+QQuickItem* qmlContextItem(QQuickItem* item) {
+    for (QQuickItem* i = item; i; i = i->parentItem())
+        if (qmlEngine(i)) return i;
+    return nullptr;
+}
+
+QString quoted(const QString& s) {
+    QString out = s;
+    out.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    return u'"' + out + u'"';
+}
+
+}  // namespace tessik::detail_page_ink_layer
+
+namespace pil_detail = tessik::detail_page_ink_layer;
+
+PageInkLayer::PageInkLayer(QQuickItem* parent) : QQuickPaintedItem(parent) {
+    setFlag(ItemIsFocusScope, false);
+    setAcceptedMouseButtons(Qt::NoButton);
+    setAcceptTouchEvents(false);
+    makeState();
+    multiFinger_ = std::make_unique<InkMultiFingerGestureDetector>(InkMultiFingerGestureDetector::Callbacks{
+        .onMultiFingerStart =
+            [this] {
+                collectorController_.cancelActiveStroke();
+                *liveStroke_ = std::nullopt;
+                update();
+            },
+        .onPanZoomStart = [this](QPointF c, double) { lastPanFocal_ = c; },
+        .onPanZoomUpdate =
+            [this](QPointF c, double) {
+                if (lastPanFocal_) wheelScroll(lastPanFocal_->y() - c.y());
+                lastPanFocal_ = c;
+            },
+        .onPanZoomEnd = [this] { lastPanFocal_.reset(); },
+        .onPanZoomCancelled = [this] { lastPanFocal_.reset(); },
+        .onTwoFingerTap = [this] { state_->undoInk(); },
+        .onThreeFingerTap = [this] { state_->redoInk(); },
+    });
+    collector_ = std::make_unique<InkStrokeCollector>(collectorConfig(), &collectorController_);
+}
+
+PageInkLayer::~PageInkLayer() {
+    *alive_ = false;
+    // A pane gone first took its undo controller with it.
+    if (!pen_) state_->forgetUndo();
+    InkColorPicker::liveListener() = nullptr;
+    rearmTimer_.reset();
+    if (watched_) watched_->removeEventFilter(this);
+    collector_.reset();
+    for (const auto& c : paneConnections_) disconnect(c);
+    disconnect(viewportConnection_);
+    disconnect(frameConnection_);
+    // The pending strokes go out now; the reports no longer reach the pane.
+    state_.reset();
+}
+
+void PageInkLayer::setStore(InkStrokeStore* store) {
+    // Only before the first note.
+    if (started_ || store == store_) return;
+    store_ = store;
+    makeState();
+}
+
+void PageInkLayer::makeState() {
+    PageInkLayerState::Geometry geometry;
+    geometry.blockTop = [this](const QString& block) -> std::optional<double> {
+        WysController* c = controller();
+        const std::optional<QRectF> r = c ? c->getBlockRect(block) : std::nullopt;
+        return r ? std::optional(r->top()) : std::nullopt;
+    };
+    geometry.blockAt = [this](double contentY) -> std::optional<QString> {
+        WysController* c = controller();
+        return c ? c->findBlockIdAtViewportY(contentY - c->scrollOffset()) : std::nullopt;
+    };
+    PageInkLayerState::Reports r;
+    r.onBlobIdAssigned = [this](const QString& id) {
+        if (pen_) pen_->onPageInkBlobIdAssigned(id);
+    };
+    r.onAnchorsChanged = [this](const PageInkAnchors& a) {
+        if (pen_) pen_->onPageInkAnchorsChanged(a);
+    };
+    r.onUndoStateChanged = [this] {
+        if (pen_) pen_->onPageInkUndoStateChanged();
+    };
+    r.onInkBottomChanged = [this](double b) {
+        if (pen_) pen_->onPageInkBottomChanged(b);
+    };
+    r.onChanged = [this] { stateChanged(); };
+    state_.reset();
+    state_ = std::make_unique<PageInkLayerState>(std::move(geometry), std::move(r), store_);
+}
+
+// ---- The pane ------------------------------------------------------------------------------
+
+WysController* PageInkLayer::controller() const { return pen_ ? pen_->pane().controller() : nullptr; }
+
+double PageInkLayer::scrollOffset() const {
+    WysController* c = controller();
+    return c ? c->scrollOffset() : 0;
+}
+
+QObject* PageInkLayer::penObject() const { return pen_.data(); }
+
+void PageInkLayer::setPenObject(QObject* pen) { setPen(qobject_cast<EditorPanePen*>(pen)); }
+
+void PageInkLayer::setPen(EditorPanePen* pen) {
+    if (pen_ == pen) return;
+    if (pen_) state_->attachUndo(nullptr);
+    else state_->forgetUndo();
+    for (const auto& c : paneConnections_) disconnect(c);
+    paneConnections_.clear();
+    pen_ = pen;
+    connectPane();
+    Q_EMIT penChanged();
+}
+
+void PageInkLayer::connectPane() {
+    if (!pen_) return;
+    EditorPaneContext& pane = pen_->pane();
+    // The pane's timers, so its tests move the stylus's re-arm on.
+    if (!timersGiven_) timers_ = pane.timers();
+    paneConnections_ << connect(pen_, &EditorPanePen::penModeChanged, this, &PageInkLayer::penModeChanged);
+    paneConnections_ << connect(&pane, &EditorPaneContext::noteSwitched, this, &PageInkLayer::noteShown);
+    paneConnections_ << connect(&pane, &EditorPaneContext::metaChanged, this, &PageInkLayer::metaChanged);
+    paneConnections_ << connect(&pane, &EditorPaneContext::editorItemChanged, this, &PageInkLayer::editorChanged);
+    paneConnections_ << connect(&pane, &EditorPaneContext::paperChanged, this, [this] { stateChanged(); });
+    paneConnections_ << connect(&pane, &EditorPaneContext::settingsApplied, this, [this] { stateChanged(); });
+    state_->attachUndo(&pen_->pageInkUndo());
+    state_->initToolbar(pen_->storedToolbarOffset(), pen_->storedToolbarVertical());
+    editorChanged();
+    noteShown();
+    penModeChanged();
+}
+
+void PageInkLayer::noteShown() {
+    if (!pen_) return;
+    const QString noteId = pen_->inkNoteId();
+    if (noteId.isEmpty()) return;
+    collectorController_.cancelActiveStroke();
+    *liveStroke_ = std::nullopt;
+    if (!started_) {
+        started_ = true;
+        state_->start(noteId, pen_->pageInkBlobId(), pen_->pageInkAnchors());
+    } else {
+        state_->switchNote(noteId, pen_->pageInkBlobId(), pen_->pageInkAnchors());
+    }
+    stateChanged();
+}
+
+void PageInkLayer::metaChanged() {
+    if (!pen_ || !started_ || pen_->inkNoteId() != state_->noteId()) return;
+    state_->blobIdArrived(pen_->pageInkBlobId(), pen_->pageInkAnchors());
+}
+
+void PageInkLayer::editorChanged() {
+    WysController* c = controller();
+    ChangeNotifier* n = c ? c->viewportChange() : nullptr;
+    if (n == viewportNotifier_) return;
+    disconnect(viewportConnection_);
+    viewportNotifier_ = n;
+    if (n) viewportConnection_ = connect(n, &ChangeNotifier::changed, this, &PageInkLayer::startResettle);
+    startResettle();
+}
+
+void PageInkLayer::penModeChanged() {
+    const bool on = penMode();
+    state_->setConfirmingClear(false);
+    if (!on && wasPenMode_) {
+        stylusArmed_ = false;
+        collectorController_.cancelActiveStroke();
+        *liveStroke_ = std::nullopt;
+    }
+    wasPenMode_ = on;
+    refreshInput();
+    if (on) grabPenFocus();
+    else if (hasActiveFocus()) setFocus(false);
+    Q_EMIT changed();
+    update();
+}
+
+void PageInkLayer::stateChanged() {
+    refreshInput();
+    Q_EMIT changed();
+    update();
+}
+
+bool PageInkLayer::penMode() const { return pen_ && pen_->penMode(); }
+
+bool PageInkLayer::inputOn() const { return penMode() && state_->phase() == PageInkLayerState::LoadPhase::ready; }
+
+void PageInkLayer::refreshInput() {
+    const bool on = inputOn();
+    setAcceptedMouseButtons(on ? Qt::LeftButton : Qt::NoButton);
+    setAcceptTouchEvents(on);
+    setAcceptHoverEvents(on);
+    setCursor(on ? Qt::CrossCursor : Qt::ArrowCursor);
+    setFlag(ItemAcceptsInputMethod, false);
+    if (on && !hasActiveFocus()) grabPenFocus();
+}
+
+void PageInkLayer::grabPenFocus() {
+    const std::weak_ptr<bool> alive = alive_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, alive] {
+            if (alive.expired() || !isVisible() || !inputOn() || hasActiveFocus()) return;
+            forceActiveFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
+void PageInkLayer::setContentOrigin(QPointF origin) {
+    if (origin == contentOrigin_) return;
+    contentOrigin_ = origin;
+    Q_EMIT contentOriginChanged();
+    update();
+}
+
+void PageInkLayer::setTopInset(double inset) {
+    if (inset == topInset_) return;
+    topInset_ = inset;
+    Q_EMIT changed();
+}
+
+// ---- Display resettle ------------------------------------------------------------------------
+
+// The editor's blocks can settle over a few frames after a change; the strokes
+// follow each of them, then nothing more is drawn.
+void PageInkLayer::startResettle() {
+    update();
+    resettleFramesLeft_ = 5;
+    if (frameConnection_ || !window()) return;
+    frameConnection_ = connect(window(), &QQuickWindow::frameSwapped, this, &PageInkLayer::resettleStep, Qt::QueuedConnection);
+}
+
+void PageInkLayer::resettleStep() {
+    if (isVisible()) update();
+    if (resettleFramesLeft_ > 0) {
+        --resettleFramesLeft_;
+        return;
+    }
+    disconnect(frameConnection_);
+    frameConnection_ = {};
+}
+
+void PageInkLayer::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size()) {
+        startResettle();
+        Q_EMIT changed();
+    }
+}
+
+void PageInkLayer::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickPaintedItem::itemChange(change, value);
+    if (change == ItemSceneChange) watchWindow(value.window);
+}
+
+void PageInkLayer::watchWindow(QQuickWindow* w) {
+    if (watched_ == w) return;
+    if (watched_) watched_->removeEventFilter(this);
+    disconnect(frameConnection_);
+    frameConnection_ = {};
+    watched_ = w;
+    if (watched_) watched_->installEventFilter(this);
+}
+
+// ---- Painting ------------------------------------------------------------------------------
+
+QColor PageInkLayer::paperColor() const { return pen_ ? pen_->inkPaper() : QColor(Qt::white); }
+
+QColor PageInkLayer::inkColor() const { return QVgetHighContrastInkColor(paperColor()); }
+
+QColor PageInkLayer::activeColor() const {
+    return QColor::fromRgba(state_->activeColor(QColor(inkColor().rgb()).rgba()));
+}
+
+void PageInkLayer::paint(QPainter* p) {
+    const double s = scrollOffset();
+    const double w = width();
+    const double h = height();
+    p->save();
+    p->setClipRect(QRectF(0, 0, w, h));
+    p->translate(0, -s);
+    InkCanvasPainter strokes;
+    strokes.strokes = state_->resolveDisplayStrokes();
+    strokes.canvasSize = QSizeF(w, s + h + 4);
+    strokes.originOffset = contentOrigin_;
+    strokes.visibleRect = QRectF(0, s - contentOrigin_.y(), w, h);
+    strokes.paint(p, strokes.canvasSize);
+    if (liveStroke_->has_value()) {
+        ActiveStrokePainter live;
+        live.liveStroke = liveStroke_;
+        live.originOffset = contentOrigin_;
+        live.paint(p, strokes.canvasSize);
+    }
+    p->restore();
+}
+
+QString PageInkLayer::phaseName() const {
+    switch (state_->phase()) {
+        case PageInkLayerState::LoadPhase::loading: return QStringLiteral("loading");
+        case PageInkLayerState::LoadPhase::ready: return QStringLiteral("ready");
+        case PageInkLayerState::LoadPhase::locked: return QStringLiteral("locked");
+        case PageInkLayerState::LoadPhase::error: return QStringLiteral("error");
+    }
+    return {};
+}
+
+QVariantList PageInkLayer::itemMapParts() const {
+    auto part = [](const QString& name, const QRectF& r, const QString& text) {
+        QVariantMap m;
+        m.insert(QStringLiteral("name"), name);
+        m.insert(QStringLiteral("x"), r.x());
+        m.insert(QStringLiteral("y"), r.y());
+        m.insert(QStringLiteral("width"), std::max(1.0, r.width()));
+        m.insert(QStringLiteral("height"), std::max(1.0, r.height()));
+        m.insert(QStringLiteral("text"), text);
+        return m;
+    };
+    QVariantList parts;
+    parts << part(QStringLiteral("pageInkState"), QRectF(0, 0, width(), height()),
+                  QStringLiteral("%1 strokes %2 tool %3").arg(phaseName()).arg(strokeCount()).arg(toolName()));
+    // Each stroke's box where it shows, in the layer's coordinates.
+    auto* self = const_cast<PageInkLayer*>(this);
+    const double s = scrollOffset();
+    for (const InkStroke& st : self->state_->resolveDisplayStrokes()) {
+        const QRectF b = InkCanvasPainter::strokeBoundsOf(st).translated(contentOrigin_.x(), contentOrigin_.y() - s);
+        const QRectF shown = b.intersected(QRectF(0, 0, width(), height()));
+        if (shown.isEmpty()) continue;
+        parts << part(QStringLiteral("pageInkStroke_%1").arg(st.id), shown,
+                      QStringLiteral("#%1").arg(st.color, 8, 16, QLatin1Char('0')).toUpper());
+    }
+    return parts;
+}
+
+// ---- Input ---------------------------------------------------------------------------------
+
+InkStrokeCollector::Config PageInkLayer::collectorConfig() {
+    InkStrokeCollector::Config c;
+    c.tool = state_->tool();
+    c.color = state_->activeColor(QColor(inkColor().rgb()).rgba());
+    c.width = state_->collectWidth();
+    c.layerId = 0;
+    c.nextStrokeId = [this] { return state_->allocId(); };
+    c.onUpdate = [this](const InkStroke& s) { strokeUpdated(s); };
+    c.onComplete = [this](const InkStroke& s) { strokeCompleted(s); };
+    c.onCancel = [this] {
+        *liveStroke_ = std::nullopt;
+        update();
+    };
+    c.minSampleIntervalUs = 8000;
+    c.smoothing = true;
+    c.minCutoff = 2.5;
+    c.beta = 0.03;
+    return c;
+}
+
+void PageInkLayer::strokeUpdated(const InkStroke& stroke) {
+    if (PageInkLayerState::isEraser(state_->tool())) return;
+    *liveStroke_ = pageInkStrokeToContent(stroke, contentOrigin_, scrollOffset());
+    update();
+}
+
+void PageInkLayer::strokeCompleted(const InkStroke& stroke) {
+    const InkStroke s = pageInkStrokeToContent(stroke, contentOrigin_, scrollOffset());
+    *liveStroke_ = std::nullopt;
+    state_->commitStroke(s);
+    update();
+}
+
+void PageInkLayer::wheelScroll(double dy) {
+    if (pen_) pen_->scrollEditorBy(dy);
+}
+
+bool PageInkLayer::event(QEvent* e) {
+    switch (e->type()) {
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+            if (tabletEvent(static_cast<QTabletEvent*>(e))) return true;
+            break;
+        default: break;
+    }
+    return QQuickPaintedItem::event(e);
+}
+
+bool PageInkLayer::eventFilter(QObject* watched, QEvent* e) {
+    if (watched != watched_) return false;
+    const QEvent::Type t = e->type();
+    if (t == QEvent::TabletPress || t == QEvent::TabletMove || t == QEvent::TabletRelease ||
+        t == QEvent::TabletEnterProximity) {
+        return tabletEvent(static_cast<QTabletEvent*>(e));
+    }
+    return false;
+}
+
+bool PageInkLayer::tabletEvent(QTabletEvent* e) {
+    if (!isVisible()) return false;
+    const QPointF local = e->points().isEmpty() ? e->position() : mapFromScene(e->points().first().scenePosition());
+    const bool inside = QRectF(0, 0, width(), height()).contains(local);
+    if (!inputOn()) {
+        // Outside pen mode a stylus over the page may start it; the event
+        // goes on to the editor either way.
+        if (inside && e->type() != QEvent::TabletRelease) stylusNear();
+        return false;
+    }
+    if (e->type() == QEvent::TabletEnterProximity) return false;
+    if (e->type() == QEvent::TabletPress && !inside) return false;
+    if (e->type() != QEvent::TabletPress && !tabletDown_) return false;
+    // A press on the strip is the strip's.
+    if (e->type() == QEvent::TabletPress) {
+        for (QQuickItem* child : childItems()) {
+            if (child->isVisible() && child->contains(child->mapFromItem(this, local))) return false;
+        }
+    }
+    tabletSeen_ = true;
+    tabletDown_ = e->type() != QEvent::TabletRelease;
+    InkPointerEvent p = pil_detail::pointerOf(e, e->pointerType() == QPointingDevice::PointerType::Eraser
+                                                     ? InkPointerKind::invertedStylus
+                                                     : InkPointerKind::stylus);
+    p.position = local;
+    p.pressure = e->pressure();
+    p.tilt = qDegreesToRadians(e->xTilt());
+    e->accept();
+    switch (e->type()) {
+        case QEvent::TabletPress:
+            if (!hasActiveFocus()) forceActiveFocus(Qt::MouseFocusReason);
+            multiFinger_->onPointerDown(p);
+            collector_->setConfig(collectorConfig());
+            collector_->pointerDown(p);
+            break;
+        case QEvent::TabletMove:
+            collector_->pointerMove(p);
+            break;
+        default:
+            multiFinger_->onPointerUp(p);
+            collector_->pointerUp(p);
+            break;
+    }
+    return true;
+}
+
+// The first stylus near the page enters pen mode; after leaving it, a
+// stylus still hovering does not, until it has been away 250 ms.
+void PageInkLayer::stylusNear() {
+    const std::weak_ptr<bool> alive = alive_;
+    rearmTimer_ = timers_->startSingleShot(std::chrono::milliseconds(250), [this, alive] {
+        if (!alive.expired()) stylusArmed_ = true;
+    });
+    if (stylusArmed_ && !penMode() && pen_ && pen_->stylusAutoEnter() && state_->phase() == PageInkLayerState::LoadPhase::ready)
+        pen_->setPenMode(true);
+}
+
+void PageInkLayer::mousePressEvent(QMouseEvent* e) {
+    if (!inputOn() || e->button() != Qt::LeftButton) {
+        e->ignore();
+        return;
+    }
+    // A stylus already drew this press through its tablet events.
+    if (tabletSeen_ && e->pointingDevice() && e->pointingDevice()->type() == QInputDevice::DeviceType::Stylus) {
+        e->accept();
+        return;
+    }
+    e->accept();
+    if (!hasActiveFocus()) forceActiveFocus(Qt::MouseFocusReason);
+    setKeepMouseGrab(true);
+    collector_->setConfig(collectorConfig());
+    InkPointerEvent p = pil_detail::pointerOf(e, InkPointerKind::mouse);
+    p.primaryButton = true;
+    collector_->pointerDown(p);
+}
+
+void PageInkLayer::mouseMoveEvent(QMouseEvent* e) {
+    collector_->pointerMove(pil_detail::pointerOf(e, InkPointerKind::mouse));
+}
+
+void PageInkLayer::mouseReleaseEvent(QMouseEvent* e) {
+    collector_->pointerUp(pil_detail::pointerOf(e, InkPointerKind::mouse));
+    setKeepMouseGrab(false);
+}
+
+void PageInkLayer::mouseUngrabEvent() {
+    if (collector_->isDrawing()) collectorController_.cancelActiveStroke();
+}
+
+void PageInkLayer::touchEvent(QTouchEvent* e) {
+    if (!inputOn()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    setKeepTouchGrab(true);
+    for (const QEventPoint& pt : e->points()) {
+        InkPointerEvent p;
+        p.pointerId = pt.id();
+        p.kind = InkPointerKind::touch;
+        p.timeUs = qint64(e->timestamp()) * 1000;
+        p.position = pt.position();
+        switch (pt.state()) {
+            case QEventPoint::Pressed:
+                multiFinger_->onPointerDown(p);
+                // A second finger makes a gesture: it cancelled the first
+                // finger's stroke and starts none of its own.
+                if (multiFinger_->trackedFingers() < 2) {
+                    collector_->setConfig(collectorConfig());
+                    collector_->pointerDown(p);
+                }
+                break;
+            case QEventPoint::Updated:
+                multiFinger_->onPointerMove(p);
+                collector_->pointerMove(p);
+                break;
+            case QEventPoint::Released:
+                multiFinger_->onPointerUp(p);
+                collector_->pointerUp(p);
+                break;
+            default: break;
+        }
+    }
+    if (e->type() == QEvent::TouchEnd || e->type() == QEvent::TouchCancel) setKeepTouchGrab(false);
+}
+
+void PageInkLayer::touchUngrabEvent() {
+    if (collector_->isDrawing()) collectorController_.cancelActiveStroke();
+}
+
+void PageInkLayer::wheelEvent(QWheelEvent* e) {
+    if (!inputOn() || (e->modifiers() & Qt::ControlModifier)) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    const double dy = e->pixelDelta().isNull() ? -e->angleDelta().y() / 120.0 * 48 : -e->pixelDelta().y();
+    wheelScroll(dy);
+}
+
+void PageInkLayer::keyPressEvent(QKeyEvent* e) {
+    const bool command = e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    if (e->key() == Qt::Key_Escape || (command && shift && e->key() == Qt::Key_I)) {
+        e->accept();
+        done();
+        return;
+    }
+    // The editor below has no keys in pen mode: its undo keys are the ink's.
+    if (command && e->key() == Qt::Key_Z) {
+        e->accept();
+        if (shift) redo();
+        else undo();
+        return;
+    }
+    if (command && e->key() == Qt::Key_Y) {
+        e->accept();
+        redo();
+        return;
+    }
+    e->ignore();
+}
+
+// ---- The tool strip --------------------------------------------------------------------------
+
+QString PageInkLayer::toolName() const {
+    for (const auto& t : pil_detail::kTools)
+        if (t.tool == state_->tool()) return QString::fromLatin1(t.name);
+    return {};
+}
+
+void PageInkLayer::selectTool(const QString& name) {
+    for (const auto& t : pil_detail::kTools)
+        if (name == QLatin1String(t.name)) state_->selectTool(t.tool);
+}
+
+void PageInkLayer::undo() { state_->undoInk(); }
+void PageInkLayer::redo() { state_->redoInk(); }
+
+void PageInkLayer::askClear() {
+    if (!state_->strokes().isEmpty()) state_->setConfirmingClear(true);
+}
+
+void PageInkLayer::cancelClear() { state_->setConfirmingClear(false); }
+void PageInkLayer::confirmClear() { state_->clearAll(); }
+
+void PageInkLayer::done() {
+    if (pen_) pen_->setPenMode(false);
+}
+
+QPointF PageInkLayer::stripRightTop() const {
+    return state_->toolStripRightTop(state_->toolbarOffset(), width(), height(), topInset_);
+}
+
+void PageInkLayer::stripMeasured(double w, double h) {
+    const std::optional<QSizeF> size = QSizeF(w, h);
+    if (state_->toolStripSize() == size) return;
+    state_->setToolStripSize(size);
+    Q_EMIT changed();
+}
+
+void PageInkLayer::dragStrip(double dx, double dy) { state_->dragToolbar(QPointF(dx, dy), width(), height(), topInset_); }
+
+void PageInkLayer::endStripDrag() {
+    if (pen_) pen_->persistPageInkToolbarOffset(state_->toolbarOffset());
+}
+
+void PageInkLayer::resetStrip() {
+    state_->resetToolbar();
+    Q_EMIT changed();
+    if (pen_) pen_->persistPageInkToolbarOffset(QPointF());
+}
+
+void PageInkLayer::toggleOrientation() {
+    state_->toggleOrientation();
+    if (pen_) pen_->persistPageInkToolbarVertical(state_->toolbarVertical());
+}
+
+bool PageInkLayer::chinese() const { return interfaceIsChinese(); }
+
+QString PageInkLayer::text(const QString& key) const {
+    struct Text {
+        const char* key;
+        const char* en;
+        const char* zh;
+    };
+    static const Text kTexts[] = {
+        {"pen", "Pen", "画笔"},
+        {"pencil", "Pencil", "铅笔"},
+        {"marker", "Marker", "马克笔"},
+        {"highlighter", "Highlighter", "荧光笔"},
+        {"eraserVector", "Stroke", "整笔"},
+        {"eraserPixel", "Partial", "局部"},
+        {"orientation", "Switch toolbar to horizontal / vertical layout", "切换工具条横排 / 竖排"},
+        {"color", "Color", "颜色"},
+        {"width", "Width", "画笔宽度"},
+        {"undo", "Undo last stroke", "撤销上一笔"},
+        {"redo", "Redo", "重做"},
+        {"clear", "Clear page ink", "清空页面墨水"},
+        {"done", "Done", "完成"},
+        {"drag", "Drag to move the toolbar (double-tap to reset)", "拖动移动工具条（双击复位）"},
+        // Clearing undoes like any other change.
+        {"clearQuestion", "Clear all handwriting on this page? You can undo this.", "清空本页所有手写？可以撤销。"},
+        {"cancel", "Cancel", "取消"},
+        {"clearConfirm", "Clear", "清空"},
+        {"locked", "Unlock the note to draw here", "请先解锁笔记以开始书写"},
+    };
+    for (const Text& t : kTexts)
+        if (key == QLatin1String(t.key)) return bilingual(QString::fromUtf8(t.en), QString::fromUtf8(t.zh));
+    return key;
+}
+
+void PageInkLayer::openColorPopover(QQuickItem* button) {
+    QQuickItem* context = pil_detail::qmlContextItem(this);
+    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
+    if (!engine || !window() || !button) return;
+    const QPointF global = button->mapToGlobal(QPointF(0, button->height()));
+    InkColorPicker::hydrateRecentColors();
+    auto* entry = new FrostedMenuEntry;
+    auto* body = new QQmlComponent(engine, entry);
+    const QString source =
+        QStringLiteral("import QtQuick\nimport Tessik\nInkColorPopover { ink: %1; startArgb: %2; title: %3; "
+                       "presetsCaption: %4; recentCaption: %5; hexLabel: %6 }\n")
+            .arg(pil_detail::quoted(inkColor().name(QColor::HexArgb)))
+            .arg(double(activeColor().rgba()), 0, 'f', 0)
+            .arg(pil_detail::quoted(text(QStringLiteral("color"))),
+                 pil_detail::quoted(bilingual(QStringLiteral("Presets"), QStringLiteral("预设"))),
+                 pil_detail::quoted(bilingual(QStringLiteral("Recent"), QStringLiteral("最近"))),
+                 pil_detail::quoted(bilingual(QStringLiteral("Hex"), QStringLiteral("色值"))));
+    body->setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/page_ink/color_popover.qml")));
+    entry->builder = body;
+    FrostedMenuController::Options o;
+    o.globalPosition = global;
+    o.width = 280;
+    const std::weak_ptr<bool> alive = alive_;
+    // The pen follows each colour while the popover is open.
+    InkColorPicker::liveListener() = [this, alive](quint32 argb) {
+        if (!alive.expired()) state_->setColorOverride(argb);
+    };
+    ++popoversOpen_;
+    showFrostedMenu(context, {entry}, inkColor(), paperColor(), o, [this, alive](const QVariant& value) {
+        if (alive.expired()) return;
+        InkColorPicker::liveListener() = nullptr;
+        --popoversOpen_;
+        if (!value.isValid() || !value.canConvert<double>()) return;
+        const quint32 argb = quint32(qint64(value.toDouble()));
+        InkColorPicker::rememberColor(argb);
+        state_->setColorOverride(argb);
+    });
+}
+
+void PageInkLayer::openWidthPopover(QQuickItem* button) {
+    QQuickItem* context = pil_detail::qmlContextItem(this);
+    QQmlEngine* engine = context ? qmlEngine(context) : nullptr;
+    if (!engine || !window() || !button) return;
+    const QPointF global = button->mapToGlobal(QPointF(0, button->height()));
+    auto* entry = new FrostedMenuEntry;
+    auto* body = new QQmlComponent(engine, entry);
+    const QString source =
+        QStringLiteral("import QtQuick\nimport Tessik\nInkWidthPopover { ink: %1; stroke: %2; startWidth: %3; title: %4; "
+                       "presetsCaption: %5 }\n")
+            .arg(pil_detail::quoted(inkColor().name(QColor::HexArgb)),
+                 pil_detail::quoted(activeColor().name(QColor::HexArgb)))
+            .arg(state_->activeWidth())
+            .arg(pil_detail::quoted(text(QStringLiteral("width"))),
+                 pil_detail::quoted(bilingual(QStringLiteral("Presets"), QStringLiteral("预设"))));
+    body->setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/page_ink/width_popover.qml")));
+    entry->builder = body;
+    FrostedMenuController::Options o;
+    o.globalPosition = global;
+    o.width = 280;
+    ++popoversOpen_;
+    const std::weak_ptr<bool> alive = alive_;
+    showFrostedMenu(context, {entry}, inkColor(), paperColor(), o, [this, alive](const QVariant& value) {
+        if (alive.expired()) return;
+        --popoversOpen_;
+        if (value.isValid() && value.canConvert<double>()) state_->setWidthOverride(value.toDouble());
+    });
+}

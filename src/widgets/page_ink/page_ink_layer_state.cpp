@@ -1,0 +1,435 @@
+#include "widgets/page_ink/page_ink_layer_state.h"
+
+#include "core/ink/ink_canvas_painter.h"
+#include "core/ink/ink_eraser.h"
+#include "widgets/page_ink/page_ink_undo_controller.h"
+
+#include <algorithm>
+#include <utility>
+#include <cmath>
+
+PageInkLayerState::PageInkLayerState(Geometry geometry, Reports reports, InkStrokeStore* store)
+    : geometry_(std::move(geometry)), reports_(std::move(reports)), store_(store) {}
+
+PageInkLayerState::~PageInkLayerState() {
+    *alive_ = false;
+    dispose();
+}
+
+namespace tessik::detail_page_ink_layer_state {
+InkStrokeStore& storeOf(InkStrokeStore* store) { return store ? *store : InkStrokeStore::instance(); }
+}  // namespace tessik::detail_page_ink_layer_state
+
+using tessik::detail_page_ink_layer_state::storeOf;
+
+// ---- Lifecycle ----------------------------------------------------------------------------
+
+void PageInkLayerState::start(const QString& noteId, const std::optional<QString>& blobId,
+                              const PageInkAnchors& anchors) {
+    resetForNote(noteId, blobId, anchors);
+    auto loading = load();
+}
+
+void PageInkLayerState::switchNote(const QString& noteId, const std::optional<QString>& blobId,
+                                   const PageInkAnchors& anchors) {
+    if (noteId == noteId_) {
+        blobIdArrived(blobId, anchors);
+        return;
+    }
+    // The old note's strokes are written under the old note before anything
+    // of the new one is read.
+    if (blobId_ && !noteId_.isEmpty()) auto flushing = storeOf(store_).flush(noteId_, *blobId_);
+    undo_.clear();
+    redo_.clear();
+    confirmingClear_ = false;
+    resetForNote(noteId, blobId, anchors);
+    changed();
+    auto loading = load();
+}
+
+void PageInkLayerState::blobIdArrived(const std::optional<QString>& input, const PageInkAnchors& anchors) {
+    const std::optional<QString> newBlobId = input && !input->isEmpty() ? input : std::nullopt;
+    const std::optional<QString> oldBlobId = std::exchange(inputBlobId_, newBlobId);
+    if (!pageInkShouldReloadForLateBlobId(blobId_, newBlobId, oldBlobId, int(strokes_.size()))) return;
+    blobId_ = newBlobId;
+    if (anchors_.isEmpty()) anchors_ = anchors;
+    displayDirty_ = true;
+    phase_ = LoadPhase::loading;
+    changed();
+    auto loading = load();
+}
+
+void PageInkLayerState::resetForNote(const QString& noteId, const std::optional<QString>& blobId,
+                                     const PageInkAnchors& anchors) {
+    noteId_ = noteId;
+    blobId_ = blobId && !blobId->isEmpty() ? blobId : std::nullopt;
+    inputBlobId_ = blobId_;
+    strokes_.clear();
+    anchors_ = anchors;
+    nextStrokeId_ = 1;
+    displayCache_.reset();
+    displayBlockTops_.clear();
+    displayDirty_ = true;
+    phase_ = LoadPhase::loading;
+}
+
+void PageInkLayerState::dispose() {
+    if (undoController_) {
+        undoController_->detach(this);
+        undoController_ = nullptr;
+    }
+    if (disposed_) return;
+    disposed_ = true;
+    if (blobId_ && !noteId_.isEmpty()) auto flushing = storeOf(store_).flush(noteId_, *blobId_);
+}
+
+void PageInkLayerState::attachUndo(PageInkUndoController* controller) {
+    if (undoController_ == controller) return;
+    if (undoController_) undoController_->detach(this);
+    undoController_ = controller;
+    if (!controller) return;
+    const std::weak_ptr<bool> alive = alive_;
+    controller->attach({
+        [this, alive] { return !alive.expired() && canUndoInk(); },
+        [this, alive] { return !alive.expired() && canRedoInk(); },
+        [this, alive] {
+            if (!alive.expired()) undoInk();
+        },
+        [this, alive] {
+            if (!alive.expired()) redoInk();
+        },
+    }, this);
+}
+
+QCoro::Task<void> PageInkLayerState::load() {
+    const quint64 generation = ++loadGeneration_;
+    if (!blobId_) {
+        phase_ = LoadPhase::ready;
+        changed();
+        co_return;
+    }
+    const QString noteId = noteId_;
+    const QString blobId = *blobId_;
+    const std::weak_ptr<bool> alive = alive_;
+    InkStrokeStore& store = storeOf(store_);
+    auto reading = store.load(noteId, blobId);
+    const InkLoadResult result = co_await std::move(reading);
+    // A result of another note's, or of a blob the layer left since, would
+    // put that drawing here and the next save would write it under this note.
+    if (alive.expired() || generation != loadGeneration_ || noteId != noteId_ || blobId_ != blobId) co_return;
+    if (const auto* loaded = std::get_if<InkLoadResultLoaded>(&result)) {
+        strokes_ = loaded->strokes;
+        qint64 largest = 0;
+        for (const InkStroke& s : strokes_) largest = std::max(largest, s.id);
+        nextStrokeId_ = largest + 1;
+        displayDirty_ = true;
+        phase_ = LoadPhase::ready;
+        changed();
+        if (reports_.onInkBottomChanged) reports_.onInkBottomChanged(inkContentBottom());
+    } else if (std::holds_alternative<InkLoadResultLocked>(result)) {
+        phase_ = LoadPhase::locked;
+        changed();
+    } else {
+        phase_ = LoadPhase::error;
+        changed();
+    }
+}
+
+// ---- Persisting and undo ------------------------------------------------------------------
+
+PageInkAnchors PageInkLayerState::liveAnchors() const {
+    QSet<qint64> ids;
+    for (const InkStroke& s : strokes_) ids.insert(s.id);
+    PageInkAnchors out;
+    for (const auto& [id, anchor] : anchors_)
+        if (ids.contains(id)) out.insert(id, anchor);
+    return out;
+}
+
+void PageInkLayerState::persist() {
+    if (noteId_.isEmpty() || disposed_) return;
+    // A blob of the note's that the layer never read is not overwritten
+    // with nothing.
+    if (!blobId_ && inputBlobId_ && strokes_.isEmpty()) return;
+    const QString id = storeOf(store_).schedule(noteId_, blobId_, strokes_);
+    if (id != blobId_) {
+        blobId_ = id;
+        if (reports_.onBlobIdAssigned) reports_.onBlobIdAssigned(id);
+    }
+    if (reports_.onAnchorsChanged) reports_.onAnchorsChanged(liveAnchors());
+    if (reports_.onUndoStateChanged) reports_.onUndoStateChanged();
+    if (reports_.onInkBottomChanged) reports_.onInkBottomChanged(inkContentBottom());
+}
+
+double PageInkLayerState::inkContentBottom() const {
+    double bottom = 0;
+    for (const InkStroke& s : strokes_) {
+        const double b = InkCanvasPainter::strokeBoundsOf(s).bottom();
+        if (std::isfinite(b)) bottom = std::max(bottom, b);
+    }
+    return bottom;
+}
+
+void PageInkLayerState::pushUndo() {
+    undo_.append({strokes_, anchors_});
+    while (undo_.size() > kUndoLimit) undo_.removeFirst();
+    redo_.clear();
+}
+
+void PageInkLayerState::restore(Snapshot s) {
+    strokes_ = std::move(s.strokes);
+    anchors_ = std::move(s.anchors);
+    confirmingClear_ = false;
+    displayDirty_ = true;
+    changed();
+    persist();
+}
+
+void PageInkLayerState::undoInk() {
+    if (undo_.isEmpty()) return;
+    redo_.append({strokes_, anchors_});
+    restore(undo_.takeLast());
+}
+
+void PageInkLayerState::redoInk() {
+    if (redo_.isEmpty()) return;
+    undo_.append({strokes_, anchors_});
+    restore(redo_.takeLast());
+}
+
+void PageInkLayerState::clearAll() {
+    if (strokes_.isEmpty()) {
+        setConfirmingClear(false);
+        return;
+    }
+    pushUndo();
+    strokes_.clear();
+    anchors_.clear();
+    confirmingClear_ = false;
+    displayDirty_ = true;
+    changed();
+    persist();
+}
+
+void PageInkLayerState::setConfirmingClear(bool on) {
+    if (confirmingClear_ == on) return;
+    confirmingClear_ = on;
+    changed();
+}
+
+// ---- Strokes ------------------------------------------------------------------------------
+
+void PageInkLayerState::commitStroke(const InkStroke& stroke) {
+    if (phase_ != LoadPhase::ready || stroke.points.isEmpty()) return;
+    if (!isEraser(tool_)) {
+        const InkStroke t = pageInkStampTexture(stroke, tool_);
+        pushUndo();
+        strokes_.append(t);
+        anchorStroke(t);
+        displayDirty_ = true;
+        changed();
+        persist();
+        return;
+    }
+    // The eraser goes over what the user sees, not the stored places.
+    const QList<InkStroke> display = resolveDisplayStrokes();
+    const QSet<qint64> hits = InkEraserHitTester::hitStrokes(stroke.points, display);
+    if (hits.isEmpty()) return;
+    pushUndo();
+    if (tool_ == InkTool::eraserVector) {
+        QList<InkStroke> kept;
+        for (const InkStroke& s : strokes_) {
+            if (hits.contains(s.id)) anchors_.remove(s.id);
+            else kept.append(s);
+        }
+        strokes_ = std::move(kept);
+    } else {
+        QHash<qint64, const InkStroke*> shown;
+        for (const InkStroke& s : display) shown.insert(s.id, &s);
+        QList<InkStroke> next;
+        for (const InkStroke& s : strokes_) {
+            if (!hits.contains(s.id)) {
+                next.append(s);
+                continue;
+            }
+            const std::optional<double> a = pageInkStrokeRefY(s);
+            const InkStroke* d = shown.value(s.id, &s);
+            const std::optional<double> b = pageInkStrokeRefY(*d);
+            const double shift = a && b ? *b - *a : 0;
+            // The cut falls where the stroke was seen.
+            QList<InkPoint> path = stroke.points;
+            if (shift != 0)
+                for (InkPoint& p : path) p = p.movedTo(p.x(), p.y() - shift);
+            const QList<InkStroke> pieces = InkStrokeSplitter::split(path, [this] { return allocId(); }, s);
+            const std::optional<PageInkAnchor> anchor =
+                anchors_.contains(s.id) ? std::optional(*anchors_.find(s.id)) : std::nullopt;
+            anchors_.remove(s.id);
+            for (const InkStroke& piece : pieces) {
+                next.append(piece);
+                const std::optional<double> pieceY = pageInkStrokeRefY(piece);
+                if (anchor && a && pieceY) anchors_.insert(piece.id, PageInkAnchor{anchor->block, anchor->dy + (*pieceY - *a)});
+            }
+        }
+        strokes_ = std::move(next);
+    }
+    displayDirty_ = true;
+    changed();
+    persist();
+}
+
+// ---- Anchoring and display ----------------------------------------------------------------
+
+void PageInkLayerState::anchorStroke(const InkStroke& stroke) {
+    const std::optional<double> refY = pageInkStrokeRefY(stroke);
+    if (!refY || !geometry_.blockAt || !geometry_.blockTop) return;
+    const std::optional<QString> block = geometry_.blockAt(*refY);
+    if (!block) return;
+    const std::optional<double> top = geometry_.blockTop(*block);
+    if (!top || std::isnan(*top)) return;
+    anchors_.insert(stroke.id, PageInkAnchor{*block, *refY - *top});
+}
+
+const QList<InkStroke>& PageInkLayerState::resolveDisplayStrokes() {
+    if (anchors_.isEmpty()) {
+        displayBlockTops_.clear();
+        if (displayDirty_ || !displayCache_) displayCache_ = strokes_;
+        displayDirty_ = false;
+        return *displayCache_;
+    }
+    QHash<QString, double> tops;
+    for (const auto& [id, anchor] : anchors_) {
+        if (tops.contains(anchor.block)) continue;
+        const std::optional<double> top = geometry_.blockTop ? geometry_.blockTop(anchor.block) : std::nullopt;
+        tops.insert(anchor.block, top ? *top : std::nan(""));
+    }
+    if (!displayDirty_ && displayCache_ && pageInkBlockTopsEqual(tops, displayBlockTops_)) return *displayCache_;
+    QList<InkStroke> out;
+    out.reserve(strokes_.size());
+    for (const InkStroke& s : strokes_) {
+        const PageInkAnchor* anchor = anchors_.find(s.id);
+        const std::optional<double> refY = pageInkStrokeRefY(s);
+        const double top = anchor ? tops.value(anchor->block, std::nan("")) : std::nan("");
+        if (anchor && !std::isnan(top) && refY) {
+            const double delta = top + anchor->dy - *refY;
+            if (delta != 0) {
+                out.append(pageInkTranslateStrokeY(s, delta));
+                continue;
+            }
+        }
+        out.append(s);
+    }
+    displayCache_ = std::move(out);
+    displayBlockTops_ = std::move(tops);
+    displayDirty_ = false;
+    return *displayCache_;
+}
+
+// ---- Tools --------------------------------------------------------------------------------
+
+quint32 PageInkLayerState::defaultColorFor(InkTool tool, quint32 ink) {
+    if (tool == InkTool::highlighter) return 0xFFFFEB3B;
+    if (tool == InkTool::marker) return 0xFF3478F6;
+    return ink;
+}
+
+quint32 PageInkLayerState::activeColor(quint32 ink) const {
+    return colorOverrides_.value(int(tool_), defaultColorFor(tool_, ink));
+}
+
+double PageInkLayerState::activeWidth() const {
+    if (widthOverrides_.contains(int(tool_))) return widthOverrides_.value(int(tool_));
+    switch (tool_) {
+        case InkTool::highlighter: return 14;
+        case InkTool::pencil: return 2;
+        case InkTool::marker: return 6;
+        default: return 2.5;
+    }
+}
+
+void PageInkLayerState::selectTool(InkTool tool) {
+    if (tool == tool_) return;
+    tool_ = tool;
+    changed();
+}
+
+void PageInkLayerState::setColorOverride(quint32 argb) {
+    colorOverrides_.insert(int(tool_), argb);
+    changed();
+}
+
+void PageInkLayerState::setWidthOverride(double width) {
+    widthOverrides_.insert(int(tool_), width);
+    changed();
+}
+
+// ---- Tool strip ---------------------------------------------------------------------------
+
+void PageInkLayerState::initToolbar(QPointF offset, bool vertical) {
+    if (toolbarInitialised_) return;
+    toolbarInitialised_ = true;
+    toolbarOffset_ = offset;
+    toolbarVertical_ = vertical;
+}
+
+QPointF PageInkLayerState::toolStripRightTop(QPointF offset, double w, double h, double topInset) const {
+    double right = 8 - offset.x();
+    double top = topInset + 8 + offset.y();
+    if (toolStripSize_) {
+        const double maxTop = std::max(0.0, h - toolStripSize_->height());
+        const double maxRight = std::max(0.0, w - toolStripSize_->width());
+        top = std::clamp(top, std::min(std::max(topInset, 0.0), maxTop), maxTop);
+        right = std::clamp(right, 0.0, maxRight);
+    }
+    return {right, top};
+}
+
+void PageInkLayerState::dragToolbar(QPointF delta, double w, double h, double topInset) {
+    QPointF o = toolbarOffset_ + delta;
+    if (toolStripSize_) {
+        const QPointF rt = toolStripRightTop(o, w, h, topInset);
+        o = QPointF(8 - rt.x(), rt.y() - (topInset + 8));
+    }
+    toolbarOffset_ = o;
+    changed();
+}
+
+void PageInkLayerState::toggleOrientation() {
+    toolbarVertical_ = !toolbarVertical_;
+    toolStripSize_.reset();
+    changed();
+}
+
+// ---- Stroke helpers -----------------------------------------------------------------------
+
+InkStroke pageInkStrokeToContent(const InkStroke& stroke, QPointF origin, double scrollOffset) {
+    if (scrollOffset == 0 && origin.isNull()) return stroke;
+    InkStroke out = stroke;
+    for (InkPoint& p : out.points) p = p.movedTo(p.x() - origin.x(), p.y() - origin.y() + scrollOffset);
+    return out;
+}
+
+InkStroke pageInkStampTexture(const InkStroke& stroke, InkTool tool) {
+    if (tool != InkTool::pencil || stroke.textured) return stroke;
+    InkStroke out = stroke;
+    out.textured = true;
+    return out;
+}
+
+InkStroke pageInkTranslateStrokeY(const InkStroke& stroke, double dy) {
+    InkStroke out = stroke;
+    for (InkPoint& p : out.points) p = p.movedTo(p.x(), p.y() + dy);
+    return out;
+}
+
+bool pageInkBlockTopsEqual(const QHash<QString, double>& a, const QHash<QString, double>& b) {
+    if (a.size() != b.size()) return false;
+    for (auto it = a.constBegin(); it != a.constEnd(); ++it) {
+        const auto other = b.constFind(it.key());
+        if (other == b.constEnd()) return false;
+        const double x = it.value();
+        const double y = other.value();
+        if (x == y || (std::isnan(x) && std::isnan(y))) continue;
+        return false;
+    }
+    return true;
+}

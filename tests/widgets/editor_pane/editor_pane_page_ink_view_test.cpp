@@ -1,0 +1,256 @@
+// Handwriting over the pane's page in an offscreen window, with tablet
+// events carrying pressure and the mouse: a stroke over a paragraph follows
+// it when a line is typed above, strokes written while scrolled keep their
+// place in the text, the drawn frame shows the ink where it belongs, a
+// stylus enters pen mode by itself and waits 250 ms after Done, a locked
+// note shows only its message, and the strip stays inside the page.
+#include "editor_pane_view_fixture.h"
+
+#include "support/ink_memory_vault.h"
+#include "widgets/editor_pane/editor_pane_pen.h"
+#include "widgets/page_ink/page_ink_layer.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QPointingDevice>
+#include <QtGui/QTabletEvent>
+
+namespace editor_pane_page_ink_view_test {
+
+using namespace editor_pane_test;
+using namespace std::chrono_literals;
+
+std::unique_ptr<QPointingDevice> stylus() {
+    return std::make_unique<QPointingDevice>(
+        QStringLiteral("page ink stylus"), 5151, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+        QInputDevice::Capability::Position | QInputDevice::Capability::Pressure | QInputDevice::Capability::XTilt, 1, 3);
+}
+
+class EditorPanePageInkViewTest : public EditorPaneViewTest {
+protected:
+    void SetUp() override {
+        EditorPaneViewTest::SetUp();
+        InkStrokeStore::setInstanceForTests(&inkStore);
+    }
+    void TearDown() override {
+        EditorPaneViewTest::TearDown();
+        InkStrokeStore::setInstanceForTests(nullptr);
+    }
+
+    EditorPaneState& shown(int paragraphs = 3, const std::function<void(EditorPaneArgs&)>& edit = {},
+                           const std::function<void(NoteEntry&)> before = {}) {
+        QStringList texts;
+        for (int i = 0; i < paragraphs; ++i) texts << QStringLiteral("Paragraph %1 of the page").arg(i);
+        note = newNote(QStringLiteral("Ink page"), texts);
+        if (before) before(*note);
+        block0 = note->id().left(4) + QStringLiteral("-");
+        EditorPaneState& pane = create(note, edit);
+        loadAndShow(pane, {900, 640});
+        pen = pane.part<EditorPanePen>();
+        layer = qobject_cast<PageInkLayer*>(part("pageInkLayer"));
+        return pane;
+    }
+    QString block(int i) const { return block0 + QString::number(i); }
+    double blockTop(EditorPaneState& pane, int i) { return pane.controller()->getBlockRect(block(i))->top(); }
+
+    // A content point of the note in the window.
+    QPointF sceneAt(EditorPaneState& pane, double x, double contentY) {
+        const QPointF o = layer->contentOrigin();
+        return layer->mapToScene(QPointF(o.x() + x, o.y() + contentY - pane.controller()->scrollOffset()));
+    }
+
+    void tablet(QEvent::Type type, QPointF at, double pressure, ulong ms) {
+        const Qt::MouseButton button = type == QEvent::TabletMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons buttons = type == QEvent::TabletRelease || hovering ? Qt::NoButton : Qt::LeftButton;
+        QTabletEvent e(type, device.get(), at, window->mapToGlobal(at), pressure, 20, 0, 0, 0, 0, {}, button, buttons);
+        e.setTimestamp(ms);
+        QCoreApplication::sendEvent(window.get(), &e);
+    }
+    void penStroke(QPointF from, QPointF to) {
+        tablet(QEvent::TabletPress, from, 0.3, t);
+        for (int k = 1; k <= 12; ++k) tablet(QEvent::TabletMove, from + (to - from) * k / 12.0, 0.7, t += 12);
+        tablet(QEvent::TabletRelease, to, 0.7, t += 12);
+        settle();
+    }
+    void mouseStroke(QPointF from, QPointF to) {
+        QTest::mousePress(window.get(), Qt::LeftButton, {}, from.toPoint());
+        for (int k = 1; k <= 12; ++k) {
+            QMouseEvent move(QEvent::MouseMove, from + (to - from) * k / 12.0, window->mapToGlobal(from + (to - from) * k / 12.0),
+                             Qt::NoButton, Qt::LeftButton, {});
+            move.setTimestamp(t += 12);
+            QCoreApplication::sendEvent(window.get(), &move);
+        }
+        QTest::mouseRelease(window.get(), Qt::LeftButton, {}, to.toPoint());
+        settle();
+    }
+    void penMode(bool on) {
+        pen->setPenMode(on);
+        advance(0ms);
+        nextFrame();
+        settle();
+    }
+    // Whether a pixel within `r` of `at` is of the red ink the tests write
+    // with (the text around it is dark, the paper pale).
+    bool inkNear(const QImage& img, QPointF at, int r = 3) {
+        const double dpr = img.devicePixelRatio();
+        for (int dy = -r; dy <= r; ++dy)
+            for (int dx = -r; dx <= r; ++dx) {
+                const QPoint p = ((at + QPointF(dx, dy)) * dpr).toPoint();
+                if (!img.rect().contains(p)) continue;
+                const QColor c = img.pixelColor(p);
+                if (c.red() > 150 && c.green() < 110 && c.blue() < 110) return true;
+            }
+        return false;
+    }
+
+    ink_memory_vault::Vault inkVault;
+    InkStrokeStore inkStore{inkVault.vault(), inkVault.timers->clock(), inkVault.timers};
+    std::unique_ptr<QPointingDevice> device = stylus();
+    std::shared_ptr<NoteEntry> note;
+    QString block0;
+    EditorPanePen* pen = nullptr;
+    PageInkLayer* layer = nullptr;
+    ulong t = 1000;
+    bool hovering = false;
+};
+
+TEST_F(EditorPanePageInkViewTest, AStrokeOverAParagraphMovesWithItWhenALineIsTypedAbove) {
+    EditorPaneState& pane = shown();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_FALSE(shows("pageInkStrip")) << "no strip outside pen mode";
+    penMode(true);
+    ASSERT_TRUE(shows("pageInkStrip"));
+    ASSERT_EQ(layer->phaseName(), QStringLiteral("ready"));
+
+    const double top = blockTop(pane, 1);
+    layer->state().setColorOverride(0xFFE53935);
+    penStroke(sceneAt(pane, 40, top + 6), sceneAt(pane, 240, top + 8));
+    ASSERT_EQ(layer->strokeCount(), 1);
+    const InkStroke stroke = layer->state().strokes().first();
+    ASSERT_TRUE(stroke.points.first().pressure().has_value()) << "the stylus's pressure is kept";
+    const PageInkAnchor* anchor = layer->state().anchors().find(stroke.id);
+    ASSERT_NE(anchor, nullptr);
+    EXPECT_EQ(anchor->block, block(1));
+    EXPECT_EQ(pen->pageInkAnchors(), layer->state().anchors()) << "the anchors reached the note";
+    EXPECT_EQ(pen->pageInkBlobId(), layer->state().blobId());
+
+    nextFrame();
+    const QImage before = window->grabWindow();
+    const double refY = *pageInkStrokeRefY(stroke);
+    EXPECT_TRUE(inkNear(before, sceneAt(pane, 140, refY + 1))) << "the stroke is drawn where it was written";
+
+    penMode(false);
+    // A line more in the first paragraph pushes the second down.
+    typeAtEnd(pane, QStringLiteral(" and a good many more words that fill this first paragraph to a second line of its "
+                                   "own, and then some more words again to be sure it wraps"));
+    frame(pane);
+    nextFrame();
+    settle();
+    const double moved = blockTop(pane, 1) - top;
+    ASSERT_GT(moved, 10) << "the second paragraph moved down a line";
+    const double shown = *pageInkStrokeRefY(layer->state().resolveDisplayStrokes().first());
+    EXPECT_NEAR(shown - refY, moved, 0.01);
+    EXPECT_DOUBLE_EQ(*pageInkStrokeRefY(layer->state().strokes().first()), refY) << "stored where it was written";
+    nextFrame();
+    const QImage after = window->grabWindow();
+    EXPECT_TRUE(inkNear(after, sceneAt(pane, 140, refY + moved + 1))) << "drawn a line lower";
+    EXPECT_FALSE(inkNear(after, sceneAt(pane, 140, refY + 1))) << "nothing left where it was";
+}
+
+TEST_F(EditorPanePageInkViewTest, WrittenWhileScrolledItStaysOnItsTextAndTheWheelScrollsInPenMode) {
+    EditorPaneState& pane = shown(60);
+    penMode(true);
+    const QPointF centre = layer->mapToScene(QPointF(layer->width() / 2, layer->height() / 2));
+    wheel(centre, -360, {});
+    const double scroll = pane.controller()->scrollOffset();
+    ASSERT_GT(scroll, 50) << "the wheel scrolls the note in pen mode";
+    const QPointF from = layer->mapToScene(QPointF(layer->contentOrigin().x() + 40, 200));
+    mouseStroke(from, from + QPointF(150, 0));
+    ASSERT_EQ(layer->strokeCount(), 1);
+    const double stored = *pageInkStrokeRefY(layer->state().strokes().first());
+    EXPECT_NEAR(stored, 200 - layer->contentOrigin().y() + scroll, 3) << "content coordinates, not the view's";
+    const QString under = *pane.controller()->findBlockIdAtViewportY(200 - layer->contentOrigin().y());
+    EXPECT_EQ(layer->state().anchors().find(1)->block, under);
+
+    // Escape leaves pen mode; the strip goes with it.
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(pen->penMode());
+    EXPECT_FALSE(shows("pageInkStrip"));
+}
+
+TEST_F(EditorPanePageInkViewTest, AStylusEntersPenModeAndAfterDoneWaitsUntilItHasBeenAway) {
+    shown(3, [](EditorPaneArgs& a) { a.settings.pageInkStylusAutoEnter = true; });
+    hovering = true;
+    const QPointF over = layer->mapToScene(QPointF(layer->width() / 2, 60));
+    tablet(QEvent::TabletMove, over, 0, t += 10);
+    settle();
+    ASSERT_TRUE(pen->penMode()) << "the first stylus hover enters pen mode";
+    penMode(false);
+    for (int i = 0; i < 5; ++i) {
+        tablet(QEvent::TabletMove, over, 0, t += 10);
+        advance(100ms);
+    }
+    EXPECT_FALSE(pen->penMode()) << "a stylus hovering on does not enter again";
+    advance(260ms);
+    tablet(QEvent::TabletMove, over, 0, t += 10);
+    settle();
+    EXPECT_TRUE(pen->penMode()) << "250 ms away re-arms it";
+}
+
+TEST_F(EditorPanePageInkViewTest, WithoutTheSettingAStylusLeavesTheTextAlone) {
+    shown();
+    hovering = true;
+    tablet(QEvent::TabletMove, layer->mapToScene(QPointF(layer->width() / 2, 60)), 0, t += 10);
+    settle();
+    EXPECT_FALSE(pen->penMode());
+}
+
+TEST_F(EditorPanePageInkViewTest, ALockedNoteShowsOnlyItsMessageInPenMode) {
+    shown(3, {}, [this](NoteEntry& n) {
+        n.meta().pageInkBlobId = QStringLiteral("res_ink_locked");
+        inkVault.lockedNotes.insert(n.id());
+    });
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(pumpUntil([&] {
+        settle();
+        return layer->locked();
+    }));
+    penMode(true);
+    EXPECT_TRUE(shows("pageInkLockedPill"));
+    EXPECT_FALSE(shows("pageInkStrip"));
+    const QPointF from = layer->mapToScene(QPointF(80, 120));
+    mouseStroke(from, from + QPointF(100, 0));
+    EXPECT_EQ(layer->strokeCount(), 0) << "nothing is collected";
+}
+
+TEST_F(EditorPanePageInkViewTest, TheStripDragsToTheEdgeAndADoubleClickBringsItBack) {
+    shown();
+    penMode(true);
+    QQuickItem* handle = part("pageInkDragHandle");
+    QQuickItem* strip = part("pageInkStrip");
+    ASSERT_TRUE(handle && strip);
+    nextFrame();
+    const QPointF start = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2));
+    QTest::mousePress(window.get(), Qt::LeftButton, {}, start.toPoint());
+    // Past the page's lower left corner, the pointer kept inside the window.
+    const QPointF end(2, window->height() - 2);
+    for (int k = 1; k <= 10; ++k) QTest::mouseMove(window.get(), (start + (end - start) * k / 10.0).toPoint());
+    QTest::mouseRelease(window.get(), Qt::LeftButton, {}, end.toPoint());
+    settle();
+    nextFrame();
+    EXPECT_NEAR(strip->x(), 0, 0.5) << "stopped at the left edge";
+    EXPECT_NEAR(strip->y() + strip->height(), layer->height(), 0.5) << "and at the bottom";
+    const QPointF stored = layer->state().toolbarOffset();
+    EXPECT_NEAR(stored.x(), 8 - (layer->width() - strip->width()), 0.5) << "the clamped displacement";
+
+    const QPointF at = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2));
+    QTest::mouseDClick(window.get(), Qt::LeftButton, {}, at.toPoint());
+    settle();
+    nextFrame();
+    EXPECT_EQ(layer->state().toolbarOffset(), QPointF());
+    EXPECT_NEAR(layer->width() - strip->x() - strip->width(), 8, 0.5);
+    EXPECT_NEAR(strip->y(), 8, 0.5);
+}
+
+}  // namespace editor_pane_page_ink_view_test
