@@ -120,12 +120,12 @@ TEST_P(PageInkJourney, WriteOverAParagraphThatMovesWithTheTextAndFindItAfterARes
             pointerTo(j, handle, handle.centre());
             xdo(j, {QStringLiteral("mousedown"), QStringLiteral("1")});
             for (int k = 1; k <= 12; ++k) {
-                pointerTo(j, handle, handle.centre() + QPoint(-20 * k, 25 * k));
+                pointerTo(j, handle, handle.centre() + QPoint(-20 * k, 8 * k));
                 QThread::msleep(16);
             }
             xdo(j, {QStringLiteral("mouseup"), QStringLiteral("1")});
             app->waitFor(QStringLiteral("pageInkStrip"), [&](const Item& i) {
-                return i.rect.left() < strip.rect.left() - 150 && i.rect.top() > strip.rect.top() + 150;
+                return i.rect.left() < strip.rect.left() - 150 && i.rect.top() > strip.rect.top() + 60;
             });
             app->click(QStringLiteral("pageInkColor"));
             app->click(app->waitFor(QStringLiteral("inkColorSwatch_FFE53935")));
