@@ -106,6 +106,18 @@ Item {
         ink: layers.ink
         fontFamily: layers.fontFamily
     }
+    // In pen mode the dimmed panel takes no clicks, and neither does the
+    // handwriting under it: a press there ends here.
+    MouseArea {
+        objectName: "toolboxPenShield"
+        visible: toolbox.visible && toolbox.chromeDisabled
+        x: toolbox.panelLeft
+        width: Math.max(0, layers.width - toolbox.panelLeft)
+        height: toolbox.height
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+        preventStealing: true
+    }
 
     EditorEdgeHandle {
         objectName: "editorEdgeHandle"

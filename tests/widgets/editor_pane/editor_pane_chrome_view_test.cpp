@@ -215,7 +215,9 @@ TEST_F(EditorPaneChromeViewTest, PenModeDimsTheToolboxAndItTakesNoClicks) {
     EXPECT_TRUE(pane.part<EditorPanePen>()->chromeDisabled());
     ASSERT_TRUE(pumpUntil([&] { return std::abs(overlay->opacity() - 0.45) < 1e-9; }, 2000)) << overlay->opacity();
     pane.scrollToBlockById(QStringLiteral("p-mid"));
-    clickOn(quick_items::find(drawer, QStringLiteral("toolboxHeading0")));
+    // A row the tasks segment shows: the headings' rows are hidden, and a
+    // click at a hidden row's place lands wherever it was left.
+    clickOn(quick_items::find(drawer, QStringLiteral("toolboxTask0")));
     EXPECT_EQ(pane.scrolledBlockId(), QStringLiteral("p-mid"));
     // Neither the barrier nor the panel takes a click: the toolbox stays
     // open and the clicks end at the pen gate, not in the text.
