@@ -274,6 +274,9 @@ void PageInkLayer::setTopInset(double inset) {
 // The editor's blocks can settle over a few frames after a change; the strokes
 // follow each of them, then nothing more is drawn.
 void PageInkLayer::startResettle() {
+    // A page without handwriting has nothing to follow: typing and scrolling
+    // draw no frame of the layer.
+    if (state_->strokes().isEmpty() && !liveStroke_->has_value()) return;
     update();
     resettleFramesLeft_ = 5;
     if (frameConnection_ || !window()) return;
