@@ -1,7 +1,8 @@
 // A new user works a whiteboard in a note with the mouse and the keyboard:
 // a board added with "/" and made live by a double click takes two cards,
 // one dragged level with the other until the guide snaps it there, the other
-// made larger by its corner, and an edge drawn from the first to the second.
+// made larger by its corner, and an edge drawn from the first to the second,
+// which a click selects and its panel makes orthogonal and thick.
 // The wheel zooms in and out about the pointer, a drag on the empty board
 // pans, a click in the minimap moves the view, a Shift drag selects both
 // cards, Ctrl+C and Ctrl+V paste a copy, the pasted second card is deleted,
@@ -202,6 +203,19 @@ void runJourney(const Look& look) {
                            QStringLiteral("an edge between the cards"));
             shot(j, QStringLiteral("edge_drawn"));
         });
+        j.step("a click on the edge shows its panel, where it becomes orthogonal and thick", [&] {
+            const QList<Item> edges = app->settledMap().shownWithPrefix(QStringLiteral("canvasEdge_"));
+            check(edges.size() == 1, QStringLiteral("one edge"));
+            app->click(edges.first());
+            app->waitFor(QStringLiteral("canvasEdgePanel"));
+            app->waitFor(QStringLiteral("canvasEdgeWidth_1"), [](const Item& i) { return i.checked.value_or(false); });
+            shot(j, QStringLiteral("edge_panel"));
+            app->click(app->waitFor(QStringLiteral("canvasEdgeStyle_orthogonal")));
+            app->waitFor(QStringLiteral("canvasEdgeStyle_orthogonal"), [](const Item& i) { return i.checked.value_or(false); });
+            app->click(app->waitFor(QStringLiteral("canvasEdgeWidth_2")));
+            app->waitFor(QStringLiteral("canvasEdgeWidth_2"), [](const Item& i) { return i.checked.value_or(false); });
+            shot(j, QStringLiteral("edge_panel_changed"));
+        });
         j.step("the wheel zooms in about the pointer and out again", [&] {
             const double before = viewNumber(app->settledMap(), QStringLiteral("zoom"));
             const Item a = waitForCard(*app, look.first);
@@ -373,6 +387,8 @@ void runJourney(const Look& look) {
         ASSERT_EQ(edges.size(), 1u) << json::dumpString(*stored).toStdString();
         EXPECT_EQ(json::str(edges[0], "from"), json::str(nodes[0], "id"));
         EXPECT_EQ(json::str(edges[0], "to"), json::str(nodes[1], "id"));
+        EXPECT_EQ(json::str(edges[0], "style"), u"orthogonal") << "set in the edge panel";
+        EXPECT_EQ(edges[0].value("stroke_width", 0.0), 3.0);
 
         AppRun& again = j.start();
         j.step("after a restart the board shows the four cards and the edge", [&] {

@@ -41,6 +41,13 @@ Item {
             Component.onCompleted: root.controller.attachCanvas(board)
             onActiveFocusChanged: if (!activeFocus) root.controller.boardFocusLost()
         }
+        CanvasEdgePropertyPanel {
+            canvas: board
+            x: board.x + board.width - width - 12
+            y: board.y + board.height - height - 12
+            paper: root.paper
+            ink: root.ink
+        }
         CanvasSelectionToolbar {
             canvas: board
             paper: root.paper

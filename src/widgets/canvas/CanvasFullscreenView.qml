@@ -33,6 +33,13 @@ Popup {
             anchors.fill: parent
             Component.onCompleted: fs.controller.attachCanvas(board)
         }
+        CanvasEdgePropertyPanel {
+            canvas: board
+            x: board.x + board.width - width - 12
+            y: board.y + board.height - height - 12
+            paper: fs.controller.paperColor
+            ink: fs.controller.inkColor
+        }
         CanvasSelectionToolbar {
             canvas: board
             paper: fs.controller.paperColor

@@ -1153,6 +1153,55 @@ void InfiniteCanvasWidgetState::applyNodeColor(const QString& nodeId, const QStr
     notifyCanvasChanged();
 }
 
+CanvasEdge* InfiniteCanvasWidgetState::edgeById(const QString& id) const {
+    for (CanvasEdge& e : data().edges)
+        if (e.id == id) return &e;
+    return nullptr;
+}
+
+std::optional<QString> InfiniteCanvasWidgetState::edgePanelEdgeId() const {
+    if (!editable() || isExporting_ || selectedEdgeIds_.size() != 1 || !selectedNodeIds_.isEmpty()) return std::nullopt;
+    const QString id = selectedEdgeIds_.list().first();
+    return edgeById(id) ? std::optional<QString>(id) : std::nullopt;
+}
+
+void InfiniteCanvasWidgetState::setEdgeStrokeWidth(const QString& edgeId, double width) {
+    if (width != 1.0 && width != 1.5 && width != 3.0) return;
+    changeEdge(edgeId, [&](CanvasEdge& e) { e.strokeWidth = width; });
+}
+
+void InfiniteCanvasWidgetState::setEdgeArrowMode(const QString& edgeId, const QString& mode) {
+    static const QStringList modes{QStringLiteral("forward"), QStringLiteral("backward"), QStringLiteral("both"), QStringLiteral("none")};
+    if (!modes.contains(mode)) return;
+    changeEdge(edgeId, [&](CanvasEdge& e) { e.arrowMode = mode; });
+}
+
+void InfiniteCanvasWidgetState::setEdgeStyle(const QString& edgeId, const QString& style) {
+    if (!canvasSpecByKey(kCanvasEdgeStyleSpecs(), style)) return;
+    changeEdge(edgeId, [&](CanvasEdge& e) { e.style = style; });
+}
+
+void InfiniteCanvasWidgetState::toggleEdgeDashed(const QString& edgeId) {
+    changeEdge(edgeId, [&](CanvasEdge& e) {
+        if (e.dashed.value_or(false)) e.dashed.reset();
+        else e.dashed = true;
+    });
+}
+
+void InfiniteCanvasWidgetState::setEdgeColor(const QString& edgeId, const QString& color) {
+    const bool clear = color == u"__clear__";
+    if (!clear && !nodePalette().contains(color)) return;
+    changeEdge(edgeId, [&](CanvasEdge& e) { e.color = clear ? std::nullopt : std::optional<QString>(color); });
+}
+
+void InfiniteCanvasWidgetState::reverseEdgeDirection(const QString& edgeId) {
+    changeEdge(edgeId, [&](CanvasEdge& e) {
+        std::swap(e.fromNode, e.toNode);
+        std::swap(e.fromSide, e.toSide);
+        if (e.waypoints) std::reverse(e.waypoints->begin(), e.waypoints->end());
+    });
+}
+
 QString InfiniteCanvasWidgetState::defaultEdgeStyle() const {
     return data().viewport.defaultEdgeStyle.value_or(QStringLiteral("bezier"));
 }

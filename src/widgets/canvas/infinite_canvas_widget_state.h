@@ -253,6 +253,19 @@ public:
     void applyNodeColor(const QString& nodeId, const QString& color);
     static const QStringList& nodePalette();
 
+    // The edge panel: the one selected edge when no node is selected, on an
+    // editable board. Its setters take only the values the panel offers.
+    std::optional<QString> edgePanelEdgeId() const;
+    void setEdgeStrokeWidth(const QString& edgeId, double width);
+    void setEdgeArrowMode(const QString& edgeId, const QString& mode);
+    void setEdgeStyle(const QString& edgeId, const QString& style);
+    // Dashed, or no value at all (never false).
+    void toggleEdgeDashed(const QString& edgeId);
+    // A palette colour, or "__clear__".
+    void setEdgeColor(const QString& edgeId, const QString& color);
+    // Ends, sides and the route's points swapped; the rest kept.
+    void reverseEdgeDirection(const QString& edgeId);
+
     // The style edges without one of their own are drawn in; "bezier" when unset.
     QString defaultEdgeStyle() const;
     // One of the four edge style keys; any other changes nothing.
@@ -341,6 +354,14 @@ private:
     std::optional<ResizeCorner> hoveredCorner_;
     bool toolbarExpanded_ = false;
     bool toolMenuOpen_ = false;
+    CanvasEdge* edgeById(const QString& id) const;
+    template <typename F>
+    void changeEdge(const QString& id, F&& change) {
+        CanvasEdge* e = editable() ? edgeById(id) : nullptr;
+        if (!e) return;
+        setState([&] { change(*e); });
+        notifyCanvasChanged();
+    }
 
     Qt::KeyboardModifiers modifiers_;
     std::function<bool()> focusRequester_;
