@@ -4,7 +4,8 @@
 // it, the marker from More pens, a wheel step that zooms about the pointer,
 // the pen's nib menu, full screen and back, the handle that makes the block
 // shorter, a lasso selection turned with Shift and undone, a square filled
-// with the Fill tool, the dock of a narrow window, Escape, and after a restart the note shows
+// with the Fill tool and its colour taken back with the eyedropper, the dock
+// of a narrow window, Escape, and after a restart the note shows
 // the drawing as it was left.
 #include "journeys/journey.h"
 #include "support/qt_printers.h"
@@ -160,6 +161,8 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
             }
             return app->waitFor(name, {}, 60000);
         };
+        // Where the Fill tool filled a square, in the window.
+        QPoint filledAt;
         // A control anywhere on the rail: scrolled down to it, else up.
         auto railShow = [&](const QString& name) {
             const Item rail = app->waitFor(QStringLiteral("inkRail"));
@@ -498,9 +501,32 @@ TEST_P(InkCanvasJourney, DrawUndoRedoZoomAndFindTheDrawingAfterARestart) {
             app->click(railShow(QStringLiteral("inkTool_fill")));
             app->waitFor(QStringLiteral("inkTool_fill"), [](const Item& i) { return i.kind == QLatin1String("active"); });
             const QPoint inside = (corners[0] + corners[2]) / 2;
+            filledAt = inside;
             app->clickAt(canvas, inside - canvas.rect.topLeft());
             app->waitFor(QStringLiteral("inkEntities"), [](const Item& i) { return i.text == QLatin1String("fills 1 texts 0"); });
             keepScreen(j, QStringLiteral("ink_canvas_filled_") + lang, 300);
+        });
+        j.step("the colour popover's eyedropper takes the fill's colour from the filled square", [&] {
+            app->click(railShow(QStringLiteral("inkTool_colorChip")));
+            app->waitFor(QStringLiteral("inkColorHexField"), [](const Item& i) { return i.text == QLatin1String("#80FFCC00"); });
+            app->click(app->waitFor(QStringLiteral("inkColorEyedropper")));
+            app->waitGone(QStringLiteral("inkColorPopover"));
+            app->waitFor(QStringLiteral("inkEyedropperHint"), [&](const Item& i) {
+                return i.text == (zh ? QStringLiteral("点按画布任意处取色 · Esc 取消")
+                                     : QStringLiteral("Tap the drawing to pick a colour · Esc to cancel"));
+            });
+            keepScreen(j, QStringLiteral("ink_canvas_eyedropper_") + lang, 300);
+            const Item canvas = *canvasOf(app->map());
+            app->clickAt(canvas, filledAt - canvas.rect.topLeft());
+            app->waitGone(QStringLiteral("inkEyedropperHint"));
+            app->click(railShow(QStringLiteral("inkTool_colorChip")));
+            // The square's amber as drawn on white, opaque: six digits.
+            const Item hex = app->waitFor(QStringLiteral("inkColorHexField"), [](const Item& i) {
+                return i.text.size() == 7 && i.text.startsWith(QLatin1Char('#'));
+            });
+            check(hex.text != QLatin1String("#FFFFFF"), QStringLiteral("the pick is the fill, not the paper: ") + hex.text);
+            app->key(QStringLiteral("Escape"));
+            app->waitGone(QStringLiteral("inkColorPopover"));
         });
         j.step("in a narrow window the block shows the dock", [&] {
             const Item canvas = *canvasOf(app->map());

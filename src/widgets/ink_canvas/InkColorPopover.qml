@@ -14,6 +14,10 @@ Item {
     property string presetsCaption: ""
     property string recentCaption: ""
     property string hexLabel: ""
+    // The drawing's eyedropper: the button closes the popover with
+    // "eyedropper". Off unless the caller can pick from what it shows.
+    property bool showEyedropper: false
+    property string eyedropperTip: ""
     objectName: "inkColorPopover"
     implicitWidth: 256
     implicitHeight: column.implicitHeight + 16
@@ -70,7 +74,7 @@ Item {
             TextField {
                 id: hex
                 objectName: "inkColorHexField"
-                width: parent.width - 44
+                width: parent.width - 44 - (popover.showEyedropper ? 44 : 0)
                 height: 36
                 text: picker.hexText
                 color: popover.ink
@@ -90,6 +94,18 @@ Item {
                     color: popover.inkAt(0.5)
                     font.pixelSize: 11
                 }
+            }
+            Rectangle {
+                objectName: "inkColorEyedropper"
+                visible: popover.showEyedropper
+                width: 36; height: 36; radius: 8
+                color: dropperHover.hovered ? popover.inkAt(0.08) : "transparent"
+                border.width: 1
+                border.color: popover.inkAt(0.2)
+                TintedIcon { anchors.centerIn: parent; width: 18; height: 18; name: "colorize"; color: popover.inkAt(0.8) }
+                HoverHandler { id: dropperHover }
+                TapHandler { onTapped: popover.parent.select("eyedropper") }
+                ToolTipText { x: parent.width - width; y: parent.height + 6; shown: dropperHover.hovered; text: popover.eyedropperTip }
             }
         }
 

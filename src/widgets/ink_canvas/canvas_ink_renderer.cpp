@@ -272,6 +272,9 @@ QVariantList CanvasInkRenderer::itemMapParts() const {
         }
     }
     if (!tooltipShown_.isEmpty()) add(QStringLiteral("inkTooltip"), QRectF(0, 0, 1, 1), QString(), tooltipShown_);
+    if (eyedropper_)
+        add(QStringLiteral("inkEyedropperHint"), QRectF(8, 8, std::max(1.0, width() - 16), 26), QString(),
+            bilingual(QStringLiteral("Tap the drawing to pick a colour · Esc to cancel"), QStringLiteral("点按画布任意处取色 · Esc 取消")));
     return parts;
 }
 
@@ -349,6 +352,7 @@ void CanvasInkRenderer::paint(QPainter* p) {
     }
     if (editing) paintMinimap(p);
     if (editing) paintChrome(p);
+    if (editing && eyedropper_) paintEyedropperHint(p);
     paintToast(p);
     paintResizeHandle(p);
     const double borderAlpha = surface_.fullscreen() ? 0 : (editing ? 0.18 : (hovering_ ? 0.30 : 0));
@@ -533,6 +537,10 @@ void CanvasInkRenderer::mousePressEvent(QMouseEvent* e) {
         else chromePressed_ = QString();
         return;
     }
+    if (eyedropper_) {
+        eyedropperPressed_ = e->button() == Qt::LeftButton;
+        return;
+    }
     if (e->button() == Qt::LeftButton && minimapRect().contains(e->position())) {
         minimapDrag_ = true;
         navigateMinimap(e->position());
@@ -626,6 +634,12 @@ void CanvasInkRenderer::mouseReleaseEvent(QMouseEvent* e) {
         setKeepMouseGrab(false);
         return;
     }
+    if (eyedropperPressed_) {
+        eyedropperPressed_ = false;
+        setKeepMouseGrab(false);
+        sampleAt(toCanvas(cir_detail::pointerOf(e, InkPointerKind::mouse)).position);
+        return;
+    }
     if (fillPressed_) {
         fillPressed_ = false;
         setKeepMouseGrab(false);
@@ -672,6 +686,7 @@ void CanvasInkRenderer::mouseUngrabEvent() {
     }
     longPressTimer_.reset();
     fillPressed_ = false;
+    eyedropperPressed_ = false;
     chromePressed_.reset();
     middlePanLast_.reset();
     if (selectDrag_) {
@@ -782,6 +797,11 @@ bool CanvasInkRenderer::handleKey(QKeyEvent* e, bool release) {
 }
 
 void CanvasInkRenderer::keyPressEvent(QKeyEvent* e) {
+    if (eyedropper_ && e->key() == Qt::Key_Escape) {
+        cancelEyedropper();
+        e->accept();
+        return;
+    }
     // In full screen Escape brings the drawing back, still in edit mode.
     if (surface_.fullscreen() && e->key() == Qt::Key_Escape &&
         !(surface_.tool() == InkTool::select && surface_.selection().hasState())) {
@@ -1364,13 +1384,14 @@ void CanvasInkRenderer::openColorPopover(const QPointF& global) {
     auto* body = new QQmlComponent(engine, entry);
     const QString source =
         QStringLiteral("import QtQuick\nimport Tessik\nInkColorPopover { ink: %1; startArgb: %2; title: %3; "
-                       "presetsCaption: %4; recentCaption: %5; hexLabel: %6 }\n")
+                       "presetsCaption: %4; recentCaption: %5; hexLabel: %6; showEyedropper: true; eyedropperTip: %7 }\n")
             .arg(qmlString(inkColor().name(QColor::HexArgb)))
             .arg(double(chrome_.chipColor()), 0, 'f', 0)
             .arg(qmlString(bilingual(QStringLiteral("Color"), QStringLiteral("颜色"))),
                  qmlString(bilingual(QStringLiteral("Presets"), QStringLiteral("预设"))),
                  qmlString(bilingual(QStringLiteral("Recent"), QStringLiteral("最近"))),
-                 qmlString(bilingual(QStringLiteral("Hex"), QStringLiteral("色值"))));
+                 qmlString(bilingual(QStringLiteral("Hex"), QStringLiteral("色值"))),
+                 qmlString(bilingual(QStringLiteral("Eyedropper — pick a colour from the drawing"), QStringLiteral("吸管 — 从画布上取色"))));
     body->setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/qt/qml/Tessik/widgets/ink_canvas/color_popover.qml")));
     entry->builder = body;
     FrostedMenuController::Options o;
@@ -1397,6 +1418,11 @@ void CanvasInkRenderer::openColorPopover(const QPointF& global) {
         InkColorPicker::liveListener() = nullptr;
         if (alive.expired()) return;
         --popoversOpen_;
+        if (value.typeId() == QMetaType::QString) {
+            // The popover is gone before the drawing takes the taps.
+            if (value.toString() == u"eyedropper") activateEyedropper();
+            return;
+        }
         if (!value.isValid() || !value.canConvert<double>()) return;
         const quint32 argb = quint32(qint64(value.toDouble()));
         InkColorPicker::rememberColor(argb);
@@ -1999,5 +2025,77 @@ void CanvasInkRenderer::paintSelection(QPainter* p) {
             paintGlyph(p, b, QString::fromLatin1(glyphs[i]), 18, QVwithOpacity(accent, on ? 1 : 0.3));
         }
     }
+    p->restore();
+}
+
+// ---- Eyedropper -----------------------------------------------------------------------------
+
+void CanvasInkRenderer::activateEyedropper() {
+    if (in_.readOnly || !surface_.editing() || surface_.loadPhase() != InkLoadPhase::ready) return;
+    eyedropper_ = true;
+    eyedropperSampling_ = false;
+    setCursor(Qt::CrossCursor);
+    if (!hasActiveFocus()) forceActiveFocus(Qt::OtherFocusReason);
+    QQuickPaintedItem::update();
+    emit changed();
+}
+
+void CanvasInkRenderer::cancelEyedropper() {
+    if (!eyedropper_) return;
+    eyedropper_ = false;
+    eyedropperSampling_ = false;
+    unsetCursor();
+    QQuickPaintedItem::update();
+    emit changed();
+}
+
+void CanvasInkRenderer::sampleAt(const QPointF& canvasPoint) {
+    // One tap is one sample; taps while it is taken are ignored.
+    if (!eyedropper_ || eyedropperSampling_) return;
+    eyedropperSampling_ = true;
+    auto run = [](CanvasInkRenderer* self, std::weak_ptr<bool> alive, InkCanvasAttrs attrs, InkEntityList extras,
+                  QList<InkStroke> strokes, QColor paper, QPointF at) -> QCoro::Task<void> {
+        // The drawing is rendered round the point on a worker.
+        auto sample = [attrs, extras, strokes, paper, at] {
+            return InkRasterExporter::sampleArgbAt(attrs, extras, at, paper, strokes);
+        };
+        auto sampling = coro::inBackground(std::move(sample));
+        const std::optional<quint32> argb = co_await std::move(sampling);
+        if (alive.expired()) co_return;
+        self->eyedropper_ = false;
+        self->eyedropperSampling_ = false;
+        self->unsetCursor();
+        const InkTool tool = self->surface_.tool();
+        // Always opaque; a tool without a colour of its own keeps nothing.
+        if (argb && self->surface_.hasPrefs(tool)) {
+            InkToolPrefs p = self->surface_.prefsOf(tool);
+            p.color = (*argb & 0xFFFFFFu) | 0xFF000000u;
+            self->surface_.setPrefs(tool, p);
+        }
+        self->layOutChrome();
+        self->QQuickPaintedItem::update();
+        emit self->changed();
+    };
+    auto sampling = run(this, alive_, surface_.attrs(), surface_.visibleExtras(), surface_.visibleStrokes(), paperColor(),
+                        canvasPoint);
+}
+
+void CanvasInkRenderer::paintEyedropperHint(QPainter* p) {
+    const QColor paper = paperColor(), ink = inkColor();
+    const QString text = bilingual(QStringLiteral("Tap the drawing to pick a colour · Esc to cancel"), QStringLiteral("点按画布任意处取色 · Esc 取消"));
+    QFont f;
+    f.setPixelSize(11);
+    const double w = std::min(width() - 16, 10 + 14 + 6 + QFontMetricsF(f).horizontalAdvance(text) + 10);
+    const QRectF chip(8, 8, w, 26);
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing, true);
+    p->setPen(QPen(QVwithOpacity(ink, 0.18), 1));
+    p->setBrush(QVwithOpacity(paper, 0.92));
+    p->drawRoundedRect(chip, 8, 8);
+    paintGlyph(p, QRectF(chip.left() + 10, chip.top(), 14, chip.height()), QStringLiteral("colorize"), 14, QVwithOpacity(ink, 0.85));
+    p->setFont(f);
+    p->setPen(QVwithOpacity(ink, 0.9));
+    p->drawText(QRectF(chip.left() + 30, chip.top(), chip.width() - 40, chip.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                QFontMetricsF(f).elidedText(text, Qt::ElideRight, chip.width() - 40));
     p->restore();
 }

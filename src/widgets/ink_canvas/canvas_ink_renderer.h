@@ -95,6 +95,10 @@ public:
     // window and the block shows a bar until it comes back.
     Q_INVOKABLE void toggleFullscreen();
     bool fullscreen() const { return surface_.fullscreen(); }
+    // Started from the colour popover's eyedropper button.
+    void activateEyedropper();
+    void cancelEyedropper();
+    bool eyedropperActive() const { return eyedropper_; }
     // What the editor lays out in the block: this, or the bar while in
     // full screen.
     QQuickItem* blockItem();
@@ -187,6 +191,8 @@ private:
     // "delete", "paste"; empty when none.
     QString selectionActionAt(const QPointF& canvas) const;
     void runSelectionAction(const QString& action);
+    void sampleAt(const QPointF& canvasPoint);
+    void paintEyedropperHint(QPainter* p);
     void paintToast(QPainter* p);
 
     Inputs in_;
@@ -240,4 +246,9 @@ private:
     bool selectDrag_ = false;
     // A press of the fill tool, which fills on its release.
     bool fillPressed_ = false;
+    // The eyedropper: one tap on the drawing picks the colour under it
+    // into the current tool's colour; Escape ends it.
+    bool eyedropper_ = false;
+    bool eyedropperSampling_ = false;
+    bool eyedropperPressed_ = false;
 };

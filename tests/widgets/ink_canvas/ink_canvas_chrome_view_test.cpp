@@ -523,6 +523,40 @@ TEST_F(InkChromeView, TheFillToolFillsADrawnSquareAndOneUndoTakesItBack) {
     EXPECT_EQ(canvas->surface().strokes().size(), 1);
 }
 
+TEST_F(InkChromeView, TheEyedropperPicksAnOpaqueColourFromTheDrawingAndEscapeEndsIt) {
+    open(QSizeF(600, 420));
+    const auto onCanvas = [&](QPointF c) { return canvas->mapToScene(canvas->surface().viewport().matrix().map(c)).toPoint(); };
+    canvas->surface().setPrefs(InkTool::pen, {0xFFE53935, 12});
+    stroke(onCanvas({200, 200}), onCanvas({450, 200}));
+    ASSERT_EQ(canvas->surface().strokes().size(), 1);
+    click(QStringLiteral("fill"));
+    const auto openDropper = [&] {
+        QTest::mousePress(window(), Qt::LeftButton, {}, at(QStringLiteral("colorChip")));
+        QTest::mouseRelease(window(), Qt::LeftButton, {}, at(QStringLiteral("colorChip")));
+        settle();
+        ASSERT_TRUE(FrostedMenuController::openMenu());
+        tapWhenStill(shown(QStringLiteral("inkColorEyedropper")));
+        EXPECT_FALSE(FrostedMenuController::openMenu()) << "the button closes the popover";
+    };
+    openDropper();
+    ASSERT_TRUE(canvas->eyedropperActive());
+    EXPECT_EQ(part(QStringLiteral("inkEyedropperHint")).value(QStringLiteral("text")).toString(),
+              bilingual(QStringLiteral("Tap the drawing to pick a colour · Esc to cancel"), QStringLiteral("点按画布任意处取色 · Esc 取消")));
+    QTest::keyClick(window(), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(canvas->eyedropperActive());
+    EXPECT_TRUE(canvas->editing()) << "Escape ends the eyedropper, not edit mode";
+    EXPECT_EQ(canvas->surface().prefsOf(InkTool::fill).color, 0x80FFCC00u);
+
+    openDropper();
+    ASSERT_TRUE(canvas->eyedropperActive());
+    QTest::mouseClick(window(), Qt::LeftButton, {}, onCanvas({300, 200}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->eyedropperActive(); }, 20000)) << "the sample ends it";
+    EXPECT_EQ(canvas->surface().prefsOf(InkTool::fill).color, 0xFFE53935u) << "the stroke's red, opaque, for the half-clear fill";
+    EXPECT_EQ(canvas->surface().strokes().size(), 1) << "the tap drew nothing";
+    EXPECT_TRUE(canvas->surface().extraEntities().isEmpty()) << "nor filled";
+}
+
 // The block's menus with a clipboard and a save dialog on memory.
 class InkMenusView : public InkChromeView {
 protected:
