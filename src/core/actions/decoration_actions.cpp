@@ -8,6 +8,7 @@
 #include "core/actions/action_sets.h"
 #include "core/actions/decoration_action_params.h"
 #include "core/ai/ai_service.h"
+#include "core/decoration/decoration_materializer.h"
 #include "core/decoration/decoration_suggester.h"
 #include "services/enc_store/encrypted_repo.h"
 #include "services/note_service/note_service.h"
@@ -129,6 +130,13 @@ QCoro::Task<ActionResult> addHandler(Json params, WorkspaceContext context) {
     d.anchor = *anchor;
     d.transform = transform.value_or(DecorationTransform());
     d.extras = mergeStickerDefaults(resourceId, extras);
+    // A picture of this machine's library is copied into the vault first, so
+    // the note never names a sticker that other machines cannot draw.
+    if (d.resourceId.startsWith(QLatin1String("user-"))) {
+        auto copying = DecorationMaterializer::materializeInsertedUserStickers({d}, true);
+        const MaterializeResult copied = co_await std::move(copying);
+        if (copied.changed && copied.decorations.size() == 1) d = copied.decorations.front();
+    }
     ChangeFn change = [d](const QList<Decoration>& list) {
         Change c;
         c.before = list;

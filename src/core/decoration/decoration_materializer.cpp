@@ -3,6 +3,7 @@
 #include "core/sticker/material_library_service.h"
 #include "foundation/crypto/crypto_core.h"
 #include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/rotation.h"
 #include "services/enc_store/vault_blob_store.h"
 #include "utils/errors.h"
 #include "utils/json.h"
@@ -40,6 +41,14 @@ MaterializerPorts withDefaults(MaterializerPorts ports) {
             VaultBlobStore blobs = EncryptedRepo::to()->blobs();
             std::optional<QByteArray> bytes = co_await blobs.readDecorationBlob(std::move(sha));
             co_return bytes;
+        };
+    }
+    if (!ports.healPending) {
+        ports.healPending = []() -> QCoro::Task<bool> {
+            const std::shared_ptr<EncryptedRepo> repo = EncryptedRepo::to();
+            if (!repo || !repo->isUnlocked()) co_return false;
+            const bool pending = co_await repo->rotation().isDecorationHealPending();
+            co_return pending;
         };
     }
     return ports;
@@ -148,13 +157,22 @@ QCoro::Task<MaterializeResult> DecorationMaterializer::materializeInsertedUserSt
 QCoro::Task<MaterializeResult> DecorationMaterializer::lazyBackfill(QList<Decoration> list, bool enabled, MaterializerPorts ports) {
     if (!enabled) co_return MaterializeResult{list, false};
     bool missing = false;
+    bool anyUser = false;
     for (const Decoration& d : list) {
         const std::optional<QString> h = d.extraText("sha256");
+        anyUser = anyUser || ddm::isUserSticker(d);
         missing = missing || (ddm::isUserSticker(d) && !(h && isValidSha256Hex(*h)));
     }
-    // The vault keeps no heal marker: a stored hash is trusted.
-    if (!missing) co_return MaterializeResult{list, false};
-    auto running = materializeInsertedUserStickers(std::move(list), enabled, false, std::move(ports));
+    if (!anyUser) co_return MaterializeResult{list, false};
+    MaterializerPorts p = ddm::withDefaults(std::move(ports));
+    bool heal = false;
+    try {
+        heal = co_await p.healPending();
+    } catch (...) {
+        heal = false;  // an unknown marker is no pending heal
+    }
+    if (!missing && !heal) co_return MaterializeResult{list, false};
+    auto running = materializeInsertedUserStickers(std::move(list), enabled, heal, std::move(p));
     MaterializeResult result = co_await std::move(running);
     co_return result;
 }

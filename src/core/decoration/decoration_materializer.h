@@ -25,13 +25,16 @@ struct MaterializerPorts {
     std::function<QCoro::Task<std::optional<QByteArray>>(QString resourceId)> libraryBytes;
     std::function<QCoro::Task<void>(QString sha256, QByteArray bytes)> writeBlob;
     std::function<QCoro::Task<std::optional<QByteArray>>(QString sha256)> readBlob;
+    // Whether a key change left vault copies to write again.
+    std::function<QCoro::Task<bool>()> healPending;
 };
 
 class DecorationMaterializer {
 public:
     static QCoro::Task<MaterializeResult> materializeInsertedUserStickers(QList<Decoration> list, bool enabled,
                                                                           bool verifyReadable = false, MaterializerPorts ports = {});
-    // After a note's decorations are loaded: only stickers without a valid hash are copied.
+    // After a note's decorations are loaded: stickers without a valid hash are
+    // copied; while the vault's heal marker stands, unreadable copies too.
     static QCoro::Task<MaterializeResult> lazyBackfill(QList<Decoration> list, bool enabled, MaterializerPorts ports = {});
     static bool isValidSha256Hex(const QString& text);
     // A long id as its first 8 characters, "…(" and its length, ")".

@@ -177,6 +177,14 @@ void EditorPaneDecorations::persist() {
     if (!note) return;
     note->meta().decorations = decorations_;
     pane().flushMetaChange();
+    // The user's own pictures are copied into the vault, for other machines;
+    // one whose copy failed before is tried again on the next save.
+    bool uncopied = false;
+    for (const Decoration& d : decorations_) {
+        const std::optional<QString> h = d.extraText("sha256");
+        uncopied = uncopied || (d.resourceId.startsWith(QLatin1String("user-")) && !(h && DecorationMaterializer::isValidSha256Hex(*h)));
+    }
+    if (uncopied && pane().args().appSettings.enableDecorationSync) QCoro::connect(materializeUserStickers(), this, [] {});
 }
 
 void EditorPaneDecorations::snack(const QString& text, int ms) {
@@ -423,8 +431,6 @@ void EditorPaneDecorations::addDecorationFromSpec(const StickerSpec& spec) {
     setList(std::move(list));
     undo_.push(DecorationChange{std::nullopt, d});
     persist();
-    // The user's own picture is copied into the vault, for other machines.
-    if (d.resourceId.startsWith(QLatin1String("user-"))) QCoro::connect(materializeUserStickers(), this, [] {});
 }
 
 QCoro::Task<void> EditorPaneDecorations::materializeUserStickers() {
@@ -435,9 +441,13 @@ QCoro::Task<void> EditorPaneDecorations::materializeUserStickers() {
     auto copying = DecorationMaterializer::materializeInsertedUserStickers(decorations_, pane().args().appSettings.enableDecorationSync);
     const MaterializeResult copied = co_await std::move(copying);
     if (alive.expired() || disposed_ || !copied.changed || !pane().note() || pane().note()->file() != file) co_return;
+    if (takeOverHashes(copied.decorations)) persist();
+}
+
+bool EditorPaneDecorations::takeOverHashes(const QList<Decoration>& copied) {
     // Only the hashes are taken over: the list may have changed while the copy ran.
     QHash<QString, QString> hashes;
-    for (const Decoration& d : copied.decorations) {
+    for (const Decoration& d : copied) {
         if (const std::optional<QString> h = d.extraText("sha256")) hashes.insert(d.id, *h);
     }
     QList<Decoration> list = decorations_;
@@ -450,9 +460,10 @@ QCoro::Task<void> EditorPaneDecorations::materializeUserStickers() {
         d = d.copyWith({.extras = extras});
         changed = true;
     }
-    if (!changed) co_return;
+    if (!changed) return false;
     setList(std::move(list));
-    persist();
+    if (const std::shared_ptr<NoteEntry> note = pane().note()) note->meta().decorations = decorations_;
+    return true;
 }
 
 QCoro::Task<bool> EditorPaneDecorations::decorationPasteHook() {
@@ -527,6 +538,15 @@ QCoro::Task<void> EditorPaneDecorations::repairAfterLoad() {
         return !alive.expired() && !disposed_ && ticket == repairTicket_ && pane().note() && pane().note()->file() == file;
     };
     try {
+        // The user's own stickers that lack a vault copy (placed before the
+        // copy ran, or on a machine whose copy a key change made unreadable).
+        bool filled = false;
+        if (pane().args().appSettings.enableDecorationSync) {
+            auto backfill = DecorationMaterializer::lazyBackfill(decorations_, true);
+            const MaterializeResult copied = co_await std::move(backfill);
+            if (!stillHere()) co_return;
+            if (copied.changed) filled = takeOverHashes(copied.decorations);
+        }
         std::optional<Json> stored = co_await NoteService::instance().tryReadPrimaryJson(id);
         if (!stillHere() || !stored || !stored->is_object()) co_return;
         const auto docIt = stored->find("doc");
@@ -534,9 +554,11 @@ QCoro::Task<void> EditorPaneDecorations::repairAfterLoad() {
         const Json doc = *docIt;
         // A gesture may be under way: the list as it is now, not at the start.
         std::optional<QList<Decoration>> list = freeOrphanedDecorations(decorations_, doc);
-        if (!list) co_return;
-        setList(*list);
-        note->meta().decorations = *list;
+        if (!list && !filled) co_return;
+        if (list) {
+            setList(*list);
+            note->meta().decorations = *list;
+        }
         co_await NoteService::instance().writePrimaryJsonSilent(doc, note, id);
     } catch (...) {
         qDebug().noquote() << "[editor_pane] lazy decoration post-load pass failed:" << failureMessage(std::current_exception());

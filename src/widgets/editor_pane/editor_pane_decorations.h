@@ -83,6 +83,8 @@ public:
     QCoro::Task<void> runStickerPanel();
     // The user stickers' pictures copied into the vault and their hashes recorded.
     QCoro::Task<void> materializeUserStickers();
+    // The vault hashes of a finished copy put into the current list; false when none was new.
+    bool takeOverHashes(const QList<Decoration>& copied);
     // A catalogue entry by its id placed as the panel's choice is.
     Q_INVOKABLE void addSticker(const QString& resourceId);
 

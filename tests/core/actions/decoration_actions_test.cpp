@@ -1,6 +1,11 @@
 #include "action_fixture.h"
 #include "core/actions/decoration_action_params.h"
 #include "core/agent_api/injected_content_sanitizer.h"
+#include "core/sticker/material_library_service.h"
+#include "foundation/crypto/crypto_core.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_blob_store.h"
+#include "support/image_bytes.h"
 
 namespace decoration_actions_test {
 
@@ -143,6 +148,36 @@ TEST_F(DecorationActionsTest, AddUpdateMoveRemoveAndUndoRoundTrip) {
     ASSERT_TRUE(runSync(executor.undoLastAction()));
     EXPECT_FALSE(stored(id)["meta"].contains("decorations")) << "undoing the add restores the note without any";
     EXPECT_EQ(told.size(), 5) << "undo changes only the stored note";
+}
+
+TEST_F(DecorationActionsTest, AddingALibraryStickerCopiesItsPictureIntoTheVaultFirst) {
+    MaterialLibraryService& library = MaterialLibraryService::instance();
+    ASSERT_TRUE(runSync(library.init()));
+    QImage image(6, 6, QImage::Format_ARGB32);
+    image.fill(0xFF22AA66);
+    const AddPngResult added = runSync(library.addPng(test_images::encode(image, "PNG")));
+    ASSERT_TRUE(added.item) << qPrintable(added.error.value_or(QString()));
+    const QString resourceId = added.item->resourceId;
+    const std::optional<QByteArray> bytes = runSync(library.readBytes(resourceId));
+    ASSERT_TRUE(bytes);
+    const QString id = makeNote("Trip", {"day one"});
+    const ActionResult r = run("decoration.add",
+                               Json{{"noteId", json::toStd(id)}, {"kind", "sticker"}, {"resourceId", json::toStd(resourceId)},
+                                    {"anchor", Json{{"rel", "free"}}}});
+    ASSERT_TRUE(r.success) << qPrintable(r.message.value_or(QString()));
+    const Json one = storedDecorations(id);
+    ASSERT_EQ(one.size(), 1u);
+    const std::string hash = crypto_core::sha256Hex(*bytes).toStdString();
+    EXPECT_EQ(one[0]["extras"]["sha256"], hash) << "the note names the vault copy";
+    VaultBlobStore blobs = EncryptedRepo::to()->blobs();
+    EXPECT_EQ(runSync(blobs.readDecorationBlob(json::toQ(hash))), bytes);
+    // A library id this machine lacks is placed as it is: nothing to copy.
+    const ActionResult unknown = run("decoration.add",
+                                     Json{{"noteId", json::toStd(id)}, {"kind", "sticker"},
+                                          {"resourceId", "user-00000000-0000-4000-8000-000000000000"}, {"anchor", Json{{"rel", "free"}}}});
+    ASSERT_TRUE(unknown.success);
+    EXPECT_FALSE(storedDecorations(id)[1].contains("extras") && storedDecorations(id)[1]["extras"].contains("sha256"));
+    EXPECT_TRUE(runSync(library.removeItem(resourceId)));
 }
 
 TEST_F(DecorationActionsTest, SuggestAndGenerateDefaults) {

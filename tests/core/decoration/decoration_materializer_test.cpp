@@ -20,6 +20,9 @@ struct FakeStores {
     QSet<QString> unreadable;
     int writes = 0;
     bool failWrites = false;
+    bool heal = false;
+    bool healFails = false;
+    int healChecks = 0;
     MaterializerPorts ports() {
         MaterializerPorts p;
         p.librarySha = [this](QString id) -> QCoro::Task<std::optional<QString>> {
@@ -40,6 +43,11 @@ struct FakeStores {
         p.readBlob = [this](QString sha) -> QCoro::Task<std::optional<QByteArray>> {
             if (unreadable.contains(sha) || !vault.contains(sha)) co_return std::nullopt;
             co_return vault.value(sha);
+        };
+        p.healPending = [this]() -> QCoro::Task<bool> {
+            ++healChecks;
+            if (healFails) throw IoError(QStringLiteral("the marker cannot be read"));
+            co_return heal;
         };
         return p;
     }
@@ -115,6 +123,37 @@ TEST(DecorationMaterializer, AFailedCopyLeavesThatStickerAndTheBackfillOnlyFills
     EXPECT_EQ(DecorationMaterializer::redact(kId), QStringLiteral("user-3f2…(41)"));
     EXPECT_EQ(DecorationMaterializer::redact("user-short"), "user-short");
     EXPECT_EQ(DecorationMaterializer::redactError(QString(130, 'x')), QString(120, 'x') + QStringLiteral("…"));
+}
+
+TEST(DecorationMaterializer, TheBackfillRewritesUnreadableCopiesOnlyWhileTheHealMarkerStands) {
+    FakeStores s;
+    s.library.insert(kId, "picture bytes");
+    const QString hash = crypto_core::sha256Hex("picture bytes");
+    const QList<Decoration> list{sticker(kId, Json{{"sha256", json::toStd(hash)}})};
+    // The copy is unreadable (a key change), but without the marker nothing is read or written.
+    s.vault.insert(hash, "picture bytes");
+    s.unreadable.insert(hash);
+    MaterializeResult r = runSync(DecorationMaterializer::lazyBackfill(list, true, s.ports()));
+    EXPECT_FALSE(r.changed);
+    EXPECT_EQ(s.writes, 0);
+    // A marker that cannot be read counts as none, and the backfill still answers.
+    s.healFails = true;
+    r = runSync(DecorationMaterializer::lazyBackfill(list, true, s.ports()));
+    EXPECT_EQ(r.decorations, list);
+    EXPECT_EQ(s.writes, 0);
+    s.healFails = false;
+    s.heal = true;
+    r = runSync(DecorationMaterializer::lazyBackfill(list, true, s.ports()));
+    EXPECT_FALSE(r.changed);  // the same bytes under the same name
+    EXPECT_EQ(s.writes, 1);
+    EXPECT_FALSE(s.unreadable.contains(hash));
+    // Readable now: the marker alone writes nothing more.
+    r = runSync(DecorationMaterializer::lazyBackfill(list, true, s.ports()));
+    EXPECT_EQ(s.writes, 1);
+    // Switched off: not even the marker is looked at.
+    const int checks = s.healChecks;
+    EXPECT_EQ(runSync(DecorationMaterializer::lazyBackfill(list, false, s.ports())).decorations, list);
+    EXPECT_EQ(s.healChecks, checks);
 }
 
 }  // namespace decoration_materializer_test

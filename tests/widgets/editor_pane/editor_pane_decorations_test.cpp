@@ -5,6 +5,10 @@
 #include "editor_pane_view_fixture.h"
 
 #include "core/decoration/decoration_clipboard.h"
+#include "core/sticker/material_library_service.h"
+#include "foundation/crypto/crypto_core.h"
+#include "services/enc_store/vault_blob_store.h"
+#include "support/image_bytes.h"
 #include "models/decoration.h"
 #include "platform/clipboard.h"
 #include "support/json_text.h"
@@ -345,6 +349,29 @@ TEST_F(EditorPaneDecorationsTest, TheRepairAfterLoadingFreesADecorationWhoseBloc
         const QList<Decoration> s = storedDecorations();
         return s.size() == 1 && s.at(0).anchor.rel == AnchorRelation::free;
     }));
+}
+
+TEST_F(EditorPaneDecorationsTest, ALoadedLibraryStickerWithoutAVaultCopyGetsOneAndItsHashIsWrittenBack) {
+    MaterialLibraryService& library = MaterialLibraryService::instance();
+    ASSERT_TRUE(runSync(library.init()));
+    QImage image(5, 7, QImage::Format_ARGB32);
+    image.fill(0xFF8844CC);
+    const AddPngResult added = runSync(library.addPng(test_images::encode(image, "PNG")));
+    ASSERT_TRUE(added.item);
+    const QString hash = added.item->sha256;
+    Decoration mine = sticker(QStringLiteral("mine"), after(QString(), 20, 20));
+    mine.resourceId = added.item->resourceId;
+    mine.anchor = DecorationAnchor{std::nullopt, AnchorRelation::free, 20, 20};
+    // Placed on a machine where the copy did not run: the note names no vault copy.
+    paneWith({}, [&mine](NoteEntry& n) { n.meta().decorations = QList<Decoration>{mine}; });
+    ASSERT_TRUE(pumpUntil([&] { return decos->decorations().at(0).extraText("sha256") == hash; }));
+    ASSERT_TRUE(pumpUntil([&] {
+        const QList<Decoration> s = storedDecorations();
+        return s.size() == 1 && s.at(0).extraText("sha256") == hash;
+    }));
+    VaultBlobStore blobs = repo->blobs();
+    EXPECT_EQ(runSync(blobs.readDecorationBlob(hash)), runSync(library.readBytes(mine.resourceId)));
+    EXPECT_TRUE(runSync(library.removeItem(mine.resourceId)));
 }
 
 }  // namespace editor_pane_decorations_test
