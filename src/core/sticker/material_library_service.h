@@ -76,6 +76,7 @@ struct AddPngResult {
 class MaterialLibraryService : public QObject {
     Q_OBJECT
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
+    Q_PROPERTY(bool migrating READ isMigrating NOTIFY migratingChanged)
 public:
     static constexpr qint64 kMaxBytes = 2 * 1024 * 1024;
     static constexpr int kMaxSide = 2048;
@@ -97,6 +98,13 @@ public:
     // Why the library is off, in the interface language; empty while it works.
     QString disabledReason() const;
     int revision() const { return revision_; }
+    // While an older vault's stickers are being copied in.
+    bool isMigrating() const { return migrating_; }
+    void setMigrating(bool on) {
+        if (on == migrating_) return;
+        migrating_ = on;
+        Q_EMIT migratingChanged();
+    }
     QString folder() const { return folder_; }
 
     QCoro::Task<QList<MaterialLibraryItem>> listItems();
@@ -117,6 +125,7 @@ public:
 
 Q_SIGNALS:
     void revisionChanged();
+    void migratingChanged();
 
 private:
     enum class Disabled { none, noKeychain, keyMissing, setupFailed, badKey };
@@ -135,6 +144,7 @@ private:
     QString folder_;
     bool started_ = false;
     bool ready_ = false;
+    bool migrating_ = false;
     Disabled disabled_ = Disabled::none;
     int revision_ = 0;
     std::optional<QDateTime> cachedTime_;
