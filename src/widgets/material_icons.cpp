@@ -162,6 +162,7 @@ const QHash<QString, char32_t>& aliases() {
         {QStringLiteral("translate"), 0xe8e2},
         {QStringLiteral("tune"), 0xe429},
         {QStringLiteral("unfold"), 0xe5d7},
+        {QStringLiteral("upload"), 0xf09b},
         {QStringLiteral("visibility"), 0xe8f4},
         {QStringLiteral("visibility_off"), 0xe8f5},
         {QStringLiteral("vpn_key"), 0xe0da},

@@ -1,5 +1,7 @@
 // The peers of the vault, the settings, maintenance, sync and the transfer between vaults.
 #include "app/home_page/home_page_parts_lookup.h"
+#include "core/sticker/material_library_backup.h"
+#include "core/sticker/material_library_service.h"
 #include "core/sticker/recent_usage_service.h"
 #include "app/home_page/import/home_page_import.h"
 
@@ -19,6 +21,8 @@
 #include "app/home_page/maintenance/home_page_maintenance.h"
 #include "app/home_page/reminders/home_page_reminders.h"
 #include "app/home_page/sync/home_page_sync.h"
+#include "services/enc_store/encrypted_repo.h"
+#include "services/enc_store/vault_blob_store.h"
 #include "utils/errors.h"
 #include "core/library/library_tag_hooks.h"
 #include "core/sync/sync_controller.h"
@@ -27,6 +31,9 @@
 #include "widgets/editor_pane/editor_pane_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
 
+#include <QCoro/QCoroSignal>
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
 #include <QtCore/QPointer>
 
 namespace {
@@ -69,7 +76,31 @@ public:
     QCoro::Task<void> bindReminders(QString folder, bool encrypted, bool switching) override {
         // The vault's recent stickers follow the vault with its reminders.
         RecentUsageService::instance().init(folder);
+        QCoro::connect(migrateOldStickerLibrary(folder), &page_, [] {});
         if (HomePageReminders* r = reminders()) co_await r->bindToVault(std::move(folder), encrypted, switching);
+    }
+    // Older vaults kept the user's stickers inside themselves: copied once
+    // into this machine's library.
+    static QCoro::Task<void> migrateOldStickerLibrary(QString folder) {
+        try {
+            // The library opens after the first frame (app_entry); not started earlier here.
+            MaterialLibraryService& library = MaterialLibraryService::instance();
+            if (!library.initDone()) co_await qCoro(&library, &MaterialLibraryService::initFinished);
+            if (!library.isReady()) co_return;
+            // The vault may have closed meanwhile: another one's blobs are not read.
+            const std::shared_ptr<EncryptedRepo> repo = EncryptedRepo::to();
+            if (!repo || !repo->isUnlocked() || QDir(repo->rootPath()).canonicalPath() != QDir(folder).canonicalPath()) co_return;
+            MaterialLibraryMigration::ReadLegacyBlob read = [repo](QString key) -> QCoro::Task<std::optional<QByteArray>> {
+                VaultBlobStore blobs = repo->blobs();
+                std::optional<QByteArray> bytes = co_await blobs.readVaultBlob(std::move(key));
+                co_return bytes;
+            };
+            auto migrating = MaterialLibraryMigration::tryMigrateFromVault(library, std::move(folder), std::move(read));
+            const MaterialLibraryMigrationResult r = co_await std::move(migrating);
+            if (r.copied > 0 || r.failed > 0) qInfo().noquote() << "[Main] MaterialLibrary migration: " + r.toString();
+        } catch (...) {
+            qWarning().noquote() << "[Main] MaterialLibrary migration failed: " + failureMessage(std::current_exception());
+        }
     }
     QCoro::Task<void> unbindReminders() override {
         RecentUsageService::instance().dispose();

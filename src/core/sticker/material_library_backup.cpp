@@ -12,6 +12,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QHash>
+#include <QtCore/QRegularExpression>
 
 #include <memory>
 
@@ -228,7 +229,9 @@ QCoro::Task<MaterialLibraryMigrationResult> MaterialLibraryMigration::tryMigrate
             const QString id = e.is_object() && e.contains("resourceId") && e["resourceId"].is_string()
                                    ? json::toQ(e["resourceId"].get<std::string>())
                                    : QString();
-            if (!id.startsWith(QLatin1String("user-")) || id.size() <= 5) {
+            // The rest names a vault blob: only a UUID, never a path.
+            static const QRegularExpression uuid(QStringLiteral("^[0-9a-fA-F]{8}(-[0-9a-fA-F]{4}){3}-[0-9a-fA-F]{12}$"));
+            if (!id.startsWith(QLatin1String("user-")) || !uuid.match(id.mid(5)).hasMatch()) {
                 ++result.failed;
                 continue;
             }

@@ -28,6 +28,7 @@ public:
     static constexpr int kMaxEntries = 1000;
     static constexpr qint64 kMaxEntryBytes = 2 * 1024 * 1024 + 64 * 1024;
     static constexpr qint64 kMaxManifestBytes = 1024 * 1024;
+    static constexpr qint64 kMaxArchiveBytes = 256 * 1024 * 1024;
 
     explicit MaterialLibraryBackup(MaterialLibraryService& library) : library_(library) {}
 

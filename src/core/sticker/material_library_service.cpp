@@ -8,6 +8,7 @@
 #include "utils/errors.h"
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroSignal>
 #include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -193,8 +194,18 @@ QString MaterialLibraryService::disabledReason() const {
 }
 
 QCoro::Task<bool> MaterialLibraryService::init() {
+    // A caller during the first run waits for its answer rather than taking "not ready".
+    if (started_ && !initDone_) co_await qCoro(this, &MaterialLibraryService::initFinished);
     if (started_) co_return ready_;
     started_ = true;
+    auto running = runInit();
+    ready_ = co_await std::move(running);
+    initDone_ = true;
+    Q_EMIT initFinished();
+    co_return ready_;
+}
+
+QCoro::Task<bool> MaterialLibraryService::runInit() {
     if (!(co_await cipher_.isAvailable())) {
         qWarning() << "[MaterialLibrary] cipher unavailable — service disabled";
         disabled_ = Disabled::noKeychain;
@@ -212,7 +223,6 @@ QCoro::Task<bool> MaterialLibraryService::init() {
     // library at once instead of leaving every read to fail.
     const std::optional<SecureBytes> key = co_await keyForUse();
     if (!key) co_return false;
-    ready_ = true;
     qInfo().noquote() << "[MaterialLibrary] initialized at " + folder_;
     co_return true;
 }

@@ -95,6 +95,8 @@ public:
     // Once per process; later calls answer at once. False: the library is off.
     QCoro::Task<bool> init();
     bool isReady() const { return ready_; }
+    // The first init has answered (initFinished is emitted then).
+    bool initDone() const { return initDone_; }
     // Why the library is off, in the interface language; empty while it works.
     QString disabledReason() const;
     int revision() const { return revision_; }
@@ -126,9 +128,11 @@ public:
 Q_SIGNALS:
     void revisionChanged();
     void migratingChanged();
+    void initFinished();
 
 private:
     enum class Disabled { none, noKeychain, keyMissing, setupFailed, badKey };
+    QCoro::Task<bool> runInit();
     QString indexPath() const;
     QString blobPath(const QString& uuid) const;
     bool filesExist() const;
@@ -145,6 +149,7 @@ private:
     bool started_ = false;
     bool ready_ = false;
     bool migrating_ = false;
+    bool initDone_ = false;
     Disabled disabled_ = Disabled::none;
     int revision_ = 0;
     std::optional<QDateTime> cachedTime_;

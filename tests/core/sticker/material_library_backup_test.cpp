@@ -214,15 +214,16 @@ TEST_F(MaterialLibraryBackupTest, AVaultsOldLibraryIsCopiedOnceAndItsMarkerRecor
     const QString c = QStringLiteral("user-33333333-3333-4333-8333-333333333333");
     blobs.insert("my_library/" + a.mid(5), png(4, 4));
     blobs.insert("my_library/" + c.mid(5), png(5, 5));
-    writeFile(index, QStringLiteral(R"([{"resourceId":"%1","displayName":"Old cat"},{"resourceId":"%2"},{"resourceId":"%3"},{"resourceId":"user-"},7])")
+    writeFile(index, QStringLiteral(R"([{"resourceId":"%1","displayName":"Old cat"},{"resourceId":"%2"},{"resourceId":"%3"},{"resourceId":"user-"},{"resourceId":"user-../../../mk"},7])")
                          .arg(a, b, c)
                          .toUtf8());
     EXPECT_EQ(runSync(Migration::tryMigrateFromVault(*library, vault, read)),
-              (MaterialLibraryMigrationResult{false, false, 2, 3, std::nullopt}));
+              (MaterialLibraryMigrationResult{false, false, 2, 4, std::nullopt}));
+    EXPECT_EQ(reads, 3) << "an id that is no UUID names no blob";
     const Json written = *json::parse(readFile(marker));
     EXPECT_EQ(json::dumpString(written).startsWith("{\"version\":1,\"migratedAtMs\":"), true);
     EXPECT_EQ(written["copied"], 2);
-    EXPECT_EQ(written["failed"], 3);
+    EXPECT_EQ(written["failed"], 4);
     const QList<MaterialLibraryItem> items = runSync(library->listItems());
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[1].displayName, "Old cat");

@@ -74,6 +74,16 @@ TEST_F(MaterialLibraryTest, AdditionsAreCheckedInOrderAndEachCheckHasItsToken) {
     EXPECT_EQ(items.first().addedAtMs, 1767225600000);
 }
 
+TEST_F(MaterialLibraryTest, ACallerDuringTheFirstInitWaitsForItsAnswer) {
+    // The window's start and a vault's opening both ask; the later one must not read "off".
+    auto first = library->init();
+    auto second = library->init();
+    EXPECT_TRUE(runSync(std::move(second)));
+    EXPECT_TRUE(runSync(std::move(first)));
+    EXPECT_TRUE(library->initDone());
+    EXPECT_TRUE(runSync(library->init()));
+}
+
 TEST_F(MaterialLibraryTest, TheSameBytesTwiceGiveTheFirstItemAndAFullLibraryRefusesOnlyNewImages) {
     ASSERT_TRUE(runSync(library->init()));
     const AddPngResult first = add(png(5, 5));

@@ -9,6 +9,8 @@
 #include "core/ai/ai_config.h"
 #include "services/diagnostics/diagnostic_log.h"
 #include "core/distribution_channel/distribution_channel.h"
+#include "core/sticker/material_library_service.h"
+#include "support/image_bytes.h"
 #include "platform/file_open_dialog.h"
 #include "platform/keychain.h"
 #include "utils/json.h"
@@ -405,6 +407,59 @@ TEST_F(SettingsViewTest, TheMigrationBlockShowsItsStatusAndTheReportDialogOpensA
     EXPECT_TRUE(dialog->migration()->report().isEmpty());
     closeDialog();
     runSync(std::move(task));
+}
+
+TEST_F(SettingsViewTest, TheBackupPanesLibrarySectionExportsAndImportsWithItsMessageInBothLanguages) {
+    QTemporaryDir dir;
+    MemoryKeychain keychain{true};
+    MaterialLibraryService library{MaterialLibraryService::Options{dir.filePath(QStringLiteral("library")), &keychain, {}}};
+    ASSERT_TRUE(runSync(library.init()));
+    QImage image(9, 9, QImage::Format_ARGB32);
+    image.fill(0xFFCC5533);
+    ASSERT_TRUE(runSync(library.addPng(test_images::encode(image, "PNG"))).item);
+    auto files = std::make_unique<MemoryFileOpenDialog>();
+    MemoryFileOpenDialog* picker = files.get();
+    FileOpenDialog::setInstance(std::move(files));
+    const QString target = dir.filePath(QStringLiteral("stickers.zip"));
+    picker->answer(target);
+    picker->answer(target);
+
+    for (const bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese ? "zh" : "en");
+        setInterfaceChinese(chinese);
+        openWindow(1000, 760);
+        SettingsDialogInputs in = inputs();
+        in.initialSection = QStringLiteral("backup");
+        in.materialLibrary = &library;
+        auto task = showSettingsDialog(page(), std::move(in));
+        shown();
+        QQuickItem* exportButton = reveal("materialLibraryExport");
+        QQuickItem* importButton = find(QStringLiteral("materialLibraryImport"));
+        ASSERT_TRUE(shownItem(exportButton));
+        ASSERT_TRUE(shownItem(importButton));
+        EXPECT_EQ(exportButton->property("text").toString(), chinese ? QStringLiteral("导出备份") : QStringLiteral("Export backup"));
+        EXPECT_EQ(importButton->property("text").toString(), chinese ? QStringLiteral("导入备份") : QStringLiteral("Import backup"));
+        EXPECT_NEAR(exportButton->width(), importButton->width(), 0.5) << "side by side, equal width";
+        EXPECT_FALSE(find(QStringLiteral("materialLibraryMessage"))->isVisible());
+        if (!chinese) {
+            click(exportButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("materialLibraryMessageText") == QStringLiteral("Material Library exported."); }, 15000))
+                << textOf("materialLibraryMessageText").toStdString();
+            EXPECT_TRUE(QFileInfo::exists(target));
+        } else {
+            click(importButton);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return textOf("materialLibraryMessageText") == QStringLiteral("导入完成：新增 1 · 跳过 0 · 失败 0。"); }, 15000))
+                << textOf("materialLibraryMessageText").toStdString();
+        }
+        EXPECT_TRUE(shownItem(find(QStringLiteral("materialLibraryMessage"))));
+        EXPECT_TRUE(exportButton->isEnabled() && importButton->isEnabled());
+        keep(grab(), chinese ? QStringLiteral("settings_material_library_zh") : QStringLiteral("settings_material_library_en"));
+        closeDialog();
+        runSync(std::move(task));
+    }
+    EXPECT_EQ(runSync(library.listItems()).size(), 1) << "the import added no second copy";
+    setInterfaceChinese(false);
+    FileOpenDialog::setInstance(nullptr);
 }
 
 TEST_F(SettingsViewTest, TheSecurityPaneHidesTheIdleFieldForOnEverySwitch) {

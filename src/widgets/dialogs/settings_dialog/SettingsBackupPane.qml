@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Tessik
 
-// The daily ZIP backup of the open vault.
+// The daily ZIP backup of the open vault, and the sticker library's own
+// backup: the library lives on this machine only, outside every vault.
 Column {
     id: pane
     required property SettingsDialogState dialog
@@ -110,6 +111,82 @@ Column {
             from: 0; to: 9; stepSize: 1; snapMode: Slider.SnapAlways
             value: pane.s.backupZipLevel
             onMoved: pane.dialog.set("backupZipLevel", Math.round(value))
+        }
+    }
+    SettingsCard {
+        id: libraryCard
+        objectName: "settingsMaterialLibrary"
+        readonly property MaterialBackupPaneState backup: pane.dialog.materialBackup
+        readonly property bool running: backup.exporting || backup.importing
+        theme: pane.theme
+        title: pane.t("Material Library", "素材库")
+        Text {
+            width: parent.width
+            text: pane.t("Shared across vaults · lives on this machine. The vault password does not protect it, so export a backup before reinstalling the OS or switching machines.",
+                         "跨库共享 · 本机数据。库密码不保护它，因此换机或重装系统前请导出备份。")
+            color: pane.theme.onSurfaceVariant; font.pixelSize: 13; font.family: pane.theme.fontFamily; wrapMode: Text.Wrap
+        }
+        Rectangle {
+            width: parent.width
+            height: warning.implicitHeight + 20
+            radius: 10
+            color: pane.theme.alpha(pane.theme.error, 0.08)
+            border.width: 1
+            border.color: pane.theme.alpha(pane.theme.error, 0.3)
+            MaterialIcon { id: warnIcon; x: 10; y: 10; name: "info_outline"; size: 18; color: pane.theme.error }
+            Text {
+                id: warning
+                x: 36; y: 10
+                width: parent.width - 46
+                text: pane.t("The exported zip contains plain PNG bytes. Keep it somewhere you trust and don't share it with strangers.",
+                             "导出的 zip 是明文 PNG。请放在你信任的存储位置，不要共享给陌生人。")
+                color: pane.theme.error; font.pixelSize: 13; font.family: pane.theme.fontFamily; wrapMode: Text.Wrap
+            }
+        }
+        Row {
+            width: parent.width
+            spacing: 12
+            topPadding: 4
+            DialogButton {
+                objectName: "materialLibraryExport"
+                width: (parent.width - 12) / 2
+                theme: pane.theme
+                kind: "outlined"
+                iconName: "upload"
+                busy: libraryCard.backup.exporting
+                enabled: !libraryCard.running
+                text: pane.t("Export backup", "导出备份")
+                onClicked: libraryCard.backup.exportBackup()
+            }
+            DialogButton {
+                objectName: "materialLibraryImport"
+                width: (parent.width - 12) / 2
+                theme: pane.theme
+                kind: "outlined"
+                iconName: "download"
+                busy: libraryCard.backup.importing
+                enabled: !libraryCard.running
+                text: pane.t("Import backup", "导入备份")
+                onClicked: libraryCard.backup.importBackup()
+            }
+        }
+        Rectangle {
+            objectName: "materialLibraryMessage"
+            visible: libraryCard.backup.message.length > 0
+            width: parent.width
+            height: visible ? messageText.implicitHeight + 20 : 0
+            radius: 10
+            readonly property color tint: libraryCard.backup.messageOk ? pane.theme.primary : pane.theme.error
+            color: pane.theme.alpha(tint, 0.1)
+            MaterialIcon { x: 10; y: 10; name: libraryCard.backup.messageOk ? "check_circle" : "error_outline"; size: 18; color: parent.tint }
+            Text {
+                id: messageText
+                objectName: "materialLibraryMessageText"
+                x: 36; y: 10
+                width: parent.width - 46
+                text: libraryCard.backup.message
+                color: pane.theme.onSurface; font.pixelSize: 13; font.family: pane.theme.fontFamily; wrapMode: Text.Wrap
+            }
         }
     }
 }

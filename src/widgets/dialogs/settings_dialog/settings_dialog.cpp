@@ -152,6 +152,7 @@ SettingsDialogState::SettingsDialogState(SettingsDialogInputs inputs, QObject* p
     auto loading = agentApi_->loadTokenFromKeychain();
     Q_UNUSED(loading)
     migration_ = new MigrationPaneState(*this, this);
+    materialBackup_ = new MaterialBackupPaneState(*this, inputs_.materialLibrary, {}, this);
     // Only developer mode shows the block; its status is read when it does.
     if (s_.devModeEnabled && inputs_.vaultRoot) migration_->refresh();
 }

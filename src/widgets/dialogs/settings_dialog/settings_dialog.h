@@ -8,6 +8,7 @@
 #include "widgets/dialogs/dialog_host.h"
 #include "widgets/dialogs/settings_dialog/agent_api_pane.h"
 #include "widgets/dialogs/settings_dialog/ai_pane.h"
+#include "widgets/dialogs/settings_dialog/material_backup_pane.h"
 #include "widgets/dialogs/settings_dialog/migration_pane.h"
 #include "widgets/dialogs/settings_dialog/settings_pane_context.h"
 #include "widgets/dialogs/settings_dialog/sync_pane.h"
@@ -34,6 +35,8 @@ struct SettingsDialogInputs {
     // A modal notice with one "OK" button.
     std::function<QCoro::Task<void>(QString title, QString text)> alert;
     std::optional<QString> vaultRoot;
+    // The sticker library the backup section works on; none: the machine's.
+    MaterialLibraryService* materialLibrary = nullptr;
     std::function<void()> onLockAllNotes;
     // "system", "light" or "dark".
     QString themeMode = QStringLiteral("system");
@@ -121,6 +124,7 @@ class SettingsDialogState : public DialogController, public SettingsPaneContext 
     Q_PROPERTY(SyncPaneState* sync READ sync CONSTANT)
     Q_PROPERTY(AgentApiPaneState* agentApi READ agentApi CONSTANT)
     Q_PROPERTY(MigrationPaneState* migration READ migration CONSTANT)
+    Q_PROPERTY(MaterialBackupPaneState* materialBackup READ materialBackup CONSTANT)
 
 public:
     explicit SettingsDialogState(SettingsDialogInputs inputs, QObject* parent = nullptr);
@@ -171,6 +175,7 @@ public:
     SyncPaneState* sync() const { return sync_; }
     AgentApiPaneState* agentApi() const { return agentApi_; }
     MigrationPaneState* migration() const { return migration_; }
+    MaterialBackupPaneState* materialBackup() const { return materialBackup_; }
 
     // ---- Frame ----
     // A tap on a rail or list entry.
@@ -260,6 +265,7 @@ private:
     SyncPaneState* sync_ = nullptr;
     AgentApiPaneState* agentApi_ = nullptr;
     MigrationPaneState* migration_ = nullptr;
+    MaterialBackupPaneState* materialBackup_ = nullptr;
 };
 
 // Shows the settings center over a barrier of black at 30 % until it closes.
