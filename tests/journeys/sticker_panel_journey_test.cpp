@@ -3,13 +3,18 @@
 // only in Chinese), a stamp placed on the page; the next opening starts on
 // "Recently used" with that stamp first, and the vault's list holds it. Then
 // My Library → Add image → a PNG from the file chooser: its tile shows, a tap
-// places it beside the stamp, and the machine's library holds it sealed. In
-// English on the light theme and in Chinese on the dark one, with screens.
+// places it beside the stamp, and the machine's library holds it sealed and
+// the vault a sealed copy. The settings center exports the library to a ZIP
+// and imports it again; after a restart, and after another with the
+// machine's library gone, the note draws both, the picture from the vault's
+// copy. In English on the light theme and in Chinese on the dark one, with
+// screens.
 #include "journeys/journey.h"
 #include "support/image_bytes.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QProcess>
 #include <QtCore/QThread>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -30,14 +35,17 @@ struct Look {
     int stampCount;
     QString stampsLabel, recentLabel, titleText;
     QStringList titles;
+    QString save, exported, imported;
 };
 
 const QList<Look>& looks() {
     static const QList<Look> all{
         {"english_light", "en", "light", QStringLiteral("stamp-done"), 10, QStringLiteral("Stamps"), QStringLiteral("Recently used"),
-         QStringLiteral("Decorations"), {QStringLiteral("Field Notes"), QStringLiteral("Errands")}},
+         QStringLiteral("Decorations"), {QStringLiteral("Field Notes"), QStringLiteral("Errands")}, QStringLiteral("Save"),
+         QStringLiteral("Material Library exported."), QStringLiteral("Import complete: 1 added · 0 skipped · 0 failed.")},
         {"chinese_dark", "zh", "dark", QStringLiteral("stamp-cn-yin"), 15, QStringLiteral("印章"), QStringLiteral("最近用过"),
-         QStringLiteral("装饰"), {QStringLiteral("野外笔记"), QStringLiteral("杂事")}},
+         QStringLiteral("装饰"), {QStringLiteral("野外笔记"), QStringLiteral("杂事")}, QStringLiteral("保存"),
+         QStringLiteral("素材库已导出。"), QStringLiteral("导入完成：新增 1 · 跳过 0 · 失败 0。")},
     };
     return all;
 }
@@ -66,6 +74,23 @@ QStringList chips(const ItemMap& m) {
     QStringList out;
     for (const Item& i : shown) out << i.name.mid(11) + (i.checked == true ? QStringLiteral("*") : QString());
     return out;
+}
+
+// Pixels of the leaf's yellow heart inside the placed decorations, as drawn
+// in the window: the user's own picture, not a placeholder.
+int leafPixels(Journey& j, const QList<Item>& items) {
+    int n = 0;
+    for (const Item& item : items) {
+        const QImage shot = j.desktop().grabWindow(item.window);
+        for (int y = item.rect.top(); y <= item.rect.bottom(); ++y) {
+            for (int x = item.rect.left(); x <= item.rect.right(); ++x) {
+                if (!shot.rect().contains(x, y)) continue;
+                const QColor c = shot.pixelColor(x, y);
+                if (c.red() > 150 && c.green() > 140 && c.blue() < 110 && c.red() - c.blue() > 100) ++n;
+            }
+        }
+    }
+    return n;
 }
 
 QList<Item> placed(const ItemMap& m) {
@@ -226,6 +251,67 @@ TEST_P(StickerPanelJourney, AStampPlacedFromThePanelHeadsTheRecentTabNextTime) {
             QFile copy(blobs.filePath(copies.value(0)));
             check(copy.open(QIODevice::ReadOnly) && !copy.readAll().contains("IHDR"), QStringLiteral("the vault's copy is not sealed"));
         });
+        QString backup;
+        j.step("Settings → Backup → Export backup: a ZIP of the plain picture where the user saved it", [&] {
+            app->key(QStringLiteral("ctrl+comma"));
+            app->click(QStringLiteral("settingsNav_backup"));
+            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("materialLibraryExport")));
+            const Item field = app->waitFor(
+                QStringLiteral("fileNameTextField"), [](const Item& i) { return i.text.startsWith(u"material_library_backup_"); }, 60000);
+            check(field.text.endsWith(u".zip"), QStringLiteral("the proposed name ") + field.text);
+            std::optional<Item> save;
+            app->waitUntil([&](const ItemMap& m) { return (save = shownWithText(m, QStringLiteral("label"), look.save)).has_value(); },
+                           QStringLiteral("the save dialog's Save button"));
+            app->click(*save);
+            app->waitFor(QStringLiteral("materialLibraryMessageText"), [&](const Item& i) { return i.text == look.exported; }, 60000);
+            for (const QString& where : {j.folders().home + QStringLiteral("/Documents/"), j.folders().home + u'/'}) {
+                if (QFile::exists(where + field.text)) backup = where + field.text;
+            }
+            check(!backup.isEmpty(), QStringLiteral("no backup saved as ") + field.text);
+            // Read back by another program: the picture as a plain PNG, the manifest, every entry whole.
+            QProcess unzip;
+            unzip.start(QStringLiteral("unzip"), {QStringLiteral("-l"), backup});
+            check(unzip.waitForFinished(30000) && unzip.exitCode() == 0, QStringLiteral("unzip cannot list the backup"));
+            const QString listed = QString::fromUtf8(unzip.readAllStandardOutput());
+            check(listed.contains(QStringLiteral("blobs/") + libraryTile + QStringLiteral(".png")) && listed.contains(u"manifest.json"),
+                  QStringLiteral("the backup lists ") + listed);
+            unzip.start(QStringLiteral("unzip"), {QStringLiteral("-tq"), backup});
+            check(unzip.waitForFinished(30000) && unzip.exitCode() == 0, QStringLiteral("the backup does not test whole"));
+            shot(j, look, QStringLiteral("08-backup-exported"));
+        });
+        j.step("Import backup with that file: its picture counts as added and no second copy is made", [&] {
+            app->click(scrollSettingsTo(*app, j.desktop(), QStringLiteral("materialLibraryImport")));
+            app->waitFor(QStringLiteral("fileDialogListView"));
+            app->key(QStringLiteral("ctrl+l"));
+            app->key(QStringLiteral("ctrl+a"));
+            app->type(backup);
+            app->key(QStringLiteral("Return"));
+            app->waitGone(QStringLiteral("fileDialogListView"));
+            app->waitFor(QStringLiteral("materialLibraryMessageText"), [&](const Item& i) { return i.text == look.imported; }, 60000);
+            const QDir sealed(j.folders().support + QStringLiteral("/material_library/blobs"));
+            check(sealed.entryList({QStringLiteral("*.bin")}, QDir::Files).size() == 1, QStringLiteral("the library holds ") +
+                                                                                         sealed.entryList(QDir::Files).join(u' '));
+            shot(j, look, QStringLiteral("09-backup-imported"));
+            app->click(QStringLiteral("settingsClose"));
+            app->waitGone(QStringLiteral("settingsDialog"));
+        });
+        const auto reopen = [&](const QString& name) {
+            unlockAtLaunch(*app, kPassword);
+            app->click(waitForTitleRow(*app, look.titles[0]));
+            app->waitUntil([&](const ItemMap& m) { return placed(m).size() == 2 && !m.moving() && leafPixels(j, placed(m)) > 40; },
+                           QStringLiteral("the stamp and the picture drawn after the restart"), 60000);
+            shot(j, look, name);
+        };
+        j.step("quit", [&] { EXPECT_EQ(quit(*app), 0); });
+        app = &j.start();
+        j.step("after a restart the note draws the stamp and the picture", [&] { reopen(QStringLiteral("10-restarted")); });
+        j.step("quit, and the machine's library removed", [&] {
+            EXPECT_EQ(quit(*app), 0);
+            check(QDir(j.folders().support + QStringLiteral("/material_library")).removeRecursively(), QStringLiteral("the library not removed"));
+        });
+        app = &j.start();
+        j.step("without the library the picture is drawn from the vault's copy", [&] { reopen(QStringLiteral("11-from-vault-copy")); });
+        j.step("quit again", [&] { EXPECT_EQ(quit(*app), 0); });
         EXPECT_EQ(app->ownWarnings({QStringLiteral("[Keychain] no Secret Service answers")}), QStringList());
     });
 }
