@@ -11,6 +11,7 @@
 #include "widgets/common/passing_texts.h"
 #include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/frosted_menu.h"
+#include "widgets/ink_canvas/ink_pointer_input.h"
 #include "widgets/ink_canvas/ink_canvas_settings_panel.h"
 #include "widgets/ink_canvas/ink_color_picker.h"
 #include "widgets/ink_canvas/ink_layers_panel.h"
@@ -41,15 +42,6 @@ InkCanvasSurface::Inputs surfaceInputs(const CanvasInkRenderer::Inputs& in) {
     s.readOnly = in.readOnly;
     s.onAttrsChanged = in.onAttrsChanged;
     return s;
-}
-
-InkPointerEvent pointerOf(const QSinglePointEvent* e, InkPointerKind kind) {
-    InkPointerEvent p;
-    p.pointerId = e->points().isEmpty() ? 0 : e->points().first().id();
-    p.kind = kind;
-    p.timeUs = qint64(e->timestamp()) * 1000;
-    p.position = e->position();
-    return p;
 }
 
 std::optional<InkKey> keyOf(const QKeyEvent* e, bool release) {
@@ -464,12 +456,7 @@ bool CanvasInkRenderer::tabletEvent(QTabletEvent* e) {
     if (e->type() != QEvent::TabletPress && !tabletDown_) return false;
     tabletSeen_ = true;
     tabletDown_ = e->type() != QEvent::TabletRelease;
-    InkPointerEvent p = cir_detail::pointerOf(e, e->pointerType() == QPointingDevice::PointerType::Eraser
-                                                     ? InkPointerKind::invertedStylus
-                                                     : InkPointerKind::stylus);
-    p.position = local;
-    p.pressure = e->pressure();
-    p.tilt = qDegreesToRadians(e->xTilt());
+    const InkPointerEvent p = tessik::ink_pointer_input::fromTablet(e, local);
     // Accepted, so no mouse press is made of it to draw the stroke twice.
     e->accept();
     if (e->type() == QEvent::TabletPress && chrome_.covers(local)) {
@@ -555,7 +542,7 @@ void CanvasInkRenderer::mousePressEvent(QMouseEvent* e) {
     }
     if (surface_.tool() == InkTool::select) {
         if (e->button() != Qt::LeftButton) return;
-        const InkPointerEvent c = toCanvas(cir_detail::pointerOf(e, InkPointerKind::mouse));
+        const InkPointerEvent c = toCanvas(tessik::ink_pointer_input::fromSinglePoint(e, InkPointerKind::mouse));
         // The bar keeps its presses: a press there acts and selects nothing.
         // A handle under the bar (a selection near the top) is the handle's.
         const auto box = surface_.selection().box();
@@ -573,7 +560,7 @@ void CanvasInkRenderer::mousePressEvent(QMouseEvent* e) {
         fillPressed_ = e->button() == Qt::LeftButton;
         return;
     }
-    InkPointerEvent p = cir_detail::pointerOf(e, InkPointerKind::mouse);
+    InkPointerEvent p = tessik::ink_pointer_input::fromSinglePoint(e, InkPointerKind::mouse);
     p.primaryButton = e->button() == Qt::LeftButton;
     rebuildCollector();
     if (surface_.collectorConfig()) collector_->pointerDown(toCanvas(p));
@@ -604,11 +591,11 @@ void CanvasInkRenderer::mouseMoveEvent(QMouseEvent* e) {
         return;
     }
     if (selectDrag_) {
-        surface_.selection().move(toCanvas(cir_detail::pointerOf(e, InkPointerKind::mouse)).position,
+        surface_.selection().move(toCanvas(tessik::ink_pointer_input::fromSinglePoint(e, InkPointerKind::mouse)).position,
                                   e->modifiers() & Qt::ShiftModifier);
         return;
     }
-    collector_->pointerMove(toCanvas(cir_detail::pointerOf(e, InkPointerKind::mouse)));
+    collector_->pointerMove(toCanvas(tessik::ink_pointer_input::fromSinglePoint(e, InkPointerKind::mouse)));
 }
 
 void CanvasInkRenderer::mouseReleaseEvent(QMouseEvent* e) {
@@ -637,25 +624,25 @@ void CanvasInkRenderer::mouseReleaseEvent(QMouseEvent* e) {
     if (eyedropperPressed_) {
         eyedropperPressed_ = false;
         setKeepMouseGrab(false);
-        sampleAt(toCanvas(cir_detail::pointerOf(e, InkPointerKind::mouse)).position);
+        sampleAt(toCanvas(tessik::ink_pointer_input::fromSinglePoint(e, InkPointerKind::mouse)).position);
         return;
     }
     if (fillPressed_) {
         fillPressed_ = false;
         setKeepMouseGrab(false);
-        const QString message = surface_.fillAt(toCanvas(cir_detail::pointerOf(e, InkPointerKind::mouse)).position);
+        const QString message = surface_.fillAt(toCanvas(tessik::ink_pointer_input::fromSinglePoint(e, InkPointerKind::mouse)).position);
         if (!message.isEmpty()) showToast(message, std::chrono::milliseconds(2000));
         return;
     }
     if (selectDrag_) {
         selectDrag_ = false;
-        surface_.selection().move(toCanvas(cir_detail::pointerOf(e, InkPointerKind::mouse)).position,
+        surface_.selection().move(toCanvas(tessik::ink_pointer_input::fromSinglePoint(e, InkPointerKind::mouse)).position,
                                   e->modifiers() & Qt::ShiftModifier);
         surface_.selection().release();
         setKeepMouseGrab(false);
         return;
     }
-    collector_->pointerUp(toCanvas(cir_detail::pointerOf(e, InkPointerKind::mouse)));
+    collector_->pointerUp(toCanvas(tessik::ink_pointer_input::fromSinglePoint(e, InkPointerKind::mouse)));
     setKeepMouseGrab(false);
 }
 
@@ -705,11 +692,7 @@ void CanvasInkRenderer::touchEvent(QTouchEvent* e) {
     e->accept();
     setKeepTouchGrab(true);
     for (const QEventPoint& pt : e->points()) {
-        InkPointerEvent p;
-        p.pointerId = pt.id();
-        p.kind = InkPointerKind::touch;
-        p.timeUs = qint64(e->timestamp()) * 1000;
-        p.position = pt.position();
+        const InkPointerEvent p = tessik::ink_pointer_input::fromTouchPoint(e, pt);
         // One finger on the chrome taps it and draws nothing.
         if (pt.state() == QEventPoint::Pressed && chrome_.covers(pt.position()) && !chromePressed_ &&
             surface_.gestures().trackedFingers() == 0) {

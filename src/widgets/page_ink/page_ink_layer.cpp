@@ -6,6 +6,7 @@
 #include "widgets/editor_pane/editor_pane_context.h"
 #include "widgets/editor_pane/editor_pane_pen.h"
 #include "widgets/frosted_menu.h"
+#include "widgets/ink_canvas/ink_pointer_input.h"
 #include "widgets/ink_canvas/ink_color_picker.h"
 #include "widgets/rich_doc_editor/rich_doc_editor_state.h"
 #include "widgets/rich_doc_editor/wys_controller.h"
@@ -21,15 +22,6 @@
 #include <cmath>
 
 namespace tessik::detail_page_ink_layer {
-
-InkPointerEvent pointerOf(const QSinglePointEvent* e, InkPointerKind kind) {
-    InkPointerEvent p;
-    p.pointerId = e->points().isEmpty() ? 0 : e->points().first().id();
-    p.kind = kind;
-    p.timeUs = qint64(e->timestamp()) * 1000;
-    p.position = e->position();
-    return p;
-}
 
 struct ToolName {
     InkTool tool;
@@ -466,12 +458,7 @@ bool PageInkLayer::tabletEvent(QTabletEvent* e) {
     }
     tabletSeen_ = true;
     tabletDown_ = e->type() != QEvent::TabletRelease;
-    InkPointerEvent p = pil_detail::pointerOf(e, e->pointerType() == QPointingDevice::PointerType::Eraser
-                                                     ? InkPointerKind::invertedStylus
-                                                     : InkPointerKind::stylus);
-    p.position = local;
-    p.pressure = e->pressure();
-    p.tilt = qDegreesToRadians(e->xTilt());
+    const InkPointerEvent p = tessik::ink_pointer_input::fromTablet(e, local);
     e->accept();
     switch (e->type()) {
         case QEvent::TabletPress:
@@ -516,17 +503,17 @@ void PageInkLayer::mousePressEvent(QMouseEvent* e) {
     if (!hasActiveFocus()) forceActiveFocus(Qt::MouseFocusReason);
     setKeepMouseGrab(true);
     collector_->setConfig(collectorConfig());
-    InkPointerEvent p = pil_detail::pointerOf(e, InkPointerKind::mouse);
+    InkPointerEvent p = tessik::ink_pointer_input::fromSinglePoint(e, InkPointerKind::mouse);
     p.primaryButton = true;
     collector_->pointerDown(p);
 }
 
 void PageInkLayer::mouseMoveEvent(QMouseEvent* e) {
-    collector_->pointerMove(pil_detail::pointerOf(e, InkPointerKind::mouse));
+    collector_->pointerMove(tessik::ink_pointer_input::fromSinglePoint(e, InkPointerKind::mouse));
 }
 
 void PageInkLayer::mouseReleaseEvent(QMouseEvent* e) {
-    collector_->pointerUp(pil_detail::pointerOf(e, InkPointerKind::mouse));
+    collector_->pointerUp(tessik::ink_pointer_input::fromSinglePoint(e, InkPointerKind::mouse));
     setKeepMouseGrab(false);
 }
 
@@ -542,11 +529,7 @@ void PageInkLayer::touchEvent(QTouchEvent* e) {
     e->accept();
     setKeepTouchGrab(true);
     for (const QEventPoint& pt : e->points()) {
-        InkPointerEvent p;
-        p.pointerId = pt.id();
-        p.kind = InkPointerKind::touch;
-        p.timeUs = qint64(e->timestamp()) * 1000;
-        p.position = pt.position();
+        const InkPointerEvent p = tessik::ink_pointer_input::fromTouchPoint(e, pt);
         switch (pt.state()) {
             case QEventPoint::Pressed:
                 multiFinger_->onPointerDown(p);
