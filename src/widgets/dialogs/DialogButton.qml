@@ -97,7 +97,9 @@ Button {
             return button.hovered ? button.theme.alpha(button.accent, 0.08) : "transparent"
         }
         border.width: button.kind === "outlined" ? 1 : 0
-        border.color: button.enabled ? button.theme.alpha(button.accent, 0.6) : button.theme.alpha(button.theme.onSurface, 0.12)
+        // The dialog's theme goes first as a closed dialog is taken down.
+        border.color: !button.theme ? "transparent"
+                      : button.enabled ? button.theme.alpha(button.accent, 0.6) : button.theme.alpha(button.theme.onSurface, 0.12)
         Rectangle {
             anchors.fill: parent
             anchors.margins: -3
