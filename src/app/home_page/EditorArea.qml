@@ -30,6 +30,10 @@ Item {
             tabs: area.tabs
             overlay: area
             onNewNote: area.newNote()
+            onNewCanvasNote: {
+                const library = area.page ? area.page.part("library") : null
+                if (library) library.newCanvasNote()
+            }
         }
     }
 

@@ -14,6 +14,7 @@ Rectangle {
     // Where the dragged tab, the preview and the opened-notes dialog float.
     property Item overlay
     signal newNote()
+    signal newCanvasNote()
 
     height: 36
     color: app ? app.colors.surface : "white"
@@ -27,6 +28,7 @@ Rectangle {
     property int dropIndex: -1
     property var contextMenu: null
     property var moreMenu: null
+    property var newNoteMenu: null
     function t(en, zh) { return chinese ? zh : en }
     function tabItem(i) { return tabRepeater.itemAt(i) }
 
@@ -270,7 +272,15 @@ Rectangle {
                     id: newTabMouse
                     anchors.fill: parent
                     hoverEnabled: true
-                    onClicked: bar.newNote()
+                    acceptedButtons: Qt.LeftButton | Qt.RightButton
+                    pressAndHoldInterval: 500
+                    property bool held: false
+                    onPressed: held = false
+                    onPressAndHold: { held = true; bar.openNewNoteMenu() }
+                    onClicked: (mouse) => {
+                        if (mouse.button === Qt.RightButton) bar.openNewNoteMenu()
+                        else if (!held) bar.newNote()
+                    }
                 }
                 ToolTipText { shown: newTabMouse.containsMouse; text: CommandTooltips.text(bar.t("New Note", "新建笔记"), "file.newNote") }
             }
@@ -361,6 +371,24 @@ Rectangle {
             bar.moreMenu = null
             if (value === "opened_tabs") openedDialog.open = true
             else if (value !== undefined && value !== null) bar.tabs.handleTabBarMoreMenu(value)
+        })
+    }
+
+    // The two kinds of new note, below the new-tab button.
+    function openNewNoteMenu() {
+        if (newNoteMenu) newNoteMenu.dismiss()
+        const rows = [
+            { value: "note", icon: "description", label: bar.t("New Note", "新建笔记") },
+            { value: "canvas", icon: "dashboard", label: bar.t("New Whiteboard Note", "新建白板笔记") }
+        ]
+        const below = newTabButton.mapToGlobal(0, newTabButton.height)
+        const m = FrostedMenus.showFrostedMenu(newTabButton, rows, bar.ink, bar.color, { globalPosition: below, width: 210 })
+        if (!m) return
+        newNoteMenu = m
+        m.finished.connect(function(value) {
+            bar.newNoteMenu = null
+            if (value === "note") bar.newNote()
+            else if (value === "canvas") bar.newCanvasNote()
         })
     }
 

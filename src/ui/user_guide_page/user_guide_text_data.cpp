@@ -505,8 +505,8 @@ QList<GuideBlock> notShownHere(bool zh, const char* en, const char* zhText) {
 
 QList<GuideBlock> canvasSection(bool zh) {
     Builder b(zh);
-    b.paragraph("A whiteboard is a block of its own inside a note: type \"/\" and pick Whiteboard, or choose Insert → Whiteboard. The block shows its cards and connections as a preview; double-click it to edit.",
-                "白板是笔记中的一个独立块：输入“/”后选择白板，或选择 插入 → 白板。块以预览方式显示卡片和连线；双击即可编辑。");
+    b.paragraph("A whiteboard is a block of its own inside a note: type \"/\" and pick Whiteboard, or choose Insert → Whiteboard. Right-click the \"+\" of the tab bar (or hold it) and pick New Whiteboard Note for a new note that starts with one. The block shows its cards and connections as a preview; double-click it to edit.",
+                "白板是笔记中的一个独立块：输入“/”后选择白板，或选择 插入 → 白板。右键点击（或按住）标签栏的“+”并选择“新建白板笔记”，即可新建一篇自带白板的笔记。块以预览方式显示卡片和连线；双击即可编辑。");
     b.bullets({{"While editing, double-click empty space to add a card and type its text; drag a card to move it, its corners to resize it and the dots on its sides to connect it to another card.",
                 "编辑时，双击空白处添加卡片并输入文字；拖动卡片移动，拖动四角调整大小，拖动边上的圆点连接到另一张卡片。"},
                {"The wheel zooms about the pointer, dragging empty space or holding Space pans; the minimap in the corner jumps to a place.",
@@ -518,7 +518,11 @@ QList<GuideBlock> canvasSection(bool zh) {
                {"Right-click the block for Edit, Fit All, Copy (paste it into any note) and Delete; every change is one step of the note's undo.",
                 "右键点击白板可选择编辑、适应全部、复制（可粘贴到任意笔记）和删除；每次修改都是笔记撤销中的一步。"},
                {"The same menu saves the board as a picture (a name ending in .jpg or .jpeg gives JPEG, any other PNG) or as a JSON Canvas file that other whiteboard tools open, and Import JSON Canvas adds such a file's cards (as many as fit under 200) with their connections.",
-                "同一菜单可将白板保存为图片（文件名以 .jpg 或 .jpeg 结尾时为 JPEG，否则为 PNG），或保存为其他白板工具可打开的 JSON Canvas 文件；“导入 JSON Canvas”会加入此类文件中的卡片（总数不超过 200）及其连线。"}});
+                "同一菜单可将白板保存为图片（文件名以 .jpg 或 .jpeg 结尾时为 JPEG，否则为 PNG），或保存为其他白板工具可打开的 JSON Canvas 文件；“导入 JSON Canvas”会加入此类文件中的卡片（总数不超过 200）及其连线。"},
+               {"A board with parts that could not be read is shown read-only and kept as stored; Repair on its banner asks first, then saves it without those parts so it can be edited again.",
+                "含有无法读取内容的白板以只读方式显示，并保持原样；点击横幅上的“修复”会先询问，确认后去掉这些内容并保存，白板即可再次编辑。"},
+               {"Settings → Editor → Whiteboard turns the smart alignment guides shown while dragging cards on or off.",
+                "设置 → 编辑器 → 白板 可开启或关闭拖动卡片时显示的智能对齐线。"}});
     return b.take();
 }
 

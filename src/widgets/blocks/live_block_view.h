@@ -3,14 +3,15 @@
 // place (diagrams, whiteboards): the component over the view and where the
 // caret stands around it, the table of their controllers (which outlive a
 // rebuild of the builders, so a view keeps its state while the note is
-// edited), the making of the view on the view's thread, and the block
-// menu's Delete.
+// edited), the making of the view on the view's thread, the block menu and
+// its Delete, and a controller's end once no view uses it.
 #include "widgets/blocks/block_component_frame.h"
 #include "widgets/dialogs/confirm_dialog.h"
 #include "widgets/rich_doc_editor/framework/document_editor_item.h"
 
 #include <QCoro/QCoroTask>
 #include <QtCore/QHash>
+#include <QtCore/QPointF>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtQuick/QQuickItem>
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <optional>
+#include <utility>
 
 namespace blocks {
 
@@ -109,6 +112,47 @@ void attachLiveBlockView(Controller* controller, const docedit::ComponentContext
         onSelection(*guard, liveBlockSelection(view, nodeId, true));
     };
     attachOnViewThread(controller, ctx.view, nodeId, std::move(attach));
+}
+
+// The controller owns the item that shows it.
+inline void adoptLiveBlockItem(QObject* controller, QPointer<QQuickItem>& slot, QQuickItem* item) {
+    slot = item;
+    if (item) item->setParent(controller);
+}
+
+// A secondary press tells the editor, and keeps where the block menu is to
+// open once the press ends.
+template <typename Hooks>
+void keepLiveBlockMenuPress(const Hooks& hooks, std::optional<QPointF>& pending, QPointF globalPos) {
+    if (hooks.secondaryClick) hooks.secondaryClick();
+    pending = globalPos;
+}
+
+// The block menu at `globalPos`; a choice runs on the controller unless it
+// went away in between.
+template <typename Controller, typename Hooks>
+void showLiveBlockMenu(Controller* controller, const Hooks& hooks, QPointF globalPos) {
+    if (!hooks.showMenu) return;
+    QPointer<Controller> self(controller);
+    hooks.showMenu(controller->contextMenuItems(), globalPos, [self](std::optional<QString> id) {
+        if (!self || !id || self->disposed()) return;
+        auto pending = self->runMenuChoice(*id);
+    });
+}
+
+// One view fewer uses the controller (`users` counts them). A rebuild of
+// every component lets go of a controller before it takes it again, so the
+// last view's going is settled a turn later: `dispose` runs then unless a
+// view took the controller back.
+inline void releaseLiveBlockController(QObject* controller, int& users, std::function<void()> dispose) {
+    if (--users > 0) return;
+    QMetaObject::invokeMethod(
+        controller,
+        [&users, dispose = std::move(dispose)] {
+            if (users > 0) return;
+            dispose();
+        },
+        Qt::QueuedConnection);
 }
 
 // Whether the user said yes to deleting the block: `confirm` when given (tests),

@@ -136,18 +136,44 @@ Item {
             visible: root.controller.readOnly
             anchors.left: parent.left; anchors.right: parent.right; anchors.top: parent.top
             anchors.margins: 8
-            height: banner.implicitHeight + 12
+            height: Math.max(banner.implicitHeight, repairButton.height) + 12
             radius: 4
             color: Qt.rgba(1, 0.6, 0, 0.12)
             border.color: Qt.rgba(1, 0.6, 0, 0.4)
             Text {
                 id: banner
-                x: 8; y: 6
-                width: parent.width - 16
+                x: 8
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 24 - repairButton.width
                 wrapMode: Text.Wrap
-                text: root.tx.readOnly
+                text: root.controller.readOnlyBanner
                 font.pixelSize: 12
                 color: root.ink
+            }
+            Rectangle {
+                id: repairButton
+                objectName: "canvasBlockRepair"
+                anchors.right: parent.right
+                anchors.rightMargin: 6
+                anchors.verticalCenter: parent.verticalCenter
+                width: repairText.implicitWidth + 20
+                height: repairText.implicitHeight + 10
+                radius: height / 2
+                color: repairMouse.containsMouse ? Qt.rgba(1, 0.6, 0, 0.35) : Qt.rgba(1, 0.6, 0, 0.22)
+                Text {
+                    id: repairText
+                    anchors.centerIn: parent
+                    text: root.controller.repairLabel
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                    color: root.ink
+                }
+                MouseArea {
+                    id: repairMouse
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: root.controller.repair()
+                }
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "utils/color_utils.h"
 #include "platform/file_open_dialog.h"
 #include "utils/errors.h"
+#include "models/canvas/canvas_repair.h"
 #include "widgets/canvas/canvas_export.h"
 #include "widgets/canvas/infinite_canvas_widget.h"
 #include "widgets/blocks/live_block_view.h"
@@ -62,11 +63,12 @@ void CanvasBlockController::readStored(const Json& stored) {
         data_ = CanvasData{};
         readOnly_ = false;
     } else {
-        CanvasData::LenientRead read = CanvasData::readLeniently(stored);
-        data_ = std::move(read.data);
         // A board with parts that did not read is shown as it is and never
-        // written back: a write would store it without them.
-        readOnly_ = !read.complete();
+        // written back until the user repairs it: a write would store it
+        // without them.
+        CanvasRepairGate gate(stored);
+        data_ = gate.data();
+        readOnly_ = gate.readOnly();
     }
     height_ = data_.viewport.embedHeight.value_or(kDefaultHeight);
     viewport_.reset();
@@ -125,9 +127,7 @@ QVariantMap CanvasBlockController::texts() const {
     return {{QStringLiteral("emptyTitle"), t("Empty canvas", "空白白板")},
             {QStringLiteral("emptyHint"), t("Double-tap to enter edit mode, then double-click anywhere to add a card",
                                             "双击进入编辑模式，然后双击空白处创建卡片")},
-            {QStringLiteral("editHint"), t("Double-tap to edit canvas", "双击进入白板编辑")},
-            {QStringLiteral("readOnly"), t("Some parts of this whiteboard could not be read; it is shown read-only so that nothing is lost.",
-                                           "此白板有部分内容无法读取；为避免丢失，以只读方式显示。")}};
+            {QStringLiteral("editHint"), t("Double-tap to edit canvas", "双击进入白板编辑")}};
 }
 
 void CanvasBlockController::setHovering(bool on) {
@@ -368,8 +368,7 @@ void CanvasBlockController::resizeRelease() {
 // ---- Menu ----------------------------------------------------------------------------
 
 void CanvasBlockController::secondaryPress(QPointF globalPos) {
-    if (hooks_.secondaryClick) hooks_.secondaryClick();
-    pendingMenuPosition_ = globalPos;
+    blocks::keepLiveBlockMenuPress(hooks_, pendingMenuPosition_, globalPos);
 }
 
 void CanvasBlockController::pointerReleased() {
@@ -410,14 +409,7 @@ QList<BlockMenuItem> CanvasBlockController::contextMenuItems() const {
     return items;
 }
 
-void CanvasBlockController::showContextMenu(QPointF globalPos) {
-    if (!hooks_.showMenu) return;
-    QPointer<CanvasBlockController> self(this);
-    hooks_.showMenu(contextMenuItems(), globalPos, [self](std::optional<QString> id) {
-        if (!self || !id || self->disposed_) return;
-        auto pending = self->runMenuChoice(*id);
-    });
-}
+void CanvasBlockController::showContextMenu(QPointF globalPos) { blocks::showLiveBlockMenu(this, hooks_, globalPos); }
 
 QCoro::Task<> CanvasBlockController::runMenuChoice(QString id) {
     if (id == u"enterEdit") {
@@ -442,6 +434,51 @@ QCoro::Task<> CanvasBlockController::runMenuChoice(QString id) {
             hooks_.confirmDelete, item_, tessik::detail_canvas_block::deleteWhiteboardQuestion(paperColor(), inkColor()));
         if (yes && !alive.expired() && !disposed_ && hooks_.deleteBlock) hooks_.deleteBlock();
     }
+}
+
+// ---- Repair ----------------------------------------------------------------------------
+
+QString CanvasBlockController::readOnlyBanner() const {
+    if (!readOnly_) return {};
+    CanvasRepairGate gate(lastWritten_);
+    return gate.banner();
+}
+
+QString CanvasBlockController::repairLabel() { return CanvasRepairGate::repairLabel(); }
+
+void CanvasBlockController::repair() { auto pending = askRepair(); }
+
+QCoro::Task<> CanvasBlockController::askRepair() {
+    using tessik::detail_canvas_block::t;
+    if (!readOnly_ || disposed_) co_return;
+    std::weak_ptr<bool> alive = alive_;
+    CanvasRepairGate gate(lastWritten_);
+    bool yes = false;
+    if (hooks_.confirmRepair) {
+        yes = co_await hooks_.confirmRepair(gate.repairQuestion());
+    } else {
+        ConfirmDialogOptions q;
+        q.surface = paperColor();
+        q.ink = inkColor();
+        q.surfaceOpacity = 0.98;
+        q.title = t("Repair this whiteboard?", "修复此白板？");
+        q.text = gate.repairQuestion();
+        q.iconName = QStringLiteral("warning_amber");
+        q.choices = {{QStringLiteral("cancel"), t("Cancel", "取消")},
+                     {QStringLiteral("repair"), CanvasRepairGate::repairLabel(), QStringLiteral("filled")}};
+        const QString chosen = co_await showConfirmDialog(item_, std::move(q));
+        yes = chosen == u"repair";
+    }
+    if (alive.expired() || disposed_ || !readOnly_) co_return;
+    // The board changed while the question was open: what was asked about is gone.
+    if (gate.stored() != lastWritten_) co_return;
+    const std::optional<Json> cleaned = gate.repair(yes);
+    if (!cleaned) co_return;
+    readOnly_ = false;
+    lastWritten_ = *cleaned;
+    if (hooks_.dataChanged) hooks_.dataChanged(lastWritten_);
+    configureCanvas();
+    Q_EMIT changed();
 }
 
 // ---- Export and import ---------------------------------------------------------------
@@ -554,23 +591,15 @@ QString CanvasBlockController::clipboardText(const CanvasData& data) {
 
 // ---- Lifetime ------------------------------------------------------------------------
 
-void CanvasBlockController::setItem(QQuickItem* item) {
-    item_ = item;
-    if (item) item->setParent(this);
-}
+void CanvasBlockController::setItem(QQuickItem* item) { blocks::adoptLiveBlockItem(this, item_, item); }
 
 void CanvasBlockController::release() {
-    if (--users_ > 0) return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (users_ > 0) return;
-            disposed_ = true;
-            if (hooks_.registerMenu) hooks_.registerMenu(inputs_.nodeId, nullptr);
-            // A live board removed from the note (an undo, a delete) gives the keyboard back to the text.
-            if (active_ && hooks_.focusReturn) hooks_.focusReturn();
-            active_ = false;
-            deleteLater();
-        },
-        Qt::QueuedConnection);
+    blocks::releaseLiveBlockController(this, users_, [this] {
+        disposed_ = true;
+        if (hooks_.registerMenu) hooks_.registerMenu(inputs_.nodeId, nullptr);
+        // A live board removed from the note (an undo, a delete) gives the keyboard back to the text.
+        if (active_ && hooks_.focusReturn) hooks_.focusReturn();
+        active_ = false;
+        deleteLater();
+    });
 }

@@ -41,6 +41,8 @@ struct CanvasBlockHooks {
         showMenu;
     // "Delete this whiteboard?"; never deleted without an answer.
     std::function<QCoro::Task<bool>()> confirmDelete;
+    // The repair's question (tests); a dialog over the block when not given.
+    std::function<QCoro::Task<bool>(QString question)> confirmRepair;
     std::function<void(const QString& text)> copyText;
     // A short message over the note (an export's outcome, an import's failure).
     std::function<void(const QString& message)> toast;
@@ -51,7 +53,10 @@ class CanvasBlockController : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("made by the whiteboard block builder")
     Q_PROPERTY(bool active READ active NOTIFY changed)
-    Q_PROPERTY(bool readOnly READ readOnly CONSTANT)
+    Q_PROPERTY(bool readOnly READ readOnly NOTIFY changed)
+    // Why a board shows read-only, and the label of its repair.
+    Q_PROPERTY(QString readOnlyBanner READ readOnlyBanner NOTIFY changed)
+    Q_PROPERTY(QString repairLabel READ repairLabel CONSTANT)
     Q_PROPERTY(bool hovering READ hovering WRITE setHovering NOTIFY changed)
     Q_PROPERTY(bool handleHovered READ handleHovered WRITE setHandleHovered NOTIFY changed)
     Q_PROPERTY(bool resizing READ resizing NOTIFY changed)
@@ -90,6 +95,12 @@ public:
 
     bool active() const { return active_; }
     bool readOnly() const { return readOnly_; }
+    QString readOnlyBanner() const;
+    static QString repairLabel();
+    // Asks whether to store the board without the parts that did not read;
+    // a yes is one undoable change, after which the board can be edited.
+    Q_INVOKABLE void repair();
+    QCoro::Task<> askRepair();
     bool hovering() const { return hovering_; }
     void setHovering(bool on);
     bool handleHovered() const { return handleHovered_; }

@@ -450,8 +450,7 @@ void DiagramSurfaceController::resizeRelease() {
 // ---- Menus and choices ---------------------------------------------------------------
 
 void DiagramSurfaceController::secondaryPress(QPointF globalPos) {
-    if (hooks_.secondaryClick) hooks_.secondaryClick();
-    pendingMenuPosition_ = globalPos;
+    blocks::keepLiveBlockMenuPress(hooks_, pendingMenuPosition_, globalPos);
 }
 
 void DiagramSurfaceController::pointerReleased() {
@@ -475,14 +474,7 @@ QList<BlockMenuItem> DiagramSurfaceController::contextMenuItems() const {
     return diagram_block::contextMenu(png && hooks_.copyPng, svg, inputs_.align, displayWidth_.has_value());
 }
 
-void DiagramSurfaceController::showContextMenu(QPointF globalPos) {
-    if (!hooks_.showMenu) return;
-    QPointer<DiagramSurfaceController> self(this);
-    hooks_.showMenu(contextMenuItems(), globalPos, [self](std::optional<QString> id) {
-        if (!self || !id || self->disposed_) return;
-        auto pending = self->runMenuChoice(*id);
-    });
-}
+void DiagramSurfaceController::showContextMenu(QPointF globalPos) { blocks::showLiveBlockMenu(this, hooks_, globalPos); }
 
 QCoro::Task<> DiagramSurfaceController::runMenuChoice(QString id) {
     using tessik::detail_diagram_surface::t;
@@ -697,25 +689,16 @@ void DiagramSurfaceController::closeFullscreen(bool keep) {
 
 // ---- Lifetime ------------------------------------------------------------------------
 
-void DiagramSurfaceController::setItem(QQuickItem* item) {
-    item_ = item;
-    if (item) item->setParent(this);
-}
+void DiagramSurfaceController::setItem(QQuickItem* item) { blocks::adoptLiveBlockItem(this, item_, item); }
 
 void DiagramSurfaceController::release() {
-    if (--users_ > 0) return;
-    // A rebuild of every component lets go of it before it takes it again.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (users_ > 0) return;
-            disposed_ = true;
-            if (hooks_.registerMenu) hooks_.registerMenu(inputs_.nodeId, nullptr);
-            // What was typed reaches the note; a commit waiting on an input method is dropped.
-            composing_ = false;
-            commitCodeToDocument();
-            pending_.clear();
-            deleteLater();
-        },
-        Qt::QueuedConnection);
+    blocks::releaseLiveBlockController(this, users_, [this] {
+        disposed_ = true;
+        if (hooks_.registerMenu) hooks_.registerMenu(inputs_.nodeId, nullptr);
+        // What was typed reaches the note; a commit waiting on an input method is dropped.
+        composing_ = false;
+        commitCodeToDocument();
+        pending_.clear();
+        deleteLater();
+    });
 }

@@ -114,7 +114,7 @@ namespace tessik::detail_quick_folder_picker {
 // Shows a Qt Quick Dialogs dialog over the active window; `read` takes what
 // was chosen from the dialog once it was accepted. Nothing without a window.
 QCoro::Task<bool> runQuickDialog(QByteArray qml, std::function<void(QObject*)> configure,
-                                 std::function<void(QObject*)> read) {
+                                 std::function<void(QObject*)> read, std::function<void(QObject*)> opened = {}) {
     QQuickWindow* window = hostWindow();
     QQmlEngine* engine = window ? engineOf(window) : nullptr;
     if (!engine) co_return false;
@@ -147,6 +147,7 @@ QCoro::Task<bool> runQuickDialog(QByteArray qml, std::function<void(QObject*)> c
     QObject::connect(relay, &QObject::destroyed, [settle] { settle(false); });
     QMetaObject::invokeMethod(dialog, "open");
     nameChooserButtons(window, dialog);
+    if (opened) opened(dialog);
 
     QFuture<bool> closed = promise->future();
     const bool accepted = co_await closed;
@@ -154,6 +155,72 @@ QCoro::Task<bool> runQuickDialog(QByteArray qml, std::function<void(QObject*)> c
     if (dialog) dialog->deleteLater();
     if (previousFocus && previousFocus->isVisible()) previousFocus->forceActiveFocus();
     co_return accepted && dialog;
+}
+
+// The save dialog's name field. The dialog's items stand in the window's
+// overlay, away from the dialog's own children.
+QQuickItem* itemNamed(QQuickItem* item, const QString& name) {
+    if (item->objectName() == name) return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* hit = itemNamed(child, name)) return hit;
+    }
+    return nullptr;
+}
+
+QQuickItem* saveNameField(QObject* dialog) {
+    auto* window = qobject_cast<QQuickWindow*>(dialog->property("parentWindow").value<QWindow*>());
+    if (!window) return nullptr;
+    QQuickItem* root = window->contentItem();
+    while (root && root->parentItem()) root = root->parentItem();
+    return root ? itemNamed(root, QStringLiteral("fileNameTextField")) : nullptr;
+}
+
+// What the user typed into the name field, kept on the dialog: the dialog
+// writes the field over with the bare file name once an edit ends.
+constexpr const char* kTypedName = "tessikTypedSaveName";
+
+// The file the typed name names: a whole path as it is, a name (or a folder
+// below and a name) in the folder the dialog shows.
+std::optional<QString> typedSaveFile(QObject* dialog) {
+    const QString typed = dialog->property(kTypedName).toString().trimmed();
+    if (typed.isEmpty()) return std::nullopt;
+    if (QDir::isAbsolutePath(typed)) return QDir::cleanPath(typed);
+    const QString folder = dialog->property("currentFolder").toUrl().toLocalFile();
+    if (folder.isEmpty()) return std::nullopt;
+    return QDir::cleanPath(QDir(folder).filePath(typed));
+}
+
+// Qt's dialog makes of a typed name an address without its scheme (and puts
+// a whole path under the folder it shows), which names no file, so its Save
+// did nothing. What the user types is kept, and as each edit ends the
+// dialog is given the file it names.
+void followTypedSaveName(QObject* dialog) {
+    QQuickItem* field = saveNameField(dialog);
+    if (!field || field->metaObject()->indexOfSignal("textEdited()") < 0) return;
+    QObject* impl = nullptr;
+    // The dialog's popup owns the item that holds the field.
+    const auto isDialog = [](QObject* o) {
+        return o && o->metaObject()->indexOfProperty("selectedFile") >= 0 && o->metaObject()->indexOfProperty("currentFolder") >= 0;
+    };
+    for (QQuickItem* up = field; up && !impl; up = up->parentItem()) {
+        if (isDialog(up)) impl = up;
+        else if (isDialog(up->parent())) impl = up->parent();
+    }
+    if (!impl) return;
+    QPointer<QObject> guardDialog(dialog);
+    QPointer<QObject> guardImpl(impl);
+    QPointer<QQuickItem> guardField(field);
+    QObject::connect(field, SIGNAL(textEdited()), new DialogSignalRelay(field, [guardDialog, guardField] {
+                         if (guardDialog && guardField) guardDialog->setProperty(kTypedName, guardField->property("text"));
+                     }),
+                     SLOT(fire()));
+    QObject::connect(field, SIGNAL(editingFinished()), new DialogSignalRelay(field, [guardDialog, guardImpl] {
+                         if (!guardDialog || !guardImpl) return;
+                         if (const std::optional<QString> file = typedSaveFile(guardDialog)) {
+                             guardImpl->setProperty("selectedFile", QUrl::fromLocalFile(*file));
+                         }
+                     }),
+                     SLOT(fire()));
 }
 
 QStringList localFiles(const QVariant& urls) {
@@ -262,8 +329,12 @@ QCoro::Task<std::optional<QString>> QuickFileOpenDialog::pickSaveFile(QString ti
             dialog->setProperty("selectedFile", QUrl::fromLocalFile(QDir(folder).filePath(suggestedName)));
         }
     };
-    auto read = [&chosen](QObject* dialog) { chosen = dialog->property("selectedFile").toUrl().toLocalFile(); };
-    auto running = runQuickDialog("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.SaveFile }", configure, read);
+    auto read = [&chosen](QObject* dialog) {
+        chosen = dialog->property("selectedFile").toUrl().toLocalFile();
+        if (const std::optional<QString> typed = typedSaveFile(dialog)) chosen = *typed;
+    };
+    auto running = runQuickDialog("import QtQuick.Dialogs\nFileDialog { fileMode: FileDialog.SaveFile }", configure, read,
+                                  followTypedSaveName);
     co_await std::move(running);
     if (chosen.isEmpty()) co_return std::nullopt;
     co_return QDir::cleanPath(chosen);

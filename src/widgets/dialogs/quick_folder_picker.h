@@ -6,6 +6,9 @@
 
 #include <QtCore/QObject>
 
+#include <functional>
+#include <utility>
+
 class QuickFolderPicker : public FolderPicker {
 public:
     QCoro::Task<std::optional<QString>> pickFolder(QString startFolder) override;
@@ -33,6 +36,20 @@ public Q_SLOTS:
     void dismissed() { Q_EMIT closed(false); }
 Q_SIGNALS:
     void closed(bool accepted);
+};
+
+// Calls `onFire` on a signal of a QML item, which takes no lambda.
+class DialogSignalRelay : public QObject {
+    Q_OBJECT
+public:
+    DialogSignalRelay(QObject* parent, std::function<void()> onFire) : QObject(parent), onFire_(std::move(onFire)) {}
+public Q_SLOTS:
+    void fire() {
+        if (onFire_) onFire_();
+    }
+
+private:
+    std::function<void()> onFire_;
 };
 
 namespace quick_file_dialog {

@@ -188,6 +188,8 @@ public:
     // Notifies on every scroll and document change of the attached editor;
     // without one, a shared notifier that never fires.
     ChangeNotifier* viewportChange() const;
+    // An editor is attached and shown: commands reach it.
+    bool mountedEditor() const;
 
 Q_SIGNALS:
     void undoStateChanged();
@@ -196,7 +198,6 @@ Q_SIGNALS:
     void caretBlockChanged();
 
 private:
-    bool mountedEditor() const;
     // Runs a command on a mounted editor with the selection the user last
     // had, as typing would (it holds drafts back like a key press).
     void safeExecute(const std::function<void(RichDocEditorState&)>& command);

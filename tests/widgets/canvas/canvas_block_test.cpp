@@ -225,6 +225,37 @@ TEST_F(CanvasBlockWindowTest, ABoardThatDidNotFullyReadIsShownReadOnlyAndNeverWr
     frames();
     EXPECT_FALSE(controller()->active());
     EXPECT_EQ(stored(), data) << "the stored board untouched, its unread node included";
+
+    // "Repair" asks first; declining keeps the board as stored, a yes stores
+    // it without the unread node as one undoable change and lets it be edited.
+    const auto clickRepairThen = [&](const QString& choice) {
+        QQuickItem* repair = find(QStringLiteral("canvasBlockRepair"));
+        ASSERT_TRUE(repair && repair->isVisible());
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at(repair, QPointF(repair->width() / 2, repair->height() / 2)));
+        ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("choice_") + choice) != nullptr; })) << "the question is asked";
+        QQuickItem* answer = find(QStringLiteral("choice_") + choice);
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, at(answer, QPointF(answer->width() / 2, answer->height() / 2)));
+        ASSERT_TRUE(waitUntil([&] { return find(QStringLiteral("confirmDialog")) == nullptr; }));
+    };
+    const auto undo = state()->history().undoStack().size();
+    clickRepairThen(QStringLiteral("cancel"));
+    EXPECT_TRUE(controller()->readOnly());
+    EXPECT_EQ(stored(), data);
+    EXPECT_EQ(state()->history().undoStack().size(), undo);
+
+    clickRepairThen(QStringLiteral("repair"));
+    ASSERT_TRUE(waitUntil([this] { return !controller()->readOnly(); }));
+    EXPECT_EQ(stored()["nodes"].size(), 2u);
+    for (const Json& n : stored()["nodes"]) EXPECT_NE(n.value("id", std::string()), "x");
+    EXPECT_FALSE(find(QStringLiteral("canvasBlockReadOnly")) && find(QStringLiteral("canvasBlockReadOnly"))->isVisible());
+    bool editable = false;
+    for (const BlockMenuItem& row : controller()->contextMenuItems()) editable |= row.id == u"enterEdit";
+    EXPECT_TRUE(editable) << "the repaired board can be edited";
+    // One undo brings the stored board back, unread node and all.
+    state()->undoWys();
+    frames();
+    EXPECT_EQ(stored(), data);
+    EXPECT_TRUE(controller()->readOnly());
 }
 
 TEST_F(CanvasBlockWindowTest, TheFullScreenBoardKeepsItsOwnHistoryAndLeavingStoresOneChange) {

@@ -178,4 +178,51 @@ TEST_F(DialogViewTest, AChooserForSomeKindsListsAndGivesOnlyThose) {
     }
 }
 
+// What is typed into the save chooser's name field is where the file goes:
+// a bare name in the shown folder, a folder below it, or a whole path.
+TEST_F(DialogViewTest, TheSaveChooserGivesWhatIsTypedIntoItsNameField) {
+    openWindow(1000, 760);
+    QTemporaryDir home, elsewhere;
+    ASSERT_TRUE(home.isValid() && elsewhere.isValid());
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Documents/inner")));
+    struct HomeFor {
+        QByteArray old = qgetenv("HOME");
+        explicit HomeFor(const QString& path) { qputenv("HOME", QFile::encodeName(path)); }
+        ~HomeFor() { qputenv("HOME", old); }
+    } homeFor(home.path());
+    const QString documents = QDir(home.path()).filePath(QStringLiteral("Documents"));
+    struct Case {
+        QString typed;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("board.png"), QDir(documents).filePath(QStringLiteral("board.png"))},
+        {QStringLiteral("inner/board.canvas"), QDir(documents).filePath(QStringLiteral("inner/board.canvas"))},
+        {QDir(elsewhere.path()).filePath(QStringLiteral("board.png")), QDir(elsewhere.path()).filePath(QStringLiteral("board.png"))},
+    };
+    setInterfaceChinese(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        QuickFileOpenDialog files;
+        QCoro::Task<std::optional<QString>> task = files.pickSaveFile(QStringLiteral("Export"), QStringLiteral("canvas.png"));
+        shown();
+        QQuickItem* field = nullptr;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->objectName() == u"fileNameTextField" && item->isVisible()) field = item;
+            for (QQuickItem* child : item->childItems()) walk(child);
+        };
+        walk(window()->contentItem());
+        ASSERT_TRUE(field);
+        click(field);
+        key(Qt::Key_A, Qt::ControlModifier);
+        type(c.typed);
+        ASSERT_EQ(field->property("text").toString(), c.typed);
+        const QList<QQuickItem*> save = itemsShowing(window()->contentItem(), QStringLiteral("Save"));
+        ASSERT_FALSE(save.isEmpty());
+        click(save.first());
+        settle(150);
+        EXPECT_EQ(runSync(std::move(task)), std::optional<QString>(c.expected));
+    }
+}
+
 }  // namespace quick_folder_picker_view_test

@@ -503,6 +503,7 @@ TEST_F(SettingsViewTest, TheVaultCenterRowsLeadThereAndTheGreetingToolbarAndLayo
     } switches[] = {
         {"settingsNav_editor", "settingsDailyGreeting", [](const AppSettings& s) { return s.enableWelcomePanel; }},
         {"settingsNav_editor", "settingsMiniToolbar", [](const AppSettings& s) { return s.showMiniToolbar; }},
+        {"settingsNav_editor", "settingsCanvasSmartGuides", [](const AppSettings& s) { return s.canvasSmartGuides; }},
         {"settingsNav_appearance", "settingsRememberWindowLayout",
          [](const AppSettings& s) { return s.rememberWindowLayout; }},
     };

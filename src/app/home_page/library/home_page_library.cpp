@@ -26,6 +26,8 @@
 #include "services/signal_service/signal_service.h"
 #include "utils/bilingual.h"
 #include "utils/errors.h"
+#include "widgets/editor_pane/editor_pane_state.h"
+#include "widgets/rich_doc_editor/wys_controller.h"
 
 #include <QCoro/QCoroFuture>
 #include <QtCore/QCoreApplication>
@@ -292,12 +294,47 @@ void HomePageLibrary::sortListedNotes() {
 // ---- New notes ------------------------------------------------------------------------
 
 QCoro::Task<void> HomePageLibrary::newNoteFlow(QStringList inheritTags, std::optional<QString> initialContent) {
+    auto creating = createNote(std::move(inheritTags), std::move(initialContent));
+    co_await std::move(creating);
+}
+
+QCoro::Task<void> HomePageLibrary::newCanvasNoteFlow() {
+    std::weak_ptr<bool> alive = alive_;
+    auto creating = createNote({}, std::nullopt);
+    const std::shared_ptr<NoteEntry> made = co_await std::move(creating);
+    if (!made || alive.expired()) co_return;
+    tryInsertCanvas(made->id(), 0);
+}
+
+void HomePageLibrary::tryInsertCanvas(QString noteId, int attempt) {
+    // About one frame.
+    constexpr std::chrono::milliseconds kFrame{16};
+    // Tries while no pane of the note is there, and (about ten seconds)
+    // while its pane loads the note and shows its editor, which a loaded
+    // machine takes far more than a few frames for.
+    constexpr int kTriesWithoutPane = 31;
+    constexpr int kTriesWhileLoading = 600;
+    canvasTry_ = context().services().timers->startSingleShot(kFrame, [this, noteId, attempt] {
+        if (!context().isMounted()) return;
+        EditorPaneState* pane = peers_->mountedPaneOf(noteId);
+        if (pane && pane->isLoaded() && !pane->isWysiwyg()) return;  // the source editor holds no blocks
+        if (pane && pane->isLoaded() && pane->controller() && pane->controller()->mountedEditor()) {
+            pane->insertCanvasBlock();
+            return;
+        }
+        if (attempt + 1 >= (pane ? kTriesWhileLoading : kTriesWithoutPane)) return;
+        tryInsertCanvas(noteId, attempt + 1);
+    });
+}
+
+QCoro::Task<std::shared_ptr<NoteEntry>> HomePageLibrary::createNote(QStringList inheritTags,
+                                                                   std::optional<QString> initialContent) {
     std::weak_ptr<bool> alive = alive_;
     std::shared_ptr<EncryptedRepo> repo = dhpl::openRepo();
     const std::optional<QString> root = context().vaultFolder();
     if (!repo || !root || !repo->isUnlocked()) {
         SignalService::instance().post(SignalType::error, bilingual(QStringLiteral("Vault not unlocked"), QStringLiteral("仓库未解锁")));
-        co_return;
+        co_return std::shared_ptr<NoteEntry>();
     }
     const bool hasContent = initialContent && !initialContent->isEmpty();
     std::optional<QString> title = hasContent ? library::titleFromContent(*initialContent) : std::nullopt;
@@ -312,9 +349,9 @@ QCoro::Task<void> HomePageLibrary::newNoteFlow(QStringList inheritTags, std::opt
         made = co_await std::move(making);
     } catch (...) {
         SignalService::instance().post(SignalType::error, failureMessage(std::current_exception()));
-        co_return;
+        co_return std::shared_ptr<NoteEntry>();
     }
-    if (alive.expired() || !context().isMounted()) co_return;
+    if (alive.expired() || !context().isMounted()) co_return std::shared_ptr<NoteEntry>();
     std::shared_ptr<NoteEntry> entry = made.entry;
     if (hasContent) entry->setBody(*initialContent);
 
@@ -345,7 +382,9 @@ QCoro::Task<void> HomePageLibrary::newNoteFlow(QStringList inheritTags, std::opt
         co_await std::move(persisting);
     } catch (...) {
         // The creation service posted the failure on the status line.
+        co_return std::shared_ptr<NoteEntry>();
     }
+    co_return entry;
 }
 
 // ---- Pins --------------------------------------------------------------------------

@@ -76,6 +76,10 @@ public:
     // A note built in memory, listed first and opened, then written. Its
     // title comes from the content's first lines, else the date and time.
     QCoro::Task<void> newNoteFlow(QStringList inheritTags = {}, std::optional<QString> initialContent = std::nullopt);
+    // A new note as above, then an empty whiteboard at its caret once its
+    // pane shows it (rich mode only). Gives up when no pane of it appears
+    // within 31 frames, or when the note was not written.
+    QCoro::Task<void> newCanvasNoteFlow();
 
     // The current note's pin flag flips; a new pin takes the next position.
     QCoro::Task<void> togglePin();
@@ -180,6 +184,7 @@ public:
 
     // The views' entry points (not awaited).
     Q_INVOKABLE void newNote() { newNoteFlow(); }
+    Q_INVOKABLE void newCanvasNote() { newCanvasNoteFlow(); }
     Q_INVOKABLE void togglePinOf(const QString& file);
     Q_INVOKABLE void trashNote(const QString& file);
     Q_INVOKABLE void duplicate(const QString& file);
@@ -264,5 +269,12 @@ private:
     std::size_t entriesAhead_ = 0;
     void makeEntriesAheadSlice();
     library::LibraryTagHooks tagHooks_;
+    // The new-note flow's steps; the written entry, none when it stopped
+    // or its write failed.
+    QCoro::Task<std::shared_ptr<NoteEntry>> createNote(QStringList inheritTags, std::optional<QString> initialContent);
+    // One try to put a whiteboard into the new note's pane, the next one a
+    // frame later.
+    void tryInsertCanvas(QString noteId, int attempt);
+    std::unique_ptr<TimerSource::Handle> canvasTry_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -165,5 +165,37 @@ Column {
             value: pane.s.listBreakBehavior
             onChosen: v => pane.dialog.choose("listBreakBehavior", v)
         }
+        // The whiteboard's own options, framed apart from the text editor's.
+        Rectangle {
+            objectName: "settingsWhiteboardBlock"
+            width: parent.width
+            implicitHeight: whiteboardRows.implicitHeight + 24
+            radius: 10
+            color: "transparent"
+            border.width: 1
+            border.color: pane.theme.alpha(pane.theme.onSurface, 0.12)
+            Column {
+                id: whiteboardRows
+                x: 12
+                y: 12
+                width: parent.width - 24
+                spacing: 6
+                Text {
+                    text: pane.t("Whiteboard", "白板")
+                    color: pane.theme.onSurface
+                    font.pixelSize: 14
+                    font.weight: Font.DemiBold
+                    font.family: pane.theme.fontFamily
+                }
+                SettingsSwitch {
+                    objectName: "settingsCanvasSmartGuides"
+                    theme: pane.theme
+                    title: pane.t("Smart alignment guides", "智能对齐线")
+                    subtitle: pane.t("Show alignment guides while dragging nodes on the whiteboard, and snap to nearby nodes when you release.", "在白板上拖拽节点时显示对齐参考线，松手时轻轻吸附到邻近节点。")
+                    on: pane.s.canvasSmartGuides
+                    onToggledTo: v => pane.dialog.set("canvasSmartGuides", v)
+                }
+            }
+        }
     }
 }
