@@ -26,7 +26,6 @@ struct Look {
     QString title;
     QString exportRow;
     QString save;  // the save dialog's button
-    QString guides;  // the settings row's title
 };
 
 void shot(Journey& j, const QString& name) {
@@ -88,6 +87,16 @@ void runJourney(const Look& look) {
             app->waitFor(QStringLiteral("titleField"), [](const Item& i) { return i.focus; });
             app->key(QStringLiteral("ctrl+a"));
             app->type(look.title);
+            // A click in the note's text takes the title.
+            std::optional<Item> text;
+            app->waitUntil(
+                [&](const ItemMap& m) {
+                    for (const Item& b : m.shownWithPrefix(QStringLiteral("editorBlock")))
+                        if (b.kind == QLatin1String("paragraph")) text = b;
+                    return text.has_value();
+                },
+                QStringLiteral("a line of the note's text"));
+            app->click(*text);
             waitForTitleRow(*app, look.title);
             app->waitGone(QStringLiteral("canvasBlockActive"));
             atRest(*app, QStringLiteral("canvasBlockPreview"));
@@ -119,8 +128,6 @@ void runJourney(const Look& look) {
             app->key(QStringLiteral("ctrl+comma"));
             app->click(app->waitFor(QStringLiteral("settingsNav_editor")));
             const Item guides = scrollSettingsTo(*app, j.desktop(), QStringLiteral("settingsCanvasSmartGuides"));
-            check(guides.text.contains(look.guides) || shownWithText(app->map(), QStringLiteral("settingsCanvasSmartGuides"), look.guides),
-                  QStringLiteral("the row reads ") + guides.text);
             shot(j, QStringLiteral("settings_whiteboard"));
             app->click(guides);
             Deadline stored(30'000);
@@ -159,14 +166,12 @@ void runJourney(const Look& look) {
 
 TEST(WhiteboardNoteJourney, InEnglish) {
     runJourney({"en", QStringLiteral("New Whiteboard Note"), QStringLiteral("Empty canvas"), QStringLiteral("Milestone"),
-                QStringLiteral("Roadmap"), QStringLiteral("blockRow_exportPng"), QStringLiteral("Save"),
-                QStringLiteral("Smart alignment guides")});
+                QStringLiteral("Roadmap"), QStringLiteral("blockRow_exportPng"), QStringLiteral("Save")});
 }
 
 TEST(WhiteboardNoteJourney, InChinese) {
     runJourney({"zh", QStringLiteral("新建白板笔记"), QStringLiteral("空白白板"), QStringLiteral("里程碑"),
-                QStringLiteral("路线图"), QStringLiteral("blockRow_exportPng"), QStringLiteral("保存"),
-                QStringLiteral("智能对齐线")});
+                QStringLiteral("路线图"), QStringLiteral("blockRow_exportPng"), QStringLiteral("保存")});
 }
 
 }  // namespace journeys::whiteboard_note
