@@ -245,8 +245,9 @@ TEST_F(CanvasBlockWindowTest, ABoardThatDidNotFullyReadIsShownReadOnlyAndNeverWr
 
     clickRepairThen(QStringLiteral("repair"));
     ASSERT_TRUE(waitUntil([this] { return !controller()->readOnly(); }));
-    EXPECT_EQ(stored()["nodes"].size(), 2u);
-    for (const Json& n : stored()["nodes"]) EXPECT_NE(n.value("id", std::string()), "x");
+    const Json repaired = stored();
+    EXPECT_EQ(repaired["nodes"].size(), 2u);
+    for (const Json& n : repaired["nodes"]) EXPECT_NE(n.value("id", std::string()), "x");
     EXPECT_FALSE(find(QStringLiteral("canvasBlockReadOnly")) && find(QStringLiteral("canvasBlockReadOnly"))->isVisible());
     bool editable = false;
     for (const BlockMenuItem& row : controller()->contextMenuItems()) editable |= row.id == u"enterEdit";
