@@ -164,6 +164,16 @@ void PageInkLayer::connectPane() {
     paneConnections_ << connect(&pane, &EditorPaneContext::editorItemChanged, this, &PageInkLayer::editorChanged);
     paneConnections_ << connect(&pane, &EditorPaneContext::paperChanged, this, [this] { stateChanged(); });
     paneConnections_ << connect(&pane, &EditorPaneContext::settingsApplied, this, [this] { stateChanged(); });
+    // A pane taken down before this layer: from its first step nothing of it
+    // may be read, though its parts still stand and the view's bindings ask
+    // for the paper again as they go.
+    paneConnections_ << connect(&pane, &QObject::destroyed, this, [this] {
+        state_->attachUndo(nullptr);
+        for (const auto& c : paneConnections_) disconnect(c);
+        paneConnections_.clear();
+        pen_ = nullptr;
+        Q_EMIT penChanged();
+    });
     state_->attachUndo(&pen_->pageInkUndo());
     state_->initToolbar(pen_->storedToolbarOffset(), pen_->storedToolbarVertical());
     editorChanged();
