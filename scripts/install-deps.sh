@@ -96,8 +96,9 @@ PACKAGES=(
   # lunar labels (the published tables; ICU's astronomy misplaces months in
   # 2027 and 2030), the Python reader of the same tables its tests compare
   # with, and the outside reckoning of US holidays the calendar's labels are
-  # checked against.
-  liblunar-date-dev python3-lunardate python3-holidays
+  # checked against. Its pkg-config file names GLib's, which the package
+  # itself does not bring.
+  liblunar-date-dev libglib2.0-dev python3-lunardate python3-holidays
   # The WebDAV server the sync tests start on 127.0.0.1 (mod_dav_fs, Basic
   # authentication) and the WebDAV checker its set-up is tried with.
   apache2 litmus
