@@ -43,6 +43,7 @@ Item {
                     width: scroller.width
                     topPadding: 4
                     bottomPadding: 4
+                    onImplicitHeightChanged: overlay.controller.fitContentHeight(implicitHeight)
                     Repeater {
                         id: rows
                         model: overlay.controller.entries

@@ -122,6 +122,7 @@ double FrostedMenuController::estimatedHeight() const {
         kinds.append(e->kind());
         if (e->kind() == FrostedMenuEntry::Ordinary) taller += std::max(0.0, e->minHeight - 38);
     }
+    if (contentHeight_ > 0) return contentHeight_;
     return frosted_menu::estimatedHeight(kinds) + taller;
 }
 
@@ -132,6 +133,12 @@ void FrostedMenuController::layout(const QRectF& anchor, const QSizeF& overlay) 
     placement_ = frosted_menu::place(anchor, overlay, estimatedHeight(), width_, options_.offset,
                                      options_.menuMaxHeight);
     Q_EMIT placementChanged();
+}
+
+void FrostedMenuController::fitContentHeight(double height) {
+    if (height <= 0 || height == contentHeight_) return;
+    contentHeight_ = height;
+    layout(anchor_, overlay_);
 }
 
 void FrostedMenuController::fitContent(double naturalWidth) {

@@ -103,7 +103,7 @@ class FrostedMenuController : public QObject {
     Q_PROPERTY(double left READ left NOTIFY placementChanged)
     Q_PROPERTY(double top READ top NOTIFY placementChanged)
     Q_PROPERTY(double maxHeight READ maxHeight NOTIFY placementChanged)
-    Q_PROPERTY(double estimatedHeight READ estimatedHeight CONSTANT)
+    Q_PROPERTY(double estimatedHeight READ estimatedHeight NOTIFY placementChanged)
     Q_PROPERTY(bool closed READ closed NOTIFY finished)
     Q_PROPERTY(QQuickItem* panel READ panel WRITE setPanel NOTIFY panelChanged)
 public:
@@ -137,6 +137,10 @@ public:
     // The widest row's natural width, as the view measured it: the menu
     // widens to it and is placed again.
     Q_INVOKABLE void fitContent(double naturalWidth);
+    // The rows' whole height once laid out: a custom row (a colour or size
+    // popover) is far taller than any estimate, and placed by the estimate it
+    // ran off the window's foot when opened low.
+    Q_INVOKABLE void fitContentHeight(double height);
 
     // The menu that is open now, if any.
     static FrostedMenuController* openMenu();
@@ -167,6 +171,7 @@ private:
     frosted_menu::Placement placement_;
     double width_ = 0;
     double naturalWidth_ = 0;
+    double contentHeight_ = 0;
     QRectF anchor_;
     QSizeF overlay_;
     bool closed_ = false;

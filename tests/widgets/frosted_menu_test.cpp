@@ -315,6 +315,33 @@ TEST_F(FrostedMenuView, AMenuWhoseEntriesGoClosesAndReadsNoneOfThem) {
     EXPECT_FALSE(menu);
 }
 
+// A popover row (a colour or size panel) opened low in the window: placed by
+// the row estimate alone it went below its point and ran off the window's
+// foot; placed by its laid-out height it opens above and stays whole.
+TEST_F(FrostedMenuView, ATallCustomRowOpenedLowStaysInsideTheWindow) {
+    ASSERT_TRUE(load(kMenuScene));
+    auto* entry = new FrostedMenuEntry;
+    auto* body = new QQmlComponent(&engine_, entry);
+    body->setData("import QtQuick\nRectangle { objectName: \"tallBody\"; implicitWidth: 200; implicitHeight: 240; color: \"#c33\" }\n",
+                  QUrl(QStringLiteral("qrc:/tall_body.qml")));
+    entry->builder = body;
+    FrostedMenuController::Options o;
+    o.globalPosition = window()->contentItem()->mapToGlobal(QPointF(60, 300));
+    o.width = 220;
+    FrostedMenuController* menu =
+        showFrostedMenu(find(QStringLiteral("anchor")), {entry}, Qt::black, Qt::white, o, nullptr);
+    ASSERT_TRUE(menu);
+    settle(200);
+    auto* panel = find(QStringLiteral("frostedMenuPanel"));
+    ASSERT_TRUE(panel);
+    const QRectF shown(panel->mapToScene(QPointF(0, 0)), panel->size());
+    EXPECT_GE(shown.height(), 240) << "the whole row shows, unscrolled";
+    EXPECT_LE(shown.bottom(), 360 - 8) << "inside the window's foot";
+    EXPECT_LT(shown.top(), 300) << "opened above its point";
+    menu->dismiss();
+    settle();
+}
+
 TEST_F(FrostedMenuView, ButtonReportsOnlyChosenValues) {
     ASSERT_TRUE(load(kMenuScene));
     auto* button = find(QStringLiteral("button"));
