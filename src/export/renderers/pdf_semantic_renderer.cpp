@@ -386,6 +386,8 @@ pdf_layout::NodePtr PdfSemanticRenderer::renderBlock(const ExportBlock& block, c
         deco.padding = QMarginsF(16, 0, 0, 0);
         return d::group({d::spacer(8), std::make_shared<BoxNode>(d::runText(block.run, run, styles.quote.fontSize), deco), d::spacer(8)});
     }
+    case ExportBlockType::codeBlock:
+        return renderCodeBlock(block, styles.code, f);
     case ExportBlockType::hr:
         return d::group({d::spacer(styles.hr.marginTop), std::make_shared<RuleNode>(styles.hr.thickness, styles.hr.color),
                          d::spacer(styles.hr.marginBottom)});
@@ -406,11 +408,15 @@ pdf_layout::NodePtr PdfSemanticRenderer::renderBlock(const ExportBlock& block, c
                              d::spacer(styles.math.spacing)});
         // No drawing: the source stays readable in a frame.
         BoxDecoration deco;
+        deco.fill = QColor(0xF5, 0xF5, 0xF5);
         deco.border = QColor(0xE0, 0xE0, 0xE0);
-        deco.borderWidth = 0.5;
-        deco.padding = QMarginsF(8, 6, 8, 6);
-        auto inner = d::group({d::plainText(QStringLiteral("LaTeX:"), f.qfont(f.bodyBold, 0.8 * s), QColor(0x75, 0x75, 0x75)),
-                               d::plainText(tex, f.qfont(f.codeRegular, 0.9 * s))});
+        deco.borderWidth = 1;
+        deco.radius = 4;
+        deco.padding = QMarginsF(8, 8, 8, 8);
+        auto inner = d::group({d::plainText(QStringLiteral("LaTeX:"), f.qfont(f.bodyRegular, 0.8 * s), QColor(0x75, 0x75, 0x75),
+                                            Qt::AlignHCenter),
+                               d::spacer(4), d::plainText(tex, f.qfont(f.codeRegular, s), std::nullopt, Qt::AlignHCenter)},
+                              Qt::AlignHCenter);
         return d::group({d::spacer(styles.math.spacing), std::make_shared<BoxNode>(inner, deco), d::spacer(styles.math.spacing)});
     }
     case ExportBlockType::table: {
@@ -486,6 +492,104 @@ pdf_layout::NodePtr PdfSemanticRenderer::renderBlock(const ExportBlock& block, c
         return d::group({d::runText(textRun, run, s, false, indent), d::spacer(styles.text.marginBottom)});
     }
     }
+}
+
+std::optional<QString> PdfSemanticRenderer::highlightColor(const QString& className) {
+    if (className.section(u' ', 0, 0) == u"subst") return QStringLiteral("#000000");
+    return code_highlighter::tokenColor(className);
+}
+
+void PdfSemanticRenderer::flattenHighlightNodes(const QList<CodeHighlightNode>& nodes, QList<HighlightSegment>& segments,
+                                                const std::optional<QString>& inherited) {
+    for (const CodeHighlightNode& node : nodes) {
+        if (node.isText) {
+            segments.append({node.value.value_or(QString()), inherited});
+        } else if (node.className) {
+            const std::optional<QString> own = highlightColor(*node.className);
+            const std::optional<QString> color = own ? own : inherited;
+            if (node.children) flattenHighlightNodes(*node.children, segments, color);
+            else if (node.value) segments.append({*node.value, color});
+        } else if (node.value) {
+            segments.append({*node.value, inherited});
+        } else if (node.children) {
+            flattenHighlightNodes(*node.children, segments, inherited);
+        }
+    }
+}
+
+std::optional<QList<QList<pdf_text_spans::Piece>>> PdfSemanticRenderer::highlightCodeToSpanLines(
+    const QString& code, const QString& language, const PdfFontSet& fonts, const CodeBlockStyle& style,
+    const CodeHighlighter& highlighter) {
+    if (!highlighter) return std::nullopt;
+    try {
+        const QString name = code_highlighter::normalizeLanguage(language);
+        // A blank name asks the highlighter to find the language itself.
+        const std::optional<QList<CodeHighlightNode>> nodes =
+            highlighter(code, name.isEmpty() ? std::nullopt : std::optional<QString>(name));
+        if (!nodes || nodes->isEmpty()) return std::nullopt;
+        QList<HighlightSegment> segments;
+        flattenHighlightNodes(*nodes, segments, std::nullopt);
+        auto piece = [&](const QString& text, const std::optional<QString>& color) {
+            pdf_text_spans::Piece p;
+            p.text = text;
+            p.style.face = fonts.codeRegular;
+            p.style.size = style.fontSize;
+            if (color) p.style.color = pdf_text_spans::parseColor(*color);
+            return p;
+        };
+        QList<QList<pdf_text_spans::Piece>> lines(1);
+        for (const HighlightSegment& segment : segments) {
+            const QStringList parts = segment.text.split(u'\n');
+            for (qsizetype i = 0; i < parts.size(); ++i) {
+                if (i > 0) lines.append(QList<pdf_text_spans::Piece>());
+                if (!parts[i].isEmpty()) lines.last().append(piece(parts[i], segment.color));
+            }
+        }
+        // An empty line keeps its height.
+        for (QList<pdf_text_spans::Piece>& line : lines)
+            if (line.isEmpty()) line.append(piece(QStringLiteral(" "), std::nullopt));
+        return lines;
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "[PdfSemanticRenderer] Syntax highlight failed: " + QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
+}
+
+pdf_layout::NodePtr PdfSemanticRenderer::renderCodeBlock(const ExportBlock& block, const CodeBlockStyle& style,
+                                                         const PdfFontSet& fonts) const {
+    namespace d = tessik_pdf_semantic_detail;
+    using namespace pdf_layout;
+    const QString code = pdf_text_spans::sanitize(block.run.text);
+    QString language;
+    try {
+        language = block.codeLanguage().value_or(QString());
+    } catch (const std::exception&) {
+    }
+    const QStringList plain = code.split(u'\n');
+    std::optional<QList<QList<pdf_text_spans::Piece>>> coloured;
+    if (!language.isEmpty()) coloured = highlightCodeToSpanLines(code, language, fonts, style, highlighter_);
+    constexpr double kLineSpacing = 1.4;
+    QList<NodePtr> lines;
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        QList<pdf_text_spans::Piece> pieces;
+        if (coloured && i < coloured->size()) {
+            pieces = coloured->at(i);
+        } else {
+            pdf_text_spans::Piece p;
+            p.text = plain[i].isEmpty() ? QStringLiteral(" ") : plain[i];
+            p.style.face = fonts.codeRegular;
+            p.style.size = style.fontSize;
+            pieces.append(p);
+        }
+        lines.append(std::make_shared<TextNode>(pdf_text_spans::toRichText(pieces, fonts, {}, kLineSpacing)));
+    }
+    BoxDecoration deco;
+    deco.fill = QColor(0xFA, 0xFA, 0xFA);
+    deco.border = QColor(0xE0, 0xE0, 0xE0);
+    deco.borderWidth = 0.5;
+    deco.radius = 4;
+    deco.padding = QMarginsF(12, 12, 12, 12);
+    return d::group({d::spacer(8), std::make_shared<BoxNode>(d::group(lines), deco), d::spacer(8)});
 }
 
 QCoro::Task<QByteArray> PdfSemanticRenderer::renderDocuments(const QList<ExportDocument>& documents, const ExportContext& context) {

@@ -7,6 +7,7 @@
 #include "export/layout/page_layout_engine.h"
 #include "export/renderers/export_renderer.h"
 #include "export/renderers/pdf_text_spans.h"
+#include "export/syntax/code_highlighter.h"
 #include "export/theme/block_style_map.h"
 
 #include <QtCore/QHash>
@@ -24,6 +25,9 @@ public:
     // Typesets a formula; the default asks the application's typesetter.
     using Typeset = std::function<QCoro::Task<TypesetFormula>(QString tex, MathMode mode)>;
     void setTypeset(Typeset typeset) { typeset_ = std::move(typeset); }
+
+    // Colours code by its tokens; the default is the writers' shared lexer.
+    void setCodeHighlighter(CodeHighlighter highlighter) { highlighter_ = std::move(highlighter); }
 
     // The note's date as the header shows it: 2024.03.05.
     static QString dateText(const QDateTime& time);
@@ -55,10 +59,31 @@ public:
     static QString numberMarker(const ExportBlock& block);
     static int headingLevelOf(const ExportBlock& block);
 
+    // A code block: monospaced lines in a light frame, coloured by token
+    // when the block names its language.
+    pdf_layout::NodePtr renderCodeBlock(const ExportBlock& block, const CodeBlockStyle& style, const PdfFontSet& fonts) const;
+    // One coloured stretch of code (it may hold line feeds); no colour keeps
+    // the default ink.
+    struct HighlightSegment {
+        QString text;
+        std::optional<QString> color;
+        bool operator==(const HighlightSegment&) const = default;
+    };
+    // A token class's colour: the writers' shared table, and "subst" black.
+    static std::optional<QString> highlightColor(const QString& className);
+    static void flattenHighlightNodes(const QList<CodeHighlightNode>& nodes, QList<HighlightSegment>& segments,
+                                      const std::optional<QString>& inherited);
+    // The code's lines as coloured pieces, or none when it cannot be
+    // coloured (the lines are then set plain).
+    static std::optional<QList<QList<pdf_text_spans::Piece>>> highlightCodeToSpanLines(
+        const QString& code, const QString& language, const PdfFontSet& fonts, const CodeBlockStyle& style,
+        const CodeHighlighter& highlighter);
+
     // The note's page ink, a picture per editor page over the pages, and
     // plain pages after the text as far as the ink goes.
     static void addPageInk(const ExportDocument& document, const Run& run, pdf_layout::FlowSection& section);
 
 private:
     Typeset typeset_;
+    CodeHighlighter highlighter_ = &code_highlighter::highlight;
 };

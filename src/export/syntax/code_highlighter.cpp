@@ -279,4 +279,44 @@ std::optional<QList<CodeHighlightNode>> highlight(const QString& code, const std
     return d_hl::Lexer(code, *it).run();
 }
 
+QString normalizeLanguage(const QString& language) {
+    const QString l = language.trimmed().toLower();
+    static const QHash<QString, QString> aliases{
+        {QStringLiteral("js"), QStringLiteral("javascript")},   {QStringLiteral("ts"), QStringLiteral("typescript")},
+        {QStringLiteral("py"), QStringLiteral("python")},       {QStringLiteral("rb"), QStringLiteral("ruby")},
+        {QStringLiteral("sh"), QStringLiteral("bash")},         {QStringLiteral("shell"), QStringLiteral("bash")},
+        {QStringLiteral("zsh"), QStringLiteral("bash")},        {QStringLiteral("yml"), QStringLiteral("yaml")},
+        {QStringLiteral("md"), QStringLiteral("markdown")},     {QStringLiteral("objc"), QStringLiteral("objectivec")},
+        {QStringLiteral("objective-c"), QStringLiteral("objectivec")}, {QStringLiteral("c++"), QStringLiteral("cpp")},
+        {QStringLiteral("c#"), QStringLiteral("csharp")},       {QStringLiteral("f#"), QStringLiteral("fsharp")},
+        {QStringLiteral("ps"), QStringLiteral("powershell")},   {QStringLiteral("ps1"), QStringLiteral("powershell")},
+        {QStringLiteral("dockerfile"), QStringLiteral("docker")}, {QStringLiteral("tex"), QStringLiteral("latex")},
+    };
+    return aliases.value(l, l);
+}
+
+std::optional<QString> tokenColor(const QString& className) {
+    const QString word = className.section(u' ', 0, 0);
+    static const QHash<QString, QString> colors{
+        {QStringLiteral("keyword"), QStringLiteral("#0000FF")},   {QStringLiteral("selector-tag"), QStringLiteral("#0000FF")},
+        {QStringLiteral("built_in"), QStringLiteral("#267F99")},  {QStringLiteral("type"), QStringLiteral("#267F99")},
+        {QStringLiteral("literal"), QStringLiteral("#098658")},   {QStringLiteral("number"), QStringLiteral("#098658")},
+        {QStringLiteral("string"), QStringLiteral("#A31515")},    {QStringLiteral("regexp"), QStringLiteral("#A31515")},
+        {QStringLiteral("title"), QStringLiteral("#795E26")},     {QStringLiteral("title.class_"), QStringLiteral("#795E26")},
+        {QStringLiteral("title.function_"), QStringLiteral("#795E26")}, {QStringLiteral("comment"), QStringLiteral("#008000")},
+        {QStringLiteral("doctag"), QStringLiteral("#008000")},    {QStringLiteral("meta"), QStringLiteral("#AF00DB")},
+        {QStringLiteral("meta-keyword"), QStringLiteral("#AF00DB")}, {QStringLiteral("meta-string"), QStringLiteral("#AF00DB")},
+        {QStringLiteral("attr"), QStringLiteral("#FF0000")},      {QStringLiteral("attribute"), QStringLiteral("#FF0000")},
+        {QStringLiteral("variable"), QStringLiteral("#001080")},  {QStringLiteral("template-variable"), QStringLiteral("#001080")},
+        {QStringLiteral("params"), QStringLiteral("#001080")},    {QStringLiteral("symbol"), QStringLiteral("#0451A5")},
+        {QStringLiteral("bullet"), QStringLiteral("#0451A5")},    {QStringLiteral("tag"), QStringLiteral("#800000")},
+        {QStringLiteral("name"), QStringLiteral("#800000")},      {QStringLiteral("section"), QStringLiteral("#800000")},
+        {QStringLiteral("selector-id"), QStringLiteral("#800000")}, {QStringLiteral("selector-class"), QStringLiteral("#800000")},
+        {QStringLiteral("addition"), QStringLiteral("#098658")},  {QStringLiteral("deletion"), QStringLiteral("#A31515")},
+    };
+    const auto it = colors.constFind(word);
+    if (it == colors.constEnd()) return std::nullopt;
+    return *it;
+}
+
 }  // namespace code_highlighter

@@ -28,5 +28,11 @@ namespace code_highlighter {
 QStringList languages();
 // None for a language it does not know and for none (it detects nothing).
 std::optional<QList<CodeHighlightNode>> highlight(const QString& code, const std::optional<QString>& language);
+// Lower-cased, trimmed, the usual aliases ("js", "c++", "dockerfile", ...) to
+// the names above; any other name as it is then.
+QString normalizeLanguage(const QString& language);
+// The colour a document writer draws a token class in, by the class's first
+// word, as "#RRGGBB"; none for classes that keep their surroundings' colour.
+std::optional<QString> tokenColor(const QString& className);
 
 }  // namespace code_highlighter

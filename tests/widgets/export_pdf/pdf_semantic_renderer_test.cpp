@@ -388,3 +388,48 @@ TEST(PdfSemanticRendererTest, PageInkDrawsOverItsPagesAndAddsPlainPagesAsFarAsIt
     broken.pageInkBytes = QByteArray("not ink");
     EXPECT_EQ(d::info(d::write({broken}, QStringLiteral("broken.pdf")).path, QStringLiteral("Pages")), QStringLiteral("1"));
 }
+
+// Code in five languages: set inside its frame, every line
+// found again by pdftotext, strings red and keywords blue on the page.
+TEST(PdfSemanticRendererTest, CodeBlocksInFiveLanguagesAreFramedAndColouredByToken) {
+    namespace d = tessik::detail_pdf_semantic_renderer_test;
+    QString missing;
+    if (!d::toolsPresent(&missing)) GTEST_SKIP() << missingPackage(missing.toLatin1().constData(), QStringLiteral("PDF checks"));
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty()) GTEST_SKIP() << missingPackage("poppler-utils", "pdftoppm");
+    const std::pair<const char*, const char*> samples[] = {
+        {"C++", "int main() {\n    return puts(\"cpp string\");\n}"},
+        {"py", "def greet(name):\n\n    return \"python string\"  # said"},
+        {"js", "const answer = \"javascript string\";"},
+        {"Go", "func main() { fmt.Println(\"go string\") }"},
+        {"sql", "SELECT title FROM notes WHERE kind = 'sql string';"},
+    };
+    QList<ExportBlock> blocks;
+    for (const auto& [language, code] : samples)
+        blocks << renderer_fixture::block(ExportBlockType::codeBlock, QString::fromUtf8(code), {}, Json{{"language", language}});
+    blocks << renderer_fixture::block(ExportBlockType::codeBlock, QStringLiteral("plain \"no language\""));
+    const d::Written w = d::write({renderer_fixture::document(blocks, QStringLiteral("Code"))}, QStringLiteral("code.pdf"));
+    const QString text = programOutput(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), w.path, QStringLiteral("-")});
+    for (const char* line : {"int main() {", "return puts(\"cpp string\");", "def greet(name):", "# said", "const answer = \"javascript string\";",
+                             "fmt.Println(\"go string\")", "WHERE kind = 'sql string';", "plain \"no language\""})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(line))) << line << "\n" << text.toStdString();
+    const QString check = programOutput(QStringLiteral("qpdf"), {QStringLiteral("--check"), w.path});
+    EXPECT_TRUE(check.contains(QStringLiteral("No syntax or stream encoding errors"))) << check.toStdString();
+
+    QTemporaryDir out;
+    programOutput(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"), QStringLiteral("-f"),
+                                               QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), w.path, out.filePath(QStringLiteral("c"))});
+    const QImage page(out.filePath(QStringLiteral("c-1.png")));
+    ASSERT_FALSE(page.isNull());
+    int red = 0, blue = 0, frame = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.red() > 120 && c.green() < 80 && c.blue() < 80) ++red;      // #A31515
+            if (c.blue() > 180 && c.red() < 80 && c.green() < 80) ++blue;     // #0000FF
+            if (c.red() == 0xFA && c.green() == 0xFA && c.blue() == 0xFA) ++frame;
+        }
+    EXPECT_GT(red, 100) << "strings are coloured";
+    EXPECT_GT(blue, 30) << "keywords are coloured";
+    EXPECT_GT(frame, 5000) << "the frame's fill shows";
+    if (!qEnvironmentVariableIsEmpty("TESSIK_SAVE_GRABS")) page.save(QDir(qEnvironmentVariable("TESSIK_SAVE_GRABS")).filePath(QStringLiteral("code-page.png")));
+}
