@@ -57,9 +57,11 @@ int main(int argc, char** argv) {
             add(QStringLiteral("t1"), QStringLiteral("todo_item"), QStringLiteral("Weed the rows"), Json{{"checked", true}});
             add(QStringLiteral("t2"), QStringLiteral("todo_item"), QStringLiteral("Pick the pods"), Json{{"checked", false}});
             add(QStringLiteral("q1"), QStringLiteral("blockquote"), QStringLiteral("A garden is a grand teacher."));
-            for (int i = 0; i < 8; ++i)
+            for (int i = 0; i < 6; ++i)
                 add(QStringLiteral("e%1").arg(i), QStringLiteral("paragraph"),
                     QStringLiteral("Evening %1: the soil stayed damp, the leaves stood up again and the first flowers opened.").arg(i + 1));
+            add(QStringLiteral("k1"), QStringLiteral("code_block"),
+                QStringLiteral("def water(rows):\n    return \"twice a day\"  # evenings"), Json{{"language", "python"}});
             add(QStringLiteral("h3"), QStringLiteral("heading"), QStringLiteral("Yield 产量"), Json{{"level", 2}});
             add(QStringLiteral("m1"), QStringLiteral("math_block"), QStringLiteral("\\text{产量} = \\sum_{k=1}^{n} r_k"));
             (*document)["doc"]["root"] = root;

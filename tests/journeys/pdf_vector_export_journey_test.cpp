@@ -65,7 +65,9 @@ void checkFile(Journey& j, const Look& look, const QString& pdf) {
     qsizetype at = 0;
     for (const QString& word : {kTitle, QStringLiteral("Field notes 田间记录"), QStringLiteral("Rows of beans and 豆角"),
                                 QStringLiteral("中文排版"), QStringLiteral("Water the beans"), QStringLiteral("浇水两次"),
-                                QStringLiteral("A garden is a grand teacher."), QStringLiteral("Yield 产量"), QStringLiteral("产量")}) {
+                                QStringLiteral("A garden is a grand teacher."), QStringLiteral("def water(rows):"),
+                                QStringLiteral("\"twice a day\""),
+                                QStringLiteral("# evenings"), QStringLiteral("Yield 产量"), QStringLiteral("产量")}) {
         const qsizetype found = text.indexOf(word, at);
         check(found >= 0, word + QStringLiteral(" missing or out of order"));
         at = found;
