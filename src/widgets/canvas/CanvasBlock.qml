@@ -73,6 +73,19 @@ Item {
             onPressed: root.controller.openFullscreen()
         }
         HoverHandler { onHoveredChanged: root.controller.hovering = hovered }
+        // A note dragged from the library lands on the live board as a reference card.
+        DropArea {
+            objectName: "canvasBlockNoteDrop"
+            anchors.fill: parent
+            keys: ["tessik/note"]
+            onEntered: (drag) => { drag.accepted = root.controller.acceptsNoteDrop() }
+            onDropped: (drop) => {
+                if (!drop.source || !root.controller.acceptsNoteDrop()) return
+                const p = board.mapFromItem(frame, drop.x, drop.y)
+                root.controller.dropNote(p, drop.source.noteFile, drop.source.noteTitle)
+                drop.accept(Qt.CopyAction)
+            }
+        }
         // A right click opens the block's menu, never the editor's.
         TapHandler {
             acceptedButtons: Qt.RightButton
@@ -181,6 +194,11 @@ Item {
     Loader {
         active: root.controller.fullscreen !== null
         sourceComponent: CanvasFullscreenView { controller: root.controller.fullscreen }
+    }
+
+    Loader {
+        active: root.controller.presentation !== null
+        sourceComponent: CanvasPresentationView { controller: root.controller.presentation }
     }
 
     EdgeResizeHandle {

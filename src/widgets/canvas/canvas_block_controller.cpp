@@ -1,5 +1,6 @@
 #include "widgets/canvas/canvas_block_controller.h"
 
+#include "core/library/library_entries.h"
 #include "utils/bilingual.h"
 #include "utils/color_utils.h"
 #include "platform/file_open_dialog.h"
@@ -13,6 +14,7 @@
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>
 #include <QtCore/QStringList>
+#include <QtCore/QUrl>
 #include <QtQuick/QQuickWindow>
 
 #include <algorithm>
@@ -46,6 +48,27 @@ ConfirmDialogOptions deleteWhiteboardQuestion(const QColor& surface, const QColo
 FileKinds jsonCanvasKinds() { return {QStringLiteral("JSON Canvas"), {QStringLiteral("canvas"), QStringLiteral("json")}}; }
 
 }  // namespace tessik::detail_canvas_block
+
+InfiniteCanvasSettings::ResourceLoader canvasResourceLoader(
+    std::function<QCoro::Task<std::optional<QByteArray>>(QString url)> load) {
+    if (!load) return {};
+    return [load](const QString& resourceId, InfiniteCanvasSettings::BytesAnswer answer) {
+        const QString url = resourceId.contains(QStringLiteral("://"))
+                                ? resourceId
+                                : QStringLiteral("att://") + QString::fromUtf8(QUrl::toPercentEncoding(resourceId));
+        auto run = [](std::function<QCoro::Task<std::optional<QByteArray>>(QString)> load, QString url,
+                      InfiniteCanvasSettings::BytesAnswer answer) -> QCoro::Task<> {
+            std::optional<QByteArray> bytes;
+            try {
+                bytes = co_await load(url);
+            } catch (const std::exception& e) {
+                qWarning() << "[CanvasBlock] resource read failed:" << e.what();
+            }
+            answer(std::move(bytes));
+        };
+        auto pending = run(load, url, std::move(answer));
+    };
+}
 
 CanvasBlockController::CanvasBlockController(Inputs inputs, CanvasBlockHooks hooks, QObject* parent)
     : QObject(parent), inputs_(std::move(inputs)), hooks_(std::move(hooks)) {
@@ -161,6 +184,7 @@ void CanvasBlockController::configureCanvas() {
     s.paperColorHex = inputs_.paperHex.isEmpty() ? std::nullopt : std::optional<QString>(inputs_.paperHex);
     s.fontFamily = inputs_.fontFamily.isEmpty() ? std::nullopt : std::optional<QString>(inputs_.fontFamily);
     s.fontSize = 13;
+    s.loadResource = canvasResourceLoader(hooks_.loadResource);
     s.onChanged = [self](CanvasData&) {
         if (self) self->boardChanged();
     };
@@ -299,6 +323,7 @@ void CanvasBlockController::openFullscreen() {
     in.viewport = viewport_ ? *viewport_ : data_.viewport;
     in.paperHex = inputs_.paperHex;
     in.fontFamily = inputs_.fontFamily;
+    in.loadResource = canvasResourceLoader(hooks_.loadResource);
     // The board in the note hands over: no card stays half edited under the view.
     if (canvas_ && canvas_->state()) canvas_->state()->clearSelection();
     QPointer<CanvasBlockController> self(this);
@@ -339,6 +364,44 @@ void CanvasBlockController::fullscreenClosed(CanvasData result) {
             if (self && self->active_ && self->canvas_ && self->canvas_->state()) self->canvas_->state()->requestKeyboardFocus();
         },
         Qt::QueuedConnection);
+}
+
+// ---- Presentation and dropped notes ----------------------------------------------------
+
+void CanvasBlockController::startPresentation() {
+    using tessik::detail_canvas_block::t;
+    if (presentation_ || fullscreen_ || disposed_) return;
+    QList<CanvasNode> frames = canvasPresentationFrames(data_);
+    if (frames.isEmpty()) {
+        say(t("No frames to present (mark a group as a frame first)", "没有可演示的帧（先标记 group 为帧）"));
+        return;
+    }
+    CanvasPresentationController::Inputs in;
+    in.data = data_;
+    in.frames = std::move(frames);
+    in.paperHex = inputs_.paperHex;
+    in.fontFamily = inputs_.fontFamily;
+    in.loadResource = canvasResourceLoader(hooks_.loadResource);
+    QPointer<CanvasBlockController> self(this);
+    presentation_ = new CanvasPresentationController(std::move(in), [self] {
+        if (!self || !self->presentation_) return;
+        self->presentation_->deleteLater();
+        self->presentation_ = nullptr;
+        Q_EMIT self->changed();
+    }, this);
+    Q_EMIT changed();
+}
+
+bool CanvasBlockController::acceptsNoteDrop() const {
+    return active_ && !readOnly_ && !disposed_ && data_.nodes.size() < InfiniteCanvasWidgetState::kNodeLimit && canvas_ &&
+           canvas_->state();
+}
+
+void CanvasBlockController::dropNote(QPointF boardPos, const QString& noteFile, const QString& title) {
+    if (!acceptsNoteDrop()) return;
+    const QString noteId = library::noteIdFromPath(noteFile);
+    if (noteId.isEmpty()) return;
+    canvas_->state()->createNoteRefFromDrop(boardPos, noteId, title);
 }
 
 // ---- Height grip ---------------------------------------------------------------------
@@ -390,6 +453,7 @@ QList<BlockMenuItem> CanvasBlockController::contextMenuItems() const {
     if (!readOnly_) items << BlockMenuItem{QStringLiteral("enterEdit"), QStringLiteral("edit_outlined"), t("Edit", "编辑")};
     items << BlockMenuItem::separator()
           << BlockMenuItem{QStringLiteral("fit"), QStringLiteral("filter_center_focus"), t("Fit All", "适应全部")}
+          << BlockMenuItem{QStringLiteral("present"), QStringLiteral("slideshow"), t("Start Presentation", "开始演示")}
           << BlockMenuItem::separator()
           << BlockMenuItem{QStringLiteral("copy"), QStringLiteral("content_copy"), t("Copy", "复制")};
     // Without a file dialog nothing can be chosen to import or to save to: the rows are left out.
@@ -420,6 +484,8 @@ QCoro::Task<> CanvasBlockController::runMenuChoice(QString id) {
             fit.padding = kFitPadding;
             canvas_->state()->fitToView(fit);
         }
+    } else if (id == u"present") {
+        startPresentation();
     } else if (id == u"copy") {
         if (hooks_.copyText) hooks_.copyText(clipboardText(data_));
     } else if (id == u"importJson") {

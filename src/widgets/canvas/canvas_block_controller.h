@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "widgets/canvas/canvas_fullscreen_controller.h"
+#include "widgets/canvas/canvas_presentation.h"
 #include "widgets/canvas/infinite_canvas_widget.h"
 
 struct CanvasBlockHooks {
@@ -46,7 +47,14 @@ struct CanvasBlockHooks {
     std::function<void(const QString& text)> copyText;
     // A short message over the note (an export's outcome, an import's failure).
     std::function<void(const QString& message)> toast;
+    // The bytes of one of the note's attachments ("att://" and its name).
+    std::function<QCoro::Task<std::optional<QByteArray>>(QString url)> loadResource;
 };
+
+// The whiteboard's resource loader over the note's: image and thumbnail
+// cards name an attachment of the note, bare or as its "att://" address.
+InfiniteCanvasSettings::ResourceLoader canvasResourceLoader(
+    std::function<QCoro::Task<std::optional<QByteArray>>(QString url)> load);
 
 class CanvasBlockController : public QObject {
     Q_OBJECT
@@ -69,6 +77,8 @@ class CanvasBlockController : public QObject {
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
     // The board over the whole window while it is open, else null.
     Q_PROPERTY(CanvasFullscreenController* fullscreen READ fullscreen NOTIFY changed)
+    // The board's frames as slides while they are presented, else null.
+    Q_PROPERTY(CanvasPresentationController* presentation READ presentation NOTIFY changed)
 
 public:
     static constexpr double kDefaultHeight = 400;
@@ -117,6 +127,7 @@ public:
     const CanvasData& data() const { return data_; }
     InfiniteCanvasWidget* canvas() const { return canvas_; }
     CanvasFullscreenController* fullscreen() const { return fullscreen_; }
+    CanvasPresentationController* presentation() const { return presentation_; }
     // The window the block is shown in; tests set it, the view follows its window.
     void setWindowSize(QSizeF size) { windowSize_ = size; }
     QSizeF windowSize() const;
@@ -137,6 +148,13 @@ public:
     Q_INVOKABLE void showContextMenu(QPointF globalPos);
     // The live board over the whole window; its result is stored as one change.
     Q_INVOKABLE void openFullscreen();
+    // Presents the board's frames; without one, says how to make one.
+    Q_INVOKABLE void startPresentation();
+    // A note dragged from the library may land on the live board below the
+    // node limit; it becomes a reference card at the drop point (the
+    // board's own coordinates).
+    Q_INVOKABLE bool acceptsNoteDrop() const;
+    Q_INVOKABLE void dropNote(QPointF boardPos, const QString& noteFile, const QString& title);
 
     QList<BlockMenuItem> contextMenuItems() const;
     QCoro::Task<> runMenuChoice(QString id);
@@ -192,6 +210,7 @@ private:
     std::optional<QSizeF> windowSize_;
     QPointer<InfiniteCanvasWidget> canvas_;
     QPointer<CanvasFullscreenController> fullscreen_;
+    QPointer<CanvasPresentationController> presentation_;
     QPointer<QQuickItem> item_;
     int users_ = 0;
     bool disposed_ = false;

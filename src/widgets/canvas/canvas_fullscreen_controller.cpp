@@ -28,6 +28,7 @@ void CanvasFullscreenController::configureCanvas() {
     s.paperColorHex = inputs_.paperHex.isEmpty() ? std::nullopt : std::optional<QString>(inputs_.paperHex);
     s.fontFamily = inputs_.fontFamily.isEmpty() ? std::nullopt : std::optional<QString>(inputs_.fontFamily);
     s.fontSize = 13;
+    s.loadResource = inputs_.loadResource;
     s.onChanged = [self](CanvasData&) {
         if (self) self->boardChanged();
     };

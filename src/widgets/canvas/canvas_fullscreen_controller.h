@@ -36,6 +36,7 @@ public:
         CanvasViewport viewport;
         QString paperHex;
         QString fontFamily;
+        InfiniteCanvasSettings::ResourceLoader loadResource;
     };
     // `onClose` receives the board with its last viewport.
     CanvasFullscreenController(Inputs inputs, std::function<void(CanvasData)> onClose, QObject* parent = nullptr);

@@ -109,7 +109,8 @@ QVariantList InfiniteCanvasWidget::itemMapParts() const {
         // The node's own bounds, where its handles and connection points are.
         const QRectF box(s.canvasToScreen(QPointF(n.x, n.y)), QSizeF(n.width, n.height) * s.zoom());
         if (!bounds.intersects(box)) continue;
-        const QString label = n.text.value_or(n.label.value_or(QString()));
+        const QString label =
+            n.text.value_or(n.label.value_or(n.targetTitle.value_or(n.embedTitle.value_or(n.resourceId.value_or(QString())))));
         const QString kind = s.editingNodeId() == n.id            ? QStringLiteral("editing")
                              : s.selectedNodeIds().contains(n.id) ? QStringLiteral("selected")
                                                                   : QStringLiteral("node");

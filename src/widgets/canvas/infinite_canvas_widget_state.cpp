@@ -966,6 +966,31 @@ void InfiniteCanvasWidgetState::createTextNodeAtCenter() {
     createTextNode(viewportCenterInCanvas());
 }
 
+void InfiniteCanvasWidgetState::createNoteRefFromDrop(const QPointF& viewPos, const QString& noteId, const QString& title) {
+    if (!editable() || nodeCount() >= kNodeLimit || noteId.isEmpty()) return;
+    registerBuiltInCanvasRenderers();
+    const QSizeF size = CanvasNodeRendererRegistry::instance().get(QStringLiteral("note_ref")).defaultSize();
+    const QPointF p = screenToCanvas(viewPos);
+    CanvasNode n;
+    n.id = QStringLiteral("n_") + QString::number(nextIdBase(1));
+    n.type = QStringLiteral("note_ref");
+    n.x = p.x() - size.width() / 2;
+    n.y = p.y() - size.height() / 2;
+    n.width = size.width();
+    n.height = size.height();
+    n.targetNoteId = noteId;
+    n.targetTitle = title;
+    const QString id = n.id;
+    data().nodes.append(n);
+    setState([&] {
+        selectedNodeIds_.clear();
+        selectedEdgeIds_.clear();
+        selectedNodeIds_.insert(id);
+        editingNodeId_.reset();
+    });
+    notifyCanvasChanged();
+}
+
 bool InfiniteCanvasWidgetState::shouldShowToolbar() const {
     if (selectedNodeIds_.isEmpty() || editingNodeId_) return false;
     return editable() && !popupOpen_ && !isExporting_ && !(dragNodeId_ && dragMoved_) && !resizeNodeId_ &&

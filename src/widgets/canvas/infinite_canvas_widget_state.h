@@ -61,6 +61,7 @@ struct InfiniteCanvasSettings {
     using NotePick = std::optional<std::pair<QString, QString>>;  // note id, title
     using BytesAnswer = std::function<void(std::optional<QByteArray>)>;
     using TextAnswer = std::function<void(std::optional<QString>)>;
+    using ResourceLoader = std::function<void(const QString& resourceId, BytesAnswer)>;
 
     CanvasData* data = nullptr;  // owned by the host, changed in place
     QString noteId;
@@ -74,7 +75,7 @@ struct InfiniteCanvasSettings {
     std::function<void()> onExit;
     std::function<void(std::function<void(NotePick)>)> pickNote;
     std::function<std::optional<QString>(const QString& noteId)> notePreview;
-    std::function<void(const QString& resourceId, BytesAnswer)> loadResource;
+    ResourceLoader loadResource;
     std::function<void(const QString& filePath, TextAnswer)> importFile;
     std::function<void(const QString& resourceId)> onOpenAttachment;
     std::function<void()> onUndo;
@@ -228,6 +229,9 @@ public:
     // A text card at the middle of the view, selected and open for typing;
     // nothing at the node limit.
     void createTextNodeAtCenter();
+    // A note dropped on the board: its reference card centred at the drop
+    // point (view coordinates), alone selected; nothing read-only or at the limit.
+    void createNoteRefFromDrop(const QPointF& viewPos, const QString& noteId, const QString& title);
     // The selection toolbar: whether it may show, the selection's box on
     // screen, and where the 36-high bar goes above it (below when there is
     // no room), kept 8 inside the view.

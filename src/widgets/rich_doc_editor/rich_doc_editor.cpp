@@ -560,6 +560,10 @@ blocks::BlockHostPtr RichDocEditor::makeBlockHost() {
         h.toast = [state](const QString& message) {
             if (state) state->showEditorToast(message, QString());
         };
+        h.loadResource = [state](QString url) -> QCoro::Task<std::optional<QByteArray>> {
+            if (!state || !state->params().resolveResourceBytes) co_return std::nullopt;
+            co_return co_await state->params().resolveResourceBytes(std::move(url));
+        };
         return h;
     };
     host->canvases = canvases;

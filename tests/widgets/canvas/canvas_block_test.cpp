@@ -311,6 +311,82 @@ TEST_F(CanvasBlockWindowTest, TheFullScreenBoardKeepsItsOwnHistoryAndLeavingStor
     EXPECT_EQ(stored()["nodes"].size(), 2u) << "one undoable change: one undo gives the board from before the view";
 }
 
+const char* kFramedBoard = R"({"version":2,"nodes":[
+    {"id":"a","type":"text","x":0,"y":0,"width":200,"height":100,"text":"Alpha"},
+    {"id":"b","type":"text","x":0,"y":400,"width":200,"height":100,"text":"Beta"},
+    {"id":"f2","type":"group","x":-20,"y":380,"width":240,"height":140,"label":"Second","children":["b"],"is_frame":true},
+    {"id":"f1","type":"group","x":-20,"y":-20,"width":240,"height":140,"label":"First","children":["a"],"is_frame":true}],
+  "edges":[{"id":"e","from":"a","to":"b"}],
+  "viewport":{"x":0,"y":0,"zoom":1,"embed_height":300}})";
+
+TEST_F(CanvasBlockWindowTest, TheFramesArePresentedOneSlideAPageByTheKeysAndEscapeLeaves) {
+    open(parseJson(kFramedBoard));
+    ASSERT_TRUE(waitUntil([this] { return controller() != nullptr; }));
+    const Json before = stored();
+    auto present = controller()->runMenuChoice(QStringLiteral("present"));
+    ASSERT_TRUE(waitUntil([this] { return find(QStringLiteral("canvasPresentationSlide0")) != nullptr; })) << "the first slide";
+    CanvasPresentationController* show = controller()->presentation();
+    ASSERT_TRUE(show);
+    EXPECT_EQ(show->count(), 2);
+    EXPECT_EQ(show->slide(0).nodes.value(0).id, u"f1") << "the frame higher on the board first";
+    QQuickItem* title = find(QStringLiteral("canvasPresentationTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Start Presentation  ·  1 / 2"));
+
+    // The slide is fitted into its page: the frame fills it, at most four times enlarged.
+    auto* slide = qobject_cast<InfiniteCanvasWidget*>(find(QStringLiteral("canvasPresentationSlide0")));
+    ASSERT_TRUE(slide && slide->state());
+    EXPECT_DOUBLE_EQ(slide->width(), 900 - 80);
+    EXPECT_FALSE(slide->state()->editable()) << "a slide is read-only";
+    const double fitted = std::min({(slide->width() - 120) / 240, (slide->height() - 120) / 140, 4.0});
+    EXPECT_NEAR(slide->state()->zoom(), fitted, 1e-9) << "the frame fills the page, padded by 60";
+    const QPointF centre = slide->state()->canvasToScreen(QPointF(100, 50));
+    EXPECT_NEAR(centre.x(), slide->width() / 2, 1) << "the frame in the middle";
+
+    QTest::keyClick(&window, Qt::Key_Right);
+    frames();
+    EXPECT_EQ(show->index(), 1);
+    EXPECT_EQ(title->property("text").toString(), QStringLiteral("Start Presentation  ·  2 / 2"));
+    QTest::keyClick(&window, Qt::Key_PageDown);
+    frames();
+    EXPECT_EQ(show->index(), 1) << "nothing past the last slide";
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([this] { return controller()->presentation() == nullptr; })) << "Escape leaves";
+    frames();
+    EXPECT_FALSE(find(QStringLiteral("canvasPresentation")));
+    EXPECT_EQ(stored(), before) << "presenting changes nothing of the board";
+}
+
+TEST_F(CanvasBlockWindowTest, ANoteDroppedOnTheLiveBoardBecomesAReferenceCardAtTheDropPoint) {
+    open(parseJson(kTwoCards));
+    ASSERT_TRUE(waitUntil([this] { return controller() != nullptr; }));
+    const QString file = QStringLiteral("/vault/notes/note-gear.md.enc");
+    EXPECT_FALSE(controller()->acceptsNoteDrop()) << "the preview takes no note";
+    controller()->dropNote(QPointF(100, 100), file, QStringLiteral("Gear"));
+    EXPECT_EQ(controller()->nodeCount(), 2);
+
+    controller()->activate();
+    frames();
+    ASSERT_TRUE(controller()->acceptsNoteDrop());
+    InfiniteCanvasWidgetState& board = *controller()->canvas()->state();
+    controller()->dropNote(QPointF(400, 200), file, QStringLiteral("Gear"));
+    frames();
+    ASSERT_EQ(stored()["nodes"].size(), 3u) << "stored in the note";
+    const Json card = stored()["nodes"][2];
+    EXPECT_EQ(card.value("type", std::string()), "note_ref");
+    EXPECT_EQ(card.value("target_note_id", std::string()), "note-gear");
+    EXPECT_EQ(card.value("target_title", std::string()), "Gear");
+    EXPECT_DOUBLE_EQ(card.value("width", 0.0), 220);
+    EXPECT_DOUBLE_EQ(card.value("height", 0.0), 140);
+    const QPointF centre = board.screenToCanvas(QPointF(400, 200));
+    EXPECT_NEAR(card.value("x", 0.0) + 110, centre.x(), 1e-6) << "centred at the drop point";
+    EXPECT_NEAR(card.value("y", 0.0) + 70, centre.y(), 1e-6);
+    EXPECT_EQ(board.selectedNodeIds().list(), QStringList{json::toQ(card.value("id", std::string()))}) << "it alone selected";
+    state()->undoWys();
+    frames();
+    EXPECT_EQ(stored()["nodes"].size(), 2u) << "one undo takes the card away";
+}
+
 CanvasData board(std::initializer_list<QRectF> boxes) {
     CanvasData d;
     int i = 0;
@@ -486,7 +562,7 @@ TEST(CanvasBlockMenu, TheEntriesTheCopyTextAndADeleteOnlyOnYes) {
     CanvasBlockController c(in, hooks);
     QStringList ids;
     for (const BlockMenuItem& item : c.contextMenuItems()) ids << (item.divider ? QStringLiteral("|") : item.id);
-    EXPECT_EQ(ids, (QStringList{"enterEdit", "|", "fit", "|", "copy", "|", "delete"}));
+    EXPECT_EQ(ids, (QStringList{"enterEdit", "|", "fit", "present", "|", "copy", "|", "delete"}));
 
     auto copy = c.runMenuChoice(QStringLiteral("copy"));
     const Json clip = parseJson(copied.toStdString());

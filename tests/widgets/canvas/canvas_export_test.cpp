@@ -228,7 +228,7 @@ TEST_F(CanvasBlockFilesTest, ExportsWriteTheirFilesAndAnImportIsOneWriteOfTheBoa
     auto c = block(parseJson(kBoard));
     QStringList ids;
     for (const BlockMenuItem& item : c->contextMenuItems()) ids << (item.divider ? QStringLiteral("|") : item.id);
-    EXPECT_EQ(ids, (QStringList{"enterEdit", "|", "fit", "|", "copy", "importJson", "exportJson", "exportPng", "|", "delete"}));
+    EXPECT_EQ(ids, (QStringList{"enterEdit", "|", "fit", "present", "|", "copy", "importJson", "exportJson", "exportPng", "|", "delete"}));
 
     dialog->answer(dir.filePath(QStringLiteral("board")));
     run(*c, "exportPng");

@@ -63,6 +63,68 @@ ListView {
     interactive: !dragSelect.holdsList
     DragSelectHandler { id: dragSelect; view: list; library: list.library }
 
+    // A note's row dragged sideways out of the list: a chip with its title
+    // follows the pointer and can be dropped on a live whiteboard as a
+    // reference card. One handler for the list, not one a row.
+    DragHandler {
+        id: noteDrag
+        enabled: !list.multiSelect
+        yAxis.enabled: false
+        target: null
+        property Item row: null
+        onActiveChanged: {
+            if (active) {
+                const p = list.contentItem.mapFromItem(null, centroid.scenePressPosition.x, centroid.scenePressPosition.y)
+                const r = list.itemAt(p.x, p.y)
+                row = r && r.isNoteRow ? r : null
+                if (!row) return
+                noteChip.noteFile = row.file
+                noteChip.noteTitle = row.noteTitle
+                noteChip.follow(centroid.scenePosition)
+                noteChip.Drag.active = true
+            } else if (row) {
+                noteChip.Drag.drop()
+                noteChip.Drag.active = false
+                row = null
+            }
+        }
+        onCentroidChanged: if (active && row) noteChip.follow(centroid.scenePosition)
+    }
+    Rectangle {
+        id: noteChip
+        objectName: "noteDragChip"
+        property string noteFile: ""
+        property string noteTitle: ""
+        function follow(scenePos) {
+            const p = parent.mapFromItem(null, scenePos.x, scenePos.y)
+            x = p.x - 12
+            y = p.y - height / 2
+        }
+        parent: list.Window.window ? list.Window.window.contentItem : list
+        visible: Drag.active
+        z: 1000
+        width: Math.min(220, chipText.implicitWidth + 24)
+        height: 28
+        radius: 14
+        color: list.app.colors.surface
+        border.color: list.tint(list.accent, 0.6)
+        Drag.keys: ["tessik/note"]
+        Drag.dragType: Drag.Internal
+        Drag.hotSpot.x: 12
+        Drag.hotSpot.y: height / 2
+        Drag.supportedActions: Qt.CopyAction
+        Text {
+            id: chipText
+            anchors.centerIn: parent
+            width: parent.width - 24
+            elide: Text.ElideRight
+            text: noteChip.noteTitle
+            font.family: list.fontFamily
+            font.pixelSize: 13
+            color: list.titleInk
+        }
+    }
+
     readonly property bool multiSelect: library !== null && library.multiSelect
     // The note menus open at the pointer, over the whole window, hosted by
     // the list: a refresh builds the rows again while a menu is open.
@@ -220,6 +282,7 @@ ListView {
         // what the parts and handlers read is a property of the row; the
         // row's own bindings read the rest from the model.
         readonly property string file: model.file
+        readonly property string noteTitle: model.title
         readonly property bool current: model.current
         // A note's row, or a combined search's section header.
         readonly property bool isNoteRow: model.rowKind === "note"
