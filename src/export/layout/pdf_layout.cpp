@@ -779,6 +779,17 @@ void TableNode::layout(double width) {
     const double left = std::max(0.0, width - taken);
     for (int c = 0; c < n; ++c)
         if (columns_[c].kind == Column::proportional) widths_[c] = shares > 0 ? left * std::max(0.0, columns_[c].value) / shares : 0;
+    if (style_.stretch && shares <= 0 && taken > 0) {
+        double flexible = 0;
+        for (int c = 0; c < n; ++c)
+            if (columns_[c].kind == Column::content) flexible += widths_[c];
+        const double fixedPart = taken - flexible;
+        if (flexible > 0 && width - fixedPart > 0) {
+            const double scale = (width - fixedPart) / flexible;
+            for (int c = 0; c < n; ++c)
+                if (columns_[c].kind == Column::content) widths_[c] *= scale;
+        }
+    }
     heights_.clear();
     double total = 0;
     for (const QList<NodePtr>& row : rows_) {
@@ -826,7 +837,51 @@ void TableNode::paint(PaintEnv& env, QPointF topLeft) const {
         p.drawLine(QPointF(gx, topLeft.y()), QPointF(gx, topLeft.y() + height()));
         if (c < columns_.size()) gx += widths_.value(c);
     }
+    if (style_.headerRuleWidth > 0 && headerRows_ > 0 && headerRows_ < rows_.size()) {
+        double hy = topLeft.y();
+        for (int r = 0; r < headerRows_; ++r) hy += heights_.value(r);
+        p.setPen(QPen(style_.border, style_.headerRuleWidth));
+        p.drawLine(QPointF(topLeft.x(), hy), QPointF(topLeft.x() + width(), hy));
+    }
     p.restore();
+}
+
+void TableStripNode::layout(double width) {
+    double h = minHeight_;
+    double w = 0;
+    for (Cell& cell : cells_) {
+        w += cell.width;
+        if (!cell.content) continue;
+        cell.content->layout(std::max(1.0, cell.width - cell.padding.left() - cell.padding.right()));
+        h = std::max(h, cell.content->height() + cell.padding.top() + cell.padding.bottom());
+    }
+    size_ = {w, h};
+}
+
+void TableStripNode::paint(PaintEnv& env, QPointF topLeft) const {
+    QPainter& p = *env.painter;
+    double x = topLeft.x();
+    const double h = height();
+    for (const Cell& cell : cells_) {
+        const QRectF box(x, topLeft.y(), cell.width, h);
+        if (cell.fill) p.fillRect(box, *cell.fill);
+        if (cell.content) {
+            const double y = cell.atBottom ? box.bottom() - cell.padding.bottom() - cell.content->height()
+                                           : box.top() + cell.padding.top();
+            cell.content->paint(env, QPointF(box.left() + cell.padding.left(), y));
+        }
+        p.save();
+        if (cell.rightRule > 0) {
+            p.setPen(QPen(rule_, cell.rightRule));
+            p.drawLine(box.topRight(), box.bottomRight());
+        }
+        if (cell.bottomRule > 0) {
+            p.setPen(QPen(rule_, cell.bottomRule));
+            p.drawLine(box.bottomLeft(), box.bottomRight());
+        }
+        p.restore();
+        x += cell.width;
+    }
 }
 
 std::pair<NodePtr, NodePtr> TableNode::split(double height) {

@@ -348,6 +348,10 @@ public:
         std::optional<QColor> headerFill;
         std::optional<QColor> alternateFill;  // every second body row
         QMarginsF cellPadding{8, 4, 8, 4};
+        double headerRuleWidth = 0;  // the rule under the header row; 0: as the others
+        // Content columns that leave room are widened in proportion to fill
+        // the width (and narrowed so when they would overflow it).
+        bool stretch = false;
     };
     TableNode(QList<QList<NodePtr>> rows, QList<Column> columns, int headerRows, Style style)
         : rows_(std::move(rows)), columns_(std::move(columns)), headerRows_(headerRows), style_(std::move(style)) {}
@@ -365,6 +369,33 @@ private:
     QList<double> widths_;
     QList<double> heights_;
     int firstBodyIndex_ = 0;  // the body row the part starts with, for the stripes
+};
+
+// One row of a table laid out as a strip of cells of fixed widths that all
+// take the strip's height: each cell draws only its own fill, its right and
+// bottom rules and its content at the top or the foot (the rows of a merged
+// cell read as one text across their strips).
+class TableStripNode : public Node {
+public:
+    struct Cell {
+        double width = 0;
+        NodePtr content;  // may be none
+        std::optional<QColor> fill;
+        double rightRule = 0;  // 0: none
+        double bottomRule = 0;
+        bool atBottom = false;
+        QMarginsF padding{8, 4, 8, 4};
+    };
+    TableStripNode(QList<Cell> cells, QColor ruleColor, double minHeight)
+        : cells_(std::move(cells)), rule_(std::move(ruleColor)), minHeight_(minHeight) {}
+    void layout(double width) override;
+    void paint(PaintEnv& env, QPointF topLeft) const override;
+    const QList<Cell>& cells() const { return cells_; }
+
+private:
+    QList<Cell> cells_;
+    QColor rule_;
+    double minHeight_;
 };
 
 // --- pages ---------------------------------------------------------------

@@ -8,7 +8,9 @@
 #include "models/ink/ink_entity_codec.h"
 #include "models/ink/page_ink_anchor.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDebug>
+#include <QtGui/QImageReader>
 #include <QtCore/QSet>
 #include <QtGui/QPainter>
 
@@ -419,41 +421,8 @@ pdf_layout::NodePtr PdfSemanticRenderer::renderBlock(const ExportBlock& block, c
                               Qt::AlignHCenter);
         return d::group({d::spacer(styles.math.spacing), std::make_shared<BoxNode>(inner, deco), d::spacer(styles.math.spacing)});
     }
-    case ExportBlockType::table: {
-        // The cells as text under a header row repeated on every page; the
-        // table's own look (alignment, merged cells, pictures) is not drawn yet.
-        const QList<QList<ExportTableCell>> cells = block.tableCells().value_or(QList<QList<ExportTableCell>>());
-        int columns = 0;
-        for (const QList<ExportTableCell>& row : cells) columns = std::max(columns, int(row.size()));
-        if (columns == 0) return d::spacer(0);
-        QList<QList<NodePtr>> rows;
-        for (int r = 0; r < cells.size(); ++r) {
-            QList<NodePtr> row;
-            for (int c = 0; c < columns; ++c) {
-                const ExportTextRun cell = c < cells[r].size() ? cells[r][c].run : ExportTextRun();
-                if (r == 0) {
-                    const auto bold = pdf_text_spans::buildBoldTextSpan(cell, f, run.theme, s);
-                    row.append(std::make_shared<TextNode>(pdf_text_spans::toRichText(bold.pieces, f)));
-                } else {
-                    row.append(d::runText(cell, run, s));
-                }
-            }
-            rows.append(row);
-        }
-        QList<TableNode::Column> widths;
-        const QList<double> stored = block.columnWidths().value_or(QList<double>());
-        for (int c = 0; c < columns; ++c)
-            widths.append({TableNode::Column::proportional, c < stored.size() && stored[c] > 0 ? stored[c] : 1});
-        TableNode::Style style;
-        style.border = styles.table.borderColor;
-        style.borderWidth = styles.table.borderWidth;
-        style.headerFill = styles.table.headerBackground;
-        if (styles.table.striped) style.alternateFill = styles.table.altRowColor;
-        style.cellPadding = QMarginsF(styles.table.cellPaddingHorizontal, styles.table.cellPaddingVertical,
-                                      styles.table.cellPaddingHorizontal, styles.table.cellPaddingVertical);
-        return d::group({d::spacer(styles.table.marginTop), std::make_shared<TableNode>(rows, widths, 1, style),
-                         d::spacer(styles.table.marginBottom)});
-    }
+    case ExportBlockType::table:
+        return renderTable(block, styles, run);
     case ExportBlockType::paragraph:
     default: {
         // Blocks this writer has no drawing of yet keep their text.
@@ -492,6 +461,225 @@ pdf_layout::NodePtr PdfSemanticRenderer::renderBlock(const ExportBlock& block, c
         return d::group({d::runText(textRun, run, s, false, indent), d::spacer(styles.text.marginBottom)});
     }
     }
+}
+
+QImage PdfSemanticRenderer::decodePicture(const QByteArray& bytes, QSizeF box) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly)) return {};
+    QImageReader reader(&buffer);
+    const QSize natural = reader.size();
+    if (!natural.isValid() || natural.isEmpty()) return {};
+    // Three pixels a point is as sharp as a printed page needs; a picture
+    // larger than that is decoded smaller, never whole first.
+    const QSizeF wanted = box.isValid() && !box.isEmpty() ? box * 3 : QSizeF(natural);
+    QSize target = natural.scaled(wanted.toSize().expandedTo(QSize(1, 1)), Qt::KeepAspectRatio);
+    if (target.width() > natural.width() || target.height() > natural.height()) target = natural;
+    if (reader.supportsOption(QImageIOHandler::ScaledSize)) reader.setScaledSize(target);
+    QImage image = reader.read();
+    if (image.isNull()) return {};
+    if (image.size() != target) image = image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+QList<ExportTextRun> PdfSemanticRenderer::splitExportTextRun(const ExportTextRun& run, int parts, double width, double fontSize) {
+    if (run.text.isEmpty() || parts <= 1) return {run};
+    const qsizetype length = run.text.size();
+    const qsizetype perLine = std::clamp<qsizetype>(qsizetype(std::floor(width / (0.6 * fontSize))), 1, 9999);
+    const qsizetype lines = std::clamp<qsizetype>((length + perLine - 1) / perLine, 1, 9999);
+    const qsizetype linesPerPart = std::clamp<qsizetype>((lines + parts - 1) / parts, 1, 9999);
+    const qsizetype perPart = perLine * linesPerPart;
+    QList<ExportTextRun> out;
+    for (int k = 0; k < parts; ++k) {
+        const qsizetype start = k * perPart;
+        ExportTextRun part;
+        if (start < length) {
+            const qsizetype end = std::min(length, start + perPart);
+            part.text = run.text.mid(start, end - start);
+            const int last = int(end - start) - 1;
+            for (const ExportSpan& span : run.spans) {
+                if (span.end < start || span.start >= end) continue;
+                ExportSpan moved = span;
+                moved.start = std::clamp(int(span.start - start), 0, last);
+                moved.end = std::clamp(int(span.end - start), 0, last);
+                part.spans.append(moved);
+            }
+        }
+        out.append(part);
+    }
+    return out;
+}
+
+pdf_layout::NodePtr PdfSemanticRenderer::buildTableCellWidget(const ExportTableCell& cell, bool header, const Run& run,
+                                                               double size) const {
+    namespace d = tessik_pdf_semantic_detail;
+    using namespace pdf_layout;
+    const QString align = cell.align.value_or(QString());
+    NodePtr picture;
+    if (cell.resourceId && run.resources) {
+        const ResolvedResource* res = run.resources->find(*cell.resourceId);
+        if (res && res->isImage()) {
+            const double h = 6 * size;
+            const QImage image = decodePicture(res->data(), QSizeF(10 * h, h));
+            if (!image.isNull()) {
+                const QSizeF shown = QSizeF(image.size()).scaled(QSizeF(1e6, h), Qt::KeepAspectRatio);
+                picture = std::make_shared<DrawingNode>(
+                    shown, [image](QPainter& p, const QRectF& r) { p.drawImage(r, image); },
+                    align == u"center" ? Qt::AlignHCenter : align == u"right" ? Qt::AlignRight : Qt::AlignLeft);
+            }
+        }
+    }
+    NodePtr text;
+    if (cell.run.isNotEmpty()) {
+        if (pdf_text_spans::needsMixedWay(cell.run)) {
+            text = d::runText(cell.run, run, size);
+        } else {
+            const pdf_text_spans::ParagraphText t = header ? pdf_text_spans::buildBoldTextSpan(cell.run, run.fonts, run.theme, size)
+                                                           : pdf_text_spans::buildTextSpan(cell.run, run.fonts, run.theme, size);
+            RichText rich = pdf_text_spans::toRichText(t.pieces, run.fonts, {}, t.lineSpacing);
+            rich.align = align == u"center"    ? Qt::AlignHCenter
+                         : align == u"right"   ? Qt::AlignRight
+                         : align == u"justify" ? Qt::AlignJustify
+                                               : Qt::AlignLeft;
+            text = std::make_shared<TextNode>(rich);
+        }
+    }
+    if (picture && text) return d::group({picture, d::spacer(4), text});
+    if (picture) return picture;
+    return text ? text : d::spacer(0);
+}
+
+pdf_layout::NodePtr PdfSemanticRenderer::renderTable(const ExportBlock& block, const BlockStyleMap& styles, const Run& run) const {
+    namespace d = tessik_pdf_semantic_detail;
+    using namespace pdf_layout;
+    QList<QList<ExportTableCell>> rows;
+    try {
+        rows = block.tableCells().value_or(QList<QList<ExportTableCell>>());
+    } catch (const std::exception&) {
+    }
+    const double size = styles.text.fontSize;
+    const QColor header(0xF5, 0xF5, 0xF5);
+    if (rows.isEmpty()) return d::spacer(0);
+    const int columns = int(rows.first().size());
+    if (columns == 0) return d::spacer(0);
+    Json merged;
+    if (auto it = block.attrs.find("mergedCells"); it != block.attrs.end()) merged = *it;
+    const int n = int(rows.size());
+
+    if (!merged.is_array() || merged.empty()) {
+        QList<QList<NodePtr>> grid;
+        for (int r = 0; r < n; ++r) {
+            QList<NodePtr> row;
+            for (int c = 0; c < columns; ++c)
+                row.append(c < rows[r].size() ? buildTableCellWidget(rows[r][c], r == 0, run, size) : d::spacer(0));
+            grid.append(row);
+        }
+        QList<TableNode::Column> widths;
+        QList<double> stored;
+        try {
+            stored = block.columnWidths().value_or(QList<double>());
+        } catch (const std::exception&) {
+        }
+        double sum = 0;
+        for (double w : stored) sum += std::max(0.0, w);
+        const bool given = stored.size() == columns && sum > 0;
+        for (int c = 0; c < columns; ++c)
+            widths.append(given ? TableNode::Column{TableNode::Column::proportional, std::max(0.0, stored[c])}
+                                : TableNode::Column{TableNode::Column::content, 0});
+        TableNode::Style style;
+        style.border = styles.table.borderColor;
+        style.borderWidth = 1;
+        style.headerFill = header;
+        style.headerRuleWidth = 1.5;
+        style.alternateFill = styles.table.altRowColor;
+        style.cellPadding = QMarginsF(8, 4, 8, 4);
+        style.stretch = true;
+        return d::group({d::spacer(16), std::make_shared<TableNode>(grid, widths, 1, style), d::spacer(16)});
+    }
+
+    // Merged cells: each region on every cell it covers, the later winning.
+    QList<std::optional<MergeRegion>> on(n * columns);
+    auto clampRegion = [&](const Json& m) {
+        auto read = [&](const char* key) { return m.contains(key) && m[key].is_number() ? m[key].get<int>() : 0; };
+        MergeRegion g{std::clamp(read("startRow"), 0, n - 1), std::clamp(read("startCol"), 0, columns - 1),
+                      std::clamp(read("endRow"), 0, n - 1), std::clamp(read("endCol"), 0, columns - 1)};
+        return g;
+    };
+    for (const Json& m : merged) {
+        if (!m.is_object()) continue;
+        const MergeRegion g = clampRegion(m);
+        if (g.startRow == g.endRow && g.startCol == g.endCol) continue;
+        for (int r = g.startRow; r <= g.endRow; ++r)
+            for (int c = g.startCol; c <= g.endCol; ++c) on[r * columns + c] = g;
+    }
+    const double contentWidth = run.resolved.contentSize.width();
+    const double colWidth = (contentWidth - (columns + 1)) / columns;
+    // Text of a cell spanning rows, cut into a part per row.
+    QHash<int, ExportTextRun> parts;
+    for (const Json& m : merged) {
+        if (!m.is_object()) continue;
+        const MergeRegion g = clampRegion(m);
+        if (!(g.startRow < g.endRow && g.startCol <= g.endCol)) continue;
+        if (g.startCol >= rows[g.startRow].size() || rows[g.startRow][g.startCol].run.text.isEmpty()) continue;
+        const QList<ExportTextRun> cut = splitExportTextRun(rows[g.startRow][g.startCol].run, g.endRow - g.startRow + 1,
+                                                            colWidth * (g.endCol - g.startCol + 1), size);
+        for (int j = 0; j < cut.size(); ++j) parts.insert((g.startRow + j) * columns + g.startCol, cut[j]);
+    }
+    auto rowFill = [&](int r) -> std::optional<QColor> {
+        if (r == 0) return header;
+        if (r % 2 == 0) return styles.table.altRowColor;
+        return std::nullopt;
+    };
+    const double minHeight = run.theme.baseLineHeight * size + 8;
+    QList<NodePtr> strips;
+    for (int i = 0; i < n; ++i) {
+        QList<TableStripNode::Cell> cells;
+        for (int j = 0; j < columns;) {
+            const std::optional<MergeRegion> g = on[i * columns + j];
+            int span = 1;
+            bool later = false;
+            if (g) {
+                later = i > g->startRow;
+                if (i == g->startRow && j != g->startCol) {
+                    ++j;
+                    continue;
+                }
+                if (later && j != g->startCol) {
+                    ++j;
+                    continue;
+                }
+                span = g->endCol - g->startCol + 1;
+            }
+            span = std::clamp(span, 1, columns - j);
+            TableStripNode::Cell cell;
+            cell.width = colWidth * span + (span - 1);
+            const bool lastColumn = g ? g->endCol == columns - 1 : j + span - 1 == columns - 1;
+            cell.rightRule = lastColumn ? 0 : 1;
+            const bool endRow = g ? i == g->endRow : true;
+            cell.bottomRule = endRow && i != n - 1 ? (i == 0 ? 1.5 : 1) : 0;
+            cell.fill = later ? rowFill(g->startRow) : rowFill(i);
+            if (auto part = parts.constFind(i * columns + j); part != parts.constEnd()) {
+                NodePtr text = d::runText(*part, run, size);
+                if (!later && j < rows[i].size() && rows[i][j].resourceId && run.resources) {
+                    ExportTableCell pictureOnly = rows[i][j];
+                    pictureOnly.run = ExportTextRun();
+                    NodePtr picture = buildTableCellWidget(pictureOnly, false, run, size);
+                    text = d::group({picture, d::spacer(4), text});
+                }
+                cell.content = text;
+                cell.atBottom = !later;
+            } else if (!later && j < rows[i].size()) {
+                cell.content = buildTableCellWidget(rows[i][j], i == 0, run, size);
+            }
+            cells.append(cell);
+            j += span;
+        }
+        strips.append(std::make_shared<TableStripNode>(cells, styles.table.borderColor, minHeight));
+    }
+    BoxDecoration frame;
+    frame.border = styles.table.borderColor;
+    frame.borderWidth = 1;
+    return d::group({d::spacer(16), std::make_shared<BoxNode>(d::group(strips), frame), d::spacer(16)});
 }
 
 std::optional<QString> PdfSemanticRenderer::highlightColor(const QString& className) {
@@ -652,6 +840,7 @@ QCoro::Task<QByteArray> PdfSemanticRenderer::renderDocuments(const QList<ExportD
         section.page = page;
         section.title = doc.metadata.title;
         section.dateText = dateText(doc.metadata.updated);
+        run.resources = &doc.resources;
         section.items.append(buildHeader(doc, styles, run));
         const int dropCap = dropCapBlock(doc);
         for (int i = 0; i < doc.blocks.size(); ++i) {

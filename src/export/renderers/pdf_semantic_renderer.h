@@ -41,6 +41,8 @@ public:
         QHash<QString, FormulaDrawing> formulas;  // "block:" / "inline:" and the trimmed TeX
         QHash<QString, QString> formulaErrors;    // the same keys: TeX that does not parse
         bool showMetadata = true;
+        // The pictures and files of the document being set.
+        const OrderedMap<QString, ResolvedResource>* resources = nullptr;
     };
     // One block's drawing; public for the tests of single blocks.
     pdf_layout::NodePtr renderBlock(const ExportBlock& block, const BlockStyleMap& styles, const Run& run) const;
@@ -62,6 +64,22 @@ public:
     // A code block: monospaced lines in a light frame, coloured by token
     // when the block names its language.
     pdf_layout::NodePtr renderCodeBlock(const ExportBlock& block, const CodeBlockStyle& style, const PdfFontSet& fonts) const;
+    // A table: one grid whose header row repeats on every page, or, with
+    // merged cells, a stack of one-row strips in which cells span.
+    pdf_layout::NodePtr renderTable(const ExportBlock& block, const BlockStyleMap& styles, const Run& run) const;
+    pdf_layout::NodePtr buildTableCellWidget(const ExportTableCell& cell, bool header, const Run& run, double size) const;
+    struct MergeRegion {
+        int startRow = 0, startCol = 0, endRow = 0, endCol = 0;
+        bool operator==(const MergeRegion&) const = default;
+    };
+    // The run cut into `parts` runs of about equal lines at a width (each
+    // character counted 0.6 of the size wide), spans moved with their text.
+    static QList<ExportTextRun> splitExportTextRun(const ExportTextRun& run, int parts, double width, double fontSize);
+    // A picture decoded no larger than needed to fill `box` points at three
+    // pixels a point, within the decoder's allocation limit; null when the
+    // bytes are no picture or too large to decode.
+    static QImage decodePicture(const QByteArray& bytes, QSizeF box);
+
     // One coloured stretch of code (it may hold line feeds); no colour keeps
     // the default ink.
     struct HighlightSegment {
